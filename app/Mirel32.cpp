@@ -1,0 +1,24 @@
+// Entry of the GIS workstation.
+#include "platform/uMessageBus.h"
+#include "platform/uSysUtils.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mirel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Mirel"));
+    InitFormatSettingsFromLocale();
+    StartMessageBus();
+
+    QMainWindow mainWindow;
+    mainWindow.setObjectName(QStringLiteral("MainF"));
+    mainWindow.setWindowTitle(QStringLiteral("Mirel"));
+    mainWindow.resize(1024, 768);
+    mainWindow.show();
+    const int rc = QApplication::exec();
+    StopMessageBus();
+    return rc;
+}

@@ -1,0 +1,26 @@
+#include "platform/uPlatformLog.h"
+
+#include <QDebug>
+
+namespace {
+TPlatformLogSink gSink;
+} // namespace
+
+void SetPlatformLogSink(TPlatformLogSink sink)
+{
+    gSink = std::move(sink);
+}
+
+void PlatformLog(int level, const QString &source, const QString &text)
+{
+    if (gSink) {
+        gSink(level, source, text);
+        return;
+    }
+    if (level == 16)
+        qWarning().noquote() << source << "- error:" << text;
+    else if (level == 48)
+        qWarning().noquote() << source << "-" << text;
+    else
+        qInfo().noquote() << source << "-" << text;
+}

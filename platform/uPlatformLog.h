@@ -1,0 +1,12 @@
+// Where the platform layer reports what it refused or could not do. The application routes it into its log;
+// until then it goes to the Qt message log.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// level: 16 error, 48 warning, 64 information (the log levels of the system).
+using TPlatformLogSink = std::function<void(int level, const QString &source, const QString &text)>;
+
+void SetPlatformLogSink(TPlatformLogSink sink);
+void PlatformLog(int level, const QString &source, const QString &text);

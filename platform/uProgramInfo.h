@@ -1,0 +1,15 @@
+// The running program: its folder, file name and version (from the build).
+#pragma once
+
+#include <QString>
+
+// The folder of the executable, with '/' separators and no trailing '/'.
+QString ProgramFolder();
+// Full path of the executable.
+QString ProgramFileName();
+// "2.0.0" and its parts.
+QString ProgramVersionText();
+int ProgramVersionMajor();
+int ProgramVersionMinor();
+int ProgramVersionRelease();
+int ProgramVersionBuild();

@@ -1,0 +1,78 @@
+#include "platform/uClock.h"
+#include "platform/uHelpViewer.h"
+#include "platform/uPlatformLog.h"
+#include "platform/uProgramInfo.h"
+#include "platform/uShell.h"
+#include "platform/uTypes.h"
+#include "support/ModalScript.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(Shell, OpensOnlyWebAndMailAddressesAndExistingDocuments)
+{
+    const QString doc = TestTempFolder() + QStringLiteral("/readme.txt");
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    QList<QPair<int, QString>> logged;
+    SetPlatformLogSink([&](int level, const QString &, const QString &text) { logged.append({level, text}); });
+    struct TCase {
+        QString Target;
+        bool Allowed;
+    } cases[] = {
+        {QStringLiteral("https://example.org/update?x=1"), true},
+        {QStringLiteral("http://example.org"), true},
+        {QStringLiteral("mailto:support@example.org"), true},
+        {doc, true},
+        {QStringLiteral("file://") + doc, true},
+        {TestTempFolder() + QStringLiteral("/missing.txt"), false},
+        {QStringLiteral("javascript:alert(1)"), false},
+        {QStringLiteral("ftp://example.org/x"), false},
+        {QStringLiteral("/bin/sh"), false},
+        {QStringLiteral("http://"), false},
+        {QString(), false},
+    };
+    ModalScript::TakeShellOpened();
+    int refused = 0;
+    for (const TCase &c : cases) {
+        EXPECT_EQ(ShellOpen(c.Target), c.Allowed) << c.Target.toStdString();
+        if (!c.Allowed)
+            ++refused;
+    }
+    SetPlatformLogSink(nullptr);
+    EXPECT_EQ(ModalScript::TakeShellOpened().size(), int(std::size(cases)) - refused);
+    EXPECT_EQ(logged.size(), refused);
+}
+
+TEST(Clock, TestClockIsSettableAndAdvances)
+{
+    SetTestClock(QDateTime(QDate(2026, 3, 1), QTime(10, 0)), 1000);
+    EXPECT_EQ(GetTickCount(), 1000u);
+    AdvanceTestClock(1500);
+    EXPECT_EQ(GetTickCount(), 2500u);
+    EXPECT_EQ(Now(), QDateTime(QDate(2026, 3, 1), QTime(10, 0, 1, 500)));
+    ResetTestClock();
+    const quint32 a = GetTickCount();
+    EXPECT_GE(GetTickCount(), a);
+}
+
+TEST(ProgramInfo, FolderAndVersion)
+{
+    EXPECT_TRUE(QDir(ProgramFolder()).exists(QStringLiteral("languages")));
+    EXPECT_FALSE(ProgramFolder().endsWith(QLatin1Char('/')));
+    EXPECT_EQ(ProgramVersionText(), QStringLiteral("%1.%2.%3").arg(ProgramVersionMajor()).arg(ProgramVersionMinor()).arg(ProgramVersionRelease()));
+}
+
+TEST(Colors, WindowsColoursConvertToAndFromQColor)
+{
+    EXPECT_EQ(ColorToQColor(clRed), QColor(255, 0, 0));
+    EXPECT_EQ(ColorToQColor(clNavy), QColor(0, 0, 128));
+    EXPECT_EQ(QColorToColor(QColor(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(RGB(1, 2, 3), 0x030201u);
+    EXPECT_TRUE(IsSystemColor(clSystemColor | 5));
+    EXPECT_EQ(ColorToRGB(clRed | 0x12000000), clRed);
+}

@@ -1,0 +1,14 @@
+// Set-up shared by every test executable (used by TestMain; child processes of tests call it too).
+#pragma once
+
+#include <QString>
+
+// Before QApplication: offscreen platform, and fresh folders for the registry store and the runtime objects
+// (MIREL_REGISTRY_DIR, MIREL_RUNTIME_DIR), unless the environment already names them (a child process of a test
+// inherits its parent's).
+void PrepareTestProcessEnvironment();
+// After QApplication: test locale, scripted modal handler, recording shell and help viewer.
+void InstallTestServices();
+void RemoveTestServices();
+// The temporary folder of this test process (removed at exit).
+QString TestTempFolder();

@@ -1,0 +1,23 @@
+// The main of every test executable: Qt on the offscreen platform, a fresh registry store and runtime folder for
+// this executable, the fixed test locale, and the scripted modal handler in place of real dialogs.
+// Started by a test as a child process (support/ChildProcess.h), it runs the requested child routine instead.
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // The child routine's arguments, taken before QApplication removes the ones it knows.
+    QStringList childArgs;
+    for (int i = 1; i < argc; ++i)
+        childArgs << QString::fromLocal8Bit(argv[i]);
+    PrepareTestProcessEnvironment();
+    QApplication app(argc, argv);
+    InstallTestServices();
+    const int rc = IsChildProcess() ? RunRequestedChildRoutine(childArgs) : RUN_ALL_TESTS();
+    RemoveTestServices();
+    return rc;
+}
