@@ -74,22 +74,26 @@ public:
     QString CurrentPath() const { return FCurrentPath; }
     bool HasCurrentKey() const { return FOpen; }
 
+    // "" or "\" opens the root. A missing key gives false (the current key stays) unless canCreate; creating a
+    // key through read-only access raises.
     bool OpenKey(const QString &key, bool canCreate);
-    bool OpenKeyReadOnly(const QString &key);
-    void CloseKey(); // writes the pending changes of this root
+    bool OpenKeyReadOnly(const QString &key); // changes through the key raise
+    void CloseKey(); // writes the pending changes of this root when this object made any
     bool CreateKey(const QString &key);
-    bool DeleteKey(const QString &key); // with every subkey
+    bool DeleteKey(const QString &key); // with every subkey; false when it does not exist (never the root)
     bool KeyExists(const QString &key);
     bool HasSubKeys();
     void GetKeyNames(QStringList &names);   // subkeys of the current key, in their stored spelling
     QStringList GetKeyNames();
     void GetValueNames(QStringList &names);
     QStringList GetValueNames();
+    // Copies the key with its values and subkeys (and deletes the old one when asked); nothing happens when the
+    // old key is missing or the new one exists. Raises for a target inside the key itself.
     void MoveKey(const QString &oldName, const QString &newName, bool deleteOld);
 
     bool ValueExists(const QString &name);
     bool DeleteValue(const QString &name);
-    void RenameValue(const QString &oldName, const QString &newName);
+    void RenameValue(const QString &oldName, const QString &newName); // type and data kept; not over another value
     TRegDataType GetDataType(const QString &name); // rdUnknown when the value does not exist
     // In bytes as the registry gives the data: strings in UTF-16 with their terminating zero, an integer 4, binary
     // data its length; -1 when the value does not exist.

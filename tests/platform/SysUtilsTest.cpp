@@ -30,8 +30,9 @@ TEST(SysUtils, StrToIntAcceptsTheRunTimeForms)
     for (const TCase &c : cases) {
         qint32 v = 0;
         EXPECT_EQ(TryStrToInt(QString::fromLatin1(c.Text), v), c.Ok) << c.Text;
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_EQ(v, c.Value) << c.Text;
+        }
     }
     try {
         StrToInt(QStringLiteral("abc"));

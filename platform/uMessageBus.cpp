@@ -1,0 +1,709 @@
+#include "platform/uMessageBus.h"
+#include "platform/uPlatformLog.h"
+#include "platform/uSharedMemory.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMap>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+// Everything here runs on the GUI thread.
+//
+// Windows of this process are small integers in one table; the application window is the fixed handle 1 and
+// dispatches to the message hooks. Queued delivery goes through the Qt event queue of the application object.
+//
+// Across processes every process that runs the bus listens on "<bus folder>/<pid>.sock". A broadcast of a
+// registered message connects to every other socket there and writes one frame:
+//   "MRLB", version 1 (1 byte), name length (u16, 1..256), the name in UTF-8, wParam (i64), lParam (i64),
+// all little-endian. A connection carries exactly one frame and is closed by the sender.
+
+namespace {
+
+constexpr quint32 FirstRegisteredMessage = 0xC000;
+constexpr quint32 LastRegisteredMessage = 0xFFFF;
+constexpr HWND AppHandle = 1;
+
+constexpr char FrameMagic[4] = {'M', 'R', 'L', 'B'};
+constexpr quint8 FrameVersion = 1;
+constexpr int FrameHeaderSize = 4 + 1 + 2;
+constexpr int MaxNameLength = 256;
+constexpr int FrameTrailerSize = 8 + 8;
+constexpr int MaxFrameSize = FrameHeaderSize + MaxNameLength + FrameTrailerSize;
+constexpr int ReceiveTimeoutMs = 2000;
+constexpr int SendTimeoutMs = 200;
+constexpr int MaxPendingConnections = 64;
+
+struct TWindowEntry {
+    TMessageHandler Handler;
+    bool ReceivesBroadcasts = false;
+    QPointer<QWidget> Widget; // set for widget handles
+    QMetaObject::Connection DestroyedConnection;
+};
+
+struct THook {
+    int Id = 0;
+    TMessageHandler Handler;
+};
+
+struct TBusState {
+    QHash<QString, quint32> MessageByName; // case-folded name -> number
+    QVector<QString> MessageNames;         // index = number - FirstRegisteredMessage; spelling of the first call
+    std::map<HWND, TWindowEntry> Windows;
+    QHash<const QObject *, HWND> WidgetHandles;
+    HWND NextHandle = AppHandle + 1;
+    std::vector<THook> Hooks;
+    int NextHookId = 1;
+    QPointer<QLocalServer> Server;
+    int PendingConnections = 0;
+    int Dropped = 0;
+};
+
+// Never destroyed: widgets may be released after static destruction began.
+TBusState &State()
+{
+    static TBusState *state = new TBusState;
+    return *state;
+}
+
+TWindowEntry *FindWindow(HWND wnd)
+{
+    auto &windows = State().Windows;
+    const auto it = windows.find(wnd);
+    return it == windows.end() ? nullptr : &it->second;
+}
+
+HWND NewHandle()
+{
+    TBusState &s = State();
+    for (;;) {
+        const HWND wnd = s.NextHandle++;
+        if (wnd == 0 || wnd == AppHandle || wnd == HWND_BROADCAST || s.Windows.count(wnd))
+            continue;
+        return wnd;
+    }
+}
+
+// Delivers msg to its target at once; true when a handler handled it.
+bool Dispatch(TMessage &msg)
+{
+    TBusState &s = State();
+    if (msg.Target == AppHandle) {
+        // Hooks added or removed by a hook take effect from the next message on (removed ones are skipped at once).
+        std::vector<int> ids;
+        ids.reserve(s.Hooks.size());
+        for (const THook &hook : s.Hooks)
+            ids.push_back(hook.Id);
+        for (const int id : ids) {
+            TMessageHandler handler;
+            for (const THook &hook : s.Hooks) {
+                if (hook.Id == id) {
+                    handler = hook.Handler;
+                    break;
+                }
+            }
+            if (handler && handler(msg))
+                return true;
+        }
+        return false;
+    }
+    const TWindowEntry *entry = FindWindow(msg.Target);
+    if (!entry || !entry->Handler)
+        return false;
+    // A copy: the handler may release its own window.
+    const TMessageHandler handler = entry->Handler;
+    return handler(msg);
+}
+
+bool Queue(std::function<void()> call)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    return QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+// Queues delivery of a message to the application window (hooks) and every window that receives broadcasts.
+bool QueueLocalBroadcast(quint32 msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess)
+{
+    std::vector<HWND> targets{AppHandle};
+    for (const auto &[wnd, entry] : State().Windows) {
+        if (entry.ReceivesBroadcasts)
+            targets.push_back(wnd);
+    }
+    bool ok = true;
+    for (const HWND wnd : targets) {
+        ok = Queue([=] {
+            if (!IsWindow(wnd))
+                return;
+            TMessage m;
+            m.Msg = msg;
+            m.WParam = wParam;
+            m.LParam = lParam;
+            m.Target = wnd;
+            m.Broadcast = true;
+            m.FromOtherProcess = fromOtherProcess;
+            Dispatch(m);
+        }) && ok;
+    }
+    return ok;
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Frames
+
+void PutLE(QByteArray &out, quint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+quint64 GetLE(const char *in, int bytes)
+{
+    quint64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= quint64(quint8(in[i])) << (8 * i);
+    return value;
+}
+
+QByteArray EncodeFrame(const QByteArray &name, WPARAM wParam, LPARAM lParam)
+{
+    QByteArray frame;
+    frame.reserve(FrameHeaderSize + name.size() + FrameTrailerSize);
+    frame.append(FrameMagic, 4);
+    frame.append(char(FrameVersion));
+    PutLE(frame, quint64(name.size()), 2);
+    frame.append(name);
+    PutLE(frame, quint64(wParam), 8);
+    PutLE(frame, quint64(lParam), 8);
+    return frame;
+}
+
+enum class TFrameState { Incomplete, Complete, Invalid };
+
+// Checks what has arrived so far; a complete frame yields its name and parameters.
+TFrameState DecodeFrame(const QByteArray &data, QString *name, WPARAM *wParam, LPARAM *lParam)
+{
+    const int have = int(qMin<qsizetype>(data.size(), MaxFrameSize + 1));
+    if (std::memcmp(data.constData(), FrameMagic, size_t(qMin(have, 4))) != 0)
+        return TFrameState::Invalid;
+    if (have >= 5 && quint8(data[4]) != FrameVersion)
+        return TFrameState::Invalid;
+    if (have < FrameHeaderSize)
+        return TFrameState::Incomplete;
+    const int nameLength = int(GetLE(data.constData() + 5, 2));
+    if (nameLength < 1 || nameLength > MaxNameLength)
+        return TFrameState::Invalid;
+    const int total = FrameHeaderSize + nameLength + FrameTrailerSize;
+    if (data.size() > total)
+        return TFrameState::Invalid;
+    if (data.size() < total)
+        return TFrameState::Incomplete;
+    const QByteArray utf8 = data.mid(FrameHeaderSize, nameLength);
+    if (utf8.contains('\0'))
+        return TFrameState::Invalid;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(utf8);
+    if (decoder.hasError() || decoded.isEmpty())
+        return TFrameState::Invalid;
+    *name = decoded;
+    *wParam = WPARAM(GetLE(data.constData() + FrameHeaderSize + nameLength, 8));
+    *lParam = LPARAM(GetLE(data.constData() + FrameHeaderSize + nameLength + 8, 8));
+    return TFrameState::Complete;
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Receiving
+
+bool PeerIsThisUser(qintptr descriptor)
+{
+    if (descriptor < 0)
+        return false;
+    struct ucred cred {};
+    socklen_t length = sizeof(cred);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof(cred))
+        return false;
+    return cred.uid == ::getuid();
+}
+
+// Reads the one frame of a connection and delivers it; anything else counts as dropped.
+class TBusConnection : public QObject {
+public:
+    explicit TBusConnection(QLocalSocket *socket)
+        : QObject(socket)
+        , FSocket(socket)
+    {
+        ++State().PendingConnections;
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            Finish(false);
+            return;
+        }
+        QObject::connect(socket, &QLocalSocket::readyRead, this, [this] { Process(); });
+        QObject::connect(socket, &QLocalSocket::disconnected, this, [this] { Process(); });
+        QTimer::singleShot(ReceiveTimeoutMs, this, [this] { Finish(false); });
+        // Data and the end of the connection may have arrived before the socket was handed out.
+        QTimer::singleShot(0, this, [this] { Process(); });
+    }
+    ~TBusConnection() override
+    {
+        if (!FDone)
+            --State().PendingConnections;
+    }
+
+private:
+    void Process()
+    {
+        if (FDone)
+            return;
+        const qint64 room = MaxFrameSize + 1 - FData.size();
+        if (room > 0)
+            FData.append(FSocket->read(room));
+        QString name;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+        const TFrameState state = FData.isEmpty() ? TFrameState::Incomplete
+                                                  : DecodeFrame(FData, &name, &wParam, &lParam);
+        if (state == TFrameState::Invalid) {
+            Finish(false);
+            return;
+        }
+        if (state == TFrameState::Incomplete) {
+            if (FSocket->state() != QLocalSocket::ConnectedState && FSocket->bytesAvailable() == 0)
+                Finish(false); // truncated
+            return;
+        }
+        // Complete; a frame followed by more bytes is malformed.
+        if (FSocket->bytesAvailable() > 0) {
+            Finish(false);
+            return;
+        }
+        const quint32 msg = RegisterWindowMessage(name);
+        if (msg == 0) {
+            Finish(false);
+            return;
+        }
+        Finish(true);
+        QueueLocalBroadcast(msg, wParam, lParam, true);
+    }
+
+    void Finish(bool accepted)
+    {
+        if (FDone)
+            return;
+        FDone = true;
+        --State().PendingConnections;
+        if (!accepted)
+            ++State().Dropped;
+        FSocket->abort();
+        FSocket->deleteLater();
+    }
+
+    QLocalSocket *FSocket;
+    QByteArray FData;
+    bool FDone = false;
+};
+
+void AcceptConnections(QLocalServer *server)
+{
+    while (QLocalSocket *socket = server->nextPendingConnection()) {
+        if (State().PendingConnections >= MaxPendingConnections) {
+            ++State().Dropped;
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        new TBusConnection(socket);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Sending
+
+QString SocketName(qint64 pid)
+{
+    return QStringLiteral("%1.sock").arg(pid);
+}
+
+// The pid of "<digits>.sock", or -1.
+qint64 PidOfSocketName(const char *name)
+{
+    const size_t length = std::strlen(name);
+    if (length < 6 || length > 25 || std::strcmp(name + length - 5, ".sock") != 0)
+        return -1;
+    qint64 pid = 0;
+    for (size_t i = 0; i < length - 5; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return -1;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+enum class TSendResult { Sent, Dead, Failed };
+
+TSendResult SendFrame(const QByteArray &path, const QByteArray &frame)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return TSendResult::Failed;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return TSendResult::Failed;
+    // Bounds both the connect (a full backlog) and the write.
+    timeval timeout {};
+    timeout.tv_sec = 0;
+    timeout.tv_usec = SendTimeoutMs * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        const int err = errno;
+        ::close(fd);
+        return (err == ECONNREFUSED || err == ENOENT) ? TSendResult::Dead : TSendResult::Failed;
+    }
+    // Only a listener of this user gets the message.
+    if (!PeerIsThisUser(fd)) {
+        ::close(fd);
+        return TSendResult::Failed;
+    }
+    qsizetype written = 0;
+    while (written < frame.size()) {
+        const ssize_t n = ::send(fd, frame.constData() + written, size_t(frame.size() - written), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return TSendResult::Failed;
+        }
+        written += n;
+    }
+    ::close(fd);
+    return TSendResult::Sent;
+}
+
+void SendToOtherProcesses(const QString &name, WPARAM wParam, LPARAM lParam)
+{
+    const QByteArray utf8 = name.toUtf8();
+    if (utf8.isEmpty() || utf8.size() > MaxNameLength)
+        return;
+    const QString folder = MessageBusFolder();
+    if (folder.isEmpty())
+        return;
+    const QByteArray frame = EncodeFrame(utf8, wParam, lParam);
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    DIR *dir = ::opendir(nativeFolder.constData());
+    if (!dir)
+        return;
+    const qint64 ownPid = qint64(::getpid());
+    std::vector<QByteArray> paths;
+    while (const dirent *entry = ::readdir(dir)) {
+        const qint64 pid = PidOfSocketName(entry->d_name);
+        if (pid <= 0 || pid == ownPid)
+            continue;
+        paths.push_back(nativeFolder + '/' + entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &path : paths) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) < 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        if (SendFrame(path, frame) == TSendResult::Dead)
+            ::unlink(path.constData()); // its process has ended
+    }
+}
+
+bool EnsurePrivateFolder(const QString &path, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) < 0 && errno != EEXIST) {
+        *error = QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(native.constData(), &st) < 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 0077) != 0) {
+        *error = QStringLiteral("%1 is not a private folder of this user").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------------------------------------------
+// Registered messages
+
+quint32 RegisterWindowMessage(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    TBusState &s = State();
+    const QString key = name.toCaseFolded();
+    const auto it = s.MessageByName.constFind(key);
+    if (it != s.MessageByName.constEnd())
+        return it.value();
+    const quint32 msg = FirstRegisteredMessage + quint32(s.MessageNames.size());
+    if (msg > LastRegisteredMessage)
+        return 0;
+    s.MessageNames.append(name);
+    s.MessageByName.insert(key, msg);
+    return msg;
+}
+
+QString RegisteredMessageName(quint32 msg)
+{
+    const TBusState &s = State();
+    if (msg < FirstRegisteredMessage || msg - FirstRegisteredMessage >= quint32(s.MessageNames.size()))
+        return QString();
+    return s.MessageNames.at(qsizetype(msg - FirstRegisteredMessage));
+}
+
+// ----------------------------------------------------------------------------------------------------------------
+// Windows and hooks
+
+HWND ApplicationHandle()
+{
+    return AppHandle;
+}
+
+int AddMessageHook(TMessageHandler hook)
+{
+    TBusState &s = State();
+    const int id = s.NextHookId++;
+    s.Hooks.push_back(THook{id, std::move(hook)});
+    return id;
+}
+
+void RemoveMessageHook(int id)
+{
+    auto &hooks = State().Hooks;
+    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+        if (it->Id == id) {
+            hooks.erase(it);
+            return;
+        }
+    }
+}
+
+HWND AllocateHWnd(TMessageHandler handler, bool receivesBroadcasts)
+{
+    const HWND wnd = NewHandle();
+    TWindowEntry &entry = State().Windows[wnd];
+    entry.Handler = std::move(handler);
+    entry.ReceivesBroadcasts = receivesBroadcasts;
+    return wnd;
+}
+
+void DeallocateHWnd(HWND wnd)
+{
+    TBusState &s = State();
+    const auto it = s.Windows.find(wnd);
+    if (it == s.Windows.end())
+        return;
+    if (it->second.DestroyedConnection)
+        QObject::disconnect(it->second.DestroyedConnection);
+    for (auto w = s.WidgetHandles.begin(); w != s.WidgetHandles.end(); ++w) {
+        if (w.value() == wnd) {
+            s.WidgetHandles.erase(w);
+            break;
+        }
+    }
+    // Moved out first: destroying the handler may run code that touches the table.
+    TWindowEntry entry = std::move(it->second);
+    s.Windows.erase(it);
+}
+
+HWND WidgetHandle(QWidget *widget)
+{
+    if (!widget)
+        return 0;
+    TBusState &s = State();
+    const auto found = s.WidgetHandles.constFind(widget);
+    if (found != s.WidgetHandles.constEnd())
+        return found.value();
+    const HWND wnd = NewHandle();
+    TWindowEntry &entry = s.Windows[wnd];
+    entry.Widget = widget;
+    entry.DestroyedConnection = QObject::connect(widget, &QObject::destroyed, [wnd] { DeallocateHWnd(wnd); });
+    s.WidgetHandles.insert(widget, wnd);
+    return wnd;
+}
+
+QWidget *WidgetOfHandle(HWND wnd)
+{
+    const TWindowEntry *entry = FindWindow(wnd);
+    return entry ? entry->Widget.data() : nullptr;
+}
+
+void SetWindowHandler(HWND wnd, TMessageHandler handler)
+{
+    if (TWindowEntry *entry = FindWindow(wnd)) {
+        TMessageHandler old = std::move(entry->Handler);
+        entry->Handler = std::move(handler);
+    }
+}
+
+bool IsWindow(HWND wnd)
+{
+    return wnd == AppHandle || FindWindow(wnd) != nullptr;
+}
+
+// ----------------------------------------------------------------------------------------------------------------
+// Delivery
+
+LRESULT SendMessage(HWND wnd, quint32 msg, WPARAM wParam, LPARAM lParam)
+{
+    if (wnd == HWND_BROADCAST) {
+        // Delivered at once to every window of this process; other processes can only get it queued.
+        std::vector<HWND> targets{AppHandle};
+        for (const auto &[w, entry] : State().Windows) {
+            if (entry.ReceivesBroadcasts)
+                targets.push_back(w);
+        }
+        for (const HWND target : targets) {
+            if (!IsWindow(target))
+                continue;
+            TMessage m;
+            m.Msg = msg;
+            m.WParam = wParam;
+            m.LParam = lParam;
+            m.Target = target;
+            m.Broadcast = true;
+            Dispatch(m);
+        }
+        if (msg >= FirstRegisteredMessage)
+            SendToOtherProcesses(RegisteredMessageName(msg), wParam, lParam);
+        return 0;
+    }
+    if (!IsWindow(wnd))
+        return 0;
+    TMessage m;
+    m.Msg = msg;
+    m.WParam = wParam;
+    m.LParam = lParam;
+    m.Target = wnd;
+    return Dispatch(m) ? m.Result : 0;
+}
+
+bool PostMessage(HWND wnd, quint32 msg, WPARAM wParam, LPARAM lParam)
+{
+    if (wnd == HWND_BROADCAST)
+        return PostBroadcastMessage(msg, wParam, lParam);
+    if (!IsWindow(wnd))
+        return false;
+    return Queue([=] {
+        // The window may have gone meanwhile.
+        if (!IsWindow(wnd))
+            return;
+        TMessage m;
+        m.Msg = msg;
+        m.WParam = wParam;
+        m.LParam = lParam;
+        m.Target = wnd;
+        Dispatch(m);
+    });
+}
+
+bool PostBroadcastMessage(quint32 msg, WPARAM wParam, LPARAM lParam)
+{
+    const bool queued = QueueLocalBroadcast(msg, wParam, lParam, false);
+    if (msg >= FirstRegisteredMessage)
+        SendToOtherProcesses(RegisteredMessageName(msg), wParam, lParam);
+    return queued;
+}
+
+// ----------------------------------------------------------------------------------------------------------------
+// The bus endpoint of this process
+
+QString MessageBusFolder()
+{
+    const QString runtime = PrivateRuntimeFolder();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/bus");
+}
+
+bool StartMessageBus(QString *error)
+{
+    QString reason;
+    if (!error)
+        error = &reason;
+    TBusState &s = State();
+    if (s.Server && s.Server->isListening())
+        return true;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        *error = QStringLiteral("The message bus needs a running application object");
+        return false;
+    }
+    const QString folder = MessageBusFolder();
+    if (folder.isEmpty()) {
+        *error = QStringLiteral("There is no private runtime folder for the message bus");
+        return false;
+    }
+    if (!EnsurePrivateFolder(folder, error))
+        return false;
+    const QString path = folder + QLatin1Char('/') + SocketName(qint64(::getpid()));
+    if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        *error = QStringLiteral("The path of the message bus endpoint is too long: %1").arg(path);
+        return false;
+    }
+    // A file of our own pid is left over from an ended process that had it before.
+    QLocalServer::removeServer(path);
+    delete s.Server.data();
+    auto *server = new QLocalServer(app);
+    server->setMaxPendingConnections(MaxPendingConnections);
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] { AcceptConnections(server); });
+    if (!server->listen(path)) {
+        *error = QStringLiteral("Cannot listen on %1: %2").arg(path, server->errorString());
+        delete server;
+        return false;
+    }
+    // The folder keeps others out already; the endpoint itself is private too.
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    s.Server = server;
+    return true;
+}
+
+void StopMessageBus()
+{
+    TBusState &s = State();
+    if (s.Server) {
+        s.Server->close(); // removes the socket file
+        delete s.Server.data();
+    }
+}
+
+bool MessageBusRunning()
+{
+    const TBusState &s = State();
+    return s.Server && s.Server->isListening();
+}
+
+int DroppedBusMessageCount()
+{
+    return State().Dropped;
+}
