@@ -1,0 +1,79 @@
+#include "outside/uComFactory.h"
+
+#include "outside/uDataConvertMR.h"
+#include "outside/uMRKernel.h"
+#include "outside/uMRLanguageManager.h"
+#include "outside/uXMLNormalize.h"
+
+#include <QHash>
+
+namespace {
+template<class T>
+TComCreator CreatorOf()
+{
+    return [] { return ComPtr<IUnknown>(static_cast<IUnknown *>(new T)); };
+}
+
+// ProgID (lower case) -> creator. The built-in objects are registered on first use.
+QHash<QString, TComCreator> &Creators()
+{
+    static QHash<QString, TComCreator> creators{
+        {PROGID_MRKERNEL.toLower(), CreatorOf<TMirelKernel>()},
+        {PROGID_MRLANGUAGEMANAGER.toLower(), CreatorOf<TMRLanguageManager>()},
+        {PROGID_DATACONVERTMR.toLower(), CreatorOf<TDataConvertMR>()},
+        {PROGID_XMLNORMALIZE.toLower(), CreatorOf<TXMLNormalize>()},
+    };
+    return creators;
+}
+} // namespace
+
+TComCreator RegisterComClass(const QString &progId, TComCreator creator)
+{
+    const QString key = progId.trimmed().toLower();
+    TComCreator previous = Creators().value(key);
+    if (creator)
+        Creators().insert(key, std::move(creator));
+    else
+        Creators().remove(key);
+    return previous;
+}
+
+bool IsComClassRegistered(const QString &progId)
+{
+    return Creators().contains(progId.trimmed().toLower());
+}
+
+HRESULT CreateComObjectByProgID(const QString &progId, ComPtr<IUnknown> &object)
+{
+    object = nullptr;
+    const TComCreator creator = Creators().value(progId.trimmed().toLower());
+    if (!creator)
+        return REGDB_E_CLASSNOTREG;
+    try {
+        object = creator();
+    } catch (const EOleError &e) {
+        return FAILED(e.ErrorCode()) ? e.ErrorCode() : E_FAIL;
+    } catch (const std::exception &) {
+        return E_FAIL;
+    }
+    return object ? S_OK : E_FAIL;
+}
+
+ComPtr<IUnknown> CreateComObject(const QString &progId)
+{
+    ComPtr<IUnknown> object;
+    const HRESULT hr = CreateComObjectByProgID(progId, object);
+    if (FAILED(hr))
+        throw EOleError(QStringLiteral("%1: %2").arg(progId, SysErrorMessage(hr)), hr);
+    return object;
+}
+
+TComClassOverride::TComClassOverride(const QString &progId, TComCreator creator)
+    : FProgId(progId), FSaved(RegisterComClass(progId, std::move(creator)))
+{
+}
+
+TComClassOverride::~TComClassOverride()
+{
+    RegisterComClass(FProgId, FSaved);
+}

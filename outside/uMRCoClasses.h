@@ -1,0 +1,25 @@
+// The creators the programs call for their outside objects (each goes through the ProgID registry of
+// uComFactory.h, so a test's double takes the place of the real object). Each raises EOleError when the object
+// cannot be created or lacks the interface.
+#pragma once
+
+#include "outside/uComFactory.h"
+#include "outside/uDataConvertIntf.h"
+#include "outside/uMRKernelIntf.h"
+#include "outside/uXMLNormalizeIntf.h"
+
+struct CoMirelKernel {
+    static ComPtr<IMirelKernel> Create() { return CreateComObjectAs<IMirelKernel>(PROGID_MRKERNEL); }
+};
+
+struct CoMRLanguageManager {
+    static ComPtr<IMRLanguageManager> Create() { return CreateComObjectAs<IMRLanguageManager>(PROGID_MRLANGUAGEMANAGER); }
+};
+
+struct CoDataConvertMR {
+    static ComPtr<IDataConvertMR> Create() { return CreateComObjectAs<IDataConvertMR>(PROGID_DATACONVERTMR); }
+};
+
+struct CoXMLNormalize {
+    static ComPtr<IXMLNormalize> Create() { return CreateComObjectAs<IXMLNormalize>(PROGID_XMLNORMALIZE); }
+};

@@ -1,0 +1,194 @@
+#include "outside/uMRLanguageManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+const QString English = QStringLiteral("en");
+
+QString NormalizeLanguage(const QString &code)
+{
+    const QString c = code.trimmed().toLower();
+    return c.isEmpty() ? English : c;
+}
+
+// "\n" line break, "\t" tab, "\\" backslash; any other backslash stays as it is.
+QString Unescape(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar n = text[i + 1];
+            if (n == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('t')) {
+                out += QLatin1Char('\t');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+OleVariant TMRLanguageManager::defaultLanguage()
+{
+    return OleVariant(FLanguage);
+}
+
+void TMRLanguageManager::setDefaultLanguage(const OleVariant &language)
+{
+    QString code;
+    if (language.IsString())
+        code = language.AsString();
+    const QString normalized = NormalizeLanguage(code);
+    if (normalized != FLanguage) {
+        FLanguage = normalized;
+        FReported.clear();
+    }
+}
+
+QString TMRLanguageManager::LanguageOfFile(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix == QLatin1String("lng") ? QString() : suffix;
+}
+
+void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &language,
+                                           const QString &fallbackLanguage,
+                                           QHash<QString, QHash<QString, QString>> &texts)
+{
+    static const QRegularExpression section(QStringLiteral("^\\[([A-Za-z_-]+)\\]$"));
+    QString current = language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        if (language.isEmpty()) {
+            const QRegularExpressionMatch m = section.match(trimmed);
+            if (m.hasMatch()) {
+                current = NormalizeLanguage(m.captured(1));
+                continue;
+            }
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue; // not a key=text line
+        const QString key = line.left(eq).trimmed();
+        if (key.isEmpty())
+            continue;
+        texts[current].insert(key, Unescape(line.mid(eq + 1)));
+    }
+}
+
+void TMRLanguageManager::addFromFile(const QString &fileName, const QString &language)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EOleError(QStringLiteral("Cannot read the language file \"%1\": %2").arg(fileName, file.errorString()),
+                        E_FAIL);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EOleError(QStringLiteral("Cannot read the language file \"%1\": %2").arg(fileName, file.errorString()),
+                        E_FAIL);
+    // UTF-8, with or without a byte-order mark; a broken sequence becomes a replacement character.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    ParseLanguageText(text, language.isEmpty() ? QString() : NormalizeLanguage(language), FLanguage, FTexts);
+    FReported.clear();
+}
+
+qint32 TMRLanguageManager::addFromFolder(const QString &folder, const QString &mask)
+{
+    QDir dir(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (folder.isEmpty() || !dir.exists())
+        return 0;
+    // The mask matches without regard to case: list every file and filter here.
+    const QRegularExpression re(QRegularExpression::anchoredPattern(QRegularExpression::wildcardToRegularExpression(
+                                    mask.isEmpty() ? QStringLiteral("*") : mask,
+                                    QRegularExpression::UnanchoredWildcardConversion)),
+                                QRegularExpression::CaseInsensitiveOption);
+    dir.setFilter(QDir::Files | QDir::Hidden);
+    dir.setSorting(QDir::Name);
+    qint32 loaded = 0;
+    for (const QFileInfo &info : dir.entryInfoList()) {
+        if (!re.match(info.fileName()).hasMatch())
+            continue;
+        addFromFile(info.filePath(), LanguageOfFile(info.fileName()));
+        ++loaded;
+    }
+    return loaded;
+}
+
+bool TMRLanguageManager::Lookup(const QString &language, const QString &key, QString &text) const
+{
+    const auto lang = FTexts.constFind(language);
+    if (lang == FTexts.constEnd())
+        return false;
+    const auto it = lang->constFind(key);
+    if (it == lang->constEnd())
+        return false;
+    text = *it;
+    return true;
+}
+
+void TMRLanguageManager::ReportEmpty(const QString &key)
+{
+    if (FReported.contains(key))
+        return;
+    FReported.insert(key);
+    QList<OleVariant> args{OleVariant(FLanguage), OleVariant(key)};
+    FSinks.Fire(MRLANG_EVENT_EMPTYITEM, args);
+}
+
+QString TMRLanguageManager::getText(const QString &key)
+{
+    if (key.isEmpty())
+        return QString();
+    QString text;
+    if (Lookup(FLanguage, key, text))
+        return text;
+    ReportEmpty(key);
+    if (FLanguage != English && Lookup(English, key, text))
+        return text;
+    return key;
+}
+
+QString TMRLanguageManager::getFormText(const QString &key, qint32 form)
+{
+    if (form == 0 || key.isEmpty())
+        return getText(key);
+    const QString formKey = QStringLiteral("%1[%2]").arg(key).arg(form);
+    QString text;
+    if (Lookup(FLanguage, formKey, text) || Lookup(English, formKey, text))
+        return text;
+    return getText(key);
+}
+
+bool TMRLanguageManager::hasText(const QString &key)
+{
+    QString text;
+    return Lookup(FLanguage, key, text) || Lookup(English, key, text);
+}

@@ -1,0 +1,48 @@
+// The substitute-path manager of the kernel.
+#pragma once
+
+#include "outside/uMRKernelIntf.h"
+
+#include <vector>
+
+// Names the kernel registers itself at every start; they are not written to the registry.
+inline const QString SUBSTPATH_EXEFOLDER = QStringLiteral("_ExeFolder");
+inline const QString SUBSTPATH_MIRELNTFOLDER = QStringLiteral("_MirelNTFolder");
+inline const QString SUBSTPATH_PROJECTFOLDER = QStringLiteral("_ProjectFolder");
+inline const QString SUBSTPATH_WORKINGDIRECTORY = QStringLiteral("_WorkingDirectory");
+inline const QString SUBSTPATH_NESTEDBLOCKS = QStringLiteral("_NestedBlocks");
+
+class TSubstPathManager : public TComObject, public ISubstPathManager {
+public:
+    HRESULT registerPath(const QString &name, const QString &folder) override;
+    HRESULT deletePath(qint32 index) override;
+    void clear() override { FEntries.clear(); }
+    qint32 count() override { return qint32(FEntries.size()); }
+    QString name(qint32 index) override;
+    QString folder(qint32 index) override;
+    qint32 indexOfName(const QString &name, qint32 &index) override;
+    qint32 setPath(qint32 index, const QString &folder) override;
+    qint32 flags() override { return FFlags; }
+    void setFlags(qint32 flags) override { FFlags = flags; }
+    QString substitutePath(const QString &path) override;
+    QString expandPath(const QString &stored) override;
+    QString substitutePathEx(const QString &path, const QString &baseFile) override;
+    QString expandPathEx(const QString &stored, const QString &baseFile) override;
+    HRESULT loadFromRegistry(HKEY root, const QString &key) override;
+    HRESULT saveToRegistry(HKEY root, const QString &key) override;
+
+    // A folder as the manager keeps it: '/' separators, no trailing '/' (except the root itself).
+    static QString NormalizeFolder(const QString &folder);
+
+private:
+    struct TEntry {
+        QString Name;
+        QString Folder;
+    };
+    std::vector<TEntry> FEntries;
+    qint32 FFlags = 0;
+
+    int Find(const QString &name) const;
+    // The entry whose folder holds the path (normalised), -1 when none.
+    int Match(const QString &path) const;
+};

@@ -1,0 +1,154 @@
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRLanguageManager.h"
+#include "platform/uProgramInfo.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Records the events of a source.
+class TRecordingSink : public TComObject, public IMREventSink {
+public:
+    QList<std::pair<qint32, QList<OleVariant>>> Events;
+    HRESULT Invoke(qint32 dispid, QList<OleVariant> &args) override
+    {
+        Events.append({dispid, args});
+        return S_OK;
+    }
+};
+
+class LanguageManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FDir = std::make_unique<QTemporaryDir>(TestTempFolder() + QStringLiteral("/lang-XXXXXX"));
+        WriteFile(Path("mirel.en"), "# English\n"
+                                    "btOK=OK\n"
+                                    "txPoints=Points\n"
+                                    "txPoints[4]=points\n"
+                                    "msTwoLines=First\\nSecond \\\\ end\n"
+                                    "msOnlyEnglish=Only in English\n"
+                                    "  caSpaced = Spaced text\n"
+                                    "no equals sign here\n");
+        WriteFile(Path("mirel.de"), "\xEF\xBB\xBF" // byte-order mark
+                                    "btOK=Gut\r\n"
+                                    "txPoints=Punkte\r\n");
+        FLm = ComPtr<TMRLanguageManager>(new TMRLanguageManager);
+    }
+    QString Path(const char *name) const { return FDir->path() + QLatin1Char('/') + QString::fromLatin1(name); }
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    ComPtr<TMRLanguageManager> FLm;
+};
+} // namespace
+
+TEST(LanguageManagerProgram, EnglishTextsOfTheProgramFolder)
+{
+    // The language files the build puts next to the program, loaded the way both programs do it at start.
+    ComPtr<IMRLanguageManager> lm = CoMRLanguageManager::Create();
+    lm->setDefaultLanguage(OleVariant("en"));
+    EXPECT_GE(lm->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en")), 1);
+    EXPECT_EQ(lm->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.lng")), 0);
+    EXPECT_EQ(lm->getText(QStringLiteral("btOK")), QStringLiteral("OK"));
+    EXPECT_EQ(lm->getText(QStringLiteral("noSuchKeyAnywhere")), QStringLiteral("noSuchKeyAnywhere"));
+    // A language without files falls back to English.
+    lm->setDefaultLanguage(OleVariant("xx"));
+    EXPECT_EQ(lm->currentLanguage(), QStringLiteral("xx"));
+    EXPECT_EQ(lm->getText(QStringLiteral("btOK")), QStringLiteral("OK"));
+}
+
+TEST_F(LanguageManager, LooksUpTheCurrentLanguageThenEnglishThenTheKey)
+{
+    EXPECT_EQ(FLm->addFromFolder(FDir->path(), QStringLiteral("*.EN")), 1); // the mask ignores case
+    EXPECT_EQ(FLm->addFromFolder(FDir->path(), QStringLiteral("*.de")), 1);
+    EXPECT_EQ(FLm->currentLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("btOK")), QStringLiteral("OK"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("caSpaced")), QStringLiteral(" Spaced text"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("msTwoLines")), QStringLiteral("First\nSecond \\ end"));
+
+    FLm->setDefaultLanguage(OleVariant(QStringLiteral(" DE ")));
+    EXPECT_EQ(FLm->defaultLanguage().AsString(), QStringLiteral("de"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("btOK")), QStringLiteral("Gut"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("msOnlyEnglish")), QStringLiteral("Only in English"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("msNowhere")), QStringLiteral("msNowhere"));
+    EXPECT_EQ(FLm->getText(QString()), QString());
+    EXPECT_TRUE(FLm->hasText(QStringLiteral("msOnlyEnglish")));
+    EXPECT_FALSE(FLm->hasText(QStringLiteral("msNowhere")));
+
+    // Anything but a text means English.
+    FLm->setDefaultLanguage(OleVariant(5));
+    EXPECT_EQ(FLm->currentLanguage(), QStringLiteral("en"));
+}
+
+TEST_F(LanguageManager, FormTextsFallBackToThePlainText)
+{
+    FLm->addFromFolder(FDir->path(), QStringLiteral("*.en"));
+    FLm->addFromFolder(FDir->path(), QStringLiteral("*.de"));
+    EXPECT_EQ(FLm->getFormText(QStringLiteral("txPoints"), 4), QStringLiteral("points"));
+    EXPECT_EQ(FLm->getFormText(QStringLiteral("txPoints"), 0), QStringLiteral("Points"));
+    EXPECT_EQ(FLm->getFormText(QStringLiteral("btOK"), 1), QStringLiteral("OK"));
+    FLm->setDefaultLanguage(OleVariant("de"));
+    // German has no form 4 of the key: the English form comes before the German plain text.
+    EXPECT_EQ(FLm->getFormText(QStringLiteral("txPoints"), 4), QStringLiteral("points"));
+    EXPECT_EQ(FLm->getFormText(QStringLiteral("txPoints"), 7), QStringLiteral("Punkte"));
+}
+
+TEST_F(LanguageManager, ReportsEachEmptyItemOnceWithLanguageAndKey)
+{
+    FLm->addFromFolder(FDir->path(), QStringLiteral("*.en"));
+    ComPtr<TRecordingSink> sink(new TRecordingSink);
+    quint32 cookie = 0;
+    ASSERT_EQ(FLm.query<IMREventSource>()->Advise(sink.get(), cookie), S_OK);
+    FLm->setDefaultLanguage(OleVariant("cs"));
+    FLm->getText(QStringLiteral("btOK"));
+    FLm->getText(QStringLiteral("btOK"));
+    FLm->getText(QStringLiteral("msMissing"));
+    ASSERT_EQ(sink->Events.size(), 2);
+    EXPECT_EQ(sink->Events[0].first, MRLANG_EVENT_EMPTYITEM);
+    EXPECT_EQ(sink->Events[0].second[0].AsString(), QStringLiteral("cs"));
+    EXPECT_EQ(sink->Events[0].second[1].AsString(), QStringLiteral("btOK"));
+    EXPECT_EQ(sink->Events[1].second[1].AsString(), QStringLiteral("msMissing"));
+    EXPECT_EQ(FLm->Unadvise(cookie), S_OK);
+    EXPECT_EQ(FLm->Unadvise(cookie), CONNECT_E_NOCONNECTION);
+    FLm->getText(QStringLiteral("msOther"));
+    EXPECT_EQ(sink->Events.size(), 2);
+}
+
+TEST_F(LanguageManager, SectionedLngFilesAndLaterFilesWin)
+{
+    WriteFile(Path("extra.lng"), "btExtra=before any section\n[de]\nbtOK=Okay\n[en]\nbtOK=Fine\n");
+    FLm->addFromFolder(FDir->path(), QStringLiteral("*.en"));
+    EXPECT_EQ(FLm->addFromFolder(FDir->path(), QStringLiteral("*.lng")), 1);
+    EXPECT_EQ(FLm->getText(QStringLiteral("btOK")), QStringLiteral("Fine"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("btExtra")), QStringLiteral("before any section"));
+    FLm->setDefaultLanguage(OleVariant("de"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("btOK")), QStringLiteral("Okay"));
+}
+
+TEST_F(LanguageManager, MissingFolderLoadsNothingAndUnreadableFileRaises)
+{
+    EXPECT_EQ(FLm->addFromFolder(FDir->path() + QStringLiteral("/none"), QStringLiteral("*.en")), 0);
+    EXPECT_EQ(FLm->addFromFolder(QString(), QStringLiteral("*.en")), 0);
+    EXPECT_THROW(FLm->addFromFile(Path("missing.en"), QStringLiteral("en")), EOleError);
+}
+
+TEST_F(LanguageManager, UnreadableFileInTheFolderRaises)
+{
+    // A file the user cannot read stops the loading with an error instead of passing silently.
+    const QString locked = Path("locked.en");
+    WriteFile(locked, "btOK=Locked\n");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    if (QFile(locked).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running with rights that read any file";
+    EXPECT_THROW(FLm->addFromFolder(FDir->path(), QStringLiteral("*.en")), EOleError);
+}
