@@ -34,6 +34,13 @@ void GetNodeText(const QDomNode &node, bool trim, QString &text);
 QString GetNodeText(const QDomNode &node, bool trim);
 bool IsNoneText(const QString &text);
 
+// Appends to parent an element named name with the attributes "dtv" (the variant type number) and "Value" (singles
+// and doubles with '.', every other type by the general variant-to-text conversion): a double 2.5 named Width is
+// <Width dtv="5" Value="2.5"/>. Raises Exception for a name that is no XML name, a null parent, or a value without
+// a text (arrays, interfaces); the document is then left as it was.
 void AppendVariantElement(QDomDocument doc, QDomNode parent, const QString &name, QDomElement &element,
                           const OleVariant &value);
+// Reads back 32-bit integers (dtv 3), doubles (5, with '.'), strings (8) and booleans (11: false for "" or "False"
+// in any case). False, with v unchanged, for any other type, a text the number converter refuses, or when the
+// converter cannot be created. Never raises.
 bool ReadVariantElement(const QDomElement &element, OleVariant &v);
