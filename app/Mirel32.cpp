@@ -3,10 +3,13 @@
 #include "platform/uSysUtils.h"
 
 #include <QApplication>
+#include <QHashSeed>
 #include <QMainWindow>
 
 int main(int argc, char **argv)
 {
+    // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
+    QHashSeed::setDeterministicGlobalSeed();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mirel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mirel"));

@@ -5,11 +5,13 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QHashSeed>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    QHashSeed::setDeterministicGlobalSeed(); // the same attribute order in written XML as the programs
     // The child routine's arguments, taken before QApplication removes the ones it knows.
     QStringList childArgs;
     for (int i = 1; i < argc; ++i)
