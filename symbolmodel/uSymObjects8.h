@@ -1,0 +1,7 @@
+// The symbol library model: every class of the model and its files.
+#pragma once
+
+#include "symbolmodel/uFileStreamEx.h"
+#include "symbolmodel/uSymObjects8Base.h"
+#include "symbolmodel/uSymObjects8Data.h"
+#include "symbolmodel/uSymObjects8Shapes.h"

@@ -1,0 +1,301 @@
+#include "symbolmodel/uSymObjects8Data.h"
+
+#include "foundation/uDOMUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <limits>
+
+void PictureSizeOfBytes(qint32 Kind, const QByteArray &Bytes, qint32 &Width, qint32 &Height)
+{
+    Width = 0;
+    Height = 0;
+    if (Bytes.isEmpty() || Kind == IMAGE_KIND_WMF || Kind == IMAGE_KIND_EMF || Kind == IMAGE_KIND_VXS) return;
+    QByteArray copy = Bytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly)) return;
+    QImageReader reader(&buffer);
+    QSize size = reader.size();
+    if (!size.isValid()) {
+        // Some formats tell their size only after decoding.
+        buffer.seek(0);
+        QImageReader decoder(&buffer);
+        const QImage image = decoder.read();
+        size = image.isNull() ? QSize() : image.size();
+    }
+    if (size.isValid()) {
+        Width = size.width();
+        Height = size.height();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TDataElement_
+
+TDataElement_::TDataElement_() = default;
+TDataElement_::~TDataElement_() = default;
+
+void TDataElement_::SetBytes(const QByteArray &Bytes)
+{
+    ReleaseStream();
+    FBytes = Bytes;
+}
+
+void TDataElement_::Clear()
+{
+    ReleaseStream();
+    FBytes.clear();
+}
+
+void TDataElement_::Assign(const TSymElement_ &Source)
+{
+    TSymElement_::Assign(Source);
+    if (const auto *source = dynamic_cast<const TDataElement_ *>(&Source)) {
+        if (source == this) return;
+        SetBytes(source->FBytes);
+    }
+}
+
+HRESULT TDataElement_::LoadFromFile(const QString &FileName)
+{
+    if (!QFileInfo::exists(FileName)) return SYM_E_FILE_NOT_FOUND;
+    Clear();
+    try {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly)) return E_UNEXPECTED;
+        const qint64 size = file.size();
+        if (size < 0 || size > qint64(std::numeric_limits<int>::max()) - 1) return E_UNEXPECTED;
+        QByteArray bytes;
+        bytes.resize(qsizetype(size));
+        if (size > 0 && file.read(bytes.data(), size) != size) return E_UNEXPECTED;
+        FBytes = bytes;
+        return S_OK;
+    } catch (...) {
+        Clear();
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT TDataElement_::SaveToFile(const QString &FileName) const
+{
+    try {
+        QSaveFile file(FileName);
+        if (!file.open(QIODevice::WriteOnly)) return E_UNEXPECTED;
+        if (!FBytes.isEmpty() && file.write(FBytes) != FBytes.size()) {
+            file.cancelWriting();
+            return E_UNEXPECTED;
+        }
+        return file.commit() ? S_OK : E_UNEXPECTED;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+void TDataElement_::GetStream(ComPtr<IStream> &Stream)
+{
+    Stream = nullptr;
+    try {
+        if (!FCachedStream) FCachedStream = CreateMemoryStream(FBytes);
+    } catch (...) {
+        FCachedStream = nullptr;
+    }
+    Stream = FCachedStream;
+    if (Stream) Stream->Seek(0, STREAM_SEEK_SET, nullptr);
+}
+
+ComPtr<IStream> TDataElement_::GetStream()
+{
+    ComPtr<IStream> stream;
+    GetStream(stream);
+    return stream;
+}
+
+quint32 TDataElement_::GetSize() const
+{
+    return TSymElement_::GetSize() + 4 + Length();
+}
+
+void TDataElement_::Scale(float) { }
+
+HRESULT TDataElement_::ReadPayload(TSymStream &Stream)
+{
+    HRESULT hr = TSymElement_::ReadPayload(Stream);
+    if (hr != S_OK) return hr;
+    ReleaseStream();
+    const quint32 length = Stream.ReadCardinal();
+    // ReadBytes checks the length against what remains before it allocates.
+    FBytes = Stream.ReadBytes(length);
+    return S_OK;
+}
+
+HRESULT TDataElement_::WritePayload(TSymStream &Stream)
+{
+    HRESULT hr = TSymElement_::WritePayload(Stream);
+    if (hr != S_OK) return hr;
+    Stream.WriteCardinal(Length());
+    Stream.WriteBytes(FBytes);
+    return S_OK;
+}
+
+HRESULT TDataElement_::ReadXML(const QDomNode &Node)
+{
+    return ReadDataXML(Node);
+}
+
+QDomElement TDataElement_::WriteXML(const QDomNode &Parent)
+{
+    return WriteDataXML(Parent);
+}
+
+namespace {
+int HexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+} // namespace
+
+HRESULT TDataElement_::ReadDataXML(const QDomNode &Node)
+{
+    if (!NumberConverter) return SYM_E_NO_CONVERTER;
+    Clear();
+    quint32 length = 0;
+    if (!XMLReadCardinal(Node, QStringLiteral("Length"), QStringLiteral("0"), length) || length == 0)
+        return E_UNEXPECTED;
+    const QString text = GetNodeText(Node, true);
+    // The text must hold exactly two digits per byte; checked before anything is allocated.
+    if (qint64(text.size()) != 2 * qint64(length)) return E_UNEXPECTED;
+    QByteArray bytes;
+    bytes.resize(qsizetype(length));
+    for (quint32 i = 0; i < length; ++i) {
+        const int hi = HexDigit(text.at(qsizetype(2 * i)));
+        const int lo = HexDigit(text.at(qsizetype(2 * i + 1)));
+        if (hi < 0 || lo < 0) return E_UNEXPECTED;
+        bytes[qsizetype(i)] = char((hi << 4) | lo);
+    }
+    FBytes = bytes;
+    return S_OK;
+}
+
+QDomElement TDataElement_::WriteDataXML(const QDomNode &Parent)
+{
+    QDomElement node = XMLAppendElement(Parent, QStringLiteral("Data"));
+    if (node.isNull()) return node;
+    if (SetNodeText(BytesToHex(FBytes), node) != S_OK)
+        throw Exception(QStringLiteral("Cannot write the text of \"Data\""));
+    XMLSetCardinal(node, QStringLiteral("Length"), Length());
+    return node;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TTextureElement_
+
+void TTextureElement_::Assign(const TSymElement_ &Source)
+{
+    TDataElement_::Assign(Source);
+    if (const auto *source = dynamic_cast<const TTextureElement_ *>(&Source)) {
+        Angle = source->Angle;
+        BaseX = source->BaseX;
+        BaseY = source->BaseY;
+        SizeX = source->SizeX;
+        SizeY = source->SizeY;
+        Kind = source->Kind;
+        WrapMode = source->WrapMode;
+    }
+}
+
+QString TTextureElement_::GetKindName() const
+{
+    return ImageKindToName(Kind);
+}
+
+void TTextureElement_::GetPictureSize(qint32 &Width, qint32 &Height)
+{
+    Width = 0;
+    Height = 0;
+    if (Length() == 0) return;
+    PictureSizeOfBytes(Kind, Bytes(), Width, Height);
+}
+
+quint32 TTextureElement_::GetSize() const
+{
+    return TDataElement_::GetSize() + 28;
+}
+
+void TTextureElement_::Scale(float Factor)
+{
+    TDataElement_::Scale(Factor);
+    BaseX *= Factor;
+    BaseY *= Factor;
+    SizeX *= Factor;
+    SizeY *= Factor;
+}
+
+HRESULT TTextureElement_::ReadPayload(TSymStream &Stream)
+{
+    HRESULT hr = TDataElement_::ReadPayload(Stream);
+    if (hr != S_OK) return hr;
+    Angle = Stream.ReadSingle();
+    BaseX = Stream.ReadSingle();
+    BaseY = Stream.ReadSingle();
+    SizeX = Stream.ReadSingle();
+    SizeY = Stream.ReadSingle();
+    Kind = Stream.ReadInteger();
+    WrapMode = Stream.ReadInteger();
+    return S_OK;
+}
+
+HRESULT TTextureElement_::WritePayload(TSymStream &Stream)
+{
+    HRESULT hr = TDataElement_::WritePayload(Stream);
+    if (hr != S_OK) return hr;
+    Stream.WriteSingle(Angle);
+    Stream.WriteSingle(BaseX);
+    Stream.WriteSingle(BaseY);
+    Stream.WriteSingle(SizeX);
+    Stream.WriteSingle(SizeY);
+    Stream.WriteInteger(Kind);
+    Stream.WriteInteger(WrapMode);
+    return S_OK;
+}
+
+HRESULT TTextureElement_::ReadXML(const QDomNode &Node)
+{
+    const QDomNode data = FindChildNode(Node, QStringLiteral("Data"));
+    if (data.isNull()) return E_UNEXPECTED;
+    HRESULT hr = ReadDataXML(data);
+    if (hr != S_OK) return hr;
+    const QString zero = QStringLiteral("0");
+    XMLReadSingle(Node, QStringLiteral("Angle"), zero, Angle);
+    XMLReadSingle(Node, QStringLiteral("BaseX"), zero, BaseX);
+    XMLReadSingle(Node, QStringLiteral("BaseY"), zero, BaseY);
+    XMLReadSingle(Node, QStringLiteral("SizeX"), zero, SizeX);
+    XMLReadSingle(Node, QStringLiteral("SizeY"), zero, SizeY);
+    XMLReadInteger(Node, QStringLiteral("Kind"), zero, Kind);
+    XMLReadInteger(Node, QStringLiteral("WrapMode"), zero, WrapMode);
+    return S_OK;
+}
+
+QDomElement TTextureElement_::WriteXML(const QDomNode &Parent)
+{
+    QDomDocument doc = XMLOwnerDocument(Parent);
+    if (doc.isNull()) return QDomElement();
+    QDomElement node = doc.createElement(QStringLiteral("Texture"));
+    if (WriteDataXML(node).isNull()) return QDomElement();
+    QDomNode parent = Parent;
+    if (parent.appendChild(node).isNull()) return QDomElement();
+    XMLSetSingle(node, QStringLiteral("Angle"), Angle);
+    XMLSetSingle(node, QStringLiteral("BaseX"), BaseX);
+    XMLSetSingle(node, QStringLiteral("BaseY"), BaseY);
+    XMLSetSingle(node, QStringLiteral("SizeX"), SizeX);
+    XMLSetSingle(node, QStringLiteral("SizeY"), SizeY);
+    XMLSetInteger(node, QStringLiteral("Kind"), Kind);
+    XMLSetInteger(node, QStringLiteral("WrapMode"), WrapMode);
+    return node;
+}
