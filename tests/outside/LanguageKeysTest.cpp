@@ -24,6 +24,7 @@ struct TKeyLookup {
 const TKeyLookup KeyLookups[] = {
     {"getText", 0},
     {"getFormText", 0},
+    {"LangText", 0},
 };
 
 struct TKeyUse {
