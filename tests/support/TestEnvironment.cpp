@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 #include "support/ModalScript.h"
 
+#include "platform/uCredentials.h"
 #include "platform/uHelpViewer.h"
 #include "platform/uModalRunner.h"
 #include "platform/uShell.h"
@@ -72,6 +73,8 @@ void InstallTestServices()
     ModalScript::InstallDefault();
     SetShellRecorder([](const QString &target) { ModalScript::RecordShellOpen(target); });
     SetHelpViewer(std::make_unique<TRecordingHelpViewer>());
+    // Never a developer's real keyring from a test.
+    SetCredentialStore(std::make_unique<TMemoryCredentialStore>());
 }
 
 void RemoveTestServices()
