@@ -97,17 +97,6 @@ bool IsBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 // The run time's integer reading: leading blanks, sign, decimal or hexadecimal ('$', "0x") digits, nothing after.
 // Hexadecimal values may fill all bits (so "$FFFFFFFF" is -1 as a 32-bit value).
@@ -137,7 +126,7 @@ bool ParseInteger(const QString &text, qint64 &value, int bits)
     if (hex) {
         int digits = 0;
         for (; i < n; ++i) {
-            const int d = HexDigit(text.at(i));
+            const int d = HexDigitValue(text.at(i));
             if (d < 0)
                 return false;
             acc = (acc << 4) | quint64(d);
@@ -210,6 +199,18 @@ qint64 StrToInt64(const QString &text)
     if (!ParseInteger(text, v, 64))
         RaiseInvalidInteger(text);
     return v;
+}
+
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
 }
 
 QString IntToStr(qint64 value)

@@ -73,6 +73,8 @@ qint32 StrToIntDef(const QString &text, qint32 def);
 qint64 StrToInt64(const QString &text);
 bool TryStrToInt64(const QString &text, qint64 &value);
 QString IntToStr(qint64 value);
+// The value of a hexadecimal digit (0-9, a-f, A-F), -1 for any other character.
+int HexDigitValue(QChar c);
 QString IntToHex(quint64 value, int digits);
 
 // Float conversion of the run time: FormatSettings.DecimalSeparator is the only decimal separator accepted;

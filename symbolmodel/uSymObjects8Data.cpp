@@ -150,17 +150,6 @@ QDomElement TDataElement_::WriteXML(const QDomNode &Parent)
     return WriteDataXML(Parent);
 }
 
-namespace {
-int HexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
-} // namespace
-
 HRESULT TDataElement_::ReadDataXML(const QDomNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
@@ -174,8 +163,8 @@ HRESULT TDataElement_::ReadDataXML(const QDomNode &Node)
     QByteArray bytes;
     bytes.resize(qsizetype(length));
     for (quint32 i = 0; i < length; ++i) {
-        const int hi = HexDigit(text.at(qsizetype(2 * i)));
-        const int lo = HexDigit(text.at(qsizetype(2 * i + 1)));
+        const int hi = HexDigitValue(text.at(qsizetype(2 * i)));
+        const int lo = HexDigitValue(text.at(qsizetype(2 * i + 1)));
         if (hi < 0 || lo < 0) return E_UNEXPECTED;
         bytes[qsizetype(i)] = char((hi << 4) | lo);
     }
