@@ -1,4 +1,5 @@
 // Entry of the GIS workstation.
+#include "foundation/HintShadow.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uMirelParams.h"
 #include "foundation/uSingleInstance.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     MarkInstanceRunning();
 
     QApplication app(argc, argv);
+    InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Mirel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mirel"));
     // Help topics open as pages of the help folder next to the program.

@@ -1,4 +1,5 @@
 // Entry of the symbol-library editor.
+#include "foundation/HintShadow.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
     QApplication app(argc, argv);
+    InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Glyphor"));
     InitFormatSettingsFromLocale();
