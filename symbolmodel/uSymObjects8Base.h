@@ -117,8 +117,9 @@ public:
     virtual void WriteBytes(const QByteArray &Value) = 0;
 
     // A count of items of at least ItemSize bytes each: raises when it is negative or when the items cannot fit
-    // in what remains, before the caller allocates anything for them.
-    qint32 ReadCount(quint32 ItemSize);
+    // in what remains, before the caller allocates anything for them. Virtual so that a stream wrapping another
+    // sees this failure as well.
+    virtual qint32 ReadCount(quint32 ItemSize);
     // The width of a boolean in this form.
     quint32 BooleanSize() const { return IsIStream() ? 4 : 1; }
 };

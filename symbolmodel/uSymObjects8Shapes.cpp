@@ -56,8 +56,9 @@ HRESULT TBorderDef_::ReadPayload(TSymStream &Stream)
     if (hr != S_OK) return hr;
     LineEndCap = Stream.ReadInteger();
     LineJoin = Stream.ReadInteger();
-    // The layout holds the join twice; the second copy is the one kept.
-    LineJoin = Stream.ReadInteger();
+    // The third value is the start cap. Files of older writers hold the join there a second time; their start cap
+    // then reads as that value.
+    LineStartCap = Stream.ReadInteger();
     return S_OK;
 }
 
@@ -67,7 +68,7 @@ HRESULT TBorderDef_::WritePayload(TSymStream &Stream)
     if (hr != S_OK) return hr;
     Stream.WriteInteger(LineEndCap);
     Stream.WriteInteger(LineJoin);
-    Stream.WriteInteger(LineJoin);
+    Stream.WriteInteger(LineStartCap);
     return S_OK;
 }
 

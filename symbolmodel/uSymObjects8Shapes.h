@@ -30,8 +30,8 @@ constexpr qint32 SHAPE_KIND_PICTURE = 257;
 // ---------------------------------------------------------------------------------------------------------------
 // Borders and fills
 
-// Outline of a shape element. Binary payload: LineEndCap, LineJoin, LineJoin again (the reader keeps the second);
-// LineStartCap lives in the XML form only.
+// Outline of a shape element. Binary payload: LineEndCap, LineJoin, LineStartCap (in the place where older writers
+// put the join a second time).
 class TBorderDef_ : public TSymElement_ {
 public:
     TBorderDef_(qint32 Kind, TShapeElement_ *Owner);

@@ -94,7 +94,7 @@ TEST_F(BordersAndFills, BinaryRecordsOfTheSolidKinds)
     border.Color = 0xFF112233u;
     border.Width = 0.5f;
     border.ColorEx = 1;
-    const QByteArray record = B().I(1).U(24).I(3).I(1).I(1).U(0xFF112233u).F(0.5f).U(1);
+    const QByteArray record = B().I(1).U(24).I(3).I(1).I(2).U(0xFF112233u).F(0.5f).U(1);
     EXPECT_EQ(FileBytes(border), record);
     EXPECT_EQ(ComBytes(border), record) << "no booleans: the IStream form is the same";
     EXPECT_EQ(border.GetSize(), 24u);
@@ -105,16 +105,18 @@ TEST_F(BordersAndFills, BinaryRecordsOfTheSolidKinds)
     EXPECT_EQ(FileBytes(fill), B().I(1).U(8).U(0x7F0000FFu).U(3).data());
     EXPECT_EQ(fill.GetSize(), 8u);
 
-    // Read back: the start cap is not in the binary forms, and the second join value is the one kept.
+    // Read back: end cap, join and start cap in that order. A file of an older writer holds the join twice; its
+    // second copy becomes the start cap.
     TBorderSolidLineDef_ back(nullptr);
-    back.LineStartCap = 2;
-    EXPECT_EQ(ReadFileBytes(back, B().I(3).I(1).I(2).U(0xFF112233u).F(0.5f).U(1)), S_OK);
+    EXPECT_EQ(ReadFileBytes(back, B().I(3).I(1).I(1).U(0xFF112233u).F(0.5f).U(1)), S_OK);
     EXPECT_EQ(back.LineEndCap, 3);
-    EXPECT_EQ(back.LineJoin, 2);
-    EXPECT_EQ(back.LineStartCap, 2) << "reading does not touch the start cap";
+    EXPECT_EQ(back.LineJoin, 1);
+    EXPECT_EQ(back.LineStartCap, 1);
     TBorderSolidLineDef_ fresh(nullptr);
     EXPECT_EQ(ReadFileBytes(fresh, Payload(record)), S_OK);
-    EXPECT_EQ(fresh.LineStartCap, 0);
+    EXPECT_EQ(fresh.LineStartCap, 2);
+    EXPECT_EQ(fresh.LineEndCap, 3);
+    EXPECT_EQ(fresh.LineJoin, 1);
     EXPECT_EQ(fresh.Color, 0xFF112233u);
     EXPECT_EQ(fresh.Width, 0.5f);
     EXPECT_EQ(fresh.ColorEx, 1u);
@@ -288,7 +290,7 @@ TEST_F(ShapeElements, EveryKindRoundTripsThroughTheThreeForms)
     }
 }
 
-TEST_F(ShapeElements, StartCapSurvivesOnlyTheXmlForm)
+TEST_F(ShapeElements, StartCapSurvivesEveryForm)
 {
     TShapeLineElement_ line(nullptr);
     line.SetSolidBorder(Black, 1);
@@ -298,7 +300,7 @@ TEST_F(ShapeElements, StartCapSurvivesOnlyTheXmlForm)
     HRESULT hr = E_FAIL;
     auto fromFile = ReadElementRecord(FileBytes(line), false, hr);
     ASSERT_TRUE(fromFile && fromFile->Border);
-    EXPECT_EQ(fromFile->Border->LineStartCap, 0);
+    EXPECT_EQ(fromFile->Border->LineStartCap, 2);
     EXPECT_EQ(fromFile->Border->LineEndCap, 3);
     EXPECT_EQ(fromFile->Border->LineJoin, 1);
 
