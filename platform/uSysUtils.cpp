@@ -1,6 +1,8 @@
 #include "platform/uSysUtils.h"
 
 #include <QCollator>
+#include <algorithm>
+#include <charconv>
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
@@ -299,24 +301,35 @@ struct TDecimal {
     bool Negative = false;
 };
 
+// The significant digits of |value| (without trailing zeros) and the decimal exponent of the first one, written
+// into buf. Returns the number of digits (0 for zero).
+int DecimalDigits(double value, int significant, char *digits, int &exponent)
+{
+    exponent = 0;
+    const double a = std::fabs(value);
+    if (a == 0)
+        return 0;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, significant - 1);
+    // buf: d.dddde[+-]xx (or de[+-]xx for one digit)
+    const char *e = std::find(buf, res.ptr, 'e');
+    int n = 0;
+    for (const char *p = buf; p < e; ++p)
+        if (*p != '.')
+            digits[n++] = *p;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exponent);
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    return n;
+}
+
 TDecimal ToDecimal(double value, int significant = 15)
 {
     TDecimal d;
     d.Negative = std::signbit(value) && value != 0;
-    const double a = std::fabs(value);
-    if (a == 0)
-        return d;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, a);
-    // buf: d.ddddde[+-]xx
-    QByteArray s(buf);
-    const int e = s.indexOf('e');
-    QByteArray mant = s.left(e);
-    mant.remove(1, 1); // the point
-    d.Exponent = s.mid(e + 1).toInt();
-    while (mant.endsWith('0'))
-        mant.chop(1);
-    d.Digits = mant;
+    char digits[40];
+    const int n = DecimalDigits(value, significant, digits, d.Exponent);
+    d.Digits = QByteArray(digits, n);
     return d;
 }
 
@@ -401,35 +414,50 @@ QString FloatToStr(double value)
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    const TDecimal d = ToDecimal(value);
-    if (d.Digits.isEmpty())
+    char digits[40];
+    int exponent = 0;
+    const int n = DecimalDigits(value, 15, digits, exponent);
+    if (n == 0)
         return QStringLiteral("0");
-    const QChar dec = FormatSettings().DecimalSeparator;
-    QString out;
-    if (d.Negative)
-        out.append(QLatin1Char('-'));
-    const bool fixed = d.Exponent < 15 && std::fabs(value) >= 0.00001;
-    if (fixed) {
-        QByteArray ip, fp;
-        const int decimals = std::max(0, int(d.Digits.size()) - (d.Exponent + 1));
-        RoundDecimal(d, decimals, ip, fp);
-        out.append(QLatin1String(ip));
-        if (!fp.isEmpty()) {
-            out.append(dec);
-            out.append(QLatin1String(fp));
+    const char dec = '\x01'; // stands for the decimal separator until the text is made
+    char out[64];
+    int k = 0;
+    if (std::signbit(value))
+        out[k++] = '-';
+    if (exponent < 15 && std::fabs(value) >= 0.00001) {
+        if (exponent < 0) {
+            out[k++] = '0';
+            out[k++] = dec;
+            for (int i = 0; i < -exponent - 1; ++i)
+                out[k++] = '0';
+            for (int i = 0; i < n; ++i)
+                out[k++] = digits[i];
+        } else {
+            for (int i = 0; i <= exponent; ++i)
+                out[k++] = i < n ? digits[i] : '0';
+            if (n > exponent + 1) {
+                out[k++] = dec;
+                for (int i = exponent + 1; i < n; ++i)
+                    out[k++] = digits[i];
+            }
         }
     } else {
-        out.append(QLatin1Char(d.Digits.at(0)));
-        if (d.Digits.size() > 1) {
-            out.append(dec);
-            out.append(QLatin1String(d.Digits.mid(1)));
+        out[k++] = digits[0];
+        if (n > 1) {
+            out[k++] = dec;
+            for (int i = 1; i < n; ++i)
+                out[k++] = digits[i];
         }
-        out.append(QLatin1Char('E'));
-        if (d.Exponent < 0)
-            out.append(QLatin1Char('-'));
-        out.append(QString::number(std::abs(d.Exponent)));
+        out[k++] = 'E';
+        if (exponent < 0)
+            out[k++] = '-';
+        k = int(std::to_chars(out + k, out + sizeof out, std::abs(exponent)).ptr - out);
     }
-    return out;
+    QString text = QString::fromLatin1(out, k);
+    const int point = text.indexOf(QChar(dec));
+    if (point >= 0)
+        text[point] = FormatSettings().DecimalSeparator;
+    return text;
 }
 
 double RoundHalfAway(double value, int decimals)

@@ -31,10 +31,7 @@ QDomElement XMLAppendElement(const QDomNode &Parent, const QString &Name)
 
 void XMLSetText(QDomElement &Element, const QString &Name, const QString &Value)
 {
-    QDomDocument doc = XMLOwnerDocument(Element);
-    QDomAttr attr = doc.createAttribute(Name);
-    attr.setValue(Value);
-    Element.setAttributeNode(attr);
+    Element.setAttribute(Name, Value);
 }
 
 void XMLSetInteger(QDomElement &Element, const QString &Name, qint32 Value)
@@ -49,10 +46,7 @@ void XMLSetCardinal(QDomElement &Element, const QString &Name, quint32 Value)
 
 void XMLSetSingle(QDomElement &Element, const QString &Name, float Value)
 {
-    QDomDocument doc = XMLOwnerDocument(Element);
-    QDomAttr attr = doc.createAttribute(Name);
-    SetAttributeFloat(attr, Value);
-    Element.setAttributeNode(attr);
+    SetAttributeFloat(Element, Name, Value);
 }
 
 bool XMLReadInteger(const QDomNode &Node, const QString &Name, const QString &Default, qint32 &Value)
