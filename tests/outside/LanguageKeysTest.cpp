@@ -25,6 +25,7 @@ const TKeyLookup KeyLookups[] = {
     {"getText", 0},
     {"getFormText", 0},
     {"LangText", 0},
+    {"MenuText", 0},
 };
 
 struct TKeyUse {
