@@ -794,74 +794,86 @@ QDomElement TSymbolList_::WriteToXML(const QDomNode &Parent)
 // ---------------------------------------------------------------------------------------------------------------
 // Areas
 
-TAreaCell_::TAreaCell_(TAreaItem_ *Owner)
+template<class TLayers>
+TLayeredCell_<TLayers>::TLayeredCell_(TSymbolItem_ *Owner)
     : TSymbolCell_(Owner)
-    , Layers(std::make_unique<TAreaLayers_>(this))
+    , Layers(std::make_unique<TLayers>(this))
 {
 }
 
-TAreaCell_::~TAreaCell_() = default;
+template<class TLayers>
+TLayeredCell_<TLayers>::~TLayeredCell_() = default;
 
-quint32 TAreaCell_::GetSize() const
+template<class TLayers>
+quint32 TLayeredCell_<TLayers>::GetSize() const
 {
     return TSymbolCell_::GetSize() + Layers->GetSize();
 }
 
-void TAreaCell_::Assign(const TSymbolCell_ &Source)
+template<class TLayers>
+void TLayeredCell_<TLayers>::Assign(const TSymbolCell_ &Source)
 {
     TSymbolCell_::Assign(Source);
-    if (const auto *source = dynamic_cast<const TAreaCell_ *>(&Source)) {
+    if (const auto *source = dynamic_cast<const TLayeredCell_ *>(&Source)) {
         if (source == this) return;
         Layers->Assign(*source->Layers);
         Layers->Owner = this;
     }
 }
 
-void TAreaCell_::Scale(float Factor)
+template<class TLayers>
+void TLayeredCell_<TLayers>::Scale(float Factor)
 {
     Layers->Scale(Factor);
 }
 
-void TAreaCell_::SetPreviewInvalid(qint32 Value)
+template<class TLayers>
+void TLayeredCell_<TLayers>::SetPreviewInvalid(qint32 Value)
 {
     TSymbolCell_::SetPreviewInvalid(Value);
     Layers->SetPreviewInvalid(Value);
 }
 
-void TAreaCell_::SetPreviewImage(qint32 Value)
+template<class TLayers>
+void TLayeredCell_<TLayers>::SetPreviewImage(qint32 Value)
 {
     TSymbolCell_::SetPreviewImage(Value);
     Layers->SetPreviewImage(Value);
 }
 
-void TAreaCell_::ReattachOwners()
+template<class TLayers>
+void TLayeredCell_<TLayers>::ReattachOwners()
 {
     Layers->Owner = this;
     Layers->RelinkLayers();
 }
 
-HRESULT TAreaCell_::ReadPayload(TSymStream &Stream)
+template<class TLayers>
+HRESULT TLayeredCell_<TLayers>::ReadPayload(TSymStream &Stream)
 {
     HRESULT hr = TSymbolCell_::ReadPayload(Stream);
     if (hr != S_OK) return hr;
     return Layers->ReadFrom(Stream);
 }
 
-HRESULT TAreaCell_::WritePayload(TSymStream &Stream)
+template<class TLayers>
+HRESULT TLayeredCell_<TLayers>::WritePayload(TSymStream &Stream)
 {
     HRESULT hr = TSymbolCell_::WritePayload(Stream);
     if (hr != S_OK) return hr;
     return Layers->WriteTo(Stream);
 }
 
-HRESULT TAreaCell_::ReadXML(const QDomNode &Node)
+template<class TLayers>
+HRESULT TLayeredCell_<TLayers>::ReadXML(const QDomNode &Node)
 {
     HRESULT hr = TSymbolCell_::ReadXML(Node);
     if (hr != S_OK) return hr;
     return Layers->ReadFromXML(Node);
 }
 
-QDomElement TAreaCell_::WriteXML(const QDomNode &Parent)
+template<class TLayers>
+QDomElement TLayeredCell_<TLayers>::WriteXML(const QDomNode &Parent)
 {
     QDomElement element = TSymbolCell_::WriteXML(Parent);
     if (element.isNull()) return element;
@@ -869,6 +881,14 @@ QDomElement TAreaCell_::WriteXML(const QDomNode &Parent)
     Layers->WriteToXML(element, result);
     if (result.isNull()) throw Exception(QStringLiteral("Cannot write the layers of a cell"));
     return element;
+}
+
+template class TLayeredCell_<TAreaLayers_>;
+template class TLayeredCell_<TLineLayers_>;
+
+TAreaCell_::TAreaCell_(TAreaItem_ *Owner)
+    : TLayeredCell_(Owner)
+{
 }
 
 TAreaItem_::TAreaItem_(TSymbolList_ *Owner)
@@ -907,80 +927,8 @@ QString TAreaList_::XMLName() const
 // Lines
 
 TLineCell_::TLineCell_(TLineItem_ *Owner)
-    : TSymbolCell_(Owner)
-    , Layers(std::make_unique<TLineLayers_>(this))
+    : TLayeredCell_(Owner)
 {
-}
-
-TLineCell_::~TLineCell_() = default;
-
-quint32 TLineCell_::GetSize() const
-{
-    return TSymbolCell_::GetSize() + Layers->GetSize();
-}
-
-void TLineCell_::Assign(const TSymbolCell_ &Source)
-{
-    TSymbolCell_::Assign(Source);
-    if (const auto *source = dynamic_cast<const TLineCell_ *>(&Source)) {
-        if (source == this) return;
-        Layers->Assign(*source->Layers);
-        Layers->Owner = this;
-    }
-}
-
-void TLineCell_::Scale(float Factor)
-{
-    Layers->Scale(Factor);
-}
-
-void TLineCell_::SetPreviewInvalid(qint32 Value)
-{
-    TSymbolCell_::SetPreviewInvalid(Value);
-    Layers->SetPreviewInvalid(Value);
-}
-
-void TLineCell_::SetPreviewImage(qint32 Value)
-{
-    TSymbolCell_::SetPreviewImage(Value);
-    Layers->SetPreviewImage(Value);
-}
-
-void TLineCell_::ReattachOwners()
-{
-    Layers->Owner = this;
-    Layers->RelinkLayers();
-}
-
-HRESULT TLineCell_::ReadPayload(TSymStream &Stream)
-{
-    HRESULT hr = TSymbolCell_::ReadPayload(Stream);
-    if (hr != S_OK) return hr;
-    return Layers->ReadFrom(Stream);
-}
-
-HRESULT TLineCell_::WritePayload(TSymStream &Stream)
-{
-    HRESULT hr = TSymbolCell_::WritePayload(Stream);
-    if (hr != S_OK) return hr;
-    return Layers->WriteTo(Stream);
-}
-
-HRESULT TLineCell_::ReadXML(const QDomNode &Node)
-{
-    HRESULT hr = TSymbolCell_::ReadXML(Node);
-    if (hr != S_OK) return hr;
-    return Layers->ReadFromXML(Node);
-}
-
-QDomElement TLineCell_::WriteXML(const QDomNode &Parent)
-{
-    QDomElement element = TSymbolCell_::WriteXML(Parent);
-    if (element.isNull()) return element;
-    QDomNode result;
-    Layers->WriteToXML(element, result);
-    if (result.isNull()) throw Exception(QStringLiteral("Cannot write the layers of a cell"));
-    return element;
 }
 
 TLineItem_::TLineItem_(TSymbolList_ *Owner)

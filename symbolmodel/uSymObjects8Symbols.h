@@ -259,12 +259,13 @@ class TAreaItem_;
 class TLineItem_;
 class TPointItem_;
 
-class TAreaCell_ : public TSymbolCell_ {
+// A cell drawn as a stack of layers (areas and lines). TLayers is the cell's kind of layer list.
+template<class TLayers>
+class TLayeredCell_ : public TSymbolCell_ {
 public:
-    explicit TAreaCell_(TAreaItem_ *Owner);
-    ~TAreaCell_() override;
+    ~TLayeredCell_() override;
 
-    const std::unique_ptr<TAreaLayers_> Layers; // never null
+    const std::unique_ptr<TLayers> Layers; // never null
 
     quint32 GetSize() const override; // 14 + the layer list's
     // The header, then copies of Source's layers; the copied layers belong to this cell.
@@ -275,10 +276,16 @@ public:
     void ReattachOwners() override;
 
 protected:
+    explicit TLayeredCell_(TSymbolItem_ *Owner);
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const QDomNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
+};
+
+class TAreaCell_ : public TLayeredCell_<TAreaLayers_> {
+public:
+    explicit TAreaCell_(TAreaItem_ *Owner);
 };
 
 class TAreaItem_ : public TSymbolItem_ {
@@ -299,25 +306,9 @@ public:
 // ---------------------------------------------------------------------------------------------------------------
 // Lines
 
-class TLineCell_ : public TSymbolCell_ {
+class TLineCell_ : public TLayeredCell_<TLineLayers_> {
 public:
     explicit TLineCell_(TLineItem_ *Owner);
-    ~TLineCell_() override;
-
-    const std::unique_ptr<TLineLayers_> Layers; // never null
-
-    quint32 GetSize() const override;
-    void Assign(const TSymbolCell_ &Source) override;
-    void Scale(float Factor) override;
-    void SetPreviewInvalid(qint32 Value) override;
-    void SetPreviewImage(qint32 Value) override;
-    void ReattachOwners() override;
-
-protected:
-    HRESULT ReadPayload(TSymStream &Stream) override;
-    HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
 class TLineItem_ : public TSymbolItem_ {
