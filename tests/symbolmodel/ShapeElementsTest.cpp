@@ -13,60 +13,6 @@ B PlainBase(float angle = 0, float rx = 0, float ry = 0)
     return B().F(angle).F(rx).F(ry).I(0).I(0).U(Black).F(2).F(2).U(0);
 }
 
-// An element of each kind with every field away from its default.
-std::unique_ptr<TShapeElement_> MakeFull(qint32 kind, TShapeElements_ *owner = nullptr)
-{
-    auto e = CreateShapeElement(kind, owner);
-    e->RotateAngle = 30;
-    e->RotateX = 1.5f;
-    e->RotateY = -2;
-    e->AltColor = 0x80112233u;
-    e->AltColorEx = 2;
-    e->MinHeight = 3;
-    e->MinWidth = 0.25f;
-    e->SetSolidBorder(0xFF00FF00u, 0.4f);
-    auto *border = static_cast<TBorderSolidLineDef_ *>(e->Border.get());
-    border->LineEndCap = 3;
-    border->LineJoin = 1;
-    border->ColorEx = 1;
-    e->SetSolidFill(0x7F0000FFu);
-    static_cast<TFillSolidDef_ *>(e->Fill.get())->ColorEx = 3;
-    if (auto *line = dynamic_cast<TShapeLineElement_ *>(e.get())) {
-        line->Closed = true;
-        line->SetVertex(0, {1, 2});
-        line->SetVertex(1, {-3, 4.5f});
-        line->SetVertex(2, {0.1f, -7});
-    } else if (auto *pic = dynamic_cast<TShapePictureElement_ *>(e.get())) {
-        pic->Height = 4;
-        pic->X = 1;
-        pic->Y = 2;
-        pic->Width = 8;
-        pic->Data->SetBytes(QByteArray::fromHex("89504E470D0A1A0A00"));
-        pic->ImageKind = 5;
-    } else if (auto *rect = dynamic_cast<TShapeRectElement_ *>(e.get())) {
-        rect->Height = 4;
-        rect->X = 1;
-        rect->Y = 2;
-        rect->Width = 8;
-    } else if (auto *ell = dynamic_cast<TShapeEllipseElement_ *>(e.get())) {
-        ell->Closed = false;
-        ell->Height = 3;
-        ell->StartAngle = 45;
-        ell->SweepAngle = 90;
-        ell->X = -1;
-        ell->Y = 6;
-        ell->Width = 5;
-    } else if (auto *arc = dynamic_cast<TShapeArcElement_ *>(e.get())) {
-        arc->Height = 3;
-        arc->StartAngle = 10;
-        arc->SweepAngle = -90;
-        arc->X = -1;
-        arc->Y = 6;
-        arc->Width = 5;
-    }
-    return e;
-}
-
 const qint32 AllKinds[] = {SHAPE_KIND_LINE, SHAPE_KIND_RECT, SHAPE_KIND_ELLIPSE, SHAPE_KIND_ARC, SHAPE_KIND_PICTURE};
 
 // Reads a family record from file-form bytes as an owner does: kind and size, then the element's payload.
@@ -253,7 +199,7 @@ TEST_F(ShapeElements, PayloadsOfEachKind)
 TEST_F(ShapeElements, GetSizeCountsWhatTheWriterWrites)
 {
     for (qint32 kind : AllKinds) {
-        auto full = MakeFull(kind);
+        auto full = MakeFullShapeElement(kind);
         EXPECT_EQ(quint32(FileBytes(*full).size()), 8 + full->GetSize()) << kind;
         auto plain = CreateShapeElement(kind, nullptr);
         EXPECT_EQ(quint32(FileBytes(*plain).size()), 8 + plain->GetSize()) << kind;
@@ -263,7 +209,7 @@ TEST_F(ShapeElements, GetSizeCountsWhatTheWriterWrites)
 TEST_F(ShapeElements, EveryKindRoundTripsThroughTheThreeForms)
 {
     for (qint32 kind : AllKinds) {
-        auto source = MakeFull(kind);
+        auto source = MakeFullShapeElement(kind);
         const QByteArray file = FileBytes(*source);
         HRESULT hr = E_FAIL;
 
@@ -499,7 +445,7 @@ TEST_F(ShapeElements, PictureXmlNeedsAKindAndItsData)
 TEST_F(ShapeElements, AssignScaleAndGeometry)
 {
     // Assign copies the vertices, the border and the fill into the element's own objects.
-    auto source = MakeFull(SHAPE_KIND_LINE);
+    auto source = MakeFullShapeElement(SHAPE_KIND_LINE);
     TShapeLineElement_ copy(nullptr);
     copy.Assign(*source);
     copy.SetVertex(0, {100, 100});
@@ -513,7 +459,7 @@ TEST_F(ShapeElements, AssignScaleAndGeometry)
     EXPECT_FALSE(copy.Border) << "a source without border leaves the target without one";
     EXPECT_EQ(copy.GetVertexCount(), 0);
 
-    auto pic = MakeFull(SHAPE_KIND_PICTURE);
+    auto pic = MakeFullShapeElement(SHAPE_KIND_PICTURE);
     TShapePictureElement_ picCopy(nullptr);
     picCopy.Assign(*pic);
     picCopy.Data->SetBytes("other");
@@ -704,7 +650,7 @@ TEST_F(ShapeDefinitions, XmlAttributesAndElements)
     full.MinHeight = 1;
     full.AltColorEx = 1;
     for (qint32 kind : AllKinds)
-        full.Elements->Add(MakeFull(kind, full.Elements.get()));
+        full.Elements->Add(MakeFullShapeElement(kind, full.Elements.get()));
     node = full.WriteToXML(out.Root);
     EXPECT_EQ(node.attribute("AltDraw"), "0");
     EXPECT_EQ(node.childNodes().count(), 5);
@@ -750,7 +696,7 @@ TEST_F(ShapeDefinitions, AssignScaleAndListOrder)
 {
     TShapeDef_ source;
     for (qint32 kind : AllKinds)
-        source.Elements->Add(MakeFull(kind, source.Elements.get()));
+        source.Elements->Add(MakeFullShapeElement(kind, source.Elements.get()));
     TShapeDef_ copy;
     copy.Assign(source);
     ASSERT_EQ(copy.Elements->Count(), 5);

@@ -2,6 +2,7 @@
 // shapes, each with values away from their defaults; shared by the library and rendering tests.
 #pragma once
 
+#include "SymTestUtil.h"
 #include "symbolmodel/uSymObjects8.h"
 
 #include <QByteArray>
@@ -77,54 +78,11 @@ inline void FillShape(TShapeDef_ &shape)
     shape.Width = 8;
     const qint32 kinds[] = {SHAPE_KIND_LINE, SHAPE_KIND_RECT, SHAPE_KIND_ELLIPSE, SHAPE_KIND_ARC, SHAPE_KIND_PICTURE};
     for (qint32 kind : kinds) {
-        auto e = CreateShapeElement(kind, shape.Elements.get());
-        e->RotateAngle = 30;
-        e->RotateX = 1.5f;
-        e->RotateY = -2;
-        e->AltColor = 0x80112233u;
-        e->AltColorEx = 2;
-        e->MinHeight = 3;
-        e->MinWidth = 0.25f;
-        e->SetSolidBorder(0xFF00FF00u, 0.4f);
-        auto *border = static_cast<TBorderSolidLineDef_ *>(e->Border.get());
-        border->LineEndCap = 3;
-        border->LineJoin = 1;
-        border->LineStartCap = 2;
-        border->ColorEx = 1;
-        e->SetSolidFill(0x7F0000FFu);
-        static_cast<TFillSolidDef_ *>(e->Fill.get())->ColorEx = 3;
-        if (auto *line = dynamic_cast<TShapeLineElement_ *>(e.get())) {
-            line->Closed = true;
-            line->SetVertex(0, {1, 2});
-            line->SetVertex(1, {-3, 4.5f});
-            line->SetVertex(2, {0.1f, -7});
-        } else if (auto *pic = dynamic_cast<TShapePictureElement_ *>(e.get())) {
-            pic->Height = 4;
-            pic->X = 1;
-            pic->Y = 2;
-            pic->Width = 8;
+        auto e = MakeFullShapeElement(kind, shape.Elements.get());
+        static_cast<TBorderSolidLineDef_ *>(e->Border.get())->LineStartCap = 2;
+        if (auto *pic = dynamic_cast<TShapePictureElement_ *>(e.get())) {
             pic->Data->SetBytes(TestPng());
             pic->ImageKind = IMAGE_KIND_PNG;
-        } else if (auto *rect = dynamic_cast<TShapeRectElement_ *>(e.get())) {
-            rect->Height = 4;
-            rect->X = 1;
-            rect->Y = 2;
-            rect->Width = 8;
-        } else if (auto *ell = dynamic_cast<TShapeEllipseElement_ *>(e.get())) {
-            ell->Closed = false;
-            ell->Height = 3;
-            ell->StartAngle = 45;
-            ell->SweepAngle = 90;
-            ell->X = -1;
-            ell->Y = 6;
-            ell->Width = 5;
-        } else if (auto *arc = dynamic_cast<TShapeArcElement_ *>(e.get())) {
-            arc->Height = 3;
-            arc->StartAngle = 10;
-            arc->SweepAngle = -90;
-            arc->X = -1;
-            arc->Y = 6;
-            arc->Width = 5;
         }
         shape.Elements->Add(std::move(e));
     }

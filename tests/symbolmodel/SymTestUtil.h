@@ -177,3 +177,57 @@ protected:
 private:
     qint32 FSavedVersion = SYM_VERSION_80002;
 };
+
+// An element of each kind with every field away from its default.
+inline std::unique_ptr<TShapeElement_> MakeFullShapeElement(qint32 kind, TShapeElements_ *owner = nullptr)
+{
+    auto e = CreateShapeElement(kind, owner);
+    e->RotateAngle = 30;
+    e->RotateX = 1.5f;
+    e->RotateY = -2;
+    e->AltColor = 0x80112233u;
+    e->AltColorEx = 2;
+    e->MinHeight = 3;
+    e->MinWidth = 0.25f;
+    e->SetSolidBorder(0xFF00FF00u, 0.4f);
+    auto *border = static_cast<TBorderSolidLineDef_ *>(e->Border.get());
+    border->LineEndCap = 3;
+    border->LineJoin = 1;
+    border->ColorEx = 1;
+    e->SetSolidFill(0x7F0000FFu);
+    static_cast<TFillSolidDef_ *>(e->Fill.get())->ColorEx = 3;
+    if (auto *line = dynamic_cast<TShapeLineElement_ *>(e.get())) {
+        line->Closed = true;
+        line->SetVertex(0, {1, 2});
+        line->SetVertex(1, {-3, 4.5f});
+        line->SetVertex(2, {0.1f, -7});
+    } else if (auto *pic = dynamic_cast<TShapePictureElement_ *>(e.get())) {
+        pic->Height = 4;
+        pic->X = 1;
+        pic->Y = 2;
+        pic->Width = 8;
+        pic->Data->SetBytes(QByteArray::fromHex("89504E470D0A1A0A00"));
+        pic->ImageKind = 5;
+    } else if (auto *rect = dynamic_cast<TShapeRectElement_ *>(e.get())) {
+        rect->Height = 4;
+        rect->X = 1;
+        rect->Y = 2;
+        rect->Width = 8;
+    } else if (auto *ell = dynamic_cast<TShapeEllipseElement_ *>(e.get())) {
+        ell->Closed = false;
+        ell->Height = 3;
+        ell->StartAngle = 45;
+        ell->SweepAngle = 90;
+        ell->X = -1;
+        ell->Y = 6;
+        ell->Width = 5;
+    } else if (auto *arc = dynamic_cast<TShapeArcElement_ *>(e.get())) {
+        arc->Height = 3;
+        arc->StartAngle = 10;
+        arc->SweepAngle = -90;
+        arc->X = -1;
+        arc->Y = 6;
+        arc->Width = 5;
+    }
+    return e;
+}
