@@ -740,33 +740,31 @@ QDomElement TShapeRectElement_::WriteXML(const QDomNode &Parent)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// TShapeEllipseElement_
+// TShapeSectorElement_
 
-TShapeEllipseElement_::TShapeEllipseElement_(TShapeElements_ *Owner)
-    : TShapeElement_(SHAPE_KIND_ELLIPSE, Owner)
+TShapeSectorElement_::TShapeSectorElement_(qint32 Kind, TShapeElements_ *Owner, float StartAngle, float SweepAngle)
+    : TShapeElement_(Kind, Owner)
+    , StartAngle(StartAngle)
+    , SweepAngle(SweepAngle)
 {
 }
 
-void TShapeEllipseElement_::Assign(const TSymElement_ &Source)
+void TShapeSectorElement_::AssignSector(const TShapeSectorElement_ &Source)
 {
-    TShapeElement_::Assign(Source);
-    if (const auto *source = dynamic_cast<const TShapeEllipseElement_ *>(&Source)) {
-        Closed = source->Closed;
-        Height = source->Height;
-        StartAngle = source->StartAngle;
-        SweepAngle = source->SweepAngle;
-        X = source->X;
-        Y = source->Y;
-        Width = source->Width;
-    }
+    Height = Source.Height;
+    StartAngle = Source.StartAngle;
+    SweepAngle = Source.SweepAngle;
+    X = Source.X;
+    Y = Source.Y;
+    Width = Source.Width;
 }
 
-quint32 TShapeEllipseElement_::GetSize() const
+quint32 TShapeSectorElement_::GetSize() const
 {
-    return TShapeElement_::GetSize() + 1 + 24;
+    return TShapeElement_::GetSize() + 24;
 }
 
-void TShapeEllipseElement_::Scale(float Factor)
+void TShapeSectorElement_::Scale(float Factor)
 {
     TShapeElement_::Scale(Factor);
     Height *= Factor;
@@ -775,15 +773,77 @@ void TShapeEllipseElement_::Scale(float Factor)
     Width *= Factor;
 }
 
-void TShapeEllipseElement_::GetBounds(float &MinX, float &MinY, float &MaxX, float &MaxY) const
+void TShapeSectorElement_::GetBounds(float &MinX, float &MinY, float &MaxX, float &MaxY) const
 {
     CentredBoxBounds(*this, X, Y, Width, Height, MinX, MinY, MaxX, MaxY);
 }
 
-void TShapeEllipseElement_::ResetRotationCenter()
+void TShapeSectorElement_::ResetRotationCenter()
 {
     RotateX = X;
     RotateY = Y;
+}
+
+void TShapeSectorElement_::ReadSector(TSymStream &Stream)
+{
+    Height = Stream.ReadSingle();
+    StartAngle = Stream.ReadSingle();
+    SweepAngle = Stream.ReadSingle();
+    X = Stream.ReadSingle();
+    Y = Stream.ReadSingle();
+    Width = Stream.ReadSingle();
+}
+
+void TShapeSectorElement_::WriteSector(TSymStream &Stream) const
+{
+    Stream.WriteSingle(Height);
+    Stream.WriteSingle(StartAngle);
+    Stream.WriteSingle(SweepAngle);
+    Stream.WriteSingle(X);
+    Stream.WriteSingle(Y);
+    Stream.WriteSingle(Width);
+}
+
+void TShapeSectorElement_::ReadSectorXML(const QDomNode &Node)
+{
+    XMLReadSingle(Node, QStringLiteral("Height"), sZero, Height);
+    XMLReadSingle(Node, QStringLiteral("X"), sZero, X);
+    XMLReadSingle(Node, QStringLiteral("Y"), sZero, Y);
+    XMLReadSingle(Node, QStringLiteral("Width"), sZero, Width);
+    XMLReadSingle(Node, QStringLiteral("StartAngle"), sZero, StartAngle);
+    XMLReadSingle(Node, QStringLiteral("SweepAngle"), sZero, SweepAngle);
+}
+
+void TShapeSectorElement_::WriteSectorXML(QDomElement &Element) const
+{
+    XMLSetSingle(Element, QStringLiteral("Height"), Height);
+    XMLSetSingle(Element, QStringLiteral("Width"), Width);
+    XMLSetSingle(Element, QStringLiteral("X"), X);
+    XMLSetSingle(Element, QStringLiteral("Y"), Y);
+    if (StartAngle != 0) XMLSetSingle(Element, QStringLiteral("StartAngle"), StartAngle);
+    XMLSetSingle(Element, QStringLiteral("SweepAngle"), SweepAngle);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TShapeEllipseElement_
+
+TShapeEllipseElement_::TShapeEllipseElement_(TShapeElements_ *Owner)
+    : TShapeSectorElement_(SHAPE_KIND_ELLIPSE, Owner, 0, 270)
+{
+}
+
+void TShapeEllipseElement_::Assign(const TSymElement_ &Source)
+{
+    TShapeElement_::Assign(Source);
+    if (const auto *source = dynamic_cast<const TShapeEllipseElement_ *>(&Source)) {
+        Closed = source->Closed;
+        AssignSector(*source);
+    }
+}
+
+quint32 TShapeEllipseElement_::GetSize() const
+{
+    return TShapeSectorElement_::GetSize() + 1;
 }
 
 HRESULT TShapeEllipseElement_::ReadPayload(TSymStream &Stream)
@@ -791,12 +851,7 @@ HRESULT TShapeEllipseElement_::ReadPayload(TSymStream &Stream)
     HRESULT hr = TShapeElement_::ReadPayload(Stream);
     if (hr != S_OK) return hr;
     Closed = Stream.ReadBoolean();
-    Height = Stream.ReadSingle();
-    StartAngle = Stream.ReadSingle();
-    SweepAngle = Stream.ReadSingle();
-    X = Stream.ReadSingle();
-    Y = Stream.ReadSingle();
-    Width = Stream.ReadSingle();
+    ReadSector(Stream);
     return S_OK;
 }
 
@@ -805,12 +860,7 @@ HRESULT TShapeEllipseElement_::WritePayload(TSymStream &Stream)
     HRESULT hr = TShapeElement_::WritePayload(Stream);
     if (hr != S_OK) return hr;
     Stream.WriteBoolean(Closed);
-    Stream.WriteSingle(Height);
-    Stream.WriteSingle(StartAngle);
-    Stream.WriteSingle(SweepAngle);
-    Stream.WriteSingle(X);
-    Stream.WriteSingle(Y);
-    Stream.WriteSingle(Width);
+    WriteSector(Stream);
     return S_OK;
 }
 
@@ -820,12 +870,7 @@ HRESULT TShapeEllipseElement_::ReadXML(const QDomNode &Node)
     if (hr != S_OK) return hr;
     qint32 closed = 0;
     Closed = XMLReadInteger(Node, QStringLiteral("Closed"), QStringLiteral("1"), closed) && closed != 0;
-    XMLReadSingle(Node, QStringLiteral("Height"), sZero, Height);
-    XMLReadSingle(Node, QStringLiteral("X"), sZero, X);
-    XMLReadSingle(Node, QStringLiteral("Y"), sZero, Y);
-    XMLReadSingle(Node, QStringLiteral("Width"), sZero, Width);
-    XMLReadSingle(Node, QStringLiteral("StartAngle"), sZero, StartAngle);
-    XMLReadSingle(Node, QStringLiteral("SweepAngle"), sZero, SweepAngle);
+    ReadSectorXML(Node);
     return S_OK;
 }
 
@@ -833,12 +878,7 @@ QDomElement TShapeEllipseElement_::WriteXML(const QDomNode &Parent)
 {
     QDomElement element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
-    XMLSetSingle(element, QStringLiteral("Height"), Height);
-    XMLSetSingle(element, QStringLiteral("Width"), Width);
-    XMLSetSingle(element, QStringLiteral("X"), X);
-    XMLSetSingle(element, QStringLiteral("Y"), Y);
-    if (StartAngle != 0) XMLSetSingle(element, QStringLiteral("StartAngle"), StartAngle);
-    XMLSetSingle(element, QStringLiteral("SweepAngle"), SweepAngle);
+    WriteSectorXML(element);
     WriteFalseFlag(element, QStringLiteral("Closed"), Closed);
     return element;
 }
@@ -847,58 +887,22 @@ QDomElement TShapeEllipseElement_::WriteXML(const QDomNode &Parent)
 // TShapeArcElement_
 
 TShapeArcElement_::TShapeArcElement_(TShapeElements_ *Owner)
-    : TShapeElement_(SHAPE_KIND_ARC, Owner)
+    : TShapeSectorElement_(SHAPE_KIND_ARC, Owner, 180, 180)
 {
 }
 
 void TShapeArcElement_::Assign(const TSymElement_ &Source)
 {
     TShapeElement_::Assign(Source);
-    if (const auto *source = dynamic_cast<const TShapeArcElement_ *>(&Source)) {
-        Height = source->Height;
-        StartAngle = source->StartAngle;
-        SweepAngle = source->SweepAngle;
-        X = source->X;
-        Y = source->Y;
-        Width = source->Width;
-    }
-}
-
-quint32 TShapeArcElement_::GetSize() const
-{
-    return TShapeElement_::GetSize() + 24;
-}
-
-void TShapeArcElement_::Scale(float Factor)
-{
-    TShapeElement_::Scale(Factor);
-    Height *= Factor;
-    X *= Factor;
-    Y *= Factor;
-    Width *= Factor;
-}
-
-void TShapeArcElement_::GetBounds(float &MinX, float &MinY, float &MaxX, float &MaxY) const
-{
-    CentredBoxBounds(*this, X, Y, Width, Height, MinX, MinY, MaxX, MaxY);
-}
-
-void TShapeArcElement_::ResetRotationCenter()
-{
-    RotateX = X;
-    RotateY = Y;
+    if (const auto *source = dynamic_cast<const TShapeArcElement_ *>(&Source))
+        AssignSector(*source);
 }
 
 HRESULT TShapeArcElement_::ReadPayload(TSymStream &Stream)
 {
     HRESULT hr = TShapeElement_::ReadPayload(Stream);
     if (hr != S_OK) return hr;
-    Height = Stream.ReadSingle();
-    StartAngle = Stream.ReadSingle();
-    SweepAngle = Stream.ReadSingle();
-    X = Stream.ReadSingle();
-    Y = Stream.ReadSingle();
-    Width = Stream.ReadSingle();
+    ReadSector(Stream);
     return S_OK;
 }
 
@@ -906,12 +910,7 @@ HRESULT TShapeArcElement_::WritePayload(TSymStream &Stream)
 {
     HRESULT hr = TShapeElement_::WritePayload(Stream);
     if (hr != S_OK) return hr;
-    Stream.WriteSingle(Height);
-    Stream.WriteSingle(StartAngle);
-    Stream.WriteSingle(SweepAngle);
-    Stream.WriteSingle(X);
-    Stream.WriteSingle(Y);
-    Stream.WriteSingle(Width);
+    WriteSector(Stream);
     return S_OK;
 }
 
@@ -919,12 +918,7 @@ HRESULT TShapeArcElement_::ReadXML(const QDomNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
-    XMLReadSingle(Node, QStringLiteral("Height"), sZero, Height);
-    XMLReadSingle(Node, QStringLiteral("X"), sZero, X);
-    XMLReadSingle(Node, QStringLiteral("Y"), sZero, Y);
-    XMLReadSingle(Node, QStringLiteral("Width"), sZero, Width);
-    XMLReadSingle(Node, QStringLiteral("StartAngle"), sZero, StartAngle);
-    XMLReadSingle(Node, QStringLiteral("SweepAngle"), sZero, SweepAngle);
+    ReadSectorXML(Node);
     return S_OK;
 }
 
@@ -932,12 +926,7 @@ QDomElement TShapeArcElement_::WriteXML(const QDomNode &Parent)
 {
     QDomElement element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
-    XMLSetSingle(element, QStringLiteral("Height"), Height);
-    XMLSetSingle(element, QStringLiteral("Width"), Width);
-    XMLSetSingle(element, QStringLiteral("X"), X);
-    XMLSetSingle(element, QStringLiteral("Y"), Y);
-    if (StartAngle != 0) XMLSetSingle(element, QStringLiteral("StartAngle"), StartAngle);
-    XMLSetSingle(element, QStringLiteral("SweepAngle"), SweepAngle);
+    WriteSectorXML(element);
     return element;
 }
 

@@ -210,24 +210,41 @@ protected:
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
-// A full ellipse (Closed) or a pie sector from StartAngle over SweepAngle.
-class TShapeEllipseElement_ : public TShapeElement_ {
+// What the ellipse and the arc share: the sector StartAngle..StartAngle+SweepAngle of the ellipse whose box of
+// Width x Height is centred on (X, Y). Neither is the other: each keeps its own kind, defaults and records.
+class TShapeSectorElement_ : public TShapeElement_ {
 public:
-    explicit TShapeEllipseElement_(TShapeElements_ *Owner);
-    bool Closed = true;
     float Height = 0;
-    float StartAngle = 0;
-    float SweepAngle = 270;
+    float StartAngle;
+    float SweepAngle;
     float X = 0;
     float Y = 0;
     float Width = 0;
 
-    void Assign(const TSymElement_ &Source) override;
-    quint32 GetSize() const override;
+    quint32 GetSize() const override; // the base's + 24
     void Scale(float Factor) override;
     // The box of the whole ellipse's bounding rectangle (centred on (X, Y)), turned about the rotation centre.
     void GetBounds(float &MinX, float &MinY, float &MaxX, float &MaxY) const override;
     void ResetRotationCenter() override;
+
+protected:
+    TShapeSectorElement_(qint32 Kind, TShapeElements_ *Owner, float StartAngle, float SweepAngle);
+    void AssignSector(const TShapeSectorElement_ &Source);
+    // Height, StartAngle, SweepAngle, X, Y, Width, as both records hold them.
+    void ReadSector(TSymStream &Stream);
+    void WriteSector(TSymStream &Stream) const;
+    void ReadSectorXML(const QDomNode &Node);
+    void WriteSectorXML(QDomElement &Element) const;
+};
+
+// A full ellipse (Closed) or a pie sector from StartAngle over SweepAngle.
+class TShapeEllipseElement_ : public TShapeSectorElement_ {
+public:
+    explicit TShapeEllipseElement_(TShapeElements_ *Owner);
+    bool Closed = true;
+
+    void Assign(const TSymElement_ &Source) override;
+    quint32 GetSize() const override;
 
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
@@ -237,21 +254,11 @@ protected:
 };
 
 // An open arc of the ellipse centred on (X, Y).
-class TShapeArcElement_ : public TShapeElement_ {
+class TShapeArcElement_ : public TShapeSectorElement_ {
 public:
     explicit TShapeArcElement_(TShapeElements_ *Owner);
-    float Height = 0;
-    float StartAngle = 180;
-    float SweepAngle = 180;
-    float X = 0;
-    float Y = 0;
-    float Width = 0;
 
     void Assign(const TSymElement_ &Source) override;
-    quint32 GetSize() const override;
-    void Scale(float Factor) override;
-    void GetBounds(float &MinX, float &MinY, float &MaxX, float &MaxY) const override;
-    void ResetRotationCenter() override;
 
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
