@@ -22,6 +22,7 @@
 // SYM_E_FILE_NOT_FOUND, SYM_E_BAD_FORMAT and SYM_E_DUPLICATE_ID of the library and its lists.
 #pragma once
 
+#include "foundation/uStringList.h"
 #include "platform/uComObj.h"
 #include "symbolmodel/uComStream.h"
 #include "symbolmodel/uFileStreamEx.h"
@@ -31,6 +32,9 @@
 #include <QDomElement>
 #include <QDomNode>
 #include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class IDataConvertMR;
 
@@ -238,3 +242,66 @@ protected:
     // Creates (family root) or extends (subclass) the element under Parent; returns it, or null.
     virtual QDomElement WriteXML(const QDomNode &Parent) = 0;
 };
+
+// ---------------------------------------------------------------------------------------------------------------
+// The plumbing of the model's owning lists (layers, shape elements, cells, symbols): items kept as unique pointers in
+// order; an index outside the list raises EListError.
+namespace SymList {
+template<class T>
+using TItems = std::vector<std::unique_ptr<T>>;
+
+template<class T>
+void CheckIndex(const TItems<T> &Items, qint32 Index)
+{
+    if (Index < 0 || Index >= qint32(Items.size())) RaiseListIndexError(Index);
+}
+
+template<class T>
+T *Get(const TItems<T> &Items, qint32 Index)
+{
+    CheckIndex(Items, Index);
+    return Items[size_t(Index)].get();
+}
+
+template<class T>
+qint32 IndexOf(const TItems<T> &Items, const T *Item)
+{
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (Items[i].get() == Item) return qint32(i);
+    return -1;
+}
+
+// Index may also be the count (appending).
+template<class T>
+void InsertAt(TItems<T> &Items, qint32 Index, std::unique_ptr<T> Item)
+{
+    if (Index != qint32(Items.size())) CheckIndex(Items, Index);
+    Items.insert(Items.begin() + Index, std::move(Item));
+}
+
+template<class T>
+void Delete(TItems<T> &Items, qint32 Index)
+{
+    CheckIndex(Items, Index);
+    Items.erase(Items.begin() + Index);
+}
+
+template<class T>
+void Move(TItems<T> &Items, qint32 CurIndex, qint32 NewIndex)
+{
+    if (CurIndex == NewIndex) return;
+    CheckIndex(Items, CurIndex);
+    CheckIndex(Items, NewIndex);
+    auto item = std::move(Items[size_t(CurIndex)]);
+    Items.erase(Items.begin() + CurIndex);
+    Items.insert(Items.begin() + NewIndex, std::move(item));
+}
+
+template<class T>
+void Exchange(TItems<T> &Items, qint32 Index1, qint32 Index2)
+{
+    CheckIndex(Items, Index1);
+    CheckIndex(Items, Index2);
+    std::swap(Items[size_t(Index1)], Items[size_t(Index2)]);
+}
+} // namespace SymList

@@ -164,20 +164,17 @@ TSymbolLayers_::~TSymbolLayers_() = default;
 
 void TSymbolLayers_::CheckIndex(qint32 Index) const
 {
-    if (Index < 0 || Index >= Count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    SymList::CheckIndex(FItems, Index);
 }
 
 TSymbolLayer_ *TSymbolLayers_::GetLayer(qint32 Index) const
 {
-    CheckIndex(Index);
-    return FItems[size_t(Index)].get();
+    return SymList::Get(FItems, Index);
 }
 
 qint32 TSymbolLayers_::IndexOf(const TSymbolLayer_ *Layer) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].get() == Layer) return qint32(i);
-    return -1;
+    return SymList::IndexOf(FItems, Layer);
 }
 
 qint32 TSymbolLayers_::Add(std::unique_ptr<TSymbolLayer_> Layer)
@@ -198,25 +195,17 @@ void TSymbolLayers_::Insert(qint32 Index, std::unique_ptr<TSymbolLayer_> Layer)
 
 void TSymbolLayers_::Delete(qint32 Index)
 {
-    CheckIndex(Index);
-    FItems.erase(FItems.begin() + Index);
+    SymList::Delete(FItems, Index);
 }
 
 void TSymbolLayers_::Move(qint32 CurIndex, qint32 NewIndex)
 {
-    if (CurIndex == NewIndex) return;
-    CheckIndex(CurIndex);
-    CheckIndex(NewIndex);
-    auto item = std::move(FItems[size_t(CurIndex)]);
-    FItems.erase(FItems.begin() + CurIndex);
-    FItems.insert(FItems.begin() + NewIndex, std::move(item));
+    SymList::Move(FItems, CurIndex, NewIndex);
 }
 
 void TSymbolLayers_::Exchange(qint32 Index1, qint32 Index2)
 {
-    CheckIndex(Index1);
-    CheckIndex(Index2);
-    std::swap(FItems[size_t(Index1)], FItems[size_t(Index2)]);
+    SymList::Exchange(FItems, Index1, Index2);
 }
 
 void TSymbolLayers_::Clear()

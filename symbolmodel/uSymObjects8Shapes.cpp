@@ -1033,20 +1033,17 @@ TShapeElements_::~TShapeElements_() = default;
 
 void TShapeElements_::CheckIndex(qint32 Index) const
 {
-    if (Index < 0 || Index >= Count()) RaiseListIndexError(Index);
+    SymList::CheckIndex(FItems, Index);
 }
 
 TShapeElement_ *TShapeElements_::GetElement(qint32 Index) const
 {
-    CheckIndex(Index);
-    return FItems[size_t(Index)].get();
+    return SymList::Get(FItems, Index);
 }
 
 qint32 TShapeElements_::IndexOf(const TShapeElement_ *Element) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].get() == Element) return qint32(i);
-    return -1;
+    return SymList::IndexOf(FItems, Element);
 }
 
 qint32 TShapeElements_::Add(std::unique_ptr<TShapeElement_> Element)
@@ -1057,31 +1054,22 @@ qint32 TShapeElements_::Add(std::unique_ptr<TShapeElement_> Element)
 
 void TShapeElements_::Insert(qint32 Index, std::unique_ptr<TShapeElement_> Element)
 {
-    if (Index < 0 || Index > Count()) RaiseListIndexError(Index);
-    FItems.insert(FItems.begin() + Index, std::move(Element));
+    SymList::InsertAt(FItems, Index, std::move(Element));
 }
 
 void TShapeElements_::Delete(qint32 Index)
 {
-    CheckIndex(Index);
-    FItems.erase(FItems.begin() + Index);
+    SymList::Delete(FItems, Index);
 }
 
 void TShapeElements_::Move(qint32 CurIndex, qint32 NewIndex)
 {
-    if (CurIndex == NewIndex) return;
-    CheckIndex(CurIndex);
-    CheckIndex(NewIndex);
-    auto item = std::move(FItems[size_t(CurIndex)]);
-    FItems.erase(FItems.begin() + CurIndex);
-    FItems.insert(FItems.begin() + NewIndex, std::move(item));
+    SymList::Move(FItems, CurIndex, NewIndex);
 }
 
 void TShapeElements_::Exchange(qint32 Index1, qint32 Index2)
 {
-    CheckIndex(Index1);
-    CheckIndex(Index2);
-    std::swap(FItems[size_t(Index1)], FItems[size_t(Index2)]);
+    SymList::Exchange(FItems, Index1, Index2);
 }
 
 void TShapeElements_::Clear()

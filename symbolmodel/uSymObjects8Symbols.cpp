@@ -20,18 +20,6 @@ constexpr quint32 MinSymbolRecord = 12; // Id, the length of Description, cell c
 constexpr quint32 MinSymbolRecordV80000 = 20; // cell count, two unused values, Id, the length of Description
 constexpr quint32 MinCellRecordV80000 = 38; // the header values, the picture's length and the frame
 
-[[noreturn]] void ListIndexError(qint32 Index)
-{
-    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
-}
-
-template<class T> void MoveItem(std::vector<std::unique_ptr<T>> &Items, qint32 CurIndex, qint32 NewIndex)
-{
-    auto item = std::move(Items[size_t(CurIndex)]);
-    Items.erase(Items.begin() + CurIndex);
-    Items.insert(Items.begin() + NewIndex, std::move(item));
-}
-
 void WriteFlag(QDomElement &Element, const QString &Name, bool Value)
 {
     if (Value) XMLSetText(Element, Name, sOne);
@@ -224,20 +212,17 @@ TSymbolItem_::~TSymbolItem_() = default;
 
 void TSymbolItem_::CheckIndex(qint32 Index) const
 {
-    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    SymList::CheckIndex(FItems, Index);
 }
 
 TSymbolCell_ *TSymbolItem_::GetCell(qint32 Index) const
 {
-    CheckIndex(Index);
-    return FItems[size_t(Index)].get();
+    return SymList::Get(FItems, Index);
 }
 
 qint32 TSymbolItem_::IndexOf(const TSymbolCell_ *Cell) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].get() == Cell) return qint32(i);
-    return -1;
+    return SymList::IndexOf(FItems, Cell);
 }
 
 void TSymbolItem_::CellAdded(TSymbolCell_ *Cell)
@@ -269,23 +254,17 @@ void TSymbolItem_::Insert(qint32 Index, std::unique_ptr<TSymbolCell_> Cell)
 
 void TSymbolItem_::Delete(qint32 Index)
 {
-    CheckIndex(Index);
-    FItems.erase(FItems.begin() + Index);
+    SymList::Delete(FItems, Index);
 }
 
 void TSymbolItem_::Move(qint32 CurIndex, qint32 NewIndex)
 {
-    if (CurIndex == NewIndex) return;
-    CheckIndex(CurIndex);
-    CheckIndex(NewIndex);
-    MoveItem(FItems, CurIndex, NewIndex);
+    SymList::Move(FItems, CurIndex, NewIndex);
 }
 
 void TSymbolItem_::Exchange(qint32 Index1, qint32 Index2)
 {
-    CheckIndex(Index1);
-    CheckIndex(Index2);
-    std::swap(FItems[size_t(Index1)], FItems[size_t(Index2)]);
+    SymList::Exchange(FItems, Index1, Index2);
 }
 
 void TSymbolItem_::Clear()
@@ -525,20 +504,17 @@ TSymbolList_::~TSymbolList_() = default;
 
 void TSymbolList_::CheckIndex(qint32 Index) const
 {
-    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    SymList::CheckIndex(FItems, Index);
 }
 
 TSymbolItem_ *TSymbolList_::GetSymbol(qint32 Index) const
 {
-    CheckIndex(Index);
-    return FItems[size_t(Index)].get();
+    return SymList::Get(FItems, Index);
 }
 
 qint32 TSymbolList_::IndexOf(const TSymbolItem_ *Symbol) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].get() == Symbol) return qint32(i);
-    return -1;
+    return SymList::IndexOf(FItems, Symbol);
 }
 
 qint32 TSymbolList_::Add(std::unique_ptr<TSymbolItem_> Symbol)
@@ -559,23 +535,17 @@ void TSymbolList_::Insert(qint32 Index, std::unique_ptr<TSymbolItem_> Symbol)
 
 void TSymbolList_::Delete(qint32 Index)
 {
-    CheckIndex(Index);
-    FItems.erase(FItems.begin() + Index);
+    SymList::Delete(FItems, Index);
 }
 
 void TSymbolList_::Move(qint32 CurIndex, qint32 NewIndex)
 {
-    if (CurIndex == NewIndex) return;
-    CheckIndex(CurIndex);
-    CheckIndex(NewIndex);
-    MoveItem(FItems, CurIndex, NewIndex);
+    SymList::Move(FItems, CurIndex, NewIndex);
 }
 
 void TSymbolList_::Exchange(qint32 Index1, qint32 Index2)
 {
-    CheckIndex(Index1);
-    CheckIndex(Index2);
-    std::swap(FItems[size_t(Index1)], FItems[size_t(Index2)]);
+    SymList::Exchange(FItems, Index1, Index2);
 }
 
 void TSymbolList_::Clear()
