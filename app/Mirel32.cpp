@@ -3,6 +3,7 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uMirelParams.h"
 #include "foundation/uSingleInstance.h"
+#include "outsidedraw/uOutsideDraw.h"
 #include "platform/uHelpViewer.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     MarkInstanceRunning();
 
     QApplication app(argc, argv);
+    RegisterOutsideDrawServers();
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Mirel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mirel"));
