@@ -559,7 +559,9 @@ QRectF DrawKDGDiagram(QPainter &painter, const TMRKDGData &data, const QPointF &
         painter.setPen(QColor::fromRgba(KDGColorToArgb(data.DescriptionFont.Color, 255)));
         const QFontMetricsF fm(painter.font());
         const double w = fm.horizontalAdvance(description);
-        painter.drawText(QRectF(boxRect.center().x() - w / 2, boxRect.bottom() + 1, w, fm.height()),
+        // Below the segment descriptions that may hang under the diagram.
+        const double below = data.SegmentDescriptionsShown ? QFontMetricsF(FontOf(data.SegmentFont, pixelsPerMm)).height() : 0.0;
+        painter.drawText(QRectF(boxRect.center().x() - w / 2, boxRect.bottom() + 1 + below, w, fm.height()),
                          Qt::AlignCenter | Qt::TextDontClip, description);
     }
     painter.restore();
