@@ -113,6 +113,11 @@ TEST(KDGDef, EveryValueSurvivesXmlAndAssignHandlersOnlyAssign)
     ASSERT_EQ(source->saveToXML(root, value), S_OK);
     EXPECT_EQ(value, 0);
     ASSERT_EQ(root.childNodes().count(), 1);
+    const QDomElement kdg = root.firstChildElement();
+    EXPECT_EQ(kdg.tagName(), QStringLiteral("KDG"));
+    EXPECT_EQ(kdg.attribute(QStringLiteral("C1")), QStringLiteral("0.10000000000000001")); // 17 digits, '.'
+    EXPECT_EQ(kdg.firstChildElement(QStringLiteral("Segments")).firstChildElement().attribute(QStringLiteral("MainColor")),
+              QStringLiteral("255"));
     const QString text = doc.toString();
     QDomDocument reread;
     ASSERT_TRUE(reread.setContent(text));
