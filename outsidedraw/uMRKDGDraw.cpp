@@ -361,7 +361,9 @@ std::vector<TKDGPart> SharesOf(const TKDGValues &v)
 QFont FontOf(const TMRKDGFont &f, double ppm)
 {
     QFont font(f.Name);
-    font.setPixelSize(std::max(1, int(std::lround(f.Size * ppm * 25.4 / 72.0))));
+    // A font size far beyond any page is held, so that a stored nonsense size cannot stall the text engine.
+    const double pixels = std::clamp(f.Size * ppm * 25.4 / 72.0, 1.0, 2000.0);
+    font.setPixelSize(int(std::lround(pixels)));
     font.setBold(f.Style & 1);
     font.setItalic(f.Style & 2);
     font.setUnderline(f.Style & 4);
