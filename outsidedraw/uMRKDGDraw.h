@@ -26,7 +26,7 @@
 
 class QPainter;
 
-// GDI+-style ARGB: alpha in the highest byte, then the Windows colour's red (low byte), green and blue. System
+// ARGB: alpha in the highest byte, then the Windows colour's red (low byte), green and blue. System
 // colours are not resolved.
 quint32 KDGColorToArgb(TColor color, quint8 alpha);
 // The dash pattern of a line style (lengths in pen widths); empty for the styles without one (1, above 9, 0 and
