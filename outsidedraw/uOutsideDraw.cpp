@@ -1,5 +1,7 @@
 #include "outsidedraw/uOutsideDraw.h"
 
+#include "outsidedraw/uMRKDGDraw.h"
+
 void RegisterOutsideDrawServers()
 {
     static bool registered = false;
@@ -7,4 +9,5 @@ void RegisterOutsideDrawServers()
         return;
     registered = true;
     // Each server adds its ProgID registration here.
+    RegisterMRKDGServers();
 }
