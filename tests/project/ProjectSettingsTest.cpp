@@ -236,3 +236,19 @@ TEST_F(ProjectTest, LayersOrderText)
     EXPECT_EQ(order, (TLayersOrder{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})); // untouched
     EXPECT_EQ(EncodeLayersOrder({10, 9, 8, 7, 6, 5, 4, 3, 2, 99}), QStringLiteral("10090807060504030299"));
 }
+
+TEST_F(ProjectTest, ANewProjectStartsFromTheRegistryDefaultAndTakesItsOwnerOnAttach)
+{
+    WriteValues(DefaultProjectRegistryKey + QStringLiteral("\\MapWindow"), [](TRegistry &r) { r.WriteInteger("RelScale", 5000); });
+    TMRProject_ project;
+    EXPECT_EQ(project.Settings()->MapWindowRelScale(), 5000);
+    EXPECT_EQ(project.Settings()->Owner(), nullptr);
+    project.Settings()->SetDefaultCS(1002); // no application yet: refused
+    EXPECT_EQ(project.Settings()->DefaultCS(), 1001);
+    TTestProjectHost host;
+    project.AttachApplication(&host);
+    EXPECT_EQ(project.Application(), &host);
+    EXPECT_EQ(project.Settings()->Owner(), &project);
+    project.Settings()->SetDefaultCS(1002);
+    EXPECT_EQ(project.Settings()->DefaultCS(), 1002);
+}
