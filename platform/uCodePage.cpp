@@ -97,6 +97,23 @@ int CurrentCodePage()
     return gCodePage;
 }
 
+int OemCodePageOf(int codePage)
+{
+    switch (codePage) {
+    case 1250:
+        return 852;
+    case 1251:
+        return 866;
+    default:
+        return 850;
+    }
+}
+
+int OemCodePage()
+{
+    return OemCodePageOf(gCodePage);
+}
+
 bool IsCodePageSupported(int codePage)
 {
     return Table(codePage) != nullptr;

@@ -6,6 +6,9 @@
 #include <QString>
 
 int CurrentCodePage();
+// The DOS (OEM) code page that goes with the configured one: 852 for 1250, 866 for 1251, 850 for 1252.
+int OemCodePage();
+int OemCodePageOf(int codePage);
 // False (nothing changes) for a code page that is not supported.
 bool SetCurrentCodePage(int codePage);
 bool IsCodePageSupported(int codePage);

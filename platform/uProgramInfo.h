@@ -5,6 +5,8 @@
 
 // The folder of the executable, with '/' separators and no trailing '/'.
 QString ProgramFolder();
+// The user's documents folder (no trailing '/'); empty when the desktop gives none.
+QString UserDocumentsFolder();
 // Full path of the executable.
 QString ProgramFileName();
 // "2.0.0" and its parts.

@@ -1,0 +1,43 @@
+// The open project (TMRProject_) and the text form of the layer order of its settings.
+//
+// So far the project holds its settings and knows the application it is attached to; the lists it owns and its
+// file come with the modules that build them.
+#pragma once
+
+#include "project/uProjectHost.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+class TMRProjectSettings_;
+
+// The ten layer categories in the order new layers are placed (1 points ... 10 rasters).
+using TLayersOrder = std::array<quint8, 10>;
+
+// False, with the bytes untouched, unless the text is exactly 20 characters long; otherwise each pair of characters
+// (a decimal number) becomes one byte, in order. A pair that is no decimal number raises EConvertError, and the
+// bytes stay untouched.
+bool DecodeLayersOrder(const QString &Text, TLayersOrder &Order);
+// The ten numbers in decimal, one-digit numbers with a leading "0", without separators ("01020304050607080910").
+QString EncodeLayersOrder(const TLayersOrder &Order);
+
+class TMRProject_ {
+public:
+    // Creates the settings and loads the registry default into them (current user,
+    // "Software\Mirel Software\Mirel 2001\DefaultProject").
+    TMRProject_();
+    ~TMRProject_();
+    TMRProject_(const TMRProject_ &) = delete;
+    TMRProject_ &operator=(const TMRProject_ &) = delete;
+
+    // Binds the project to the application and gives the settings their owner.
+    void AttachApplication(IProjectHost *Application);
+    // Nil until attached.
+    IProjectHost *Application() const { return FApplication; }
+    TMRProjectSettings_ *Settings() const { return FSettings.get(); }
+
+private:
+    IProjectHost *FApplication = nullptr;
+    std::unique_ptr<TMRProjectSettings_> FSettings;
+};
