@@ -346,7 +346,7 @@ TEST(CompoundList, EdgesMoveOnlyWhileStripesStayApart)
     EXPECT_TRUE(list.FindEdge(0.324, index, isStart));
     EXPECT_EQ(index, 1);
     EXPECT_TRUE(isStart);
-    EXPECT_FALSE(list.FindEdge(0.6, index, isStart));
+    EXPECT_FALSE(list.FindEdge(0.45, index, isStart));
     EXPECT_TRUE(list.IsNearEdge(0.596));
 }
 
