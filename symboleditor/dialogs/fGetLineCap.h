@@ -15,7 +15,7 @@ class QRadioButton;
 
 class TLineChoiceF : public TFormEx {
 public:
-    // Tags: the value of each button, in order; Keys: the language key of each button's text.
+    // Tags: the value of each button, in order; Texts: the texts the buttons keep without a language manager.
     TLineChoiceF(QWidget *Owner, const QString &Name, const QList<int> &Tags, const QStringList &Texts);
 
     QLabel *laLineCap;

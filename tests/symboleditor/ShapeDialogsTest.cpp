@@ -5,9 +5,11 @@
 #include "symboleditor/dialogs/fCoordDlg.h"
 #include "symboleditor/dialogs/fGetBorder.h"
 #include "symboleditor/dialogs/fGetFill.h"
+#include "symboleditor/dialogs/uDialogTools.h"
 #include "symbolmodel/uSymObjects8Shapes.h"
 
 #include <QTabWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,4 +225,23 @@ TEST(FillDialog, AWordAsColourIsRefused)
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_EQ(script.messages().at(0).Text, Msg("msBadIntegerValue", {"blue"}));
     EXPECT_EQ(static_cast<TFillSolidDef_ *>(e.Fill.get())->Color, 0xFF0000FFu);
+}
+
+TEST(DialogNumbers, ShownNumbersReadBackThroughTheConverter)
+{
+    const struct {
+        double Value;
+        const char *Shown; // nullptr: only the round trip is checked
+    } cases[] = {
+        {0, "0.000"}, {0.5, "0.500"}, {-1234.5678, "-1,234.568"}, {9999999999.0, "9,999,999,999.000"},
+        {-1e12, nullptr}, {3.4e38, nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString shown = NumberText(c.Value);
+        if (c.Shown)
+            EXPECT_EQ(shown, QString::fromLatin1(c.Shown));
+        double back = 0;
+        ASSERT_TRUE(TextToNumber(Converter(), shown, back)) << shown.toStdString();
+        EXPECT_NEAR(back, c.Value, std::fabs(c.Value) * 1e-9 + 5e-4) << shown.toStdString();
+    }
 }
