@@ -1,5 +1,9 @@
 #include "outsidedraw/uOutsideDraw.h"
 
+#include "outside/uMRTransfers.h"
+#include "outsidedraw/uSymbolLibraries.h"
+#include "outsidedraw/uSymbolPaint.h"
+
 void RegisterOutsideDrawServers()
 {
     static bool registered = false;
@@ -7,4 +11,7 @@ void RegisterOutsideDrawServers()
         return;
     registered = true;
     // Each server adds its ProgID registration here.
+    RegisterTransferServer();
+    RegisterSymbolLibraryServers();
+    RegisterSymbolPaintServers();
 }
