@@ -135,6 +135,15 @@ TEST_F(TransferServer, RangeColourTransferUsesHalfOpenIntervals)
     EXPECT_EQ(it->getItem(1, item), DISP_E_BADINDEX);
     EXPECT_EQ(it->getItem(-1, item), DISP_E_BADINDEX);
     EXPECT_EQ(it->attach(ComPtr<IUnknown>(new TNotALibrary())), E_INVALIDARG);
+
+    // Overlapping intervals: the one added first wins.
+    ASSERT_EQ(t->addEntry(OleVariant(15), OleVariant(30), clRed), S_OK);
+    ASSERT_EQ(t->addEntry(OleVariant(-5), OleVariant(12), clLime), S_OK);
+    EXPECT_EQ(t->colorOf(OleVariant(20)), clBlue);
+    EXPECT_EQ(t->colorOf(OleVariant(25)), clRed);
+    EXPECT_EQ(t->colorOf(OleVariant(11)), clBlue);
+    EXPECT_EQ(t->colorOf(OleVariant(-5)), clLime);
+    EXPECT_EQ(it->count(), 3);
 }
 
 TEST_F(TransferServer, TableColourTransferConvertsValuesToItsType)
@@ -381,6 +390,36 @@ TEST_F(TransferServer, DamagedTransferTableGivesAnErrorAndAnEmptyTransfer)
                                     "Color=\"1\"/></TransferTable>"),
               TRF_E_BAD_FORMAT);
     EXPECT_EQ(range->count(), 0);
+}
+
+TEST_F(TransferServer, ViewObjectListHoldsLibraryEntries)
+{
+    ComPtr<ITViewObjList> list = ListOf({Std.get(), Lib.get()});
+    ASSERT_EQ(list->count(), 2);
+    ComPtr<ITViewObjEntry> entry;
+    ASSERT_EQ(list->item(1, entry), S_OK);
+    EXPECT_EQ(entry->name(), "1");
+    EXPECT_TRUE(SameObject(entry->object().AsUnknown().get(), Lib.get()));
+    EXPECT_EQ(list->item(2, entry), DISP_E_BADINDEX);
+    EXPECT_EQ(list->item(-1, entry), DISP_E_BADINDEX);
+    EXPECT_EQ(list->add(0, nullptr), E_POINTER);
+    EXPECT_EQ(entry->setObject(OleVariant("not a library")), E_INVALIDARG);
+    EXPECT_TRUE(SameObject(entry->object().AsUnknown().get(), Lib.get()));
+    EXPECT_EQ(list->count(), 2);
+
+    // Binding finds a library by its path, case ignored.
+    ComPtr<ISymbolLibrary> upper(new TFakeLibrary("/DATA/libs/roads.SLI"));
+    ComPtr<IStdSymbolTransfer> t = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(LoadText(t.get(), "<TransferTable Class=\"StdSymbolTransfer\"><Geometry Kind=\"2\" ValueType=\"0\" "
+                                "DefaultSymbol=\"0\" DefaultLibrary=\"\"><Range First=\"1\" Last=\"9\" Delta=\"0\" "
+                                "Library=\"/data/Libs/Roads.sli\"/></Geometry></TransferTable>"),
+              S_OK);
+    bool bound = false;
+    ASSERT_EQ(t->bind(ListOf({upper.get()}).get(), bound), S_OK);
+    qint32 number = 0;
+    OleVariant library;
+    ASSERT_EQ(t->symbolOfCode(2, 4, number, library), S_OK);
+    EXPECT_TRUE(SameObject(library.AsUnknown().get(), upper.get()));
 }
 
 TEST_F(TransferServer, IdentitiesAreUniqueAndTransfersAnswerTheirInterfaces)
