@@ -1,6 +1,9 @@
 #include "outsidedraw/uOutsideDraw.h"
 
 #include "outsidedraw/uMRKDGDraw.h"
+#include "outside/uMRTransfers.h"
+#include "outsidedraw/uSymbolLibraries.h"
+#include "outsidedraw/uSymbolPaint.h"
 
 void RegisterOutsideDrawServers()
 {
@@ -10,4 +13,7 @@ void RegisterOutsideDrawServers()
     registered = true;
     // Each server adds its ProgID registration here.
     RegisterMRKDGServers();
+    RegisterTransferServer();
+    RegisterSymbolLibraryServers();
+    RegisterSymbolPaintServers();
 }

@@ -438,6 +438,30 @@ quint32 QColorToArgb(const QColor &Color)
     return quint32(Color.rgba());
 }
 
+namespace {
+thread_local bool GivenActive = false;
+thread_local quint32 GivenColor = 0;
+} // namespace
+
+TGivenColorScope::TGivenColorScope(quint32 Given)
+    : FSavedActive(GivenActive)
+    , FSaved(GivenColor)
+{
+    GivenActive = true;
+    GivenColor = Given;
+}
+
+TGivenColorScope::~TGivenColorScope()
+{
+    GivenActive = FSavedActive;
+    GivenColor = FSaved;
+}
+
+quint32 DrawnColor(quint32 Stored, quint32 Flag)
+{
+    return GivenActive ? CombineColor(Stored, Flag, GivenColor) : Stored;
+}
+
 quint32 CombineColor(quint32 Stored, quint32 Flag, quint32 Given)
 {
     switch (Flag) {
@@ -579,7 +603,7 @@ std::unique_ptr<TSymBrush> MakeAreaBrush(const TAreaLayer_ &Layer, double Factor
         const auto *solid = dynamic_cast<const TAreaSolidLayer_ *>(&Layer);
         if (!solid) return nullptr;
         auto brush = std::make_unique<TSymBrush>();
-        brush->Brush = QBrush(ArgbToQColor(solid->Color));
+        brush->Brush = QBrush(ArgbToQColor(DrawnColor(solid->Color, solid->ColorEx)));
         return brush;
     }
     case AREA_LAYER_HATCH: {
@@ -632,7 +656,7 @@ std::unique_ptr<TSymPen> MakeAreaLinesPen(const TAreaLayer_ &Layer, double Facto
     try {
         const TSolidLineElement_ &element = *layer->Pen;
         pen = std::make_unique<TSymPen>();
-        pen->Brush = QBrush(ArgbToQColor(element.Color));
+        pen->Brush = QBrush(ArgbToQColor(DrawnColor(element.Color, element.ColorEx)));
         SetCapsAndJoin(*pen, element);
         double w = double(element.Width) * Factor;
         if (Layer.Kind == AREA_LAYER_DASHLINES) {
@@ -672,7 +696,7 @@ std::unique_ptr<TSymPen> MakeLinePen(const TLineLayer_ &Layer, double Factor)
             const auto *solid = dynamic_cast<const TSolidLineElement_ *>(element);
             if (!solid) return nullptr;
             width = solid->Width;
-            brush = QBrush(ArgbToQColor(solid->Color));
+            brush = QBrush(ArgbToQColor(DrawnColor(solid->Color, solid->ColorEx)));
         }
         const double w0 = double(width) * Factor;
         const double w1 = w0 < 1.0 ? 1.0 : w0;
@@ -732,7 +756,7 @@ std::unique_ptr<TSymPen> MakeBorderPen(const TBorderDef_ *Border, double Factor)
     std::unique_ptr<TSymPen> pen;
     try {
         pen = std::make_unique<TSymPen>();
-        pen->Brush = QBrush(ArgbToQColor(solid->Color));
+        pen->Brush = QBrush(ArgbToQColor(DrawnColor(solid->Color, solid->ColorEx)));
         pen->Width = double(solid->Width) * Factor;
         pen->EndCap = solid->LineEndCap;
         pen->StartCap = solid->LineStartCap;
@@ -746,7 +770,7 @@ std::unique_ptr<QBrush> MakeFillBrush(const TFillDef_ *Fill)
 {
     const auto *solid = dynamic_cast<const TFillSolidDef_ *>(Fill);
     if (!solid || solid->Kind != FILL_KIND_SOLID) return nullptr;
-    return std::make_unique<QBrush>(ArgbToQColor(solid->Color));
+    return std::make_unique<QBrush>(ArgbToQColor(DrawnColor(solid->Color, solid->ColorEx)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -61,6 +61,23 @@ quint32 QColorToArgb(const QColor &Color);
 // any other flag the given colour.
 quint32 CombineColor(quint32 Stored, quint32 Flag, quint32 Given);
 
+// Drawing in a given colour: while a scope is alive on a thread, every colour of the model that carries a colour
+// flag (solid area layers, the pens of solid, dashed and compound lines, the borders and fills of shape elements)
+// is combined with Given (ARGB) by CombineColor in whatever this module draws on that thread. Scopes nest.
+class TGivenColorScope {
+public:
+    explicit TGivenColorScope(quint32 Given);
+    ~TGivenColorScope();
+    TGivenColorScope(const TGivenColorScope &) = delete;
+    TGivenColorScope &operator=(const TGivenColorScope &) = delete;
+
+private:
+    bool FSavedActive;
+    quint32 FSaved;
+};
+// The colour a stored colour is drawn in on this thread: Stored itself outside a given-colour scope.
+quint32 DrawnColor(quint32 Stored, quint32 Flag);
+
 // ---------------------------------------------------------------------------------------------------------------
 // Hatches and pictures
 
@@ -182,6 +199,9 @@ bool DrawPointCellPreview(const TPointCell_ &Cell, QPainter &Canvas, qint32 CX, 
 // cell along the middle row, an area cell over the whole image.
 QImage RenderCellPreview(const TSymbolCell_ &Cell, const QSize &Size, qint32 Scale, qint32 RelScale,
                          quint32 BackColor = 0);
+// The same in a given colour (ARGB), combined with the cell's colours by their colour flags.
+QImage RenderCellPreviewInColor(const TSymbolCell_ &Cell, const QSize &Size, qint32 Scale, qint32 RelScale,
+                                quint32 BackColor, quint32 GivenColor);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Shapes

@@ -421,6 +421,13 @@ QImage RenderCellPreview(const TSymbolCell_ &Cell, const QSize &Size, qint32 Sca
     return image;
 }
 
+QImage RenderCellPreviewInColor(const TSymbolCell_ &Cell, const QSize &Size, qint32 Scale, qint32 RelScale,
+                                quint32 BackColor, quint32 GivenColor)
+{
+    TGivenColorScope scope(GivenColor);
+    return RenderCellPreview(Cell, Size, Scale, RelScale, BackColor);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Shapes
 

@@ -1,0 +1,31 @@
+// The symbol and text-style library servers: the built-in standard library ("STDLIB"), the library files of the
+// symbol model (".sli", ".xml" and any other file that holds a library) and the text-style libraries (".TTS").
+#pragma once
+
+#include "outside/uMRTransferIntf.h"
+
+#include <memory>
+
+class TSymbolLibrary_;
+
+// The symbols' sample scale: cells of paper millimetres at 100 per cent, the other size types at 1:100.
+constexpr qint32 SAMPLE_SCALE = 100;
+constexpr qint32 SAMPLE_REL_SCALE = 100;
+
+// The ProgID of the server for a library file: "" and "STDLIB" the standard library, ".sli" and ".xml" (any case)
+// the symbol model's server, any other name the user library server.
+QString SymbolLibraryProgIDForFile(const QString &fileName);
+
+// The standard library's content: points, lines and areas 0..15, every colour taking the drawing colour.
+std::unique_ptr<TSymbolLibrary_> BuildStandardSymbolLibrary();
+
+// A snapshot of a symbol model (takes it over).
+TSymbolLibrarySnapshotPtr MakeSymbolLibrarySnapshot(std::unique_ptr<TSymbolLibrary_> model);
+
+// Draws a line symbol of a snapshot between two points (the sample forms of the painter). False when the snapshot
+// has no such line.
+bool DrawSnapshotLine(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number, const QPoint &p1,
+                      const QPoint &p2, TColor color, bool colorFromSymbol);
+
+// Registers the library servers' ProgIDs.
+void RegisterSymbolLibraryServers();
