@@ -694,37 +694,65 @@ void TMainF::InitRowColors()
     FGroupColor = blend(palette.color(QPalette::Button), 75);
 }
 
+namespace {
+
+// An integer value; false when it is missing or of another type (a value the editor cannot read counts as missing).
+bool ReadIntValue(TRegistry &Reg, const QString &Name, int &Value)
+{
+    if (Reg.GetDataType(Name) != TRegDataType::rdInteger)
+        return false;
+    Value = Reg.ReadInteger(Name);
+    return true;
+}
+
+// Registry errors (a damaged store) leave the defaults in place and never stop the start or the close.
+void IgnoreRegistryErrors(const std::function<void()> &Step)
+{
+    try {
+        Step();
+    } catch (const Exception &) {
+    }
+}
+
+} // namespace
+
 void TMainF::LoadSettings()
 {
     // 1. The language of both programs.
-    const QString language = ReadBaseLanguage(HKEY_CURRENT_USER, GLRLanguageKey);
+    QString language = QStringLiteral("en");
+    IgnoreRegistryErrors([&language]() { language = ReadBaseLanguage(HKEY_CURRENT_USER, GLRLanguageKey); });
     // 2. The window.
-    {
+    IgnoreRegistryErrors([this]() {
         TRegistry reg(true);
-        if (reg.OpenKeyReadOnly(GLRMainWindowKey)) {
-            if (reg.ValueExists(QStringLiteral("Maximize")) && reg.ReadBool(QStringLiteral("Maximize"))) {
-                setWindowState(windowState() | Qt::WindowMaximized);
-            } else {
-                QRect r(pos(), size());
-                if (reg.ValueExists(QStringLiteral("Left")))
-                    r.moveLeft(reg.ReadInteger(QStringLiteral("Left")));
-                if (reg.ValueExists(QStringLiteral("Top")))
-                    r.moveTop(reg.ReadInteger(QStringLiteral("Top")));
-                if (reg.ValueExists(QStringLiteral("Height")))
-                    r.setHeight(reg.ReadInteger(QStringLiteral("Height")));
-                if (reg.ValueExists(QStringLiteral("Width")))
-                    r.setWidth(reg.ReadInteger(QStringLiteral("Width")));
-                move(r.topLeft());
-                resize(r.size());
-            }
+        if (!reg.OpenKeyReadOnly(GLRMainWindowKey))
+            return;
+        int maximize = 0;
+        if (ReadIntValue(reg, QStringLiteral("Maximize"), maximize) && maximize != 0) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+            return;
         }
-    }
+        QRect r(pos(), size());
+        int value = 0;
+        if (ReadIntValue(reg, QStringLiteral("Left"), value))
+            r.moveLeft(value);
+        if (ReadIntValue(reg, QStringLiteral("Top"), value))
+            r.moveTop(value);
+        if (ReadIntValue(reg, QStringLiteral("Height"), value))
+            r.setHeight(value);
+        if (ReadIntValue(reg, QStringLiteral("Width"), value))
+            r.setWidth(value);
+        move(r.topLeft());
+        resize(r.size());
+    });
     // 3. The editor's options.
     FOptions->SetCurrentLanguage(language);
-    FOptions->LoadFromRegistry(HKEY_CURRENT_USER, GLROptionsBasePath);
+    IgnoreRegistryErrors([this]() { FOptions->LoadFromRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); });
     // 4. Toolbars and the property panel; a damaged stored layout leaves the built-in one.
     try {
         FToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, GLRToolBarsKey);
+    } catch (...) {
+    }
+    try {
         LoadPanelLayout();
     } catch (...) {
     }
@@ -737,23 +765,26 @@ void TMainF::LoadSettings()
 
 void TMainF::SaveSettings()
 {
-    {
+    IgnoreRegistryErrors([this]() {
         TRegistry reg;
-        if (reg.OpenKey(GLRMainWindowKey, true)) {
-            if (windowState() & Qt::WindowMaximized) {
-                reg.WriteBool(QStringLiteral("Maximize"), true);
-            } else {
-                reg.WriteBool(QStringLiteral("Maximize"), false);
-                reg.WriteInteger(QStringLiteral("Left"), x());
-                reg.WriteInteger(QStringLiteral("Top"), y());
-                reg.WriteInteger(QStringLiteral("Width"), width());
-                reg.WriteInteger(QStringLiteral("Height"), height());
-            }
+        if (!reg.OpenKey(GLRMainWindowKey, true))
+            return;
+        if (windowState() & Qt::WindowMaximized) {
+            reg.WriteBool(QStringLiteral("Maximize"), true);
+        } else {
+            reg.WriteBool(QStringLiteral("Maximize"), false);
+            reg.WriteInteger(QStringLiteral("Left"), x());
+            reg.WriteInteger(QStringLiteral("Top"), y());
+            reg.WriteInteger(QStringLiteral("Width"), width());
+            reg.WriteInteger(QStringLiteral("Height"), height());
         }
-    }
-    FOptions->SaveToRegistry(HKEY_CURRENT_USER, GLROptionsBasePath);
+    });
+    IgnoreRegistryErrors([this]() { FOptions->SaveToRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); });
     try {
         FToolBars->SaveLayoutToRegistry(HKEY_CURRENT_USER, GLRToolBarsKey);
+    } catch (...) {
+    }
+    try {
         SavePanelLayout();
     } catch (...) {
     }
@@ -810,8 +841,8 @@ void TMainF::SetFileName(const QString &FileName)
     FFileName = FileName;
     const QString caption = Text(QStringLiteral("caGLRMain")) + QLatin1Char(' ')
         + (FFileName.isEmpty() ? Text(QStringLiteral("caGLRNewLibrary")) : FFileName);
+    QApplication::setApplicationDisplayName(caption); // first: the platform adds it to titles that lack it
     setWindowTitle(caption);
-    QApplication::setApplicationDisplayName(caption);
 }
 
 void TMainF::ReloadLanguage()

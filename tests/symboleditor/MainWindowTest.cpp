@@ -336,6 +336,25 @@ TEST_F(MainWindow, StoredWindowStateIsRestored)
     EXPECT_FALSE(reg.ValueExists("Width"));
 }
 
+TEST_F(MainWindow, StoredValuesOfAnotherTypeCountAsMissing)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(GLRMainWindowKey, true));
+    reg.WriteString("Maximize", "1");
+    reg.WriteString("Left", "15");
+    reg.WriteInteger("Top", 25);
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\") + GLRToolBarsKey + QStringLiteral("\\tbProperties"), true));
+    reg.WriteInteger("DockedTo", 3);
+    reg.CloseKey();
+    auto form = NewForm();
+    EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form->pos().y(), 25);
+    EXPECT_NE(form->pos().x(), 15);
+    EXPECT_EQ(form->dockWidgetArea(form->tbProperties), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(form->close());
+}
+
 TEST_F(MainWindow, StoredToolbarLayoutReplacesTheFirstStartOne)
 {
     {
