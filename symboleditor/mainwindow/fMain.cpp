@@ -640,15 +640,7 @@ void TMainF::FormCreate()
         tree->OnBeforeSetLine = [this](TCustomUniTreeView *Sender, int Index, bool &Accept) {
             TreeBeforeSetLine(Sender, Index, Accept);
         };
-    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
-        tree->OnNodeSelect = [this](TCustomUniTreeView *, TNodePoint *Node, bool &) {
-            if (!Node || !Node->Data)
-                ShowProperties(TPropObject());
-            else if (Node->Level == 0)
-                ShowProperties(TPropObject(static_cast<TSymbolItem_ *>(Node->Data)));
-            else
-                ShowProperties(TPropObject(static_cast<TSymbolCell_ *>(Node->Data)));
-        };
+    ConnectSymbolTrees();
     {
         QPalette palette = paSelectedObject->palette();
         palette.setColor(QPalette::Window, ColorToQColor(FPropEditor->GutterColor()));

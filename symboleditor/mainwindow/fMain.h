@@ -6,7 +6,9 @@
 //   fMainTexts.cpp       the texts of the window (ApplyLanguage)
 //   fMainLibrary.cpp     new, open, save, save as, close and the save notice to the main program
 //   fMainSymbolList.cpp  the symbol list export
-//   fMainPanel.cpp       the property panel, the symbol trees and the action states as the commands need them
+//   fMainPanel.cpp       the property panel: ending the grid's edit, showing an object
+//   fMainTrees.cpp       the symbol trees of the three list tabs and the tab switch
+//   fMainEditTabs.cpp    the caption of the shown object and the action states
 //
 // Every command runs guarded: an error it raises is shown in the standard error box.
 #pragma once
@@ -212,6 +214,7 @@ private:
     // tmEdit and tmWindows show the items of a popup menu.
     void LinkMenu(QMenu *Target, QMenu *Source);
     void LinkEditMenu(QMenu *Source);
+    void ConnectSymbolTrees();
     void FillSymbolTree(TUniTreeView *Tree, int Kind);
     void SavePanelLayout();
     void LoadPanelLayout();

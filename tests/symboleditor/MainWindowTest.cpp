@@ -898,8 +898,9 @@ TEST_F(MainWindow, ClosingAsksForUnsavedChanges)
         EXPECT_EQ(script.messages().size(), c.Answers.size()) << c.Name;
         EXPECT_EQ(script.fileDialogs().size(), c.SaveDialog ? 1 : 0) << c.Name;
         EXPECT_EQ(form->Library() == nullptr, c.Closed) << c.Name;
-        if (c.SaveAs)
+        if (c.SaveAs) {
             EXPECT_TRUE(QFile::exists(Path(QLatin1String(c.SaveAs)))) << c.Name;
+        }
     }
     EXPECT_FALSE(QFile::exists(Path("no.sli")));
 }
