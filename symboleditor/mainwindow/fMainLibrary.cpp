@@ -15,6 +15,8 @@
 #include "symbolmodel/uSymObjects8Library.h"
 
 #include <QAction>
+#include <QDomDocument>
+#include <QFile>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -30,6 +32,21 @@ const char *LoadFailureKey(HRESULT Result)
     case SYM_E_DUPLICATE_ID: return "msGLRLibDuplicateId";
     default: return "msGLRLibDamaged";
     }
+}
+
+// An XML file the reader took without finding anything: a library has at least one of its three sections under
+// the document element. Another XML document must not be taken for an empty library (a save would replace it).
+bool IsForeignXML(const QString &FileName)
+{
+    QFile file(FileName);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return true;
+    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.tagName() == QLatin1String("Points") || e.tagName() == QLatin1String("Lines")
+            || e.tagName() == QLatin1String("Areas"))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -78,8 +95,10 @@ void TMainF::acOpenLibExecute()
     const QString fileName = OpenD.FileName;
     // Read into a library of its own: the one shown stays until the file was read completely.
     auto library = std::make_unique<TSymbolLibrary_>();
-    const HRESULT result = TSymbolLibrary_::IsXMLFileName(fileName) ? library->LoadFromXML(fileName)
-                                                                    : library->LoadFromFile(fileName);
+    const bool xml = TSymbolLibrary_::IsXMLFileName(fileName);
+    HRESULT result = xml ? library->LoadFromXML(fileName) : library->LoadFromFile(fileName);
+    if (result == 0 && xml && library->IsEmpty() && IsForeignXML(fileName))
+        result = SYM_E_BAD_FORMAT;
     if (result != 0) {
         TMessageCall call;
         call.Text = FormatMessage(Text(QStringLiteral("msGLROpenLibFailed")),

@@ -14,6 +14,7 @@
 #include "symboleditor/mainwindow/uGLRConst.h"
 #include "symboleditor/mainwindow/uOptions.h"
 #include "symboleditor/shapeeditor/uPropEditor.h"
+#include "symbolmodel/uSymObjects8Layers.h"
 #include "symbolmodel/uSymObjects8Library.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
@@ -641,7 +642,8 @@ TEST_F(MainWindow, BadLibraryFilesAreRefusedAndTheShownLibraryStays)
         {"missing.xml", {}, true, "msGLRLibFileMissing"},
         {"empty.xml", QByteArray(""), false, "msGLRLibDamaged"},
         {"truncated.xml", QByteArray("<Library><Points><Symbol Id=\"1\""), false, "msGLRLibDamaged"},
-        {"foreign.xml", good, false, "msGLRLibDamaged"},
+        {"binary.xml", good, false, "msGLRLibDamaged"},
+        {"foreign.xml", QByteArray("<?xml version=\"1.0\"?><Project><Layers/></Project>"), false, "msGLRLibNotLibrary"},
     };
     auto form = FormWith(Path("good.sli"));
     form->SetModified(true);
@@ -662,6 +664,51 @@ TEST_F(MainWindow, BadLibraryFilesAreRefusedAndTheShownLibraryStays)
         EXPECT_EQ(form->FileName(), Path("good.sli")) << c.Name;
         EXPECT_TRUE(form->Modified()) << c.Name;
         EXPECT_EQ(form->tvPoints->Root()->GetCount(), 2);
+    }
+}
+
+TEST_F(MainWindow, AnEmptyLibraryFileOpensAsAnEmptyLibrary)
+{
+    for (const char *name : {"empty-lib.xml", "empty-lib.sli"}) {
+        TSymbolLibrary_ empty;
+        const QString file = Path(QLatin1String(name));
+        ASSERT_EQ(TSymbolLibrary_::IsXMLFileName(file) ? empty.SaveToXML(file) : empty.SaveToFile(file), 0);
+        auto form = FormWith(file);
+        EXPECT_EQ(form->FileName(), file);
+        EXPECT_TRUE(form->Library()->IsEmpty());
+        EXPECT_TRUE(form->PropObject().IsNull());
+        EXPECT_EQ(form->paSelectedObject->text(), RealText("caSLPoEditNone"));
+    }
+}
+
+TEST_F(MainWindow, ObjectCaptionNamesKindSymbolCellAndLayer)
+{
+    auto form = NewForm();
+    TSymbolLibrary_ &lib = *form->Library();
+    qint32 index = 0;
+    lib.Lines->AddNewSymbol(QStringLiteral("Road"), 1001, index);
+    TLineItem_ *line = lib.Lines->GetSymbol(index);
+    line->Add(std::make_unique<TLineCell_>(line));
+    auto *cell = static_cast<TLineCell_ *>(line->GetCell(line->Add(std::make_unique<TLineCell_>(line))));
+    for (int i = 0; i < 3; ++i)
+        cell->Layers->Add(std::make_unique<TSolidLineLayer_>(cell->Layers.get()));
+    lib.Areas->AddNewSymbol(QString(), 7, index);
+    TAreaItem_ *area = lib.Areas->GetSymbol(index);
+    auto *areaCell = static_cast<TAreaCell_ *>(area->GetCell(area->Add(std::make_unique<TAreaCell_>(area))));
+    areaCell->Layers->Add(std::make_unique<TAreaSolidLayer_>(areaCell->Layers.get()));
+    const QString lineText = RealText("txLine"), areaText = RealText("txArea");
+    const std::pair<TPropObject, QString> rows[] = {
+        {TPropObject(), RealText("caSLPoEditNone")},
+        {TPropObject(line), lineText + ":1001"},
+        {TPropObject(static_cast<TSymbolCell_ *>(cell)), lineText + ":1001 [2]"},
+        {TPropObject(cell->Layers->GetLayer(2)), lineText + ":1001 [2] - 3"},
+        {TPropObject(static_cast<TSymbolItem_ *>(area)), areaText + ":7"},
+        {TPropObject(areaCell->Layers->GetLayer(0)), areaText + ":7 [1] - 1"},
+    };
+    for (const auto &[object, caption] : rows) {
+        form->ShowProperties(object);
+        EXPECT_EQ(form->GetObjectCaption(), caption);
+        EXPECT_EQ(form->paSelectedObject->text(), caption);
     }
 }
 
