@@ -63,7 +63,8 @@ void TMainF::acSymbolListExecute()
         bytes += ToCodePage(line) + "\r\n";
 
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // flush() tells a short write (a full disk, a file size limit) that commit() would let pass.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         TMessageCall call;
         call.Text = FormatMessage(Text(QStringLiteral("msGLRSymbolListFailed")), {fileName});
         call.Icon = MB_ICONERROR;

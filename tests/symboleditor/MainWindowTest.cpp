@@ -37,6 +37,8 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +144,28 @@ public:
 
 private:
     int FHook;
+};
+
+// While it lives, a write that makes a file larger than 16 bytes is cut short, as on a full disk.
+class TShortWrites {
+public:
+    TShortWrites()
+    {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = FSaved;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~TShortWrites()
+    {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        signal(SIGXFSZ, FSignal);
+    }
+
+private:
+    rlimit FSaved{};
+    void (*FSignal)(int) = nullptr;
 };
 
 class MainWindow : public testing::Test {
@@ -868,24 +892,33 @@ TEST_F(MainWindow, FailedSaveKeepsTheChangesAndPostsNoNotice)
     EXPECT_TRUE(listener.Notices.empty());
 }
 
-TEST_F(MainWindow, SavingIntoAReadOnlyFolderLeavesTheOldFile)
+TEST_F(MainWindow, AFailedSaveLeavesTheOldFileByteForByte)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "folder rights do not bind the superuser";
     ASSERT_TRUE(QDir().mkpath(Path("ro")));
     auto lib = SampleLibrary();
     ASSERT_EQ(lib->SaveToFile(Path("ro/lib.sli")), 0);
     const QByteArray old = ReadAll(Path("ro/lib.sli"));
     auto form = FormWith(Path("ro/lib.sli"));
-    QFile::setPermissions(Path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     form->Library()->Points->GetSymbol(0)->Description = "changed";
     form->SetModified(true);
+    // A read-only folder; the superuser, whom folder rights do not bind, gets short writes instead.
+    TNoticeListener listener;
     ModalScript script;
-    Trigger(*form, "acSaveLib");
-    QFile::setPermissions(Path("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(script.messages().size(), 1);
+    if (geteuid() == 0) {
+        TShortWrites limit;
+        Trigger(*form, "acSaveLib");
+    } else {
+        QFile::setPermissions(Path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        Trigger(*form, "acSaveLib");
+        QFile::setPermissions(Path("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    processEvents();
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(RealText("msGLRSaveLibFailed"), {Path("ro/lib.sli")}));
     EXPECT_TRUE(form->Modified());
+    EXPECT_TRUE(listener.Notices.empty());
     EXPECT_EQ(ReadAll(Path("ro/lib.sli")), old);
+    EXPECT_EQ(QDir(Path("ro")).entryList(QDir::Files), QStringList{"lib.sli"});
 }
 
 TEST_F(MainWindow, SaveAsCancelledKeepsNameCaptionAndChanges)
@@ -1025,6 +1058,16 @@ TEST_F(MainWindow, SymbolListExport)
     EXPECT_EQ(script.messages().at(0).Text,
               FormatMessage(RealText("msGLRSymbolListFailed"), {Path("missing/folder/x.txt")}));
     EXPECT_EQ(script.messages().at(0).Icon, MB_ICONERROR);
+
+    // A write cut short leaves the file that was there.
+    script.file(Path("empty.txt"));
+    const QByteArray before = ReadAll(Path("empty.txt"));
+    {
+        TShortWrites limit;
+        Trigger(*form, "acSymbolList");
+    }
+    EXPECT_EQ(script.messages().size(), 2);
+    EXPECT_EQ(ReadAll(Path("empty.txt")), before);
 }
 
 } // namespace
