@@ -21,6 +21,7 @@
 #include "support/TestUi.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QComboBox>
 #include <QDockWidget>
@@ -32,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -174,6 +176,7 @@ protected:
 
     void SetUp() override
     {
+        processEvents(); // notices an earlier test posted are delivered before this one listens
         TRegistry reg;
         reg.DeleteKey(QStringLiteral("\\Software\\Mirel Software"));
         ASSERT_TRUE(Dir.isValid());
@@ -947,6 +950,22 @@ TEST_F(MainWindow, SaveAsCancelledKeepsNameCaptionAndChanges)
     TSymbolLibrary_ check;
     EXPECT_EQ(check.LoadFromXML(Path("copy.xml")), 0);
     EXPECT_EQ(check.Points->Count(), 2);
+}
+
+TEST_F(MainWindow, CtrlSSavesFromAnywhereInTheWindow)
+{
+    auto form = NewForm();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    processEvents();
+    form->tvPoints->setFocus();
+    ModalScript script;
+    script.file(Path("keyed.sli"));
+    QTest::keyClick(form->tvPoints, Qt::Key_S, Qt::ControlModifier);
+    processEvents();
+    EXPECT_EQ(script.fileDialogs().size(), 1);
+    EXPECT_TRUE(QFile::exists(Path("keyed.sli")));
+    EXPECT_EQ(form->FileName(), Path("keyed.sli"));
 }
 
 TEST_F(MainWindow, ClosingAsksForUnsavedChanges)
