@@ -160,7 +160,8 @@ void TXMLNormalize::Normalize(const QString &inputPath, const QString &outputPat
     QSaveFile out(outputPath);
     if (!out.open(QIODevice::WriteOnly))
         throw EOleError(QStringLiteral("Cannot write \"%1\": %2").arg(outputPath, out.errorString()), E_FAIL);
-    if (out.write(output) != output.size()) {
+    // flush() tells a short write (a full disk, a file size limit) that commit() would let pass.
+    if (out.write(output) != output.size() || !out.flush()) {
         const QString error = out.errorString();
         out.cancelWriting();
         throw EOleError(QStringLiteral("Cannot write \"%1\": %2").arg(outputPath, error), E_FAIL);

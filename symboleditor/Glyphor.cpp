@@ -1,11 +1,13 @@
 // Entry of the symbol-library editor.
 #include "foundation/HintShadow.h"
 #include "platform/uMessageBus.h"
+#include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
+#include "symboleditor/mainwindow/fMain.h"
 
 #include <QApplication>
 #include <QHashSeed>
-#include <QMainWindow>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -14,16 +16,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Glyphor"));
     InitFormatSettingsFromLocale();
     StartMessageBus();
 
-    QMainWindow mainWindow;
-    mainWindow.setObjectName(QStringLiteral("GlyphorMainF"));
-    mainWindow.setWindowTitle(QStringLiteral("Glyphor"));
-    mainWindow.resize(900, 650);
-    mainWindow.show();
+    std::unique_ptr<TMainF> mainForm;
+    try {
+        mainForm = std::make_unique<TMainF>();
+    } catch (const Exception &e) {
+        // Without its language manager the editor has no texts to show: it does not start.
+        MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
+        StopMessageBus();
+        return 1;
+    }
+    mainForm->show();
     const int rc = QApplication::exec();
+    mainForm.reset();
     StopMessageBus();
     return rc;
 }

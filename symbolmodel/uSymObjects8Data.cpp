@@ -84,7 +84,8 @@ HRESULT TDataElement_::SaveToFile(const QString &FileName) const
     try {
         QSaveFile file(FileName);
         if (!file.open(QIODevice::WriteOnly)) return E_UNEXPECTED;
-        if (!FBytes.isEmpty() && file.write(FBytes) != FBytes.size()) {
+        // flush() tells a short write (a full disk, a file size limit) that commit() would let pass.
+        if ((!FBytes.isEmpty() && file.write(FBytes) != FBytes.size()) || !file.flush()) {
             file.cancelWriting();
             return E_UNEXPECTED;
         }

@@ -106,7 +106,8 @@ bool WriteWholeFile(const QString &FileName, const QByteArray &Bytes)
 {
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(Bytes) != Bytes.size()) {
+    // flush() tells a short write (a full disk, a file size limit) that commit() would let pass.
+    if (file.write(Bytes) != Bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -1,0 +1,223 @@
+// The main window of the symbol editor: one open symbol library, its point, line and area lists on three list
+// tabs, open cells on edit tabs, the property panel, toolbars in the four tool areas and the library commands.
+//
+// The implementation is split by subject:
+//   fMain.cpp            the window's parts, start-up, settings, caption, language reload and closing
+//   fMainTexts.cpp       the texts of the window (ApplyLanguage)
+//   fMainLibrary.cpp     new, open, save, save as, close and the save notice to the main program
+//   fMainSymbolList.cpp  the symbol list export
+//   fMainPanel.cpp       the property panel: ending the grid's edit, showing an object
+//   fMainTrees.cpp       the symbol trees of the three list tabs and the tab switch
+//   fMainEditTabs.cpp    the caption of the shown object and the action states
+//
+// Every command runs guarded: an error it raises is shown in the standard error box.
+#pragma once
+
+#include "foundation/uImageList.h"
+#include "outside/uDataConvertIntf.h"
+#include "outside/uMRLanguageIntf.h"
+#include "platform/uComObj.h"
+#include "platform/uModalRunner.h"
+#include "symboleditor/mainwindow/uEditObjects.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCloseEvent;
+class QComboBox;
+class QDockWidget;
+class QHeaderView;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QRadioButton;
+class QStackedWidget;
+class QStatusBar;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TCustomUniTreeView;
+class TGLROptions_;
+class TPropertyEditor;
+class TSharedMemory;
+class TSymbolLibrary_;
+class TToolBars;
+class TUniTreeView;
+class TMainToolBarsHost;
+
+class TMainF : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate. Raises when the language manager cannot be created or reports a
+    // failure: the editor does not start without its texts.
+    explicit TMainF(QWidget *Parent = nullptr);
+    ~TMainF() override;
+
+    // ---- Operations used by the other parts of the editor
+    void InitRowColors();
+    void LoadSettings();
+    void SaveSettings();
+    void SetFileName(const QString &FileName);
+    void ReloadLanguage();
+    void ApplyLanguage();
+    bool QuerySave();
+    bool SaveLibrary();
+    void NotifySaved();
+    void BeginLibraryChange();
+    void EndLibraryChange();
+    // Ends the property grid's in-place edit; false (the row selected again with its editor open) when the typed
+    // value was refused.
+    bool EndPropEdit();
+    void FillTrees();
+    void ShowProperties(const TPropObject &Obj);
+    void UpdateActions(int TabIndex);
+    QString GetObjectCaption() const;
+
+    // ---- State
+    TSymbolLibrary_ *Library() const { return FLibrary.get(); }
+    QString FileName() const { return FFileName; }
+    bool Modified() const { return FModified; }
+    // The commands and property changes that alter the library mark it modified.
+    void SetModified(bool Value) { FModified = Value; }
+    bool LockUpdate() const { return FLockUpdate; }
+    const TPropObject &PropObject() const { return FPropObject; }
+    IMRLanguageManager *Language() const { return FLanguage.get(); }
+    IDataConvertMR *DataConvert() const { return FDataConvert.get(); }
+    TGLROptions_ *Options() const { return FOptions.get(); }
+    TPropertyEditor *PropEditor() const { return FPropEditor; }
+    TEditItems_ *EditItems() const { return FEditItems.get(); }
+    TSharedMemory *ShareMap() const { return FShareMap.get(); }
+    TToolBars *ToolBars() const { return FToolBars.get(); }
+    QColor GroupColor() const { return FGroupColor; }
+    QColor SelectColor() const { return FSelectColor; }
+    qint32 Zoom() const { return FZoom; }
+    qint32 Scale() const { return FScale; }
+    qint32 RelScale() const { return FRelScale; }
+    TImageList &AreaImages() { return *FAreaImages; }
+    TImageList &LineImages() { return *FLineImages; }
+    TImageList &PointImages() { return *FPointImages; }
+
+    // ---- Window parts (objectName = member name)
+    QToolBar *tbMainMenu, *tbLibrary, *tbTools, *tbSymbol, *tbCell, *tbLayer, *tbMoveLayer, *tbZoom;
+    QMenuBar *MainMenuBar;
+    QMenu *tmLibrary, *tmEdit, *tmTools, *tmWindows;
+    QComboBox *teZoom, *teScale, *teRelScale;
+    QLabel *laZoom, *tbScale, *laRelScale;
+    QDockWidget *tbProperties;
+    QLabel *paSelectedObject;
+    QStatusBar *sBar;
+    QLabel *paHeader;
+    QToolButton *sbCloseTab, *sbMoreTab;
+    QStackedWidget *pgLib;
+    QWidget *tsPoints, *tsLInes, *tsAreas, *tsEditPoint, *tsEditLine, *tsEditArea;
+    QHeaderView *hcPoints, *hcLines, *hcAreas, *hcLayerL, *hcLayerA;
+    TUniTreeView *tvPoints, *tvLines, *tvAreas, *tvLineL, *tvAreaL;
+    QTabBar *tsSymbols;
+    // Point cell page.
+    QWidget *pbPointC;
+    QLabel *laPBasePoint;
+    QToolButton *btPTL, *btPTC, *btPTR, *btPML, *btPMC, *btPMR, *btPBL, *btPBC, *btPBR;
+    // Line and area cell pages.
+    QLabel *laLayerCell, *laLSizeType, *laLScale, *laLMinScale, *laLMaxScale;
+    QRadioButton *rbLSizeType0, *rbLSizeType1, *rbLSizeType2;
+    QLabel *laAreaCell, *laASizeType, *laAScale, *laAMinScale, *laAMaxScale;
+    QRadioButton *rbASizeType0, *rbASizeType1, *rbASizeType2;
+    // Popup menus.
+    QMenu *pmSymbolList, *pmEditItems, *pmEditCell, *pmPointCell, *pmLNewLayer, *pmANewLayer, *pmMoreTabs;
+    QAction *mePoints, *meLines, *meAreas;
+    QToolButton *miLayerNew;
+    QMenu *miLayerNew2, *tbPointBasePoint;
+    // Image lists.
+    TImageList imList, imCh, imMenu, imBasePoint;
+    // File dialogs (filters set before each use).
+    TFileDialogCall OpenD, SaveD, SaveD2;
+
+    // ---- Actions (acList)
+    QAction *acNewLib, *acOpenLib, *acSaveLib, *acSaveAsLib, *acClose, *acOptions, *acSymbolList;
+    QAction *acNewSymbol, *acDuplicateSymbol, *acDeleteSymbol, *acSortUpSymbol, *acSortDownSymbol;
+    QAction *acZoomIn, *acZoomOut, *acRefresh;
+    QAction *acCellNew, *acCellDuplicate, *acCellEdit, *acCellDelete, *acCellSetDefault, *acCellSetDraft,
+        *acCellCloseEdit;
+    QAction *acLayerNew, *acLayerDup, *acLayerDel, *acBringToFront, *acMoveUp, *acMoveDown, *acSendToBack;
+    QAction *acLLayerSolid, *acLLayerDash, *acLLayerSolidMulti, *acLLayerDashMulti, *acLLayerHatch,
+        *acLLayerHatchDash, *acLLayerHatchMulti, *acLLayerHatchDashMulti, *acLLayerElements;
+    QAction *acALayerSolid, *acALayerHatch, *acALayerTexture, *acALayerSolidL, *acALayerDashL;
+    QAction *acOpenPicture, *acExportPicture, *acPointWidth, *acPointHeight, *acPointEdit;
+    QAction *acPointTL, *acPointTC, *acPointTR, *acPointML, *acPointMC, *acPointMR, *acPointBL, *acPointBC,
+        *acPointBR;
+
+    // ---- Action handlers
+    void acNewLibExecute();
+    void acOpenLibExecute();
+    void acSaveLibExecute();
+    void acSaveAsLibExecute();
+    void acCloseExecute();
+    void acSymbolListExecute();
+    void acRefreshExecute() {}
+
+    // ---- Event handlers
+    void FormCloseQuery(bool &CanClose);
+    void FormClose();
+    void PropValueChange(QObject *Sender, int Index, const QString &OldText, QString &NewText, bool &Accept);
+    void PropButtonClick(QObject *Sender, int Index);
+    void TreeBeforeSetLine(TCustomUniTreeView *Sender, int Index, bool &Accept);
+    void AppHint(const QString &Hint);
+    void tsSymbolsChange(int NewTab);
+
+    // The menu a control shows on a right click (tests and the later parts read it back).
+    static QMenu *PopupMenuOf(const QWidget *Control);
+    // Runs a command: an error it raises goes to the standard error box.
+    static void Guarded(const std::function<void()> &Action);
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    // Grid rows the property panel recognises (filled by the panel's parts).
+    int FSymbolIdRow = -1, FSymbolDescriptionRow = -1;
+
+    bool FValueRejected = false;
+    bool FLockUpdate = false;
+    bool FModified = false;
+    ComPtr<IDataConvertMR> FDataConvert;
+    std::unique_ptr<TEditItems_> FEditItems;
+    QString FFileName;
+    std::unique_ptr<TImageList> FAreaImages, FLineImages, FPointImages;
+    QColor FGroupColor, FSelectColor;
+    std::unique_ptr<TSymbolLibrary_> FLibrary;
+    ComPtr<IMRLanguageManager> FLanguage;
+    std::unique_ptr<TGLROptions_> FOptions;
+    TPropertyEditor *FPropEditor = nullptr;
+    qint32 FRelScale = 1000, FScale = 5000, FZoom = 100;
+    TPropObject FPropObject;
+    std::unique_ptr<TSharedMemory> FShareMap;
+
+    std::unique_ptr<TMainToolBarsHost> FToolBarsHost;
+    std::unique_ptr<TToolBars> FToolBars;
+    QList<QAction *> FZoomItems; // the combo boxes and labels of tbZoom, hidden until the view values show
+    QMenu *FEditMenuSource = nullptr; // the popup whose items tmEdit shows
+    bool FClosed = false;
+
+    void CreateComponents();
+    void CreateActions();
+    void CreateMenusAndToolbars();
+    void CreatePages();
+    void FormCreate();
+    void FormDestroy();
+    QAction *NewAction(const char *Name, int Image, bool Enabled);
+    QString Text(const QString &Key) const;
+    // tmEdit and tmWindows show the items of a popup menu.
+    void LinkMenu(QMenu *Target, QMenu *Source);
+    void LinkEditMenu(QMenu *Source);
+    void ConnectSymbolTrees();
+    void FillSymbolTree(TUniTreeView *Tree, int Kind);
+    void SavePanelLayout();
+    void LoadPanelLayout();
+    // The point list after a library change: the grid shows the recorded object again.
+    void RebuildProperties();
+};

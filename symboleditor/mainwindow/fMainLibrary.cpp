@@ -1,0 +1,245 @@
+// The library commands: new, open, save, save as and close, the question that protects unsaved changes, and the
+// notice that tells a running main program which library file was saved.
+//
+// A library that failed to load is never shown nor bound to its file, so nothing is ever saved over a file that
+// could not be read. A failed save keeps the library modified and sends no notice.
+#include "symboleditor/mainwindow/fMain.h"
+
+#include "foundation/UniList.h"
+#include "outside/uMRCoClasses.h"
+#include "platform/uCodePage.h"
+#include "platform/uMessageBus.h"
+#include "platform/uSharedMemory.h"
+#include "symboleditor/mainwindow/uGLRConst.h"
+#include "symboleditor/shapeeditor/uPropEditor.h"
+#include "symbolmodel/uSymObjects8Library.h"
+
+#include <QAction>
+#include <QDomDocument>
+#include <QFile>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace {
+
+// The language key of the reason a load failed.
+const char *LoadFailureKey(HRESULT Result)
+{
+    switch (Result) {
+    case SYM_E_FILE_NOT_FOUND: return "msGLRLibFileMissing";
+    case SYM_E_BAD_FORMAT: return "msGLRLibNotLibrary";
+    case SYM_E_DUPLICATE_ID: return "msGLRLibDuplicateId";
+    default: return "msGLRLibDamaged";
+    }
+}
+
+// An XML file the reader took without finding anything: a library has at least one of its three sections under
+// the document element. Another XML document must not be taken for an empty library (a save would replace it).
+bool IsForeignXML(const QString &FileName)
+{
+    QFile file(FileName);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return true;
+    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.tagName() == QLatin1String("Points") || e.tagName() == QLatin1String("Lines")
+            || e.tagName() == QLatin1String("Areas"))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TMainF::QuerySave()
+{
+    bool result = true;
+    if (FLibrary && FModified) {
+        TMessageCall call;
+        call.Text = Text(QStringLiteral("msGLRNoSaveLib"));
+        call.Title = Text(QStringLiteral("txWarning"));
+        call.Icon = MB_ICONWARNING;
+        call.Buttons = mbYesNoCancel;
+        switch (ShowMessageCall(call)) {
+        case mrYes: result = SaveLibrary(); break;
+        case mrNo: break;
+        case mrCancel: result = false; break;
+        default: break;
+        }
+    }
+    return result;
+}
+
+void TMainF::acNewLibExecute()
+{
+    if (!EndPropEdit() || !QuerySave())
+        return;
+    BeginLibraryChange();
+    FLibrary = std::make_unique<TSymbolLibrary_>();
+    SetFileName(QString());
+    EndLibraryChange();
+    FModified = false;
+}
+
+void TMainF::acOpenLibExecute()
+{
+    if (!EndPropEdit() || !QuerySave())
+        return;
+    OpenD.Kind = TFileDialogCall::Open;
+    OpenD.Filter = QStringLiteral("*.sli; *.xml|*.sli; *.xml|*.sli|*.sli|*.xml|*.xml|*.*|*.*");
+    OpenD.FilterIndex = 1;
+    OpenD.FileMustExist = true;
+    OpenD.OverwritePrompt = false;
+    if (!ExecuteFileDialog(OpenD))
+        return;
+    const QString fileName = OpenD.FileName;
+    // Read into a library of its own: the one shown stays until the file was read completely.
+    auto library = std::make_unique<TSymbolLibrary_>();
+    const bool xml = TSymbolLibrary_::IsXMLFileName(fileName);
+    HRESULT result = xml ? library->LoadFromXML(fileName) : library->LoadFromFile(fileName);
+    if (result == 0 && xml && library->IsEmpty() && IsForeignXML(fileName))
+        result = SYM_E_BAD_FORMAT;
+    if (result != 0) {
+        TMessageCall call;
+        call.Text = FormatMessage(Text(QStringLiteral("msGLROpenLibFailed")),
+                                  {fileName, Text(QLatin1String(LoadFailureKey(result)))});
+        call.Icon = MB_ICONERROR;
+        call.Buttons = mbOK;
+        ShowMessageCall(call);
+        return;
+    }
+    BeginLibraryChange();
+    FLibrary = std::move(library);
+    SetFileName(fileName);
+    EndLibraryChange();
+    FModified = false;
+}
+
+bool TMainF::SaveLibrary()
+{
+    if (!FLibrary)
+        return false;
+    if (FFileName.isEmpty()) {
+        SaveD.Kind = TFileDialogCall::Save;
+        SaveD.Filter = QStringLiteral("*.sli|*.sli|*.xml|*.xml");
+        SaveD.FilterIndex = 1;
+        SaveD.DefaultExt = QStringLiteral("sli");
+        SaveD.OverwritePrompt = true;
+        SaveD.FileMustExist = false;
+        SaveD.FileName.clear();
+        if (!ExecuteFileDialog(SaveD))
+            return false;
+        SetFileName(SaveD.FileName);
+    }
+    bool ok;
+    if (TSymbolLibrary_::IsXMLFileName(FFileName)) {
+        ok = FLibrary->SaveToXML(FFileName) == 0;
+        if (ok) {
+            // A failure of the normaliser leaves the command here: the file is written but not normalised, the
+            // library stays modified and no notice goes out.
+            ComPtr<IXMLNormalize> normalizer = CoXMLNormalize::Create();
+            qint32 ignored = 0;
+            normalizer->Normalize(FFileName, FFileName, ignored);
+        }
+    } else {
+        ok = FLibrary->SaveToFile(FFileName) == 0;
+    }
+    if (!ok) {
+        TMessageCall call;
+        call.Text = FormatMessage(Text(QStringLiteral("msGLRSaveLibFailed")), {FFileName});
+        call.Icon = MB_ICONERROR;
+        call.Buttons = mbOK;
+        ShowMessageCall(call);
+        return false;
+    }
+    FModified = false;
+    NotifySaved();
+    return true;
+}
+
+void TMainF::acSaveLibExecute()
+{
+    if (!EndPropEdit())
+        return;
+    SaveLibrary();
+}
+
+void TMainF::acSaveAsLibExecute()
+{
+    if (!EndPropEdit())
+        return;
+    const QString previous = FFileName;
+    FFileName.clear(); // SaveLibrary asks for a name; the caption stays until a name is chosen
+    bool saved = false;
+    try {
+        saved = SaveLibrary();
+    } catch (...) {
+        if (FFileName.isEmpty())
+            SetFileName(previous);
+        throw;
+    }
+    if (!saved)
+        SetFileName(previous);
+}
+
+void TMainF::acCloseExecute()
+{
+    if (!EndPropEdit())
+        return;
+    close();
+}
+
+void TMainF::NotifySaved()
+{
+    if (!FShareMap || !FShareMap->IsOpen())
+        return; // no mapping: the editor works without notices
+    // The path in the code page the main program reads; a character the code page lacks would name another file.
+    const int codePage = CurrentCodePage();
+    for (const QChar c : FFileName)
+        if (CodePageByte(c, codePage) < 0)
+            return;
+    const QByteArray bytes = ToCodePage(FFileName);
+    if (bytes.size() > GlyphorShareMapSize - 1 || !FShareMap->WriteZString(bytes, 0))
+        return;
+    PostBroadcastMessage(MsgShareSave, 0, 0);
+}
+
+void TMainF::BeginLibraryChange()
+{
+    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
+        tree->BeginUpdate();
+    FPropEditor->BeginUpdate();
+    FLockUpdate = true;
+    if (tsSymbols->currentIndex() > 2)
+        tsSymbols->setCurrentIndex(0);
+    for (int i = tsSymbols->count() - 1; i >= 3; --i)
+        tsSymbols->removeTab(i);
+    const QList<QAction *> items = pmMoreTabs->actions();
+    for (int i = int(items.size()) - 1; i >= 4; --i) {
+        pmMoreTabs->removeAction(items.at(i));
+        if (items.at(i)->parent() == pmMoreTabs)
+            delete items.at(i);
+    }
+    FEditItems->Clear();
+    // The trees still point into the old library: empty them before it goes.
+    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
+        tree->Root()->Clear();
+    FPropObject = TPropObject();
+    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
+        tree->EndUpdate();
+}
+
+void TMainF::EndLibraryChange()
+{
+    FillTrees();
+    UpdateActions(-1);
+    FPropEditor->EndUpdate();
+    FLockUpdate = false;
+    const bool wasListPage = tsSymbols->currentIndex() == 0;
+    tsSymbols->setCurrentIndex(0);
+    pgLib->setCurrentIndex(0);
+    // The tab change rebuilds the grid when it ran; otherwise the grid is rebuilt here for the object the trees
+    // recorded while they were locked.
+    if (wasListPage)
+        RebuildProperties();
+}

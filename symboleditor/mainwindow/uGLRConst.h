@@ -1,0 +1,44 @@
+// Names and numbers the symbol editor shares with the main program and with its own windows: the shared mapping
+// and the registered messages of the save notice, the registry keys of the main window, and the cursor table the
+// shape editor selects its cursors from by number.
+#pragma once
+
+#include <QCursor>
+#include <QString>
+
+// The mapping the main program reads the path of a saved library from (1024 bytes: the path in the system code
+// page and a terminating zero byte).
+inline const QString GlyphorShareMapName = QStringLiteral("MRL_GlyphorShareMapFile");
+constexpr int GlyphorShareMapSize = 1024;
+// The registered messages of the two programs: the save notice (sent by the editor) and the open message
+// (registered only).
+inline const QString GlyphorShareMessageSaveName = QStringLiteral("MRL_GlyphorShareMessageSave");
+inline const QString GlyphorShareMessageOpenName = QStringLiteral("MRL_GlyphorShareMessageOpen");
+
+// Registry keys of the main window (current user).
+inline const QString GLRMainWindowKey = QStringLiteral("Software\\Mirel Software\\Glyphor\\Options\\MainWindow");
+inline const QString GLRLanguageKey = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\Options");
+inline const QString GLRToolBarsKey = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\ToolBars");
+
+// The identifiers of the registered messages, set when the main window starts (0 before).
+extern quint32 MsgShareSave;
+extern quint32 MsgShareOpen;
+
+// Cursor numbers of the shape editor's tools and handles.
+enum : int {
+    CR_ROTATE = 160,
+    CR_CROSS = 161,
+    CR_RECT = 162,
+    CR_ELLIPSE = 163,
+    CR_LINE = 164,
+    CR_COPYELEMENT = 165,
+    CR_ORDER = 166,
+    CR_MOVE = 167,
+    CR_ARC = 168,
+    CR_PICTURE = 169,
+};
+
+// The screen's cursor table: numbered cursors registered at start. A number without a cursor gives the arrow.
+void SetScreenCursor(int Number, const QCursor &Cursor);
+bool HasScreenCursor(int Number);
+QCursor ScreenCursor(int Number);

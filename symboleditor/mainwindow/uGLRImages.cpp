@@ -1,0 +1,299 @@
+#include "symboleditor/mainwindow/uGLRImages.h"
+
+#include "foundation/uImageList.h"
+#include "foundation/uImages.h"
+#include "symboleditor/mainwindow/uGLRConst.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygonF>
+
+namespace {
+
+QImage Blank(int Size = 16)
+{
+    QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage BuiltIn(const char *Name)
+{
+    InitBuiltInImages();
+    QImage image(QStringLiteral(":/mirel/images/icons/") + QLatin1String(Name) + QStringLiteral(".png"));
+    return image.isNull() ? Blank() : image;
+}
+
+const QColor Ink(40, 60, 110);
+const QColor Accent(200, 60, 40);
+const QColor Fill(120, 170, 230);
+
+// A vertical arrow from y1 to y2 at x (the head at y2).
+void Arrow(QPainter &p, qreal x, qreal y1, qreal y2, const QColor &c)
+{
+    p.setPen(QPen(c, 2));
+    p.drawLine(QPointF(x, y1), QPointF(x, y2));
+    const qreal d = y2 > y1 ? -4 : 4;
+    QPolygonF head;
+    head << QPointF(x, y2) << QPointF(x - 4, y2 + d) << QPointF(x + 4, y2 + d);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(head);
+}
+
+// A document sheet with a mark in its corner (cells and layers).
+QImage Sheet(const QColor &Body, const QString &Mark, const QColor &MarkColor)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Ink, 1));
+    p.setBrush(Body);
+    p.drawRect(QRectF(2.5, 1.5, 10, 13));
+    if (!Mark.isEmpty()) {
+        QFont f = p.font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(MarkColor);
+        p.drawText(QRectF(5, 5, 11, 11), Qt::AlignCenter, Mark);
+    }
+    return image;
+}
+
+QImage Layers(int Highlight, bool Arrows, bool Up)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 3; ++i) {
+        QPolygonF plate;
+        const qreal y = 3 + i * 4;
+        plate << QPointF(1, y + 2) << QPointF(6, y) << QPointF(11, y + 2) << QPointF(6, y + 4);
+        p.setPen(QPen(Ink, 1));
+        p.setBrush(i == Highlight ? Accent : Fill);
+        p.drawPolygon(plate);
+    }
+    if (Arrows)
+        Up ? Arrow(p, 13, 14, 2, Ink) : Arrow(p, 13, 2, 14, Ink);
+    return image;
+}
+
+QImage BasePoint(int Index)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setPen(QPen(Ink, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 1.5, 12, 12));
+    const int col = Index % 3;
+    const int row = Index / 3;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Accent);
+    p.drawRect(QRectF(col * 5.5, row * 5.5, 4, 4));
+    return image;
+}
+
+QImage SizeArrows(bool Horizontal)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (Horizontal)
+        p.translate(16, 0), p.rotate(90);
+    Arrow(p, 8, 8, 1, Ink);
+    Arrow(p, 8, 8, 15, Ink);
+    return image;
+}
+
+QImage KindPicture(int Kind)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (Kind) {
+    case 0: // points
+        p.setPen(QPen(Ink, 1));
+        p.setBrush(Accent);
+        p.drawEllipse(QRectF(4, 4, 8, 8));
+        break;
+    case 1: { // lines
+        QPainterPath path(QPointF(1, 12));
+        path.cubicTo(QPointF(5, 0), QPointF(10, 16), QPointF(15, 3));
+        p.setPen(QPen(Accent, 2));
+        p.drawPath(path);
+        break;
+    }
+    default: // areas
+        p.setPen(QPen(Ink, 1));
+        p.setBrush(QBrush(Fill, Qt::BDiagPattern));
+        p.drawRect(QRectF(1.5, 3.5, 13, 10));
+        break;
+    }
+    return image;
+}
+
+QImage SortPicture(bool Up)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    QFont f = p.font();
+    f.setPixelSize(7);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Ink);
+    p.drawText(QRectF(0, 0, 9, 8), Qt::AlignCenter, Up ? QStringLiteral("1") : QStringLiteral("9"));
+    p.drawText(QRectF(0, 8, 9, 8), Qt::AlignCenter, Up ? QStringLiteral("9") : QStringLiteral("1"));
+    p.setRenderHint(QPainter::Antialiasing);
+    Up ? Arrow(p, 12, 2, 14, Accent) : Arrow(p, 12, 14, 2, Accent);
+    return image;
+}
+
+QImage Generic()
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setPen(QPen(Ink, 1));
+    p.setBrush(Fill);
+    p.drawRect(QRectF(3.5, 3.5, 8, 8));
+    return image;
+}
+
+} // namespace
+
+void BuildMainImages(TImageList &List)
+{
+    List.SetSize(16, 16);
+    List.Clear();
+    for (int i = 0; i < GLRMainImageCount; ++i) {
+        QImage image;
+        switch (i) {
+        case 0: case 1: case 2: image = KindPicture(i); break;
+        case 3: image = BuiltIn("new"); break;
+        case 4: image = BuiltIn("save"); break;
+        case 5: image = BuiltIn("open"); break;
+        case 13: image = BuiltIn("zoomin"); break;
+        case 14: image = BuiltIn("window_zoom"); break;
+        case 15: image = BuiltIn("refresh"); break;
+        case 25: image = SizeArrows(true); break;
+        case 26: image = SizeArrows(false); break;
+        case 29: image = BuiltIn("options"); break;
+        case 33: image = BuiltIn("close"); break;
+        case 34: image = BuiltIn("openraster"); break;
+        case 35: image = Sheet(Qt::white, QStringLiteral("\u2192"), Accent); break;
+        case 36: image = BuiltIn("symbols"); break;
+        case 37: image = BuiltIn("copy"); break;
+        case 38: image = BuiltIn("delete"); break;
+        case 39: image = Sheet(Qt::white, QStringLiteral("+"), Accent); break;
+        case 40: image = Sheet(Fill, QStringLiteral("+"), Ink); break;
+        case 41: image = Sheet(Qt::white, QStringLiteral("\u00d7"), Accent); break;
+        case 42: image = BuiltIn("edit"); break;
+        case 43: image = BuiltIn("defaultitem"); break;
+        case 44: image = Sheet(Qt::white, QStringLiteral("D"), Ink); break;
+        case 46: image = Layers(-1, false, false); break;
+        case 47: image = Layers(1, false, false); break;
+        case 48: image = Layers(2, false, false); break;
+        case 49: image = Layers(0, false, false); break;
+        case 50: image = Layers(2, true, false); break;
+        case 51: image = Layers(1, true, false); break;
+        case 52: image = Layers(1, true, true); break;
+        case 53: image = BuiltIn("curve"); break;
+        case 54: image = SortPicture(true); break;
+        case 55: image = SortPicture(false); break;
+        default:
+            image = i >= 16 && i <= 24 ? BasePoint(i - 16) : Generic();
+            break;
+        }
+        List.Add(image);
+    }
+}
+
+void BuildBasePointImages(TImageList &List)
+{
+    List.SetSize(16, 16);
+    List.Clear();
+    for (int i = 0; i < 9; ++i)
+        List.Add(BasePoint(i));
+}
+
+QCursor MakeGlyphorCursor(int Number, bool &Ok)
+{
+    Ok = Number >= CR_ROTATE && Number <= CR_PICTURE;
+    if (!Ok)
+        return QCursor();
+    // A cross hair with its hot spot at (7, 7) and the tool's sign at the lower right.
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const auto cross = [&p](const QColor &c, int w) {
+        p.setPen(QPen(c, w));
+        p.drawLine(7, 0, 7, 14);
+        p.drawLine(0, 7, 14, 7);
+    };
+    if (Number != CR_MOVE && Number != CR_ORDER && Number != CR_COPYELEMENT) {
+        cross(Qt::white, 3);
+        cross(Qt::black, 1);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    const QRectF sign(14.5, 14.5, 12, 10);
+    switch (Number) {
+    case CR_ROTATE:
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(sign, 30 * 16, 270 * 16);
+        break;
+    case CR_CROSS:
+        break;
+    case CR_RECT:
+        p.drawRect(sign);
+        break;
+    case CR_ELLIPSE:
+        p.drawEllipse(sign);
+        break;
+    case CR_LINE:
+        p.drawLine(sign.bottomLeft(), sign.topRight());
+        break;
+    case CR_ARC:
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(sign, 0, 180 * 16);
+        break;
+    case CR_PICTURE:
+        p.drawRect(sign);
+        p.drawLine(sign.bottomLeft(), sign.center());
+        p.drawLine(sign.center(), sign.bottomRight());
+        break;
+    default: { // move, order and copy: an arrow pointer with a sign
+        QPolygonF arrow;
+        arrow << QPointF(0.5, 0.5) << QPointF(0.5, 14) << QPointF(4, 10.5) << QPointF(7, 16) << QPointF(9, 15)
+              << QPointF(6.5, 9.5) << QPointF(11, 9.5);
+        p.drawPolygon(arrow);
+        if (Number == CR_COPYELEMENT) {
+            p.drawRect(QRectF(14.5, 14.5, 9, 9));
+            p.drawText(QRectF(14.5, 14.5, 9, 9), Qt::AlignCenter, QStringLiteral("+"));
+        } else if (Number == CR_ORDER) {
+            p.drawRect(QRectF(14.5, 14.5, 8, 6));
+            p.drawRect(QRectF(17.5, 18.5, 8, 6));
+        } else {
+            p.drawLine(QPointF(20, 13), QPointF(20, 27));
+            p.drawLine(QPointF(13, 20), QPointF(27, 20));
+        }
+        p.end();
+        return QCursor(QPixmap::fromImage(image), 0, 0);
+    }
+    }
+    p.end();
+    return QCursor(QPixmap::fromImage(image), 7, 7);
+}
+
+void RegisterGlyphorCursors()
+{
+    for (int number = CR_ROTATE; number <= CR_PICTURE; ++number) {
+        bool ok = false;
+        const QCursor cursor = MakeGlyphorCursor(number, ok);
+        if (ok)
+            SetScreenCursor(number, cursor);
+    }
+}

@@ -1,0 +1,20 @@
+// The pictures of the symbol editor's main window: the 16 x 16 images of its actions, tabs and menus (numbered as
+// the actions use them) and the pictures of the shape editor's cursors. Some come from the programs' built-in
+// picture set, the others are drawn here.
+#pragma once
+
+#include <QCursor>
+
+class TImageList;
+
+// Number of pictures of the main image list (0 to 55).
+constexpr int GLRMainImageCount = 56;
+
+// Fills List (emptied first, 16 x 16) with the main window's pictures.
+void BuildMainImages(TImageList &List);
+// The nine base-point pictures (top left ... bottom right) for a tool palette.
+void BuildBasePointImages(TImageList &List);
+// The cursor of a cursor number of the shape editor (CR_ROTATE ... CR_PICTURE); a null cursor picture for others.
+QCursor MakeGlyphorCursor(int Number, bool &Ok);
+// Registers the ten cursors in the screen's cursor table; one that cannot be made is skipped.
+void RegisterGlyphorCursors();
