@@ -22,6 +22,4 @@ class ITSimpleFeatureTable : public virtual ITDataEntry {
 public:
     // The cache name: the database's name, "." and the table's name.
     virtual QString cacheName() = 0;
-    // Geometry kind 1 to 6 (1 and 4 points, 2 and 5 lines, 3 and 6 areas).
-    virtual qint32 geometryType() = 0;
 };

@@ -19,9 +19,12 @@ void ReadInteger(const QDomElement &Element, const QString &Name, const QString 
         Field = value;
 }
 
-QDomElement AppendElement(QDomElement &Parent, const QString &Name)
+// Raises for a parent that is no element of a document.
+QDomElement AppendElement(QDomElement Parent, const QString &Name)
 {
     QDomElement element = Parent.ownerDocument().createElement(Name);
+    if (Parent.isNull() || element.isNull())
+        throw Exception(QStringLiteral("%1: no parent element to write into").arg(Name));
     Parent.appendChild(element);
     return element;
 }
@@ -138,7 +141,7 @@ bool TSubcategory_::LoadFromXML(const QDomElement &Element)
     }
 }
 
-void TSubcategory_::SaveToXML(QDomElement &Parent) const
+void TSubcategory_::SaveToXML(QDomElement Parent) const
 {
     const ComPtr<ISubstPathManager> paths = PathManager();
     QDomElement element = AppendElement(Parent, elSubcategory);
@@ -246,7 +249,7 @@ bool TSubcategories_::LoadFromXML(const QDomElement &Element)
     }
 }
 
-void TSubcategories_::SaveToXML(QDomElement &Parent) const
+void TSubcategories_::SaveToXML(QDomElement Parent) const
 {
     QDomElement element = AppendElement(Parent, elCategory);
     element.setAttribute(QStringLiteral("Name"), Name);
@@ -336,7 +339,7 @@ bool TCategories_::LoadFromXML(const QDomElement &Element, ISubstPathManager *)
     }
 }
 
-void TCategories_::SaveToXML(QDomElement &Parent, ISubstPathManager *) const
+void TCategories_::SaveToXML(QDomElement Parent, ISubstPathManager *) const
 {
     QDomElement element = AppendElement(Parent, elCategories);
     for (int i = 0; i < Count(); ++i)

@@ -53,7 +53,7 @@ public:
     // Reads a "Subcategory" element; false (the subcategory to be dropped) without a name or on an outside failure.
     bool LoadFromXML(const QDomElement &Element);
     // Appends one "Subcategory" element; raises what the document or the path manager raises.
-    void SaveToXML(QDomElement &Parent) const;
+    void SaveToXML(QDomElement Parent) const;
 
 private:
     ComPtr<ISubstPathManager> PathManager() const;
@@ -81,7 +81,7 @@ public:
                                bool NameOnly) const;
     // Reads a "Category" element; false (the category to be dropped) without a name.
     bool LoadFromXML(const QDomElement &Element);
-    void SaveToXML(QDomElement &Parent) const;
+    void SaveToXML(QDomElement Parent) const;
 };
 
 class TCategories_ : public TOwningList<TSubcategories_> {
@@ -107,5 +107,5 @@ public:
     // read so far stay). Never raises. The path manager argument is not used: the subcategories fetch theirs.
     bool LoadFromXML(const QDomElement &Element, ISubstPathManager *SubstPathManager = nullptr);
     // Appends one "Categories" element; raises what the document or the path manager raises.
-    void SaveToXML(QDomElement &Parent, ISubstPathManager *SubstPathManager = nullptr) const;
+    void SaveToXML(QDomElement Parent, ISubstPathManager *SubstPathManager = nullptr) const;
 };

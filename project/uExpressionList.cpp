@@ -21,7 +21,7 @@ void TExpressionItem_::Assign(const TExpressionItem_ &Source)
     ID = Source.ID;
 }
 
-bool TExpressionItem_::SaveToXML(QDomElement &Parent) const
+bool TExpressionItem_::SaveToXML(QDomElement Parent) const
 {
     try {
         if (Parent.isNull())
@@ -172,7 +172,7 @@ int TExpressionList_::LoadFromXML(const QDomElement &Element)
     }
 }
 
-int TExpressionList_::SaveToXML(QDomElement &Element) const
+int TExpressionList_::SaveToXML(QDomElement Element) const
 {
     int result = 1;
     for (int i = 0; i < Count(); ++i)

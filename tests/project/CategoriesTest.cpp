@@ -126,6 +126,7 @@ TEST_F(CategoriesTest, ElementsWithoutNameOrInOtherCaseAreDroppedAndReadingAppen
     EXPECT_EQ(Categories.GetItem(0)->GetItem(0)->Owner, Categories.GetItem(0));
     EXPECT_EQ(Categories.GetItem(1)->Name, QStringLiteral("Empty"));
     EXPECT_EQ(Categories.GetItem(1)->Count(), 0);
+    EXPECT_THROW(Categories.SaveToXML(QDomElement()), Exception); // nowhere to write: not a silent success
 
     ASSERT_TRUE(Categories.LoadFromXML(root));
     EXPECT_EQ(Categories.Count(), 4);

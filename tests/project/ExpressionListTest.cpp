@@ -71,7 +71,6 @@ public:
     QString name() override { return FName; }
     void setName(const QString &value) override { FName = value; }
     QString cacheName() override { return FDatabase + QLatin1Char('.') + FName; }
-    qint32 geometryType() override { return 1; }
 
 private:
     QString FDatabase, FName;
