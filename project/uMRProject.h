@@ -37,6 +37,9 @@ public:
     IProjectHost *Application() const { return FApplication; }
     TMRProjectSettings_ *Settings() const { return FSettings.get(); }
 
+    // Full path of the template the project came from; empty when none.
+    QString Template;
+
 private:
     IProjectHost *FApplication = nullptr;
     std::unique_ptr<TMRProjectSettings_> FSettings;

@@ -7,6 +7,9 @@
 
 #include <QString>
 
+class TDataTree_;
+class TMRProject_;
+
 class IProjectHost {
 public:
     virtual ~IProjectHost() = default;
@@ -33,4 +36,10 @@ public:
     }
     // Hands the 3D-data options to the kernel: 0 both, 1 data created new, 2 data opened. Errors are swallowed.
     virtual void ApplyData3DOptions(qint32 Kind) { }
+    // The open project; nil while there is none.
+    virtual TMRProject_ *Project() { return nullptr; }
+    // The models object an automation client handed to the application; empty until one did.
+    virtual ComPtr<IUnknown> Models() { return {}; }
+    // The application's data tree; nil while there is none.
+    virtual TDataTree_ *DataTree() { return nullptr; }
 };

@@ -1,0 +1,38 @@
+// Automation twins of the project's named view ports: TNamedViewPorts (INamedViewPorts) serves the list,
+// TNamedViewPort (INamedViewPort) one view port. The internal objects create their twins and hand them a back
+// reference; they clear it before they go.
+#pragma once
+
+#include "platform/uComObj.h"
+
+class TViewPort_;
+class TNamedViewPorts_;
+
+class INamedViewPort : public virtual IDispatch {
+public:
+    // The view port the twin serves; nil once it is gone.
+    virtual TViewPort_ *ViewPort() = 0;
+};
+
+class INamedViewPorts : public virtual IDispatch {
+public:
+    virtual TNamedViewPorts_ *List() = 0;
+};
+
+class TNamedViewPort : public TComObject, public INamedViewPort {
+public:
+    void SetViewPort(TViewPort_ *ViewPort) { FViewPort = ViewPort; }
+    TViewPort_ *ViewPort() override { return FViewPort; }
+
+private:
+    TViewPort_ *FViewPort = nullptr;
+};
+
+class TNamedViewPorts : public TComObject, public INamedViewPorts {
+public:
+    void SetList(TNamedViewPorts_ *List) { FList = List; }
+    TNamedViewPorts_ *List() override { return FList; }
+
+private:
+    TNamedViewPorts_ *FList = nullptr;
+};

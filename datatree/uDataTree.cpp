@@ -1,0 +1,80 @@
+#include "datatree/uDataTree.h"
+
+#include "platform/uSysUtils.h"
+
+TDataItem_::TDataItem_(qint32 Kind, TDataTree_ *Tree) : Kind(Kind), Tree(Tree)
+{
+}
+
+TDataItem_::~TDataItem_()
+{
+    while (!FChildren.empty())
+        FChildren.pop_back();
+    if (Tree)
+        Tree->Items.removeAll(this);
+}
+
+TDataItem_ *TDataItem_::GetChildItem(int Index) const
+{
+    if (Index < 0 || Index >= int(FChildren.size()))
+        return nullptr;
+    return FChildren[size_t(Index)].get();
+}
+
+TDataItem_ *TDataItem_::AddChild(qint32 Kind, const ComPtr<IUnknown> &Entry)
+{
+    auto item = std::make_unique<TDataItem_>(Kind, Tree);
+    item->Entry = Entry;
+    item->FParent = this;
+    TDataItem_ *result = item.get();
+    FChildren.push_back(std::move(item));
+    if (Tree)
+        Tree->Items.append(result);
+    return result;
+}
+
+QString TDataItem_::GetEntryName() const
+{
+    if (ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>())
+        return entry->name();
+    return {};
+}
+
+TDataItem_ *TDataItem_::FindTableByName(const QString &Name) const
+{
+    for (const auto &child : FChildren)
+        if (child->Kind == di_table && AnsiSameText(child->GetEntryName(), Name))
+            return child.get();
+    return nullptr;
+}
+
+TDataTree_::TDataTree_() : FProjectItem(std::make_unique<TDataItem_>(di_project, this))
+{
+}
+
+TDataTree_::~TDataTree_()
+{
+    FProjectItem.reset();
+}
+
+TDataItem_ *TDataTree_::FindByName(const QString &Name) const
+{
+    for (TDataItem_ *item : Items)
+        if (item->Entry && AnsiSameText(item->GetEntryName(), Name))
+            return item;
+    return nullptr;
+}
+
+TDataItem_ *TDataTree_::FindTable(const QString &Text) const
+{
+    const int dot = int(Text.indexOf(QLatin1Char('.')));
+    if (dot < 0)
+        return nullptr;
+    TDataItem_ *database = nullptr;
+    for (TDataItem_ *item : Items)
+        if (item->Kind == di_database && AnsiSameText(item->GetEntryName(), Text.left(dot))) {
+            database = item;
+            break;
+        }
+    return database ? database->FindTableByName(Text.mid(dot + 1)) : nullptr;
+}

@@ -1,0 +1,231 @@
+#include "mapwindows/uViewPorts.h"
+
+#include "foundation/uConvertTools.h"
+#include "foundation/uDOMUtils.h"
+#include "outside/uComFactory.h"
+
+namespace {
+
+const QString elViewPorts = QStringLiteral("ViewPorts");
+const QString elViewPort = QStringLiteral("ViewPort");
+
+// A double as the run time writes it (up to 15 significant digits), with '.' as the decimal separator.
+QString DotFloatText(double Value)
+{
+    TDotDecimal dot;
+    return FloatToStr(Value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TViewPort_
+
+TViewPort_::TViewPort_() : FTwin(new TNamedViewPort)
+{
+    FTwin->SetViewPort(this);
+}
+
+TViewPort_::~TViewPort_()
+{
+    if (FTwin)
+        FTwin->SetViewPort(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TViewPorts_
+
+TViewPort_ *TViewPorts_::Current() const
+{
+    if (FCurrentIndex < 0 || FCurrentIndex >= Count())
+        return nullptr;
+    return FItems.GetItem(FCurrentIndex);
+}
+
+bool TViewPorts_::AvailableNext() const
+{
+    return Count() > 0 && FCurrentIndex + 1 < Count();
+}
+
+bool TViewPorts_::AvailablePrevious() const
+{
+    return Count() > 0 && FCurrentIndex - 1 >= 0;
+}
+
+TViewPort_ *TViewPorts_::Next()
+{
+    if (!AvailableNext())
+        return nullptr;
+    ++FCurrentIndex;
+    return Current();
+}
+
+TViewPort_ *TViewPorts_::Previous()
+{
+    if (!AvailablePrevious())
+        return nullptr;
+    --FCurrentIndex;
+    return Current();
+}
+
+void TViewPorts_::Add(qint32 CoordSys, double HMin, double VMin, double HSize, double VSize, double Angle)
+{
+    auto view = std::make_unique<TViewPort_>();
+    view->CoordSys = CoordSys;
+    view->HMin = HMin;
+    view->VMin = VMin;
+    view->HSize = HSize;
+    view->VSize = VSize;
+    view->Angle = Angle;
+    CutAfterCurrent();
+    FCurrentIndex = FItems.Append(std::move(view));
+    TrimToCapacity();
+}
+
+void TViewPorts_::Clear()
+{
+    FItems.Clear();
+    FCurrentIndex = -1;
+}
+
+void TViewPorts_::CutAfterCurrent()
+{
+    for (int i = Count() - 1; i >= FCurrentIndex + 1; --i)
+        FItems.Delete(i);
+}
+
+void TViewPorts_::TrimToCapacity()
+{
+    if (Count() <= Capacity)
+        return;
+    const int excess = Count() - Capacity;
+    FCurrentIndex = qMax(FCurrentIndex - excess, 0);
+    for (int i = excess - 1; i >= 0; --i)
+        FItems.Delete(i);
+}
+
+void TViewPorts_::Delete(int Index)
+{
+    FItems.Delete(Index);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TNamedViewPorts_
+
+TNamedViewPorts_::TNamedViewPorts_() : FTwin(new TNamedViewPorts)
+{
+    FTwin->SetList(this);
+}
+
+TNamedViewPorts_::~TNamedViewPorts_()
+{
+    Clear();
+    if (FTwin)
+        FTwin->SetList(nullptr);
+}
+
+TViewPort_ *TNamedViewPorts_::Add(const QString &Name, qint32 CoordSys, double HMin, double VMin, double HSize,
+                                  double VSize, qint32 Scale, double Angle)
+{
+    auto view = std::make_unique<TViewPort_>();
+    view->Description = Name;
+    view->CoordSys = CoordSys;
+    view->HMin = HMin;
+    view->VMin = VMin;
+    view->HSize = HSize;
+    view->VSize = VSize;
+    view->Scale = Scale;
+    view->Angle = Angle;
+    return GetItem(Append(std::move(view)));
+}
+
+TViewPort_ *TNamedViewPorts_::AddItem(TViewPort_ *ViewPort)
+{
+    if (!ViewPort)
+        return nullptr;
+    if (TOwningList::IndexOf(ViewPort) < 0)
+        Append(std::unique_ptr<TViewPort_>(ViewPort));
+    return ViewPort;
+}
+
+void TNamedViewPorts_::Remove(TViewPort_ *ViewPort)
+{
+    const int index = TOwningList::IndexOf(ViewPort);
+    if (index >= 0)
+        Delete(index);
+}
+
+int TNamedViewPorts_::IndexOf(const QString &Name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (AnsiCompareStr(GetItem(i)->Description, Name) == 0)
+            return i;
+    return -1;
+}
+
+bool TNamedViewPorts_::TextToInteger(const QString &Text, qint32 &Value) const
+{
+    if (FConverter)
+        return FConverter->TextToInteger(Text, Value) == DC_OK;
+    return TryStrToInt(Text, Value);
+}
+
+void TNamedViewPorts_::LoadFromXML(const QDomNodeList &Nodes)
+{
+    try {
+        FConverter = CreateComObjectAs<IDataConvertMR>(PROGID_DATACONVERTMR);
+    } catch (const std::exception &) {
+        FConverter = nullptr; // plain decimal conversion instead
+    }
+    for (int i = 0; i < Nodes.count(); ++i)
+        for (QDomNode node = Nodes.item(i).firstChild(); !node.isNull(); node = node.nextSibling())
+            if (node.isElement() && AnsiSameText(node.nodeName(), elViewPort))
+                ReadViewPort(node.toElement());
+    FConverter = nullptr;
+}
+
+void TNamedViewPorts_::SaveToXML(QDomElement Parent) const
+{
+    if (Parent.isNull())
+        throw Exception(QStringLiteral("TNamedViewPorts_.SaveToXML: no parent element"));
+    QDomElement list = Parent.ownerDocument().createElement(elViewPorts);
+    Parent.appendChild(list);
+    for (int i = 0; i < Count(); ++i)
+        WriteViewPort(i, list);
+}
+
+bool TNamedViewPorts_::ReadViewPort(const QDomElement &Element)
+{
+    try {
+        const QString description = GetAttributeText(Element, QStringLiteral("Description"));
+        qint32 coordSys = 0, scale = 0;
+        double hMin = 0, vMin = 0, hSize = 0, vSize = 0, angle = 0;
+        if (!TextToInteger(GetAttributeText(Element, QStringLiteral("CoordSys")), coordSys)
+            || !TextToInteger(GetAttributeText(Element, QStringLiteral("Scale")), scale)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("HMin")), hMin)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("VMin")), vMin)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("HSize")), hSize)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("VSize")), vSize)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("Angle"), QStringLiteral("0")), angle))
+            return false;
+        Add(description, coordSys, hMin, vMin, hSize, vSize, scale, angle);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TNamedViewPorts_::WriteViewPort(int Index, QDomElement Parent) const
+{
+    const TViewPort_ *view = GetItem(Index);
+    QDomElement element = Parent.ownerDocument().createElement(elViewPort);
+    Parent.appendChild(element);
+    element.setAttribute(QStringLiteral("Description"), view->Description);
+    element.setAttribute(QStringLiteral("HMin"), DotFloatText(view->HMin));
+    element.setAttribute(QStringLiteral("VMin"), DotFloatText(view->VMin));
+    element.setAttribute(QStringLiteral("HSize"), DotFloatText(view->HSize));
+    element.setAttribute(QStringLiteral("VSize"), DotFloatText(view->VSize));
+    element.setAttribute(QStringLiteral("CoordSys"), QString::number(view->CoordSys));
+    element.setAttribute(QStringLiteral("Scale"), QString::number(view->Scale));
+    element.setAttribute(QStringLiteral("Angle"), DotFloatText(view->Angle));
+}

@@ -1,0 +1,365 @@
+#include "project/uExpressionList.h"
+
+#include "datatree/uDataTree.h"
+#include "foundation/uConvertTools.h"
+#include "foundation/uDOMUtils.h"
+
+namespace {
+
+const QString elExpression = QStringLiteral("Expression");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TExpressionItem_
+
+void TExpressionItem_::Assign(const TExpressionItem_ &Source)
+{
+    Description = Source.Description;
+    Expression = Source.Expression;
+    Name = Source.Name;
+    ID = Source.ID;
+}
+
+bool TExpressionItem_::SaveToXML(QDomElement Parent) const
+{
+    try {
+        if (Parent.isNull())
+            return false;
+        QDomElement element = Parent.ownerDocument().createElement(elExpression);
+        if (element.isNull())
+            return false;
+        Parent.appendChild(element);
+        element.setAttribute(QStringLiteral("Name"), Name);
+        element.setAttribute(QStringLiteral("Expression"), Expression);
+        element.setAttribute(QStringLiteral("ID"), QString::number(ID));
+        if (!Description.isEmpty())
+            element.setAttribute(QStringLiteral("Description"), Description);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TExpressionList_
+
+int TExpressionList_::Add(const QString &Name, const QString &Expression, const QString &Description)
+{
+    auto item = std::make_unique<TExpressionItem_>();
+    item->Name = Name;
+    item->Expression = Expression;
+    item->Description = Description;
+    item->ID = NextFreeID();
+    return Append(std::move(item));
+}
+
+int TExpressionList_::FindOrAddExpression(const QString &Text)
+{
+    if (IsExpressionRef(Text))
+        return IndexOfName(StripExpressionRef(Text));
+    const int index = IndexOfExpression(Text);
+    if (index >= 0)
+        return index;
+    return Add(QString(), Text, QString());
+}
+
+int TExpressionList_::LoadItemFromXML(const QDomElement &Element)
+{
+    try {
+        auto item = std::make_unique<TExpressionItem_>();
+        item->Name = GetAttributeText(Element, QStringLiteral("Name"));
+        item->Expression = GetAttributeText(Element, QStringLiteral("Expression"));
+        qint32 id = 0;
+        if (!TryStrToInt(GetAttributeText(Element, QStringLiteral("ID"), QStringLiteral("0")), id))
+            id = 0;
+        item->ID = id;
+        item->Description = GetAttributeText(Element, QStringLiteral("Description"));
+        return Append(std::move(item));
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+void TExpressionList_::Assign(const TExpressionList_ &Other)
+{
+    if (&Other == this)
+        return;
+    Clear();
+    for (int i = 0; i < Other.Count(); ++i) {
+        auto item = std::make_unique<TExpressionItem_>();
+        item->Assign(*Other.GetItem(i));
+        Append(std::move(item));
+    }
+    FRetiredIDs.unite(Other.FRetiredIDs);
+}
+
+void TExpressionList_::Pack()
+{
+    for (int i = Count() - 1; i >= 0; --i) {
+        const TExpressionItem_ *item = GetItem(i);
+        if (item->Name.isEmpty() && item->Expression.isEmpty() && item->Description.isEmpty())
+            Delete(i);
+    }
+}
+
+QString TExpressionList_::MakeUniqueName(const QString &BaseName) const
+{
+    const QString base = StripTrailingNumber(BaseName);
+    if (IndexOfName(base) < 0)
+        return base;
+    for (qint64 n = 2;; ++n) {
+        const QString name = base + QLatin1Char(' ') + QString::number(n);
+        if (IndexOfName(name) < 0)
+            return name;
+    }
+}
+
+int TExpressionList_::IndexOfID(qint32 ID) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->ID == ID)
+            return i;
+    return -1;
+}
+
+int TExpressionList_::IndexOfName(const QString &Name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (AnsiSameText(GetItem(i)->Name, Name))
+            return i;
+    return -1;
+}
+
+int TExpressionList_::IndexOfExpression(const QString &Text) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (AnsiSameText(GetItem(i)->Expression, Text))
+            return i;
+    return -1;
+}
+
+int TExpressionList_::IndexOfNameExceptID(const QString &Name, qint32 ID) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TExpressionItem_ *item = GetItem(i);
+        if (item->ID != ID && AnsiSameText(item->Name, Name))
+            return i;
+    }
+    return -1;
+}
+
+qint32 TExpressionList_::NextFreeID() const
+{
+    QSet<qint32> used = FRetiredIDs;
+    for (int i = 0; i < Count(); ++i)
+        used.insert(GetItem(i)->ID);
+    qint32 id = 1;
+    while (used.contains(id))
+        ++id;
+    return id;
+}
+
+int TExpressionList_::LoadFromXML(const QDomElement &Element)
+{
+    try {
+        for (QDomNode node = Element.firstChild(); !node.isNull(); node = node.nextSibling())
+            if (node.nodeName() == elExpression)
+                LoadItemFromXML(node.toElement());
+        return 1;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+int TExpressionList_::SaveToXML(QDomElement Element) const
+{
+    int result = 1;
+    for (int i = 0; i < Count(); ++i)
+        if (!GetItem(i)->SaveToXML(Element))
+            result = 0;
+    return result;
+}
+
+void TExpressionList_::Delete(int Index)
+{
+    FRetiredIDs.insert(GetItem(Index)->ID);
+    TOwningList::Delete(Index);
+}
+
+void TExpressionList_::Clear()
+{
+    for (int i = 0; i < Count(); ++i)
+        FRetiredIDs.insert(GetItem(i)->ID);
+    TOwningList::Clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// References
+
+bool IsExpressionRef(const QString &Text)
+{
+    return Text.size() >= 2 && Text.startsWith(QLatin1Char('>')) && Text.endsWith(QLatin1Char('<'));
+}
+
+QString StripExpressionRef(const QString &Text)
+{
+    if (Text.size() < 2)
+        return Text;
+    QString s = Text;
+    if (s.startsWith(QLatin1Char('>')))
+        s.remove(0, 1);
+    if (s.endsWith(QLatin1Char('<')))
+        s.chop(1);
+    return s;
+}
+
+namespace {
+
+// The index of the item the handler's tag names (-1 when none); raises for a tag that is no number.
+int TaggedIndex(const TExpressionList_ &List, IFormixHandler *Handler)
+{
+    OleVariant tag;
+    OleCheck(Handler->tag(tag));
+    return List.IndexOfID(tag.AsInteger());
+}
+
+QString HandlerText(IFormixHandler *Handler)
+{
+    QString text;
+    OleCheck(Handler->expression(text));
+    return text;
+}
+
+} // namespace
+
+QString GetHandlerExpressionRef(const TExpressionList_ &List, IFormixHandler *Handler)
+{
+    if (!Handler)
+        return {};
+    const int index = TaggedIndex(List, Handler);
+    if (index >= 0 && !List.GetItem(index)->Name.isEmpty())
+        return QLatin1Char('>') + List.GetItem(index)->Name + QLatin1Char('<');
+    return HandlerText(Handler);
+}
+
+QString GetHandlerExpressionRefOrText(const TExpressionList_ *List, IFormixHandler *Handler)
+{
+    if (!List || !Handler)
+        return {};
+    const int index = TaggedIndex(*List, Handler);
+    if (index >= 0) {
+        const TExpressionItem_ *item = List->GetItem(index);
+        if (!item->Name.isEmpty())
+            return QLatin1Char('>') + item->Name + QLatin1Char('<');
+        return item->Expression;
+    }
+    return HandlerText(Handler);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Handler preparations
+
+namespace {
+
+// Creates the handler on first use, with the kernel as its context.
+void EnsureHandler(IProjectHost *Application, ComPtr<IFormixHandler> &Handler)
+{
+    if (Handler)
+        return;
+    Handler = CoFormixHandler::Create();
+    IMirelKernel *kernel = Application ? Application->Kernel() : nullptr;
+    OleCheck(Handler->setContext(ComPtr<IDispatch>(kernel)));
+}
+
+ComPtr<IUnknown> ModelsOf(IProjectHost *Application)
+{
+    return Application ? Application->Models() : ComPtr<IUnknown>();
+}
+
+} // namespace
+
+HRESULT PrepareFormixHandlerForEntry(IProjectHost *Application, const ComPtr<IUnknown> &Data, const QString &Text,
+                                     ComPtr<IFormixHandler> &Handler)
+{
+    try {
+        EnsureHandler(Application, Handler);
+        OleCheck(Handler->setExpression(Text));
+        OleCheck(Handler->setModels(ModelsOf(Application)));
+        if (!Data) {
+            OleCheck(Handler->setTable(nullptr));
+        } else if (ComPtr<ITSimpleFeatureTable> table = Data.query<ITSimpleFeatureTable>()) {
+            OleCheck(Handler->setTable(ComPtr<IDispatch>(table)));
+        } else if (Data.query<ITSimpleFeatureEntry>()) {
+            OleCheck(Handler->setTable(nullptr));
+        }
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT TryPrepareFormixHandlerForEntry(IProjectHost *Application, const ComPtr<IUnknown> &Data,
+                                        const QString &Text, ComPtr<IFormixHandler> &Handler)
+{
+    try {
+        return PrepareFormixHandlerForEntry(Application, Data, Text, Handler);
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT PrepareFormixHandlerForDataItem(IProjectHost *Application, TDataItem_ *Item, const QString &Text,
+                                        ComPtr<IFormixHandler> &Handler)
+{
+    try {
+        return PrepareFormixHandlerForEntry(Application, Item ? Item->Entry : ComPtr<IUnknown>(), Text, Handler);
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT PrepareFormixHandlerForTable(IProjectHost *Application, const ComPtr<ITSimpleFeatureTable> &Table,
+                                     const QString &Text, ComPtr<IFormixHandler> &Handler)
+{
+    try {
+        if (!Table)
+            throw Exception(QStringLiteral("PrepareFormixHandlerForTable: no table"));
+        const QString name = Table->cacheName();
+        TDataTree_ *tree = Application ? Application->DataTree() : nullptr;
+        TDataItem_ *item = tree ? tree->FindTable(name) : nullptr;
+        if (!item)
+            return S_FALSE;
+        return PrepareFormixHandlerForDataItem(Application, item, Text, Handler);
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT PrepareFormixHandlerForExtTable(IProjectHost *Application, const ComPtr<IUnknown> &Table,
+                                        const QString &Text, ComPtr<IFormixHandler> &Handler)
+{
+    try {
+        EnsureHandler(Application, Handler);
+        OleCheck(Handler->setExpression(Text));
+        OleCheck(Handler->setExternalTable(Table));
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT PrepareFormixHandlerForModel(IProjectHost *Application, const QString &ModelName, qint32 ModelNode,
+                                     ComPtr<IFormixHandler> &Handler, const QString &Text)
+{
+    try {
+        EnsureHandler(Application, Handler);
+        OleCheck(Handler->setExpression(Text));
+        OleCheck(Handler->setModels(ModelsOf(Application)));
+        OleCheck(Handler->setModelName(ModelName));
+        OleCheck(Handler->setModelNode(ModelNode));
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}

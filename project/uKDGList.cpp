@@ -1,0 +1,78 @@
+#include "project/uKDGList.h"
+
+TKDGItem_::TKDGItem_() : Definition(CoMRKDGDef::Create())
+{
+}
+
+TKDGItem_::~TKDGItem_()
+{
+    try {
+        Definition.reset();
+    } catch (...) {
+    }
+}
+
+bool TKDGItem_::SaveToXML(QDomElement Parent) const
+{
+    if (Parent.isNull() || !Definition)
+        return false;
+    try {
+        qint32 value = 0;
+        return SUCCEEDED(Definition->saveToXML(Parent, value));
+    } catch (...) {
+        return false;
+    }
+}
+
+int TKDGList_::IndexOfID(qint32 ID) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->Definition->kdgId() == ID)
+            return i;
+    return -1;
+}
+
+qint32 TKDGList_::NextFreeID() const
+{
+    qint32 id = 1;
+    while (IndexOfID(id) >= 0)
+        ++id;
+    return id;
+}
+
+int TKDGList_::LoadFromXML(const QDomElement &Element)
+{
+    try {
+        for (QDomNode node = Element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            if (node.nodeName() != KDG_ELEMENT)
+                continue;
+            auto item = std::make_unique<TKDGItem_>();
+            qint32 result = -1;
+            OleCheck(item->Definition->loadFromXML(node.toElement(), result));
+            if (result == 0)
+                Append(std::move(item));
+        }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool TKDGList_::SaveToXML(QDomElement Parent) const
+{
+    if (Parent.isNull())
+        return false;
+    try {
+        QDomElement list = Parent.ownerDocument().createElement(QStringLiteral("KDGList"));
+        if (list.isNull())
+            return false;
+        Parent.appendChild(list);
+        bool result = true;
+        for (int i = 0; i < Count(); ++i)
+            if (!GetItem(i)->SaveToXML(list))
+                result = false;
+        return result;
+    } catch (...) {
+        return false;
+    }
+}

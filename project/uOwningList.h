@@ -1,0 +1,60 @@
+// The owning typed list that the project's lists rest on: items in insertion order, freed when deleted, cleared or
+// when the list dies. Every index is 0-based and checked: an index outside the list raises EListError.
+#pragma once
+
+#include "foundation/uStringList.h"
+
+#include <memory>
+#include <vector>
+
+template<class T>
+class TOwningList {
+public:
+    TOwningList() = default;
+    virtual ~TOwningList() = default;
+    TOwningList(const TOwningList &) = delete;
+    TOwningList &operator=(const TOwningList &) = delete;
+
+    int Count() const { return int(FItems.size()); }
+    T *GetItem(int Index) const
+    {
+        CheckIndex(Index);
+        return FItems[size_t(Index)].get();
+    }
+    // The index of the object, -1 when it is not in the list.
+    int IndexOf(const T *Item) const
+    {
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (FItems[i].get() == Item)
+                return int(i);
+        return -1;
+    }
+    // Appends the item; the list owns it from then on. Answers its index.
+    int Append(std::unique_ptr<T> Item)
+    {
+        FItems.push_back(std::move(Item));
+        return int(FItems.size()) - 1;
+    }
+    // Frees the item at the index and removes it.
+    virtual void Delete(int Index)
+    {
+        CheckIndex(Index);
+        FItems.erase(FItems.begin() + Index);
+    }
+    // Frees every item, the last first.
+    virtual void Clear()
+    {
+        while (!FItems.empty())
+            FItems.pop_back();
+    }
+
+protected:
+    void CheckIndex(int Index) const
+    {
+        if (Index < 0 || Index >= int(FItems.size()))
+            RaiseListIndexError(Index);
+    }
+
+private:
+    std::vector<std::unique_ptr<T>> FItems;
+};

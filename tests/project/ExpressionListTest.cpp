@@ -1,0 +1,357 @@
+// Named expressions: IDs, unique names, find-or-add, packing, the section's XML, references and the
+// preparation of expression handlers (against a recording handler).
+#include "ProjectTestSupport.h"
+#include "XmlCompare.h"
+
+#include "datatree/uDataTree.h"
+#include "project/uExpressionList.h"
+
+namespace {
+
+// Records every call; fails the operations named in FailOn.
+class TRecordingHandler : public TComObject, public IFormixHandler {
+public:
+    QStringList Calls;
+    QSet<QString> FailOn;
+    QString Text;
+    OleVariant Tag;
+
+    HRESULT Record(const QString &Name, const QString &Arg)
+    {
+        Calls << QStringLiteral("%1(%2)").arg(Name, Arg);
+        return FailOn.contains(Name) ? E_FAIL : S_OK;
+    }
+    static QString Obj(const ComPtr<IUnknown> &p) { return p ? QStringLiteral("<object>") : QStringLiteral("nil"); }
+
+    HRESULT setContext(const ComPtr<IDispatch> &context) override { return Record(QStringLiteral("context"), Obj(ComPtr<IUnknown>(context))); }
+    HRESULT expression(QString &value) override
+    {
+        value = Text;
+        return S_OK;
+    }
+    HRESULT setExpression(const QString &value) override
+    {
+        Text = value;
+        return Record(QStringLiteral("expression"), value);
+    }
+    HRESULT setTable(const ComPtr<IDispatch> &table) override
+    {
+        const ComPtr<ITDataEntry> entry = table.query<ITDataEntry>();
+        return Record(QStringLiteral("table"), entry ? entry->name() : Obj(ComPtr<IUnknown>(table)));
+    }
+    HRESULT tag(OleVariant &value) override
+    {
+        value = Tag;
+        return S_OK;
+    }
+    HRESULT setTag(const OleVariant &value) override
+    {
+        Tag = value;
+        return S_OK;
+    }
+    HRESULT setModels(const ComPtr<IUnknown> &models) override { return Record(QStringLiteral("models"), Obj(models)); }
+    HRESULT setExternalTable(const ComPtr<IUnknown> &table) override { return Record(QStringLiteral("externalTable"), Obj(table)); }
+    HRESULT setModelName(const QString &value) override { return Record(QStringLiteral("modelName"), value); }
+    HRESULT setModelNode(qint32 value) override { return Record(QStringLiteral("modelNode"), QString::number(value)); }
+};
+
+class TFakeEntry : public TComObject, public ITSimpleFeatureEntry {
+public:
+    explicit TFakeEntry(const QString &Name) : FName(Name) {}
+    QString name() override { return FName; }
+    void setName(const QString &value) override { FName = value; }
+
+private:
+    QString FName;
+};
+
+class TFakeTable : public TComObject, public ITSimpleFeatureTable {
+public:
+    TFakeTable(const QString &Database, const QString &Name) : FDatabase(Database), FName(Name) {}
+    QString name() override { return FName; }
+    void setName(const QString &value) override { FName = value; }
+    QString cacheName() override { return FDatabase + QLatin1Char('.') + FName; }
+
+private:
+    QString FDatabase, FName;
+};
+
+class TOtherData : public TComObject, public IDispatch {};
+
+// An application with a data tree (database "Census" with table "Towns") and a models object.
+struct THandlerHost : TTestProjectHost {
+    TDataTree_ Tree;
+    ComPtr<IUnknown> ModelsObject;
+    ComPtr<TFakeTable> Towns{new TFakeTable(QStringLiteral("Census"), QStringLiteral("Towns"))};
+    THandlerHost()
+    {
+        TDataItem_ *db = Tree.ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(new TFakeEntry(QStringLiteral("Census"))));
+        db->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(Towns.get())));
+    }
+    TDataTree_ *DataTree() override { return &Tree; }
+    ComPtr<IUnknown> Models() override { return ModelsObject; }
+};
+
+class ExpressionListTest : public ProjectTest {
+protected:
+    THandlerHost Host;
+    int Created = 0;
+    ComPtr<TRecordingHandler> LastCreated;
+    TComClassOverride Handlers{PROGID_FORMIXHANDLER, [this] {
+                                   ++Created;
+                                   LastCreated = ComPtr<TRecordingHandler>(new TRecordingHandler);
+                                   return ComPtr<IUnknown>(static_cast<IFormixHandler *>(LastCreated.get()));
+                               }};
+
+    static void Load(TExpressionList_ &List, const QString &Children)
+    {
+        QDomDocument doc;
+        ASSERT_TRUE(bool(doc.setContent(QStringLiteral("<Expressions1>%1</Expressions1>").arg(Children))));
+        EXPECT_EQ(List.LoadFromXML(doc.documentElement()), 1);
+    }
+    static QString Saved(const TExpressionList_ &List, int *Result = nullptr)
+    {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("Expressions1"));
+        doc.appendChild(root);
+        const int result = List.SaveToXML(root);
+        if (Result)
+            *Result = result;
+        return CanonicalXml(doc);
+    }
+};
+
+} // namespace
+
+TEST_F(ExpressionListTest, IdsAreTheSmallestFreeAndDeletedOnesAreNotHandedOutAgain)
+{
+    TExpressionList_ list;
+    EXPECT_EQ(list.NextFreeID(), 1);
+    Load(list, QStringLiteral(R"(<Expression Name="a" ID="1"/><Expression Name="b" ID="2"/><Expression Name="d" ID="4"/>)"));
+    EXPECT_EQ(list.NextFreeID(), 3);
+    const int c = list.Add(QStringLiteral("c"), QStringLiteral("[X]"), QString());
+    EXPECT_EQ(list.GetItem(c)->ID, 3);
+    EXPECT_EQ(list.NextFreeID(), 5);
+
+    list.Delete(c);
+    EXPECT_EQ(list.IndexOfID(3), -1);
+    EXPECT_EQ(list.NextFreeID(), 5); // 3 is retired
+
+    TExpressionList_ copy;
+    copy.Assign(list);
+    EXPECT_EQ(copy.Count(), 3);
+    EXPECT_EQ(copy.GetItem(2)->ID, 4);
+    EXPECT_EQ(copy.NextFreeID(), 5);
+    copy.Delete(0); // the editor deletes "a" in its copy
+    list.Assign(copy);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.NextFreeID(), 5);
+    EXPECT_EQ(list.GetItem(list.Add(QString(), QStringLiteral("1"), QString()))->ID, 5);
+}
+
+TEST_F(ExpressionListTest, UniqueNames)
+{
+    struct TCase {
+        QStringList Names;
+        const char *Base;
+        const char *Unique;
+    } cases[] = {
+        {{"B", "B 2"}, "B", "B 3"},
+        {{"B", "b 2"}, "B 9", "B 3"},        // the ending goes, names compare without regard to case
+        {{"X"}, "B 7", "B"},
+        {{}, "Roads", "Roads"},
+        {{"Roads1"}, "Roads1", "Roads"},     // a trailing number goes even without a blank
+        {{"Roads"}, "Roads", "Roads 2"},
+    };
+    for (const TCase &c : cases) {
+        TExpressionList_ list;
+        for (const QString &n : c.Names)
+            list.Add(n, QString(), QString());
+        EXPECT_EQ(list.MakeUniqueName(QString::fromUtf8(c.Base)), QString::fromUtf8(c.Unique)) << c.Base;
+    }
+}
+
+TEST_F(ExpressionListTest, FindOrAddReferencesAndPlainTexts)
+{
+    TExpressionList_ list;
+    list.Add(QStringLiteral("Area"), QStringLiteral("[A]*2"), QString());
+    EXPECT_EQ(list.FindOrAddExpression(QStringLiteral(">x<")), -1);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.FindOrAddExpression(QStringLiteral(">AREA<")), 0);
+    EXPECT_EQ(list.FindOrAddExpression(QStringLiteral("[a]*2")), 0); // the named item's text
+    const int plain = list.FindOrAddExpression(QStringLiteral("[Pop] > 10"));
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(list.FindOrAddExpression(QStringLiteral("[POP] > 10")), 1);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.GetItem(1)->Name.isEmpty());
+    EXPECT_EQ(list.GetItem(1)->ID, 2);
+
+    // The empty text adds an empty unnamed item, which packing removes.
+    EXPECT_EQ(list.FindOrAddExpression(QString()), 2);
+    list.Add(QString(), QString(), QStringLiteral("only a description"));
+    list.Pack();
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.GetItem(2)->Description, QStringLiteral("only a description"));
+    EXPECT_EQ(list.IndexOfName(QString()), 1);
+    EXPECT_EQ(list.IndexOfNameExceptID(QStringLiteral("area"), 1), -1);
+    EXPECT_EQ(list.IndexOfNameExceptID(QStringLiteral("area"), 7), 0);
+}
+
+TEST_F(ExpressionListTest, ReferenceSyntax)
+{
+    struct TCase {
+        const char *Text;
+        bool IsRef;
+        const char *Stripped;
+    } cases[] = {
+        {"><", true, ""},       {">a<", true, "a"},   {">", false, ">"},  {"<", false, "<"},
+        {">abc", false, "abc"}, {"abc<", false, "abc"}, {"", false, ""},  {"a>b<c", false, "a>b<c"},
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(IsExpressionRef(QString::fromUtf8(c.Text)), c.IsRef) << c.Text;
+        EXPECT_EQ(StripExpressionRef(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Stripped)) << c.Text;
+    }
+}
+
+TEST_F(ExpressionListTest, SectionReadsMalformedItemsAndSurvivesItsRoundTrip)
+{
+    TExpressionList_ list;
+    Load(list, QStringLiteral(R"(
+        <Expression Name="Area" Expression="[A]*2" ID="7" Description="twice"/>
+        <Expression Expression="[B]"/>
+        <Expression Name="x" ID="abc"/>
+        <expression Name="lower" ID="9"/>
+        <Expression Name="dup" ID="7"/>
+        <Other/>)"));
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.GetItem(1)->ID, 0);
+    EXPECT_EQ(list.GetItem(2)->ID, 0);
+    EXPECT_EQ(list.IndexOfID(7), 0);
+    EXPECT_EQ(list.IndexOfName(QStringLiteral("lower")), -1);
+
+    int result = 0;
+    const QString saved = Saved(list, &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(saved, CanonicalXml(QStringLiteral(
+                         R"(<Expressions1><Expression Name="Area" Expression="[A]*2" ID="7" Description="twice"/>)"
+                         R"(<Expression Name="" Expression="[B]" ID="0"/><Expression Name="x" Expression="" ID="0"/>)"
+                         R"(<Expression Name="dup" Expression="" ID="7"/></Expressions1>)")));
+    TExpressionList_ back;
+    QDomDocument doc;
+    doc.setContent(saved);
+    back.LoadFromXML(doc.documentElement());
+    EXPECT_EQ(Saved(back), saved);
+
+    // Reading appends; an unusable parent makes the writer report failure.
+    Load(list, QStringLiteral(R"(<Expression Name="more" ID="1"/>)"));
+    EXPECT_EQ(list.Count(), 5);
+    QDomElement none;
+    EXPECT_EQ(list.SaveToXML(none), 0);
+}
+
+TEST_F(ExpressionListTest, ReferenceOfAHandler)
+{
+    TExpressionList_ list;
+    Load(list, QStringLiteral(R"(<Expression Name="Area" Expression="[A]*2" ID="3"/><Expression Expression="[B]" ID="0"/>)"));
+    ComPtr<TRecordingHandler> handler(new TRecordingHandler);
+    handler->Text = QStringLiteral("handler text");
+    struct TCase {
+        OleVariant Tag;
+        const char *Ref;
+        const char *RefOrText;
+    } cases[] = {
+        {OleVariant(qint32(3)), ">Area<", ">Area<"},
+        {OleVariant(QStringLiteral("3")), ">Area<", ">Area<"},
+        {OleVariant(), "handler text", "[B]"}, // empty tag = 0: the unnamed item of the file
+        {OleVariant(qint32(99)), "handler text", "handler text"},
+    };
+    for (const TCase &c : cases) {
+        handler->Tag = c.Tag;
+        EXPECT_EQ(GetHandlerExpressionRef(list, handler.get()), QString::fromUtf8(c.Ref)) << c.Ref;
+        EXPECT_EQ(GetHandlerExpressionRefOrText(&list, handler.get()), QString::fromUtf8(c.RefOrText)) << c.Ref;
+    }
+    EXPECT_EQ(GetHandlerExpressionRef(list, nullptr), QString());
+    EXPECT_EQ(GetHandlerExpressionRefOrText(nullptr, handler.get()), QString());
+    handler->Tag = OleVariant(QStringLiteral("not a number"));
+    EXPECT_ANY_THROW(GetHandlerExpressionRef(list, handler.get()));
+}
+
+TEST_F(ExpressionListTest, PreparingAHandlerForDataCreatesItOnceAndAimsIt)
+{
+    ComPtr<IFormixHandler> handler;
+    ComPtr<IUnknown> towns(static_cast<ITSimpleFeatureTable *>(Host.Towns.get()));
+    ASSERT_EQ(PrepareFormixHandlerForEntry(&Host, towns, QStringLiteral("[A]"), handler), S_OK);
+    ASSERT_EQ(Created, 1);
+    EXPECT_EQ(LastCreated->Calls, QStringList({"context(<object>)", "expression([A])", "models(nil)", "table(Towns)"}));
+
+    struct TCase {
+        ComPtr<IUnknown> Data;
+        const char *Table; // the last call
+    } cases[] = {
+        {ComPtr<IUnknown>(), "table(nil)"},
+        {ComPtr<IUnknown>(static_cast<ITSimpleFeatureEntry *>(new TFakeEntry(QStringLiteral("db")))), "table(nil)"},
+        {ComPtr<IUnknown>(new TOtherData), "models(nil)"}, // the table is left as it was
+    };
+    for (const TCase &c : cases) {
+        LastCreated->Calls.clear();
+        EXPECT_EQ(TryPrepareFormixHandlerForEntry(&Host, c.Data, QStringLiteral("[B]"), handler), S_OK);
+        EXPECT_EQ(LastCreated->Calls.last(), QString::fromUtf8(c.Table));
+    }
+    EXPECT_EQ(Created, 1);
+
+    // Through the data tree: a table the tree holds, one it does not.
+    Host.ModelsObject = ComPtr<IUnknown>(new TOtherData);
+    LastCreated->Calls.clear();
+    EXPECT_EQ(PrepareFormixHandlerForTable(&Host, Host.Towns, QStringLiteral("[C]"), handler), S_OK);
+    EXPECT_EQ(LastCreated->Calls, QStringList({"expression([C])", "models(<object>)", "table(Towns)"}));
+    ComPtr<IFormixHandler> unused;
+    ComPtr<ITSimpleFeatureTable> stranger(new TFakeTable(QStringLiteral("Census"), QStringLiteral("Rivers")));
+    EXPECT_EQ(PrepareFormixHandlerForTable(&Host, stranger, QStringLiteral("[C]"), unused), 1);
+    EXPECT_FALSE(unused);
+    EXPECT_EQ(Created, 1);
+    EXPECT_EQ(PrepareFormixHandlerForDataItem(&Host, Host.Tree.FindTable(QStringLiteral("CENSUS.towns")),
+                                              QStringLiteral("[D]"), unused),
+              S_OK);
+    EXPECT_EQ(LastCreated->Calls.last(), QStringLiteral("table(Towns)"));
+}
+
+TEST_F(ExpressionListTest, PreparingAHandlerForOutsideTablesAndModels)
+{
+    ComPtr<IFormixHandler> handler;
+    ASSERT_EQ(PrepareFormixHandlerForExtTable(&Host, ComPtr<IUnknown>(new TOtherData), QStringLiteral("[A]"), handler), S_OK);
+    EXPECT_EQ(LastCreated->Calls, QStringList({"context(<object>)", "expression([A])", "externalTable(<object>)"}));
+    LastCreated->Calls.clear();
+    ASSERT_EQ(PrepareFormixHandlerForModel(&Host, QStringLiteral("Parcels"), 4, handler, QStringLiteral("[B]")), S_OK);
+    EXPECT_EQ(LastCreated->Calls, QStringList({"expression([B])", "models(nil)", "modelName(Parcels)", "modelNode(4)"}));
+}
+
+TEST_F(ExpressionListTest, AHandlerThatFailsLeavesItNotReady)
+{
+    ComPtr<IFormixHandler> handler;
+    struct TCase {
+        const char *FailOn;
+        std::function<HRESULT(ComPtr<IFormixHandler> &)> Prepare;
+    } cases[] = {
+        {"table", [this](auto &h) { return PrepareFormixHandlerForEntry(&Host, nullptr, QStringLiteral("x"), h); }},
+        {"expression", [this](auto &h) { return PrepareFormixHandlerForExtTable(&Host, nullptr, QStringLiteral("x"), h); }},
+        {"modelNode", [this](auto &h) { return PrepareFormixHandlerForModel(&Host, QString(), 1, h, QStringLiteral("x")); }},
+        {"models", [this](auto &h) { return PrepareFormixHandlerForTable(&Host, Host.Towns, QStringLiteral("x"), h); }},
+    };
+    for (const TCase &c : cases) {
+        ComPtr<TRecordingHandler> failing(new TRecordingHandler);
+        failing->FailOn.insert(QString::fromUtf8(c.FailOn));
+        handler = ComPtr<IFormixHandler>(static_cast<IFormixHandler *>(failing.get()));
+        EXPECT_EQ(c.Prepare(handler), HRESULT(0x8000FFFF)) << c.FailOn;
+        EXPECT_EQ(handler.get(), static_cast<IFormixHandler *>(failing.get()));
+    }
+    EXPECT_EQ(Created, 0);
+
+    // A handler that cannot be created, or fails on its context, stays where it was made.
+    handler = nullptr;
+    {
+        TComClassOverride none(PROGID_FORMIXHANDLER, {});
+        EXPECT_EQ(PrepareFormixHandlerForEntry(&Host, nullptr, QStringLiteral("x"), handler), E_UNEXPECTED);
+        EXPECT_FALSE(handler);
+    }
+    EXPECT_EQ(PrepareFormixHandlerForTable(&Host, nullptr, QStringLiteral("x"), handler), E_UNEXPECTED);
+}
