@@ -48,8 +48,18 @@ TVrtKeyboard::TVrtKeyboard(QWidget *ATarget, qint32 AMode)
     grid->addWidget(btKeyEnter, 1, 3, 3, 1);
     btKeyEnter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
+    if (FTarget)
+        FTarget->installEventFilter(this);
     connect(btKeyBack, &QPushButton::clicked, this, [this] { SendKey(Qt::Key_Backspace); });
     connect(btKeyEnter, &QPushButton::clicked, this, [this] { SendKey(Qt::Key_Return); });
+}
+
+bool TVrtKeyboard::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // A window hidden does not hide its tool windows: the keypad closes itself with its window.
+    if (Watched == FTarget && Event->type() == QEvent::Hide)
+        close();
+    return QWidget::eventFilter(Watched, Event);
 }
 
 QPushButton *TVrtKeyboard::AddKey(const QString &Name, const QString &Caption)

@@ -1,5 +1,5 @@
 // The on-screen keyboard: a small keypad window that types into the focused edit of the window it was shown for.
-// It stays in front of that window, never takes the focus from it, and closes with it.
+// It stays in front of that window, never takes the focus from it, and goes when that window is hidden or closed.
 //
 // Keys: the digits, Backspace and Enter always; the locale's decimal separator only without mode bit 0 (whole
 // numbers only) and the minus sign only without mode bit 1 (positive numbers only). Enter is pressed in the focused
@@ -31,6 +31,9 @@ public:
     QPushButton *btKeyMinus = nullptr;
     QPushButton *btKeyBack = nullptr;
     QPushButton *btKeyEnter = nullptr;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     QWidget *FTarget;

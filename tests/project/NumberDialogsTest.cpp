@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -248,8 +249,11 @@ TEST(NumberDialog, TheKeypadTypesIntoTheEditAndEnterConfirms)
         for (const char *key : {"btKeyMinus", "btKey1", "btKey2", "btKeyBack", "btKey7", "btKeyDecimal", "btKey5"})
             click(*keypad, key);
         EXPECT_EQ(text(form, "eVal"), "-17.5");
+        QPointer<TVrtKeyboard> alive(keypad);
         click(*keypad, "btKeyEnter");
         EXPECT_FALSE(form.isVisible()) << "Enter presses the default button";
+        processEvents();
+        EXPECT_TRUE(!alive || !alive->isVisible()) << "the keypad goes with its window";
     });
     EXPECT_TRUE(GetDoubleByDialog(nullptr, value, "", "", 1, false, English()));
     EXPECT_EQ(value, -17.5);
@@ -310,4 +314,24 @@ TEST(TransparencyDialog, HelpOpensItsContext)
     SetApplicationHelpEvent(previous);
     EXPECT_EQ(contexts, QList<qintptr>{1091});
     EXPECT_EQ(percent, 0);
+}
+
+TEST(NumberDialogs, AreCentredOnTheirOwner)
+{
+    QWidget owner;
+    owner.setGeometry(200, 150, 800, 600);
+    owner.show();
+    const QPoint centre = owner.frameGeometry().center();
+    const auto expectCentred = [&](QDialog &form) {
+        EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 4);
+        click(form, "btCancel");
+    };
+    ModalScript script;
+    script.form(expectCentred).form(expectCentred).form(expectCentred);
+    double real = 1;
+    qint32 whole = 1, percent = 1;
+    GetDoubleByDialog(&owner, real, "", "", 2, false, English());
+    GetIntegerByDialog(&owner, whole, "", "", false, English(), 0, 9);
+    GetTransparencyByDialog(&owner, percent, English());
+    EXPECT_EQ(script.formsShown(), QStringList({"GetDoubleF", "GetDoubleF", "GetTransparencyF"}));
 }
