@@ -3,9 +3,15 @@
 // through it. Every member has a harmless default, so a host may implement only what it has.
 #pragma once
 
+#include "outside/uDataConvertIntf.h"
 #include "outside/uMRKernelIntf.h"
 
 #include <QString>
+
+class QWidget;
+class TImageList_;
+class TMRProject_;
+class TSymbolLibsList;
 
 class IProjectHost {
 public:
@@ -33,4 +39,25 @@ public:
     }
     // Hands the 3D-data options to the kernel: 0 both, 1 data created new, 2 data opened. Errors are swallowed.
     virtual void ApplyData3DOptions(qint32 Kind) { }
+
+    // Default colours and symbols, linked files and their window.
+    // The kernel's language manager; empty when the kernel has none.
+    virtual ComPtr<IMRLanguageManager> LanguageManager()
+    {
+        IMirelKernel *kernel = Kernel();
+        return kernel ? kernel->languageManager() : ComPtr<IMRLanguageManager>();
+    }
+    // The application's text-to-number converter; empty when there is none.
+    virtual ComPtr<IDataConvertMR> DataConvert() { return {}; }
+    // Marks the current project modified unless it is loading.
+    virtual void MarkProjectModified() { }
+    // The open symbol libraries and the index of the default one among them (-1: none).
+    virtual TSymbolLibsList *SymbolLibs() { return nullptr; }
+    virtual qint32 DefaultSymbolLibIndex() { return -1; }
+    // The main form (owner of the project's windows); nil without one.
+    virtual QWidget *MainForm() { return nullptr; }
+    // The image catalogue of commands and menus; nil without one.
+    virtual TImageList_ *Images() { return nullptr; }
+    // The open project; nil without one.
+    virtual TMRProject_ *Project() { return nullptr; }
 };
