@@ -242,8 +242,9 @@ void TLinkedFilesF::Localize()
     lvFiles->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     const QString more = Text(QStringLiteral("shMoreButtons")) + QLatin1Char('|') + Text(QStringLiteral("lhMoreButtons"));
     for (QWidget *bar : {static_cast<QWidget *>(TBMenu), static_cast<QWidget *>(tbToolbar)})
-        if (auto *chevron = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
-            chevron->setToolTip(more);
+        for (const char *name : {"qt_toolbar_ext_button", "qt_menubar_ext_button"})
+            if (auto *chevron = bar->findChild<QToolButton *>(QString::fromLatin1(name)))
+                chevron->setToolTip(more);
 }
 
 void TLinkedFilesF::LoadViewSettings()
