@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -166,6 +167,17 @@ TLinkedFilesF::TLinkedFilesF(QWidget *Owner) : TFormEx(Owner)
     lvFilesPopup->addSeparator();
     lvFilesPopup->addAction(acHelp);
 
+    lvFilesIcons = new QListView(this);
+    lvFilesIcons->setObjectName(QStringLiteral("lvFilesIcons"));
+    lvFilesIcons->setModel(lvFiles->model());
+    lvFilesIcons->setSelectionModel(lvFiles->selectionModel());
+    lvFilesIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvFilesIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvFilesIcons->setResizeMode(QListView::Adjust);
+    lvFilesIcons->setWrapping(true);
+    lvFilesIcons->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvFilesIcons->hide();
+
     sBar = new QStatusBar(this);
     sBar->setObjectName(QStringLiteral("sBar"));
     sBar->setSizeGripEnabled(false);
@@ -176,6 +188,7 @@ TLinkedFilesF::TLinkedFilesF(QWidget *Owner) : TFormEx(Owner)
     layout->setMenuBar(TBMenu);
     layout->addWidget(tbToolbar);
     layout->addWidget(lvFiles, 1);
+    layout->addWidget(lvFilesIcons, 1);
     layout->addWidget(sBar);
 
     connect(acNew, &QAction::triggered, this, [this] { acNewExecute(); });
@@ -197,6 +210,9 @@ TLinkedFilesF::TLinkedFilesF(QWidget *Owner) : TFormEx(Owner)
     connect(lvFiles, &QTreeWidget::itemSelectionChanged, this, [this] { lvFilesSelectItem(); });
     connect(lvFiles, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { lvFilesPopup->popup(lvFiles->viewport()->mapToGlobal(p)); });
+    connect(lvFilesIcons, &QListView::doubleClicked, this, [this] { lvFilesDblClick(); });
+    connect(lvFilesIcons, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { lvFilesPopup->popup(lvFilesIcons->viewport()->mapToGlobal(p)); });
     connect(tbShell, &QToolButton::clicked, this, [this] { tbShellClick(); });
 }
 
@@ -307,7 +323,7 @@ void TLinkedFilesF::Setup(IProjectHost *Application_, TMRFileList_ *Files_)
     }
     UpdateStatus();
     for (int c = 0; c < ColumnCount; ++c)
-        if (!FStoredWidth[c] && !lvFiles->isColumnHidden(c))
+        if (!FStoredWidth[c])
             lvFiles->resizeColumnToContents(c);
     const QList<QAction *> styles = {acIcon, acSmallIcon, acList, acReport};
     if (FViewStyle >= 0 && FViewStyle < styles.size())
@@ -356,17 +372,34 @@ void TLinkedFilesF::UpdateStatus()
 
 void TLinkedFilesF::SetViewStyle(qint32 Style)
 {
+    if (Style < 0 || Style > 3)
+        Style = 3; // a stored value of no style shows the report
     FViewStyle = Style;
     const bool report = Style == 3;
-    lvFiles->setHeaderHidden(!report);
-    for (int c = 1; c < ColumnCount; ++c) {
-        if (!report && !lvFiles->isColumnHidden(c))
-            FColumnWidth[c] = lvFiles->columnWidth(c);
-        lvFiles->setColumnHidden(c, !report);
-        if (report && FColumnWidth[c] > 0)
-            lvFiles->setColumnWidth(c, FColumnWidth[c]);
+    lvFiles->setVisible(report);
+    lvFilesIcons->setVisible(!report);
+    switch (Style) {
+    case 0: // large icons, the caption below each
+        lvFilesIcons->setViewMode(QListView::IconMode);
+        lvFilesIcons->setFlow(QListView::LeftToRight);
+        lvFilesIcons->setIconSize(QSize(32, 32));
+        lvFilesIcons->setGridSize(QSize(96, 64));
+        break;
+    case 1: // small icons, in rows
+        lvFilesIcons->setViewMode(QListView::ListMode);
+        lvFilesIcons->setFlow(QListView::LeftToRight);
+        lvFilesIcons->setIconSize(QSize(16, 16));
+        lvFilesIcons->setGridSize(QSize(160, 20));
+        break;
+    case 2: // list, in columns
+        lvFilesIcons->setViewMode(QListView::ListMode);
+        lvFilesIcons->setFlow(QListView::TopToBottom);
+        lvFilesIcons->setIconSize(QSize(16, 16));
+        lvFilesIcons->setGridSize(QSize());
+        break;
+    default: break;
     }
-    lvFiles->setIconSize(Style == 0 ? QSize(32, 32) : QSize(16, 16));
+    lvFilesIcons->setWrapping(true);
     if (!Files)
         return;
     for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) {
@@ -595,8 +628,7 @@ void TLinkedFilesF::FormDestroy()
     if (!reg.OpenKey(ViewSettingsKey(this), true))
         return;
     for (int c = 0; c < ColumnCount; ++c)
-        reg.WriteInteger(QStringLiteral("Column%1").arg(c),
-                         lvFiles->isColumnHidden(c) ? FColumnWidth[c] : lvFiles->columnWidth(c));
+        reg.WriteInteger(QStringLiteral("Column%1").arg(c), lvFiles->columnWidth(c));
     reg.WriteInteger(QStringLiteral("ViewStyle"), FViewStyle);
     reg.WriteInteger(QStringLiteral("SortMode"), SortMode);
 }

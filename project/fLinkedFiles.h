@@ -8,6 +8,7 @@
 
 class QAction;
 class QActionGroup;
+class QListView;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -35,7 +36,8 @@ public:
     QToolBar *tbToolbar;
     QToolButton *tbShell, *tbVS;
     QMenu *ShellMenu; // the desktop's menu of the selected file, filled when tbShell is clicked
-    QTreeWidget *lvFiles;
+    QTreeWidget *lvFiles; // the list; shown as it is in the report style
+    QListView *lvFilesIcons; // the same items and selection in the icon and list styles
     QMenu *lvFilesPopup;
     QStatusBar *sBar;
     QAction *acNew, *acDelete, *acOpen, *acExit, *acHelp;
@@ -85,7 +87,6 @@ private:
     qint32 FViewStyle = 3;
     bool FPlacementLoaded = false;
     bool FStoredWidth[5] = {}; // a stored width applies to the column
-    int FColumnWidth[5] = {}; // widths of the columns while the style hides them
     QActionGroup *FStyleGroup;
     QActionGroup *FSortGroup;
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QListView>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -323,7 +324,18 @@ TEST_F(LinkedFilesWindowTest, ViewSettingsComeBackAtTheNextOpening)
         List(d)->setColumnWidth(1, 123);
         Trigger(d, "acSortSize");
         Trigger(d, "acList");
-        EXPECT_TRUE(List(d)->isHeaderHidden());
+        EXPECT_TRUE(List(d)->isHidden());
+        auto *icons = findControl<QListView>(d, "lvFilesIcons");
+        EXPECT_FALSE(icons->isHidden());
+        EXPECT_EQ(icons->flow(), QListView::TopToBottom);
+        // The icon view shows the same rows with the same selection.
+        EXPECT_EQ(icons->model()->rowCount(), 2);
+        Select(d, {1});
+        EXPECT_TRUE(icons->selectionModel()->isRowSelected(1, QModelIndex()));
+        Trigger(d, "acIcon");
+        EXPECT_EQ(icons->viewMode(), QListView::IconMode);
+        EXPECT_EQ(icons->iconSize(), QSize(32, 32));
+        Trigger(d, "acList");
     });
     {
         TRegistry reg(true);
@@ -339,7 +351,8 @@ TEST_F(LinkedFilesWindowTest, ViewSettingsComeBackAtTheNextOpening)
         EXPECT_EQ(form.SortMode, 3);
         EXPECT_EQ(List(d)->topLevelItem(0)->text(0), "b.txt");
         Trigger(d, "acReport");
-        EXPECT_FALSE(List(d)->isHeaderHidden());
+        EXPECT_FALSE(List(d)->isHidden());
+        EXPECT_TRUE(findControl<QListView>(d, "lvFilesIcons")->isHidden());
         EXPECT_EQ(List(d)->columnWidth(1), 123);
         d.resize(640, 480);
     });
