@@ -154,8 +154,11 @@ TLinkedFilesF::TLinkedFilesF(QWidget *Owner) : TFormEx(Owner)
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFiles->setAllColumnsShowFocus(true);
     lvFiles->setSortingEnabled(false);
+    // Grid lines between the cells.
     lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                          "border-bottom: 1px solid palette(midlight); }"));
+                                          "border-bottom: 1px solid palette(midlight); }"
+                                          "QTreeView::item:selected { background: palette(highlight); "
+                                          "color: palette(highlighted-text); }"));
     lvFiles->header()->setSectionsClickable(true);
     lvFiles->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
