@@ -41,13 +41,12 @@ qint32 TMRFileList_::SystemIconIndex(const QString &FileName)
     const auto found = images.IndexOfKey.constFind(key);
     if (found != images.IndexOfKey.constEnd())
         return *found;
-    QIcon icon = QIcon::fromTheme(info.isDir() ? QStringLiteral("folder") : mime.iconName());
+    static QFileIconProvider provider;
+    QIcon icon = provider.icon(info);
+    if (icon.isNull())
+        icon = QIcon::fromTheme(info.isDir() ? QStringLiteral("folder") : mime.iconName());
     if (icon.isNull() && !info.isDir())
         icon = QIcon::fromTheme(mime.genericIconName());
-    if (icon.isNull()) {
-        static QFileIconProvider provider;
-        icon = provider.icon(info);
-    }
     if (icon.isNull() && qApp)
         icon = QApplication::style()->standardIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     QImage small = icon.pixmap(16, 16).toImage();

@@ -64,8 +64,13 @@ int TSymbolLibsList::AddSymbolLibrary(const QString &Name, const QString &Descri
     if (index < 0)
         return index;
     TSymbolLibsItem *item = GetItem(index);
-    if (ID != 0)
+    if (ID != 0) {
         item->ID = ID;
+    } else {
+        // Entries added within the same tick would share their stamp; the settings find libraries by it.
+        while (IndexOfID(item->ID) != index)
+            ++item->ID;
+    }
     item->FileName = FileName;
     item->Library = Library;
     std::unique_ptr<TSymbolTransferDraw> *draws[3] = {&item->PointsDraw, &item->LinesDraw, &item->AreasDraw};

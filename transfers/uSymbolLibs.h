@@ -51,7 +51,8 @@ public:
 
     TSymbolLibsItem *GetItem(int Index) const { return static_cast<TSymbolLibsItem *>(TObjectList::GetItem(Index)); }
     // Adds an entry for an open library and builds its three draws; ID (when not 0) replaces the stamp the entry
-    // gets (a project file keeps its libraries' ids). The index of the new entry.
+    // gets (a project file keeps its libraries' ids); a stamp already in use is moved on to a free one. The index of
+    // the new entry.
     int AddSymbolLibrary(const QString &Name, const QString &Description, const QString &FileName,
                          std::shared_ptr<const TSymbolLibrary_> Library, qint32 ID = 0);
     // The entry whose file path equals Path without regard to case; -1 when none.

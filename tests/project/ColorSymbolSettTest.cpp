@@ -2,6 +2,7 @@
 // and the preview.
 #include "ProjectTestSupport.h"
 
+#include "platform/uClock.h"
 #include "project/uColorSymbolSett.h"
 #include "symbolmodel/uSymObjects8Library.h"
 #include "transfers/uSymbolLibs.h"
@@ -300,4 +301,22 @@ TEST_F(ColorSymbolSettTest, PreviewDrawsTheLibrarySymbolOverTheBackground)
     QPainter g(&image);
     draw->Painter->setSymbol(12345);
     EXPECT_EQ(draw->Painter->paint(g, 0, 0, 10, 10), S_FALSE);
+}
+
+TEST(SymbolLibsList, LibrariesAddedInOneTickGetDistinctIdsAndDrawsOfTheirSymbols)
+{
+    SetTestClock(QDateTime(QDate(2026, 1, 1), QTime(8, 0)), 5000);
+    TSymbolLibsList libs;
+    const int a = libs.AddSymbolLibrary("A", "", "/libs/A.sli", MakeLibrary({3, 4}, {}, {8}));
+    const int b = libs.AddSymbolLibrary("B", "", "/libs/B.sli", MakeLibrary({}, {2}, {}));
+    ResetTestClock();
+    EXPECT_NE(libs.GetItem(a)->ID, libs.GetItem(b)->ID);
+    EXPECT_EQ(libs.IndexOfID(libs.GetItem(b)->ID), b);
+    EXPECT_EQ(libs.IndexOfFile("/LIBS/b.sli"), b);
+    EXPECT_EQ(libs.IndexOfFile("/libs/c.sli"), -1);
+    EXPECT_EQ(GetSymLibDraw(libs.GetItem(a), 4)->GetCount(), 2);
+    EXPECT_EQ(GetSymLibDraw(libs.GetItem(a), 4)->Items.IndexOfObj(OleVariant(4)), 1);
+    EXPECT_EQ(GetSymLibDraw(libs.GetItem(b), 1)->GetCount(), 0);
+    EXPECT_EQ(GetSymLibDraw(libs.GetItem(b), 7), nullptr);
+    EXPECT_EQ(libs.GetLibraryDraw(5, libs.GetItem(b)->Library.get()), GetSymLibDraw(libs.GetItem(b), 2));
 }
