@@ -275,7 +275,7 @@ namespace {
 
 class TModelSnapshot : public TSymbolLibrarySnapshot {
 public:
-    explicit TModelSnapshot(std::unique_ptr<TSymbolLibrary_> model)
+    explicit TModelSnapshot(std::shared_ptr<const TSymbolLibrary_> model)
         : FModel(std::move(model))
     {
         const TSymbolList_ *lists[3] = {FModel->Points.get(), FModel->Lines.get(), FModel->Areas.get()};
@@ -343,7 +343,7 @@ private:
         qint32 First = 0;
         qint32 Last = -1;
     };
-    std::unique_ptr<TSymbolLibrary_> FModel;
+    std::shared_ptr<const TSymbolLibrary_> FModel;
     std::array<TKind, 3> FKinds;
 
     const TKind *Kind(qint32 kind) const
@@ -369,6 +369,13 @@ private:
 
 TSymbolLibrarySnapshotPtr MakeSymbolLibrarySnapshot(std::unique_ptr<TSymbolLibrary_> model)
 {
+    return std::make_shared<const TModelSnapshot>(std::shared_ptr<const TSymbolLibrary_>(std::move(model)));
+}
+
+TSymbolLibrarySnapshotPtr MakeSymbolLibrarySnapshot(std::shared_ptr<const TSymbolLibrary_> model)
+{
+    if (!model)
+        return MakeSymbolLibrarySnapshot(std::make_unique<TSymbolLibrary_>());
     return std::make_shared<const TModelSnapshot>(std::move(model));
 }
 
@@ -494,6 +501,16 @@ protected:
         if (hr != S_OK && hr != SYM_E_DUPLICATE_ID) return LoadError(hr, fileName);
         loaded = MakeSymbolLibrarySnapshot(std::move(model));
         return S_OK;
+    }
+};
+
+// A library of the symbol model that is already in memory (read by its owner); loading again reads its file.
+class TLoadedSymbolLib8 : public TMRSymbolLib8 {
+public:
+    TLoadedSymbolLib8(const QString &fileName, std::shared_ptr<const TSymbolLibrary_> model)
+    {
+        FFileName = fileName;
+        SetSnapshot(MakeSymbolLibrarySnapshot(std::move(model)));
     }
 };
 
@@ -626,6 +643,11 @@ TComCreator CreatorOf()
 }
 
 } // namespace
+
+ComPtr<ISymbolLibrary> MakeLoadedSymbolLibrary(const QString &fileName, std::shared_ptr<const TSymbolLibrary_> model)
+{
+    return ComPtr<ISymbolLibrary>(new TLoadedSymbolLib8(fileName, std::move(model)));
+}
 
 void RegisterSymbolLibraryServers()
 {

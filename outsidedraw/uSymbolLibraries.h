@@ -21,6 +21,11 @@ std::unique_ptr<TSymbolLibrary_> BuildStandardSymbolLibrary();
 
 // A snapshot of a symbol model (takes it over).
 TSymbolLibrarySnapshotPtr MakeSymbolLibrarySnapshot(std::unique_ptr<TSymbolLibrary_> model);
+// A snapshot sharing a model that nobody changes any more.
+TSymbolLibrarySnapshotPtr MakeSymbolLibrarySnapshot(std::shared_ptr<const TSymbolLibrary_> model);
+
+// A library object (the symbol model's server) over a model already read from fileName; reload reads the file.
+ComPtr<ISymbolLibrary> MakeLoadedSymbolLibrary(const QString &fileName, std::shared_ptr<const TSymbolLibrary_> model);
 
 // Draws a line symbol of a snapshot between two points (the sample forms of the painter). False when the snapshot
 // has no such line.

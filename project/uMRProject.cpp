@@ -1,5 +1,8 @@
 #include "project/uMRProject.h"
 
+#include "project/fLinkedFiles.h"
+#include "project/uColorSymbolSett.h"
+#include "project/uMRFileList.h"
 #include "project/uMRProjectSettings.h"
 
 bool DecodeLayersOrder(const QString &Text, TLayersOrder &Order)
@@ -29,7 +32,7 @@ QString EncodeLayersOrder(const TLayersOrder &Order)
 }
 
 TMRProject_::TMRProject_()
-    : FSettings(std::make_unique<TMRProjectSettings_>())
+    : FSettings(std::make_unique<TMRProjectSettings_>()), FLinkedFiles(std::make_unique<TMRFileList_>(this))
 {
     FSettings->LoadFromRegistry(HKEY_CURRENT_USER, DefaultProjectRegistryKey);
 }
@@ -40,4 +43,12 @@ void TMRProject_::AttachApplication(IProjectHost *Application)
 {
     FApplication = Application;
     FSettings->SetOwner(this);
+    FDefaultArea = std::make_unique<TColorSymbolSett_>(3, this);
+    FDefaultLine = std::make_unique<TColorSymbolSett_>(2, this);
+    FDefaultPoint = std::make_unique<TColorSymbolSett_>(1, this);
+}
+
+void TMRProject_::ShowLinkedFiles()
+{
+    ShowLinkedFilesWindow(FApplication ? FApplication->MainForm() : nullptr, FApplication, this);
 }

@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 
+class TColorSymbolSett_;
+class TMRFileList_;
 class TMRProjectSettings_;
 
 // The ten layer categories in the order new layers are placed (1 points ... 10 rasters).
@@ -39,8 +41,20 @@ public:
 
     // Full path of the template the project came from; empty when none.
     QString Template;
+    // Default colours and symbols of areas (kind 3), lines (2) and points (1), created on attach (nil before); the
+    // linked files, created with the project.
+    TColorSymbolSett_ *DefaultArea() const { return FDefaultArea.get(); }
+    TColorSymbolSett_ *DefaultLine() const { return FDefaultLine.get(); }
+    TColorSymbolSett_ *DefaultPoint() const { return FDefaultPoint.get(); }
+    TMRFileList_ *LinkedFiles() const { return FLinkedFiles.get(); }
+    // Shows the linked-files window modally, owned by the application's main form.
+    void ShowLinkedFiles();
 
 private:
     IProjectHost *FApplication = nullptr;
     std::unique_ptr<TMRProjectSettings_> FSettings;
+    std::unique_ptr<TColorSymbolSett_> FDefaultArea;
+    std::unique_ptr<TColorSymbolSett_> FDefaultLine;
+    std::unique_ptr<TColorSymbolSett_> FDefaultPoint;
+    std::unique_ptr<TMRFileList_> FLinkedFiles;
 };

@@ -3,12 +3,16 @@
 // through it. Every member has a harmless default, so a host may implement only what it has.
 #pragma once
 
+#include "outside/uDataConvertIntf.h"
 #include "outside/uMRKernelIntf.h"
 
 #include <QString>
 
 class TDataTree_;
+class QWidget;
+class TImageList_;
 class TMRProject_;
+class TSymbolLibsList;
 
 class IProjectHost {
 public:
@@ -42,4 +46,23 @@ public:
     virtual ComPtr<IUnknown> Models() { return {}; }
     // The application's data tree; nil while there is none.
     virtual TDataTree_ *DataTree() { return nullptr; }
+
+    // Default colours and symbols, linked files and their window.
+    // The kernel's language manager; empty when the kernel has none.
+    virtual ComPtr<IMRLanguageManager> LanguageManager()
+    {
+        IMirelKernel *kernel = Kernel();
+        return kernel ? kernel->languageManager() : ComPtr<IMRLanguageManager>();
+    }
+    // The application's text-to-number converter; empty when there is none.
+    virtual ComPtr<IDataConvertMR> DataConvert() { return {}; }
+    // Marks the current project modified unless it is loading.
+    virtual void MarkProjectModified() { }
+    // The open symbol libraries and the index of the default one among them (-1: none).
+    virtual TSymbolLibsList *SymbolLibs() { return nullptr; }
+    virtual qint32 DefaultSymbolLibIndex() { return -1; }
+    // The main form (owner of the project's windows); nil without one.
+    virtual QWidget *MainForm() { return nullptr; }
+    // The image catalogue of commands and menus; nil without one.
+    virtual TImageList_ *Images() { return nullptr; }
 };
