@@ -37,7 +37,23 @@ public:
     IProjectHost *Application() const { return FApplication; }
     TMRProjectSettings_ *Settings() const { return FSettings.get(); }
 
+    // The project file's full path (empty for a project without a file) and the template it was made from
+    // ("_standard" for the standard template, empty when none).
+    QString FileName;
+    QString TemplateName;
+    // The modified flag; SetChanged leaves it alone while the project is loading.
+    bool Changed() const { return FChanged; }
+    void SetChanged(bool Value)
+    {
+        if (!FLoading)
+            FChanged = Value;
+    }
+    bool Loading() const { return FLoading; }
+    void SetLoading(bool Value) { FLoading = Value; }
+
 private:
     IProjectHost *FApplication = nullptr;
+    bool FChanged = false;
+    bool FLoading = false;
     std::unique_ptr<TMRProjectSettings_> FSettings;
 };
