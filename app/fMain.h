@@ -193,3 +193,5 @@ TCategoryNodeLook CategoryNodeLook(TCustomUniTreeView *Tree, int Line, const QRe
 // creation handler calls the first, the destruction handler the second.
 extern std::function<bool()> CreateApplicationObjectsProc;
 extern std::function<void()> FreeApplicationObjectsProc;
+// Ends the process after a failed start: one line on standard error, exit status Code.
+extern std::function<void(int Code)> EndProcessProc;

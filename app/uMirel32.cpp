@@ -196,6 +196,25 @@ public:
     }
 };
 
+// Creates an outside object by its ProgID so that the creator's own failure reaches the caller with its message;
+// nil when the creator yields nothing or the object lacks the interface.
+template<class I>
+ComPtr<I> CreateOutsideObject(const QString &ProgId)
+{
+    const TComCreator creator = ComClassCreator(ProgId);
+    if (!creator)
+        throw EOleError(ProgId + QStringLiteral(": ") + SysErrorMessage(REGDB_E_CLASSNOTREG), REGDB_E_CLASSNOTREG);
+    const ComPtr<IUnknown> object = creator();
+    return object ? object.template query<I>() : ComPtr<I>();
+}
+
+QString ErrorText(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
 const char *const ListMenuNames[5] = {"<linkedFiles>", "<projects>", "<toolBars>", "<windows>", "<viewPorts>"};
 const qint32 ListMenuTags[5] = {-1, -2, -3, -5, -4};
 } // namespace
@@ -301,16 +320,18 @@ void TMirel32_::Construct()
                 throw Exception(QStringLiteral("no main form"));
             mainForm->AddSystemMenuCommand(command.Command,
                                            GetLangText(QString::fromLatin1(command.Key), QString::fromLatin1(command.Fallback)));
-        } catch (const std::exception &e) {
-            Log(LOG_ERROR, LOGCAT_CREATEOBJECT, step + QStringLiteral(" - error: ") + QString::fromUtf8(e.what()));
+            } catch (const std::exception &e) {
+            Log(LOG_ERROR, LOGCAT_CREATEOBJECT, step + QStringLiteral(" - error: ") + ErrorText(e));
         }
     }
     // 21.
     Log(LOG_INFORMATION, LOGCAT_CREATEOBJECT, QStringLiteral("IDataConvertMR"));
     try {
-        Converter = CoDataConvertMR::Create();
+        Converter = CreateOutsideObject<IDataConvertMR>(PROGID_DATACONVERTMR);
+        if (!Converter)
+            throw Exception(QStringLiteral("IDataConvertMR not assigned"));
     } catch (const std::exception &e) {
-        Log(LOG_ERROR, LOGCAT_CREATEOBJECT, QStringLiteral("IDataConvertMR - error: ") + QString::fromUtf8(e.what()));
+        Log(LOG_ERROR, LOGCAT_CREATEOBJECT, QStringLiteral("IDataConvertMR - error: ") + ErrorText(e));
         throw;
     }
     // 22.
@@ -346,7 +367,7 @@ void TMirel32_::Construct()
     DataTree->OnChange = [this](TDataTree_ *) { MarkProjectModified(); };
     // 34.
     try {
-        CommObject = CreateComObjectAs<IMRCommObject>(PROGID_MRCOMM);
+        CommObject = CreateOutsideObject<IMRCommObject>(PROGID_MRCOMM);
         OleCheck(CommObject->bindKernel(KernelIntf));
     } catch (...) {
     }
@@ -390,7 +411,7 @@ void TMirel32_::Construct()
         OleCheck(KernelIntf->initialize(::ApplicationHandle(), WidgetHandle(mainForm), AutomationIntf));
         OleCheck(KernelIntf->setModuleInstance(quint64(QCoreApplication::applicationPid())));
     } catch (const std::exception &e) {
-        Log(LOG_ERROR, LOGCAT_INITOBJECT, QStringLiteral("IMRKernel - error: ") + QString::fromUtf8(e.what()));
+        Log(LOG_ERROR, LOGCAT_INITOBJECT, QStringLiteral("IMRKernel - error: ") + ErrorText(e));
     }
     // 44.
     ToolBars = std::make_unique<TToolBars>(this, nullptr, nullptr);
@@ -470,9 +491,9 @@ void TMirel32_::CreateKernel()
 {
     Log(LOG_INFORMATION, LOGCAT_CREATEOBJECT, QStringLiteral("IMRKernel"));
     try {
-        KernelIntf = CoMirelKernel::Create();
+        KernelIntf = CreateOutsideObject<IMirelKernel>(PROGID_MRKERNEL);
     } catch (const std::exception &e) {
-        Log(LOG_ERROR, LOGCAT_CREATEOBJECT, QStringLiteral("IMRKernel - error: ") + QString::fromUtf8(e.what()));
+        Log(LOG_ERROR, LOGCAT_CREATEOBJECT, QStringLiteral("IMRKernel - error: ") + ErrorText(e));
         throw;
     }
     if (!KernelIntf) {
@@ -561,9 +582,9 @@ void TMirel32_::CreateGPS()
 {
     Log(LOG_INFORMATION, LOGCAT_CREATEOBJECT, QStringLiteral("IMirelGPS"));
     try {
-        GPS = CreateComObjectAs<IMirelGPS>(PROGID_MIRELGPS);
+        GPS = CreateOutsideObject<IMirelGPS>(PROGID_MIRELGPS);
     } catch (const std::exception &e) {
-        Log(LOG_ERROR, LOGCAT_CREATEOBJECT, QStringLiteral("IMirelGPS - error: ") + QString::fromUtf8(e.what()));
+        Log(LOG_ERROR, LOGCAT_CREATEOBJECT, QStringLiteral("IMirelGPS - error: ") + ErrorText(e));
         GPS = nullptr;
     }
     if (GPS && LanguageManager())
@@ -623,9 +644,16 @@ void TMirel32_::InstallMainFormHandlers()
     });
 }
 
+QString TMirel32_::DefaultProjectFile()
+{
+    if (!DefaultProjectFileOverride.isEmpty())
+        return DefaultProjectFileOverride;
+    return ProgramFolder() + QStringLiteral("/defaultProject/") + DEFAULT_PROJECT_FILE;
+}
+
 bool TMirel32_::CheckDefaultProject()
 {
-    const QString fileName = ProgramFolder() + QStringLiteral("/defaultProject/") + DEFAULT_PROJECT_FILE;
+    const QString fileName = DefaultProjectFile();
     if (!QFileInfo(fileName).isFile())
         return false;
     QFile file(fileName);

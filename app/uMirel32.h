@@ -154,6 +154,10 @@ public:
     TLogWriter LogWriter;
 
     // ---- construction helpers
+    // The default project file: "MR2001DefaultProject.xml" in the folder "defaultProject" next to the program
+    // (DefaultProjectFileOverride in its place when set).
+    static QString DefaultProjectFile();
+    static inline QString DefaultProjectFileOverride;
     // Loads the default project next to the program into XMLDocument; a parse error is shown in one message box.
     bool CheckDefaultProject();
     // First start without a stored dock layout: the left panels in one tab group, the message panel hidden.

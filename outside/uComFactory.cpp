@@ -46,6 +46,11 @@ bool IsComClassRegistered(const QString &progId)
     return Creators().contains(progId.trimmed().toLower());
 }
 
+TComCreator ComClassCreator(const QString &progId)
+{
+    return Creators().value(progId.trimmed().toLower());
+}
+
 HRESULT CreateComObjectByProgID(const QString &progId, ComPtr<IUnknown> &object)
 {
     object = nullptr;
