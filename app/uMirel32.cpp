@@ -835,6 +835,45 @@ ComPtr<IMRLanguageManager> TMirel32_::LanguageManager()
 TActions_ *TMirel32_::Actions() { return nullptr; }
 TImageList_ *TMirel32_::ImageList() { return nullptr; }
 
+TMapWindow_ *TMirel32_::ActiveMapWindow()
+{
+    TMainF *mainForm = MainForm();
+    if (!mainForm || !MapWindows)
+        return nullptr;
+    QMdiSubWindow *sub = mainForm->MDIClient->activeSubWindow();
+    if (TMapWindow_ *window = MapWindows->FindByForm(sub ? sub->widget() : nullptr))
+        return window;
+    if (MapWindows->Count() > 0 && (!DBWindows || DBWindows->Count() == 0))
+        return MapWindows->Items(0);
+    return nullptr;
+}
+
+TDBWindow_ *TMirel32_::ActiveDBWindow()
+{
+    TMainF *mainForm = MainForm();
+    if (!mainForm || !DBWindows)
+        return nullptr;
+    QMdiSubWindow *sub = mainForm->MDIClient->activeSubWindow();
+    return DBWindows->FindByForm(sub ? sub->widget() : nullptr);
+}
+
+ComPtr<IMRDataCollection> TMirel32_::DataCollection()
+{
+    return KernelIntf ? KernelIntf->dataCollection() : ComPtr<IMRDataCollection>();
+}
+
+ComPtr<IPropCon> TMirel32_::PropertyContainer()
+{
+    return KernelIntf ? KernelIntf->propertyContainer() : ComPtr<IPropCon>();
+}
+
+bool TMirel32_::ReadyForEdit()
+{
+    // Needs an active map window whose legend holds a layer and an edited data item: legends and data items
+    // come with their own modules.
+    return false;
+}
+
 QMenu *TMirel32_::GetListMenu(const QString &Name)
 {
     static const char *const names[5] = {"linkedFiles", "projects", "toolBars", "windows", "viewPorts"};
@@ -952,10 +991,27 @@ void TMirel32_::arrangeIcons()
         }
 }
 
-void TMirel32_::MarkProjectModified()
+TMRProject_ *TMirel32_::MarkProjectModified()
 {
     if (Project)
         Project->SetChanged(true);
+    return Project;
+}
+
+void TMirel32_::SetSplashStatus(const QString &Text)
+{
+    if (Splash)
+        Splash->SetStatus1(Text);
+}
+
+void TMirel32_::ClearCategoriesTree()
+{
+    try {
+        if (TMainF *mainForm = MainForm())
+            if (TNodePoint *root = mainForm->tvCategories->Root())
+                root->Clear();
+    } catch (...) {
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

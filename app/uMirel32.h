@@ -176,6 +176,14 @@ public:
     QMainWindow *ToolBarHost() override;
     // The text of a language key; Fallback without a language manager.
     QString GetLangText(const QString &Key, const QString &Fallback = QString());
+    TMapWindow_ *ActiveMapWindow();
+    TDBWindow_ *ActiveDBWindow();
+    ComPtr<IMRDataCollection> DataCollection();
+    ComPtr<IPropCon> PropertyContainer();
+    IDataConvertMR *DataConverter() const { return Converter.get(); }
+    bool Enabled() const { return (UIState & 1) != 0; }
+    bool ReadyForEdit();
+    static constexpr qint32 ProgramVersion = 95;
     // Adapters for the foundation's action registry and status bar, which take the kernel by reference.
     IActionsApplication *ActionsApplication() const { return FActionsApplication.get(); }
     IStatusBarApplication *StatusBarApplication() const { return FStatusBarApplication.get(); }
@@ -192,8 +200,41 @@ public:
     void tileVertical();
     void cascade();
     void arrangeIcons();
-    void MarkProjectModified();
+    TMRProject_ *MarkProjectModified();
     void InvalidateActions() { ActionsUpdated = false; }
+    void TileHorizontal() { tileHorizontal(); }
+    void SetSplashStatus(const QString &Text);
+    void ClearCategoriesTree();
+
+    // ---- members whose bodies come with the event handling, named objects, menus, commands, the project
+    // lifecycle, libraries and transfers
+    void ApplicationIdle();
+    void UpdateMainCaption(const QString &ProjectCaption);
+    void ReloadCategories();
+    void InitProjectSettings();
+    void SetProjectFolderSubstPath(const QString &FileName, QString &Previous);
+    void ClearObjects();
+    void AutoSaveTimerTick();
+    void BeginAutoSave();
+    void EndAutoSave();
+    void UpdateActions();
+    void UpdateActionsByName(const QString &Name);
+    void EnableApplication(qint32 Flags);
+    void SetKernelObject(const QString &Name, const OleVariant &Value);
+    void RefreshKernelObjects(const QString &Prefix);
+    void ClearKernelObject(const QString &Prefix);
+    ComPtr<IDispatch> GetObjectByName(const QString &Path);
+    bool UpdateObject(qint32 Index);
+    void CommandItemClick(QAction *Item);
+    void ShowPopupMenuByName(const QString &Name, qint32 X, qint32 Y, const ComPtr<IDispatch> &Context,
+                             const OleVariant &ContextValue);
+    bool LoadMainMenuFromXML(const QDomElement &Element);
+    bool LoadPopupMenusFromXML(const QDomElement &Element);
+    bool LoadToolbarsFromXML(const QDomElement &Element);
+    bool LoadPropertyContainerFromXML(const QList<QDomElement> &Elements);
+    bool SavePropertiesToXML(QDomDocument &Document, QDomElement &Root);
+    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description);
+    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description);
 
     // ---- windows-menu list and control groups
     // The number that stands for an object in the windows-menu list: unique per object for the whole run.

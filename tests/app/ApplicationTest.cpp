@@ -447,3 +447,47 @@ TEST(SplashForm, RefusesEveryCloseRequest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ApplicationTest, ClosingTheMainFormSavesLayoutOptionsAndPlacement)
+{
+    Start();
+    Main->show();
+    Main->setGeometry(30, 40, 800, 600);
+    EXPECT_TRUE(Main->close());
+    TRegistry reg;
+    EXPECT_TRUE(reg.KeyExists(DOCKS_KEY));
+    ASSERT_TRUE(reg.OpenKey(SystemOptionsKey, false));
+    EXPECT_TRUE(reg.ValueExists(QStringLiteral("CurrentLanguage")));
+    EXPECT_FALSE(reg.ReadBool(QStringLiteral("MainWindowMaximized")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MainWindowWidth")), Main->NormalGeometry().width());
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("MainWindowHeight")), Main->NormalGeometry().height());
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(DATATREE_KEY, false));
+    EXPECT_TRUE(reg.ValueExists(QStringLiteral("CurrentDock")));
+}
+
+TEST_F(ApplicationTest, RefusedCloseSavesNothing)
+{
+    Start();
+    Main->show();
+    App->CloseMode = 1;
+    EXPECT_FALSE(Main->close());
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(TRegistry().KeyExists(DOCKS_KEY));
+}
+
+TEST_F(ApplicationTest, ActiveMapWindowFallsBackToTheFirstOnlyWithoutTableWindows)
+{
+    Start();
+    EXPECT_EQ(App->ActiveMapWindow(), nullptr);
+    TMapWindow_ *map = App->MapWindows->Add(0);
+    Main->MDIClient->setActiveSubWindow(nullptr);
+    EXPECT_EQ(App->ActiveMapWindow(), map);
+    App->DBWindows->Add(QStringLiteral("Roads"));
+    Main->MDIClient->setActiveSubWindow(nullptr);
+    EXPECT_EQ(App->ActiveMapWindow(), nullptr);
+}
+
+} // namespace
