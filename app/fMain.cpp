@@ -392,7 +392,7 @@ QAction *TMainF::AddSystemMenuCommand(quint32 Command, const QString &Caption)
     auto *action = SystemMenu->addAction(Caption);
     action->setData(Command);
     connect(action, &QAction::triggered, this,
-            [this, Command] { SendMessage(WidgetHandle(this), WM_SYSCOMMAND, WPARAM(Command), 0); });
+            [Command] { SendMessage(ApplicationHandle(), WM_SYSCOMMAND, WPARAM(Command), 0); });
     return action;
 }
 

@@ -125,7 +125,8 @@ public:
 
     // The window menu (Alt+Space) with the application's system commands.
     QMenu *SystemMenu = nullptr;
-    // Appends a separator and a command that sends WM_SYSCOMMAND with Command to the main window.
+    // Appends a separator and a command that sends WM_SYSCOMMAND with Command through the application's message
+    // hooks (the application window).
     QAction *AddSystemMenuCommand(quint32 Command, const QString &Caption);
 
     // Installed by the application object.

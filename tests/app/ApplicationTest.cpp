@@ -13,6 +13,7 @@
 #include "outside/uComFactory.h"
 #include "outside/uMirelGPS.h"
 #include "project/uMRProject.h"
+#include "platform/uMessageBus.h"
 #include "support/ModalScript.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -488,6 +490,37 @@ TEST_F(ApplicationTest, ActiveMapWindowFallsBackToTheFirstOnlyWithoutTableWindow
     App->DBWindows->Add(QStringLiteral("Roads"));
     Main->MDIClient->setActiveSubWindow(nullptr);
     EXPECT_EQ(App->ActiveMapWindow(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApplicationTest, WindowMenuCommandsSendTheSystemCommandThroughTheMessageHooks)
+{
+    Start();
+    QList<TMessage> seen;
+    const int hook = AddMessageHook([&seen](TMessage &msg) {
+        if (msg.Msg == WM_SYSCOMMAND)
+            seen.append(msg);
+        return false;
+    });
+    const QList<QAction *> commands = [this] {
+        QList<QAction *> list;
+        for (QAction *action : Main->SystemMenu->actions())
+            if (!action->isSeparator())
+                list.append(action);
+        return list;
+    }();
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_EQ(commands.at(0)->text(), App->GetLangText(QStringLiteral("miResetCurrentCommand")));
+    for (QAction *action : commands)
+        action->trigger();
+    RemoveMessageHook(hook);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen.at(0).WParam, WPARAM(SC_RESETCURRENTCOMMAND));
+    EXPECT_EQ(seen.at(1).WParam, WPARAM(SC_RESCUESAVE));
+    EXPECT_EQ(seen.at(0).Target, ApplicationHandle());
 }
 
 } // namespace
