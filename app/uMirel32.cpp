@@ -170,10 +170,9 @@ void SetScreenCursor(qint32 Cursor)
 // ---------------------------------------------------------------------------------------------------------------
 // The adapters through which the action registry and the status bar reach the application.
 
-namespace {
-class TAppServices_ : public IActionsApplication, public IStatusBarApplication {
+class TMirel32Services_ : public IActionsApplication, public IStatusBarApplication {
 public:
-    explicit TAppServices_(TMirel32_ *App)
+    explicit TMirel32Services_(TMirel32_ *App)
         : App(App)
     {
     }
@@ -195,6 +194,8 @@ public:
         App->WriteLog(Level, FirstNumber, Text, Source, Category, SecondNumber);
     }
 };
+
+namespace {
 
 // Creates an outside object by its ProgID so that the creator's own failure reaches the caller with its message;
 // nil when the creator yields nothing or the object lacks the interface.
@@ -232,9 +233,7 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     // Step 1.
     LastWindowState = -1;
     Busy = 1;
-    auto services = std::make_unique<TAppServices_>(this);
-    FStatusBarApplication = std::make_unique<TAppServices_>(this);
-    FActionsApplication = std::move(services);
+    FServices = std::make_unique<TMirel32Services_>(this);
     if (!this->Params)
         this->Params = std::make_unique<TMirelParams_>(QString());
     try {
@@ -244,6 +243,9 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
         throw;
     }
 }
+
+IActionsApplication *TMirel32_::ActionsApplication() const { return FServices.get(); }
+IStatusBarApplication *TMirel32_::StatusBarApplication() const { return FServices.get(); }
 
 TMainF *TMirel32_::MainForm() const { return static_cast<TMainF *>(Form.data()); }
 
@@ -388,7 +390,7 @@ void TMirel32_::Construct()
     }
     // 38.
     if (mainForm)
-        StatusBar = std::make_unique<TMirelStatusBar_>(FStatusBarApplication.get(), mainForm->StatusBar);
+        StatusBar = std::make_unique<TMirelStatusBar_>(StatusBarApplication(), mainForm->StatusBar);
     PopupMenuList = std::make_unique<TPopupMenuList>();
     ControlGroups = std::make_unique<TControlsList_>(true);
     Windows = std::make_unique<TWindows_>(this);

@@ -185,8 +185,8 @@ public:
     bool ReadyForEdit();
     static constexpr qint32 ProgramVersion = 95;
     // Adapters for the foundation's action registry and status bar, which take the kernel by reference.
-    IActionsApplication *ActionsApplication() const { return FActionsApplication.get(); }
-    IStatusBarApplication *StatusBarApplication() const { return FStatusBarApplication.get(); }
+    IActionsApplication *ActionsApplication() const;
+    IStatusBarApplication *StatusBarApplication() const;
 
     // ---- services every subsystem calls
     void WriteLog(qint32 Level, qint32 FirstNumber, const QString &Text, const QString &Source, qint32 Category,
@@ -277,8 +277,7 @@ public:
     static inline const QString Source = QStringLiteral("IMirel32");
 
 private:
-    std::unique_ptr<IActionsApplication> FActionsApplication;
-    std::unique_ptr<IStatusBarApplication> FStatusBarApplication;
+    std::unique_ptr<class TMirel32Services_> FServices;
     bool FMainWindowWasMaximized = false;
 
     void Construct();
