@@ -416,7 +416,7 @@ void TMainF::FormCreate()
     tvData->setVisible(true);
     if (StartFailed) {
         // Without a window system there may be no activation: the message loop's first pass ends the process.
-        QTimer::singleShot(0, this, [this] { FormActivate(); });
+        QTimer::singleShot(0, this, [this] { EndFailedStart(); });
     }
 }
 
@@ -425,13 +425,21 @@ void TMainF::FormActivate()
     if (FirstActivation) {
         FirstActivation = false;
         if (StartFailed) {
-            if (EndProcessProc)
-                EndProcessProc(1);
+            EndFailedStart();
             return;
         }
     }
     if (OnActivate)
         OnActivate();
+}
+
+void TMainF::EndFailedStart()
+{
+    if (!StartFailed || FEnded)
+        return;
+    FEnded = true;
+    if (EndProcessProc)
+        EndProcessProc(1);
 }
 
 void TMainF::FormDestroy()

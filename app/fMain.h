@@ -140,6 +140,8 @@ public:
     void FormActivate();
     void FormDestroy();
     void FormDblClick() { }
+    // After a failed start: ends the process once (exit status 1).
+    void EndFailedStart();
 
     QMenuBar *MainMenuItems() const { return MainMenuBar; }
     void TBMainMenuDockChanged();
@@ -170,6 +172,7 @@ protected:
 private:
     QRect FNormalGeometry;
     bool FActivatedOnce = false;
+    bool FEnded = false;
     void BuildPanels();
     void BuildSnapPanel();
     void BuildLinParamsPanel();

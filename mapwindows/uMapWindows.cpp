@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 namespace {
+TWindows_ *WindowList(TMirel32_ *Application) { return Application ? Application->Windows.get() : nullptr; }
+
 QMdiArea *MdiArea(TMirel32_ *Application)
 {
     return Application && Application->MainForm() ? Application->MainForm()->MDIClient : nullptr;
@@ -68,7 +70,7 @@ void TMapWindowF::resizeEvent(QResizeEvent *Event)
 }
 
 TMapWindow_::TMapWindow_(TMapWindows_ *Collection, qint32 Number)
-    : TWindow_(&Collection->Windows, new TMapWindowF)
+    : TWindow_(WindowList(Collection->Application), new TMapWindowF)
     , Collection(Collection)
     , Number(Number)
 {
@@ -94,15 +96,17 @@ void TMapWindow_::DoSetCaption(const QString &Text)
 
 TMapWindows_::TMapWindows_(TMirel32_ *Application)
     : Application(Application)
-    , Windows(Application)
 {
 }
 
 TMapWindows_::~TMapWindows_()
 {
-    for (auto &item : FItems)
+    for (auto &item : FItems) {
         if (Application)
             Application->RemoveFromWindowList(item.get());
+        if (item->Owner)
+            item->Owner->Remove(item.get());
+    }
 }
 
 TMapWindow_ *TMapWindows_::Add(qint32 Number)
@@ -185,7 +189,7 @@ void TDBWindowF::resizeEvent(QResizeEvent *Event)
 }
 
 TDBWindow_::TDBWindow_(TDBWindows_ *Collection, TDBWindowF *Form)
-    : TWindow_(&Collection->Windows, Form)
+    : TWindow_(WindowList(Collection->Application), Form)
     , Collection(Collection)
 {
     OnClose = [this](TWindow_ *) {
@@ -205,7 +209,6 @@ void TDBWindow_::DoSetCaption(const QString &Text)
 
 TDBWindows_::TDBWindows_(TMirel32_ *Application)
     : Application(Application)
-    , Windows(Application)
 {
 }
 
@@ -214,6 +217,8 @@ TDBWindows_::~TDBWindows_()
     for (auto &item : FItems) {
         if (Application)
             Application->RemoveFromWindowList(item.get());
+        if (item->Owner)
+            item->Owner->Remove(item.get());
         if (item->Form)
             delete item->Form.data();
     }

@@ -1,5 +1,5 @@
 // The map windows and the attribute-table windows of the project: MDI children of the main form, each wrapped by
-// its internal window object (a TWindow_) and kept by its collection.
+// its internal window object (a TWindow_, listed in the application's Windows) and kept by its collection.
 #pragma once
 
 #include "app/uWindows.h"
@@ -48,8 +48,6 @@ public:
     TMapWindows_ &operator=(const TMapWindows_ &) = delete;
 
     TMirel32_ *Application = nullptr;
-    // The windows of the collection; the internal window objects are owned here.
-    TWindows_ Windows;
 
     int Count() const { return int(FItems.size()); }
     TMapWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
@@ -92,7 +90,6 @@ public:
     TDBWindows_ &operator=(const TDBWindows_ &) = delete;
 
     TMirel32_ *Application = nullptr;
-    TWindows_ Windows;
 
     int Count() const { return int(FItems.size()); }
     TDBWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }

@@ -335,6 +335,7 @@ TEST_F(ApplicationTest, WindowsMenuListAndControlGroups)
     TMapWindow_ *first = App->MapWindows->Add(0);
     TMapWindow_ *second = App->MapWindows->Add(0);
     ASSERT_TRUE(first && second);
+    EXPECT_GE(App->Windows->IndexOf(second), 0) << "map windows are internal windows of the application";
     const int count = App->VariantList->Count();
     App->AddToWindowList(first);
     EXPECT_EQ(App->VariantList->Count(), count) << "a window added twice keeps one item";
@@ -521,6 +522,48 @@ TEST_F(ApplicationTest, WindowMenuCommandsSendTheSystemCommandThroughTheMessageH
     EXPECT_EQ(seen.at(0).WParam, WPARAM(SC_RESETCURRENTCOMMAND));
     EXPECT_EQ(seen.at(1).WParam, WPARAM(SC_RESCUESAVE));
     EXPECT_EQ(seen.at(0).Target, ApplicationHandle());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApplicationTest, CreateApplicationObjectsLinksBothObjectsOrLeavesNone)
+{
+    MainF = Main.get();
+    AppParams = std::make_unique<TMirelParams_>(QStringLiteral("mirel32 /logfile \"%1\"").arg(LogFile),
+                                                QStringLiteral("mirel32"));
+    ASSERT_TRUE(CreateApplicationObjects());
+    ASSERT_NE(AppObject, nullptr);
+    ASSERT_TRUE(AppAutomation);
+    EXPECT_EQ(dynamic_cast<TMirel32 *>(AppAutomation.get())->Application(), AppObject);
+    EXPECT_EQ(AppAutomation->mirelBusy(), 1);
+    FreeApplicationObjects();
+    EXPECT_EQ(AppObject, nullptr);
+    EXPECT_FALSE(AppAutomation);
+
+    // A constructor that raises: no object stays, the exception reaches the main form, which marks the start failed
+    // without asking itself to close.
+    TComClassOverride failing(PROGID_MRKERNEL, []() -> ComPtr<IUnknown> { throw EOleError(QStringLiteral("gone"), E_FAIL); });
+    AppParams = std::make_unique<TMirelParams_>(QStringLiteral("mirel32"), QStringLiteral("mirel32"));
+    EXPECT_ANY_THROW(CreateApplicationObjects());
+    EXPECT_EQ(AppObject, nullptr);
+    EXPECT_FALSE(AppAutomation);
+    CreateApplicationObjectsProc = [] { return CreateApplicationObjects(); };
+    Main->show();
+    AppParams = std::make_unique<TMirelParams_>(QStringLiteral("mirel32"), QStringLiteral("mirel32"));
+    int code = -1;
+    const auto saved = EndProcessProc;
+    EndProcessProc = [&code](int Code) { code = Code; };
+    Main->FormCreate();
+    EXPECT_TRUE(Main->StartFailed);
+    EXPECT_TRUE(Main->isVisible()) << "no close request when the constructor raised";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(code, 1) << "the first pass of the loop ends the process";
+    EndProcessProc = saved;
+    CreateApplicationObjectsProc = nullptr;
+    MainF = nullptr;
+    AppParams.reset();
 }
 
 } // namespace
