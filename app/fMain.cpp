@@ -405,6 +405,7 @@ void TMainF::FormCreate()
     FirstActivation = true;
     FillStateImages();
     FillMessageIcons();
+    FillTreeImages();
     try {
         if (!CreateApplicationObjectsProc || !CreateApplicationObjectsProc()) {
             StartFailed = true;
@@ -560,6 +561,45 @@ void TMainF::FillStateImages()
     ImageList2.Add(box(false, false));
     ImageList2.Add(box(true, false));
     ImageList2.Add(box(true, true));
+}
+
+void TMainF::FillTreeImages()
+{
+    // 0 folder, 1 table, 2 raster; 3 to 6 the kinds of new objects: point, line, area, text.
+    ImageList1.Clear();
+    for (const char *name : {"folder_open", "table", "raster_bin"})
+        ImageList1.Add(QImage(QStringLiteral(":/mirel/images/icons/%1.png").arg(QString::fromLatin1(name))));
+    const auto kind = [this](int Kind) {
+        QImage image(ImageList1.Size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x20, 0x4A, 0x87), 1.5));
+        switch (Kind) {
+        case 0:
+            p.setBrush(QColor(0xCC, 0x00, 0x00));
+            p.drawEllipse(QPointF(9.5, 9.5), 4, 4);
+            break;
+        case 1:
+            p.drawPolyline(QPolygonF({QPointF(2, 15), QPointF(7, 6), QPointF(12, 12), QPointF(17, 3)}));
+            break;
+        case 2:
+            p.setBrush(QColor(0x73, 0xD2, 0x16));
+            p.drawPolygon(QPolygonF({QPointF(3, 14), QPointF(6, 4), QPointF(15, 3), QPointF(16, 15)}));
+            break;
+        default: {
+            QFont font = p.font();
+            font.setBold(true);
+            font.setPixelSize(14);
+            p.setFont(font);
+            p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("T"));
+            break;
+        }
+        }
+        return image;
+    };
+    for (int i = 0; i < 4; ++i)
+        ImageList1.Add(kind(i));
 }
 
 void TMainF::FillMessageIcons()

@@ -162,6 +162,8 @@ public:
     // The images made at creation: ImageList2 (state images) and ImageList3 (message icons).
     void FillStateImages();
     void FillMessageIcons();
+    // ImageList1: the data tree's and the categories' pictures (a sub-category of kind K draws picture K + 3).
+    void FillTreeImages();
 
 protected:
     void closeEvent(QCloseEvent *Event) override;

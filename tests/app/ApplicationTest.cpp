@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -538,6 +539,8 @@ TEST_F(ApplicationTest, CreateApplicationObjectsLinksBothObjectsOrLeavesNone)
     ASSERT_TRUE(AppAutomation);
     EXPECT_EQ(dynamic_cast<TMirel32 *>(AppAutomation.get())->Application(), AppObject);
     EXPECT_EQ(AppAutomation->mirelBusy(), 1);
+    Main->show();
+    EXPECT_TRUE(Main->close());
     FreeApplicationObjects();
     EXPECT_EQ(AppObject, nullptr);
     EXPECT_FALSE(AppAutomation);
@@ -564,6 +567,44 @@ TEST_F(ApplicationTest, CreateApplicationObjectsLinksBothObjectsOrLeavesNone)
     CreateApplicationObjectsProc = nullptr;
     MainF = nullptr;
     AppParams.reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST(CategoriesTree, GroupsAreBoldAndSubcategoriesDrawTheirKindPicture)
+{
+    TImageList images(19, 19);
+    for (const QColor &c : {Qt::black, Qt::black, Qt::black, Qt::red, Qt::green, Qt::blue, Qt::yellow}) {
+        QImage image(19, 19, QImage::Format_ARGB32);
+        image.fill(c);
+        images.Add(image);
+    }
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Highlight, Qt::darkBlue);
+    struct Case {
+        TCategoryNodeLook Look;
+        QColor AtImage;     // the pixel inside the picture's place
+    };
+    const Case cases[] = {
+        {{false, true, 0, QStringLiteral("Wells")}, Qt::red},
+        {{false, true, 2, QStringLiteral("Parcels")}, Qt::blue},
+        {{true, false, 0, QStringLiteral("Water")}, Qt::darkBlue}, // a group: no picture, selected background
+        {{false, false, 0, QStringLiteral("Water")}, Qt::white},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Look.Text.toStdString());
+        QImage canvas(200, 21, QImage::Format_ARGB32);
+        canvas.fill(Qt::gray);
+        {
+            QPainter p(&canvas);
+            DrawCategoryNode(p, QRect(0, 0, 200, 21), c.Look, images, palette);
+        }
+        EXPECT_EQ(canvas.pixelColor(3, 10), c.AtImage);
+        EXPECT_NE(canvas.pixelColor(199, 0), QColor(Qt::gray)) << "the whole rectangle is filled";
+    }
 }
 
 } // namespace
