@@ -1,4 +1,6 @@
 // Entry of the GIS workstation.
+#include "app/fMain.h"
+#include "automation/uMirel32Auto.h"
 #include "foundation/HintShadow.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uMirelParams.h"
@@ -10,25 +12,26 @@
 
 #include <QApplication>
 #include <QHashSeed>
-#include <QMainWindow>
 #include <QPointer>
 
 int main(int argc, char **argv)
 {
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
+    // 1. Number formatting from the user's locale.
     InitFormatSettingsFromLocale();
-
-    // One workstation per user: a second start hands the focus to the running one and ends without a window.
-    const TMirelParams_ params(ProcessCommandLine(argc, argv));
+    // 2. The command line.
+    AppParams = std::make_unique<TMirelParams_>(ProcessCommandLine(argc, argv));
+    // 3 - 6. One workstation per user: a second start hands the focus to the running one and ends without a window.
     RegisterSetFocusMessage();
-    if (!params.GetBoolParam(QStringLiteral("notSingleInstance"), false) && !IsFirstInstance()) {
+    if (!AppParams->GetBoolParam(QStringLiteral("notSingleInstance"), false) && !IsFirstInstance()) {
         PostSetFocusToRunningInstance();
         CloseSingleInstanceMapping();
         return 0;
     }
     MarkInstanceRunning();
 
+    // 7, 8. The windowing application.
     QApplication app(argc, argv);
     RegisterOutsideDrawServers();
     InstallShadowedHintWindow();
@@ -36,24 +39,33 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Mirel"));
     // Help topics open as pages of the help folder next to the program.
     SetHelpViewer(std::make_unique<THelpFolderViewer>());
-
-    QMainWindow mainWindow;
-    QPointer<QWidget> mainForm = &mainWindow;
-    const int focusHook = AddMessageHook([mainForm](TMessage &msg) {
-        if (!HandleSetFocusMessage(msg, mainForm))
-            return false;
-        qInfo("%s: brought to the front", qPrintable(SetFocusMessageName));
-        return true;
-    });
     StartMessageBus();
 
-    mainWindow.setObjectName(QStringLiteral("MainF"));
-    mainWindow.setWindowTitle(QStringLiteral("Mirel"));
-    mainWindow.resize(1024, 768);
-    mainWindow.show();
-    const int rc = QApplication::exec();
+    // 9. The main form; its creation starts the application.
+    CreateApplicationObjectsProc = [] { return CreateApplicationObjects(); };
+    FreeApplicationObjectsProc = [] { FreeApplicationObjects(); };
+    int rc = 0;
+    {
+        TMainF mainForm;
+        MainF = &mainForm;
+        QPointer<QWidget> focusTarget = &mainForm;
+        const int focusHook = AddMessageHook([focusTarget](TMessage &msg) {
+            if (!HandleSetFocusMessage(msg, focusTarget))
+                return false;
+            qInfo("%s: brought to the front", qPrintable(SetFocusMessageName));
+            return true;
+        });
+        mainForm.FormCreate();
+        if (!mainForm.StartFailed)
+            mainForm.show();
+        // 10. The message loop.
+        rc = QApplication::exec();
+        RemoveMessageHook(focusHook);
+        mainForm.FormDestroy();
+        MainF = nullptr;
+    }
+    // 11.
     StopMessageBus();
-    RemoveMessageHook(focusHook);
     CloseSingleInstanceMapping();
     return rc;
 }

@@ -1,5 +1,8 @@
 #include "datatree/uDataTree.h"
 
+#include "app/fMain.h"
+#include "app/uMirel32.h"
+#include "foundation/UniList.h"
 #include "platform/uSysUtils.h"
 
 TDataItem_::TDataItem_(qint32 Kind, TDataTree_ *Tree) : Kind(Kind), Tree(Tree)
@@ -48,9 +51,16 @@ TDataItem_ *TDataItem_::FindTableByName(const QString &Name) const
     return nullptr;
 }
 
-TDataTree_::TDataTree_() : FProjectItem(std::make_unique<TDataItem_>(di_project, this))
+TDataTree_::TDataTree_(TMirel32_ *Application)
+    : Application(Application), FProjectItem(std::make_unique<TDataItem_>(di_project, this))
 {
+    if (Application && Application->MainForm()) {
+        Panel = Application->MainForm()->tbDataTree;
+        Tree = Application->MainForm()->tvData;
+    }
 }
+
+QString TDataTree_::Caption() const { return Panel ? Panel->windowTitle() : QString(); }
 
 TDataTree_::~TDataTree_()
 {

@@ -4,12 +4,17 @@
 
 #include "outside/uMRDataMgrIntf.h"
 
+#include <QDockWidget>
 #include <QList>
+#include <QPointer>
+#include <functional>
 #include <QString>
 #include <memory>
 #include <vector>
 
 class TDataTree_;
+class TMirel32_;
+class TUniTreeView;
 
 // Item kinds (MRDataItemKind).
 enum : qint32 {
@@ -50,12 +55,23 @@ private:
     std::vector<std::unique_ptr<TDataItem_>> FChildren;
 };
 
+// The data tree: the data sources of the project, shown in the tree view tvData of the main form's panel
+// tbDataTree. Created once by the application object and kept for the whole run.
 class TDataTree_ {
 public:
-    TDataTree_();
+    explicit TDataTree_(TMirel32_ *Application = nullptr);
     ~TDataTree_();
     TDataTree_(const TDataTree_ &) = delete;
     TDataTree_ &operator=(const TDataTree_ &) = delete;
+
+    TMirel32_ *Application = nullptr;
+    QPointer<QDockWidget> Panel; // tbDataTree
+    QPointer<TUniTreeView> Tree; // tvData
+    // Something in the tree changed (the application marks the project modified).
+    std::function<void(TDataTree_ *Sender)> OnChange;
+
+    // The caption of the panel (the tree's name in the windows-menu list).
+    QString Caption() const;
 
     // The root item.
     TDataItem_ *ProjectItem() const { return FProjectItem.get(); }

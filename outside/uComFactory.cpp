@@ -1,4 +1,5 @@
 #include "outside/uComFactory.h"
+#include "outside/uMirelGPS.h"
 
 #include "outside/uDataConvertMR.h"
 #include "outside/uMRKernel.h"
@@ -22,6 +23,8 @@ QHash<QString, TComCreator> &Creators()
         {PROGID_MRLANGUAGEMANAGER.toLower(), CreatorOf<TMRLanguageManager>()},
         {PROGID_DATACONVERTMR.toLower(), CreatorOf<TDataConvertMR>()},
         {PROGID_XMLNORMALIZE.toLower(), CreatorOf<TXMLNormalize>()},
+        {PROGID_MIRELGPS.toLower(), CreatorOf<TMirelGPS>()},
+        {PROGID_MRCOMM.toLower(), CreatorOf<TMRCommObject>()},
     };
     return creators;
 }
@@ -41,6 +44,11 @@ TComCreator RegisterComClass(const QString &progId, TComCreator creator)
 bool IsComClassRegistered(const QString &progId)
 {
     return Creators().contains(progId.trimmed().toLower());
+}
+
+TComCreator ComClassCreator(const QString &progId)
+{
+    return Creators().value(progId.trimmed().toLower());
 }
 
 HRESULT CreateComObjectByProgID(const QString &progId, ComPtr<IUnknown> &object)

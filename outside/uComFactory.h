@@ -19,6 +19,8 @@ inline const QString PROGID_XMLNORMALIZE = QStringLiteral("MRNODELib.XMLNormaliz
 // none). An empty creator removes the registration.
 TComCreator RegisterComClass(const QString &progId, TComCreator creator);
 bool IsComClassRegistered(const QString &progId);
+// The creator registered for a ProgID; empty when none.
+TComCreator ComClassCreator(const QString &progId);
 // REGDB_E_CLASSNOTREG for an unknown ProgID, E_FAIL when the creator gave nothing or raised.
 HRESULT CreateComObjectByProgID(const QString &progId, ComPtr<IUnknown> &object);
 // The same raising EOleError.

@@ -639,7 +639,7 @@ void TLinkedFilesF::FormDestroy()
 void ShowLinkedFilesWindow(QWidget *Owner, IProjectHost *Application, TMRProject_ *Project)
 {
     if (!Project && Application)
-        Project = Application->Project();
+        Project = Application->GetProject();
     TLinkedFilesF form(Owner);
     form.Setup(Application, Project ? Project->LinkedFiles() : nullptr);
     ShowModal(&form);

@@ -99,7 +99,7 @@ ComPtr<ISubstPathManager> TSubcategory_::PathManager() const
 QString TSubcategory_::TemplateFileName() const
 {
     IProjectHost *application = Owner && Owner->Owner ? Owner->Owner->Application : nullptr;
-    TMRProject_ *project = application ? application->Project() : nullptr;
+    TMRProject_ *project = application ? application->GetProject() : nullptr;
     return project ? project->Template : QString();
 }
 

@@ -274,7 +274,7 @@ void EnsureHandler(IProjectHost *Application, ComPtr<IFormixHandler> &Handler)
 
 ComPtr<IUnknown> ModelsOf(IProjectHost *Application)
 {
-    return Application ? Application->Models() : ComPtr<IUnknown>();
+    return Application ? Application->GetModels() : ComPtr<IUnknown>();
 }
 
 } // namespace
@@ -326,7 +326,7 @@ HRESULT PrepareFormixHandlerForTable(IProjectHost *Application, const ComPtr<ITS
         if (!Table)
             throw Exception(QStringLiteral("PrepareFormixHandlerForTable: no table"));
         const QString name = Table->cacheName();
-        TDataTree_ *tree = Application ? Application->DataTree() : nullptr;
+        TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
         TDataItem_ *item = tree ? tree->FindTable(name) : nullptr;
         if (!item)
             return S_FALSE;

@@ -50,5 +50,5 @@ void TMRProject_::AttachApplication(IProjectHost *Application)
 
 void TMRProject_::ShowLinkedFiles()
 {
-    ShowLinkedFilesWindow(FApplication ? FApplication->MainForm() : nullptr, FApplication, this);
+    ShowLinkedFilesWindow(FApplication ? FApplication->GetMainForm() : nullptr, FApplication, this);
 }

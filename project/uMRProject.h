@@ -49,9 +49,24 @@ public:
     TMRFileList_ *LinkedFiles() const { return FLinkedFiles.get(); }
     // Shows the linked-files window modally, owned by the application's main form.
     void ShowLinkedFiles();
+    // The project file's full path (empty for a project without a file) and the template's name
+    // ("_standard" for the standard template, empty when none).
+    QString FileName;
+    QString TemplateName;
+    // The modified flag; SetChanged leaves it alone while the project is loading.
+    bool Changed() const { return FChanged; }
+    void SetChanged(bool Value)
+    {
+        if (!FLoading)
+            FChanged = Value;
+    }
+    bool Loading() const { return FLoading; }
+    void SetLoading(bool Value) { FLoading = Value; }
 
 private:
     IProjectHost *FApplication = nullptr;
+    bool FChanged = false;
+    bool FLoading = false;
     std::unique_ptr<TMRProjectSettings_> FSettings;
     std::unique_ptr<TColorSymbolSett_> FDefaultArea;
     std::unique_ptr<TColorSymbolSett_> FDefaultLine;

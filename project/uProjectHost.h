@@ -41,11 +41,11 @@ public:
     // Hands the 3D-data options to the kernel: 0 both, 1 data created new, 2 data opened. Errors are swallowed.
     virtual void ApplyData3DOptions(qint32 Kind) { }
     // The open project; nil while there is none.
-    virtual TMRProject_ *Project() { return nullptr; }
+    virtual TMRProject_ *GetProject() { return nullptr; }
     // The models object an automation client handed to the application; empty until one did.
-    virtual ComPtr<IUnknown> Models() { return {}; }
+    virtual ComPtr<IUnknown> GetModels() { return {}; }
     // The application's data tree; nil while there is none.
-    virtual TDataTree_ *DataTree() { return nullptr; }
+    virtual TDataTree_ *GetDataTree() { return nullptr; }
 
     // Default colours and symbols, linked files and their window.
     // The kernel's language manager; empty when the kernel has none.
@@ -56,13 +56,13 @@ public:
     }
     // The application's text-to-number converter; empty when there is none.
     virtual ComPtr<IDataConvertMR> DataConvert() { return {}; }
-    // Marks the current project modified unless it is loading.
-    virtual void MarkProjectModified() { }
+    // Marks the current project modified unless it is loading; the current project (nil without one).
+    virtual TMRProject_ *MarkProjectModified() { return nullptr; }
     // The open symbol libraries and the index of the default one among them (-1: none).
     virtual TSymbolLibsList *SymbolLibs() { return nullptr; }
     virtual qint32 DefaultSymbolLibIndex() { return -1; }
     // The main form (owner of the project's windows); nil without one.
-    virtual QWidget *MainForm() { return nullptr; }
+    virtual QWidget *GetMainForm() { return nullptr; }
     // The image catalogue of commands and menus; nil without one.
     virtual TImageList_ *Images() { return nullptr; }
 };

@@ -14,7 +14,7 @@ namespace {
 // A host whose application has a project with a template and whose kernel knows the project folder.
 struct TCategoriesHost : TTestProjectHost {
     TMRProject_ ProjectObject;
-    TMRProject_ *Project() override { return &ProjectObject; }
+    TMRProject_ *GetProject() override { return &ProjectObject; }
     TCategoriesHost()
     {
         KernelObject->substPathManager()->registerPath(QStringLiteral("_ProjectFolder"),

@@ -37,7 +37,11 @@ public:
     int Modified = 0;
     TSymbolLibsList *SymbolLibs() override { return &Libs; }
     qint32 DefaultSymbolLibIndex() override { return DefaultIndex; }
-    void MarkProjectModified() override { ++Modified; }
+    TMRProject_ *MarkProjectModified() override
+    {
+        ++Modified;
+        return nullptr;
+    }
 };
 
 // A painter that records what it is told.

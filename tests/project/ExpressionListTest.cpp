@@ -88,8 +88,8 @@ struct THandlerHost : TTestProjectHost {
         TDataItem_ *db = Tree.ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(new TFakeEntry(QStringLiteral("Census"))));
         db->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(Towns.get())));
     }
-    TDataTree_ *DataTree() override { return &Tree; }
-    ComPtr<IUnknown> Models() override { return ModelsObject; }
+    TDataTree_ *GetDataTree() override { return &Tree; }
+    ComPtr<IUnknown> GetModels() override { return ModelsObject; }
 };
 
 class ExpressionListTest : public ProjectTest {

@@ -26,7 +26,11 @@ namespace {
 class TWindowHost : public TTestProjectHost {
 public:
     int Modified = 0;
-    void MarkProjectModified() override { ++Modified; }
+    TMRProject_ *MarkProjectModified() override
+    {
+        ++Modified;
+        return nullptr;
+    }
 };
 
 void WriteFile(const QString &Path, int Size)

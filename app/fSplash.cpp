@@ -1,0 +1,127 @@
+#include "app/fSplash.h"
+
+#include "platform/uProgramInfo.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFrame>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TSplashF::TSplashF(QWidget *Parent)
+    : QWidget(Parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("SplashF"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x1F, 0x4E, 0x79));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 12);
+    laApp = new QLabel(this);
+    laApp->setObjectName(QStringLiteral("laApp"));
+    QFont big = laApp->font();
+    big.setPointSize(20);
+    big.setBold(true);
+    laApp->setFont(big);
+    laVersion = new QLabel(this);
+    laVersion->setObjectName(QStringLiteral("laVersion"));
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    laFooter = new QLabel(this);
+    laFooter->setObjectName(QStringLiteral("laFooter"));
+    layout->addWidget(laApp);
+    layout->addWidget(laVersion);
+    layout->addStretch(1);
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    layout->addWidget(laFooter);
+    resize(460, 260);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TSplashF::~TSplashF()
+{
+    if (FHookInstalled)
+        qApp->removeEventFilter(this);
+    FormDestroy();
+}
+
+void TSplashF::FormCreate()
+{
+    Label1->clear();
+    Label2->clear();
+    laVersion->clear();
+    LanguageManager = nullptr;
+    laFooter->setText(QStringLiteral("Mirel Software %1").arg(QDate::currentDate().year(), 4, 10, QLatin1Char('0')));
+}
+
+void TSplashF::FormDestroy()
+{
+    LanguageManager = nullptr;
+    if (Background)
+        delete Background.data();
+}
+
+void TSplashF::closeEvent(QCloseEvent *Event)
+{
+    // The splash never closes by a close request (Alt+F4 included).
+    Event->ignore();
+}
+
+void TSplashF::SetLabel(QLabel *Label, const QString &Text)
+{
+    try {
+        if (!Label)
+            return;
+        Label->setText(Text);
+        repaint();
+    } catch (...) {
+    }
+}
+
+void TSplashF::SetAppText(const QString &Text) { SetLabel(laApp, Text); }
+void TSplashF::SetStatus1(const QString &Text) { SetLabel(Label1, Text); }
+void TSplashF::SetStatus2(const QString &Text) { SetLabel(Label2, Text); }
+
+void TSplashF::ShowBackground(QWidget *MainForm, int X, int Y, int Height, int Width)
+{
+    if (Background)
+        return;
+    auto *form = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool);
+    form->setObjectName(QStringLiteral("SplashBackground"));
+    form->setCursor(Qt::WaitCursor);
+    form->setAutoFillBackground(true);
+    QPalette pal = form->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
+    form->setPalette(pal);
+    const QPoint origin = MainForm ? MainForm->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    form->setGeometry(origin.x() + X, origin.y() + Y, Width, Height);
+    form->show();
+    Background = form;
+}
+
+void TSplashF::InstallActivationHook()
+{
+    if (FHookInstalled)
+        return;
+    FHookInstalled = true;
+    qApp->installEventFilter(this);
+}
+
+bool TSplashF::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (FHookInstalled && Event->type() == QEvent::ApplicationActivate) {
+        FHookInstalled = false;
+        qApp->removeEventFilter(this);
+        close(); // refused
+    }
+    return QWidget::eventFilter(Watched, Event);
+}

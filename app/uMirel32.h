@@ -1,0 +1,302 @@
+// The one internal application object of mirel32 (TMirel32_). It wraps the main form as a TWindow_ and owns, from
+// start to shut-down, the options, the log, the kernel connection with its language manager, the message pane,
+// the dock manager, the templates, the window lists, the toolbars, the status bar, the help hook, the GPS object
+// and the user clients. Every window, dialog and automation object reaches them through AppObject.
+//
+// The constructor builds everything in a fixed order; a step that must succeed raises, and a constructor that
+// raises has released what it built. The destructor releases in the reverse spirit, each step on its own, so one
+// failure does not leave the rest (the kernel above all) unreleased.
+#pragma once
+
+#include "app/uLogFile.h"
+#include "app/uSystemOptions.h"
+#include "app/uWindows.h"
+#include "foundation/uActions.h"
+#include "foundation/uMirelStatusBar.h"
+#include "foundation/uToolBars.h"
+#include "outside/uDataConvertIntf.h"
+#include "outside/uMRKernelIntf.h"
+#include "outside/uMirelGPSIntf.h"
+#include "platform/uComObj.h"
+#include "platform/uOleVariant.h"
+#include "platform/uSharedMemory.h"
+#include "project/uProjectHost.h"
+
+#include <QCursor>
+#include <QDomDocument>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+
+class QMenu;
+class QTimer;
+class TControlsList_;
+class TDataTree_;
+class TDBWindow_;
+class TDBWindows_;
+class TDockManager_;
+class THTMLHelpHook;
+class THelpContextReader_;
+class TMainF;
+class TMapWindow_;
+class TMapWindows_;
+class TMessageList_;
+class TMirelParams_;
+class TMRProject_;
+class TPopupMenuList;
+class TSplashF;
+class TTemplateList_;
+class TToolBars;
+class TUserClients_;
+class TVariantList;
+class TWindows_;
+
+// Registry keys of the application (current user; the ".DEFAULT" forms under HKEY_USERS).
+inline const QString MIREL_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001");
+inline const QString TEMPLATES_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\Templates");
+inline const QString SUBSTPATHS_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\SubstPaths");
+inline const QString DATATREE_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\DataTree");
+// The shared block the symbol editor writes the path of a saved library into.
+inline const QString GLYPHOR_SHARE_MAPPING = QStringLiteral("MRL_GlyphorShareMapFile");
+// The default project next to the program.
+inline const QString DEFAULT_PROJECT_FILE = QStringLiteral("MR2001DefaultProject.xml");
+
+// Screen cursors: the standard ones and the program's own pictures 1003 to 1009.
+enum : qint32 {
+    crDefault = 0,
+    crArrow = -2,
+    crCross = -3,
+    crHourGlass = -11,
+    crHandPoint = -21,
+    CUR_POINT = 1003,
+    CUR_SELLINE = 1004,
+    CUR_HAND_1 = 1005,
+    CUR_HAND_2 = 1006,
+    CUR_HAND_3 = 1007,
+    CUR_ZOOM = 1008,
+    CUR_HAND_4 = 1009,
+};
+// Registers the program's cursors (once); the screen cursor then takes their numbers.
+void LoadScreenCursors();
+bool HasScreenCursor(qint32 Cursor);
+// The screen cursor (crDefault: every control shows its own).
+qint32 ScreenCursor();
+void SetScreenCursor(qint32 Cursor);
+
+class TMirel32_ : public TWindow_, public IOptionsHost, public IProjectHost, public IToolBarsApplication {
+    Q_OBJECT
+public:
+    // Builds the application (see the file comment); takes over Params. Raises when the start cannot go on.
+    TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TSplashF *Splash,
+              const ComPtr<IDispatch> &AutomationIntf);
+    ~TMirel32_() override;
+
+    // ---- fields
+    ComPtr<IDispatch> AutomationIntf;
+    bool UpdateCheckPending = false;
+    QTimer *AutoSaveTimer = nullptr;
+    bool Closing = false;
+    std::array<double, 3> LineParams{0, 0, 0};
+    bool LoadStage2Pending = false;
+    TMRProject_ *Project = nullptr;
+    QList<qint32> CursorStack;
+    std::unique_ptr<TDataTree_> DataTree;
+    ComPtr<IDataConvertMR> Converter;
+    std::unique_ptr<TDBWindows_> DBWindows;
+    ComPtr<IMRCommObject> CommObject;
+    TDockManager_ *DockManager = nullptr;
+    bool ProjectOpenPending = false;
+    bool FirstIdlePending = false;
+    bool NoSavedDockLayout = false;
+    std::unique_ptr<THelpContextReader_> HelpContextReader;
+    std::unique_ptr<THTMLHelpHook> HelpHook;
+    std::array<QAction *, 5> ListMenuItems{};
+    std::array<QMenu *, 5> ListMenus{};
+    std::unique_ptr<TMapWindows_> MapWindows;
+    std::unique_ptr<TMessageList_> MessageList;
+    qint32 LastWindowState = -1;
+    double LastMemoryPercent = 0;
+    QString RunLogFile;
+    std::unique_ptr<TMirelParams_> Params;
+    std::unique_ptr<TPopupMenuList> PopupMenuList; // the popup menus built from XML
+    QString IdleText;
+    bool Constructed = false;
+    bool SendOnIdleEvent = false;
+    std::unique_ptr<TSharedMemory> SymEditorMapping;
+    double SnapRadius = 0;
+    QPointer<TSplashF> Splash;
+    std::unique_ptr<QDomDocument> XMLDocument;
+    std::unique_ptr<TMirelStatusBar_> StatusBar;
+    OleVariant KernelLoadArg;
+    std::unique_ptr<TSystemOptions_> Options;
+    std::unique_ptr<TTemplateList_> Templates;
+    ComPtr<IUnknown> CadastralConnector;
+    qint32 Busy = 0;
+    ComPtr<IMirelGPS> GPS;
+    ComPtr<IMirelKernel> KernelIntf; // the kernel server
+    std::unique_ptr<TToolBars> ToolBars;
+    bool ActionsUpdated = false;
+    bool Loading = false;
+    std::unique_ptr<TUserClients_> UserClients;
+    QStringList UserToolbarNames;
+    qint32 UserToolbarChoice = -1;
+    std::unique_ptr<TControlsList_> ControlGroups;
+    std::unique_ptr<TWindows_> Windows;
+    std::unique_ptr<TVariantList> VariantList;
+    // The close properties of the automation interface (closeMode 65535 closes without asking).
+    bool CanClose = true;
+    qint32 CloseMode = 0;
+    // Bit 0 enabled, bit 1 hourglass.
+    qint32 UIState = 1;
+    TLogWriter LogWriter;
+
+    // ---- construction helpers
+    // The default project file: "MR2001DefaultProject.xml" in the folder "defaultProject" next to the program
+    // (DefaultProjectFileOverride in its place when set).
+    static QString DefaultProjectFile();
+    static inline QString DefaultProjectFileOverride;
+    // Loads the default project next to the program into XMLDocument; a parse error is shown in one message box.
+    bool CheckDefaultProject();
+    // First start without a stored dock layout: the left panels in one tab group, the message panel hidden.
+    void ResetDockLayout();
+    // The code page of the open project, else the system's.
+    qint32 KernelCodePage();
+
+    // ---- accessors
+    TMainF *MainForm() const;
+    IMirelKernel *Kernel() override { return KernelIntf.get(); }
+    ComPtr<IMRLanguageManager> LanguageManager() override;
+    TActions_ *Actions() override;
+    TImageList_ *ImageList() override;
+    TPopupMenuList *PopupMenus() override { return PopupMenuList.get(); }
+    QMenu *GetListMenu(const QString &Name) override;
+    QMainWindow *ToolBarHost() override;
+    // The text of a language key; Fallback without a language manager.
+    QString GetLangText(const QString &Key, const QString &Fallback = QString());
+    TMapWindow_ *ActiveMapWindow();
+    TDBWindow_ *ActiveDBWindow();
+    ComPtr<IMRDataCollection> DataCollection();
+    ComPtr<IPropCon> PropertyContainer();
+    IDataConvertMR *DataConverter() const { return Converter.get(); }
+    bool Enabled() const { return (UIState & 1) != 0; }
+    bool ReadyForEdit();
+    static constexpr qint32 ProgramVersion = 95;
+    // Adapters for the foundation's action registry and status bar, which take the kernel by reference.
+    IActionsApplication *ActionsApplication() const;
+    IStatusBarApplication *StatusBarApplication() const;
+
+    // ---- services every subsystem calls
+    void WriteLog(qint32 Level, qint32 FirstNumber, const QString &Text, const QString &Source, qint32 Category,
+                  qint32 SecondNumber) override;
+    void Log(qint32 Level, qint32 Category, const QString &Text) { WriteLog(Level, 0, Text, Source, Category, 0); }
+    void PushCursor(qint32 Cursor);
+    void PopCursor();
+    qint32 ShowMsg(quint32 MsgType, qint32 ViewStyle, const QString &Text, const QString &Caption,
+                   const QString &MoreText);
+    void tileHorizontal();
+    void tileVertical();
+    void cascade();
+    void arrangeIcons();
+    TMRProject_ *MarkProjectModified() override;
+    // The project host's view of the application.
+    TMRProject_ *GetProject() override { return Project; }
+    TDataTree_ *GetDataTree() override { return DataTree.get(); }
+    QWidget *GetMainForm() override;
+    TImageList_ *Images() override { return ImageList(); }
+    ComPtr<IDataConvertMR> DataConvert() override { return Converter; }
+    void InvalidateActions() { ActionsUpdated = false; }
+    void TileHorizontal() { tileHorizontal(); }
+    void SetSplashStatus(const QString &Text);
+    void ClearCategoriesTree();
+
+    // ---- members whose bodies come with the event handling, named objects, menus, commands, the project
+    // lifecycle, libraries and transfers
+    void ApplicationIdle();
+    void UpdateMainCaption(const QString &ProjectCaption);
+    void ReloadCategories();
+    void InitProjectSettings();
+    void SetProjectFolderSubstPath(const QString &FileName, QString &Previous);
+    void ClearObjects();
+    void AutoSaveTimerTick();
+    void BeginAutoSave();
+    void EndAutoSave();
+    void UpdateActions();
+    void UpdateActionsByName(const QString &Name);
+    void EnableApplication(qint32 Flags);
+    void SetKernelObject(const QString &Name, const OleVariant &Value);
+    void RefreshKernelObjects(const QString &Prefix);
+    void ClearKernelObject(const QString &Prefix);
+    ComPtr<IDispatch> GetObjectByName(const QString &Path);
+    bool UpdateObject(qint32 Index);
+    void CommandItemClick(QAction *Item);
+    void ShowPopupMenuByName(const QString &Name, qint32 X, qint32 Y, const ComPtr<IDispatch> &Context,
+                             const OleVariant &ContextValue);
+    bool LoadMainMenuFromXML(const QDomElement &Element);
+    bool LoadPopupMenusFromXML(const QDomElement &Element);
+    bool LoadToolbarsFromXML(const QDomElement &Element);
+    bool LoadPropertyContainerFromXML(const QList<QDomElement> &Elements);
+    bool SavePropertiesToXML(QDomDocument &Document, QDomElement &Root);
+    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description);
+    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description);
+
+    // ---- windows-menu list and control groups
+    // The number that stands for an object in the windows-menu list: unique per object for the whole run.
+    static qint32 WindowListId(const void *Object);
+    void AddToWindowList(TMapWindow_ *Window);
+    void AddToWindowList(TDBWindow_ *Window);
+    void AddToWindowList(TDataTree_ *Tree);
+    void AddToWindowList(TMessageList_ *List);
+    // The entry of any other kind of window (legends, library and transfer windows).
+    void AddToWindowList(const void *Object, const QString &Name, const QString &ImageName);
+    void RemoveFromWindowList(const void *Object);
+    void RenameInWindowList(const void *Object, const QString &Name);
+    void AddToControlGroup(QObject *Component, const QString &GroupName) override;
+    void ActivateMapWindow();
+
+    // ---- project (the opening itself grows with the project lifecycle)
+    bool OpenProject(const QString &FileName, bool ShowSplash);
+    bool NewProjectFromTemplate(const QString &TemplateFileName, bool ShowSplash);
+    bool CloseCurrentProject();
+
+    // The first idle pass: restores the main window placement, finishes the start and frees the splash.
+    void FirstIdle();
+
+    // ---- main form
+    bool MainFormCloseQuery();
+    void MainFormClose();
+    void RestoreMainWindowPlacement();
+    void SaveMainWindowPlacement();
+
+    // ---- options host
+    IMirelKernel *KernelForOptions() override { return KernelIntf.get(); }
+    TThemeSwitcher *ThemeSwitcher() override;
+    void ApplyCurveOptions(qint32 Kind) override;
+    void ApplyData3DOptions(qint32 Kind) override;
+    void MessagesToWindowChanged(bool Value) override;
+    void ToolBarsShowHintChanged(bool Value) override;
+    void AutoSaveIntervalChanged(qint32 Interval) override;
+
+    // The source of the application's log lines.
+    static inline const QString Source = QStringLiteral("IMirel32");
+
+private:
+    std::unique_ptr<class TMirel32Services_> FServices;
+    bool FMainWindowWasMaximized = false;
+
+    void Construct();
+    void Destruct();
+    void CreateKernel();
+    void LoadLanguages();
+    void SetKernelSettings();
+    void CreateDockManager();
+    void RegisterSubstPaths();
+    void CreateListMenus();
+    void CreateGPS();
+    void DecideProject();
+    void InstallMainFormHandlers();
+    void OptionsChanged(const QString &EventName);
+    void SaveOnShutDown();
+};

@@ -1,0 +1,255 @@
+#include "mapwindows/uMapWindows.h"
+
+#include "app/fMain.h"
+#include "app/uMirel32.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace {
+TWindows_ *WindowList(TMirel32_ *Application) { return Application ? Application->Windows.get() : nullptr; }
+
+QMdiArea *MdiArea(TMirel32_ *Application)
+{
+    return Application && Application->MainForm() ? Application->MainForm()->MDIClient : nullptr;
+}
+
+// Shows the form as a child of the MDI area; the sub-window goes with the form.
+void AddMdiChild(QMdiArea *Area, QWidget *Form)
+{
+    QMdiSubWindow *sub = Area->addSubWindow(Form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    Form->show();
+}
+
+void CloseMdiChild(QWidget *Form)
+{
+    if (!Form)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(Form->parentWidget()))
+        sub->close();
+    else
+        Form->close();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Map windows
+
+TMapWindowF::TMapWindowF(QWidget *Owner)
+    : QWidget(Owner)
+{
+    setObjectName(QStringLiteral("MapWindowF"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MapOcx = new QWidget(this);
+    MapOcx->setObjectName(QStringLiteral("MapOcx"));
+    MapOcx->setFocusPolicy(Qt::StrongFocus);
+    MapOcx->setAutoFillBackground(true);
+    QPalette palette = MapOcx->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    MapOcx->setPalette(palette);
+    layout->addWidget(MapOcx);
+    resize(480, 360);
+}
+
+void TMapWindowF::closeEvent(QCloseEvent *Event)
+{
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted() && OnFormClose)
+        OnFormClose();
+}
+
+void TMapWindowF::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    if (OnFormResize)
+        OnFormResize();
+}
+
+TMapWindow_::TMapWindow_(TMapWindows_ *Collection, qint32 Number)
+    : TWindow_(WindowList(Collection->Application), new TMapWindowF)
+    , Collection(Collection)
+    , Number(Number)
+{
+    OnClose = [this](TWindow_ *) {
+        if (this->Collection->Application)
+            this->Collection->Application->RemoveFromWindowList(this);
+        this->Collection->Removed(this);
+    };
+}
+
+TMapWindow_::~TMapWindow_()
+{
+    if (Form)
+        delete Form.data();
+}
+
+void TMapWindow_::DoSetCaption(const QString &Text)
+{
+    TWindow_::DoSetCaption(Text);
+    if (Collection->Application)
+        Collection->Application->RenameInWindowList(this, Text);
+}
+
+TMapWindows_::TMapWindows_(TMirel32_ *Application)
+    : Application(Application)
+{
+}
+
+TMapWindows_::~TMapWindows_()
+{
+    for (auto &item : FItems) {
+        if (Application)
+            Application->RemoveFromWindowList(item.get());
+        if (item->Owner)
+            item->Owner->Remove(item.get());
+    }
+}
+
+TMapWindow_ *TMapWindows_::Add(qint32 Number)
+{
+    QMdiArea *area = MdiArea(Application);
+    if (!area)
+        return nullptr;
+    if (Number <= 0) {
+        Number = 1;
+        for (bool taken = true; taken; ) {
+            taken = false;
+            for (const auto &item : FItems)
+                if (item->Number == Number) {
+                    ++Number;
+                    taken = true;
+                }
+        }
+    }
+    FItems.push_back(std::make_unique<TMapWindow_>(this, Number));
+    TMapWindow_ *window = FItems.back().get();
+    window->SetCaption(QStringLiteral("Map %1").arg(Number));
+    AddMdiChild(area, window->Form);
+    Application->AddToWindowList(window);
+    if (IMirelKernel *kernel = Application->Kernel())
+        kernel->fireEvent(QStringLiteral("onCreateMapWindow"));
+    return window;
+}
+
+TMapWindow_ *TMapWindows_::FindByForm(const QWidget *Form) const
+{
+    for (const auto &item : FItems)
+        if (Form && item->Form == Form)
+            return item.get();
+    return nullptr;
+}
+
+void TMapWindows_::CloseAll()
+{
+    std::vector<QPointer<QWidget>> forms;
+    for (const auto &item : FItems)
+        forms.emplace_back(item->Form);
+    for (const QPointer<QWidget> &form : forms)
+        CloseMdiChild(form);
+}
+
+void TMapWindows_::Removed(TMapWindow_ *Window)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it)
+        if (it->get() == Window) {
+            TMapWindow_ *released = it->release();
+            FItems.erase(it);
+            released->Form = nullptr; // the MDI area frees the form
+            released->deleteLater();
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Attribute-table windows
+
+TDBWindowF::TDBWindowF(QWidget *Owner)
+    : QWidget(Owner)
+{
+    setObjectName(QStringLiteral("DBWindowF"));
+    resize(480, 300);
+}
+
+void TDBWindowF::closeEvent(QCloseEvent *Event)
+{
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted() && OnFormClose)
+        OnFormClose();
+}
+
+void TDBWindowF::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    if (OnFormResize)
+        OnFormResize();
+}
+
+TDBWindow_::TDBWindow_(TDBWindows_ *Collection, TDBWindowF *Form)
+    : TWindow_(WindowList(Collection->Application), Form)
+    , Collection(Collection)
+{
+    OnClose = [this](TWindow_ *) {
+        if (this->Collection->Application)
+            this->Collection->Application->RemoveFromWindowList(this);
+    };
+}
+
+void TDBWindow_::DoSetCaption(const QString &Text)
+{
+    TWindow_::DoSetCaption(Text);
+    if (TMirel32_ *app = Collection->Application) {
+        app->RenameInWindowList(this, Text);
+        app->MarkProjectModified();
+    }
+}
+
+TDBWindows_::TDBWindows_(TMirel32_ *Application)
+    : Application(Application)
+{
+}
+
+TDBWindows_::~TDBWindows_()
+{
+    for (auto &item : FItems) {
+        if (Application)
+            Application->RemoveFromWindowList(item.get());
+        if (item->Owner)
+            item->Owner->Remove(item.get());
+        if (item->Form)
+            delete item->Form.data();
+    }
+}
+
+TDBWindow_ *TDBWindows_::Add(const QString &Caption)
+{
+    QMdiArea *area = MdiArea(Application);
+    if (!area)
+        return nullptr;
+    FItems.push_back(std::make_unique<TDBWindow_>(this, new TDBWindowF));
+    TDBWindow_ *window = FItems.back().get();
+    window->TWindow_::DoSetCaption(Caption);
+    AddMdiChild(area, window->Form);
+    Application->AddToWindowList(window);
+    return window;
+}
+
+TDBWindow_ *TDBWindows_::FindByForm(const QWidget *Form) const
+{
+    for (const auto &item : FItems)
+        if (Form && item->Form == Form)
+            return item.get();
+    return nullptr;
+}
+
+void TDBWindows_::CloseAll()
+{
+    std::vector<QPointer<QWidget>> forms;
+    for (const auto &item : FItems)
+        forms.emplace_back(item->Form);
+    for (const QPointer<QWidget> &form : forms)
+        CloseMdiChild(form);
+}

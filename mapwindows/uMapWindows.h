@@ -1,0 +1,103 @@
+// The map windows and the attribute-table windows of the project: MDI children of the main form, each wrapped by
+// its internal window object (a TWindow_, listed in the application's Windows) and kept by its collection.
+#pragma once
+
+#include "app/uWindows.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class TMirel32_;
+class TMapWindows_;
+class TDBWindows_;
+
+// The form of a map window: the map control fills it.
+class TMapWindowF : public QWidget, public TFormEvents {
+    Q_OBJECT
+public:
+    explicit TMapWindowF(QWidget *Owner = nullptr);
+    QWidget *MapOcx = nullptr; // the map control
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+};
+
+class TMapWindow_ : public TWindow_ {
+    Q_OBJECT
+public:
+    TMapWindow_(TMapWindows_ *Collection, qint32 Number);
+    ~TMapWindow_() override;
+
+    TMapWindows_ *Collection = nullptr;
+    qint32 Number = 0;
+    TMapWindowF *MapForm() const { return static_cast<TMapWindowF *>(Form.data()); }
+    QWidget *MapOcx() const { return MapForm() ? MapForm()->MapOcx : nullptr; }
+
+    // The form caption and the window's entry in the application's window list.
+    void DoSetCaption(const QString &Text) override;
+};
+
+class TMapWindows_ {
+public:
+    explicit TMapWindows_(TMirel32_ *Application);
+    ~TMapWindows_();
+    TMapWindows_(const TMapWindows_ &) = delete;
+    TMapWindows_ &operator=(const TMapWindows_ &) = delete;
+
+    TMirel32_ *Application = nullptr;
+
+    int Count() const { return int(FItems.size()); }
+    TMapWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
+    // A new map window (Number 0 takes the next free number) in the main form's MDI area, listed in the
+    // windows-menu list; the kernel hears "onCreateMapWindow". Nil when there is no main form.
+    TMapWindow_ *Add(qint32 Number);
+    TMapWindow_ *FindByForm(const QWidget *Form) const;
+    void CloseAll();
+
+private:
+    std::vector<std::unique_ptr<TMapWindow_>> FItems;
+    void Removed(TMapWindow_ *Window);
+    friend class TMapWindow_;
+};
+
+// The form of an attribute-table window.
+class TDBWindowF : public QWidget, public TFormEvents {
+    Q_OBJECT
+public:
+    explicit TDBWindowF(QWidget *Owner = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+};
+
+class TDBWindow_ : public TWindow_ {
+    Q_OBJECT
+public:
+    TDBWindow_(TDBWindows_ *Collection, TDBWindowF *Form);
+    TDBWindows_ *Collection = nullptr;
+    void DoSetCaption(const QString &Text) override;
+};
+
+class TDBWindows_ {
+public:
+    explicit TDBWindows_(TMirel32_ *Application);
+    ~TDBWindows_();
+    TDBWindows_(const TDBWindows_ &) = delete;
+    TDBWindows_ &operator=(const TDBWindows_ &) = delete;
+
+    TMirel32_ *Application = nullptr;
+
+    int Count() const { return int(FItems.size()); }
+    TDBWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
+    // An attribute-table window over a new form in the main form's MDI area (nil without a main form).
+    TDBWindow_ *Add(const QString &Caption);
+    TDBWindow_ *FindByForm(const QWidget *Form) const;
+    void CloseAll();
+
+private:
+    std::vector<std::unique_ptr<TDBWindow_>> FItems;
+};
