@@ -1,6 +1,7 @@
 #include "outside/uComFactory.h"
 
 #include "outside/uDataConvertMR.h"
+#include "outside/uMRDataMgr.h"
 #include "outside/uMRKernel.h"
 #include "outside/uMRLanguageManager.h"
 #include "outside/uXMLNormalize.h"
@@ -22,6 +23,8 @@ QHash<QString, TComCreator> &Creators()
         {PROGID_MRLANGUAGEMANAGER.toLower(), CreatorOf<TMRLanguageManager>()},
         {PROGID_DATACONVERTMR.toLower(), CreatorOf<TDataConvertMR>()},
         {PROGID_XMLNORMALIZE.toLower(), CreatorOf<TXMLNormalize>()},
+        {PROGID_SIMPLEFEATUREENTRY.toLower(), CreatorOf<TSimpleFeatureEntry>()},
+        {PROGID_DATASET.toLower(), CreatorOf<TDataSet>()},
     };
     return creators;
 }
