@@ -82,23 +82,21 @@ OGRGeometry *Square(double x, double y, double size)
 }
 
 // Three towns in WGS 84 with NAME and POP.
-void WriteTowns(const char *driver, const QString &path, int epsg, bool projected)
+void WriteTowns(const char *driver, const QString &path)
 {
     GDALDataset *ds = CreateDataset(driver, path);
-    OGRSpatialReference srs = Srs(epsg);
+    OGRSpatialReference srs = Srs(4326);
     OGRLayer *l = ds->CreateLayer("towns", &srs, wkbPoint, nullptr);
     Check(l != nullptr, "towns");
     AddField(l, "NAME", OFTString, 20);
     AddField(l, "POP", OFTInteger, 9);
     const struct {
         const char *name;
-        double lon, lat, h, v;
+        double lon, lat;
         int pop;
-    } towns[] = {{"Praha", 14.42, 50.09, 742000, 1043000, 1300000},
-                 {"Brno", 16.61, 49.20, 598000, 1160000, 380000},
-                 {"Ostrava", 18.29, 49.83, 470000, 1102000, 290000}};
+    } towns[] = {{"Praha", 14.42, 50.09, 1300000}, {"Brno", 16.61, 49.20, 380000}, {"Ostrava", 18.29, 49.83, 290000}};
     for (const auto &t : towns)
-        AddFeature(l, projected ? Point(t.h, t.v) : Point(t.lon, t.lat), [&](OGRFeature &f) {
+        AddFeature(l, Point(t.lon, t.lat), [&](OGRFeature &f) {
             f.SetField("NAME", t.name);
             f.SetField("POP", t.pop);
         });
@@ -214,21 +212,21 @@ QString TTestDataBuilder::MapInfoFolder()
 {
     const QString dir = FFolder + QStringLiteral("/mapinfo");
     QDir().mkpath(dir);
-    WriteTowns("MapInfo File", dir + QStringLiteral("/towns.tab"), 5513, true);
+    WriteTowns("MapInfo File", dir + QStringLiteral("/towns.tab"));
     return dir;
 }
 
 QString TTestDataBuilder::Gml()
 {
     const QString path = FFolder + QStringLiteral("/towns.gml");
-    WriteTowns("GML", path, 4326, false);
+    WriteTowns("GML", path);
     return path;
 }
 
 QString TTestDataBuilder::GeoJson()
 {
     const QString path = FFolder + QStringLiteral("/towns.geojson");
-    WriteTowns("GeoJSON", path, 4326, false);
+    WriteTowns("GeoJSON", path);
     return path;
 }
 

@@ -22,7 +22,7 @@ public:
     QString Dxf();
     // "drawing.dgn" (version 7): a text "Brno" on level 5 and a line on level 3.
     QString Dgn();
-    // A folder "mapinfo" with "towns.tab" (points, 3) in S-JTSK.
+    // A folder "mapinfo" with "towns.tab" (points, 3) in WGS 84.
     QString MapInfoFolder();
     // "towns.gml", "towns.geojson" (points, 3, WGS 84) and "towns.csv" (3 rows with X and Y columns).
     QString Gml();

@@ -1,0 +1,443 @@
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uMRKernel.h"
+#include "outside/uOgrSource.h"
+#include "platform/uCredentials.h"
+#include "support/DataFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ogr_geometry.h>
+#include <thread>
+
+namespace {
+
+class DataManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FDir = std::make_unique<QTemporaryDir>(TestTempFolder() + QStringLiteral("/data-XXXXXX"));
+        ASSERT_TRUE(FDir->isValid());
+        FBuilder = std::make_unique<TTestDataBuilder>(FDir->path());
+    }
+    QString Path(const QString &name) const { return FDir->filePath(name); }
+
+    static ComPtr<ITSimpleFeatureEntry> Entry(const QString &provider, const QString &path)
+    {
+        ComPtr<ITSimpleFeatureEntry> e = CoTSimpleFeatureEntry::Create();
+        e->setProvider(provider);
+        e->setItemPath(path);
+        return e;
+    }
+    static ComPtr<ITSimpleFeatureEntry> Connected(const QString &provider, const QString &path)
+    {
+        ComPtr<ITSimpleFeatureEntry> e = Entry(provider, path);
+        e->connect(1);
+        return e;
+    }
+    static QList<ComPtr<ITSimpleFeatureTable>> Tables(ITSimpleFeatureEntry *e)
+    {
+        QList<ComPtr<ITSimpleFeatureTable>> list;
+        ComPtr<ITSimpleFeatureTables> tables = e->tables();
+        for (qint32 i = 0; i < tables->count(); ++i)
+            list << tables->item(i);
+        return list;
+    }
+    static ComPtr<ITDataSet> Open(const ComPtr<ITSimpleFeatureTable> &table)
+    {
+        ComPtr<ITDataSet> ds = CoTDataSet::Create();
+        ds->open(table);
+        return ds;
+    }
+    // The message connect raises; empty when it succeeded.
+    static QString ConnectError(const ComPtr<ITSimpleFeatureEntry> &e)
+    {
+        try {
+            e->connect(1);
+        } catch (const EOleError &error) {
+            return error.Message();
+        }
+        return QString();
+    }
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TTestDataBuilder> FBuilder;
+};
+
+// Every file below a folder with its size and modification time.
+QStringList Snapshot(const QString &folder)
+{
+    QStringList list;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        list << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+TEST_F(DataManager, ShapefileFolderGivesThreeTablesAndTypedColumns)
+{
+    const QString folder = FBuilder->ShapeFolder();
+    const QStringList before = Snapshot(folder);
+    ComPtr<ITSimpleFeatureEntry> e = Connected(QStringLiteral("mrshp.dso"), folder);
+    EXPECT_TRUE(e->connected());
+    EXPECT_EQ(e->entryType(), DATAENTRY_DATABASE);
+    EXPECT_EQ(e->accessState(), DATAACCESS_READONLY);
+    EXPECT_EQ(e->csID(), 1001);
+
+    QMap<qint32, ComPtr<ITSimpleFeatureTable>> byType;
+    for (const auto &t : Tables(e.get())) {
+        EXPECT_EQ(t->entryType(), DATAENTRY_TABLE);
+        EXPECT_EQ(t->csID(), 1001) << t->name().toStdString();
+        EXPECT_TRUE(t->connected());
+        EXPECT_FALSE(t->isTextTable());
+        EXPECT_TRUE(SameObject(t->database().get(), e.get()));
+        byType.insert(t->geometryType(), t);
+    }
+    ASSERT_EQ(byType.keys(), (QList<qint32>{1, 2, 3}));
+    ComPtr<ITSimpleFeatureTable> areas = byType[3];
+    e->setName(QStringLiteral("ROADS"));
+    EXPECT_EQ(areas->name(), QStringLiteral("areas"));
+    EXPECT_EQ(areas->cacheName(), QStringLiteral("ROADS.areas"));
+    EXPECT_EQ(areas->sourceText1(), folder);
+    EXPECT_EQ(areas->sourceText2(), QStringLiteral("areas"));
+
+    ComPtr<ITDataSet> ds = Open(areas);
+    EXPECT_EQ(ds->recordCount(), TTestDataBuilder::kShapeAreas);
+    const struct {
+        const char *name;
+        qint32 type, precision, scale, size;
+    } columns[] = {{"AREA", DBTYPE_NUMERIC, 12, 3, -1}, {"NAME", DBTYPE_STR, -1, -1, 20}, {"CNT", DBTYPE_I4, -1, -1, -1}};
+    for (const auto &c : columns) {
+        const qint32 i = ds->fieldIndex(QString::fromLatin1(c.name).toLower());
+        ASSERT_GE(i, 0) << c.name;
+        const TDataField f = ds->field(i);
+        EXPECT_EQ(f.Type, c.type) << c.name;
+        if (c.precision >= 0)
+            EXPECT_EQ(f.Precision, c.precision) << c.name;
+        if (c.scale >= 0)
+            EXPECT_EQ(f.Scale, c.scale) << c.name;
+        if (c.size >= 0)
+            EXPECT_EQ(f.Size, c.size) << c.name;
+    }
+    EXPECT_EQ(ds->fieldIndex(QStringLiteral("MISSING")), -1);
+
+    ASSERT_TRUE(ds->first());
+    EXPECT_DOUBLE_EQ(ds->asDouble(QStringLiteral("AREA")), TTestDataBuilder::kFirstArea);
+    EXPECT_EQ(ds->asInteger(QStringLiteral("CNT")), TTestDataBuilder::kFirstCount);
+    EXPECT_EQ(ds->asText(QStringLiteral("name")), QStringLiteral("Item 1"));
+    EXPECT_EQ(ds->asText(QStringLiteral("CNT")), QStringLiteral("42"));
+    EXPECT_EQ(ds->rowKey(), 0);
+    EXPECT_EQ(ds->recordNumber(), 1);
+    EXPECT_THROW(ds->asText(QStringLiteral("MISSING")), EOleError);
+    qint64 n = 1;
+    while (ds->next())
+        ++n;
+    EXPECT_EQ(n, TTestDataBuilder::kShapeAreas);
+    EXPECT_TRUE(ds->end());
+    EXPECT_THROW(ds->asInteger(QStringLiteral("CNT")), EOleError);
+
+    // Reading wrote nothing beside the source.
+    EXPECT_EQ(Snapshot(folder), before);
+}
+
+TEST_F(DataManager, ConnectModesTableIDsAndReconnection)
+{
+    const QString folder = FBuilder->ShapeFolder();
+    ComPtr<ITSimpleFeatureEntry> alone = Entry(PROVIDER_SHP, folder + QStringLiteral("/points.shp"));
+    alone->connect(0);
+    ASSERT_EQ(Tables(alone.get()).size(), 1);
+    EXPECT_FALSE(Tables(alone.get())[0]->connected());
+    Tables(alone.get())[0]->connect(1);
+    EXPECT_TRUE(Tables(alone.get())[0]->connected());
+
+    ComPtr<ITSimpleFeatureEntry> e = Connected(PROVIDER_SHP, folder);
+    QSet<qint32> ids;
+    for (const auto &t : Tables(e.get()))
+        ids << t->tableID();
+    ids << Tables(alone.get())[0]->tableID();
+    EXPECT_EQ(ids.size(), 4);
+    EXPECT_NE(e->cacheID(), alone->cacheID());
+
+    // Reconnected, the tables keep their objects and IDs; a deleted table's ID is not given again.
+    const qint32 first = Tables(e.get())[0]->tableID();
+    e->disconnect();
+    EXPECT_FALSE(e->connected());
+    EXPECT_FALSE(Tables(e.get())[0]->connected());
+    e->connect(1);
+    EXPECT_EQ(Tables(e.get())[0]->tableID(), first);
+    EXPECT_EQ(e->tables()->Delete(3), DISP_E_BADINDEX);
+    ASSERT_EQ(e->tables()->Delete(0), S_OK);
+    ComPtr<ITSimpleFeatureEntry> again = Connected(PROVIDER_SHP, folder);
+    for (const auto &t : Tables(again.get()))
+        EXPECT_FALSE(ids.contains(t->tableID()));
+}
+
+TEST_F(DataManager, CollectionOrderNamesAndProviderDefault)
+{
+    ComPtr<ITSimpleFeatureEntry> a = CoTSimpleFeatureEntry::Create();
+    EXPECT_EQ(a->provider(), QStringLiteral("MRMirel.DSO"));
+    EXPECT_FALSE(a->connected());
+    a->setName(QStringLiteral("First"));
+    ComPtr<ITSimpleFeatureEntry> b = CoTSimpleFeatureEntry::Create();
+    b->setName(QStringLiteral("Second"));
+
+    ComPtr<TMirelKernel> kernel(new TMirelKernel);
+    ComPtr<ITDataCollection> c = kernel->dataCollection();
+    ASSERT_EQ(c->insert(0, a), S_OK);
+    ASSERT_EQ(c->insert(0, b), S_OK);
+    EXPECT_EQ(c->insert(0, b), E_INVALIDARG);
+    EXPECT_EQ(c->insert(0, nullptr), E_INVALIDARG);
+    ASSERT_EQ(c->count(), 2);
+    EXPECT_TRUE(SameObject(c->item(0).get(), b.get()));
+    EXPECT_TRUE(SameObject(c->item(1).get(), a.get()));
+    EXPECT_FALSE(c->item(2));
+    EXPECT_EQ(c->indexOfName(QStringLiteral("first")), 1);
+    EXPECT_TRUE(SameObject(c->itemByName(QStringLiteral("SECOND")).get(), b.get()));
+    EXPECT_EQ(c->indexOfName(QStringLiteral("Missing")), -1);
+    EXPECT_FALSE(c->itemByName(QStringLiteral("Missing")));
+    EXPECT_EQ(c->Delete(2), DISP_E_BADINDEX);
+    ASSERT_EQ(c->Delete(0), S_OK);
+    EXPECT_EQ(c->indexOfName(QStringLiteral("First")), 0);
+
+    // The kernel's data object knows the databases of its collection.
+    const QString folder = FBuilder->ShapeFolder();
+    a->setProvider(PROVIDER_SHP);
+    a->setItemPath(folder);
+    ComPtr<IMRKernelDataObject> data = kernel->dataObject();
+    EXPECT_EQ(data->cacheReady(0, a->cacheID()), 0);
+    a->connect(1);
+    EXPECT_NE(data->cacheReady(0, a->cacheID()), 0);
+    EXPECT_EQ(data->cacheReady(0, b->cacheID()), 0);
+    a->disconnect();
+    EXPECT_EQ(data->cacheReady(0, a->cacheID()), 0);
+}
+
+TEST_F(DataManager, DrawingsGiveTablesPerLayerAndKindWithTextTables)
+{
+    const QString dxf = FBuilder->Dxf();
+    ComPtr<ITSimpleFeatureEntry> e = Connected(PROVIDER_DWG, dxf);
+    QMap<QString, ComPtr<ITSimpleFeatureTable>> byName;
+    for (const auto &t : Tables(e.get()))
+        byName.insert(t->name(), t);
+    ASSERT_EQ(byName.keys(), (QStringList{"parcels_A", "popis_T", "roads_L"}));
+    ComPtr<ITSimpleFeatureTable> texts = byName[QStringLiteral("popis_T")];
+    EXPECT_TRUE(texts->isTextTable());
+    EXPECT_EQ(texts->caption(), QStringLiteral("popis"));
+    EXPECT_EQ(texts->geometryType(), GEOMTYPE_POINT);
+    EXPECT_EQ(byName[QStringLiteral("roads_L")]->geometryType(), GEOMTYPE_LINE);
+    EXPECT_EQ(byName[QStringLiteral("parcels_A")]->geometryType(), GEOMTYPE_AREA);
+    EXPECT_FALSE(byName[QStringLiteral("roads_L")]->isTextTable());
+
+    ComPtr<ITDataSet> ds = Open(texts);
+    EXPECT_EQ(ds->recordCount(), 1);
+    for (const char *column : {"_TEXT", "_ANGLE", "_COLOR"})
+        EXPECT_GE(ds->fieldIndex(QString::fromLatin1(column)), 0) << column;
+    ASSERT_TRUE(ds->first());
+    EXPECT_EQ(ds->asText(QStringLiteral("_TEXT")), QStringLiteral("Praha"));
+    EXPECT_DOUBLE_EQ(ds->asDouble(QStringLiteral("_ANGLE")), 30.0);
+    EXPECT_EQ(ds->asInteger(QStringLiteral("_COLOR")), LegacyColorCode(0x0000FF));
+    EXPECT_FALSE(ds->next());
+
+    // DGN 7: the kernel's data object tells the version, the levels make the tables.
+    const QString dgn = FBuilder->Dgn();
+    ComPtr<TMirelKernel> kernel(new TMirelKernel);
+    EXPECT_EQ(kernel->dataObject()->dgnVersion(dgn), 7);
+    EXPECT_EQ(kernel->dataObject()->dgnVersion(dxf), 0);
+    ComPtr<ITSimpleFeatureEntry> d = Connected(PROVIDER_DGN, dgn);
+    ComPtr<ITSimpleFeatureTable> level5 = d->findTableByName(QStringLiteral("5_t"));
+    ASSERT_TRUE(level5);
+    EXPECT_TRUE(level5->isTextTable());
+    ComPtr<ITDataSet> dds = Open(level5);
+    ASSERT_TRUE(dds->first());
+    EXPECT_EQ(dds->asText(QStringLiteral("_TEXT")), QStringLiteral("Brno"));
+    EXPECT_DOUBLE_EQ(dds->asDouble(QStringLiteral("_ANGLE")), 45.0);
+    EXPECT_TRUE(d->findTableByName(QStringLiteral("3_L")));
+}
+
+TEST_F(DataManager, SourcesReadThroughOgr)
+{
+    const struct {
+        QString path;
+        qint32 tables, geometryType, csId, records;
+    } cases[] = {
+        {FBuilder->GeoPackage(), 2, GEOMTYPE_POINT, 2001, 3},
+        {FBuilder->MapInfoFolder(), 1, GEOMTYPE_POINT, 2001, 3},
+        {FBuilder->Gml(), 1, GEOMTYPE_POINT, 2001, 3},
+        {FBuilder->GeoJson(), 1, GEOMTYPE_POINT, 2001, 3},
+        {FBuilder->Csv(), 1, GEOMTYPE_NONE, 0, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ComPtr<ITSimpleFeatureEntry> e = Connected(PROVIDER_OGR, c.path);
+        const auto tables = Tables(e.get());
+        ASSERT_EQ(tables.size(), c.tables);
+        EXPECT_EQ(tables[0]->geometryType(), c.geometryType);
+        EXPECT_EQ(tables[0]->csID(), c.csId);
+        ComPtr<ITDataSet> ds = Open(tables[0]);
+        EXPECT_EQ(ds->recordCount(), c.records);
+        ASSERT_TRUE(ds->first());
+        EXPECT_EQ(ds->asText(QStringLiteral("NAME")), QStringLiteral("Praha"));
+    }
+
+    // GeoPackage columns keep their kinds.
+    ComPtr<ITSimpleFeatureEntry> gpkg = Connected(PROVIDER_OGR, Path(QStringLiteral("data.gpkg")));
+    ComPtr<ITDataSet> ds = Open(gpkg->findTableByName(QStringLiteral("towns")));
+    const struct {
+        const char *name;
+        qint32 type;
+    } kinds[] = {{"NAME", DBTYPE_STR}, {"POP", DBTYPE_I8}, {"DENSITY", DBTYPE_R8}, {"FOUNDED", DBTYPE_DBDATE}};
+    for (const auto &k : kinds)
+        EXPECT_EQ(ds->field(ds->fieldIndex(QString::fromLatin1(k.name))).Type, k.type) << k.name;
+    ASSERT_TRUE(ds->first());
+    EXPECT_EQ(ds->asInteger(QStringLiteral("POP")), 3000000);
+    EXPECT_EQ(ds->value(QStringLiteral("FOUNDED")).AsDateTime().date(), QDate(1200, 1, 1));
+    EXPECT_EQ(gpkg->findTableByName(QStringLiteral("rivers"))->geometryType(), GEOMTYPE_LINE);
+}
+
+TEST_F(DataManager, BadSourcesFailNamingPathAndReason)
+{
+    const QString folder = FBuilder->ShapeFolder();
+    QDir().mkpath(Path(QStringLiteral("empty")));
+    // A truncated shapefile.
+    QDir().mkpath(Path(QStringLiteral("cut")));
+    for (const char *ext : {".shp", ".shx", ".dbf", ".prj"})
+        QFile::copy(folder + QStringLiteral("/areas") + QLatin1String(ext), Path(QStringLiteral("cut/areas")) + QLatin1String(ext));
+    {
+        QFile f(Path(QStringLiteral("cut/areas.shp")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() - 30));
+    }
+    // A garbage projection file.
+    QDir().mkpath(Path(QStringLiteral("badprj")));
+    for (const char *ext : {".shp", ".shx", ".dbf"})
+        QFile::copy(folder + QStringLiteral("/points") + QLatin1String(ext), Path(QStringLiteral("badprj/points")) + QLatin1String(ext));
+    {
+        QFile f(Path(QStringLiteral("badprj/points.prj")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a coordinate system");
+    }
+    {
+        QFile f(Path(QStringLiteral("fake.gpkg")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plain text, no SQLite database at all\n");
+    }
+    const QString ole = Path(QStringLiteral("v8.dgn"));
+    {
+        QFile f(ole);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    }
+    const struct {
+        QString provider, path, named, reason;
+    } cases[] = {
+        {PROVIDER_SHP, Path(QStringLiteral("missing.shp")), Path(QStringLiteral("missing.shp")), "does not exist"},
+        {PROVIDER_SHP, Path(QStringLiteral("empty")), Path(QStringLiteral("empty")), "empty"},
+        {PROVIDER_SHP, Path(QStringLiteral("cut")), Path(QStringLiteral("cut/areas.shp")), "truncated"},
+        {PROVIDER_SHP, Path(QStringLiteral("badprj/points.shp")), Path(QStringLiteral("badprj/points.prj")), "projection"},
+        {PROVIDER_OGR, Path(QStringLiteral("fake.gpkg")), Path(QStringLiteral("fake.gpkg")), ""},
+        {PROVIDER_DGN, ole, ole, "DGN version 8"},
+        {PROVIDER_DGN8, ole, ole, "no reader"},
+        {PROVIDER_OCI, QStringLiteral("view"), QStringLiteral("view"), "no reader"},
+        {PROVIDER_VYK, Path(QStringLiteral("a.vyk")), Path(QStringLiteral("a.vyk")), "no reader"},
+        {PROVIDER_ATLAS, Path(QStringLiteral("a.dmt")), Path(QStringLiteral("a.dmt")), "no reader"},
+        {PROVIDER_GEOMEDIA, Path(QStringLiteral("g.mdb")), Path(QStringLiteral("g.mdb")), "no reader"},
+        {QStringLiteral("Some.Provider"), folder, folder, "not known"},
+    };
+    ComPtr<TMirelKernel> kernel(new TMirelKernel);
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.provider + QLatin1Char(' ') + c.path).toStdString());
+        ComPtr<ITSimpleFeatureEntry> e = Entry(c.provider, c.path);
+        const QString message = ConnectError(e);
+        ASSERT_FALSE(message.isEmpty());
+        EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.reason, Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_GT(message.size(), c.named.size() + 5) << message.toStdString();
+        EXPECT_FALSE(e->connected());
+        EXPECT_EQ(e->tables()->count(), 0);
+        EXPECT_EQ(kernel->dataCollection()->count(), 0);
+    }
+    EXPECT_EQ(kernel->dataObject()->dgnVersion(ole), 8);
+    EXPECT_EQ(kernel->dataObject()->mdbFormat(Path(QStringLiteral("fake.gpkg"))), 0);
+    EXPECT_EQ(kernel->dataObject()->mdbFormat(Path(QStringLiteral("missing.mdb"))), 0);
+}
+
+TEST_F(DataManager, ReadersFilterByAreaAndWorkOnTheirOwnThreads)
+{
+    ComPtr<ITSimpleFeatureEntry> e = Connected(PROVIDER_SHP, FBuilder->ShapeFolder());
+    ComPtr<ITSimpleFeatureTable> areas;
+    for (const auto &t : Tables(e.get()))
+        if (t->geometryType() == GEOMTYPE_AREA)
+            areas = t;
+    ComPtr<IMRFeatureSource> source = e->dataSource().query<IMRFeatureSource>();
+    ASSERT_TRUE(source);
+    ComPtr<IMRFeatureReader> reader = source->openReader(areas->tableID());
+    double h0, v0, h1, v1;
+    ASSERT_TRUE(reader->extent(h0, v0, h1, v1));
+    EXPECT_DOUBLE_EQ(h0, 600000);
+    EXPECT_DOUBLE_EQ(h1, 603400);
+    EXPECT_DOUBLE_EQ(v0, 1101000);
+    EXPECT_DOUBLE_EQ(v1, 1101400);
+
+    // Only the first two squares meet the rectangle.
+    reader->setSpatialFilter(599000, 1100900, 601100, 1101500);
+    QList<qint64> ids;
+    while (reader->next()) {
+        ids << reader->recordNumber();
+        ASSERT_NE(reader->geometry(), nullptr);
+        EXPECT_EQ(wkbFlatten(reader->geometry()->getGeometryType()), wkbPolygon);
+    }
+    EXPECT_EQ(ids, (QList<qint64>{0, 1}));
+    reader->clearSpatialFilter();
+    ASSERT_TRUE(reader->next());
+    EXPECT_EQ(reader->value(QStringLiteral("cnt")).AsInteger(), TTestDataBuilder::kFirstCount);
+    EXPECT_TRUE(reader->value(QStringLiteral("MISSING")).IsEmpty());
+    EXPECT_THROW(source->openReader(-5), EOleError);
+
+    // Each thread reads through its own reader.
+    std::vector<std::thread> threads;
+    std::atomic<int> total{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            ComPtr<IMRFeatureReader> own = source->openReader(areas->tableID());
+            for (int pass = 0; pass < 5; ++pass) {
+                own->reset();
+                while (own->next())
+                    ++total;
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(total, 4 * 5 * TTestDataBuilder::kShapeAreas);
+}
+
+TEST(DataSource, PostGISPasswordComesFromTheCredentialStoreOnly)
+{
+    const QString text = QStringLiteral("host=/tmp/pg dbname=gis user=mirel");
+    CredentialStore().StoreSecret(PASSWORD_SERVICE, text, QStringLiteral("s'cret"));
+    const TSourceSpec spec = SourceSpecOf(PROVIDER_POSTGIS, text);
+    EXPECT_EQ(spec.OpenPath, QStringLiteral("PG:host=/tmp/pg dbname=gis user=mirel password='s\\'cret'"));
+    EXPECT_FALSE(spec.DisplayPath.contains(QStringLiteral("cret")));
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, text);
+}
+
+TEST(DataSource, LegacyColorCodes)
+{
+    const struct {
+        quint32 color;
+        qint32 code;
+    } cases[] = {{0x000000, 13}, {0x0000FF, 11}, {0xC0C0C0, 0}, {0xFFFFFF, 15}, {0x010101, -1},
+                 {0x000008, -(1 << 10)}, {0x0800FF, -((31 << 10) | 1)}};
+    for (const auto &c : cases)
+        EXPECT_EQ(LegacyColorCode(c.color), c.code) << std::hex << c.color;
+}
