@@ -55,10 +55,10 @@ private:
     ComPtr<TSimpleFeatureEntry> FDatabase;
 };
 
-qint32 CsIdOf(const TFoundTable &found, qint32 defaultCs)
+// The id of the system the table's source names; 0 when it names none or one without an id here.
+qint32 CsIdOf(const TFoundTable &found)
 {
-    const qint32 id = CoordSysIdOfEpsg(found.Epsg);
-    return id ? id : (found.Epsg == 0 ? defaultCs : 0);
+    return CoordSysIdOfEpsg(found.Epsg);
 }
 
 } // namespace
@@ -154,11 +154,11 @@ void TSimpleFeatureEntry::connect(qint32 mode)
             if (old->Found().Source.LayerName == f.Source.LayerName && old->Found().Source.CadValue == f.Source.CadValue
                 && old->Found().Source.CadKind == f.Source.CadKind) {
                 table = old;
-                table->Refound(f, CsIdOf(f, FDefaultCS));
+                table->Refound(f, CsIdOf(f));
                 break;
             }
         if (!table)
-            table = ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, f, CsIdOf(f, FDefaultCS)));
+            table = ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, f, CsIdOf(f)));
         tables.push_back(table);
     }
     for (auto &old : FTables)
