@@ -109,7 +109,8 @@ public:
     QString provider() override { return FProvider.isEmpty() ? PROVIDER_MIREL : FProvider; }
     void setProvider(const QString &progId) override { FProvider = progId; }
     QString itemPath() override { return FItemPath; }
-    void setItemPath(const QString &path) override { FItemPath = path; }
+    // A password written into a connection text or address goes to the credential store, never into the path.
+    void setItemPath(const QString &path) override { FItemPath = KeepPasswordApart(path); }
     ComPtr<ITSimpleFeatureTables> tables() override;
     ComPtr<ITSimpleFeatureTable> findTableByName(const QString &name) override;
     ComPtr<ITSimpleFeatureTable> findTableByID(qint32 tableId) override;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -239,6 +240,73 @@ bool IsOleCompoundFile(const QByteArray &head)
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+const QRegularExpression &PgPassword()
+{
+    static const QRegularExpression re(QStringLiteral("(^|\\s|:)password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression &UrlUserInfo()
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)([^/@:]*)(?::([^/@]*))?@"));
+    return re;
+}
+// The account of a PostGIS connection text in the credential store: the text without "PG:", blanks folded.
+QString PgAccount(const QString &text)
+{
+    return (text.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) ? text.mid(3) : text).simplified();
+}
+} // namespace
+
+QString KeepPasswordApart(const QString &path)
+{
+    QString cleaned = path;
+    QString password;
+    bool found = false;
+    const bool pg = path.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) || path.contains(QLatin1String("dbname="));
+    if (pg) {
+        const QRegularExpressionMatch m = PgPassword().match(path);
+        if (m.hasMatch()) {
+            found = true;
+            password = m.captured(2);
+            if (password.startsWith(QLatin1Char('\'')) && password.endsWith(QLatin1Char('\'')) && password.size() >= 2) {
+                password = password.mid(1, password.size() - 2);
+                password.replace(QLatin1String("\\'"), QLatin1String("'")).replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            }
+            cleaned = (path.left(m.capturedStart(0)) + m.captured(1) + path.mid(m.capturedEnd(0))).simplified();
+        }
+    } else {
+        const QRegularExpressionMatch m = UrlUserInfo().match(path);
+        if (m.hasMatch() && m.capturedStart(3) >= 0) {
+            found = true;
+            password = QUrl::fromPercentEncoding(m.captured(3).toUtf8());
+            cleaned = m.captured(1) + m.captured(2) + QLatin1Char('@') + path.mid(m.capturedEnd(0));
+        }
+    }
+    if (found && !password.isEmpty())
+        CredentialStore().StoreSecret(PASSWORD_SERVICE, pg ? PgAccount(cleaned) : cleaned, password);
+    return cleaned;
+}
+
+THttpAuthScope::THttpAuthScope(const TSourceSpec &spec)
+{
+    if (spec.HttpUserPwd.isEmpty())
+        return;
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", spec.HttpUserPwd.toUtf8().constData());
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_AUTH", "BASIC");
+    FSet = true;
+}
+
+THttpAuthScope::~THttpAuthScope()
+{
+    if (FSet) {
+        CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", nullptr);
+        CPLSetThreadLocalConfigOption("GDAL_HTTP_AUTH", nullptr);
+    }
+}
+
 void InitGdal()
 {
     static std::once_flag once;
@@ -291,9 +359,7 @@ TSourceSpec SourceSpecOf(const QString &provider, const QString &itemPath)
         }
     } else if (SameText(provider, PROVIDER_POSTGIS)) {
         // The connection text never holds the password; the credential store does.
-        QString text = itemPath;
-        if (text.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive))
-            text = text.mid(3);
+        QString text = PgAccount(itemPath);
         spec.DisplayPath = QStringLiteral("PG:") + text;
         QString password;
         if (CredentialStore().ReadSecret(PASSWORD_SERVICE, text, password) && !password.isEmpty()) {
@@ -304,8 +370,19 @@ TSourceSpec SourceSpecOf(const QString &provider, const QString &itemPath)
         spec.OpenPath = QStringLiteral("PG:") + text;
         spec.Drivers = {QStringLiteral("PostgreSQL")};
     } else if (SameText(provider, PROVIDER_WFS)) {
-        spec.OpenPath = itemPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) ? itemPath
-                                                                                          : QStringLiteral("WFS:") + itemPath;
+        QString url = itemPath;
+        if (url.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive))
+            url = url.mid(4);
+        spec.DisplayPath = url;
+        // The user goes with the requests, not in the address; the password comes from the credential store.
+        const QRegularExpressionMatch m = UrlUserInfo().match(url);
+        if (m.hasMatch()) {
+            QString password;
+            CredentialStore().ReadSecret(PASSWORD_SERVICE, url, password);
+            spec.HttpUserPwd = QUrl::fromPercentEncoding(m.captured(2).toUtf8()) + QLatin1Char(':') + password;
+            url = m.captured(1) + url.mid(m.capturedEnd(0));
+        }
+        spec.OpenPath = QStringLiteral("WFS:") + url;
         spec.Drivers = {QStringLiteral("WFS")};
     } else if (SameText(provider, PROVIDER_MIREL) || SameText(provider, PROVIDER_MDBSHP)) {
         if (ext != QLatin1String("mdb"))
@@ -344,6 +421,7 @@ TGdalSource::TGdalSource(const TSourceSpec &spec)
         Fail(spec.DisplayPath, Tr("no reader for this format is installed"));
     allowed.push_back(nullptr);
     const QByteArray path = Utf8(spec.OpenPath);
+    THttpAuthScope auth(spec);
     FDataset = GDALDataset::FromHandle(GDALOpenEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
                                                   spec.Drivers.isEmpty() ? nullptr : allowed.data(), nullptr, nullptr));
     if (!FDataset) {
@@ -527,6 +605,7 @@ bool TOgrFeatureReader::Accepts(OGRFeature *feature) const
 
 bool TOgrFeatureReader::next()
 {
+    THttpAuthScope auth(FTable.Spec);
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
@@ -575,6 +654,7 @@ QStringList TOgrFeatureReader::columns()
 
 bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double &vMax)
 {
+    THttpAuthScope auth(FTable.Spec);
     OGREnvelope env;
     bool have = false;
     if (FTable.CadKind == 0) {
@@ -609,6 +689,7 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
 
 qint64 TOgrFeatureReader::featureCount()
 {
+    THttpAuthScope auth(FTable.Spec);
     if (FTable.CadKind == 0)
         return FLayer->GetFeatureCount(TRUE);
     if (FCount < 0 || FLayer->GetSpatialFilter()) {

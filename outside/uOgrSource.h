@@ -28,6 +28,24 @@ struct TSourceSpec {
     bool Cad = false;          // one table per layer (level) and geometry kind; texts make text tables
     QString CadLayerField;     // "Layer" (DXF, DWG) or "Level" (DGN)
     bool ReadOnly = true;      // every source is read here only
+    QString HttpUserPwd;       // "user:password" of a WFS address whose user has a stored password
+};
+
+// Moves a password written into a PostGIS connection text ("password=...") or an address ("https://user:pw@...")
+// into the credential store (service PASSWORD_SERVICE, the cleaned text as account) and answers the text without
+// it; other texts come back unchanged.
+QString KeepPasswordApart(const QString &path);
+
+// While it lives, GDAL's HTTP requests of this thread authenticate with the spec's user and password.
+class THttpAuthScope {
+public:
+    explicit THttpAuthScope(const TSourceSpec &spec);
+    ~THttpAuthScope();
+    THttpAuthScope(const THttpAuthScope &) = delete;
+    THttpAuthScope &operator=(const THttpAuthScope &) = delete;
+
+private:
+    bool FSet = false;
 };
 
 // The table of a source: which layer and which part of it.

@@ -421,14 +421,37 @@ TEST_F(DataManager, ReadersFilterByAreaAndWorkOnTheirOwnThreads)
     EXPECT_EQ(total, 4 * 5 * TTestDataBuilder::kShapeAreas);
 }
 
-TEST(DataSource, PostGISPasswordComesFromTheCredentialStoreOnly)
+TEST(DataSource, PasswordsLiveInTheCredentialStoreOnly)
 {
-    const QString text = QStringLiteral("host=/tmp/pg dbname=gis user=mirel");
-    CredentialStore().StoreSecret(PASSWORD_SERVICE, text, QStringLiteral("s'cret"));
-    const TSourceSpec spec = SourceSpecOf(PROVIDER_POSTGIS, text);
+    ComPtr<ITSimpleFeatureEntry> pg = CoTSimpleFeatureEntry::Create();
+    pg->setProvider(PROVIDER_POSTGIS);
+    pg->setItemPath(QStringLiteral("PG:host=/tmp/pg password='s\\'cret' dbname=gis user=mirel"));
+    EXPECT_EQ(pg->itemPath(), QStringLiteral("PG:host=/tmp/pg dbname=gis user=mirel"));
+    TSourceSpec spec = SourceSpecOf(PROVIDER_POSTGIS, pg->itemPath());
     EXPECT_EQ(spec.OpenPath, QStringLiteral("PG:host=/tmp/pg dbname=gis user=mirel password='s\\'cret'"));
     EXPECT_FALSE(spec.DisplayPath.contains(QStringLiteral("cret")));
-    CredentialStore().DeleteSecret(PASSWORD_SERVICE, text);
+    // A failed connect names the source, never the password.
+    try {
+        pg->connect(1);
+        ADD_FAILURE() << "no server runs there";
+    } catch (const EOleError &e) {
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("cret"))) << e.Message().toStdString();
+    }
+
+    ComPtr<ITSimpleFeatureEntry> wfs = CoTSimpleFeatureEntry::Create();
+    wfs->setProvider(PROVIDER_WFS);
+    wfs->setItemPath(QStringLiteral("https://anna:p%40ss@example.invalid/wfs?service=WFS"));
+    EXPECT_EQ(wfs->itemPath(), QStringLiteral("https://anna@example.invalid/wfs?service=WFS"));
+    spec = SourceSpecOf(PROVIDER_WFS, wfs->itemPath());
+    EXPECT_EQ(spec.OpenPath, QStringLiteral("WFS:https://example.invalid/wfs?service=WFS"));
+    EXPECT_EQ(spec.HttpUserPwd, QStringLiteral("anna:p@ss"));
+
+    // Texts without a password stay as they were.
+    ComPtr<ITSimpleFeatureEntry> plain = CoTSimpleFeatureEntry::Create();
+    plain->setItemPath(QStringLiteral("/data/password=1/roads.shp"));
+    EXPECT_EQ(plain->itemPath(), QStringLiteral("/data/password=1/roads.shp"));
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, QStringLiteral("host=/tmp/pg dbname=gis user=mirel"));
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, wfs->itemPath());
 }
 
 TEST(DataSource, LegacyColorCodes)
