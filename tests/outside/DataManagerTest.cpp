@@ -277,6 +277,7 @@ TEST_F(DataManager, SourcesReadThroughOgr)
         {FBuilder->GeoJson(), 1, GEOMTYPE_POINT, 2001, 3},
         {FBuilder->Csv(), 1, GEOMTYPE_NONE, 0, 3},
     };
+    const QStringList before = Snapshot(FDir->path());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         ComPtr<ITSimpleFeatureEntry> e = Connected(PROVIDER_OGR, c.path);
@@ -289,6 +290,8 @@ TEST_F(DataManager, SourcesReadThroughOgr)
         ASSERT_TRUE(ds->first());
         EXPECT_EQ(ds->asText(QStringLiteral("NAME")), QStringLiteral("Praha"));
     }
+    // Reading left every source as it was and wrote nothing beside them.
+    EXPECT_EQ(Snapshot(FDir->path()), before);
 
     // GeoPackage columns keep their kinds.
     ComPtr<ITSimpleFeatureEntry> gpkg = Connected(PROVIDER_OGR, Path(QStringLiteral("data.gpkg")));
