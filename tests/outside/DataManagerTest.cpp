@@ -8,13 +8,17 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ogr_geometry.h>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +86,79 @@ QStringList Snapshot(const QString &folder)
     list.sort();
     return list;
 }
+
+// A throw-away PostgreSQL server on a socket in a private folder (run as the "postgres" user when the tests run as
+// root). Ready() is false, with the reason in Skip, when the server programs are missing or do not start.
+class TThrowAwayServer {
+public:
+    TThrowAwayServer()
+    {
+        QString initdb = QStandardPaths::findExecutable(QStringLiteral("initdb"));
+        if (initdb.isEmpty()) {
+            const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            if (!versions.isEmpty())
+                initdb = QStringLiteral("/usr/lib/postgresql/%1/bin/initdb").arg(versions.last());
+        }
+        if (initdb.isEmpty() || !QFileInfo(initdb).isExecutable()) {
+            Skip = QStringLiteral("the PostgreSQL server programs are not installed");
+            return;
+        }
+        FBin = QFileInfo(initdb).canonicalFilePath();
+        FBin = QFileInfo(FBin).absolutePath();
+        FDir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/mirel-pg-XXXXXX"));
+        if (getuid() == 0) {
+            const passwd *pw = getpwnam("postgres");
+            if (!pw || chown(FDir->path().toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid) != 0) {
+                Skip = QStringLiteral("no \"postgres\" user to run the server as root");
+                return;
+            }
+            FRunAs = true;
+        }
+        if (!Run(QStringLiteral("initdb"), {QStringLiteral("-D"), Data(), QStringLiteral("-A"), QStringLiteral("trust"),
+                                            QStringLiteral("-U"), QStringLiteral("postgres")})
+            || !Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), Data(), QStringLiteral("-w"), QStringLiteral("-l"),
+                                               FDir->filePath(QStringLiteral("log")), QStringLiteral("-o"),
+                                               QStringLiteral("-k %1 -c listen_addresses=''").arg(FDir->path()),
+                                               QStringLiteral("start")})) {
+            Skip = QStringLiteral("the throw-away server did not start");
+            return;
+        }
+        FStarted = true;
+    }
+    ~TThrowAwayServer()
+    {
+        if (FStarted)
+            Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), Data(), QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")});
+    }
+    bool Ready() const { return FStarted; }
+    // A connection text of the server's database "postgres".
+    QString Connection() const { return QStringLiteral("host=%1 dbname=postgres user=postgres").arg(FDir->path()); }
+    bool Sql(const QString &sql)
+    {
+        return Run(QStringLiteral("psql"), {QStringLiteral("-h"), FDir->path(), QStringLiteral("-d"), QStringLiteral("postgres"),
+                                            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql});
+    }
+    QString Skip;
+
+private:
+    QString Data() const { return FDir->filePath(QStringLiteral("data")); }
+    bool Run(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(QStringLiteral("/tmp"));
+        const QString path = FBin + QLatin1Char('/') + program;
+        if (FRunAs)
+            p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), path} + args);
+        else
+            p.start(path, args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    QString FBin;
+    std::unique_ptr<QTemporaryDir> FDir;
+    bool FRunAs = false;
+    bool FStarted = false;
+};
 
 } // namespace
 
@@ -455,6 +532,33 @@ TEST(DataSource, PasswordsLiveInTheCredentialStoreOnly)
     EXPECT_EQ(plain->itemPath(), QStringLiteral("/data/password=1/roads.shp"));
     CredentialStore().DeleteSecret(PASSWORD_SERVICE, QStringLiteral("host=/tmp/pg dbname=gis user=mirel"));
     CredentialStore().DeleteSecret(PASSWORD_SERVICE, wfs->itemPath());
+}
+
+TEST_F(DataManager, PostgreSQLTablesOfAThrowAwayServer)
+{
+    TThrowAwayServer server;
+    if (!server.Ready())
+        GTEST_SKIP() << server.Skip.toStdString();
+    ASSERT_TRUE(server.Sql(QStringLiteral("create table towns(name varchar(20), pop integer, density double precision);"
+                                          "insert into towns values ('Praha', 1300000, 2.5), ('Brno', 380000, 1.5);")));
+    // The password goes to the credential store; the server trusts the socket, so it is not needed, only kept.
+    ComPtr<ITSimpleFeatureEntry> e = Entry(PROVIDER_POSTGIS, server.Connection() + QStringLiteral(" password=unused"));
+    EXPECT_EQ(e->itemPath(), server.Connection());
+    e->connect(1);
+    ComPtr<ITSimpleFeatureTable> towns = e->findTableByName(QStringLiteral("towns"));
+    ASSERT_TRUE(towns);
+    EXPECT_EQ(towns->geometryType(), GEOMTYPE_NONE);
+    ComPtr<ITDataSet> ds = Open(towns);
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_EQ(ds->field(ds->fieldIndex(QStringLiteral("name"))), (TDataField{QStringLiteral("name"), DBTYPE_STR, 0, 0, 20}));
+    EXPECT_EQ(ds->field(ds->fieldIndex(QStringLiteral("pop"))).Type, DBTYPE_I4);
+    EXPECT_EQ(ds->field(ds->fieldIndex(QStringLiteral("density"))).Type, DBTYPE_R8);
+    QStringList names;
+    for (bool more = ds->first(); more; more = ds->next())
+        names << ds->asText(QStringLiteral("NAME"));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Brno", "Praha"}));
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, server.Connection());
 }
 
 TEST(DataSource, LegacyColorCodes)
