@@ -5,6 +5,7 @@
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
@@ -82,6 +83,8 @@ public:
     explicit TMRCoordManager(TMRCSManager *manager) : FManager(manager) {}
     qint32 transformPoint(qint32 source, qint32 target, double &h, double &v) override
     {
+        // The map control may ask from its drawing thread too.
+        QMutexLocker lock(&FLock);
         const auto key = std::make_pair(source, target);
         auto it = FCache.find(key);
         if (it == FCache.end()) {
@@ -94,6 +97,7 @@ public:
 
 private:
     ComPtr<TMRCSManager> FManager;
+    QMutex FLock;
     std::map<std::pair<qint32, qint32>, ComPtr<IMRPointTransformation>> FCache;
 };
 

@@ -80,7 +80,7 @@ public:
     bool isTextTable() override { return FFound.Source.TextTable; }
     QString cacheName() override;
     QString sourceText1() override { return FFound.Source.Spec.DisplayPath; }
-    QString sourceText2() override { return FFound.Source.LayerName; }
+    QString sourceText2() override { return FFound.Name; }
 
     const TFoundTable &Found() const { return FFound; }
     // What a new scan of the source found for this table (reconnection).

@@ -191,7 +191,7 @@ public:
     virtual bool isTextTable() = 0;
     // "database.table".
     virtual QString cacheName() = 0;
-    // The identifying texts: the source path and the source layer name.
+    // The identifying texts: the source path and the layer name (of a drawing: its layer or level with the kind).
     virtual QString sourceText1() = 0;
     virtual QString sourceText2() = 0;
 };

@@ -429,7 +429,7 @@ TGdalSource::TGdalSource(const TSourceSpec &spec)
         // A connection text may hold the password; GDAL's message may repeat it.
         if (spec.OpenPath != spec.DisplayPath && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
             reason.clear();
-        Fail(spec.DisplayPath, reason.isEmpty() ? Tr("no readable data source of this kind") : reason);
+        Fail(spec.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
     }
 }
 
@@ -472,6 +472,10 @@ QList<TFoundTable> ScanSource(const TSourceSpec &spec)
             CheckShapefile(spec.OpenPath);
         } else if (info.size() == 0) {
             Fail(spec.DisplayPath, Tr("the file is empty"));
+        } else if (info.suffix().compare(QLatin1String("gpkg"), Qt::CaseInsensitive) == 0) {
+            QFile f(spec.OpenPath);
+            if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
+                Fail(spec.DisplayPath, Tr("the file is no GeoPackage (it holds no SQLite database)"));
         }
     }
 

@@ -418,14 +418,20 @@ TEST_F(DataManager, BadSourcesFailNamingPathAndReason)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
     }
+    {
+        QFile f(Path(QStringLiteral("broken.mdb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2028, 'x'));
+    }
     const struct {
         QString provider, path, named, reason;
     } cases[] = {
+        {PROVIDER_MIREL, Path(QStringLiteral("broken.mdb")), Path(QStringLiteral("broken.mdb")), ""},
         {PROVIDER_SHP, Path(QStringLiteral("missing.shp")), Path(QStringLiteral("missing.shp")), "does not exist"},
         {PROVIDER_SHP, Path(QStringLiteral("empty")), Path(QStringLiteral("empty")), "empty"},
         {PROVIDER_SHP, Path(QStringLiteral("cut")), Path(QStringLiteral("cut/areas.shp")), "truncated"},
         {PROVIDER_SHP, Path(QStringLiteral("badprj/points.shp")), Path(QStringLiteral("badprj/points.prj")), "projection"},
-        {PROVIDER_OGR, Path(QStringLiteral("fake.gpkg")), Path(QStringLiteral("fake.gpkg")), ""},
+        {PROVIDER_OGR, Path(QStringLiteral("fake.gpkg")), Path(QStringLiteral("fake.gpkg")), "no SQLite"},
         {PROVIDER_DGN, ole, ole, "DGN version 8"},
         {PROVIDER_DGN8, ole, ole, "no reader"},
         {PROVIDER_OCI, QStringLiteral("view"), QStringLiteral("view"), "no reader"},
@@ -450,6 +456,7 @@ TEST_F(DataManager, BadSourcesFailNamingPathAndReason)
     EXPECT_EQ(kernel->dataObject()->dgnVersion(ole), 8);
     EXPECT_EQ(kernel->dataObject()->mdbFormat(Path(QStringLiteral("fake.gpkg"))), 0);
     EXPECT_EQ(kernel->dataObject()->mdbFormat(Path(QStringLiteral("missing.mdb"))), 0);
+    EXPECT_EQ(kernel->dataObject()->mdbFormat(Path(QStringLiteral("broken.mdb"))), 0);
 }
 
 TEST_F(DataManager, ReadersFilterByAreaAndWorkOnTheirOwnThreads)
