@@ -87,8 +87,9 @@ TEST(CoordSys, OrientationCodes)
     } cases[] = {{1001, 6}, {1002, 4}, {1003, 4}, {1006, 4}, {2001, 4}, {2003, 4}, {9999, 0}};
     for (const auto &c : cases) {
         EXPECT_EQ(cs->orientation(c.id), c.orientation) << c.id;
-        if (ComPtr<IMRCoordSys> s = cs->coordSystem(c.id).AsUnknown().query<IMRCoordSys>())
+        if (ComPtr<IMRCoordSys> s = cs->coordSystem(c.id).AsUnknown().query<IMRCoordSys>()) {
             EXPECT_EQ(s->orientation(), c.orientation) << c.id;
+        }
     }
 }
 

@@ -200,12 +200,15 @@ TEST_F(DataManager, ShapefileFolderGivesThreeTablesAndTypedColumns)
         ASSERT_GE(i, 0) << c.name;
         const TDataField f = ds->field(i);
         EXPECT_EQ(f.Type, c.type) << c.name;
-        if (c.precision >= 0)
+        if (c.precision >= 0) {
             EXPECT_EQ(f.Precision, c.precision) << c.name;
-        if (c.scale >= 0)
+        }
+        if (c.scale >= 0) {
             EXPECT_EQ(f.Scale, c.scale) << c.name;
-        if (c.size >= 0)
+        }
+        if (c.size >= 0) {
             EXPECT_EQ(f.Size, c.size) << c.name;
+        }
     }
     EXPECT_EQ(ds->fieldIndex(QStringLiteral("MISSING")), -1);
 
