@@ -421,6 +421,7 @@ TEST_F(DataManager, BadSourcesFailNamingPathAndReason)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
     }
+    QFile::copy(Path(QStringLiteral("fake.gpkg")), Path(QStringLiteral("fake.dxf")));
     {
         QFile f(Path(QStringLiteral("broken.mdb")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -430,6 +431,8 @@ TEST_F(DataManager, BadSourcesFailNamingPathAndReason)
         QString provider, path, named, reason;
     } cases[] = {
         {PROVIDER_MIREL, Path(QStringLiteral("broken.mdb")), Path(QStringLiteral("broken.mdb")), ""},
+        {PROVIDER_DWG, Path(QStringLiteral("fake.dxf")), Path(QStringLiteral("fake.dxf")), "format"},
+        {PROVIDER_DWG, Path(QStringLiteral("empty")), Path(QStringLiteral("empty")), "empty"},
         {PROVIDER_SHP, Path(QStringLiteral("missing.shp")), Path(QStringLiteral("missing.shp")), "does not exist"},
         {PROVIDER_SHP, Path(QStringLiteral("empty")), Path(QStringLiteral("empty")), "empty"},
         {PROVIDER_SHP, Path(QStringLiteral("cut")), Path(QStringLiteral("cut/areas.shp")), "truncated"},
