@@ -169,8 +169,8 @@ void TSimpleFeatureEntry::connect(qint32 mode)
     for (auto &t : FTables)
         if (mode == 1)
             t->connect(1);
-    // The database's system: the one its tables share.
-    if (!FTables.empty()) {
+    // The database's system, unless the opener set one: the one its tables share.
+    if (FCsID == 0 && !FTables.empty()) {
         const qint32 first = FTables.front()->csID();
         bool same = true;
         for (auto &t : FTables)
