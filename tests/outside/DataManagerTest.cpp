@@ -385,6 +385,14 @@ TEST_F(DataManager, SourcesReadThroughOgr)
     ASSERT_TRUE(ds->first());
     EXPECT_EQ(ds->asInteger(QStringLiteral("POP")), 3000000);
     EXPECT_EQ(ds->value(QStringLiteral("FOUNDED")).AsDateTime().date(), QDate(1200, 1, 1));
+    // NULL reads as Null, 0 and "".
+    ASSERT_TRUE(ds->next());
+    ASSERT_TRUE(ds->next());
+    EXPECT_EQ(ds->recordNumber(), 3);
+    EXPECT_TRUE(ds->value(QStringLiteral("DENSITY")).IsNull());
+    EXPECT_EQ(ds->asDouble(QStringLiteral("DENSITY")), 0.0);
+    EXPECT_EQ(ds->asText(QStringLiteral("DENSITY")), QString());
+    EXPECT_FALSE(ds->next());
     EXPECT_EQ(gpkg->findTableByName(QStringLiteral("rivers"))->geometryType(), GEOMTYPE_LINE);
 }
 

@@ -162,7 +162,10 @@ QString TTestDataBuilder::GeoPackage()
         AddFeature(towns, Point(14.4 + i, 50.0 - 0.3 * i), [i](OGRFeature &f) {
             f.SetField("NAME", i == 0 ? "Praha" : i == 1 ? "Jihlava" : "Brno");
             f.SetField("POP", GIntBig(1000000) * (3 - i));
-            f.SetField("DENSITY", 2.5 * (i + 1));
+            if (i < 2)
+                f.SetField("DENSITY", 2.5 * (i + 1));
+            else
+                f.SetFieldNull(f.GetFieldIndex("DENSITY"));
             f.SetField("FOUNDED", 1200 + i, 1, 1);
         });
     OGRLayer *rivers = ds->CreateLayer("rivers", &srs, wkbLineString, nullptr);

@@ -15,7 +15,8 @@ public:
     QString ShapeFolder();
     static constexpr int kShapePoints = 3, kShapeLines = 2, kShapeAreas = 4;
 
-    // "data.gpkg" with the tables "towns" (points, 3) and "rivers" (lines, 2), both in WGS 84.
+    // "data.gpkg" with the tables "towns" (points, 3; NAME, POP 64-bit, DENSITY real, NULL in the third town,
+    // FOUNDED date) and "rivers" (lines, 2), both in WGS 84.
     QString GeoPackage();
     // "drawing.dxf": a TEXT "Praha" (angle 30, red) on the layer "popis", a line on "roads" and a closed area on
     // "parcels".
