@@ -294,6 +294,11 @@ THttpAuthScope::THttpAuthScope(const TSourceSpec &spec)
 {
     if (spec.HttpUserPwd.isEmpty())
         return;
+    // Scopes nest (a reader's call inside a scan): each gives back what it found.
+    const char *userPwd = CPLGetThreadLocalConfigOption("GDAL_HTTP_USERPWD", nullptr);
+    const char *auth = CPLGetThreadLocalConfigOption("GDAL_HTTP_AUTH", nullptr);
+    FSavedUserPwd = userPwd ? QByteArray(userPwd) : QByteArray();
+    FSavedAuth = auth ? QByteArray(auth) : QByteArray();
     CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", spec.HttpUserPwd.toUtf8().constData());
     CPLSetThreadLocalConfigOption("GDAL_HTTP_AUTH", "BASIC");
     FSet = true;
@@ -301,10 +306,10 @@ THttpAuthScope::THttpAuthScope(const TSourceSpec &spec)
 
 THttpAuthScope::~THttpAuthScope()
 {
-    if (FSet) {
-        CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", nullptr);
-        CPLSetThreadLocalConfigOption("GDAL_HTTP_AUTH", nullptr);
-    }
+    if (!FSet)
+        return;
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", FSavedUserPwd.isNull() ? nullptr : FSavedUserPwd.constData());
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_AUTH", FSavedAuth.isNull() ? nullptr : FSavedAuth.constData());
 }
 
 void InitGdal()
@@ -479,6 +484,7 @@ QList<TFoundTable> ScanSource(const TSourceSpec &spec)
         }
     }
 
+    THttpAuthScope auth(spec);
     TGdalSource source(spec);
     GDALDataset *ds = source.dataset();
     TQuietErrors quiet;
@@ -565,6 +571,7 @@ QList<TFoundTable> ScanSource(const TSourceSpec &spec)
 
 TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table) : FTable(table), FSource(table.Spec)
 {
+    THttpAuthScope auth(FTable.Spec);
     FLayer = FSource.layer(table.LayerName);
     if (!FLayer)
         Fail(table.Spec.DisplayPath, Tr("the table \"%1\" does not exist").arg(table.LayerName));
@@ -579,18 +586,21 @@ TOgrFeatureReader::~TOgrFeatureReader()
 
 void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, double vMax)
 {
+    THttpAuthScope auth(FTable.Spec);
     FLayer->SetSpatialFilterRect(qMin(hMin, hMax), qMin(vMin, vMax), qMax(hMin, hMax), qMax(vMin, vMax));
     reset();
 }
 
 void TOgrFeatureReader::clearSpatialFilter()
 {
+    THttpAuthScope auth(FTable.Spec);
     FLayer->SetSpatialFilter(nullptr);
     reset();
 }
 
 void TOgrFeatureReader::reset()
 {
+    THttpAuthScope auth(FTable.Spec);
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
@@ -641,6 +651,7 @@ OleVariant TOgrFeatureReader::value(const QString &column)
 
 QStringList TOgrFeatureReader::columns()
 {
+    THttpAuthScope auth(FTable.Spec);
     QStringList list;
     OGRFeatureDefn *defn = FLayer->GetLayerDefn();
     for (int i = 0; i < defn->GetFieldCount(); ++i)

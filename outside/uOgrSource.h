@@ -6,6 +6,7 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "platform/uSysUtils.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,7 @@ public:
 
 private:
     bool FSet = false;
+    QByteArray FSavedUserPwd, FSavedAuth; // null when unset
 };
 
 // The table of a source: which layer and which part of it.
