@@ -318,10 +318,10 @@ void InitGdal()
     std::call_once(once, [] {
         // Offline: no network for projection grids, nothing fetched while a source is read.
         CPLSetConfigOption("PROJ_NETWORK", "OFF");
+        OSRSetPROJEnableNetwork(FALSE);
         CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "30");
         // Sources are never written: no side files (.aux.xml) either.
         CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
-        // A DGN or DXF is read as the drawing stores it (layer and text per element).
         GDALAllRegister();
     });
 }
