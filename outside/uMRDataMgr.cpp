@@ -142,7 +142,7 @@ void TSimpleFeatureEntry::connect(qint32 mode)
 {
     QList<TFoundTable> found;
     try {
-        found = ScanSource(SourceSpecOf(provider(), FItemPath));
+        found = ScanSource(SourceAccessOf(provider(), FItemPath));
     } catch (const ESourceError &e) {
         throw EOleError(e.Message(), E_FAIL);
     }

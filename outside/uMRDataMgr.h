@@ -79,7 +79,7 @@ public:
     qint32 tableID() override { return FTableID; }
     bool isTextTable() override { return FFound.Source.TextTable; }
     QString cacheName() override;
-    QString sourceText1() override { return FFound.Source.Spec.DisplayPath; }
+    QString sourceText1() override { return FFound.Source.Access.DisplayPath; }
     QString sourceText2() override { return FFound.Name; }
 
     const TFoundTable &Found() const { return FFound; }

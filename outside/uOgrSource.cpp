@@ -290,16 +290,16 @@ QString KeepPasswordApart(const QString &path)
     return cleaned;
 }
 
-THttpAuthScope::THttpAuthScope(const TSourceSpec &spec)
+THttpAuthScope::THttpAuthScope(const TSourceAccess &access)
 {
-    if (spec.HttpUserPwd.isEmpty())
+    if (access.HttpUserPwd.isEmpty())
         return;
     // Scopes nest (a reader's call inside a scan): each gives back what it found.
     const char *userPwd = CPLGetThreadLocalConfigOption("GDAL_HTTP_USERPWD", nullptr);
     const char *auth = CPLGetThreadLocalConfigOption("GDAL_HTTP_AUTH", nullptr);
     FSavedUserPwd = userPwd ? QByteArray(userPwd) : QByteArray();
     FSavedAuth = auth ? QByteArray(auth) : QByteArray();
-    CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", spec.HttpUserPwd.toUtf8().constData());
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", access.HttpUserPwd.toUtf8().constData());
     CPLSetThreadLocalConfigOption("GDAL_HTTP_AUTH", "BASIC");
     FSet = true;
 }
@@ -326,75 +326,75 @@ void InitGdal()
     });
 }
 
-TSourceSpec SourceSpecOf(const QString &provider, const QString &itemPath)
+TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
 {
     InitGdal();
-    TSourceSpec spec;
-    spec.OpenPath = itemPath;
-    spec.DisplayPath = itemPath;
-    const auto noReader = [&](const QString &format) -> TSourceSpec {
+    TSourceAccess access;
+    access.OpenPath = itemPath;
+    access.DisplayPath = itemPath;
+    const auto noReader = [&](const QString &format) -> TSourceAccess {
         Fail(itemPath, Tr("%1 data cannot be read: this system has no reader for that format").arg(format));
     };
     const QString ext = QFileInfo(itemPath).suffix().toLower();
     if (SameText(provider, PROVIDER_SHP)) {
-        spec.Drivers = {QStringLiteral("ESRI Shapefile")};
+        access.Drivers = {QStringLiteral("ESRI Shapefile")};
     } else if (SameText(provider, PROVIDER_OGR)) {
         if (QFileInfo(itemPath).isDir()) {
             // A MapInfo folder, unless it holds shapefiles only.
-            spec.Drivers = {QStringLiteral("MapInfo File"), QStringLiteral("ESRI Shapefile")};
+            access.Drivers = {QStringLiteral("MapInfo File"), QStringLiteral("ESRI Shapefile")};
         }
     } else if (SameText(provider, PROVIDER_DGN)) {
         const qint32 version = DgnFileVersion(itemPath);
         if (version == 8)
             return noReader(Tr("DGN version 8"));
-        spec.Drivers = {QStringLiteral("DGN")};
-        spec.Cad = true;
-        spec.CadLayerField = QStringLiteral("Level");
+        access.Drivers = {QStringLiteral("DGN")};
+        access.Cad = true;
+        access.CadLayerField = QStringLiteral("Level");
     } else if (SameText(provider, PROVIDER_DGN8)) {
         return noReader(Tr("DGN version 8"));
     } else if (SameText(provider, PROVIDER_DWG)) {
-        spec.Cad = true;
-        spec.CadLayerField = QStringLiteral("Layer");
+        access.Cad = true;
+        access.CadLayerField = QStringLiteral("Layer");
         if (ext == QLatin1String("dwg")) {
             if (!GetGDALDriverManager()->GetDriverByName("CAD"))
                 return noReader(Tr("DWG"));
-            spec.Drivers = {QStringLiteral("CAD")};
+            access.Drivers = {QStringLiteral("CAD")};
         } else {
-            spec.Drivers = {QStringLiteral("DXF")};
+            access.Drivers = {QStringLiteral("DXF")};
         }
     } else if (SameText(provider, PROVIDER_POSTGIS)) {
         // The connection text never holds the password; the credential store does.
         QString text = PgAccount(itemPath);
-        spec.DisplayPath = QStringLiteral("PG:") + text;
+        access.DisplayPath = QStringLiteral("PG:") + text;
         QString password;
         if (CredentialStore().ReadSecret(PASSWORD_SERVICE, text, password) && !password.isEmpty()) {
             QString quoted = password;
             quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
             text += QStringLiteral(" password='%1'").arg(quoted);
         }
-        spec.OpenPath = QStringLiteral("PG:") + text;
-        spec.Drivers = {QStringLiteral("PostgreSQL")};
+        access.OpenPath = QStringLiteral("PG:") + text;
+        access.Drivers = {QStringLiteral("PostgreSQL")};
     } else if (SameText(provider, PROVIDER_WFS)) {
         QString url = itemPath;
         if (url.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive))
             url = url.mid(4);
-        spec.DisplayPath = url;
+        access.DisplayPath = url;
         // The user goes with the requests, not in the address; the password comes from the credential store.
         const QRegularExpressionMatch m = UrlUserInfo().match(url);
         if (m.hasMatch()) {
             QString password;
             CredentialStore().ReadSecret(PASSWORD_SERVICE, url, password);
-            spec.HttpUserPwd = QUrl::fromPercentEncoding(m.captured(2).toUtf8()) + QLatin1Char(':') + password;
+            access.HttpUserPwd = QUrl::fromPercentEncoding(m.captured(2).toUtf8()) + QLatin1Char(':') + password;
             url = m.captured(1) + url.mid(m.capturedEnd(0));
         }
-        spec.OpenPath = QStringLiteral("WFS:") + url;
-        spec.Drivers = {QStringLiteral("WFS")};
+        access.OpenPath = QStringLiteral("WFS:") + url;
+        access.Drivers = {QStringLiteral("WFS")};
     } else if (SameText(provider, PROVIDER_MIREL) || SameText(provider, PROVIDER_MDBSHP)) {
         if (ext != QLatin1String("mdb"))
             return noReader(Tr("Native block"));
         if (!GetGDALDriverManager()->GetDriverByName("PGeo") && !GetGDALDriverManager()->GetDriverByName("ODBC"))
             return noReader(Tr("MDB"));
-        spec.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};
+        access.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};
     } else if (SameText(provider, PROVIDER_OCI)) {
         return noReader(Tr("Oracle view"));
     } else if (SameText(provider, PROVIDER_VYK)) {
@@ -406,35 +406,35 @@ TSourceSpec SourceSpecOf(const QString &provider, const QString &itemPath)
     } else {
         Fail(itemPath, Tr("the data provider \"%1\" is not known").arg(provider));
     }
-    return spec;
+    return access;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TGdalSource::TGdalSource(const TSourceSpec &spec)
+TGdalSource::TGdalSource(const TSourceAccess &access)
 {
     InitGdal();
     TQuietErrors quiet;
     QList<QByteArray> drivers;
-    for (const QString &d : spec.Drivers)
+    for (const QString &d : access.Drivers)
         drivers << Utf8(d);
     std::vector<const char *> allowed;
     for (const QByteArray &d : drivers)
         if (GetGDALDriverManager()->GetDriverByName(d.constData()))
             allowed.push_back(d.constData());
-    if (!spec.Drivers.isEmpty() && allowed.empty())
-        Fail(spec.DisplayPath, Tr("no reader for this format is installed"));
+    if (!access.Drivers.isEmpty() && allowed.empty())
+        Fail(access.DisplayPath, Tr("no reader for this format is installed"));
     allowed.push_back(nullptr);
-    const QByteArray path = Utf8(spec.OpenPath);
-    THttpAuthScope auth(spec);
+    const QByteArray path = Utf8(access.OpenPath);
+    THttpAuthScope auth(access);
     FDataset = GDALDataset::FromHandle(GDALOpenEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                                  spec.Drivers.isEmpty() ? nullptr : allowed.data(), nullptr, nullptr));
+                                                  access.Drivers.isEmpty() ? nullptr : allowed.data(), nullptr, nullptr));
     if (!FDataset) {
         QString reason = TQuietErrors::LastMessage();
         // A connection text may hold the password; GDAL's message may repeat it.
-        if (spec.OpenPath != spec.DisplayPath && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        if (access.OpenPath != access.DisplayPath && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
             reason.clear();
-        Fail(spec.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
+        Fail(access.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
     }
 }
 
@@ -451,46 +451,46 @@ OGRLayer *TGdalSource::layer(const QString &name) const
 
 // ---------------------------------------------------------------------------------------------------------------
 
-QList<TFoundTable> ScanSource(const TSourceSpec &spec)
+QList<TFoundTable> ScanSource(const TSourceAccess &access)
 {
-    const bool connection = spec.OpenPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
-        || spec.OpenPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive);
-    const bool shapefiles = spec.Drivers == QStringList{QStringLiteral("ESRI Shapefile")};
+    const bool connection = access.OpenPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
+        || access.OpenPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive);
+    const bool shapefiles = access.Drivers == QStringList{QStringLiteral("ESRI Shapefile")};
     if (!connection) {
-        const QFileInfo info(spec.OpenPath);
-        if (spec.OpenPath.isEmpty() || !info.exists())
-            Fail(spec.DisplayPath, Tr("the file or folder does not exist"));
+        const QFileInfo info(access.OpenPath);
+        if (access.OpenPath.isEmpty() || !info.exists())
+            Fail(access.DisplayPath, Tr("the file or folder does not exist"));
         if (info.isDir()) {
-            const QDir dir(spec.OpenPath);
+            const QDir dir(access.OpenPath);
             if (dir.entryList(QDir::Files).isEmpty())
-                Fail(spec.DisplayPath, Tr("the folder is empty"));
+                Fail(access.DisplayPath, Tr("the folder is empty"));
             if (shapefiles) {
                 const QStringList shps = dir.entryList({QStringLiteral("*.shp"), QStringLiteral("*.SHP")}, QDir::Files);
                 if (shps.isEmpty())
-                    Fail(spec.DisplayPath, Tr("the folder holds no shapefiles"));
+                    Fail(access.DisplayPath, Tr("the folder holds no shapefiles"));
                 for (const QString &shp : shps)
                     CheckShapefile(dir.filePath(shp));
             }
         } else if (shapefiles) {
             if (info.suffix().compare(QLatin1String("shp"), Qt::CaseInsensitive) != 0)
-                Fail(spec.DisplayPath, Tr("the file is no shapefile (.shp)"));
-            CheckShapefile(spec.OpenPath);
+                Fail(access.DisplayPath, Tr("the file is no shapefile (.shp)"));
+            CheckShapefile(access.OpenPath);
         } else if (info.size() == 0) {
-            Fail(spec.DisplayPath, Tr("the file is empty"));
+            Fail(access.DisplayPath, Tr("the file is empty"));
         } else if (info.suffix().compare(QLatin1String("gpkg"), Qt::CaseInsensitive) == 0) {
-            QFile f(spec.OpenPath);
+            QFile f(access.OpenPath);
             if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
-                Fail(spec.DisplayPath, Tr("the file is no GeoPackage (it holds no SQLite database)"));
+                Fail(access.DisplayPath, Tr("the file is no GeoPackage (it holds no SQLite database)"));
         }
     }
 
-    THttpAuthScope auth(spec);
-    TGdalSource source(spec);
+    THttpAuthScope auth(access);
+    TGdalSource source(access);
     GDALDataset *ds = source.dataset();
     TQuietErrors quiet;
     QList<TFoundTable> tables;
     if (ds->GetLayerCount() == 0)
-        Fail(spec.DisplayPath, Tr("the source holds no tables"));
+        Fail(access.DisplayPath, Tr("the source holds no tables"));
     for (int i = 0; i < ds->GetLayerCount(); ++i) {
         OGRLayer *layer = ds->GetLayer(i);
         const QString layerName = QString::fromUtf8(layer->GetName());
@@ -499,9 +499,9 @@ QList<TFoundTable> ScanSource(const TSourceSpec &spec)
         for (int f = 0; f < defn->GetFieldCount(); ++f)
             fields << FieldOf(defn->GetFieldDefn(f));
         const qint32 epsg = EpsgOf(layer->GetSpatialRef());
-        if (!spec.Cad) {
+        if (!access.Cad) {
             TFoundTable t;
-            t.Source.Spec = spec;
+            t.Source.Access = access;
             t.Source.LayerName = layerName;
             t.Name = layerName;
             t.Caption = layerName;
@@ -524,12 +524,12 @@ QList<TFoundTable> ScanSource(const TSourceSpec &spec)
             }
             t.Count = layer->GetFeatureCount(TRUE);
             if (t.Count < 0)
-                Fail(spec.DisplayPath, Tr("the table \"%1\" cannot be read: %2").arg(layerName, TQuietErrors::LastMessage()));
+                Fail(access.DisplayPath, Tr("the table \"%1\" cannot be read: %2").arg(layerName, TQuietErrors::LastMessage()));
             tables << t;
             continue;
         }
         // Drawings: one table per layer (level) and kind of element, in the order met.
-        const QByteArray layerField = Utf8(spec.CadLayerField);
+        const QByteArray layerField = Utf8(access.CadLayerField);
         QMap<QString, qint32> index; // layer + kind -> position in tables
         layer->ResetReading();
         CPLErrorReset();
@@ -544,7 +544,7 @@ QList<TFoundTable> ScanSource(const TSourceSpec &spec)
             if (it == index.end()) {
                 static const char *suffix[] = {"", "_P", "_L", "_A", "_T"};
                 TFoundTable t;
-                t.Source.Spec = spec;
+                t.Source.Access = access;
                 t.Source.LayerName = layerName;
                 t.Source.CadValue = value;
                 t.Source.CadKind = kind;
@@ -562,19 +562,19 @@ QList<TFoundTable> ScanSource(const TSourceSpec &spec)
             ++tables[*it].Count;
         }
         if (CPLGetLastErrorType() >= CE_Failure)
-            Fail(spec.DisplayPath, Tr("the drawing cannot be read: %1").arg(TQuietErrors::LastMessage()));
+            Fail(access.DisplayPath, Tr("the drawing cannot be read: %1").arg(TQuietErrors::LastMessage()));
     }
     return tables;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table) : FTable(table), FSource(table.Spec)
+TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table) : FTable(table), FSource(table.Access)
 {
-    THttpAuthScope auth(FTable.Spec);
+    THttpAuthScope auth(FTable.Access);
     FLayer = FSource.layer(table.LayerName);
     if (!FLayer)
-        Fail(table.Spec.DisplayPath, Tr("the table \"%1\" does not exist").arg(table.LayerName));
+        Fail(table.Access.DisplayPath, Tr("the table \"%1\" does not exist").arg(table.LayerName));
     FLayer->ResetReading();
 }
 
@@ -586,21 +586,21 @@ TOgrFeatureReader::~TOgrFeatureReader()
 
 void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, double vMax)
 {
-    THttpAuthScope auth(FTable.Spec);
+    THttpAuthScope auth(FTable.Access);
     FLayer->SetSpatialFilterRect(qMin(hMin, hMax), qMin(vMin, vMax), qMax(hMin, hMax), qMax(vMin, vMax));
     reset();
 }
 
 void TOgrFeatureReader::clearSpatialFilter()
 {
-    THttpAuthScope auth(FTable.Spec);
+    THttpAuthScope auth(FTable.Access);
     FLayer->SetSpatialFilter(nullptr);
     reset();
 }
 
 void TOgrFeatureReader::reset()
 {
-    THttpAuthScope auth(FTable.Spec);
+    THttpAuthScope auth(FTable.Access);
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
@@ -614,12 +614,12 @@ bool TOgrFeatureReader::Accepts(OGRFeature *feature) const
         return true;
     if (CadKindOf(feature) != FTable.CadKind)
         return false;
-    return QString::fromUtf8(feature->GetFieldAsString(Utf8(FTable.Spec.CadLayerField).constData())) == FTable.CadValue;
+    return QString::fromUtf8(feature->GetFieldAsString(Utf8(FTable.Access.CadLayerField).constData())) == FTable.CadValue;
 }
 
 bool TOgrFeatureReader::next()
 {
-    THttpAuthScope auth(FTable.Spec);
+    THttpAuthScope auth(FTable.Access);
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
@@ -651,7 +651,7 @@ OleVariant TOgrFeatureReader::value(const QString &column)
 
 QStringList TOgrFeatureReader::columns()
 {
-    THttpAuthScope auth(FTable.Spec);
+    THttpAuthScope auth(FTable.Access);
     QStringList list;
     OGRFeatureDefn *defn = FLayer->GetLayerDefn();
     for (int i = 0; i < defn->GetFieldCount(); ++i)
@@ -669,7 +669,7 @@ QStringList TOgrFeatureReader::columns()
 
 bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double &vMax)
 {
-    THttpAuthScope auth(FTable.Spec);
+    THttpAuthScope auth(FTable.Access);
     OGREnvelope env;
     bool have = false;
     if (FTable.CadKind == 0) {
@@ -704,7 +704,7 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
 
 qint64 TOgrFeatureReader::featureCount()
 {
-    THttpAuthScope auth(FTable.Spec);
+    THttpAuthScope auth(FTable.Access);
     if (FTable.CadKind == 0)
         return FLayer->GetFeatureCount(TRUE);
     if (FCount < 0 || FLayer->GetSpatialFilter()) {
@@ -816,12 +816,12 @@ qint32 MdbFileFormat(const QString &path)
     f.close();
     // The tables tell the kind; they are readable only through the MDB driver.
     InitGdal();
-    TSourceSpec spec;
-    spec.OpenPath = path;
-    spec.DisplayPath = path;
-    spec.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};
+    TSourceAccess access;
+    access.OpenPath = path;
+    access.DisplayPath = path;
+    access.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};
     try {
-        TGdalSource source(spec);
+        TGdalSource source(access);
         QStringList names;
         for (int i = 0; i < source.dataset()->GetLayerCount(); ++i)
             names << QString::fromUtf8(source.dataset()->GetLayer(i)->GetName()).toUpper();

@@ -22,13 +22,12 @@ public:
 };
 
 // What GDAL is asked to open for an entry.
-struct TSourceSpec {
+struct TSourceAccess {
     QString OpenPath;          // what GDAL opens (file, folder, "PG:..." ...)
     QString DisplayPath;       // what messages name (never a password)
     QStringList Drivers;       // the drivers allowed (empty: any vector driver)
     bool Cad = false;          // one table per layer (level) and geometry kind; texts make text tables
     QString CadLayerField;     // "Layer" (DXF, DWG) or "Level" (DGN)
-    bool ReadOnly = true;      // every source is read here only
     QString HttpUserPwd;       // "user:password" of a WFS address whose user has a stored password
 };
 
@@ -37,10 +36,10 @@ struct TSourceSpec {
 // it; other texts come back unchanged.
 QString KeepPasswordApart(const QString &path);
 
-// While it lives, GDAL's HTTP requests of this thread authenticate with the spec's user and password.
+// While it lives, GDAL's HTTP requests of this thread authenticate with the source's user and password.
 class THttpAuthScope {
 public:
-    explicit THttpAuthScope(const TSourceSpec &spec);
+    explicit THttpAuthScope(const TSourceAccess &access);
     ~THttpAuthScope();
     THttpAuthScope(const THttpAuthScope &) = delete;
     THttpAuthScope &operator=(const THttpAuthScope &) = delete;
@@ -52,7 +51,7 @@ private:
 
 // The table of a source: which layer and which part of it.
 struct TSourceTable {
-    TSourceSpec Spec;
+    TSourceAccess Access;
     QString LayerName;    // the OGR layer
     QString CadValue;     // CAD: the layer (level) the table holds
     qint32 CadKind = 0;   // CAD: 1 points, 2 lines, 3 areas, 4 texts
@@ -76,17 +75,17 @@ void InitGdal();
 // The source an entry of that provider (compared without regard to case) and path reads. Raises ESourceError for
 // a provider this system has no reader for, naming the format and the path. itemPath of PostGIS is a connection
 // text without password; the password comes from the credential store.
-TSourceSpec SourceSpecOf(const QString &provider, const QString &itemPath);
+TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath);
 
 // Checks and scans a source: the tables it holds with their columns, systems and counts. Raises ESourceError
 // naming the path and the reason (missing path, empty folder, damaged file, unreadable projection file ...).
-QList<TFoundTable> ScanSource(const TSourceSpec &spec);
+QList<TFoundTable> ScanSource(const TSourceAccess &access);
 
 // A GDAL dataset opened read-only for one user; closed with the object.
 class TGdalSource {
 public:
     // Raises ESourceError naming the source when it cannot be opened.
-    explicit TGdalSource(const TSourceSpec &spec);
+    explicit TGdalSource(const TSourceAccess &access);
     ~TGdalSource();
     TGdalSource(const TGdalSource &) = delete;
     TGdalSource &operator=(const TGdalSource &) = delete;

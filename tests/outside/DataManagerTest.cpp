@@ -634,9 +634,9 @@ TEST(DataSource, PasswordsLiveInTheCredentialStoreOnly)
     pg->setProvider(PROVIDER_POSTGIS);
     pg->setItemPath(QStringLiteral("PG:host=/tmp/pg password='s\\'cret' dbname=gis user=mirel"));
     EXPECT_EQ(pg->itemPath(), QStringLiteral("PG:host=/tmp/pg dbname=gis user=mirel"));
-    TSourceSpec spec = SourceSpecOf(PROVIDER_POSTGIS, pg->itemPath());
-    EXPECT_EQ(spec.OpenPath, QStringLiteral("PG:host=/tmp/pg dbname=gis user=mirel password='s\\'cret'"));
-    EXPECT_FALSE(spec.DisplayPath.contains(QStringLiteral("cret")));
+    TSourceAccess access = SourceAccessOf(PROVIDER_POSTGIS, pg->itemPath());
+    EXPECT_EQ(access.OpenPath, QStringLiteral("PG:host=/tmp/pg dbname=gis user=mirel password='s\\'cret'"));
+    EXPECT_FALSE(access.DisplayPath.contains(QStringLiteral("cret")));
     // A failed connect names the source, never the password.
     try {
         pg->connect(1);
@@ -649,9 +649,9 @@ TEST(DataSource, PasswordsLiveInTheCredentialStoreOnly)
     wfs->setProvider(PROVIDER_WFS);
     wfs->setItemPath(QStringLiteral("https://anna:p%40ss@example.invalid/wfs?service=WFS"));
     EXPECT_EQ(wfs->itemPath(), QStringLiteral("https://anna@example.invalid/wfs?service=WFS"));
-    spec = SourceSpecOf(PROVIDER_WFS, wfs->itemPath());
-    EXPECT_EQ(spec.OpenPath, QStringLiteral("WFS:https://example.invalid/wfs?service=WFS"));
-    EXPECT_EQ(spec.HttpUserPwd, QStringLiteral("anna:p@ss"));
+    access = SourceAccessOf(PROVIDER_WFS, wfs->itemPath());
+    EXPECT_EQ(access.OpenPath, QStringLiteral("WFS:https://example.invalid/wfs?service=WFS"));
+    EXPECT_EQ(access.HttpUserPwd, QStringLiteral("anna:p@ss"));
 
     // Texts without a password stay as they were.
     ComPtr<ITSimpleFeatureEntry> plain = CoTSimpleFeatureEntry::Create();
