@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
@@ -50,8 +51,10 @@ void WriteAreas(const char *driver, const QString &path)
         f->SetField("AREA", 1600.0);
         f->SetField("CNT", i);
         f->SetGeometry(&polygon);
-        (void)layer->CreateFeature(f);
+        const OGRErr err = layer->CreateFeature(f);
         OGRFeature::DestroyFeature(f);
+        if (err != OGRERR_NONE)
+            throw std::runtime_error("the benchmark data cannot be written");
     }
     (void)ds->CommitTransaction();
     GDALClose(ds);
