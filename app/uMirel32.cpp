@@ -859,9 +859,9 @@ TDBWindow_ *TMirel32_::ActiveDBWindow()
     return DBWindows->FindByForm(sub ? sub->widget() : nullptr);
 }
 
-ComPtr<IMRDataCollection> TMirel32_::DataCollection()
+ComPtr<ITDataCollection> TMirel32_::DataCollection()
 {
-    return KernelIntf ? KernelIntf->dataCollection() : ComPtr<IMRDataCollection>();
+    return KernelIntf ? KernelIntf->dataCollection() : ComPtr<ITDataCollection>();
 }
 
 ComPtr<IPropCon> TMirel32_::PropertyContainer()

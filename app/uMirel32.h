@@ -178,7 +178,7 @@ public:
     QString GetLangText(const QString &Key, const QString &Fallback = QString());
     TMapWindow_ *ActiveMapWindow();
     TDBWindow_ *ActiveDBWindow();
-    ComPtr<IMRDataCollection> DataCollection();
+    ComPtr<ITDataCollection> DataCollection();
     ComPtr<IPropCon> PropertyContainer();
     IDataConvertMR *DataConverter() const { return Converter.get(); }
     bool Enabled() const { return (UIState & 1) != 0; }

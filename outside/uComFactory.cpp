@@ -2,6 +2,7 @@
 #include "outside/uMirelGPS.h"
 
 #include "outside/uDataConvertMR.h"
+#include "outside/uMRDataMgr.h"
 #include "outside/uMRKernel.h"
 #include "outside/uMRLanguageManager.h"
 #include "outside/uXMLNormalize.h"
@@ -25,6 +26,8 @@ QHash<QString, TComCreator> &Creators()
         {PROGID_XMLNORMALIZE.toLower(), CreatorOf<TXMLNormalize>()},
         {PROGID_MIRELGPS.toLower(), CreatorOf<TMirelGPS>()},
         {PROGID_MRCOMM.toLower(), CreatorOf<TMRCommObject>()},
+        {PROGID_SIMPLEFEATUREENTRY.toLower(), CreatorOf<TSimpleFeatureEntry>()},
+        {PROGID_DATASET.toLower(), CreatorOf<TDataSet>()},
     };
     return creators;
 }

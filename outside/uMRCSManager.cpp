@@ -1,23 +1,115 @@
 #include "outside/uMRCSManager.h"
 
 #include "outside/fCoordSys.h"
+#include "outside/uMRTransformation.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
+#include <numbers>
 
 const QList<TCoordSysDef> &BuiltInCoordSystems()
 {
     static const QList<TCoordSysDef> table{
-        {1001, QStringLiteral("S-JTSK / Krovak East North"), QStringLiteral("EPSG:5514"), false, 0},
-        {1002, QStringLiteral("WGS 84 / Pseudo-Mercator"), QStringLiteral("EPSG:3857"), false, 0},
-        {1003, QStringLiteral("ETRS89 / UTM zone 33N"), QStringLiteral("EPSG:25833"), false, 0},
-        {1004, QStringLiteral("ETRS89 / UTM zone 34N"), QStringLiteral("EPSG:25834"), false, 0},
-        {1005, QStringLiteral("ETRS89 / LAEA Europe"), QStringLiteral("EPSG:3035"), false, 0},
-        {2001, QStringLiteral("WGS 84"), QStringLiteral("EPSG:4326"), true, 0},
-        {2002, QStringLiteral("ETRS89"), QStringLiteral("EPSG:4258"), true, 0},
-        {2003, QStringLiteral("S-JTSK"), QStringLiteral("EPSG:4156"), true, 0},
+        {1001, QStringLiteral("S-JTSK / Krovak"), QStringLiteral("EPSG:5513"), false, 6, true},
+        {1002, QStringLiteral("WGS 84 / Pseudo-Mercator"), QStringLiteral("EPSG:3857"), false, 4, false},
+        {1003, QStringLiteral("ETRS89 / UTM zone 33N"), QStringLiteral("EPSG:25833"), false, 4, false},
+        {1004, QStringLiteral("ETRS89 / UTM zone 34N"), QStringLiteral("EPSG:25834"), false, 4, false},
+        {1005, QStringLiteral("ETRS89 / LAEA Europe"), QStringLiteral("EPSG:3035"), false, 4, false},
+        {1006, QStringLiteral("S-JTSK / Krovak East North"), QStringLiteral("EPSG:5514"), false, 4, false},
+        {2001, QStringLiteral("WGS 84"), QStringLiteral("EPSG:4326"), true, 4, false},
+        {2002, QStringLiteral("ETRS89"), QStringLiteral("EPSG:4258"), true, 4, false},
+        {2003, QStringLiteral("S-JTSK"), QStringLiteral("EPSG:4156"), true, 4, false},
     };
     return table;
 }
+
+qint32 CoordSysIdOfEpsg(qint32 code)
+{
+    return code > 0 ? CoordSysIdOfIdentifier(QStringLiteral("EPSG:%1").arg(code), BuiltInCoordSystems()) : 0;
+}
+
+qint32 CoordSysIdOfIdentifier(const QString &identifier, const QList<TCoordSysDef> &systems)
+{
+    QString text = identifier.trimmed().toUpper();
+    // OGC's longitude/latitude WGS 84 is EPSG:4326 with the axes in the order this system uses anyway.
+    if (text == QLatin1String("CRS:84") || text == QLatin1String("CRS84") || text.endsWith(QLatin1String(":CRS84"))
+        || text.endsWith(QLatin1String("/CRS84")))
+        text = QStringLiteral("EPSG:4326");
+    QString code;
+    static const QRegularExpression plain(QStringLiteral("^EPSG:(\\d+)$"));
+    static const QRegularExpression urn(QStringLiteral("^URN:OGC:DEF:CRS:EPSG:[^:]*:(\\d+)$"));
+    static const QRegularExpression uri(QStringLiteral("^HTTPS?://WWW\\.OPENGIS\\.NET/DEF/CRS/EPSG/[^/]+/(\\d+)$"));
+    for (const QRegularExpression *re : {&plain, &urn, &uri}) {
+        const QRegularExpressionMatch m = re->match(text);
+        if (m.hasMatch()) {
+            code = m.captured(1);
+            break;
+        }
+    }
+    if (code.isEmpty())
+        return 0;
+    const QString definition = QStringLiteral("EPSG:%1").arg(code.toLongLong());
+    for (const TCoordSysDef &d : systems)
+        if (d.Definition.compare(definition, Qt::CaseInsensitive) == 0)
+            return d.ID;
+    return 0;
+}
+
+namespace {
+class TMRCSCodeConverter : public TComObject, public IMRCSCodeConverter {
+public:
+    explicit TMRCSCodeConverter(TMRCSManager *manager) : FManager(manager) {}
+    qint32 codeOf(const QString &identifier) override
+    {
+        QList<TCoordSysDef> systems;
+        for (const qint32 id : FManager->ids()) {
+            TCoordSysDef d;
+            if (FManager->FindSystem(id, d))
+                systems << d;
+        }
+        return CoordSysIdOfIdentifier(identifier, systems);
+    }
+
+private:
+    ComPtr<TMRCSManager> FManager;
+};
+
+class TMRCoordManager : public TComObject, public IMRCoordManager {
+public:
+    explicit TMRCoordManager(TMRCSManager *manager) : FManager(manager) {}
+    qint32 transformPoint(qint32 source, qint32 target, double &h, double &v) override
+    {
+        // The map control may ask from its drawing thread too.
+        QMutexLocker lock(&FLock);
+        const auto key = std::make_pair(source, target);
+        auto it = FCache.find(key);
+        if (it == FCache.end()) {
+            ComPtr<IMRPointTransformation> t =
+                FManager->transformation(source, target).AsUnknown().query<IMRPointTransformation>();
+            it = FCache.emplace(key, t).first;
+        }
+        return it->second->transform(h, v);
+    }
+
+private:
+    ComPtr<TMRCSManager> FManager;
+    QMutex FLock;
+    std::map<std::pair<qint32, qint32>, ComPtr<IMRPointTransformation>> FCache;
+};
+
+// East and north of a point from its H and V by the orientation code.
+void EastNorth(qint32 orientation, double h, double v, double &e, double &n)
+{
+    const bool hRight = orientation == 1 || orientation == 2 || orientation == 4 || orientation == 5;
+    const bool vUp = orientation == 0 || orientation == 3 || orientation == 4 || orientation == 5;
+    e = hRight ? h : -h;
+    n = vUp ? v : -v;
+}
+} // namespace
 
 QString TMRCoordSys::displayName()
 {
@@ -53,7 +145,61 @@ QString TMRCSManager::displayName(qint32 id)
 
 qint32 TMRCSManager::orientation(qint32 id)
 {
-    return FSystems.value(id).Orientation;
+    const auto it = FSystems.constFind(id);
+    return it == FSystems.constEnd() ? 0 : it->Orientation;
+}
+
+bool TMRCSManager::FindSystem(qint32 id, TCoordSysDef &def) const
+{
+    const auto it = FSystems.constFind(id);
+    if (it == FSystems.constEnd())
+        return false;
+    def = *it;
+    return true;
+}
+
+OleVariant TMRCSManager::transformation(qint32 from, qint32 to)
+{
+    TCoordSysDef source, target;
+    for (const auto &[id, def] : {std::pair{from, &source}, std::pair{to, &target}})
+        if (!FindSystem(id, *def))
+            throw EOleError(QStringLiteral("Unknown coordinate system %1").arg(id), E_INVALIDARG);
+    return OleVariant::FromUnknown(ComPtr<IUnknown>(new TMRPointTransformation(source, target)));
+}
+
+OleVariant TMRCSManager::coordinateManager()
+{
+    return OleVariant::FromUnknown(ComPtr<IUnknown>(new TMRCoordManager(this)));
+}
+
+ComPtr<IMRCSCodeConverter> TMRCSManager::codeConverter()
+{
+    return ComPtr<IMRCSCodeConverter>(new TMRCSCodeConverter(this));
+}
+
+HRESULT TMRCSManager::direction(qint32 source, qint32 target, qint32 mode, double hA, double vA, double hB,
+                                double vB, double &bearing, double &distance)
+{
+    bearing = 0;
+    distance = 0;
+    TCoordSysDef s, t;
+    if (mode != 1 || !FindSystem(source, s) || !FindSystem(target, t))
+        return E_INVALIDARG;
+    TMRPointTransformation trf(s, t);
+    if (trf.transform(hA, vA) != 0 || trf.transform(hB, vB) != 0)
+        return E_FAIL;
+    double eA, nA, eB, nB;
+    EastNorth(t.Orientation, hA, vA, eA, nA);
+    EastNorth(t.Orientation, hB, vB, eB, nB);
+    double de = eB - eA;
+    const double dn = nB - nA;
+    if (t.Geographic)
+        de *= std::cos((nA + nB) / 2 * std::numbers::pi / 180);
+    bearing = std::atan2(de, dn);
+    if (bearing < 0)
+        bearing += 2 * std::numbers::pi;
+    distance = std::hypot(de, dn);
+    return S_OK;
 }
 
 HRESULT TMRCSManager::highestIds(qint32 &first, qint32 &second)

@@ -1,6 +1,6 @@
 // The kernel's coordinate-system manager. The systems come from a small built-in table (ids up to 2000 are
-// projected systems, ids above 2000 geographic ones) and from the user coordinate systems a project document
-// defines:
+// projected systems, ids above 2000 geographic ones with H longitude and V latitude in degrees) and from the user
+// coordinate systems a project document defines:
 //   <UserCoordinateSystems><CoordinateSystem ID="1010" Name="..." Definition="EPSG:...." Geographic="0"/></...>
 #pragma once
 
@@ -13,11 +13,20 @@ struct TCoordSysDef {
     QString Name;
     QString Definition; // authority code
     bool Geographic = false;
-    qint32 Orientation = 0;
+    qint32 Orientation = 4;
+    // H and V are the projection's east and north with both signs turned (S-JTSK with positive westing and
+    // southing, computed through EPSG:5514).
+    bool Negated = false;
 };
 
 // The built-in table.
 const QList<TCoordSysDef> &BuiltInCoordSystems();
+
+// The id of the built-in system whose EPSG code is given; 0 when none.
+qint32 CoordSysIdOfEpsg(qint32 code);
+// The id a bounding-box system identifier names among the systems given ("EPSG:4326", "CRS:84",
+// "urn:ogc:def:crs:EPSG::5514", "http://www.opengis.net/def/crs/EPSG/0/5513" ...); 0 when none.
+qint32 CoordSysIdOfIdentifier(const QString &identifier, const QList<TCoordSysDef> &systems);
 
 class TMRCoordSys : public TComObject, public IMRCoordSys {
 public:
@@ -42,12 +51,20 @@ public:
     QString displayName(qint32 id) override;
     qint32 orientation(qint32 id) override;
     QList<qint32> ids() override { return FSystems.keys(); }
+    OleVariant transformation(qint32 from, qint32 to) override;
+    OleVariant coordinateManager() override;
+    ComPtr<IMRCSCodeConverter> codeConverter() override;
+    HRESULT direction(qint32 source, qint32 target, qint32 mode, double hA, double vA, double hB, double vB,
+                      double &bearing, double &distance) override;
     void setProjectCS(qint32 id) override { FProjectCS = id; }
     qint32 projectCS() override { return FProjectCS; }
     ComPtr<IMRUserCSStore> userCSStore() override { return ComPtr<IMRUserCSStore>(this); }
 
     HRESULT highestIds(qint32 &first, qint32 &second) override;
     HRESULT loadFromDocument(const QDomDocument &document) override;
+
+    // The definition of a known id; false when the id is unknown.
+    bool FindSystem(qint32 id, TCoordSysDef &def) const;
 
 private:
     QMap<qint32, TCoordSysDef> FSystems;

@@ -5,6 +5,7 @@
 
 #include "outside/uComFactory.h"
 #include "outside/uDataConvertIntf.h"
+#include "outside/uMRDataMgr.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLNormalizeIntf.h"
 
@@ -22,4 +23,12 @@ struct CoDataConvertMR {
 
 struct CoXMLNormalize {
     static ComPtr<IXMLNormalize> Create() { return CreateComObjectAs<IXMLNormalize>(PROGID_XMLNORMALIZE); }
+};
+
+struct CoTSimpleFeatureEntry {
+    static ComPtr<ITSimpleFeatureEntry> Create() { return CreateComObjectAs<ITSimpleFeatureEntry>(PROGID_SIMPLEFEATUREENTRY); }
+};
+
+struct CoTDataSet {
+    static ComPtr<ITDataSet> Create() { return CreateComObjectAs<ITDataSet>(PROGID_DATASET); }
 };

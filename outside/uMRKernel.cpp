@@ -1,5 +1,7 @@
 #include "outside/uMRKernel.h"
 
+#include "outside/uMRDataMgr.h"
+
 #include "outside/uMRCSManager.h"
 #include "outside/uMRCommands.h"
 #include "outside/uMRLanguageManager.h"
@@ -60,7 +62,8 @@ TMirelKernel::TMirelKernel()
       FMapWindows(new TMRWindowRegistry),
       FDBWindows(new TMRWindowRegistry),
       FCSManager(new TMRCSManager),
-      FData(new TMRDataCollection),
+      FData(new TDataCollection),
+      FDataObject(new TMRKernelDataObject(FData.get())),
       FVars(new TMRVars),
       FCache(new TMRCache)
 {
@@ -87,7 +90,8 @@ TMirelKernel::~TMirelKernel()
 
 ComPtr<IMRLanguageManager> TMirelKernel::languageManager() { return ComPtr<IMRLanguageManager>(FLanguage.get()); }
 ComPtr<IMRCSManager> TMirelKernel::csManager() { return ComPtr<IMRCSManager>(FCSManager.get()); }
-ComPtr<IMRDataCollection> TMirelKernel::dataCollection() { return ComPtr<IMRDataCollection>(FData.get()); }
+ComPtr<ITDataCollection> TMirelKernel::dataCollection() { return ComPtr<ITDataCollection>(FData.get()); }
+ComPtr<IMRKernelDataObject> TMirelKernel::dataObject() { return ComPtr<IMRKernelDataObject>(FDataObject.get()); }
 ComPtr<IPropCon> TMirelKernel::propertyContainer() { return ComPtr<IPropCon>(FPropCon.get()); }
 ComPtr<ISubstPathManager> TMirelKernel::substPathManager() { return ComPtr<ISubstPathManager>(FSubstPaths.get()); }
 ComPtr<IMRObjects> TMirelKernel::objects() { return ComPtr<IMRObjects>(FObjects.get()); }

@@ -19,7 +19,8 @@ class TMRObjects;
 class TMRCommandManager;
 class TMRWindowRegistry;
 class TMRCSManager;
-class TMRDataCollection;
+class TDataCollection;
+class TMRKernelDataObject;
 class TMRVars;
 class TMRCache;
 
@@ -33,7 +34,8 @@ public:
 
     ComPtr<IMRLanguageManager> languageManager() override;
     ComPtr<IMRCSManager> csManager() override;
-    ComPtr<IMRDataCollection> dataCollection() override;
+    ComPtr<ITDataCollection> dataCollection() override;
+    ComPtr<IMRKernelDataObject> dataObject() override;
     ComPtr<IPropCon> propertyContainer() override;
     ComPtr<ISubstPathManager> substPathManager() override;
     ComPtr<IMRObjects> objects() override;
@@ -162,7 +164,8 @@ private:
     ComPtr<TMRCommandManager> FCommands;
     ComPtr<TMRWindowRegistry> FMapWindows, FDBWindows;
     ComPtr<TMRCSManager> FCSManager;
-    ComPtr<TMRDataCollection> FData;
+    ComPtr<TDataCollection> FData;
+    ComPtr<TMRKernelDataObject> FDataObject;
     ComPtr<TMRVars> FVars;
     ComPtr<TMRCache> FCache;
 

@@ -9,6 +9,7 @@
 // - Events are delivered synchronously, inside the call that raised them; handlers may call back into the kernel.
 #pragma once
 
+#include "outside/uMRDataMgrIntf.h"
 #include "outside/uMREventIntf.h"
 #include "outside/uMRLanguageIntf.h"
 #include "outside/uXMLMirelIntf.h"
@@ -254,7 +255,8 @@ public:
     virtual qint32 id() = 0;
     virtual QString name() = 0;
     virtual QString displayName() = 0;
-    // Axis orientation: 0 east-north.
+    // Axis orientation as the map control's CoordOri reads it: H grows to the right for 1, 2, 4 and 5, V grows
+    // upwards for 0, 3, 4 and 5 (east/north systems 4; S-JTSK with positive westing and southing 6).
     virtual qint32 orientation() = 0;
     // Definition by an authority code ("EPSG:5514"), for the projection library.
     virtual QString definition() = 0;
@@ -269,8 +271,47 @@ public:
     virtual HRESULT loadFromDocument(const QDomDocument &document) = 0;
 };
 
+// A transformation of points between two systems (view entries accept it). Usable from any thread: each thread
+// that transforms gets its own projection context.
+class IMRPointTransformation : public virtual IUnknown {
+public:
+    virtual qint32 sourceID() = 0;
+    virtual qint32 targetID() = 0;
+    // H, V of the source system in, of the target system out; answers 0, or a non-zero status (the point is left
+    // unchanged) when the point cannot be transformed.
+    virtual qint32 transform(double &h, double &v) = 0;
+    // The same for count points; answers the number of points that could not be transformed.
+    virtual qint32 transformPoints(double *h, double *v, qint32 count) = 0;
+};
+
+// Turns the system identifier of a bounding box ("EPSG:4326", "CRS:84", "urn:ogc:def:crs:EPSG::5514" ...) into the
+// id of a known system; 0 when no known system matches.
+class IMRCSCodeConverter : public virtual IUnknown {
+public:
+    virtual qint32 codeOf(const QString &identifier) = 0;
+};
+
+// The coordinate manager the map control holds (its property 14): transforms points between any two known systems.
+class IMRCoordManager : public virtual IUnknown {
+public:
+    // Raises EOleError naming an unknown id; answers the transformation status as IMRPointTransformation does.
+    virtual qint32 transformPoint(qint32 source, qint32 target, double &h, double &v) = 0;
+};
+
 class IMRCSManager : public virtual IUnknown {
 public:
+    // The transformation from one system to another, as an interface variant (IMRPointTransformation); the
+    // identity for equal ids. Raises EOleError naming an id that is not known.
+    virtual OleVariant transformation(qint32 from, qint32 to) = 0;
+    // The coordinate manager (IMRCoordManager) as an interface variant.
+    virtual OleVariant coordinateManager() = 0;
+    // The converter of bounding-box system identifiers.
+    virtual ComPtr<IMRCSCodeConverter> codeConverter() = 0;
+    // The grid bearing of B from A (radians, clockwise from the grid north of the target system, 0 to 2 pi) and
+    // their distance in target units; A and B are given in the source system. Mode 1 is the only mode; others
+    // answer E_INVALIDARG. An unknown id answers E_INVALIDARG, an untransformable point E_FAIL.
+    virtual HRESULT direction(qint32 source, qint32 target, qint32 mode, double hA, double vA, double hB, double vB,
+                              double &bearing, double &distance) = 0;
     // The coordinate system of an id as an interface variant (IMRCoordSys); Empty when unknown.
     virtual OleVariant coordSystem(qint32 id) = 0;
     virtual QString csName(qint32 id) = 0;      // "" when unknown
@@ -284,14 +325,6 @@ public:
 
 // ---------------------------------------------------------------------------------------------------------------
 // Smaller sub-objects.
-
-// The data the kernel has opened (data entries of the data manager).
-class IMRDataCollection : public virtual IUnknown {
-public:
-    virtual qint32 count() = 0;
-    virtual ComPtr<IUnknown> item(qint32 index) = 0;
-    virtual HRESULT clear() = 0;
-};
 
 // Named variables shared by the kernel's commands and clients.
 class IMRVars : public virtual IUnknown {
@@ -408,7 +441,10 @@ public:
     // Sub-objects (empty when absent).
     virtual ComPtr<IMRLanguageManager> languageManager() = 0;
     virtual ComPtr<IMRCSManager> csManager() = 0;
-    virtual ComPtr<IMRDataCollection> dataCollection() = 0;
+    // The data the kernel has opened (entries of the data manager).
+    virtual ComPtr<ITDataCollection> dataCollection() = 0;
+    // The kernel's data object (cache readiness, DGN version, MDB format).
+    virtual ComPtr<IMRKernelDataObject> dataObject() = 0;
     virtual ComPtr<IPropCon> propertyContainer() = 0;
     virtual ComPtr<ISubstPathManager> substPathManager() = 0;
     virtual ComPtr<IMRObjects> objects() = 0;

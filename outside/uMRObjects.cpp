@@ -98,11 +98,6 @@ QStringList TMRVars::names()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-ComPtr<IUnknown> TMRDataCollection::item(qint32 index)
-{
-    return index >= 0 && index < qint32(FItems.size()) ? FItems[size_t(index)] : ComPtr<IUnknown>();
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 
 HRESULT TMRCache::memoryUse(qint64 &limit, qint64 &used)

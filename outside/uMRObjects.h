@@ -42,21 +42,6 @@ private:
     QMap<QString, std::pair<QString, OleVariant>> FVars; // folded name -> (name, value)
 };
 
-class TMRDataCollection : public TComObject, public IMRDataCollection {
-public:
-    qint32 count() override { return qint32(FItems.size()); }
-    ComPtr<IUnknown> item(qint32 index) override;
-    HRESULT clear() override
-    {
-        FItems.clear();
-        return S_OK;
-    }
-    void Add(const ComPtr<IUnknown> &entry) { FItems.push_back(entry); }
-
-private:
-    std::vector<ComPtr<IUnknown>> FItems;
-};
-
 class TMRCache : public TComObject, public IMRCache {
 public:
     HRESULT memoryUse(qint64 &limit, qint64 &used) override;

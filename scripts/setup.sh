@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libsecret-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    libgdal-dev libproj-dev proj-data
 )
 
 missing=()

@@ -414,7 +414,7 @@ TEST(Kernel, NamedObjectsSubstPathsAndCoordinateSystems)
               QStringLiteral("%_ExeFolder%/languages/mirel.en"));
 
     ComPtr<IMRCSManager> cs = kernel->csManager();
-    EXPECT_EQ(cs->csName(1001), QStringLiteral("S-JTSK / Krovak East North"));
+    EXPECT_EQ(cs->csName(1001), QStringLiteral("S-JTSK / Krovak"));
     EXPECT_FALSE(cs->coordSystem(1002).IsEmpty());
     EXPECT_TRUE(cs->coordSystem(4711).IsEmpty());
     EXPECT_EQ(cs->csName(4711), QString());

@@ -4,6 +4,7 @@
 #include "XmlCompare.h"
 
 #include "datatree/uDataTree.h"
+#include "outside/uMRDataMgr.h"
 #include "project/uExpressionList.h"
 
 namespace {
@@ -55,25 +56,30 @@ public:
     HRESULT setModelNode(qint32 value) override { return Record(QStringLiteral("modelNode"), QString::number(value)); }
 };
 
-class TFakeEntry : public TComObject, public ITSimpleFeatureEntry {
+// A database entry of the data manager, only named.
+class TFakeEntry : public TSimpleFeatureEntry {
 public:
-    explicit TFakeEntry(const QString &Name) : FName(Name) {}
-    QString name() override { return FName; }
-    void setName(const QString &value) override { FName = value; }
-
-private:
-    QString FName;
+    explicit TFakeEntry(const QString &Name) { setName(Name); }
 };
 
-class TFakeTable : public TComObject, public ITSimpleFeatureTable {
+// A table entry that only knows its names.
+class TFakeTable : public TDataEntryImpl<ITSimpleFeatureTable> {
 public:
-    TFakeTable(const QString &Database, const QString &Name) : FDatabase(Database), FName(Name) {}
-    QString name() override { return FName; }
-    void setName(const QString &value) override { FName = value; }
-    QString cacheName() override { return FDatabase + QLatin1Char('.') + FName; }
+    TFakeTable(const QString &Database, const QString &Name) : FDatabase(Database) { setName(Name); }
+    QString cacheName() override { return FDatabase + QLatin1Char('.') + name(); }
+    qint32 entryType() override { return DATAENTRY_TABLE; }
+    ComPtr<IUnknown> dataSource() override { return {}; }
+    void connect(qint32) override { }
+    void disconnect() override { }
+    ComPtr<ITSimpleFeatureEntry> database() override { return {}; }
+    qint32 geometryType() override { return GEOMTYPE_POINT; }
+    qint32 tableID() override { return 1; }
+    bool isTextTable() override { return false; }
+    QString sourceText1() override { return {}; }
+    QString sourceText2() override { return name(); }
 
 private:
-    QString FDatabase, FName;
+    QString FDatabase;
 };
 
 class TOtherData : public TComObject, public IDispatch {};

@@ -1,0 +1,391 @@
+#include "outside/uMRDataMgr.h"
+
+#include "outside/uMRCSManager.h"
+
+#include <QMap>
+#include <atomic>
+
+namespace {
+
+std::atomic<qint32> GTableIDs{0};
+std::atomic<qint32> GCacheIDs{0};
+
+// The readers of a connected database: a copy of where its tables are, so that any thread may open readers
+// without touching the entry.
+class TFeatureSource : public TComObject, public IMRFeatureSource {
+public:
+    explicit TFeatureSource(QMap<qint32, TSourceTable> tables) : FTables(std::move(tables)) {}
+    ComPtr<IMRFeatureReader> openReader(qint32 tableId) override
+    {
+        const auto it = FTables.constFind(tableId);
+        if (it == FTables.constEnd())
+            throw EOleError(QStringLiteral("No table with the ID %1").arg(tableId), E_INVALIDARG);
+        try {
+            return ComPtr<IMRFeatureReader>(new TOgrFeatureReader(*it));
+        } catch (const ESourceError &e) {
+            throw EOleError(e.Message(), E_FAIL);
+        }
+    }
+
+private:
+    const QMap<qint32, TSourceTable> FTables;
+};
+
+class TSimpleFeatureTableList : public TComObject, public ITSimpleFeatureTables {
+public:
+    explicit TSimpleFeatureTableList(TSimpleFeatureEntry *database) : FDatabase(database) {}
+    qint32 count() override { return qint32(FDatabase->Tables().size()); }
+    ComPtr<ITSimpleFeatureTable> item(qint32 index) override
+    {
+        if (index < 0 || index >= count())
+            return {};
+        return ComPtr<ITSimpleFeatureTable>(FDatabase->Tables()[size_t(index)].get());
+    }
+    HRESULT Delete(qint32 index) override
+    {
+        if (index < 0 || index >= count())
+            return DISP_E_BADINDEX;
+        auto &tables = FDatabase->Tables();
+        tables[size_t(index)]->Detach();
+        tables.erase(tables.begin() + index);
+        return S_OK;
+    }
+
+private:
+    ComPtr<TSimpleFeatureEntry> FDatabase;
+};
+
+// The id of the system the table's source names; 0 when it names none or one without an id here.
+qint32 CsIdOf(const TFoundTable &found)
+{
+    return CoordSysIdOfEpsg(found.Epsg);
+}
+
+} // namespace
+
+qint32 NextTableID()
+{
+    return ++GTableIDs;
+}
+
+qint32 NextCacheID()
+{
+    return ++GCacheIDs;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TSimpleFeatureTable::TSimpleFeatureTable(TSimpleFeatureEntry *database, const TFoundTable &found, qint32 csId)
+    : FDatabase(database), FFound(found), FTableID(NextTableID())
+{
+    FName = found.Name;
+    FCaption = found.Caption;
+    FCsID = csId;
+}
+
+void TSimpleFeatureTable::Refound(const TFoundTable &found, qint32 csId)
+{
+    FFound = found;
+    FCsID = csId;
+}
+
+ComPtr<IUnknown> TSimpleFeatureTable::dataSource()
+{
+    return FDatabase ? FDatabase->dataSource() : ComPtr<IUnknown>();
+}
+
+void TSimpleFeatureTable::connect(qint32)
+{
+    if (!FDatabase)
+        throw EOleError(QStringLiteral("%1: the table belongs to no database").arg(FName), E_FAIL);
+    if (!FDatabase->connected())
+        FDatabase->connect(0);
+    FConnected = true;
+}
+
+void TSimpleFeatureTable::disconnect()
+{
+    FConnected = false;
+}
+
+ComPtr<ITSimpleFeatureEntry> TSimpleFeatureTable::database()
+{
+    return ComPtr<ITSimpleFeatureEntry>(FDatabase);
+}
+
+QString TSimpleFeatureTable::cacheName()
+{
+    return QStringLiteral("%1.%2").arg(FDatabase ? FDatabase->name() : QString(), FName);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TSimpleFeatureEntry::TSimpleFeatureEntry() : FCacheID(NextCacheID()) {}
+
+TSimpleFeatureEntry::~TSimpleFeatureEntry()
+{
+    for (auto &t : FTables)
+        t->Detach();
+}
+
+ComPtr<IUnknown> TSimpleFeatureEntry::dataSource()
+{
+    if (!FConnected)
+        return {};
+    QMap<qint32, TSourceTable> sources;
+    for (const auto &t : FTables)
+        sources.insert(t->tableID(), t->Found().Source);
+    return ComPtr<IUnknown>(new TFeatureSource(sources));
+}
+
+void TSimpleFeatureEntry::connect(qint32 mode)
+{
+    QList<TFoundTable> found;
+    try {
+        found = ScanSource(SourceAccessOf(provider(), FItemPath));
+    } catch (const ESourceError &e) {
+        throw EOleError(e.Message(), E_FAIL);
+    }
+    // Tables met again keep their objects and IDs; new ones are added, vanished ones dropped.
+    std::vector<ComPtr<TSimpleFeatureTable>> tables;
+    for (const TFoundTable &f : found) {
+        ComPtr<TSimpleFeatureTable> table;
+        for (auto &old : FTables)
+            if (old->Found().Source.LayerName == f.Source.LayerName && old->Found().Source.CadValue == f.Source.CadValue
+                && old->Found().Source.CadKind == f.Source.CadKind) {
+                table = old;
+                table->Refound(f, CsIdOf(f));
+                break;
+            }
+        if (!table)
+            table = ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, f, CsIdOf(f)));
+        tables.push_back(table);
+    }
+    for (auto &old : FTables)
+        if (std::find(tables.begin(), tables.end(), old) == tables.end())
+            old->Detach();
+    FTables = std::move(tables);
+    FConnected = true;
+    for (auto &t : FTables)
+        if (mode == 1)
+            t->connect(1);
+    // The database's system, unless the opener set one: the one its tables share.
+    if (FCsID == 0 && !FTables.empty()) {
+        const qint32 first = FTables.front()->csID();
+        bool same = true;
+        for (auto &t : FTables)
+            same = same && t->csID() == first;
+        if (same && first)
+            FCsID = first;
+    }
+}
+
+void TSimpleFeatureEntry::disconnect()
+{
+    for (auto &t : FTables)
+        t->disconnect();
+    FConnected = false;
+}
+
+ComPtr<ITSimpleFeatureTables> TSimpleFeatureEntry::tables()
+{
+    return ComPtr<ITSimpleFeatureTables>(new TSimpleFeatureTableList(this));
+}
+
+ComPtr<ITSimpleFeatureTable> TSimpleFeatureEntry::findTableByName(const QString &name)
+{
+    for (auto &t : FTables)
+        if (t->name().compare(name, Qt::CaseInsensitive) == 0)
+            return ComPtr<ITSimpleFeatureTable>(t.get());
+    return {};
+}
+
+ComPtr<ITSimpleFeatureTable> TSimpleFeatureEntry::findTableByID(qint32 tableId)
+{
+    return ComPtr<ITSimpleFeatureTable>(TableByID(tableId).get());
+}
+
+ComPtr<TSimpleFeatureTable> TSimpleFeatureEntry::TableByID(qint32 tableId)
+{
+    for (auto &t : FTables)
+        if (t->tableID() == tableId)
+            return t;
+    return {};
+}
+
+QStringList TSimpleFeatureEntry::featureDatasets()
+{
+    // Sources read through OGR have no feature datasets; every table stands alone.
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+ComPtr<ITDataEntry> TDataCollection::item(qint32 index)
+{
+    return index >= 0 && index < count() ? FItems[size_t(index)] : ComPtr<ITDataEntry>();
+}
+
+HRESULT TDataCollection::insert(qint32 index, const ComPtr<ITDataEntry> &entry)
+{
+    if (!entry)
+        return E_INVALIDARG;
+    for (const auto &e : FItems)
+        if (SameObject(e.get(), entry.get()))
+            return E_INVALIDARG;
+    index = qBound(0, index, count());
+    FItems.insert(FItems.begin() + index, entry);
+    return S_OK;
+}
+
+ComPtr<ITDataEntry> TDataCollection::itemByName(const QString &name)
+{
+    return item(indexOfName(name));
+}
+
+qint32 TDataCollection::indexOfName(const QString &name)
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->name().compare(name, Qt::CaseInsensitive) == 0)
+            return qint32(i);
+    return -1;
+}
+
+HRESULT TDataCollection::Delete(qint32 index)
+{
+    if (index < 0 || index >= count())
+        return DISP_E_BADINDEX;
+    ComPtr<ITDataEntry> entry = FItems[size_t(index)];
+    FItems.erase(FItems.begin() + index);
+    if (entry->connected())
+        entry->disconnect();
+    return S_OK;
+}
+
+HRESULT TDataCollection::clear()
+{
+    std::vector<ComPtr<ITDataEntry>> items;
+    items.swap(FItems);
+    for (auto &e : items)
+        if (e->connected())
+            e->disconnect();
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void TDataSet::open(const ComPtr<ITSimpleFeatureTable> &table)
+{
+    close();
+    if (!table)
+        throw EOleError(QStringLiteral("No table to open"), E_INVALIDARG);
+    ComPtr<ITSimpleFeatureEntry> database = table->database();
+    auto *ownTable = dynamic_cast<TSimpleFeatureTable *>(table.get());
+    if (!database || !ownTable)
+        throw EOleError(QStringLiteral("%1: the table belongs to no database").arg(table->name()), E_INVALIDARG);
+    if (!table->connected())
+        throw EOleError(QStringLiteral("%1: the table is not connected").arg(table->cacheName()), E_FAIL);
+    try {
+        FReader = ComPtr<TOgrFeatureReader>(new TOgrFeatureReader(ownTable->Found().Source));
+    } catch (const ESourceError &e) {
+        throw EOleError(e.Message(), E_FAIL);
+    }
+    FFields = ownTable->Found().Fields;
+    FTableName = table->cacheName();
+    FCount = FReader->featureCount();
+    first();
+}
+
+void TDataSet::close()
+{
+    FReader = nullptr;
+    FFields.clear();
+    FCount = 0;
+    FNumber = 0;
+    FEnd = true;
+}
+
+TDataField TDataSet::field(qint32 index)
+{
+    if (index < 0 || index >= fieldCount())
+        throw EOleError(QStringLiteral("%1: no column %2").arg(FTableName).arg(index), DISP_E_BADINDEX);
+    return FFields[index];
+}
+
+qint32 TDataSet::fieldIndex(const QString &name)
+{
+    for (qsizetype i = 0; i < FFields.size(); ++i)
+        if (FFields[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return qint32(i);
+    return -1;
+}
+
+bool TDataSet::first()
+{
+    if (!FReader)
+        return false;
+    FReader->reset();
+    FNumber = 0;
+    return next();
+}
+
+bool TDataSet::next()
+{
+    if (!FReader)
+        return false;
+    FEnd = !FReader->next();
+    if (!FEnd)
+        ++FNumber;
+    return !FEnd;
+}
+
+OleVariant TDataSet::Current(const QString &name)
+{
+    if (FEnd || !FReader)
+        throw EOleError(QStringLiteral("%1: no current record").arg(FTableName), E_FAIL);
+    if (fieldIndex(name) < 0)
+        throw EOleError(QStringLiteral("%1: no column \"%2\"").arg(FTableName, name), DISP_E_MEMBERNOTFOUND);
+    return FReader->value(name);
+}
+
+qint64 TDataSet::asInteger(const QString &name)
+{
+    const OleVariant v = Current(name);
+    return v.IsNull() || v.IsEmpty() ? 0 : v.AsInt64();
+}
+
+double TDataSet::asDouble(const QString &name)
+{
+    const OleVariant v = Current(name);
+    return v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
+}
+
+QString TDataSet::asText(const QString &name)
+{
+    const OleVariant v = Current(name);
+    return v.IsNull() || v.IsEmpty() ? QString() : v.AsString();
+}
+
+OleVariant TDataSet::value(const QString &name)
+{
+    return Current(name);
+}
+
+qint64 TDataSet::rowKey()
+{
+    return FEnd || !FReader ? -1 : FReader->recordNumber();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+qint32 TMRKernelDataObject::cacheReady(qint32 kind, qint32 id)
+{
+    if (kind != 0 || !FCollection)
+        return 0;
+    for (qint32 i = 0; i < FCollection->count(); ++i) {
+        ComPtr<ITSimpleFeatureEntry> e = FCollection->item(i).query<ITSimpleFeatureEntry>();
+        if (e && e->cacheID() == id)
+            return e->connected() ? 1 : 0;
+    }
+    return 0;
+}

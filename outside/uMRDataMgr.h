@@ -1,0 +1,209 @@
+// The data manager's objects: the data collection, feature databases (TSimpleFeatureEntry) with their tables, the
+// data set and the kernel's data object. Further entry kinds (rasters, grids, map sheets) derive from
+// TDataEntryImpl like the feature entries do.
+#pragma once
+
+#include "outside/uMRDataMgrIntf.h"
+#include "outside/uOgrSource.h"
+
+#include <QMutex>
+#include <memory>
+#include <vector>
+
+inline const QString PROGID_SIMPLEFEATUREENTRY = QStringLiteral("MRDataMgr2.TSimpleFeatureEntry");
+inline const QString PROGID_DATASET = QStringLiteral("MRDataMgr2.TDataSet");
+
+// The next number of a run-wide sequence (table IDs, cache IDs): never reused while the program runs.
+qint32 NextTableID();
+qint32 NextCacheID();
+
+// The properties every entry has.
+template<class I>
+class TDataEntryImpl : public TComObject, public I {
+public:
+    QString name() override { return FName; }
+    void setName(const QString &name) override { FName = name; }
+    QString caption() override { return FCaption; }
+    void setCaption(const QString &caption) override { FCaption = caption; }
+    qint32 csID() override { return FCsID; }
+    void setCsID(qint32 id) override { FCsID = id; }
+    qint32 flags() override { return FFlags; }
+    void setFlags(qint32 flags) override { FFlags = flags; }
+    bool selected() override { return FSelected; }
+    void setSelected(bool selected) override { FSelected = selected; }
+    quint32 creationTick() override { return FCreationTick; }
+    void setCreationTick(quint32 tick) override { FCreationTick = tick; }
+    qint32 usageMark() override { return FUsageMark; }
+    void setUsageMark(qint32 mark) override { FUsageMark = mark; }
+    bool connected() override { return FConnected; }
+    bool modified() override { return (FFlags & DATAFLAG_MODIFIED) != 0; }
+    void setModified(bool modified) override
+    {
+        FFlags = modified ? (FFlags | DATAFLAG_MODIFIED) : (FFlags & ~DATAFLAG_MODIFIED);
+    }
+    bool reconnect() override { return FReconnect; }
+    void setReconnect(bool reconnect) override { FReconnect = reconnect; }
+    qint32 saveOption() override { return FSaveOption; }
+    void setSaveOption(qint32 option) override { FSaveOption = option; }
+    qint32 defaultCS() override { return FDefaultCS; }
+    void setDefaultCS(qint32 id) override { FDefaultCS = id; }
+    qint32 decompressed() override { return 0; }
+    void finishConnect() override {}
+
+protected:
+    QString FName, FCaption;
+    qint32 FCsID = 0;
+    qint32 FFlags = 0;
+    bool FSelected = false;
+    quint32 FCreationTick = 0;
+    qint32 FUsageMark = 0;
+    bool FConnected = false;
+    bool FReconnect = true;
+    qint32 FSaveOption = 0;
+    qint32 FDefaultCS = 0;
+};
+
+class TSimpleFeatureEntry;
+
+class TSimpleFeatureTable : public TDataEntryImpl<ITSimpleFeatureTable> {
+public:
+    TSimpleFeatureTable(TSimpleFeatureEntry *database, const TFoundTable &found, qint32 csId);
+
+    qint32 entryType() override { return DATAENTRY_TABLE; }
+    ComPtr<IUnknown> dataSource() override;
+    void connect(qint32 mode) override;
+    void disconnect() override;
+
+    ComPtr<ITSimpleFeatureEntry> database() override;
+    qint32 geometryType() override { return FFound.GeometryType; }
+    qint32 tableID() override { return FTableID; }
+    bool isTextTable() override { return FFound.Source.TextTable; }
+    QString cacheName() override;
+    QString sourceText1() override { return FFound.Source.Access.DisplayPath; }
+    QString sourceText2() override { return FFound.Name; }
+
+    const TFoundTable &Found() const { return FFound; }
+    // What a new scan of the source found for this table (reconnection).
+    void Refound(const TFoundTable &found, qint32 csId);
+    // The database lets go of the table.
+    void Detach() { FDatabase = nullptr; }
+
+private:
+    TSimpleFeatureEntry *FDatabase; // not owned: the database owns its tables
+    TFoundTable FFound;
+    qint32 FTableID;
+};
+
+class TSimpleFeatureTables;
+
+class TSimpleFeatureEntry : public TDataEntryImpl<ITSimpleFeatureEntry> {
+public:
+    TSimpleFeatureEntry();
+    ~TSimpleFeatureEntry() override;
+
+    qint32 entryType() override { return DATAENTRY_DATABASE; }
+    ComPtr<IUnknown> dataSource() override;
+    void connect(qint32 mode) override;
+    void disconnect() override;
+
+    QString provider() override { return FProvider.isEmpty() ? PROVIDER_MIREL : FProvider; }
+    void setProvider(const QString &progId) override { FProvider = progId; }
+    QString itemPath() override { return FItemPath; }
+    // A password written into a connection text or address goes to the credential store, never into the path.
+    void setItemPath(const QString &path) override { FItemPath = KeepPasswordApart(path); }
+    ComPtr<ITSimpleFeatureTables> tables() override;
+    ComPtr<ITSimpleFeatureTable> findTableByName(const QString &name) override;
+    ComPtr<ITSimpleFeatureTable> findTableByID(qint32 tableId) override;
+
+    QString parameters() override { return FParameters; }
+    void setParameters(const QString &parameters) override { FParameters = parameters; }
+    OleVariant kernelDataObject() override { return FKernelDataObject; }
+    void setKernelDataObject(const OleVariant &object) override { FKernelDataObject = object; }
+    qint32 dbfTableDrive() override { return FDbfTableDrive; }
+    void setDbfTableDrive(qint32 drive) override { FDbfTableDrive = drive; }
+    qint32 startValueA() override { return FStartValueA; }
+    void setStartValueA(qint32 value) override { FStartValueA = value; }
+    qint32 startValueB() override { return FStartValueB; }
+    void setStartValueB(qint32 value) override { FStartValueB = value; }
+    QString viewName() override { return FViewName; }
+    void setViewName(const QString &name) override { FViewName = name; }
+    QString viewKey() override { return FViewKey; }
+    void setViewKey(const QString &key) override { FViewKey = key; }
+
+    qint32 cacheID() override { return FCacheID; }
+    QString serverText() override { return FServerText; }
+    void setServerText(const QString &text) override { FServerText = text; }
+    qint32 accessState() override { return FConnected ? DATAACCESS_READONLY : DATAACCESS_NONE; }
+    qint32 codePage() override { return FCodePage; }
+    void setCodePage(qint32 codePage) override { FCodePage = codePage; }
+    QStringList featureDatasets() override;
+
+    // The tables in order (the table list object and the data source read them).
+    std::vector<ComPtr<TSimpleFeatureTable>> &Tables() { return FTables; }
+    ComPtr<TSimpleFeatureTable> TableByID(qint32 tableId);
+
+private:
+    QString FProvider, FItemPath, FParameters, FViewName, FViewKey, FServerText;
+    OleVariant FKernelDataObject;
+    qint32 FDbfTableDrive = 0;
+    qint32 FStartValueA = 0;
+    qint32 FStartValueB = 0;
+    qint32 FCacheID;
+    qint32 FCodePage = 0;
+    std::vector<ComPtr<TSimpleFeatureTable>> FTables;
+};
+
+class TDataCollection : public TComObject, public ITDataCollection {
+public:
+    qint32 count() override { return qint32(FItems.size()); }
+    ComPtr<ITDataEntry> item(qint32 index) override;
+    HRESULT insert(qint32 index, const ComPtr<ITDataEntry> &entry) override;
+    ComPtr<ITDataEntry> itemByName(const QString &name) override;
+    qint32 indexOfName(const QString &name) override;
+    HRESULT Delete(qint32 index) override;
+    HRESULT clear() override;
+
+private:
+    std::vector<ComPtr<ITDataEntry>> FItems;
+};
+
+class TDataSet : public TComObject, public ITDataSet {
+public:
+    void open(const ComPtr<ITSimpleFeatureTable> &table) override;
+    void close() override;
+    qint64 recordCount() override { return FCount; }
+    qint32 fieldCount() override { return qint32(FFields.size()); }
+    TDataField field(qint32 index) override;
+    qint32 fieldIndex(const QString &name) override;
+    bool first() override;
+    bool end() override { return FEnd; }
+    bool next() override;
+    qint64 asInteger(const QString &name) override;
+    double asDouble(const QString &name) override;
+    QString asText(const QString &name) override;
+    OleVariant value(const QString &name) override;
+    qint64 rowKey() override;
+    qint64 recordNumber() override { return FEnd ? 0 : FNumber; }
+
+private:
+    OleVariant Current(const QString &name);
+
+    ComPtr<TOgrFeatureReader> FReader;
+    QList<TDataField> FFields;
+    QString FTableName;
+    qint64 FCount = 0;
+    qint64 FNumber = 0;
+    bool FEnd = true;
+};
+
+// The kernel's data object over a data collection (held without a reference: the kernel owns both).
+class TMRKernelDataObject : public TComObject, public IMRKernelDataObject {
+public:
+    explicit TMRKernelDataObject(ITDataCollection *collection) : FCollection(collection) {}
+    qint32 cacheReady(qint32 kind, qint32 id) override;
+    qint32 dgnVersion(const QString &path) override { return DgnFileVersion(path); }
+    qint32 mdbFormat(const QString &path) override { return MdbFileFormat(path); }
+
+private:
+    ITDataCollection *FCollection;
+};

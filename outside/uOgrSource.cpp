@@ -1,0 +1,819 @@
+#include "outside/uOgrSource.h"
+#include "outside/uMRTransfers.h"
+
+#include "outside/uMRCSManager.h"
+#include "platform/uCredentials.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <mutex>
+
+namespace {
+
+QString Tr(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Collects GDAL's last error of this thread while it lives, and keeps GDAL quiet.
+class TQuietErrors {
+public:
+    TQuietErrors()
+    {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~TQuietErrors() { CPLPopErrorHandler(); }
+    static QString LastMessage()
+    {
+        const char *m = CPLGetLastErrorMsg();
+        return m && *m ? QString::fromUtf8(m) : QString();
+    }
+};
+
+[[noreturn]] void Fail(const QString &path, const QString &reason)
+{
+    throw ESourceError(QStringLiteral("%1: %2").arg(path, reason));
+}
+
+bool SameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray Utf8(const QString &s)
+{
+    return s.toUtf8();
+}
+
+qint32 GeometryTypeOf(OGRwkbGeometryType type)
+{
+    switch (wkbFlatten(type)) {
+    case wkbPoint: return GEOMTYPE_POINT;
+    case wkbLineString:
+    case wkbCircularString:
+    case wkbCompoundCurve: return GEOMTYPE_LINE;
+    case wkbPolygon:
+    case wkbCurvePolygon:
+    case wkbTriangle: return GEOMTYPE_AREA;
+    case wkbMultiPoint: return GEOMTYPE_MULTIPOINT;
+    case wkbMultiLineString:
+    case wkbMultiCurve: return GEOMTYPE_MULTILINE;
+    case wkbMultiPolygon:
+    case wkbMultiSurface:
+    case wkbPolyhedralSurface:
+    case wkbTIN: return GEOMTYPE_MULTIAREA;
+    default: return GEOMTYPE_NONE;
+    }
+}
+
+// The CAD kind of a feature: 1 points, 2 lines, 3 areas, 4 texts; 0 without geometry.
+qint32 CadKindOf(OGRFeature *feature)
+{
+    const OGRGeometry *g = feature->GetGeometryRef();
+    if (!g)
+        return 0;
+    const qint32 type = GeometryTypeOf(g->getGeometryType());
+    if (type == GEOMTYPE_POINT || type == GEOMTYPE_MULTIPOINT) {
+        const int text = feature->GetFieldIndex("Text");
+        if (text >= 0 && feature->IsFieldSetAndNotNull(text) && *feature->GetFieldAsString(text))
+            return 4;
+        return 1;
+    }
+    if (type == GEOMTYPE_LINE || type == GEOMTYPE_MULTILINE)
+        return 2;
+    if (type == GEOMTYPE_AREA || type == GEOMTYPE_MULTIAREA)
+        return 3;
+    // Collections: by their first member.
+    if (const OGRGeometryCollection *c = dynamic_cast<const OGRGeometryCollection *>(g); c && c->getNumGeometries()) {
+        const qint32 t = GeometryTypeOf(c->getGeometryRef(0)->getGeometryType());
+        return t == GEOMTYPE_POINT ? 1 : t == GEOMTYPE_LINE ? 2 : t == GEOMTYPE_AREA ? 3 : 0;
+    }
+    return 0;
+}
+
+TDataField FieldOf(const OGRFieldDefn *d)
+{
+    TDataField f;
+    f.Name = QString::fromUtf8(d->GetNameRef());
+    const int width = d->GetWidth();
+    switch (d->GetType()) {
+    case OFTInteger:
+        f.Type = DBTYPE_I4;
+        f.Precision = width > 0 ? width : 10;
+        f.Size = 4;
+        break;
+    case OFTInteger64:
+        f.Type = DBTYPE_I8;
+        f.Precision = width > 0 ? width : 19;
+        f.Size = 8;
+        break;
+    case OFTReal:
+        if (width > 0) {
+            // A DBF numeric column keeps its declared width and decimals.
+            f.Type = DBTYPE_NUMERIC;
+            f.Precision = width;
+            f.Scale = d->GetPrecision();
+            f.Size = 19;
+        } else {
+            f.Type = DBTYPE_R8;
+            f.Precision = 15;
+            f.Size = 8;
+        }
+        break;
+    case OFTDate:
+        f.Type = DBTYPE_DBDATE;
+        f.Size = 6;
+        break;
+    case OFTTime:
+        f.Type = DBTYPE_DBTIME;
+        f.Size = 6;
+        break;
+    case OFTDateTime:
+        f.Type = DBTYPE_DBTIMESTAMP;
+        f.Size = 16;
+        break;
+    case OFTBinary:
+        f.Type = DBTYPE_BYTES;
+        f.Size = width;
+        break;
+    default:
+        f.Type = DBTYPE_STR;
+        f.Size = width;
+        break;
+    }
+    return f;
+}
+
+// The text columns a text table offers besides its own.
+void AddTextColumns(QList<TDataField> &fields)
+{
+    const auto has = [&](const QString &name) {
+        for (const TDataField &f : fields)
+            if (SameText(f.Name, name))
+                return true;
+        return false;
+    };
+    if (!has(QStringLiteral("_TEXT")))
+        fields << TDataField{QStringLiteral("_TEXT"), DBTYPE_STR, 0, 0, 255};
+    if (!has(QStringLiteral("_ANGLE")))
+        fields << TDataField{QStringLiteral("_ANGLE"), DBTYPE_R8, 15, 0, 8};
+    if (!has(QStringLiteral("_COLOR")))
+        fields << TDataField{QStringLiteral("_COLOR"), DBTYPE_I4, 10, 0, 4};
+}
+
+qint32 EpsgOf(const OGRSpatialReference *srs)
+{
+    if (!srs)
+        return 0;
+    OGRSpatialReference copy(*srs);
+    const char *name = copy.IsProjected() ? "PROJCS" : copy.IsGeographic() ? "GEOGCS" : nullptr;
+    if (const char *code = copy.GetAuthorityCode(name); code && SameText(QString::fromLatin1(copy.GetAuthorityName(name)), QStringLiteral("EPSG")))
+        return QByteArray(code).toInt();
+    if (copy.AutoIdentifyEPSG() == OGRERR_NONE)
+        if (const char *code = copy.GetAuthorityCode(name))
+            return QByteArray(code).toInt();
+    int count = 0;
+    int *confidence = nullptr;
+    OGRSpatialReferenceH *matches = OSRFindMatches(OGRSpatialReference::ToHandle(&copy), nullptr, &count, &confidence);
+    qint32 result = 0;
+    for (int i = 0; i < count && !result; ++i)
+        if (confidence[i] >= 90)
+            if (const char *code = OSRGetAuthorityCode(matches[i], nullptr))
+                result = QByteArray(code).toInt();
+    OSRFreeSRSArray(matches);
+    CPLFree(confidence);
+    return result;
+}
+
+// A shapefile's header must promise exactly the bytes the file has.
+void CheckShapefile(const QString &shp)
+{
+    QFile f(shp);
+    if (!f.open(QIODevice::ReadOnly))
+        Fail(shp, Tr("the file cannot be read: ") + f.errorString());
+    const QByteArray header = f.read(100);
+    if (header.size() < 100)
+        Fail(shp, Tr("the file is truncated (its header is incomplete)"));
+    const auto be32 = [&](int at) {
+        return (quint32(quint8(header[at])) << 24) | (quint32(quint8(header[at + 1])) << 16)
+            | (quint32(quint8(header[at + 2])) << 8) | quint32(quint8(header[at + 3]));
+    };
+    if (be32(0) != 9994)
+        Fail(shp, Tr("the file is no shapefile"));
+    const qint64 declared = qint64(be32(24)) * 2;
+    if (declared != f.size())
+        Fail(shp, Tr("the file is truncated or damaged (its header gives %1 bytes, the file has %2)")
+                      .arg(declared)
+                      .arg(f.size()));
+    const QFileInfo info(shp);
+    const QDir dir = info.absoluteDir();
+    for (const QString &prj : dir.entryList({info.completeBaseName() + QStringLiteral(".prj")}, QDir::Files)) {
+        QFile p(dir.filePath(prj));
+        if (!p.open(QIODevice::ReadOnly))
+            Fail(p.fileName(), Tr("the projection file cannot be read: ") + p.errorString());
+        const QByteArray text = p.readAll().trimmed();
+        OGRSpatialReference srs;
+        TQuietErrors quiet;
+        if (text.isEmpty() || srs.SetFromUserInput(text.constData()) != OGRERR_NONE)
+            Fail(p.fileName(), Tr("the projection file holds no coordinate system definition"));
+    }
+}
+
+bool IsOleCompoundFile(const QByteArray &head)
+{
+    static const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    return head.startsWith(ole);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace {
+const QRegularExpression &PgPassword()
+{
+    static const QRegularExpression re(QStringLiteral("(^|\\s|:)password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression &UrlUserInfo()
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)([^/@:]*)(?::([^/@]*))?@"));
+    return re;
+}
+// The account of a PostGIS connection text in the credential store: the text without "PG:", blanks folded.
+QString PgAccount(const QString &text)
+{
+    return (text.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) ? text.mid(3) : text).simplified();
+}
+} // namespace
+
+QString KeepPasswordApart(const QString &path)
+{
+    QString cleaned = path;
+    QString password;
+    bool found = false;
+    const bool pg = path.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) || path.contains(QLatin1String("dbname="));
+    if (pg) {
+        const QRegularExpressionMatch m = PgPassword().match(path);
+        if (m.hasMatch()) {
+            found = true;
+            password = m.captured(2);
+            if (password.startsWith(QLatin1Char('\'')) && password.endsWith(QLatin1Char('\'')) && password.size() >= 2) {
+                password = password.mid(1, password.size() - 2);
+                password.replace(QLatin1String("\\'"), QLatin1String("'")).replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            }
+            cleaned = (path.left(m.capturedStart(0)) + m.captured(1) + path.mid(m.capturedEnd(0))).simplified();
+        }
+    } else {
+        const QRegularExpressionMatch m = UrlUserInfo().match(path);
+        if (m.hasMatch() && m.capturedStart(3) >= 0) {
+            found = true;
+            password = QUrl::fromPercentEncoding(m.captured(3).toUtf8());
+            cleaned = m.captured(1) + m.captured(2) + QLatin1Char('@') + path.mid(m.capturedEnd(0));
+        }
+    }
+    if (found && !password.isEmpty())
+        CredentialStore().StoreSecret(PASSWORD_SERVICE, pg ? PgAccount(cleaned) : cleaned, password);
+    return cleaned;
+}
+
+THttpAuthScope::THttpAuthScope(const TSourceAccess &access)
+{
+    if (access.HttpUserPwd.isEmpty())
+        return;
+    // Scopes nest (a reader's call inside a scan): each gives back what it found.
+    const char *userPwd = CPLGetThreadLocalConfigOption("GDAL_HTTP_USERPWD", nullptr);
+    const char *auth = CPLGetThreadLocalConfigOption("GDAL_HTTP_AUTH", nullptr);
+    FSavedUserPwd = userPwd ? QByteArray(userPwd) : QByteArray();
+    FSavedAuth = auth ? QByteArray(auth) : QByteArray();
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", access.HttpUserPwd.toUtf8().constData());
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_AUTH", "BASIC");
+    FSet = true;
+}
+
+THttpAuthScope::~THttpAuthScope()
+{
+    if (!FSet)
+        return;
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_USERPWD", FSavedUserPwd.isNull() ? nullptr : FSavedUserPwd.constData());
+    CPLSetThreadLocalConfigOption("GDAL_HTTP_AUTH", FSavedAuth.isNull() ? nullptr : FSavedAuth.constData());
+}
+
+void InitGdal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Offline: no network for projection grids, nothing fetched while a source is read.
+        CPLSetConfigOption("PROJ_NETWORK", "OFF");
+        OSRSetPROJEnableNetwork(FALSE);
+        CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "30");
+        // Sources are never written: no side files (.aux.xml) either.
+        CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        GDALAllRegister();
+    });
+}
+
+TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
+{
+    InitGdal();
+    TSourceAccess access;
+    access.OpenPath = itemPath;
+    access.DisplayPath = itemPath;
+    const auto noReader = [&](const QString &format) -> TSourceAccess {
+        Fail(itemPath, Tr("%1 data cannot be read: this system has no reader for that format").arg(format));
+    };
+    const QString ext = QFileInfo(itemPath).suffix().toLower();
+    if (SameText(provider, PROVIDER_SHP)) {
+        access.Drivers = {QStringLiteral("ESRI Shapefile")};
+    } else if (SameText(provider, PROVIDER_OGR)) {
+        if (QFileInfo(itemPath).isDir()) {
+            // A MapInfo folder, unless it holds shapefiles only.
+            access.Drivers = {QStringLiteral("MapInfo File"), QStringLiteral("ESRI Shapefile")};
+        }
+    } else if (SameText(provider, PROVIDER_DGN)) {
+        const qint32 version = DgnFileVersion(itemPath);
+        if (version == 8)
+            return noReader(Tr("DGN version 8"));
+        access.Drivers = {QStringLiteral("DGN")};
+        access.Cad = true;
+        access.CadLayerField = QStringLiteral("Level");
+    } else if (SameText(provider, PROVIDER_DGN8)) {
+        return noReader(Tr("DGN version 8"));
+    } else if (SameText(provider, PROVIDER_DWG)) {
+        access.Cad = true;
+        access.CadLayerField = QStringLiteral("Layer");
+        if (ext == QLatin1String("dwg")) {
+            if (!GetGDALDriverManager()->GetDriverByName("CAD"))
+                return noReader(Tr("DWG"));
+            access.Drivers = {QStringLiteral("CAD")};
+        } else {
+            access.Drivers = {QStringLiteral("DXF")};
+        }
+    } else if (SameText(provider, PROVIDER_POSTGIS)) {
+        // The connection text never holds the password; the credential store does.
+        QString text = PgAccount(itemPath);
+        access.DisplayPath = QStringLiteral("PG:") + text;
+        QString password;
+        if (CredentialStore().ReadSecret(PASSWORD_SERVICE, text, password) && !password.isEmpty()) {
+            QString quoted = password;
+            quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+            text += QStringLiteral(" password='%1'").arg(quoted);
+        }
+        access.OpenPath = QStringLiteral("PG:") + text;
+        access.Drivers = {QStringLiteral("PostgreSQL")};
+    } else if (SameText(provider, PROVIDER_WFS)) {
+        QString url = itemPath;
+        if (url.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive))
+            url = url.mid(4);
+        access.DisplayPath = url;
+        // The user goes with the requests, not in the address; the password comes from the credential store.
+        const QRegularExpressionMatch m = UrlUserInfo().match(url);
+        if (m.hasMatch()) {
+            QString password;
+            CredentialStore().ReadSecret(PASSWORD_SERVICE, url, password);
+            access.HttpUserPwd = QUrl::fromPercentEncoding(m.captured(2).toUtf8()) + QLatin1Char(':') + password;
+            url = m.captured(1) + url.mid(m.capturedEnd(0));
+        }
+        access.OpenPath = QStringLiteral("WFS:") + url;
+        access.Drivers = {QStringLiteral("WFS")};
+    } else if (SameText(provider, PROVIDER_MIREL) || SameText(provider, PROVIDER_MDBSHP)) {
+        if (ext != QLatin1String("mdb"))
+            return noReader(Tr("Native block"));
+        if (!GetGDALDriverManager()->GetDriverByName("PGeo") && !GetGDALDriverManager()->GetDriverByName("ODBC"))
+            return noReader(Tr("MDB"));
+        access.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};
+    } else if (SameText(provider, PROVIDER_OCI)) {
+        return noReader(Tr("Oracle view"));
+    } else if (SameText(provider, PROVIDER_VYK)) {
+        return noReader(Tr("VYK"));
+    } else if (SameText(provider, PROVIDER_ATLAS)) {
+        return noReader(Tr("Atlas DMT"));
+    } else if (SameText(provider, PROVIDER_GEOMEDIA)) {
+        return noReader(Tr("GeoMedia"));
+    } else {
+        Fail(itemPath, Tr("the data provider \"%1\" is not known").arg(provider));
+    }
+    return access;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TGdalSource::TGdalSource(const TSourceAccess &access)
+{
+    InitGdal();
+    TQuietErrors quiet;
+    QList<QByteArray> drivers;
+    for (const QString &d : access.Drivers)
+        drivers << Utf8(d);
+    std::vector<const char *> allowed;
+    for (const QByteArray &d : drivers)
+        if (GetGDALDriverManager()->GetDriverByName(d.constData()))
+            allowed.push_back(d.constData());
+    if (!access.Drivers.isEmpty() && allowed.empty())
+        Fail(access.DisplayPath, Tr("no reader for this format is installed"));
+    allowed.push_back(nullptr);
+    const QByteArray path = Utf8(access.OpenPath);
+    THttpAuthScope auth(access);
+    FDataset = GDALDataset::FromHandle(GDALOpenEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                                  access.Drivers.isEmpty() ? nullptr : allowed.data(), nullptr, nullptr));
+    if (!FDataset) {
+        QString reason = TQuietErrors::LastMessage();
+        // A connection text may hold the password; GDAL's message may repeat it.
+        if (access.OpenPath != access.DisplayPath && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
+            reason.clear();
+        Fail(access.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
+    }
+}
+
+TGdalSource::~TGdalSource()
+{
+    if (FDataset)
+        GDALClose(GDALDataset::ToHandle(FDataset));
+}
+
+OGRLayer *TGdalSource::layer(const QString &name) const
+{
+    return FDataset->GetLayerByName(Utf8(name).constData());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+QList<TFoundTable> ScanSource(const TSourceAccess &access)
+{
+    const bool connection = access.OpenPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
+        || access.OpenPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive);
+    const bool shapefiles = access.Drivers == QStringList{QStringLiteral("ESRI Shapefile")};
+    if (!connection) {
+        const QFileInfo info(access.OpenPath);
+        if (access.OpenPath.isEmpty() || !info.exists())
+            Fail(access.DisplayPath, Tr("the file or folder does not exist"));
+        if (info.isDir()) {
+            const QDir dir(access.OpenPath);
+            if (dir.entryList(QDir::Files).isEmpty())
+                Fail(access.DisplayPath, Tr("the folder is empty"));
+            if (shapefiles) {
+                const QStringList shps = dir.entryList({QStringLiteral("*.shp"), QStringLiteral("*.SHP")}, QDir::Files);
+                if (shps.isEmpty())
+                    Fail(access.DisplayPath, Tr("the folder holds no shapefiles"));
+                for (const QString &shp : shps)
+                    CheckShapefile(dir.filePath(shp));
+            }
+        } else if (shapefiles) {
+            if (info.suffix().compare(QLatin1String("shp"), Qt::CaseInsensitive) != 0)
+                Fail(access.DisplayPath, Tr("the file is no shapefile (.shp)"));
+            CheckShapefile(access.OpenPath);
+        } else if (info.size() == 0) {
+            Fail(access.DisplayPath, Tr("the file is empty"));
+        } else if (info.suffix().compare(QLatin1String("gpkg"), Qt::CaseInsensitive) == 0) {
+            QFile f(access.OpenPath);
+            if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
+                Fail(access.DisplayPath, Tr("the file is no GeoPackage (it holds no SQLite database)"));
+        }
+    }
+
+    THttpAuthScope auth(access);
+    TGdalSource source(access);
+    GDALDataset *ds = source.dataset();
+    TQuietErrors quiet;
+    QList<TFoundTable> tables;
+    if (ds->GetLayerCount() == 0)
+        Fail(access.DisplayPath, Tr("the source holds no tables"));
+    for (int i = 0; i < ds->GetLayerCount(); ++i) {
+        OGRLayer *layer = ds->GetLayer(i);
+        const QString layerName = QString::fromUtf8(layer->GetName());
+        OGRFeatureDefn *defn = layer->GetLayerDefn();
+        QList<TDataField> fields;
+        for (int f = 0; f < defn->GetFieldCount(); ++f)
+            fields << FieldOf(defn->GetFieldDefn(f));
+        const qint32 epsg = EpsgOf(layer->GetSpatialRef());
+        if (!access.Cad) {
+            TFoundTable t;
+            t.Source.Access = access;
+            t.Source.LayerName = layerName;
+            t.Name = layerName;
+            t.Caption = layerName;
+            t.Epsg = epsg;
+            t.Fields = fields;
+            t.GeometryType = GeometryTypeOf(layer->GetGeomType());
+            if (t.GeometryType == GEOMTYPE_NONE && defn->GetGeomFieldCount() > 0) {
+                // A layer of any geometry: by its first feature that has one.
+                layer->ResetReading();
+                while (OGRFeature *feature = layer->GetNextFeature()) {
+                    const OGRGeometry *g = feature->GetGeometryRef();
+                    const qint32 type = g ? GeometryTypeOf(g->getGeometryType()) : GEOMTYPE_NONE;
+                    OGRFeature::DestroyFeature(feature);
+                    if (type != GEOMTYPE_NONE) {
+                        t.GeometryType = type;
+                        break;
+                    }
+                }
+                layer->ResetReading();
+            }
+            t.Count = layer->GetFeatureCount(TRUE);
+            if (t.Count < 0)
+                Fail(access.DisplayPath, Tr("the table \"%1\" cannot be read: %2").arg(layerName, TQuietErrors::LastMessage()));
+            tables << t;
+            continue;
+        }
+        // Drawings: one table per layer (level) and kind of element, in the order met.
+        const QByteArray layerField = Utf8(access.CadLayerField);
+        QMap<QString, qint32> index; // layer + kind -> position in tables
+        layer->ResetReading();
+        CPLErrorReset();
+        while (OGRFeature *feature = layer->GetNextFeature()) {
+            const qint32 kind = CadKindOf(feature);
+            const QString value = QString::fromUtf8(feature->GetFieldAsString(layerField.constData()));
+            OGRFeature::DestroyFeature(feature);
+            if (kind == 0)
+                continue;
+            const QString key = value + QLatin1Char('\n') + QString::number(kind);
+            auto it = index.find(key);
+            if (it == index.end()) {
+                static const char *suffix[] = {"", "_P", "_L", "_A", "_T"};
+                TFoundTable t;
+                t.Source.Access = access;
+                t.Source.LayerName = layerName;
+                t.Source.CadValue = value;
+                t.Source.CadKind = kind;
+                t.Source.TextTable = kind == 4;
+                t.Name = value + QString::fromLatin1(suffix[kind]);
+                t.Caption = value;
+                t.Epsg = epsg;
+                t.Fields = fields;
+                if (kind == 4)
+                    AddTextColumns(t.Fields);
+                t.GeometryType = kind == 4 ? GEOMTYPE_POINT : kind;
+                it = index.insert(key, qint32(tables.size()));
+                tables << t;
+            }
+            ++tables[*it].Count;
+        }
+        if (CPLGetLastErrorType() >= CE_Failure)
+            Fail(access.DisplayPath, Tr("the drawing cannot be read: %1").arg(TQuietErrors::LastMessage()));
+    }
+    return tables;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table) : FTable(table), FSource(table.Access)
+{
+    THttpAuthScope auth(FTable.Access);
+    FLayer = FSource.layer(table.LayerName);
+    if (!FLayer)
+        Fail(table.Access.DisplayPath, Tr("the table \"%1\" does not exist").arg(table.LayerName));
+    FLayer->ResetReading();
+}
+
+TOgrFeatureReader::~TOgrFeatureReader()
+{
+    if (FFeature)
+        OGRFeature::DestroyFeature(FFeature);
+}
+
+void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, double vMax)
+{
+    THttpAuthScope auth(FTable.Access);
+    FLayer->SetSpatialFilterRect(qMin(hMin, hMax), qMin(vMin, vMax), qMax(hMin, hMax), qMax(vMin, vMax));
+    reset();
+}
+
+void TOgrFeatureReader::clearSpatialFilter()
+{
+    THttpAuthScope auth(FTable.Access);
+    FLayer->SetSpatialFilter(nullptr);
+    reset();
+}
+
+void TOgrFeatureReader::reset()
+{
+    THttpAuthScope auth(FTable.Access);
+    if (FFeature) {
+        OGRFeature::DestroyFeature(FFeature);
+        FFeature = nullptr;
+    }
+    FLayer->ResetReading();
+}
+
+bool TOgrFeatureReader::Accepts(OGRFeature *feature) const
+{
+    if (FTable.CadKind == 0)
+        return true;
+    if (CadKindOf(feature) != FTable.CadKind)
+        return false;
+    return QString::fromUtf8(feature->GetFieldAsString(Utf8(FTable.Access.CadLayerField).constData())) == FTable.CadValue;
+}
+
+bool TOgrFeatureReader::next()
+{
+    THttpAuthScope auth(FTable.Access);
+    if (FFeature) {
+        OGRFeature::DestroyFeature(FFeature);
+        FFeature = nullptr;
+    }
+    while (OGRFeature *feature = FLayer->GetNextFeature()) {
+        if (Accepts(feature)) {
+            FFeature = feature;
+            return true;
+        }
+        OGRFeature::DestroyFeature(feature);
+    }
+    return false;
+}
+
+qint64 TOgrFeatureReader::recordNumber()
+{
+    return FFeature ? qint64(FFeature->GetFID()) : -1;
+}
+
+const OGRGeometry *TOgrFeatureReader::geometry()
+{
+    return FFeature ? FFeature->GetGeometryRef() : nullptr;
+}
+
+OleVariant TOgrFeatureReader::value(const QString &column)
+{
+    return FFeature ? FeatureValue(FFeature, column, FTable.TextTable) : OleVariant();
+}
+
+QStringList TOgrFeatureReader::columns()
+{
+    THttpAuthScope auth(FTable.Access);
+    QStringList list;
+    OGRFeatureDefn *defn = FLayer->GetLayerDefn();
+    for (int i = 0; i < defn->GetFieldCount(); ++i)
+        list << QString::fromUtf8(defn->GetFieldDefn(i)->GetNameRef());
+    if (FTable.TextTable) {
+        QList<TDataField> fields;
+        for (const QString &n : list)
+            fields << TDataField{n};
+        AddTextColumns(fields);
+        for (qsizetype i = list.size(); i < fields.size(); ++i)
+            list << fields[i].Name;
+    }
+    return list;
+}
+
+bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double &vMax)
+{
+    THttpAuthScope auth(FTable.Access);
+    OGREnvelope env;
+    bool have = false;
+    if (FTable.CadKind == 0) {
+        have = FLayer->GetExtent(&env, TRUE) == OGRERR_NONE;
+    } else {
+        // A drawing's table: the union of its own elements.
+        OGRGeometry *filter = FLayer->GetSpatialFilter() ? FLayer->GetSpatialFilter()->clone() : nullptr;
+        FLayer->SetSpatialFilter(nullptr);
+        reset();
+        while (next())
+            if (const OGRGeometry *g = geometry()) {
+                OGREnvelope e;
+                g->getEnvelope(&e);
+                if (have)
+                    env.Merge(e);
+                else
+                    env = e;
+                have = true;
+            }
+        FLayer->SetSpatialFilter(filter);
+        delete filter;
+        reset();
+    }
+    if (!have)
+        return false;
+    hMin = env.MinX;
+    vMin = env.MinY;
+    hMax = env.MaxX;
+    vMax = env.MaxY;
+    return true;
+}
+
+qint64 TOgrFeatureReader::featureCount()
+{
+    THttpAuthScope auth(FTable.Access);
+    if (FTable.CadKind == 0)
+        return FLayer->GetFeatureCount(TRUE);
+    if (FCount < 0 || FLayer->GetSpatialFilter()) {
+        qint64 n = 0;
+        reset();
+        while (next())
+            ++n;
+        reset();
+        if (FLayer->GetSpatialFilter())
+            return n;
+        FCount = n;
+    }
+    return FCount;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+OleVariant FeatureValue(OGRFeature *feature, const QString &column, bool textTable)
+{
+    const QByteArray name = Utf8(column);
+    const int i = feature->GetFieldIndex(name.constData());
+    if (i < 0) {
+        if (!textTable)
+            return OleVariant();
+        // The text columns of a text table, from the element's text and label style.
+        const QString style = QString::fromUtf8(feature->GetStyleString() ? feature->GetStyleString() : "");
+        if (SameText(column, QStringLiteral("_TEXT"))) {
+            const int t = feature->GetFieldIndex("Text");
+            return OleVariant::FromString(t >= 0 ? QString::fromUtf8(feature->GetFieldAsString(t)) : QString());
+        }
+        if (SameText(column, QStringLiteral("_ANGLE"))) {
+            static const QRegularExpression angle(QStringLiteral("LABEL\\([^)]*\\ba:(-?[0-9.]+)"));
+            const QRegularExpressionMatch m = angle.match(style);
+            return OleVariant::FromDouble(m.hasMatch() ? m.captured(1).toDouble() : 0.0);
+        }
+        if (SameText(column, QStringLiteral("_COLOR"))) {
+            static const QRegularExpression colour(QStringLiteral("LABEL\\([^)]*\\bc:#([0-9A-Fa-f]{6})"));
+            const QRegularExpressionMatch m = colour.match(style);
+            quint32 rgb = m.hasMatch() ? m.captured(1).toUInt(nullptr, 16) : 0;
+            const quint32 bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+            return OleVariant::FromI4(MirelColorCode(bgr));
+        }
+        return OleVariant();
+    }
+    if (!feature->IsFieldSetAndNotNull(i))
+        return OleVariant::Null();
+    switch (feature->GetFieldDefnRef(i)->GetType()) {
+    case OFTInteger: return OleVariant::FromI4(feature->GetFieldAsInteger(i));
+    case OFTInteger64: return OleVariant::FromI8(feature->GetFieldAsInteger64(i));
+    case OFTReal: return OleVariant::FromDouble(feature->GetFieldAsDouble(i));
+    case OFTDate:
+    case OFTDateTime: {
+        int y, mo, d, h, mi, tz;
+        float s;
+        feature->GetFieldAsDateTime(i, &y, &mo, &d, &h, &mi, &s, &tz);
+        const QDateTime dt(QDate(y, mo, d), QTime(h, mi, int(s), int((s - int(s)) * 1000)));
+        return OleVariant::FromDateTime(dt);
+    }
+    case OFTBinary: {
+        int size = 0;
+        const GByte *bytes = feature->GetFieldAsBinary(i, &size);
+        return OleVariant::FromBytes(QByteArray(reinterpret_cast<const char *>(bytes), size));
+    }
+    default: return OleVariant::FromString(QString::fromUtf8(feature->GetFieldAsString(i)));
+    }
+}
+
+qint32 DgnFileVersion(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(8);
+    if (IsOleCompoundFile(head))
+        return 8;
+    // A DGN 7 file starts with its design-file header element: type 9 at level 8, complex bits clear.
+    if (head.size() >= 4 && quint8(head[0]) == 0x08 && quint8(head[1]) == 0x09 && quint8(head[2]) == 0xFE
+        && quint8(head[3]) == 0x02)
+        return 7;
+    return 0;
+}
+
+qint32 MdbFileFormat(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(32);
+    if (head.mid(4, 15) != QByteArray("Standard Jet DB") && head.mid(4, 15) != QByteArray("Standard ACE DB"))
+        return 0;
+    f.close();
+    // The tables tell the kind; they are readable only through the MDB driver.
+    InitGdal();
+    TSourceAccess access;
+    access.OpenPath = path;
+    access.DisplayPath = path;
+    access.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};
+    try {
+        TGdalSource source(access);
+        QStringList names;
+        for (int i = 0; i < source.dataset()->GetLayerCount(); ++i)
+            names << QString::fromUtf8(source.dataset()->GetLayer(i)->GetName()).toUpper();
+        if (names.contains(QStringLiteral("GALIASTABLE")) || names.contains(QStringLiteral("GFEATURES")))
+            return 4;
+        if (names.contains(QStringLiteral("GDB_GEOMCOLUMNS")))
+            return 15;
+        return 2;
+    } catch (const ESourceError &) {
+        return 0;
+    }
+}

@@ -1,0 +1,138 @@
+// Reading feature sources with GDAL/OGR: which source a provider and path stand for, the checks made before a
+// source is trusted, the tables found in it, and the readers. Every GDAL handle here is opened read-only and
+// belongs to one object on one thread.
+#pragma once
+
+#include "outside/uMRDataMgrIntf.h"
+#include "platform/uSysUtils.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class GDALDataset;
+class OGRFeature;
+class OGRLayer;
+
+// A source that cannot be read; the message names the source and the reason.
+class ESourceError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// What GDAL is asked to open for an entry.
+struct TSourceAccess {
+    QString OpenPath;          // what GDAL opens (file, folder, "PG:..." ...)
+    QString DisplayPath;       // what messages name (never a password)
+    QStringList Drivers;       // the drivers allowed (empty: any vector driver)
+    bool Cad = false;          // one table per layer (level) and geometry kind; texts make text tables
+    QString CadLayerField;     // "Layer" (DXF, DWG) or "Level" (DGN)
+    QString HttpUserPwd;       // "user:password" of a WFS address whose user has a stored password
+};
+
+// Moves a password written into a PostGIS connection text ("password=...") or an address ("https://user:pw@...")
+// into the credential store (service PASSWORD_SERVICE, the cleaned text as account) and answers the text without
+// it; other texts come back unchanged.
+QString KeepPasswordApart(const QString &path);
+
+// While it lives, GDAL's HTTP requests of this thread authenticate with the source's user and password.
+class THttpAuthScope {
+public:
+    explicit THttpAuthScope(const TSourceAccess &access);
+    ~THttpAuthScope();
+    THttpAuthScope(const THttpAuthScope &) = delete;
+    THttpAuthScope &operator=(const THttpAuthScope &) = delete;
+
+private:
+    bool FSet = false;
+    QByteArray FSavedUserPwd, FSavedAuth; // null when unset
+};
+
+// The table of a source: which layer and which part of it.
+struct TSourceTable {
+    TSourceAccess Access;
+    QString LayerName;    // the OGR layer
+    QString CadValue;     // CAD: the layer (level) the table holds
+    qint32 CadKind = 0;   // CAD: 1 points, 2 lines, 3 areas, 4 texts
+    bool TextTable = false;
+};
+
+// What a scan of a source found for one table.
+struct TFoundTable {
+    TSourceTable Source;
+    QString Name;
+    QString Caption;
+    qint32 GeometryType = GEOMTYPE_NONE;
+    qint32 Epsg = 0; // 0: the source names no system or none that has a code
+    QList<TDataField> Fields;
+    qint64 Count = 0;
+};
+
+// Registers GDAL's drivers once and sets it up for offline, quiet work.
+void InitGdal();
+
+// The source an entry of that provider (compared without regard to case) and path reads. Raises ESourceError for
+// a provider this system has no reader for, naming the format and the path. itemPath of PostGIS is a connection
+// text without password; the password comes from the credential store.
+TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath);
+
+// Checks and scans a source: the tables it holds with their columns, systems and counts. Raises ESourceError
+// naming the path and the reason (missing path, empty folder, damaged file, unreadable projection file ...).
+QList<TFoundTable> ScanSource(const TSourceAccess &access);
+
+// A GDAL dataset opened read-only for one user; closed with the object.
+class TGdalSource {
+public:
+    // Raises ESourceError naming the source when it cannot be opened.
+    explicit TGdalSource(const TSourceAccess &access);
+    ~TGdalSource();
+    TGdalSource(const TGdalSource &) = delete;
+    TGdalSource &operator=(const TGdalSource &) = delete;
+    GDALDataset *dataset() const { return FDataset; }
+    OGRLayer *layer(const QString &name) const;
+
+private:
+    GDALDataset *FDataset = nullptr;
+};
+
+// A reader over one table, with its own handle on the source.
+class TOgrFeatureReader : public TComObject, public IMRFeatureReader {
+public:
+    // Raises ESourceError when the source or its layer cannot be opened.
+    explicit TOgrFeatureReader(const TSourceTable &table);
+    ~TOgrFeatureReader() override;
+
+    void setSpatialFilter(double hMin, double vMin, double hMax, double vMax) override;
+    void clearSpatialFilter() override;
+    void reset() override;
+    bool next() override;
+    qint64 recordNumber() override;
+    const OGRGeometry *geometry() override;
+    OleVariant value(const QString &column) override;
+    QStringList columns() override;
+    bool extent(double &hMin, double &vMin, double &hMax, double &vMax) override;
+    qint64 featureCount() override;
+
+    // The current feature (null when none).
+    OGRFeature *feature() const { return FFeature; }
+
+private:
+    bool Accepts(OGRFeature *feature) const;
+
+    TSourceTable FTable;
+    TGdalSource FSource;
+    OGRLayer *FLayer = nullptr;
+    OGRFeature *FFeature = nullptr;
+    qint64 FCount = -1;
+};
+
+// The value of a column of a feature, including the text columns "_TEXT", "_ANGLE" and "_COLOR" of text tables
+// (from the feature's text and its label style). Null for NULL, Empty for an unknown column.
+OleVariant FeatureValue(OGRFeature *feature, const QString &column, bool textTable);
+
+
+// The DGN version of a file: 7 for a DGN 7 file, 8 for an OLE compound file, 0 otherwise.
+qint32 DgnFileVersion(const QString &path);
+// The kind of an MDB file: 2 plain, 4 GeoMedia, 15 MDB shapes, 0 when it cannot be read.
+qint32 MdbFileFormat(const QString &path);

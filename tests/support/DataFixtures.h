@@ -1,0 +1,39 @@
+// Small data sources written with GDAL into a folder of the test: shapefiles, a GeoPackage, drawings (DXF, DGN 7),
+// a MapInfo folder, GML, GeoJSON and CSV. Projected data is in S-JTSK with positive westing (H, x) and southing
+// (V, y), written as EPSG:5513; geographic data in WGS 84 (longitude, latitude).
+#pragma once
+
+#include <QString>
+
+class TTestDataBuilder {
+public:
+    // Writes into folder (which must exist).
+    explicit TTestDataBuilder(const QString &folder);
+
+    // A folder "shp" with "points.shp" (3 points), "lines.shp" (2 lines) and "areas.shp" (4 areas); each has the
+    // columns "_COLOR" N(9,0), "_SYMBOL" N(9,0), "_ANGLE" N(12,3), NAME C(20), AREA N(12,3), CNT N(9,0).
+    QString ShapeFolder();
+    static constexpr int kShapePoints = 3, kShapeLines = 2, kShapeAreas = 4;
+
+    // "data.gpkg" with the tables "towns" (points, 3; NAME, POP 64-bit, DENSITY real, NULL in the third town,
+    // FOUNDED date) and "rivers" (lines, 2), both in WGS 84.
+    QString GeoPackage();
+    // "drawing.dxf": a TEXT "Praha" (angle 30, red) on the layer "popis", a line on "roads" and a closed area on
+    // "parcels".
+    QString Dxf();
+    // "drawing.dgn" (version 7): a text "Brno" on level 5 and a line on level 3.
+    QString Dgn();
+    // A folder "mapinfo" with "towns.tab" (points, 3) in WGS 84.
+    QString MapInfoFolder();
+    // "towns.gml", "towns.geojson" (points, 3, WGS 84) and "towns.csv" (3 rows with X and Y columns).
+    QString Gml();
+    QString GeoJson();
+    QString Csv();
+
+    // The first area's values.
+    static constexpr double kFirstArea = 1234.567;
+    static constexpr int kFirstCount = 42;
+
+private:
+    QString FFolder;
+};
