@@ -1,5 +1,8 @@
 // The shape editor's drawing core: conversions and geometry without pixels, then the paper driven with real mouse
 // presses, moves and releases and with the editing keys.
+#include "DialogTestSupport.h"
+#include "support/ModalScript.h"
+#include "support/TestUi.h"
 #include "symboleditor/mainwindow/uGLRConst.h"
 #include "symboleditor/shapeeditor/uDrawObjects.h"
 #include "symbolmodel/uSymObjects8.h"
@@ -677,6 +680,61 @@ TEST_F(Paper, OnlyTheNewestPreviewShowsAndThePaperIsUnchangedAfterwards)
     Key(Qt::Key_Escape);
     Release(At(4, 4));
     EXPECT_EQ(Shown(), before);
+}
+
+TEST_F(Paper, PictureToolGoesThroughThePictureDialog)
+{
+    paper->Language = EnglishTexts();
+    Load();
+    paper->SetState(maPictureTool);
+    EXPECT_EQ(ScreenCursorNumber(), CR_PICTURE);
+    ModalScript script([](QDialog &form) { click(form, "btCancel"); });
+    script.form([](QDialog &form) { click(form, "btOK"); });
+    Drag(At(2, 2), At(6, 5));
+    EXPECT_EQ(shape.Elements->Count(), 0);
+    EXPECT_TRUE(added.empty());
+    Drag(At(2, 2), At(6, 5));
+    ASSERT_EQ(shape.Elements->Count(), 1);
+    const TShapeElement_ *e = shape.Elements->GetElement(0);
+    EXPECT_EQ(e->Kind, SHAPE_KIND_PICTURE);
+    EXPECT_FALSE(e->Border);
+    EXPECT_EQ(Item(0)->ItemKind, 257);
+    EXPECT_EQ(paper->GetState(), maPictureTool);
+    EXPECT_EQ(ScreenCursorNumber(), CR_PICTURE);
+}
+
+TEST_F(Paper, ItemKindsAndTheirNames)
+{
+    AddLine({{1, 1}, {2, 2}}, false);
+    Add<TShapeRectElement_>(5, 5, 2, 2);
+    Add<TShapeEllipseElement_>(5, 5, 2, 2);
+    Add<TShapeArcElement_>(5, 5, 2, 2);
+    Add<TShapePictureElement_>(5, 5, 2, 2);
+    Load();
+    const qint32 kinds[] = {0, 2, 1, 3, 257};
+    const char *names[] = {"Line", "Rectangle", "Ellipse", "Arc", "Picture"};
+    ASSERT_EQ(paper->Items->Count(), 5);
+    for (qint32 i = 0; i < 5; ++i) {
+        EXPECT_EQ(Item(i)->ItemKind, kinds[i]);
+        EXPECT_EQ(EnglishTexts()->getText(Item(i)->GetKindKey()), QString::fromLatin1(names[i]));
+        EXPECT_EQ(Item(i)->ResizeHandles->Count(), i == 0 ? 2 : 8);
+        EXPECT_EQ(Item(i)->RotateHandles->Count(), 4);
+    }
+    // Drawing order moves with the items; a move outside the list changes nothing.
+    paper->Items->MoveItem(0, 4);
+    EXPECT_EQ(shape.Elements->GetElement(4)->Kind, SHAPE_KIND_LINE);
+    EXPECT_EQ(Item(4)->ItemKind, 0);
+    paper->Items->MoveItem(0, 9);
+    EXPECT_EQ(Item(0)->ItemKind, 2);
+    // Colours of the selection: none without one, no fill for an arc.
+    EXPECT_FALSE(paper->Items->SetFillColor(0xFF00FF00u));
+    paper->Items->Select(2);
+    EXPECT_FALSE(paper->Items->SetFillColor(0xFF00FF00u));
+    EXPECT_TRUE(paper->Items->SetBorderColor(0xFF00FF00u));
+    EXPECT_EQ(static_cast<TBorderSolidLineDef_ *>(shape.Elements->GetElement(2)->Border.get())->Color, 0xFF00FF00u);
+    paper->Items->Delete(2);
+    EXPECT_EQ(paper->Items->FirstSelected(), -1);
+    EXPECT_EQ(shape.Elements->Count(), 5);
 }
 
 TEST_F(Paper, BadInputLeavesNoNaN)
