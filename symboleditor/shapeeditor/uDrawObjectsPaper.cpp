@@ -603,7 +603,14 @@ void TMouseActionManager_::Cancel()
     case maResizePressed:
     case maResizeDrag:
     case maRotatePressed:
-    case maRotateDrag: State = ReturnState; break;
+    case maRotateDrag:
+        State = ReturnState;
+        // A gesture dropped half way leaves the selection with its handles shown.
+        if (TEditShapeItem_ *item = Paper->Items->GetItem(Paper->Items->FirstSelected())) {
+            item->RefreshHandles();
+            item->ShowHandles(true);
+        }
+        break;
     case maRectTool:
     case maRectDraw:
     case maEllipseTool:

@@ -653,6 +653,18 @@ TEST_F(Paper, HandleDragInAToolReturnsToTheTool)
     EXPECT_EQ(paper->GetState(), maEllipseTool);
     EXPECT_EQ(paper->MouseActions->ReturnState, maEllipseTool);
     EXPECT_EQ(shape.Elements->Count(), 1);
+    // Escape half way through a handle drag: nothing changes and the handles show again.
+    const float height = rect->Height;
+    const QPoint h7 = Centre(Item(0)->ResizeHandles->GetItem(7));
+    Press(h7);
+    Move(h7 + QPoint(12, 12));
+    EXPECT_FALSE(Item(0)->ResizeHandles->Visible());
+    Key(Qt::Key_Escape);
+    Release(h7 + QPoint(12, 12));
+    EXPECT_EQ(rect->Height, height);
+    EXPECT_TRUE(Item(0)->ResizeHandles->Visible());
+    EXPECT_EQ(paper->GetState(), maEllipseTool);
+    EXPECT_FALSE(paper->HasPreview());
 }
 
 TEST_F(Paper, OnlyTheNewestPreviewShowsAndThePaperIsUnchangedAfterwards)
