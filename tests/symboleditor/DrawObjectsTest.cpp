@@ -623,6 +623,32 @@ TEST_F(Paper, ClicksToggleTheHandlesAndEscapeUnselects)
     EXPECT_EQ(stateChanges, 1);
 }
 
+TEST(MouseActions, ReturnStateBookkeeping)
+{
+    struct Case {
+        std::vector<qint32> Steps;
+        qint32 ReturnState;
+    };
+    const Case cases[] = {
+        {{maRectTool}, maRectTool},
+        {{maRectTool, maEllipseTool}, maEllipseTool},
+        {{maRectTool, maRectDraw}, maRectDraw},
+        {{maResizePressed}, maSelect},
+        {{maLineTool, maRotatePressed}, maLineTool},
+        {{maRectTool, maRectDraw, maResizePressed}, maRectDraw}, // from a drawing state: kept
+        {{maLineTool, maElementPressed, maElementMove, maArcTool}, maLineTool}, // a tool from a gesture: kept
+        {{maPictureTool, maElementRightPressed}, maPictureTool},
+        {{maArcTool, maSelectRequest}, maSelect},
+    };
+    for (const Case &c : cases) {
+        TPaper_ paper;
+        for (qint32 step : c.Steps)
+            paper.SetState(step);
+        EXPECT_EQ(paper.MouseActions->ReturnState, c.ReturnState) << c.Steps.back();
+        EXPECT_EQ(paper.GetState(), c.Steps.back() == maSelectRequest ? maSelect : c.Steps.back());
+    }
+}
+
 TEST_F(Paper, CloseAndOpenTheSelectedLine)
 {
     auto *line = AddLine({{1, 1}, {5, 1}, {5, 5}}, true);
