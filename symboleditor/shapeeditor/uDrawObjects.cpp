@@ -73,7 +73,9 @@ double KindUnitsToPixels(double Value, qint32 ScaleKind, qint32 Zoom, qint32 Rel
 {
     double r = 0;
     switch (ScaleKind) {
-    case 0: r = Value / 25.4 * Dpi * Zoom / 100.0; break;
+    case 0:
+        r = Value / 25.4 * Dpi * Zoom / 100.0;
+        break;
     case 1:
         if (Zoom == 0) return 0;
         r = Value / Zoom * 1000.0 * Dpi / 25.4;
@@ -82,7 +84,8 @@ double KindUnitsToPixels(double Value, qint32 ScaleKind, qint32 Zoom, qint32 Rel
         if (Zoom == 0 || RelScale == 0) return 0;
         r = Value / 1000.0 * RelScale / Zoom * 1000.0 * Dpi / 25.4;
         break;
-    default: return 0;
+    default:
+        return 0;
     }
     return Safe(r);
 }
@@ -96,12 +99,15 @@ double KindPixelsToUnits(double Value, qint32 ScaleKind, qint32 Zoom, qint32 Rel
         if (Zoom == 0) return 0;
         r = 25.4 / Dpi * Value * 100.0 / Zoom;
         break;
-    case 1: r = 25.4 / Dpi * Value / 1000.0 * Zoom; break;
+    case 1:
+        r = 25.4 / Dpi * Value / 1000.0 * Zoom;
+        break;
     case 2:
         if (RelScale == 0) return 0;
         r = (25.4 / Dpi * Value / 1000.0 * Zoom) / (RelScale / 1000.0);
         break;
-    default: return 0;
+    default:
+        return 0;
     }
     return Safe(r);
 }
@@ -113,15 +119,24 @@ QPointF BoxResizeHandlePoint(float X, float Y, float Width, float Height, qint32
     const double r = l + Width;
     const double b = t + Height;
     switch (Handle) {
-    case 0: return {l, t};
-    case 1: return {double(X), t};
-    case 2: return {r, t};
-    case 3: return {l, double(Y)};
-    case 4: return {r, double(Y)};
-    case 5: return {l, b};
-    case 6: return {double(X), b};
-    case 7: return {r, b};
-    default: return {double(X), double(Y)};
+    case 0:
+        return {l, t};
+    case 1:
+        return {double(X), t};
+    case 2:
+        return {r, t};
+    case 3:
+        return {l, double(Y)};
+    case 4:
+        return {r, double(Y)};
+    case 5:
+        return {l, b};
+    case 6:
+        return {double(X), b};
+    case 7:
+        return {r, b};
+    default:
+        return {double(X), double(Y)};
     }
 }
 
@@ -135,11 +150,16 @@ QPointF BoxRotateHandlePoint(float X, float Y, float Width, float Height, qint32
 QPointF BoundsRotateHandlePoint(float MinX, float MinY, float MaxX, float MaxY, qint32 Handle)
 {
     switch (Handle) {
-    case 0: return {MinX, MinY};
-    case 1: return {MaxX, MinY};
-    case 2: return {MaxX, MaxY};
-    case 3: return {MinX, MaxY};
-    default: return {MinX, MinY};
+    case 0:
+        return {MinX, MinY};
+    case 1:
+        return {MaxX, MinY};
+    case 2:
+        return {MaxX, MaxY};
+    case 3:
+        return {MinX, MaxY};
+    default:
+        return {MinX, MinY};
     }
 }
 
@@ -147,15 +167,42 @@ QRectF ResizedBox(const QRectF &Box, qint32 Handle, double DX, double DY)
 {
     double l = Box.x(), u = Box.y(), w = Box.width(), h = Box.height();
     switch (Handle) {
-    case 0: l += DX; u += DY; w -= DX; h -= DY; break;
-    case 1: u += DY; h -= DY; break;
-    case 2: u += DY; w += DX; h -= DY; break;
-    case 3: l += DX; w -= DX; break;
-    case 4: w += DX; break;
-    case 5: l += DX; w -= DX; h += DY; break;
-    case 6: h += DY; break;
-    case 7: w += DX; h += DY; break;
-    default: break;
+    case 0:
+        l += DX;
+        u += DY;
+        w -= DX;
+        h -= DY;
+        break;
+    case 1:
+        u += DY;
+        h -= DY;
+        break;
+    case 2:
+        u += DY;
+        w += DX;
+        h -= DY;
+        break;
+    case 3:
+        l += DX;
+        w -= DX;
+        break;
+    case 4:
+        w += DX;
+        break;
+    case 5:
+        l += DX;
+        w -= DX;
+        h += DY;
+        break;
+    case 6:
+        h += DY;
+        break;
+    case 7:
+        w += DX;
+        h += DY;
+        break;
+    default:
+        break;
     }
     return {l, u, w, h};
 }
@@ -178,8 +225,8 @@ double DragRotateAngle(const QPointF &R, const QPointF &C, const QPointF &P)
 {
     if (!Finite(R.x()) || !Finite(R.y()) || !Finite(C.x()) || !Finite(C.y()) || !Finite(P.x()) || !Finite(P.y()))
         return 0;
-    const double a = RadToDeg(VectorAngle(float(R.x()), float(R.y()), float(P.x()), float(P.y()))) -
-                     RadToDeg(VectorAngle(float(C.x()), float(C.y()), float(R.x()), float(R.y()))) + 180.0;
+    const double a = RadToDeg(VectorAngle(float(R.x()), float(R.y()), float(P.x()), float(P.y())))
+        - RadToDeg(VectorAngle(float(C.x()), float(C.y()), float(R.x()), float(R.y()))) + 180.0;
     return Safe(a);
 }
 
@@ -224,8 +271,9 @@ bool HitTestElement(const TShapeElement_ &E, float UX, float UY)
             area = Band(path);
         }
     } else if (const auto *rect = dynamic_cast<const TShapeRectElement_ *>(&E)) {
-        const QRectF r((double(rect->X) - double(rect->Width) / 2) * k, (double(rect->Y) - double(rect->Height) / 2) * k,
-                       double(rect->Width) * k, double(rect->Height) * k);
+        const QRectF r((double(rect->X) - double(rect->Width) / 2) * k,
+                       (double(rect->Y) - double(rect->Height) / 2) * k, double(rect->Width) * k,
+                       double(rect->Height) * k);
         if (!Finite(r.x()) || !Finite(r.y()) || !Finite(r.width()) || !Finite(r.height())) return false;
         area.addRect(r.normalized());
     } else if (const auto *sector = dynamic_cast<const TShapeSectorElement_ *>(&E)) {
@@ -442,18 +490,16 @@ TEditShapeItem_::TEditShapeItem_(TEditShapeList_ *AOwner, TShapeElement_ *AEleme
     RotateHandles->OnMouseDown = [this](TSizeBox_ *S, Qt::MouseButton B, Qt::KeyboardModifiers K, int X, int Y) {
         RotateHandleDown(S, B, K, X, Y);
     };
-    RotateHandles->OnMouseMove = [this](TSizeBox_ *S, Qt::KeyboardModifiers K, int X, int Y) {
-        RotateHandleMove(S, K, X, Y);
-    };
+    RotateHandles->OnMouseMove
+        = [this](TSizeBox_ *S, Qt::KeyboardModifiers K, int X, int Y) { RotateHandleMove(S, K, X, Y); };
     RotateHandles->OnMouseUp = [this](TSizeBox_ *S, Qt::MouseButton B, Qt::KeyboardModifiers K, int X, int Y) {
         RotateHandleUp(S, B, K, X, Y);
     };
     ResizeHandles->OnMouseDown = [this](TSizeBox_ *S, Qt::MouseButton B, Qt::KeyboardModifiers K, int X, int Y) {
         ResizeHandleDown(S, B, K, X, Y);
     };
-    ResizeHandles->OnMouseMove = [this](TSizeBox_ *S, Qt::KeyboardModifiers K, int X, int Y) {
-        ResizeHandleMove(S, K, X, Y);
-    };
+    ResizeHandles->OnMouseMove
+        = [this](TSizeBox_ *S, Qt::KeyboardModifiers K, int X, int Y) { ResizeHandleMove(S, K, X, Y); };
     ResizeHandles->OnMouseUp = [this](TSizeBox_ *S, Qt::MouseButton B, Qt::KeyboardModifiers K, int X, int Y) {
         ResizeHandleUp(S, B, K, X, Y);
     };
@@ -571,24 +617,36 @@ QString TEditShapeItem_::GetKindKey() const
 {
     if (!Element) return QStringLiteral("caSLPoEditNone");
     switch (Element->Kind) {
-    case SHAPE_KIND_LINE: return QStringLiteral("caSymLibShapeLineElement");
-    case SHAPE_KIND_RECT: return QStringLiteral("caSymLibShapeRectangleElement");
-    case SHAPE_KIND_ELLIPSE: return QStringLiteral("caSymLibShapeEllipseElement");
-    case SHAPE_KIND_ARC: return QStringLiteral("caSymLibShapeAcrElement");
-    case SHAPE_KIND_PICTURE: return QStringLiteral("caSymLibShapePictureElement");
-    default: return QStringLiteral("caSLPoEditNone");
+    case SHAPE_KIND_LINE:
+        return QStringLiteral("caSymLibShapeLineElement");
+    case SHAPE_KIND_RECT:
+        return QStringLiteral("caSymLibShapeRectangleElement");
+    case SHAPE_KIND_ELLIPSE:
+        return QStringLiteral("caSymLibShapeEllipseElement");
+    case SHAPE_KIND_ARC:
+        return QStringLiteral("caSymLibShapeAcrElement");
+    case SHAPE_KIND_PICTURE:
+        return QStringLiteral("caSymLibShapePictureElement");
+    default:
+        return QStringLiteral("caSLPoEditNone");
     }
 }
 
 qint32 TEditShapeItem_::HandleMenuCode() const
 {
     switch (ItemKind) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 2;
-    case 257: return 3;
-    case 3: return 4;
-    default: return 0;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 257:
+        return 3;
+    case 3:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -638,8 +696,7 @@ void TEditShapeItem_::HandleUp(Qt::MouseButton Button, int X, int Y, bool Rotate
     if (inDrag || (X == PressX && Y == PressY)) EndDrag(X, Y);
 }
 
-void TEditShapeItem_::RotateHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
-                                       int Y)
+void TEditShapeItem_::RotateHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
     HandleDown(Sender, Button, X, Y, true);
 }
@@ -654,8 +711,7 @@ void TEditShapeItem_::RotateHandleUp(TSizeBox_ *, Qt::MouseButton Button, Qt::Ke
     HandleUp(Button, X, Y, true);
 }
 
-void TEditShapeItem_::ResizeHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
-                                       int Y)
+void TEditShapeItem_::ResizeHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
     HandleDown(Sender, Button, X, Y, false);
 }
@@ -782,8 +838,7 @@ void TEditBoxItem_::RotateHandleMove(TSizeBox_ *, Qt::KeyboardModifiers, int X, 
     DrawOutline(box, DraggedAngle(X, Y), c.x(), c.y());
 }
 
-void TEditBoxItem_::RotateHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                                   int Y)
+void TEditBoxItem_::RotateHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
 {
     TEditShapeItem_::RotateHandleUp(Sender, Button, Shift, X, Y);
 }
@@ -802,8 +857,7 @@ void TEditBoxItem_::ResizeHandleMove(TSizeBox_ *, Qt::KeyboardModifiers, int X, 
     DrawOutline(DraggedBox(X, Y), Element->RotateAngle, c.x(), c.y());
 }
 
-void TEditBoxItem_::ResizeHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                                   int Y)
+void TEditBoxItem_::ResizeHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
 {
     TEditShapeItem_::ResizeHandleUp(Sender, Button, Shift, X, Y);
 }
@@ -851,8 +905,8 @@ TEditEllipseItem_::TEditEllipseItem_(TEditShapeList_ *AOwner, TShapeElement_ *AE
 void TEditEllipseItem_::DrawOutline(const QRectF &Box, double Angle, double CX, double CY)
 {
     const auto *e = static_cast<const TShapeEllipseElement_ *>(Element);
-    Paper()->DrawRubberEllipse(!e->Closed, Box.x(), Box.y(), Box.width(), Box.height(), e->StartAngle,
-                               e->SweepAngle, Angle, CX, CY);
+    Paper()->DrawRubberEllipse(!e->Closed, Box.x(), Box.y(), Box.width(), Box.height(), e->StartAngle, e->SweepAngle,
+                               Angle, CX, CY);
 }
 
 TEditRectangleItem_::TEditRectangleItem_(TEditShapeList_ *AOwner, TShapeElement_ *AElement, qint32 Kind)
@@ -934,8 +988,7 @@ double TEditLineItem_::DraggedAngle(int X, int Y) const
     return DragRotateAngle(QPointF(line->RotateX, line->RotateY), c, p);
 }
 
-void TEditLineItem_::RotateHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
-                                      int Y)
+void TEditLineItem_::RotateHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
     FActiveIsVertex = false;
     HandleDown(Sender, Button, X, Y, true);
@@ -960,8 +1013,7 @@ void TEditLineItem_::RotateHandleUp(TSizeBox_ *, Qt::MouseButton Button, Qt::Key
     HandleUp(Button, X, Y, true);
 }
 
-void TEditLineItem_::ResizeHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X,
-                                      int Y)
+void TEditLineItem_::ResizeHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
     if (!Sender) return;
     // Vertex handles count by their place in the set.
@@ -1043,8 +1095,7 @@ bool TEditLineItem_::InsertVertex(bool After)
     if (a < 0 || !VertexInsertPair(line->GetVertexCount(), line->Closed, a, After, first, second, position))
         return false;
     float mx = 0, my = 0;
-    MidPointF(mx, my, line->X[size_t(first)], line->Y[size_t(first)], line->X[size_t(second)],
-              line->Y[size_t(second)]);
+    MidPointF(mx, my, line->X[size_t(first)], line->Y[size_t(first)], line->X[size_t(second)], line->Y[size_t(second)]);
     line->X.insert(line->X.begin() + position, mx);
     line->Y.insert(line->Y.begin() + position, my);
     const qint32 added = ResizeHandles->Add(std::make_unique<TSizeBox_>(ResizeHandles.get(), 0, 1));

@@ -90,8 +90,8 @@ int ScreenCursorNumber();
 // ---------------------------------------------------------------------------------------------------------------
 // Handles
 
-using THandleMouseEvent =
-    std::function<void(void *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
+using THandleMouseEvent
+    = std::function<void(void *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
 using THandleMoveEvent = std::function<void(void *Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
 // One handle: a small square of the paper (style 0 rotation, style 1 resize and vertex handles).
@@ -170,12 +170,10 @@ public:
     qint32 ActiveHandle = -1; // handle pressed last, any button, either set
     const std::unique_ptr<TSizeBoxes_> ResizeHandles;
 
-    virtual void RotateHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                                  int Y);
+    virtual void RotateHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     virtual void RotateHandleMove(TSizeBox_ *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
     virtual void RotateHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    virtual void ResizeHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                                  int Y);
+    virtual void ResizeHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     virtual void ResizeHandleMove(TSizeBox_ *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
     virtual void ResizeHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     virtual TShapeElement_ *GetElement() const { return Element; }
@@ -224,13 +222,11 @@ public:
     void RotateHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
                           int Y) override;
     void RotateHandleMove(TSizeBox_ *Sender, Qt::KeyboardModifiers Shift, int X, int Y) override;
-    void RotateHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                        int Y) override;
+    void RotateHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) override;
     void ResizeHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
                           int Y) override;
     void ResizeHandleMove(TSizeBox_ *Sender, Qt::KeyboardModifiers Shift, int X, int Y) override;
-    void ResizeHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                        int Y) override;
+    void ResizeHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) override;
     void EndDrag(int X, int Y) override;
     void PlaceRotateHandles() override;
     void PlaceResizeHandles() override;
@@ -287,13 +283,11 @@ public:
     void RotateHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
                           int Y) override;
     void RotateHandleMove(TSizeBox_ *Sender, Qt::KeyboardModifiers Shift, int X, int Y) override;
-    void RotateHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                        int Y) override;
+    void RotateHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) override;
     void ResizeHandleDown(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
                           int Y) override;
     void ResizeHandleMove(TSizeBox_ *Sender, Qt::KeyboardModifiers Shift, int X, int Y) override;
-    void ResizeHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                        int Y) override;
+    void ResizeHandleUp(TSizeBox_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) override;
     bool DeleteActiveVertex() override;
     void EndDrag(int X, int Y) override;
     bool InsertVertex(bool After) override;
@@ -471,8 +465,8 @@ public:
     std::function<void(TPaper_ *Sender)> OnStateChange;
     std::function<void(TPaper_ *Sender, int X, int Y, qint32 Kind)> OnContextMenu;
     // The control's own mouse, enter, leave and resize events.
-    std::function<void(TPaper_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>
-        OnMouseDown, OnMouseUp;
+    std::function<void(TPaper_ *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseDown,
+        OnMouseUp;
     std::function<void(TPaper_ *Sender, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseMove;
     std::function<void(TPaper_ *Sender)> OnMouseEnter, OnMouseLeave, OnResize;
 
@@ -509,8 +503,8 @@ public:
     void RestoreBackground();
     void FreeBackground();
     void DrawRubberRect(double X, double Y, double W, double H, double Angle, double CX, double CY);
-    void DrawRubberEllipse(bool Pie, double X, double Y, double W, double H, double Start, double Sweep,
-                           double Angle, double CX, double CY);
+    void DrawRubberEllipse(bool Pie, double X, double Y, double W, double H, double Start, double Sweep, double Angle,
+                           double CX, double CY);
     void DrawRubberArc(double X, double Y, double W, double H, double Angle, double CX, double CY, double Start,
                        double Sweep);
     void DrawRubberLine(bool WithPointer, float X, float Y);

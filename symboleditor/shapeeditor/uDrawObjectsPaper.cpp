@@ -91,17 +91,16 @@ qint32 TEditShapeList_::AddItem(TShapeElement_ *Element)
         if (dynamic_cast<TShapeRectElement_ *>(Element)) item = std::make_unique<TEditRectangleItem_>(this, Element);
         break;
     case SHAPE_KIND_ELLIPSE:
-        if (dynamic_cast<TShapeEllipseElement_ *>(Element))
-            item = std::make_unique<TEditEllipseItem_>(this, Element);
+        if (dynamic_cast<TShapeEllipseElement_ *>(Element)) item = std::make_unique<TEditEllipseItem_>(this, Element);
         break;
     case SHAPE_KIND_ARC:
         if (dynamic_cast<TShapeArcElement_ *>(Element)) item = std::make_unique<TEditArcItem_>(this, Element);
         break;
     case SHAPE_KIND_PICTURE:
-        if (dynamic_cast<TShapePictureElement_ *>(Element))
-            item = std::make_unique<TEditPictureItem_>(this, Element);
+        if (dynamic_cast<TShapePictureElement_ *>(Element)) item = std::make_unique<TEditPictureItem_>(this, Element);
         break;
-    default: break;
+    default:
+        break;
     }
     if (!item) return -1;
     FItems.push_back(std::move(item));
@@ -146,8 +145,8 @@ qint32 TEditShapeList_::AddBox(qint32 Kind, float X, float Y, float W, float H)
         // The tool's cursor is not the dialog's.
         const int cursor = ScreenCursorNumber();
         SetScreenCursorNumber(crDefault);
-        const bool ok = EditShapePicture(Paper ? Paper->window() : nullptr, Paper ? Paper->Language.get() : nullptr,
-                                         picture);
+        const bool ok
+            = EditShapePicture(Paper ? Paper->window() : nullptr, Paper ? Paper->Language.get() : nullptr, picture);
         SetScreenCursorNumber(cursor);
         if (!ok) return -1;
     } else {
@@ -199,8 +198,8 @@ qint32 TEditShapeList_::Duplicate(TEditShapeItem_ *Item)
 {
     if (!Shape || !Item || !Item->Element) return -1;
     const qint32 kind = Item->Element->Kind;
-    if (kind != SHAPE_KIND_LINE && kind != SHAPE_KIND_RECT && kind != SHAPE_KIND_ELLIPSE && kind != SHAPE_KIND_ARC &&
-        kind != SHAPE_KIND_PICTURE)
+    if (kind != SHAPE_KIND_LINE && kind != SHAPE_KIND_RECT && kind != SHAPE_KIND_ELLIPSE && kind != SHAPE_KIND_ARC
+        && kind != SHAPE_KIND_PICTURE)
         return -1;
     std::unique_ptr<TShapeElement_> e = CreateShapeElement(kind, Shape->Elements.get());
     if (!e) return -1;
@@ -353,7 +352,8 @@ void TMouseActionManager_::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifie
         Paper->CaptureBackground();
         SetState(maLineDraw);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -396,7 +396,8 @@ void TMouseActionManager_::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModif
         Paper->RestoreBackground();
         Paper->DrawRubberLine(true, float(X), float(Y));
         break;
-    default: break;
+    default:
+        break;
     }
     UpdateCursor();
 }
@@ -409,7 +410,9 @@ void TMouseActionManager_::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers
         Paper->LineManager->AddVertex(float(DownX), float(DownY));
         SetState(maLineDraw);
         break;
-    case maLineDraw: Paper->LineManager->AddVertex(float(X), float(Y)); break;
+    case maLineDraw:
+        Paper->LineManager->AddVertex(float(X), float(Y));
+        break;
     default:
         Finish(Button, X, Y);
         Paper->FreeBackground();
@@ -434,12 +437,24 @@ bool TMouseActionManager_::ClickTest(Qt::MouseButton Button, int X, int Y)
     qint32 kind = 0;
     if (TEditShapeItem_ *item = items->GetItem(items->FirstSelected())) {
         switch (item->ItemKind) {
-        case 0: kind = 1; break;
-        case 1: kind = 2; break;
-        case 2: kind = 3; break;
-        case 257: kind = 4; break;
-        case 3: kind = 5; break;
-        default: kind = 0; break;
+        case 0:
+            kind = 1;
+            break;
+        case 1:
+            kind = 2;
+            break;
+        case 2:
+            kind = 3;
+            break;
+        case 257:
+            kind = 4;
+            break;
+        case 3:
+            kind = 5;
+            break;
+        default:
+            kind = 0;
+            break;
         }
     }
     if (Paper->OnContextMenu) Paper->OnContextMenu(Paper, X, Y, kind);
@@ -510,7 +525,9 @@ void TMouseActionManager_::Finish(Qt::MouseButton Button, int X, int Y)
     case maRectTool:
     case maEllipseTool:
     case maPictureTool:
-    case maArcTool: ClickTest(Button, X, Y); break;
+    case maArcTool:
+        ClickTest(Button, X, Y);
+        break;
     case maRectDraw:
     case maEllipseDraw:
     case maPictureDraw:
@@ -522,10 +539,18 @@ void TMouseActionManager_::Finish(Qt::MouseButton Button, int X, int Y)
             const float h = Paper->PixelsToUnits(float(Y - DownY));
             qint32 index = -1;
             switch (State) {
-            case maRectDraw: index = items->AddRectangle(float(corner.x()), float(corner.y()), w, h); break;
-            case maEllipseDraw: index = items->AddEllipse(float(corner.x()), float(corner.y()), w, h); break;
-            case maPictureDraw: index = items->AddPicture(float(corner.x()), float(corner.y()), w, h); break;
-            default: index = items->AddArc(float(corner.x()), float(corner.y()), w, h); break;
+            case maRectDraw:
+                index = items->AddRectangle(float(corner.x()), float(corner.y()), w, h);
+                break;
+            case maEllipseDraw:
+                index = items->AddEllipse(float(corner.x()), float(corner.y()), w, h);
+                break;
+            case maPictureDraw:
+                index = items->AddPicture(float(corner.x()), float(corner.y()), w, h);
+                break;
+            default:
+                index = items->AddArc(float(corner.x()), float(corner.y()), w, h);
+                break;
             }
             if (index >= 0) TakeNewItem(index);
         }
@@ -554,8 +579,12 @@ void TMouseActionManager_::Finish(Qt::MouseButton Button, int X, int Y)
     case maResizePressed:
     case maResizeDrag:
     case maRotatePressed:
-    case maRotateDrag: SetState(ReturnState); break;
-    default: ClickTest(Button, X, Y); break;
+    case maRotateDrag:
+        SetState(ReturnState);
+        break;
+    default:
+        ClickTest(Button, X, Y);
+        break;
     }
 }
 
@@ -569,16 +598,15 @@ void TMouseActionManager_::SetState(qint32 New)
         New = maSelect;
     }
     const qint32 previous = State;
-    if (New == maElementPressed || New == maElementRightPressed || New == maResizePressed ||
-        New == maRotatePressed) {
+    if (New == maElementPressed || New == maElementRightPressed || New == maResizePressed || New == maRotatePressed) {
         if (previous == maSelect)
             ReturnState = maSelect;
         else if (IsToolState(previous))
             ReturnState = previous;
     } else if (IsToolState(New)) {
         if (previous == maSelect || IsToolState(previous)) ReturnState = New;
-    } else if (New == maRectDraw || New == maEllipseDraw || New == maLineDraw || New == maPictureDraw ||
-               New == maArcDraw) {
+    } else if (New == maRectDraw || New == maEllipseDraw || New == maLineDraw || New == maPictureDraw
+               || New == maArcDraw) {
         ReturnState = New;
     }
     State = New;
@@ -619,12 +647,15 @@ void TMouseActionManager_::Cancel()
     case maPictureTool:
     case maPictureDraw:
     case maArcTool:
-    case maArcDraw: State = maSelect; break;
+    case maArcDraw:
+        State = maSelect;
+        break;
     case maLineDraw:
         State = maLineTool;
         Paper->LineManager->Clear();
         break;
-    default: break;
+    default:
+        break;
     }
     UpdateCursor();
     Paper->FreeBackground();
@@ -641,19 +672,34 @@ void TMouseActionManager_::UpdateCursor()
         SetScreenCursorNumber(item && item->Mode != 0 ? crSizeAll : crDefault);
         break;
     }
-    case maElementMove: SetScreenCursorNumber(crSizeAll); break;
-    case maElementCopy: SetScreenCursorNumber(CR_COPYELEMENT); break;
+    case maElementMove:
+        SetScreenCursorNumber(crSizeAll);
+        break;
+    case maElementCopy:
+        SetScreenCursorNumber(CR_COPYELEMENT);
+        break;
     case maRectTool:
-    case maRectDraw: SetScreenCursorNumber(CR_RECT); break;
+    case maRectDraw:
+        SetScreenCursorNumber(CR_RECT);
+        break;
     case maEllipseTool:
-    case maEllipseDraw: SetScreenCursorNumber(CR_ELLIPSE); break;
+    case maEllipseDraw:
+        SetScreenCursorNumber(CR_ELLIPSE);
+        break;
     case maLineTool:
-    case maLineDraw: SetScreenCursorNumber(CR_LINE); break;
+    case maLineDraw:
+        SetScreenCursorNumber(CR_LINE);
+        break;
     case maPictureTool:
-    case maPictureDraw: SetScreenCursorNumber(CR_PICTURE); break;
+    case maPictureDraw:
+        SetScreenCursorNumber(CR_PICTURE);
+        break;
     case maArcTool:
-    case maArcDraw: SetScreenCursorNumber(CR_ARC); break;
-    default: break;
+    case maArcDraw:
+        SetScreenCursorNumber(CR_ARC);
+        break;
+    default:
+        break;
     }
 }
 
@@ -1034,15 +1080,17 @@ void TPaper_::HandleKey(int Key, Qt::KeyboardModifiers)
             CloseOpenSelectedLine(Key);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void TPaper_::CloseOpenSelectedLine(int Key)
 {
     const qint32 state = GetState();
-    if (state != maSelect && !(state == maRectTool || state == maEllipseTool || state == maLineTool ||
-                               state == maPictureTool || state == maArcTool))
+    if (state != maSelect
+        && !(state == maRectTool || state == maEllipseTool || state == maLineTool || state == maPictureTool
+             || state == maArcTool))
         return;
     const qint32 index = Items->FirstSelected();
     TEditShapeItem_ *item = Items->GetItem(index);

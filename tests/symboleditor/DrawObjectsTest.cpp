@@ -28,14 +28,14 @@ TEST(DrawGeometry, ConversionsOfTheFourScaleKinds)
         double Units, Pixels;
     };
     const Case cases[] = {
-        {0, 100, 0, 25.4, 96.0},          // millimetres at 100 %
-        {0, 200, 0, 25.4, 192.0},         // zoomed
-        {1, 1000, 0, 25.4, 96.0},         // metres at 1 : 1000
-        {1, 5000, 0, 127.0, 96.0},        //
-        {2, 5000, 5000, 25.4, 96.0},      // relative scale equal to the scale
-        {2, 10000, 5000, 25.4, 48.0},     // shown at half the reference scale
-        {3, 100, 0, 25.4, 0.0},           // screen units: no conversion here
-        {2, 5000, 0, 25.4, 0.0},          // no reference scale: 0, not infinity
+        {0, 100, 0, 25.4, 96.0}, // millimetres at 100 %
+        {0, 200, 0, 25.4, 192.0}, // zoomed
+        {1, 1000, 0, 25.4, 96.0}, // metres at 1 : 1000
+        {1, 5000, 0, 127.0, 96.0}, //
+        {2, 5000, 5000, 25.4, 96.0}, // relative scale equal to the scale
+        {2, 10000, 5000, 25.4, 48.0}, // shown at half the reference scale
+        {3, 100, 0, 25.4, 0.0}, // screen units: no conversion here
+        {2, 5000, 0, 25.4, 0.0}, // no reference scale: 0, not infinity
     };
     for (const Case &c : cases) {
         EXPECT_NEAR(KindUnitsToPixels(c.Units, c.Kind, c.Zoom, c.RelScale, 96), c.Pixels, 1e-9) << c.Kind;
@@ -66,8 +66,8 @@ TEST(DrawGeometry, ResizeTableMovesOnlyTheDraggedEdges)
 {
     const QRectF box(10, 20, 100, 50);
     const QRectF expected[8] = {
-        {13, 25, 97, 45}, {10, 25, 100, 45}, {10, 25, 103, 45}, {13, 20, 97, 50},
-        {10, 20, 103, 50}, {13, 20, 97, 55}, {10, 20, 100, 55}, {10, 20, 103, 55},
+        {13, 25, 97, 45},  {10, 25, 100, 45}, {10, 25, 103, 45}, {13, 20, 97, 50},
+        {10, 20, 103, 50}, {13, 20, 97, 55},  {10, 20, 100, 55}, {10, 20, 103, 55},
     };
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(ResizedBox(box, i, 3, 5), expected[i]) << i;
@@ -166,14 +166,12 @@ TEST(DrawGeometry, VertexInsertPairs)
         qint32 First, Second, Position;
     };
     const Case cases[] = {
-        {3, false, 1, true, true, 1, 2, 2},
-        {3, false, 1, false, true, 0, 1, 1},
-        {3, false, 2, true, false, 0, 0, 0},  // after the end of an open line
+        {3, false, 1, true, true, 1, 2, 2},   {3, false, 1, false, true, 0, 1, 1},
+        {3, false, 2, true, false, 0, 0, 0}, // after the end of an open line
         {3, false, 0, false, false, 0, 0, 0}, // before the start of an open line
-        {4, true, 3, true, true, 3, 0, 4},    // the closing side
-        {4, true, 0, false, true, 3, 0, 4},
-        {2, true, 0, false, false, 0, 0, 0},  // too few vertices to close
-        {3, false, 3, true, false, 0, 0, 0},  // no such vertex
+        {4, true, 3, true, true, 3, 0, 4}, // the closing side
+        {4, true, 0, false, true, 3, 0, 4},   {2, true, 0, false, false, 0, 0, 0}, // too few vertices to close
+        {3, false, 3, true, false, 0, 0, 0}, // no such vertex
         {3, false, -1, true, false, 0, 0, 0},
     };
     for (const Case &c : cases) {
@@ -207,8 +205,7 @@ protected:
     }
     void TearDown() override { paper.reset(); }
 
-    template<class E>
-    E *Add(float X, float Y, float W, float H)
+    template<class E> E *Add(float X, float Y, float W, float H)
     {
         auto e = std::make_unique<E>(shape.Elements.get());
         e->X = X;
@@ -319,7 +316,7 @@ TEST_F(Paper, ResizeHandleDragsGrowAndFlipTheBox)
     EXPECT_NEAR(rect->Height, 5.32, 0.02);
     EXPECT_NEAR(rect->X - rect->Width / 2, 0, 1e-4);
     EXPECT_NEAR(rect->Y - rect->Height / 2, 0, 1e-4);
-    EXPECT_EQ(changed, std::vector<qint32>{0});
+    EXPECT_EQ(changed, std::vector<qint32> {0});
     EXPECT_EQ(paper->GetState(), maSelect);
     EXPECT_TRUE(Item(0)->ResizeHandles->Visible());
     // Handle 4 dragged 20 units to the left, past handle 3: a positive width left of the fixed edge.
@@ -359,7 +356,7 @@ TEST_F(Paper, RotationHandles)
     Release(At(float(target.x()), float(target.y())));
     EXPECT_NEAR(rect->RotateAngle, 90, 1.0);
     EXPECT_EQ(rect->Width, 10);
-    EXPECT_EQ(changed, std::vector<qint32>{0});
+    EXPECT_EQ(changed, std::vector<qint32> {0});
     const QPointF corner = paper->UnitsToScreen(float(target.x()), float(target.y()));
     const QPointF shown = QPointF(Item(0)->RotateHandles->GetItem(0)->Shape.topLeft()) + QPointF(4.5, 4.5);
     EXPECT_LE(QLineF(corner, shown).length(), 1.5);
@@ -390,7 +387,7 @@ TEST_F(Paper, LineRotationGoesIntoTheVertices)
     EXPECT_NEAR(line->Y[0], y - 5, 0.3);
     EXPECT_NEAR(line->X[1], 7, 0.3);
     EXPECT_NEAR(line->Y[1], y + 5, 0.3);
-    EXPECT_EQ(changed, std::vector<qint32>{0});
+    EXPECT_EQ(changed, std::vector<qint32> {0});
 }
 
 TEST_F(Paper, RightClicksReportKinds)
@@ -410,7 +407,7 @@ TEST_F(Paper, RightClicksReportKinds)
     paper->Items->Select(-1);
     Click(At(1, 18), Qt::RightButton);
     Click(At(15, 15), Qt::RightButton); // on the picture: selected at the press
-    EXPECT_EQ(menus, (std::vector<qint32>{260, 515, 4, 0, 4}));
+    EXPECT_EQ(menus, (std::vector<qint32> {260, 515, 4, 0, 4}));
     EXPECT_EQ(paper->Items->FirstSelected(), 1);
     EXPECT_EQ(paper->GetState(), maSelect);
 }
@@ -480,7 +477,7 @@ TEST_F(Paper, VertexDragStoresTheReleasePoint)
     EXPECT_EQ(line->X[1], float(u.x()));
     EXPECT_EQ(line->Y[1], float(u.y()));
     EXPECT_EQ(line->X[0], 2);
-    EXPECT_EQ(changed, std::vector<qint32>{0});
+    EXPECT_EQ(changed, std::vector<qint32> {0});
     EXPECT_EQ(paper->GetState(), maSelect);
 }
 
@@ -511,7 +508,7 @@ TEST_F(Paper, DrawingLines)
     EXPECT_TRUE(line->Closed);
     const QPointF u = paper->ScreenToUnits(float(At(8, 8).x()), float(At(8, 8).y()));
     EXPECT_EQ(line->X[2], float(u.x()));
-    EXPECT_EQ(added, std::vector<qint32>{0});
+    EXPECT_EQ(added, std::vector<qint32> {0});
     EXPECT_EQ(paper->Items->FirstSelected(), 0);
     EXPECT_EQ(paper->GetState(), maLineTool);
     EXPECT_FALSE(paper->HasPreview());
@@ -547,7 +544,7 @@ TEST_F(Paper, RectangleTool)
     EXPECT_NEAR(b->RotateX, b->X, 1e-6);
     ASSERT_TRUE(a->Border && a->Fill);
     EXPECT_EQ(static_cast<TFillSolidDef_ *>(a->Fill.get())->Color, 0xFFFFFFFFu);
-    EXPECT_EQ(added, (std::vector<qint32>{0, 1}));
+    EXPECT_EQ(added, (std::vector<qint32> {0, 1}));
     EXPECT_EQ(paper->Items->FirstSelected(), 1);
     EXPECT_EQ(Item(1)->Mode, 1);
     EXPECT_EQ(paper->GetState(), maRectTool);
@@ -579,7 +576,7 @@ TEST_F(Paper, MovingAndCopyingElements)
     EXPECT_NEAR(rect->Y, 5 + 10 / Px, 1e-4);
     EXPECT_EQ(rect->RotateX, rect->X);
     EXPECT_EQ(paper->Items->FirstSelected(), 0);
-    EXPECT_EQ(changed, std::vector<qint32>{0});
+    EXPECT_EQ(changed, std::vector<qint32> {0});
 
     // A right drag leaves the element and adds a moved copy on top, selected.
     const float x = rect->X;
@@ -590,7 +587,7 @@ TEST_F(Paper, MovingAndCopyingElements)
     EXPECT_EQ(copy->X, x);
     EXPECT_NEAR(copy->Y - rect->Y, 30 / Px, 1e-4);
     EXPECT_EQ(paper->Items->FirstSelected(), 2);
-    EXPECT_EQ(added, std::vector<qint32>{2});
+    EXPECT_EQ(added, std::vector<qint32> {2});
     EXPECT_TRUE(menus.empty());
     EXPECT_EQ(paper->GetState(), maSelect);
 }
@@ -659,12 +656,12 @@ TEST_F(Paper, CloseAndOpenTheSelectedLine)
     EXPECT_TRUE(changed.empty());
     Key(Qt::Key_O);
     EXPECT_FALSE(line->Closed);
-    EXPECT_EQ(changed, std::vector<qint32>{0});
+    EXPECT_EQ(changed, std::vector<qint32> {0});
     // With a tool chosen and nothing drawn yet.
     paper->SetState(maLineTool);
     Key(Qt::Key_C);
     EXPECT_TRUE(line->Closed);
-    EXPECT_EQ(changed, (std::vector<qint32>{0, 0}));
+    EXPECT_EQ(changed, (std::vector<qint32> {0, 0}));
 }
 
 TEST_F(Paper, HandleDragInAToolReturnsToTheTool)
