@@ -50,7 +50,7 @@ QTransform ElementTransform(const TShapeElement_ &E, double Factor)
     return t;
 }
 
-// The band of 0.1 units along an open curve (flat caps, mitred joins).
+// The band 0.1 units wide along an open curve given in thousandths of units (flat caps, mitred joins).
 QPainterPath Band(const QPainterPath &Path)
 {
     QPainterPathStroker stroker;
