@@ -85,6 +85,8 @@ public:
     // Ends the property grid's in-place edit; false (the row selected again with its editor open) when the typed
     // value was refused.
     bool EndPropEdit();
+    // After a refused value: the row is selected again with the refused text in its editor.
+    void ReselectRefusedRow();
     void FillTrees();
     void ShowProperties(const TPropObject &Obj);
     void UpdateActions(int TabIndex);

@@ -31,6 +31,18 @@ bool TMainF::EndPropEdit()
     return true;
 }
 
+void TMainF::ReselectRefusedRow()
+{
+    // Selecting the row loads its stored value; the text the user typed stays in the editor to be corrected.
+    const int row = FPropEditor->ItemIndex();
+    const QString typed = FPropEditor->EditIndex() == row && FPropEditor->Editor() ? FPropEditor->Editor()->Text()
+                                                                                     : QString();
+    const bool keep = FPropEditor->EditIndex() == row;
+    FPropEditor->SelectItem(row);
+    if (keep && row >= 0 && row < FPropEditor->Items().Count() && FPropEditor->Items().GetItem(row)->Kind == pkValue)
+        FPropEditor->SetEditText(typed, true, true);
+}
+
 void TMainF::ShowProperties(const TPropObject &Obj)
 {
     FPropObject = Obj;
@@ -218,7 +230,7 @@ void TMainF::TreeBeforeSetLine(TCustomUniTreeView *Sender, int Index, bool &Acce
     (void)Sender, (void)Index;
     Accept = EndPropEdit();
     if (!Accept)
-        FPropEditor->SelectItem(FPropEditor->ItemIndex());
+        ReselectRefusedRow();
 }
 
 void TMainF::AppHint(const QString &Hint)

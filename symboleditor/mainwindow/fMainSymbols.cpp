@@ -29,7 +29,7 @@ int KindOf(const TSymbolItem_ *Symbol)
 // Every command first ends the grid's edit; a refused value keeps the user in its row.
 #define END_PROP_EDIT_OR_RETURN()                                                                                  \
     if (!EndPropEdit()) {                                                                                          \
-        FPropEditor->SelectItem(FPropEditor->ItemIndex());                                                         \
+        ReselectRefusedRow();                                                                                      \
         return;                                                                                                    \
     }
 

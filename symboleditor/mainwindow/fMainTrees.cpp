@@ -55,12 +55,6 @@ const TSection Sections[] = {{32, 32, Qt::AlignLeft, true},    {20, 20, Qt::Alig
                              {100, 50, Qt::AlignRight, false}, {100, 50, Qt::AlignRight, false},
                              {75, 25, Qt::AlignRight, false}};
 
-// A scale column: "1:" and the denominator with thousands separators, or the "none" text.
-QString ScaleText(qint32 Value, const QString &None)
-{
-    return Value > 0 ? QStringLiteral("1:") + PropNumberText(Value, 15, 0) : None;
-}
-
 } // namespace
 
 TUniTreeView *TMainF::KindTree(int Kind) const
@@ -349,8 +343,8 @@ void TMainF::DrawTreeNode(int Kind, int Line, const QRect &Rect)
         };
         draw(3, 3, Qt::AlignLeft, Text(QStringLiteral("caSLPoEditKind") + QString::number(cell->SizeType)));
         const QString none = Text(QStringLiteral("caSLPoEditNone"));
-        draw(4, 4, Qt::AlignRight, ScaleText(cell->MinScale, none));
-        draw(5, 4, Qt::AlignRight, ScaleText(cell->MaxScale, none));
+        draw(4, 4, Qt::AlignRight, CellScaleText(cell->MinScale, none));
+        draw(5, 4, Qt::AlignRight, CellScaleText(cell->MaxScale, none));
         if (Kind != skPoints) {
             qint32 layers = 0;
             if (auto *l = dynamic_cast<TLineCell_ *>(cell))
@@ -386,7 +380,7 @@ void TMainF::tsSymbolsChange(int NewTab)
         FRevertingTab = true;
         tsSymbols->setCurrentIndex(FTabIndex);
         FRevertingTab = false;
-        FPropEditor->SelectItem(FPropEditor->ItemIndex());
+        ReselectRefusedRow();
         return;
     }
     FTabIndex = NewTab;

@@ -31,6 +31,11 @@ QString PropNumberText(double Value, int Precision, int Decimals)
     return FormatFloat(pattern, rounded);
 }
 
+QString CellScaleText(qint32 Value, const QString &None)
+{
+    return Value > 0 ? QStringLiteral("1:") + PropNumberText(Value, 15, 0) : None;
+}
+
 QString PropColorText(quint32 Color)
 {
     return QLatin1Char('#') + ArgbToHex(Color);

@@ -13,6 +13,10 @@ class IMRLanguageManager;
 // scientific notation.
 QString PropNumberText(double Value, int Precision, int Decimals);
 
+// A scale column of the symbol trees: "1:" and the denominator with thousands separators, or None when the
+// value is not positive.
+QString CellScaleText(qint32 Value, const QString &None);
+
 // The text of a colour row: "#" and the eight upper-case hexadecimal digits alpha, red, green, blue.
 QString PropColorText(quint32 Color);
 
