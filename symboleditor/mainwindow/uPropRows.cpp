@@ -2,6 +2,7 @@
 
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uSysUtils.h"
+#include "symboleditor/shapeeditor/uPropEditor.h"
 #include "symbolmodel/uFileStreamEx.h"
 #include "symbolmodel/uSymRender.h"
 
@@ -110,4 +111,22 @@ QString CompoundPatternText(const std::vector<float> &Values)
         text += i % 2 == 0 ? QLatin1Char('[') + value + QLatin1Char('-') : value + QStringLiteral("%] ");
     }
     return text;
+}
+
+int AddPropColorRow(TPropertyEditor &Grid, const QString &Caption, quint32 Color)
+{
+    const int image = AddColorImage(Color, Grid.Images());
+    return Grid.Items().AddValueItem(Caption, PropColorText(Color), true, false, 0, image);
+}
+
+int AddPropColorFlagRow(TPropertyEditor &Grid, IMRLanguageManager *Language, qint32 Flag)
+{
+    return Grid.Items().AddListItem(PropText(Language, ColorFlagCaptionKey()), PropChoices(Language, ColorFlagKeys()),
+                                    Flag, false, false, 0, -1);
+}
+
+int AddPropPictureRow(TPropertyEditor &Grid, IMRLanguageManager *Language, qint32 Kind, bool HasBytes)
+{
+    return Grid.Items().AddValueItem(PropText(Language, PictureRowCaptionKey()),
+                                     PictureRowText(Language, Kind, HasBytes), true, true, 0, -1);
 }

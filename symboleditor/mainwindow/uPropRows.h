@@ -7,6 +7,7 @@
 #include <vector>
 
 class IMRLanguageManager;
+class TPropertyEditor;
 
 // A number with the locale's thousands and decimal separators and exactly Decimals decimals, limited to
 // Precision significant digits; a value with more than Precision digits before the decimal point is shown in
@@ -41,3 +42,11 @@ QString PictureRowCaptionKey(); // "caSymLibPrpsGroup02"
 // fractions (shown in per cent with one decimal). An odd count leaves the last piece open.
 QString DashPatternText(const std::vector<float> &Values);
 QString CompoundPatternText(const std::vector<float> &Values);
+
+// Row adders of the shared row shapes; each returns the row's index in the grid.
+// A colour row: the "#" text, a button, and a new swatch of the colour in the grid's images.
+int AddPropColorRow(TPropertyEditor &Grid, const QString &Caption, quint32 Color);
+// The colour-use row that follows a colour row.
+int AddPropColorFlagRow(TPropertyEditor &Grid, IMRLanguageManager *Language, qint32 Flag);
+// A picture row: read-only, with a button.
+int AddPropPictureRow(TPropertyEditor &Grid, IMRLanguageManager *Language, qint32 Kind, bool HasBytes);

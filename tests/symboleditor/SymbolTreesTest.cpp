@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -138,6 +139,75 @@ TEST(PropRows, NumberAndPatternTexts)
     EXPECT_EQ(CellScaleText(0, "none"), "none");
     EXPECT_EQ(CellScaleText(-3, "none"), "none");
     EXPECT_EQ(PropColorText(0xFF0000FFu), "#FF0000FF");
+}
+
+TEST(PropRows, SharedRowShapes)
+{
+    TPropertyEditor grid;
+    grid.BeginUpdate();
+    const int colour = AddPropColorRow(grid, "Colour", 0xFF0000FFu);
+    const int flag = AddPropColorFlagRow(grid, nullptr, 2);
+    const int picture = AddPropPictureRow(grid, nullptr, 5, true);
+    const int empty = AddPropPictureRow(grid, nullptr, 5, false);
+    grid.EndUpdate();
+    const TPropertyItem *row = grid.Items().GetItem(colour);
+    EXPECT_EQ(row->GetValueText(), "#FF0000FF");
+    EXPECT_TRUE(row->HasButton);
+    ASSERT_EQ(grid.Images().Count(), 1);
+    EXPECT_EQ(row->ImageIndex, 0);
+    EXPECT_EQ(grid.Items().GetItem(flag)->GetValueText(), "caSymColorFlag2");
+    EXPECT_EQ(grid.Items().GetItem(picture)->GetValueText(), "<PNG>");
+    EXPECT_TRUE(grid.Items().GetItem(picture)->ReadOnly);
+    EXPECT_EQ(grid.Items().GetItem(empty)->GetValueText(), "caGlyEditPointNoImage");
+
+    // Chosen texts back to values, ignoring case; an unknown text is the last flag.
+    struct TFlag {
+        const char *Text;
+        int Flag;
+    };
+    for (const TFlag &f : {TFlag{"caSymColorFlag0", 0}, TFlag{"CASYMCOLORFLAG1", 1}, TFlag{"caSymColorFlag2", 2},
+                           TFlag{"caSymColorFlag3", 3}, TFlag{"anything", 3}})
+        EXPECT_EQ(ColorFlagFromText(nullptr, QLatin1String(f.Text)), f.Flag) << f.Text;
+}
+
+TEST_F(SymbolTrees, NumberChecksGiveTheirMessages)
+{
+    TSymbolLibrary_ lib;
+    Open(lib);
+    struct TInt {
+        const char *Text;
+        bool Ok;
+        qint32 Value;
+    };
+    const TInt ints[] = {{"12", true, 12},           {"$3F2", true, 1010},  {"#ff0000ff", true, qint32(0xFF0000FFu)},
+                         {"0x10", true, 16},         {"abc", false, 0},     {"", false, 0},
+                         {"4294967296", false, 0},   {"#100000000", false, 0}, {"#00000000FF", true, 255}};
+    for (const TInt &c : ints) {
+        ModalScript script;
+        qint32 value = -1;
+        EXPECT_EQ(Form->CheckInteger(QLatin1String(c.Text), value), c.Ok) << c.Text;
+        if (c.Ok) {
+            EXPECT_EQ(value, c.Value) << c.Text;
+            EXPECT_TRUE(script.messages().isEmpty());
+        } else {
+            ASSERT_EQ(script.messages().size(), 1) << c.Text;
+            EXPECT_EQ(script.messages().at(0).Text, Message("msBadIntegerValue", QLatin1String(c.Text)));
+            EXPECT_EQ(script.messages().at(0).Icon, 16);
+        }
+    }
+    ModalScript script;
+    double number = 0;
+    EXPECT_TRUE(Form->CheckNumber("1.5", number));
+    EXPECT_DOUBLE_EQ(number, 1.5);
+    EXPECT_FALSE(Form->CheckNumber("x1", number));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text, Message("msBadNumberValue", "x1"));
+
+    // The status bar shows the long hint after two blanks, and nothing for an empty hint.
+    Form->AppHint("Short|Long text");
+    EXPECT_EQ(Form->sBar->currentMessage(), "  Long text");
+    Form->AppHint("");
+    EXPECT_EQ(Form->sBar->currentMessage(), "");
 }
 
 TEST_F(SymbolTrees, PatternTextsOfLayersByClass)
@@ -266,6 +336,8 @@ TEST_F(SymbolTrees, RefusedTabChangeKeepsTheTabAndTheRow)
     Form->tsSymbols->setCurrentIndex(2);
     EXPECT_EQ(Form->pgLib->currentIndex(), 2);
     EXPECT_EQ(Form->PropObject().IsNull(), true);
+    EXPECT_EQ(Grid().Items().Count(), 0);
+    EXPECT_EQ(Form->paSelectedObject->text(), RealText("caSLPoEditNone"));
     EXPECT_TRUE(Form->paHeader->text().startsWith("  "));
 }
 
