@@ -260,6 +260,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    // The hints of actions and controls reach the status bar through AppHint.
+    bool event(QEvent *Event) override;
 
 private:
     // Grid rows the property panel recognises (filled by the panel's parts).

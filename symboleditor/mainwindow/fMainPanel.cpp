@@ -15,6 +15,7 @@
 #include "symbolmodel/uSymObjects8Symbols.h"
 
 #include <QLabel>
+#include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QTabBar>
 
@@ -231,6 +232,15 @@ void TMainF::TreeBeforeSetLine(TCustomUniTreeView *Sender, int Index, bool &Acce
     Accept = EndPropEdit();
     if (!Accept)
         ReselectRefusedRow();
+}
+
+bool TMainF::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::StatusTip) {
+        AppHint(static_cast<QStatusTipEvent *>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
 }
 
 void TMainF::AppHint(const QString &Hint)

@@ -20,7 +20,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -208,6 +210,9 @@ TEST_F(SymbolTrees, NumberChecksGiveTheirMessages)
     EXPECT_EQ(Form->sBar->currentMessage(), "  Long text");
     Form->AppHint("");
     EXPECT_EQ(Form->sBar->currentMessage(), "");
+    QStatusTipEvent tip("Saves the library");
+    QApplication::sendEvent(Form.get(), &tip);
+    EXPECT_EQ(Form->sBar->currentMessage(), "  Saves the library");
 }
 
 TEST_F(SymbolTrees, PatternTextsOfLayersByClass)
