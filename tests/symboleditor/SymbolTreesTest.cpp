@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -275,6 +276,41 @@ TEST_F(SymbolTrees, FillShowsSymbolsAndCellsAndSelectsTheFirstLine)
     EXPECT_EQ(Form->paSelectedObject->text(), RealText("txPoint") + ":1001 [2]");
     EXPECT_TRUE(Form->acCellEdit->isEnabled());
     EXPECT_FALSE(Form->acDeleteSymbol->isEnabled());
+}
+
+TEST_F(SymbolTrees, HeaderSectionsAndTheDoubleClickOfThePointTree)
+{
+    TSymbolLibrary_ lib;
+    qint32 index = 0;
+    lib.Points->AddNewSymbol("A", 1, index);
+    AddCell(lib.Points->GetSymbol(0));
+    lib.Lines->AddNewSymbol("L", 1, index);
+    AddCell(lib.Lines->GetSymbol(0));
+    Open(lib);
+    const int widths[] = {32, 20, 20, 70, 100, 100, 75};
+    for (int i = 0; i < 7; ++i) {
+        if (i < 6)
+            EXPECT_EQ(Form->hcPoints->sectionSize(i), widths[i]) << i;
+        EXPECT_EQ(Form->hcLines->sectionSize(i), widths[i]) << i;
+        EXPECT_EQ(Form->hcAreas->sectionSize(i), widths[i]) << i;
+    }
+    EXPECT_EQ(Form->hcPoints->count(), 6);
+    EXPECT_EQ(Form->hcPoints->sectionResizeMode(1), QHeaderView::Fixed);
+    // Dragging below a section's minimum stops at the minimum.
+    Form->hcLines->resizeSection(4, 10);
+    EXPECT_EQ(Form->hcLines->sectionSize(4), 50);
+
+    int edits = 0;
+    QObject::connect(Form->acCellEdit, &QAction::triggered, [&edits]() { ++edits; });
+    TUniTreeView *points = Form->tvPoints;
+    ASSERT_TRUE(bool(points->OnDblClick));
+    points->OnDblClick(points); // on the symbol line
+    EXPECT_EQ(edits, 0);
+    points->Root()->GetChild(0)->SetExpanded(true);
+    points->GoToNode(points->Root()->GetChild(0)->GetChild(0));
+    points->OnDblClick(points);
+    EXPECT_EQ(edits, 1);
+    EXPECT_FALSE(bool(Form->tvLines->OnDblClick));
 }
 
 TEST_F(SymbolTrees, SymbolThumbnailNeedsAFittingOrDefaultCell)
@@ -622,9 +658,21 @@ TEST_F(SymbolTrees, OptionsDialogStoresLimitedValuesAndRefreshesChangedKinds)
     EXPECT_EQ(o.PointThumbZoom(), 5);
     EXPECT_EQ(o.AreaScale(), 1000000);
     EXPECT_EQ(o.LineSizeType(), 2);
+    EXPECT_EQ(o.CurrentLanguage(), "EN");
     EXPECT_EQ(point->PreviewInvalid, 1);
     EXPECT_EQ(point->GetCell(0)->PreviewInvalid, 1);
     EXPECT_EQ(line->PreviewInvalid, 0);
+
+    // Another language is stored by its code.
+    {
+        ModalScript script([](QDialog &F) {
+            auto *cb = findControl<QComboBox>(F, "cbLanguage");
+            cb->setCurrentIndex(cb->findData(7));
+            click(F, "btOK");
+        });
+        Form->acOptions->trigger();
+    }
+    EXPECT_EQ(o.CurrentLanguage(), "de");
 }
 
 TEST_F(SymbolTrees, OptionsLanguageListPreselection)
