@@ -87,6 +87,7 @@ void TMainF::ConnectSymbolTrees()
         tree->SetShowButtons(false);
         tree->SetMultiSelect(true);
         tree->SetBorder(bsNone);
+        tree->SetColor(clBtnFace);
         tree->OnNodeSelect = [this](TCustomUniTreeView *Sender, TNodePoint *, bool &) {
             ShowProperties(NodeObject(Sender->GetFocusedNode()));
         };
