@@ -230,6 +230,12 @@ void TMainF::CreateActions()
     bind(acClose, &TMainF::acCloseExecute);
     bind(acSymbolList, &TMainF::acSymbolListExecute);
     bind(acRefresh, &TMainF::acRefreshExecute);
+    bind(acNewSymbol, &TMainF::acNewSymbolExecute);
+    bind(acDuplicateSymbol, &TMainF::acDuplicateSymbolExecute);
+    bind(acDeleteSymbol, &TMainF::acDeleteSymbolExecute);
+    bind(acSortUpSymbol, &TMainF::acSortUpSymbolExecute);
+    bind(acSortDownSymbol, &TMainF::acSortDownSymbolExecute);
+    bind(acOptions, &TMainF::acOptionsExecute);
 }
 
 void TMainF::CreateMenusAndToolbars()

@@ -6,8 +6,10 @@
 //   fMainTexts.cpp       the texts of the window (ApplyLanguage)
 //   fMainLibrary.cpp     new, open, save, save as, close and the save notice to the main program
 //   fMainSymbolList.cpp  the symbol list export
-//   fMainPanel.cpp       the property panel: ending the grid's edit, showing an object
-//   fMainTrees.cpp       the symbol trees of the three list tabs and the tab switch
+//   fMainPanel.cpp       the property panel: ending the grid's edit, showing an object, number checks
+//   fMainProps.cpp       the rows of symbols and cells
+//   fMainTrees.cpp       the symbol trees of the three list tabs, their thumbnails and the tab switch
+//   fMainSymbols.cpp     the symbol commands: new, duplicate, delete and the sorts; the options command
 //   fMainEditTabs.cpp    the caption of the shown object and the action states
 //
 // Every command runs guarded: an error it raises is shown in the standard error box.
@@ -42,6 +44,16 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TCustomUniTreeView;
+class TNodePoint;
+class TSymbolItem_;
+class TSymbolCell_;
+class TPointCell_;
+class TLineCell_;
+class TAreaCell_;
+class TSymbolLayer_;
+class TLineLayer_;
+class TAreaLayer_;
+class TSymbolList_;
 class TGLROptions_;
 class TPropertyEditor;
 class TSharedMemory;
@@ -73,10 +85,75 @@ public:
     // Ends the property grid's in-place edit; false (the row selected again with its editor open) when the typed
     // value was refused.
     bool EndPropEdit();
+    // After a refused value: the row is selected again with the refused text in its editor.
+    void ReselectRefusedRow();
     void FillTrees();
     void ShowProperties(const TPropObject &Obj);
     void UpdateActions(int TabIndex);
     QString GetObjectCaption() const;
+    // Marks the previews of the shown object and of its owners for redrawing and repaints what shows them.
+    void RefreshSelected(bool Invalidate);
+
+    // ---- Property panel
+    // The two conversions of typed numbers; false (after the message) when the text is not a number.
+    bool CheckNumber(const QString &Text, double &Value);
+    bool CheckInteger(const QString &Text, qint32 &Value);
+    // The pattern texts of a layer's dash values and stripes ("" for a layer without them).
+    void FormatDashPattern(const TSymbolLayer_ *Layer, QString &Text) const;
+    void FormatCompound(const TSymbolLayer_ *Layer, QString &Text) const;
+    void ShowSymbolProperties(TSymbolItem_ *Symbol);
+    void ShowCellProperties(TSymbolCell_ *Cell);
+    void ShowPointCellProperties(TPointCell_ *Cell);
+    void ShowLineCellProperties(TLineCell_ *Cell) { (void)Cell; }
+    void ShowAreaCellProperties(TAreaCell_ *Cell) { (void)Cell; }
+    void ShowLayerProperties(TSymbolLayer_ *Layer);
+    void ShowLineLayerProperties(TLineLayer_ *Layer);
+    void ShowAreaLayerProperties(TSymbolLayer_ *Layer);
+    void SymbolValueChange(TSymbolItem_ *Symbol, int Index, const QString &OldText, QString &NewText, bool &Accept);
+    void CellValueChange(TSymbolCell_ *Cell, int Index, const QString &OldText, QString &NewText, bool &Accept);
+    void PointCellValueChange(TPointCell_ *Cell, int Index, const QString &OldText, QString &NewText, bool &Accept);
+    void LineCellValueChange(TLineCell_ *, int, const QString &, QString &, bool &) {}
+    void AreaCellValueChange(TAreaCell_ *, int, const QString &, QString &, bool &) {}
+    void LayerValueChange(TSymbolLayer_ *Layer, int Index, const QString &OldText, QString &NewText, bool &Accept);
+    void LineLayerValueChange(TLineLayer_ *Layer, int Index, const QString &OldText, QString &NewText,
+                              bool &Accept);
+    void AreaLayerValueChange(TAreaLayer_ *Layer, int Index, const QString &OldText, QString &NewText,
+                              bool &Accept);
+    void CellButtonClick(TSymbolCell_ *Cell, int Index);
+    void PointCellButtonClick(TPointCell_ *Cell, int Index);
+    void LayerButtonClick(TSymbolLayer_ *Layer, int Index);
+    void LineLayerButtonClick(TLineLayer_ *Layer, int Index);
+    void AreaLayerButtonClick(TAreaLayer_ *Layer, int Index);
+
+    // ---- Symbol trees
+    void FillPointTree(bool Lock);
+    void FillLineTree(bool Lock);
+    void FillAreaTree(bool Lock);
+    TNodePoint *AddPointNode(TSymbolItem_ *Symbol);
+    TNodePoint *AddLineNode(TSymbolItem_ *Symbol);
+    TNodePoint *AddAreaNode(TSymbolItem_ *Symbol);
+    void UpdatePointThumb(TSymbolItem_ *Symbol);
+    void UpdateLineThumb(TSymbolItem_ *Symbol);
+    void UpdateAreaThumb(TSymbolItem_ *Symbol);
+    void UpdatePointCellThumb(TSymbolCell_ *Cell);
+    void UpdateLineCellThumb(TSymbolCell_ *Cell);
+    void UpdateAreaCellThumb(TSymbolCell_ *Cell);
+    void InvalidatePointThumbs();
+    void InvalidateLineThumbs();
+    void InvalidateAreaThumbs();
+    void ShowListPage(int TabIndex);
+    void tsSymbolsGetImageIndex(int TabIndex, int &ImageIndex);
+
+    // ---- Symbol commands
+    void NewPointSymbol();
+    void NewLineSymbol();
+    void NewAreaSymbol();
+    void SortPoints(bool Ascending);
+    void SortLines(bool Ascending);
+    void SortAreas(bool Ascending);
+    void RenumberEditTabs();
+    // Closes the edit tab of a cell (nothing when the cell has none).
+    void CloseEditTab(TSymbolCell_ *Cell);
 
     // ---- State
     TSymbolLibrary_ *Library() const { return FLibrary.get(); }
@@ -159,6 +236,12 @@ public:
     void acCloseExecute();
     void acSymbolListExecute();
     void acRefreshExecute() {}
+    void acNewSymbolExecute();
+    void acDuplicateSymbolExecute();
+    void acDeleteSymbolExecute();
+    void acSortUpSymbolExecute();
+    void acSortDownSymbolExecute();
+    void acOptionsExecute();
 
     // ---- Event handlers
     void FormCloseQuery(bool &CanClose);
@@ -168,6 +251,7 @@ public:
     void TreeBeforeSetLine(TCustomUniTreeView *Sender, int Index, bool &Accept);
     void AppHint(const QString &Hint);
     void tsSymbolsChange(int NewTab);
+    void tvPointsMouseDown(bool Double);
 
     // The menu a control shows on a right click (tests and the later parts read it back).
     static QMenu *PopupMenuOf(const QWidget *Control);
@@ -176,10 +260,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    // The hints of actions and controls reach the status bar through AppHint.
+    bool event(QEvent *Event) override;
 
 private:
     // Grid rows the property panel recognises (filled by the panel's parts).
     int FSymbolIdRow = -1, FSymbolDescriptionRow = -1;
+    int FCellSizeTypeRow = -1, FCellMinScaleRow = -1, FCellMaxScaleRow = -1;
+    int FTabIndex = 0; // the tab shown before a change of tsSymbols (a refused change goes back to it)
+    bool FRevertingTab = false;
 
     bool FValueRejected = false;
     bool FLockUpdate = false;
@@ -215,7 +304,21 @@ private:
     void LinkMenu(QMenu *Target, QMenu *Source);
     void LinkEditMenu(QMenu *Source);
     void ConnectSymbolTrees();
-    void FillSymbolTree(TUniTreeView *Tree, int Kind);
+    // The tree, list and thumbnails of a kind (0 points, 1 lines, 2 areas).
+    TUniTreeView *KindTree(int Kind) const;
+    TSymbolList_ *KindList(int Kind) const;
+    TImageList &KindImages(int Kind) const;
+    void FillKindTree(int Kind, bool Lock);
+    TNodePoint *AddKindNode(int Kind, TSymbolItem_ *Symbol);
+    void UpdateKindThumb(int Kind, TSymbolItem_ *Symbol);
+    void UpdateKindCellThumb(int Kind, TSymbolCell_ *Cell);
+    void InvalidateKindThumbs(int Kind);
+    void DrawTreeNode(int Kind, int Line, const QRect &Rect);
+    void SortKind(int Kind, bool Ascending);
+    void NewKindSymbol(int Kind);
+    // Refuses a value in the grid: Accept false, the row reselected, FValueRejected set.
+    void RefuseValue(int Index, bool &Accept);
+    void ShowValueError(const QString &Key, const QString &Text);
     void SavePanelLayout();
     void LoadPanelLayout();
     // The point list after a library change: the grid shows the recorded object again.

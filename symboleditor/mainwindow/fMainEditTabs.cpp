@@ -3,7 +3,13 @@
 #include "symboleditor/mainwindow/fMain.h"
 
 #include "symbolmodel/uSymObjects8Layers.h"
+#include "symboleditor/shapeeditor/uPropEditor.h"
 #include "symbolmodel/uSymObjects8Symbols.h"
+
+#include <QAction>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -50,8 +56,37 @@ QString TMainF::GetObjectCaption() const
 
 void TMainF::UpdateActions(int TabIndex)
 {
-    // The enabling rules of the symbol, cell and layer commands belong to those commands; the library commands
-    // are always available.
-    (void)TabIndex;
+    const int t = TabIndex < 0 ? tsSymbols->currentIndex() : TabIndex;
+    if (t < 3) {
+        sbCloseTab->setEnabled(false);
+        acCellCloseEdit->setEnabled(false);
+        tbSymbol->setVisible(true);
+        tbCell->setVisible(true);
+        tbZoom->setVisible(false);
+        tbLayer->setVisible(false);
+        tbMoveLayer->setVisible(false);
+        for (QAction *a : {acNewSymbol, acZoomIn, acZoomOut, acRefresh})
+            a->setEnabled(true);
+        for (QAction *a : {acLayerNew, acLayerDup, acLayerDel, acMoveDown, acMoveUp, acBringToFront, acSendToBack})
+            a->setEnabled(false);
+        if (FPropObject.Layer())
+            return;
+        const bool symbol = FPropObject.Symbol() != nullptr;
+        const bool cell = FPropObject.Cell() != nullptr;
+        acDuplicateSymbol->setEnabled(symbol);
+        acDeleteSymbol->setEnabled(symbol);
+        acCellNew->setEnabled(symbol || cell);
+        for (QAction *a : {acCellDuplicate, acCellEdit, acCellDelete, acCellSetDefault, acCellSetDraft})
+            a->setEnabled(cell);
+        return;
+    }
+    // An edit tab: the states of its own commands are set by the edit tab commands.
+    sbCloseTab->setEnabled(true);
+    acCellCloseEdit->setEnabled(true);
+    for (QAction *a : {acNewSymbol, acDuplicateSymbol, acDeleteSymbol, acCellNew, acCellDuplicate, acCellEdit,
+                       acCellDelete, acCellSetDefault, acCellSetDraft})
+        a->setEnabled(false);
+    for (QAction *a : {acZoomIn, acZoomOut, acRefresh})
+        a->setEnabled(true);
 }
 

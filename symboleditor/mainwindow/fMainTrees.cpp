@@ -1,18 +1,32 @@
-// The symbol trees: the point, line and area lists on the three list tabs. Each tree lists its symbols with their
-// cells below them; the line a user selects is shown in the property panel. Thumbnails and the painting of the
-// lines are added by the part that draws the lists.
+// The symbol trees: the point, line and area lists on the three list tabs. Each symbol is a bold line with its
+// thumbnail, Id and description; each of its cells a line below it with its own thumbnail, its marks, size type,
+// scale range and (lines and areas) number of layers. Thumbnails are drawn lazily, when a line is painted whose
+// object the model marks for redrawing.
 #include "symboleditor/mainwindow/fMain.h"
 
 #include "foundation/UniList.h"
+#include "symboleditor/mainwindow/uGLRImages.h"
+#include "symboleditor/mainwindow/uOptions.h"
+#include "symboleditor/mainwindow/uPropRows.h"
+#include "symboleditor/shapeeditor/uPropEditor.h"
 #include "symbolmodel/uSymObjects8Library.h"
+#include "symbolmodel/uSymObjects8Layers.h"
+#include "symbolmodel/uSymObjects8Symbols.h"
+#include "symbolmodel/uSymRender.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTabBar>
 
 namespace {
 
 enum { skPoints = 0, skLines = 1, skAreas = 2 };
+
+const QString SampleText = QStringLiteral("\u016Ej");
 
 // The object a line of a symbol tree shows: a symbol on level 0, a cell below it.
 TPropObject NodeObject(const TNodePoint *Node)
@@ -24,52 +38,379 @@ TPropObject NodeObject(const TNodePoint *Node)
     return TPropObject(static_cast<TSymbolCell_ *>(Node->Data));
 }
 
+int TextHeight(const QFont &Font)
+{
+    return QFontMetrics(Font).boundingRect(SampleText).height();
+}
+
+// Header sections: width, minimum, alignment; the first three are fixed.
+struct TSection {
+    int Width;
+    int Minimum;
+    Qt::Alignment Align;
+    bool Fixed;
+};
+const TSection Sections[] = {{32, 32, Qt::AlignLeft, true},    {20, 20, Qt::AlignHCenter, true},
+                             {20, 20, Qt::AlignLeft, true},    {70, 70, Qt::AlignLeft, false},
+                             {100, 50, Qt::AlignRight, false}, {100, 50, Qt::AlignRight, false},
+                             {75, 25, Qt::AlignRight, false}};
+
 } // namespace
+
+TUniTreeView *TMainF::KindTree(int Kind) const
+{
+    return Kind == skPoints ? tvPoints : Kind == skLines ? tvLines : tvAreas;
+}
+
+TSymbolList_ *TMainF::KindList(int Kind) const
+{
+    if (Kind == skPoints)
+        return FLibrary->Points.get();
+    if (Kind == skLines)
+        return FLibrary->Lines.get();
+    return FLibrary->Areas.get();
+}
+
+TImageList &TMainF::KindImages(int Kind) const
+{
+    return Kind == skPoints ? *FPointImages : Kind == skLines ? *FLineImages : *FAreaImages;
+}
 
 void TMainF::ConnectSymbolTrees()
 {
-    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
-        tree->OnNodeSelect = [this](TCustomUniTreeView *, TNodePoint *Node, bool &) { ShowProperties(NodeObject(Node)); };
+    const QHeaderView *headers[] = {hcPoints, hcLines, hcAreas};
+    for (int kind = skPoints; kind <= skAreas; ++kind) {
+        TUniTreeView *tree = KindTree(kind);
+        tree->SetOptions(TUniTreeOptions());
+        tree->SetShowLines(false);
+        tree->SetShowRoot(false);
+        tree->SetShowButtons(false);
+        tree->SetMultiSelect(true);
+        tree->SetBorder(bsNone);
+        tree->SetColor(clBtnFace);
+        tree->OnNodeSelect = [this](TCustomUniTreeView *Sender, TNodePoint *, bool &) {
+            ShowProperties(NodeObject(Sender->GetFocusedNode()));
+        };
+        tree->OnDrawNode = [this, kind](QWidget *, int Line, const QRect &Rect, int) { DrawTreeNode(kind, Line, Rect); };
+        auto *header = const_cast<QHeaderView *>(headers[kind]);
+        header->setStretchLastSection(false);
+        header->setMinimumSectionSize(20);
+        for (int i = 0; i < header->count(); ++i) {
+            const TSection &s = Sections[i];
+            header->resizeSection(i, s.Width);
+            header->setSectionResizeMode(i, s.Fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+            header->model()->setHeaderData(i, Qt::Horizontal, QVariant::fromValue(int(s.Align | Qt::AlignVCenter)),
+                                           Qt::TextAlignmentRole);
+        }
+        // hcPointsSectionTrack, hcLinesSectionTrack, hcAreasSectionTrack: the columns follow the dragged boundary.
+        connect(header, &QHeaderView::sectionResized, tree, [header, tree](int Section, int, int NewSize) {
+            if (Section < int(std::size(Sections)) && NewSize < Sections[Section].Minimum)
+                header->resizeSection(Section, Sections[Section].Minimum);
+            tree->viewport()->update();
+        });
+    }
+    tvPoints->OnDblClick = [this](QObject *) { tvPointsMouseDown(true); };
+    BuildStateImages(imCh);
 }
 
-void TMainF::FillSymbolTree(TUniTreeView *Tree, int Kind)
+// ---------------------------------------------------------------------------------------------------------------
+// Filling
+
+void TMainF::FillKindTree(int Kind, bool Lock)
 {
-    const TSymbolList_ *list = Kind == skPoints ? static_cast<const TSymbolList_ *>(FLibrary->Points.get())
-        : Kind == skLines                       ? static_cast<const TSymbolList_ *>(FLibrary->Lines.get())
-                                                : static_cast<const TSymbolList_ *>(FLibrary->Areas.get());
-    TImageList &thumbs = Kind == skPoints ? *FPointImages : Kind == skLines ? *FLineImages : *FAreaImages;
-    Tree->BeginUpdate();
-    Tree->Root()->Clear();
-    thumbs.Clear();
-    for (qint32 i = 0; i < list->Count(); ++i) {
-        TSymbolItem_ *symbol = list->GetSymbol(i);
-        TNodePoint *node = Tree->Root()->AddChild(symbol->Description);
-        node->Data = symbol;
-        for (qint32 c = 0; c < symbol->Count(); ++c)
-            node->AddChild(QString::number(c))->Data = symbol->GetCell(c);
-    }
-    Tree->EndUpdate();
+    TUniTreeView *tree = KindTree(Kind);
+    if (Lock)
+        tree->BeginUpdate();
+    tree->Root()->Clear();
+    KindImages(Kind).Clear();
+    TSymbolList_ *list = KindList(Kind);
+    for (qint32 i = 0; i < list->Count(); ++i)
+        AddKindNode(Kind, list->GetSymbol(i));
+    if (Lock)
+        tree->EndUpdate();
 }
+
+void TMainF::FillPointTree(bool Lock) { FillKindTree(skPoints, Lock); }
+void TMainF::FillLineTree(bool Lock) { FillKindTree(skLines, Lock); }
+void TMainF::FillAreaTree(bool Lock) { FillKindTree(skAreas, Lock); }
+
+TNodePoint *TMainF::AddKindNode(int Kind, TSymbolItem_ *Symbol)
+{
+    TUniTreeView *tree = KindTree(Kind);
+    TNodePoint *node = nullptr;
+    if (Kind != skAreas)
+        UpdateKindThumb(Kind, Symbol);
+    node = tree->Root()->AddChild(Symbol->Description);
+    node->Data = Symbol;
+    if (Kind == skAreas)
+        UpdateKindThumb(Kind, Symbol);
+    for (qint32 c = 0; c < Symbol->Count(); ++c) {
+        TSymbolCell_ *cell = Symbol->GetCell(c);
+        UpdateKindCellThumb(Kind, cell);
+        node->AddChild(QString::number(c))->Data = cell;
+    }
+    return node;
+}
+
+TNodePoint *TMainF::AddPointNode(TSymbolItem_ *Symbol) { return AddKindNode(skPoints, Symbol); }
+TNodePoint *TMainF::AddLineNode(TSymbolItem_ *Symbol) { return AddKindNode(skLines, Symbol); }
+TNodePoint *TMainF::AddAreaNode(TSymbolItem_ *Symbol) { return AddKindNode(skAreas, Symbol); }
 
 void TMainF::FillTrees()
 {
-    FillSymbolTree(tvPoints, skPoints);
-    FillSymbolTree(tvLines, skLines);
-    FillSymbolTree(tvAreas, skAreas);
+    FillPointTree(true);
+    FillLineTree(true);
+    FillAreaTree(true);
     ShowProperties(TPropObject());
     for (TUniTreeView *tree : {tvAreas, tvLines, tvPoints})
         if (TNodePoint *first = tree->Root()->GetVisibleNode(0))
             tree->GoToNode(first);
 }
 
-void TMainF::tsSymbolsChange(int NewTab)
+// ---------------------------------------------------------------------------------------------------------------
+// Thumbnails
+
+namespace {
+
+// Draws Cell onto a white image of the list's size and stores it as the object's thumbnail.
+template<class TObject>
+void StoreThumb(TObject &Object, const TSymbolCell_ &Cell, TImageList &Images, qint32 Zoom, qint32 Scale,
+                qint32 RelScale)
 {
-    if (FLockUpdate || NewTab < 0 || NewTab > 2)
-        return;
-    pgLib->setCurrentIndex(NewTab);
-    static const char *const keys[] = {"txPoints", "txLines", "txAreas"};
-    paHeader->setText(QStringLiteral("  ") + FLanguage->getFormText(QLatin1String(keys[NewTab]), 4));
-    TUniTreeView *tree = NewTab == 0 ? tvPoints : NewTab == 1 ? tvLines : tvAreas;
-    ShowProperties(NodeObject(tree->GetFocusedNode()));
+    QImage image(Images.Width(), Images.Height(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const qint32 value = Cell.SizeType == 0 ? Zoom : Scale;
+    const int w = image.width(), h = image.height();
+    {
+        QPainter canvas(&image);
+        if (auto *area = dynamic_cast<const TAreaCell_ *>(&Cell))
+            DrawAreaCellPreview(*area, canvas, 0, 0, w, h, value, RelScale);
+        else if (auto *line = dynamic_cast<const TLineCell_ *>(&Cell))
+            DrawLineCellPreview(*line, canvas, 0, h / 2, w, h / 2, value, RelScale);
+        else if (auto *point = dynamic_cast<const TPointCell_ *>(&Cell))
+            DrawPointCellPreview(*point, canvas, w / 2, h / 2, value, RelScale, false, 0);
+    }
+    if (Object.PreviewImage > 0 && Object.PreviewImage - 1 < Images.Count()) {
+        Images.Replace(Object.PreviewImage - 1, image);
+    } else {
+        Object.PreviewImage = Images.Add(image) + 1;
+    }
+    Object.PreviewInvalid = 0;
 }
 
+} // namespace
+
+void TMainF::UpdateKindThumb(int Kind, TSymbolItem_ *Symbol)
+{
+    const qint32 zoom = Kind == skPoints ? FOptions->PointThumbZoom() : Kind == skLines ? FOptions->LineThumbZoom() : FOptions->AreaThumbZoom();
+    const qint32 scale = Kind == skPoints ? FOptions->PointThumbScale() : Kind == skLines ? FOptions->LineThumbScale() : FOptions->AreaThumbScale();
+    const qint32 rel = Kind == skPoints ? FOptions->PointThumbRelScale() : Kind == skLines ? FOptions->LineThumbRelScale() : FOptions->AreaThumbRelScale();
+    const qint32 index = Symbol->FindCellByScale(scale);
+    if (index < 0) {
+        Symbol->PreviewImage = 0;
+        return;
+    }
+    StoreThumb(*Symbol, *Symbol->GetCell(index), KindImages(Kind), zoom, scale, rel);
+}
+
+void TMainF::UpdateKindCellThumb(int Kind, TSymbolCell_ *Cell)
+{
+    const qint32 zoom = Kind == skPoints ? FOptions->PointThumbZoom() : Kind == skLines ? FOptions->LineThumbZoom() : FOptions->AreaThumbZoom();
+    const qint32 scale = Kind == skPoints ? FOptions->PointThumbScale() : Kind == skLines ? FOptions->LineThumbScale() : FOptions->AreaThumbScale();
+    const qint32 rel = Kind == skPoints ? FOptions->PointThumbRelScale() : Kind == skLines ? FOptions->LineThumbRelScale() : FOptions->AreaThumbRelScale();
+    StoreThumb(*Cell, *Cell, KindImages(Kind), zoom, scale, rel);
+}
+
+void TMainF::UpdatePointThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(skPoints, Symbol); }
+void TMainF::UpdateLineThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(skLines, Symbol); }
+void TMainF::UpdateAreaThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(skAreas, Symbol); }
+void TMainF::UpdatePointCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(skPoints, Cell); }
+void TMainF::UpdateLineCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(skLines, Cell); }
+void TMainF::UpdateAreaCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(skAreas, Cell); }
+
+void TMainF::InvalidateKindThumbs(int Kind)
+{
+    TSymbolList_ *list = KindList(Kind);
+    for (qint32 i = 0; i < list->Count(); ++i) {
+        TSymbolItem_ *symbol = list->GetSymbol(i);
+        symbol->PreviewInvalid = 1;
+        for (qint32 c = 0; c < symbol->Count(); ++c)
+            symbol->GetCell(c)->PreviewInvalid = 1;
+    }
+    if (pgLib->currentIndex() == Kind)
+        KindTree(Kind)->viewport()->update();
+}
+
+void TMainF::InvalidatePointThumbs() { InvalidateKindThumbs(skPoints); }
+void TMainF::InvalidateLineThumbs() { InvalidateKindThumbs(skLines); }
+void TMainF::InvalidateAreaThumbs() { InvalidateKindThumbs(skAreas); }
+
+void TMainF::RefreshSelected(bool Invalidate)
+{
+    // The edit pages of open cells repaint themselves with their own parts; the lists are repainted here.
+    if (Invalidate) {
+        TSymbolItem_ *symbol = FPropObject.Symbol();
+        if (TSymbolCell_ *cell = FPropObject.Cell()) {
+            cell->PreviewInvalid = 1;
+            symbol = cell->Owner;
+        } else if (TSymbolLayer_ *layer = FPropObject.Layer()) {
+            TSymbolCell_ *owner = layer->Owner ? layer->Owner->Owner : nullptr;
+            if (owner) {
+                owner->PreviewInvalid = 1;
+                symbol = owner->Owner;
+            }
+        }
+        if (symbol)
+            symbol->PreviewInvalid = 1;
+    }
+    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
+        tree->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Painting (tvPointsDrawNode, tvLinesDrawNode, tvAreasDrawNode)
+
+void TMainF::DrawTreeNode(int Kind, int Line, const QRect &Rect)
+{
+    TUniTreeView *tree = KindTree(Kind);
+    QPainter *canvas = tree->Canvas();
+    TNodePoint *node = tree->Root()->GetVisibleNode(Line);
+    if (!canvas || !node || !node->Data)
+        return;
+    const QHeaderView *header = Kind == skPoints ? hcPoints : Kind == skLines ? hcLines : hcAreas;
+    TImageList &thumbs = KindImages(Kind);
+    const int thumbHeight = thumbs.Height();
+    int x0 = 0;
+    int y0 = Rect.top();
+    const int y1 = Rect.bottom();
+    const QRect line(0, y0, tree->viewport()->width(), y1 - y0 + 1);
+    canvas->save();
+    canvas->fillRect(line, palette().color(QPalette::Base));
+    QColor brush, pen;
+    if (node == tree->GetFocusedNode()) {
+        brush = FSelectColor;
+        pen = palette().color(QPalette::Highlight);
+    } else if (node->Level == 0) {
+        brush = pen = FGroupColor;
+    } else {
+        brush = pen = palette().color(QPalette::Base);
+    }
+    canvas->setBrush(brush);
+    canvas->setPen(pen);
+    canvas->drawRect(line.adjusted(0, 0, -1, -1));
+    canvas->setPen(palette().color(QPalette::WindowText));
+    QFont font = tree->font();
+    const int textHeight = TextHeight(font);
+    const int markHeight = imCh.Height();
+
+    if (node->Level == 0) {
+        auto *symbol = static_cast<TSymbolItem_ *>(node->Data);
+        font.setBold(true);
+        canvas->setFont(font);
+        const int y = y0 + (y1 - y0) / 2 - markHeight / 2;
+        x0 = 3;
+        canvas->drawImage(x0, y, imCh.Image(node->Expanded ? 1 : 0));
+        if (symbol->PreviewInvalid == 1)
+            UpdateKindThumb(Kind, symbol);
+        if (symbol->PreviewImage > 0 && symbol->PreviewImage - 1 < thumbs.Count())
+            canvas->drawImage(x0 + 16, y0 + 5, thumbs.Image(symbol->PreviewImage - 1));
+        x0 += 16;
+        y0 = y0 + textHeight + thumbHeight - markHeight / 2;
+        const QString text = QString::number(symbol->Id) + QStringLiteral(" - ") + symbol->Description;
+        canvas->drawText(QRect(x0, y0, line.right() - x0, y1 - y0 + 1),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    } else {
+        auto *cell = static_cast<TSymbolCell_ *>(node->Data);
+        canvas->setFont(font);
+        const auto left = [header](int Section) { return header->sectionViewportPosition(Section); };
+        const auto right = [header](int Section) {
+            return header->sectionViewportPosition(Section) + header->sectionSize(Section);
+        };
+        if (cell->PreviewInvalid == 1)
+            UpdateKindCellThumb(Kind, cell);
+        if (cell->PreviewImage > 0 && cell->PreviewImage - 1 < thumbs.Count())
+            canvas->drawImage(left(1) + 2, y0 + 2, thumbs.Image(cell->PreviewImage - 1));
+        const int y = y0 + thumbHeight + textHeight - markHeight / 2;
+        if (cell->Default)
+            canvas->drawImage(left(1) + header->sectionSize(1) / 2 - imCh.Width() / 2, y, imCh.Image(2));
+        if (cell->Draft)
+            canvas->drawImage(left(2) + header->sectionSize(2) / 2 - imCh.Width() / 2, y, imCh.Image(3));
+        y0 += thumbHeight;
+        const int h = y1 - y0 + 1;
+        const auto draw = [&](int Section, int RightGap, Qt::Alignment Align, const QString &Text) {
+            const QRect box(left(Section) + 2, y0, right(Section) - RightGap - left(Section) - 2, h);
+            const QString shown = QFontMetrics(font).elidedText(Text, Qt::ElideRight, qMax(0, box.width()));
+            canvas->drawText(box, Align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        };
+        draw(3, 3, Qt::AlignLeft, Text(QStringLiteral("caSLPoEditKind") + QString::number(cell->SizeType)));
+        const QString none = Text(QStringLiteral("caSLPoEditNone"));
+        draw(4, 4, Qt::AlignRight, CellScaleText(cell->MinScale, none));
+        draw(5, 4, Qt::AlignRight, CellScaleText(cell->MaxScale, none));
+        if (Kind != skPoints) {
+            qint32 layers = 0;
+            if (auto *l = dynamic_cast<TLineCell_ *>(cell))
+                layers = l->Layers->Count();
+            else if (auto *a = dynamic_cast<TAreaCell_ *>(cell))
+                layers = a->Layers->Count();
+            draw(6, 4, Qt::AlignRight, QString::number(layers));
+        }
+    }
+    canvas->restore();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Selection, double click and tabs
+
+void TMainF::tvPointsMouseDown(bool Double)
+{
+    TNodePoint *node = tvPoints->GetFocusedNode();
+    if (Double && node && node->Level == 1 && acCellEdit->isEnabled())
+        acCellEdit->trigger();
+}
+
+void TMainF::tsSymbolsChange(int NewTab)
+{
+    if (FRevertingTab)
+        return;
+    if (FLockUpdate || NewTab < 0) {
+        FTabIndex = NewTab;
+        return;
+    }
+    if (!EndPropEdit()) {
+        // The change is refused: the old tab stays and the refused row is opened again.
+        FRevertingTab = true;
+        tsSymbols->setCurrentIndex(FTabIndex);
+        FRevertingTab = false;
+        ReselectRefusedRow();
+        return;
+    }
+    FTabIndex = NewTab;
+    ShowListPage(NewTab);
+    UpdateActions(NewTab);
+}
+
+void TMainF::ShowListPage(int TabIndex)
+{
+    if (TabIndex >= 3) {
+        LinkEditMenu(pmEditCell);
+        return; // the edit tab's page is activated by the edit tab commands
+    }
+    if (TabIndex < 0)
+        return;
+    pgLib->setCurrentIndex(TabIndex);
+    LinkEditMenu(pmEditItems);
+    ShowProperties(NodeObject(KindTree(TabIndex)->GetFocusedNode()));
+    static const char *const keys[] = {"txPoints", "txLines", "txAreas"};
+    paHeader->setText(QStringLiteral("  ") + FLanguage->getFormText(QLatin1String(keys[TabIndex]), 4));
+}
+
+void TMainF::tsSymbolsGetImageIndex(int TabIndex, int &ImageIndex)
+{
+    if (TabIndex >= 0 && TabIndex <= 2) {
+        ImageIndex = TabIndex;
+        return;
+    }
+    const auto *tab = static_cast<TEditTab_ *>(tsSymbols->tabData(TabIndex).value<void *>());
+    if (tab)
+        ImageIndex = tab->ImageIndex;
+}

@@ -49,6 +49,8 @@ public:
     TEditTab_ &operator=(const TEditTab_ &) = delete;
 
     TSymbolCell_ *Cell; // the edited cell (not owned)
+    int TabIndex = -1; // its position in the tab set
+    int ImageIndex = -1; // the picture of its tab
 };
 
 // The owning list of the open edit tabs, in the order of their tabs.
@@ -59,6 +61,8 @@ public:
     int Add(std::unique_ptr<TEditTab_> Tab);
     // -1 when the tab is not in the list.
     int IndexOfTab(const TEditTab_ *Tab) const;
+    // Removes and frees one tab.
+    void Delete(int Index) { FItems.erase(FItems.begin() + Index); }
     // Frees every tab.
     void Clear() { FItems.clear(); }
 

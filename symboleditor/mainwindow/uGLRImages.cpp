@@ -297,3 +297,52 @@ void RegisterGlyphorCursors()
             SetScreenCursor(number, cursor);
     }
 }
+
+void BuildStateImages(TImageList &List)
+{
+    List.SetSize(16, 16);
+    List.Clear();
+    const auto newImage = []() {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    for (int expanded = 0; expanded < 2; ++expanded) {
+        QImage image = newImage();
+        QPainter p(&image);
+        p.setPen(QColor(128, 128, 128));
+        p.setBrush(Qt::white);
+        p.drawRect(3, 3, 9, 9);
+        p.setPen(Qt::black);
+        p.drawLine(5, 7, 10, 7);
+        p.drawLine(5, 8, 10, 8);
+        if (!expanded) {
+            p.drawLine(7, 5, 7, 10);
+            p.drawLine(8, 5, 8, 10);
+        }
+        p.end();
+        List.Add(image);
+    }
+    {
+        // Default cell: a check mark.
+        QImage image = newImage();
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 128, 0), 2.5));
+        p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(6.5, 12), QPointF(13, 4)}));
+        p.end();
+        List.Add(image);
+    }
+    {
+        // Draft cell: a pencil stroke.
+        QImage image = newImage();
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 64, 160), 3));
+        p.drawLine(QPointF(4, 12), QPointF(12, 4));
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(QPointF(2, 14), QPointF(4, 12));
+        p.end();
+        List.Add(image);
+    }
+}

@@ -18,3 +18,5 @@ void BuildBasePointImages(TImageList &List);
 QCursor MakeGlyphorCursor(int Number, bool &Ok);
 // Registers the ten cursors in the screen's cursor table; one that cannot be made is skipped.
 void RegisterGlyphorCursors();
+// The four marks of the symbol trees: 0 collapsed symbol, 1 expanded symbol, 2 default cell, 3 draft cell.
+void BuildStateImages(TImageList &List);
