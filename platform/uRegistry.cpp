@@ -8,7 +8,9 @@
 //
 // Writing: under an exclusive flock on "<file>.lock" the file is read again (its bytes, not its identity, decide
 // whether it changed: an inode can be reused within one tick of the file system clock), the journal is applied,
-// and the result goes to a temporary file in the same folder, which is synced and renamed over the file.
+// and the result goes to a temporary file in the same folder, which is synced and renamed over the file. A
+// symbolic link in the file's place stays: the temporary file goes beside the link's target and replaces that.
+// A file beyond MaxRegFileSize is refused (on every access, naming its size) and never written.
 //
 // File format, as the registry editor exports it:
 //     REGEDIT4
@@ -18,11 +20,13 @@
 //     "Text"="with \\ and \" escaped"
 //     "Number"=dword:0000000a
 //     "Bytes"=hex:01,02,ff
-// Strings are UTF-8. A string holding control characters (a line break) is written as hex(1): its UTF-8 bytes and
+// Strings are written in UTF-8; a file that is not valid UTF-8 (made elsewhere, in the system's code page) is read
+// in the configured code page and written back in UTF-8. A string holding control characters (a line break) is written as hex(1): its UTF-8 bytes and
 // a terminating zero, so it fits on one line. Expandable strings are hex(2), multi strings hex(7) (each string
 // with its zero, then one more zero), 64-bit integers hex(b) (little endian); any other type hex(<type>) with its
 // bytes as they are. Long hex data is wrapped with a trailing '\' and continued on the next line.
 #include "platform/uRegistry.h"
+#include "platform/uCodePage.h"
 #include "platform/uOleVariant.h"
 
 #include <QCoreApplication>
@@ -30,6 +34,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cerrno>
@@ -194,6 +199,17 @@ qint32 ApiSize(const TValue &v)
     return qint32(v.Bytes.size());
 }
 
+// Text of the file: UTF-8 as this store writes it; a file made elsewhere in the system's code page (the registry
+// editor writes REGEDIT4 files so) is read in the configured code page, so that no byte is lost or replaced.
+QString DecodeText(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return FromCodePage(bytes.toByteArray());
+}
+
 QByteArray EncodeMulti(const QStringList &list)
 {
     QByteArray bytes;
@@ -216,7 +232,7 @@ QStringList DecodeMulti(QByteArray bytes)
         qsizetype end = bytes.indexOf('\0', start);
         if (end < 0)
             end = bytes.size();
-        list << QString::fromUtf8(bytes.constData() + start, end - start);
+        list << DecodeText(QByteArrayView(bytes.constData() + start, end - start));
         start = end + 1;
     }
     return list;
@@ -316,10 +332,10 @@ public:
     TRegFileParser(const QByteArray &bytes, const QString &rootName)
         : FRootName(rootName)
     {
-        QByteArray data = bytes;
+        QByteArrayView data = bytes;
         if (data.startsWith("\xEF\xBB\xBF"))
-            data.remove(0, 3);
-        FLines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+            data = data.sliced(3);
+        FLines = DecodeText(data).split(QLatin1Char('\n'));
         for (QString &line : FLines) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
@@ -524,7 +540,7 @@ private:
         case REG_EXPAND_SZ:
             if (bytes.endsWith('\0'))
                 bytes.chop(1);
-            value.Text = QString::fromUtf8(bytes);
+            value.Text = DecodeText(bytes);
             break;
         case REG_MULTI_SZ:
             value.List = DecodeMulti(bytes);
@@ -780,6 +796,18 @@ TRootState &RootState(HKEY root)
     return result;
 }
 
+// A registry file beyond this size is refused rather than read: its tree would take many times its size.
+constexpr off_t MaxRegFileSize = 16 * 1024 * 1024;
+
+[[noreturn]] void RaiseTooLarge(const TRootState &r, off_t size)
+{
+    throw ERegistryException(QStringLiteral("The registry file '%1' is %2 bytes large, more than the %3 bytes a "
+                                            "registry file may hold. It is left unchanged.")
+                                 .arg(r.FilePath)
+                                 .arg(qint64(size))
+                                 .arg(qint64(MaxRegFileSize)));
+}
+
 // The file's bytes and the identity they belong to (a missing file: empty, Exists false).
 void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
 {
@@ -797,6 +825,10 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
         ::close(fd);
         RaiseSystemError(QStringLiteral("Cannot read the registry file"), r.FilePath, error);
     }
+    if (st.st_size > MaxRegFileSize) {
+        ::close(fd);
+        RaiseTooLarge(r, st.st_size);
+    }
     id = TFileIdentity::From(st);
     bytes.reserve(qsizetype(st.st_size));
     char buffer[65536];
@@ -812,6 +844,10 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
             RaiseSystemError(QStringLiteral("Cannot read the registry file"), r.FilePath, error);
         }
         bytes.append(buffer, n);
+        if (bytes.size() > MaxRegFileSize) {
+            ::close(fd);
+            RaiseTooLarge(r, off_t(bytes.size()));
+        }
     }
     ::close(fd);
 }
@@ -941,12 +977,30 @@ private:
     int FFd = -1;
 };
 
-// Writes bytes to a temporary file next to the file, syncs it and renames it over the file; gives the identity
-// of the new file.
+// Where the file's contents live: the file itself, or the final target of a symbolic link in its place (a file
+// kept in a dotfiles folder), so that the link stays.
+QString ContentPath(const QString &path)
+{
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+        if (current.isEmpty())
+            break;
+    }
+    throw ERegistryException(QStringLiteral("The registry file '%1' is a link that leads nowhere").arg(path));
+}
+
+// Writes bytes to a temporary file next to the file (or the target of the link in its place), syncs it and
+// renames it over that file; gives the identity of the new file.
 TFileIdentity ReplaceFile(const TRootState &r, const QByteArray &bytes, const TFileIdentity &old)
 {
-    const QString folder = QFileInfo(r.FilePath).absolutePath();
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(r.FilePath).fileName() +
+    const QString target = ContentPath(r.FilePath);
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName() +
                                         QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
@@ -979,7 +1033,7 @@ TFileIdentity ReplaceFile(const TRootState &r, const QByteArray &bytes, const TF
         ::unlink(temp.constData());
         RaiseSystemError(QStringLiteral("Cannot write the registry file"), r.FilePath, error);
     }
-    if (::rename(temp.constData(), r.NativePath.constData()) != 0) {
+    if (::rename(temp.constData(), nativeTarget.constData()) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
         RaiseSystemError(QStringLiteral("Cannot replace the registry file"), r.FilePath, error);
@@ -999,6 +1053,8 @@ void FlushRoot(TRootState &r)
     const QString folder = QFileInfo(r.FilePath).absolutePath();
     if (!QDir().mkpath(folder))
         throw ERegistryException(QStringLiteral("Cannot create the registry folder '%1'").arg(folder));
+    if (const TFileIdentity present = StatRegFile(r); present.Exists && present.Size > MaxRegFileSize)
+        RaiseTooLarge(r, present.Size);
     TFileLock lock(r.FilePath + QStringLiteral(".lock"));
     TFileIdentity id;
     QByteArray bytes;
