@@ -60,6 +60,20 @@ TFileStreamEx::TFileStreamEx(QIODevice *Device)
         throw EFOpenError(QStringLiteral("Cannot open file \"\". The device is not open"));
 }
 
+TFileStreamEx::TFileStreamEx(const QByteArray &Bytes)
+    : FBuffer(256)
+    , FBytes(Bytes)
+{
+}
+
+bool TFileStreamEx::ReadMemory(void *Buffer, qint64 Count)
+{
+    if (Count < 0 || Count > FBytes.size() - FPos) return false;
+    std::memcpy(Buffer, FBytes.constData() + FPos, size_t(Count));
+    FPos += Count;
+    return true;
+}
+
 TFileStreamEx::~TFileStreamEx()
 {
     FBuffer.clear();
@@ -69,17 +83,27 @@ TFileStreamEx::~TFileStreamEx()
 qint64 TFileStreamEx::Read(void *Buffer, qint64 Count)
 {
     if (Count <= 0) return 0;
+    if (!FDevice) {
+        const qint64 n = qMin(Count, qMax<qint64>(0, FBytes.size() - FPos));
+        ReadMemory(Buffer, n);
+        return n;
+    }
     return FDevice->read(static_cast<char *>(Buffer), Count);
 }
 
 qint64 TFileStreamEx::Write(const void *Buffer, qint64 Count)
 {
     if (Count <= 0) return 0;
+    if (!FDevice) return -1;
     return FDevice->write(static_cast<const char *>(Buffer), Count);
 }
 
 void TFileStreamEx::ReadBuffer(void *Buffer, qint64 Count)
 {
+    if (!FDevice) {
+        if (!ReadMemory(Buffer, Count)) throw EReadError();
+        return;
+    }
     if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError();
 }
 
@@ -92,17 +116,23 @@ qint64 TFileStreamEx::Seek(qint64 Offset, TSeekOrigin Origin)
 {
     qint64 base = 0;
     if (Origin == soCurrent)
-        base = FDevice->pos();
+        base = Position();
     else if (Origin == soEnd)
-        base = FDevice->size();
+        base = Size();
     const qint64 target = base + Offset;
+    if (!FDevice) {
+        // As a file: the position may go beyond the end, where reads find nothing.
+        if (target < 0) throw EStreamError(QStringLiteral("Stream seek error"));
+        FPos = target;
+        return FPos;
+    }
     if (target < 0 || !FDevice->seek(target)) throw EStreamError(QStringLiteral("Stream seek error"));
     return FDevice->pos();
 }
 
 qint64 TFileStreamEx::Position() const
 {
-    return FDevice->pos();
+    return FDevice ? FDevice->pos() : FPos;
 }
 
 void TFileStreamEx::SetPosition(qint64 Position)
@@ -112,12 +142,12 @@ void TFileStreamEx::SetPosition(qint64 Position)
 
 qint64 TFileStreamEx::Size() const
 {
-    return FDevice->size();
+    return FDevice ? FDevice->size() : FBytes.size();
 }
 
 qint64 TFileStreamEx::Remaining() const
 {
-    const qint64 rest = FDevice->size() - FDevice->pos();
+    const qint64 rest = Size() - Position();
     return rest > 0 ? rest : 0;
 }
 
@@ -184,6 +214,11 @@ qint32 TFileStreamEx::ReadString(QString &Value)
     ReadInteger(n);
     // The length is checked before the buffer grows: a damaged length never allocates.
     if (n < 0 || n > Remaining()) throw EReadError();
+    if (!FDevice) {
+        Value = FromCodePage(QByteArray::fromRawData(FBytes.constData() + FPos, n));
+        FPos += n;
+        return 4 + n;
+    }
     EnsureBuffer(n);
     ReadBuffer(FBuffer.data(), n);
     Value = FromCodePage(QByteArray(FBuffer.data(), n));

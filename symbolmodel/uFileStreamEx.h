@@ -74,6 +74,9 @@ public:
     TFileStreamEx(const QString &FileName, quint16 Mode);
     // A stream on an open device that the caller keeps (a buffer in memory, a file opened elsewhere).
     explicit TFileStreamEx(QIODevice *Device);
+    // A read-only stream over bytes in memory (a whole file read at once): values are decoded straight from the
+    // bytes, with the same checks; every write raises EWriteError.
+    explicit TFileStreamEx(const QByteArray &Bytes);
     ~TFileStreamEx();
     TFileStreamEx(const TFileStreamEx &) = delete;
     TFileStreamEx &operator=(const TFileStreamEx &) = delete;
@@ -115,8 +118,13 @@ public:
 private:
     void EnsureBuffer(qint32 Size);
 
+    // Memory form: Bytes, read from Pos (FDevice is null).
+    bool ReadMemory(void *Buffer, qint64 Count);
+
     std::unique_ptr<QFile> FFile;
     QIODevice *FDevice = nullptr;
+    QByteArray FBytes;
+    qint64 FPos = 0;
     QString FFileName;
     qint32 FBufferSize = 255;
     std::vector<char> FBuffer;

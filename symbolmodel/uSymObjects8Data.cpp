@@ -155,9 +155,10 @@ HRESULT TDataElement_::ReadDataXML(const QDomNode &Node)
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     Clear();
     quint32 length = 0;
-    if (!XMLReadCardinal(Node, QStringLiteral("Length"), QStringLiteral("0"), length) || length == 0)
-        return E_UNEXPECTED;
+    if (!XMLReadCardinal(Node, QStringLiteral("Length"), QStringLiteral("0"), length)) return E_UNEXPECTED;
     const QString text = GetNodeText(Node, true);
+    // An empty block is written as Length 0 without text, and reads back as empty.
+    if (length == 0) return text.isEmpty() ? S_OK : E_UNEXPECTED;
     // The text must hold exactly two digits per byte; checked before anything is allocated.
     if (qint64(text.size()) != 2 * qint64(length)) return E_UNEXPECTED;
     QByteArray bytes;

@@ -128,6 +128,44 @@ struct TConverterScope {
     bool Ready() const { return bool(NumberConverter); }
 };
 
+// The XML names of a document: the DOM takes names that are not XML names (an attribute "I@d"), and a document
+// holding one is not well-formed.
+bool IsNameStartChar(char32_t c)
+{
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c)
+{
+    return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool IsXmlName(const QString &Name)
+{
+    bool first = true;
+    for (const char32_t c : QStringView(Name).toUcs4()) {
+        if (first ? !IsNameStartChar(c) : !IsNameChar(c)) return false;
+        first = false;
+    }
+    return !first;
+}
+
+bool NamesAreWellFormed(const QDomElement &Element)
+{
+    if (!IsXmlName(Element.tagName())) return false;
+    const QDomNamedNodeMap attributes = Element.attributes();
+    for (int i = 0; i < attributes.count(); ++i)
+        if (!IsXmlName(attributes.item(i).nodeName())) return false;
+    for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        if (!NamesAreWellFormed(child)) return false;
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -191,9 +229,7 @@ HRESULT TSymbolLibrary_::LoadFromFile(const QString &FileName)
             QByteArray bytes = file.readAll();
             if (bytes.size() != size || file.error() != QFileDevice::NoError) return E_UNEXPECTED;
             file.close();
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            TFileStreamEx stream(&buffer);
+            TFileStreamEx stream(bytes); // values decoded straight from the bytes
             return ReadFromStream(&stream);
         }
         file.close();
@@ -294,7 +330,9 @@ HRESULT TSymbolLibrary_::LoadFromXML(const QString &FileName)
             const QByteArray bytes = file.readAll();
             file.close();
             QDomDocument document;
-            if (document.setContent(bytes)) result = ReadFromXMLDocument(document);
+            // Any well-formedness error is a parse error: nothing of the document is read.
+            if (document.setContent(bytes) && NamesAreWellFormed(document.documentElement()))
+                result = ReadFromXMLDocument(document);
         }
     } catch (...) {
         result = E_UNEXPECTED;

@@ -633,9 +633,34 @@ HRESULT TSymbolList_::AddNewSymbol(const QString &Description, qint32 Id, qint32
     });
 }
 
+TSymbolList_::TReadingIds::TReadingIds(TSymbolList_ &List)
+    : FList(List)
+{
+    if (FList.FReadIds) return; // a read inside a read uses the outer set
+    auto ids = std::make_unique<QSet<qint32>>();
+    ids->reserve(qsizetype(FList.FItems.size()));
+    for (const auto &item : FList.FItems)
+        ids->insert(item->Id);
+    FList.FReadIds = std::move(ids);
+    FOwner = true;
+}
+
+TSymbolList_::TReadingIds::~TReadingIds()
+{
+    if (FOwner) FList.FReadIds.reset();
+}
+
 HRESULT TSymbolList_::AppendRead(std::unique_ptr<TSymbolItem_> Symbol)
 {
-    const bool duplicate = IndexOfId(Symbol->Id) >= 0;
+    const qint32 id = Symbol->Id;
+    bool duplicate;
+    if (FReadIds) {
+        const qsizetype before = FReadIds->size();
+        FReadIds->insert(id);
+        duplicate = FReadIds->size() == before;
+    } else {
+        duplicate = IndexOfId(id) >= 0;
+    }
     Add(std::move(Symbol));
     return duplicate ? SYM_E_DUPLICATE_ID : S_OK;
 }
@@ -706,6 +731,7 @@ HRESULT TSymbolList_::ReadFrom(TSymStream &Stream)
     return SymGuard([&] {
         HRESULT result = S_OK;
         const qint32 n = Stream.ReadCount(MinSymbolRecord);
+        const TReadingIds ids(*this);
         for (qint32 i = 0; i < n; ++i) {
             auto symbol = CreateSymbol();
             if (symbol->ReadFrom(Stream) != S_OK) continue;
@@ -733,6 +759,7 @@ HRESULT TSymbolList_::ReadFromXML(const QDomNode &Node)
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
         HRESULT result = S_OK;
+        const TReadingIds ids(*this);
         for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sSymbol) continue;
             HRESULT hr = S_OK;
@@ -1223,6 +1250,7 @@ HRESULT TPointList_::ReadFromV80000(TSymStream &Stream)
     return SymGuard([&] {
         HRESULT result = S_OK;
         const qint32 n = Stream.ReadCount(MinSymbolRecordV80000);
+        const TReadingIds ids(*this);
         for (qint32 i = 0; i < n; ++i) {
             auto symbol = std::make_unique<TPointItem_>(this);
             if (symbol->ReadFromV80000(Stream) != S_OK) continue;
@@ -1238,6 +1266,7 @@ HRESULT TPointList_::ReadFromV80001(TSymStream &Stream, qint32 Version)
     return SymGuard([&] {
         HRESULT result = S_OK;
         const qint32 n = Stream.ReadCount(MinSymbolRecord);
+        const TReadingIds ids(*this);
         for (qint32 i = 0; i < n; ++i) {
             auto symbol = std::make_unique<TPointItem_>(this);
             if (symbol->ReadFromV80001(Stream, Version) != S_OK) continue;

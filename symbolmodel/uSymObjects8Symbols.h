@@ -19,6 +19,7 @@
 
 #include "symbolmodel/uSymObjects8Layers.h"
 
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -247,9 +248,24 @@ protected:
     // Appends a symbol that was read; SYM_E_DUPLICATE_ID when its Id was already in the list.
     HRESULT AppendRead(std::unique_ptr<TSymbolItem_> Symbol);
 
+    // While a list is read, the Ids in it are kept in a hash set, so that finding a duplicate takes one look-up
+    // instead of a pass over the list. Nothing else changes the list while it is read.
+    class TReadingIds {
+    public:
+        explicit TReadingIds(TSymbolList_ &List);
+        ~TReadingIds();
+        TReadingIds(const TReadingIds &) = delete;
+        TReadingIds &operator=(const TReadingIds &) = delete;
+
+    private:
+        TSymbolList_ &FList;
+        bool FOwner = false;
+    };
+
 private:
     void CheckIndex(qint32 Index) const;
     std::vector<std::unique_ptr<TSymbolItem_>> FItems;
+    std::unique_ptr<QSet<qint32>> FReadIds; // set while a read runs
 };
 
 // ---------------------------------------------------------------------------------------------------------------
