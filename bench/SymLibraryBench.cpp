@@ -1,13 +1,22 @@
 // The symbol library: loading and saving a generated library of 5,000 symbols in the binary and the XML form
-// (MB/s of the file), and drawing 1,000 cell previews of 64 x 64 pixels (previews/s).
+// (MB/s of the file), side by side with the floors on the same files (reading the binary file's bytes, a bare
+// QXmlStreamReader pass, QXmlStreamWriter writing the same elements), the peak memory of an XML load in a fresh
+// process, and drawing 1,000 cell previews of 64 x 64 pixels (previews/s).
 #include "symbolmodel/uSymObjects8.h"
 #include "symbolmodel/uSymRender.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -188,6 +197,148 @@ void BM_LoadXML(benchmark::State &state)
 }
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
 
+// References on the same files, so that the loads and saves above read as ratios in one run.
+
+// Reading the binary file's bytes, nothing else: the floor of a binary load.
+void BM_ReadBinaryBytes(benchmark::State &state)
+{
+    const QString path = PathOf("bench.sli");
+    Library().SaveToFile(path);
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(file.readAll().constData());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_ReadBinaryBytes)->Unit(benchmark::kMillisecond);
+
+// A bare QXmlStreamReader pass over every token and attribute of the XML file: the floor of an XML load.
+void BM_XmlStreamReaderPass(benchmark::State &state)
+{
+    const QString path = PathOf("bench.xml");
+    Library().SaveToXML(path);
+    qint64 tokens = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("open failed");
+        const QByteArray bytes = file.readAll();
+        QXmlStreamReader reader(bytes);
+        tokens = 0;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                for (const QXmlStreamAttribute &a : reader.attributes())
+                    benchmark::DoNotOptimize(a.value().data());
+            ++tokens;
+        }
+        if (reader.hasError()) state.SkipWithError("not well-formed");
+    }
+    state.counters["tokens"] = double(tokens);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_XmlStreamReaderPass)->Unit(benchmark::kMillisecond);
+
+// The elements and attributes of the saved XML file, in document order, to be written again.
+struct TXmlEvent {
+    QString Name; // empty: the end of an element
+    QXmlStreamAttributes Attributes;
+    QString Text;
+};
+
+std::vector<TXmlEvent> &SavedElements()
+{
+    static std::vector<TXmlEvent> events = [] {
+        std::vector<TXmlEvent> result;
+        const QString path = PathOf("bench.xml");
+        Library().SaveToXML(path);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&file);
+        while (!reader.atEnd()) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                result.push_back({reader.name().toString(), reader.attributes(), {}});
+                break;
+            case QXmlStreamReader::EndElement:
+                result.push_back({});
+                break;
+            case QXmlStreamReader::Characters:
+                if (!reader.isWhitespace()) result.push_back({QStringLiteral("#text"), {}, reader.text().toString()});
+                break;
+            default:
+                break;
+            }
+        }
+        return result;
+    }();
+    return events;
+}
+
+// QXmlStreamWriter writing the same elements, attributes and texts to a file: the floor of an XML save.
+void BM_XmlStreamWriterSameElements(benchmark::State &state)
+{
+    const std::vector<TXmlEvent> &events = SavedElements();
+    const QString path = PathOf("bench-writer.xml");
+    for (auto _ : state) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("open failed");
+        QXmlStreamWriter writer(&file);
+        writer.setAutoFormatting(true);
+        writer.setAutoFormattingIndent(1);
+        for (const TXmlEvent &e : events) {
+            if (e.Name.isEmpty()) {
+                writer.writeEndElement();
+            } else if (e.Name == QLatin1String("#text")) {
+                writer.writeCharacters(e.Text);
+            } else {
+                writer.writeStartElement(e.Name);
+                writer.writeAttributes(e.Attributes);
+            }
+        }
+        if (!file.commit()) state.SkipWithError("commit failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_XmlStreamWriterSameElements)->Unit(benchmark::kMillisecond);
+
+// Peak memory of an XML load in a fresh process (this program started again to load the file, see main), beyond
+// what that process held before the load; reported in MiB and as a multiple of the file's size.
+void BM_XmlLoadPeakMemoryFreshProcess(benchmark::State &state)
+{
+    const QString path = PathOf("bench.xml");
+    Library().SaveToXML(path);
+    double mib = 0;
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MIREL_BENCH_PEAK_XML"), path);
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {});
+        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+            state.SkipWithError("the loading process failed");
+            break;
+        }
+        const QByteArray out = process.readAllStandardOutput();
+        mib = out.trimmed().toDouble() / 1024.0;
+    }
+    state.counters["peak_MiB"] = mib;
+    state.counters["x_file"] = mib * 1024 * 1024 / double(QFileInfo(path).size());
+}
+BENCHMARK(BM_XmlLoadPeakMemoryFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The child of BM_XmlLoadPeakMemoryFreshProcess: loads the file, prints the growth of its peak resident size (KiB).
+int LoadForPeakMemory(const QString &path)
+{
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    TSymbolLibrary_ lib;
+    if (lib.LoadFromXML(path) != S_OK) return 1;
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    std::printf("%ld\n", after.ru_maxrss - before.ru_maxrss);
+    return 0;
+}
+
 // 1,000 previews per iteration: 400 point, 400 line and 200 area cells, 64 x 64 at 96 dpi, zoom 400 %.
 void BM_RenderPreviews(benchmark::State &state)
 {
@@ -211,6 +362,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("MIREL_BENCH_PEAK_XML"))
+        return LoadForPeakMemory(qEnvironmentVariable("MIREL_BENCH_PEAK_XML"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

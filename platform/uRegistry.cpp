@@ -1,9 +1,11 @@
 // The registry store: one tree of keys and typed values per root, held in memory for the whole process and backed
 // by one REGEDIT4 text file per root.
 //
-// Reading: before every access the file's identity (device, inode, size, modification time in nanoseconds) is
-// compared with the one the tree was read from; only when it differs is the file read again, and re-parsed only
-// when its bytes differ from what was read or written last. The changes this process has not written yet are
+// Reading: a watch on the store folder (inotify) tells at the cost of one look at its queue whether any file there
+// changed; only then (and always for a root whose file is a link, or while the folder cannot be watched) is the
+// file's identity (device, inode, size, modification time in nanoseconds) compared with the one the tree was
+// read from; only when it differs is the file read again, and re-parsed only when its bytes differ from what was
+// read or written last. The changes this process has not written yet are
 // kept as a journal of operations and applied again to a freshly parsed tree, so they never disappear from view.
 //
 // Writing: under an exclusive flock on "<file>.lock" the file is read again (its bytes, not its identity, decide
@@ -44,6 +46,12 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <linux/io_uring.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -714,11 +722,14 @@ struct TRootState {
     QString Damage;        // set: the file cannot be read and is left alone
     std::unique_ptr<TKeyNode> Tree = std::make_unique<TKeyNode>();
     std::vector<TOp> Journal; // applied to Tree, not yet in the file
+    bool Stale = true;        // the folder watch saw a change since the file was last checked
+    bool IsLink = false;      // a link in the folder: changes of its target are not seen by the watch
 };
 
 struct TStore {
     std::recursive_mutex Mutex;
     QString Folder;
+    int WatchFd = -1; // inotify on Folder; -1: not watched (every access checks the files)
     quint64 Generation = 1; // changes whenever a node of any tree may have gone away
     std::map<HKEY, std::unique_ptr<TRootState>> Roots;
     bool PostRoutineAdded = false;
@@ -852,6 +863,200 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
     ::close(fd);
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// The folder watch: whether any file in the store folder changed since the roots were last checked, learnt with
+// one look at the watch's queue instead of a stat() of the file per access. Every change (a writer's rename, an
+// edit by hand, a new modification time) queues an event before the call that made it returns.
+
+// The kernel's notice that the watch has events, in memory shared with it: a multishot poll of the watch on an
+// io_uring. Any event sets a flag in the ring (task work pending, then a completion) before the call that caused
+// it returns, so one look at the ring answers "unchanged" without a system call. Without it (an older kernel, a
+// sandbox that refuses io_uring) the watch's queue is asked with ioctl(FIONREAD).
+class TChangeRing {
+public:
+    ~TChangeRing() { Close(); }
+
+    bool Open(int watchFd)
+    {
+        Close();
+        io_uring_params params {};
+        params.flags = IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
+        FFd = int(::syscall(__NR_io_uring_setup, 4, &params));
+        if (FFd < 0)
+            return false;
+        if (!(params.features & IORING_FEAT_SINGLE_MMAP)) {
+            Close();
+            return false;
+        }
+        FRingSize = qMax(params.sq_off.array + params.sq_entries * sizeof(unsigned),
+                         params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe));
+        FRing = ::mmap(nullptr, FRingSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, FFd,
+                       IORING_OFF_SQ_RING);
+        FSqesSize = params.sq_entries * sizeof(io_uring_sqe);
+        FSqes = ::mmap(nullptr, FSqesSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, FFd, IORING_OFF_SQES);
+        if (FRing == MAP_FAILED || FSqes == MAP_FAILED) {
+            Close();
+            return false;
+        }
+        char *ring = static_cast<char *>(FRing);
+        FSqTail = reinterpret_cast<unsigned *>(ring + params.sq_off.tail);
+        FSqMask = reinterpret_cast<unsigned *>(ring + params.sq_off.ring_mask);
+        FSqArray = reinterpret_cast<unsigned *>(ring + params.sq_off.array);
+        FSqFlags = reinterpret_cast<unsigned *>(ring + params.sq_off.flags);
+        FCqHead = reinterpret_cast<unsigned *>(ring + params.cq_off.head);
+        FCqTail = reinterpret_cast<unsigned *>(ring + params.cq_off.tail);
+        FCqMask = reinterpret_cast<unsigned *>(ring + params.cq_off.ring_mask);
+        FCqes = reinterpret_cast<io_uring_cqe *>(ring + params.cq_off.cqes);
+        FWatchFd = watchFd;
+        if (!Arm()) {
+            Close();
+            return false;
+        }
+        return true;
+    }
+
+    void Close()
+    {
+        if (FRing && FRing != MAP_FAILED)
+            ::munmap(FRing, FRingSize);
+        if (FSqes && FSqes != MAP_FAILED)
+            ::munmap(FSqes, FSqesSize);
+        if (FFd >= 0)
+            ::close(FFd);
+        FRing = FSqes = nullptr;
+        FFd = -1;
+    }
+
+    bool IsOpen() const { return FFd >= 0; }
+
+    // One look at the ring: true when nothing was noticed since the last Collect.
+    bool Quiet() const
+    {
+        return !(__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & IORING_SQ_TASKRUN) &&
+               __atomic_load_n(FCqTail, __ATOMIC_ACQUIRE) == *FCqHead;
+    }
+
+    // Takes what was noticed (the caller then drains the watch); false when the ring cannot go on.
+    bool Collect()
+    {
+        if (__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & IORING_SQ_TASKRUN)
+            ::syscall(__NR_io_uring_enter, FFd, 0, 0, IORING_ENTER_GETEVENTS, nullptr, 0);
+        bool rearm = false;
+        unsigned head = *FCqHead;
+        const unsigned tail = __atomic_load_n(FCqTail, __ATOMIC_ACQUIRE);
+        for (; head != tail; ++head) {
+            const io_uring_cqe &cqe = FCqes[head & *FCqMask];
+            if (!(cqe.flags & IORING_CQE_F_MORE))
+                rearm = true; // the poll ended (an error, an overflow of the ring)
+        }
+        __atomic_store_n(FCqHead, head, __ATOMIC_RELEASE);
+        return !rearm || Arm();
+    }
+
+private:
+    bool Arm()
+    {
+        const unsigned tail = *FSqTail;
+        const unsigned index = tail & *FSqMask;
+        io_uring_sqe &sqe = static_cast<io_uring_sqe *>(FSqes)[index];
+        std::memset(&sqe, 0, sizeof sqe);
+        sqe.opcode = IORING_OP_POLL_ADD;
+        sqe.fd = FWatchFd;
+        sqe.poll32_events = POLLIN;
+        sqe.len = IORING_POLL_ADD_MULTI;
+        sqe.user_data = 1;
+        FSqArray[index] = index;
+        __atomic_store_n(FSqTail, tail + 1, __ATOMIC_RELEASE);
+        return ::syscall(__NR_io_uring_enter, FFd, 1, 0, 0, nullptr, 0) == 1;
+    }
+
+    int FFd = -1;
+    int FWatchFd = -1;
+    void *FRing = nullptr;
+    void *FSqes = nullptr;
+    size_t FRingSize = 0;
+    size_t FSqesSize = 0;
+    unsigned *FSqTail = nullptr, *FSqMask = nullptr, *FSqArray = nullptr, *FSqFlags = nullptr;
+    unsigned *FCqHead = nullptr, *FCqTail = nullptr, *FCqMask = nullptr;
+    io_uring_cqe *FCqes = nullptr;
+};
+
+TChangeRing &Ring()
+{
+    static TChangeRing *ring = new TChangeRing; // as the store: never destroyed
+    return *ring;
+}
+
+void CloseWatch(TStore &s)
+{
+    Ring().Close();
+    if (s.WatchFd >= 0)
+        ::close(s.WatchFd);
+    s.WatchFd = -1;
+}
+
+void MarkAllStale(TStore &s)
+{
+    for (auto &[root, state] : s.Roots)
+        state->Stale = true;
+}
+
+// Drains the queue; false when the watch is gone (its folder was removed or moved) or cannot be read.
+bool DrainWatch(TStore &s)
+{
+    alignas(struct inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(s.WatchFd, buffer, sizeof buffer);
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (n == 0)
+            return false;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                return false;
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+        }
+    }
+}
+
+// True when no file of the folder changed since the last call that returned; marks the roots stale otherwise.
+bool FolderUnchanged()
+{
+    TStore &s = Store();
+    if (s.WatchFd < 0) {
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const QByteArray folder = QFile::encodeName(Folder());
+        if (::inotify_add_watch(fd, folder.constData(),
+                                IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+            ::close(fd); // no folder yet: the files are checked until there is one
+            return false;
+        }
+        s.WatchFd = fd;
+        Ring().Open(fd);
+        MarkAllStale(s); // what happened before the watch began is not known
+        return false;
+    }
+    TChangeRing &ring = Ring();
+    if (ring.IsOpen()) {
+        if (ring.Quiet())
+            return true;
+        if (!ring.Collect())
+            ring.Close(); // the queue is asked from now on
+    } else {
+        int pending = 0;
+        if (::ioctl(s.WatchFd, FIONREAD, &pending) == 0 && pending == 0)
+            return true;
+    }
+    MarkAllStale(s);
+    if (!DrainWatch(s))
+        CloseWatch(s);
+    return false;
+}
+
 TFileIdentity StatRegFile(const TRootState &r)
 {
     struct stat st;
@@ -934,7 +1139,7 @@ void LoadFrom(TRootState &r, const TFileIdentity &id, const QByteArray &bytes)
 }
 
 // Brings the tree up to date with the file before an access; raises while the file is damaged.
-void EnsureCurrent(TRootState &r)
+void CheckRegFile(TRootState &r)
 {
     if (r.Loaded && StatRegFile(r) == r.Identity) {
         if (!r.Damage.isEmpty())
@@ -951,6 +1156,26 @@ void EnsureCurrent(TRootState &r)
         return;
     }
     LoadFrom(r, id, bytes);
+}
+
+void EnsureCurrent(TRootState &r)
+{
+    if (FolderUnchanged() && r.Loaded && !r.Stale && !r.IsLink) {
+        if (!r.Damage.isEmpty())
+            throw ERegistryException(r.Damage);
+        return;
+    }
+    struct stat link;
+    r.IsLink = ::lstat(r.NativePath.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    // A change from here on queues another event, which marks the root stale again.
+    try {
+        CheckRegFile(r);
+    } catch (const ERegistryException &) {
+        // A damaged file stays refused without checking again; a file that could not be read is tried again.
+        r.Stale = r.Damage.isEmpty();
+        throw;
+    }
+    r.Stale = false;
 }
 
 class TFileLock {
@@ -1629,6 +1854,7 @@ void TRegistry::Reload()
         r->KnownBytes.clear();
         r->Damage.clear();
         r->Tree = std::make_unique<TKeyNode>();
+        r->Stale = true;
     }
     ++Store().Generation;
 }
@@ -1649,6 +1875,7 @@ void TRegistry::SetStoreFolder(const QString &folder)
     }
     TStore &s = Store();
     s.Roots.clear();
+    CloseWatch(s);
     s.Folder = folder.isEmpty() ? DefaultFolder() : folder;
     ++s.Generation;
 }
