@@ -4,8 +4,10 @@
 // process, and drawing 1,000 cell previews of 64 x 64 pixels (previews/s).
 #include "symbolmodel/uSymObjects8.h"
 #include "symbolmodel/uSymRender.h"
+#include "outside/uMRCoClasses.h"
 
 #include <QBuffer>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,7 +18,6 @@
 #include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -301,41 +302,87 @@ void BM_XmlStreamWriterSameElements(benchmark::State &state)
 }
 BENCHMARK(BM_XmlStreamWriterSameElements)->Unit(benchmark::kMillisecond);
 
-// Peak memory of an XML load in a fresh process (this program started again to load the file, see main), beyond
-// what that process held before the load; reported in MiB and as a multiple of the file's size.
-void BM_XmlLoadPeakMemoryFreshProcess(benchmark::State &state)
+// Peak memory of a load in a fresh process (this program started again to load the file, see main), beyond what
+// that process held before the load; in MiB and as a multiple of the XML file's size. "binary" loads the binary
+// file of the same library (about the size of the model itself), "dom" reads the XML file through a whole DOM
+// document as a reference.
+void PeakMemoryFreshProcess(benchmark::State &state, const char *mode)
 {
-    const QString path = PathOf("bench.xml");
-    Library().SaveToXML(path);
+    const QString xml = PathOf("bench.xml");
+    Library().SaveToXML(xml);
+    const QString binary = PathOf("bench.sli");
+    Library().SaveToFile(binary);
     double mib = 0;
     for (auto _ : state) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MIREL_BENCH_PEAK_XML"), path);
+        environment.insert(QStringLiteral("MIREL_BENCH_PEAK"), QString::fromLatin1(mode));
+        environment.insert(QStringLiteral("MIREL_BENCH_PEAK_FILE"), QLatin1String(mode) == QLatin1String("binary") ? binary : xml);
         process.setProcessEnvironment(environment);
         process.start(QCoreApplication::applicationFilePath(), {});
         if (!process.waitForFinished(300000) || process.exitCode() != 0) {
             state.SkipWithError("the loading process failed");
             break;
         }
-        const QByteArray out = process.readAllStandardOutput();
-        mib = out.trimmed().toDouble() / 1024.0;
+        mib = process.readAllStandardOutput().trimmed().toDouble() / 1024.0;
     }
     state.counters["peak_MiB"] = mib;
-    state.counters["x_file"] = mib * 1024 * 1024 / double(QFileInfo(path).size());
+    state.counters["x_xml_file"] = mib * 1024 * 1024 / double(QFileInfo(xml).size());
 }
+void BM_XmlLoadPeakMemoryFreshProcess(benchmark::State &state) { PeakMemoryFreshProcess(state, "xml"); }
+void BM_DomXmlLoadPeakMemoryFreshProcess(benchmark::State &state) { PeakMemoryFreshProcess(state, "dom"); }
+void BM_BinaryLoadPeakMemoryFreshProcess(benchmark::State &state) { PeakMemoryFreshProcess(state, "binary"); }
 BENCHMARK(BM_XmlLoadPeakMemoryFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DomXmlLoadPeakMemoryFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BinaryLoadPeakMemoryFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The child of BM_XmlLoadPeakMemoryFreshProcess: loads the file, prints the growth of its peak resident size (KiB).
-int LoadForPeakMemory(const QString &path)
+// The XML file through a whole DOM document, as the reference the one-pass load is measured against.
+void BM_LoadXMLThroughDom(benchmark::State &state)
 {
-    struct rusage before {};
-    ::getrusage(RUSAGE_SELF, &before);
+    const QString path = PathOf("bench.xml");
+    Library().SaveToXML(path);
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument document;
+        if (!document.setContent(file.readAll())) state.SkipWithError("not well-formed");
+        NumberConverter = CoDataConvertMR::Create();
+        TSymbolLibrary_ lib;
+        if (lib.ReadFromXMLDocument(document) != S_OK) state.SkipWithError("load failed");
+        NumberConverter = nullptr;
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_LoadXMLThroughDom)->Unit(benchmark::kMillisecond);
+
+// The peak resident size of this process's memory so far, in KiB (VmHWM: unlike the resource usage's maximum, it
+// begins anew with the program, not with the size of the process that started it).
+long PeakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The child of PeakMemoryFreshProcess: loads the file, prints the growth of its peak resident size (KiB).
+int LoadForPeakMemory(const QString &mode, const QString &path)
+{
+    const long before = PeakResidentKiB();
     TSymbolLibrary_ lib;
-    if (lib.LoadFromXML(path) != S_OK) return 1;
-    struct rusage after {};
-    ::getrusage(RUSAGE_SELF, &after);
-    std::printf("%ld\n", after.ru_maxrss - before.ru_maxrss);
+    if (mode == QLatin1String("dom")) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument document;
+        if (!document.setContent(file.readAll())) return 1;
+        NumberConverter = CoDataConvertMR::Create();
+        if (lib.ReadFromXMLDocument(document) != S_OK) return 1;
+        NumberConverter = nullptr;
+    } else if (lib.Load(path) != S_OK) {
+        return 1;
+    }
+    std::printf("%ld\n", PeakResidentKiB() - before);
     return 0;
 }
 
@@ -362,8 +409,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (!qEnvironmentVariableIsEmpty("MIREL_BENCH_PEAK_XML"))
-        return LoadForPeakMemory(qEnvironmentVariable("MIREL_BENCH_PEAK_XML"));
+    if (!qEnvironmentVariableIsEmpty("MIREL_BENCH_PEAK"))
+        return LoadForPeakMemory(qEnvironmentVariable("MIREL_BENCH_PEAK"), qEnvironmentVariable("MIREL_BENCH_PEAK_FILE"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

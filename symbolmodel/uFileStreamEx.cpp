@@ -463,12 +463,12 @@ HRESULT SetNodeText(const QString &Text, QDomNode Node)
     }
 }
 
-HRESULT ReadSingleArrayXML(const QDomNode &Node, std::vector<float> &Values)
+HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     try {
         size_t accepted = 0;
-        for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != QLatin1String("Item")) continue;
             double value = 0;
             if (!SymTextToDouble(GetAttributeText(child, QStringLiteral("Value"), QStringLiteral("0")), value))

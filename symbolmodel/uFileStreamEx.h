@@ -14,6 +14,7 @@
 
 #include "platform/uComObj.h"
 #include "symbolmodel/uComStream.h"
+#include "symbolmodel/uSymXmlNode.h"
 
 #include <QByteArray>
 #include <QDomElement>
@@ -160,7 +161,7 @@ HRESULT IStreamSkip(IStream *Stream, quint32 Count);
 HRESULT SetNodeText(const QString &Text, QDomNode Node);
 // Appends the "Value" of every direct child "Item" (default "0") that the number converter takes to Values; keeps
 // Values when no item is accepted. SYM_E_NO_CONVERTER without the number converter.
-HRESULT ReadSingleArrayXML(const QDomNode &Node, std::vector<float> &Values);
+HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values);
 // Appends an element Name to Parent with one "Item" child (attribute "Value") per value; Element is null after a
 // failure.
 void WriteSingleArrayXML(QDomNode Parent, const std::vector<float> &Values, const QString &Name, QDomElement &Element);

@@ -140,7 +140,7 @@ HRESULT TDataElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TDataElement_::ReadXML(const QDomNode &Node)
+HRESULT TDataElement_::ReadXML(const TSymXmlNode &Node)
 {
     return ReadDataXML(Node);
 }
@@ -150,7 +150,7 @@ QDomElement TDataElement_::WriteXML(const QDomNode &Parent)
     return WriteDataXML(Parent);
 }
 
-HRESULT TDataElement_::ReadDataXML(const QDomNode &Node)
+HRESULT TDataElement_::ReadDataXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     Clear();
@@ -255,9 +255,9 @@ HRESULT TTextureElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TTextureElement_::ReadXML(const QDomNode &Node)
+HRESULT TTextureElement_::ReadXML(const TSymXmlNode &Node)
 {
-    const QDomNode data = FindChildNode(Node, QStringLiteral("Data"));
+    const TSymXmlNode data = FindChildNode(Node, QStringLiteral("Data"));
     if (data.isNull()) return E_UNEXPECTED;
     HRESULT hr = ReadDataXML(data);
     if (hr != S_OK) return hr;

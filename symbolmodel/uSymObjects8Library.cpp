@@ -128,42 +128,17 @@ struct TConverterScope {
     bool Ready() const { return bool(NumberConverter); }
 };
 
-// The XML names of a document: the DOM takes names that are not XML names (an attribute "I@d"), and a document
-// holding one is not well-formed.
-bool IsNameStartChar(char32_t c)
+// The lists of a library element, from either kind of node.
+HRESULT ReadLibraryXML(TSymbolLibrary_ &Library, const TSymXmlNode &Root)
 {
-    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
-           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool IsNameChar(char32_t c)
-{
-    return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-bool IsXmlName(const QString &Name)
-{
-    bool first = true;
-    for (const char32_t c : QStringView(Name).toUcs4()) {
-        if (first ? !IsNameStartChar(c) : !IsNameChar(c)) return false;
-        first = false;
+    if (Root.isNull()) return E_UNEXPECTED;
+    TSymbolList_ *lists[] = {Library.Points.get(), Library.Lines.get(), Library.Areas.get()};
+    for (TSymbolList_ *list : lists) {
+        const TSymXmlNode node = FindChildNode(Root, list->XMLName());
+        // Elements that do not read are dropped by their containers; the load goes on.
+        if (!node.isNull()) list->ReadFromXML(node);
     }
-    return !first;
-}
-
-bool NamesAreWellFormed(const QDomElement &Element)
-{
-    if (!IsXmlName(Element.tagName())) return false;
-    const QDomNamedNodeMap attributes = Element.attributes();
-    for (int i = 0; i < attributes.count(); ++i)
-        if (!IsXmlName(attributes.item(i).nodeName())) return false;
-    for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        if (!NamesAreWellFormed(child)) return false;
-    return true;
+    return S_OK;
 }
 
 } // namespace
@@ -327,12 +302,13 @@ HRESULT TSymbolLibrary_::LoadFromXML(const QString &FileName)
     try {
         QFile file(FileName);
         if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
+            // Read in one pass, block by block, into a light tree (no DOM). Any well-formedness error is a parse
+            // error: nothing of the document is read.
+            TSymXmlDocument document;
+            const bool parsed = document.Parse(&file, file.size()) && file.error() == QFileDevice::NoError;
             file.close();
-            QDomDocument document;
-            // Any well-formedness error is a parse error: nothing of the document is read.
-            if (document.setContent(bytes) && NamesAreWellFormed(document.documentElement()))
-                result = ReadFromXMLDocument(document);
+            if (parsed)
+                result = SymGuard([&] { return ReadLibraryXML(*this, document.DocumentElement()); });
         }
     } catch (...) {
         result = E_UNEXPECTED;
@@ -344,17 +320,7 @@ HRESULT TSymbolLibrary_::LoadFromXML(const QString &FileName)
 HRESULT TSymbolLibrary_::ReadFromXMLDocument(const QDomDocument &Document)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
-    return SymGuard([&] {
-        const QDomElement root = Document.documentElement();
-        if (root.isNull()) return E_UNEXPECTED;
-        TSymbolList_ *lists[] = {Points.get(), Lines.get(), Areas.get()};
-        for (TSymbolList_ *list : lists) {
-            const QDomNode node = FindChildNode(root, list->XMLName());
-            // Elements that do not read are dropped by their containers; the load goes on.
-            if (!node.isNull()) list->ReadFromXML(node);
-        }
-        return S_OK;
-    });
+    return SymGuard([&] { return ReadLibraryXML(*this, TSymXmlNode(Document.documentElement())); });
 }
 
 bool TSymbolLibrary_::WriteToXMLDocument(QDomDocument &Document)

@@ -88,7 +88,7 @@ HRESULT TSymbolCell_::ReadFromIStream(IStream *Stream)
     return ReadFrom(s);
 }
 
-HRESULT TSymbolCell_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymbolCell_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] { return ReadXML(Node); });
@@ -155,7 +155,7 @@ HRESULT TSymbolCell_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TSymbolCell_::ReadXML(const QDomNode &Node)
+HRESULT TSymbolCell_::ReadXML(const TSymXmlNode &Node)
 {
     qint32 sizeType = 0;
     if (!XMLReadInteger(Node, QStringLiteral("SizeType"), sZero, sizeType) || sizeType < SIZE_TYPE_PAPER_MM
@@ -451,7 +451,7 @@ HRESULT TSymbolItem_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymbolItem_::ReadIdentityXML(const QDomNode &Node)
+HRESULT TSymbolItem_::ReadIdentityXML(const TSymXmlNode &Node)
 {
     qint32 id = -1;
     if (!XMLReadInteger(Node, QStringLiteral("Id"), sMinusOne, id) || id < 0) return SYM_E_BAD_FORMAT;
@@ -460,13 +460,13 @@ HRESULT TSymbolItem_::ReadIdentityXML(const QDomNode &Node)
     return S_OK;
 }
 
-HRESULT TSymbolItem_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymbolItem_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
         HRESULT hr = ReadIdentityXML(Node);
         if (hr != S_OK) return hr;
-        for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sCell) continue;
             qint32 kind = -1;
             if (!XMLReadInteger(child, sKind, sMinusOne, kind) || kind < 0) continue;
@@ -665,7 +665,7 @@ HRESULT TSymbolList_::AppendRead(std::unique_ptr<TSymbolItem_> Symbol)
     return duplicate ? SYM_E_DUPLICATE_ID : S_OK;
 }
 
-TSymbolItem_ *TSymbolList_::ReadSymbolFromXML(const QDomNode &Node, HRESULT *Result)
+TSymbolItem_ *TSymbolList_::ReadSymbolFromXML(const TSymXmlNode &Node, HRESULT *Result)
 {
     HRESULT hr = E_UNEXPECTED;
     TSymbolItem_ *symbol = nullptr;
@@ -754,13 +754,13 @@ HRESULT TSymbolList_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymbolList_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymbolList_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
         HRESULT result = S_OK;
         const TReadingIds ids(*this);
-        for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sSymbol) continue;
             HRESULT hr = S_OK;
             ReadSymbolFromXML(child, &hr);
@@ -862,7 +862,7 @@ HRESULT TLayeredCell_<TLayers>::WritePayload(TSymStream &Stream)
 }
 
 template<class TLayers>
-HRESULT TLayeredCell_<TLayers>::ReadXML(const QDomNode &Node)
+HRESULT TLayeredCell_<TLayers>::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TSymbolCell_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -1046,7 +1046,7 @@ HRESULT TPointCell_::WritePayload(TSymStream &Stream)
     return Shape->WriteTo(Stream);
 }
 
-HRESULT TPointCell_::ReadXML(const QDomNode &Node)
+HRESULT TPointCell_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TSymbolCell_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -1057,7 +1057,7 @@ HRESULT TPointCell_::ReadXML(const QDomNode &Node)
     qint32 imageType = 0;
     if (!XMLReadInteger(Node, QStringLiteral("ImageType"), sZero, imageType)) return S_OK;
     if (imageType == POINT_IMAGE_PICTURE) {
-        const QDomNode child = FindChildNode(Node, QStringLiteral("Data"));
+        const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Data"));
         if (child.isNull()) return S_OK;
         quint32 length = 0;
         if (XMLReadCardinal(child, QStringLiteral("Length"), sZero, length) && length == 0
@@ -1070,7 +1070,7 @@ HRESULT TPointCell_::ReadXML(const QDomNode &Node)
         }
         ImageType = imageType;
     } else if (imageType == POINT_IMAGE_SHAPE) {
-        const QDomNode child = FindChildNode(Node, QStringLiteral("Shape"));
+        const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Shape"));
         if (child.isNull()) return S_OK;
         hr = Shape->ReadFromXML(child);
         if (hr != S_OK) return hr;

@@ -76,7 +76,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the cell's "Cell" element.
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     // Kind, size, header and the cell's own part.
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
@@ -90,7 +90,7 @@ public:
 protected:
     virtual HRESULT ReadPayload(TSymStream &Stream);
     virtual HRESULT WritePayload(TSymStream &Stream);
-    virtual HRESULT ReadXML(const QDomNode &Node);
+    virtual HRESULT ReadXML(const TSymXmlNode &Node);
     virtual QDomElement WriteXML(const QDomNode &Parent);
 };
 
@@ -153,7 +153,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the "Symbol" element: SYM_E_BAD_FORMAT for a missing, non-numeric or negative "Id".
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     void WriteToXML(const QDomNode &Parent, QDomElement &Node);
@@ -165,7 +165,7 @@ public:
 protected:
     // Id and Description alone.
     HRESULT ReadIdentity(TSymStream &Stream);
-    HRESULT ReadIdentityXML(const QDomNode &Node);
+    HRESULT ReadIdentityXML(const TSymXmlNode &Node);
 
 private:
     void CheckIndex(qint32 Index) const;
@@ -223,7 +223,7 @@ public:
     // Reads a "Symbol" element into a new symbol and appends it; null (nothing added) when it does not read.
     // Result (optional) receives the read's result, or SYM_E_DUPLICATE_ID when the symbol was appended but its Id
     // was already in the list.
-    TSymbolItem_ *ReadSymbolFromXML(const QDomNode &Node, HRESULT *Result = nullptr);
+    TSymbolItem_ *ReadSymbolFromXML(const TSymXmlNode &Node, HRESULT *Result = nullptr);
 
     // 4 + the sum of the symbols' sizes.
     quint32 GetSize() const;
@@ -234,7 +234,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the list's element; its "Symbol" children are read.
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the list's element with every symbol's; Node is null after a failure.
@@ -295,7 +295,7 @@ protected:
     explicit TLayeredCell_(TSymbolItem_ *Owner);
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -383,7 +383,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 

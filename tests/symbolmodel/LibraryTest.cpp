@@ -255,6 +255,39 @@ TEST_F(Library, XmlThatIsNotWellFormedGivesAnErrorAndAnEmptyLibrary)
     EXPECT_EQ(lib.Points->Count(), 1);
 }
 
+TEST_F(Library, TheXmlFileReadsAsItsDomDocumentDoes)
+{
+    // The file is read in one pass without a DOM; the model must be the one the DOM document gives.
+    TSymbolLibrary_ full;
+    symlib::AddFullSymbols(full, 1, true);
+    const QString saved = TempPath("full-for-dom.xml");
+    ASSERT_EQ(full.SaveToXML(saved), S_OK);
+    QByteArray written = ReadAll(saved);
+    // Comments, CDATA, blank texts, entities and a declaration around and inside the elements.
+    QByteArray decorated = written;
+    decorated.replace("<Points>", "<!-- points --><Points>\n  <![CDATA[ not read ]]>\n");
+    decorated.replace("<Symbol ", "<?note x?>\n<Symbol ");
+    decorated.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Library>\n");
+    for (const QByteArray &bytes : {written, decorated}) {
+        const QString path = TempPath("dom-compare.xml");
+        WriteAll(path, bytes);
+        TSymbolLibrary_ streamed;
+        ASSERT_EQ(streamed.LoadFromXML(path), S_OK);
+        TSymbolLibrary_ fromDom;
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(bytes));
+        NumberConverter = CoDataConvertMR::Create();
+        ASSERT_EQ(fromDom.ReadFromXMLDocument(document), S_OK);
+        NumberConverter = nullptr;
+        const QString a = TempPath("streamed.sli");
+        const QString b = TempPath("dom.sli");
+        ASSERT_EQ(streamed.SaveToFile(a), S_OK);
+        ASSERT_EQ(fromDom.SaveToFile(b), S_OK);
+        EXPECT_EQ(ReadAll(a), ReadAll(b));
+        EXPECT_EQ(streamed.Points->Count() + streamed.Lines->Count() + streamed.Areas->Count(), 4);
+    }
+}
+
 TEST_F(Library, AnEmptyTextureOrPictureSurvivesTheXmlFile)
 {
     TSymbolLibrary_ lib;
