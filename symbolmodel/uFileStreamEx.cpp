@@ -61,8 +61,8 @@ TFileStreamEx::TFileStreamEx(QIODevice *Device)
 }
 
 TFileStreamEx::TFileStreamEx(const QByteArray &Bytes)
-    : FBuffer(256)
-    , FBytes(Bytes)
+    : FBytes(Bytes)
+    , FBuffer(256)
 {
 }
 
@@ -159,14 +159,6 @@ void TFileStreamEx::EnsureBuffer(qint32 Size)
 }
 
 namespace {
-template<class T> qint32 ReadValue(TFileStreamEx &s, T &value)
-{
-    char raw[sizeof(T)];
-    s.ReadBuffer(raw, sizeof(T));
-    value = qFromLittleEndian<T>(raw);
-    return qint32(sizeof(T));
-}
-
 template<class T> qint32 WriteValue(TFileStreamEx &s, T value)
 {
     char raw[sizeof(T)];
@@ -190,23 +182,6 @@ qint32 TFileStreamEx::ReadBoolean(bool &Value)
     return 1;
 }
 
-qint32 TFileStreamEx::ReadInteger(qint32 &Value)
-{
-    return ReadValue(*this, Value);
-}
-
-qint32 TFileStreamEx::ReadCardinal(quint32 &Value)
-{
-    return ReadValue(*this, Value);
-}
-
-qint32 TFileStreamEx::ReadSingle(float &Value)
-{
-    quint32 bits = 0;
-    ReadValue(*this, bits);
-    std::memcpy(&Value, &bits, 4);
-    return 4;
-}
 
 qint32 TFileStreamEx::ReadString(QString &Value)
 {

@@ -20,7 +20,9 @@
 #include <QDomElement>
 #include <QDomNode>
 #include <QString>
+#include <QtEndian>
 #include <QtGlobal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -99,9 +101,9 @@ public:
 
     qint32 ReadByte(quint8 &Value);
     qint32 ReadBoolean(bool &Value); // one byte, true when not 0
-    qint32 ReadInteger(qint32 &Value);
-    qint32 ReadCardinal(quint32 &Value);
-    qint32 ReadSingle(float &Value);
+    qint32 ReadInteger(qint32 &Value) { return ReadFour(&Value); }
+    qint32 ReadCardinal(quint32 &Value) { return ReadFour(&Value); }
+    qint32 ReadSingle(float &Value) { return ReadFour(&Value); }
     // The length N, then exactly N bytes; a negative N or one beyond the end of the file raises EReadError
     // before anything is allocated.
     qint32 ReadString(QString &Value);
@@ -121,6 +123,22 @@ private:
 
     // Memory form: Bytes, read from Pos (FDevice is null).
     bool ReadMemory(void *Buffer, qint64 Count);
+    // Four little-endian bytes into a 4-byte value: straight from memory in the memory form, else from the device.
+    template<class T> qint32 ReadFour(T *Value)
+    {
+        static_assert(sizeof(T) == 4);
+        if (!FDevice && FBytes.size() - FPos >= 4) {
+            const quint32 bits = qFromLittleEndian<quint32>(FBytes.constData() + FPos);
+            std::memcpy(Value, &bits, 4);
+            FPos += 4;
+            return 4;
+        }
+        char raw[4];
+        ReadBuffer(raw, 4);
+        const quint32 bits = qFromLittleEndian<quint32>(raw);
+        std::memcpy(Value, &bits, 4);
+        return 4;
+    }
 
     std::unique_ptr<QFile> FFile;
     QIODevice *FDevice = nullptr;
