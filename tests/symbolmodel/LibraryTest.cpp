@@ -288,6 +288,29 @@ TEST_F(Library, TheXmlFileReadsAsItsDomDocumentDoes)
     }
 }
 
+TEST_F(Library, CommittedFilesReadAndWriteBackByteForByte)
+{
+    // Binary files written by earlier builds (the fuzz seeds) read and are written again unchanged; the XML ones
+    // read to the library that their binary twin holds.
+    const QString corpus = QStringLiteral(MIREL_SOURCE_DIR "/fuzz/corpus");
+    const QStringList binaries = QDir(corpus + QStringLiteral("/symlibrary")).entryList({QStringLiteral("*.sli")});
+    ASSERT_GE(binaries.size(), 3);
+    for (const QString &name : binaries) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = corpus + QStringLiteral("/symlibrary/") + name;
+        TSymbolLibrary_ lib;
+        ASSERT_EQ(lib.LoadFromFile(path), S_OK);
+        const QString again = TempPath(QStringLiteral("again-") + name);
+        ASSERT_EQ(lib.SaveToFile(again), S_OK);
+        EXPECT_EQ(ReadAll(again), ReadAll(path));
+    }
+    TSymbolLibrary_ fromXml;
+    ASSERT_EQ(fromXml.LoadFromXML(corpus + QStringLiteral("/xmltokenizer/every-element-library.xml")), S_OK);
+    const QString written = TempPath(QStringLiteral("from-xml.sli"));
+    ASSERT_EQ(fromXml.SaveToFile(written), S_OK);
+    EXPECT_EQ(ReadAll(written), ReadAll(corpus + QStringLiteral("/symlibrary/every-element-xml-subset.sli")));
+}
+
 TEST_F(Library, AnEmptyTextureOrPictureSurvivesTheXmlFile)
 {
     TSymbolLibrary_ lib;
