@@ -1246,21 +1246,34 @@ void TSystemOptions_Internet::LoadFromRegistry(HKEY Root, const QString &Key)
         if (!found) return;
         ICredentialStore &store = CredentialStore();
         const QString account = ProxyPasswordAccount(Root, Key);
-        if (clearText) {
+        if (clearText && !store.Persistent()) {
+            // Only a store that outlives the run may take the password: with the session store alone it would be
+            // lost at exit. It stays where it is and is used from there.
+            FProxyPassw = clearPassword;
+            FClearTextAccounts.insert(account);
+            if (!FToldClearText) {
+                FToldClearText = true;
+                PlatformLog(48, QStringLiteral("SystemOptions"),
+                            QStringLiteral("The proxy password is kept in clear text in the registry until a secret "
+                                           "store is available"));
+            }
+        } else if (clearText) {
             // A password left in clear text by an older version moves to the credential store.
             FProxyPassw = clearPassword;
+            FClearTextAccounts.remove(account);
             const bool kept = clearPassword.isEmpty() ? store.DeleteSecret(ProxyPasswordService, account)
                                                       : store.StoreSecret(ProxyPasswordService, account, clearPassword);
-            if (kept)
+            if (kept) {
                 FStoredPasswords.insert(account, clearPassword);
-            else
-                FStoredPasswords.remove(account);
-            try {
-                TRegistry reg;
-                reg.SetRootKey(Root);
-                if (reg.OpenKey(Key, false)) reg.DeleteValue(QStringLiteral("ProxyPassw"));
-            } catch (const Exception &) {
-                // a key the user may not change keeps it
+                try {
+                    TRegistry reg;
+                    reg.SetRootKey(Root);
+                    if (reg.OpenKey(Key, false)) reg.DeleteValue(QStringLiteral("ProxyPassw"));
+                } catch (const Exception &) {
+                    // a key the user may not change keeps it
+                }
+            } else {
+                FStoredPasswords.remove(account); // refused: the clear text stays until a save succeeds
             }
         } else {
             QString secret;
@@ -1278,6 +1291,16 @@ void TSystemOptions_Internet::LoadFromRegistry(HKEY Root, const QString &Key)
 
 void TSystemOptions_Internet::SaveToRegistry(HKEY Root, const QString &Key)
 {
+    const QString account = ProxyPasswordAccount(Root, Key);
+    // A password found in clear text stays there, kept up to date, while only the session store is at hand.
+    bool keepClearText = false;
+    if (FClearTextAccounts.contains(account)) {
+        keepClearText = !CredentialStore().Persistent();
+        if (FProxyPassw.isEmpty() || !keepClearText) {
+            FClearTextAccounts.remove(account);
+            FStoredPasswords.remove(account); // the store is asked below
+        }
+    }
     try {
         TRegistry reg;
         reg.SetRootKey(Root);
@@ -1285,7 +1308,10 @@ void TSystemOptions_Internet::SaveToRegistry(HKEY Root, const QString &Key)
             reg.WriteBool(QStringLiteral("InternetByWindows"), FInternetByWindows);
             reg.WriteString(QStringLiteral("Proxy"), FProxy);
             reg.WriteBool(QStringLiteral("ProxyAuth"), FProxyAuth);
-            if (reg.ValueExists(QStringLiteral("ProxyPassw"))) reg.DeleteValue(QStringLiteral("ProxyPassw"));
+            if (keepClearText && !FProxyPassw.isEmpty())
+                reg.WriteString(QStringLiteral("ProxyPassw"), FProxyPassw);
+            else if (reg.ValueExists(QStringLiteral("ProxyPassw")))
+                reg.DeleteValue(QStringLiteral("ProxyPassw"));
             reg.WriteInteger(QStringLiteral("ProxyPort"), FProxyPort);
             reg.WriteBool(QStringLiteral("ProxyUse"), FProxyUse);
             reg.WriteString(QStringLiteral("ProxyUser"), FProxyUser);
@@ -1293,9 +1319,9 @@ void TSystemOptions_Internet::SaveToRegistry(HKEY Root, const QString &Key)
     } catch (const Exception &) {
         // the internet part ignores every failure
     }
+    if (keepClearText) return;
     // The store is asked only when the password differs from what it is known to hold: every change of an option
     // saves all options, and a desktop keyring may ask the user to unlock it.
-    const QString account = ProxyPasswordAccount(Root, Key);
     auto known = FStoredPasswords.constFind(account);
     if (known != FStoredPasswords.constEnd() && known.value() == FProxyPassw) return;
     ICredentialStore &store = CredentialStore();

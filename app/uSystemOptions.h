@@ -22,6 +22,7 @@
 #include "platform/uTypes.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -471,7 +472,8 @@ private:
 
 // ---------------------------------------------------------------------------------------------------------------
 // Proxy options (the internet key). Reads and writes ignore every failure. The password lives in the credential
-// store under ProxyPasswordService; a clear-text "ProxyPassw" found in the key is moved there and removed.
+// store under ProxyPasswordService; a clear-text "ProxyPassw" found in the key is moved there and removed once
+// that store keeps its secrets beyond the run (with the session store alone it stays, and is used, in the key).
 class TSystemOptions_Internet : public TSystemOptionsPart_ {
 public:
     explicit TSystemOptions_Internet(TSystemOptions_ *Owner);
@@ -511,6 +513,8 @@ private:
     bool FProxyUse = false;
     QString FProxyUser;
     QHash<QString, QString> FStoredPasswords; // account -> what the credential store is known to hold ("" none)
+    QSet<QString> FClearTextAccounts;         // accounts whose password stays in clear text (no persistent store)
+    bool FToldClearText = false;              // the log said so once
 };
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,13 +1,23 @@
 // The symbol library: loading and saving a generated library of 5,000 symbols in the binary and the XML form
-// (MB/s of the file), and drawing 1,000 cell previews of 64 x 64 pixels (previews/s).
+// (MB/s of the file), side by side with the floors on the same files (reading the binary file's bytes, a bare
+// QXmlStreamReader pass, QXmlStreamWriter writing the same elements), the peak memory of an XML load in a fresh
+// process, and drawing 1,000 cell previews of 64 x 64 pixels (previews/s).
 #include "symbolmodel/uSymObjects8.h"
 #include "symbolmodel/uSymRender.h"
+#include "outside/uMRCoClasses.h"
 
 #include <QBuffer>
+#include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 namespace {
 
@@ -188,6 +198,194 @@ void BM_LoadXML(benchmark::State &state)
 }
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
 
+// References on the same files, so that the loads and saves above read as ratios in one run.
+
+// Reading the binary file's bytes, nothing else: the floor of a binary load.
+void BM_ReadBinaryBytes(benchmark::State &state)
+{
+    const QString path = PathOf("bench.sli");
+    Library().SaveToFile(path);
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(file.readAll().constData());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_ReadBinaryBytes)->Unit(benchmark::kMillisecond);
+
+// A bare QXmlStreamReader pass over every token and attribute of the XML file: the floor of an XML load.
+void BM_XmlStreamReaderPass(benchmark::State &state)
+{
+    const QString path = PathOf("bench.xml");
+    Library().SaveToXML(path);
+    qint64 tokens = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("open failed");
+        const QByteArray bytes = file.readAll();
+        QXmlStreamReader reader(bytes);
+        tokens = 0;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                for (const QXmlStreamAttribute &a : reader.attributes())
+                    benchmark::DoNotOptimize(a.value().data());
+            ++tokens;
+        }
+        if (reader.hasError()) state.SkipWithError("not well-formed");
+    }
+    state.counters["tokens"] = double(tokens);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_XmlStreamReaderPass)->Unit(benchmark::kMillisecond);
+
+// The elements and attributes of the saved XML file, in document order, to be written again.
+struct TXmlEvent {
+    QString Name; // empty: the end of an element
+    QXmlStreamAttributes Attributes;
+    QString Text;
+};
+
+std::vector<TXmlEvent> &SavedElements()
+{
+    static std::vector<TXmlEvent> events = [] {
+        std::vector<TXmlEvent> result;
+        const QString path = PathOf("bench.xml");
+        Library().SaveToXML(path);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&file);
+        while (!reader.atEnd()) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                result.push_back({reader.name().toString(), reader.attributes(), {}});
+                break;
+            case QXmlStreamReader::EndElement:
+                result.push_back({});
+                break;
+            case QXmlStreamReader::Characters:
+                if (!reader.isWhitespace()) result.push_back({QStringLiteral("#text"), {}, reader.text().toString()});
+                break;
+            default:
+                break;
+            }
+        }
+        return result;
+    }();
+    return events;
+}
+
+// QXmlStreamWriter writing the same elements, attributes and texts to a file: the floor of an XML save.
+void BM_XmlStreamWriterSameElements(benchmark::State &state)
+{
+    const std::vector<TXmlEvent> &events = SavedElements();
+    const QString path = PathOf("bench-writer.xml");
+    for (auto _ : state) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("open failed");
+        QXmlStreamWriter writer(&file);
+        writer.setAutoFormatting(true);
+        writer.setAutoFormattingIndent(1);
+        for (const TXmlEvent &e : events) {
+            if (e.Name.isEmpty()) {
+                writer.writeEndElement();
+            } else if (e.Name == QLatin1String("#text")) {
+                writer.writeCharacters(e.Text);
+            } else {
+                writer.writeStartElement(e.Name);
+                writer.writeAttributes(e.Attributes);
+            }
+        }
+        if (!file.commit()) state.SkipWithError("commit failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_XmlStreamWriterSameElements)->Unit(benchmark::kMillisecond);
+
+// Peak memory of a load in a fresh process (this program started again to load the file, see main), beyond what
+// that process held before the load; in MiB and as a multiple of the XML file's size. "binary" loads the binary
+// file of the same library (about the size of the model itself), "dom" reads the XML file through a whole DOM
+// document as a reference.
+void PeakMemoryFreshProcess(benchmark::State &state, const char *mode)
+{
+    const QString xml = PathOf("bench.xml");
+    Library().SaveToXML(xml);
+    const QString binary = PathOf("bench.sli");
+    Library().SaveToFile(binary);
+    double mib = 0;
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MIREL_BENCH_PEAK"), QString::fromLatin1(mode));
+        environment.insert(QStringLiteral("MIREL_BENCH_PEAK_FILE"), QLatin1String(mode) == QLatin1String("binary") ? binary : xml);
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {});
+        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+            state.SkipWithError("the loading process failed");
+            break;
+        }
+        mib = process.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+    }
+    state.counters["peak_MiB"] = mib;
+    state.counters["x_xml_file"] = mib * 1024 * 1024 / double(QFileInfo(xml).size());
+}
+void BM_XmlLoadPeakMemoryFreshProcess(benchmark::State &state) { PeakMemoryFreshProcess(state, "xml"); }
+void BM_DomXmlLoadPeakMemoryFreshProcess(benchmark::State &state) { PeakMemoryFreshProcess(state, "dom"); }
+void BM_BinaryLoadPeakMemoryFreshProcess(benchmark::State &state) { PeakMemoryFreshProcess(state, "binary"); }
+BENCHMARK(BM_XmlLoadPeakMemoryFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DomXmlLoadPeakMemoryFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BinaryLoadPeakMemoryFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The XML file through a whole DOM document, as the reference the one-pass load is measured against.
+void BM_LoadXMLThroughDom(benchmark::State &state)
+{
+    const QString path = PathOf("bench.xml");
+    Library().SaveToXML(path);
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument document;
+        if (!document.setContent(file.readAll())) state.SkipWithError("not well-formed");
+        NumberConverter = CoDataConvertMR::Create();
+        TSymbolLibrary_ lib;
+        if (lib.ReadFromXMLDocument(document) != S_OK) state.SkipWithError("load failed");
+        NumberConverter = nullptr;
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_LoadXMLThroughDom)->Unit(benchmark::kMillisecond);
+
+// The peak resident size of this process's memory so far, in KiB (VmHWM: unlike the resource usage's maximum, it
+// begins anew with the program, not with the size of the process that started it).
+long PeakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The child of PeakMemoryFreshProcess: loads the file, prints the growth of its peak resident size (KiB).
+int LoadForPeakMemory(const QString &mode, const QString &path)
+{
+    const long before = PeakResidentKiB();
+    TSymbolLibrary_ lib;
+    if (mode == QLatin1String("dom")) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument document;
+        if (!document.setContent(file.readAll())) return 1;
+        NumberConverter = CoDataConvertMR::Create();
+        if (lib.ReadFromXMLDocument(document) != S_OK) return 1;
+        NumberConverter = nullptr;
+    } else if (lib.Load(path) != S_OK) {
+        return 1;
+    }
+    std::printf("%ld\n", PeakResidentKiB() - before);
+    return 0;
+}
+
 // 1,000 previews per iteration: 400 point, 400 line and 200 area cells, 64 x 64 at 96 dpi, zoom 400 %.
 void BM_RenderPreviews(benchmark::State &state)
 {
@@ -211,6 +409,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("MIREL_BENCH_PEAK"))
+        return LoadForPeakMemory(qEnvironmentVariable("MIREL_BENCH_PEAK"), qEnvironmentVariable("MIREL_BENCH_PEAK_FILE"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -21,7 +21,9 @@ function(mirel_library name)
 endfunction()
 
 # mirel_test(<folder> LIBS <targets>...)
-# One GoogleTest executable per tests/<folder>, made of every .cpp in it, run by CTest.
+# One GoogleTest executable per tests/<folder>, made of every .cpp in it, run by CTest twice: in order, and
+# shuffled with the seed MIREL_TEST_SHUFFLE_SEED.
+set(MIREL_TEST_SHUFFLE_SEED 1217 CACHE STRING "Seed of the shuffled test runs (1..99999)")
 function(mirel_test folder)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -30,5 +32,8 @@ function(mirel_test folder)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport)
     add_dependencies(${target} runtime_files)
     add_test(NAME ${folder} COMMAND ${target})
-    set_tests_properties(${folder} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    # Once more in a shuffled order, so that no test depends on the ones before it; the seed is fixed and
+    # printed, so a failure can be repeated with --gtest_shuffle --gtest_random_seed=<seed>.
+    add_test(NAME ${folder}_shuffled COMMAND ${target} --gtest_shuffle --gtest_random_seed=${MIREL_TEST_SHUFFLE_SEED})
+    set_tests_properties(${folder} ${folder}_shuffled PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()

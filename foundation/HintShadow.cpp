@@ -151,6 +151,7 @@ public:
         FTimer.setSingleShot(true);
         QObject::connect(&FTimer, &QTimer::timeout, this, [this] { Hide(); });
     }
+    ~THintFilter() override { Hide(); }
 
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
@@ -218,12 +219,21 @@ private:
 };
 } // namespace
 
+namespace {
+QPointer<THintFilter> gHintFilter;
+} // namespace
+
 void InstallShadowedHintWindow()
 {
     SetHintWindowClass([](QWidget *Owner) { return new TShadowedHintWindow(Owner); });
-    static THintFilter *filter = nullptr;
-    if (!filter && qApp) {
-        filter = new THintFilter(qApp);
-        qApp->installEventFilter(filter);
+    if (!gHintFilter && qApp) {
+        gHintFilter = new THintFilter(qApp);
+        qApp->installEventFilter(gHintFilter);
     }
+}
+
+void RemoveShadowedHintWindow()
+{
+    SetHintWindowClass(nullptr);
+    delete gHintFilter.data(); // hides its window and leaves the application's event filters
 }

@@ -64,3 +64,5 @@ void SetHintWindowClass(const THintWindowClass &Class);
 THintWindow *CreateHintWindow(QWidget *Owner);
 // Makes TShadowedHintWindow the program's hint window class and shows the tool tips of all widgets in it.
 void InstallShadowedHintWindow();
+// Undoes InstallShadowedHintWindow: Qt's own tool tips again.
+void RemoveShadowedHintWindow();

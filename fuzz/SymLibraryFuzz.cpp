@@ -10,7 +10,15 @@
 
 namespace {
 
+// As a file is loaded: its bytes decoded straight from memory.
 HRESULT Read(TSymbolLibrary_ &Library, const QByteArray &Bytes)
+{
+    TFileStreamEx stream(Bytes);
+    return Library.ReadFromStream(&stream);
+}
+
+// The same bytes through a device, value by value: must end the same way.
+HRESULT ReadFromDevice(TSymbolLibrary_ &Library, const QByteArray &Bytes)
 {
     QByteArray data = Bytes;
     QBuffer buffer(&data);
@@ -43,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     TSymbolLibrary_ library;
     const HRESULT hr = Read(library, bytes);
+    TSymbolLibrary_ fromDevice;
+    if (ReadFromDevice(fromDevice, bytes) != hr) std::abort();
     if (hr != S_OK && hr != SYM_E_DUPLICATE_ID && hr != SYM_E_BAD_FORMAT && hr != E_UNEXPECTED) std::abort();
     if (hr != S_OK && hr != SYM_E_DUPLICATE_ID) {
         if (!library.IsEmpty()) std::abort();
@@ -51,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // What was read is written in the newest layout and reads back as the same library.
     const QByteArray first = Write(library);
+    if (Write(fromDevice) != first) std::abort();
     TSymbolLibrary_ again;
     const HRESULT hr2 = Read(again, first);
     if (hr2 != hr) std::abort();

@@ -130,12 +130,16 @@ qint32 TMRLanguageManager::addFromFolder(const QString &folder, const QString &m
                                     mask.isEmpty() ? QStringLiteral("*") : mask,
                                     QRegularExpression::UnanchoredWildcardConversion)),
                                 QRegularExpression::CaseInsensitiveOption);
-    dir.setFilter(QDir::Files | QDir::Hidden);
+    // System: a link that leads nowhere is listed too, and fails to load like any file that cannot be read.
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
     dir.setSorting(QDir::Name);
     qint32 loaded = 0;
     for (const QFileInfo &info : dir.entryInfoList()) {
         if (!re.match(info.fileName()).hasMatch())
             continue;
+        if (!info.isSymLink() && !info.isFile())
+            continue; // sockets, pipes and devices are no language files
+
         addFromFile(info.filePath(), LanguageOfFile(info.fileName()));
         ++loaded;
     }

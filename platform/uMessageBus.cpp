@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
@@ -52,6 +53,9 @@ constexpr int MaxFrameSize = FrameHeaderSize + MaxNameLength + FrameTrailerSize;
 constexpr int ReceiveTimeoutMs = 2000;
 constexpr int SendTimeoutMs = 200;
 constexpr int MaxPendingConnections = 64;
+// Of the 16,384 registered numbers, one other process may take 1,024 and all others together half.
+constexpr int PeerNameShare = 1024;
+constexpr int OtherProcessesNameShare = 8192;
 
 struct TWindowEntry {
     TMessageHandler Handler;
@@ -76,6 +80,9 @@ struct TBusState {
     QPointer<QLocalServer> Server;
     int PendingConnections = 0;
     int Dropped = 0;
+    QHash<pid_t, int> PeerNames; // names other processes registered here, by process
+    int PeerNamesTotal = 0;
+    QSet<pid_t> RefusedPeers;    // processes whose refusal was logged
 };
 
 // Never destroyed: widgets may be released after static destruction began.
@@ -234,7 +241,7 @@ TFrameState DecodeFrame(const QByteArray &data, QString *name, WPARAM *wParam, L
 // ------------------------------------------------------------------------------------------------------------
 // Receiving
 
-bool PeerIsThisUser(qintptr descriptor)
+bool PeerIsThisUser(qintptr descriptor, pid_t *pid = nullptr)
 {
     if (descriptor < 0)
         return false;
@@ -242,7 +249,37 @@ bool PeerIsThisUser(qintptr descriptor)
     socklen_t length = sizeof(cred);
     if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof(cred))
         return false;
+    if (pid)
+        *pid = cred.pid;
     return cred.uid == ::getuid();
+}
+
+// The number of a name that arrived from another process. New names count against that process's share and
+// against the share of all other processes together, so that no peer can use up the numbers this program's own
+// names need; beyond it the name is refused (0) and the first refusal per peer is logged.
+quint32 RegisterPeerMessage(const QString &name, pid_t pid)
+{
+    TBusState &s = State();
+    const auto known = s.MessageByName.constFind(name.toCaseFolded());
+    if (known != s.MessageByName.constEnd())
+        return known.value();
+    int &used = s.PeerNames[pid];
+    if (used >= PeerNameShare || s.PeerNamesTotal >= OtherProcessesNameShare) {
+        if (!s.RefusedPeers.contains(pid)) {
+            s.RefusedPeers.insert(pid);
+            PlatformLog(48, QStringLiteral("MessageBus"),
+                        QStringLiteral("Process %1 has used up its share of message names; the further names it "
+                                       "sends are refused")
+                            .arg(pid));
+        }
+        return 0;
+    }
+    const quint32 msg = RegisterWindowMessage(name);
+    if (msg != 0) {
+        ++used;
+        ++s.PeerNamesTotal;
+    }
+    return msg;
 }
 
 // Reads the one frame of a connection and delivers it; anything else counts as dropped.
@@ -253,7 +290,7 @@ public:
         , FSocket(socket)
     {
         ++State().PendingConnections;
-        if (!PeerIsThisUser(socket->socketDescriptor())) {
+        if (!PeerIsThisUser(socket->socketDescriptor(), &FPeer)) {
             Finish(false);
             return;
         }
@@ -296,7 +333,7 @@ private:
             Finish(false);
             return;
         }
-        const quint32 msg = RegisterWindowMessage(name);
+        const quint32 msg = RegisterPeerMessage(name, FPeer);
         if (msg == 0) {
             Finish(false);
             return;
@@ -318,6 +355,7 @@ private:
     }
 
     QLocalSocket *FSocket;
+    pid_t FPeer = 0;
     QByteArray FData;
     bool FDone = false;
 };

@@ -4,7 +4,9 @@
 //
 // Across processes a message travels as its registered name and two integers (never pointers), through local
 // sockets in the user's private runtime folder; the receiver checks that the sender runs as the same user and
-// drops anything malformed, then delivers it under its own number for that name.
+// drops anything malformed, then delivers it under its own number for that name. Names first registered by other
+// processes count against a share per process (1,024) and one for all of them (half the numbers), so that the
+// program's own names always get their number; a name beyond the share is refused, logged and dropped.
 #pragma once
 
 #include "platform/uTypes.h"

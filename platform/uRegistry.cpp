@@ -1,14 +1,18 @@
 // The registry store: one tree of keys and typed values per root, held in memory for the whole process and backed
 // by one REGEDIT4 text file per root.
 //
-// Reading: before every access the file's identity (device, inode, size, modification time in nanoseconds) is
-// compared with the one the tree was read from; only when it differs is the file read again, and re-parsed only
-// when its bytes differ from what was read or written last. The changes this process has not written yet are
+// Reading: a watch on the store folder (inotify) tells at the cost of one look at its queue whether any file there
+// changed; only then (and always for a root whose file is a link, or while the folder cannot be watched) is the
+// file's identity (device, inode, size, modification time in nanoseconds) compared with the one the tree was
+// read from; only when it differs is the file read again, and re-parsed only when its bytes differ from what was
+// read or written last. The changes this process has not written yet are
 // kept as a journal of operations and applied again to a freshly parsed tree, so they never disappear from view.
 //
 // Writing: under an exclusive flock on "<file>.lock" the file is read again (its bytes, not its identity, decide
 // whether it changed: an inode can be reused within one tick of the file system clock), the journal is applied,
-// and the result goes to a temporary file in the same folder, which is synced and renamed over the file.
+// and the result goes to a temporary file in the same folder, which is synced and renamed over the file. A
+// symbolic link in the file's place stays: the temporary file goes beside the link's target and replaces that.
+// A file beyond MaxRegFileSize is refused (on every access, naming its size) and never written.
 //
 // File format, as the registry editor exports it:
 //     REGEDIT4
@@ -18,11 +22,13 @@
 //     "Text"="with \\ and \" escaped"
 //     "Number"=dword:0000000a
 //     "Bytes"=hex:01,02,ff
-// Strings are UTF-8. A string holding control characters (a line break) is written as hex(1): its UTF-8 bytes and
+// Strings are written in UTF-8; a file that is not valid UTF-8 (made elsewhere, in the system's code page) is read
+// in the configured code page and written back in UTF-8. A string holding control characters (a line break) is written as hex(1): its UTF-8 bytes and
 // a terminating zero, so it fits on one line. Expandable strings are hex(2), multi strings hex(7) (each string
 // with its zero, then one more zero), 64-bit integers hex(b) (little endian); any other type hex(<type>) with its
 // bytes as they are. Long hex data is wrapped with a trailing '\' and continued on the next line.
 #include "platform/uRegistry.h"
+#include "platform/uCodePage.h"
 #include "platform/uOleVariant.h"
 
 #include <QCoreApplication>
@@ -30,6 +36,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cerrno>
@@ -39,6 +46,12 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <linux/io_uring.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -194,6 +207,17 @@ qint32 ApiSize(const TValue &v)
     return qint32(v.Bytes.size());
 }
 
+// Text of the file: UTF-8 as this store writes it; a file made elsewhere in the system's code page (the registry
+// editor writes REGEDIT4 files so) is read in the configured code page, so that no byte is lost or replaced.
+QString DecodeText(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return FromCodePage(bytes.toByteArray());
+}
+
 QByteArray EncodeMulti(const QStringList &list)
 {
     QByteArray bytes;
@@ -216,7 +240,7 @@ QStringList DecodeMulti(QByteArray bytes)
         qsizetype end = bytes.indexOf('\0', start);
         if (end < 0)
             end = bytes.size();
-        list << QString::fromUtf8(bytes.constData() + start, end - start);
+        list << DecodeText(QByteArrayView(bytes.constData() + start, end - start));
         start = end + 1;
     }
     return list;
@@ -316,10 +340,10 @@ public:
     TRegFileParser(const QByteArray &bytes, const QString &rootName)
         : FRootName(rootName)
     {
-        QByteArray data = bytes;
+        QByteArrayView data = bytes;
         if (data.startsWith("\xEF\xBB\xBF"))
-            data.remove(0, 3);
-        FLines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+            data = data.sliced(3);
+        FLines = DecodeText(data).split(QLatin1Char('\n'));
         for (QString &line : FLines) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
@@ -524,7 +548,7 @@ private:
         case REG_EXPAND_SZ:
             if (bytes.endsWith('\0'))
                 bytes.chop(1);
-            value.Text = QString::fromUtf8(bytes);
+            value.Text = DecodeText(bytes);
             break;
         case REG_MULTI_SZ:
             value.List = DecodeMulti(bytes);
@@ -698,11 +722,14 @@ struct TRootState {
     QString Damage;        // set: the file cannot be read and is left alone
     std::unique_ptr<TKeyNode> Tree = std::make_unique<TKeyNode>();
     std::vector<TOp> Journal; // applied to Tree, not yet in the file
+    bool Stale = true;        // the folder watch saw a change since the file was last checked
+    bool IsLink = false;      // a link in the folder: changes of its target are not seen by the watch
 };
 
 struct TStore {
     std::recursive_mutex Mutex;
     QString Folder;
+    int WatchFd = -1; // inotify on Folder; -1: not watched (every access checks the files)
     quint64 Generation = 1; // changes whenever a node of any tree may have gone away
     std::map<HKEY, std::unique_ptr<TRootState>> Roots;
     bool PostRoutineAdded = false;
@@ -780,6 +807,18 @@ TRootState &RootState(HKEY root)
     return result;
 }
 
+// A registry file beyond this size is refused rather than read: its tree would take many times its size.
+constexpr off_t MaxRegFileSize = 16 * 1024 * 1024;
+
+[[noreturn]] void RaiseTooLarge(const TRootState &r, off_t size)
+{
+    throw ERegistryException(QStringLiteral("The registry file '%1' is %2 bytes large, more than the %3 bytes a "
+                                            "registry file may hold. It is left unchanged.")
+                                 .arg(r.FilePath)
+                                 .arg(qint64(size))
+                                 .arg(qint64(MaxRegFileSize)));
+}
+
 // The file's bytes and the identity they belong to (a missing file: empty, Exists false).
 void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
 {
@@ -797,6 +836,10 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
         ::close(fd);
         RaiseSystemError(QStringLiteral("Cannot read the registry file"), r.FilePath, error);
     }
+    if (st.st_size > MaxRegFileSize) {
+        ::close(fd);
+        RaiseTooLarge(r, st.st_size);
+    }
     id = TFileIdentity::From(st);
     bytes.reserve(qsizetype(st.st_size));
     char buffer[65536];
@@ -812,8 +855,206 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
             RaiseSystemError(QStringLiteral("Cannot read the registry file"), r.FilePath, error);
         }
         bytes.append(buffer, n);
+        if (bytes.size() > MaxRegFileSize) {
+            ::close(fd);
+            RaiseTooLarge(r, off_t(bytes.size()));
+        }
     }
     ::close(fd);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The folder watch: whether any file in the store folder changed since the roots were last checked, learnt with
+// one look at the watch's queue instead of a stat() of the file per access. Every change (a writer's rename, an
+// edit by hand, a new modification time) queues an event before the call that made it returns.
+
+// The kernel's notice that the watch has events, in memory shared with it: a multishot poll of the watch on an
+// io_uring. Any event sets a flag in the ring (task work pending, then a completion) before the call that caused
+// it returns, so one look at the ring answers "unchanged" without a system call. Without it (an older kernel, a
+// sandbox that refuses io_uring) the watch's queue is asked with ioctl(FIONREAD).
+class TChangeRing {
+public:
+    ~TChangeRing() { Close(); }
+
+    bool Open(int watchFd)
+    {
+        Close();
+        io_uring_params params {};
+        params.flags = IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
+        FFd = int(::syscall(__NR_io_uring_setup, 4, &params));
+        if (FFd < 0)
+            return false;
+        if (!(params.features & IORING_FEAT_SINGLE_MMAP)) {
+            Close();
+            return false;
+        }
+        FRingSize = qMax(params.sq_off.array + params.sq_entries * sizeof(unsigned),
+                         params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe));
+        FRing = ::mmap(nullptr, FRingSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, FFd,
+                       IORING_OFF_SQ_RING);
+        FSqesSize = params.sq_entries * sizeof(io_uring_sqe);
+        FSqes = ::mmap(nullptr, FSqesSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, FFd, IORING_OFF_SQES);
+        if (FRing == MAP_FAILED || FSqes == MAP_FAILED) {
+            Close();
+            return false;
+        }
+        char *ring = static_cast<char *>(FRing);
+        FSqTail = reinterpret_cast<unsigned *>(ring + params.sq_off.tail);
+        FSqMask = reinterpret_cast<unsigned *>(ring + params.sq_off.ring_mask);
+        FSqArray = reinterpret_cast<unsigned *>(ring + params.sq_off.array);
+        FSqFlags = reinterpret_cast<unsigned *>(ring + params.sq_off.flags);
+        FCqHead = reinterpret_cast<unsigned *>(ring + params.cq_off.head);
+        FCqTail = reinterpret_cast<unsigned *>(ring + params.cq_off.tail);
+        FCqMask = reinterpret_cast<unsigned *>(ring + params.cq_off.ring_mask);
+        FCqes = reinterpret_cast<io_uring_cqe *>(ring + params.cq_off.cqes);
+        FWatchFd = watchFd;
+        if (!Arm()) {
+            Close();
+            return false;
+        }
+        return true;
+    }
+
+    void Close()
+    {
+        if (FRing && FRing != MAP_FAILED)
+            ::munmap(FRing, FRingSize);
+        if (FSqes && FSqes != MAP_FAILED)
+            ::munmap(FSqes, FSqesSize);
+        if (FFd >= 0)
+            ::close(FFd);
+        FRing = FSqes = nullptr;
+        FFd = -1;
+    }
+
+    bool IsOpen() const { return FFd >= 0; }
+
+    // One look at the ring: true when nothing was noticed since the last Collect.
+    bool Quiet() const
+    {
+        return !(__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & IORING_SQ_TASKRUN) &&
+               __atomic_load_n(FCqTail, __ATOMIC_ACQUIRE) == *FCqHead;
+    }
+
+    // Takes what was noticed (the caller then drains the watch); false when the ring cannot go on.
+    bool Collect()
+    {
+        if (__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & IORING_SQ_TASKRUN)
+            ::syscall(__NR_io_uring_enter, FFd, 0, 0, IORING_ENTER_GETEVENTS, nullptr, 0);
+        bool rearm = false;
+        unsigned head = *FCqHead;
+        const unsigned tail = __atomic_load_n(FCqTail, __ATOMIC_ACQUIRE);
+        for (; head != tail; ++head) {
+            const io_uring_cqe &cqe = FCqes[head & *FCqMask];
+            if (!(cqe.flags & IORING_CQE_F_MORE))
+                rearm = true; // the poll ended (an error, an overflow of the ring)
+        }
+        __atomic_store_n(FCqHead, head, __ATOMIC_RELEASE);
+        return !rearm || Arm();
+    }
+
+private:
+    bool Arm()
+    {
+        const unsigned tail = *FSqTail;
+        const unsigned index = tail & *FSqMask;
+        io_uring_sqe &sqe = static_cast<io_uring_sqe *>(FSqes)[index];
+        std::memset(&sqe, 0, sizeof sqe);
+        sqe.opcode = IORING_OP_POLL_ADD;
+        sqe.fd = FWatchFd;
+        sqe.poll32_events = POLLIN;
+        sqe.len = IORING_POLL_ADD_MULTI;
+        sqe.user_data = 1;
+        FSqArray[index] = index;
+        __atomic_store_n(FSqTail, tail + 1, __ATOMIC_RELEASE);
+        return ::syscall(__NR_io_uring_enter, FFd, 1, 0, 0, nullptr, 0) == 1;
+    }
+
+    int FFd = -1;
+    int FWatchFd = -1;
+    void *FRing = nullptr;
+    void *FSqes = nullptr;
+    size_t FRingSize = 0;
+    size_t FSqesSize = 0;
+    unsigned *FSqTail = nullptr, *FSqMask = nullptr, *FSqArray = nullptr, *FSqFlags = nullptr;
+    unsigned *FCqHead = nullptr, *FCqTail = nullptr, *FCqMask = nullptr;
+    io_uring_cqe *FCqes = nullptr;
+};
+
+TChangeRing &Ring()
+{
+    static TChangeRing *ring = new TChangeRing; // as the store: never destroyed
+    return *ring;
+}
+
+void CloseWatch(TStore &s)
+{
+    Ring().Close();
+    if (s.WatchFd >= 0)
+        ::close(s.WatchFd);
+    s.WatchFd = -1;
+}
+
+void MarkAllStale(TStore &s)
+{
+    for (auto &[root, state] : s.Roots)
+        state->Stale = true;
+}
+
+// Drains the queue; false when the watch is gone (its folder was removed or moved) or cannot be read.
+bool DrainWatch(TStore &s)
+{
+    alignas(struct inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(s.WatchFd, buffer, sizeof buffer);
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (n == 0)
+            return false;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                return false;
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+        }
+    }
+}
+
+// True when no file of the folder changed since the last call that returned; marks the roots stale otherwise.
+bool FolderUnchanged()
+{
+    TStore &s = Store();
+    if (s.WatchFd < 0) {
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const QByteArray folder = QFile::encodeName(Folder());
+        if (::inotify_add_watch(fd, folder.constData(),
+                                IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+            ::close(fd); // no folder yet: the files are checked until there is one
+            return false;
+        }
+        s.WatchFd = fd;
+        Ring().Open(fd);
+        MarkAllStale(s); // what happened before the watch began is not known
+        return false;
+    }
+    TChangeRing &ring = Ring();
+    if (ring.IsOpen()) {
+        if (ring.Quiet())
+            return true;
+        if (!ring.Collect())
+            ring.Close(); // the queue is asked from now on
+    } else {
+        int pending = 0;
+        if (::ioctl(s.WatchFd, FIONREAD, &pending) == 0 && pending == 0)
+            return true;
+    }
+    MarkAllStale(s);
+    if (!DrainWatch(s))
+        CloseWatch(s);
+    return false;
 }
 
 TFileIdentity StatRegFile(const TRootState &r)
@@ -898,7 +1139,7 @@ void LoadFrom(TRootState &r, const TFileIdentity &id, const QByteArray &bytes)
 }
 
 // Brings the tree up to date with the file before an access; raises while the file is damaged.
-void EnsureCurrent(TRootState &r)
+void CheckRegFile(TRootState &r)
 {
     if (r.Loaded && StatRegFile(r) == r.Identity) {
         if (!r.Damage.isEmpty())
@@ -915,6 +1156,26 @@ void EnsureCurrent(TRootState &r)
         return;
     }
     LoadFrom(r, id, bytes);
+}
+
+void EnsureCurrent(TRootState &r)
+{
+    if (FolderUnchanged() && r.Loaded && !r.Stale && !r.IsLink) {
+        if (!r.Damage.isEmpty())
+            throw ERegistryException(r.Damage);
+        return;
+    }
+    struct stat link;
+    r.IsLink = ::lstat(r.NativePath.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    // A change from here on queues another event, which marks the root stale again.
+    try {
+        CheckRegFile(r);
+    } catch (const ERegistryException &) {
+        // A damaged file stays refused without checking again; a file that could not be read is tried again.
+        r.Stale = r.Damage.isEmpty();
+        throw;
+    }
+    r.Stale = false;
 }
 
 class TFileLock {
@@ -941,12 +1202,30 @@ private:
     int FFd = -1;
 };
 
-// Writes bytes to a temporary file next to the file, syncs it and renames it over the file; gives the identity
-// of the new file.
+// Where the file's contents live: the file itself, or the final target of a symbolic link in its place (a file
+// kept in a dotfiles folder), so that the link stays.
+QString ContentPath(const QString &path)
+{
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+        if (current.isEmpty())
+            break;
+    }
+    throw ERegistryException(QStringLiteral("The registry file '%1' is a link that leads nowhere").arg(path));
+}
+
+// Writes bytes to a temporary file next to the file (or the target of the link in its place), syncs it and
+// renames it over that file; gives the identity of the new file.
 TFileIdentity ReplaceFile(const TRootState &r, const QByteArray &bytes, const TFileIdentity &old)
 {
-    const QString folder = QFileInfo(r.FilePath).absolutePath();
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(r.FilePath).fileName() +
+    const QString target = ContentPath(r.FilePath);
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName() +
                                         QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
@@ -979,7 +1258,7 @@ TFileIdentity ReplaceFile(const TRootState &r, const QByteArray &bytes, const TF
         ::unlink(temp.constData());
         RaiseSystemError(QStringLiteral("Cannot write the registry file"), r.FilePath, error);
     }
-    if (::rename(temp.constData(), r.NativePath.constData()) != 0) {
+    if (::rename(temp.constData(), nativeTarget.constData()) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
         RaiseSystemError(QStringLiteral("Cannot replace the registry file"), r.FilePath, error);
@@ -999,6 +1278,8 @@ void FlushRoot(TRootState &r)
     const QString folder = QFileInfo(r.FilePath).absolutePath();
     if (!QDir().mkpath(folder))
         throw ERegistryException(QStringLiteral("Cannot create the registry folder '%1'").arg(folder));
+    if (const TFileIdentity present = StatRegFile(r); present.Exists && present.Size > MaxRegFileSize)
+        RaiseTooLarge(r, present.Size);
     TFileLock lock(r.FilePath + QStringLiteral(".lock"));
     TFileIdentity id;
     QByteArray bytes;
@@ -1573,6 +1854,7 @@ void TRegistry::Reload()
         r->KnownBytes.clear();
         r->Damage.clear();
         r->Tree = std::make_unique<TKeyNode>();
+        r->Stale = true;
     }
     ++Store().Generation;
 }
@@ -1593,6 +1875,7 @@ void TRegistry::SetStoreFolder(const QString &folder)
     }
     TStore &s = Store();
     s.Roots.clear();
+    CloseWatch(s);
     s.Folder = folder.isEmpty() ? DefaultFolder() : folder;
     ++s.Generation;
 }

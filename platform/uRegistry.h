@@ -11,7 +11,9 @@
 //   on Flush: under an inter-process lock the file is read again, the changes are applied to it, and it is
 //   replaced atomically (temporary file, then rename). Nothing another process wrote in between is lost.
 // - A damaged file raises ERegistryException naming the file and line, on every access to that root, and is
-//   never overwritten.
+//   never overwritten; so does a file too large to be a registry file (naming its size).
+// - A file that is not valid UTF-8 is read in the configured code page (platform/uCodePage.h); written files are
+//   UTF-8. A symbolic link in a file's place is written through: the link stays, its target gets the contents.
 #pragma once
 
 #include "platform/uSysUtils.h"

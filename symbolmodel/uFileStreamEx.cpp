@@ -60,6 +60,20 @@ TFileStreamEx::TFileStreamEx(QIODevice *Device)
         throw EFOpenError(QStringLiteral("Cannot open file \"\". The device is not open"));
 }
 
+TFileStreamEx::TFileStreamEx(const QByteArray &Bytes)
+    : FBytes(Bytes)
+    , FBuffer(256)
+{
+}
+
+bool TFileStreamEx::ReadMemory(void *Buffer, qint64 Count)
+{
+    if (Count < 0 || Count > FBytes.size() - FPos) return false;
+    std::memcpy(Buffer, FBytes.constData() + FPos, size_t(Count));
+    FPos += Count;
+    return true;
+}
+
 TFileStreamEx::~TFileStreamEx()
 {
     FBuffer.clear();
@@ -69,17 +83,27 @@ TFileStreamEx::~TFileStreamEx()
 qint64 TFileStreamEx::Read(void *Buffer, qint64 Count)
 {
     if (Count <= 0) return 0;
+    if (!FDevice) {
+        const qint64 n = qMin(Count, qMax<qint64>(0, FBytes.size() - FPos));
+        ReadMemory(Buffer, n);
+        return n;
+    }
     return FDevice->read(static_cast<char *>(Buffer), Count);
 }
 
 qint64 TFileStreamEx::Write(const void *Buffer, qint64 Count)
 {
     if (Count <= 0) return 0;
+    if (!FDevice) return -1;
     return FDevice->write(static_cast<const char *>(Buffer), Count);
 }
 
 void TFileStreamEx::ReadBuffer(void *Buffer, qint64 Count)
 {
+    if (!FDevice) {
+        if (!ReadMemory(Buffer, Count)) throw EReadError();
+        return;
+    }
     if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError();
 }
 
@@ -92,17 +116,23 @@ qint64 TFileStreamEx::Seek(qint64 Offset, TSeekOrigin Origin)
 {
     qint64 base = 0;
     if (Origin == soCurrent)
-        base = FDevice->pos();
+        base = Position();
     else if (Origin == soEnd)
-        base = FDevice->size();
+        base = Size();
     const qint64 target = base + Offset;
+    if (!FDevice) {
+        // As a file: the position may go beyond the end, where reads find nothing.
+        if (target < 0) throw EStreamError(QStringLiteral("Stream seek error"));
+        FPos = target;
+        return FPos;
+    }
     if (target < 0 || !FDevice->seek(target)) throw EStreamError(QStringLiteral("Stream seek error"));
     return FDevice->pos();
 }
 
 qint64 TFileStreamEx::Position() const
 {
-    return FDevice->pos();
+    return FDevice ? FDevice->pos() : FPos;
 }
 
 void TFileStreamEx::SetPosition(qint64 Position)
@@ -112,12 +142,12 @@ void TFileStreamEx::SetPosition(qint64 Position)
 
 qint64 TFileStreamEx::Size() const
 {
-    return FDevice->size();
+    return FDevice ? FDevice->size() : FBytes.size();
 }
 
 qint64 TFileStreamEx::Remaining() const
 {
-    const qint64 rest = FDevice->size() - FDevice->pos();
+    const qint64 rest = Size() - Position();
     return rest > 0 ? rest : 0;
 }
 
@@ -129,14 +159,6 @@ void TFileStreamEx::EnsureBuffer(qint32 Size)
 }
 
 namespace {
-template<class T> qint32 ReadValue(TFileStreamEx &s, T &value)
-{
-    char raw[sizeof(T)];
-    s.ReadBuffer(raw, sizeof(T));
-    value = qFromLittleEndian<T>(raw);
-    return qint32(sizeof(T));
-}
-
 template<class T> qint32 WriteValue(TFileStreamEx &s, T value)
 {
     char raw[sizeof(T)];
@@ -160,23 +182,6 @@ qint32 TFileStreamEx::ReadBoolean(bool &Value)
     return 1;
 }
 
-qint32 TFileStreamEx::ReadInteger(qint32 &Value)
-{
-    return ReadValue(*this, Value);
-}
-
-qint32 TFileStreamEx::ReadCardinal(quint32 &Value)
-{
-    return ReadValue(*this, Value);
-}
-
-qint32 TFileStreamEx::ReadSingle(float &Value)
-{
-    quint32 bits = 0;
-    ReadValue(*this, bits);
-    std::memcpy(&Value, &bits, 4);
-    return 4;
-}
 
 qint32 TFileStreamEx::ReadString(QString &Value)
 {
@@ -184,6 +189,11 @@ qint32 TFileStreamEx::ReadString(QString &Value)
     ReadInteger(n);
     // The length is checked before the buffer grows: a damaged length never allocates.
     if (n < 0 || n > Remaining()) throw EReadError();
+    if (!FDevice) {
+        Value = FromCodePage(QByteArray::fromRawData(FBytes.constData() + FPos, n));
+        FPos += n;
+        return 4 + n;
+    }
     EnsureBuffer(n);
     ReadBuffer(FBuffer.data(), n);
     Value = FromCodePage(QByteArray(FBuffer.data(), n));
@@ -428,12 +438,12 @@ HRESULT SetNodeText(const QString &Text, QDomNode Node)
     }
 }
 
-HRESULT ReadSingleArrayXML(const QDomNode &Node, std::vector<float> &Values)
+HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     try {
         size_t accepted = 0;
-        for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != QLatin1String("Item")) continue;
             double value = 0;
             if (!SymTextToDouble(GetAttributeText(child, QStringLiteral("Value"), QStringLiteral("0")), value))

@@ -14,12 +14,15 @@
 
 #include "platform/uComObj.h"
 #include "symbolmodel/uComStream.h"
+#include "symbolmodel/uSymXmlNode.h"
 
 #include <QByteArray>
 #include <QDomElement>
 #include <QDomNode>
 #include <QString>
+#include <QtEndian>
 #include <QtGlobal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -74,6 +77,9 @@ public:
     TFileStreamEx(const QString &FileName, quint16 Mode);
     // A stream on an open device that the caller keeps (a buffer in memory, a file opened elsewhere).
     explicit TFileStreamEx(QIODevice *Device);
+    // A read-only stream over bytes in memory (a whole file read at once): values are decoded straight from the
+    // bytes, with the same checks; every write raises EWriteError.
+    explicit TFileStreamEx(const QByteArray &Bytes);
     ~TFileStreamEx();
     TFileStreamEx(const TFileStreamEx &) = delete;
     TFileStreamEx &operator=(const TFileStreamEx &) = delete;
@@ -95,9 +101,9 @@ public:
 
     qint32 ReadByte(quint8 &Value);
     qint32 ReadBoolean(bool &Value); // one byte, true when not 0
-    qint32 ReadInteger(qint32 &Value);
-    qint32 ReadCardinal(quint32 &Value);
-    qint32 ReadSingle(float &Value);
+    qint32 ReadInteger(qint32 &Value) { return ReadFour(&Value); }
+    qint32 ReadCardinal(quint32 &Value) { return ReadFour(&Value); }
+    qint32 ReadSingle(float &Value) { return ReadFour(&Value); }
     // The length N, then exactly N bytes; a negative N or one beyond the end of the file raises EReadError
     // before anything is allocated.
     qint32 ReadString(QString &Value);
@@ -115,8 +121,29 @@ public:
 private:
     void EnsureBuffer(qint32 Size);
 
+    // Memory form: Bytes, read from Pos (FDevice is null).
+    bool ReadMemory(void *Buffer, qint64 Count);
+    // Four little-endian bytes into a 4-byte value: straight from memory in the memory form, else from the device.
+    template<class T> qint32 ReadFour(T *Value)
+    {
+        static_assert(sizeof(T) == 4);
+        if (!FDevice && FBytes.size() - FPos >= 4) {
+            const quint32 bits = qFromLittleEndian<quint32>(FBytes.constData() + FPos);
+            std::memcpy(Value, &bits, 4);
+            FPos += 4;
+            return 4;
+        }
+        char raw[4];
+        ReadBuffer(raw, 4);
+        const quint32 bits = qFromLittleEndian<quint32>(raw);
+        std::memcpy(Value, &bits, 4);
+        return 4;
+    }
+
     std::unique_ptr<QFile> FFile;
     QIODevice *FDevice = nullptr;
+    QByteArray FBytes;
+    qint64 FPos = 0;
     QString FFileName;
     qint32 FBufferSize = 255;
     std::vector<char> FBuffer;
@@ -152,7 +179,7 @@ HRESULT IStreamSkip(IStream *Stream, quint32 Count);
 HRESULT SetNodeText(const QString &Text, QDomNode Node);
 // Appends the "Value" of every direct child "Item" (default "0") that the number converter takes to Values; keeps
 // Values when no item is accepted. SYM_E_NO_CONVERTER without the number converter.
-HRESULT ReadSingleArrayXML(const QDomNode &Node, std::vector<float> &Values);
+HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values);
 // Appends an element Name to Parent with one "Item" child (attribute "Value") per value; Element is null after a
 // failure.
 void WriteSingleArrayXML(QDomNode Parent, const std::vector<float> &Values, const QString &Name, QDomElement &Element);

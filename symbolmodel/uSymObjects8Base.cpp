@@ -49,7 +49,7 @@ void XMLSetSingle(QDomElement &Element, const QString &Name, float Value)
     SetAttributeFloat(Element, Name, Value);
 }
 
-bool XMLReadInteger(const QDomNode &Node, const QString &Name, const QString &Default, qint32 &Value)
+bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value)
 {
     qint32 v = 0;
     if (!SymTextToInt(GetAttributeText(Node, Name, Default), v)) return false;
@@ -57,7 +57,7 @@ bool XMLReadInteger(const QDomNode &Node, const QString &Name, const QString &De
     return true;
 }
 
-bool XMLReadCardinal(const QDomNode &Node, const QString &Name, const QString &Default, quint32 &Value)
+bool XMLReadCardinal(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
 {
     quint32 v = 0;
     if (!SymTextToCard(GetAttributeText(Node, Name, Default), v)) return false;
@@ -65,7 +65,7 @@ bool XMLReadCardinal(const QDomNode &Node, const QString &Name, const QString &D
     return true;
 }
 
-bool XMLReadSingle(const QDomNode &Node, const QString &Name, const QString &Default, float &Value)
+bool XMLReadSingle(const TSymXmlNode &Node, const QString &Name, const QString &Default, float &Value)
 {
     double v = 0;
     if (!SymTextToDouble(GetAttributeText(Node, Name, Default), v)) return false;
@@ -73,7 +73,7 @@ bool XMLReadSingle(const QDomNode &Node, const QString &Name, const QString &Def
     return true;
 }
 
-bool XMLReadIntegerBits(const QDomNode &Node, const QString &Name, const QString &Default, quint32 &Value)
+bool XMLReadIntegerBits(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
 {
     qint32 v = 0;
     if (!XMLReadInteger(Node, Name, Default, v)) return false;
@@ -81,7 +81,7 @@ bool XMLReadIntegerBits(const QDomNode &Node, const QString &Name, const QString
     return true;
 }
 
-bool XMLReadCardinalBits(const QDomNode &Node, const QString &Name, const QString &Default, quint32 &Value)
+bool XMLReadCardinalBits(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
 {
     return XMLReadCardinal(Node, Name, Default, Value) || XMLReadIntegerBits(Node, Name, Default, Value);
 }
@@ -342,7 +342,7 @@ HRESULT TSymElement_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymElement_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymElement_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] { return ReadXML(Node); });

@@ -25,6 +25,7 @@
 #include "foundation/uStringList.h"
 #include "platform/uComObj.h"
 #include "symbolmodel/uComStream.h"
+#include "symbolmodel/uSymXmlNode.h"
 #include "symbolmodel/uFileStreamEx.h"
 
 #include <QByteArray>
@@ -77,14 +78,14 @@ void XMLSetCardinal(QDomElement &Element, const QString &Name, quint32 Value); /
 void XMLSetSingle(QDomElement &Element, const QString &Name, float Value); // 15 digits, '.' separator
 // The attribute's text (Default when absent) converted through NumberConverter into Value; false and Value
 // unchanged when the text does not convert.
-bool XMLReadInteger(const QDomNode &Node, const QString &Name, const QString &Default, qint32 &Value);
-bool XMLReadCardinal(const QDomNode &Node, const QString &Name, const QString &Default, quint32 &Value);
-bool XMLReadSingle(const QDomNode &Node, const QString &Name, const QString &Default, float &Value);
+bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value);
+bool XMLReadCardinal(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
+bool XMLReadSingle(const TSymXmlNode &Node, const QString &Name, const QString &Default, float &Value);
 // An integer read into an unsigned field (its 32 bits).
-bool XMLReadIntegerBits(const QDomNode &Node, const QString &Name, const QString &Default, quint32 &Value);
+bool XMLReadIntegerBits(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
 // An unsigned value that may have been written as a signed number ("-1" for 0xFFFFFFFF): the unsigned conversion,
 // else the signed one.
-bool XMLReadCardinalBits(const QDomNode &Node, const QString &Name, const QString &Default, quint32 &Value);
+bool XMLReadCardinalBits(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
 
 // "4294967295" and "4278190080", the default texts of white and black colours.
 extern const QString SymWhiteText;
@@ -219,7 +220,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the element's own DOM element. SYM_E_NO_CONVERTER without NumberConverter.
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     // Kind and size (members of a family), then the payload in the newest layout.
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
@@ -238,7 +239,7 @@ protected:
     // The record frame of a family member (WriteRecordHeader with its kind and GetSize()); nothing otherwise.
     virtual void WriteHeader(TSymStream &Stream);
     // The class's XML values, read from its element (the converter is there).
-    virtual HRESULT ReadXML(const QDomNode &Node) = 0;
+    virtual HRESULT ReadXML(const TSymXmlNode &Node) = 0;
     // Creates (family root) or extends (subclass) the element under Parent; returns it, or null.
     virtual QDomElement WriteXML(const QDomNode &Parent) = 0;
 };

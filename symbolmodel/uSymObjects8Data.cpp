@@ -141,7 +141,7 @@ HRESULT TDataElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TDataElement_::ReadXML(const QDomNode &Node)
+HRESULT TDataElement_::ReadXML(const TSymXmlNode &Node)
 {
     return ReadDataXML(Node);
 }
@@ -151,14 +151,15 @@ QDomElement TDataElement_::WriteXML(const QDomNode &Parent)
     return WriteDataXML(Parent);
 }
 
-HRESULT TDataElement_::ReadDataXML(const QDomNode &Node)
+HRESULT TDataElement_::ReadDataXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     Clear();
     quint32 length = 0;
-    if (!XMLReadCardinal(Node, QStringLiteral("Length"), QStringLiteral("0"), length) || length == 0)
-        return E_UNEXPECTED;
+    if (!XMLReadCardinal(Node, QStringLiteral("Length"), QStringLiteral("0"), length)) return E_UNEXPECTED;
     const QString text = GetNodeText(Node, true);
+    // An empty block is written as Length 0 without text, and reads back as empty.
+    if (length == 0) return text.isEmpty() ? S_OK : E_UNEXPECTED;
     // The text must hold exactly two digits per byte; checked before anything is allocated.
     if (qint64(text.size()) != 2 * qint64(length)) return E_UNEXPECTED;
     QByteArray bytes;
@@ -255,9 +256,9 @@ HRESULT TTextureElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TTextureElement_::ReadXML(const QDomNode &Node)
+HRESULT TTextureElement_::ReadXML(const TSymXmlNode &Node)
 {
-    const QDomNode data = FindChildNode(Node, QStringLiteral("Data"));
+    const TSymXmlNode data = FindChildNode(Node, QStringLiteral("Data"));
     if (data.isNull()) return E_UNEXPECTED;
     HRESULT hr = ReadDataXML(data);
     if (hr != S_OK) return hr;

@@ -37,11 +37,11 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
     // The "Data" element under Parent (also used by the texture for its child).
     QDomElement WriteDataXML(const QDomNode &Parent);
-    HRESULT ReadDataXML(const QDomNode &Node);
+    HRESULT ReadDataXML(const TSymXmlNode &Node);
 
 private:
     void ReleaseStream() { FCachedStream = nullptr; }
@@ -71,6 +71,6 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };

@@ -84,7 +84,7 @@ HRESULT TSymbolLayer_::ReadFromIStream(IStream *Stream)
     return ReadFrom(s);
 }
 
-HRESULT TSymbolLayer_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymbolLayer_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] { return ReadXML(Node); });
@@ -139,7 +139,7 @@ HRESULT TSymbolLayer_::WritePayload(TSymStream &)
     return S_OK;
 }
 
-HRESULT TSymbolLayer_::ReadXML(const QDomNode &)
+HRESULT TSymbolLayer_::ReadXML(const TSymXmlNode &)
 {
     return S_OK;
 }
@@ -328,11 +328,11 @@ HRESULT TSymbolLayers_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymbolLayers_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymbolLayers_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
-        for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sLayer) continue;
             qint32 kind = -1;
             if (!XMLReadInteger(child, sKind, sMinusOne, kind)) continue;
@@ -424,7 +424,7 @@ HRESULT TAreaSolidLayer_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TAreaSolidLayer_::ReadXML(const QDomNode &Node)
+HRESULT TAreaSolidLayer_::ReadXML(const TSymXmlNode &Node)
 {
     XMLReadCardinal(Node, QStringLiteral("Color"), SymBlackText, Color);
     XMLReadCardinalBits(Node, QStringLiteral("ColorEx"), sZero, ColorEx);
@@ -478,9 +478,9 @@ HRESULT TAreaHatchLayer_::WritePayload(TSymStream &Stream)
     return Hatch->WriteTo(Stream);
 }
 
-HRESULT TAreaHatchLayer_::ReadXML(const QDomNode &Node)
+HRESULT TAreaHatchLayer_::ReadXML(const TSymXmlNode &Node)
 {
-    const QDomNode child = FindChildNode(Node, QStringLiteral("Hatch"));
+    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Hatch"));
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return Hatch->ReadFromXML(child);
 }
@@ -542,9 +542,9 @@ HRESULT TAreaTextureLayer_::WritePayload(TSymStream &Stream)
     return Texture->WriteTo(Stream);
 }
 
-HRESULT TAreaTextureLayer_::ReadXML(const QDomNode &Node)
+HRESULT TAreaTextureLayer_::ReadXML(const TSymXmlNode &Node)
 {
-    const QDomNode child = FindChildNode(Node, QStringLiteral("Texture"));
+    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Texture"));
     if (child.isNull()) return E_UNEXPECTED;
     return Texture->ReadFromXML(child);
 }
@@ -618,12 +618,12 @@ HRESULT TAreaLinesLayer_::WritePayload(TSymStream &Stream)
     return Pen->WriteTo(Stream);
 }
 
-HRESULT TAreaLinesLayer_::ReadXML(const QDomNode &Node)
+HRESULT TAreaLinesLayer_::ReadXML(const TSymXmlNode &Node)
 {
     XMLReadSingle(Node, QStringLiteral("Angle"), sZero, Angle);
     XMLReadSingle(Node, QStringLiteral("Distance"), sZero, Distance);
     XMLReadSingle(Node, QStringLiteral("Offset"), sZero, Offset);
-    const QDomNode child = FindChildNode(Node, QStringLiteral("LineElement"));
+    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("LineElement"));
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return Pen->ReadFromXML(child);
 }
@@ -734,11 +734,11 @@ HRESULT TLineLayer_::WritePayload(TSymStream &Stream)
     return Element().WriteTo(Stream);
 }
 
-HRESULT TLineLayer_::ReadXML(const QDomNode &Node)
+HRESULT TLineLayer_::ReadXML(const TSymXmlNode &Node)
 {
     XMLReadSingle(Node, QStringLiteral("Distance"), sZero, Distance);
     XMLReadInteger(Node, QStringLiteral("SegmentDraw"), sZero, SegmentDraw);
-    const QDomNode child = FindChildNode(Node, ElementName());
+    const TSymXmlNode child = FindChildNode(Node, ElementName());
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return Element().ReadFromXML(child);
 }

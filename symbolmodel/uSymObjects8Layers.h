@@ -80,7 +80,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the layer's "Layer" element.
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     // Kind, size and payload in the newest layout.
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
@@ -95,7 +95,7 @@ protected:
     TSymbolLayer_(qint32 Kind, TSymbolLayers_ *Owner);
     virtual HRESULT ReadPayload(TSymStream &Stream);
     virtual HRESULT WritePayload(TSymStream &Stream);
-    virtual HRESULT ReadXML(const QDomNode &Node);
+    virtual HRESULT ReadXML(const TSymXmlNode &Node);
     // The base creates the "Layer" element with "Kind"; kinds add to the element it returns.
     virtual QDomElement WriteXML(const QDomNode &Parent);
 };
@@ -144,7 +144,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the cell's element; its children named "Layer" are read.
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     void Scale(float Factor);
     // int32 count, then every layer's record; the first failure of a layer is the result.
     HRESULT WriteToStream(TFileStreamEx *Stream);
@@ -187,7 +187,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -205,7 +205,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -225,7 +225,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -251,7 +251,7 @@ protected:
     TAreaLinesLayer_(qint32 Kind, TAreaLayers_ *Owner, std::unique_ptr<TSolidLineElement_> Pen);
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -302,7 +302,7 @@ protected:
     virtual QString ElementName() const;
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 

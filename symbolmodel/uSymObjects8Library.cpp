@@ -129,6 +129,19 @@ struct TConverterScope {
     bool Ready() const { return bool(NumberConverter); }
 };
 
+// The lists of a library element, from either kind of node.
+HRESULT ReadLibraryXML(TSymbolLibrary_ &Library, const TSymXmlNode &Root)
+{
+    if (Root.isNull()) return E_UNEXPECTED;
+    TSymbolList_ *lists[] = {Library.Points.get(), Library.Lines.get(), Library.Areas.get()};
+    for (TSymbolList_ *list : lists) {
+        const TSymXmlNode node = FindChildNode(Root, list->XMLName());
+        // Elements that do not read are dropped by their containers; the load goes on.
+        if (!node.isNull()) list->ReadFromXML(node);
+    }
+    return S_OK;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -192,9 +205,7 @@ HRESULT TSymbolLibrary_::LoadFromFile(const QString &FileName)
             QByteArray bytes = file.readAll();
             if (bytes.size() != size || file.error() != QFileDevice::NoError) return E_UNEXPECTED;
             file.close();
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            TFileStreamEx stream(&buffer);
+            TFileStreamEx stream(bytes); // values decoded straight from the bytes
             return ReadFromStream(&stream);
         }
         file.close();
@@ -292,10 +303,13 @@ HRESULT TSymbolLibrary_::LoadFromXML(const QString &FileName)
     try {
         QFile file(FileName);
         if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
+            // Read in one pass, block by block, into a light tree (no DOM). Any well-formedness error is a parse
+            // error: nothing of the document is read.
+            TSymXmlDocument document;
+            const bool parsed = document.Parse(&file, file.size()) && file.error() == QFileDevice::NoError;
             file.close();
-            QDomDocument document;
-            if (document.setContent(bytes)) result = ReadFromXMLDocument(document);
+            if (parsed)
+                result = SymGuard([&] { return ReadLibraryXML(*this, document.DocumentElement()); });
         }
     } catch (...) {
         result = E_UNEXPECTED;
@@ -307,17 +321,7 @@ HRESULT TSymbolLibrary_::LoadFromXML(const QString &FileName)
 HRESULT TSymbolLibrary_::ReadFromXMLDocument(const QDomDocument &Document)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
-    return SymGuard([&] {
-        const QDomElement root = Document.documentElement();
-        if (root.isNull()) return E_UNEXPECTED;
-        TSymbolList_ *lists[] = {Points.get(), Lines.get(), Areas.get()};
-        for (TSymbolList_ *list : lists) {
-            const QDomNode node = FindChildNode(root, list->XMLName());
-            // Elements that do not read are dropped by their containers; the load goes on.
-            if (!node.isNull()) list->ReadFromXML(node);
-        }
-        return S_OK;
-    });
+    return SymGuard([&] { return ReadLibraryXML(*this, TSymXmlNode(Document.documentElement())); });
 }
 
 bool TSymbolLibrary_::WriteToXMLDocument(QDomDocument &Document)

@@ -73,7 +73,7 @@ void WriteArrayXML(QDomElement &Element, const TSingleArray_ &Values, const QStr
 
 // The values of the array element Node in place of the old ones (an element without usable items gives an empty
 // array).
-HRESULT ReadArrayXML(const QDomNode &Node, TSingleArray_ &Values)
+HRESULT ReadArrayXML(const TSymXmlNode &Node, TSingleArray_ &Values)
 {
     TSingleArray_ values;
     const HRESULT hr = ReadSingleArrayXML(Node, values);
@@ -91,20 +91,20 @@ void WriteDashXML(QDomElement &Element, qint32 DashCap, const TSingleArray_ &Das
 
 // "DashCap", "DashOffset" and the child "Dash", which must be there. Any number of values is kept, an odd one
 // included, as the binary forms keep it.
-HRESULT ReadDashXML(const QDomNode &Node, qint32 &DashCap, TSingleArray_ &Dash, float &DashOffset)
+HRESULT ReadDashXML(const TSymXmlNode &Node, qint32 &DashCap, TSingleArray_ &Dash, float &DashOffset)
 {
     XMLReadInteger(Node, QStringLiteral("DashCap"), sZero, DashCap);
     XMLReadSingle(Node, QStringLiteral("DashOffset"), sZero, DashOffset);
-    const QDomNode child = FindChildNode(Node, QStringLiteral("Dash"));
+    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Dash"));
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return ReadArrayXML(child, Dash);
 }
 
 // The child "Compound". Without it: SYM_S_INCOMPLETE when Required, otherwise S_OK with the array unchanged. Any
 // number of values is kept, fewer than two included (a new pen writes an empty array), as the binary forms keep it.
-HRESULT ReadCompoundXML(const QDomNode &Node, TSingleArray_ &Compound, bool Required)
+HRESULT ReadCompoundXML(const TSymXmlNode &Node, TSingleArray_ &Compound, bool Required)
 {
-    const QDomNode child = FindChildNode(Node, QStringLiteral("Compound"));
+    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Compound"));
     if (child.isNull()) return Required ? SYM_S_INCOMPLETE : S_OK;
     return ReadArrayXML(child, Compound);
 }
@@ -160,7 +160,7 @@ HRESULT THatchElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchElement_::ReadXML(const QDomNode &Node)
+HRESULT THatchElement_::ReadXML(const TSymXmlNode &Node)
 {
     XMLReadCardinal(Node, QStringLiteral("BcgColor"), SymWhiteText, BcgColor);
     XMLReadCardinal(Node, QStringLiteral("FrgColor"), SymBlackText, FrgColor);
@@ -224,7 +224,7 @@ HRESULT TSimpleLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TSimpleLineElement_::ReadXML(const QDomNode &Node)
+HRESULT TSimpleLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     XMLReadInteger(Node, QStringLiteral("LineEndCap"), sZero, LineEndCap);
     XMLReadInteger(Node, QStringLiteral("LineJoin"), sTwo, LineJoin);
@@ -288,7 +288,7 @@ HRESULT TSolidLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TSolidLineElement_::ReadXML(const QDomNode &Node)
+HRESULT TSolidLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TSimpleLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -356,7 +356,7 @@ HRESULT TCustomDashLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TCustomDashLineElement_::ReadXML(const QDomNode &Node)
+HRESULT TCustomDashLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TSolidLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -413,7 +413,7 @@ HRESULT TCompoundLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TCompoundLineElement_::ReadXML(const QDomNode &Node)
+HRESULT TCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TSolidLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -470,7 +470,7 @@ HRESULT TCompoundDashLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TCompoundDashLineElement_::ReadXML(const QDomNode &Node)
+HRESULT TCompoundDashLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TCustomDashLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -537,12 +537,12 @@ HRESULT THatchLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchLineElement_::ReadXML(const QDomNode &Node)
+HRESULT THatchLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TSimpleLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     XMLReadSingle(Node, QStringLiteral("Width"), sZero, Width);
-    const QDomNode child = FindChildNode(Node, QStringLiteral("Hatch"));
+    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Hatch"));
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return Hatch->ReadFromXML(child);
 }
@@ -604,7 +604,7 @@ HRESULT THatchDashLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchDashLineElement_::ReadXML(const QDomNode &Node)
+HRESULT THatchDashLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = THatchLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -661,7 +661,7 @@ HRESULT THatchCompoundLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchCompoundLineElement_::ReadXML(const QDomNode &Node)
+HRESULT THatchCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = THatchLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -732,7 +732,7 @@ HRESULT THatchDashCompoundLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchDashCompoundLineElement_::ReadXML(const QDomNode &Node)
+HRESULT THatchDashCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = THatchLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;

@@ -72,7 +72,7 @@ HRESULT TBorderDef_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TBorderDef_::ReadXML(const QDomNode &Node)
+HRESULT TBorderDef_::ReadXML(const TSymXmlNode &Node)
 {
     XMLReadInteger(Node, QStringLiteral("LineEndCap"), sZero, LineEndCap);
     XMLReadInteger(Node, QStringLiteral("LineJoin"), sZero, LineJoin);
@@ -140,7 +140,7 @@ HRESULT TBorderSolidLineDef_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TBorderSolidLineDef_::ReadXML(const QDomNode &Node)
+HRESULT TBorderSolidLineDef_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TBorderDef_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -181,7 +181,7 @@ void TFillDef_::WriteHeader(TSymStream &Stream)
     WriteRecordHeader(Stream, Kind, GetSize());
 }
 
-HRESULT TFillDef_::ReadXML(const QDomNode &)
+HRESULT TFillDef_::ReadXML(const TSymXmlNode &)
 {
     return S_OK;
 }
@@ -236,7 +236,7 @@ HRESULT TFillSolidDef_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TFillSolidDef_::ReadXML(const QDomNode &Node)
+HRESULT TFillSolidDef_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TFillDef_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -421,9 +421,9 @@ HRESULT TShapeElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeElement_::ReadXML(const QDomNode &Node)
+HRESULT TShapeElement_::ReadXML(const TSymXmlNode &Node)
 {
-    const QDomNode borderNode = FindChildNode(Node, QStringLiteral("Border"));
+    const TSymXmlNode borderNode = FindChildNode(Node, QStringLiteral("Border"));
     if (!borderNode.isNull()) {
         qint32 kind = -1;
         if (XMLReadInteger(borderNode, QStringLiteral("Kind"), sMinusOne, kind)) {
@@ -432,7 +432,7 @@ HRESULT TShapeElement_::ReadXML(const QDomNode &Node)
             }
         }
     }
-    const QDomNode fillNode = FindChildNode(Node, QStringLiteral("Fill"));
+    const TSymXmlNode fillNode = FindChildNode(Node, QStringLiteral("Fill"));
     if (!fillNode.isNull()) {
         qint32 kind = -1;
         if (XMLReadInteger(fillNode, QStringLiteral("Kind"), sMinusOne, kind)) {
@@ -583,14 +583,14 @@ HRESULT TShapeLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeLineElement_::ReadXML(const QDomNode &Node)
+HRESULT TShapeLineElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     qint32 closed = 0;
     Closed = XMLReadInteger(Node, QStringLiteral("Closed"), QStringLiteral("1"), closed) && closed != 0;
     size_t accepted = 0;
-    for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+    for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (child.nodeName() != QLatin1String("Vertex")) continue;
         float x = 0, y = 0;
         if (!XMLReadSingle(child, QStringLiteral("X"), sZero, x)
@@ -717,7 +717,7 @@ HRESULT TShapeRectElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeRectElement_::ReadXML(const QDomNode &Node)
+HRESULT TShapeRectElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -804,7 +804,7 @@ void TShapeSectorElement_::WriteSector(TSymStream &Stream) const
     Stream.WriteSingle(Width);
 }
 
-void TShapeSectorElement_::ReadSectorXML(const QDomNode &Node)
+void TShapeSectorElement_::ReadSectorXML(const TSymXmlNode &Node)
 {
     XMLReadSingle(Node, QStringLiteral("Height"), sZero, Height);
     XMLReadSingle(Node, QStringLiteral("X"), sZero, X);
@@ -864,7 +864,7 @@ HRESULT TShapeEllipseElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeEllipseElement_::ReadXML(const QDomNode &Node)
+HRESULT TShapeEllipseElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -914,7 +914,7 @@ HRESULT TShapeArcElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeArcElement_::ReadXML(const QDomNode &Node)
+HRESULT TShapeArcElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -981,13 +981,13 @@ HRESULT TShapePictureElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapePictureElement_::ReadXML(const QDomNode &Node)
+HRESULT TShapePictureElement_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TShapeRectElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     qint32 kind = -1;
     if (!XMLReadInteger(Node, QStringLiteral("ImageKind"), sMinusOne, kind) || kind <= -1) return S_OK;
-    const QDomNode data = FindChildNode(Node, QStringLiteral("Data"));
+    const TSymXmlNode data = FindChildNode(Node, QStringLiteral("Data"));
     if (data.isNull()) return S_OK;
     ImageKind = kind;
     return Data->ReadFromXML(data);
@@ -1157,11 +1157,11 @@ HRESULT TShapeElements_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TShapeElements_::ReadFromXML(const QDomNode &Node)
+HRESULT TShapeElements_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
-        for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != QLatin1String("Element")) continue;
             qint32 kind = -1;
             if (!XMLReadInteger(child, QStringLiteral("Kind"), sMinusOne, kind)) continue;
@@ -1286,7 +1286,7 @@ HRESULT TShapeDef_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeDef_::ReadXML(const QDomNode &Node)
+HRESULT TShapeDef_::ReadXML(const TSymXmlNode &Node)
 {
     XMLReadSingle(Node, QStringLiteral("BaseX"), sZero, BaseX);
     XMLReadSingle(Node, QStringLiteral("BaseY"), sZero, BaseY);

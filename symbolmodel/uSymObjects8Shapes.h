@@ -49,7 +49,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     void WriteHeader(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -67,7 +67,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -83,7 +83,7 @@ public:
 
 protected:
     void WriteHeader(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -100,7 +100,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -151,7 +151,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     void WriteHeader(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -182,7 +182,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -206,7 +206,7 @@ protected:
     TShapeRectElement_(qint32 Kind, TShapeElements_ *Owner);
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -233,7 +233,7 @@ protected:
     // Height, StartAngle, SweepAngle, X, Y, Width, as both records hold them.
     void ReadSector(TSymStream &Stream);
     void WriteSector(TSymStream &Stream) const;
-    void ReadSectorXML(const QDomNode &Node);
+    void ReadSectorXML(const TSymXmlNode &Node);
     void WriteSectorXML(QDomElement &Element) const;
 };
 
@@ -249,7 +249,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -263,7 +263,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -282,7 +282,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -322,7 +322,7 @@ public:
     // The readers append to the elements already there.
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     void Scale(float Factor);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
@@ -367,6 +367,6 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };

@@ -88,7 +88,7 @@ HRESULT TSymbolCell_::ReadFromIStream(IStream *Stream)
     return ReadFrom(s);
 }
 
-HRESULT TSymbolCell_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymbolCell_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] { return ReadXML(Node); });
@@ -155,7 +155,7 @@ HRESULT TSymbolCell_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TSymbolCell_::ReadXML(const QDomNode &Node)
+HRESULT TSymbolCell_::ReadXML(const TSymXmlNode &Node)
 {
     qint32 sizeType = 0;
     if (!XMLReadInteger(Node, QStringLiteral("SizeType"), sZero, sizeType) || sizeType < SIZE_TYPE_PAPER_MM
@@ -451,7 +451,7 @@ HRESULT TSymbolItem_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymbolItem_::ReadIdentityXML(const QDomNode &Node)
+HRESULT TSymbolItem_::ReadIdentityXML(const TSymXmlNode &Node)
 {
     qint32 id = -1;
     if (!XMLReadInteger(Node, QStringLiteral("Id"), sMinusOne, id) || id < 0) return SYM_E_BAD_FORMAT;
@@ -460,13 +460,13 @@ HRESULT TSymbolItem_::ReadIdentityXML(const QDomNode &Node)
     return S_OK;
 }
 
-HRESULT TSymbolItem_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymbolItem_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
         HRESULT hr = ReadIdentityXML(Node);
         if (hr != S_OK) return hr;
-        for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sCell) continue;
             qint32 kind = -1;
             if (!XMLReadInteger(child, sKind, sMinusOne, kind) || kind < 0) continue;
@@ -633,14 +633,39 @@ HRESULT TSymbolList_::AddNewSymbol(const QString &Description, qint32 Id, qint32
     });
 }
 
+TSymbolList_::TReadingIds::TReadingIds(TSymbolList_ &List)
+    : FList(List)
+{
+    if (FList.FReadIds) return; // a read inside a read uses the outer set
+    auto ids = std::make_unique<QSet<qint32>>();
+    ids->reserve(qsizetype(FList.FItems.size()));
+    for (const auto &item : FList.FItems)
+        ids->insert(item->Id);
+    FList.FReadIds = std::move(ids);
+    FOwner = true;
+}
+
+TSymbolList_::TReadingIds::~TReadingIds()
+{
+    if (FOwner) FList.FReadIds.reset();
+}
+
 HRESULT TSymbolList_::AppendRead(std::unique_ptr<TSymbolItem_> Symbol)
 {
-    const bool duplicate = IndexOfId(Symbol->Id) >= 0;
+    const qint32 id = Symbol->Id;
+    bool duplicate;
+    if (FReadIds) {
+        const qsizetype before = FReadIds->size();
+        FReadIds->insert(id);
+        duplicate = FReadIds->size() == before;
+    } else {
+        duplicate = IndexOfId(id) >= 0;
+    }
     Add(std::move(Symbol));
     return duplicate ? SYM_E_DUPLICATE_ID : S_OK;
 }
 
-TSymbolItem_ *TSymbolList_::ReadSymbolFromXML(const QDomNode &Node, HRESULT *Result)
+TSymbolItem_ *TSymbolList_::ReadSymbolFromXML(const TSymXmlNode &Node, HRESULT *Result)
 {
     HRESULT hr = E_UNEXPECTED;
     TSymbolItem_ *symbol = nullptr;
@@ -706,6 +731,7 @@ HRESULT TSymbolList_::ReadFrom(TSymStream &Stream)
     return SymGuard([&] {
         HRESULT result = S_OK;
         const qint32 n = Stream.ReadCount(MinSymbolRecord);
+        const TReadingIds ids(*this);
         for (qint32 i = 0; i < n; ++i) {
             auto symbol = CreateSymbol();
             if (symbol->ReadFrom(Stream) != S_OK) continue;
@@ -728,12 +754,13 @@ HRESULT TSymbolList_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymbolList_::ReadFromXML(const QDomNode &Node)
+HRESULT TSymbolList_::ReadFromXML(const TSymXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
         HRESULT result = S_OK;
-        for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        const TReadingIds ids(*this);
+        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sSymbol) continue;
             HRESULT hr = S_OK;
             ReadSymbolFromXML(child, &hr);
@@ -835,7 +862,7 @@ HRESULT TLayeredCell_<TLayers>::WritePayload(TSymStream &Stream)
 }
 
 template<class TLayers>
-HRESULT TLayeredCell_<TLayers>::ReadXML(const QDomNode &Node)
+HRESULT TLayeredCell_<TLayers>::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TSymbolCell_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -1019,7 +1046,7 @@ HRESULT TPointCell_::WritePayload(TSymStream &Stream)
     return Shape->WriteTo(Stream);
 }
 
-HRESULT TPointCell_::ReadXML(const QDomNode &Node)
+HRESULT TPointCell_::ReadXML(const TSymXmlNode &Node)
 {
     HRESULT hr = TSymbolCell_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -1030,7 +1057,7 @@ HRESULT TPointCell_::ReadXML(const QDomNode &Node)
     qint32 imageType = 0;
     if (!XMLReadInteger(Node, QStringLiteral("ImageType"), sZero, imageType)) return S_OK;
     if (imageType == POINT_IMAGE_PICTURE) {
-        const QDomNode child = FindChildNode(Node, QStringLiteral("Data"));
+        const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Data"));
         if (child.isNull()) return S_OK;
         quint32 length = 0;
         if (XMLReadCardinal(child, QStringLiteral("Length"), sZero, length) && length == 0
@@ -1043,7 +1070,7 @@ HRESULT TPointCell_::ReadXML(const QDomNode &Node)
         }
         ImageType = imageType;
     } else if (imageType == POINT_IMAGE_SHAPE) {
-        const QDomNode child = FindChildNode(Node, QStringLiteral("Shape"));
+        const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Shape"));
         if (child.isNull()) return S_OK;
         hr = Shape->ReadFromXML(child);
         if (hr != S_OK) return hr;
@@ -1223,6 +1250,7 @@ HRESULT TPointList_::ReadFromV80000(TSymStream &Stream)
     return SymGuard([&] {
         HRESULT result = S_OK;
         const qint32 n = Stream.ReadCount(MinSymbolRecordV80000);
+        const TReadingIds ids(*this);
         for (qint32 i = 0; i < n; ++i) {
             auto symbol = std::make_unique<TPointItem_>(this);
             if (symbol->ReadFromV80000(Stream) != S_OK) continue;
@@ -1238,6 +1266,7 @@ HRESULT TPointList_::ReadFromV80001(TSymStream &Stream, qint32 Version)
     return SymGuard([&] {
         HRESULT result = S_OK;
         const qint32 n = Stream.ReadCount(MinSymbolRecord);
+        const TReadingIds ids(*this);
         for (qint32 i = 0; i < n; ++i) {
             auto symbol = std::make_unique<TPointItem_>(this);
             if (symbol->ReadFromV80001(Stream, Version) != S_OK) continue;

@@ -19,6 +19,7 @@
 
 #include "symbolmodel/uSymObjects8Layers.h"
 
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -75,7 +76,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the cell's "Cell" element.
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     // Kind, size, header and the cell's own part.
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
@@ -89,7 +90,7 @@ public:
 protected:
     virtual HRESULT ReadPayload(TSymStream &Stream);
     virtual HRESULT WritePayload(TSymStream &Stream);
-    virtual HRESULT ReadXML(const QDomNode &Node);
+    virtual HRESULT ReadXML(const TSymXmlNode &Node);
     virtual QDomElement WriteXML(const QDomNode &Parent);
 };
 
@@ -152,7 +153,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the "Symbol" element: SYM_E_BAD_FORMAT for a missing, non-numeric or negative "Id".
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     void WriteToXML(const QDomNode &Parent, QDomElement &Node);
@@ -164,7 +165,7 @@ public:
 protected:
     // Id and Description alone.
     HRESULT ReadIdentity(TSymStream &Stream);
-    HRESULT ReadIdentityXML(const QDomNode &Node);
+    HRESULT ReadIdentityXML(const TSymXmlNode &Node);
 
 private:
     void CheckIndex(qint32 Index) const;
@@ -222,7 +223,7 @@ public:
     // Reads a "Symbol" element into a new symbol and appends it; null (nothing added) when it does not read.
     // Result (optional) receives the read's result, or SYM_E_DUPLICATE_ID when the symbol was appended but its Id
     // was already in the list.
-    TSymbolItem_ *ReadSymbolFromXML(const QDomNode &Node, HRESULT *Result = nullptr);
+    TSymbolItem_ *ReadSymbolFromXML(const TSymXmlNode &Node, HRESULT *Result = nullptr);
 
     // 4 + the sum of the symbols' sizes.
     quint32 GetSize() const;
@@ -233,7 +234,7 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the list's element; its "Symbol" children are read.
-    HRESULT ReadFromXML(const QDomNode &Node);
+    HRESULT ReadFromXML(const TSymXmlNode &Node);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the list's element with every symbol's; Node is null after a failure.
@@ -247,9 +248,24 @@ protected:
     // Appends a symbol that was read; SYM_E_DUPLICATE_ID when its Id was already in the list.
     HRESULT AppendRead(std::unique_ptr<TSymbolItem_> Symbol);
 
+    // While a list is read, the Ids in it are kept in a hash set, so that finding a duplicate takes one look-up
+    // instead of a pass over the list. Nothing else changes the list while it is read.
+    class TReadingIds {
+    public:
+        explicit TReadingIds(TSymbolList_ &List);
+        ~TReadingIds();
+        TReadingIds(const TReadingIds &) = delete;
+        TReadingIds &operator=(const TReadingIds &) = delete;
+
+    private:
+        TSymbolList_ &FList;
+        bool FOwner = false;
+    };
+
 private:
     void CheckIndex(qint32 Index) const;
     std::vector<std::unique_ptr<TSymbolItem_>> FItems;
+    std::unique_ptr<QSet<qint32>> FReadIds; // set while a read runs
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -279,7 +295,7 @@ protected:
     explicit TLayeredCell_(TSymbolItem_ *Owner);
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 
@@ -367,7 +383,7 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const QDomNode &Node) override;
+    HRESULT ReadXML(const TSymXmlNode &Node) override;
     QDomElement WriteXML(const QDomNode &Parent) override;
 };
 

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/uSystemOptions.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 
 #include <QFileInfo>
@@ -745,7 +746,14 @@ TEST_F(ProxyOptions, ThePasswordLivesInTheCredentialStoreNeverInTheRegistry)
     EXPECT_FALSE(Secrets->ReadSecret(ProxyPasswordService, account, secret));
 }
 
-TEST_F(ProxyOptions, AClearTextPasswordMovesToTheCredentialStore)
+namespace {
+// A store whose secrets outlive the run, as the desktop's secret service.
+struct TPersistentTestStore : TMemoryCredentialStore {
+    bool Persistent() const override { return true; }
+};
+} // namespace
+
+TEST_F(ProxyOptions, AClearTextPasswordMovesOnlyToAStoreThatOutlivesTheRun)
 {
     WriteValues(HKEY_CURRENT_USER, InternetOptionsKey, [](TRegistry &reg) {
         reg.WriteString(QStringLiteral("ProxyPassw"), QStringLiteral("old clear text"));
@@ -753,19 +761,57 @@ TEST_F(ProxyOptions, AClearTextPasswordMovesToTheCredentialStore)
     });
     WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
                 [](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), QStringLiteral("en")); });
+    const QString account = TSystemOptions_Internet::ProxyPasswordAccount(HKEY_CURRENT_USER, InternetOptionsKey);
+    QStringList logged;
+    SetPlatformLogSink([&](int, const QString &, const QString &text) { logged << text; });
+
+    // Only the session store: two starts load and save, the password stays in the key and is used.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        TRegistry::Reload();
+        TSystemOptions_ o;
+        LoadSystemOptions(o);
+        LoadSystemOptions(o);
+        EXPECT_EQ(o.Internet()->ProxyPassw(), QStringLiteral("old clear text"));
+        o.Common()->SetIconSize(20 + start);
+        SaveSystemOptions(o);
+        TRegistry::Reload();
+        EXPECT_EQ(ReadText(HKEY_CURRENT_USER, InternetOptionsKey, QStringLiteral("ProxyPassw")),
+                  QStringLiteral("old clear text"));
+    }
+    EXPECT_EQ(logged.filter(QStringLiteral("clear text")).size(), 2) << logged.join('\n').toStdString();
+    SetPlatformLogSink(nullptr);
+    QString secret;
+    EXPECT_FALSE(Secrets->ReadSecret(ProxyPasswordService, account, secret));
+
+    // A password changed meanwhile is kept current where it lives.
+    {
+        TSystemOptions_ o;
+        LoadSystemOptions(o);
+        o.Internet()->SetProxyPassw(QStringLiteral("changed"));
+        SaveSystemOptions(o);
+    }
     TRegistry::Reload();
-    TSystemOptions_ o;
-    LoadSystemOptions(o);
-    EXPECT_EQ(o.Internet()->ProxyPassw(), QStringLiteral("old clear text"));
-    EXPECT_EQ(o.Internet()->ProxyUser(), QStringLiteral("bob"));
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, InternetOptionsKey, QStringLiteral("ProxyPassw")), QStringLiteral("changed"));
+
+    // A later start with a store that keeps it: moved there, gone from the key.
+    auto persistent = std::make_unique<TPersistentTestStore>();
+    TPersistentTestStore *store = persistent.get();
+    SetCredentialStore(std::move(persistent));
+    {
+        TSystemOptions_ o;
+        LoadSystemOptions(o);
+        EXPECT_EQ(o.Internet()->ProxyPassw(), QStringLiteral("changed"));
+        SaveSystemOptions(o);
+    }
     TRegistry::Reload();
     EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, InternetOptionsKey, QStringLiteral("ProxyPassw")));
     EXPECT_EQ(ReadText(HKEY_CURRENT_USER, InternetOptionsKey, QStringLiteral("ProxyUser")), QStringLiteral("bob"));
-    QString secret;
-    EXPECT_TRUE(Secrets->ReadSecret(
-        ProxyPasswordService, TSystemOptions_Internet::ProxyPasswordAccount(HKEY_CURRENT_USER, InternetOptionsKey),
-        secret));
-    EXPECT_EQ(secret, QStringLiteral("old clear text"));
+    ASSERT_TRUE(store->ReadSecret(ProxyPasswordService, account, secret));
+    EXPECT_EQ(secret, QStringLiteral("changed"));
+    TSystemOptions_ again;
+    LoadSystemOptions(again);
+    EXPECT_EQ(again.Internet()->ProxyPassw(), QStringLiteral("changed"));
 }
 
 TEST_F(ProxyOptions, TheStoreIsAskedOnlyWhenThePasswordChanges)

@@ -185,6 +185,9 @@ TEST(HintWindows, ShadowedWindowGrowsByItsShadow)
 TEST(HintWindows, ToolTipsOfAllWidgetsUseTheShadowedWindow)
 {
     InstallShadowedHintWindow();
+    struct TRemove {
+        ~TRemove() { RemoveShadowedHintWindow(); }
+    } remove;
     QWidget w;
     w.setToolTip(QStringLiteral("Zoom to the whole map"));
     w.resize(50, 50);
@@ -208,5 +211,4 @@ TEST(HintWindows, ToolTipsOfAllWidgetsUseTheShadowedWindow)
     QCoreApplication::sendEvent(&plain, &again);
     for (QWidget *top : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<THintWindow *>(top) && top->isVisible());
-    SetHintWindowClass(nullptr);
 }

@@ -144,11 +144,16 @@ TEST_F(LanguageManager, MissingFolderLoadsNothingAndUnreadableFileRaises)
 
 TEST_F(LanguageManager, UnreadableFileInTheFolderRaises)
 {
-    // A file the user cannot read stops the loading with an error instead of passing silently.
+    // A file that cannot be read stops the loading with an error instead of passing silently. A link that leads
+    // nowhere cannot be read even with the rights that read any file (CI runs so).
     const QString locked = Path("locked.en");
     WriteFile(locked, "btOK=Locked\n");
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
-    if (QFile(locked).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
+    if (!QFile(locked).open(QIODevice::ReadOnly))
+        EXPECT_THROW(FLm->addFromFolder(FDir->path(), QStringLiteral("*.en")), EOleError);
+    QFile::remove(locked);
+    ASSERT_TRUE(QFile::link(Path("missing.txt"), Path("dangling.en")));
     EXPECT_THROW(FLm->addFromFolder(FDir->path(), QStringLiteral("*.en")), EOleError);
+    QFile::remove(Path("dangling.en"));
+    EXPECT_EQ(FLm->addFromFolder(FDir->path(), QStringLiteral("*.en")), 1);
 }

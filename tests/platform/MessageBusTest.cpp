@@ -1,5 +1,6 @@
 // Window messages within the process and broadcasts between processes.
 #include "platform/uMessageBus.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSharedMemory.h"
 #include "support/ChildProcess.h"
 
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -127,6 +131,12 @@ public:
             ::close(FFd);
         FFd = -1;
     }
+    void WaitUntilClosed()
+    {
+        char byte;
+        while (FFd >= 0 && ::recv(FFd, &byte, 1, 0) > 0) {
+        }
+    }
 
 private:
     int FFd = -1;
@@ -156,6 +166,22 @@ MIREL_CHILD_ROUTINE(bus_broadcast)
         RegisterWindowMessage(QStringLiteral("Test_ChildOnly_%1").arg(i));
     const quint32 msg = RegisterWindowMessage(args.value(0));
     return PostBroadcastMessage(msg, args.value(1).toLongLong(), args.value(2).toLongLong()) ? 0 : 1;
+}
+
+// args: endpoint, count. Sends count frames of distinct names, one connection after the other (each waits until
+// the receiver closed it).
+MIREL_CHILD_ROUTINE(bus_flood)
+{
+    const QByteArray endpoint = args.value(0).toLocal8Bit();
+    const int count = args.value(1).toInt();
+    const QByteArray prefix = "Test_Flood_" + QByteArray::number(::getpid()) + '_';
+    for (int i = 0; i < count; ++i) {
+        TRawPeer peer(endpoint);
+        if (!peer.Connected() || !peer.Write(Frame(prefix + QByteArray::number(i), i, 0)))
+            return 2;
+        peer.WaitUntilClosed();
+    }
+    return 0;
 }
 
 TEST(MessageBus, RegisteredMessagesAreStableAndIgnoreCase)
@@ -534,4 +560,45 @@ TEST(MessageBus, FramesOfAnotherUserAreDropped)
     ProcessPosted();
     EXPECT_EQ(DroppedBusMessageCount(), before + 1);
     EXPECT_TRUE(log.empty());
+}
+
+TEST(MessageBus, AnotherProcessCannotUseUpTheRegisteredNumbers)
+{
+    TBusRunning bus;
+    ASSERT_TRUE(bus.Ok) << bus.Error;
+    QStringList logged;
+    SetPlatformLogSink([&](int, const QString &source, const QString &text) {
+        if (source == QLatin1String("MessageBus"))
+            logged << text;
+    });
+    static int run = 0; // a repeated run starts after the names of the one before
+    ++run;
+    const quint32 first = RegisterWindowMessage(QStringLiteral("Test_BeforeTheFlood_%1").arg(run));
+    ASSERT_NE(first, 0u);
+    const int droppedBefore = DroppedBusMessageCount();
+
+    const int count = 17000;
+    const std::unique_ptr<QProcess> child =
+        StartChildProcess(QStringLiteral("bus_flood"), {QFile::decodeName(OwnEndpoint()), QString::number(count)});
+    // A plain event loop: each connection takes a few turns of it, which waiting in steps would slow down.
+    QEventLoop loop;
+    QObject::connect(child.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    if (child->state() != QProcess::NotRunning)
+        loop.exec();
+    const TChildResult r = FinishChildProcess(*child);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe().toStdString();
+    ProcessPosted();
+    SetPlatformLogSink(nullptr);
+
+    // The peer got its share, the rest was refused and logged once; the program's own names still get numbers.
+    const quint32 own = RegisterWindowMessage(QStringLiteral("Test_AfterTheFlood_%1").arg(run));
+    ASSERT_NE(own, 0u);
+    EXPECT_LE(own - first - 1, 1024u);
+    EXPECT_GE(own - first - 1, 1000u);
+    EXPECT_EQ(DroppedBusMessageCount() - droppedBefore, count - int(own - first - 1));
+    EXPECT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_NE(RegisterWindowMessage(QStringLiteral("Test_OwnAfterTheFlood_%1_%2").arg(run).arg(i)), 0u);
+    EXPECT_EQ(RegisterWindowMessage(QStringLiteral("test_beforetheflood_%1").arg(run)), first);
 }

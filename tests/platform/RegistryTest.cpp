@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -251,6 +252,87 @@ TEST_F(RegistryTest, ReadsFilesInTheExportFormatWithItsVariations)
     EXPECT_TRUE(file.contains("\n\"Raw\"=hex(5):aa,bb\n")) << file.toStdString();
     EXPECT_TRUE(file.contains("\n\"Dw\"=dword:0000002b\n")) << file.toStdString();
     EXPECT_TRUE(file.contains("\n[HKEY_CURRENT_USER\\Software\\Test\\Sub ]\n")) << file.toStdString();
+}
+
+TEST_F(RegistryTest, AFileInTheCodePageLosesNoCharacter)
+{
+    // "Grüße aus Köln" as the registry editor saves it in either code page (both hold these letters alike), in a
+    // quoted string and in hex(2) data; the file is not valid UTF-8.
+    const QString greeting = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln");
+    const QByteArray ansi = "Gr\xFC\xDF" "e aus K\xF6ln";
+    for (const char *codePage : {"Windows-1252", "Windows-1250"}) {
+        SCOPED_TRACE(codePage);
+        TRegistry::Reload();
+        WriteAll(FilePath(), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\K\xF6ln]\r\n\"Gru\xDF\"=\"" + ansi +
+                                 "\"\r\n\"Exp\"=hex(2):4b,f6,00\r\n");
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QString::fromUtf8("Software\\K\xC3\xB6ln"), false));
+        EXPECT_EQ(reg.ReadString(QString::fromUtf8("Gru\xC3\x9F")), greeting);
+        EXPECT_EQ(reg.ReadString(QStringLiteral("Exp")), QString::fromUtf8("K\xC3\xB6"));
+        reg.WriteInteger(QStringLiteral("Other"), 1);
+        reg.CloseKey();
+        const QByteArray file = ReadAll(FilePath());
+        EXPECT_TRUE(file.contains("\"Gru\xC3\x9F\"=\"" + greeting.toUtf8() + "\"\n")) << file.toStdString();
+        EXPECT_FALSE(file.contains("\xEF\xBF\xBD")) << file.toStdString(); // no replacement character
+        TRegistry::Reload();
+        TRegistry again;
+        ASSERT_TRUE(again.OpenKey(QString::fromUtf8("Software\\K\xC3\xB6ln"), false));
+        EXPECT_EQ(again.ReadString(QString::fromUtf8("Gru\xC3\x9F")), greeting);
+    }
+}
+
+TEST_F(RegistryTest, ALinkInTheFolderIsWrittenThrough)
+{
+    // The file lives in a dotfiles folder and the store folder holds a relative link to it.
+    const QString dotfiles = Folder() + QStringLiteral("/dotfiles");
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    const QString target = dotfiles + QStringLiteral("/user.reg");
+    WriteAll(target, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kept]\n\"Old\"=\"value\"\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("dotfiles/user.reg"), FilePath()));
+    TRegistry::Reload();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Kept"), false));
+        EXPECT_EQ(reg.ReadString(QStringLiteral("Old")), QStringLiteral("value"));
+        reg.WriteString(QStringLiteral("New"), QStringLiteral("written"));
+    }
+    EXPECT_TRUE(QFileInfo(FilePath()).isSymLink());
+    EXPECT_EQ(QFileInfo(FilePath()).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    const QByteArray content = ReadAll(target);
+    EXPECT_TRUE(content.contains("\"Old\"=\"value\"\n\"New\"=\"written\"\n")) << content.toStdString();
+    // The target's folder holds the target alone: no temporary file is left behind.
+    EXPECT_EQ(QDir(dotfiles).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"user.reg"}));
+    TRegistry::Reload();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Kept"), false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("New")), QStringLiteral("written"));
+}
+
+TEST_F(RegistryTest, AFileTooLargeIsRefusedNamingItsSizeAndLeftAlone)
+{
+    const qint64 size = 50 * 1000 * 1000;
+    // A change still pending when the file grows.
+    TRegistry pending;
+    ASSERT_TRUE(pending.OpenKey(QStringLiteral("Software\\Pending"), true));
+    pending.WriteString(QStringLiteral("Value"), QStringLiteral("pending"));
+    {
+        QFile f(FilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("REGEDIT4\n\n");
+        ASSERT_TRUE(f.resize(size)); // sparse: nothing of it is ever read
+    }
+    const QStringList before = QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    TRegistry reg;
+    const QString message = RaisedMessage([&] { reg.OpenKey(QStringLiteral("Software"), true); });
+    EXPECT_TRUE(message.contains(QString::number(size))) << message.toStdString();
+    EXPECT_TRUE(message.contains(FilePath())) << message.toStdString();
+    EXPECT_NE(RaisedMessage([&] { reg.ReadString(QStringLiteral("x")); }), QString());
+    EXPECT_NE(RaisedMessage([&] { reg.WriteString(QStringLiteral("x"), QStringLiteral("y")); }), QString());
+    EXPECT_NE(RaisedMessage([] { TRegistry::Flush(); }), QString());
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QFileInfo(FilePath()).size(), size);
+    QFile::remove(FilePath());
 }
 
 TEST_F(RegistryTest, KeyNamesKeepTheirBlanksAndCompareIgnoringCase)

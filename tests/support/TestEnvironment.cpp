@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 #include "support/ModalScript.h"
+#include "support/ChildProcess.h"
 
 #include "platform/uCredentials.h"
 #include "platform/uHelpViewer.h"
@@ -54,16 +55,25 @@ void PrepareTestProcessEnvironment()
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
     }
-    if (qEnvironmentVariableIsEmpty("MIREL_REGISTRY_DIR")) {
-        const QString dir = EnsureTempFolder() + QStringLiteral("/registry");
-        QDir().mkpath(dir);
-        qputenv("MIREL_REGISTRY_DIR", dir.toLocal8Bit());
-    }
-    if (qEnvironmentVariableIsEmpty("MIREL_RUNTIME_DIR")) {
-        const QString dir = EnsureTempFolder() + QStringLiteral("/runtime");
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("MIREL_RUNTIME_DIR", dir.toLocal8Bit());
+    // Fresh folders whatever the environment says: a developer's own MIREL_REGISTRY_DIR or MIREL_RUNTIME_DIR
+    // must never be written by a test. Only a child process a test started (ChildProcess.h sets its marker)
+    // keeps the folders its parent gave it.
+    const bool inherit = IsChildProcess() && !qEnvironmentVariableIsEmpty("MIREL_REGISTRY_DIR") &&
+                         !qEnvironmentVariableIsEmpty("MIREL_RUNTIME_DIR");
+    if (!inherit) {
+        const QString registry = EnsureTempFolder() + QStringLiteral("/registry");
+        QDir().mkpath(registry);
+        qputenv("MIREL_REGISTRY_DIR", QFile::encodeName(registry));
+        const QString runtime = EnsureTempFolder() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("MIREL_RUNTIME_DIR", QFile::encodeName(runtime));
+        // The user's configuration and data folders (log files, options beside the registry) stay untouched too.
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const QString dir = EnsureTempFolder() + QLatin1Char('/') + QString::fromLatin1(variable).toLower();
+            QDir().mkpath(dir);
+            qputenv(variable, QFile::encodeName(dir));
+        }
     }
 }
 

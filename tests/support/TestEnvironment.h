@@ -4,8 +4,8 @@
 #include <QString>
 
 // Before QApplication: offscreen platform, and fresh folders for the registry store and the runtime objects
-// (MIREL_REGISTRY_DIR, MIREL_RUNTIME_DIR), unless the environment already names them (a child process of a test
-// inherits its parent's).
+// (MIREL_REGISTRY_DIR, MIREL_RUNTIME_DIR) and the configuration and data folders, whatever the environment says.
+// Only a child process started through ChildProcess.h keeps the folders its parent test gave it.
 void PrepareTestProcessEnvironment();
 // After QApplication: test locale, scripted modal handler, recording shell and help viewer.
 void InstallTestServices();

@@ -84,7 +84,8 @@ TEST_F(DataElements, XmlHexText)
         {"<Data Length=\"3\">00AB1G</Data>", E_UNEXPECTED, {}},
         {"<Data Length=\"3\">-1AB10</Data>", E_UNEXPECTED, {}},
         {"<Data>00AB10</Data>", E_UNEXPECTED, {}},
-        {"<Data Length=\"0\"></Data>", E_UNEXPECTED, {}},
+        {"<Data Length=\"0\"></Data>", S_OK, {}},
+        {"<Data Length=\"0\">00</Data>", E_UNEXPECTED, {}},
         {"<Data Length=\"three\">00AB10</Data>", E_UNEXPECTED, {}},
         {"<Data Length=\"4294967295\">00</Data>", E_UNEXPECTED, {}},
         {"<Data Length=\"2\">00AB10</Data>", E_UNEXPECTED, {}},
@@ -96,12 +97,13 @@ TEST_F(DataElements, XmlHexText)
         EXPECT_EQ(d.Bytes(), c.Bytes) << c.Xml << ": a failed read leaves the block empty";
     }
 
-    // An empty block is written with Length 0 and does not read back.
+    // An empty block is written with Length 0 and reads back as empty.
     TDataElement_ empty;
     node = empty.WriteToXML(out.Root);
     EXPECT_EQ(node.attribute("Length"), "0");
     EXPECT_EQ(node.text(), QString());
-    EXPECT_EQ(back.ReadFromXML(node), E_UNEXPECTED);
+    EXPECT_EQ(back.ReadFromXML(node), S_OK);
+    EXPECT_TRUE(back.Bytes().isEmpty());
 
     NumberConverter = nullptr;
     TDataElement_ kept;

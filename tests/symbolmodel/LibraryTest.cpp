@@ -231,6 +231,118 @@ TEST_F(Library, XmlDocumentElementAndListOrder)
     EXPECT_EQ(solid->Color, 0xFFFFFFFFu);
 }
 
+TEST_F(Library, XmlThatIsNotWellFormedGivesAnErrorAndAnEmptyLibrary)
+{
+    const char *cases[] = {
+        "<Library><Points><Symbol I@d=\"7\"/></Points></Library>",
+        "<Library><Points><Sym@bol Id=\"7\"/></Points></Library>",
+        "<Library><Points><Symbol Id=\"7\" 1st=\"x\"/></Points></Library>",
+        "<Library><Points><Symbol Id=\"7\" Id=\"8\"/></Points></Library>",
+        "<Library><Points><Symbol Id=\"7\">&undeclared;</Symbol></Points></Library>",
+    };
+    const QString path = TempPath("bad-names.xml");
+    for (const char *xml : cases) {
+        WriteAll(path, QByteArray(xml));
+        TSymbolLibrary_ lib;
+        symlib::AddFullSymbols(lib, 100);
+        EXPECT_EQ(lib.LoadFromXML(path), HRESULT(0x8000FFFF)) << xml;
+        EXPECT_TRUE(lib.IsEmpty()) << xml;
+    }
+    // Names of other scripts are names.
+    WriteAll(path, QString::fromUtf8("<Library \xC4\x8Dislo=\"1\"><Points><Symbol Id=\"7\"/></Points></Library>").toUtf8());
+    TSymbolLibrary_ lib;
+    EXPECT_EQ(lib.LoadFromXML(path), S_OK);
+    EXPECT_EQ(lib.Points->Count(), 1);
+}
+
+TEST_F(Library, TheXmlFileReadsAsItsDomDocumentDoes)
+{
+    // The file is read in one pass without a DOM; the model must be the one the DOM document gives.
+    TSymbolLibrary_ full;
+    symlib::AddFullSymbols(full, 1, true);
+    const QString saved = TempPath("full-for-dom.xml");
+    ASSERT_EQ(full.SaveToXML(saved), S_OK);
+    QByteArray written = ReadAll(saved);
+    // Comments, CDATA, blank texts, entities and a declaration around and inside the elements.
+    QByteArray decorated = written;
+    decorated.replace("<Points>", "<!-- points --><Points>\n  <![CDATA[ not read ]]>\n");
+    decorated.replace("<Symbol ", "<?note x?>\n<Symbol ");
+    decorated.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Library>\n");
+    for (const QByteArray &bytes : {written, decorated}) {
+        const QString path = TempPath("dom-compare.xml");
+        WriteAll(path, bytes);
+        TSymbolLibrary_ streamed;
+        ASSERT_EQ(streamed.LoadFromXML(path), S_OK);
+        TSymbolLibrary_ fromDom;
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(bytes));
+        NumberConverter = CoDataConvertMR::Create();
+        ASSERT_EQ(fromDom.ReadFromXMLDocument(document), S_OK);
+        NumberConverter = nullptr;
+        const QString a = TempPath("streamed.sli");
+        const QString b = TempPath("dom.sli");
+        ASSERT_EQ(streamed.SaveToFile(a), S_OK);
+        ASSERT_EQ(fromDom.SaveToFile(b), S_OK);
+        EXPECT_EQ(ReadAll(a), ReadAll(b));
+        EXPECT_EQ(streamed.Points->Count() + streamed.Lines->Count() + streamed.Areas->Count(), 4);
+    }
+}
+
+TEST_F(Library, CommittedFilesReadAndWriteBackByteForByte)
+{
+    // Binary files written by earlier builds (the fuzz seeds) read and are written again unchanged; the XML ones
+    // read to the library that their binary twin holds.
+    const QString corpus = QStringLiteral(MIREL_SOURCE_DIR "/fuzz/corpus");
+    const QStringList binaries = QDir(corpus + QStringLiteral("/symlibrary")).entryList({QStringLiteral("*.sli")});
+    ASSERT_GE(binaries.size(), 3);
+    for (const QString &name : binaries) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = corpus + QStringLiteral("/symlibrary/") + name;
+        TSymbolLibrary_ lib;
+        ASSERT_EQ(lib.LoadFromFile(path), S_OK);
+        const QString again = TempPath(QStringLiteral("again-") + name);
+        ASSERT_EQ(lib.SaveToFile(again), S_OK);
+        EXPECT_EQ(ReadAll(again), ReadAll(path));
+    }
+    TSymbolLibrary_ fromXml;
+    ASSERT_EQ(fromXml.LoadFromXML(corpus + QStringLiteral("/xmltokenizer/every-element-library.xml")), S_OK);
+    const QString written = TempPath(QStringLiteral("from-xml.sli"));
+    ASSERT_EQ(fromXml.SaveToFile(written), S_OK);
+    EXPECT_EQ(ReadAll(written), ReadAll(corpus + QStringLiteral("/symlibrary/every-element-xml-subset.sli")));
+}
+
+TEST_F(Library, AnEmptyTextureOrPictureSurvivesTheXmlFile)
+{
+    TSymbolLibrary_ lib;
+    qint32 index = 0;
+    ASSERT_EQ(lib.Areas->AddNewSymbol(QStringLiteral("Empty texture"), 1, index), S_OK);
+    TAreaItem_ *area = lib.Areas->GetSymbol(index);
+    auto cell = area->CreateCell();
+    auto &ac = static_cast<TAreaCell_ &>(*cell);
+    ac.Layers->Add(CreateAreaLayer(AREA_LAYER_TEXTURE, ac.Layers.get()));
+    area->Add(std::move(cell));
+    ASSERT_EQ(lib.Points->AddNewSymbol(QStringLiteral("Empty picture"), 2, index), S_OK);
+    TPointItem_ *point = lib.Points->GetSymbol(index);
+    auto pcell = point->CreateCell();
+    static_cast<TPointCell_ &>(*pcell).ImageType = POINT_IMAGE_PICTURE;
+    point->Add(std::move(pcell));
+
+    const QString path = TempPath("empty-pictures.xml");
+    ASSERT_EQ(lib.SaveToXML(path), S_OK);
+    TSymbolLibrary_ back;
+    ASSERT_EQ(back.LoadFromXML(path), S_OK);
+    ASSERT_EQ(back.Areas->Count(), 1);
+    ASSERT_EQ(back.Areas->GetSymbol(0)->Count(), 1);
+    ASSERT_EQ(back.Areas->GetSymbol(0)->GetCell(0)->Layers->Count(), 1);
+    ASSERT_EQ(back.Points->Count(), 1);
+    ASSERT_EQ(back.Points->GetSymbol(0)->Count(), 1);
+    const QString again = TempPath("empty-pictures-again.sli");
+    const QString first = TempPath("empty-pictures.sli");
+    ASSERT_EQ(lib.SaveToFile(first), S_OK);
+    ASSERT_EQ(back.SaveToFile(again), S_OK);
+    EXPECT_EQ(ReadAll(again), ReadAll(first));
+}
+
 TEST_F(Library, WithoutNumberConverterAnXmlLoadChangesNothing)
 {
     const QString path = TempPath("noconv.xml");
