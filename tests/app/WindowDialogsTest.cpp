@@ -272,8 +272,7 @@ TEST_F(WindowDialogsTest, SetPropertiesByDialogRenamesAndAppliesToTheWindow)
     EXPECT_EQ(window->GetCaption(), QStringLiteral("Roads"));
     EXPECT_GE(App->VariantList->IndexOf(QStringLiteral("Roads")), 0);
     EXPECT_EQ(window->MapOcx()->RelScale, 77);
-    if (App->Project)
-        EXPECT_TRUE(ProjectModified());
+    EXPECT_TRUE(ProjectModified());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -293,6 +292,11 @@ TEST_F(WindowDialogsTest, LinkedWindowsTreeDropsAndRebuild)
     QTreeWidget *tree = form.tvWin;
     EXPECT_EQ(TreeOf(tree), (QStringList{"A", ".B", "..C", "...D", "E"}));
 
+    // Without a selection nothing is dragged.
+    tree->clearSelection();
+    EXPECT_FALSE(form.CanDrop(nullptr));
+    form.Drop(Find(tree, "E"));
+    EXPECT_EQ(TreeOf(tree), (QStringList{"A", ".B", "..C", "...D", "E"}));
     // Onto a descendant: nothing; onto itself: refused.
     Select(tree, Find(tree, "B"));
     EXPECT_FALSE(form.CanDrop(Find(tree, "B")));
@@ -312,8 +316,7 @@ TEST_F(WindowDialogsTest, LinkedWindowsTreeDropsAndRebuild)
     EXPECT_EQ(w[2]->MasterWindow, w[4]);
     EXPECT_EQ(w[3]->MasterWindow, w[2]);
     EXPECT_EQ(w[4]->LinkedWindows, (QList<TMapWindow_ *>{w[2]}));
-    if (App->Project)
-        EXPECT_TRUE(ProjectModified());
+    EXPECT_TRUE(ProjectModified());
 }
 
 TEST_F(WindowDialogsTest, LinkedWindowsCancelChangesNothingAndClosingAWindowDropsItsLinks)
@@ -357,6 +360,8 @@ TEST_F(WindowDialogsTest, WindowGroupsBuildCommandsAndRenumbering)
     EXPECT_EQ(TreeOf(tree), (QStringList{g, "." + QString("A"), ".C", "B", g, ".D", "E", g, ".F"}));
 
     // Drag rules.
+    tree->clearSelection();
+    EXPECT_FALSE(form.CanDrop(nullptr));
     QTreeWidgetItem *g500 = tree->topLevelItem(0), *g70 = tree->topLevelItem(2), *g900 = tree->topLevelItem(4);
     Select(tree, Find(tree, "A"));
     EXPECT_FALSE(form.CanDrop(g500)) << "its own group";
@@ -407,8 +412,7 @@ TEST_F(WindowDialogsTest, WindowGroupsBuildCommandsAndRenumbering)
     EXPECT_EQ(w[0]->GroupNumber, 2);
     EXPECT_EQ(w[5]->GroupNumber, 3);
     EXPECT_EQ(w[2]->GroupNumber, 3);
-    if (App->Project)
-        EXPECT_TRUE(ProjectModified());
+    EXPECT_TRUE(ProjectModified());
 }
 
 TEST_F(WindowDialogsTest, WindowGroupsOKDropsGroupsOfOneWindowAndCancelChangesNothing)
@@ -478,8 +482,7 @@ TEST_F(WindowDialogsTest, PreviewLayers)
     EXPECT_TRUE(EditPreviewLayersByDialog(window->Form, legend));
     EXPECT_TRUE(legend->GetItemByIndex(0)->ShowInPreview());
     EXPECT_EQ(invalidated, 0);
-    if (App->Project)
-        EXPECT_FALSE(ProjectModified());
+    EXPECT_FALSE(ProjectModified());
 
     script.form([](QDialog &form) {
         findControl<QListWidget>(form, QStringLiteral("cbLayers"))->item(1)->setCheckState(Qt::Checked);
@@ -488,8 +491,7 @@ TEST_F(WindowDialogsTest, PreviewLayers)
     window->SetLayersInPreviewWindow();
     EXPECT_TRUE(legend->GetItemByIndex(1)->ShowInPreview());
     EXPECT_EQ(invalidated, 1);
-    if (App->Project)
-        EXPECT_TRUE(ProjectModified());
+    EXPECT_TRUE(ProjectModified());
 }
 
 TEST_F(WindowDialogsTest, FullScreenOptionsStartUncheckedAndChangeNothing)
