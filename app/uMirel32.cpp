@@ -1,5 +1,6 @@
 #include "app/uMirel32.h"
 
+#include "app/fFullScreen.h"
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "datatree/uDataTree.h"
@@ -1004,6 +1005,8 @@ TMRProject_ *TMirel32_::MarkProjectModified()
         Project->SetChanged(true);
     return Project;
 }
+
+void TMirel32_::FullScreenOptions() { ShowFullScreenOptionsDialog(GetMainForm(), this); }
 
 void TMirel32_::SetSplashStatus(const QString &Text)
 {

@@ -10,6 +10,7 @@
 
 #include "app/uLogFile.h"
 #include "app/uSystemOptions.h"
+#include "app/uMRCustomToolbars.h"
 #include "app/uWindows.h"
 #include "foundation/uActions.h"
 #include "foundation/uMirelStatusBar.h"
@@ -144,6 +145,8 @@ public:
     QStringList UserToolbarNames;
     qint32 UserToolbarChoice = -1;
     std::unique_ptr<TControlsList_> ControlGroups;
+    // Custom toolbars of outside commands (entries removed by key on a kernel event).
+    std::unique_ptr<TMRCustomToolbars> CustomToolbars = std::make_unique<TMRCustomToolbars>();
     std::unique_ptr<TWindows_> Windows;
     std::unique_ptr<TVariantList> VariantList;
     // The close properties of the automation interface (closeMode 65535 closes without asking).
@@ -210,6 +213,8 @@ public:
     void InvalidateActions() { ActionsUpdated = false; }
     void TileHorizontal() { tileHorizontal(); }
     void SetSplashStatus(const QString &Text);
+    // The full-screen options dialog; its answer is not used.
+    void FullScreenOptions();
     void ClearCategoriesTree();
 
     // ---- members whose bodies come with the event handling, named objects, menus, commands, the project

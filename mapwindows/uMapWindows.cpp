@@ -1,7 +1,11 @@
 #include "mapwindows/uMapWindows.h"
 
 #include "app/fMain.h"
+#include "app/fLayersInPW.h"
+#include "app/fMWProperties.h"
+#include "app/fWindowList.h"
 #include "app/uMirel32.h"
+#include "legend/uMapLegend.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -44,13 +48,9 @@ TMapWindowF::TMapWindowF(QWidget *Owner)
     setObjectName(QStringLiteral("MapWindowF"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    MapOcx = new QWidget(this);
+    MapOcx = new TMirOcxCtr(this);
     MapOcx->setObjectName(QStringLiteral("MapOcx"));
     MapOcx->setFocusPolicy(Qt::StrongFocus);
-    MapOcx->setAutoFillBackground(true);
-    QPalette palette = MapOcx->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    MapOcx->setPalette(palette);
     layout->addWidget(MapOcx);
     resize(480, 360);
 }
@@ -73,7 +73,12 @@ TMapWindow_::TMapWindow_(TMapWindows_ *Collection, qint32 Number)
     : TWindow_(WindowList(Collection->Application), new TMapWindowF)
     , Collection(Collection)
     , Number(Number)
+    , Legend(std::make_unique<TMapLegend_>())
 {
+    Legend->OnModified = [this] {
+        if (this->Collection->Application)
+            this->Collection->Application->MarkProjectModified();
+    };
     OnClose = [this](TWindow_ *) {
         if (this->Collection->Application)
             this->Collection->Application->RemoveFromWindowList(this);
@@ -83,6 +88,7 @@ TMapWindow_::TMapWindow_(TMapWindows_ *Collection, qint32 Number)
 
 TMapWindow_::~TMapWindow_()
 {
+    ClearLinks();
     if (Form)
         delete Form.data();
 }
@@ -92,6 +98,66 @@ void TMapWindow_::DoSetCaption(const QString &Text)
     TWindow_::DoSetCaption(Text);
     if (Collection->Application)
         Collection->Application->RenameInWindowList(this, Text);
+}
+
+bool TMapWindow_::SetParentWindow(TMapWindow_ *Master)
+{
+    for (TMapWindow_ *w = Master; w; w = w->MasterWindow)
+        if (w == this)
+            return false; // itself, or one of its own descendants
+    if (MasterWindow)
+        MasterWindow->LinkedWindows.removeAll(this);
+    MasterWindow = Master;
+    if (Master)
+        Master->LinkedWindows.append(this);
+    if (Collection->Application)
+        Collection->Application->MarkProjectModified();
+    return true;
+}
+
+void TMapWindow_::ClearLinks()
+{
+    if (MasterWindow)
+        MasterWindow->LinkedWindows.removeAll(this);
+    MasterWindow = nullptr;
+    for (TMapWindow_ *child : std::as_const(LinkedWindows))
+        if (child->MasterWindow == this)
+            child->MasterWindow = nullptr;
+    LinkedWindows.clear();
+}
+
+void TMapWindow_::Refresh()
+{
+    if (TMirOcxCtr *map = MapOcx(); map && GetWindowState() != 1)
+        map->update();
+}
+
+void TMapWindow_::SetPropertiesByDialog()
+{
+    TMirOcxCtr *map = MapOcx();
+    if (!map)
+        return;
+    QString caption = GetCaption();
+    TColor back = map->BackColor();
+    qint32 cs = CoordSysId;
+    qint32 relScale = map->RelScale;
+    if (!EditMapWindowPropertiesByDialog(Form, caption, back, cs, relScale, Collection->Application, this))
+        return;
+    SetCaption(caption);
+    if (back != map->BackColor() || cs != CoordSysId || relScale != map->RelScale) {
+        map->SetBackColor(back);
+        map->RelScale = relScale;
+        SetCurrentCS(cs);
+        Refresh();
+    }
+    if (Collection->Application)
+        Collection->Application->MarkProjectModified();
+}
+
+void TMapWindow_::SetLayersInPreviewWindow()
+{
+    if (EditPreviewLayersByDialog(Form, Legend.get()) && Collection->Application)
+        Collection->Application->MarkProjectModified();
 }
 
 TMapWindows_::TMapWindows_(TMirel32_ *Application)
@@ -135,6 +201,21 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     return window;
 }
 
+int TMapWindows_::IndexOf(const TMapWindow_ *Window) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == Window)
+            return int(i);
+    return -1;
+}
+
+TMapWindow_ *TMapWindows_::GetMapWindowByDialog(TMapWindow_ *Current)
+{
+    const QWidget *owner = Application ? Application->GetMainForm() : nullptr;
+    const int index = SelectMapWindowByDialog(const_cast<QWidget *>(owner), Application, IndexOf(Current));
+    return index >= 0 && index < Count() ? Items(index) : nullptr;
+}
+
 TMapWindow_ *TMapWindows_::FindByForm(const QWidget *Form) const
 {
     for (const auto &item : FItems)
@@ -158,6 +239,7 @@ void TMapWindows_::Removed(TMapWindow_ *Window)
         if (it->get() == Window) {
             TMapWindow_ *released = it->release();
             FItems.erase(it);
+            released->ClearLinks();
             released->Form = nullptr; // the MDI area frees the form
             released->deleteLater();
             return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/uWindows.h"
+#include "mapwindows/uMirOcxCtr.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,13 +13,14 @@
 class TMirel32_;
 class TMapWindows_;
 class TDBWindows_;
+class TMapLegend_;
 
 // The form of a map window: the map control fills it.
 class TMapWindowF : public QWidget, public TFormEvents {
     Q_OBJECT
 public:
     explicit TMapWindowF(QWidget *Owner = nullptr);
-    QWidget *MapOcx = nullptr; // the map control
+    TMirOcxCtr *MapOcx = nullptr; // the map control
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -34,10 +36,34 @@ public:
     TMapWindows_ *Collection = nullptr;
     qint32 Number = 0;
     TMapWindowF *MapForm() const { return static_cast<TMapWindowF *>(Form.data()); }
-    QWidget *MapOcx() const { return MapForm() ? MapForm()->MapOcx : nullptr; }
+    TMirOcxCtr *MapOcx() const { return MapForm() ? MapForm()->MapOcx : nullptr; }
+    // The window's legend.
+    std::unique_ptr<TMapLegend_> Legend;
+    // The coordinate system of the window.
+    qint32 CoordSysId = 0;
+
+    // Linked windows: the master this window is a child of (nil for none) and the children linked to it, in order.
+    TMapWindow_ *MasterWindow = nullptr;
+    QList<TMapWindow_ *> LinkedWindows;
+    // Group number; 0 or less means no group.
+    qint32 GroupNumber = 0;
+
+    // Links the window as the last child of Master (nil: unlinks it). Refused (false) for the window itself and
+    // for a master that would close a cycle; otherwise marks the project modified.
+    bool SetParentWindow(TMapWindow_ *Master);
+    // Drops the window's own links in both directions (a closing window).
+    void ClearLinks();
 
     // The form caption and the window's entry in the application's window list.
     void DoSetCaption(const QString &Text) override;
+    void SetCurrentCS(qint32 Id) { CoordSysId = Id; }
+    // Redraws the map.
+    void Refresh();
+    // The caption, background, coordinate system and relative scale through their dialog; marks the project
+    // modified after OK.
+    void SetPropertiesByDialog();
+    // The layers the preview draws, through their dialog; marks the project modified after OK.
+    void SetLayersInPreviewWindow();
 };
 
 class TMapWindows_ {
@@ -55,7 +81,10 @@ public:
     // windows-menu list; the kernel hears "onCreateMapWindow". Nil when there is no main form.
     TMapWindow_ *Add(qint32 Number);
     TMapWindow_ *FindByForm(const QWidget *Form) const;
+    int IndexOf(const TMapWindow_ *Window) const;
     void CloseAll();
+    // The map window the user picks, starting at Current; nil when cancelled or when there is none.
+    TMapWindow_ *GetMapWindowByDialog(TMapWindow_ *Current);
 
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;

@@ -1,0 +1,46 @@
+// The legend of a map window: its layers in legend order, each with its caption and whether the window's preview
+// draws it.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TMapLegend_;
+
+class TMapLegendItem_ {
+public:
+    TMapLegendItem_(TMapLegend_ *Legend, const QString &Caption, bool ShowInPreview);
+
+    TMapLegend_ *Legend = nullptr;
+    QString Caption;
+
+    bool ShowInPreview() const { return FShowInPreview; }
+    // A different flag is stored, the project is marked modified and the preview is invalidated; an equal one
+    // changes nothing.
+    void SetShowInPreviewWindow(bool Flag);
+
+private:
+    bool FShowInPreview = true;
+};
+
+class TMapLegend_ {
+public:
+    TMapLegend_() = default;
+    TMapLegend_(const TMapLegend_ &) = delete;
+    TMapLegend_ &operator=(const TMapLegend_ &) = delete;
+
+    // Called when a layer's preview flag changed: marks the project modified.
+    std::function<void()> OnModified;
+    // Called when the preview must be drawn again.
+    std::function<void()> OnInvalidatePreview;
+
+    int Count() const { return int(FItems.size()); }
+    // Nil for an index outside the list.
+    TMapLegendItem_ *GetItemByIndex(int Index) const;
+    TMapLegendItem_ *Add(const QString &Caption, bool ShowInPreview = true);
+
+private:
+    std::vector<std::unique_ptr<TMapLegendItem_>> FItems;
+};
