@@ -7,6 +7,7 @@
 #include "platform/uModalRunner.h"
 #include "platform/uRegistry.h"
 #include "symboleditor/dialogs/uDialogTools.h"
+#include "symboleditor/mainwindow/uGLRImages.h"
 #include "symboleditor/mainwindow/uPropRows.h"
 #include "symboleditor/shapeeditor/uDrawObjects.h"
 #include "symboleditor/shapeeditor/uPropEditor.h"
@@ -170,12 +171,16 @@ void TEditShapeF::CreateLayout()
     tbElement->addSeparator();
     tbElement->addAction(acEDelete);
     FHost->addToolBar(tbElement);
+    for (QToolBar *bar : {tbElement})
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbOrder = new QToolBar(FHost);
     tbOrder->setObjectName(QStringLiteral("tbOrder"));
     tbOrder->addActions({acEBringToFront, acEMoveUp, acEMoveDown, acESendToBack});
+    tbOrder->setToolButtonStyle(Qt::ToolButtonIconOnly);
     FHost->addToolBar(tbOrder);
     tbZoom = new QToolBar(FHost);
     tbZoom->setObjectName(QStringLiteral("tbZoom"));
+    tbZoom->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbZoom->addActions({acZoomIn, acZoomOut});
     tbZoom->addSeparator();
     auto combo = [this](const char *Name) {
@@ -239,7 +244,6 @@ void TEditShapeF::CreateLayout()
     tvElements->SetShowRoot(false);
     tvElements->SetMultiSelect(true);
     tvElements->SetColor(RGB(0xFD, 0xFD, 0xFD));
-    tvElements->SetImages(&imTree);
     tvElements->SetItemHeight(imTree.Height() + 4);
     tbElements->setWidget(tvElements);
     tbElements->setMinimumWidth(232);
@@ -396,23 +400,15 @@ void TEditShapeF::CreateLayout()
     auto *grid = new QGridLayout(TBXToolPalette1);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setSpacing(1);
+    TImageList basePoints(16, 16);
+    BuildBasePointImages(basePoints);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
             auto *b = new QToolButton(TBXToolPalette1);
             b->setObjectName(QStringLiteral("imBasePoint%1").arg(r * 3 + c));
             b->setFixedSize(22, 22);
             b->setAutoRaise(true);
-            QImage img(16, 16, QImage::Format_ARGB32);
-            img.fill(Qt::transparent);
-            {
-                QPainter p(&img);
-                p.setPen(QColor(96, 96, 96));
-                p.drawRect(1, 1, 13, 13);
-                p.setBrush(QColor(200, 0, 0));
-                p.setPen(Qt::NoPen);
-                p.drawEllipse(QPointF(1.5 + c * 6.5, 1.5 + r * 6.5), 2.5, 2.5);
-            }
-            b->setIcon(QIcon(QPixmap::fromImage(img)));
+            b->setIcon(basePoints.Icon(r * 3 + c));
             grid->addWidget(b, r, c);
             connect(b, &QToolButton::clicked, this, [this, c, r] {
                 tbBorderPopup->close();
@@ -547,8 +543,7 @@ void TEditShapeF::LoadShape(const TShapeDef_ &Shape)
         TEditShapeItem_ *item = Items()->GetItem(i);
         const int image = AddShapeElementImage(*item->Element, FTreeColor, imTree, -1);
         FImageIndex.insert(item, image);
-        TNodePoint *node = back->InsertChild(0, Text(item->GetKindKey()), false, true, false, nullptr, false, image,
-                                             image);
+        TNodePoint *node = back->InsertChild(0, Text(item->GetKindKey()));
         node->Data = item;
     }
     back->ExpandAll();

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QAction;
+class QRect;
 class QComboBox;
 class QDockWidget;
 class QLabel;
@@ -140,6 +141,7 @@ public:
     TNodePoint *BackgroundNode() const;
     void TreeBeforeSetLine(int NewLine, bool &Allow);
     void tvElementsNodeSelect();
+    void tvElementsDrawNode(int Line, const QRect &Rect);
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
     void TBXToolPalette1CellClick(int Col, int Row);
     void ElementChangedRefresh(TEditShapeItem_ *Item);

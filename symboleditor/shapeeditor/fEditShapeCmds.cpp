@@ -8,6 +8,7 @@
 #include "symboleditor/dialogs/fGetBorder.h"
 #include "symboleditor/dialogs/fGetFill.h"
 #include "symboleditor/dialogs/fImage.h"
+#include "symboleditor/mainwindow/uGLRImages.h"
 #include "symboleditor/mainwindow/uPropRows.h"
 #include "symboleditor/shapeeditor/uDrawObjects.h"
 #include "symboleditor/shapeeditor/uPropEditor.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 
 void TEditShapeF::Guard(const std::function<void()> &Action)
 {
@@ -168,6 +170,40 @@ void TEditShapeF::CreateActions()
     for (QAction *a : {acEDelete, acEBringToFront, acEMoveUp, acEMoveDown, acESendToBack, acEBorder, acEFill,
                        acEPictEdit})
         a->setEnabled(false);
+
+    // Pictures: the main window's for zoom, order and delete, drawn ones for the tools.
+    TImageList main(16, 16);
+    BuildMainImages(main);
+    const std::pair<QAction *, int> shared[] = {{acZoomIn, 13}, {acZoomOut, 14}, {acEBringToFront, 49},
+                                                {acEMoveUp, 52}, {acEMoveDown, 51}, {acESendToBack, 50},
+                                                {acEDelete, 38}};
+    for (const auto &[action, image] : shared)
+        action->setIcon(main.Icon(image));
+    auto tool = [](QAction *Action, const std::function<void(QPainter &)> &Draw) {
+        QImage img(16, 16, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(32, 32, 32), 1.2));
+        p.setBrush(QColor(120, 170, 230));
+        Draw(p);
+        p.end();
+        Action->setIcon(QIcon(QPixmap::fromImage(img)));
+    };
+    tool(acESelect, [](QPainter &p) {
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({{4, 1}, {4, 14}, {7, 11}, {10, 15}, {12, 14}, {9, 10}, {13, 10}}));
+    });
+    tool(acELine, [](QPainter &p) { p.drawPolyline(QPolygonF({{1, 13}, {6, 4}, {10, 11}, {15, 2}})); });
+    tool(acEArc, [](QPainter &p) { p.drawArc(QRectF(2, 3, 12, 12), 0, 180 * 16); });
+    tool(acERect, [](QPainter &p) { p.drawRect(QRectF(2, 4, 12, 9)); });
+    tool(acEEllipse, [](QPainter &p) { p.drawEllipse(QRectF(1.5, 3.5, 13, 9)); });
+    tool(acEPicture, [](QPainter &p) {
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.setBrush(QColor(60, 150, 60));
+        p.drawPolygon(QPolygonF({{2, 13}, {6, 7}, {9, 11}, {11, 9}, {14, 13}}));
+    });
 }
 
 void TEditShapeF::BindPaper()
@@ -187,8 +223,7 @@ void TEditShapeF::BindPaper()
         FImageIndex.insert(item, image);
         TNodePoint *back = BackgroundNode();
         tvElements->BeginUpdate();
-        TNodePoint *node = back->InsertChild(0, Text(item->GetKindKey()), false, true, false, nullptr, false, image,
-                                             image);
+        TNodePoint *node = back->InsertChild(0, Text(item->GetKindKey()));
         node->Data = item;
         tvElements->EndUpdate();
         back->ExpandAll();
@@ -218,6 +253,48 @@ void TEditShapeF::BindPaper()
     FPaper->OnContextMenu = [this](TPaper_ *, int X, int Y, qint32 Kind) { Guard([&] { ContextMenu(X, Y, Kind); }); };
     FPaper->OnResize = [this](TPaper_ *) { CenterPaper(); };
     tvElements->OnNodeSelect = [this](TCustomUniTreeView *, TNodePoint *, bool &) { tvElementsNodeSelect(); };
+    tvElements->OnDrawNode = [this](QWidget *, int Line, const QRect &Rect, int) { tvElementsDrawNode(Line, Rect); };
+}
+
+void TEditShapeF::tvElementsDrawNode(int Line, const QRect &Rect)
+{
+    QPainter *canvas = tvElements->Canvas();
+    TNodePoint *node = tvElements->Root()->GetVisibleNode(Line);
+    if (!canvas || !node)
+        return;
+    const QRect line(0, Rect.top(), tvElements->viewport()->width(), Rect.height());
+    canvas->save();
+    canvas->fillRect(line, ColorToQColor(clWindow));
+    if (node == tvElements->GetFocusedNode()) {
+        canvas->setBrush(ColorToQColor(FSelectColor));
+        canvas->setPen(ColorToQColor(clHighlight));
+    } else {
+        canvas->setBrush(ColorToQColor(clWindow));
+        canvas->setPen(ColorToQColor(clWindow));
+    }
+    canvas->drawRect(line.adjusted(0, 0, -1, -1));
+    canvas->setPen(ColorToQColor(clWindowText));
+    const int glyph = 13; // the expand glyphs of the background line
+    int x = 0;
+    if (node->Data == Items()) {
+        x = 3;
+        const QRect box(x, line.top() + (line.height() - 9) / 2, 9, 9);
+        canvas->drawRect(box.adjusted(0, 0, -1, -1));
+        canvas->drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
+        if (!node->Expanded)
+            canvas->drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+        x += glyph + 2;
+    } else {
+        x = glyph + 2;
+        const int image = FImageIndex.value(static_cast<TEditShapeItem_ *>(node->Data), -1);
+        if (image >= 0 && image < imTree.Count()) {
+            canvas->drawImage(QPoint(x, line.top() + (line.height() - imTree.Height()) / 2), imTree.Image(image));
+        }
+        x += imTree.Width() + 5;
+    }
+    canvas->drawText(QRect(x, line.top(), std::max(0, line.right() - x), line.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, node->Name);
+    canvas->restore();
 }
 
 TEditShapeItem_ *TEditShapeF::SelectedItem() const

@@ -15,6 +15,8 @@
 #include "symbolmodel/uSymRender.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -332,4 +334,34 @@ TEST(EditShapeWindow, PositionAndSizeAreKeptForTheNextOpening)
         EXPECT_TRUE(reg.ValueExists("Top"));
     }
     EditShapeDef(nullptr, &shape, 0, 100, 1000, EnglishTexts(), true);
+}
+
+TEST(EditShapeWindow, KeysReachThePaperExceptWhileTypingIntoTheGrid)
+{
+    TShapeDef_ shape;
+    AddLine(shape, 3, false);
+    ModalScript script([](QDialog &d) {
+        TEditShapeF &f = Form(d);
+        ShowItem(f, 0);
+        auto *line = static_cast<TShapeLineElement_ *>(f.FShape->Elements->GetElement(0));
+        // "c" typed into a value stays in the editor.
+        f.FPropEditor->SelectItem(f.FLineClosedRow);
+        QWidget *editor = f.FPropEditor->Editor()->focusProxy() ? f.FPropEditor->Editor()->focusProxy()
+                                                                 : f.FPropEditor->Editor();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        QApplication::sendEvent(editor, &press);
+        EXPECT_FALSE(line->Closed);
+        f.FPropEditor->EndEdit(false);
+        // The same key on the tree closes the selected line.
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        QApplication::sendEvent(f.tvElements, &again);
+        EXPECT_TRUE(line->Closed);
+        // Escape on the tree clears the paper's selection; the tree follows.
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(f.tvElements, &esc);
+        EXPECT_EQ(f.Items()->FirstSelected(), -1);
+        EXPECT_EQ(f.FPropObject, static_cast<void *>(f.Items()));
+        click(d, "btCancel");
+    });
+    EditShapeDef(nullptr, &shape, 0, 100, 1000, EnglishTexts(), false);
 }
