@@ -35,8 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 const QString ShapeEditKey = QStringLiteral("Software\\Mirel Software\\Glyphor\\Options\\ShapeEdit");
 
@@ -44,9 +44,15 @@ namespace {
 
 constexpr qint32 ZoomLow = 5, ZoomHigh = 2000, ScaleLow = 10, ScaleHigh = 1000000;
 
-QString IntText(qint64 Value) { return PropNumberText(double(Value), 10, 0); }
+QString IntText(qint64 Value)
+{
+    return PropNumberText(double(Value), 10, 0);
+}
 
-qint32 Clamp(qint32 Value, qint32 Low, qint32 High) { return std::max(Low, std::min(High, Value)); }
+qint32 Clamp(qint32 Value, qint32 Low, qint32 High)
+{
+    return std::max(Low, std::min(High, Value));
+}
 
 // The plain area that centres the paper in the scroll box.
 class TPaperHost : public QWidget {
@@ -58,8 +64,7 @@ protected:
     void resizeEvent(QResizeEvent *Event) override
     {
         QWidget::resizeEvent(Event);
-        if (OnResize)
-            OnResize();
+        if (OnResize) OnResize();
     }
 };
 
@@ -86,12 +91,13 @@ QList<TColor> ShapeEditorPalette()
 }
 
 TEditShapeF::TEditShapeF(QWidget *Owner)
-    : TFormEx(Owner ? Owner->window() : nullptr, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                                                     | Qt::WindowCloseButtonHint)
+    : TFormEx(Owner ? Owner->window() : nullptr,
+              Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , imTree(20, 20)
 {
     setObjectName(QStringLiteral("EditShapeF"));
     resize(740, 566);
+    setSizeGripEnabled(true);
     FShape = std::make_unique<TShapeDef_>();
     CreateActions();
     CreateLayout();
@@ -132,9 +138,15 @@ TEditShapeF::~TEditShapeF()
     FPaper->Items->Clear();
 }
 
-TEditShapeList_ *TEditShapeF::Items() const { return FPaper->Items.get(); }
+TEditShapeList_ *TEditShapeF::Items() const
+{
+    return FPaper->Items.get();
+}
 
-QString TEditShapeF::Text(const QString &Key) const { return PropText(FLanguage.get(), Key); }
+QString TEditShapeF::Text(const QString &Key) const
+{
+    return PropText(FLanguage.get(), Key);
+}
 
 void TEditShapeF::CreateLayout()
 {
@@ -192,8 +204,8 @@ void TEditShapeF::CreateLayout()
         return c;
     };
     teZoom = combo("teZoom");
-    teZoom->addItems({IntText(25), IntText(50), IntText(100), IntText(200), IntText(300), IntText(400),
-                      IntText(800), IntText(1600)});
+    teZoom->addItems({IntText(25), IntText(50), IntText(100), IntText(200), IntText(300), IntText(400), IntText(800),
+                      IntText(1600)});
     laZoom = new QLabel(QStringLiteral("%"), tbZoom);
     laZoom->setObjectName(QStringLiteral("laZoom"));
     tbScale = new QLabel(tbZoom);
@@ -204,9 +216,10 @@ void TEditShapeF::CreateLayout()
     laRelScale = new QLabel(tbZoom);
     laRelScale->setObjectName(QStringLiteral("laRelScale"));
     teRelScale = combo("teRelScale");
-    teRelScale->addItems(teScale->itemText(0) == QString() ? QStringList() : QStringList{
-                             IntText(100), IntText(500), IntText(1000), IntText(2000), IntText(5000),
-                             IntText(10000), IntText(25000), IntText(50000), IntText(100000)});
+    teRelScale->addItems(teScale->itemText(0) == QString()
+                             ? QStringList()
+                             : QStringList {IntText(100), IntText(500), IntText(1000), IntText(2000), IntText(5000),
+                                            IntText(10000), IntText(25000), IntText(50000), IntText(100000)});
     teRelScale->setEditText(IntText(1000));
     teZoomAct = tbZoom->addWidget(teZoom);
     laZoomAct = tbZoom->addWidget(laZoom);
@@ -219,14 +232,12 @@ void TEditShapeF::CreateLayout()
     FHost->addToolBar(tbZoom);
 
     auto bindCombo = [this](QComboBox *Combo, void (TEditShapeF::*Click)(), bool (TEditShapeF::*Accept)(QString &)) {
-        connect(Combo, qOverload<int>(&QComboBox::activated), this, [this, Click](int) {
-            Guard([&] { (this->*Click)(); });
-        });
+        connect(Combo, qOverload<int>(&QComboBox::activated), this,
+                [this, Click](int) { Guard([&] { (this->*Click)(); }); });
         connect(Combo->lineEdit(), &QLineEdit::returnPressed, this, [this, Combo, Accept] {
             Guard([&] {
                 QString text = Combo->currentText();
-                if ((this->*Accept)(text))
-                    Combo->setEditText(text);
+                if ((this->*Accept)(text)) Combo->setEditText(text);
             });
         });
     };
@@ -457,8 +468,7 @@ void TEditShapeF::clrTableMouseDown(Qt::MouseButton Button, int X, int Y)
 {
     TColorItem *cell = clrTable->ItemAtPos(X, Y);
     TEditShapeItem_ *item = SelectedItem();
-    if (!cell || !item)
-        return;
+    if (!cell || !item) return;
     const bool last = clrTable->Items()->IndexOf(cell) == clrTable->Items()->Count() - 1;
     bool changed = false;
     if (Button == Qt::LeftButton)
@@ -467,8 +477,7 @@ void TEditShapeF::clrTableMouseDown(Qt::MouseButton Button, int X, int Y)
         changed = last ? Items()->ClearBorder() : Items()->SetBorderColor(ColorToArgb(cell->Color(), 255));
     else
         return;
-    if (changed)
-        ElementChangedRefresh(item);
+    if (changed) ElementChangedRefresh(item);
 }
 
 void TEditShapeF::ApplyLanguage()
@@ -551,12 +560,14 @@ void TEditShapeF::LoadShape(const TShapeDef_ &Shape)
     FPropObject = nullptr;
     tvElements->GoToNode(back);
     tvElementsNodeSelect();
-    tvElements->OnBeforeSetLine = [this](TCustomUniTreeView *, int Index, bool &Accept) {
-        TreeBeforeSetLine(Index, Accept);
-    };
+    tvElements->OnBeforeSetLine
+        = [this](TCustomUniTreeView *, int Index, bool &Accept) { TreeBeforeSetLine(Index, Accept); };
 }
 
-void TEditShapeF::StoreShape(TShapeDef_ &Shape) const { Shape.Assign(*FShape); }
+void TEditShapeF::StoreShape(TShapeDef_ &Shape) const
+{
+    Shape.Assign(*FShape);
+}
 
 void TEditShapeF::ShowScaleControls()
 {
@@ -593,8 +604,7 @@ void TEditShapeF::acZoomInExecute()
     }
     qint32 value = FSizeType == 0 ? Clamp(qint32(std::min<qint64>(qint64(FZoom) * 2, ZoomHigh)), ZoomLow, ZoomHigh)
                                   : Clamp(FZoom / 2, ScaleLow, ScaleHigh);
-    if (value == FZoom)
-        return;
+    if (value == FZoom) return;
     QComboBox *combo = FSizeType == 0 ? teZoom : teScale;
     combo->setEditText(IntText(value));
     FSizeType == 0 ? teZoomItemClick() : teScaleItemClick();
@@ -608,8 +618,7 @@ void TEditShapeF::acZoomOutExecute()
     }
     qint32 value = FSizeType == 0 ? Clamp(FZoom / 2, ZoomLow, ZoomHigh)
                                   : Clamp(qint32(std::min<qint64>(qint64(FZoom) * 2, ScaleHigh)), ScaleLow, ScaleHigh);
-    if (value == FZoom)
-        return;
+    if (value == FZoom) return;
     QComboBox *combo = FSizeType == 0 ? teZoom : teScale;
     combo->setEditText(IntText(value));
     FSizeType == 0 ? teZoomItemClick() : teScaleItemClick();
@@ -618,8 +627,7 @@ void TEditShapeF::acZoomOutExecute()
 void TEditShapeF::ComboItemClick(QComboBox *Combo, qint32 Low, qint32 High, int Which)
 {
     qint32 v = 0;
-    if (!FDataConvert || FDataConvert->TextToInteger(Combo->currentText(), v) != DC_OK)
-        return;
+    if (!FDataConvert || FDataConvert->TextToInteger(Combo->currentText(), v) != DC_OK) return;
     v = Clamp(v, Low, High);
     SetViewScales(Which == 0 ? v : 0, Which == 1 ? v : 0, Which == 2 ? v : 0);
 }
@@ -628,20 +636,37 @@ bool TEditShapeF::ComboAccept(QComboBox *Combo, QString &Value, qint32 Low, qint
 {
     (void)Combo;
     qint32 v = 0;
-    if (!FDataConvert || FDataConvert->TextToInteger(Value, v) != DC_OK)
-        return false;
+    if (!FDataConvert || FDataConvert->TextToInteger(Value, v) != DC_OK) return false;
     v = Clamp(v, Low, High);
     Value = PropNumberText(v, 10, 3);
     SetViewScales(Which == 0 ? v : 0, Which == 1 ? v : 0, Which == 2 ? v : 0);
     return true;
 }
 
-void TEditShapeF::teZoomItemClick() { ComboItemClick(teZoom, ZoomLow, ZoomHigh, 0); }
-void TEditShapeF::teScaleItemClick() { ComboItemClick(teScale, ScaleLow, ScaleHigh, 1); }
-void TEditShapeF::teRelScaleItemClick() { ComboItemClick(teRelScale, ScaleLow, ScaleHigh, 2); }
-bool TEditShapeF::teZoomAcceptText(QString &T) { return ComboAccept(teZoom, T, ZoomLow, ZoomHigh, 0); }
-bool TEditShapeF::teScaleAcceptText(QString &T) { return ComboAccept(teScale, T, ScaleLow, ScaleHigh, 1); }
-bool TEditShapeF::teRelScaleAcceptText(QString &T) { return ComboAccept(teRelScale, T, ScaleLow, ScaleHigh, 2); }
+void TEditShapeF::teZoomItemClick()
+{
+    ComboItemClick(teZoom, ZoomLow, ZoomHigh, 0);
+}
+void TEditShapeF::teScaleItemClick()
+{
+    ComboItemClick(teScale, ScaleLow, ScaleHigh, 1);
+}
+void TEditShapeF::teRelScaleItemClick()
+{
+    ComboItemClick(teRelScale, ScaleLow, ScaleHigh, 2);
+}
+bool TEditShapeF::teZoomAcceptText(QString &T)
+{
+    return ComboAccept(teZoom, T, ZoomLow, ZoomHigh, 0);
+}
+bool TEditShapeF::teScaleAcceptText(QString &T)
+{
+    return ComboAccept(teScale, T, ScaleLow, ScaleHigh, 1);
+}
+bool TEditShapeF::teRelScaleAcceptText(QString &T)
+{
+    return ComboAccept(teRelScale, T, ScaleLow, ScaleHigh, 2);
+}
 
 void TEditShapeF::CenterPaper()
 {
@@ -661,14 +686,16 @@ void TEditShapeF::ShapeChanged()
     FPaper->update();
 }
 
-void TEditShapeF::RepaintPaper() { FPaper->update(); }
+void TEditShapeF::RepaintPaper()
+{
+    FPaper->update();
+}
 
 bool TEditShapeF::CheckLines()
 {
     for (qint32 i = 0; i < FShape->Elements->Count(); ++i) {
         auto *line = dynamic_cast<TShapeLineElement_ *>(FShape->Elements->GetElement(i));
-        if (!line || line->Kind != SHAPE_KIND_LINE || line->GetVertexCount() >= 2)
-            continue;
+        if (!line || line->Kind != SHAPE_KIND_LINE || line->GetVertexCount() >= 2) continue;
         for (qint32 k = 0; k < Items()->Count(); ++k)
             if (Items()->GetItem(k)->Element == line) {
                 Items()->Select(k);
@@ -687,14 +714,16 @@ void TEditShapeF::done(int Result)
             FPropEditor->SelectItem(FPropEditor->ItemIndex());
             return;
         }
-        if (!CheckLines())
-            return;
+        if (!CheckLines()) return;
     }
     SaveSettings();
     TFormEx::done(Result);
 }
 
-void TEditShapeF::closeEvent(QCloseEvent *Event) { TFormEx::closeEvent(Event); }
+void TEditShapeF::closeEvent(QCloseEvent *Event)
+{
+    TFormEx::closeEvent(Event);
+}
 
 void TEditShapeF::resizeEvent(QResizeEvent *Event)
 {
@@ -706,16 +735,13 @@ void TEditShapeF::LoadSettings()
 {
     try {
         TRegistry reg(true);
-        if (!reg.OpenKey(ShapeEditKey, false))
-            return;
+        if (!reg.OpenKey(ShapeEditKey, false)) return;
         if (reg.ValueExists(QStringLiteral("Maximize")) && reg.ReadBool(QStringLiteral("Maximize"))) {
             setWindowState(windowState() | Qt::WindowMaximized);
         } else {
             QRect g = geometry();
-            if (reg.ValueExists(QStringLiteral("Left")))
-                g.moveLeft(reg.ReadInteger(QStringLiteral("Left")));
-            if (reg.ValueExists(QStringLiteral("Top")))
-                g.moveTop(reg.ReadInteger(QStringLiteral("Top")));
+            if (reg.ValueExists(QStringLiteral("Left"))) g.moveLeft(reg.ReadInteger(QStringLiteral("Left")));
+            if (reg.ValueExists(QStringLiteral("Top"))) g.moveTop(reg.ReadInteger(QStringLiteral("Top")));
             if (reg.ValueExists(QStringLiteral("Height")))
                 g.setHeight(std::max(100, reg.ReadInteger(QStringLiteral("Height"))));
             if (reg.ValueExists(QStringLiteral("Width")))
@@ -723,8 +749,7 @@ void TEditShapeF::LoadSettings()
             setGeometry(g);
         }
         reg.CloseKey();
-        if (reg.OpenKey(ShapeEditKey + QStringLiteral("\\Toolbars"), false)
-            && reg.ValueExists(QStringLiteral("State")))
+        if (reg.OpenKey(ShapeEditKey + QStringLiteral("\\Toolbars"), false) && reg.ValueExists(QStringLiteral("State")))
             FHost->restoreState(reg.ReadBinary(QStringLiteral("State")));
     } catch (const std::exception &) {
         // A damaged store leaves the design values.
@@ -735,8 +760,7 @@ void TEditShapeF::SaveSettings()
 {
     try {
         TRegistry reg;
-        if (!reg.OpenKey(ShapeEditKey, true))
-            return;
+        if (!reg.OpenKey(ShapeEditKey, true)) return;
         const bool max = isMaximized();
         reg.WriteBool(QStringLiteral("Maximize"), max);
         if (!max) {
@@ -757,8 +781,7 @@ void TEditShapeF::SaveSettings()
 bool EditShapeDef(QWidget *Owner, TShapeDef_ *Shape, qint32 SizeType, qint32 ZoomOrScale, qint32 RelScale,
                   IMRLanguageManager *Language, bool PointShape)
 {
-    if (!Shape)
-        return false;
+    if (!Shape) return false;
     TEditShapeF form(Owner);
     form.FPointShape = PointShape;
     form.FLanguage = ComPtr<IMRLanguageManager>(Language);
@@ -777,8 +800,7 @@ bool EditShapeDef(QWidget *Owner, TShapeDef_ *Shape, qint32 SizeType, qint32 Zoo
     form.LoadShape(*Shape);
     form.ShowScaleControls();
     form.UpdateActions();
-    if (ShowModal(&form) != mrOk)
-        return false;
+    if (ShowModal(&form) != mrOk) return false;
     form.StoreShape(*Shape);
     return true;
 }

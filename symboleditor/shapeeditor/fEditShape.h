@@ -64,9 +64,9 @@ public:
     QMenu *tbObjectPopup, *tbLinePopup, *tbBorderPopup, *tbBasePoint;
     QWidget *TBXToolPalette1;
     QAction *tbELineClose, *tbELineOpen, *tbEFill, *tbEPictEdit, *tbLLineOpen, *tbLLineClose;
-    QAction *acESelect, *acELine, *acERect, *acEEllipse, *acEArc, *acEPicture, *acEDelete, *acEBringToFront,
-        *acEMoveUp, *acEMoveDown, *acESendToBack, *acEBorder, *acEFill, *acEPictEdit, *acELineClose, *acELineOpen,
-        *acELInsertB, *acELInsertA, *acELDelete, *acELCoordDlg, *acZoomIn, *acZoomOut;
+    QAction *acESelect, *acELine, *acERect, *acEEllipse, *acEArc, *acEPicture, *acEDelete, *acEBringToFront, *acEMoveUp,
+        *acEMoveDown, *acESendToBack, *acEBorder, *acEFill, *acEPictEdit, *acELineClose, *acELineOpen, *acELInsertB,
+        *acELInsertA, *acELDelete, *acELCoordDlg, *acZoomIn, *acZoomOut;
     TImageList imTree;
 
     // Fields

@@ -53,9 +53,9 @@ void TEditShapeF::CreateActions()
     make(acEEllipse, "acEEllipse", QKeySequence(Qt::Key_E), nullptr);
     make(acEArc, "acEArc", QKeySequence(Qt::Key_A), nullptr);
     make(acEPicture, "acEPicture", QKeySequence(Qt::Key_P), nullptr);
-    const std::pair<QAction *, qint32> tools[] = {{acESelect, 1}, {acELine, maLineTool}, {acERect, maRectTool},
-                                                  {acEEllipse, maEllipseTool}, {acEArc, maArcTool},
-                                                  {acEPicture, maPictureTool}};
+    const std::pair<QAction *, qint32> tools[]
+        = {{acESelect, 1},      {acELine, maLineTool},      {acERect, maRectTool}, {acEEllipse, maEllipseTool},
+           {acEArc, maArcTool}, {acEPicture, maPictureTool}};
     for (const auto &[action, state] : tools) {
         const qint32 s = state;
         connect(action, &QAction::triggered, this, [this, s] { Guard([&] { ToolAction(s); }); });
@@ -105,8 +105,7 @@ void TEditShapeF::CreateActions()
             Guard([&] {
                 TEditShapeItem_ *item = SelectedItem();
                 auto *line = item ? dynamic_cast<TShapeLineElement_ *>(item->Element) : nullptr;
-                if (!line || line->Closed == close)
-                    return;
+                if (!line || line->Closed == close) return;
                 line->Closed = close;
                 item->RefreshHandles();
                 ShapeChanged();
@@ -120,20 +119,17 @@ void TEditShapeF::CreateActions()
     // The vertex commands work on the line's active vertex handle.
     auto vertexItem = [this](qint32 &Vertex) -> TEditShapeItem_ * {
         TEditShapeItem_ *item = SelectedItem();
-        if (!item || item->Element->Kind != SHAPE_KIND_LINE)
-            return nullptr;
+        if (!item || item->Element->Kind != SHAPE_KIND_LINE) return nullptr;
         auto *line = static_cast<TShapeLineElement_ *>(item->Element);
         Vertex = item->ActiveHandle;
-        if (Vertex < 0 || Vertex >= line->GetVertexCount())
-            return nullptr;
+        if (Vertex < 0 || Vertex >= line->GetVertexCount()) return nullptr;
         return item;
     };
     for (bool after : {false, true})
         connect(after ? acELInsertA : acELInsertB, &QAction::triggered, this, [this, after, vertexItem] {
             Guard([&] {
                 qint32 v = -1;
-                if (TEditShapeItem_ *item = vertexItem(v); item && item->InsertVertex(after))
-                    ShapeChanged();
+                if (TEditShapeItem_ *item = vertexItem(v); item && item->InsertVertex(after)) ShapeChanged();
             });
         });
     connect(acELDelete, &QAction::triggered, this, [this, vertexItem] {
@@ -149,34 +145,32 @@ void TEditShapeF::CreateActions()
         Guard([&] {
             qint32 v = -1;
             TEditShapeItem_ *item = vertexItem(v);
-            if (!item)
-                return;
+            if (!item) return;
             auto *line = static_cast<TShapeLineElement_ *>(item->Element);
             TShapeLineElement_::TVertex p = line->GetVertex(v);
             float x = p.X, y = p.Y;
-            if (!EditCoordinates(this, x, y, FLanguage.get(), FDataConvert.get()))
-                return;
-            if (x == p.X && y == p.Y)
-                return;
+            if (!EditCoordinates(this, x, y, FLanguage.get(), FDataConvert.get())) return;
+            if (x == p.X && y == p.Y) return;
             line->SetVertex(v, {x, y});
             line->ResetRotationCenter();
             item->RefreshHandles();
             ShapeChanged();
         });
     });
-    make(acZoomIn, "acZoomIn", QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus), &TEditShapeF::acZoomInExecute);
+    make(acZoomIn, "acZoomIn", QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus),
+         &TEditShapeF::acZoomInExecute);
     make(acZoomOut, "acZoomOut", QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus),
          &TEditShapeF::acZoomOutExecute);
-    for (QAction *a : {acEDelete, acEBringToFront, acEMoveUp, acEMoveDown, acESendToBack, acEBorder, acEFill,
-                       acEPictEdit})
+    for (QAction *a :
+         {acEDelete, acEBringToFront, acEMoveUp, acEMoveDown, acESendToBack, acEBorder, acEFill, acEPictEdit})
         a->setEnabled(false);
 
     // Pictures: the main window's for zoom, order and delete, drawn ones for the tools.
     TImageList main(16, 16);
     BuildMainImages(main);
-    const std::pair<QAction *, int> shared[] = {{acZoomIn, 13}, {acZoomOut, 14}, {acEBringToFront, 49},
-                                                {acEMoveUp, 52}, {acEMoveDown, 51}, {acESendToBack, 50},
-                                                {acEDelete, 38}};
+    const std::pair<QAction *, int> shared[]
+        = {{acZoomIn, 13},    {acZoomOut, 14},     {acEBringToFront, 49}, {acEMoveUp, 52},
+           {acEMoveDown, 51}, {acESendToBack, 50}, {acEDelete, 38}};
     for (const auto &[action, image] : shared)
         action->setIcon(main.Icon(image));
     auto tool = [](QAction *Action, const std::function<void(QPainter &)> &Draw) {
@@ -237,13 +231,11 @@ void TEditShapeF::BindPaper()
     FPaper->OnActionEnd = [this](TPaper_ *) {
         UpdateActions();
         // A mouse edit of the shown element shows its new values.
-        if (FPropObject && FPropObject != Items())
-            ShowPropertiesKeepRow();
+        if (FPropObject && FPropObject != Items()) ShowPropertiesKeepRow();
     };
     FPaper->OnStateChange = [this](TPaper_ *) { UpdateActions(); };
     FPaper->OnElementChange = [this](TPaper_ *, qint32 Index) {
-        if (Index >= 0 && Index < Items()->Count())
-            RedrawElementImage(Items()->GetItem(Index));
+        if (Index >= 0 && Index < Items()->Count()) RedrawElementImage(Items()->GetItem(Index));
     };
     FPaper->OnMouseEnter = [this](TPaper_ *) { SetScreenCursorNumber(FSavedCursor); };
     FPaper->OnMouseLeave = [this](TPaper_ *) {
@@ -260,8 +252,7 @@ void TEditShapeF::tvElementsDrawNode(int Line, const QRect &Rect)
 {
     QPainter *canvas = tvElements->Canvas();
     TNodePoint *node = tvElements->Root()->GetVisibleNode(Line);
-    if (!canvas || !node)
-        return;
+    if (!canvas || !node) return;
     const QRect line(0, Rect.top(), tvElements->viewport()->width(), Rect.height());
     canvas->save();
     canvas->fillRect(line, ColorToQColor(clWindow));
@@ -281,8 +272,7 @@ void TEditShapeF::tvElementsDrawNode(int Line, const QRect &Rect)
         const QRect box(x, line.top() + (line.height() - 9) / 2, 9, 9);
         canvas->drawRect(box.adjusted(0, 0, -1, -1));
         canvas->drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
-        if (!node->Expanded)
-            canvas->drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+        if (!node->Expanded) canvas->drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
         x += glyph + 2;
     } else {
         x = glyph + 2;
@@ -311,8 +301,7 @@ TNodePoint *TEditShapeF::BackgroundNode() const
 TNodePoint *TEditShapeF::FindElementNode(const TEditShapeItem_ *Item) const
 {
     for (int i = 0; i < tvElements->Root()->VisibleCount(); ++i)
-        if (TNodePoint *n = tvElements->Root()->GetVisibleNode(i); n && n->Data == Item)
-            return n;
+        if (TNodePoint *n = tvElements->Root()->GetVisibleNode(i); n && n->Data == Item) return n;
     return nullptr;
 }
 
@@ -333,17 +322,14 @@ void TEditShapeF::DeleteSelected()
         return;
     }
     TEditShapeItem_ *item = SelectedItem();
-    if (!item)
-        return;
-    if (TNodePoint *node = FindElementNode(item))
-        node->Delete();
+    if (!item) return;
+    if (TNodePoint *node = FindElementNode(item)) node->Delete();
     FImageIndex.remove(item);
     TShapeElement_ *element = item->Element;
     const qint32 index = Items()->IndexOf(item);
     Items()->Delete(index); // the item goes first: it refers to the element
     const qint32 at = FShape->Elements->IndexOf(element);
-    if (at >= 0)
-        FShape->Elements->Delete(at);
+    if (at >= 0) FShape->Elements->Delete(at);
     FPaper->update();
     if (TNodePoint *back = BackgroundNode()) {
         FPropObject = nullptr;
@@ -357,11 +343,9 @@ void TEditShapeF::DeleteSelected()
 void TEditShapeF::OrderAction(int Kind)
 {
     TEditShapeItem_ *item = SelectedItem();
-    if (!item)
-        return;
+    if (!item) return;
     TNodePoint *node = FindElementNode(item);
-    if (!node)
-        return;
+    if (!node) return;
     const qint32 i = Items()->IndexOf(item), n = Items()->Count();
     qint32 to = -1;
     int move = 0;
@@ -391,8 +375,7 @@ void TEditShapeF::OrderAction(int Kind)
         }
         break;
     }
-    if (to < 0)
-        return;
+    if (to < 0) return;
     node->Move(move);
     Items()->MoveItem(i, to);
     tvElements->GoToNode(node);
@@ -402,8 +385,8 @@ void TEditShapeF::OrderAction(int Kind)
 
 void TEditShapeF::UpdateActions()
 {
-    QAction *all[] = {acEDelete, acEMoveUp, acEMoveDown, acESendToBack, acEBringToFront,
-                      acEBorder, acEFill, acELineClose, acELineOpen, acEPictEdit};
+    QAction *all[] = {acEDelete, acEMoveUp, acEMoveDown,  acESendToBack, acEBringToFront,
+                      acEBorder, acEFill,   acELineClose, acELineOpen,   acEPictEdit};
     TEditShapeItem_ *item = SelectedItem();
     const qint32 state = FPaper->GetState();
     const bool idle = state == maSelect || state == maRectTool || state == maEllipseTool || state == maLineTool
@@ -436,14 +419,12 @@ void TEditShapeF::tvElementsNodeSelect()
 void TEditShapeF::TreeBeforeSetLine(int, bool &Allow)
 {
     Allow = EndPropEdit();
-    if (!Allow)
-        FPropEditor->SelectItem(FPropEditor->ItemIndex());
+    if (!Allow) FPropEditor->SelectItem(FPropEditor->ItemIndex());
 }
 
 void TEditShapeF::SetPropObject(void *Obj)
 {
-    if (FLockSelect || Obj == FPropObject)
-        return;
+    if (FLockSelect || Obj == FPropObject) return;
     FLockSelect = true;
     FPropObject = Obj;
     try {
@@ -457,12 +438,13 @@ void TEditShapeF::SetPropObject(void *Obj)
 
 void TEditShapeF::ResetRows()
 {
-    for (int *row : {&FShapeWidthRow, &FShapeHeightRow, &FBaseXRow, &FBaseYRow, &FOffsetRow, &FDistanceRow,
-                     &FPositionRow, &FBreakRow, &FAltDrawRow, &FAltColorRow, &FAltColorExRow, &FMinWidthRow,
-                     &FMinHeightRow, &FBorderKindRow, &FBorderColorRow, &FBorderColorExRow, &FBorderWidthRow,
-                     &FFillKindRow, &FFillColorRow, &FFillColorExRow, &FRectXRow, &FRectYRow, &FRectWidthRow,
-                     &FRectHeightRow, &FArcXRow, &FArcYRow, &FArcWidthRow, &FArcHeightRow, &FStartAngleRow,
-                     &FSweepAngleRow, &FEllipseClosedRow, &FLineClosedRow, &FPictureRow, &FRotateAngleRow})
+    for (int *row :
+         {&FShapeWidthRow,    &FShapeHeightRow, &FBaseXRow,       &FBaseYRow,         &FOffsetRow,      &FDistanceRow,
+          &FPositionRow,      &FBreakRow,       &FAltDrawRow,     &FAltColorRow,      &FAltColorExRow,  &FMinWidthRow,
+          &FMinHeightRow,     &FBorderKindRow,  &FBorderColorRow, &FBorderColorExRow, &FBorderWidthRow, &FFillKindRow,
+          &FFillColorRow,     &FFillColorExRow, &FRectXRow,       &FRectYRow,         &FRectWidthRow,   &FRectHeightRow,
+          &FArcXRow,          &FArcYRow,        &FArcWidthRow,    &FArcHeightRow,     &FStartAngleRow,  &FSweepAngleRow,
+          &FEllipseClosedRow, &FLineClosedRow,  &FPictureRow,     &FRotateAngleRow})
         *row = -1;
 }
 
@@ -489,24 +471,20 @@ void TEditShapeF::ShowPropertiesKeepRow()
 {
     const int row = FPropEditor->ItemIndex();
     ShowProperties();
-    if (row >= 0 && row < FPropEditor->Items().Count())
-        FPropEditor->SetItemIndex(row);
+    if (row >= 0 && row < FPropEditor->Items().Count()) FPropEditor->SetItemIndex(row);
 }
 
 QString TEditShapeF::GetObjectCaption() const
 {
-    if (!FPropObject)
-        return Text(QStringLiteral("caSLPoEditNone"));
-    if (FPropObject == Items())
-        return Text(QStringLiteral("caSymLibShapeElements"));
+    if (!FPropObject) return Text(QStringLiteral("caSLPoEditNone"));
+    if (FPropObject == Items()) return Text(QStringLiteral("caSymLibShapeElements"));
     return Text(static_cast<TEditShapeItem_ *>(FPropObject)->GetKindKey());
 }
 
 void TEditShapeF::RedrawElementImage(TEditShapeItem_ *Item)
 {
     auto it = FImageIndex.find(Item);
-    if (it != FImageIndex.end())
-        AddShapeElementImage(*Item->Element, FTreeColor, imTree, it.value());
+    if (it != FImageIndex.end()) AddShapeElementImage(*Item->Element, FTreeColor, imTree, it.value());
     tvElements->update();
     tvElements->viewport()->update();
 }
@@ -522,8 +500,7 @@ void TEditShapeF::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
     QWidget *focus = QApplication::focusWidget();
     if (Key == Qt::Key_Delete && (focus == FPaper)) {
-        if (acEDelete->isEnabled())
-            acEDelete->trigger();
+        if (acEDelete->isEnabled()) acEDelete->trigger();
         return;
     }
     FPaper->HandleKey(Key, Shift);
@@ -542,8 +519,7 @@ bool TEditShapeF::eventFilter(QObject *Watched, QEvent *Event)
             // Typing into the grid's editor and the view combos stays there.
             const bool editing = FPropEditor->isAncestorOf(w) || qobject_cast<QComboBox *>(w)
                 || (w->parentWidget() && qobject_cast<QComboBox *>(w->parentWidget()));
-            if (!editing && !tbObjectPopup->isVisible())
-                Guard([&] { FormKeyDown(key->key(), key->modifiers()); });
+            if (!editing && !tbObjectPopup->isVisible()) Guard([&] { FormKeyDown(key->key(), key->modifiers()); });
         }
     }
     return TFormEx::eventFilter(Watched, Event);
@@ -564,8 +540,7 @@ void TEditShapeF::ContextMenu(int X, int Y, qint32 Kind)
     } else if (Kind == 256) {
         TEditShapeItem_ *item = SelectedItem();
         auto *line = item ? dynamic_cast<TShapeLineElement_ *>(item->Element) : nullptr;
-        if (!line || line->Kind != SHAPE_KIND_LINE)
-            return;
+        if (!line || line->Kind != SHAPE_KIND_LINE) return;
         tbLLineClose->setVisible(acELineClose->isEnabled());
         tbLLineOpen->setVisible(acELineOpen->isEnabled());
         const qint32 n = line->GetVertexCount(), v = item->ActiveHandle;
@@ -580,8 +555,7 @@ void TEditShapeF::TBXToolPalette1CellClick(int Col, int Row)
 {
     const float fx[3] = {0, FShape->Width / 2, FShape->Width};
     const float fy[3] = {0, FShape->Height / 2, FShape->Height};
-    if (Col < 0 || Col > 2 || Row < 0 || Row > 2)
-        return;
+    if (Col < 0 || Col > 2 || Row < 0 || Row > 2) return;
     FShape->BaseX = fx[Col];
     FShape->BaseY = fy[Row];
     ShowProperties();

@@ -18,13 +18,22 @@
 
 namespace {
 
-QString Num(double Value) { return PropNumberText(Value, 10, 3); }
-QString YesNo(IMRLanguageManager *L) { return PropChoices(L, {QStringLiteral("txTrue"), QStringLiteral("txFalse")}); }
+QString Num(double Value)
+{
+    return PropNumberText(Value, 10, 3);
+}
+QString YesNo(IMRLanguageManager *L)
+{
+    return PropChoices(L, {QStringLiteral("txTrue"), QStringLiteral("txFalse")});
+}
 bool IsTrueText(IMRLanguageManager *L, const QString &Text)
 {
     return Text.compare(PropText(L, QStringLiteral("txTrue")), Qt::CaseInsensitive) == 0;
 }
-bool FitsFloat(double Value) { return std::fabs(Value) <= double(std::numeric_limits<float>::max()); }
+bool FitsFloat(double Value)
+{
+    return std::fabs(Value) <= double(std::numeric_limits<float>::max());
+}
 
 // Position and break choices as the main window's line-layer rows offer them.
 QStringList PositionKeys()
@@ -41,7 +50,7 @@ QStringList BreakKeys()
 TBorderSolidLineDef_ *SolidBorder(TShapeElement_ *E)
 {
     return E->Border && E->Border->Kind == BORDER_KIND_SOLIDLINE ? dynamic_cast<TBorderSolidLineDef_ *>(E->Border.get())
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 TFillSolidDef_ *SolidFill(TShapeElement_ *E)
 {
@@ -84,14 +93,13 @@ bool TEditShapeF::CheckInteger(const QString &Value, qint32 &Result)
         // A hexadecimal text beyond 32 bits is refused, never read as a cut-off value.
         const QString s = Value.trimmed();
         const int prefix = s.startsWith(QLatin1Char('#')) || s.startsWith(QLatin1Char('$')) ? 1
-            : s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)                       ? 2
-                                                                                           : 0;
+            : s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)                        ? 2
+                                                                                            : 0;
         if (prefix > 0) {
             QString digits = s.mid(prefix);
             while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
                 digits.remove(0, 1);
-            if (digits.size() > 8)
-                throw EConvertError(Value);
+            if (digits.size() > 8) throw EConvertError(Value);
         }
         Result = TextToInt(Value);
         return true;
@@ -123,8 +131,7 @@ void TEditShapeF::ShowShapeProperties()
         = rows.AddValueItem(Text(QStringLiteral("caSymLibShapeHeight")), Num(s->Height), false, false, 0, -1);
     FBaseXRow = rows.AddValueItem(Text(QStringLiteral("caSLPoEditBasePointH")), Num(s->BaseX), false, false, 0, -1);
     FBaseYRow = rows.AddValueItem(Text(QStringLiteral("caSLPoEditBasePointV")), Num(s->BaseY), false, false, 0, -1);
-    if (FPointShape)
-        return;
+    if (FPointShape) return;
     FOffsetRow = rows.AddValueItem(Text(QStringLiteral("caSymLibShapeOffset")), Num(s->Offset), false, false, 0, -1);
     FDistanceRow
         = rows.AddValueItem(Text(QStringLiteral("caSymLibShapeDistance")), Num(s->Distance), false, false, 0, -1);
@@ -154,10 +161,8 @@ void TEditShapeF::AddRotateRows(TEditShapeItem_ *Item)
 void TEditShapeF::ShowElementProperties(TEditShapeItem_ *Item)
 {
     const qint32 index = Items()->IndexOf(Item);
-    if (index < 0)
-        return;
-    if (Items()->FirstSelected() != index || !Item->Selected)
-        Items()->Select(index);
+    if (index < 0) return;
+    if (Items()->FirstSelected() != index || !Item->Selected) Items()->Select(index);
     TPropertyList &rows = FPropEditor->Items();
     IMRLanguageManager *L = FLanguage.get();
     TShapeElement_ *e = Item->Element;
@@ -223,9 +228,9 @@ void TEditShapeF::ShowElementProperties(TEditShapeItem_ *Item)
         FArcHeightRow = value("caSymLibShapeHeight", a->Height);
         if (e->Kind == SHAPE_KIND_ELLIPSE) {
             rows.AddHeader(Text(QStringLiteral("caSymLibShapeElementEllipsePie")));
-            FEllipseClosedRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapeElementEllipseNotClosed")),
-                                                 YesNo(L), static_cast<TShapeEllipseElement_ *>(e)->Closed ? 0 : 1,
-                                                 false, false, 0, -1);
+            FEllipseClosedRow
+                = rows.AddListItem(Text(QStringLiteral("caSymLibShapeElementEllipseNotClosed")), YesNo(L),
+                                   static_cast<TShapeEllipseElement_ *>(e)->Closed ? 0 : 1, false, false, 0, -1);
         } else {
             rows.AddHeader(Text(QStringLiteral("caSymLibShapeElementArcAngle")));
         }
@@ -245,8 +250,7 @@ void TEditShapeF::ShowElementProperties(TEditShapeItem_ *Item)
 void TEditShapeF::PropValueChange(int Index, const QString &, QString &NewText, bool &Accept)
 {
     FValueRejected = false;
-    if (!FPropObject)
-        return;
+    if (!FPropObject) return;
     if (FPropObject == Items())
         ShapeValueChange(Index, NewText, Accept);
     else
@@ -261,8 +265,7 @@ void TEditShapeF::ShapeValueChange(int Index, QString &NewText, bool &Accept)
     auto number = [&](float &Field, int Check) {
         // Check: 0 none, 1 at least 0, 2 above 0.
         double v = 0;
-        if (!CheckNumber(typed, v))
-            return RefuseValue(Index, Accept), false;
+        if (!CheckNumber(typed, v)) return RefuseValue(Index, Accept), false;
         if ((Check == 1 && v < 0) || (Check == 2 && v <= 0)) {
             ShowValueError(QStringLiteral("msBadNonNegativeNumberValue"), typed);
             return RefuseValue(Index, Accept), false;
@@ -272,37 +275,29 @@ void TEditShapeF::ShapeValueChange(int Index, QString &NewText, bool &Accept)
         return true;
     };
     if (Index == FShapeWidthRow) {
-        if (number(s->Width, 1))
-            ShapeChanged();
+        if (number(s->Width, 1)) ShapeChanged();
     } else if (Index == FShapeHeightRow) {
-        if (number(s->Height, 1))
-            ShapeChanged();
+        if (number(s->Height, 1)) ShapeChanged();
     } else if (Index == FBaseXRow) {
-        if (number(s->BaseX, 0))
-            ShapeChanged();
+        if (number(s->BaseX, 0)) ShapeChanged();
     } else if (Index == FBaseYRow) {
-        if (number(s->BaseY, 0))
-            ShapeChanged();
+        if (number(s->BaseY, 0)) ShapeChanged();
     } else if (Index == FOffsetRow) {
         number(s->Offset, 0);
     } else if (Index == FDistanceRow) {
-        if (number(s->Distance, 2))
-            ShapeChanged();
+        if (number(s->Distance, 2)) ShapeChanged();
     } else if (Index == FPositionRow) {
         const int k = PropMatchChoice(L, PositionKeys(), typed);
-        if (k >= 0)
-            s->Position = k;
+        if (k >= 0) s->Position = k;
     } else if (Index == FBreakRow) {
         const int k = PropMatchChoice(L, BreakKeys(), typed);
-        if (k >= 0)
-            s->Break = k;
+        if (k >= 0) s->Break = k;
     } else if (Index == FAltDrawRow) {
         s->AltDraw = IsTrueText(L, typed);
         ShapeChanged();
     } else if (Index == FAltColorRow) {
         qint32 v = 0;
-        if (!CheckInteger(typed, v))
-            return RefuseValue(Index, Accept);
+        if (!CheckInteger(typed, v)) return RefuseValue(Index, Accept);
         s->AltColor = quint32(v);
         NewText = PropColorText(s->AltColor);
         if (TPropertyItem *row = FPropEditor->Items().GetItem(Index))
@@ -312,8 +307,7 @@ void TEditShapeF::ShapeValueChange(int Index, QString &NewText, bool &Accept)
         s->AltColorEx = quint32(ColorFlagFromText(L, typed));
     } else if (Index == FMinWidthRow || Index == FMinHeightRow) {
         qint32 v = 0;
-        if (!CheckInteger(typed, v))
-            return RefuseValue(Index, Accept);
+        if (!CheckInteger(typed, v)) return RefuseValue(Index, Accept);
         if (v <= 0) {
             ShowValueError(QStringLiteral("msBadNonNegativeNumberValue"), typed);
             return RefuseValue(Index, Accept);
@@ -331,15 +325,13 @@ void TEditShapeF::ElementValueChange(TEditShapeItem_ *Item, int Index, QString &
     const QString typed = NewText;
     auto number = [&](float &Field, bool NonNegative, bool ResetCentre) {
         double v = 0;
-        if (!CheckNumber(typed, v))
-            return RefuseValue(Index, Accept), false;
+        if (!CheckNumber(typed, v)) return RefuseValue(Index, Accept), false;
         if (NonNegative && v < 0) {
             ShowValueError(QStringLiteral("msBadNonNegativeNumberValue"), typed);
             return RefuseValue(Index, Accept), false;
         }
         Field = float(v);
-        if (ResetCentre)
-            e->ResetRotationCenter();
+        if (ResetCentre) e->ResetRotationCenter();
         NewText = PropNumberText(v, 15, 3);
         Item->RefreshHandles();
         ShapeChanged();
@@ -348,10 +340,8 @@ void TEditShapeF::ElementValueChange(TEditShapeItem_ *Item, int Index, QString &
     };
     auto colorRow = [&](quint32 *Field) {
         qint32 v = 0;
-        if (!CheckInteger(typed, v))
-            return RefuseValue(Index, Accept);
-        if (!Field)
-            return;
+        if (!CheckInteger(typed, v)) return RefuseValue(Index, Accept);
+        if (!Field) return;
         *Field = quint32(v);
         NewText = PropColorText(*Field);
         if (TPropertyItem *row = FPropEditor->Items().GetItem(Index))
@@ -363,28 +353,18 @@ void TEditShapeF::ElementValueChange(TEditShapeItem_ *Item, int Index, QString &
     // The rows of the element's kind.
     if (e->Kind == SHAPE_KIND_RECT || e->Kind == SHAPE_KIND_PICTURE) {
         auto *r = static_cast<TShapeRectElement_ *>(e);
-        if (Index == FRectXRow)
-            return void(number(r->X, false, true));
-        if (Index == FRectYRow)
-            return void(number(r->Y, false, true));
-        if (Index == FRectWidthRow)
-            return void(number(r->Width, true, true));
-        if (Index == FRectHeightRow)
-            return void(number(r->Height, true, true));
+        if (Index == FRectXRow) return void(number(r->X, false, true));
+        if (Index == FRectYRow) return void(number(r->Y, false, true));
+        if (Index == FRectWidthRow) return void(number(r->Width, true, true));
+        if (Index == FRectHeightRow) return void(number(r->Height, true, true));
     } else if (e->Kind == SHAPE_KIND_ELLIPSE || e->Kind == SHAPE_KIND_ARC) {
         auto *a = static_cast<TShapeSectorElement_ *>(e);
-        if (Index == FArcXRow)
-            return void(number(a->X, false, true));
-        if (Index == FArcYRow)
-            return void(number(a->Y, false, true));
-        if (Index == FArcWidthRow)
-            return void(number(a->Width, true, true));
-        if (Index == FArcHeightRow)
-            return void(number(a->Height, true, true));
-        if (Index == FStartAngleRow)
-            return void(number(a->StartAngle, false, false));
-        if (Index == FSweepAngleRow)
-            return void(number(a->SweepAngle, false, false));
+        if (Index == FArcXRow) return void(number(a->X, false, true));
+        if (Index == FArcYRow) return void(number(a->Y, false, true));
+        if (Index == FArcWidthRow) return void(number(a->Width, true, true));
+        if (Index == FArcHeightRow) return void(number(a->Height, true, true));
+        if (Index == FStartAngleRow) return void(number(a->StartAngle, false, false));
+        if (Index == FSweepAngleRow) return void(number(a->SweepAngle, false, false));
         if (e->Kind == SHAPE_KIND_ELLIPSE && Index == FEllipseClosedRow) {
             static_cast<TShapeEllipseElement_ *>(e)->Closed = IsTrueText(L, typed);
             RedrawElementImage(Item);
@@ -399,8 +379,7 @@ void TEditShapeF::ElementValueChange(TEditShapeItem_ *Item, int Index, QString &
     // The rows of every kind.
     if (Index == FRotateAngleRow && e->Kind != SHAPE_KIND_LINE) {
         double v = 0;
-        if (!CheckNumber(typed, v))
-            return RefuseValue(Index, Accept);
+        if (!CheckNumber(typed, v)) return RefuseValue(Index, Accept);
         e->ResetRotationCenter();
         e->RotateAngle = float(v);
         NewText = PropNumberText(v, 15, 3);
@@ -409,14 +388,12 @@ void TEditShapeF::ElementValueChange(TEditShapeItem_ *Item, int Index, QString &
         RedrawElementImage(Item);
     } else if (Index == FBorderWidthRow) {
         double v = 0;
-        if (!CheckNumber(typed, v))
-            return RefuseValue(Index, Accept);
+        if (!CheckNumber(typed, v)) return RefuseValue(Index, Accept);
         if (v < 0) {
             ShowValueError(QStringLiteral("msBadNonNegativeNumberValue"), typed);
             return RefuseValue(Index, Accept);
         }
-        if (TBorderSolidLineDef_ *b = SolidBorder(e))
-            b->Width = float(v);
+        if (TBorderSolidLineDef_ *b = SolidBorder(e)) b->Width = float(v);
         NewText = PropNumberText(v, 15, 3);
         ShapeChanged();
         RedrawElementImage(Item);
@@ -424,14 +401,12 @@ void TEditShapeF::ElementValueChange(TEditShapeItem_ *Item, int Index, QString &
         TBorderSolidLineDef_ *b = SolidBorder(e);
         colorRow(b ? &b->Color : nullptr);
     } else if (Index == FBorderColorExRow && e->Border) {
-        if (TBorderSolidLineDef_ *b = SolidBorder(e))
-            b->ColorEx = quint32(ColorFlagFromText(L, typed));
+        if (TBorderSolidLineDef_ *b = SolidBorder(e)) b->ColorEx = quint32(ColorFlagFromText(L, typed));
     } else if (Index == FFillColorRow && e->Kind != SHAPE_KIND_ARC && e->Fill) {
         TFillSolidDef_ *f = SolidFill(e);
         colorRow(f ? &f->Color : nullptr);
     } else if (Index == FFillColorExRow && e->Kind != SHAPE_KIND_ARC && e->Fill) {
-        if (TFillSolidDef_ *f = SolidFill(e))
-            f->ColorEx = quint32(ColorFlagFromText(L, typed));
+        if (TFillSolidDef_ *f = SolidFill(e)) f->ColorEx = quint32(ColorFlagFromText(L, typed));
     }
 }
 
@@ -440,8 +415,7 @@ void TEditShapeF::ElementValueChange(TEditShapeItem_ *Item, int Index, QString &
 
 void TEditShapeF::PropButtonClick(int Index)
 {
-    if (!FPropObject)
-        return;
+    if (!FPropObject) return;
     if (FPropObject == Items())
         ShapeButtonClick(Index);
     else
@@ -450,11 +424,9 @@ void TEditShapeF::PropButtonClick(int Index)
 
 void TEditShapeF::ShapeButtonClick(int Index)
 {
-    if (Index != FAltColorRow)
-        return;
+    if (Index != FAltColorRow) return;
     quint32 color = FShape->AltColor;
-    if (!EditARGBColor(this, color, FLanguage.get(), 0))
-        return;
+    if (!EditARGBColor(this, color, FLanguage.get(), 0)) return;
     FShape->AltColor = color;
     if (TPropertyValueItem *row = FPropEditor->Items().GetValueItem(Index)) {
         row->ImageIndex = AddColorImage(color, FPropEditor->Images());
@@ -476,8 +448,7 @@ void TEditShapeF::ElementButtonClick(TEditShapeItem_ *Item, int Index)
     };
     auto colorButton = [&](quint32 &Field) {
         quint32 color = Field;
-        if (!EditARGBColor(this, color, FLanguage.get(), 0))
-            return;
+        if (!EditARGBColor(this, color, FLanguage.get(), 0)) return;
         Field = color;
         if (TPropertyValueItem *row = FPropEditor->Items().GetValueItem(Index)) {
             row->ImageIndex = AddColorImage(color, FPropEditor->Images());
@@ -490,8 +461,7 @@ void TEditShapeF::ElementButtonClick(TEditShapeItem_ *Item, int Index)
     };
     if (Index == FPictureRow && e->Kind == SHAPE_KIND_PICTURE) {
         auto *p = static_cast<TShapePictureElement_ *>(e);
-        if (!EditShapePicture(this, FLanguage.get(), p))
-            return;
+        if (!EditShapePicture(this, FLanguage.get(), p)) return;
         if (TPropertyValueItem *row = FPropEditor->Items().GetValueItem(Index))
             row->SetValue(PictureRowText(FLanguage.get(), p->ImageKind, p->Data->Length() > 0));
         FPropEditor->SelectItem(FPropEditor->ItemIndex());
@@ -499,16 +469,12 @@ void TEditShapeF::ElementButtonClick(TEditShapeItem_ *Item, int Index)
         RedrawElementImage(Item);
         ShapeChanged();
     } else if (Index == FBorderKindRow) {
-        if (EditBorder(this, e, FLanguage.get(), ppu, FDataConvert.get()))
-            afterDialog();
+        if (EditBorder(this, e, FLanguage.get(), ppu, FDataConvert.get())) afterDialog();
     } else if (Index == FFillKindRow) {
-        if (EditFill(this, e, FLanguage.get(), ppu, FDataConvert.get()))
-            afterDialog();
+        if (EditFill(this, e, FLanguage.get(), ppu, FDataConvert.get())) afterDialog();
     } else if (Index == FBorderColorRow) {
-        if (TBorderSolidLineDef_ *b = SolidBorder(e))
-            colorButton(b->Color);
+        if (TBorderSolidLineDef_ *b = SolidBorder(e)) colorButton(b->Color);
     } else if (Index == FFillColorRow) {
-        if (TFillSolidDef_ *f = SolidFill(e))
-            colorButton(f->Color);
+        if (TFillSolidDef_ *f = SolidFill(e)) colorButton(f->Color);
     }
 }

@@ -16,8 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -50,7 +50,10 @@ TShapeLineElement_ *AddLine(TShapeDef_ &Shape, int Vertices, bool Closed)
     return l;
 }
 
-TEditShapeF &Form(QDialog &D) { return static_cast<TEditShapeF &>(D); }
+TEditShapeF &Form(QDialog &D)
+{
+    return static_cast<TEditShapeF &>(D);
+}
 
 // Types Text into the row's editor and commits it.
 bool EditRow(TEditShapeF &F, int Row, const QString &Text)
@@ -60,9 +63,15 @@ bool EditRow(TEditShapeF &F, int Row, const QString &Text)
     return F.FPropEditor->EndEdit(true);
 }
 
-void ShowItem(TEditShapeF &F, int Index) { F.SetPropObject(F.Items()->GetItem(Index)); }
+void ShowItem(TEditShapeF &F, int Index)
+{
+    F.SetPropObject(F.Items()->GetItem(Index));
+}
 
-QString Num0(double V) { return PropNumberText(V, 10, 0); }
+QString Num0(double V)
+{
+    return PropNumberText(V, 10, 0);
+}
 
 } // namespace
 
@@ -346,8 +355,8 @@ TEST(EditShapeWindow, KeysReachThePaperExceptWhileTypingIntoTheGrid)
         auto *line = static_cast<TShapeLineElement_ *>(f.FShape->Elements->GetElement(0));
         // "c" typed into a value stays in the editor.
         f.FPropEditor->SelectItem(f.FLineClosedRow);
-        QWidget *editor = f.FPropEditor->Editor()->focusProxy() ? f.FPropEditor->Editor()->focusProxy()
-                                                                 : f.FPropEditor->Editor();
+        QWidget *editor
+            = f.FPropEditor->Editor()->focusProxy() ? f.FPropEditor->Editor()->focusProxy() : f.FPropEditor->Editor();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
         QApplication::sendEvent(editor, &press);
         EXPECT_FALSE(line->Closed);
