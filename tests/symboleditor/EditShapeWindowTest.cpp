@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,6 +223,8 @@ TEST(EditShapeWindow, RowsCheckAndStoreTheirValues)
         EXPECT_EQ(f.FShape->Position, 2);
         for (const char *bad : {"abc", "+-", "1e400"})
             EXPECT_FALSE(EditRow(f, f.FShapeWidthRow, bad)) << bad;
+        for (const char *bad : {"x", "-5", "99999999999", "#1FFFFFFFF"})
+            EXPECT_FALSE(EditRow(f, f.FMinHeightRow, bad)) << bad;
         f.FPropEditor->EndEdit(false);
         f.FValueRejected = false;
 
@@ -252,7 +255,9 @@ TEST(EditShapeWindow, RowsCheckAndStoreTheirValues)
         EXPECT_GE(f.FLineClosedRow, 0);
         click(d, "btCancel");
     });
-    EditShapeDef(nullptr, &shape, 0, 100, 1000, EnglishTexts(), false);
+    EXPECT_FALSE(EditShapeDef(nullptr, &shape, 0, 100, 1000, EnglishTexts(), false));
+    EXPECT_FLOAT_EQ(shape.Distance, 5.f); // Cancel keeps the caller's values
+    EXPECT_FLOAT_EQ(static_cast<TShapeRectElement_ *>(shape.Elements->GetElement(0))->Width, 2.f);
     const QStringList texts = [&] {
         QStringList t;
         for (const TMessageCall &m : script.messages())
@@ -373,4 +378,34 @@ TEST(EditShapeWindow, KeysReachThePaperExceptWhileTypingIntoTheGrid)
         click(d, "btCancel");
     });
     EditShapeDef(nullptr, &shape, 0, 100, 1000, EnglishTexts(), false);
+}
+
+TEST(EditShapeWindow, DrawingARectangleAddsItsTreeLineAndShowsItsRows)
+{
+    TShapeDef_ shape;
+    shape.Width = 20;
+    shape.Height = 20;
+    ModalScript script([](QDialog &d) {
+        TEditShapeF &f = Form(d);
+        f.acERect->trigger();
+        auto mouse = [&](QEvent::Type Type, QPoint P, Qt::MouseButtons Buttons) {
+            QMouseEvent e(Type, P, f.FPaper->mapToGlobal(P), Qt::LeftButton, Buttons, Qt::NoModifier);
+            QApplication::sendEvent(f.FPaper, &e);
+        };
+        const QPoint a(f.FPaper->Margin() + 10, f.FPaper->Margin() + 10), b = a + QPoint(60, 40);
+        mouse(QEvent::MouseButtonPress, a, Qt::LeftButton);
+        mouse(QEvent::MouseMove, a + QPoint(20, 20), Qt::LeftButton);
+        mouse(QEvent::MouseMove, b, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, b, Qt::NoButton);
+        ASSERT_EQ(f.FShape->Elements->Count(), 1);
+        TEditShapeItem_ *item = f.Items()->GetItem(0);
+        EXPECT_EQ(f.tvElements->GetFocusedNode()->Data, item);
+        EXPECT_EQ(f.FPropObject, static_cast<void *>(item));
+        EXPECT_GE(f.FRectWidthRow, 0);
+        EXPECT_TRUE(f.acEDelete->isEnabled());
+        click(d, "btOK");
+    });
+    ASSERT_TRUE(EditShapeDef(nullptr, &shape, 0, 100, 1000, EnglishTexts(), true));
+    ASSERT_EQ(shape.Elements->Count(), 1);
+    EXPECT_EQ(shape.Elements->GetElement(0)->Kind, SHAPE_KIND_RECT);
 }
