@@ -88,8 +88,11 @@ void TMainF::ConnectCellPages()
         Box->setProperty(PropAccepted, Box->currentText());
         connect(Box->lineEdit(), &QLineEdit::returnPressed, this,
                 [this, Box, Which]() { Guarded([this, Box, Which]() { ComboAcceptText(Box, Which); }); });
-        connect(Box, &QComboBox::activated, this,
-                [this, Box, Which](int) { Guarded([this, Box, Which]() { ComboItemClick(Box, Which); }); });
+        // A picked item; the combo also reports one when it loses the focus, for a text it completed to an item.
+        connect(Box, &QComboBox::activated, this, [this, Box, Which](int Index) {
+            if (Box->itemText(Index) == Box->currentText())
+                Guarded([this, Box, Which]() { ComboItemClick(Box, Which); });
+        });
     };
     combo(teZoom, vZoom);
     combo(teScale, vScale);
@@ -224,7 +227,7 @@ void TMainF::teRelScaleItemClick(QObject *) { ComboItemClick(teRelScale, vRelSca
 
 void TMainF::SetViewScales(qint32 Zoom, qint32 Scale, qint32 RelScale)
 {
-    if (FPropObject.IsNull())
+    if (FPropObject.IsNull() || !FEditItems || FClosed)
         return;
     TSymbolCell_ *cell = FPropObject.Cell();
     if (!cell)
