@@ -431,7 +431,7 @@ private:
     void StepZoom(bool In);
     bool ApplyScaleField(QLineEdit *Field, TSymbolCell_ *Cell, bool Max, bool Apply);
     void SizeTypeChosen(bool Line);
-    void SetSizeTypeView(bool Line, qint32 SizeType);
+    void SetSizeTypeView(bool Line, qint32 SizeType, bool Buttons = true);
     void PaintLayeredCell(bool Line);
     void ShowLayeredCellTab(bool Line);
     void DrawLayerImage(TSymbolLayer_ *Layer, TLayerEditTab_ *Tab, bool Line);

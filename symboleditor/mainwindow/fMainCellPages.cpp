@@ -353,13 +353,12 @@ void TMainF::ShowPointCellTab()
     auto *cell = dynamic_cast<TPointCell_ *>(FPropObject.Cell());
     if (!cell || FEditItems->IndexOfCell(cell) < 0)
         return;
-    SetSizeTypeView(true, cell->SizeType);
-    // The point page has no buttons: the line page's were set only for the view items; they are set again when
-    // a line page is filled.
+    // The point page has no size type buttons: only the view items follow the size type.
+    SetSizeTypeView(true, cell->SizeType, false);
     PaintPointCell();
 }
 
-void TMainF::SetSizeTypeView(bool Line, qint32 SizeType)
+void TMainF::SetSizeTypeView(bool Line, qint32 SizeType, bool Buttons)
 {
     if (SizeType < 0 || SizeType > 2)
         return;
@@ -368,6 +367,8 @@ void TMainF::SetSizeTypeView(bool Line, qint32 SizeType)
     const bool shown[] = {zoom, zoom, scale, scale, rel, rel};
     for (int i = 0; i < FZoomItems.size() && i < 6; ++i)
         FZoomItems.at(i)->setVisible(shown[i]);
+    if (!Buttons)
+        return;
     QRadioButton *buttons[] = {Line ? rbLSizeType0 : rbASizeType0, Line ? rbLSizeType1 : rbASizeType1,
                                Line ? rbLSizeType2 : rbASizeType2};
     const bool blocked = buttons[SizeType]->blockSignals(true);

@@ -312,6 +312,10 @@ TEST_F(CellTabs, ScaleFieldsApplyOnEnterAndRevertOnEscape)
         Key(Form->eLMinScale, "abc", Qt::Key_Return);
         EXPECT_EQ(script.messages().size(), 3); // once more for the close above, then the integer message
         EXPECT_EQ(script.messages().at(2).Text, FormatMessage(RealText("msBadIntegerValue"), {QStringLiteral("abc")}));
+        // A number beyond 32 bits is refused, never stored cut off.
+        Key(Form->eLMinScale, "99999999999", Qt::Key_Return);
+        EXPECT_EQ(script.messages().size(), 4);
+        EXPECT_EQ(cell->MinScale, 1000);
     }
     Key(Form->eLMinScale, QString(), Qt::Key_Escape);
     EXPECT_EQ(Form->eLMinScale->text(), "1,000");
