@@ -14,6 +14,7 @@
 #include "symboleditor/mainwindow/uGLRConst.h"
 #include "symboleditor/mainwindow/uGLRImages.h"
 #include "symboleditor/mainwindow/uOptions.h"
+#include "symboleditor/dialogs/uDialogTools.h"
 #include "symboleditor/shapeeditor/uPropEditor.h"
 #include "symbolmodel/uSymObjects8Library.h"
 
@@ -27,6 +28,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -236,6 +239,36 @@ void TMainF::CreateActions()
     bind(acSortUpSymbol, &TMainF::acSortUpSymbolExecute);
     bind(acSortDownSymbol, &TMainF::acSortDownSymbolExecute);
     bind(acOptions, &TMainF::acOptionsExecute);
+    bind(acCellNew, &TMainF::acCellNewExecute);
+    bind(acCellDuplicate, &TMainF::acCellDuplicateExecute);
+    bind(acCellDelete, &TMainF::acCellDeleteExecute);
+    bind(acCellSetDefault, &TMainF::acCellSetDefaultExecute);
+    bind(acCellSetDraft, &TMainF::acCellSetDraftExecute);
+    bind(acCellEdit, &TMainF::acCellEditExecute);
+    bind(acCellCloseEdit, &TMainF::acCellCloseEditExecute);
+    bind(acZoomIn, &TMainF::acZoomInExecute);
+    bind(acZoomOut, &TMainF::acZoomOutExecute);
+    bind(acLayerNew, &TMainF::acLayerNewExecute);
+    bind(acLayerDup, &TMainF::acLayerDupExecute);
+    bind(acLayerDel, &TMainF::acLayerDelExecute);
+    bind(acBringToFront, &TMainF::acBringToFrontExecute);
+    bind(acMoveUp, &TMainF::acMoveUpExecute);
+    bind(acMoveDown, &TMainF::acMoveDownExecute);
+    bind(acSendToBack, &TMainF::acSendToBackExecute);
+    bind(acALayerSolid, &TMainF::acALayerSolidExecute);
+    bind(acALayerHatch, &TMainF::acALayerHatchExecute);
+    bind(acALayerTexture, &TMainF::acALayerTextureExecute);
+    bind(acALayerSolidL, &TMainF::acALayerSolidLExecute);
+    bind(acALayerDashL, &TMainF::acALayerDashLExecute);
+    bind(acLLayerSolid, &TMainF::acLLayerSolidExecute);
+    bind(acLLayerDash, &TMainF::acLLayerDashExecute);
+    bind(acLLayerSolidMulti, &TMainF::acLLayerSolidMultiExecute);
+    bind(acLLayerDashMulti, &TMainF::acLLayerDashMultiExecute);
+    bind(acLLayerHatch, &TMainF::acLLayerHatchExecute);
+    bind(acLLayerHatchDash, &TMainF::acLLayerHatchDashExecute);
+    bind(acLLayerHatchMulti, &TMainF::acLLayerHatchMultiExecute);
+    bind(acLLayerHatchDashMulti, &TMainF::acLLayerHatchDashMultiExecute);
+    bind(acLLayerElements, &TMainF::acLLayerElementsExecute);
 }
 
 void TMainF::CreateMenusAndToolbars()
@@ -428,8 +461,8 @@ void TMainF::CreatePages()
     sbCloseTab->setEnabled(false);
     headerLayout->addWidget(sbMoreTab);
     headerLayout->addWidget(sbCloseTab);
-    connect(sbMoreTab, &QToolButton::clicked, this,
-            [this]() { pmMoreTabs->popup(sbMoreTab->mapToGlobal(QPoint(0, sbMoreTab->height()))); });
+    connect(sbMoreTab, &QToolButton::clicked, this, [this]() { Guarded([this]() { sbMoreTabClick(); }); });
+    connect(sbCloseTab, &QToolButton::clicked, this, [this]() { Guarded([this]() { sbCloseTabClick(); }); });
     layout->addWidget(paHeader);
 
     pgLib = new QStackedWidget(central);
@@ -465,7 +498,7 @@ void TMainF::CreatePages()
     tsEditPoint = page("tsEditPoint");
     {
         auto *l = new QHBoxLayout(tsEditPoint);
-        pbPointC = new QWidget(tsEditPoint);
+        pbPointC = new TPaintBox(tsEditPoint);
         pbPointC->setObjectName(QStringLiteral("pbPointC"));
         pbPointC->setAutoFillBackground(true);
         l->addWidget(pbPointC, 1);
@@ -495,7 +528,9 @@ void TMainF::CreatePages()
                                  const char *const *RadioNames, const char *Scale, const char *MinScale,
                                  const char *MaxScale, QLabel *&CellLabel, QLabel *&SizeLabel, QLabel *&ScaleLabel,
                                  QLabel *&MinLabel, QLabel *&MaxLabel, QHeaderView *&Header, const char *HeaderName,
-                                 int Sections, TUniTreeView *&Tree, const char *TreeName) {
+                                 int Sections, TUniTreeView *&Tree, const char *TreeName, QLineEdit *&MinEdit,
+                                 const char *MinEditName, QLineEdit *&MaxEdit, const char *MaxEditName,
+                                 QSplitter *&Split, const char *SplitName, TPaintBox *&Box, const char *BoxName) {
         auto *l = new QVBoxLayout(Page);
         auto *values = new QGridLayout;
         CellLabel = NewLabel(Page, Cell);
@@ -511,13 +546,34 @@ void TMainF::CreatePages()
             values->addWidget(Radios[i], 1, i + 1);
         }
         values->addWidget(ScaleLabel, 2, 0);
-        values->addWidget(MinLabel, 2, 1);
-        values->addWidget(MaxLabel, 2, 2);
+        values->addWidget(MinLabel, 3, 0);
+        MinEdit = new QLineEdit(Page);
+        MinEdit->setObjectName(QLatin1String(MinEditName));
+        values->addWidget(MinEdit, 3, 1);
+        values->addWidget(MaxLabel, 3, 2);
+        MaxEdit = new QLineEdit(Page);
+        MaxEdit->setObjectName(QLatin1String(MaxEditName));
+        values->addWidget(MaxEdit, 3, 3);
+        values->setColumnStretch(4, 1);
         l->addLayout(values);
-        Header = NewHeader(Page, HeaderName, Sections);
-        Tree = NewTree(Page, TreeName);
-        l->addWidget(Header);
-        l->addWidget(Tree, 1);
+        Split = new QSplitter(Qt::Vertical, Page);
+        Split->setObjectName(QLatin1String(SplitName));
+        auto *listBox = new QWidget(Split);
+        auto *listLayout = new QVBoxLayout(listBox);
+        listLayout->setContentsMargins(0, 0, 0, 0);
+        listLayout->setSpacing(0);
+        Header = NewHeader(listBox, HeaderName, Sections);
+        Tree = NewTree(listBox, TreeName);
+        listLayout->addWidget(Header);
+        listLayout->addWidget(Tree, 1);
+        Split->addWidget(listBox);
+        Box = new TPaintBox(Split);
+        Box->setObjectName(QLatin1String(BoxName));
+        Box->setMinimumHeight(40);
+        Split->addWidget(Box);
+        Split->setStretchFactor(0, 3);
+        Split->setStretchFactor(1, 1);
+        l->addWidget(Split, 1);
     };
     tsEditLine = page("tsEditLine");
     {
@@ -525,7 +581,8 @@ void TMainF::CreatePages()
         const char *names[] = {"rbLSizeType0", "rbLSizeType1", "rbLSizeType2"};
         cellPage(tsEditLine, "laLayerCell", "laLSizeType", radios, names, "laLScale", "laLMinScale", "laLMaxScale",
                  laLayerCell, laLSizeType, laLScale, laLMinScale, laLMaxScale, hcLayerL, "hcLayerL", 4, tvLineL,
-                 "tvLineL");
+                 "tvLineL", eLMinScale, "eLMinScale", eLMaxScale, "eLMaxScale", Splitter1, "Splitter1", pbLineC,
+                 "pbLineC");
         rbLSizeType0 = radios[0], rbLSizeType1 = radios[1], rbLSizeType2 = radios[2];
     }
     tsEditArea = page("tsEditArea");
@@ -534,7 +591,8 @@ void TMainF::CreatePages()
         const char *names[] = {"rbASizeType0", "rbASizeType1", "rbASizeType2"};
         cellPage(tsEditArea, "laAreaCell", "laASizeType", radios, names, "laAScale", "laAMinScale", "laAMaxScale",
                  laAreaCell, laASizeType, laAScale, laAMinScale, laAMaxScale, hcLayerA, "hcLayerA", 5, tvAreaL,
-                 "tvAreaL");
+                 "tvAreaL", eAMinScale, "eAMinScale", eAMaxScale, "eAMaxScale", Splitter2, "Splitter2", pbAreaC,
+                 "pbAreaC");
         rbASizeType0 = radios[0], rbASizeType1 = radios[1], rbASizeType2 = radios[2];
     }
 
@@ -647,6 +705,7 @@ void TMainF::FormCreate()
             TreeBeforeSetLine(Sender, Index, Accept);
         };
     ConnectSymbolTrees();
+    ConnectCellPages();
     {
         QPalette palette = paSelectedObject->palette();
         palette.setColor(QPalette::Window, ColorToQColor(FPropEditor->GutterColor()));

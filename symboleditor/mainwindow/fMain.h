@@ -10,7 +10,9 @@
 //   fMainProps.cpp       the rows of symbols and cells
 //   fMainTrees.cpp       the symbol trees of the three list tabs, their thumbnails and the tab switch
 //   fMainSymbols.cpp     the symbol commands: new, duplicate, delete and the sorts; the options command
-//   fMainEditTabs.cpp    the caption of the shown object and the action states
+//   fMainEditTabs.cpp    the caption of the shown object, the action states, the cell commands and edit tabs
+//   fMainCellPages.cpp   the cell edit pages, their previews and the view zoom and scales
+//   fMainLayers.cpp      the layer commands and the layer lists of line and area cells
 //
 // Every command runs guarded: an error it raises is shown in the standard error box.
 #pragma once
@@ -34,6 +36,9 @@ class QComboBox;
 class QDockWidget;
 class QHeaderView;
 class QLabel;
+class QLineEdit;
+class QSplitter;
+class TPaintBox;
 class QMenu;
 class QMenuBar;
 class QRadioButton;
@@ -155,6 +160,95 @@ public:
     // Closes the edit tab of a cell (nothing when the cell has none).
     void CloseEditTab(TSymbolCell_ *Cell);
 
+    // ---- Cell commands and edit tabs
+    void acCellNewExecute();
+    void acCellDuplicateExecute();
+    void acCellDeleteExecute();
+    void acCellSetDefaultExecute();
+    void acCellSetDraftExecute();
+    void acCellEditExecute();
+    void acCellCloseEditExecute();
+    void sbCloseTabClick();
+    void sbMoreTabClick();
+    void ActivateEditTab(TEditTab_ *Tab);
+    void ActivatePointTab(TPointEditTab_ *Tab);
+    void ActivateLineTab(TLineEditTab_ *Tab);
+    void ActivateAreaTab(TAreaEditTab_ *Tab);
+    void RememberLayer(TEditTab_ *Tab);
+    void MoreTabClick(QObject *Sender);
+    // The tab at the current position of tsSymbols; null on a list tab.
+    TEditTab_ *CurrentEditTab() const;
+    // The tab's view values become the current ones, in the fields and in the combos' texts.
+    void SetViewScalesOfTab(const TEditTab_ *Tab);
+
+    // ---- View zoom and scales
+    void SetViewScales(qint32 Zoom, qint32 Scale, qint32 RelScale);
+    void teZoomAcceptText(QObject *Sender, QString &NewText, bool &Accept);
+    void teScaleAcceptText(QObject *Sender, QString &NewText, bool &Accept);
+    void teRelScaleAcceptText(QObject *Sender, QString &NewText, bool &Accept);
+    void teZoomItemClick(QObject *Sender);
+    void teScaleItemClick(QObject *Sender);
+    void teRelScaleItemClick(QObject *Sender);
+    void acZoomInExecute();
+    void acZoomOutExecute();
+
+    // ---- Cell edit pages
+    void ShowPointCellTab();
+    void ShowLineCellTab();
+    void ShowAreaCellTab();
+    void SetLineSizeTypeView(qint32 SizeType);
+    void SetAreaSizeTypeView(qint32 SizeType);
+    void PaintPointCell();
+    void PaintLineCell();
+    void PaintAreaCell();
+    bool ApplyCellScales();
+    bool ApplyAreaMinScale(bool Apply);
+    bool ApplyAreaMaxScale(bool Apply);
+    bool ApplyLineMinScale(bool Apply);
+    bool ApplyLineMaxScale(bool Apply);
+    TLineCell_ *GetEditedLineCell() const;
+    TAreaCell_ *GetEditedAreaCell() const;
+    void rbLSizeType0Click();
+    void rbASizeType0Change();
+    void eLMinScaleKeyDown(int Key);
+    void eLMaxScaleKeyDown(int Key);
+    void eAMinScaleKeyDown(int Key);
+    void eAMaxScaleKeyDown(int Key);
+
+    // ---- Layer commands and layer lists
+    void acALayerSolidExecute();
+    void acALayerHatchExecute();
+    void acALayerTextureExecute();
+    void acALayerSolidLExecute();
+    void acALayerDashLExecute();
+    void acLLayerSolidExecute();
+    void acLLayerDashExecute();
+    void acLLayerSolidMultiExecute();
+    void acLLayerDashMultiExecute();
+    void acLLayerHatchExecute();
+    void acLLayerHatchDashExecute();
+    void acLLayerHatchMultiExecute();
+    void acLLayerHatchDashMultiExecute();
+    void acLLayerElementsExecute();
+    void acLayerNewExecute() {}
+    void acLayerDupExecute();
+    void acLayerDelExecute();
+    void acBringToFrontExecute();
+    void acMoveUpExecute();
+    void acMoveDownExecute();
+    void acSendToBackExecute();
+    TNodePoint *AddLineLayerNode(TSymbolLayer_ *Layer, TLayerEditTab_ *Tab);
+    TNodePoint *AddAreaLayerNode(TSymbolLayer_ *Layer, TLayerEditTab_ *Tab);
+    void DrawLineLayerImage(TSymbolLayer_ *Layer, TLayerEditTab_ *Tab);
+    void DrawAreaLayerImage(TSymbolLayer_ *Layer, TLayerEditTab_ *Tab);
+    void UpdateLineLayerImage();
+    void UpdateAreaLayerImage();
+    void UpdateLineLayerImages();
+    void UpdateAreaLayerImages();
+    // The texts of a layer row's columns (the line list has four, the area list five).
+    QStringList LineLayerColumns(const TSymbolLayer_ *Layer) const;
+    QStringList AreaLayerColumns(const TSymbolLayer_ *Layer) const;
+
     // ---- State
     TSymbolLibrary_ *Library() const { return FLibrary.get(); }
     QString FileName() const { return FFileName; }
@@ -196,7 +290,7 @@ public:
     TUniTreeView *tvPoints, *tvLines, *tvAreas, *tvLineL, *tvAreaL;
     QTabBar *tsSymbols;
     // Point cell page.
-    QWidget *pbPointC;
+    TPaintBox *pbPointC;
     QLabel *laPBasePoint;
     QToolButton *btPTL, *btPTC, *btPTR, *btPML, *btPMC, *btPMR, *btPBL, *btPBC, *btPBR;
     // Line and area cell pages.
@@ -204,6 +298,9 @@ public:
     QRadioButton *rbLSizeType0, *rbLSizeType1, *rbLSizeType2;
     QLabel *laAreaCell, *laASizeType, *laAScale, *laAMinScale, *laAMaxScale;
     QRadioButton *rbASizeType0, *rbASizeType1, *rbASizeType2;
+    QLineEdit *eLMinScale, *eLMaxScale, *eAMinScale, *eAMaxScale;
+    QSplitter *Splitter1, *Splitter2;
+    TPaintBox *pbLineC, *pbAreaC;
     // Popup menus.
     QMenu *pmSymbolList, *pmEditItems, *pmEditCell, *pmPointCell, *pmLNewLayer, *pmANewLayer, *pmMoreTabs;
     QAction *mePoints, *meLines, *meAreas;
@@ -260,6 +357,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    // Enter and Escape of the scale fields.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     // The hints of actions and controls reach the status bar through AppHint.
     bool event(QEvent *Event) override;
 
@@ -291,6 +390,7 @@ private:
     QList<QAction *> FZoomItems; // the combo boxes and labels of tbZoom, hidden until the view values show
     QMenu *FEditMenuSource = nullptr; // the popup whose items tmEdit shows
     bool FClosed = false;
+    bool FInPaint = false; // a preview box is being painted: its picture is drawn, not scheduled
 
     void CreateComponents();
     void CreateActions();
@@ -323,4 +423,21 @@ private:
     void LoadPanelLayout();
     // The point list after a library change: the grid shows the recorded object again.
     void RebuildProperties();
+    void ConnectCellPages();
+    // The combo's text as it was last accepted (a refused typed text goes back to it).
+    void SetComboText(QComboBox *Combo, qint32 Value);
+    void ComboAcceptText(QComboBox *Combo, int Which);
+    void ComboItemClick(QComboBox *Combo, int Which);
+    void StepZoom(bool In);
+    bool ApplyScaleField(QLineEdit *Field, TSymbolCell_ *Cell, bool Max, bool Apply);
+    void SizeTypeChosen(bool Line);
+    void SetSizeTypeView(bool Line, qint32 SizeType, bool Buttons = true);
+    void PaintLayeredCell(bool Line);
+    void ShowLayeredCellTab(bool Line);
+    void DrawLayerImage(TSymbolLayer_ *Layer, TLayerEditTab_ *Tab, bool Line);
+    TNodePoint *AddLayerNode(TSymbolLayer_ *Layer, TLayerEditTab_ *Tab, bool Line);
+    void UpdateLayerImages(bool Line);
+    void NewLayer(bool Line, qint32 Kind);
+    void MoveLayer(int Command);
+    void DrawLayerNode(bool Line, int Index, const QRect &Rect);
 };

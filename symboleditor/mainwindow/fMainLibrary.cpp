@@ -221,6 +221,8 @@ void TMainF::BeginLibraryChange()
             delete items.at(i);
     }
     FEditItems->Clear();
+    tvLineL->Root()->Clear();
+    tvAreaL->Root()->Clear();
     // The trees still point into the old library: empty them before it goes.
     for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
         tree->Root()->Clear();

@@ -208,19 +208,6 @@ void TMainF::RenumberEditTabs()
             tab->TabIndex = p;
 }
 
-void TMainF::CloseEditTab(TSymbolCell_ *Cell)
-{
-    for (int p = tsSymbols->count() - 1; p >= 3; --p) {
-        auto *tab = static_cast<TEditTab_ *>(tsSymbols->tabData(p).value<void *>());
-        if (!tab || tab->Cell != Cell)
-            continue;
-        tsSymbols->removeTab(p);
-        const int index = FEditItems->IndexOfTab(tab);
-        if (index >= 0)
-            FEditItems->Delete(index);
-    }
-}
-
 void TMainF::acOptionsExecute()
 {
     END_PROP_EDIT_OR_RETURN();

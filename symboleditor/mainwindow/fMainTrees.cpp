@@ -245,28 +245,6 @@ void TMainF::InvalidatePointThumbs() { InvalidateKindThumbs(skPoints); }
 void TMainF::InvalidateLineThumbs() { InvalidateKindThumbs(skLines); }
 void TMainF::InvalidateAreaThumbs() { InvalidateKindThumbs(skAreas); }
 
-void TMainF::RefreshSelected(bool Invalidate)
-{
-    // The edit pages of open cells repaint themselves with their own parts; the lists are repainted here.
-    if (Invalidate) {
-        TSymbolItem_ *symbol = FPropObject.Symbol();
-        if (TSymbolCell_ *cell = FPropObject.Cell()) {
-            cell->PreviewInvalid = 1;
-            symbol = cell->Owner;
-        } else if (TSymbolLayer_ *layer = FPropObject.Layer()) {
-            TSymbolCell_ *owner = layer->Owner ? layer->Owner->Owner : nullptr;
-            if (owner) {
-                owner->PreviewInvalid = 1;
-                symbol = owner->Owner;
-            }
-        }
-        if (symbol)
-            symbol->PreviewInvalid = 1;
-    }
-    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
-        tree->viewport()->update();
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Painting (tvPointsDrawNode, tvLinesDrawNode, tvAreasDrawNode)
 
@@ -384,6 +362,11 @@ void TMainF::tsSymbolsChange(int NewTab)
         ReselectRefusedRow();
         return;
     }
+    if (FTabIndex >= 3) {
+        const int left = FEditItems->IndexOfTab(FTabIndex);
+        if (left >= 0)
+            RememberLayer(FEditItems->GetItem(left));
+    }
     FTabIndex = NewTab;
     ShowListPage(NewTab);
     UpdateActions(NewTab);
@@ -393,7 +376,10 @@ void TMainF::ShowListPage(int TabIndex)
 {
     if (TabIndex >= 3) {
         LinkEditMenu(pmEditCell);
-        return; // the edit tab's page is activated by the edit tab commands
+        const int index = FEditItems->IndexOfTab(TabIndex);
+        if (index >= 0)
+            ActivateEditTab(FEditItems->GetItem(index));
+        return;
     }
     if (TabIndex < 0)
         return;

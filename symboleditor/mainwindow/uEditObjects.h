@@ -2,6 +2,9 @@
 // or nothing) and the list of open edit tabs.
 #pragma once
 
+#include "foundation/uImageList.h"
+
+#include <QtGlobal>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -40,7 +43,7 @@ private:
 // One open edit tab: a cell of the library shown on a page of its own.
 class TEditTab_ {
 public:
-    explicit TEditTab_(TSymbolCell_ *Cell)
+    explicit TEditTab_(TSymbolCell_ *Cell = nullptr)
         : Cell(Cell)
     {
     }
@@ -49,18 +52,51 @@ public:
     TEditTab_ &operator=(const TEditTab_ &) = delete;
 
     TSymbolCell_ *Cell; // the edited cell (not owned)
+    int ImageIndex = -1; // the picture of its tab: 30 point, 31 line, 32 area cell
+    int PageIndex = -1; // the page that shows it: 3 point, 4 line, 5 area
+    qint32 RelScale = 1000, Scale = 5000, Zoom = 100; // the tab's own view values
     int TabIndex = -1; // its position in the tab set
-    int ImageIndex = -1; // the picture of its tab
 };
 
-// The owning list of the open edit tabs, in the order of their tabs.
+class TPointEditTab_ : public TEditTab_ {
+public:
+    using TEditTab_::TEditTab_;
+    qint32 PictureHeight = 0, PictureWidth = 0; // pixels of the cell's picture, 0 without one
+};
+
+// A tab of a cell with layers: one preview image per layer, and the layer row focused while in the background.
+class TLayerEditTab_ : public TEditTab_ {
+public:
+    TLayerEditTab_(int Width, int Height)
+        : Images(std::make_unique<TImageList>(Width, Height))
+    {
+    }
+    const std::unique_ptr<TImageList> Images;
+    int FocusedLine = 0;
+};
+
+class TLineEditTab_ : public TLayerEditTab_ {
+public:
+    using TLayerEditTab_::TLayerEditTab_;
+};
+
+class TAreaEditTab_ : public TLayerEditTab_ {
+public:
+    using TLayerEditTab_::TLayerEditTab_;
+};
+
+// The owning list of the open edit tabs, in the order they were opened.
 class TEditItems_ {
 public:
     int Count() const { return int(FItems.size()); }
     TEditTab_ *GetItem(int Index) const { return FItems.at(size_t(Index)).get(); }
     int Add(std::unique_ptr<TEditTab_> Tab);
-    // -1 when the tab is not in the list.
-    int IndexOfTab(const TEditTab_ *Tab) const;
+    // The index of the tab of Cell; -1 when none.
+    int IndexOfCell(const TSymbolCell_ *Cell) const;
+    // The index of the tab at position TabIndex of the tab set; -1 when none.
+    int IndexOfTab(int TabIndex) const;
+    // The index of the tab object; -1 when the tab is not in the list.
+    int IndexOf(const TEditTab_ *Tab) const;
     // Removes and frees one tab.
     void Delete(int Index) { FItems.erase(FItems.begin() + Index); }
     // Frees every tab.
