@@ -432,6 +432,28 @@ TEST_F(DataEntries, CollectionSavesAndReadsBackEveryKind)
     EXPECT_EQ(sheet2->scaleNumber(), 2880);
 }
 
+TEST_F(DataEntries, SavedCollectionHoldsNoPassword)
+{
+    ComPtr<TDataCollection> c(new TDataCollection);
+    const struct {
+        QString Provider, Path;
+    } cases[] = {{PROVIDER_POSTGIS, QStringLiteral("host=db dbname=maps user=ann password=S3cretPw")},
+                 {PROVIDER_WFS, QStringLiteral("https://ann:S3cretPw@example.invalid/wfs")}};
+    for (const auto &k : cases) {
+        ComPtr<ITSimpleFeatureEntry> e = CoTSimpleFeatureEntry::Create();
+        e->setProvider(k.Provider);
+        e->setItemPath(k.Path);
+        ASSERT_EQ(c->insert(c->count(), ComPtr<ITDataEntry>(e.get())), S_OK);
+    }
+    QDomDocument doc;
+    QDomElement node;
+    ASSERT_EQ(c->saveToXML(doc, node, 0, nullptr), S_OK);
+    doc.appendChild(node);
+    const QString xml = doc.toString();
+    EXPECT_FALSE(xml.contains(QStringLiteral("S3cretPw"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("dbname=maps"))) << xml.toStdString();
+}
+
 TEST_F(DataEntries, UnreadablePersistedEntriesAreSkipped)
 {
     QDomDocument doc;
