@@ -35,9 +35,12 @@ const QString &BlockPath()
         features.reserve(kAreas);
         for (int i = 0; i < kAreas; ++i) {
             const double x = 600000 + (i % 400) * 50.0, y = 1100000 + (i / 400) * 50.0;
-            features << TBlockFeature{QStringLiteral("POLYGON ((%1 %2, %3 %2, %3 %4, %1 %4, %1 %2))")
-                                          .arg(x, 0, 'f', 1).arg(y, 0, 'f', 1).arg(x + 40, 0, 'f', 1).arg(y + 40, 0, 'f', 1),
-                                      {{QStringLiteral("CNT"), i}}};
+            features << TBlockFeature {QStringLiteral("POLYGON ((%1 %2, %3 %2, %3 %4, %1 %4, %1 %2))")
+                                           .arg(x, 0, 'f', 1)
+                                           .arg(y, 0, 'f', 1)
+                                           .arg(x + 40, 0, 'f', 1)
+                                           .arg(y + 40, 0, 'f', 1),
+                                       {{QStringLiteral("CNT"), i}}};
         }
         WriteBlockFeatures(path, QStringLiteral("P0001"), features);
     }
@@ -53,8 +56,7 @@ const QString &RasterPath()
         const char *options[] = {"TILED=YES", "COMPRESS=DEFLATE", "BIGTIFF=IF_SAFER", nullptr};
         GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
             path.toUtf8().constData(), kRasterSize, kRasterSize, 1, GDT_Byte, const_cast<char **>(options));
-        if (!ds)
-            throw std::runtime_error("the benchmark raster cannot be written");
+        if (!ds) throw std::runtime_error("the benchmark raster cannot be written");
         double gt[6] = {-600000, 1, 0, -1100000, 0, -1};
         ds->SetGeoTransform(gt);
         std::vector<GByte> line(size_t(kRasterSize) * 256);
@@ -63,7 +65,8 @@ const QString &RasterPath()
         for (int y = 0; y < kRasterSize; y += 256) {
             const int rows = std::min(256, kRasterSize - y);
             if (ds->GetRasterBand(1)->RasterIO(GF_Write, 0, y, kRasterSize, rows, line.data(), kRasterSize, rows,
-                                               GDT_Byte, 0, 0, nullptr) != CE_None)
+                                               GDT_Byte, 0, 0, nullptr)
+                != CE_None)
                 throw std::runtime_error("the benchmark raster cannot be written");
         }
         const int levels[] = {2, 4, 8, 16, 32};
@@ -81,8 +84,7 @@ void BM_ConnectBlock(benchmark::State &state)
         ComPtr<ITSimpleFeatureEntry> e = CoTSimpleFeatureEntry::Create();
         e->setItemPath(path);
         e->connect(1);
-        if (e->tables()->count() != 1)
-            state.SkipWithError("the block's table is missing");
+        if (e->tables()->count() != 1) state.SkipWithError("the block's table is missing");
     }
 }
 BENCHMARK(BM_ConnectBlock)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -100,14 +102,14 @@ void BM_ConnectRasterToFirstOverview(benchmark::State &state)
         GDALRasterBand *band = ds->GetRasterBand(1);
         GDALRasterBand *drawn = nullptr;
         for (int i = 0; i < band->GetOverviewCount() && !drawn; ++i)
-            if (band->GetOverview(i)->GetXSize() <= 2560)
-                drawn = band->GetOverview(i);
+            if (band->GetOverview(i)->GetXSize() <= 2560) drawn = band->GetOverview(i);
         if (!drawn) {
             state.SkipWithError("no overview small enough");
         } else {
             buffer.resize(size_t(drawn->GetXSize()) * size_t(drawn->GetYSize()));
             if (drawn->RasterIO(GF_Read, 0, 0, drawn->GetXSize(), drawn->GetYSize(), buffer.data(), drawn->GetXSize(),
-                                drawn->GetYSize(), GDT_Byte, 0, 0, nullptr) != CE_None)
+                                drawn->GetYSize(), GDT_Byte, 0, 0, nullptr)
+                != CE_None)
                 state.SkipWithError("the overview cannot be read");
         }
         GDALClose(GDALDataset::ToHandle(ds));

@@ -14,15 +14,15 @@ const QString ELEM_TABLE = QStringLiteral("Table");
 
 QString StoredPath(ISubstPathManager *paths, const QString &path)
 {
-    if (!paths || path.isEmpty() || path.contains(QLatin1String("://")) || path.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive))
+    if (!paths || path.isEmpty() || path.contains(QLatin1String("://"))
+        || path.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive))
         return path;
     return paths->substitutePath(path);
 }
 
 QString ExpandedPath(ISubstPathManager *paths, const QString &stored)
 {
-    if (!paths || stored.isEmpty())
-        return stored;
+    if (!paths || stored.isEmpty()) return stored;
     return paths->expandPath(stored);
 }
 
@@ -34,31 +34,29 @@ QString Number(double v)
 // Reads attributes of one element; the first that is missing where needed or not a number makes it unreadable.
 class TAttrReader {
 public:
-    explicit TAttrReader(const QDomElement &e) : E(e) {}
+    explicit TAttrReader(const QDomElement &e)
+        : E(e)
+    {
+    }
     qint32 Int(const QString &name, qint32 fallback = 0)
     {
-        if (!E.hasAttribute(name))
-            return fallback;
+        if (!E.hasAttribute(name)) return fallback;
         bool ok = false;
         const qint32 v = E.attribute(name).trimmed().toInt(&ok);
-        if (!ok)
-            Bad(name);
+        if (!ok) Bad(name);
         return ok ? v : fallback;
     }
     double Double(const QString &name, double fallback = 0)
     {
-        if (!E.hasAttribute(name))
-            return fallback;
+        if (!E.hasAttribute(name)) return fallback;
         bool ok = false;
         const double v = E.attribute(name).trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(v))
-            Bad(name);
+        if (!ok || !std::isfinite(v)) Bad(name);
         return ok && std::isfinite(v) ? v : fallback;
     }
     QString Text(const QString &name, bool required = false)
     {
-        if (required && E.attribute(name).trimmed().isEmpty())
-            Missing(name);
+        if (required && E.attribute(name).trimmed().isEmpty()) Missing(name);
         return E.attribute(name);
     }
     QString Error;
@@ -71,8 +69,7 @@ private:
     }
     void Missing(const QString &name)
     {
-        if (Error.isEmpty())
-            Error = QStringLiteral("the attribute \"%1\" is missing").arg(name);
+        if (Error.isEmpty()) Error = QStringLiteral("the attribute \"%1\" is missing").arg(name);
     }
     const QDomElement E;
 };
@@ -94,15 +91,13 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
             // The item path holds no password: the setter moved any into the credential store.
             e.setAttribute(QStringLiteral("Provider"), db->provider());
             e.setAttribute(QStringLiteral("ItemPath"), StoredPath(paths, db->itemPath()));
-            if (!db->parameters().isEmpty())
-                e.setAttribute(QStringLiteral("Parameters"), db->parameters());
+            if (!db->parameters().isEmpty()) e.setAttribute(QStringLiteral("Parameters"), db->parameters());
             if (!db->viewName().isEmpty()) {
                 e.setAttribute(QStringLiteral("ViewName"), db->viewName());
                 e.setAttribute(QStringLiteral("ViewKey"), db->viewKey());
             }
             QStringList names;
-            if (auto *own = dynamic_cast<TSimpleFeatureEntry *>(db.get()))
-                names = own->TableNamesToKeep();
+            if (auto *own = dynamic_cast<TSimpleFeatureEntry *>(db.get())) names = own->TableNamesToKeep();
             for (const QString &n : names) {
                 QDomElement t = doc.createElement(ELEM_TABLE);
                 t.setAttribute(QStringLiteral("Name"), n);
@@ -121,7 +116,8 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
             e.setAttribute(QStringLiteral("Subtype"), sheet->subtype());
             e.setAttribute(QStringLiteral("Scale"), sheet->scaleNumber());
         } else {
-            qWarning().noquote() << QStringLiteral("Data collection: the entry \"%1\" is of a kind not saved").arg(entry->name());
+            qWarning().noquote()
+                << QStringLiteral("Data collection: the entry \"%1\" is of a kind not saved").arg(entry->name());
             continue;
         }
         node.appendChild(e);
@@ -131,8 +127,7 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
 
 HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, ISubstPathManager *paths)
 {
-    if (node.tagName() != ELEM_COLLECTION)
-        return E_INVALIDARG;
+    if (node.tagName() != ELEM_COLLECTION) return E_INVALIDARG;
     std::vector<ComPtr<ITDataEntry>> items;
     for (QDomElement e = node.firstChildElement(ELEM_ENTRY); !e.isNull(); e = e.nextSiblingElement(ELEM_ENTRY)) {
         TAttrReader a(e);
@@ -150,8 +145,7 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
             db->setViewKey(e.attribute(QStringLiteral("ViewKey")));
             QStringList names;
             for (QDomElement t = e.firstChildElement(ELEM_TABLE); !t.isNull(); t = t.nextSiblingElement(ELEM_TABLE))
-                if (!t.attribute(QStringLiteral("Name")).isEmpty())
-                    names << t.attribute(QStringLiteral("Name"));
+                if (!t.attribute(QStringLiteral("Name")).isEmpty()) names << t.attribute(QStringLiteral("Name"));
             db->SetChosenTables(names);
             entry = ComPtr<ITDataEntry>(static_cast<ITSimpleFeatureEntry *>(db.get()));
             break;
@@ -197,8 +191,7 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
         }
         entry->setName(e.attribute(QStringLiteral("Name")));
         entry->setCaption(e.attribute(QStringLiteral("Caption")));
-        if (e.hasAttribute(QStringLiteral("CsID")))
-            entry->setCsID(cs);
+        if (e.hasAttribute(QStringLiteral("CsID"))) entry->setCsID(cs);
         entry->setFlags(flags);
         entry->setReconnect(connected != 0);
         items.push_back(entry);

@@ -51,25 +51,25 @@ QStringList WorldFileCandidates(const QString &path)
 void CheckWorldFile(const QString &raster)
 {
     for (const QString &candidate : WorldFileCandidates(raster)) {
-        if (!QFileInfo::exists(candidate))
-            continue;
+        if (!QFileInfo::exists(candidate)) continue;
         QFile f(candidate);
-        if (!f.open(QIODevice::ReadOnly))
-            Fail(candidate, QStringLiteral("the world file cannot be read"));
-        const QStringList parts = QString::fromLatin1(f.read(4096)).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                           Qt::SkipEmptyParts);
+        if (!f.open(QIODevice::ReadOnly)) Fail(candidate, QStringLiteral("the world file cannot be read"));
+        const QStringList parts
+            = QString::fromLatin1(f.read(4096)).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         bool ok = parts.size() >= 6;
         for (int i = 0; ok && i < 6; ++i)
             parts[i].toDouble(&ok);
-        if (!ok)
-            Fail(candidate, QStringLiteral("the world file does not hold six numbers"));
+        if (!ok) Fail(candidate, QStringLiteral("the world file does not hold six numbers"));
         return;
     }
 }
 
 class TRaster : public TComObject, public IRaster {
 public:
-    explicit TRaster(const TRasterFacts &facts) : F(facts) {}
+    explicit TRaster(const TRasterFacts &facts)
+        : F(facts)
+    {
+    }
     qint16 rasterType() override { return F.Type; }
     qint32 width() override { return F.Width; }
     qint32 height() override { return F.Height; }
@@ -91,8 +91,11 @@ public:
         lines << QStringLiteral("Size: %1 x %2 pixels, %3 band(s)").arg(F.Width).arg(F.Height).arg(F.Bands);
         lines << QStringLiteral("Type: %1").arg(QString::fromLatin1(types[qBound<int>(0, F.Type, 5)]));
         if (F.Georeferenced)
-            lines << QStringLiteral("Extent: %1, %2 - %3, %4").arg(F.HMin, 0, 'f', 3).arg(F.VMin, 0, 'f', 3)
-                         .arg(F.HMax, 0, 'f', 3).arg(F.VMax, 0, 'f', 3);
+            lines << QStringLiteral("Extent: %1, %2 - %3, %4")
+                         .arg(F.HMin, 0, 'f', 3)
+                         .arg(F.VMin, 0, 'f', 3)
+                         .arg(F.HMax, 0, 'f', 3)
+                         .arg(F.VMax, 0, 'f', 3);
         else
             lines << QStringLiteral("No georeference: the raster lies at its pixel grid (1 unit per pixel from 0, 0)");
         return lines.join(QLatin1Char('\n'));
@@ -106,17 +109,17 @@ private:
 
 bool IsReadableRasterExtension(const QString &extension)
 {
-    static const QStringList list{QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
-                                  QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                  QStringLiteral("gif"), QStringLiteral("rgb")};
+    static const QStringList list {QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
+                                   QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                   QStringLiteral("gif"), QStringLiteral("rgb")};
     return list.contains(extension.toLower());
 }
 
 bool IsUnreadableRasterExtension(const QString &extension)
 {
-    static const QStringList list{QStringLiteral("ras"), QStringLiteral("rak"), QStringLiteral("pcx"),
-                                  QStringLiteral("hrf"), QStringLiteral("sid"), QStringLiteral("cot"),
-                                  QStringLiteral("cit"), QStringLiteral("rle"), QStringLiteral("ecw")};
+    static const QStringList list {QStringLiteral("ras"), QStringLiteral("rak"), QStringLiteral("pcx"),
+                                   QStringLiteral("hrf"), QStringLiteral("sid"), QStringLiteral("cot"),
+                                   QStringLiteral("cit"), QStringLiteral("rle"), QStringLiteral("ecw")};
     return list.contains(extension.toLower());
 }
 
@@ -128,10 +131,8 @@ TRasterFacts ReadRasterFacts(const QString &path)
     if (!IsReadableRasterExtension(ext))
         Fail(path, QStringLiteral("\"%1\" is no raster format this system reads").arg(ext));
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        Fail(path, QStringLiteral("the file does not exist"));
-    if (info.size() == 0)
-        Fail(path, QStringLiteral("the file is empty"));
+    if (!info.exists() || !info.isFile()) Fail(path, QStringLiteral("the file does not exist"));
+    if (info.size() == 0) Fail(path, QStringLiteral("the file is empty"));
     CheckWorldFile(path);
     InitGdal();
     TQuiet quiet;
@@ -156,13 +157,16 @@ TRasterFacts ReadRasterFacts(const QString &path)
     facts.Overviews = band->GetOverviewCount();
     const char *nbits = band->GetMetadataItem("NBITS", "IMAGE_STRUCTURE");
     if (GDALColorTable *ct = band->GetColorTable()) {
-        bool bilevel = ct->GetColorEntryCount() == 2;
+        // Two entries, black and white (files padding their palette to 256 entries fill the rest with black).
+        bool bilevel = ct->GetColorEntryCount() >= 2;
         if (bilevel) {
             const GDALColorEntry *a = ct->GetColorEntry(0);
             const GDALColorEntry *b = ct->GetColorEntry(1);
             const auto black = [](const GDALColorEntry *e) { return e->c1 == 0 && e->c2 == 0 && e->c3 == 0; };
             const auto white = [](const GDALColorEntry *e) { return e->c1 == 255 && e->c2 == 255 && e->c3 == 255; };
             bilevel = (black(a) && white(b)) || (white(a) && black(b));
+            for (int i = 2; bilevel && i < ct->GetColorEntryCount(); ++i)
+                bilevel = black(ct->GetColorEntry(i));
         }
         facts.Type = bilevel ? RASTERTYPE_BILEVEL : RASTERTYPE_PALETTE;
     } else if (nbits && QByteArray(nbits) == "1") {
@@ -201,8 +205,7 @@ TRasterFacts ReadRasterFacts(const QString &path)
 
 ComPtr<IUnknown> TRasterEntry::dataSource()
 {
-    if (!FConnected)
-        return {};
+    if (!FConnected) return {};
     return ComPtr<IUnknown>(static_cast<IRaster *>(new TRaster(FFacts)));
 }
 
@@ -213,8 +216,7 @@ void TRasterEntry::connect(qint32)
     } catch (const ESourceError &e) {
         throw EOleError(e.Message(), E_FAIL);
     }
-    if (FCsID == 0 && FFacts.Epsg)
-        FCsID = CoordSysIdOfEpsg(FFacts.Epsg);
+    if (FCsID == 0 && FFacts.Epsg) FCsID = CoordSysIdOfEpsg(FFacts.Epsg);
     FConnected = true;
 }
 
@@ -227,8 +229,7 @@ void TRasterEntry::disconnect()
 
 ComPtr<IUnknown> TGridEntry::dataSource()
 {
-    if (!FConnected)
-        return {};
+    if (!FConnected) return {};
     return ComPtr<IUnknown>(static_cast<ITGridEntry *>(this));
 }
 
@@ -236,8 +237,7 @@ ComPtr<IUnknown> TGridEntry::dataSource()
 
 ComPtr<IUnknown> TMapSheetEntry::dataSource()
 {
-    if (!FConnected)
-        return {};
+    if (!FConnected) return {};
     return ComPtr<IUnknown>(static_cast<ITMapSheetEntry *>(this));
 }
 
@@ -255,10 +255,8 @@ void TMapSheetEntry::setScaleNumber(qint32 scale)
 
 void TMapSheetEntry::DefaultCs()
 {
-    if (FCsSet)
-        return;
-    if (const TMapSheetSeries *s = FindMapSheetSeries(FSeries, FScale))
-        FCsID = s->CsID;
+    if (FCsSet) return;
+    if (const TMapSheetSeries *s = FindMapSheetSeries(FSeries, FScale)) FCsID = s->CsID;
 }
 
 void TMapSheetEntry::connect(qint32)
@@ -276,7 +274,11 @@ namespace {
 
 class TAnnotationCount : public TComObject, public IMRAnnotationCount {
 public:
-    TAnnotationCount(QMap<qint32, qint32> counts, qint32 csId) : FCounts(std::move(counts)), FCsID(csId) {}
+    TAnnotationCount(QMap<qint32, qint32> counts, qint32 csId)
+        : FCounts(std::move(counts))
+        , FCsID(csId)
+    {
+    }
     qint32 objectCount(qint32 layerId) override { return FCounts.value(layerId, -1); }
     qint32 csID() override { return FCsID; }
 
@@ -288,7 +290,9 @@ private:
 } // namespace
 
 TAnnotationLayer::TAnnotationLayer(TAnnotationDatabase *database, const TFoundTable &found)
-    : FDatabase(database), FFound(found), FLayerID(NextTableID())
+    : FDatabase(database)
+    , FFound(found)
+    , FLayerID(NextTableID())
 {
     FName = found.Name;
     FCaption = found.Caption;
@@ -335,7 +339,6 @@ ComPtr<IUnknown> TAnnotationDatabase::dataSource()
 
 ComPtr<ITAnnotationLayer> TAnnotationDatabase::layer(qint32 index)
 {
-    if (index < 0 || index >= layerCount())
-        return {};
+    if (index < 0 || index >= layerCount()) return {};
     return ComPtr<ITAnnotationLayer>(FLayers[size_t(index)].get());
 }

@@ -14,8 +14,9 @@ const QList<TMapSheetSeries> &MapSheetSeriesTable()
 {
     static const QList<TMapSheetSeries> table = [] {
         QList<TMapSheetSeries> t;
-        const auto geo = [&](const QString &series, qint32 scale, double minutesH, double minutesV, qint32 cs, bool approx) {
-            t << TMapSheetSeries{series, QString(), scale, cs, minutesH / 60.0, minutesV / 60.0, 0.0, 0.0, approx};
+        const auto geo = [&](const QString &series, qint32 scale, double minutesH, double minutesV, qint32 cs,
+                             bool approx) {
+            t << TMapSheetSeries {series, QString(), scale, cs, minutesH / 60.0, minutesV / 60.0, 0.0, 0.0, approx};
         };
         for (const QString &s : {QStringLiteral("Base"), QStringLiteral("Gauss")}) {
             const qint32 cs = s == QLatin1String("Base") ? CS_ETRS89 : CS_WGS84;
@@ -29,9 +30,10 @@ const QList<TMapSheetSeries> &MapSheetSeriesTable()
             else
                 geo(s, 1000000, 360, 240, cs, approx);
         }
-        const auto jtsk = [&](const QString &series, const QString &sub, qint32 scale, double w, double h, bool approx) {
-            t << TMapSheetSeries{series, sub, scale, CS_JTSK, w, h, 0.0, 0.0, approx};
-        };
+        const auto jtsk
+            = [&](const QString &series, const QString &sub, qint32 scale, double w, double h, bool approx) {
+                  t << TMapSheetSeries {series, sub, scale, CS_JTSK, w, h, 0.0, 0.0, approx};
+              };
         jtsk(QStringLiteral("JTSK"), {}, 500, 312.5, 250, false);
         jtsk(QStringLiteral("JTSK"), {}, 1000, 625, 500, false);
         jtsk(QStringLiteral("JTSK"), {}, 2000, 1250, 1000, false);
@@ -51,8 +53,7 @@ const QList<TMapSheetSeries> &MapSheetSeriesTable()
 const TMapSheetSeries *FindMapSheetSeries(const QString &series, qint32 scale)
 {
     for (const TMapSheetSeries &s : MapSheetSeriesTable())
-        if (s.Scale == scale && s.Series.compare(series, Qt::CaseInsensitive) == 0)
-            return &s;
+        if (s.Scale == scale && s.Series.compare(series, Qt::CaseInsensitive) == 0) return &s;
     return nullptr;
 }
 
@@ -72,10 +73,8 @@ TMapSheet MapSheetAt(const TMapSheetSeries &series, double h, double v)
 QList<TMapSheet> MapSheetsIn(const TMapSheetSeries &series, double hMin, double vMin, double hMax, double vMax,
                              qint32 limit)
 {
-    if (hMin > hMax)
-        std::swap(hMin, hMax);
-    if (vMin > vMax)
-        std::swap(vMin, vMax);
+    if (hMin > hMax) std::swap(hMin, hMax);
+    if (vMin > vMax) std::swap(vMin, vMax);
     const double c0 = std::floor((hMin - series.HOrigin) / series.SheetWidth);
     const double c1 = std::floor((hMax - series.HOrigin) / series.SheetWidth);
     const double r0 = std::floor((vMin - series.VOrigin) / series.SheetHeight);

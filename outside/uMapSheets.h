@@ -13,11 +13,11 @@
 #include <QString>
 
 struct TMapSheetSeries {
-    QString Series;   // "Base", "JTSK", ...
-    QString Subtype;  // "G", "S", "H" for cadastral series, else empty
+    QString Series; // "Base", "JTSK", ...
+    QString Subtype; // "G", "S", "H" for cadastral series, else empty
     qint32 Scale = 0;
     qint32 CsID = 0;
-    double SheetWidth = 0;  // horizontal size of a sheet in system units
+    double SheetWidth = 0; // horizontal size of a sheet in system units
     double SheetHeight = 0; // vertical size
     double HOrigin = 0, VOrigin = 0;
     bool Approximated = false; // the division is laid on a system other than its own

@@ -39,22 +39,21 @@ public:
 // A block's GeoPackage opened for writing; closed with the object.
 class TBlockWriter {
 public:
-    explicit TBlockWriter(const QString &folder) : FFolder(folder)
+    explicit TBlockWriter(const QString &folder)
+        : FFolder(folder)
     {
         InitGdal();
         const QString gpkg = BlockGeoPackagePath(folder);
         if (!QFileInfo::exists(gpkg))
             Fail(folder, QStringLiteral("the block holds no GeoPackage (%1)").arg(BLOCK_GEOPACKAGE));
         const char *drivers[] = {"GPKG", nullptr};
-        FDs = GDALDataset::FromHandle(GDALOpenEx(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers,
-                                                 nullptr, nullptr));
-        if (!FDs)
-            Fail(folder, QStringLiteral("the block cannot be opened for writing: %1").arg(LastGdalMessage()));
+        FDs = GDALDataset::FromHandle(
+            GDALOpenEx(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
+        if (!FDs) Fail(folder, QStringLiteral("the block cannot be opened for writing: %1").arg(LastGdalMessage()));
     }
     ~TBlockWriter()
     {
-        if (FDs)
-            GDALClose(GDALDataset::ToHandle(FDs));
+        if (FDs) GDALClose(GDALDataset::ToHandle(FDs));
     }
     GDALDataset *ds() const { return FDs; }
     const QString &folder() const { return FFolder; }
@@ -67,23 +66,30 @@ private:
 OGRFieldType OgrTypeOf(qint32 type)
 {
     switch (type) {
-    case DBTYPE_I4: return OFTInteger;
-    case DBTYPE_I8: return OFTInteger64;
+    case DBTYPE_I4:
+        return OFTInteger;
+    case DBTYPE_I8:
+        return OFTInteger64;
     case DBTYPE_R8:
-    case DBTYPE_NUMERIC: return OFTReal;
-    case DBTYPE_DBDATE: return OFTDate;
-    case DBTYPE_DBTIME: return OFTTime;
-    case DBTYPE_DBTIMESTAMP: return OFTDateTime;
-    case DBTYPE_BYTES: return OFTBinary;
-    default: return OFTString;
+    case DBTYPE_NUMERIC:
+        return OFTReal;
+    case DBTYPE_DBDATE:
+        return OFTDate;
+    case DBTYPE_DBTIME:
+        return OFTTime;
+    case DBTYPE_DBTIMESTAMP:
+        return OFTDateTime;
+    case DBTYPE_BYTES:
+        return OFTBinary;
+    default:
+        return OFTString;
     }
 }
 
 void AddField(OGRLayer *layer, const TBlockColumn &c, const QString &folder)
 {
     OGRFieldDefn defn(c.Name.toUtf8().constData(), OgrTypeOf(c.Type));
-    if (c.Size > 0 && defn.GetType() == OFTString)
-        defn.SetWidth(c.Size);
+    if (c.Size > 0 && defn.GetType() == OFTString) defn.SetWidth(c.Size);
     if (layer->CreateField(&defn) != OGRERR_NONE)
         Fail(folder, QStringLiteral("the column \"%1\" cannot be created: %2").arg(c.Name, LastGdalMessage()));
 }
@@ -102,13 +108,12 @@ void WriteInfo(GDALDataset *ds, const TBlockInfo &info, const QString &folder)
     OGRLayer *meta = ds->GetLayerByName(BLOCK_METATABLE.toUtf8().constData());
     if (!meta) {
         meta = ds->CreateLayer(BLOCK_METATABLE.toUtf8().constData(), nullptr, wkbNone, nullptr);
-        if (!meta)
-            Fail(folder, QStringLiteral("the block's own table cannot be created: %1").arg(LastGdalMessage()));
+        if (!meta) Fail(folder, QStringLiteral("the block's own table cannot be created: %1").arg(LastGdalMessage()));
         AddField(meta, {QStringLiteral("key"), DBTYPE_STR, 32}, folder);
         AddField(meta, {QStringLiteral("value"), DBTYPE_STR, 0}, folder);
     }
-    const QList<std::pair<QString, QString>> values = {{QStringLiteral("csid"), QString::number(info.CsID)},
-                                                       {QStringLiteral("caption"), info.Caption}};
+    const QList<std::pair<QString, QString>> values
+        = {{QStringLiteral("csid"), QString::number(info.CsID)}, {QStringLiteral("caption"), info.Caption}};
     // Replace the rows of the keys written.
     meta->ResetReading();
     QList<GIntBig> old;
@@ -163,30 +168,24 @@ void CreateMirelBlock(const QString &folder, const TBlockInfo &info)
 {
     InitGdal();
     TQuiet quiet;
-    if (!IsBlockPath(folder))
-        Fail(folder, QStringLiteral("a block folder's name ends in \".blk\""));
+    if (!IsBlockPath(folder)) Fail(folder, QStringLiteral("a block folder's name ends in \".blk\""));
     const QString gpkg = BlockGeoPackagePath(folder);
-    if (QFileInfo::exists(gpkg))
-        Fail(folder, QStringLiteral("the folder holds a block already"));
+    if (QFileInfo::exists(gpkg)) Fail(folder, QStringLiteral("the folder holds a block already"));
     const bool madeFolder = !QFileInfo::exists(folder);
-    if (madeFolder && !QDir().mkpath(folder))
-        Fail(folder, QStringLiteral("the folder cannot be created"));
+    if (madeFolder && !QDir().mkpath(folder)) Fail(folder, QStringLiteral("the folder cannot be created"));
     // Written under a temporary name, renamed when complete.
     const QString temp = gpkg + QStringLiteral(".new");
     QFile::remove(temp);
     auto cleanUp = [&] {
         QFile::remove(temp);
-        if (madeFolder)
-            QDir(folder).removeRecursively();
+        if (madeFolder) QDir(folder).removeRecursively();
     };
     try {
         GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-        if (!driver)
-            Fail(folder, QStringLiteral("no GeoPackage writer is installed"));
+        if (!driver) Fail(folder, QStringLiteral("no GeoPackage writer is installed"));
         const char *options[] = {"VERSION=1.2", nullptr};
         GDALDataset *ds = driver->Create(temp.toUtf8().constData(), 0, 0, 0, GDT_Unknown, const_cast<char **>(options));
-        if (!ds)
-            Fail(folder, QStringLiteral("the GeoPackage cannot be created: %1").arg(LastGdalMessage()));
+        if (!ds) Fail(folder, QStringLiteral("the GeoPackage cannot be created: %1").arg(LastGdalMessage()));
         try {
             WriteInfo(ds, info, folder);
         } catch (...) {
@@ -194,8 +193,7 @@ void CreateMirelBlock(const QString &folder, const TBlockInfo &info)
             throw;
         }
         GDALClose(GDALDataset::ToHandle(ds));
-        if (!QFile::rename(temp, gpkg))
-            Fail(folder, QStringLiteral("the GeoPackage cannot be put in place"));
+        if (!QFile::rename(temp, gpkg)) Fail(folder, QStringLiteral("the GeoPackage cannot be put in place"));
     } catch (...) {
         cleanUp();
         throw;
@@ -215,8 +213,7 @@ TBlockInfo ReadBlockInfo(const QString &folder)
     TGdalSource source(access);
     TBlockInfo info;
     OGRLayer *meta = source.layer(BLOCK_METATABLE);
-    if (!meta)
-        return info;
+    if (!meta) return info;
     meta->ResetReading();
     while (OGRFeature *f = meta->GetNextFeature()) {
         const QString key = QString::fromUtf8(f->GetFieldAsString("key"));
@@ -255,9 +252,15 @@ QString CreateBlockTable(const QString &folder, QChar geometryCode, qint32 numbe
     OGRwkbGeometryType type;
     QList<TBlockColumn> all;
     switch (code.unicode()) {
-    case 'B': type = wkbPoint; break;
-    case 'L': type = wkbLineString; break;
-    case 'P': type = wkbPolygon; break;
+    case 'B':
+        type = wkbPoint;
+        break;
+    case 'L':
+        type = wkbLineString;
+        break;
+    case 'P':
+        type = wkbPolygon;
+        break;
     case 'T':
         type = wkbPoint;
         all = {{QStringLiteral("_TEXT"), DBTYPE_STR, 0},
@@ -273,16 +276,15 @@ QString CreateBlockTable(const QString &folder, QChar geometryCode, qint32 numbe
                {QStringLiteral("_HEIGHT"), DBTYPE_R8, 0},
                {QStringLiteral("_TXTSTYLE"), DBTYPE_I4, 0}};
         break;
-    default: Fail(folder, QStringLiteral("\"%1\" is no geometry code (B, L, P, T or A)").arg(geometryCode));
+    default:
+        Fail(folder, QStringLiteral("\"%1\" is no geometry code (B, L, P, T or A)").arg(geometryCode));
     }
     for (const TBlockColumn &c : columns) {
-        if (c.Name.trimmed().isEmpty())
-            Fail(folder, QStringLiteral("a column has no name"));
+        if (c.Name.trimmed().isEmpty()) Fail(folder, QStringLiteral("a column has no name"));
         bool dup = false;
         for (const TBlockColumn &a : all)
             dup = dup || a.Name.compare(c.Name, Qt::CaseInsensitive) == 0;
-        if (dup)
-            Fail(folder, QStringLiteral("the column \"%1\" is named twice").arg(c.Name));
+        if (dup) Fail(folder, QStringLiteral("the column \"%1\" is named twice").arg(c.Name));
         all << c;
     }
     const QString name = FormatSymbolCode(code, number);
@@ -293,14 +295,12 @@ QString CreateBlockTable(const QString &folder, QChar geometryCode, qint32 numbe
     OGRSpatialReference srs;
     const qint32 epsg = EpsgOfCs(info.CsID);
     const bool haveSrs = epsg && srs.importFromEPSG(epsg) == OGRERR_NONE;
-    if (haveSrs)
-        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (haveSrs) srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (w.ds()->StartTransaction() != OGRERR_NONE)
         Fail(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
     try {
         OGRLayer *layer = w.ds()->CreateLayer(name.toUtf8().constData(), haveSrs ? &srs : nullptr, type, nullptr);
-        if (!layer)
-            Fail(folder, QStringLiteral("the table \"%1\" cannot be created: %2").arg(name, LastGdalMessage()));
+        if (!layer) Fail(folder, QStringLiteral("the table \"%1\" cannot be created: %2").arg(name, LastGdalMessage()));
         for (const TBlockColumn &c : all)
             AddField(layer, c, folder);
     } catch (...) {
@@ -319,8 +319,7 @@ void WriteBlockFeatures(const QString &folder, const QString &table, const QList
         Fail(folder, QStringLiteral("\"%1\" is no table name of a block").arg(table));
     TBlockWriter w(folder);
     OGRLayer *layer = w.ds()->GetLayerByName(table.toUtf8().constData());
-    if (!layer)
-        Fail(folder, QStringLiteral("the table \"%1\" does not exist").arg(table));
+    if (!layer) Fail(folder, QStringLiteral("the table \"%1\" does not exist").arg(table));
     if (w.ds()->StartTransaction() != OGRERR_NONE)
         Fail(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
     try {
@@ -335,14 +334,15 @@ void WriteBlockFeatures(const QString &folder, const QString &table, const QList
                 const OGRwkbGeometryType want = wkbFlatten(layer->GetGeomType());
                 if (wkbFlatten(g->getGeometryType()) != want) {
                     delete g;
-                    Fail(folder, QStringLiteral("%1: the geometry \"%2\" is not of the table's kind").arg(table, bf.Wkt.left(60)));
+                    Fail(folder,
+                         QStringLiteral("%1: the geometry \"%2\" is not of the table's kind")
+                             .arg(table, bf.Wkt.left(60)));
                 }
                 f.SetGeometryDirectly(g);
             }
             for (auto it = bf.Values.cbegin(); it != bf.Values.cend(); ++it) {
                 const int i = defn->GetFieldIndex(it.key().toUtf8().constData());
-                if (i < 0)
-                    Fail(folder, QStringLiteral("%1: no column \"%2\"").arg(table, it.key()));
+                if (i < 0) Fail(folder, QStringLiteral("%1: no column \"%2\"").arg(table, it.key()));
                 const QVariant &v = it.value();
                 if (v.isNull())
                     f.SetFieldNull(i);
@@ -369,8 +369,7 @@ void WriteBlockFeatures(const QString &folder, const QString &table, const QList
 TBlockScan ScanBlock(const QString &folder)
 {
     const QFileInfo dir(folder);
-    if (!dir.exists() || !dir.isDir())
-        Fail(folder, QStringLiteral("the block folder does not exist"));
+    if (!dir.exists() || !dir.isDir()) Fail(folder, QStringLiteral("the block folder does not exist"));
     TBlockScan scan;
     scan.Info = ReadBlockInfo(folder);
     TSourceAccess access;
@@ -378,22 +377,28 @@ TBlockScan ScanBlock(const QString &folder)
     access.DisplayPath = folder;
     access.Drivers = {QStringLiteral("GPKG")};
     for (TFoundTable t : ScanSource(access)) {
-        if (t.Name.compare(BLOCK_METATABLE, Qt::CaseInsensitive) == 0)
-            continue;
+        if (t.Name.compare(BLOCK_METATABLE, Qt::CaseInsensitive) == 0) continue;
         if (IsAnnotationName(t.Name)) {
             t.GeometryType = GEOMTYPE_POINT;
             scan.Annotations << t;
             continue;
         }
         if (!IsSymbolCodeName(t.Name)) {
-            qWarning().noquote() << QStringLiteral("%1: the table \"%2\" is no symbol code; skipped").arg(folder, t.Name);
+            qWarning().noquote()
+                << QStringLiteral("%1: the table \"%2\" is no symbol code; skipped").arg(folder, t.Name);
             continue;
         }
         switch (t.Name.at(0).unicode()) {
         case 'B':
-        case 'T': t.GeometryType = GEOMTYPE_POINT; break;
-        case 'L': t.GeometryType = GEOMTYPE_LINE; break;
-        case 'P': t.GeometryType = GEOMTYPE_AREA; break;
+        case 'T':
+            t.GeometryType = GEOMTYPE_POINT;
+            break;
+        case 'L':
+            t.GeometryType = GEOMTYPE_LINE;
+            break;
+        case 'P':
+            t.GeometryType = GEOMTYPE_AREA;
+            break;
         }
         t.Source.TextTable = t.Name.startsWith(QLatin1Char('T'));
         scan.Tables << t;

@@ -34,17 +34,23 @@ protected:
     {
         const QString folder = Path(QStringLiteral("roads.blk"));
         CreateMirelBlock(folder, {csId, QStringLiteral("Roads")});
-        EXPECT_EQ(CreateBlockTable(folder, 'L', 12, {{QStringLiteral("NAME"), DBTYPE_STR, 20}}), QStringLiteral("L0012"));
+        EXPECT_EQ(CreateBlockTable(folder, 'L', 12, {{QStringLiteral("NAME"), DBTYPE_STR, 20}}),
+                  QStringLiteral("L0012"));
         EXPECT_EQ(CreateBlockTable(folder, 'T', 3, {}), QStringLiteral("T0003"));
         EXPECT_EQ(CreateBlockTable(folder, 'A', 1, {}), QStringLiteral("A0001"));
         WriteBlockFeatures(folder, QStringLiteral("L0012"),
-                           {{QStringLiteral("LINESTRING (600000 1100000, 600100 1100050)"), {{QStringLiteral("NAME"), QStringLiteral("D1")}}},
-                            {QStringLiteral("LINESTRING (600200 1100000, 600300 1100050)"), {{QStringLiteral("NAME"), QStringLiteral("D2")}}}});
+                           {{QStringLiteral("LINESTRING (600000 1100000, 600100 1100050)"),
+                             {{QStringLiteral("NAME"), QStringLiteral("D1")}}},
+                            {QStringLiteral("LINESTRING (600200 1100000, 600300 1100050)"),
+                             {{QStringLiteral("NAME"), QStringLiteral("D2")}}}});
         WriteBlockFeatures(folder, QStringLiteral("T0003"),
                            {{QStringLiteral("POINT (600050 1100020)"),
-                             {{QStringLiteral("_TEXT"), QStringLiteral("Praha")}, {QStringLiteral("_ANGLE"), 30.0}, {QStringLiteral("_COLOR"), 4}}}});
+                             {{QStringLiteral("_TEXT"), QStringLiteral("Praha")},
+                              {QStringLiteral("_ANGLE"), 30.0},
+                              {QStringLiteral("_COLOR"), 4}}}});
         WriteBlockFeatures(folder, QStringLiteral("A0001"),
-                           {{QStringLiteral("POINT (1 2)"), {{QStringLiteral("_TEXT"), QStringLiteral("a")}, {QStringLiteral("_HEIGHT"), 2.5}}},
+                           {{QStringLiteral("POINT (1 2)"),
+                             {{QStringLiteral("_TEXT"), QStringLiteral("a")}, {QStringLiteral("_HEIGHT"), 2.5}}},
                             {QStringLiteral("POINT (3 4)"), {{QStringLiteral("_TEXT"), QStringLiteral("b")}}}});
         return folder;
     }
@@ -56,8 +62,8 @@ protected:
         return e;
     }
 
-    // A 40 x 20 GeoTIFF of the given kind: 0 one bit, 1 8-bit grey, 2 8-bit palette, 5 RGB; georeferenced in
-    // S-JTSK at (-600000, -1100000) with 2 m pixels unless plain.
+    // A 40 x 20 GeoTIFF of the given kind: 0 one bit, 1 8-bit grey, 2 8-bit palette, 3 black and white palette, 5 RGB;
+    // georeferenced in S-JTSK at (-600000, -1100000) with 2 m pixels unless plain.
     QString GeoTiff(const QString &name, int kind, bool georeferenced = true)
     {
         const QString path = Path(name);
@@ -69,9 +75,16 @@ protected:
         if (kind == 2) {
             GDALColorTable ct;
             for (short i = 0; i < 16; ++i) {
-                GDALColorEntry c{short(i * 16), short(255 - i * 16), 7, 255};
+                GDALColorEntry c {short(i * 16), short(255 - i * 16), 7, 255};
                 ct.SetColorEntry(i, &c);
             }
+            ds->GetRasterBand(1)->SetColorTable(&ct);
+        } else if (kind == 3) {
+            // Two palette entries, black and white: bi-level although stored in 8 bits.
+            GDALColorTable ct;
+            GDALColorEntry black {0, 0, 0, 255}, white {255, 255, 255, 255};
+            ct.SetColorEntry(0, &black);
+            ct.SetColorEntry(1, &white);
             ds->GetRasterBand(1)->SetColorTable(&ct);
         }
         if (georeferenced) {
@@ -90,8 +103,8 @@ protected:
         const QString path = Path(name);
         GDALDriver *mem = GetGDALDriverManager()->GetDriverByName("MEM");
         GDALDataset *src = mem->Create("", 30, 10, 3, GDT_Byte, nullptr);
-        GDALDataset *out = GetGDALDriverManager()->GetDriverByName(driver)->CreateCopy(path.toUtf8().constData(), src,
-                                                                                       FALSE, nullptr, nullptr, nullptr);
+        GDALDataset *out = GetGDALDriverManager()->GetDriverByName(driver)->CreateCopy(
+            path.toUtf8().constData(), src, FALSE, nullptr, nullptr, nullptr);
         EXPECT_NE(out, nullptr);
         GDALClose(GDALDataset::ToHandle(out));
         GDALClose(GDALDataset::ToHandle(src));
@@ -206,14 +219,16 @@ TEST_F(DataEntries, BadBlocksFailClearlyAndWritesAreAllOrNothing)
                                      {QStringLiteral("POINT (1 1)"), {}},
                                      {QStringLiteral("LINESTRING (2 2, 3 3)"), {}}}),
                  ESourceError);
-    EXPECT_THROW(WriteBlockFeatures(folder, QStringLiteral("L0012"), {{QStringLiteral("LINESTRING (0 0, 1 1)"), {{QStringLiteral("NOPE"), 1}}}}),
+    EXPECT_THROW(WriteBlockFeatures(folder, QStringLiteral("L0012"),
+                                    {{QStringLiteral("LINESTRING (0 0, 1 1)"), {{QStringLiteral("NOPE"), 1}}}}),
                  ESourceError);
 
     // A table named outside the symbol-code pattern is skipped.
     {
         const char *drivers[] = {"GPKG", nullptr};
-        GDALDataset *ds = GDALDataset::FromHandle(GDALOpenEx(BlockGeoPackagePath(folder).toUtf8().constData(),
-                                                             GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
+        GDALDataset *ds
+            = GDALDataset::FromHandle(GDALOpenEx(BlockGeoPackagePath(folder).toUtf8().constData(),
+                                                 GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
         ASSERT_NE(ds, nullptr);
         ASSERT_NE(ds->CreateLayer("roads", nullptr, wkbLineString, nullptr), nullptr);
         GDALClose(GDALDataset::ToHandle(ds));
@@ -232,7 +247,11 @@ TEST_F(DataEntries, RasterTypesExtentAndSystem)
     const struct {
         int Kind;
         qint16 Type;
-    } cases[] = {{0, RASTERTYPE_BILEVEL}, {1, RASTERTYPE_GREY}, {2, RASTERTYPE_PALETTE}, {5, RASTERTYPE_COLOUR}};
+    } cases[] = {{0, RASTERTYPE_BILEVEL},
+                 {1, RASTERTYPE_GREY},
+                 {2, RASTERTYPE_PALETTE},
+                 {3, RASTERTYPE_BILEVEL},
+                 {5, RASTERTYPE_COLOUR}};
     for (const auto &c : cases) {
         ComPtr<ITRasterEntry> r = Raster(GeoTiff(QStringLiteral("r%1.tif").arg(c.Kind), c.Kind));
         EXPECT_EQ(r->entryType(), DATAENTRY_RASTER);
@@ -335,8 +354,9 @@ TEST_F(DataEntries, GridAndMapSheetEntries)
     const struct {
         const char *Series;
         qint32 Scale;
-    } offered[] = {{"Base", 10000}, {"Base", 200000}, {"JTSK", 500}, {"JTSK", 50000}, {"Gauss", 1000000},
-                   {"Cadastral2500", 2500}, {"Cadastral", 2880}, {"JTSK_LHP", 10000}, {"JTSK_OPRL", 25000}};
+    } offered[]
+        = {{"Base", 10000},         {"Base", 200000},    {"JTSK", 500},       {"JTSK", 50000},     {"Gauss", 1000000},
+           {"Cadastral2500", 2500}, {"Cadastral", 2880}, {"JTSK_LHP", 10000}, {"JTSK_OPRL", 25000}};
     for (const auto &o : offered)
         EXPECT_NE(FindMapSheetSeries(QString::fromLatin1(o.Series), o.Scale), nullptr) << o.Series << o.Scale;
     ComPtr<ITMapSheetEntry> none = CoTMapSheetEntry::Create();
@@ -388,8 +408,9 @@ TEST_F(DataEntries, CollectionSavesAndReadsBackEveryKind)
     sheet->setSeriesName(QStringLiteral("Cadastral"));
     sheet->setSubtype(QStringLiteral("S"));
     sheet->setScaleNumber(2880);
-    for (ComPtr<ITDataEntry> e : {ComPtr<ITDataEntry>(shapes.get()), ComPtr<ITDataEntry>(blk.get()), ComPtr<ITDataEntry>(raster.get()),
-                                  ComPtr<ITDataEntry>(grid.get()), ComPtr<ITDataEntry>(sheet.get())})
+    for (ComPtr<ITDataEntry> e :
+         {ComPtr<ITDataEntry>(shapes.get()), ComPtr<ITDataEntry>(blk.get()), ComPtr<ITDataEntry>(raster.get()),
+          ComPtr<ITDataEntry>(grid.get()), ComPtr<ITDataEntry>(sheet.get())})
         ASSERT_EQ(c->insert(c->count(), e), S_OK);
 
     QDomDocument doc;
@@ -405,7 +426,8 @@ TEST_F(DataEntries, CollectionSavesAndReadsBackEveryKind)
     ComPtr<TDataCollection> r(new TDataCollection);
     ASSERT_EQ(r->loadFromXML(back, back.documentElement(), paths.get()), S_OK);
     ASSERT_EQ(r->count(), 5);
-    const qint32 kinds[] = {DATAENTRY_DATABASE, DATAENTRY_DATABASE, DATAENTRY_RASTER, DATAENTRY_GRID, DATAENTRY_MAPSHEET};
+    const qint32 kinds[]
+        = {DATAENTRY_DATABASE, DATAENTRY_DATABASE, DATAENTRY_RASTER, DATAENTRY_GRID, DATAENTRY_MAPSHEET};
     const bool wasConnected[] = {true, false, true, true, false};
     for (qint32 i = 0; i < 5; ++i) {
         EXPECT_EQ(r->item(i)->entryType(), kinds[i]) << i;
@@ -457,16 +479,16 @@ TEST_F(DataEntries, SavedCollectionHoldsNoPassword)
 TEST_F(DataEntries, UnreadablePersistedEntriesAreSkipped)
 {
     QDomDocument doc;
-    ASSERT_TRUE(doc.setContent(QStringLiteral(
-        "<DataCollection>"
-        "<Entry Kind=\"99\" Name=\"future\"/>"
-        "<Entry Kind=\"x\" Name=\"garbage\"/>"
-        "<Entry Kind=\"1\" Name=\"nopath\"/>"
-        "<Entry Kind=\"5\" Name=\"badgrid\" HDistance=\"wide\"/>"
-        "<Entry Kind=\"5\" Name=\"zerogrid\" HDistance=\"0\"/>"
-        "<Entry Kind=\"2\" Name=\"badcs\" ItemPath=\"/x.blk\" CsID=\"abc\"/>"
-        "<Entry Kind=\"4\" Name=\"sheet\" Series=\"JTSK\" Scale=\"5000\" Connected=\"1\"/>"
-        "</DataCollection>")));
+    ASSERT_TRUE(doc.setContent(
+        QStringLiteral("<DataCollection>"
+                       "<Entry Kind=\"99\" Name=\"future\"/>"
+                       "<Entry Kind=\"x\" Name=\"garbage\"/>"
+                       "<Entry Kind=\"1\" Name=\"nopath\"/>"
+                       "<Entry Kind=\"5\" Name=\"badgrid\" HDistance=\"wide\"/>"
+                       "<Entry Kind=\"5\" Name=\"zerogrid\" HDistance=\"0\"/>"
+                       "<Entry Kind=\"2\" Name=\"badcs\" ItemPath=\"/x.blk\" CsID=\"abc\"/>"
+                       "<Entry Kind=\"4\" Name=\"sheet\" Series=\"JTSK\" Scale=\"5000\" Connected=\"1\"/>"
+                       "</DataCollection>")));
     ComPtr<TDataCollection> c(new TDataCollection);
     ASSERT_EQ(c->loadFromXML(doc, doc.documentElement(), nullptr), S_OK);
     ASSERT_EQ(c->count(), 1);
