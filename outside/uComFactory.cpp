@@ -2,6 +2,7 @@
 #include "outside/uMirelGPS.h"
 
 #include "outside/uDataConvertMR.h"
+#include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKernel.h"
 #include "outside/uMRLanguageManager.h"
@@ -28,6 +29,9 @@ QHash<QString, TComCreator> &Creators()
         {PROGID_MRCOMM.toLower(), CreatorOf<TMRCommObject>()},
         {PROGID_SIMPLEFEATUREENTRY.toLower(), CreatorOf<TSimpleFeatureEntry>()},
         {PROGID_DATASET.toLower(), CreatorOf<TDataSet>()},
+        {PROGID_RASTERENTRY.toLower(), CreatorOf<TRasterEntry>()},
+        {PROGID_GRIDENTRY.toLower(), CreatorOf<TGridEntry>()},
+        {PROGID_MAPSHEETENTRY.toLower(), CreatorOf<TMapSheetEntry>()},
     };
     return creators;
 }

@@ -5,6 +5,7 @@
 
 #include "outside/uComFactory.h"
 #include "outside/uDataConvertIntf.h"
+#include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLNormalizeIntf.h"
@@ -31,4 +32,16 @@ struct CoTSimpleFeatureEntry {
 
 struct CoTDataSet {
     static ComPtr<ITDataSet> Create() { return CreateComObjectAs<ITDataSet>(PROGID_DATASET); }
+};
+
+struct CoTRasterEntry {
+    static ComPtr<ITRasterEntry> Create() { return CreateComObjectAs<ITRasterEntry>(PROGID_RASTERENTRY); }
+};
+
+struct CoTGridEntry {
+    static ComPtr<ITGridEntry> Create() { return CreateComObjectAs<ITGridEntry>(PROGID_GRIDENTRY); }
+};
+
+struct CoTMapSheetEntry {
+    static ComPtr<ITMapSheetEntry> Create() { return CreateComObjectAs<ITMapSheetEntry>(PROGID_MAPSHEETENTRY); }
 };

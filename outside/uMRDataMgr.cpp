@@ -1,6 +1,10 @@
 #include "outside/uMRDataMgr.h"
 
 #include "outside/uMRCSManager.h"
+#include "outside/uMRDataEntries.h"
+#include "outside/uMirelBlock.h"
+
+#include <QFileInfo>
 
 #include <QMap>
 #include <atomic>
@@ -141,11 +145,29 @@ ComPtr<IUnknown> TSimpleFeatureEntry::dataSource()
 void TSimpleFeatureEntry::connect(qint32 mode)
 {
     QList<TFoundTable> found;
+    const bool block = IsBlock();
+    TBlockScan scan;
     try {
-        found = ScanSource(SourceAccessOf(provider(), FItemPath));
+        if (block) {
+            scan = ScanBlock(FItemPath);
+            found = scan.Tables;
+        } else {
+            found = ScanSource(SourceAccessOf(provider(), FItemPath));
+        }
     } catch (const ESourceError &e) {
         throw EOleError(e.Message(), E_FAIL);
     }
+    if (!FChosenTables.isEmpty()) {
+        QList<TFoundTable> kept;
+        for (const TFoundTable &f : found)
+            if (FChosenTables.contains(f.Name, Qt::CaseInsensitive))
+                kept << f;
+        found = kept;
+    }
+    // A block's system: the one the opener set before connecting, else the block's own; its tables share it.
+    if (block && FCsID == 0)
+        FCsID = scan.Info.CsID;
+    const auto csOf = [&](const TFoundTable &f) { return block ? FCsID : CsIdOf(f); };
     // Tables met again keep their objects and IDs; new ones are added, vanished ones dropped.
     std::vector<ComPtr<TSimpleFeatureTable>> tables;
     for (const TFoundTable &f : found) {
@@ -154,17 +176,20 @@ void TSimpleFeatureEntry::connect(qint32 mode)
             if (old->Found().Source.LayerName == f.Source.LayerName && old->Found().Source.CadValue == f.Source.CadValue
                 && old->Found().Source.CadKind == f.Source.CadKind) {
                 table = old;
-                table->Refound(f, CsIdOf(f));
+                table->Refound(f, csOf(f));
                 break;
             }
         if (!table)
-            table = ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, f, CsIdOf(f)));
+            table = ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, f, csOf(f)));
         tables.push_back(table);
     }
     for (auto &old : FTables)
         if (std::find(tables.begin(), tables.end(), old) == tables.end())
             old->Detach();
     FTables = std::move(tables);
+    FAnnotations = block && !scan.Annotations.isEmpty()
+        ? ComPtr<TAnnotationDatabase>(new TAnnotationDatabase(FItemPath, scan.Annotations, FCsID))
+        : ComPtr<TAnnotationDatabase>();
     FConnected = true;
     for (auto &t : FTables)
         if (mode == 1)
@@ -184,7 +209,28 @@ void TSimpleFeatureEntry::disconnect()
 {
     for (auto &t : FTables)
         t->disconnect();
+    FAnnotations = nullptr;
     FConnected = false;
+}
+
+bool TSimpleFeatureEntry::IsBlock()
+{
+    return provider().compare(PROVIDER_MIREL, Qt::CaseInsensitive) == 0 && QFileInfo(FItemPath).suffix().compare(QLatin1String("mdb"), Qt::CaseInsensitive) != 0;
+}
+
+ComPtr<ITAnnotationDatabase> TSimpleFeatureEntry::annotationDatabase()
+{
+    return FConnected ? ComPtr<ITAnnotationDatabase>(FAnnotations.get()) : ComPtr<ITAnnotationDatabase>();
+}
+
+QStringList TSimpleFeatureEntry::TableNamesToKeep() const
+{
+    if (FTables.empty())
+        return FChosenTables;
+    QStringList names;
+    for (const auto &t : FTables)
+        names << t->name();
+    return names;
 }
 
 ComPtr<ITSimpleFeatureTables> TSimpleFeatureEntry::tables()

@@ -5,6 +5,7 @@
 
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uOgrSource.h"
+#include "outside/uXMLMirelIntf.h"
 
 #include <QMutex>
 #include <memory>
@@ -96,7 +97,10 @@ private:
 
 class TSimpleFeatureTables;
 
-class TSimpleFeatureEntry : public TDataEntryImpl<ITSimpleFeatureEntry> {
+class TAnnotationDatabase;
+
+// A native block (provider "MRMirel.DSO", a ".blk" folder) also answers its annotation database.
+class TSimpleFeatureEntry : public TDataEntryImpl<ITSimpleFeatureEntry>, public ITAnnotationOwner {
 public:
     TSimpleFeatureEntry();
     ~TSimpleFeatureEntry() override;
@@ -142,7 +146,18 @@ public:
     std::vector<ComPtr<TSimpleFeatureTable>> &Tables() { return FTables; }
     ComPtr<TSimpleFeatureTable> TableByID(qint32 tableId);
 
+    ComPtr<ITAnnotationDatabase> annotationDatabase() override;
+    // The tables the user kept (by name); when not empty, a connect keeps only these.
+    QStringList ChosenTables() const { return FChosenTables; }
+    void SetChosenTables(const QStringList &names) { FChosenTables = names; }
+    // The table names to persist: those held while connected, else the chosen ones.
+    QStringList TableNamesToKeep() const;
+
 private:
+    bool IsBlock();
+    QStringList FChosenTables;
+    ComPtr<TAnnotationDatabase> FAnnotations;
+
     QString FProvider, FItemPath, FParameters, FViewName, FViewKey, FServerText;
     OleVariant FKernelDataObject;
     qint32 FDbfTableDrive = 0;
@@ -153,8 +168,15 @@ private:
     std::vector<ComPtr<TSimpleFeatureTable>> FTables;
 };
 
-class TDataCollection : public TComObject, public ITDataCollection {
+// The collection persists as one element: <DataCollection> with one <Entry> per entry in order (kind,
+// provider, stored item path, name, caption, CS id, flags, chosen tables, grid and map-sheet values, raster
+// orientation, whether it was connected). Entries come back disconnected with the reconnect flag set on those
+// that were connected; an unreadable <Entry> is skipped (logged) and the rest is read. No password is written.
+class TDataCollection : public TComObject, public ITDataCollection, public IXMLMirel {
 public:
+    HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;
+    HRESULT loadFromXML(QDomDocument &doc, const QDomElement &node, ISubstPathManager *paths) override;
+
     qint32 count() override { return qint32(FItems.size()); }
     ComPtr<ITDataEntry> item(qint32 index) override;
     HRESULT insert(qint32 index, const ComPtr<ITDataEntry> &entry) override;

@@ -290,3 +290,94 @@ public:
     // 2 plain (OpenGIS) database, 4 GeoMedia, 15 MDB shapes; 0 when the file cannot be read.
     virtual qint32 mdbFormat(const QString &path) = 0;
 };
+
+// ---------------------------------------------------------------------------------------------------------------
+// Annotation databases of native blocks: the annotation layers ("A" + 4 digits) of a block.
+
+class ITAnnotationDatabase;
+
+class ITAnnotationLayer : public virtual ITDataEntry {
+public:
+    virtual ComPtr<ITAnnotationDatabase> database() = 0; // empty once the database is gone
+    virtual qint32 layerID() = 0;
+};
+
+class ITAnnotationDatabase : public virtual ITDataEntry {
+public:
+    // The block folder.
+    virtual QString itemPath() = 0;
+    virtual qint32 layerCount() = 0;
+    virtual ComPtr<ITAnnotationLayer> layer(qint32 index) = 0; // empty out of range
+};
+
+// The data source object of an annotation database answers the object count of a layer and its data's system.
+class IMRAnnotationCount : public virtual IUnknown {
+public:
+    virtual qint32 objectCount(qint32 layerId) = 0; // -1 for an unknown layer
+    virtual qint32 csID() = 0;
+};
+
+// A feature entry that may hold an annotation database (native blocks).
+class ITAnnotationOwner : public virtual IUnknown {
+public:
+    // Empty while not connected or when the block holds no annotation layers.
+    virtual ComPtr<ITAnnotationDatabase> annotationDatabase() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Rasters.
+
+class ITRasterEntry : public virtual ITDataEntry {
+public:
+    // The raster file.
+    virtual QString itemPath() = 0;
+    virtual void setItemPath(const QString &path) = 0;
+    // The raster's coordinate system (its CS id).
+    virtual qint32 coordSystem() = 0;
+    virtual void setCoordSystem(qint32 id) = 0;
+    virtual qint32 coordOrientation() = 0;
+    virtual void setCoordOrientation(qint32 orientation) = 0;
+};
+
+// Raster types.
+enum : qint16 { RASTERTYPE_BILEVEL = 0, RASTERTYPE_GREY = 1, RASTERTYPE_PALETTE = 2, RASTERTYPE_COLOUR = 5 };
+
+// The data source object of a connected raster.
+class IRaster : public virtual IUnknown {
+public:
+    virtual qint16 rasterType() = 0;
+    virtual qint32 width() = 0;
+    virtual qint32 height() = 0;
+    // The raster's extent in its system (without georeference: its pixel grid, 1 unit per pixel from 0, 0).
+    virtual void extent(double &hMin, double &vMin, double &hMax, double &vMax) = 0;
+    virtual bool georeferenced() = 0;
+    // Lines describing the raster (size, type, bands, georeference).
+    virtual QString information() = 0;
+    // The overview levels GDAL has (0: none).
+    virtual qint32 overviewCount() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Grids and map sheets.
+
+class ITGridEntry : public virtual ITDataEntry {
+public:
+    virtual double hOrigin() = 0;
+    virtual void setHOrigin(double v) = 0;
+    virtual double vOrigin() = 0;
+    virtual void setVOrigin(double v) = 0;
+    virtual double hDistance() = 0;
+    virtual void setHDistance(double v) = 0;
+    virtual double vDistance() = 0;
+    virtual void setVDistance(double v) = 0;
+};
+
+class ITMapSheetEntry : public virtual ITDataEntry {
+public:
+    virtual QString seriesName() = 0;
+    virtual void setSeriesName(const QString &name) = 0;
+    virtual QString subtype() = 0;
+    virtual void setSubtype(const QString &subtype) = 0;
+    virtual qint32 scaleNumber() = 0;
+    virtual void setScaleNumber(qint32 scale) = 0;
+};

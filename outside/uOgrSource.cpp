@@ -2,6 +2,7 @@
 #include "outside/uMRTransfers.h"
 
 #include "outside/uMRCSManager.h"
+#include "outside/uMirelBlock.h"
 #include "platform/uCredentials.h"
 
 #include <QDir>
@@ -391,8 +392,12 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
         access.OpenPath = QStringLiteral("WFS:") + url;
         access.Drivers = {QStringLiteral("WFS")};
     } else if (SameText(provider, PROVIDER_MIREL) || SameText(provider, PROVIDER_MDBSHP)) {
-        if (ext != QLatin1String("mdb"))
-            return noReader(Tr("Native block"));
+        if (ext != QLatin1String("mdb")) {
+            // A native block: the GeoPackage inside its folder.
+            access.OpenPath = BlockGeoPackagePath(itemPath);
+            access.Drivers = {QStringLiteral("GPKG")};
+            return access;
+        }
         if (!GetGDALDriverManager()->GetDriverByName("PGeo") && !GetGDALDriverManager()->GetDriverByName("ODBC"))
             return noReader(Tr("MDB"));
         access.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};

@@ -1,0 +1,202 @@
+// The data collection's element in the project file.
+#include "outside/uMRDataEntries.h"
+#include "outside/uMRKernelIntf.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace {
+
+const QString ELEM_COLLECTION = QStringLiteral("DataCollection");
+const QString ELEM_ENTRY = QStringLiteral("Entry");
+const QString ELEM_TABLE = QStringLiteral("Table");
+
+QString StoredPath(ISubstPathManager *paths, const QString &path)
+{
+    if (!paths || path.isEmpty() || path.contains(QLatin1String("://"))
+        || path.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive))
+        return path;
+    return paths->substitutePath(path);
+}
+
+QString ExpandedPath(ISubstPathManager *paths, const QString &stored)
+{
+    if (!paths || stored.isEmpty()) return stored;
+    return paths->expandPath(stored);
+}
+
+QString Number(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+
+// Reads attributes of one element; the first that is missing where needed or not a number makes it unreadable.
+class TAttrReader {
+public:
+    explicit TAttrReader(const QDomElement &e)
+        : E(e)
+    {
+    }
+    qint32 Int(const QString &name, qint32 fallback = 0)
+    {
+        if (!E.hasAttribute(name)) return fallback;
+        bool ok = false;
+        const qint32 v = E.attribute(name).trimmed().toInt(&ok);
+        if (!ok) Bad(name);
+        return ok ? v : fallback;
+    }
+    double Double(const QString &name, double fallback = 0)
+    {
+        if (!E.hasAttribute(name)) return fallback;
+        bool ok = false;
+        const double v = E.attribute(name).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v)) Bad(name);
+        return ok && std::isfinite(v) ? v : fallback;
+    }
+    QString Text(const QString &name, bool required = false)
+    {
+        if (required && E.attribute(name).trimmed().isEmpty()) Missing(name);
+        return E.attribute(name);
+    }
+    QString Error;
+
+private:
+    void Bad(const QString &name)
+    {
+        if (Error.isEmpty())
+            Error = QStringLiteral("the attribute \"%1\" holds no number (\"%2\")").arg(name, E.attribute(name));
+    }
+    void Missing(const QString &name)
+    {
+        if (Error.isEmpty()) Error = QStringLiteral("the attribute \"%1\" is missing").arg(name);
+    }
+    const QDomElement E;
+};
+
+} // namespace
+
+HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISubstPathManager *paths)
+{
+    node = doc.createElement(ELEM_COLLECTION);
+    for (const auto &entry : FItems) {
+        QDomElement e = doc.createElement(ELEM_ENTRY);
+        e.setAttribute(QStringLiteral("Kind"), entry->entryType());
+        e.setAttribute(QStringLiteral("Name"), entry->name());
+        e.setAttribute(QStringLiteral("Caption"), entry->caption());
+        e.setAttribute(QStringLiteral("CsID"), entry->csID());
+        e.setAttribute(QStringLiteral("Flags"), entry->flags());
+        e.setAttribute(QStringLiteral("Connected"), entry->connected() ? 1 : 0);
+        if (auto db = entry.query<ITSimpleFeatureEntry>()) {
+            // The item path holds no password: the setter moved any into the credential store.
+            e.setAttribute(QStringLiteral("Provider"), db->provider());
+            e.setAttribute(QStringLiteral("ItemPath"), StoredPath(paths, db->itemPath()));
+            if (!db->parameters().isEmpty()) e.setAttribute(QStringLiteral("Parameters"), db->parameters());
+            if (!db->viewName().isEmpty()) {
+                e.setAttribute(QStringLiteral("ViewName"), db->viewName());
+                e.setAttribute(QStringLiteral("ViewKey"), db->viewKey());
+            }
+            QStringList names;
+            if (auto *own = dynamic_cast<TSimpleFeatureEntry *>(db.get())) names = own->TableNamesToKeep();
+            for (const QString &n : names) {
+                QDomElement t = doc.createElement(ELEM_TABLE);
+                t.setAttribute(QStringLiteral("Name"), n);
+                e.appendChild(t);
+            }
+        } else if (auto raster = entry.query<ITRasterEntry>()) {
+            e.setAttribute(QStringLiteral("ItemPath"), StoredPath(paths, raster->itemPath()));
+            e.setAttribute(QStringLiteral("Orientation"), raster->coordOrientation());
+        } else if (auto grid = entry.query<ITGridEntry>()) {
+            e.setAttribute(QStringLiteral("HOrigin"), Number(grid->hOrigin()));
+            e.setAttribute(QStringLiteral("VOrigin"), Number(grid->vOrigin()));
+            e.setAttribute(QStringLiteral("HDistance"), Number(grid->hDistance()));
+            e.setAttribute(QStringLiteral("VDistance"), Number(grid->vDistance()));
+        } else if (auto sheet = entry.query<ITMapSheetEntry>()) {
+            e.setAttribute(QStringLiteral("Series"), sheet->seriesName());
+            e.setAttribute(QStringLiteral("Subtype"), sheet->subtype());
+            e.setAttribute(QStringLiteral("Scale"), sheet->scaleNumber());
+        } else {
+            qWarning().noquote()
+                << QStringLiteral("Data collection: the entry \"%1\" is of a kind not saved").arg(entry->name());
+            continue;
+        }
+        node.appendChild(e);
+    }
+    return S_OK;
+}
+
+HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, ISubstPathManager *paths)
+{
+    if (node.tagName() != ELEM_COLLECTION) return E_INVALIDARG;
+    std::vector<ComPtr<ITDataEntry>> items;
+    for (QDomElement e = node.firstChildElement(ELEM_ENTRY); !e.isNull(); e = e.nextSiblingElement(ELEM_ENTRY)) {
+        TAttrReader a(e);
+        const qint32 kind = a.Int(QStringLiteral("Kind"), -1);
+        const QString stored = e.attribute(QStringLiteral("ItemPath"));
+        ComPtr<ITDataEntry> entry;
+        switch (kind) {
+        case DATAENTRY_DATABASE: {
+            ComPtr<TSimpleFeatureEntry> db(new TSimpleFeatureEntry);
+            a.Text(QStringLiteral("ItemPath"), true);
+            db->setProvider(e.attribute(QStringLiteral("Provider")));
+            db->setItemPath(ExpandedPath(paths, stored));
+            db->setParameters(e.attribute(QStringLiteral("Parameters")));
+            db->setViewName(e.attribute(QStringLiteral("ViewName")));
+            db->setViewKey(e.attribute(QStringLiteral("ViewKey")));
+            QStringList names;
+            for (QDomElement t = e.firstChildElement(ELEM_TABLE); !t.isNull(); t = t.nextSiblingElement(ELEM_TABLE))
+                if (!t.attribute(QStringLiteral("Name")).isEmpty()) names << t.attribute(QStringLiteral("Name"));
+            db->SetChosenTables(names);
+            entry = ComPtr<ITDataEntry>(static_cast<ITSimpleFeatureEntry *>(db.get()));
+            break;
+        }
+        case DATAENTRY_RASTER: {
+            ComPtr<TRasterEntry> r(new TRasterEntry);
+            a.Text(QStringLiteral("ItemPath"), true);
+            r->setItemPath(ExpandedPath(paths, stored));
+            r->setCoordOrientation(a.Int(QStringLiteral("Orientation")));
+            entry = ComPtr<ITDataEntry>(static_cast<ITRasterEntry *>(r.get()));
+            break;
+        }
+        case DATAENTRY_GRID: {
+            ComPtr<TGridEntry> g(new TGridEntry);
+            g->setHOrigin(a.Double(QStringLiteral("HOrigin")));
+            g->setVOrigin(a.Double(QStringLiteral("VOrigin")));
+            g->setHDistance(a.Double(QStringLiteral("HDistance"), 100));
+            g->setVDistance(a.Double(QStringLiteral("VDistance"), 100));
+            if (a.Error.isEmpty() && (g->hDistance() <= 0 || g->vDistance() <= 0))
+                a.Error = QStringLiteral("the grid's cell distances must be positive");
+            entry = ComPtr<ITDataEntry>(static_cast<ITGridEntry *>(g.get()));
+            break;
+        }
+        case DATAENTRY_MAPSHEET: {
+            ComPtr<TMapSheetEntry> m(new TMapSheetEntry);
+            m->setSeriesName(a.Text(QStringLiteral("Series"), true));
+            m->setSubtype(e.attribute(QStringLiteral("Subtype")));
+            m->setScaleNumber(a.Int(QStringLiteral("Scale")));
+            entry = ComPtr<ITDataEntry>(static_cast<ITMapSheetEntry *>(m.get()));
+            break;
+        }
+        default:
+            if (a.Error.isEmpty())
+                a.Error = QStringLiteral("the kind \"%1\" is not known").arg(e.attribute(QStringLiteral("Kind")));
+        }
+        const qint32 cs = a.Int(QStringLiteral("CsID"));
+        const qint32 flags = a.Int(QStringLiteral("Flags"));
+        const qint32 connected = a.Int(QStringLiteral("Connected"));
+        if (!a.Error.isEmpty() || !entry) {
+            qWarning().noquote() << QStringLiteral("Data collection: the entry \"%1\" (%2) is skipped: %3")
+                                        .arg(e.attribute(QStringLiteral("Name")), stored, a.Error);
+            continue;
+        }
+        entry->setName(e.attribute(QStringLiteral("Name")));
+        entry->setCaption(e.attribute(QStringLiteral("Caption")));
+        if (e.hasAttribute(QStringLiteral("CsID"))) entry->setCsID(cs);
+        entry->setFlags(flags);
+        entry->setReconnect(connected != 0);
+        items.push_back(entry);
+    }
+    clear();
+    FItems = std::move(items);
+    return S_OK;
+}

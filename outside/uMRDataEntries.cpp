@@ -1,0 +1,344 @@
+#include "outside/uMRDataEntries.h"
+
+#include "outside/uMRCSManager.h"
+#include "outside/uMapSheets.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+namespace {
+
+[[noreturn]] void Fail(const QString &path, const QString &reason)
+{
+    throw ESourceError(QStringLiteral("%1: %2").arg(path, reason));
+}
+
+class TQuiet {
+public:
+    TQuiet()
+    {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~TQuiet() { CPLPopErrorHandler(); }
+};
+
+// The world files GDAL reads beside a raster: "name.tfw" style (first and last letter of the extension + "w"),
+// extension + "w", and ".wld".
+QStringList WorldFileCandidates(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString ext = info.suffix();
+    const QString base = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.');
+    QStringList list;
+    if (ext.size() >= 2) {
+        list << base + ext.left(1) + ext.right(1) + QLatin1Char('w');
+        list << base + ext.left(1).toUpper() + ext.right(1).toUpper() + QLatin1Char('W');
+    }
+    list << base + ext + QLatin1Char('w') << base + ext + QLatin1Char('W');
+    list << base + QStringLiteral("wld") << base + QStringLiteral("WLD");
+    return list;
+}
+
+// A world file beside the raster must hold six numbers.
+void CheckWorldFile(const QString &raster)
+{
+    for (const QString &candidate : WorldFileCandidates(raster)) {
+        if (!QFileInfo::exists(candidate)) continue;
+        QFile f(candidate);
+        if (!f.open(QIODevice::ReadOnly)) Fail(candidate, QStringLiteral("the world file cannot be read"));
+        const QStringList parts
+            = QString::fromLatin1(f.read(4096)).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        bool ok = parts.size() >= 6;
+        for (int i = 0; ok && i < 6; ++i)
+            parts[i].toDouble(&ok);
+        if (!ok) Fail(candidate, QStringLiteral("the world file does not hold six numbers"));
+        return;
+    }
+}
+
+class TRaster : public TComObject, public IRaster {
+public:
+    explicit TRaster(const TRasterFacts &facts)
+        : F(facts)
+    {
+    }
+    qint16 rasterType() override { return F.Type; }
+    qint32 width() override { return F.Width; }
+    qint32 height() override { return F.Height; }
+    void extent(double &hMin, double &vMin, double &hMax, double &vMax) override
+    {
+        hMin = F.HMin;
+        vMin = F.VMin;
+        hMax = F.HMax;
+        vMax = F.VMax;
+    }
+    bool georeferenced() override { return F.Georeferenced; }
+    qint32 overviewCount() override { return F.Overviews; }
+    QString information() override
+    {
+        static const char *types[] = {"bi-level", "grey", "palette", "", "", "colour"};
+        QStringList lines;
+        lines << QStringLiteral("File: %1").arg(F.Path);
+        lines << QStringLiteral("Format: %1").arg(F.Driver);
+        lines << QStringLiteral("Size: %1 x %2 pixels, %3 band(s)").arg(F.Width).arg(F.Height).arg(F.Bands);
+        lines << QStringLiteral("Type: %1").arg(QString::fromLatin1(types[qBound<int>(0, F.Type, 5)]));
+        if (F.Georeferenced)
+            lines << QStringLiteral("Extent: %1, %2 - %3, %4")
+                         .arg(F.HMin, 0, 'f', 3)
+                         .arg(F.VMin, 0, 'f', 3)
+                         .arg(F.HMax, 0, 'f', 3)
+                         .arg(F.VMax, 0, 'f', 3);
+        else
+            lines << QStringLiteral("No georeference: the raster lies at its pixel grid (1 unit per pixel from 0, 0)");
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    const TRasterFacts F;
+};
+
+} // namespace
+
+bool IsReadableRasterExtension(const QString &extension)
+{
+    static const QStringList list {QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
+                                   QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                   QStringLiteral("gif"), QStringLiteral("rgb")};
+    return list.contains(extension.toLower());
+}
+
+bool IsUnreadableRasterExtension(const QString &extension)
+{
+    static const QStringList list {QStringLiteral("ras"), QStringLiteral("rak"), QStringLiteral("pcx"),
+                                   QStringLiteral("hrf"), QStringLiteral("sid"), QStringLiteral("cot"),
+                                   QStringLiteral("cit"), QStringLiteral("rle"), QStringLiteral("ecw")};
+    return list.contains(extension.toLower());
+}
+
+TRasterFacts ReadRasterFacts(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (IsUnreadableRasterExtension(ext))
+        Fail(path, QStringLiteral("the raster format \"%1\" has no reader here").arg(ext.toUpper()));
+    if (!IsReadableRasterExtension(ext))
+        Fail(path, QStringLiteral("\"%1\" is no raster format this system reads").arg(ext));
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) Fail(path, QStringLiteral("the file does not exist"));
+    if (info.size() == 0) Fail(path, QStringLiteral("the file is empty"));
+    CheckWorldFile(path);
+    InitGdal();
+    TQuiet quiet;
+    const char *drivers[] = {"GTiff", "BMP", "JPEG", "PNG", "GIF", "SGI", nullptr};
+    GDALDataset *ds = GDALDataset::FromHandle(
+        GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+    if (!ds) {
+        const char *m = CPLGetLastErrorMsg();
+        Fail(path, m && *m ? QString::fromUtf8(m) : QStringLiteral("the raster is damaged or in no format read here"));
+    }
+    TRasterFacts facts;
+    facts.Path = path;
+    facts.Driver = QString::fromUtf8(ds->GetDriver()->GetDescription());
+    facts.Width = ds->GetRasterXSize();
+    facts.Height = ds->GetRasterYSize();
+    facts.Bands = ds->GetRasterCount();
+    if (facts.Bands < 1 || facts.Width < 1 || facts.Height < 1) {
+        GDALClose(GDALDataset::ToHandle(ds));
+        Fail(path, QStringLiteral("the raster holds no image"));
+    }
+    GDALRasterBand *band = ds->GetRasterBand(1);
+    facts.Overviews = band->GetOverviewCount();
+    const char *nbits = band->GetMetadataItem("NBITS", "IMAGE_STRUCTURE");
+    if (GDALColorTable *ct = band->GetColorTable()) {
+        // Two entries, black and white (files padding their palette to 256 entries fill the rest with black).
+        bool bilevel = ct->GetColorEntryCount() >= 2;
+        if (bilevel) {
+            const GDALColorEntry *a = ct->GetColorEntry(0);
+            const GDALColorEntry *b = ct->GetColorEntry(1);
+            const auto black = [](const GDALColorEntry *e) { return e->c1 == 0 && e->c2 == 0 && e->c3 == 0; };
+            const auto white = [](const GDALColorEntry *e) { return e->c1 == 255 && e->c2 == 255 && e->c3 == 255; };
+            bilevel = (black(a) && white(b)) || (white(a) && black(b));
+            for (int i = 2; bilevel && i < ct->GetColorEntryCount(); ++i)
+                bilevel = black(ct->GetColorEntry(i));
+        }
+        facts.Type = bilevel ? RASTERTYPE_BILEVEL : RASTERTYPE_PALETTE;
+    } else if (nbits && QByteArray(nbits) == "1") {
+        facts.Type = RASTERTYPE_BILEVEL;
+    } else if (facts.Bands >= 3) {
+        facts.Type = RASTERTYPE_COLOUR;
+    } else {
+        facts.Type = RASTERTYPE_GREY;
+    }
+    double gt[6];
+    facts.Georeferenced = ds->GetGeoTransform(gt) == CE_None
+        && !(gt[0] == 0 && gt[1] == 1 && gt[2] == 0 && gt[3] == 0 && gt[4] == 0 && gt[5] == 1);
+    if (facts.Georeferenced) {
+        const double w = facts.Width, h = facts.Height;
+        const double xs[4] = {gt[0], gt[0] + w * gt[1], gt[0] + h * gt[2], gt[0] + w * gt[1] + h * gt[2]};
+        const double ys[4] = {gt[3], gt[3] + w * gt[4], gt[3] + h * gt[5], gt[3] + w * gt[4] + h * gt[5]};
+        facts.HMin = *std::min_element(xs, xs + 4);
+        facts.HMax = *std::max_element(xs, xs + 4);
+        facts.VMin = *std::min_element(ys, ys + 4);
+        facts.VMax = *std::max_element(ys, ys + 4);
+    } else {
+        facts.HMax = facts.Width;
+        facts.VMax = facts.Height;
+    }
+    if (const OGRSpatialReference *srs = ds->GetSpatialRef()) {
+        const char *auth = srs->GetAuthorityName(nullptr);
+        const char *code = srs->GetAuthorityCode(nullptr);
+        if (auth && code && QByteArray(auth).compare("EPSG", Qt::CaseInsensitive) == 0)
+            facts.Epsg = QByteArray(code).toInt();
+    }
+    GDALClose(GDALDataset::ToHandle(ds));
+    return facts;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+ComPtr<IUnknown> TRasterEntry::dataSource()
+{
+    if (!FConnected) return {};
+    return ComPtr<IUnknown>(static_cast<IRaster *>(new TRaster(FFacts)));
+}
+
+void TRasterEntry::connect(qint32)
+{
+    try {
+        FFacts = ReadRasterFacts(FItemPath);
+    } catch (const ESourceError &e) {
+        throw EOleError(e.Message(), E_FAIL);
+    }
+    if (FCsID == 0 && FFacts.Epsg) FCsID = CoordSysIdOfEpsg(FFacts.Epsg);
+    FConnected = true;
+}
+
+void TRasterEntry::disconnect()
+{
+    FConnected = false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+ComPtr<IUnknown> TGridEntry::dataSource()
+{
+    if (!FConnected) return {};
+    return ComPtr<IUnknown>(static_cast<ITGridEntry *>(this));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+ComPtr<IUnknown> TMapSheetEntry::dataSource()
+{
+    if (!FConnected) return {};
+    return ComPtr<IUnknown>(static_cast<ITMapSheetEntry *>(this));
+}
+
+void TMapSheetEntry::setSeriesName(const QString &name)
+{
+    FSeries = name;
+    DefaultCs();
+}
+
+void TMapSheetEntry::setScaleNumber(qint32 scale)
+{
+    FScale = scale;
+    DefaultCs();
+}
+
+void TMapSheetEntry::DefaultCs()
+{
+    if (FCsSet) return;
+    if (const TMapSheetSeries *s = FindMapSheetSeries(FSeries, FScale)) FCsID = s->CsID;
+}
+
+void TMapSheetEntry::connect(qint32)
+{
+    if (!FindMapSheetSeries(FSeries, FScale))
+        throw EOleError(QStringLiteral("%1: the series \"%2\" has no sheets at 1:%3").arg(FName, FSeries).arg(FScale),
+                        E_INVALIDARG);
+    DefaultCs();
+    FConnected = true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+class TAnnotationCount : public TComObject, public IMRAnnotationCount {
+public:
+    TAnnotationCount(QMap<qint32, qint32> counts, qint32 csId)
+        : FCounts(std::move(counts))
+        , FCsID(csId)
+    {
+    }
+    qint32 objectCount(qint32 layerId) override { return FCounts.value(layerId, -1); }
+    qint32 csID() override { return FCsID; }
+
+private:
+    const QMap<qint32, qint32> FCounts;
+    const qint32 FCsID;
+};
+
+} // namespace
+
+TAnnotationLayer::TAnnotationLayer(TAnnotationDatabase *database, const TFoundTable &found)
+    : FDatabase(database)
+    , FFound(found)
+    , FLayerID(NextTableID())
+{
+    FName = found.Name;
+    FCaption = found.Caption;
+    FConnected = true;
+}
+
+ComPtr<IUnknown> TAnnotationLayer::dataSource()
+{
+    return FDatabase ? FDatabase->dataSource() : ComPtr<IUnknown>();
+}
+
+ComPtr<ITAnnotationDatabase> TAnnotationLayer::database()
+{
+    return ComPtr<ITAnnotationDatabase>(FDatabase);
+}
+
+TAnnotationDatabase::TAnnotationDatabase(const QString &blockFolder, const QList<TFoundTable> &layers, qint32 csId)
+    : FPath(blockFolder)
+{
+    FName = QFileInfo(blockFolder).fileName();
+    FCaption = FName;
+    FCsID = csId;
+    FConnected = true;
+    for (const TFoundTable &t : layers) {
+        ComPtr<TAnnotationLayer> layer(new TAnnotationLayer(this, t));
+        layer->setCsID(csId);
+        FLayers.push_back(layer);
+    }
+}
+
+TAnnotationDatabase::~TAnnotationDatabase()
+{
+    for (auto &l : FLayers)
+        l->Detach();
+}
+
+ComPtr<IUnknown> TAnnotationDatabase::dataSource()
+{
+    QMap<qint32, qint32> counts;
+    for (const auto &l : FLayers)
+        counts.insert(l->layerID(), qint32(l->Found().Count));
+    return ComPtr<IUnknown>(static_cast<IMRAnnotationCount *>(new TAnnotationCount(counts, FCsID)));
+}
+
+ComPtr<ITAnnotationLayer> TAnnotationDatabase::layer(qint32 index)
+{
+    if (index < 0 || index >= layerCount()) return {};
+    return ComPtr<ITAnnotationLayer>(FLayers[size_t(index)].get());
+}

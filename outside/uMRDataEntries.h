@@ -1,0 +1,136 @@
+// The data manager's entries besides feature databases: rasters (read through GDAL), grids, map sheets and the
+// annotation database of a native block.
+#pragma once
+
+#include "outside/uMRDataMgr.h"
+
+inline const QString PROGID_RASTERENTRY = QStringLiteral("MRDataMgr2.TRasterEntry");
+inline const QString PROGID_GRIDENTRY = QStringLiteral("MRDataMgr2.TGridEntry");
+inline const QString PROGID_MAPSHEETENTRY = QStringLiteral("MRDataMgr2.TMapSheetEntry");
+
+// The raster formats read here (lower-case extensions) and those that have no reader.
+bool IsReadableRasterExtension(const QString &extension);
+bool IsUnreadableRasterExtension(const QString &extension);
+
+// What a connect learned of a raster (the data source object answers from it).
+struct TRasterFacts {
+    QString Path;
+    qint16 Type = RASTERTYPE_GREY;
+    qint32 Width = 0, Height = 0, Bands = 0, Overviews = 0;
+    bool Georeferenced = false;
+    double HMin = 0, VMin = 0, HMax = 0, VMax = 0;
+    qint32 Epsg = 0;
+    QString Driver;
+};
+
+// Reads the facts of a raster file; raises ESourceError naming the file and the reason (no reader for the
+// format, missing or damaged file, a world file that holds no six numbers).
+TRasterFacts ReadRasterFacts(const QString &path);
+
+class TRasterEntry : public TDataEntryImpl<ITRasterEntry> {
+public:
+    qint32 entryType() override { return DATAENTRY_RASTER; }
+    ComPtr<IUnknown> dataSource() override;
+    void connect(qint32 mode) override;
+    void disconnect() override;
+
+    QString itemPath() override { return FItemPath; }
+    void setItemPath(const QString &path) override { FItemPath = path; }
+    qint32 coordSystem() override { return FCsID; }
+    void setCoordSystem(qint32 id) override { FCsID = id; }
+    qint32 coordOrientation() override { return FOrientation; }
+    void setCoordOrientation(qint32 orientation) override { FOrientation = orientation; }
+
+private:
+    QString FItemPath;
+    qint32 FOrientation = 0;
+    TRasterFacts FFacts;
+};
+
+// The grid entry is its own data source object: the grid definition the map control draws.
+class TGridEntry : public TDataEntryImpl<ITGridEntry> {
+public:
+    qint32 entryType() override { return DATAENTRY_GRID; }
+    ComPtr<IUnknown> dataSource() override;
+    void connect(qint32) override { FConnected = true; }
+    void disconnect() override { FConnected = false; }
+
+    double hOrigin() override { return FHOrigin; }
+    void setHOrigin(double v) override { FHOrigin = v; }
+    double vOrigin() override { return FVOrigin; }
+    void setVOrigin(double v) override { FVOrigin = v; }
+    double hDistance() override { return FHDistance; }
+    void setHDistance(double v) override { FHDistance = v; }
+    double vDistance() override { return FVDistance; }
+    void setVDistance(double v) override { FVDistance = v; }
+
+private:
+    double FHOrigin = 0, FVOrigin = 0, FHDistance = 100, FVDistance = 100;
+};
+
+// A map sheet's system follows from its series (S-JTSK for the JTSK and cadastral series) unless one is set.
+// Connecting fails for a series and scale without a sheet division.
+class TMapSheetEntry : public TDataEntryImpl<ITMapSheetEntry> {
+public:
+    qint32 entryType() override { return DATAENTRY_MAPSHEET; }
+    ComPtr<IUnknown> dataSource() override;
+    void connect(qint32) override;
+    void disconnect() override { FConnected = false; }
+
+    QString seriesName() override { return FSeries; }
+    void setSeriesName(const QString &name) override;
+    QString subtype() override { return FSubtype; }
+    void setSubtype(const QString &subtype) override { FSubtype = subtype; }
+    qint32 scaleNumber() override { return FScale; }
+    void setScaleNumber(qint32 scale) override;
+
+private:
+    void DefaultCs();
+    QString FSeries, FSubtype;
+    qint32 FScale = 0;
+    bool FCsSet = false;
+
+public:
+    void setCsID(qint32 id) override
+    {
+        FCsID = id;
+        FCsSet = true;
+    }
+};
+
+class TAnnotationDatabase;
+
+class TAnnotationLayer : public TDataEntryImpl<ITAnnotationLayer> {
+public:
+    TAnnotationLayer(TAnnotationDatabase *database, const TFoundTable &found);
+    qint32 entryType() override { return DATAENTRY_TABLE; }
+    ComPtr<IUnknown> dataSource() override;
+    void connect(qint32) override { FConnected = true; }
+    void disconnect() override { FConnected = false; }
+    ComPtr<ITAnnotationDatabase> database() override;
+    qint32 layerID() override { return FLayerID; }
+    void Detach() { FDatabase = nullptr; }
+    const TFoundTable &Found() const { return FFound; }
+
+private:
+    TAnnotationDatabase *FDatabase; // not owned
+    TFoundTable FFound;
+    qint32 FLayerID;
+};
+
+class TAnnotationDatabase : public TDataEntryImpl<ITAnnotationDatabase> {
+public:
+    TAnnotationDatabase(const QString &blockFolder, const QList<TFoundTable> &layers, qint32 csId);
+    ~TAnnotationDatabase() override;
+    qint32 entryType() override { return DATAENTRY_DATABASE; }
+    ComPtr<IUnknown> dataSource() override;
+    void connect(qint32) override { FConnected = true; }
+    void disconnect() override { FConnected = false; }
+    QString itemPath() override { return FPath; }
+    qint32 layerCount() override { return qint32(FLayers.size()); }
+    ComPtr<ITAnnotationLayer> layer(qint32 index) override;
+
+private:
+    QString FPath;
+    std::vector<ComPtr<TAnnotationLayer>> FLayers;
+};
