@@ -426,6 +426,8 @@ void TMirel32_::Construct()
     FMainWindowWasMaximized = mainForm && mainForm->isMaximized();
     // 48.
     CreateListMenus();
+    RegisterApplicationCommands();
+    LoadStandardEnvironment();
     // 49.
     MessageList->LanguageManager = lm;
     // 50.
@@ -834,8 +836,8 @@ ComPtr<IMRLanguageManager> TMirel32_::LanguageManager()
     return KernelIntf ? KernelIntf->languageManager() : ComPtr<IMRLanguageManager>();
 }
 
-TActions_ *TMirel32_::Actions() { return nullptr; }
-TImageList_ *TMirel32_::ImageList() { return nullptr; }
+TActions_ *TMirel32_::Actions() { return ActionList.get(); }
+TImageList_ *TMirel32_::ImageList() { return ImageCatalogue.get(); }
 
 TMapWindow_ *TMirel32_::ActiveMapWindow()
 {

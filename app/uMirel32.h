@@ -47,6 +47,7 @@ class TMessageList_;
 class TMirelParams_;
 class TMRProject_;
 class TPopupMenuList;
+class TPopupMenuEx;
 class TSplashF;
 class TTemplateList_;
 class TToolBars;
@@ -146,6 +147,9 @@ public:
     std::unique_ptr<TControlsList_> ControlGroups;
     std::unique_ptr<TWindows_> Windows;
     std::unique_ptr<TVariantList> VariantList;
+    // The action registry and the image catalogue of the loaded environment.
+    std::unique_ptr<TActions_> ActionList;
+    std::unique_ptr<TImageList_> ImageCatalogue;
     // The close properties of the automation interface (closeMode 65535 closes without asking).
     bool CanClose = true;
     qint32 CloseMode = 0;
@@ -224,7 +228,6 @@ public:
     void BeginAutoSave();
     void EndAutoSave();
     void UpdateActions();
-    void UpdateActionsByName(const QString &Name);
     void EnableApplication(qint32 Flags);
     void SetKernelObject(const QString &Name, const OleVariant &Value);
     void RefreshKernelObjects(const QString &Prefix);
@@ -241,6 +244,34 @@ public:
     bool SavePropertiesToXML(QDomDocument &Document, QDomElement &Root);
     qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description);
     qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description);
+
+    // ---- menus, popup menus and toolbars built from the project's XML
+    bool LoadSubmenuFromXML(const QDomElement &Node, QMenu *Parent, bool KeepImage);
+    bool LoadMenuItemFromXML(QAction *Item, const QDomElement &Node, bool KeepChecked, bool KeepImage);
+    TPopupMenuEx *GetWindowPopupMenu(const QString &WindowKind);
+    void ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const OleVariant &Context);
+    void ClearPopupMenu(TPopupMenuEx *Popup);
+    void OnPopupItemClick(QAction *Item);
+    void OnToolbarItemClick(QAction *Item);
+    void HideEmptySubmenus(QMenu *Menu);
+    void HideEmptyMainSubmenus();
+    void FillListMenu(QMenu *Menu);
+    // Loads the images, actions, menus and toolbars of the standard environment (the default project document).
+    bool LoadStandardEnvironment();
+    // The popup shown last by ShowPopupMenuByName, and the counter of popup showings.
+    QPointer<TPopupMenuEx> LastPopup;
+    qint32 PopupCounter = 0;
+    TAction_ *LastAction = nullptr;
+
+    // ---- commands and action states
+    void RunAction(TAction_ *Action);
+    qint32 RunCommand(const QString &Name);
+    void UpdateChecked(TAction_ *Action);
+    void UpdateEnabled(TAction_ *Action, qint32 Level);
+    qint32 ActiveCommandLevel();
+    void UpdateActionsByName(const QStringList &Names);
+    // Registers the kernel commands whose operations the application has.
+    void RegisterApplicationCommands();
 
     // ---- windows-menu list and control groups
     // The number that stands for an object in the windows-menu list: unique per object for the whole run.
