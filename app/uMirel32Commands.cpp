@@ -14,6 +14,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -218,7 +219,7 @@ bool TMirel32_::LoadMenuItemFromXML(QAction *Item, const QDomElement &Node, bool
         return true;
     }
     if (list.isEmpty())
-        return true; // a plain caption (a submenu of the bar)
+        return Node.nodeName() == QLatin1String("Submenu"); // a submenu may be a plain caption
     const qint32 code = ListCodeOf(list);
     if (code == 0)
         return false;
@@ -665,8 +666,8 @@ void TMirel32_::RegisterApplicationCommands()
         QPointer<QDockWidget> dock = Dock;
         add(Name, [dock] {
             if (dock)
-                dock->setVisible(!dock->isVisible());
-        }, [dock] { return dock && dock->isVisible(); });
+                dock->setVisible(dock->isHidden());
+        }, [dock] { return dock && !dock->isHidden(); });
     };
     panel(QStringLiteral("showDataTree"), mainForm->tbDataTree);
     panel(QStringLiteral("showCategories"), mainForm->tbCategories);
@@ -714,6 +715,17 @@ bool TMirel32_::LoadStandardEnvironment()
         }
         HideEmptyMainSubmenus();
         ActionsUpdated = false;
+        // The states are evaluated again on the next idle pass after they became stale.
+        if (!findChild<QTimer *>(QStringLiteral("ActionsIdleTimer"))) {
+            auto *idle = new QTimer(this);
+            idle->setObjectName(QStringLiteral("ActionsIdleTimer"));
+            idle->setInterval(100);
+            QObject::connect(idle, &QTimer::timeout, this, [this] {
+                if (!ActionsUpdated)
+                    UpdateActions();
+            });
+            idle->start();
+        }
     } catch (const std::exception &e) {
         Log(LOG_ERROR, 0, QStringLiteral("standard environment - error: ") + ExceptionText(e));
         return false;
