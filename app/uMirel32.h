@@ -232,7 +232,13 @@ public:
     void SetKernelObject(const QString &Name, const OleVariant &Value);
     void RefreshKernelObjects(const QString &Prefix);
     void ClearKernelObject(const QString &Prefix);
-    ComPtr<IDispatch> GetObjectByName(const QString &Path);
+    // The object an object path names ("mapWindows.activeMapWindow.legend" ...); nil when the path names nothing or
+    // the object is absent.
+    ComPtr<IUnknown> GetObjectByName(const QString &Path);
+    // GetObjectByName, else a new object when the name is a registered ProgID.
+    ComPtr<IUnknown> ResolveOrCreateObject(const QString &Name);
+    // The value of the connections server's store entry (never created here).
+    ComPtr<IUnknown> Connections();
     bool UpdateObject(qint32 Index);
     void CommandItemClick(QAction *Item);
     void ShowPopupMenuByName(const QString &Name, qint32 X, qint32 Y, const ComPtr<IDispatch> &Context,

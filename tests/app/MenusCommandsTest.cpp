@@ -348,4 +348,78 @@ TEST_F(MenusCommandsTest, MalformedEnvironmentPiecesAreRefused)
     EXPECT_EQ(App->LastPopup.data(), nullptr);
 }
 
+TEST_F(MenusCommandsTest, ObjectPaths)
+{
+    Start(TestEnvironment);
+    IUnknown *kernel = static_cast<IMirelKernel *>(RecKernel.get());
+    const struct {
+        const char *Path;
+        IUnknown *Expected;
+    } cases[] = {
+        {" APPLICATION ", static_cast<IDispatch *>(Automation.get())},
+        {"application.kernel", kernel},
+        {"kernel", kernel},
+        {"Kernel.Objects", RecKernel->objects().get()},
+        {"kernel.vars", RecKernel->vars().get()},
+        {"application.kernel.mapWindows", RecKernel->mapWindows().get()},
+        {"kernel.mapWindows.activeMapWindow", nullptr},
+        {"kernel.unknown", nullptr},
+        {"mapWindows.activeMapWindow", nullptr},
+        {"dataTree.selected", nullptr},
+        {"currentProject.namedViewPorts.x", nullptr},
+        {"languageManager", App->LanguageManager().get()},
+        {"options", App->Options->Automation.get()},
+        {"nothing.here", nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(App->GetObjectByName(QString::fromLatin1(c.Path)).get(), c.Expected) << c.Path;
+}
+
+TEST_F(MenusCommandsTest, NamedObjectStore)
+{
+    Start(TestEnvironment);
+    const ComPtr<IMRObjects> store = RecKernel->objects();
+    const qint32 active = store->add(QStringLiteral("mapWindows.activeMapWindow"), QString(), OleVariant(1));
+    const qint32 selected =
+        store->add(QStringLiteral("mapWindows.activeMapWindow.legend.selected"), QString(), OleVariant(2));
+    const qint32 objects = store->add(QStringLiteral("kernel.objects"), QString(), OleVariant(3));
+    const qint32 unknown = store->add(QStringLiteral("No.SuchServer"), QString(), OleVariant());
+    const qint32 server = store->add(QStringLiteral("Test.Server"), QString(), OleVariant());
+
+    App->RefreshKernelObjects(QStringLiteral("MAPWINDOWS.activeMapWindow"));
+    for (qint32 i : {active, selected}) {
+        OleVariant v;
+        store->getValue(i, v);
+        EXPECT_EQ(v.BaseType(), VT_DISPATCH) << i;
+        EXPECT_FALSE(v.AsUnknown()) << i;
+    }
+    OleVariant untouched;
+    store->getValue(objects, untouched);
+    EXPECT_EQ(untouched.BaseType(), VT_I4);
+
+    EXPECT_FALSE(App->UpdateObject(-1));
+    EXPECT_FALSE(App->UpdateObject(store->count()));
+    EXPECT_FALSE(App->UpdateObject(unknown));
+    OleVariant none;
+    store->getValue(unknown, none);
+    EXPECT_FALSE(none.AsUnknown());
+
+    ComPtr<IUnknown> made(new TComObject);
+    TComClassOverride registered(QStringLiteral("Test.Server"), [made] { return made; });
+    EXPECT_TRUE(App->UpdateObject(server));
+    OleVariant value;
+    store->getValue(server, value);
+    EXPECT_EQ(value.AsUnknown().get(), made.get());
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("create object: Test.Server"));
+    EXPECT_TRUE(App->UpdateObject(objects));
+    store->getValue(objects, value);
+    EXPECT_EQ(value.AsUnknown().get(), RecKernel->objects().get());
+
+    App->ClearKernelObject(QStringLiteral("test."));
+    store->getValue(server, value);
+    EXPECT_FALSE(value.AsUnknown());
+}
+
 } // namespace
