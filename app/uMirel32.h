@@ -257,6 +257,9 @@ public:
     TPopupMenuEx *GetWindowPopupMenu(const QString &WindowKind);
     void ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const OleVariant &Context);
     void ClearPopupMenu(TPopupMenuEx *Popup);
+    // The items the kernel adds to a popup before it opens (see ShowPopupMenu).
+    void AddKernelPopupItems(TPopupMenuEx *Popup, const OleVariant &Captions, const OleVariant &Images,
+                             const OleVariant &Flags);
     void OnPopupItemClick(QAction *Item);
     void OnToolbarItemClick(QAction *Item);
     void HideEmptySubmenus(QMenu *Menu);

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QKeySequence>
 #include <QToolBar>
 
 namespace {
@@ -402,7 +403,7 @@ void TMirel32_::ClearPopupMenu(TPopupMenuEx *Popup)
     Popup->Data = OleVariant();
     SetControlTag(Popup, 0);
     for (QAction *item : Popup->actions())
-        if (ControlTag(item) < 0 && item->parent() == Popup) {
+        if (ControlTag(item) < 0 && item->parent() == Popup && item->property("KernelItem").toBool()) {
             Popup->removeAction(item);
             delete item;
         }
@@ -415,16 +416,32 @@ void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const Ole
     ClearPopupMenu(Popup);
     Popup->Data = Context;
     const qint32 counter = ++PopupCounter;
-    qint32 level = -1;
+    OleVariant result(qint32(-1));
+    OleVariant captions, images, flags;
+    qint32 cont = 1;
     try {
-        level = ActiveCommandLevel();
+        if (KernelIntf)
+            OleCheck(KernelIntf->popupMenu(Context, X, Y, result, captions, images, flags, counter, cont));
+    } catch (const std::exception &e) {
+        Log(LOG_ERROR, 0, QStringLiteral("popupMenu - error: ") + ExceptionText(e));
+    }
+    if (result.BaseType() == VT_I4 && cont != 0)
+        AddKernelPopupItems(Popup, captions, images, flags);
+    qint32 limit = -1;
+    try {
+        limit = result.IsNumeric() ? qint32(result.AsInteger()) : -1;
     } catch (...) {
     }
+    const bool shortMenu = Options && Options->Edit()->ShortContextMenu() && ActiveCommandLevel() >= 0;
+    const qint32 level = ActiveCommandLevel();
     for (QAction *item : Popup->actions()) {
         TAction_ *action = ActionOfControl(item);
-        if (!action)
+        if (!action) {
+            if (shortMenu && item->menu())
+                item->setVisible(false);
             continue;
-        const bool visible = action->CommandID == -1 || level < 0 || action->CommandID >= level;
+        }
+        const bool visible = !shortMenu && (action->CommandID == -1 || action->CommandID >= limit);
         item->setVisible(visible);
         if (visible) {
             try {
@@ -441,10 +458,65 @@ void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const Ole
     }
 }
 
+void TMirel32_::AddKernelPopupItems(TPopupMenuEx *Popup, const OleVariant &Captions, const OleVariant &Images,
+                                    const OleVariant &Flags)
+{
+    // Three arrays of one non-zero length: texts, texts and unsigned 32-bit numbers; any other shape adds nothing.
+    if (!Captions.IsArray() || !Images.IsArray() || !Flags.IsArray() || Captions.BaseType() != VT_BSTR
+        || Images.BaseType() != VT_BSTR || Flags.BaseType() != VT_UI4)
+        return;
+    const qint32 n = Captions.ElementCount();
+    if (n <= 0 || Images.ElementCount() != n || Flags.ElementCount() != n)
+        return;
+    const auto translate = [this](const QString &Text) {
+        return IsLangKeyText(Text) ? GetLangText(UnwrapLangKey(Text), Text) : Text;
+    };
+    for (qint32 i = 0; i < n; ++i) {
+        const QString caption = Captions.GetElement(i).AsString();
+        const QString image = Images.GetElement(i).AsString();
+        const quint32 flag = quint32(Flags.GetElement(i).AsInteger());
+        auto *item = new QAction(Popup);
+        const qsizetype tab = caption.indexOf(QLatin1Char('\t'));
+        const QString text = translate(tab < 0 ? caption : caption.left(tab));
+        if (text == QLatin1String("-")) {
+            item->setSeparator(true);
+        } else {
+            item->setText(text);
+            if (tab >= 0) {
+                const QString hint = translate(caption.mid(tab + 1));
+                SetControlHint(item, hint + QLatin1Char('|') + hint);
+            }
+            const qsizetype imageTab = image.indexOf(QLatin1Char('\t'));
+            const QString imageName = imageTab < 0 ? image : image.left(imageTab);
+            const qint32 index = ImageCatalogue ? ImageCatalogue->GetImageIndex(imageName) : -1;
+            SetControlImageIndex(item, index, ImageCatalogue ? &ImageCatalogue->SmallImages : nullptr);
+            if (imageTab >= 0)
+                item->setShortcut(QKeySequence(image.mid(imageTab + 1)));
+            item->setEnabled((flag & 1) != 0);
+            if (flag & 2 || flag & 4)
+                item->setCheckable(true);
+            item->setChecked((flag & 2) != 0);
+            if (flag & 4 && ActionList)
+                item->setProperty("GroupIndex", ActionList->Groups.NextGroupIndex());
+            QObject::connect(item, &QAction::triggered, this, [this, item] { OnPopupItemClick(item); });
+        }
+        SetControlTag(item, ~qintptr(i));
+        item->setProperty("KernelItem", true);
+        Popup->addAction(item);
+    }
+}
+
 void TMirel32_::OnPopupItemClick(QAction *Item)
 {
     if (!Item)
         return;
+    auto *popup = qobject_cast<TPopupMenuEx *>(Item->parent());
+    const qintptr tag = ControlTag(Item);
+    if (popup && tag < 0 && Item->property("KernelItem").toBool()) {
+        if (KernelIntf)
+            KernelIntf->popupItemClick(popup->Data, qint32(~tag), qint32(ControlTag(popup)));
+        return;
+    }
     if (TAction_ *action = ActionOfControl(Item))
         RunAction(action);
 }

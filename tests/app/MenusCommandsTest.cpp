@@ -348,6 +348,58 @@ TEST_F(MenusCommandsTest, MalformedEnvironmentPiecesAreRefused)
     EXPECT_EQ(App->LastPopup.data(), nullptr);
 }
 
+// Adds two kernel items to every popup (flags of the given length) and records the clicks.
+class TPopupListener : public TComObject, public IMRKernelListener {
+public:
+    qint32 FlagCount = 2;
+    QStringList Clicks;
+    void kernelCall(const QString &Operation, QList<OleVariant> &Args) override
+    {
+        if (Operation == QLatin1String("popupItemClick")) {
+            Clicks << QStringLiteral("%1/%2/%3").arg(Args[0].AsString()).arg(Args[1].AsInteger()).arg(Args[2].AsInteger());
+            return;
+        }
+        if (Operation != QLatin1String("popupMenu"))
+            return;
+        Args[4] = OleVariant::FromStringList({QStringLiteral("Kernel one\tits hint"), QStringLiteral("|txError|")});
+        Args[5] = OleVariant::FromStringList({QStringLiteral("nosuchimage"), QString()});
+        OleVariant flags = OleVariant::CreateArray(0, FlagCount - 1, VT_UI4);
+        for (qint32 i = 0; i < FlagCount; ++i)
+            flags.PutElement(i, OleVariant::FromUI4(i == 0 ? 3 : 0));
+        Args[6] = flags;
+    }
+};
+
+TEST_F(MenusCommandsTest, KernelItemsOfPopups)
+{
+    Start(TestEnvironment);
+    ComPtr<TPopupListener> listener(new TPopupListener);
+    RecKernel->addListener(listener.get());
+    TPopupMenuEx *map = App->GetWindowPopupMenu(QStringLiteral("windowMap"));
+    ASSERT_NE(map, nullptr);
+
+    App->ShowPopupMenu(map, 5, 5, OleVariant(QStringLiteral("ctx")));
+    ASSERT_EQ(Texts(map), (QStringList{QStringLiteral("Ok"), QStringLiteral("Kernel one"),
+                                       App->GetLangText(QStringLiteral("txError"))}));
+    QAction *kernelItem = map->actions().at(1);
+    EXPECT_TRUE(kernelItem->isEnabled());
+    EXPECT_TRUE(kernelItem->isChecked());
+    EXPECT_EQ(kernelItem->toolTip(), QStringLiteral("its hint"));
+    EXPECT_FALSE(map->actions().at(2)->isEnabled());
+    map->hide();
+    map->actions().at(2)->setEnabled(true);
+    map->actions().at(2)->trigger();
+    EXPECT_EQ(listener->Clicks, QStringList{QStringLiteral("ctx/1/%1").arg(App->PopupCounter)});
+
+    // Shown again, the kernel items are replaced, not added twice; arrays of unequal lengths add none and the
+    // popup still opens with its own items.
+    listener->FlagCount = 3;
+    App->ShowPopupMenu(map, 5, 5, OleVariant());
+    EXPECT_EQ(Texts(map), QStringList{QStringLiteral("Ok")});
+    EXPECT_TRUE(map->isVisible());
+    map->hide();
+}
+
 TEST_F(MenusCommandsTest, ObjectPaths)
 {
     Start(TestEnvironment);
