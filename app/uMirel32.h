@@ -265,6 +265,14 @@ public:
     void HideEmptySubmenus(QMenu *Menu);
     void HideEmptyMainSubmenus();
     void FillListMenu(QMenu *Menu);
+    // The toolbar layout in the registry and in a layout file chosen by the user (0 done, 1 cancelled or nothing
+    // read, E_FAIL on failure).
+    void SaveToolBarsToRegistry();
+    void LoadToolBarsFromRegistry();
+    qint32 ExportToolbarsPosition();
+    qint32 ImportToolbarsPosition();
+    // Right button on a tool dock or toolbar: the popup "windowToolBars".
+    void OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
     // Loads the images, actions, menus and toolbars of the standard environment (the default project document).
     bool LoadStandardEnvironment();
     // The popup shown last by ShowPopupMenuByName, and the counter of popup showings.

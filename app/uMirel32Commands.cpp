@@ -9,9 +9,14 @@
 #include "foundation/uPopupMenus.h"
 #include "foundation/uToolBars.h"
 #include "platform/uSysUtils.h"
+#include "outside/uMRCoClasses.h"
+#include "platform/uModalRunner.h"
+#include "platform/uRegistry.h"
 #include "project/uMRProject.h"
 
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -803,4 +808,119 @@ bool TMirel32_::LoadStandardEnvironment()
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Toolbar layout
+
+void TMirel32_::SaveToolBarsToRegistry()
+{
+    try {
+        if (ToolBars)
+            ToolBars->SaveLayoutToRegistry(HKEY_CURRENT_USER, TOOLBARS_KEY);
+        TMainF *mainForm = MainForm();
+        if (Project && mainForm) {
+            TRegistry reg;
+            if (reg.OpenKey(TOOLBARS_KEY, true))
+                reg.WriteBool(QStringLiteral("MainMenuVisible"), !mainForm->TBMainMenu->isHidden());
+        }
+    } catch (...) {
+    }
+}
+
+void TMirel32_::LoadToolBarsFromRegistry()
+{
+    try {
+        if (ToolBars)
+            ToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, TOOLBARS_KEY);
+        TMainF *mainForm = MainForm();
+        TRegistry reg;
+        if (mainForm && reg.OpenKey(TOOLBARS_KEY, false) && reg.ValueExists(QStringLiteral("MainMenuVisible")))
+            mainForm->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
+    } catch (...) {
+    }
+}
+
+qint32 TMirel32_::ExportToolbarsPosition()
+{
+    try {
+        TFileDialogCall call;
+        call.Kind = TFileDialogCall::Save;
+        call.Filter = QStringLiteral("xml|*.xml");
+        call.OverwritePrompt = true;
+        if (!ExecuteFileDialog(call))
+            return 1;
+        QString fileName = call.FileName;
+        if (QFileInfo(fileName).suffix().isEmpty())
+            fileName += QStringLiteral(".xml");
+        QDomDocument document;
+        QDomElement root = document.createElement(QStringLiteral("ToolBars"));
+        document.appendChild(root);
+        if (ToolBars)
+            ToolBars->SaveLayoutToXML(root);
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return E_FAIL;
+        file.write(document.toByteArray());
+        file.close();
+        qint32 ignored = 0;
+        CoXMLNormalize::Create()->Normalize(fileName, fileName, ignored);
+        return 0;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+qint32 TMirel32_::ImportToolbarsPosition()
+{
+    try {
+        TFileDialogCall call;
+        call.Kind = TFileDialogCall::Open;
+        call.Filter = QStringLiteral("xml|*.xml");
+        call.FileMustExist = true;
+        if (!ExecuteFileDialog(call))
+            return 1;
+        QFile file(call.FileName);
+        QByteArray content;
+        if (file.open(QIODevice::ReadOnly))
+            content = file.readAll();
+        QDomDocument document;
+        QString reason;
+        int line = 0, column = 0;
+        if (!document.setContent(content, &reason, &line, &column)) {
+            const QList<QByteArray> lines = content.split('\n');
+            QString source;
+            qint64 filePos = 0;
+            if (line >= 1 && line <= lines.size()) {
+                source = QString::fromUtf8(lines.at(line - 1)).trimmed();
+                for (int i = 0; i < line - 1; ++i)
+                    filePos += lines.at(i).size() + 1;
+                filePos += column;
+            }
+            MessageBox(nullptr,
+                       reason + CRLF + QStringLiteral("srcText: ") + source + CRLF + QStringLiteral("line: ")
+                           + QString::number(line) + CRLF + QStringLiteral("linePos: ") + QString::number(column)
+                           + CRLF + QStringLiteral("filePos:") + QString::number(filePos),
+                       QString(), MB_OK | MB_ICONERROR);
+            return 1;
+        }
+        const QDomNodeList toolbars = document.elementsByTagName(QStringLiteral("ToolBars"));
+        if (toolbars.isEmpty() || !ToolBars)
+            return 1;
+        ToolBars->LoadLayoutFromXML(toolbars.at(0));
+        return 0;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+void TMirel32_::OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                    const QPoint &Global)
+{
+    Q_UNUSED(Dock);
+    if (Button != Qt::RightButton || (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    TPopupMenuEx *popup = GetWindowPopupMenu(QStringLiteral("windowToolBars"));
+    if (popup && !popup->actions().isEmpty())
+        ShowPopupMenu(popup, Global.x(), Global.y(), OleVariant());
 }

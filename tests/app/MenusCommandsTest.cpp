@@ -13,6 +13,7 @@
 #include "foundation/uPopupMenus.h"
 #include "foundation/uToolBars.h"
 #include "outside/uComFactory.h"
+#include "support/ModalScript.h"
 
 #include <QDockWidget>
 #include <QDomDocument>
@@ -398,6 +399,42 @@ TEST_F(MenusCommandsTest, KernelItemsOfPopups)
     EXPECT_EQ(Texts(map), QStringList{QStringLiteral("Ok")});
     EXPECT_TRUE(map->isVisible());
     map->hide();
+}
+
+TEST_F(MenusCommandsTest, ToolbarLayoutExportAndImport)
+{
+    Start(QByteArray());
+    QToolBar *standard = Main->findChild<QToolBar *>(TOOLBAR_NAME_PREFIX + QStringLiteral("Standard"));
+    ASSERT_NE(standard, nullptr);
+    const QString exported = Dir.filePath(QStringLiteral("layout"));
+    {
+        ModalScript script;
+        script.cancelFile();
+        EXPECT_EQ(App->ExportToolbarsPosition(), 1);
+        script.file(exported);
+        EXPECT_EQ(App->ExportToolbarsPosition(), 0);
+        EXPECT_EQ(script.fileDialogs().at(1).Filter, QStringLiteral("xml|*.xml"));
+    }
+    QFile file(exported + QStringLiteral(".xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(file.readAll()));
+    EXPECT_EQ(doc.documentElement().tagName(), QStringLiteral("ToolBars"));
+
+    // Hidden, then imported back: visible again.
+    standard->setVisible(false);
+    const QString noToolbars = MakeFile(QStringLiteral("other.xml"), "<Other><X/></Other>");
+    const QString broken = MakeFile(QStringLiteral("broken.xml"), "<ToolBars>\n<ToolBar>\n");
+    ModalScript script;
+    script.file(noToolbars).file(broken).file(exported + QStringLiteral(".xml"));
+    EXPECT_EQ(App->ImportToolbarsPosition(), 1);
+    EXPECT_TRUE(standard->isHidden());
+    EXPECT_EQ(App->ImportToolbarsPosition(), 1);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().at(0).Text.contains(QStringLiteral("\r\nline: 3\r\n")))
+        << script.messages().at(0).Text.toStdString();
+    EXPECT_EQ(App->ImportToolbarsPosition(), 0);
+    EXPECT_FALSE(standard->isHidden());
 }
 
 TEST_F(MenusCommandsTest, ObjectPaths)
