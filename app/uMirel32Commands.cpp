@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QTimer>
 #include <QKeySequence>
@@ -26,6 +27,27 @@
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+
+// Passes right-button presses on a toolbar to the application.
+class TToolDockMouseFilter : public QObject {
+public:
+    explicit TToolDockMouseFilter(TMirel32_ *Application) : QObject(Application), FApplication(Application) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::MouseButtonPress)
+            if (auto *widget = qobject_cast<QWidget *>(Watched)) {
+                const auto *mouse = static_cast<QMouseEvent *>(Event);
+                FApplication->OnToolDockMouseDown(widget, mouse->button(), mouse->modifiers(),
+                                                  mouse->globalPosition().toPoint());
+            }
+        return false;
+    }
+
+private:
+    TMirel32_ *FApplication;
+};
 
 // The list codes of the dynamic lists and the names the XML uses for them.
 struct TListCode {
@@ -245,6 +267,14 @@ bool TMirel32_::LoadToolbarsFromXML(const QDomElement &Element)
     try {
         if (!Element.isNull())
             result = ToolBars->LoadFromXML(Element);
+        auto *filter = findChild<TToolDockMouseFilter *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!filter)
+            filter = new TToolDockMouseFilter(this);
+        for (int i = 0; i < ToolBars->Count(); ++i)
+            if (TToolBarItem *item = ToolBars->GetItem(i); item && item->Toolbar && !item->IsMainMenu) {
+                item->Toolbar->removeEventFilter(filter);
+                item->Toolbar->installEventFilter(filter);
+            }
         TMainF *mainForm = MainForm();
         if (mainForm && ToolBars->IndexOfToolbar(mainForm->TBMainMenu) < 0) {
             const int index = ToolBars->Register(mainForm->TBMainMenu, QString());
@@ -595,6 +625,7 @@ void TMirel32_::UpdateChecked(TAction_ *Action)
 {
     if (!Action || Action->Command.isEmpty() || !Action->CheckBox || !KernelIntf)
         return;
+    RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
     qint32 state = 1;
     OleCheck(KernelIntf->commandChecked(Action->Command, state));
     Action->SetChecked(state == 0);
