@@ -265,6 +265,10 @@ public:
     void HideEmptySubmenus(QMenu *Menu);
     void HideEmptyMainSubmenus();
     void FillListMenu(QMenu *Menu);
+    // The windows list: the active MDI form, the form of a listed entry (map windows), showing an entry.
+    QWidget *ActiveMDIForm();
+    QWidget *WindowListForm(const OleVariant &Id);
+    void ShowListedWindow(const OleVariant &Id);
     // The toolbar layout in the registry and in a layout file chosen by the user (0 done, 1 cancelled or nothing
     // read, E_FAIL on failure).
     void SaveToolBarsToRegistry();

@@ -4,6 +4,8 @@
 #include "app/uMirel32.h"
 #include "app/uWindows.h"
 #include "foundation/uActions.h"
+#include "foundation/uClassesEx.h"
+#include "mapwindows/uMapWindows.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uImages.h"
 #include "foundation/uPopupMenus.h"
@@ -17,6 +19,8 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMenuBar>
@@ -382,11 +386,29 @@ void TMirel32_::FillListMenu(QMenu *Menu)
                     QPointer<QToolBar> toolbar = bar->Toolbar;
                     QAction *entry = add(toolbar->windowTitle());
                     entry->setCheckable(true);
-                    entry->setChecked(toolbar->isVisible());
+                    entry->setChecked(!toolbar->isHidden());
                     QObject::connect(entry, &QAction::triggered, this, [toolbar](bool Checked) {
                         if (toolbar)
                             toolbar->setVisible(Checked);
                     });
+                }
+            } else if (code == -5 && VariantList) {
+                QWidget *active = ActiveMDIForm();
+                for (int w = 0; w < VariantList->Count(); ++w) {
+                    const TVariantListItem *entry = VariantList->GetItem(w);
+                    QAction *item = add(VariantList->Strings(w));
+                    qint32 image = -1;
+                    try {
+                        image = entry->Data.IsNumeric() ? entry->Data.AsInteger() : -1;
+                    } catch (...) {
+                    }
+                    if (ImageCatalogue)
+                        SetControlImageIndex(item, image, &ImageCatalogue->SmallImages);
+                    QWidget *form = WindowListForm(entry->Value);
+                    item->setCheckable(true);
+                    item->setChecked(form && form == active);
+                    const OleVariant id = entry->Value;
+                    QObject::connect(item, &QAction::triggered, this, [this, id] { ShowListedWindow(id); });
                 }
             }
             if (entries.isEmpty()) {
@@ -399,6 +421,47 @@ void TMirel32_::FillListMenu(QMenu *Menu)
         }
     } catch (...) {
     }
+}
+
+QWidget *TMirel32_::ActiveMDIForm()
+{
+    TMainF *mainForm = MainForm();
+    QMdiSubWindow *sub = mainForm ? mainForm->MDIClient->activeSubWindow() : nullptr;
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget *TMirel32_::WindowListForm(const OleVariant &Id)
+{
+    if (!MapWindows)
+        return nullptr;
+    for (int i = 0; i < MapWindows->Count(); ++i) {
+        TMapWindow_ *window = MapWindows->Items(i);
+        if (OleVariant(WindowListId(window)) == Id)
+            return window->Form;
+    }
+    return nullptr;
+}
+
+void TMirel32_::ShowListedWindow(const OleVariant &Id)
+{
+    TMainF *mainForm = MainForm();
+    if (!mainForm)
+        return;
+    if (QWidget *form = WindowListForm(Id)) {
+        for (QMdiSubWindow *sub : mainForm->MDIClient->subWindowList())
+            if (sub->widget() == form) {
+                sub->showNormal();
+                mainForm->MDIClient->setActiveSubWindow(sub);
+                return;
+            }
+        form->show();
+        form->raise();
+        return;
+    }
+    if (OleVariant(WindowListId(DataTree.get())) == Id)
+        mainForm->tbDataTree->show();
+    else if (OleVariant(WindowListId(MessageList.get())) == Id)
+        mainForm->tbMessageList->show();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

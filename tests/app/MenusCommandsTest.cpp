@@ -6,6 +6,7 @@
 #include "app/fSplash.h"
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
+#include "datatree/uDataTree.h"
 #include "foundation/uActions.h"
 #include "foundation/uImages.h"
 #include "foundation/uMessagesList.h"
@@ -399,6 +400,29 @@ TEST_F(MenusCommandsTest, KernelItemsOfPopups)
     EXPECT_EQ(Texts(map), QStringList{QStringLiteral("Ok")});
     EXPECT_TRUE(map->isVisible());
     map->hide();
+}
+
+TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
+{
+    Start(QByteArray());
+    const auto menuOf = [this](int Index) { return Main->MainMenuBar->actions().at(Index)->menu(); };
+    QMenu *window = menuOf(2);
+    App->AddToWindowList(App->DataTree.get());
+    emit window->aboutToShow();
+    QAction *tree = window->actions().last();
+    EXPECT_EQ(tree->text(), App->DataTree->Caption());
+    Main->tbDataTree->hide();
+    tree->trigger();
+    EXPECT_FALSE(Main->tbDataTree->isHidden());
+
+    QMenu *view = menuOf(1);
+    emit view->aboutToShow();
+    QToolBar *standard = Main->findChild<QToolBar *>(TOOLBAR_NAME_PREFIX + QStringLiteral("Standard"));
+    ASSERT_NE(standard, nullptr);
+    QAction *entry = view->actions().last();
+    EXPECT_EQ(entry->text(), standard->windowTitle());
+    entry->trigger();
+    EXPECT_TRUE(standard->isHidden());
 }
 
 TEST_F(MenusCommandsTest, ToolbarLayoutExportAndImport)
