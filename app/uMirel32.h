@@ -291,6 +291,14 @@ public:
     void UpdateEnabled(TAction_ *Action, qint32 Level);
     qint32 ActiveCommandLevel();
     void UpdateActionsByName(const QStringList &Names);
+    void UpdateOwnerChangeImage(const QString &Id);
+    void UpdateOwnerDrawImage(const QString &Id);
+    void RefreshOwnerDrawImages();
+    void OnStatusPanelDblClick(qint32 Panel);
+    // Shows the edit table of a geometry kind in the map windows (see the members' texts in the automation).
+    bool SetVisibleEditObject(qint32 Kind, bool ShowMessage);
+    HRESULT SetVisibleEditObjectEx(qint32 Flags, qint32 Kind);
+    void ShowNoEditTable(qint32 Kind);
     // Registers the kernel commands whose operations the application has.
     void RegisterApplicationCommands();
 

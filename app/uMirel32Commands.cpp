@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QMenuBar>
 #include <QTimer>
 #include <QKeySequence>
@@ -880,6 +881,8 @@ bool TMirel32_::LoadStandardEnvironment()
             for (QDomElement popup = p.firstChildElement(QStringLiteral("PopupMenu")); !popup.isNull();
                  popup = popup.nextSiblingElement(QStringLiteral("PopupMenu")))
                 LoadPopupMenusFromXML(popup);
+        if (StatusBar)
+            StatusBar->OnPanelDblClick = [this](QObject *, int Index) { OnStatusPanelDblClick(Index); };
         if (ToolBars) {
             ToolBars->OnItemClick = [this](QAction *Item) { OnToolbarItemClick(Item); };
             LoadToolbarsFromXML(root.firstChildElement(QStringLiteral("ToolBars")));
@@ -1017,4 +1020,121 @@ void TMirel32_::OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::K
     TPopupMenuEx *popup = GetWindowPopupMenu(QStringLiteral("windowToolBars"));
     if (popup && !popup->actions().isEmpty())
         ShowPopupMenu(popup, Global.x(), Global.y(), OleVariant());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Action images the kernel changes or draws
+
+void TMirel32_::UpdateOwnerChangeImage(const QString &Id)
+{
+    TActions_ *actions = Actions();
+    if (!actions || !ImageCatalogue || !KernelIntf)
+        return;
+    for (int i = 0; i < actions->GetCount(); ++i) {
+        TAction_ *action = actions->GetAction(i);
+        if (action->OwnerChangeImage && action->OwnerChangeImage->ID == Id)
+            KernelIntf->changeImage(Id);
+    }
+}
+
+void TMirel32_::UpdateOwnerDrawImage(const QString &Id)
+{
+    TActions_ *actions = Actions();
+    if (!actions || !KernelIntf)
+        return;
+    for (int i = 0; i < actions->GetCount(); ++i) {
+        TAction_ *action = actions->GetAction(i);
+        if (!action->OwnerDrawImage || action->OwnerDrawImage->ID != Id)
+            continue;
+        TImageList &images = action->OwnerDrawImage->Images;
+        QImage bitmap = images.Count() > 0 ? images.Image(0) : QImage();
+        if (bitmap.isNull()) {
+            bitmap = QImage(images.Size(), QImage::Format_ARGB32_Premultiplied);
+            bitmap.fill(Qt::transparent);
+        }
+        {
+            QPainter painter(&bitmap);
+            KernelIntf->drawImage(Id, &painter, images.Width(), images.Height());
+        }
+        images.Clear();
+        images.Add(bitmap);
+        for (QObject *control : action->LinkedControls())
+            SetControlImageIndex(control, 0, &images);
+    }
+}
+
+void TMirel32_::RefreshOwnerDrawImages()
+{
+    TActions_ *actions = Actions();
+    if (!actions)
+        return;
+    QStringList ids;
+    for (int i = 0; i < actions->GetCount(); ++i)
+        if (const TAction_ *action = actions->GetAction(i); action->OwnerDrawImage)
+            ids << action->OwnerDrawImage->ID;
+    ids.removeDuplicates();
+    for (const QString &id : std::as_const(ids))
+        UpdateOwnerDrawImage(id);
+}
+
+void TMirel32_::OnStatusPanelDblClick(qint32 Panel)
+{
+    TActions_ *actions = Actions();
+    if (!StatusBar || StatusBar->LayoutMode != 0 || !ActiveMapWindow() || !actions)
+        return;
+    const QString name = Panel == 2 ? QStringLiteral("setScale")
+                         : Panel == 3 ? QStringLiteral("setCoordSysByDialog")
+                                      : QString();
+    if (name.isEmpty())
+        return;
+    TAction_ *action = actions->FindAction(name);
+    if (action && action->Enabled)
+        RunAction(action);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Edit tables of the map windows
+
+namespace {
+
+// The language key of a geometry kind's name (1 or 4 points, 2 or 5 lines, 3 or 6 areas); empty for others.
+QString KindTextKey(qint32 Kind)
+{
+    switch (Kind) {
+    case 1: case 4: return QStringLiteral("txPoints");
+    case 2: case 5: return QStringLiteral("txLines");
+    case 3: case 6: return QStringLiteral("txAreas");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+void TMirel32_::ShowNoEditTable(qint32 Kind)
+{
+    const QString key = KindTextKey(Kind);
+    if (key.isEmpty())
+        return;
+    ShowMsg(16, 0,
+            FormatMessage(GetLangText(QStringLiteral("msNoEditTable"), QStringLiteral("There is no edit table of %s.")),
+                          {GetLangText(key, key)}),
+            GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+}
+
+bool TMirel32_::SetVisibleEditObject(qint32 Kind, bool ShowMessage)
+{
+    // The edited database and its tables come with the data tree's editing; until then no map window has an
+    // edit table to show.
+    if (ActiveMapWindow() && ShowMessage)
+        ShowNoEditTable(Kind);
+    return false;
+}
+
+HRESULT TMirel32_::SetVisibleEditObjectEx(qint32 Flags, qint32 Kind)
+{
+    if (KindTextKey(Kind).isEmpty())
+        return E_INVALIDARG;
+    if (ActiveMapWindow() && (Flags & 1))
+        ShowNoEditTable(Kind);
+    return E_INVALIDARG;
 }

@@ -7,6 +7,7 @@
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
 #include "datatree/uDataTree.h"
+#include "mapwindows/uMapWindows.h"
 #include "foundation/uActions.h"
 #include "foundation/uImages.h"
 #include "foundation/uMessagesList.h"
@@ -459,6 +460,24 @@ TEST_F(MenusCommandsTest, ToolbarLayoutExportAndImport)
         << script.messages().at(0).Text.toStdString();
     EXPECT_EQ(App->ImportToolbarsPosition(), 0);
     EXPECT_FALSE(standard->isHidden());
+}
+
+TEST_F(MenusCommandsTest, EditTableOfAKindThatIsMissing)
+{
+    Start(TestEnvironment);
+    const int before = App->MessageList->Count();
+    EXPECT_EQ(App->SetVisibleEditObjectEx(1, 2), E_INVALIDARG); // no map window: nothing to show it in
+    ASSERT_NE(App->MapWindows->Add(0), nullptr);
+    ASSERT_NE(App->ActiveMapWindow(), nullptr);
+    EXPECT_EQ(App->SetVisibleEditObjectEx(1, 7), E_INVALIDARG);
+    EXPECT_EQ(App->SetVisibleEditObjectEx(0, 2), E_INVALIDARG);
+    EXPECT_EQ(App->MessageList->Count(), before);
+    EXPECT_EQ(App->SetVisibleEditObjectEx(1, 2), E_INVALIDARG);
+    ASSERT_EQ(App->MessageList->Count(), before + 1);
+    EXPECT_EQ(App->MessageList->GetItem(0)->Text,
+              QStringLiteral("There is no edit table of %1.").arg(App->GetLangText(QStringLiteral("txLines"))));
+    EXPECT_FALSE(App->SetVisibleEditObject(3, false));
+    EXPECT_EQ(App->MessageList->Count(), before + 1);
 }
 
 TEST_F(MenusCommandsTest, ObjectPaths)
