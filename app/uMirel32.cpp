@@ -577,6 +577,8 @@ void TMirel32_::CreateListMenus()
         menu->setObjectName(QString::fromLatin1(ListMenuNames[i]));
         QAction *item = menu->addAction(QString::fromLatin1(ListMenuNames[i]));
         item->setData(ListMenuTags[i]);
+        SetControlTag(item, ListMenuTags[i]);
+        QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillListMenu(menu); });
         ListMenus[size_t(i)] = menu;
         ListMenuItems[size_t(i)] = item;
     }
@@ -882,7 +884,7 @@ QMenu *TMirel32_::GetListMenu(const QString &Name)
 {
     static const char *const names[5] = {"linkedFiles", "projects", "toolBars", "windows", "viewPorts"};
     for (int i = 0; i < 5; ++i)
-        if (Name.compare(QString::fromLatin1(names[i]), Qt::CaseInsensitive) == 0)
+        if (Name == QLatin1String(names[i]))
             return ListMenus[size_t(i)];
     return nullptr;
 }

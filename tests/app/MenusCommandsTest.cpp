@@ -415,6 +415,12 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
     Main->tbDataTree->hide();
     tree->trigger();
     EXPECT_FALSE(Main->tbDataTree->isHidden());
+    // The toolbar buttons' list menus fill alike; their names are compared with case.
+    EXPECT_EQ(App->GetListMenu(QStringLiteral("Windows")), nullptr);
+    QMenu *buttonList = App->GetListMenu(QStringLiteral("windows"));
+    ASSERT_NE(buttonList, nullptr);
+    emit buttonList->aboutToShow();
+    EXPECT_EQ(Texts(buttonList), QStringList{App->DataTree->Caption()});
 
     QMenu *view = menuOf(1);
     emit view->aboutToShow();
