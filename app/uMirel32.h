@@ -299,6 +299,11 @@ public:
     bool SetVisibleEditObject(qint32 Kind, bool ShowMessage);
     HRESULT SetVisibleEditObjectEx(qint32 Flags, qint32 Kind);
     void ShowNoEditTable(qint32 Kind);
+    // Starts creating a new map object of the subcategory in the edited database.
+    void StartNewObject(class TSubcategory_ *Subcategory);
+    // The number a table name of the program's own data blocks stands for: an integer, or a letter followed by
+    // digits; false for any other name.
+    static bool BlockTableNumber(const QString &Name, qint32 &Number);
     // Registers the kernel commands whose operations the application has.
     void RegisterApplicationCommands();
 

@@ -1138,3 +1138,37 @@ HRESULT TMirel32_::SetVisibleEditObjectEx(qint32 Flags, qint32 Kind)
         ShowNoEditTable(Kind);
     return E_INVALIDARG;
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// New objects from a subcategory
+
+bool TMirel32_::BlockTableNumber(const QString &Name, qint32 &Number)
+{
+    const auto digits = [](const QString &Text) {
+        if (Text.isEmpty())
+            return false;
+        for (const QChar c : Text)
+            if (!c.isDigit())
+                return false;
+        return true;
+    };
+    QString text = Name.trimmed();
+    if (!digits(text)) {
+        if (text.size() < 2 || !text.at(0).isLetter() || !digits(text.mid(1)))
+            return false;
+        text = text.mid(1);
+    }
+    bool ok = false;
+    Number = text.toInt(&ok);
+    return ok;
+}
+
+void TMirel32_::StartNewObject(TSubcategory_ *Subcategory)
+{
+    if (!Subcategory)
+        return;
+    // Databases become edited through the data tree's editing; until it exists nothing is edited.
+    Beep(0);
+    ShowMsg(16, 0, GetLangText(QStringLiteral("msNoEditedData"), QStringLiteral("No data is being edited.")),
+            GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+}

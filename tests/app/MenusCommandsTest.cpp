@@ -8,6 +8,7 @@
 #include "automation/uMirel32Auto.h"
 #include "datatree/uDataTree.h"
 #include "mapwindows/uMapWindows.h"
+#include "project/uCategories.h"
 #include "foundation/uActions.h"
 #include "foundation/uImages.h"
 #include "foundation/uMessagesList.h"
@@ -484,6 +485,36 @@ TEST_F(MenusCommandsTest, EditTableOfAKindThatIsMissing)
               QStringLiteral("There is no edit table of %1.").arg(App->GetLangText(QStringLiteral("txLines"))));
     EXPECT_FALSE(App->SetVisibleEditObject(3, false));
     EXPECT_EQ(App->MessageList->Count(), before + 1);
+}
+
+TEST(BlockTableNumber, IntegersOrALetterAndDigits)
+{
+    const struct {
+        const char *Name;
+        bool Ok;
+        qint32 Number;
+    } cases[] = {{"12", true, 12}, {"L0012", true, 12}, {"ABC", false, 0}, {"", false, 0},
+                 {"L", false, 0}, {"1A", false, 0}, {"LL12", false, 0}, {"0", true, 0}};
+    for (const auto &c : cases) {
+        qint32 number = -1;
+        EXPECT_EQ(TMirel32_::BlockTableNumber(QString::fromLatin1(c.Name), number), c.Ok) << c.Name;
+        if (c.Ok)
+            EXPECT_EQ(number, c.Number) << c.Name;
+    }
+}
+
+TEST_F(MenusCommandsTest, NewObjectWithoutAnEditedDatabaseBeepsAndSaysSo)
+{
+    Start(TestEnvironment);
+    ModalScript script;
+    TSubcategory_ sub(nullptr);
+    sub.Table = QStringLiteral("ABC");
+    const int before = App->MessageList->Count();
+    App->StartNewObject(&sub);
+    ASSERT_EQ(App->MessageList->Count(), before + 1);
+    EXPECT_EQ(App->MessageList->GetItem(0)->Text, App->GetLangText(QStringLiteral("msNoEditedData")));
+    EXPECT_GE(script.beeps(), 1);
+    EXPECT_EQ(App->LastAction, nullptr);
 }
 
 TEST_F(MenusCommandsTest, ObjectPaths)
