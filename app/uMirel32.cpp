@@ -427,6 +427,8 @@ void TMirel32_::Construct()
     FMainWindowWasMaximized = mainForm && mainForm->isMaximized();
     // 48.
     CreateListMenus();
+    RegisterApplicationCommands();
+    LoadStandardEnvironment();
     // 49.
     MessageList->LanguageManager = lm;
     // 50.
@@ -576,6 +578,8 @@ void TMirel32_::CreateListMenus()
         menu->setObjectName(QString::fromLatin1(ListMenuNames[i]));
         QAction *item = menu->addAction(QString::fromLatin1(ListMenuNames[i]));
         item->setData(ListMenuTags[i]);
+        SetControlTag(item, ListMenuTags[i]);
+        QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillListMenu(menu); });
         ListMenus[size_t(i)] = menu;
         ListMenuItems[size_t(i)] = item;
     }
@@ -835,8 +839,8 @@ ComPtr<IMRLanguageManager> TMirel32_::LanguageManager()
     return KernelIntf ? KernelIntf->languageManager() : ComPtr<IMRLanguageManager>();
 }
 
-TActions_ *TMirel32_::Actions() { return nullptr; }
-TImageList_ *TMirel32_::ImageList() { return nullptr; }
+TActions_ *TMirel32_::Actions() { return ActionList.get(); }
+TImageList_ *TMirel32_::ImageList() { return ImageCatalogue.get(); }
 
 TMapWindow_ *TMirel32_::ActiveMapWindow()
 {
@@ -881,7 +885,7 @@ QMenu *TMirel32_::GetListMenu(const QString &Name)
 {
     static const char *const names[5] = {"linkedFiles", "projects", "toolBars", "windows", "viewPorts"};
     for (int i = 0; i < 5; ++i)
-        if (Name.compare(QString::fromLatin1(names[i]), Qt::CaseInsensitive) == 0)
+        if (Name == QLatin1String(names[i]))
             return ListMenus[size_t(i)];
     return nullptr;
 }

@@ -48,6 +48,7 @@ class TMessageList_;
 class TMirelParams_;
 class TMRProject_;
 class TPopupMenuList;
+class TPopupMenuEx;
 class TSplashF;
 class TTemplateList_;
 class TToolBars;
@@ -149,6 +150,9 @@ public:
     std::unique_ptr<TMRCustomToolbars> CustomToolbars = std::make_unique<TMRCustomToolbars>();
     std::unique_ptr<TWindows_> Windows;
     std::unique_ptr<TVariantList> VariantList;
+    // The action registry and the image catalogue of the loaded environment.
+    std::unique_ptr<TActions_> ActionList;
+    std::unique_ptr<TImageList_> ImageCatalogue;
     // The close properties of the automation interface (closeMode 65535 closes without asking).
     bool CanClose = true;
     qint32 CloseMode = 0;
@@ -229,12 +233,17 @@ public:
     void BeginAutoSave();
     void EndAutoSave();
     void UpdateActions();
-    void UpdateActionsByName(const QString &Name);
     void EnableApplication(qint32 Flags);
     void SetKernelObject(const QString &Name, const OleVariant &Value);
     void RefreshKernelObjects(const QString &Prefix);
     void ClearKernelObject(const QString &Prefix);
-    ComPtr<IDispatch> GetObjectByName(const QString &Path);
+    // The object an object path names ("mapWindows.activeMapWindow.legend" ...); nil when the path names nothing or
+    // the object is absent.
+    ComPtr<IUnknown> GetObjectByName(const QString &Path);
+    // GetObjectByName, else a new object when the name is a registered ProgID.
+    ComPtr<IUnknown> ResolveOrCreateObject(const QString &Name);
+    // The value of the connections server's store entry (never created here).
+    ComPtr<IUnknown> Connections();
     bool UpdateObject(qint32 Index);
     void CommandItemClick(QAction *Item);
     void ShowPopupMenuByName(const QString &Name, qint32 X, qint32 Y, const ComPtr<IDispatch> &Context,
@@ -246,6 +255,62 @@ public:
     bool SavePropertiesToXML(QDomDocument &Document, QDomElement &Root);
     qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description);
     qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description);
+
+    // ---- menus, popup menus and toolbars built from the project's XML
+    bool LoadSubmenuFromXML(const QDomElement &Node, QMenu *Parent, bool KeepImage);
+    bool LoadMenuItemFromXML(QAction *Item, const QDomElement &Node, bool KeepChecked, bool KeepImage);
+    TPopupMenuEx *GetWindowPopupMenu(const QString &WindowKind);
+    void ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const OleVariant &Context);
+    void ClearPopupMenu(TPopupMenuEx *Popup);
+    // The items the kernel adds to a popup before it opens (see ShowPopupMenu).
+    void AddKernelPopupItems(TPopupMenuEx *Popup, const OleVariant &Captions, const OleVariant &Images,
+                             const OleVariant &Flags);
+    void OnPopupItemClick(QAction *Item);
+    void OnToolbarItemClick(QAction *Item);
+    void HideEmptySubmenus(QMenu *Menu);
+    void HideEmptyMainSubmenus();
+    void FillListMenu(QMenu *Menu);
+    // The windows list: the active MDI form, the form of a listed entry (map windows), showing an entry.
+    QWidget *ActiveMDIForm();
+    QWidget *WindowListForm(const OleVariant &Id);
+    void ShowListedWindow(const OleVariant &Id);
+    // The toolbar layout in the registry and in a layout file chosen by the user (0 done, 1 cancelled or nothing
+    // read, E_FAIL on failure).
+    void SaveToolBarsToRegistry();
+    void LoadToolBarsFromRegistry();
+    qint32 ExportToolbarsPosition();
+    qint32 ImportToolbarsPosition();
+    // Right button on a tool dock or toolbar: the popup "windowToolBars".
+    void OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
+    // Loads the images, actions, menus and toolbars of the standard environment (the default project document).
+    bool LoadStandardEnvironment();
+    // The popup shown last by ShowPopupMenuByName, and the counter of popup showings.
+    QPointer<TPopupMenuEx> LastPopup;
+    qint32 PopupCounter = 0;
+    TAction_ *LastAction = nullptr;
+
+    // ---- commands and action states
+    void RunAction(TAction_ *Action);
+    qint32 RunCommand(const QString &Name);
+    void UpdateChecked(TAction_ *Action);
+    void UpdateEnabled(TAction_ *Action, qint32 Level);
+    qint32 ActiveCommandLevel();
+    void UpdateActionsByName(const QStringList &Names);
+    void UpdateOwnerChangeImage(const QString &Id);
+    void UpdateOwnerDrawImage(const QString &Id);
+    void RefreshOwnerDrawImages();
+    void OnStatusPanelDblClick(qint32 Panel);
+    // Shows the edit table of a geometry kind in the map windows (see the members' texts in the automation).
+    bool SetVisibleEditObject(qint32 Kind, bool ShowMessage);
+    HRESULT SetVisibleEditObjectEx(qint32 Flags, qint32 Kind);
+    void ShowNoEditTable(qint32 Kind);
+    // Starts creating a new map object of the subcategory in the edited database.
+    void StartNewObject(class TSubcategory_ *Subcategory);
+    // The number a table name of the program's own data blocks stands for: an integer, or a letter followed by
+    // digits; false for any other name.
+    static bool BlockTableNumber(const QString &Name, qint32 &Number);
+    // Registers the kernel commands whose operations the application has.
+    void RegisterApplicationCommands();
 
     // ---- windows-menu list and control groups
     // The number that stands for an object in the windows-menu list: unique per object for the whole run.

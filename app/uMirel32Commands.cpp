@@ -1,0 +1,1174 @@
+// The application's menus, popup menus and toolbars built from the project's XML, the commands its actions run
+// through the kernel, and the enabled and checked states of the actions.
+#include "app/fMain.h"
+#include "app/uMirel32.h"
+#include "app/uWindows.h"
+#include "foundation/uActions.h"
+#include "foundation/uClassesEx.h"
+#include "mapwindows/uMapWindows.h"
+#include "foundation/uConvertTools.h"
+#include "foundation/uImages.h"
+#include "foundation/uPopupMenus.h"
+#include "foundation/uToolBars.h"
+#include "platform/uSysUtils.h"
+#include "outside/uMRCoClasses.h"
+#include "platform/uModalRunner.h"
+#include "platform/uRegistry.h"
+#include "project/uMRProject.h"
+
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QMenuBar>
+#include <QTimer>
+#include <QKeySequence>
+#include <QToolBar>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Passes right-button presses on a toolbar to the application.
+class TToolDockMouseFilter : public QObject {
+public:
+    explicit TToolDockMouseFilter(TMirel32_ *Application) : QObject(Application), FApplication(Application) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::MouseButtonPress)
+            if (auto *widget = qobject_cast<QWidget *>(Watched)) {
+                const auto *mouse = static_cast<QMouseEvent *>(Event);
+                FApplication->OnToolDockMouseDown(widget, mouse->button(), mouse->modifiers(),
+                                                  mouse->globalPosition().toPoint());
+            }
+        return false;
+    }
+
+private:
+    TMirel32_ *FApplication;
+};
+
+// The list codes of the dynamic lists and the names the XML uses for them.
+struct TListCode {
+    const char *Name;
+    qint32 Code;
+};
+const TListCode ListCodes[5] = {
+    {"linkedFiles", -1}, {"projects", -2}, {"toolBars", -3}, {"viewPorts", -4}, {"windows", -5},
+};
+
+qint32 ListCodeOf(const QString &Name)
+{
+    for (const TListCode &l : ListCodes)
+        if (Name == QLatin1String(l.Name))
+            return l.Code;
+    return 0;
+}
+
+QString ListNameOf(qint32 Code)
+{
+    for (const TListCode &l : ListCodes)
+        if (l.Code == Code)
+            return QString::fromLatin1(l.Name);
+    return QString();
+}
+
+QString Attribute(const QDomElement &Element, const char *Name)
+{
+    return Element.attribute(QLatin1String(Name));
+}
+
+QString ExceptionText(const std::exception &e)
+{
+    const auto *error = dynamic_cast<const Exception *>(&e);
+    return error ? error->Message() : QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Loading the menus
+
+bool TMirel32_::LoadMainMenuFromXML(const QDomElement &Element)
+{
+    TMainF *mainForm = MainForm();
+    if (!mainForm || Element.isNull())
+        return false;
+    int i = 0;
+    for (QDomNode child = Element.firstChild(); !child.isNull(); child = child.nextSibling(), ++i) {
+        Log(LOG_INFORMATION, 0, QStringLiteral("loadMainMenu: ") + QString::number(i));
+        if (child.isElement() && child.nodeName() == QLatin1String("Submenu"))
+            LoadSubmenuFromXML(child.toElement(), nullptr, true);
+    }
+    return !mainForm->MainMenuBar->actions().isEmpty();
+}
+
+bool TMirel32_::LoadPopupMenusFromXML(const QDomElement &Element)
+{
+    if (Element.isNull() || !Element.hasChildNodes() || !ImageCatalogue || !PopupMenuList)
+        return false;
+    const QString name = Attribute(Element, "Name");
+    const QString window = Attribute(Element, "Window");
+    const QString filter = Attribute(Element, "Filter");
+    TPopupMenuEx *popup = nullptr;
+    if (!name.isEmpty()) {
+        const int index = PopupMenuList->IndexOfName(name);
+        popup = index >= 0 ? PopupMenuList->GetItem(index) : nullptr;
+        if (!popup) {
+            popup = new TPopupMenuEx(MainForm());
+            popup->setObjectName(name);
+            PopupMenuList->Add(popup);
+        }
+    } else if (!window.isEmpty()) {
+        popup = PopupMenuList->FindPopup(window, filter);
+        if (!popup) {
+            popup = new TPopupMenuEx(MainForm());
+            popup->setObjectName(window);
+            popup->Filter = filter;
+            PopupMenuList->Add(popup);
+        }
+    } else {
+        return false;
+    }
+    LoadSubmenuFromXML(Element, popup, true);
+    return true;
+}
+
+bool TMirel32_::LoadSubmenuFromXML(const QDomElement &Node, QMenu *Parent, bool KeepImage)
+{
+    const QString nodeName = Node.nodeName();
+    if (nodeName != QLatin1String("Submenu") && nodeName != QLatin1String("PopupMenu"))
+        return false;
+    TMainF *mainForm = MainForm();
+    QMenu *target = nullptr;
+    bool dropped = false;
+    if (nodeName == QLatin1String("PopupMenu")) {
+        Log(LOG_INFORMATION, 0, QStringLiteral("loadSubMenu: PopupMenu"));
+        target = Parent;
+    } else {
+        auto *submenu = new QMenu(mainForm ? static_cast<QWidget *>(mainForm->MainMenuBar) : nullptr);
+        QAction *item = submenu->menuAction();
+        if (LoadMenuItemFromXML(item, Node, true, KeepImage)) {
+            submenu->setTitle(item->text());
+            QObject::connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { FillListMenu(submenu); });
+            if (Parent)
+                Parent->addMenu(submenu);
+            else if (mainForm)
+                mainForm->MainMenuBar->addMenu(submenu);
+            Log(LOG_INFORMATION, 0, QStringLiteral("loadSubMenu: item = ") + item->text());
+            target = submenu;
+        } else {
+            delete submenu;
+            dropped = true;
+        }
+    }
+    for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isElement())
+            continue;
+        const QString name = child.nodeName();
+        if (name == QLatin1String("Submenu")) {
+            LoadSubmenuFromXML(child.toElement(), dropped ? nullptr : target, false);
+        } else if (dropped || !target) {
+            continue;
+        } else if (name == QLatin1String("Separator")) {
+            target->addSeparator();
+        } else if (name == QLatin1String("Item")) {
+            auto *item = new QAction(target);
+            if (LoadMenuItemFromXML(item, child.toElement(), false, false))
+                target->addAction(item);
+            else
+                delete item;
+        }
+    }
+    return !dropped;
+}
+
+bool TMirel32_::LoadMenuItemFromXML(QAction *Item, const QDomElement &Node, bool KeepChecked, bool KeepImage)
+{
+    TActions_ *actions = Actions();
+    if (!actions || !Item)
+        return false;
+    SetControlTag(Item, 0);
+    const QString window = Attribute(Node, "Window");
+    if (!window.isEmpty())
+        AddToControlGroup(Item, window);
+    if (Node.nodeName() == QLatin1String("Separator")) {
+        Item->setText(QStringLiteral("-"));
+        Item->setSeparator(true);
+        return true;
+    }
+    QString caption = Attribute(Node, "Caption");
+    if (IsLangKeyText(caption))
+        caption = GetLangText(UnwrapLangKey(caption), caption);
+    qint32 helpId = 0;
+    const QString helpText = Attribute(Node, "HelpID");
+    if (!helpText.isEmpty() && Converter && Converter->TextToInteger(helpText, helpId) != DC_OK)
+        helpId = 0;
+    SetControlHelpContext(Item, helpId);
+    if (!caption.isEmpty())
+        Item->setText(caption);
+
+    const QString actionName = Attribute(Node, "Action");
+    QString list = Attribute(Node, "List");
+    TAction_ *action = nullptr;
+    if (!actionName.isEmpty()) {
+        action = actions->FindAction(actionName);
+        if (!action)
+            return false;
+        if (!action->List.isEmpty())
+            list = action->List;
+    }
+    if (action && action->List.isEmpty()) {
+        if (caption.isEmpty())
+            Item->setText(action->Caption);
+        if (!KeepImage) {
+            if (action->ImageObject && action->ImageObject->Owner && action->ImageObject->ImageIndex >= 0)
+                SetControlImageIndex(Item, action->ImageObject->ImageIndex,
+                                     &action->ImageObject->Owner->SmallImages);
+            else if (action->OwnerDrawImage)
+                SetControlImageIndex(Item, 0, &action->OwnerDrawImage->Images);
+            else
+                SetControlImageIndex(Item, -1, nullptr);
+        }
+        if (!KeepChecked) {
+            if (action->CheckBox || !action->Group.isEmpty())
+                Item->setCheckable(true);
+            Item->setChecked(action->Checked);
+        }
+        SetControlShortCut(Item, action->ShortCut);
+        SetControlHint(Item, action->GetHint());
+        SetControlDisplayMode(Item, action->Style);
+        SetControlHelpContext(Item, action->HelpID);
+        SetControlTag(Item, reinterpret_cast<qintptr>(action));
+        Item->setEnabled(action->Enabled);
+        QObject::connect(Item, &QAction::triggered, this, [this, Item] { OnPopupItemClick(Item); });
+        action->AppendLinked(Item);
+        return true;
+    }
+    if (list.isEmpty())
+        return Node.nodeName() == QLatin1String("Submenu"); // a submenu may be a plain caption
+    const qint32 code = ListCodeOf(list);
+    if (code == 0)
+        return false;
+    Item->setText(QLatin1Char('<') + list + QLatin1Char('>'));
+    SetControlTag(Item, code);
+    if (action)
+        SetControlHelpContext(Item, action->HelpID);
+    return true;
+}
+
+bool TMirel32_::LoadToolbarsFromXML(const QDomElement &Element)
+{
+    Log(LOG_INFORMATION, 3, QStringLiteral("loadToolbarsFromXML"));
+    if (!ToolBars)
+        return false;
+    bool result = false;
+    try {
+        if (!Element.isNull())
+            result = ToolBars->LoadFromXML(Element);
+        auto *filter = findChild<TToolDockMouseFilter *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!filter)
+            filter = new TToolDockMouseFilter(this);
+        for (int i = 0; i < ToolBars->Count(); ++i)
+            if (TToolBarItem *item = ToolBars->GetItem(i); item && item->Toolbar && !item->IsMainMenu) {
+                item->Toolbar->removeEventFilter(filter);
+                item->Toolbar->installEventFilter(filter);
+            }
+        TMainF *mainForm = MainForm();
+        if (mainForm && ToolBars->IndexOfToolbar(mainForm->TBMainMenu) < 0) {
+            const int index = ToolBars->Register(mainForm->TBMainMenu, QString());
+            if (index >= 0)
+                ToolBars->GetItem(index)->IsMainMenu = true;
+        }
+    } catch (...) {
+    }
+    return result;
+}
+
+void TMirel32_::HideEmptySubmenus(QMenu *Menu)
+{
+    if (!Menu)
+        return;
+    for (QAction *item : Menu->actions()) {
+        QMenu *sub = item->menu();
+        if (!sub)
+            continue;
+        HideEmptySubmenus(sub);
+        bool anyShown = false;
+        for (QAction *child : sub->actions())
+            if (child->isVisible() && !child->isSeparator()) {
+                anyShown = true;
+                break;
+            }
+        // A list placeholder is filled when the submenu opens: it counts as shown.
+        if (!anyShown)
+            item->setVisible(false);
+    }
+}
+
+void TMirel32_::HideEmptyMainSubmenus()
+{
+    TMainF *mainForm = MainForm();
+    if (!mainForm)
+        return;
+    for (QAction *item : mainForm->MainMenuBar->actions()) {
+        QMenu *sub = item->menu();
+        if (!sub)
+            continue;
+        HideEmptySubmenus(sub);
+        bool anyShown = false;
+        for (QAction *child : sub->actions())
+            anyShown = anyShown || (child->isVisible() && !child->isSeparator());
+        if (!anyShown)
+            item->setVisible(false);
+    }
+}
+
+void TMirel32_::FillListMenu(QMenu *Menu)
+{
+    if (!Menu)
+        return;
+    try {
+        QList<QAction *> items = Menu->actions();
+        for (int i = 0; i < items.size(); ++i) {
+            const qintptr tag = ControlTag(items.at(i));
+            if (tag >= 0 || tag < -5)
+                continue;
+            const qint32 code = qint32(tag);
+            const qint32 help = ControlHelpContext(items.at(i));
+            QAction *before = nullptr;
+            for (int j = i; j < items.size(); ++j)
+                if (ControlTag(items.at(j)) != code) {
+                    before = items.at(j);
+                    break;
+                }
+            for (QAction *old : items)
+                if (ControlTag(old) == code) {
+                    Menu->removeAction(old);
+                    old->deleteLater();
+                }
+            QList<QAction *> entries;
+            const auto add = [&](const QString &Caption) {
+                auto *entry = new QAction(Caption, Menu);
+                entry->setObjectName(QStringLiteral("_") + QString::number(entries.size()));
+                SetControlTag(entry, code);
+                SetControlHelpContext(entry, help);
+                entries.append(entry);
+                return entry;
+            };
+            if (code == -2 && Options) {
+                const QString current = Project ? Project->FileName : QString();
+                TClosedData_ *closed = Options->Common()->ClosedData();
+                for (int p = 0, n = 0; closed && p < closed->Count(); ++p) {
+                    const QString path = closed->Strings(p);
+                    if (path.compare(current, Qt::CaseInsensitive) == 0)
+                        continue;
+                    QAction *entry = add(QStringLiteral("&") + TClosedData_::HotKeyChar(n++) + QStringLiteral("   ")
+                                         + path);
+                    QObject::connect(entry, &QAction::triggered, this, [this, path] { OpenProject(path, true); });
+                }
+                if (entries.isEmpty() && closed && closed->Count() > 0) {
+                    // Only the current project: no entry at all.
+                    for (QAction *e : std::as_const(entries))
+                        Menu->insertAction(before, e);
+                    return;
+                }
+            } else if (code == -3 && ToolBars) {
+                for (int t = 0; t < ToolBars->Count(); ++t) {
+                    TToolBarItem *bar = ToolBars->GetItem(t);
+                    if (!bar || bar->IsMainMenu || !bar->Toolbar)
+                        continue;
+                    QPointer<QToolBar> toolbar = bar->Toolbar;
+                    QAction *entry = add(toolbar->windowTitle());
+                    entry->setCheckable(true);
+                    entry->setChecked(!toolbar->isHidden());
+                    QObject::connect(entry, &QAction::triggered, this, [toolbar](bool Checked) {
+                        if (toolbar)
+                            toolbar->setVisible(Checked);
+                    });
+                }
+            } else if (code == -5 && VariantList) {
+                QWidget *active = ActiveMDIForm();
+                for (int w = 0; w < VariantList->Count(); ++w) {
+                    const TVariantListItem *entry = VariantList->GetItem(w);
+                    QAction *item = add(VariantList->Strings(w));
+                    qint32 image = -1;
+                    try {
+                        image = entry->Data.IsNumeric() ? entry->Data.AsInteger() : -1;
+                    } catch (...) {
+                    }
+                    if (ImageCatalogue)
+                        SetControlImageIndex(item, image, &ImageCatalogue->SmallImages);
+                    QWidget *form = WindowListForm(entry->Value);
+                    item->setCheckable(true);
+                    item->setChecked(form && form == active);
+                    const OleVariant id = entry->Value;
+                    QObject::connect(item, &QAction::triggered, this, [this, id] { ShowListedWindow(id); });
+                }
+            }
+            if (entries.isEmpty()) {
+                QAction *empty = add(GetLangText(QStringLiteral("miEmpty"), QStringLiteral("(empty)")));
+                empty->setEnabled(false);
+            }
+            for (QAction *e : std::as_const(entries))
+                Menu->insertAction(before, e);
+            return;
+        }
+    } catch (...) {
+    }
+}
+
+QWidget *TMirel32_::ActiveMDIForm()
+{
+    TMainF *mainForm = MainForm();
+    QMdiSubWindow *sub = mainForm ? mainForm->MDIClient->activeSubWindow() : nullptr;
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget *TMirel32_::WindowListForm(const OleVariant &Id)
+{
+    if (!MapWindows)
+        return nullptr;
+    for (int i = 0; i < MapWindows->Count(); ++i) {
+        TMapWindow_ *window = MapWindows->Items(i);
+        if (OleVariant(WindowListId(window)) == Id)
+            return window->Form;
+    }
+    return nullptr;
+}
+
+void TMirel32_::ShowListedWindow(const OleVariant &Id)
+{
+    TMainF *mainForm = MainForm();
+    if (!mainForm)
+        return;
+    if (QWidget *form = WindowListForm(Id)) {
+        for (QMdiSubWindow *sub : mainForm->MDIClient->subWindowList())
+            if (sub->widget() == form) {
+                sub->showNormal();
+                mainForm->MDIClient->setActiveSubWindow(sub);
+                return;
+            }
+        form->show();
+        form->raise();
+        return;
+    }
+    if (OleVariant(WindowListId(DataTree.get())) == Id)
+        mainForm->tbDataTree->show();
+    else if (OleVariant(WindowListId(MessageList.get())) == Id)
+        mainForm->tbMessageList->show();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Popup menus
+
+TPopupMenuEx *TMirel32_::GetWindowPopupMenu(const QString &WindowKind)
+{
+    return PopupMenuList ? PopupMenuList->FindPopup(WindowKind, QString()) : nullptr;
+}
+
+void TMirel32_::ShowPopupMenuByName(const QString &Name, qint32 X, qint32 Y, const ComPtr<IDispatch> &Context,
+                                    const OleVariant &ContextValue)
+{
+    if (!PopupMenuList)
+        return;
+    QList<TPopupMenuEx *> popups;
+    PopupMenuList->CollectByName(Name, popups);
+    if (popups.isEmpty())
+        return;
+    delete LastPopup.data();
+    auto *popup = new TPopupMenuEx(MainForm());
+    popup->IsComposite = true;
+    popup->setObjectName(Name);
+    LastPopup = popup;
+    if (Context) {
+        for (TPopupMenuEx *source : std::as_const(popups))
+            for (QAction *item : source->actions())
+                popup->addAction(item);
+    }
+    ShowPopupMenu(popup, X, Y, ContextValue);
+}
+
+void TMirel32_::ClearPopupMenu(TPopupMenuEx *Popup)
+{
+    if (!Popup)
+        return;
+    Popup->Data = OleVariant();
+    SetControlTag(Popup, 0);
+    for (QAction *item : Popup->actions())
+        if (ControlTag(item) < 0 && item->parent() == Popup && item->property("KernelItem").toBool()) {
+            Popup->removeAction(item);
+            delete item;
+        }
+}
+
+void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const OleVariant &Context)
+{
+    if (!Enabled() || !Popup)
+        return;
+    ClearPopupMenu(Popup);
+    Popup->Data = Context;
+    const qint32 counter = ++PopupCounter;
+    OleVariant result(qint32(-1));
+    OleVariant captions, images, flags;
+    qint32 cont = 1;
+    try {
+        if (KernelIntf)
+            OleCheck(KernelIntf->popupMenu(Context, X, Y, result, captions, images, flags, counter, cont));
+    } catch (const std::exception &e) {
+        Log(LOG_ERROR, 0, QStringLiteral("popupMenu - error: ") + ExceptionText(e));
+    }
+    if (result.BaseType() == VT_I4 && cont != 0)
+        AddKernelPopupItems(Popup, captions, images, flags);
+    qint32 limit = -1;
+    try {
+        limit = result.IsNumeric() ? qint32(result.AsInteger()) : -1;
+    } catch (...) {
+    }
+    const bool shortMenu = Options && Options->Edit()->ShortContextMenu() && ActiveCommandLevel() >= 0;
+    const qint32 level = ActiveCommandLevel();
+    for (QAction *item : Popup->actions()) {
+        TAction_ *action = ActionOfControl(item);
+        if (!action) {
+            if (shortMenu && item->menu())
+                item->setVisible(false);
+            continue;
+        }
+        const bool visible = !shortMenu && (action->CommandID == -1 || action->CommandID >= limit);
+        item->setVisible(visible);
+        if (visible) {
+            try {
+                UpdateChecked(action);
+                UpdateEnabled(action, level);
+            } catch (...) {
+            }
+        }
+    }
+    SetControlTag(Popup, counter);
+    if (VisibleItemCount(Popup) > 0) {
+        HideEmptySubmenus(Popup);
+        Popup->popup(QPoint(X, Y));
+    }
+}
+
+void TMirel32_::AddKernelPopupItems(TPopupMenuEx *Popup, const OleVariant &Captions, const OleVariant &Images,
+                                    const OleVariant &Flags)
+{
+    // Three arrays of one non-zero length: texts, texts and unsigned 32-bit numbers; any other shape adds nothing.
+    if (!Captions.IsArray() || !Images.IsArray() || !Flags.IsArray() || Captions.BaseType() != VT_BSTR
+        || Images.BaseType() != VT_BSTR || Flags.BaseType() != VT_UI4)
+        return;
+    const qint32 n = Captions.ElementCount();
+    if (n <= 0 || Images.ElementCount() != n || Flags.ElementCount() != n)
+        return;
+    const auto translate = [this](const QString &Text) {
+        return IsLangKeyText(Text) ? GetLangText(UnwrapLangKey(Text), Text) : Text;
+    };
+    for (qint32 i = 0; i < n; ++i) {
+        const QString caption = Captions.GetElement(i).AsString();
+        const QString image = Images.GetElement(i).AsString();
+        const quint32 flag = quint32(Flags.GetElement(i).AsInteger());
+        auto *item = new QAction(Popup);
+        const qsizetype tab = caption.indexOf(QLatin1Char('\t'));
+        const QString text = translate(tab < 0 ? caption : caption.left(tab));
+        if (text == QLatin1String("-")) {
+            item->setSeparator(true);
+        } else {
+            item->setText(text);
+            if (tab >= 0) {
+                const QString hint = translate(caption.mid(tab + 1));
+                SetControlHint(item, hint + QLatin1Char('|') + hint);
+            }
+            const qsizetype imageTab = image.indexOf(QLatin1Char('\t'));
+            const QString imageName = imageTab < 0 ? image : image.left(imageTab);
+            const qint32 index = ImageCatalogue ? ImageCatalogue->GetImageIndex(imageName) : -1;
+            SetControlImageIndex(item, index, ImageCatalogue ? &ImageCatalogue->SmallImages : nullptr);
+            if (imageTab >= 0)
+                item->setShortcut(QKeySequence(image.mid(imageTab + 1)));
+            item->setEnabled((flag & 1) != 0);
+            if (flag & 2 || flag & 4)
+                item->setCheckable(true);
+            item->setChecked((flag & 2) != 0);
+            if (flag & 4 && ActionList)
+                item->setProperty("GroupIndex", ActionList->Groups.NextGroupIndex());
+            QObject::connect(item, &QAction::triggered, this, [this, item] { OnPopupItemClick(item); });
+        }
+        SetControlTag(item, ~qintptr(i));
+        item->setProperty("KernelItem", true);
+        Popup->addAction(item);
+    }
+}
+
+void TMirel32_::OnPopupItemClick(QAction *Item)
+{
+    if (!Item)
+        return;
+    auto *popup = qobject_cast<TPopupMenuEx *>(Item->parent());
+    const qintptr tag = ControlTag(Item);
+    if (popup && tag < 0 && Item->property("KernelItem").toBool()) {
+        if (KernelIntf)
+            KernelIntf->popupItemClick(popup->Data, qint32(~tag), qint32(ControlTag(popup)));
+        return;
+    }
+    if (TAction_ *action = ActionOfControl(Item))
+        RunAction(action);
+}
+
+void TMirel32_::OnToolbarItemClick(QAction *Item)
+{
+    if (TAction_ *action = ActionOfControl(Item))
+        RunAction(action);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Commands and action states
+
+void TMirel32_::RunAction(TAction_ *Action)
+{
+    if (Action)
+        Log(LOG_INFORMATION, 0, QStringLiteral("Start action: ") + Action->Name);
+    TActions_ *actions = Actions();
+    if (!actions)
+        return;
+    LastAction = Action;
+    if (!Action || Action->Command.isEmpty())
+        return;
+    const QString command = Action->Command;
+    const QString message = FormatMessage(GetLangText(QStringLiteral("msErrorInCommand"),
+                                                      QStringLiteral("Error in command %s")),
+                                          {command});
+    try {
+        if (!Action->Group.isEmpty())
+            actions->SelectGroupAction(Action);
+        qint32 result = 0;
+        OleCheck(KernelIntf->executeCommand(command, 0, result));
+        if (result == 0) {
+            UpdateChecked(Action);
+            UpdateEnabled(Action, ActiveCommandLevel());
+        } else {
+            QString error;
+            KernelIntf->lastErrorText(error);
+            ShowMsg(16, 0, message + CRLF + error, GetLangText(QStringLiteral("txError"), QStringLiteral("Error")),
+                    QString());
+        }
+    } catch (const std::exception &e) {
+        ShowMsg(16, 0, message + CRLF + ExceptionText(e),
+                GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+    }
+}
+
+qint32 TMirel32_::RunCommand(const QString &Name)
+{
+    const QString message = FormatMessage(GetLangText(QStringLiteral("msErrorInCommand"),
+                                                      QStringLiteral("Error in command %s")),
+                                          {Name});
+    try {
+        qint32 result = 0;
+        OleCheck(KernelIntf->executeCommand(Name, 0, result));
+        if (result != 0) {
+            QString error;
+            KernelIntf->lastErrorText(error);
+            ShowMsg(16, 0, message + CRLF + error, GetLangText(QStringLiteral("txError"), QStringLiteral("Error")),
+                    QString());
+        }
+        return result;
+    } catch (const std::exception &e) {
+        ShowMsg(16, 0, message + CRLF + ExceptionText(e),
+                GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+        return 1;
+    }
+}
+
+void TMirel32_::UpdateChecked(TAction_ *Action)
+{
+    if (!Action || Action->Command.isEmpty() || !Action->CheckBox || !KernelIntf)
+        return;
+    RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
+    qint32 state = 1;
+    OleCheck(KernelIntf->commandChecked(Action->Command, state));
+    Action->SetChecked(state == 0);
+}
+
+void TMirel32_::UpdateEnabled(TAction_ *Action, qint32 Level)
+{
+    if (!Action)
+        return;
+    if (Action->Command.isEmpty()) {
+        Action->SetEnabled(true);
+        return;
+    }
+    try {
+        qint32 state = 1;
+        OleCheck(KernelIntf->commandEnabled(Action->Command, state));
+        bool enabled = state != 1;
+        if (Level >= 0)
+            enabled = enabled && (Action->CommandID == -1 || Level <= Action->CommandID);
+        Action->SetEnabled(enabled);
+    } catch (const std::exception &e) {
+        WriteLog(LOG_ERROR, 0,
+                 QStringLiteral("SetEnableAction: ") + Action->Command + QStringLiteral(" error: ") + ExceptionText(e),
+                 Source, 0, 0);
+    }
+}
+
+qint32 TMirel32_::ActiveCommandLevel()
+{
+    if (!KernelIntf)
+        return -1;
+    qint32 index = -1;
+    if (FAILED(KernelIntf->activeCommand(index)) || index < 0)
+        return -1;
+    qint32 level = -1;
+    KernelIntf->activeCommandLevel(level);
+    return level;
+}
+
+void TMirel32_::UpdateActions()
+{
+    TActions_ *actions = Actions();
+    if (ActionsUpdated || Closing || Loading || !Enabled() || !actions)
+        return;
+    Loading = true;
+    const qint32 level = ActiveCommandLevel();
+    for (int i = 0; i < actions->GetCount(); ++i) {
+        if (Closing) {
+            Loading = false;
+            return;
+        }
+        try {
+            TAction_ *action = actions->GetAction(i);
+            UpdateChecked(action);
+            UpdateEnabled(action, level);
+        } catch (...) {
+        }
+    }
+    Loading = false;
+    ActionsUpdated = true;
+}
+
+void TMirel32_::UpdateActionsByName(const QStringList &Names)
+{
+    TActions_ *actions = Actions();
+    if (Names.isEmpty() || Closing || Loading || !Enabled() || !actions)
+        return;
+    const qint32 level = ActiveCommandLevel();
+    int matched = 0;
+    for (int i = 0; i < actions->GetCount() && matched < Names.size() && !Closing; ++i) {
+        TAction_ *action = actions->GetAction(i);
+        if (!Names.contains(action->Name))
+            continue;
+        ++matched;
+        try {
+            UpdateChecked(action);
+            UpdateEnabled(action, level);
+        } catch (...) {
+        }
+    }
+}
+
+void TMirel32_::EnableApplication(qint32 Flags)
+{
+    TMainF *mainForm = MainForm();
+    const auto setControls = [this, mainForm](bool Value) {
+        if (!mainForm)
+            return;
+        if (ToolBars)
+            for (int i = 0; i < ToolBars->Count(); ++i)
+                if (TToolBarItem *item = ToolBars->GetItem(i); item && item->Toolbar)
+                    item->Toolbar->setEnabled(Value);
+        mainForm->MainMenuBar->setEnabled(Value);
+        for (QDockWidget *dock : mainForm->findChildren<QDockWidget *>(Qt::FindDirectChildrenOnly))
+            dock->setEnabled(Value);
+    };
+    if (Flags & 1) {
+        UIState = Flags;
+        setControls(true);
+        ActionsUpdated = false;
+        UpdateActions();
+        if (Flags & 2)
+            PopCursor();
+    } else {
+        if (Flags & 2)
+            PushCursor(crHourGlass);
+        if (TActions_ *actions = Actions())
+            for (int i = 0; i < actions->GetCount(); ++i)
+                actions->GetAction(i)->SetEnabled(false);
+        setControls(false);
+        UIState = Flags;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The standard environment
+
+void TMirel32_::RegisterApplicationCommands()
+{
+    const ComPtr<IMRCommandManager> manager = KernelIntf ? KernelIntf->commandManager() : nullptr;
+    if (!manager)
+        return;
+    const auto add = [&manager](const QString &Name, std::function<void()> Run,
+                                std::function<bool()> Checked = {}) {
+        TKernelCommand command;
+        command.Name = Name;
+        command.Execute = [Run](qint32, QString &) {
+            Run();
+            return 0;
+        };
+        command.Checked = std::move(Checked);
+        manager->registerCommand(command);
+    };
+    add(QStringLiteral("tileHorizontal"), [this] { tileHorizontal(); });
+    add(QStringLiteral("tileVertical"), [this] { tileVertical(); });
+    add(QStringLiteral("cascade"), [this] { cascade(); });
+    add(QStringLiteral("arrangeIcons"), [this] { arrangeIcons(); });
+    add(QStringLiteral("exit"), [this] {
+        if (TMainF *mainForm = MainForm())
+            mainForm->close();
+    });
+    TMainF *mainForm = MainForm();
+    if (!mainForm)
+        return;
+    const auto panel = [&](const QString &Name, QDockWidget *Dock) {
+        QPointer<QDockWidget> dock = Dock;
+        add(Name, [dock] {
+            if (dock)
+                dock->setVisible(dock->isHidden());
+        }, [dock] { return dock && !dock->isHidden(); });
+    };
+    panel(QStringLiteral("showDataTree"), mainForm->tbDataTree);
+    panel(QStringLiteral("showCategories"), mainForm->tbCategories);
+    panel(QStringLiteral("showMessageList"), mainForm->tbMessageList);
+    add(QStringLiteral("messageListClear"), [mainForm] { mainForm->acMessageListClear->trigger(); });
+    add(QStringLiteral("messageListToClipboard"), [mainForm] { mainForm->acMessageListToClipboard->trigger(); });
+}
+
+bool TMirel32_::LoadStandardEnvironment()
+{
+    if (!XMLDocument)
+        return false;
+    const QDomElement root = XMLDocument->documentElement();
+    if (root.isNull())
+        return false;
+    try {
+        if (!ImageCatalogue) {
+            ImageCatalogue = std::make_unique<TImageList_>();
+            ImageCatalogue->SetPathResolver(KernelIntf ? KernelIntf->substPathManager() : nullptr);
+        }
+        ImageCatalogue->LoadFromNodeList(root.elementsByTagName(QStringLiteral("Image")));
+        if (!ActionList)
+            ActionList = std::make_unique<TActions_>(ActionsApplication());
+        QList<QDomNode> actionNodes;
+        for (QDomElement e = root.firstChildElement(QStringLiteral("Actions")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("Actions")))
+            actionNodes.append(e);
+        ActionList->LoadFromXML(actionNodes, {});
+        ActionList->AssignImages(ImageCatalogue.get());
+        ActionList->Localize(LanguageManager().get());
+        if (KernelIntf)
+            ActionList->ResolveCommands(KernelIntf->commandList().get());
+        const QDomElement menu = root.firstChildElement(QStringLiteral("Menu"));
+        for (QDomElement m = menu.firstChildElement(QStringLiteral("MainMenu")); !m.isNull();
+             m = m.nextSiblingElement(QStringLiteral("MainMenu")))
+            LoadMainMenuFromXML(m);
+        for (QDomElement p = menu.firstChildElement(QStringLiteral("PopupMenus")); !p.isNull();
+             p = p.nextSiblingElement(QStringLiteral("PopupMenus")))
+            for (QDomElement popup = p.firstChildElement(QStringLiteral("PopupMenu")); !popup.isNull();
+                 popup = popup.nextSiblingElement(QStringLiteral("PopupMenu")))
+                LoadPopupMenusFromXML(popup);
+        if (StatusBar)
+            StatusBar->OnPanelDblClick = [this](QObject *, int Index) { OnStatusPanelDblClick(Index); };
+        if (ToolBars) {
+            ToolBars->OnItemClick = [this](QAction *Item) { OnToolbarItemClick(Item); };
+            LoadToolbarsFromXML(root.firstChildElement(QStringLiteral("ToolBars")));
+        }
+        HideEmptyMainSubmenus();
+        ActionsUpdated = false;
+        // The states are evaluated again on the next idle pass after they became stale.
+        if (!findChild<QTimer *>(QStringLiteral("ActionsIdleTimer"))) {
+            auto *idle = new QTimer(this);
+            idle->setObjectName(QStringLiteral("ActionsIdleTimer"));
+            idle->setInterval(100);
+            QObject::connect(idle, &QTimer::timeout, this, [this] {
+                if (!ActionsUpdated)
+                    UpdateActions();
+            });
+            idle->start();
+        }
+    } catch (const std::exception &e) {
+        Log(LOG_ERROR, 0, QStringLiteral("standard environment - error: ") + ExceptionText(e));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Toolbar layout
+
+void TMirel32_::SaveToolBarsToRegistry()
+{
+    try {
+        if (ToolBars)
+            ToolBars->SaveLayoutToRegistry(HKEY_CURRENT_USER, TOOLBARS_KEY);
+        TMainF *mainForm = MainForm();
+        if (Project && mainForm) {
+            TRegistry reg;
+            if (reg.OpenKey(TOOLBARS_KEY, true))
+                reg.WriteBool(QStringLiteral("MainMenuVisible"), !mainForm->TBMainMenu->isHidden());
+        }
+    } catch (...) {
+    }
+}
+
+void TMirel32_::LoadToolBarsFromRegistry()
+{
+    try {
+        if (ToolBars)
+            ToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, TOOLBARS_KEY);
+        TMainF *mainForm = MainForm();
+        TRegistry reg;
+        if (mainForm && reg.OpenKey(TOOLBARS_KEY, false) && reg.ValueExists(QStringLiteral("MainMenuVisible")))
+            mainForm->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
+    } catch (...) {
+    }
+}
+
+qint32 TMirel32_::ExportToolbarsPosition()
+{
+    try {
+        TFileDialogCall call;
+        call.Kind = TFileDialogCall::Save;
+        call.Filter = QStringLiteral("xml|*.xml");
+        call.OverwritePrompt = true;
+        if (!ExecuteFileDialog(call))
+            return 1;
+        QString fileName = call.FileName;
+        if (QFileInfo(fileName).suffix().isEmpty())
+            fileName += QStringLiteral(".xml");
+        QDomDocument document;
+        QDomElement root = document.createElement(QStringLiteral("ToolBars"));
+        document.appendChild(root);
+        if (ToolBars)
+            ToolBars->SaveLayoutToXML(root);
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return E_FAIL;
+        file.write(document.toByteArray());
+        file.close();
+        qint32 ignored = 0;
+        CoXMLNormalize::Create()->Normalize(fileName, fileName, ignored);
+        return 0;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+qint32 TMirel32_::ImportToolbarsPosition()
+{
+    try {
+        TFileDialogCall call;
+        call.Kind = TFileDialogCall::Open;
+        call.Filter = QStringLiteral("xml|*.xml");
+        call.FileMustExist = true;
+        if (!ExecuteFileDialog(call))
+            return 1;
+        QFile file(call.FileName);
+        QByteArray content;
+        if (file.open(QIODevice::ReadOnly))
+            content = file.readAll();
+        QDomDocument document;
+        QString reason;
+        int line = 0, column = 0;
+        if (!document.setContent(content, &reason, &line, &column)) {
+            const QList<QByteArray> lines = content.split('\n');
+            QString source;
+            qint64 filePos = 0;
+            if (line >= 1 && line <= lines.size()) {
+                source = QString::fromUtf8(lines.at(line - 1)).trimmed();
+                for (int i = 0; i < line - 1; ++i)
+                    filePos += lines.at(i).size() + 1;
+                filePos += column;
+            }
+            MessageBox(nullptr,
+                       reason + CRLF + QStringLiteral("srcText: ") + source + CRLF + QStringLiteral("line: ")
+                           + QString::number(line) + CRLF + QStringLiteral("linePos: ") + QString::number(column)
+                           + CRLF + QStringLiteral("filePos:") + QString::number(filePos),
+                       QString(), MB_OK | MB_ICONERROR);
+            return 1;
+        }
+        const QDomNodeList toolbars = document.elementsByTagName(QStringLiteral("ToolBars"));
+        if (toolbars.isEmpty() || !ToolBars)
+            return 1;
+        ToolBars->LoadLayoutFromXML(toolbars.at(0));
+        return 0;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+void TMirel32_::OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                    const QPoint &Global)
+{
+    Q_UNUSED(Dock);
+    if (Button != Qt::RightButton || (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    TPopupMenuEx *popup = GetWindowPopupMenu(QStringLiteral("windowToolBars"));
+    if (popup && !popup->actions().isEmpty())
+        ShowPopupMenu(popup, Global.x(), Global.y(), OleVariant());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Action images the kernel changes or draws
+
+void TMirel32_::UpdateOwnerChangeImage(const QString &Id)
+{
+    TActions_ *actions = Actions();
+    if (!actions || !ImageCatalogue || !KernelIntf)
+        return;
+    for (int i = 0; i < actions->GetCount(); ++i) {
+        TAction_ *action = actions->GetAction(i);
+        if (action->OwnerChangeImage && action->OwnerChangeImage->ID == Id)
+            KernelIntf->changeImage(Id);
+    }
+}
+
+void TMirel32_::UpdateOwnerDrawImage(const QString &Id)
+{
+    TActions_ *actions = Actions();
+    if (!actions || !KernelIntf)
+        return;
+    for (int i = 0; i < actions->GetCount(); ++i) {
+        TAction_ *action = actions->GetAction(i);
+        if (!action->OwnerDrawImage || action->OwnerDrawImage->ID != Id)
+            continue;
+        TImageList &images = action->OwnerDrawImage->Images;
+        QImage bitmap = images.Count() > 0 ? images.Image(0) : QImage();
+        if (bitmap.isNull()) {
+            bitmap = QImage(images.Size(), QImage::Format_ARGB32_Premultiplied);
+            bitmap.fill(Qt::transparent);
+        }
+        {
+            QPainter painter(&bitmap);
+            KernelIntf->drawImage(Id, &painter, images.Width(), images.Height());
+        }
+        images.Clear();
+        images.Add(bitmap);
+        for (QObject *control : action->LinkedControls())
+            SetControlImageIndex(control, 0, &images);
+    }
+}
+
+void TMirel32_::RefreshOwnerDrawImages()
+{
+    TActions_ *actions = Actions();
+    if (!actions)
+        return;
+    QStringList ids;
+    for (int i = 0; i < actions->GetCount(); ++i)
+        if (const TAction_ *action = actions->GetAction(i); action->OwnerDrawImage)
+            ids << action->OwnerDrawImage->ID;
+    ids.removeDuplicates();
+    for (const QString &id : std::as_const(ids))
+        UpdateOwnerDrawImage(id);
+}
+
+void TMirel32_::OnStatusPanelDblClick(qint32 Panel)
+{
+    TActions_ *actions = Actions();
+    if (!StatusBar || StatusBar->LayoutMode != 0 || !ActiveMapWindow() || !actions)
+        return;
+    const QString name = Panel == 2 ? QStringLiteral("setScale")
+                         : Panel == 3 ? QStringLiteral("setCoordSysByDialog")
+                                      : QString();
+    if (name.isEmpty())
+        return;
+    TAction_ *action = actions->FindAction(name);
+    if (action && action->Enabled)
+        RunAction(action);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Edit tables of the map windows
+
+namespace {
+
+// The language key of a geometry kind's name (1 or 4 points, 2 or 5 lines, 3 or 6 areas); empty for others.
+QString KindTextKey(qint32 Kind)
+{
+    switch (Kind) {
+    case 1: case 4: return QStringLiteral("txPoints");
+    case 2: case 5: return QStringLiteral("txLines");
+    case 3: case 6: return QStringLiteral("txAreas");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+void TMirel32_::ShowNoEditTable(qint32 Kind)
+{
+    const QString key = KindTextKey(Kind);
+    if (key.isEmpty())
+        return;
+    ShowMsg(16, 0,
+            FormatMessage(GetLangText(QStringLiteral("msNoEditTable"), QStringLiteral("There is no edit table of %s.")),
+                          {GetLangText(key, key)}),
+            GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+}
+
+bool TMirel32_::SetVisibleEditObject(qint32 Kind, bool ShowMessage)
+{
+    // The edited database and its tables come with the data tree's editing; until then no map window has an
+    // edit table to show.
+    if (ActiveMapWindow() && ShowMessage)
+        ShowNoEditTable(Kind);
+    return false;
+}
+
+HRESULT TMirel32_::SetVisibleEditObjectEx(qint32 Flags, qint32 Kind)
+{
+    if (KindTextKey(Kind).isEmpty())
+        return E_INVALIDARG;
+    if (ActiveMapWindow() && (Flags & 1))
+        ShowNoEditTable(Kind);
+    return E_INVALIDARG;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// New objects from a subcategory
+
+bool TMirel32_::BlockTableNumber(const QString &Name, qint32 &Number)
+{
+    const auto digits = [](const QString &Text) {
+        if (Text.isEmpty())
+            return false;
+        for (const QChar c : Text)
+            if (!c.isDigit())
+                return false;
+        return true;
+    };
+    QString text = Name.trimmed();
+    if (!digits(text)) {
+        if (text.size() < 2 || !text.at(0).isLetter() || !digits(text.mid(1)))
+            return false;
+        text = text.mid(1);
+    }
+    bool ok = false;
+    Number = text.toInt(&ok);
+    return ok;
+}
+
+void TMirel32_::StartNewObject(TSubcategory_ *Subcategory)
+{
+    if (!Subcategory)
+        return;
+    // Databases become edited through the data tree's editing; until it exists nothing is edited.
+    Beep(0);
+    ShowMsg(16, 0, GetLangText(QStringLiteral("msNoEditedData"), QStringLiteral("No data is being edited.")),
+            GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+}
