@@ -1410,3 +1410,14 @@ void TMirel32_::AutoSaveIntervalChanged(qint32 Interval)
     if (AutoSaveTimer)
         AutoSaveTimer->setInterval(Interval);
 }
+
+QString TMirel32_::CurrentLanguageCode()
+{
+    return Options ? Options->LanguageCode() : QStringLiteral("en");
+}
+
+void TMirel32_::AddRecentProject(const QString &FileName)
+{
+    if (Options && Options->Common() && Options->Common()->ClosedData())
+        Options->Common()->ClosedData()->AddProject(FileName);
+}
