@@ -97,8 +97,11 @@ QString ExceptionText(const std::exception &E)
     return QString::fromUtf8(E.what());
 }
 
+// Without a language manager the message still names its arguments.
 QString SubstituteFormat(QString Format, const QStringList &Args)
 {
+    if (Format.isEmpty())
+        Format = QStringList(Args.size(), QStringLiteral("%s")).join(QStringLiteral(": "));
     return FormatMessage(Format, Args);
 }
 
