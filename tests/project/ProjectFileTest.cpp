@@ -23,6 +23,7 @@ public:
     QString Language = QStringLiteral("en");
     bool RaiseInWriter = false;
     bool RaiseInStage2 = false;
+    bool RaiseInToolBars = false;
     QStringList Menus, Recent;
 
     TFileHost()
@@ -42,6 +43,12 @@ public:
     bool ReadMainMenu(const QDomElement &Element) override
     {
         Menus << Element.attribute(QStringLiteral("Name"));
+        return true;
+    }
+    bool ReadToolBars(const QDomElement &) override
+    {
+        if (RaiseInToolBars)
+            throw Exception(QStringLiteral("bad toolbar"));
         return true;
     }
     bool WriteProperties(QDomDocument &, QDomElement &) override
@@ -379,6 +386,17 @@ TEST_F(ProjectFileTest, StageOneLogsItsSteps)
                                   "loadToolBars", "loadCommands", "loadSymbolLibraryes", "loadStyleLibraryes",
                                   "loadColorTransfers", "loadColorList", "loadSymbolTransfers", "loadStyleTransfers",
                                   "loadDefaultColorSymbols", "LoadUserToolBar"}));
+}
+
+TEST_F(ProjectFileTest, FailingSectionIsLoggedAndRaised)
+{
+    const QString file = Path("bad.xml");
+    WriteAll(file, FullFile);
+    Host.RaiseInToolBars = true;
+    EXPECT_THROW(Project->Open(file), Exception);
+    EXPECT_EQ(Host.Calls.filter("loadToolbars - error: bad toolbar").size(), 1) << Host.Calls.join("\n").toStdString();
+    EXPECT_FALSE(Project->Stage1Complete());
+    EXPECT_FALSE(Project->LoadDataAndWindows());
 }
 
 TEST_F(ProjectFileTest, CloseQuery)
