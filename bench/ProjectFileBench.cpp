@@ -3,6 +3,7 @@
 // Reports MB/s and elements/s each way.
 #include "mapwindows/uViewPorts.h"
 #include "outside/uMRKernel.h"
+#include "outsidedraw/uOutsideDraw.h"
 #include "platform/uSysUtils.h"
 #include "project/uCategories.h"
 #include "project/uExpressionList.h"
@@ -116,6 +117,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    RegisterOutsideDrawServers();
     QTemporaryDir folder;
     Folder = &folder;
     benchmark::Initialize(&argc, argv);

@@ -148,7 +148,8 @@ protected:
     // Opens and loads both stages.
     bool OpenFull(const QString &File)
     {
-        Host.PointProjectFolder(File, *new QString);
+        QString previous;
+        Host.PointProjectFolder(File, previous);
         Project->Open(File);
         return Project->LoadDataAndWindows();
     }
