@@ -249,12 +249,18 @@ QString TMRProject_::EncodeHexText(const QString &Text)
 QString TMRProject_::DecodeHexText(const QString &Hex)
 {
     QByteArray bytes;
+    auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9' ? int(u - '0')
+               : u >= 'a' && u <= 'f' ? int(u - 'a' + 10)
+               : u >= 'A' && u <= 'F' ? int(u - 'A' + 10)
+                                      : -1;
+    };
     for (int i = 0; i + 1 < Hex.size(); i += 2) {
-        bool ok = false;
-        const int value = Hex.mid(i, 2).toInt(&ok, 16);
-        if (!ok || Hex.at(i) == QLatin1Char('+') || Hex.at(i) == QLatin1Char('-') || Hex.at(i).isSpace())
+        const int high = digit(Hex.at(i)), low = digit(Hex.at(i + 1));
+        if (high < 0 || low < 0)
             break;
-        bytes.append(char(value));
+        bytes.append(char(high * 16 + low));
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));

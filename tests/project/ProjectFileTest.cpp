@@ -164,7 +164,7 @@ TEST(ProjectHexText, EncodesAndDecodes)
     const struct {
         const char *Hex;
         const char *Text;
-    } cases[] = {{"4162", "Ab"}, {"4g62", ""}, {"416", "A"}, {"", ""}, {"6162", "ab"}, {"41+2", "A"}};
+    } cases[] = {{"4162", "Ab"}, {"4g62", ""}, {"416", "A"}, {"", ""}, {"6162", "ab"}, {"41+2", "A"}, {"414 ", "A"}};
     for (const auto &c : cases)
         EXPECT_EQ(TMRProject_::DecodeHexText(c.Hex), QString::fromUtf8(c.Text)) << c.Hex;
     // Text the code page cannot hold goes as UTF-8 after a byte-order mark and comes back whole.
