@@ -3,6 +3,7 @@
 // Reports MB/s and elements/s each way.
 #include "mapwindows/uViewPorts.h"
 #include "outside/uMRKernel.h"
+#include "outside/uPropCon.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uSysUtils.h"
 #include "project/uCategories.h"
@@ -28,6 +29,22 @@ public:
     TBenchHost() { Std.setContent(QByteArrayLiteral("<Project><Commands/></Project>")); }
     IMirelKernel *Kernel() override { return KernelObject.get(); }
     QDomDocument *StandardDocument() override { return &Std; }
+    // The property container goes into the file and comes back through its own XML persistence.
+    bool WriteProperties(QDomDocument &Doc, QDomElement &Root) override
+    {
+        auto *propcon = dynamic_cast<TPropCon *>(KernelObject->propertyContainer().get());
+        QDomElement node;
+        if (!propcon || FAILED(propcon->saveToXML(Doc, node, 0, SubstPathManager().get())))
+            return false;
+        Root.appendChild(node);
+        return true;
+    }
+    bool ReadProperties(const QList<QDomElement> &Elements) override
+    {
+        auto *propcon = dynamic_cast<TPropCon *>(KernelObject->propertyContainer().get());
+        QDomDocument doc = Elements.first().ownerDocument();
+        return propcon && SUCCEEDED(propcon->loadFromXML(doc, Elements.first(), SubstPathManager().get()));
+    }
 };
 
 QTemporaryDir *Folder = nullptr;
