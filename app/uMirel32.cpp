@@ -1169,6 +1169,7 @@ bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
     auto project = std::make_unique<TMRProject_>();
     project->AttachApplication(this);
     project->FileName = FileName;
+    project->SetLoading(false); // nothing is read yet: the lifecycle loads the file
     Project = project.release();
     ProjectOpenPending = true;
     return true;
@@ -1183,6 +1184,7 @@ bool TMirel32_::NewProjectFromTemplate(const QString &TemplateFileName, bool Sho
     auto project = std::make_unique<TMRProject_>();
     project->AttachApplication(this);
     project->TemplateName = TemplateFileName;
+    project->SetLoading(false); // nothing is read yet: the lifecycle loads the template
     Project = project.release();
     ProjectOpenPending = true;
     return true;
@@ -1416,4 +1418,15 @@ void TMirel32_::AutoSaveIntervalChanged(qint32 Interval)
 {
     if (AutoSaveTimer)
         AutoSaveTimer->setInterval(Interval);
+}
+
+QString TMirel32_::CurrentLanguageCode()
+{
+    return Options ? Options->LanguageCode() : QStringLiteral("en");
+}
+
+void TMirel32_::AddRecentProject(const QString &FileName)
+{
+    if (Options && Options->Common() && Options->Common()->ClosedData())
+        Options->Common()->ClosedData()->AddProject(FileName);
 }

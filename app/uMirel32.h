@@ -210,13 +210,16 @@ public:
     TMRProject_ *MarkProjectModified() override;
     // The project host's view of the application.
     TMRProject_ *GetProject() override { return Project; }
+    QDomDocument *StandardDocument() override { return XMLDocument.get(); }
+    QString CurrentLanguageCode() override;
+    void AddRecentProject(const QString &FileName) override;
     TDataTree_ *GetDataTree() override { return DataTree.get(); }
     QWidget *GetMainForm() override;
     TImageList_ *Images() override { return ImageList(); }
     ComPtr<IDataConvertMR> DataConvert() override { return Converter; }
     void InvalidateActions() { ActionsUpdated = false; }
     void TileHorizontal() { tileHorizontal(); }
-    void SetSplashStatus(const QString &Text);
+    void SetSplashStatus(const QString &Text) override;
     // The full-screen options dialog; its answer is not used.
     void FullScreenOptions();
     void ClearCategoriesTree();

@@ -4,6 +4,26 @@
 #include "project/uColorSymbolSett.h"
 #include "project/uMRFileList.h"
 #include "project/uMRProjectSettings.h"
+#include "mapwindows/uViewPorts.h"
+#include "outside/uMRKernelIntf.h"
+#include "outside/uMRLanguageIntf.h"
+#include "platform/uModalRunner.h"
+#include "platform/uCodePage.h"
+#include "platform/uComObj.h"
+#include "platform/uRegistry.h"
+#include "platform/uSysUtils.h"
+#include "project/uCategories.h"
+#include "project/uExpressionList.h"
+#include "project/uKDGList.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <pwd.h>
+#include <unistd.h>
 
 bool DecodeLayersOrder(const QString &Text, TLayersOrder &Order)
 {
@@ -31,24 +51,941 @@ QString EncodeLayersOrder(const TLayersOrder &Order)
     return text;
 }
 
-TMRProject_::TMRProject_()
-    : FSettings(std::make_unique<TMRProjectSettings_>()), FLinkedFiles(std::make_unique<TMRFileList_>(this))
+
+namespace {
+
+const QString LogSource = QStringLiteral("IMRProject");
+
+// The stand-in sections: their owners do not read or write them here, so their elements are kept as read and
+// written back in their place.
+const QStringList KeptSections = {
+    QStringLiteral("DataTree"),       QStringLiteral("MapWindows"),     QStringLiteral("DBWindows"),
+    QStringLiteral("ColorTransfers"), QStringLiteral("SymbolLibraryes"), QStringLiteral("SymbolTransfers"),
+    QStringLiteral("StyleLibraryes"), QStringLiteral("StyleTransfers"), QStringLiteral("Properties"),
+    QStringLiteral("UserToolBar"),    QStringLiteral("ColorLists"),     QStringLiteral("ProjectDef"),
+};
+// Sections 1-5, whose own children beyond the "Standard" marker are written back after it.
+const QStringList MarkerSections = {QStringLiteral("Images"), QStringLiteral("Actions"), QStringLiteral("Menu"),
+                                    QStringLiteral("Commands"), QStringLiteral("ToolBars")};
+const QStringList ReadSections = {QStringLiteral("DefaultColorSymbol"), QStringLiteral("Expressions1"),
+                                  QStringLiteral("Expressions2"),       QStringLiteral("KDGList"),
+                                  QStringLiteral("ViewPorts"),          QStringLiteral("LinkedFiles"),
+                                  QStringLiteral("Categories")};
+
+QList<QDomElement> ElementsByTag(const QDomDocument &Doc, const QString &Name)
 {
-    FSettings->LoadFromRegistry(HKEY_CURRENT_USER, DefaultProjectRegistryKey);
+    QList<QDomElement> list;
+    const QDomNodeList nodes = Doc.elementsByTagName(Name);
+    for (int i = 0; i < nodes.count(); ++i)
+        list << nodes.item(i).toElement();
+    return list;
 }
 
-TMRProject_::~TMRProject_() = default;
+// True when one of the elements has a child named exactly "Standard".
+bool HasStandardChild(const QList<QDomElement> &Elements)
+{
+    for (const QDomElement &e : Elements)
+        if (!e.firstChildElement(QStringLiteral("Standard")).isNull())
+            return true;
+    return false;
+}
+
+QString ExceptionText(const std::exception &E)
+{
+    if (auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
+// Without a language manager the message still names its arguments.
+QString SubstituteFormat(QString Format, const QStringList &Args)
+{
+    if (Format.isEmpty())
+        Format = QStringList(Args.size(), QStringLiteral("%s")).join(QStringLiteral(": "));
+    return FormatMessage(Format, Args);
+}
+
+} // namespace
+
+TMRProject_::TMRProject_()
+    : FSettings(std::make_unique<TMRProjectSettings_>()), FCategories(std::make_unique<TCategories_>(nullptr)),
+      FExpressions1(std::make_unique<TExpressionList_>()), FExpressions2(std::make_unique<TExpressionList_>()),
+      FKDGList(std::make_unique<TKDGList_>()), FNamedViewPorts(std::make_unique<TNamedViewPorts_>()),
+      FLinkedFiles(std::make_unique<TMRFileList_>(this))
+{
+    FSettings->LoadFromRegistry(HKEY_CURRENT_USER, DefaultProjectRegistryKey);
+    FSettings->OnChange = [this](TMRProjectSettings_ *) { SettingsChanged(); };
+    FSettings->OnDefaultCSChange = [this](TMRProjectSettings_ *) { DefaultCSChanged(); };
+    FSettings->OnDefaultCSForRastersChange = [this](TMRProjectSettings_ *) { DefaultCSForRastersChanged(); };
+    FSettings->OnCodePageChange = [this](TMRProjectSettings_ *) { CodePageChanged(); };
+}
+
+TMRProject_::~TMRProject_()
+{
+    // The settings' events point back here.
+    FSettings->OnChange = nullptr;
+    FSettings->OnDefaultCSChange = nullptr;
+    FSettings->OnDefaultCSForRastersChange = nullptr;
+    FSettings->OnCodePageChange = nullptr;
+}
 
 void TMRProject_::AttachApplication(IProjectHost *Application)
 {
     FApplication = Application;
-    FSettings->SetOwner(this);
+    FCategories->Application = Application;
+    FDocument = QDomDocument();
+    FDocument.appendChild(FDocument.createElement(QStringLiteral("Project")));
     FDefaultArea = std::make_unique<TColorSymbolSett_>(3, this);
     FDefaultLine = std::make_unique<TColorSymbolSett_>(2, this);
     FDefaultPoint = std::make_unique<TColorSymbolSett_>(1, this);
+    FSettings->SetOwner(this);
 }
 
 void TMRProject_::ShowLinkedFiles()
 {
     ShowLinkedFilesWindow(FApplication ? FApplication->GetMainForm() : nullptr, FApplication, this);
+}
+
+bool TMRProject_::SetPropertiesByDialog()
+{
+    // The project options dialog comes with its own module.
+    return false;
+}
+
+void TMRProject_::RefreshCategoriesPanel()
+{
+    if (FApplication)
+        FApplication->RefreshCategories();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Identity
+
+void TMRProject_::SetAuthor(const QString &Value)
+{
+    if (Value == FAuthor)
+        return;
+    FAuthor = Value;
+    SetChanged(true);
+}
+
+void TMRProject_::SetDescription(const QString &Value)
+{
+    if (Value == FDescription)
+        return;
+    FDescription = Value;
+    SetChanged(true);
+}
+
+qint32 TMRProject_::Today()
+{
+    return qint32(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+}
+
+void TMRProject_::InitAuthorAndCreated()
+{
+    QString name;
+    if (const passwd *pw = getpwuid(geteuid()))
+        name = QString::fromLocal8Bit(pw->pw_name);
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USER");
+    SetAuthor(name.left(1023));
+    Created = Today();
+}
+
+ComPtr<IMRLanguageManager> TMRProject_::GetLanguageManager() const
+{
+    return FApplication ? FApplication->LanguageManager() : ComPtr<IMRLanguageManager>();
+}
+
+QString TMRProject_::Text(const QString &Key) const
+{
+    const ComPtr<IMRLanguageManager> lm = GetLanguageManager();
+    return lm ? lm->getText(Key) : QString();
+}
+
+void TMRProject_::Splash(const QString &Key)
+{
+    if (FApplication && GetLanguageManager())
+        FApplication->SetSplashStatus(Text(Key));
+}
+
+QString TMRProject_::NewProjectName() const
+{
+    return GetLanguageManager() ? Text(QStringLiteral("txNewProject")) : QStringLiteral("<New Project>");
+}
+
+void TMRProject_::Log(qint32 Level, const QString &Text, const QString &Source, qint32 Category)
+{
+    if (FApplication)
+        FApplication->WriteLog(Level, 0, Text, Source, Category, 0);
+}
+
+template <class F> void TMRProject_::Step(const QString &LogName, F &&Body, const QString &ErrorName)
+{
+    Log(64, LogName, LogSource, 3);
+    try {
+        Body();
+    } catch (const std::exception &e) {
+        Log(16, (ErrorName.isEmpty() ? LogName : ErrorName) + QStringLiteral(" - error: ") + ExceptionText(e),
+            LogSource, 3);
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Hexadecimal text
+
+QString TMRProject_::EncodeHexText(const QString &Text)
+{
+    if (Text.isEmpty())
+        return {};
+    QByteArray bytes = ToCodePage(Text);
+    if (FromCodePage(bytes) != Text)
+        bytes = QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QString TMRProject_::DecodeHexText(const QString &Hex)
+{
+    QByteArray bytes;
+    auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9' ? int(u - '0')
+               : u >= 'a' && u <= 'f' ? int(u - 'a' + 10)
+               : u >= 'A' && u <= 'F' ? int(u - 'A' + 10)
+                                      : -1;
+    };
+    for (int i = 0; i + 1 < Hex.size(); i += 2) {
+        const int high = digit(Hex.at(i)), low = digit(Hex.at(i + 1));
+        if (high < 0 || low < 0)
+            break;
+        bytes.append(char(high * 16 + low));
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    return FromCodePage(bytes);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Open
+
+bool TMRProject_::Open(const QString &AFileName)
+{
+    FLoading = true;
+    FSettings->SetUpdating(true);
+    try {
+        if (!AFileName.isEmpty() && LoadFromFile(AFileName)) {
+            FileName = AFileName;
+        } else {
+            LoadStandardEnvironment(FApplication ? FApplication->StandardDocument() : nullptr);
+            FileName = NewProjectName();
+            InitAuthorAndCreated();
+        }
+        if (FApplication)
+            FApplication->HideEmptySubmenus();
+    } catch (...) {
+        FSettings->SetUpdating(false);
+        throw;
+    }
+    FSettings->SetUpdating(false);
+    return true;
+}
+
+bool TMRProject_::NewFromTemplate(const QString &TemplateFileName)
+{
+    QString previous;
+    if (FApplication)
+        FApplication->PointProjectFolder(TemplateFileName, previous);
+    const bool result = Open(TemplateFileName);
+    FileName = NewProjectName();
+    Template = TemplateFileName;
+    InitAuthorAndCreated();
+    if (FApplication) {
+        QString dummy;
+        FApplication->PointProjectFolder(previous, dummy);
+    }
+    FLoading = false;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Load stage 1
+
+void TMRProject_::KeepSections(const QDomDocument &Doc)
+{
+    FKept.clear();
+    FKeptChildren.clear();
+    FKeptUnknown.clear();
+    const QDomElement root = Doc.documentElement();
+    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString name = child.tagName();
+        if (KeptSections.contains(name)) {
+            FKept[name] << child;
+        } else if (MarkerSections.contains(name)) {
+            // Own children beyond the marker; for menus those of "MainMenu" and "PopupMenus" by their parent's
+            // name, for actions those of "UserChanged" likewise.
+            for (QDomElement c = child.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+                if (c.tagName() == QLatin1String("Standard"))
+                    continue;
+                if ((name == QLatin1String("Menu") &&
+                     (c.tagName() == QLatin1String("MainMenu") || c.tagName() == QLatin1String("PopupMenus"))) ||
+                    (name == QLatin1String("Actions") && c.tagName() == QLatin1String("UserChanged"))) {
+                    for (QDomElement g = c.firstChildElement(); !g.isNull(); g = g.nextSiblingElement())
+                        if (g.tagName() != QLatin1String("Standard"))
+                            FKeptChildren[name + QLatin1Char('/') + c.tagName()] << g;
+                    continue;
+                }
+                FKeptChildren[name] << c;
+            }
+        } else if (!ReadSections.contains(name)) {
+            FKeptUnknown << child;
+        }
+    }
+}
+
+bool TMRProject_::LoadFromFile(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    file.close();
+    QDomDocument doc;
+    QString error;
+    int line = 0, column = 0;
+    if (!doc.setContent(data, &error, &line, &column)) {
+        // The offset of the error in the file (1-based), and its line.
+        qint64 filePos = 0;
+        int l = 1;
+        for (; filePos < data.size() && l < line; ++filePos)
+            if (data.at(filePos) == '\n')
+                ++l;
+        const QByteArray lineText = data.mid(filePos, qMax<qint64>(0, data.indexOf('\n', filePos) - filePos));
+        filePos += column;
+        MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
+                   error + QStringLiteral("\r\nsrcText: ") + QString::fromUtf8(lineText.left(1024)) +
+                       QStringLiteral("\r\nline: ") + QString::number(line) + QStringLiteral("\r\nlinePos: ") +
+                       QString::number(column) + QStringLiteral("\r\nfilePos:") + QString::number(filePos),
+                   QString(), MB_ICONERROR);
+        return false;
+    }
+    // Refused before anything is read, so nothing of this file stays in the project.
+    QDomDocument *std = FApplication ? FApplication->StandardDocument() : nullptr;
+    if (doc.documentElement().tagName() != QLatin1String("Project") ||
+        doc.elementsByTagName(QStringLiteral("Commands")).isEmpty() || !std)
+        return false;
+
+    FDocument = doc;
+    KeepSections(FDocument);
+    ComPtr<ISubstPathManager> paths = FApplication->SubstPathManager();
+    const QDomElement root = FDocument.documentElement();
+
+    // a. Settings through the property container.
+    Step(QStringLiteral("loadProjectProperties"), [&] {
+        const QList<QDomElement> props = ElementsByTag(FDocument, QStringLiteral("Properties"));
+        if (props.isEmpty())
+            return;
+        if (FApplication->ReadProperties(props))
+            FKept.remove(QStringLiteral("Properties"));
+        if (IMirelKernel *kernel = FApplication->Kernel())
+            if (ComPtr<IPropCon> propcon = kernel->propertyContainer())
+                FSettings->LoadFromPropCon(propcon.get());
+    });
+    // b. Root attributes.
+    {
+        const QString templ = root.attribute(QStringLiteral("Template"));
+        Template = (paths && !templ.isEmpty()) ? paths->expandPath(templ) : templ;
+        FDescription = DecodeHexText(root.attribute(QStringLiteral("Description")));
+        FAuthor = root.attribute(QStringLiteral("Author"));
+        bool ok = false;
+        Created = root.attribute(QStringLiteral("Created")).toInt(&ok);
+        if (!ok)
+            Created = 0;
+        Updated = root.attribute(QStringLiteral("Updated")).toInt(&ok);
+        if (!ok)
+            Updated = 0;
+    }
+    // c. Images: the catalogue comes with the command registry; the file's own images are kept.
+    Splash(QStringLiteral("msReadingIcons"));
+    Step(QStringLiteral("loadImages"), [] {});
+    // d. Linked files.
+    Step(QStringLiteral("loadAppendFiles"), [&] {
+        const QList<QDomElement> files = ElementsByTag(FDocument, QStringLiteral("LinkedFiles"));
+        if (!files.isEmpty())
+            FLinkedFiles->LoadFromXML(files);
+    });
+    // e. Actions: kept with the registry's module.
+    Splash(QStringLiteral("msReadingEnvironmentParams"));
+    Step(QStringLiteral("loadActions"), [] {});
+    // f, g. Menus and toolbars.
+    Splash(QStringLiteral("msCreatingMenus"));
+    Step(QStringLiteral("loadMenus"), [&] { LoadMenus(&FDocument, std); });
+    Splash(QStringLiteral("msCreatingToolBars"));
+    Step(QStringLiteral("loadToolBars"), [&] { LoadToolBars(&FDocument, std); }, QStringLiteral("loadToolbars"));
+    // h. Commands.
+    Splash(QStringLiteral("msReadingCommands"));
+    bool result = false;
+    Step(QStringLiteral("loadCommands"), [&] { result = LoadCommands(&FDocument, std); });
+    FStage1Complete = false;
+    if (!result)
+        return false;
+    // i-n. Libraries, transfers and colour lists: kept as read until their readers exist here.
+    Splash(QStringLiteral("msReadingSymLibs"));
+    Step(QStringLiteral("loadSymbolLibraryes"), [] {});
+    Splash(QStringLiteral("msReadingStyleLibs"));
+    Step(QStringLiteral("loadStyleLibraryes"), [] {});
+    Splash(QStringLiteral("msReadingTransfers"));
+    Step(QStringLiteral("loadColorTransfers"), [] {});
+    Step(QStringLiteral("loadColorList"), [] {});
+    Step(QStringLiteral("loadSymbolTransfers"), [] {});
+    Step(QStringLiteral("loadStyleTransfers"), [] {});
+    // o. Default colours and symbols.
+    Step(QStringLiteral("loadDefaultColorSymbols"), [&] {
+        const QDomElement e = FDocument.elementsByTagName(QStringLiteral("DefaultColorSymbol")).item(0).toElement();
+        if (e.isNull())
+            return;
+        FDefaultArea->LoadFromXML(e);
+        FDefaultLine->LoadFromXML(e);
+        FDefaultPoint->LoadFromXML(e);
+    });
+    // p. The user toolbar (kept as read).
+    Step(QStringLiteral("LoadUserToolBar"), [] {});
+    FStage1Complete = true;
+    return true;
+}
+
+bool TMRProject_::LoadCommands(QDomDocument *ProjectDocument, QDomDocument *StdDocument)
+{
+    if (!ProjectDocument || !StdDocument)
+        return false;
+    const QList<QDomElement> commands = ElementsByTag(*ProjectDocument, QStringLiteral("Commands"));
+    if (commands.isEmpty())
+        return false;
+    IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
+    ComPtr<IMRCommandManager> manager = kernel ? kernel->commandManager() : ComPtr<IMRCommandManager>();
+    if (HasStandardChild(commands)) {
+        const QList<QDomElement> std = ElementsByTag(*StdDocument, QStringLiteral("Commands"));
+        if (!std.isEmpty() && manager)
+            manager->loadCommands(std);
+    }
+    if (manager)
+        manager->loadCommands(commands);
+    return true;
+}
+
+void TMRProject_::LoadMenus(QDomDocument *ProjectDocument, QDomDocument *StdDocument)
+{
+    if (!ProjectDocument || !StdDocument || !FApplication)
+        return;
+    const QList<QDomElement> main = ElementsByTag(*ProjectDocument, QStringLiteral("MainMenu"));
+    if (!main.isEmpty()) {
+        if (HasStandardChild(main))
+            for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("MainMenu")))
+                FApplication->ReadMainMenu(e);
+        for (const QDomElement &e : main)
+            FApplication->ReadMainMenu(e);
+    }
+    const QList<QDomElement> popups = ElementsByTag(*ProjectDocument, QStringLiteral("PopupMenus"));
+    if (!popups.isEmpty()) {
+        if (HasStandardChild(popups))
+            for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("PopupMenu")))
+                FApplication->ReadPopupMenu(e);
+        for (const QDomElement &e : ElementsByTag(*ProjectDocument, QStringLiteral("PopupMenu")))
+            FApplication->ReadPopupMenu(e);
+    }
+}
+
+void TMRProject_::LoadToolBars(QDomDocument *ProjectDocument, QDomDocument *StdDocument)
+{
+    if (!ProjectDocument || !StdDocument || !FApplication)
+        return;
+    const QList<QDomElement> bars = ElementsByTag(*ProjectDocument, QStringLiteral("ToolBars"));
+    if (bars.isEmpty() || !HasStandardChild(bars))
+        return;
+    for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("ToolBars")))
+        FApplication->ReadToolBars(e);
+    for (const QDomElement &e : bars)
+        FApplication->ReadToolBars(e);
+}
+
+void TMRProject_::LoadStandardEnvironment(QDomDocument *StdDocument)
+{
+    if (!StdDocument || !FApplication)
+        return;
+    Splash(QStringLiteral("msReadingIcons"));
+    Step(QStringLiteral("loadImages"), [] {});
+    Splash(QStringLiteral("msReadingEnvironmentParams"));
+    Step(QStringLiteral("loadActions"), [] {});
+    Splash(QStringLiteral("msCreatingMenus"));
+    Step(QStringLiteral("loadMainMenu"), [&] {
+        const QList<QDomElement> main = ElementsByTag(*StdDocument, QStringLiteral("MainMenu"));
+        if (main.isEmpty()) {
+            Log(48, QStringLiteral("loadMainMenu count = 0"), LogSource, 3);
+            return;
+        }
+        Log(64, QStringLiteral("loadMainMenu count = ") + QString::number(main.size()), LogSource, 3);
+        for (const QDomElement &e : main)
+            FApplication->ReadMainMenu(e);
+    });
+    Step(QStringLiteral("loadPopupMenus"), [&] {
+        for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("PopupMenu")))
+            FApplication->ReadPopupMenu(e);
+    });
+    Splash(QStringLiteral("msCreatingToolBars"));
+    Step(QStringLiteral("loadToolbars"), [&] {
+        for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("ToolBars")))
+            FApplication->ReadToolBars(e);
+    });
+    Splash(QStringLiteral("msReadingCommands"));
+    Log(64, QStringLiteral("loadCommands"), LogSource, 3);
+    try {
+        const QList<QDomElement> commands = ElementsByTag(*StdDocument, QStringLiteral("Commands"));
+        IMirelKernel *kernel = FApplication->Kernel();
+        if (!commands.isEmpty() && kernel && kernel->commandManager())
+            kernel->commandManager()->loadCommands(commands);
+    } catch (const std::exception &e) {
+        Log(16, QStringLiteral("loadCommand - error: ") + ExceptionText(e), LogSource, 3);
+    }
+    Splash(QStringLiteral("msReadingSymLibs"));
+    Step(QStringLiteral("loadSymbolLibraryes"), [] {});
+    Splash(QStringLiteral("msReadingStyleLibs"));
+    Step(QStringLiteral("loadStyleLibraryes"), [] {});
+    Splash(QStringLiteral("msReadingTransfers"));
+    Step(QStringLiteral("loadColorTransfers"), [] {});
+    Step(QStringLiteral("loadSymbolTransfers"), [] {});
+    Step(QStringLiteral("loadStyleTransfers"), [] {});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Load stage 2
+
+bool TMRProject_::LoadDataAndWindows()
+{
+    FLoading = true;
+    if (!FStage1Complete)
+        return false;
+    FStage2Failed = true;
+    Splash(QStringLiteral("msReadingProjectDef"));
+    const QList<QDomElement> categories = ElementsByTag(FDocument, QStringLiteral("Categories"));
+    if (!categories.isEmpty())
+        FCategories->LoadFromXML(categories.first());
+    const QDomNodeList ports = FDocument.elementsByTagName(QStringLiteral("ViewPorts"));
+    if (!ports.isEmpty())
+        FNamedViewPorts->LoadFromXML(ports);
+    if (!ElementsByTag(FDocument, QStringLiteral("DataTree")).isEmpty())
+        Splash(QStringLiteral("msOpeningDataInProject"));
+    const QList<QDomElement> e1 = ElementsByTag(FDocument, QStringLiteral("Expressions1"));
+    if (!e1.isEmpty())
+        FExpressions1->LoadFromXML(e1.first());
+    const QList<QDomElement> e2 = ElementsByTag(FDocument, QStringLiteral("Expressions2"));
+    if (!e2.isEmpty())
+        FExpressions2->LoadFromXML(e2.first());
+    const QList<QDomElement> kdg = ElementsByTag(FDocument, QStringLiteral("KDGList"));
+    if (!kdg.isEmpty())
+        FKDGList->LoadFromXML(kdg.first());
+    if (!ElementsByTag(FDocument, QStringLiteral("MapWindows")).isEmpty())
+        Splash(QStringLiteral("msReadingsMapWindows"));
+    if (!ElementsByTag(FDocument, QStringLiteral("DBWindows")).isEmpty())
+        Splash(QStringLiteral("msReadingsDBWindows"));
+    if (FApplication)
+        FApplication->SetSplashStatus(Text(QString()));
+    RefreshCategoriesPanel();
+    FStage2Failed = false;
+    FLoading = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Save
+
+bool TMRProject_::Save()
+{
+    if (!QFileInfo(FileName).isFile())
+        return false;
+    if (FStage2Failed) {
+        MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
+                   SubstituteFormat(Text(QStringLiteral("msProjectSaveRefusedAfterLoadError")), {FileName}),
+                   Text(QStringLiteral("txError")), MB_ICONERROR);
+        return false;
+    }
+    return SaveToFile(FileName);
+}
+
+bool TMRProject_::SaveAs(const QString &NewFileName)
+{
+    if (FApplication) {
+        if (QFileInfo(FileName).isFile())
+            FApplication->AddRecentProject(FileName);
+        QString previous;
+        FApplication->PointProjectFolder(NewFileName, previous);
+    }
+    const bool ok = SaveToFile(NewFileName);
+    if (ok)
+        FStage2Failed = false;
+    return ok;
+}
+
+bool TMRProject_::SaveImages(QDomDocument &Doc, QDomElement Parent)
+{
+    try {
+        QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("Images"))).toElement();
+        e.appendChild(Doc.createElement(QStringLiteral("Standard")));
+        AppendKept(e, QStringLiteral("Images"));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TMRProject_::SaveActions(QDomDocument &Doc, QDomElement Parent)
+{
+    try {
+        QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("Actions"))).toElement();
+        e.appendChild(Doc.createElement(QStringLiteral("Standard")));
+        QDomElement changed = e.appendChild(Doc.createElement(QStringLiteral("UserChanged"))).toElement();
+        AppendKept(changed, QStringLiteral("Actions/UserChanged"));
+        AppendKept(e, QStringLiteral("Actions"));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TMRProject_::SaveMenus(QDomDocument &Doc, QDomElement Parent)
+{
+    try {
+        QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("Menu"))).toElement();
+        for (const QString &name : {QStringLiteral("MainMenu"), QStringLiteral("PopupMenus")}) {
+            QDomElement m = e.appendChild(Doc.createElement(name)).toElement();
+            m.appendChild(Doc.createElement(QStringLiteral("Standard")));
+            AppendKept(m, QStringLiteral("Menu/") + name);
+        }
+        AppendKept(e, QStringLiteral("Menu"));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TMRProject_::SaveCommands(QDomDocument &Doc, QDomElement Parent)
+{
+    try {
+        QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("Commands"))).toElement();
+        e.appendChild(Doc.createElement(QStringLiteral("Standard")));
+        AppendKept(e, QStringLiteral("Commands"));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TMRProject_::SaveToolBars(QDomDocument &Doc, QDomElement Parent)
+{
+    try {
+        QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("ToolBars"))).toElement();
+        e.appendChild(Doc.createElement(QStringLiteral("Standard")));
+        AppendKept(e, QStringLiteral("ToolBars"));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TMRProject_::SaveDefaultColorSymbols(QDomDocument &Doc, QDomElement Parent)
+{
+    QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("DefaultColorSymbol"))).toElement();
+    FDefaultArea->SaveToXML(e);
+    FDefaultLine->SaveToXML(e);
+    FDefaultPoint->SaveToXML(e);
+}
+
+bool TMRProject_::SaveExpressions(QDomDocument &Doc, QDomElement Parent)
+{
+    try {
+        QDomElement e1 = Parent.appendChild(Doc.createElement(QStringLiteral("Expressions1"))).toElement();
+        QDomElement e2 = Parent.appendChild(Doc.createElement(QStringLiteral("Expressions2"))).toElement();
+        FExpressions1->Pack();
+        const bool ok1 = FExpressions1->SaveToXML(e1) != 0;
+        FExpressions2->Pack();
+        const bool ok2 = FExpressions2->SaveToXML(e2) != 0;
+        return ok1 && ok2;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TMRProject_::SaveKDGList(QDomElement Parent)
+{
+    try {
+        return FKDGList->SaveToXML(Parent);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Appends copies of the kept elements of the key (section name, or "section/child") to the element.
+void TMRProject_::AppendKept(QDomElement Parent, const QString &Name)
+{
+    QDomDocument doc = Parent.ownerDocument();
+    const auto &source = Name.contains(QLatin1Char('/')) || MarkerSections.contains(Name) ? FKeptChildren : FKept;
+    for (const QDomElement &e : source.value(Name))
+        Parent.appendChild(doc.importNode(e, true));
+}
+
+void TMRProject_::BuildDocument(QDomDocument &Doc)
+{
+    QDomElement root = Doc.createElement(QStringLiteral("Project"));
+    ComPtr<ISubstPathManager> paths = FApplication ? FApplication->SubstPathManager() : ComPtr<ISubstPathManager>();
+    if (!Template.isEmpty())
+        root.setAttribute(QStringLiteral("Template"), paths ? paths->substitutePath(Template) : Template);
+    if (!FDescription.isEmpty())
+        root.setAttribute(QStringLiteral("Description"), EncodeHexText(FDescription));
+    if (!FAuthor.isEmpty())
+        root.setAttribute(QStringLiteral("Author"), FAuthor);
+    root.setAttribute(QStringLiteral("Created"), QString::number(Created));
+    root.setAttribute(QStringLiteral("Updated"), QString::number(Updated));
+    Doc.appendChild(root);
+
+    // A stand-in section writes its element as read, or an empty one.
+    auto kept = [&](const QString &Name) {
+        if (FKept.value(Name).isEmpty())
+            root.appendChild(Doc.createElement(Name));
+        else
+            AppendKept(root, Name);
+    };
+    SaveImages(Doc, root);        // 1
+    SaveActions(Doc, root);       // 2
+    SaveMenus(Doc, root);         // 3
+    SaveCommands(Doc, root);      // 4
+    SaveToolBars(Doc, root);      // 5
+    kept(QStringLiteral("DataTree"));   // 6
+    kept(QStringLiteral("MapWindows")); // 7
+    kept(QStringLiteral("DBWindows"));  // 8
+    SaveDefaultColorSymbols(Doc, root); // 9
+    SaveExpressions(Doc, root);         // 10
+    SaveKDGList(root);                  // 11
+    if (IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr)
+        if (ComPtr<IPropCon> propcon = kernel->propertyContainer())
+            FSettings->SaveToPropCon(propcon.get());
+    kept(QStringLiteral("ColorTransfers"));  // 12
+    kept(QStringLiteral("SymbolLibraryes")); // 13
+    kept(QStringLiteral("SymbolTransfers")); // 14
+    kept(QStringLiteral("StyleLibraryes"));  // 15
+    kept(QStringLiteral("StyleTransfers"));  // 16
+    if (!FApplication || !FApplication->WriteProperties(Doc, root)) // 17
+        kept(QStringLiteral("Properties"));
+    kept(QStringLiteral("UserToolBar"));   // 18
+    kept(QStringLiteral("ColorLists"));    // 19
+    FNamedViewPorts->SaveToXML(root);      // 20
+    FLinkedFiles->SaveToXML(root);         // 21
+    kept(QStringLiteral("ProjectDef"));    // 22
+    FCategories->SaveToXML(root, paths.get()); // 23
+    for (const QDomElement &e : FKeptUnknown)
+        root.appendChild(Doc.importNode(e, true));
+}
+
+bool TMRProject_::SaveToFile(const QString &AFileName)
+{
+    Log(64, QStringLiteral("SaveToFile - start"), QStringLiteral("uMRProject"), 0);
+    if (FApplication) {
+        QString previous;
+        FApplication->PointProjectFolder(AFileName, previous);
+    }
+    const qint32 oldUpdated = Updated;
+    Updated = Today();
+    QString reason;
+    QDomDocument doc;
+    try {
+        BuildDocument(doc);
+    } catch (const std::exception &e) {
+        reason = ExceptionText(e);
+    }
+    if (reason.isEmpty()) {
+        if (FApplication) {
+            FApplication->UpdateProjectCaption(AFileName);
+            if (IMirelKernel *kernel = FApplication->Kernel())
+                kernel->fireEvent(QStringLiteral("onSaveProject"));
+        }
+        const QFileInfo old(AFileName);
+        QSaveFile file(AFileName);
+        const QByteArray data = doc.toByteArray(1);
+        if (!file.open(QIODevice::WriteOnly)) {
+            reason = file.errorString();
+        } else if (file.write(data) != data.size() || (WriteFault && WriteFault())) {
+            reason = file.errorString().isEmpty() || file.error() == QFileDevice::NoError
+                         ? QStringLiteral("write failed")
+                         : file.errorString();
+            file.cancelWriting();
+            file.commit();
+        } else if (!file.commit()) {
+            reason = file.errorString();
+        } else if (old.exists()) {
+            QFile::setPermissions(AFileName, old.permissions());
+        }
+    }
+    if (!reason.isEmpty()) {
+        Updated = oldUpdated;
+        Log(16, QStringLiteral("SaveToFile - error: ") + reason, QStringLiteral("uMRProject"), 0);
+        MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
+                   SubstituteFormat(Text(QStringLiteral("msProjectSaveFailed")), {AFileName, reason}),
+                   Text(QStringLiteral("txError")), MB_ICONERROR);
+        Log(64, QStringLiteral("SaveToFile - end"), QStringLiteral("uMRProject"), 0);
+        return false;
+    }
+    FDocument = doc;
+    FileName = AFileName;
+    FChanged = false;
+    Log(64, QStringLiteral("SaveToFile - end"), QStringLiteral("uMRProject"), 0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Close query
+
+TMRProject_::TCloseAnswer TMRProject_::CanCloseQuery()
+{
+    if (CloseQueryPar != 0 || !FChanged)
+        return {true, false};
+    Beep(0);
+    const int answer = MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
+                                  SubstituteFormat(Text(QStringLiteral("msSaveProjectQuery")), {FileName}),
+                                  Text(QStringLiteral("txWarning")), MB_YESNOCANCEL | MB_ICONWARNING);
+    if (answer == IDYES)
+        return {true, true};
+    if (answer == IDNO)
+        return {true, false};
+    return {false, false};
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Libraries
+
+qint32 TMRProject_::AddSymbolLib(qint32 Flags, const QString &AFileName, const QString &LibName,
+                                 const QString &LibDescr, const QString &TransferName, const QString &TransferDescr)
+{
+    if (!FApplication || !QFileInfo(AFileName).isFile() || LibName.isEmpty())
+        return -1;
+    const qint32 index = FApplication->OpenSymbolLib(AFileName, LibName, LibDescr);
+    if ((Flags & 1) && index >= 0)
+        FApplication->NewSymbolTransferForLibrary(index, TransferName, (Flags & 4) != 0, (Flags & 2) != 0,
+                                                  TransferDescr);
+    return FApplication->SymbolTransferIndexOfName(TransferName);
+}
+
+qint32 TMRProject_::AddStyleLib(qint32 Flags, const QString &AFileName, const QString &LibName,
+                                const QString &LibDescr, const QString &TransferName, const QString &TransferDescr)
+{
+    if (!FApplication || !QFileInfo(AFileName).isFile() || LibName.isEmpty())
+        return -1;
+    const qint32 index = FApplication->OpenStyleLib(AFileName, LibName, LibDescr);
+    if ((Flags & 1) && index >= 0)
+        FApplication->NewStyleTransferForLibrary(index, TransferName, true, TransferDescr);
+    const qint32 result = FApplication->StyleTransferIndexOfName(TransferName);
+    if (result >= 0 && (Flags & 4))
+        FApplication->SetStyleTransferAsDefault(result);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Default coordinate systems
+
+void TMRProject_::CheckDefaultCSIDs()
+{
+    const bool cs = FApplication && FApplication->CurrentLanguageCode() == QLatin1String("cs");
+    const qint32 L = cs ? 1001 : 1002;
+    struct TEntry {
+        QString Value;
+        qint32 Fallback;
+        qint32 (TMRProjectSettings_::*Get)() const;
+        void (TMRProjectSettings_::*Set)(qint32);
+    };
+    const TEntry entries[] = {
+        {QStringLiteral("DefaultCS"), L, &TMRProjectSettings_::DefaultCS, &TMRProjectSettings_::SetDefaultCS},
+        {QStringLiteral("DefaultCSForRasters"), L, &TMRProjectSettings_::DefaultCSForRasters,
+         &TMRProjectSettings_::SetDefaultCSForRasters},
+        {QStringLiteral("DefDGNCSiD"), 1005, &TMRProjectSettings_::DefDGNCSiD, &TMRProjectSettings_::SetDefDGNCSID},
+        {QStringLiteral("DefGaussBlockCSiD"), 1003, &TMRProjectSettings_::DefGaussBlockCSiD,
+         &TMRProjectSettings_::SetDefGaussBlockCSID},
+        {QStringLiteral("DefLaserScanCSiD"), L, &TMRProjectSettings_::DefLaserScanCSiD,
+         &TMRProjectSettings_::SetDefLaserScanCSID},
+        {QStringLiteral("DefShapeFileCSiD"), 1005, &TMRProjectSettings_::DefShapeFileCSiD,
+         &TMRProjectSettings_::SetDefShapeFileCSID},
+    };
+    qint32 values[6];
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        const bool open = reg.OpenKeyReadOnly(QStringLiteral("Software\\Mirel Software\\MirelNT"));
+        for (int i = 0; i < 6; ++i) {
+            values[i] = entries[i].Fallback;
+            if (!open || !reg.ValueExists(entries[i].Value))
+                continue;
+            try {
+                values[i] = reg.ReadInteger(entries[i].Value);
+            } catch (...) {
+            }
+        }
+    }
+    ComPtr<IMRCSManager> manager = FApplication ? FApplication->CSManager() : ComPtr<IMRCSManager>();
+    auto unknown = [&](qint32 Id) { return !manager || manager->coordSystem(Id).IsEmpty(); };
+    for (int i = 0; i < 6; ++i)
+        if (unknown((FSettings.get()->*entries[i].Get)()))
+            (FSettings.get()->*entries[i].Set)(values[i]);
+    for (int i = 0; i < 6; ++i)
+        if (unknown((FSettings.get()->*entries[i].Get)()))
+            (FSettings.get()->*entries[i].Set)(entries[i].Fallback == L ? (cs ? 1001 : 1002) : entries[i].Fallback);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Settings handlers
+
+void TMRProject_::CodePageChanged()
+{
+    IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
+    if (!kernel)
+        return;
+    if (kernel->codePage() != FSettings->GetCodePage()) {
+        OleCheck(kernel->setCodePage(FSettings->GetCodePage()));
+        OleCheck(kernel->fireEvent(QStringLiteral("onChangeProjectOptions")));
+    }
+}
+
+void TMRProject_::DefaultCSChanged()
+{
+    IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
+    if (!kernel)
+        return;
+    if (kernel->defaultCS() != FSettings->DefaultCS()) {
+        OleCheck(kernel->setDefaultCS(FSettings->DefaultCS()));
+        OleCheck(kernel->fireEvent(QStringLiteral("onChangeProjectOptions")));
+    }
+}
+
+void TMRProject_::DefaultCSForRastersChanged()
+{
+    IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
+    if (!kernel)
+        return;
+    if (kernel->defaultCSForRasters() != FSettings->DefaultCSForRasters()) {
+        OleCheck(kernel->setDefaultCSForRasters(FSettings->DefaultCSForRasters()));
+        OleCheck(kernel->fireEvent(QStringLiteral("onChangeProjectOptions")));
+    }
+}
+
+void TMRProject_::SettingsChanged()
+{
+    SetChanged(true);
+    IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
+    if (!kernel)
+        return;
+    if (ComPtr<IPropCon> propcon = kernel->propertyContainer())
+        FSettings->SaveToPropCon(propcon.get());
+    OleCheck(kernel->setWorkingDirectory(FSettings->WorkingDirectory()));
+    OleCheck(kernel->fireEvent(QStringLiteral("onChangeProjectOptions")));
+    if (FSettings->Pending()) {
+        FSettings->SetPending(false);
+        const auto &values = FSettings->PendingValues();
+        OleCheck(kernel->setSettingsBlock(FSettings->PendingSwitch(), QList<qint32>(values.begin(), values.end())));
+    }
 }

@@ -1,12 +1,14 @@
 // The open project (TMRProject_) and the text form of the layer order of its settings.
 //
-// So far the project holds its settings and knows the application it is attached to; the lists it owns and its
-// file come with the modules that build them.
 #pragma once
 
 #include "project/uProjectHost.h"
 
+#include <QDomDocument>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <functional>
 #include <array>
 #include <memory>
 
@@ -24,23 +26,49 @@ bool DecodeLayersOrder(const QString &Text, TLayersOrder &Order);
 // The ten numbers in decimal, one-digit numbers with a leading "0", without separators ("01020304050607080910").
 QString EncodeLayersOrder(const TLayersOrder &Order);
 
+class TCategories_;
+class TExpressionList_;
+class TKDGList_;
+class TNamedViewPorts_;
+class IMRLanguageManager;
+
 class TMRProject_ {
 public:
-    // Creates the settings and loads the registry default into them (current user,
-    // "Software\Mirel Software\Mirel 2001\DefaultProject").
+    // Creates the lists and the settings and loads the registry default into the settings (current user,
+    // "Software\Mirel Software\Mirel 2001\DefaultProject"); binds the settings' events to the handlers below.
     TMRProject_();
     ~TMRProject_();
     TMRProject_(const TMRProject_ &) = delete;
     TMRProject_ &operator=(const TMRProject_ &) = delete;
 
-    // Binds the project to the application and gives the settings their owner.
+    // Binds the project to the application, creates the empty document (root "Project") and the default colours
+    // and symbols, and gives the settings their owner.
     void AttachApplication(IProjectHost *Application);
     // Nil until attached.
     IProjectHost *Application() const { return FApplication; }
     TMRProjectSettings_ *Settings() const { return FSettings.get(); }
+    TCategories_ *Categories() const { return FCategories.get(); }
+    TExpressionList_ *Expressions1() const { return FExpressions1.get(); }
+    TExpressionList_ *Expressions2() const { return FExpressions2.get(); }
+    TKDGList_ *KDGList() const { return FKDGList.get(); }
+    TNamedViewPorts_ *NamedViewPorts() const { return FNamedViewPorts.get(); }
+    // The project document: the file as read, replaced by each save.
+    QDomDocument &Document() { return FDocument; }
 
-    // Full path of the template the project came from; empty when none.
+    // Identity. Day numbers count whole days from 30 December 1899 (day 0) of the local date.
     QString Template;
+    QString Author() const { return FAuthor; }
+    QString Description() const { return FDescription; }
+    qint32 Created = 0;
+    qint32 Updated = 0;
+    void SetAuthor(const QString &Value);
+    void SetDescription(const QString &Value);
+    // Author = the login name of the user; Created = today.
+    void InitAuthorAndCreated();
+    static qint32 Today();
+    // The application's language manager; empty without an application.
+    ComPtr<IMRLanguageManager> GetLanguageManager() const;
+
     // Default colours and symbols of areas (kind 3), lines (2) and points (1), created on attach (nil before); the
     // linked files, created with the project.
     TColorSymbolSett_ *DefaultArea() const { return FDefaultArea.get(); }
@@ -49,25 +77,119 @@ public:
     TMRFileList_ *LinkedFiles() const { return FLinkedFiles.get(); }
     // Shows the linked-files window modally, owned by the application's main form.
     void ShowLinkedFiles();
-    // The project file's full path (empty for a project without a file) and the template's name
-    // ("_standard" for the standard template, empty when none).
+    // The project options dialog titled with the file's name; its result.
+    bool SetPropertiesByDialog();
+    void RefreshCategoriesPanel();
+    // The project file's full path, or the display name of a project without a file; the template's name as the
+    // application chose it ("_standard" for the standard template, empty when none).
     QString FileName;
     QString TemplateName;
-    // The modified flag; SetChanged leaves it alone while the project is loading.
+
+    // Flags. SetChanged leaves Changed alone while the project is loading; MarkChanged does not.
     bool Changed() const { return FChanged; }
     void SetChanged(bool Value)
     {
         if (!FLoading)
             FChanged = Value;
     }
+    void MarkChanged() { FChanged = true; }
     bool Loading() const { return FLoading; }
     void SetLoading(bool Value) { FLoading = Value; }
+    bool CanClose = false;
+    bool GetCanClose() const { return CanClose; }
+    qint32 CloseQueryPar = 0;
+    bool Stage1Complete() const { return FStage1Complete; }
+
+    // Life: loads the file or builds a new project from the standard environment (true); a failing section
+    // raises. NewFromTemplate opens the template as a new project without a file.
+    bool Open(const QString &AFileName);
+    bool NewFromTemplate(const QString &TemplateFileName);
+    // Load stage 1: true when every section was read. Nothing of a refused file (missing, unparsable, root not
+    // "Project", no "Commands", no standard environment) stays in the project.
+    bool LoadFromFile(const QString &AFileName);
+    // Load stage 2: data dictionary, categories, view ports, data tree, expressions, cartodiagrams, windows.
+    bool LoadDataAndWindows();
+    void LoadStandardEnvironment(QDomDocument *StdDocument);
+    bool LoadCommands(QDomDocument *ProjectDocument, QDomDocument *StdDocument);
+    void LoadMenus(QDomDocument *ProjectDocument, QDomDocument *StdDocument);
+    void LoadToolBars(QDomDocument *ProjectDocument, QDomDocument *StdDocument);
+    void AfterOpen() { }
+
+    // Save: false without writing unless FileName names an existing file (or after a failed data load of it).
+    bool Save();
+    // Adds the old file to the recent list, points "_ProjectFolder" at the new folder and writes.
+    bool SaveAs(const QString &NewFileName);
+    // Writes the whole document aside, then into a temporary file beside the target renamed over it; on any
+    // failure nothing is replaced, the reason is logged and shown, and the result is false.
+    bool SaveToFile(const QString &AFileName);
+    // Test seam: when set and answering true, the write to disk fails.
+    static inline std::function<bool()> WriteFault;
+
+    // (close project, save project).
+    struct TCloseAnswer {
+        bool Close = false;
+        bool Save = false;
+    };
+    TCloseAnswer CanCloseQuery();
+
+    // Section writers.
+    bool SaveImages(QDomDocument &Doc, QDomElement Parent);
+    bool SaveActions(QDomDocument &Doc, QDomElement Parent);
+    bool SaveMenus(QDomDocument &Doc, QDomElement Parent);
+    bool SaveCommands(QDomDocument &Doc, QDomElement Parent);
+    bool SaveToolBars(QDomDocument &Doc, QDomElement Parent);
+    void SaveDefaultColorSymbols(QDomDocument &Doc, QDomElement Parent);
+    bool SaveExpressions(QDomDocument &Doc, QDomElement Parent);
+    bool SaveKDGList(QDomElement Parent);
+
+    // Text the code page holds: two upper-case hexadecimal digits per code-page byte. Other text: "EFBBBF" and
+    // the hexadecimal of its UTF-8 bytes.
+    static QString EncodeHexText(const QString &Text);
+    // Pairs up to the first that is not hexadecimal; a lone last character is ignored.
+    static QString DecodeHexText(const QString &Hex);
+
+    // Libraries: the index of the named transfer in the application's list, or -1.
+    qint32 AddSymbolLib(qint32 Flags, const QString &AFileName, const QString &LibName, const QString &LibDescr,
+                        const QString &TransferName, const QString &TransferDescr);
+    qint32 AddStyleLib(qint32 Flags, const QString &AFileName, const QString &LibName, const QString &LibDescr,
+                       const QString &TransferName, const QString &TransferDescr);
+
+    // Replaces the default coordinate-system ids that the kernel does not know.
+    void CheckDefaultCSIDs();
+
+    // Settings event handlers.
+    void SettingsChanged();
+    void DefaultCSChanged();
+    void DefaultCSForRastersChanged();
+    void CodePageChanged();
 
 private:
+    void Log(qint32 Level, const QString &Text, const QString &Source, qint32 Category);
+    QString Text(const QString &Key) const;
+    void Splash(const QString &Key);
+    QString NewProjectName() const;
+    template <class F> void Step(const QString &LogName, F &&Body, const QString &ErrorName = QString());
+    void KeepSections(const QDomDocument &Doc);
+    void AppendKept(QDomElement Root, const QString &Name);
+    void BuildDocument(QDomDocument &Doc);
+
     IProjectHost *FApplication = nullptr;
     bool FChanged = false;
-    bool FLoading = false;
+    bool FLoading = true;
+    bool FStage1Complete = false;
+    bool FStage2Failed = false;
+    QString FAuthor, FDescription;
+    QDomDocument FDocument;
+    // Elements of the file that no reader of this build takes, by section name; children of sections 1-5 beyond
+    // their "Standard" markers; root children of no section.
+    QHash<QString, QList<QDomElement>> FKept;
+    QHash<QString, QList<QDomElement>> FKeptChildren;
+    QList<QDomElement> FKeptUnknown;
     std::unique_ptr<TMRProjectSettings_> FSettings;
+    std::unique_ptr<TCategories_> FCategories;
+    std::unique_ptr<TExpressionList_> FExpressions1, FExpressions2;
+    std::unique_ptr<TKDGList_> FKDGList;
+    std::unique_ptr<TNamedViewPorts_> FNamedViewPorts;
     std::unique_ptr<TColorSymbolSett_> FDefaultArea;
     std::unique_ptr<TColorSymbolSett_> FDefaultLine;
     std::unique_ptr<TColorSymbolSett_> FDefaultPoint;

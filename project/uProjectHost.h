@@ -6,6 +6,9 @@
 #include "outside/uDataConvertIntf.h"
 #include "outside/uMRKernelIntf.h"
 
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
 #include <QString>
 
 class TDataTree_;
@@ -65,4 +68,44 @@ public:
     virtual QWidget *GetMainForm() { return nullptr; }
     // The image catalogue of commands and menus; nil without one.
     virtual TImageList_ *Images() { return nullptr; }
+    // The project file's neighbours in the application. Each reader and writer answers whether it handled its
+    // section; a host without one leaves the section to the project, which keeps it as read.
+    // The standard environment document; nil while there is none.
+    virtual QDomDocument *StandardDocument() { return nullptr; }
+    // The two-letter code of the current language of the system options.
+    virtual QString CurrentLanguageCode() { return QStringLiteral("en"); }
+    // Points "_ProjectFolder" at the folder of the file and reports the folder it named before.
+    virtual void PointProjectFolder(const QString &FileName, QString &Previous) { }
+    // Adds a project file to the recent-projects list.
+    virtual void AddRecentProject(const QString &FileName) { }
+    virtual void SetSplashStatus(const QString &Text) { }
+    virtual void UpdateProjectCaption(const QString &ProjectCaption) { }
+    virtual void HideEmptySubmenus() { }
+    virtual void RefreshCategories() { }
+    virtual bool ReadMainMenu(const QDomElement &Element) { return false; }
+    virtual bool ReadPopupMenu(const QDomElement &Element) { return false; }
+    virtual bool ReadToolBars(const QDomElement &Element) { return false; }
+    virtual bool ReadProperties(const QList<QDomElement> &Elements) { return false; }
+    virtual bool WriteProperties(QDomDocument &Document, QDomElement &Root) { return false; }
+    // Symbol and text-style libraries and their transfers: the index of the opened library or -1; the index of a
+    // transfer by name (case-insensitive) or -1.
+    virtual qint32 OpenSymbolLib(const QString &FileName, const QString &Name, const QString &Description)
+    {
+        return -1;
+    }
+    virtual void NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
+                                             const QString &Description)
+    {
+    }
+    virtual qint32 SymbolTransferIndexOfName(const QString &Name) { return -1; }
+    virtual qint32 OpenStyleLib(const QString &FileName, const QString &Name, const QString &Description)
+    {
+        return -1;
+    }
+    virtual void NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
+                                            const QString &Description)
+    {
+    }
+    virtual qint32 StyleTransferIndexOfName(const QString &Name) { return -1; }
+    virtual void SetStyleTransferAsDefault(qint32 Index) { }
 };

@@ -1,0 +1,493 @@
+// The project object and its file: open, both load stages, save, save as, close query, flags and identity.
+#include "ProjectTestSupport.h"
+#include "XmlCompare.h"
+
+#include "mapwindows/uViewPorts.h"
+#include "project/uExpressionList.h"
+#include "project/uMRFileList.h"
+#include "support/ModalScript.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+namespace {
+
+// A host with a standard environment, a project folder substitute and switches that make a writer or a stage-2
+// step raise.
+class TFileHost : public TTestProjectHost {
+public:
+    QDomDocument Std;
+    QString Language = QStringLiteral("en");
+    bool RaiseInWriter = false;
+    bool RaiseInStage2 = false;
+    bool RaiseInToolBars = false;
+    QStringList Menus, Recent;
+
+    TFileHost()
+    {
+        Std.setContent(QByteArrayLiteral("<Project><Commands><Command Name=\"std\"/></Commands>"
+                                         "<MainMenu Name=\"stdMain\"/><PopupMenu Name=\"stdPopup\"/></Project>"));
+    }
+    QDomDocument *StandardDocument() override { return &Std; }
+    // No language manager: the texts are the built-in ones.
+    ComPtr<IMRLanguageManager> LanguageManager() override { return {}; }
+    QString CurrentLanguageCode() override { return Language; }
+    void PointProjectFolder(const QString &FileName, QString &Previous) override
+    {
+        SubstPathManager()->registerPath(QStringLiteral("_ProjectFolder"), QFileInfo(FileName).absolutePath());
+    }
+    void AddRecentProject(const QString &FileName) override { Recent << FileName; }
+    bool ReadMainMenu(const QDomElement &Element) override
+    {
+        Menus << Element.attribute(QStringLiteral("Name"));
+        return true;
+    }
+    bool ReadToolBars(const QDomElement &) override
+    {
+        if (RaiseInToolBars)
+            throw Exception(QStringLiteral("bad toolbar"));
+        return true;
+    }
+    bool WriteProperties(QDomDocument &, QDomElement &) override
+    {
+        if (RaiseInWriter)
+            throw Exception(QStringLiteral("writer broke"));
+        return false;
+    }
+    void RefreshCategories() override
+    {
+        if (RaiseInStage2)
+            throw Exception(QStringLiteral("reader broke"));
+    }
+};
+
+// A file with every section, the file's own environment elements and an unknown root child.
+const char *FullFile = R"(<Project Description="4162" Author="Eva" Created="abc" Updated="45000">
+ <Images><Standard/><Image Name="own"/></Images>
+ <Actions><Standard/><UserChanged><Action Name="a1" Flag="1"/></UserChanged></Actions>
+ <Menu><MainMenu Name="fileMain"><Standard/><Item Name="m"/></MainMenu><PopupMenus><Standard/><PopupMenu Name="pp"/></PopupMenus></Menu>
+ <Commands><Standard/><Command Name="own"/></Commands>
+ <ToolBars><Standard/><ToolBar Name="tb"/></ToolBars>
+ <DataTree><Source Path="x.shp" Kind="2"/></DataTree>
+ <MapWindows><MapWindow Name="w1"><Legend/></MapWindow></MapWindows>
+ <DBWindows><DBWindow Table="t"/></DBWindows>
+ <Expressions1><Expression ID="1" Name="e1" Expression="A+1" Description=""/></Expressions1>
+ <Expressions2/>
+ <ColorTransfers><T a="1"/></ColorTransfers>
+ <SymbolLibraryes><SymbolLibrary Name="s"/></SymbolLibraryes>
+ <SymbolTransfers><T b="2"/></SymbolTransfers>
+ <StyleLibraryes/>
+ <StyleTransfers/>
+ <Properties><Key Name="k"/></Properties>
+ <UserToolBar><Button Name="b"/></UserToolBar>
+ <ColorLists><ColorList Name="mine" Kind="0"/></ColorLists>
+ <ViewPorts><ViewPort Description="vp" CoordSys="1001" HMin="1" VMin="2" HSize="3" VSize="4" Scale="500" Angle="0"/></ViewPorts>
+ <ProjectDef><Table Name="roads"/></ProjectDef>
+ <Extra keep="yes"><Child/></Extra>
+</Project>)";
+
+const QStringList SectionOrder = {
+    "Images",          "Actions",        "Menu",           "Commands",   "ToolBars",   "DataTree",
+    "MapWindows",      "DBWindows",      "DefaultColorSymbol", "Expressions1", "Expressions2", "KDGList",
+    "ColorTransfers",  "SymbolLibraryes", "SymbolTransfers", "StyleLibraryes", "StyleTransfers", "Properties",
+    "UserToolBar",     "ColorLists",     "ViewPorts",      "LinkedFiles", "ProjectDef", "Categories"};
+
+QByteArray ReadAll(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &Path, const QByteArray &Data)
+{
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Data);
+}
+
+QDomElement FirstChild(const QDomDocument &Doc, const QString &Name)
+{
+    return Doc.documentElement().firstChildElement(Name);
+}
+
+QStringList RootChildren(const QDomDocument &Doc)
+{
+    QStringList names;
+    for (QDomElement e = Doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        names << e.tagName();
+    return names;
+}
+
+class ProjectFileTest : public ProjectTest {
+protected:
+    QTemporaryDir Dir;
+    TFileHost Host;
+    std::unique_ptr<TMRProject_> Project;
+
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(Dir.isValid());
+        NewProject();
+    }
+    void TearDown() override
+    {
+        TMRProject_::WriteFault = nullptr;
+        Project.reset();
+        ProjectTest::TearDown();
+    }
+    void NewProject()
+    {
+        Project = std::make_unique<TMRProject_>();
+        Project->AttachApplication(&Host);
+    }
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+    // Opens and loads both stages.
+    bool OpenFull(const QString &File)
+    {
+        QString previous;
+        Host.PointProjectFolder(File, previous);
+        Project->Open(File);
+        return Project->LoadDataAndWindows();
+    }
+};
+
+} // namespace
+
+TEST(ProjectHexText, EncodesAndDecodes)
+{
+    EXPECT_EQ(TMRProject_::EncodeHexText("Ab"), "4162");
+    EXPECT_EQ(TMRProject_::EncodeHexText(""), "");
+    const struct {
+        const char *Hex;
+        const char *Text;
+    } cases[] = {{"4162", "Ab"}, {"4g62", ""}, {"416", "A"}, {"", ""}, {"6162", "ab"}, {"41+2", "A"}, {"414 ", "A"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TMRProject_::DecodeHexText(c.Hex), QString::fromUtf8(c.Text)) << c.Hex;
+    // Text the code page cannot hold goes as UTF-8 after a byte-order mark and comes back whole.
+    const QString wide = QString::fromUtf8("Пётр ☃ 名前");
+    const QString hex = TMRProject_::EncodeHexText(wide);
+    EXPECT_TRUE(hex.startsWith("EFBBBF")) << hex.toStdString();
+    EXPECT_EQ(TMRProject_::DecodeHexText(hex), wide);
+}
+
+TEST_F(ProjectFileTest, FullRoundTripKeepsEverySection)
+{
+    const QString file = Path("full.xml");
+    WriteAll(file, FullFile);
+    // A linked file in the project folder is stored through "_ProjectFolder".
+    const QString linked = Path("linked.txt");
+    WriteAll(linked, "x");
+    ASSERT_TRUE(OpenFull(file));
+    EXPECT_EQ(Project->FileName, file);
+    EXPECT_TRUE(Project->Stage1Complete());
+    EXPECT_EQ(Project->Description(), "Ab");
+    EXPECT_EQ(Project->Author(), "Eva");
+    EXPECT_EQ(Project->Created, 0);
+    EXPECT_EQ(Project->Expressions1()->Count(), 1);
+    EXPECT_EQ(Project->NamedViewPorts()->Count(), 1);
+    // Standard menu first, then the file's.
+    EXPECT_EQ(Host.Menus, QStringList({"stdMain", "fileMain"}));
+    Project->LinkedFiles()->AddFile(linked);
+
+    const QString out = Path("sub/copy.xml");
+    QDir().mkpath(Path("sub"));
+    const QString linked2 = Path("sub/l2.txt");
+    WriteAll(linked2, "y");
+    Project->LinkedFiles()->AddFile(linked2);
+    Project->MarkChanged();
+    ASSERT_TRUE(Project->SaveAs(out));
+    EXPECT_FALSE(Project->Changed());
+    EXPECT_EQ(Project->FileName, out);
+    EXPECT_EQ(Host.Recent, QStringList{file});
+
+    QDomDocument saved;
+    ASSERT_TRUE(saved.setContent(ReadAll(out)));
+    EXPECT_FALSE(ReadAll(out).startsWith("<?xml"));
+    QStringList expected = SectionOrder;
+    expected << "Extra";
+    EXPECT_EQ(RootChildren(saved), expected);
+    const QDomElement root = saved.documentElement();
+    EXPECT_EQ(root.attribute("Created"), "0");
+    EXPECT_EQ(root.attribute("Description"), "4162");
+    EXPECT_EQ(root.attribute("Author"), "Eva");
+    EXPECT_FALSE(root.hasAttribute("Template"));
+    EXPECT_EQ(root.attribute("Updated").toInt(), TMRProject_::Today());
+
+    QDomDocument original;
+    ASSERT_TRUE(original.setContent(QByteArray(FullFile)));
+    // Stand-in sections and the unknown child come back equal.
+    for (const char *name : {"DataTree", "MapWindows", "DBWindows", "ProjectDef", "ColorLists", "ColorTransfers",
+                             "SymbolLibraryes", "SymbolTransfers", "UserToolBar", "Properties", "Extra"})
+        EXPECT_EQ(CanonicalXml(FirstChild(saved, name)), CanonicalXml(FirstChild(original, name))) << name;
+    // The markers come first, the file's own elements after them.
+    EXPECT_EQ(CanonicalXml(FirstChild(saved, "Images")), "<Images><Standard/><Image Name=\"own\"/></Images>");
+    EXPECT_EQ(CanonicalXml(FirstChild(saved, "Commands")),
+              "<Commands><Standard/><Command Name=\"own\"/></Commands>");
+    EXPECT_EQ(CanonicalXml(FirstChild(saved, "Menu")),
+              CanonicalXml(FirstChild(original, "Menu")).replace("<MainMenu Name=\"fileMain\">", "<MainMenu>"));
+    EXPECT_TRUE(FirstChild(saved, "Actions").firstChildElement("UserChanged").firstChildElement("Action").attribute("Name") == "a1");
+    // Linked files under the new folder are stored through the substitute name and read back as the same path.
+    const QDomNodeList items = saved.elementsByTagName("LinkedFile");
+    ASSERT_EQ(items.count(), 2);
+    EXPECT_TRUE(items.item(1).toElement().attribute("FileName").startsWith("%_ProjectFolder%/")) << items.item(1).toElement().attribute("FileName").toStdString();
+
+    // And back: the saved file opens to the same sections.
+    NewProject();
+    ASSERT_TRUE(OpenFull(out));
+    ASSERT_EQ(Project->LinkedFiles()->Count(), 2);
+    EXPECT_EQ(Project->LinkedFiles()->GetItem(1)->FileName, linked2);
+    EXPECT_EQ(Project->Description(), "Ab");
+}
+
+TEST_F(ProjectFileTest, NewProjectWritesOnlyMarkersAndNoBuiltInLists)
+{
+    Project->Open(QString());
+    EXPECT_EQ(Project->FileName, "<New Project>");
+    EXPECT_EQ(Host.Menus, QStringList{"stdMain"});
+    EXPECT_FALSE(Project->Author().isEmpty());
+    EXPECT_EQ(Project->Created, TMRProject_::Today());
+    EXPECT_FALSE(Project->Save());
+    const QString out = Path("new.xml");
+    ASSERT_TRUE(Project->SaveAs(out));
+    QDomDocument saved;
+    ASSERT_TRUE(saved.setContent(ReadAll(out)));
+    EXPECT_EQ(RootChildren(saved), SectionOrder);
+    EXPECT_EQ(CanonicalXml(FirstChild(saved, "Images")), "<Images><Standard/></Images>");
+    EXPECT_EQ(CanonicalXml(FirstChild(saved, "ToolBars")), "<ToolBars><Standard/></ToolBars>");
+    EXPECT_EQ(CanonicalXml(FirstChild(saved, "Menu")),
+              "<Menu><MainMenu><Standard/></MainMenu><PopupMenus><Standard/></PopupMenus></Menu>");
+    EXPECT_EQ(CanonicalXml(FirstChild(saved, "ColorLists")), "<ColorLists/>");
+    EXPECT_TRUE(Project->Save());
+}
+
+TEST_F(ProjectFileTest, TemplateProjectHasNoFile)
+{
+    const QString templ = Path("t.xml");
+    WriteAll(templ, FullFile);
+    Project->NewFromTemplate(templ);
+    EXPECT_EQ(Project->FileName, "<New Project>");
+    EXPECT_EQ(Project->Template, templ);
+    EXPECT_FALSE(Project->Loading());
+    const QByteArray before = ReadAll(templ);
+    EXPECT_FALSE(Project->Save());
+    EXPECT_EQ(ReadAll(templ), before);
+    ASSERT_TRUE(Project->SaveAs(Path("fromTemplate.xml")));
+    QDomDocument saved;
+    ASSERT_TRUE(saved.setContent(ReadAll(Path("fromTemplate.xml"))));
+    EXPECT_FALSE(saved.documentElement().attribute("Template").isEmpty());
+}
+
+TEST_F(ProjectFileTest, RefusedFilesGiveANewProjectAndStayUntouched)
+{
+    const struct {
+        const char *Name;
+        QByteArray Data;
+        bool ParseError;
+    } cases[] = {
+        {"lower-case root", "<project><Commands><Standard/></Commands><LinkedFiles/></project>", false},
+        {"no commands", "<Project Author=\"X\"><LinkedFiles><LinkedFile FileName=\"/a\"/></LinkedFiles></Project>", false},
+        {"unparsable", "<Project>\n <Commands>\n</Project>", true},
+        {"truncated", QByteArray(FullFile).left(300), true},
+        {"empty", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        NewProject();
+        const QString file = Path("refused.xml");
+        WriteAll(file, c.Data);
+        ModalScript script;
+        EXPECT_TRUE(Project->Open(file));
+        EXPECT_EQ(Project->FileName, "<New Project>");
+        EXPECT_TRUE(Project->Author() != "X");
+        EXPECT_EQ(Project->LinkedFiles()->Count(), 0);
+        EXPECT_FALSE(Project->Save());
+        EXPECT_FALSE(Project->LoadDataAndWindows());
+        EXPECT_EQ(ReadAll(file), c.Data);
+        ASSERT_EQ(script.messages().size(), c.ParseError ? 1 : 0);
+        if (c.ParseError) {
+            const QString text = script.messages().at(0).Text;
+            for (const char *part : {"\r\nsrcText: ", "\r\nline: ", "\r\nlinePos: ", "\r\nfilePos:"})
+                EXPECT_TRUE(text.contains(part)) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(ProjectFileTest, CommandsOnlyFileLoads)
+{
+    const QString file = Path("cmd.xml");
+    WriteAll(file, "<Project><Commands><Standard/></Commands></Project>");
+    Project->Open(file);
+    EXPECT_EQ(Project->FileName, file);
+    EXPECT_TRUE(Project->LoadDataAndWindows());
+    EXPECT_FALSE(Project->Loading());
+}
+
+TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile)
+{
+    const QString file = Path("keep.xml");
+    WriteAll(file, FullFile);
+    ASSERT_TRUE(OpenFull(file));
+    Project->MarkChanged();
+    const QByteArray before = ReadAll(file);
+    const struct {
+        const char *Name;
+        bool Writer;
+    } cases[] = {{"writer raises", true}, {"write fails", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Host.RaiseInWriter = c.Writer;
+        TMRProject_::WriteFault = c.Writer ? std::function<bool()>() : [] { return true; };
+        ModalScript script;
+        Host.Calls.clear();
+        EXPECT_FALSE(Project->Save());
+        EXPECT_EQ(ReadAll(file), before);
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"keep.xml"});
+        EXPECT_TRUE(Project->Changed());
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages().at(0).Text.contains(file));
+        EXPECT_TRUE(Host.Calls.filter("SaveToFile - error: ").size() == 1) << Host.Calls.join("\n").toStdString();
+        // The document in hand is still the file's.
+        EXPECT_FALSE(FirstChild(Project->Document(), "DataTree").isNull());
+    }
+    Host.RaiseInWriter = false;
+    TMRProject_::WriteFault = nullptr;
+    EXPECT_TRUE(Project->Save());
+    EXPECT_FALSE(Project->Changed());
+}
+
+TEST_F(ProjectFileTest, SaveOverAFileWhoseDataFailedToLoadIsRefused)
+{
+    const QString file = Path("broken.xml");
+    WriteAll(file, FullFile);
+    Project->Open(file);
+    Host.RaiseInStage2 = true;
+    EXPECT_THROW(Project->LoadDataAndWindows(), Exception);
+    const QByteArray before = ReadAll(file);
+    ModalScript script;
+    EXPECT_FALSE(Project->Save());
+    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(Project->SaveAs(Path("elsewhere.xml")));
+}
+
+TEST_F(ProjectFileTest, StageOneLogsItsSteps)
+{
+    const QString file = Path("log.xml");
+    WriteAll(file, FullFile);
+    Project->Open(file);
+    const QStringList steps = Host.Calls.filter("IMRProject");
+    QStringList names;
+    for (const QString &s : steps)
+        names << s.section(", ", 3).chopped(1);
+    EXPECT_EQ(names, QStringList({"loadProjectProperties", "loadImages", "loadAppendFiles", "loadActions", "loadMenus",
+                                  "loadToolBars", "loadCommands", "loadSymbolLibraryes", "loadStyleLibraryes",
+                                  "loadColorTransfers", "loadColorList", "loadSymbolTransfers", "loadStyleTransfers",
+                                  "loadDefaultColorSymbols", "LoadUserToolBar"}));
+}
+
+TEST_F(ProjectFileTest, FailingSectionIsLoggedAndRaised)
+{
+    const QString file = Path("bad.xml");
+    WriteAll(file, FullFile);
+    Host.RaiseInToolBars = true;
+    EXPECT_THROW(Project->Open(file), Exception);
+    EXPECT_EQ(Host.Calls.filter("loadToolbars - error: bad toolbar").size(), 1) << Host.Calls.join("\n").toStdString();
+    EXPECT_FALSE(Project->Stage1Complete());
+    EXPECT_FALSE(Project->LoadDataAndWindows());
+}
+
+TEST_F(ProjectFileTest, CloseQuery)
+{
+    EXPECT_EQ(Project->CanCloseQuery().Close, true);
+    Project->SetLoading(false);
+    Project->SetChanged(true);
+    Project->CloseQueryPar = 1;
+    {
+        ModalScript script;
+        const auto a = Project->CanCloseQuery();
+        EXPECT_TRUE(a.Close && !a.Save);
+        EXPECT_TRUE(script.messages().isEmpty());
+    }
+    Project->CloseQueryPar = 0;
+    const struct {
+        int Answer;
+        bool Close, Save;
+    } cases[] = {{mrYes, true, true}, {mrNo, true, false}, {mrCancel, false, false}};
+    for (const auto &c : cases) {
+        ModalScript script;
+        script.answer(c.Answer);
+        const auto a = Project->CanCloseQuery();
+        EXPECT_EQ(a.Close, c.Close);
+        EXPECT_EQ(a.Save, c.Save);
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_EQ(script.messages().at(0).Icon, 48);
+    }
+}
+
+TEST_F(ProjectFileTest, FlagsAndAuthor)
+{
+    ASSERT_TRUE(Project->Loading());
+    Project->SetChanged(true);
+    EXPECT_FALSE(Project->Changed());
+    Project->MarkChanged();
+    EXPECT_TRUE(Project->Changed());
+    Project->SetLoading(false);
+    Project->SetChanged(false);
+    Project->SetAuthor("eva");
+    Project->SetChanged(false);
+    Project->SetAuthor("Eva");
+    EXPECT_TRUE(Project->Changed());
+    EXPECT_EQ(Project->Author(), "Eva");
+    Project->SetChanged(false);
+    Project->SetAuthor("Eva");
+    EXPECT_FALSE(Project->Changed());
+}
+
+TEST_F(ProjectFileTest, CheckDefaultCSIDsReplacesUnknownIds)
+{
+    for (const char *lang : {"cs", "en"}) {
+        SCOPED_TRACE(lang);
+        ClearRegistry();
+        WriteValues("Software\\Mirel Software\\Mirel 2001\\DefaultProject\\CS", [](TRegistry &reg) {
+            reg.WriteInteger("DefaultCS", 987654);
+            reg.WriteInteger("DefaultShapeFileCS", 987654);
+            reg.WriteInteger("DefaultGausBlockCS", 987654);
+        });
+        Host.Language = lang;
+        NewProject();
+        ASSERT_EQ(Project->Settings()->DefShapeFileCSiD(), 987654);
+        ASSERT_EQ(Project->Settings()->DefaultCS(), 987654);
+        Project->CheckDefaultCSIDs();
+        EXPECT_EQ(Project->Settings()->DefShapeFileCSiD(), 1005);
+        EXPECT_EQ(Project->Settings()->DefGaussBlockCSiD(), 1003);
+        EXPECT_EQ(Project->Settings()->DefaultCS(), QString(lang) == "cs" ? 1001 : 1002);
+    }
+}
+
+TEST_F(ProjectFileTest, HostileFilesNeverCrashOrWrite)
+{
+    // Every cut of the full file, and a few hostile shapes.
+    QList<QByteArray> inputs;
+    const QByteArray full(FullFile);
+    for (int n = 0; n < full.size(); n += 97)
+        inputs << full.left(n);
+    inputs << QByteArray("<Project><Commands/>") + QByteArray(5000, '<') << QByteArray("<!DOCTYPE x [<!ENTITY a \"aaaa\">]><Project><Commands/></Project>")
+           << QByteArray("<Project Created=\"99999999999999\" Description=\"zz\"><Commands/><DefaultColorSymbol><Area Color=\"x\"/></DefaultColorSymbol></Project>")
+           << QByteArray("<Project><Commands/><Expressions1><Expression ID=\"-5\"/></Expressions1><ViewPorts><ViewPort Scale=\"q\"/></ViewPorts></Project>");
+    const QString file = Path("hostile.xml");
+    for (const QByteArray &data : inputs) {
+        NewProject();
+        WriteAll(file, data);
+        ModalScript script;
+        try {
+            Project->Open(file);
+            Project->LoadDataAndWindows();
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(ReadAll(file), data);
+    }
+}
