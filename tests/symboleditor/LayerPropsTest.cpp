@@ -181,13 +181,23 @@ TEST_F(LayerProps, LineKindsShowTheirRowsInOrder)
     layer->LineElement->Dash = {2, 1};
     layer->LineElement->Compound = {0, 0.4f, 0.6f, 1};
     layer->LineElement->Color = 0x80FF0000u;
-    layer->LineElement->DashCap = 1; // no row choice: shown empty
+    // Values the rows do not offer show an empty choice and stay until their own row is changed.
+    layer->LineElement->DashCap = 1;
+    layer->LineElement->LineStartCap = 7;
+    layer->LineElement->LineJoin = 3;
+    layer->LineElement->ColorEx = 5;
     Show(layer);
+    for (int row : {4, 5, 7, 8})
+        EXPECT_EQ(Value(row), QString()) << row;
+    EXPECT_TRUE(Type(2, "2"));
+    EXPECT_EQ(layer->LineElement->DashCap, 1);
+    EXPECT_EQ(layer->LineElement->LineStartCap, 7);
+    EXPECT_EQ(layer->LineElement->LineJoin, 3);
+    EXPECT_EQ(layer->LineElement->ColorEx, 5u);
     EXPECT_EQ(Value(10), QStringLiteral("[2.000; 1.000] "));
     EXPECT_EQ(Value(11), QStringLiteral("[0.0-40.0%] [60.0-100.0%] "));
     EXPECT_EQ(Value(3), QStringLiteral("#80FF0000"));
     EXPECT_GE(Image(3), 0);
-    EXPECT_EQ(Value(8), QString());
     EXPECT_TRUE(Grid()->Items().GetItem(10)->ReadOnly);
     Show(LineLayer(513));
     EXPECT_EQ(Value(9), RealText("caSymLibShapeElementsCnt") + QStringLiteral(": 0"));
