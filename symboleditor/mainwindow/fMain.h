@@ -58,6 +58,7 @@ class TAreaCell_;
 class TSymbolLayer_;
 class TLineLayer_;
 class TAreaLayer_;
+class THatchElement_;
 class TSymbolList_;
 class TGLROptions_;
 class TPropertyEditor;
@@ -366,6 +367,19 @@ private:
     // Grid rows the property panel recognises (filled by the panel's parts).
     int FSymbolIdRow = -1, FSymbolDescriptionRow = -1;
     int FCellSizeTypeRow = -1, FCellMinScaleRow = -1, FCellMaxScaleRow = -1;
+    // Rows of line layers and of area layers (each handler also checks the layer's kind).
+    int FLineDistanceRow = -1, FLineSegmentDrawRow = -1, FLineWidthRow = -1, FLineColorRow = -1,
+        FLineColorExRow = -1, FLineStartCapRow = -1, FLineEndCapRow = -1, FLineJoinRow = -1, FLineDashCapRow = -1,
+        FLineDashOffsetRow = -1, FLineDashRow = -1, FLineCompoundRow = -1, FLineBcgColorRow = -1,
+        FLineBcgColorExRow = -1, FLineFrgColorRow = -1, FLineFrgColorExRow = -1, FLineHatchRow = -1,
+        FLineShapeWidthRow = -1, FLineShapeHeightRow = -1, FLineBaseXRow = -1, FLineBaseYRow = -1,
+        FLineShapeOffsetRow = -1, FLineShapeDistanceRow = -1, FLinePositionRow = -1, FLineBreakRow = -1,
+        FLineElementsRow = -1, FLineAltDrawRow = -1, FLineAltColorRow = -1, FLineMinWidthRow = -1,
+        FLineMinHeightRow = -1;
+    int FAreaColorRow = -1, FAreaColorExRow = -1, FAreaFrgColorRow = -1, FAreaFrgColorExRow = -1,
+        FAreaHatchRow = -1, FAreaTextureRow = -1, FAreaTextureWidthRow = -1, FAreaTextureHeightRow = -1,
+        FAreaTextureAngleRow = -1, FAreaWrapModeRow = -1, FAreaWidthRow = -1, FAreaDistanceRow = -1,
+        FAreaOffsetRow = -1, FAreaAngleRow = -1, FAreaDashOffsetRow = -1, FAreaDashCapRow = -1, FAreaDashRow = -1;
     int FTabIndex = 0; // the tab shown before a change of tsSymbols (a refused change goes back to it)
     bool FRevertingTab = false;
 
@@ -419,6 +433,13 @@ private:
     // Refuses a value in the grid: Accept false, the row reselected, FValueRejected set.
     void RefuseValue(int Index, bool &Accept);
     void ShowValueError(const QString &Key, const QString &Text);
+    // Layer rows: a colour row's text and swatch, a hatch row's style and sample, a text row's value; the grid
+    // reopening its current row; the end of an accepted change (previews, the layer list, FModified).
+    void SetLayerRowColor(int Row, quint32 Color);
+    void SetLayerRowHatch(int Row, const THatchElement_ *Hatch);
+    void SetLayerRowText(int Row, const QString &Text);
+    void LayerRowsUpdated();
+    void LayerChangeAccepted(bool Line);
     void SavePanelLayout();
     void LoadPanelLayout();
     // The point list after a library change: the grid shows the recorded object again.
