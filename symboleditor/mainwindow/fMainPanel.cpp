@@ -121,13 +121,10 @@ void TMainF::CellButtonClick(TSymbolCell_ *Cell, int Index)
 
 // The rows of point cells and layers belong to the parts that edit them; until then these levels show no rows
 // of their own.
-void TMainF::ShowPointCellProperties(TPointCell_ *Cell) { (void)Cell; }
 void TMainF::ShowLineLayerProperties(TLineLayer_ *Layer) { (void)Layer; }
 void TMainF::ShowAreaLayerProperties(TSymbolLayer_ *Layer) { (void)Layer; }
-void TMainF::PointCellValueChange(TPointCell_ *, int, const QString &, QString &, bool &) {}
 void TMainF::LineLayerValueChange(TLineLayer_ *, int, const QString &, QString &, bool &) {}
 void TMainF::AreaLayerValueChange(TAreaLayer_ *, int, const QString &, QString &, bool &) {}
-void TMainF::PointCellButtonClick(TPointCell_ *, int) {}
 void TMainF::LineLayerButtonClick(TLineLayer_ *, int) {}
 void TMainF::AreaLayerButtonClick(TAreaLayer_ *, int) {}
 
