@@ -8,6 +8,7 @@
 //   fMainSymbolList.cpp  the symbol list export
 //   fMainPanel.cpp       the property panel: ending the grid's edit, showing an object, number checks
 //   fMainProps.cpp       the rows of symbols and cells
+//   fMainPointCell.cpp   the rows of point cells and the commands of the point cell page
 //   fMainTrees.cpp       the symbol trees of the three list tabs, their thumbnails and the tab switch
 //   fMainSymbols.cpp     the symbol commands: new, duplicate, delete and the sorts; the options command
 //   fMainEditTabs.cpp    the caption of the shown object, the action states, the cell commands and edit tabs
