@@ -706,6 +706,7 @@ void TMainF::FormCreate()
         };
     ConnectSymbolTrees();
     ConnectCellPages();
+    ConnectPointCommands();
     {
         QPalette palette = paSelectedObject->palette();
         palette.setColor(QPalette::Window, ColorToQColor(FPropEditor->GutterColor()));

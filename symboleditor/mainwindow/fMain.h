@@ -8,6 +8,7 @@
 //   fMainSymbolList.cpp  the symbol list export
 //   fMainPanel.cpp       the property panel: ending the grid's edit, showing an object, number checks
 //   fMainProps.cpp       the rows of symbols and cells
+//   fMainPointCell.cpp   the rows of point cells and the commands of the point cell page
 //   fMainTrees.cpp       the symbol trees of the three list tabs, their thumbnails and the tab switch
 //   fMainSymbols.cpp     the symbol commands: new, duplicate, delete and the sorts; the options command
 //   fMainEditTabs.cpp    the caption of the shown object, the action states, the cell commands and edit tabs
@@ -216,6 +217,31 @@ public:
     void eAMinScaleKeyDown(int Key);
     void eAMaxScaleKeyDown(int Key);
 
+    // ---- Point cell commands (fMainPointCell.cpp)
+    void acPointTLExecute();
+    void acPointTCExecute();
+    void acPointTRExecute();
+    void acPointMLExecute();
+    void acPointMCExecute();
+    void acPointMRExecute();
+    void acPointBLExecute();
+    void acPointBCExecute();
+    void acPointBRExecute();
+    // Row 0, 1, 2 (upper, middle, lower) and column 0, 1, 2 (left, centre, right) of the base-point palette.
+    void TBXToolPalette1CellClick(int Col, int Row);
+    void acPointWidthExecute();
+    void acPointHeightExecute();
+    void acOpenPictureExecute();
+    void acExportPictureExecute();
+    void btPSaveImageClick();
+    void acPointEditExecute();
+    void pmPointCellPopup();
+    // The grid rows of the base point and of the size show the shown point cell's values again.
+    void PointBasePointChanged();
+    void PointSizeChanged();
+    // The 3 x 3 base-point palette of tbPointBasePoint.
+    QWidget *TBXToolPalette1 = nullptr;
+
     // ---- Layer commands and layer lists
     void acALayerSolidExecute();
     void acALayerHatchExecute();
@@ -405,6 +431,14 @@ private:
     QMenu *FEditMenuSource = nullptr; // the popup whose items tmEdit shows
     bool FClosed = false;
     bool FInPaint = false; // a preview box is being painted: its picture is drawn, not scheduled
+    // Grid rows of the shown point cell (fMainPointCell.cpp); -1 when not shown.
+    int FPointWidthRow = -1, FPointHeightRow = -1, FPointBaseXRow = -1, FPointBaseYRow = -1;
+    int FPointImageTypeRow = -1, FPointPictureRow = -1, FPointShapeRow = -1;
+    void ConnectPointCommands();
+    void SetPointBasePoint(int Position);
+    void FitPointSize(bool Width);
+    // Writes Text into a value row of the grid when it exists.
+    void SetPointRowText(int Row, const QString &Text);
 
     void CreateComponents();
     void CreateActions();

@@ -119,10 +119,6 @@ void TMainF::CellButtonClick(TSymbolCell_ *Cell, int Index)
         PointCellButtonClick(point, Index);
 }
 
-// The rows of point cells belong to the part that edits them; until then they show no rows of their own.
-void TMainF::ShowPointCellProperties(TPointCell_ *Cell) { (void)Cell; }
-void TMainF::PointCellValueChange(TPointCell_ *, int, const QString &, QString &, bool &) {}
-void TMainF::PointCellButtonClick(TPointCell_ *, int) {}
 
 void TMainF::ShowValueError(const QString &Key, const QString &Text)
 {
