@@ -4,7 +4,6 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImageList.h"
 #include "foundation/uImages.h"
-#include "outside/uMRCSManager.h"
 #include "platform/uCodePage.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
@@ -177,9 +176,17 @@ TOptionsF::TOptionsF(QWidget *Owner, IProjectHost *Application, TMRProjectSettin
     FormCreate();
 }
 
+// The view root refers to items of the options tree without owning them: empty its list before it goes.
+static void DropViewRoot(std::unique_ptr<TOptionsItem_> &ViewRoot)
+{
+    if (ViewRoot)
+        ViewRoot->Children.Clear();
+    ViewRoot.reset();
+}
+
 TOptionsF::~TOptionsF()
 {
-    ViewRoot.reset();
+    DropViewRoot(ViewRoot);
     OptionsTree.reset();
 }
 
@@ -401,6 +408,7 @@ QIcon TOptionsF::ImageOf(const TOptionsItem_ *Item) const
 void TOptionsF::BuildTree()
 {
     tvPrp->clear();
+    DropViewRoot(ViewRoot);
     ViewRoot = std::make_unique<TOptionsItem_>(nullptr);
     ViewRoot->IsKey = true;
     ViewRoot->InProject = true;
@@ -438,6 +446,11 @@ void TOptionsF::AddTreeNode(TOptionsItem_ *Item, QTreeWidgetItem *Parent)
     node->setData(0, ItemRole, QVariant::fromValue<void *>(Item));
     for (int i = 0; i < Item->Count(); ++i)
         AddTreeNode(Item->GetItem(i), node);
+}
+
+TOptionsItem_ *TOptionsF::ItemOf(const QTreeWidgetItem *Row)
+{
+    return Row ? static_cast<TOptionsItem_ *>(Row->data(0, ItemRole).value<void *>()) : nullptr;
 }
 
 TOptionsItem_ *TOptionsF::SelectedKey() const
@@ -691,7 +704,7 @@ void TOptionsF::RunKeyCommand(TOptionsItem_ *Key)
     if (propCon)
         propCon->setChanged(false);
     qint32 result = 0;
-    if (FAILED(kernel->executeCommand(Key->Tag, 0, result)))
+    if (FAILED(kernel->executeCommand(Key->Tag, 0, result)) || result != 0)
         return;
     if (propCon && propCon->changed())
         SetModified(true);
@@ -754,9 +767,9 @@ void TOptionsF::EditValue(TOptionsItem_ *Item, QTreeWidgetItem *Row, const QPoin
     const qint32 kind = Item->Kind;
     switch (kind) {
     case 1: {
-        ComPtr<IMRCSManager> cs = App ? App->CSManager() : ComPtr<IMRCSManager>();
-        const qint32 id = ChooseCoordSys(WidgetHandle(this), IntOf(Item->Value), cs.get(), lm.get());
-        if (id >= 1)
+        IMirelKernel *kernel = App ? App->Kernel() : nullptr;
+        qint32 id = 0;
+        if (kernel && SUCCEEDED(kernel->coordSysDialog(WidgetHandle(this), IntOf(Item->Value), id)) && id >= 1)
             SetValue(Item, Row, OleVariant(id));
         return;
     }
@@ -945,7 +958,11 @@ void TOptionsF::MoveLayer(int How)
     TLayersOrder kinds{};
     for (int i = 0; i < lvLayersOrder->count() && i < 10; ++i)
         kinds[i] = quint8(lvLayersOrder->item(i)->data(ItemRole).toInt());
-    FLayersOrderValue->Value = OleVariant(EncodeLayersOrder(kinds));
+    const QString order = EncodeLayersOrder(kinds);
+    // The first row up or the last row down: the order stays as it was.
+    if (StringOf(FLayersOrderValue->Value) == order)
+        return;
+    FLayersOrderValue->Value = OleVariant(order);
     SetModified(true);
 }
 
@@ -1002,7 +1019,7 @@ void TOptionsF::acResetExecute()
     const bool modified = Modified;
     QSignalBlocker block(tvPrp);
     tvPrp->clear();
-    ViewRoot.reset();
+    DropViewRoot(ViewRoot);
     FLayersOrderValue = FUseLayersOrderValue = nullptr;
     CurrentItem = nullptr;
     CurrentRow = nullptr;

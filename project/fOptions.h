@@ -65,6 +65,8 @@ public:
     IProjectHost *App = nullptr;
     bool SaveAsDefault = false;
 
+    // The item a row of lvPrp or a node of tvPrp shows (nil for none).
+    static TOptionsItem_ *ItemOf(const QTreeWidgetItem *Row);
     // The value column's text of a value item.
     QString ValueText(const TOptionsItem_ *Item) const;
     void BuildTree();
