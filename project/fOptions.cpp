@@ -1,6 +1,8 @@
 #include "project/fOptions.h"
 
+#include "colour/fColSym.h"
 #include "foundation/uConvertTools.h"
+#include "legend/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImageList.h"
 #include "foundation/uImages.h"
@@ -158,12 +160,6 @@ const char *const LayerTexts[10] = {"txPoints", "txTexts",     "txGrids", "txMap
                                     "txAnotDBS", "txAreas",    "txWMSLayers", "txBinRasters", "txRasters"};
 const char *const LayerImages[10] = {"_point", "_text",       "_grid",  "_mapSheet",   "_line",
                                      "_anotLayer", "_area",   "_globe", "_raster_bin", "_raster_color"};
-
-// The colour's name: the red, green and blue parts of a colour value.
-QString ColorText(qint32 Color)
-{
-    return QStringLiteral("RGB(%1, %2, %3)").arg(Color & 0xFF).arg((Color >> 8) & 0xFF).arg((Color >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -491,7 +487,7 @@ QString TOptionsF::ValueText(const TOptionsItem_ *Item) const
     case 3:
         return Text(BoolOf(v) ? QStringLiteral("txTrue") : QStringLiteral("txFalse"));
     case 5: case 7: case 8: case 23:
-        return ColorText(IntOf(v));
+        return GetColorName(TColor(IntOf(v)), App ? App->LanguageManager().get() : nullptr);
     case 6: case 15: case 16: case 9: case 12: case 35: case 10: case 13: case 36: case 11: case 14: case 37:
         // The symbol transfers are not at hand here: the item's number stands for its sample.
         return QString::number(IntOf(v));
@@ -548,10 +544,7 @@ void TOptionsF::tvPrpChange()
 
 void TOptionsF::UpdateStatus()
 {
-    QStringList path;
-    for (QTreeWidgetItem *n = tvPrp->currentItem(); n; n = n->parent())
-        path.prepend(n->text(0));
-    const QString text = path.join(QLatin1Char('\\'));
+    const QString text = GetTreeNodePath(tvPrp->currentItem(), QStringLiteral("\\"));
     sbStatus->showMessage(sbStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, qMax(sbStatus->width() - 20, 40)));
     sbStatus->setToolTip(text);
 }

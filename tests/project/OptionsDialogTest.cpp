@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
@@ -198,6 +199,8 @@ TEST_F(OptionsDialogTest, ValueTextsByKindAndFaultyValues)
                   {"Data49", 49, qint32(-1)},
                   {"Open50", 50, qint32(2)},
                   {"Param51", 51, -1234.5},
+                  {"Color5", 5, qint32(0x0000FF)},
+                  {"Color8", 8, qint32(0x0000FE)},
                   // out of its kind's range or of a type the kind does not read
                   {"Edge4Bad", 4, qint32(7)},
                   {"Grid19Text", 19, QStringLiteral("abc")},
@@ -217,12 +220,15 @@ TEST_F(OptionsDialogTest, ValueTextsByKindAndFaultyValues)
         {"Data49", Lang(QStringLiteral("kd_Data3DNewByMirel"))},
         {"Open50", Lang(QStringLiteral("kd_Data3DOpen2"))},
         {"Param51", QStringLiteral("-1,234.500")},
+        {"Color5", Lang(QStringLiteral("clRed"))},
+        {"Color8", QStringLiteral("#FE0000")},
         {"Edge4Bad", QString()},
         {"Grid19Text", QStringLiteral("0.000 m")},
         {"Select24Bad", QString()},
     };
     Run([&](TOptionsF &F) {
         SelectKey(F, {QStringLiteral("Samples")});
+        EXPECT_EQ(F.sbStatus->toolTip(), P->Project.FileName + QStringLiteral("\\") + Lang(QStringLiteral("kd_Samples")));
         for (const auto &c : cases) {
             QTreeWidgetItem *row = SelectRow(F, QLatin1String(c.Name));
             ASSERT_NE(row, nullptr);
