@@ -157,9 +157,16 @@ TEST_F(OptionsDialogTest, ChoiceIsShownAndReachesContainerAndSettingsOnOk)
 {
     const bool ok = Run([&](TOptionsF &F) {
         EXPECT_EQ(F.windowTitle(), FormatMessage(Lang(QStringLiteral("caOF_OptionsForProject")), {P->Project.FileName}));
-        SelectKey(F, {QStringLiteral("View"), QStringLiteral("Rasters")});
+        // A key row of the "Project" branch opens its key.
+        SelectRow(F, QStringLiteral("View"));
+        EXPECT_TRUE(F.tbOpen->isVisible());
+        Choose(F, QStringLiteral("miOpen"));
+        EXPECT_EQ(TOptionsF::ItemOf(F.tvPrp->currentItem())->Name, QStringLiteral("View"));
+        EXPECT_TRUE(F.acUp->isEnabled());
+        SelectRow(F, QStringLiteral("Rasters"));
+        F.tbOpen->trigger();
         QTreeWidgetItem *row = SelectRow(F, QStringLiteral("RasterEdge"));
-        EXPECT_TRUE(isVisible(F, QStringLiteral("tbSubValue")) || F.tbSubValue->menuAction()->isVisible());
+        EXPECT_TRUE(F.tbSubValue->menuAction()->isVisible());
         EXPECT_TRUE(MenuItem(F, QStringLiteral("kd_RasterEdge0"))->isChecked());
         Choose(F, QStringLiteral("kd_RasterEdge2"));
         EXPECT_EQ(row->text(1), Lang(QStringLiteral("kd_RasterEdge2")));
@@ -263,6 +270,34 @@ TEST_F(OptionsDialogTest, AllSameSetsOnlyCoordinateSystemValues)
     });
     EXPECT_EQ(ReadInt(QStringLiteral("Project\\Samples"), QStringLiteral("CS1")), 9);
     EXPECT_EQ(ReadInt(QStringLiteral("Project\\Samples"), QStringLiteral("Other")), 2);
+}
+
+TEST_F(OptionsDialogTest, CoordinateSystemDialogResultKeptOnlyWhenChosen)
+{
+    const QList<qint32> ids = P->Host.CSManager()->ids();
+    ASSERT_FALSE(ids.isEmpty());
+    WriteSamples({{"CS1", 1, qint32(0)}});
+    qint32 afterChoice = -1, afterCancel = -1;
+    Run(
+        [&](TOptionsF &F) {
+            SelectKey(F, {QStringLiteral("Samples")});
+            QTreeWidgetItem *row = SelectRow(F, QStringLiteral("CS1"));
+            F.tbEdit->trigger();
+            afterChoice = TOptionsF::ItemOf(row)->Value.AsInteger();
+            EXPECT_EQ(row->text(1), P->Host.CSManager()->csName(ids.first()));
+            F.tbEdit->trigger();
+            afterCancel = TOptionsF::ItemOf(row)->Value.AsInteger();
+            click(F, QStringLiteral("btCancel"));
+        },
+        [](ModalScript &S) {
+            S.form([](QDialog &D) {
+                 selectItem(D, QStringLiteral("lbCoordSys"), 0);
+                 click(D, QStringLiteral("btOK"));
+             }).form([](QDialog &D) { click(D, QStringLiteral("btCancel")); });
+        });
+    EXPECT_EQ(afterChoice, ids.first());
+    EXPECT_EQ(afterCancel, ids.first());
+    EXPECT_EQ(P->Host.KernelObject->CallsOf(QStringLiteral("coordSysDialog")).size(), 2);
 }
 
 TEST_F(OptionsDialogTest, EditorsStoreConfirmedValuesOnly)
