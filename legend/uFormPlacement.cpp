@@ -1,5 +1,8 @@
 #include "legend/uFormPlacement.h"
 
+#include <QStringList>
+#include <QTreeWidgetItem>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -70,4 +73,12 @@ bool SaveFormPlacement(HKEY RootKey, const QString &BaseKeyPath, QWidget *Form)
     reg.WriteInteger(QStringLiteral("Width"), normal.width());
     reg.WriteInteger(QStringLiteral("Height"), normal.height());
     return true;
+}
+
+QString GetTreeNodePath(const QTreeWidgetItem *Node, const QString &Separator)
+{
+    QStringList captions;
+    for (; Node; Node = Node->parent())
+        captions.prepend(Node->text(0));
+    return captions.join(Separator);
 }

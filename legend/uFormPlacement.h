@@ -13,3 +13,8 @@ class QWidget;
 bool LoadFormPlacement(HKEY RootKey, const QString &BaseKeyPath, QWidget *Form);
 // True when the values were written.
 bool SaveFormPlacement(HKEY RootKey, const QString &BaseKeyPath, QWidget *Form);
+
+class QTreeWidgetItem;
+// The captions of the node's ancestors from the top level down to the node itself, joined by Separator; the empty
+// text for no node.
+QString GetTreeNodePath(const QTreeWidgetItem *Node, const QString &Separator);

@@ -148,8 +148,8 @@ void TMRProject_::ShowLinkedFiles()
 
 bool TMRProject_::SetPropertiesByDialog()
 {
-    // The project options dialog comes with its own module.
-    return false;
+    const QFileInfo file(FileName);
+    return FSettings->EditByDialog(file.exists() ? file.fileName() : FileName);
 }
 
 void TMRProject_::RefreshCategoriesPanel()

@@ -1,5 +1,8 @@
 #include "project/uMRProjectSettings.h"
 
+#include "project/fOptions.h"
+#include "project/uMRProject.h"
+
 #include "foundation/uConvertTools.h"
 #include "outside/uMRKernelIntf.h"
 #include "platform/uCodePage.h"
@@ -654,4 +657,9 @@ void TMRProjectSettings_::WriteDefCSiDToRegistry(qint32 Id)
     WriteRegDefGaussBlockCSiD(Id);
     WriteRegDefShapeFileCSiD(Id);
     WriteRegDefLaserScanCSiD(Id);
+}
+
+bool TMRProjectSettings_::EditByDialog(const QString &Title)
+{
+    return ShowProjectOptions(FOwner ? FOwner->Application() : nullptr, this, Title);
 }

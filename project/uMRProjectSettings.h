@@ -253,6 +253,9 @@ public:
     TMRSettingsEvent OnDefaultCSForRastersChange;
     TMRSettingsEvent OnCodePageChange;
 
+    // The project options dialog titled with Title; true when the user confirmed it.
+    bool EditByDialog(const QString &Title);
+
     // -- Stores.
     // Registry default: subkeys and values as the registry names them; missing or unreadable values keep their
     // setting (see the .cpp for the few that fall back). A write error ends the save with ERegistryException.

@@ -5,6 +5,7 @@
 
 #include "outside/uDataConvertIntf.h"
 #include "outside/uMRKernelIntf.h"
+#include "platform/uModalRunner.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -108,4 +109,16 @@ public:
     }
     virtual qint32 StyleTransferIndexOfName(const QString &Name) { return -1; }
     virtual void SetStyleTransferAsDefault(qint32 Index) { }
+    // The application's colour and symbol dialogs on its standard transfers: true when the user confirmed, with the
+    // chosen colour or the item index of the symbol (Geometry 1 points, 2 lines, 3 areas).
+    virtual bool SelectColorByDialog(QWidget *Owner, TColor &Color)
+    {
+        TColorDialogCall call;
+        call.Color = Color;
+        if (!ExecuteColorDialog(call))
+            return false;
+        Color = call.Color;
+        return true;
+    }
+    virtual bool SelectSymbolByDialog(QWidget *Owner, qint32 Geometry, qint32 &Symbol) { return false; }
 };
