@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     libgdal-dev libproj-dev proj-data
+    postgresql
 )
 
 missing=()
