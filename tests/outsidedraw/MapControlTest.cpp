@@ -2,6 +2,9 @@
 #include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outside/uComFactory.h"
+#include "outside/uMRCoClasses.h"
+#include "support/DataFixtures.h"
+#include "support/RecordingMapControl.h"
 
 #include <gdal_priv.h>
 #include <ogr_geometry.h>
@@ -419,4 +422,56 @@ TEST(MapControl, AbortStopsAManyAreaDrawing)
     f.C->Redraw(1);
     f.Draw();
     EXPECT_EQ(f.Sink->CountOf(MIREVENT_BEFOREDRAW), f.Sink->CountOf(MIREVENT_AFTERDRAW));
+}
+
+TEST(MapControl, DrawsATableOfAConnectedShapefileFolder)
+{
+    TControlFixture f;
+    QTemporaryDir dir;
+    TTestDataBuilder builder(dir.path());
+    ComPtr<ITSimpleFeatureEntry> db = CoTSimpleFeatureEntry::Create();
+    db->setProvider(QStringLiteral("MRSHP.DSO"));
+    db->setItemPath(builder.ShapeFolder());
+    db->connect(1);
+    ComPtr<ITSimpleFeatureTable> areas;
+    for (qint32 i = 0; i < db->tables()->count(); ++i)
+        if (db->tables()->item(i)->geometryType() == GEOMTYPE_AREA)
+            areas = db->tables()->item(i);
+    ASSERT_TRUE(areas);
+    // The first area's centre, read through its own reader.
+    auto reader = db->dataSource().query<IMRFeatureSource>()->openReader(areas->tableID());
+    ASSERT_TRUE(reader->next());
+    OGREnvelope env;
+    reader->geometry()->getEnvelope(&env);
+
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("DataEntry", OleVariant(ComPtr<IUnknown>(areas)));
+    e->setProperty("Mode1", OleVariant(0));
+    e->setProperty("Value1", OleVariant(0x0000FF));
+    f.Coll->Add(-1, e);
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    const QImage image = f.Draw();
+    EXPECT_EQ(f.At(image, (env.MinY + env.MaxY) / 2, (env.MinX + env.MaxX) / 2), 0xFF0000u);
+
+    // A disconnected database draws nothing.
+    db->disconnect();
+    EXPECT_EQ(f.At(f.Draw(), (env.MinY + env.MaxY) / 2, (env.MinX + env.MaxX) / 2), 0xFFFFFFu);
+}
+
+TEST(MapControl, RecordingDoubleRecordsCallsAndRaisesEvents)
+{
+    auto ctl = MakeCom<TRecordingMapControl>();
+    auto sink = MakeCom<TRecordingSink>();
+    sink->AbortOnTest = true;
+    qint32 cookie = 0;
+    ASSERT_EQ(ctl->Advise(DIID_IMirOcxEvents, ComPtr<IMirOcxEvents>(sink), cookie), S_OK);
+    IMirOcxCtr *c = ctl.get();
+    EXPECT_EQ(c->SetExtent(1000, 2000, 1270, 2540, 1), S_OK);
+    EXPECT_EQ(c->Scale(), 10000);
+    c->Redraw(1);
+    ctl->RaiseDrawCycle();
+    EXPECT_EQ(ctl->AbortAnswer, 1);
+    EXPECT_EQ(ctl->Calls, (QStringList{"SetExtent(1000,2000,1270,2540,1)", "Redraw(1)"}));
+    EXPECT_EQ(sink->Events, (QList<qint32>{MIREVENT_BEFORECHANGEVIEW, MIREVENT_AFTERCHANGEVIEW, MIREVENT_BEFOREDRAW,
+                                           MIREVENT_TESTABORTDRAW, MIREVENT_AFTERDRAW}));
 }
