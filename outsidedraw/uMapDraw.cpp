@@ -110,8 +110,8 @@ QColor WithTransparency(TColor color, qint32 transparency)
 
 class TGeometryPainter {
 public:
-    TGeometryPainter(QPainter &painter, const TViewGeometry &view)
-        : FPainter(painter), FView(view) {}
+    TGeometryPainter(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &entry)
+        : FPainter(painter), FView(view), FEntry(entry) {}
 
     void Draw(const OGRGeometry *g, const QColor &color, bool fill, double angle)
     {
@@ -155,6 +155,13 @@ private:
         FPainter.save();
         FPainter.translate(p);
         FPainter.rotate(-angle);
+        if (FEntry.SymbolLibrary && FEntry.Symbol >= 0) {
+            const TColor c = TColor(color.red() | color.green() << 8 | color.blue() << 16);
+            FEntry.SymbolLibrary->DrawSymbol(FPainter, 1, FEntry.Symbol, QRect(-8, -8, 16, 16), c,
+                                             FEntry.ColorFromSymbol);
+            FPainter.restore();
+            return;
+        }
         FPainter.setPen(Qt::NoPen);
         FPainter.setBrush(color);
         FPainter.drawRect(QRectF(-3, -3, 6, 6));
@@ -184,6 +191,7 @@ private:
 
     QPainter &FPainter;
     const TViewGeometry &FView;
+    const TEntrySnapshot &FEntry;
 };
 
 void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
@@ -202,7 +210,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     view.PixelToMap(0, 0, v1, h1);
     view.PixelToMap(view.Width, view.Height, v2, h2);
     reader->setSpatialFilter(std::min(h1, h2), std::min(v1, v2), std::max(h1, h2), std::max(v1, v2));
-    TGeometryPainter gp(painter, view);
+    TGeometryPainter gp(painter, view, e);
     const bool constColor = e.ColorMode == 0 || e.ColorMode == 6;
     const QColor fixed = WithTransparency(e.Color, e.Transparency);
     qint32 n = 0;

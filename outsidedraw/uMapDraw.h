@@ -55,8 +55,8 @@ struct TEntrySnapshot {
     // Symbol (Mode2): constant number or column through a resolver; -1 none.
     qint32 SymbolMode = -1;
     qint32 Symbol = -1;
-    QString SymbolColumn;
-    TSymbolResolverPtr SymbolResolver;
+    TSymbolLibrarySnapshotPtr SymbolLibrary; // the library of a constant point symbol
+    bool ColorFromSymbol = false;
     QString AngleColumn;
     bool Transparent = false;       // areas without fill
     qint32 Transparency = 0;        // 0..100 percent

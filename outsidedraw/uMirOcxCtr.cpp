@@ -162,6 +162,20 @@ TEntrySnapshot TViewEntry::Snapshot() const
         s.Valid = false;
         break;
     }
+    // A constant point symbol: through the symbol transfer (0) or the number itself in the transfer's library (6).
+    s.SymbolMode = IntOf("Mode2", -1);
+    s.ColorFromSymbol = IntOf("ColorFromSymbol") != 0;
+    if (s.SymbolMode == 0 || s.SymbolMode == 6) {
+        const OleVariant trf = FValues.value("TRANSFER2");
+        const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
+        const OleVariant value2 = FValues.value("VALUE2");
+        TResolvedSymbol symbol;
+        const auto resolver = transfer ? transfer->symbolResolver() : TSymbolResolverPtr();
+        if (resolver && resolver->SymbolOf(s.SymbolMode == 0 ? value2 : OleVariant(), 1, symbol) && symbol.Library) {
+            s.SymbolLibrary = symbol.Library->snapshot();
+            s.Symbol = s.SymbolMode == 0 ? symbol.Number : (IsNumberLike(value2) ? value2.AsInteger() : -1);
+        }
+    }
     if (FValues.value("ANGLEDB").IsString())
         s.AngleColumn = FValues.value("ANGLEDB").AsString();
     return s;

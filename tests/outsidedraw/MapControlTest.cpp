@@ -3,6 +3,7 @@
 #include "outsidedraw/uOutsideDraw.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRTransfers.h"
 #include "support/DataFixtures.h"
 #include "support/RecordingMapControl.h"
 
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -474,4 +476,36 @@ TEST(MapControl, RecordingDoubleRecordsCallsAndRaisesEvents)
     EXPECT_EQ(ctl->Calls, (QStringList{"SetExtent(1000,2000,1270,2540,1)", "Redraw(1)"}));
     EXPECT_EQ(sink->Events, (QList<qint32>{MIREVENT_BEFORECHANGEVIEW, MIREVENT_AFTERCHANGEVIEW, MIREVENT_BEFOREDRAW,
                                            MIREVENT_TESTABORTDRAW, MIREVENT_AFTERDRAW}));
+}
+
+TEST(MapControl, PointsWithAConstantSymbolFromTheSymbolTransfer)
+{
+    TControlFixture f;
+    ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(transfer->addRange(1, 0, 3, 0, LibraryVariant(std.get())), S_OK);
+    TResolvedSymbol symbol;
+    ASSERT_TRUE(transfer->symbolResolver()->SymbolOf(OleVariant(2), 1, symbol));
+    ASSERT_TRUE(symbol.Library);
+    // The symbol as the library draws it, in red.
+    QImage expected(16, 16, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    {
+        QPainter p(&expected);
+        ASSERT_TRUE(symbol.Library->snapshot()->DrawSymbol(p, 1, symbol.Number, QRect(0, 0, 16, 16), 0x0000FF, false));
+    }
+    bool inked = false;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            inked = inked || expected.pixel(x, y) != qRgb(255, 255, 255);
+    ASSERT_TRUE(inked);
+    auto s = MakeCom<TMemSource>();
+    s->Features.push_back({std::make_shared<OGRPoint>(100.0, 100.0), 0});
+    auto e = f.AddVector(s, 0, OleVariant(0x0000FF));
+    e->setProperty("Mode2", OleVariant(0));
+    e->setProperty("Value2", OleVariant(2));
+    e->setProperty("Transfer2", OleVariant(ComPtr<IUnknown>(transfer)));
+    f.C->SetExtent(0, 0, 480, 960, 0); // the point at pixel (100, 380)
+    const QImage drawn = f.Draw().copy(92, 372, 16, 16).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(drawn, expected);
 }
