@@ -6,6 +6,7 @@
 #include <gdal.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -680,8 +681,13 @@ TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
     connect(&FAbortTimer, &QTimer::timeout, this, &TMirOcxCtr::TestAbort);
     FProgressTimer.setInterval(250);
     connect(&FProgressTimer, &QTimer::timeout, this, [this] {
-        if (DrawMtd == 1 && FWorkImage)
+        if (DrawMtd != 1 || !FProgress)
+            return;
+        QMutexLocker lock(&FProgress->Lock);
+        if (!FProgress->Image.isNull()) {
+            FProgressImage = FProgress->Image;
             update();
+        }
     });
 }
 
@@ -757,9 +763,24 @@ HRESULT TMirOcxCtr::StartDraw()
     FAbortTimer.start();
     FProgressTimer.start();
     QPointer<TMirOcxCtr> self(this);
-    FWorker = std::thread([this, self, image, view, entries, generation] {
+    auto progress = std::make_shared<TProgress>();
+    FProgress = progress;
+    FProgressImage = QImage();
+    const bool progressive = DrawMtd == 1;
+    FWorker = std::thread([this, self, image, view, entries, generation, progress, progressive] {
+        QElapsedTimer shown;
+        shown.start();
+        auto aborted = [&] {
+            if (progressive && shown.elapsed() >= 250) {
+                QImage copy = image->copy();
+                QMutexLocker lock(&progress->Lock);
+                progress->Image = std::move(copy);
+                shown.restart();
+            }
+            return FCancel.load();
+        };
         try {
-            DrawEntries(*image, view, entries, [this] { return FCancel.load(); });
+            DrawEntries(*image, view, entries, aborted);
         } catch (...) {
         }
         FDone = true;
@@ -791,6 +812,8 @@ void TMirOcxCtr::FinishDraw(quint64 generation)
     else if (FWorkImage && DrawMtd == 1)
         FBitmap = *FWorkImage; // what was drawn up to the cancel
     FWorkImage.reset();
+    FProgress.reset();
+    FProgressImage = QImage();
     update();
     const TViewGeometry &v = FTrf->View();
     QList<OleVariant> args{OleVariant(0), OleVariant(0), OleVariant(0), OleVariant(v.Width), OleVariant(v.Height)};
@@ -815,8 +838,8 @@ void TMirOcxCtr::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), ColorToQColor(FBackColor));
-    if (DrawMtd == 1 && FWorkImage)
-        p.drawImage(0, 0, *FWorkImage);
+    if (DrawMtd == 1 && !FProgressImage.isNull())
+        p.drawImage(0, 0, FProgressImage);
     else if (!FBitmap.isNull())
         p.drawImage(0, 0, FBitmap);
 }

@@ -6,6 +6,7 @@
 #include "outsidedraw/uMapDraw.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QMap>
 #include <QTimer>
 #include <QWidget>
@@ -142,7 +143,14 @@ private:
 
     // Drawing.
     QImage FBitmap;
-    std::shared_ptr<QImage> FWorkImage;
+    std::shared_ptr<QImage> FWorkImage; // written by the worker only
+    // With DrawMtd 1 the worker copies its bitmap here every 250 ms; the GUI thread shows the copy.
+    struct TProgress {
+        QMutex Lock;
+        QImage Image;
+    };
+    std::shared_ptr<TProgress> FProgress;
+    QImage FProgressImage;
     std::thread FWorker;
     std::atomic<bool> FCancel{false};
     std::atomic<bool> FDone{true};

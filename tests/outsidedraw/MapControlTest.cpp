@@ -283,6 +283,7 @@ TEST(MapControl, CollectionAddsMovesAndDrawsInOrder)
     OleVariant r;
     ASSERT_EQ(f.Coll->Invoke("MoveEntry", {OleVariant(1), OleVariant(-1)}, r), S_OK);
     EXPECT_EQ(f.Coll->Item(OleVariant(0)).get(), b.get());
+    f.C->SetProperty(MIRDISPID_DRAWMTD, OleVariant(1)); // shown progressively: the same end result
     EXPECT_EQ(f.At(f.Draw(), 50, 50), 0xFF0000u);
     EXPECT_EQ(f.Coll->Invoke("MoveEntry", {OleVariant(0), OleVariant(-1)}, r), DISP_E_BADINDEX);
     ASSERT_EQ(f.Coll->Invoke("Count", {}, r), S_OK);
