@@ -113,6 +113,10 @@ public:
     TGeometryPainter(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &entry)
         : FPainter(painter), FView(view), FEntry(entry) {}
 
+    // The point symbol of the current feature (-1 / null: none).
+    qint32 Symbol = -1;
+    const TSymbolLibrarySnapshot *Library = nullptr;
+
     void Draw(const OGRGeometry *g, const QColor &color, bool fill, double angle)
     {
         switch (wkbFlatten(g->getGeometryType())) {
@@ -155,10 +159,9 @@ private:
         FPainter.save();
         FPainter.translate(p);
         FPainter.rotate(-angle);
-        if (FEntry.SymbolLibrary && FEntry.Symbol >= 0) {
+        if (Library && Symbol >= 0) {
             const TColor c = TColor(color.red() | color.green() << 8 | color.blue() << 16);
-            FEntry.SymbolLibrary->DrawSymbol(FPainter, 1, FEntry.Symbol, QRect(-8, -8, 16, 16), c,
-                                             FEntry.ColorFromSymbol);
+            Library->DrawSymbol(FPainter, 1, Symbol, QRect(-8, -8, 16, 16), c, FEntry.ColorFromSymbol);
             FPainter.restore();
             return;
         }
@@ -213,6 +216,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     TGeometryPainter gp(painter, view, e);
     const bool constColor = e.ColorMode == 0 || e.ColorMode == 6;
     const QColor fixed = WithTransparency(e.Color, e.Transparency);
+    std::map<ISymbolLibrary *, TSymbolLibrarySnapshotPtr> libraries; // the snapshots taken for this drawing
     qint32 n = 0;
     while (reader->next()) {
         if ((++n & 63) == 0 && aborted())
@@ -235,6 +239,22 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             else
                 continue;
             color = WithTransparency(c, e.Transparency);
+        }
+        gp.Library = e.SymbolLibrary.get();
+        gp.Symbol = e.Symbol;
+        if (!e.SymbolColumn.isEmpty() && e.SymbolResolver) {
+            // A symbol per feature: through the transfer (1) or the number itself (7).
+            const OleVariant value = reader->value(e.SymbolColumn);
+            TResolvedSymbol symbol;
+            gp.Library = nullptr;
+            if (!value.IsEmpty() && !value.IsNull() &&
+                e.SymbolResolver->SymbolOf(e.SymbolMode == 1 ? value : OleVariant(), 1, symbol) && symbol.Library) {
+                auto &snapshot = libraries[symbol.Library.get()];
+                if (!snapshot)
+                    snapshot = symbol.Library->snapshot();
+                gp.Library = snapshot.get();
+                gp.Symbol = e.SymbolMode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
+            }
         }
         double angle = 0;
         if (!e.AngleColumn.isEmpty()) {

@@ -56,6 +56,8 @@ struct TEntrySnapshot {
     qint32 SymbolMode = -1;
     qint32 Symbol = -1;
     TSymbolLibrarySnapshotPtr SymbolLibrary; // the library of a constant point symbol
+    QString SymbolColumn;                    // modes 1 and 7: the column of the symbols
+    TSymbolResolverPtr SymbolResolver;       // mode 1: the transfer's resolver; mode 7: its default's library
     bool ColorFromSymbol = false;
     QString AngleColumn;
     bool Transparent = false;       // areas without fill

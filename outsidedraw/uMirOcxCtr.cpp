@@ -176,6 +176,16 @@ TEntrySnapshot TViewEntry::Snapshot() const
             s.SymbolLibrary = symbol.Library->snapshot();
             s.Symbol = s.SymbolMode == 0 ? symbol.Number : (IsNumberLike(value2) ? value2.AsInteger() : -1);
         }
+    } else if (s.SymbolMode == 1 || s.SymbolMode == 7) {
+        const OleVariant trf = FValues.value("TRANSFER2");
+        const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
+        const OleVariant value2 = FValues.value("VALUE2");
+        if (!transfer || !value2.IsString())
+            s.Valid = false; // a column symbol needs its column and a symbol transfer
+        else {
+            s.SymbolColumn = value2.AsString();
+            s.SymbolResolver = transfer->symbolResolver();
+        }
     }
     if (FValues.value("ANGLEDB").IsString())
         s.AngleColumn = FValues.value("ANGLEDB").AsString();
@@ -561,7 +571,7 @@ public:
         for (const auto *coll : {W->FColl.get(), W->FColl2.get()}) {
             for (const auto &item : coll->Entries()) {
                 auto *entry = dynamic_cast<TViewEntry *>(item.get());
-                if (!entry || entry->IntOf("Shown", 1) == 0)
+                if (!entry || !entry->Shown())
                     continue;
                 const TEntrySnapshot s = entry->Snapshot();
                 if (!s.Valid)
@@ -743,7 +753,7 @@ HRESULT TMirOcxCtr::StartDraw()
     for (const auto *coll : {FColl.get(), FColl2.get()}) {
         for (const auto &item : coll->Entries()) {
             auto *entry = dynamic_cast<TViewEntry *>(item.get());
-            if (!entry || entry->IntOf("Shown", 1) == 0)
+            if (!entry || !entry->Shown())
                 continue;
             const qint32 minScale = entry->IntOf("MinScale"), maxScale = entry->IntOf("MaxScale");
             if ((minScale > 0 && scale < minScale) || (maxScale > 0 && scale > maxScale))

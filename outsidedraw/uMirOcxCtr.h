@@ -26,6 +26,8 @@ public:
     QList<qint64> recordFilter() override { return FRecords; }
     void setRecordFilter(const QList<qint64> &records) override { FRecords = records; }
 
+    // Shown unless "Shown" or "Show" is 0.
+    bool Shown() const { return IntOf("Shown", 1) != 0 && IntOf("Show", 1) != 0; }
     // The entry's properties were all of the right type.
     bool Valid() const { return FBadProperties.isEmpty(); }
     qint32 IntOf(const QString &name, qint32 fallback = 0) const;
@@ -37,6 +39,11 @@ private:
     QMap<QString, OleVariant> FValues; // by upper-case name
     QSet<QString> FBadProperties;
     QList<qint64> FRecords;
+};
+
+// Creator of view entries (ProgID "MIRELEX.ViewEntry").
+struct CoViewEntry {
+    static ComPtr<IViewEntry> Create() { return ComPtr<IViewEntry>(MakeCom<TViewEntry>()); }
 };
 
 class TViewColl : public TComObject, public IViewColl {

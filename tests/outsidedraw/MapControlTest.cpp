@@ -452,6 +452,9 @@ TEST(MapControl, DrawsATableOfAConnectedShapefileFolder)
     e->setProperty("Mode1", OleVariant(0));
     e->setProperty("Value1", OleVariant(0x0000FF));
     f.Coll->Add(-1, e);
+    e->setProperty("Show", OleVariant(0)); // hidden: fit all finds nothing, the view stays
+    EXPECT_EQ(f.C->FitAll(), S_FALSE);
+    e->setProperty("Show", OleVariant(1));
     ASSERT_EQ(f.C->FitAll(), S_OK);
     const QImage image = f.Draw();
     EXPECT_EQ(f.At(image, (env.MinY + env.MaxY) / 2, (env.MinX + env.MaxX) / 2), 0xFF0000u);
@@ -479,12 +482,12 @@ TEST(MapControl, RecordingDoubleRecordsCallsAndRaisesEvents)
                                            MIREVENT_TESTABORTDRAW, MIREVENT_AFTERDRAW}));
 }
 
-TEST(MapControl, PointsWithAConstantSymbolFromTheSymbolTransfer)
+TEST(MapControl, PointsWithSymbolsFromTheSymbolTransfer)
 {
-    TControlFixture f;
     ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
     ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
     ASSERT_EQ(transfer->addRange(1, 0, 3, 0, LibraryVariant(std.get())), S_OK);
+    ASSERT_EQ(transfer->setDefaultSymbol(1, 0, LibraryVariant(std.get())), S_OK);
     TResolvedSymbol symbol;
     ASSERT_TRUE(transfer->symbolResolver()->SymbolOf(OleVariant(2), 1, symbol));
     ASSERT_TRUE(symbol.Library);
@@ -500,13 +503,23 @@ TEST(MapControl, PointsWithAConstantSymbolFromTheSymbolTransfer)
         for (int x = 0; x < 16; ++x)
             inked = inked || expected.pixel(x, y) != qRgb(255, 255, 255);
     ASSERT_TRUE(inked);
-    auto s = MakeCom<TMemSource>();
-    s->Features.push_back({std::make_shared<OGRPoint>(100.0, 100.0), 0});
-    auto e = f.AddVector(s, 0, OleVariant(0x0000FF));
-    e->setProperty("Mode2", OleVariant(0));
-    e->setProperty("Value2", OleVariant(2));
-    e->setProperty("Transfer2", OleVariant(ComPtr<IUnknown>(transfer)));
-    f.C->SetExtent(0, 0, 480, 960, 0); // the point at pixel (100, 380)
-    const QImage drawn = f.Draw().copy(92, 372, 16, 16).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(drawn, expected);
+
+    // Constant through the transfer (0) or the number itself (6); a column through it (1) or directly (7).
+    struct TCase { qint32 Mode2; OleVariant Value2; qint64 Column; };
+    const TCase cases[] = {{0, OleVariant(2), 0},
+                           {6, OleVariant(symbol.Number), 0},
+                           {1, OleVariant("COLOR"), 2},
+                           {7, OleVariant("COLOR"), symbol.Number}};
+    for (const TCase &c : cases) {
+        TControlFixture f;
+        auto s = MakeCom<TMemSource>();
+        s->Features.push_back({std::make_shared<OGRPoint>(100.0, 100.0), c.Column});
+        auto e = f.AddVector(s, 0, OleVariant(0x0000FF));
+        e->setProperty("Mode2", OleVariant(c.Mode2));
+        e->setProperty("Value2", c.Value2);
+        e->setProperty("Transfer2", OleVariant(ComPtr<IUnknown>(transfer)));
+        f.C->SetExtent(0, 0, 480, 960, 0); // the point at pixel (100, 380)
+        const QImage drawn = f.Draw().copy(92, 372, 16, 16).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(drawn, expected) << c.Mode2;
+    }
 }
