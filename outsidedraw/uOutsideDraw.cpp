@@ -1,6 +1,7 @@
 #include "outsidedraw/uOutsideDraw.h"
 
 #include "outsidedraw/uMRKDGDraw.h"
+#include "outsidedraw/uMirOcxCtr.h"
 #include "outside/uMRTransfers.h"
 #include "outsidedraw/uSymbolLibraries.h"
 #include "outsidedraw/uSymbolPaint.h"
@@ -16,4 +17,5 @@ void RegisterOutsideDrawServers()
     RegisterTransferServer();
     RegisterSymbolLibraryServers();
     RegisterSymbolPaintServers();
+    RegisterMapControlServers();
 }

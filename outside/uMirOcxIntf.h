@@ -1,0 +1,171 @@
+// The map control: its view collection and view entries, the view transformation and the control's events.
+// Map coordinates are H (horizontal) and V (vertical); an extent is (VMin, HMin, VSize, HSize) in the window's
+// coordinate system, and operations take V before H.
+#pragma once
+
+#include "platform/uComObj.h"
+#include "platform/uOleVariant.h"
+#include "platform/uTypes.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+// Properties of the control by DISPID.
+enum : qint32 {
+    MIRDISPID_HWND = -515,
+    MIRDISPID_BACKCOLOR = -501,
+    MIRDISPID_COORDORI = 1,
+    MIRDISPID_SCROLLBAR = 2,
+    MIRDISPID_CURSOR = 3,
+    MIRDISPID_DRAWMTD = 8,
+    MIRDISPID_BITMWIDTH = 9,
+    MIRDISPID_BITMHEIGHT = 10,
+    MIRDISPID_RELSCALE = 12,
+    MIRDISPID_VIEWCOLL = 13,
+    MIRDISPID_COORDMGR = 14,
+    MIRDISPID_KERNEL = 31,
+    MIRDISPID_AUTOREFRESH = 32,
+    MIRDISPID_VIEWCOLL2 = 33,
+    MIRDISPID_VIEWTRF = 35,
+    MIRDISPID_RASTERMGR = 36,
+    MIRDISPID_BITMAP = 38,
+    MIRDISPID_FITVISIBLE = 41,
+    MIRDISPID_CSMGR = 43,
+    MIRDISPID_EXTFLGS = 44,
+    MIRDISPID_ROTATIONDEG = 55,
+};
+
+// Events of the control.
+enum : qint32 {
+    MIREVENT_AFTERDRAW = 1,        // hDC, X1, Y1, X2, Y2
+    MIREVENT_BEFOREDRAW = 2,       // hDC, X1, Y1, X2, Y2
+    MIREVENT_TESTABORTDRAW = 6,    // hDC, Abort (by reference: set it to 1 to stop)
+    MIREVENT_BEFORECHANGEVIEW = 8, // VMin, HMin, VSize, HSize
+    MIREVENT_AFTERCHANGEVIEW = 9,  // VMin, HMin, VSize, HSize
+    MIREVENT_AFTERSCROLL = 13,     // Flags, XPos, YPos
+    MIREVENT_DBLCLICK = -601,      // Button, Shift, X, Y
+    MIREVENT_MOUSEDOWN = -605,     // Button, Shift, X, Y
+    MIREVENT_MOUSEMOVE = -606,     // Button, Shift, X, Y
+    MIREVENT_MOUSEUP = -607,       // Button, Shift, X, Y
+};
+
+// MK_ flags of the mouse events' Shift argument.
+enum : qint32 { MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8, MK_MBUTTON = 16 };
+
+// Codes of the entries-changed notification.
+enum : qint32 {
+    MIRCHANGE_SHARED = 1,
+    MIRCHANGE_RELEASE = 2,
+    MIRCHANGE_ORDER = 4,
+    MIRCHANGE_CS = 16,
+    MIRCHANGE_REMOVED = qint32(0x80000002),
+};
+
+// View entry kinds.
+enum : qint32 {
+    VIEWKIND_RASTER = 1,
+    VIEWKIND_VECTOR = 2,
+    VIEWKIND_MAPSHEET = 3,
+    VIEWKIND_TEXT = 4,
+    VIEWKIND_GRID = 5,
+    VIEWKIND_WMS = 6,
+    VIEWKIND_ANNOTATION = 7,
+};
+
+// The interface id of the control's event interface (the connection point's).
+inline const QString DIID_IMirOcxEvents = QStringLiteral("{6B1D3A52-8E2F-4C4B-9A51-0D2E7F4C3B10}");
+
+// A sink of the control's events; the control calls it on the GUI thread. Arguments passed by reference (the
+// Abort of event 6) are written back into args.
+class IMirOcxEvents : public virtual IUnknown {
+public:
+    virtual void Invoke(qint32 dispId, QList<OleVariant> &args) = 0;
+};
+
+// A view entry: a property bag of named properties. Setting a property to a VARIANT of the wrong type answers
+// DISP_E_TYPEMISMATCH and marks the entry invalid (it draws nothing until set right).
+class IViewEntry : public virtual IDispatch {
+public:
+    virtual OleVariant getProperty(const QString &name) = 0;
+    virtual HRESULT setProperty(const QString &name, const OleVariant &value) = 0;
+    // The record numbers a selection or highlight entry draws (empty: no filter).
+    virtual QList<qint64> recordFilter() = 0;
+    virtual void setRecordFilter(const QList<qint64> &records) = 0;
+};
+
+class IViewColl : public virtual IDispatch {
+public:
+    virtual qint32 Count() = 0;
+    // By index from 0 (an ordinal VARIANT) or by name (a string: the entry's "Name" without regard to case).
+    virtual ComPtr<IViewEntry> Item(const OleVariant &index) = 0;
+    virtual HRESULT Remove(const OleVariant &index) = 0;
+    // Inserts before position; -1 or 1000000 (or anything past the end) appends.
+    virtual HRESULT Add(qint32 position, const ComPtr<IViewEntry> &entry) = 0;
+    // Late-bound calls by name: "Count", "Item" (index), "MoveEntry" (index, delta: -1 up, 1 down).
+    virtual HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) = 0;
+};
+
+// The view transformation: the view's extent and its device.
+class IViewTrf : public virtual IDispatch {
+public:
+    // The scale for a pixels-per-inch value (projected: metres; geographic: 9e-6 degrees per metre).
+    virtual qint32 GetScale(double ppi) = 0;
+    virtual qint32 csCode() = 0;
+    virtual void setCsCode(qint32 code) = 0;
+    virtual qint32 coordOri() = 0;
+    virtual void setCoordOri(qint32 ori) = 0;
+    // Set-up for a device of width x height pixels showing the extent (E_INVALIDARG for sizes <= 0 or NaN).
+    virtual HRESULT SetupDevice(double vMin, double hMin, double vSize, double hSize, qint32 width, qint32 height) = 0;
+    virtual qint32 deviceWidth() = 0;
+    virtual qint32 deviceHeight() = 0;
+    // The map extent shown on the device.
+    virtual void mapExtent(double &vMin, double &hMin, double &vSize, double &hSize) = 0;
+    // Extent to pixel rectangle and back (E_INVALIDARG on a device of size 0).
+    virtual HRESULT ExtentToPixels(double vMin, double hMin, double vSize, double hSize, QRectF &pixels) = 0;
+    virtual HRESULT PixelsToExtent(const QRectF &pixels, double &vMin, double &hMin, double &vSize, double &hSize) = 0;
+    // Map point to screen point ("TrfGeoScr") and back.
+    virtual HRESULT TrfGeoScr(double v, double h, double &x, double &y) = 0;
+    virtual HRESULT TrfScrGeo(double x, double y, double &v, double &h) = 0;
+    // Late-bound: "CSID" (get with no argument, set with one), "TrfGeoScr" (V, H -> array X, Y).
+    virtual HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) = 0;
+};
+
+// The raster manager: one cache of open rasters shared by every control.
+class IRasterMgr : public virtual IDispatch {
+public:
+    virtual qint32 openCount() = 0;
+    virtual void clearCache() = 0;
+};
+
+class IMirOcxCtr : public virtual IDispatch {
+public:
+    // Properties by DISPID (E_INVALIDARG for an unknown one, DISP_E_TYPEMISMATCH for a wrong type).
+    virtual HRESULT GetProperty(qint32 dispId, OleVariant &value) = 0;
+    virtual HRESULT SetProperty(qint32 dispId, const OleVariant &value) = 0;
+    // Sub-objects by name: "ViewTrf", "ViewColl", "CoordMgr", "CacheExe", "DynaColl", "RasterMgr", "CSTools".
+    virtual ComPtr<IUnknown> SubObject(const QString &name) = 0;
+    virtual OleVariant Tag() = 0;
+    virtual void SetTag(const OleVariant &tag) = 0;
+
+    // E_INVALIDARG for a size <= 0 or NaN; the view stays unchanged then.
+    virtual HRESULT SetExtent(double vMin, double hMin, double vSize, double hSize, qint32 mode) = 0;
+    virtual HRESULT GetExtent(double &vMin, double &hMin, double &vSize, double &hSize) = 0;
+    virtual HRESULT Center(qint32 mode, double v, double h) = 0;
+    virtual HRESULT ZoomToScale(double scale, double v, double h) = 0;
+    virtual HRESULT FitAll() = 0;
+    virtual qint32 Scale() = 0;
+    virtual HRESULT PixelToMap(double x, double y, double &v, double &h) = 0;
+    virtual HRESULT PixelRectToExtent(const QRectF &pixels, double &vMin, double &hMin, double &vSize, double &hSize) = 0;
+    // The union of the shown entries' extents; false when there is none.
+    virtual bool ShownEntriesExtent(double &vMin, double &hMin, double &vSize, double &hSize) = 0;
+    virtual OleVariant CSCode() = 0;
+    virtual HRESULT SetCSCode(const OleVariant &code) = 0;
+    // 1 starts a redraw (cancelling a running one), 0 ends a running one.
+    virtual HRESULT Redraw(qint32 mode) = 0;
+    virtual HRESULT EntriesChanged(qint32 code, const OleVariant &value) = 0;
+
+    // The connection point of the event interface DIID_IMirOcxEvents.
+    virtual HRESULT Advise(const QString &iid, const ComPtr<IMirOcxEvents> &sink, qint32 &cookie) = 0;
+    virtual HRESULT Unadvise(qint32 cookie) = 0;
+};

@@ -1,0 +1,365 @@
+#include "outsidedraw/uMapDraw.h"
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+
+#include <QMutex>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <map>
+#include <thread>
+
+qint32 TViewGeometry::ScaleFor(double ppi) const
+{
+    if (ppi <= 0 || !HasClient())
+        return 0;
+    return qint32(std::lround(UnitsPerPixel() * MetresPerUnit() / (0.0254 / ppi)));
+}
+
+QPointF TViewGeometry::MapToPixel(double v, double h) const
+{
+    const double u = UnitsPerPixel();
+    if (u <= 0)
+        return {};
+    const double x = HRight() ? (h - HMin) / u : Width - (h - HMin) / u;
+    const double y = VUp() ? Height - (v - VMin) / u : (v - VMin) / u;
+    return {x, y};
+}
+
+void TViewGeometry::PixelToMap(double x, double y, double &v, double &h) const
+{
+    const double u = UnitsPerPixel();
+    h = HRight() ? HMin + x * u : HMin + (Width - x) * u;
+    v = VUp() ? VMin + (Height - y) * u : VMin + y * u;
+}
+
+bool TViewGeometry::SetExtent(double vMin, double hMin, double vSize, double hSize, bool fit)
+{
+    if (!HasClient() || !std::isfinite(vMin) || !std::isfinite(hMin) || !std::isfinite(vSize) ||
+        !std::isfinite(hSize) || vSize <= 0 || hSize <= 0)
+        return false;
+    const double uh = hSize / Width, uv = vSize / Height;
+    const double u = fit ? std::max(uh, uv) : std::min(uh, uv);
+    const double hc = hMin + hSize / 2, vc = vMin + vSize / 2;
+    HSize = u * Width;
+    VSize = u * Height;
+    HMin = hc - HSize / 2;
+    VMin = vc - VSize / 2;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+struct TRasterCache::TImpl {
+    QMutex Lock;
+    std::map<std::pair<QString, std::thread::id>, GDALDataset *> Open;
+};
+
+TRasterCache::TRasterCache()
+    : F(std::make_unique<TImpl>())
+{
+    GDALAllRegister();
+}
+
+TRasterCache &TRasterCache::Instance()
+{
+    static TRasterCache cache;
+    return cache;
+}
+
+void *TRasterCache::Dataset(const QString &path)
+{
+    QMutexLocker lock(&F->Lock);
+    const auto key = std::make_pair(path, std::this_thread::get_id());
+    auto it = F->Open.find(key);
+    if (it != F->Open.end())
+        return it->second;
+    auto *ds = static_cast<GDALDataset *>(GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                                     nullptr, nullptr, nullptr));
+    if (ds)
+        F->Open[key] = ds;
+    return ds;
+}
+
+qint32 TRasterCache::OpenCount()
+{
+    QMutexLocker lock(&F->Lock);
+    return qint32(F->Open.size());
+}
+
+void TRasterCache::Clear()
+{
+    QMutexLocker lock(&F->Lock);
+    for (auto &[key, ds] : F->Open)
+        GDALClose(ds);
+    F->Open.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+QColor WithTransparency(TColor color, qint32 transparency)
+{
+    QColor c = ColorToQColor(color);
+    const qint32 t = std::clamp(transparency, 0, 100);
+    c.setAlpha(qint32(std::lround(255.0 * (100 - t) / 100.0)));
+    return c;
+}
+
+class TGeometryPainter {
+public:
+    TGeometryPainter(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &entry)
+        : FPainter(painter), FView(view), FEntry(entry) {}
+
+    // The point symbol of the current feature (-1 / null: none).
+    qint32 Symbol = -1;
+    const TSymbolLibrarySnapshot *Library = nullptr;
+
+    void Draw(const OGRGeometry *g, const QColor &color, bool fill, double angle)
+    {
+        switch (wkbFlatten(g->getGeometryType())) {
+        case wkbPoint: {
+            const auto *p = g->toPoint();
+            DrawPoint(FView.MapToPixel(p->getY(), p->getX()), color, angle);
+            break;
+        }
+        case wkbLineString:
+        case wkbLinearRing:
+            DrawLine(g->toLineString(), color);
+            break;
+        case wkbPolygon:
+            DrawPolygon(g->toPolygon(), color, fill);
+            break;
+        case wkbMultiPoint:
+        case wkbMultiLineString:
+        case wkbMultiPolygon:
+        case wkbGeometryCollection:
+            for (const OGRGeometry *part : *g->toGeometryCollection())
+                Draw(part, color, fill, angle);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    QPolygonF Ring(const OGRSimpleCurve *curve) const
+    {
+        QPolygonF poly;
+        const int n = curve->getNumPoints();
+        poly.reserve(n);
+        for (int i = 0; i < n; ++i)
+            poly.append(FView.MapToPixel(curve->getY(i), curve->getX(i)));
+        return poly;
+    }
+    void DrawPoint(const QPointF &p, const QColor &color, double angle)
+    {
+        FPainter.save();
+        FPainter.translate(p);
+        FPainter.rotate(-angle);
+        if (Library && Symbol >= 0) {
+            const TColor c = TColor(color.red() | color.green() << 8 | color.blue() << 16);
+            Library->DrawSymbol(FPainter, 1, Symbol, QRect(-8, -8, 16, 16), c, FEntry.ColorFromSymbol);
+            FPainter.restore();
+            return;
+        }
+        FPainter.setPen(Qt::NoPen);
+        FPainter.setBrush(color);
+        FPainter.drawRect(QRectF(-3, -3, 6, 6));
+        FPainter.restore();
+    }
+    void DrawLine(const OGRLineString *line, const QColor &color)
+    {
+        FPainter.setPen(QPen(color, 1));
+        FPainter.setBrush(Qt::NoBrush);
+        FPainter.drawPolyline(Ring(line));
+    }
+    void DrawPolygon(const OGRPolygon *poly, const QColor &color, bool fill)
+    {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const OGRLinearRing *ring : *poly)
+            path.addPolygon(Ring(ring));
+        path.closeSubpath();
+        FPainter.setPen(fill ? QPen(Qt::NoPen) : QPen(color, 1));
+        FPainter.setBrush(fill ? QBrush(color) : QBrush(Qt::NoBrush));
+        if (poly->getNumInteriorRings() == 0 && fill) {
+            FPainter.drawPolygon(Ring(poly->getExteriorRing()));
+            return;
+        }
+        FPainter.drawPath(path);
+    }
+
+    QPainter &FPainter;
+    const TViewGeometry &FView;
+    const TEntrySnapshot &FEntry;
+};
+
+void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
+{
+    if (!e.Source || e.ColorMode < 0)
+        return;
+    ComPtr<IMRFeatureReader> reader;
+    try {
+        reader = e.Source->openReader(e.TableID);
+    } catch (...) {
+        return;
+    }
+    if (!reader)
+        return;
+    double v1, h1, v2, h2;
+    view.PixelToMap(0, 0, v1, h1);
+    view.PixelToMap(view.Width, view.Height, v2, h2);
+    reader->setSpatialFilter(std::min(h1, h2), std::min(v1, v2), std::max(h1, h2), std::max(v1, v2));
+    TGeometryPainter gp(painter, view, e);
+    const bool constColor = e.ColorMode == 0 || e.ColorMode == 6;
+    const QColor fixed = WithTransparency(e.Color, e.Transparency);
+    std::map<ISymbolLibrary *, TSymbolLibrarySnapshotPtr> libraries; // the snapshots taken for this drawing
+    qint32 n = 0;
+    while (reader->next()) {
+        if ((++n & 63) == 0 && aborted())
+            return;
+        if (!e.Records.isEmpty() && !e.Records.contains(reader->recordNumber()))
+            continue;
+        const OGRGeometry *g = reader->geometry();
+        if (!g)
+            continue;
+        QColor color = fixed;
+        if (!constColor) {
+            const OleVariant value = reader->value(e.ColorColumn);
+            if (value.IsEmpty() || value.IsNull())
+                continue;
+            TColor c;
+            if (e.ColorMode == 1 && e.ColorResolver)
+                c = e.ColorResolver->ColorOf(value);
+            else if (e.ColorMode == 7 && value.IsNumeric())
+                c = TColor(value.AsInt64());
+            else
+                continue;
+            color = WithTransparency(c, e.Transparency);
+        }
+        gp.Library = e.SymbolLibrary.get();
+        gp.Symbol = e.Symbol;
+        if (!e.SymbolColumn.isEmpty() && e.SymbolResolver) {
+            // A symbol per feature: through the transfer (1) or the number itself (7).
+            const OleVariant value = reader->value(e.SymbolColumn);
+            TResolvedSymbol symbol;
+            gp.Library = nullptr;
+            if (!value.IsEmpty() && !value.IsNull() &&
+                e.SymbolResolver->SymbolOf(e.SymbolMode == 1 ? value : OleVariant(), 1, symbol) && symbol.Library) {
+                auto &snapshot = libraries[symbol.Library.get()];
+                if (!snapshot)
+                    snapshot = symbol.Library->snapshot();
+                gp.Library = snapshot.get();
+                gp.Symbol = e.SymbolMode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
+            }
+        }
+        double angle = 0;
+        if (!e.AngleColumn.isEmpty()) {
+            const OleVariant a = reader->value(e.AngleColumn);
+            if (a.IsNumeric())
+                angle = a.AsDouble();
+        }
+        gp.Draw(g, color, !e.Transparent, angle);
+    }
+}
+
+void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
+{
+    auto *ds = static_cast<GDALDataset *>(TRasterCache::Instance().Dataset(e.RasterPath));
+    if (!ds || ds->GetRasterCount() < 1 || aborted())
+        return;
+    double gt[6] = {0, 1, 0, 0, 0, 1};
+    const bool geo = ds->GetGeoTransform(gt) == CE_None && gt[2] == 0 && gt[4] == 0 && gt[1] != 0 && gt[5] != 0;
+    if (!geo) { // the pixel grid, 1 unit per pixel from 0, 0 upwards
+        gt[0] = 0; gt[1] = 1; gt[3] = ds->GetRasterYSize(); gt[5] = -1;
+    }
+    const qint32 rw = ds->GetRasterXSize(), rh = ds->GetRasterYSize();
+    // The view's extent in raster pixels, clipped to the raster.
+    double v1, h1, v2, h2;
+    view.PixelToMap(0, 0, v1, h1);
+    view.PixelToMap(view.Width, view.Height, v2, h2);
+    const double cx1 = (std::min(h1, h2) - gt[0]) / gt[1], cx2 = (std::max(h1, h2) - gt[0]) / gt[1];
+    const double cy1 = (std::max(v1, v2) - gt[3]) / gt[5], cy2 = (std::min(v1, v2) - gt[3]) / gt[5];
+    const double px1 = std::max(0.0, std::min(cx1, cx2)), px2 = std::min<double>(rw, std::max(cx1, cx2));
+    const double py1 = std::max(0.0, std::min(cy1, cy2)), py2 = std::min<double>(rh, std::max(cy1, cy2));
+    if (px2 <= px1 || py2 <= py1)
+        return;
+    const qint32 x0 = qint32(std::floor(px1)), y0 = qint32(std::floor(py1));
+    const qint32 xs = std::max(1, qint32(std::ceil(px2)) - x0), ys = std::max(1, qint32(std::ceil(py2)) - y0);
+    // The target rectangle of that window on the device.
+    const QPointF a = view.MapToPixel(gt[3] + y0 * gt[5], gt[0] + x0 * gt[1]);
+    const QPointF b = view.MapToPixel(gt[3] + (y0 + ys) * gt[5], gt[0] + (x0 + xs) * gt[1]);
+    const QRectF target = QRectF(a, b).normalized();
+    // Read at the device resolution: GDAL takes the overview that fits.
+    const qint32 bw = std::clamp(qint32(std::ceil(target.width())), 1, xs);
+    const qint32 bh = std::clamp(qint32(std::ceil(target.height())), 1, ys);
+    QImage img(bw, bh, QImage::Format_ARGB32);
+    const int bands = ds->GetRasterCount();
+    std::vector<GByte> buf(size_t(bw) * bh);
+    std::vector<GByte> rgb[3];
+    GDALRasterBand *first = ds->GetRasterBand(1);
+    const GDALColorTable *table = first->GetColorTable();
+    const bool colour = bands >= 3;
+    for (int b = 0; b < (colour ? 3 : 1); ++b) {
+        if (aborted())
+            return;
+        rgb[b].resize(buf.size());
+        if (ds->GetRasterBand(b + 1)->RasterIO(GF_Read, x0, y0, xs, ys, rgb[b].data(), bw, bh, GDT_Byte, 0, 0) != CE_None)
+            return;
+    }
+    const bool bilevel = e.RasterType == RASTERTYPE_BILEVEL;
+    const QRgb transparentRgb = ColorToQColor(e.TransparentColor).rgb() & 0xFFFFFF;
+    const QRgb bilevelRgb = ColorToQColor(e.BilevelColor).rgb();
+    for (qint32 y = 0; y < bh; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (qint32 x = 0; x < bw; ++x) {
+            const size_t i = size_t(y) * bw + x;
+            QRgb px;
+            if (colour) {
+                px = qRgb(rgb[0][i], rgb[1][i], rgb[2][i]);
+            } else if (table) {
+                const GDALColorEntry *ce = table->GetColorEntry(rgb[0][i]);
+                px = ce ? qRgb(ce->c1, ce->c2, ce->c3) : qRgb(0, 0, 0);
+            } else {
+                px = qRgb(rgb[0][i], rgb[0][i], rgb[0][i]);
+            }
+            if (bilevel) {
+                // Black pixels in the entry's colour, the others transparent.
+                line[x] = (px & 0xFFFFFF) == 0 ? bilevelRgb : 0;
+                continue;
+            }
+            if (e.UseTransparentColor && (px & 0xFFFFFF) == transparentRgb)
+                px = 0;
+            line[x] = px;
+        }
+    }
+    painter.save();
+    painter.setOpacity((100 - std::clamp(e.Transparency, 0, 100)) / 100.0);
+    painter.drawImage(target, img);
+    painter.restore();
+}
+
+} // namespace
+
+void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const TEntrySnapshot &e : entries) {
+        if (aborted())
+            return;
+        if (!e.Valid)
+            continue;
+        try {
+            if (e.Kind == VIEWKIND_VECTOR)
+                DrawVector(painter, view, e, aborted);
+            else if (e.Kind == VIEWKIND_RASTER)
+                DrawRaster(painter, view, e, aborted);
+        } catch (...) {
+            // A failing entry draws nothing; the others still draw.
+        }
+    }
+}

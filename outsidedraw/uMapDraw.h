@@ -1,0 +1,90 @@
+// Drawing of view entries into a bitmap off the GUI thread: the view geometry, the snapshot of an entry taken on
+// the GUI thread and the drawing of vector and raster entries from it.
+#pragma once
+
+#include "outside/uMirOcxIntf.h"
+#include "outside/uMRDataMgrIntf.h"
+#include "outside/uMRTransferIntf.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QSet>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The view: its visible extent, the client in pixels, the orientation of the axes and the system.
+struct TViewGeometry {
+    double VMin = 0, HMin = 0, VSize = 1, HSize = 1;
+    qint32 Width = 0, Height = 0;
+    qint32 CoordOri = 4;
+    qint32 CSCode = 0;
+    double Ppi = 96;
+
+    bool HRight() const { return CoordOri == 1 || CoordOri == 2 || CoordOri == 4 || CoordOri == 5; }
+    bool VUp() const { return CoordOri == 0 || CoordOri == 3 || CoordOri == 4 || CoordOri == 5; }
+    bool HasClient() const { return Width > 0 && Height > 0; }
+    double UnitsPerPixel() const { return Width > 0 ? HSize / Width : 0; }
+    double MetresPerUnit() const { return CSCode > 2000 ? 1.0 / 9e-6 : 1.0; }
+    qint32 ScaleFor(double ppi) const;
+    qint32 Scale() const { return ScaleFor(Ppi); }
+    QPointF MapToPixel(double v, double h) const;
+    void PixelToMap(double x, double y, double &v, double &h) const;
+    // Sets the visible extent: fit 1 makes the whole extent visible (the other axis growing about the centre),
+    // fit 0 fills the client with it (cut about the centre). False for bad sizes or no client.
+    bool SetExtent(double vMin, double hMin, double vSize, double hSize, bool fit);
+    // Units per pixel of a scale.
+    double UnitsPerPixelOfScale(double scale) const { return scale * (0.0254 / Ppi) / MetresPerUnit(); }
+};
+
+// What the drawing of one entry needs, taken on the GUI thread.
+struct TEntrySnapshot {
+    qint32 Kind = 0;
+    bool Valid = true;
+    // Vector data.
+    ComPtr<IMRFeatureSource> Source;
+    qint32 TableID = 0;
+    // Raster data.
+    QString RasterPath;
+    qint16 RasterType = -1;
+    // Colour: mode (Mode1), constant, column and its resolver.
+    qint32 ColorMode = 0;
+    TColor Color = 0;
+    QString ColorColumn;
+    TColorResolverPtr ColorResolver;
+    // Symbol (Mode2): constant number or column through a resolver; -1 none.
+    qint32 SymbolMode = -1;
+    qint32 Symbol = -1;
+    TSymbolLibrarySnapshotPtr SymbolLibrary; // the library of a constant point symbol
+    QString SymbolColumn;                    // modes 1 and 7: the column of the symbols
+    TSymbolResolverPtr SymbolResolver;       // mode 1: the transfer's resolver; mode 7: its default's library
+    bool ColorFromSymbol = false;
+    QString AngleColumn;
+    bool Transparent = false;       // areas without fill
+    qint32 Transparency = 0;        // 0..100 percent
+    bool UseTransparentColor = false; // rasters: TransparentColor is not drawn
+    TColor TransparentColor = 0xFFFFFF;
+    TColor BilevelColor = 0;
+    QSet<qint64> Records;           // empty: every record
+};
+using TEntrySnapshots = QList<TEntrySnapshot>;
+
+// Raises true when the drawing must stop.
+using TAbortCheck = std::function<bool()>;
+
+// Draws the entries first to last into image (already cleared to the background).
+void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted);
+
+// The shared cache of open rasters (one handle per raster and thread).
+class TRasterCache {
+public:
+    static TRasterCache &Instance();
+    // The GDAL dataset of a file for the calling thread; null when it cannot be opened.
+    void *Dataset(const QString &path);
+    qint32 OpenCount();
+    void Clear();
+private:
+    struct TImpl;
+    TRasterCache();
+    std::unique_ptr<TImpl> F;
+};

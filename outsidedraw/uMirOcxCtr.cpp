@@ -1,0 +1,909 @@
+#include "outsidedraw/uMirOcxCtr.h"
+
+#include "outside/uComFactory.h"
+#include "platform/uMessageBus.h"
+
+#include <gdal.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+
+// Properties of a view entry that take numbers (or booleans) only.
+const QSet<QString> &NumericEntryProperties()
+{
+    static const QSet<QString> names = {
+        "KIND", "TYPE", "TABLEID", "GEOMETRYTYPE", "COLOR", "SYMBOL", "SHOW", "SHOWN", "LOCATABLE", "TRANSPARENCY",
+        "TRANSPARENT", "TRANSPARENTCOLOR", "CSID", "MODE1", "MODE2", "MODE3", "MODE4", "MINSCALE", "MAXSCALE",
+        "COLORFROMSYMBOL", "SELECTIONMODE", "POINTS", "LINES", "AREAS", "TEXTS", "KDGSHOWN", "KDGNUMBER",
+        "EDGES_SHOW", "EDGES_COLOR", "EDGES_SYMBOL", "VERTEXES_SHOW", "VERTEXES_COLOR", "VERTEXES_SYMBOL",
+        "FREETAILS_SHOW", "FREETAILS_SYMBOL", "DIRECTIONLINES_SHOW", "COLOREX", "SYMBOLEX"};
+    return names;
+}
+// Properties that take an object (or nothing).
+const QSet<QString> &ObjectEntryProperties()
+{
+    static const QSet<QString> names = {"TRANSFER1", "TRANSFER2", "TRANSFORMATION", "KDGOBJECT", "SELECTIONENTRY",
+                                        "SELECTENTRY", "UNSELECTENTRY", "MAINENTRY", "SAVEDENTRY"};
+    return names;
+}
+
+bool IsNumberLike(const OleVariant &v) { return v.IsNumeric() || VarType(v) == varBoolean; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TViewEntry::TViewEntry()
+{
+    FValues["KIND"] = OleVariant(VIEWKIND_VECTOR);
+    FValues["SHOWN"] = OleVariant(true);
+}
+
+OleVariant TViewEntry::getProperty(const QString &name)
+{
+    return FValues.value(name.toUpper());
+}
+
+HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
+{
+    const QString key = name.toUpper();
+    bool ok = true;
+    if (NumericEntryProperties().contains(key))
+        ok = IsNumberLike(value);
+    else if (ObjectEntryProperties().contains(key))
+        ok = value.IsEmpty() || value.IsNull() || value.IsInterface();
+    else if (key == "DATAENTRY")
+        ok = value.IsEmpty() || value.IsNull() || value.IsInterface() || value.IsString();
+    else if (key == "NAME" || key == "TABLENAME" || key == "SOURCETEXT1" || key == "SOURCETEXT2" || key == "ANGLEDB")
+        ok = value.IsString() || value.IsEmpty();
+    if (!ok) {
+        FBadProperties.insert(key);
+        return DISP_E_TYPEMISMATCH;
+    }
+    FBadProperties.remove(key);
+    FValues[key] = value;
+    return S_OK;
+}
+
+qint32 TViewEntry::IntOf(const QString &name, qint32 fallback) const
+{
+    const OleVariant v = FValues.value(name.toUpper());
+    return IsNumberLike(v) ? v.AsInteger() : fallback;
+}
+
+double TViewEntry::DoubleOf(const QString &name, double fallback) const
+{
+    const OleVariant v = FValues.value(name.toUpper());
+    return IsNumberLike(v) ? v.AsDouble() : fallback;
+}
+
+TEntrySnapshot TViewEntry::Snapshot() const
+{
+    TEntrySnapshot s;
+    s.Kind = IntOf("Kind");
+    s.Valid = Valid();
+    s.Transparency = IntOf("Transparency");
+    s.Transparent = IntOf("Transparent") != 0;
+    s.Records = QSet<qint64>(FRecords.begin(), FRecords.end());
+    const OleVariant data = FValues.value("DATAENTRY");
+    s.ColorMode = IntOf("Mode1", 0);
+    const OleVariant value1 = FValues.value("VALUE1");
+    if (s.Kind == VIEWKIND_RASTER) {
+        s.UseTransparentColor = FValues.contains("TRANSPARENTCOLOR") && IntOf("Transparent") != 0;
+        s.TransparentColor = TColor(IntOf("TransparentColor", 0xFFFFFF));
+        s.BilevelColor = IsNumberLike(value1) ? TColor(value1.AsInteger()) : TColor(0);
+        if (data.IsString()) {
+            s.RasterPath = data.AsString();
+        } else if (data.IsInterface()) {
+            const auto raster = data.AsUnknown().query<ITRasterEntry>();
+            if (raster) {
+                s.RasterPath = raster->itemPath();
+                if (const auto r = raster->dataSource().query<IRaster>())
+                    s.RasterType = r->rasterType();
+                else if (!raster->connected())
+                    s.Valid = false;
+            } else {
+                s.Valid = false;
+            }
+        } else {
+            s.Valid = false;
+        }
+        s.Transparent = false;
+        return s;
+    }
+    if (s.Kind != VIEWKIND_VECTOR)
+        return s;
+    // The data: a feature table of a connected database, or a feature source with the entry's TableID.
+    if (data.IsInterface()) {
+        const ComPtr<IUnknown> unk = data.AsUnknown();
+        if (const auto table = unk.query<ITSimpleFeatureTable>()) {
+            if (const auto db = table->database())
+                s.Source = db->dataSource().query<IMRFeatureSource>();
+            s.TableID = table->tableID();
+        } else if (const auto source = unk.query<IMRFeatureSource>()) {
+            s.Source = source;
+            s.TableID = IntOf("TableID");
+        }
+    }
+    if (!s.Source)
+        s.Valid = false;
+    switch (s.ColorMode) {
+    case 0:
+    case 6:
+        if (!IsNumberLike(value1))
+            s.Valid = false;
+        else
+            s.Color = TColor(value1.AsInteger());
+        break;
+    case 1:
+    case 7:
+        if (!value1.IsString()) {
+            s.Valid = false;
+            break;
+        }
+        s.ColorColumn = value1.AsString();
+        if (s.ColorMode == 1) {
+            const OleVariant trf = FValues.value("TRANSFER1");
+            const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<IColorTransfer>() : ComPtr<IColorTransfer>();
+            if (!transfer)
+                s.Valid = false; // a missing transfer or one of the wrong kind
+            else
+                s.ColorResolver = transfer->colorResolver();
+        }
+        break;
+    default:
+        // -1 draws nothing; the expression forms need the expression handler.
+        s.Valid = false;
+        break;
+    }
+    // A constant point symbol: through the symbol transfer (0) or the number itself in the transfer's library (6).
+    s.SymbolMode = IntOf("Mode2", -1);
+    s.ColorFromSymbol = IntOf("ColorFromSymbol") != 0;
+    if (s.SymbolMode == 0 || s.SymbolMode == 6) {
+        const OleVariant trf = FValues.value("TRANSFER2");
+        const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
+        const OleVariant value2 = FValues.value("VALUE2");
+        TResolvedSymbol symbol;
+        const auto resolver = transfer ? transfer->symbolResolver() : TSymbolResolverPtr();
+        if (resolver && resolver->SymbolOf(s.SymbolMode == 0 ? value2 : OleVariant(), 1, symbol) && symbol.Library) {
+            s.SymbolLibrary = symbol.Library->snapshot();
+            s.Symbol = s.SymbolMode == 0 ? symbol.Number : (IsNumberLike(value2) ? value2.AsInteger() : -1);
+        }
+    } else if (s.SymbolMode == 1 || s.SymbolMode == 7) {
+        const OleVariant trf = FValues.value("TRANSFER2");
+        const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
+        const OleVariant value2 = FValues.value("VALUE2");
+        if (!transfer || !value2.IsString())
+            s.Valid = false; // a column symbol needs its column and a symbol transfer
+        else {
+            s.SymbolColumn = value2.AsString();
+            s.SymbolResolver = transfer->symbolResolver();
+        }
+    }
+    if (FValues.value("ANGLEDB").IsString())
+        s.AngleColumn = FValues.value("ANGLEDB").AsString();
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+qint32 TViewColl::IndexOf(const OleVariant &index)
+{
+    if (index.IsString()) {
+        for (qint32 i = 0; i < FEntries.size(); ++i)
+            if (FEntries[i]->getProperty("Name").AsString().compare(index.AsString(), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    if (!index.IsNumeric())
+        return -1;
+    const qint32 i = index.AsInteger();
+    return i >= 0 && i < FEntries.size() ? i : -1;
+}
+
+ComPtr<IViewEntry> TViewColl::Item(const OleVariant &index)
+{
+    const qint32 i = IndexOf(index);
+    return i < 0 ? ComPtr<IViewEntry>() : FEntries[i];
+}
+
+HRESULT TViewColl::Remove(const OleVariant &index)
+{
+    const qint32 i = IndexOf(index);
+    if (i < 0)
+        return DISP_E_BADINDEX;
+    FEntries.removeAt(i);
+    if (OnChanged)
+        OnChanged(MIRCHANGE_REMOVED);
+    return S_OK;
+}
+
+HRESULT TViewColl::Add(qint32 position, const ComPtr<IViewEntry> &entry)
+{
+    if (!entry)
+        return E_INVALIDARG;
+    if (position < 0 || position >= FEntries.size())
+        FEntries.append(entry);
+    else
+        FEntries.insert(position, entry);
+    return S_OK;
+}
+
+HRESULT TViewColl::Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result)
+{
+    if (name.compare("Count", Qt::CaseInsensitive) == 0) {
+        result = OleVariant(Count());
+        return S_OK;
+    }
+    if (name.compare("Item", Qt::CaseInsensitive) == 0) {
+        if (args.size() != 1)
+            return DISP_E_BADPARAMCOUNT;
+        const auto e = Item(args[0]);
+        if (!e)
+            return DISP_E_BADINDEX;
+        result = OleVariant::FromDispatch(ComPtr<IDispatch>(e));
+        return S_OK;
+    }
+    if (name.compare("MoveEntry", Qt::CaseInsensitive) == 0) {
+        if (args.size() != 2)
+            return DISP_E_BADPARAMCOUNT;
+        if (!args[1].IsNumeric())
+            return DISP_E_TYPEMISMATCH;
+        const qint32 i = IndexOf(args[0]);
+        const qint32 j = i + args[1].AsInteger();
+        if (i < 0 || j < 0 || j >= FEntries.size())
+            return DISP_E_BADINDEX;
+        FEntries.move(i, j);
+        if (OnChanged)
+            OnChanged(MIRCHANGE_ORDER);
+        return S_OK;
+    }
+    return DISP_E_UNKNOWNNAME;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+HRESULT TViewTrf::SetupDevice(double vMin, double hMin, double vSize, double hSize, qint32 width, qint32 height)
+{
+    TViewGeometry v = FView;
+    v.Width = width;
+    v.Height = height;
+    if (!v.SetExtent(vMin, hMin, vSize, hSize, true))
+        return E_INVALIDARG;
+    FView = v;
+    return S_OK;
+}
+
+void TViewTrf::mapExtent(double &vMin, double &hMin, double &vSize, double &hSize)
+{
+    vMin = FView.VMin;
+    hMin = FView.HMin;
+    vSize = FView.VSize;
+    hSize = FView.HSize;
+}
+
+HRESULT TViewTrf::ExtentToPixels(double vMin, double hMin, double vSize, double hSize, QRectF &pixels)
+{
+    if (!FView.HasClient() || !std::isfinite(vMin + hMin + vSize + hSize))
+        return E_INVALIDARG;
+    pixels = QRectF(FView.MapToPixel(vMin, hMin), FView.MapToPixel(vMin + vSize, hMin + hSize)).normalized();
+    return S_OK;
+}
+
+HRESULT TViewTrf::PixelsToExtent(const QRectF &pixels, double &vMin, double &hMin, double &vSize, double &hSize)
+{
+    if (!FView.HasClient())
+        return E_INVALIDARG;
+    double v1, h1, v2, h2;
+    FView.PixelToMap(pixels.left(), pixels.top(), v1, h1);
+    FView.PixelToMap(pixels.right(), pixels.bottom(), v2, h2);
+    vMin = std::min(v1, v2);
+    hMin = std::min(h1, h2);
+    vSize = std::abs(v2 - v1);
+    hSize = std::abs(h2 - h1);
+    return S_OK;
+}
+
+HRESULT TViewTrf::TrfGeoScr(double v, double h, double &x, double &y)
+{
+    if (!FView.HasClient())
+        return E_INVALIDARG;
+    const QPointF p = FView.MapToPixel(v, h);
+    x = p.x();
+    y = p.y();
+    return S_OK;
+}
+
+HRESULT TViewTrf::TrfScrGeo(double x, double y, double &v, double &h)
+{
+    if (!FView.HasClient())
+        return E_INVALIDARG;
+    FView.PixelToMap(x, y, v, h);
+    return S_OK;
+}
+
+HRESULT TViewTrf::Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result)
+{
+    if (name.compare("CSID", Qt::CaseInsensitive) == 0) {
+        if (args.isEmpty()) {
+            result = OleVariant(FView.CSCode);
+            return S_OK;
+        }
+        if (!args[0].IsNumeric())
+            return DISP_E_TYPEMISMATCH;
+        FView.CSCode = args[0].AsInteger();
+        return S_OK;
+    }
+    if (name.compare("TrfGeoScr", Qt::CaseInsensitive) == 0) {
+        if (args.size() != 2)
+            return DISP_E_BADPARAMCOUNT;
+        if (!args[0].IsNumeric() || !args[1].IsNumeric())
+            return DISP_E_TYPEMISMATCH;
+        double x, y;
+        const HRESULT hr = TrfGeoScr(args[0].AsDouble(), args[1].AsDouble(), x, y);
+        if (hr != S_OK)
+            return hr;
+        OleVariant arr = OleVariant::CreateArray(0, 1, varDouble);
+        arr.PutElement(0, OleVariant(x));
+        arr.PutElement(1, OleVariant(y));
+        result = arr;
+        return S_OK;
+    }
+    return DISP_E_UNKNOWNNAME;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+class TMirOcxControl : public TComObject, public IMirOcxCtr {
+public:
+    explicit TMirOcxControl(TMirOcxCtr *widget) : W(widget) {}
+    QPointer<TMirOcxCtr> W;
+
+    HRESULT GetProperty(qint32 dispId, OleVariant &value) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        auto &v = W->FTrf->View();
+        switch (dispId) {
+        case MIRDISPID_HWND: value = OleVariant(qint32(WidgetHandle(W))); return S_OK;
+        case MIRDISPID_BACKCOLOR: value = OleVariant(qint32(W->FBackColor)); return S_OK;
+        case MIRDISPID_COORDORI: value = OleVariant(v.CoordOri); return S_OK;
+        case MIRDISPID_SCROLLBAR: value = OleVariant(W->ScrollBar); return S_OK;
+        case MIRDISPID_CURSOR: value = OleVariant(W->FCursor); return S_OK;
+        case MIRDISPID_DRAWMTD: value = OleVariant(W->DrawMtd); return S_OK;
+        case MIRDISPID_BITMWIDTH: value = OleVariant(W->FBitmap.width()); return S_OK;
+        case MIRDISPID_BITMHEIGHT: value = OleVariant(W->FBitmap.height()); return S_OK;
+        case MIRDISPID_RELSCALE: value = OleVariant(W->RelScale); return S_OK;
+        case MIRDISPID_VIEWCOLL: value = OleVariant::FromDispatch(ComPtr<IDispatch>(W->FColl)); return S_OK;
+        case MIRDISPID_VIEWCOLL2: value = OleVariant::FromDispatch(ComPtr<IDispatch>(W->FColl2)); return S_OK;
+        case MIRDISPID_COORDMGR: value = W->FCoordMgr; return S_OK;
+        case MIRDISPID_KERNEL: value = W->FKernel; return S_OK;
+        case MIRDISPID_AUTOREFRESH: value = OleVariant(W->FAutoRefresh); return S_OK;
+        case MIRDISPID_VIEWTRF: value = OleVariant::FromDispatch(ComPtr<IDispatch>(W->FTrf)); return S_OK;
+        case MIRDISPID_RASTERMGR: value = OleVariant::FromDispatch(ComPtr<IDispatch>(W->FRasterMgr)); return S_OK;
+        case MIRDISPID_BITMAP: value = OleVariant(qint32(WidgetHandle(W))); return S_OK;
+        case MIRDISPID_FITVISIBLE: value = OleVariant(W->FFitVisible); return S_OK;
+        case MIRDISPID_CSMGR: value = W->FCSMgr; return S_OK;
+        case MIRDISPID_EXTFLGS: value = OleVariant(W->FExtFlgs); return S_OK;
+        case MIRDISPID_ROTATIONDEG: value = OleVariant(W->FRotation); return S_OK;
+        default: return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+
+    HRESULT SetProperty(qint32 dispId, const OleVariant &value) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        switch (dispId) {
+        case MIRDISPID_COORDMGR: W->FCoordMgr = value; return S_OK;
+        case MIRDISPID_KERNEL: W->FKernel = value; return S_OK;
+        case MIRDISPID_CSMGR: W->FCSMgr = value; return S_OK;
+        case MIRDISPID_VIEWCOLL:
+        case MIRDISPID_VIEWCOLL2:
+        case MIRDISPID_VIEWTRF:
+        case MIRDISPID_RASTERMGR:
+        case MIRDISPID_HWND:
+        case MIRDISPID_BITMAP:
+        case MIRDISPID_BITMWIDTH:
+        case MIRDISPID_BITMHEIGHT:
+            return DISP_E_BADVARTYPE; // read-only
+        default: break;
+        }
+        if (!IsNumberLike(value))
+            return DISP_E_TYPEMISMATCH;
+        auto &v = W->FTrf->View();
+        switch (dispId) {
+        case MIRDISPID_BACKCOLOR: W->SetBackColor(TColor(value.AsInteger())); return S_OK;
+        case MIRDISPID_COORDORI: v.CoordOri = value.AsInteger(); return S_OK;
+        case MIRDISPID_SCROLLBAR: W->ScrollBar = value.AsInteger(); return S_OK;
+        case MIRDISPID_CURSOR: W->FCursor = value.AsInteger(); return S_OK;
+        case MIRDISPID_DRAWMTD: W->DrawMtd = value.AsInteger(); return S_OK;
+        case MIRDISPID_RELSCALE: W->RelScale = value.AsInteger(); return S_OK;
+        case MIRDISPID_AUTOREFRESH: W->FAutoRefresh = value.AsInteger(); return S_OK;
+        case MIRDISPID_FITVISIBLE: W->FFitVisible = value.AsInteger(); return S_OK;
+        case MIRDISPID_EXTFLGS: W->FExtFlgs = value.AsInteger(); return S_OK;
+        case MIRDISPID_ROTATIONDEG: W->FRotation = value.AsDouble(); return S_OK;
+        default: return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+
+    ComPtr<IUnknown> SubObject(const QString &name) override
+    {
+        if (!W)
+            return {};
+        const QString n = name.toUpper();
+        if (n == "VIEWTRF")
+            return W->FTrf;
+        if (n == "VIEWCOLL")
+            return W->FColl;
+        if (n == "DYNACOLL")
+            return W->FColl2;
+        if (n == "RASTERMGR")
+            return W->FRasterMgr;
+        if (n == "COORDMGR")
+            return W->FCoordMgr.IsInterface() ? W->FCoordMgr.AsUnknown() : ComPtr<IUnknown>();
+        if (n == "CSTOOLS")
+            return W->FCSMgr.IsInterface() ? W->FCSMgr.AsUnknown() : ComPtr<IUnknown>();
+        if (n == "CACHEEXE")
+            return W->FKernel.IsInterface() ? W->FKernel.AsUnknown() : ComPtr<IUnknown>();
+        return {};
+    }
+
+    OleVariant Tag() override { return W ? W->FTag : OleVariant(); }
+    void SetTag(const OleVariant &tag) override
+    {
+        if (W)
+            W->FTag = tag;
+    }
+
+    HRESULT SetExtent(double vMin, double hMin, double vSize, double hSize, qint32 mode) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        W->SyncClient();
+        TViewGeometry v = W->FTrf->View();
+        if (!v.SetExtent(vMin, hMin, vSize, hSize, W->FFitVisible != 0))
+            return E_INVALIDARG;
+        return W->ChangeView(v, mode);
+    }
+
+    HRESULT GetExtent(double &vMin, double &hMin, double &vSize, double &hSize) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        W->FTrf->mapExtent(vMin, hMin, vSize, hSize);
+        return S_OK;
+    }
+
+    HRESULT Center(qint32 mode, double v, double h) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        W->SyncClient();
+        TViewGeometry g = W->FTrf->View();
+        if (!g.HasClient() || !std::isfinite(v) || !std::isfinite(h))
+            return E_INVALIDARG;
+        g.VMin = v - g.VSize / 2;
+        g.HMin = h - g.HSize / 2;
+        return W->ChangeView(g, mode);
+    }
+
+    HRESULT ZoomToScale(double scale, double v, double h) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        W->SyncClient();
+        TViewGeometry g = W->FTrf->View();
+        if (!g.HasClient() || !std::isfinite(scale) || scale <= 0 || !std::isfinite(v) || !std::isfinite(h))
+            return E_INVALIDARG;
+        const double u = g.UnitsPerPixelOfScale(scale);
+        g.HSize = u * g.Width;
+        g.VSize = u * g.Height;
+        g.HMin = h - g.HSize / 2;
+        g.VMin = v - g.VSize / 2;
+        return W->ChangeView(g, 1);
+    }
+
+    HRESULT FitAll() override
+    {
+        double vMin, hMin, vSize, hSize;
+        if (!W)
+            return E_UNEXPECTED;
+        if (!ShownEntriesExtent(vMin, hMin, vSize, hSize))
+            return S_FALSE; // nothing shown: the view stays
+        // A single point or a line along an axis gets an extent about it.
+        if (vSize <= 0)
+            vSize = std::max(hSize, 1.0), vMin -= vSize / 2;
+        if (hSize <= 0)
+            hSize = std::max(vSize, 1.0), hMin -= hSize / 2;
+        W->SyncClient();
+        TViewGeometry g = W->FTrf->View();
+        if (!g.SetExtent(vMin, hMin, vSize, hSize, true))
+            return E_INVALIDARG;
+        return W->ChangeView(g, 1);
+    }
+
+    qint32 Scale() override
+    {
+        if (!W)
+            return 0;
+        W->SyncClient();
+        return W->FTrf->View().Scale();
+    }
+
+    HRESULT PixelToMap(double x, double y, double &v, double &h) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        W->SyncClient();
+        return W->FTrf->TrfScrGeo(x, y, v, h);
+    }
+
+    HRESULT PixelRectToExtent(const QRectF &pixels, double &vMin, double &hMin, double &vSize, double &hSize) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        W->SyncClient();
+        return W->FTrf->PixelsToExtent(pixels, vMin, hMin, vSize, hSize);
+    }
+
+    bool ShownEntriesExtent(double &vMin, double &hMin, double &vSize, double &hSize) override
+    {
+        if (!W)
+            return false;
+        bool any = false;
+        double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
+        auto unite = [&](double a1, double b1, double a2, double b2) {
+            if (!any) {
+                h1 = a1, v1 = b1, h2 = a2, v2 = b2;
+                any = true;
+            } else {
+                h1 = std::min(h1, a1), v1 = std::min(v1, b1), h2 = std::max(h2, a2), v2 = std::max(v2, b2);
+            }
+        };
+        for (const auto *coll : {W->FColl.get(), W->FColl2.get()}) {
+            for (const auto &item : coll->Entries()) {
+                auto *entry = dynamic_cast<TViewEntry *>(item.get());
+                if (!entry || !entry->Shown())
+                    continue;
+                const TEntrySnapshot s = entry->Snapshot();
+                if (!s.Valid)
+                    continue;
+                try {
+                    double a1, b1, a2, b2;
+                    if (s.Kind == VIEWKIND_VECTOR && s.Source) {
+                        const auto reader = s.Source->openReader(s.TableID);
+                        if (reader && reader->extent(a1, b1, a2, b2))
+                            unite(a1, b1, a2, b2);
+                    } else if (s.Kind == VIEWKIND_RASTER) {
+                        auto *ds = static_cast<GDALDatasetH>(TRasterCache::Instance().Dataset(s.RasterPath));
+                        if (ds) {
+                            double gt[6];
+                            const int w = GDALGetRasterXSize(ds), h = GDALGetRasterYSize(ds);
+                            if (GDALGetGeoTransform(ds, gt) != CE_None)
+                                gt[0] = 0, gt[1] = 1, gt[3] = h, gt[5] = -1;
+                            const double xa = gt[0], xb = gt[0] + w * gt[1];
+                            const double ya = gt[3], yb = gt[3] + h * gt[5];
+                            unite(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb));
+                        }
+                    }
+                } catch (...) {
+                }
+            }
+        }
+        if (!any)
+            return false;
+        vMin = v1;
+        hMin = h1;
+        vSize = v2 - v1;
+        hSize = h2 - h1;
+        return true;
+    }
+
+    OleVariant CSCode() override { return W ? OleVariant(W->FTrf->View().CSCode) : OleVariant(); }
+    HRESULT SetCSCode(const OleVariant &code) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        if (!code.IsNumeric())
+            return DISP_E_TYPEMISMATCH;
+        W->FTrf->View().CSCode = code.AsInteger();
+        return S_OK;
+    }
+
+    HRESULT Redraw(qint32 mode) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        if (mode == 0) {
+            W->StopDraw();
+            return S_OK;
+        }
+        return W->StartDraw();
+    }
+
+    HRESULT EntriesChanged(qint32 code, const OleVariant &) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        switch (code) {
+        case MIRCHANGE_CS:
+        case MIRCHANGE_REMOVED:
+        case MIRCHANGE_ORDER:
+            if (W->FAutoRefresh)
+                return W->StartDraw();
+            return S_OK;
+        case MIRCHANGE_SHARED:
+            return S_OK;
+        case MIRCHANGE_RELEASE:
+            W->StopDraw();
+            return S_OK;
+        default:
+            return E_INVALIDARG;
+        }
+    }
+
+    HRESULT Advise(const QString &iid, const ComPtr<IMirOcxEvents> &sink, qint32 &cookie) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        if (iid.compare(DIID_IMirOcxEvents, Qt::CaseInsensitive) != 0)
+            return E_NOINTERFACE;
+        if (!sink)
+            return E_POINTER;
+        cookie = W->FNextCookie++;
+        W->FSinks.insert(cookie, sink);
+        return S_OK;
+    }
+
+    HRESULT Unadvise(qint32 cookie) override
+    {
+        if (!W || !W->FSinks.remove(cookie))
+            return E_INVALIDARG;
+        return S_OK;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
+    : QWidget(Owner)
+{
+    FControl = new TMirOcxControl(this);
+    FControlRef = ComPtr<IUnknown>(static_cast<IMirOcxCtr *>(FControl));
+    FColl = MakeCom<TViewColl>();
+    FColl2 = MakeCom<TViewColl>();
+    FTrf = MakeCom<TViewTrf>();
+    FRasterMgr = MakeCom<TRasterMgr>();
+    FTrf->View().Ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    FTrf->View().Width = width();
+    FTrf->View().Height = height();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    FAbortTimer.setInterval(50);
+    connect(&FAbortTimer, &QTimer::timeout, this, &TMirOcxCtr::TestAbort);
+    FProgressTimer.setInterval(250);
+    connect(&FProgressTimer, &QTimer::timeout, this, [this] {
+        if (DrawMtd != 1 || !FProgress)
+            return;
+        QMutexLocker lock(&FProgress->Lock);
+        if (!FProgress->Image.isNull()) {
+            FProgressImage = FProgress->Image;
+            update();
+        }
+    });
+}
+
+TMirOcxCtr::~TMirOcxCtr()
+{
+    FCancel = true;
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+IMirOcxCtr *TMirOcxCtr::Control() const { return FControl; }
+
+void TMirOcxCtr::SetBackColor(TColor Value)
+{
+    FBackColor = Value;
+    update();
+}
+
+void TMirOcxCtr::Fire(qint32 dispId, QList<OleVariant> &args)
+{
+    const auto sinks = FSinks; // a sink may unadvise while called
+    for (const auto &sink : sinks)
+        sink->Invoke(dispId, args);
+}
+
+void TMirOcxCtr::FireView(qint32 dispId)
+{
+    const TViewGeometry &v = FTrf->View();
+    QList<OleVariant> args{OleVariant(v.VMin), OleVariant(v.HMin), OleVariant(v.VSize), OleVariant(v.HSize)};
+    Fire(dispId, args);
+}
+
+HRESULT TMirOcxCtr::ChangeView(const TViewGeometry &view, qint32 mode)
+{
+    FireView(MIREVENT_BEFORECHANGEVIEW);
+    FTrf->View() = view;
+    FireView(MIREVENT_AFTERCHANGEVIEW);
+    if (mode == 1)
+        return StartDraw();
+    return S_OK;
+}
+
+HRESULT TMirOcxCtr::StartDraw()
+{
+    StopDraw();
+    SyncClient();
+    const TViewGeometry view = FTrf->View();
+    if (!view.HasClient())
+        return S_FALSE;
+    // What the entries need, taken here on the GUI thread.
+    TEntrySnapshots entries;
+    const qint32 scale = view.Scale();
+    for (const auto *coll : {FColl.get(), FColl2.get()}) {
+        for (const auto &item : coll->Entries()) {
+            auto *entry = dynamic_cast<TViewEntry *>(item.get());
+            if (!entry || !entry->Shown())
+                continue;
+            const qint32 minScale = entry->IntOf("MinScale"), maxScale = entry->IntOf("MaxScale");
+            if ((minScale > 0 && scale < minScale) || (maxScale > 0 && scale > maxScale))
+                continue;
+            entries.append(entry->Snapshot());
+        }
+    }
+    const quint64 generation = ++FGeneration;
+    auto image = std::make_shared<QImage>(view.Width, view.Height, QImage::Format_ARGB32_Premultiplied);
+    image->fill(ColorToQColor(FBackColor));
+    FWorkImage = image;
+    FCancel = false;
+    FDone = false;
+    QList<OleVariant> args{OleVariant(0), OleVariant(0), OleVariant(0), OleVariant(view.Width), OleVariant(view.Height)};
+    FBeforeDrawRaised = true;
+    Fire(MIREVENT_BEFOREDRAW, args);
+    FAbortTimer.start();
+    FProgressTimer.start();
+    QPointer<TMirOcxCtr> self(this);
+    auto progress = std::make_shared<TProgress>();
+    FProgress = progress;
+    FProgressImage = QImage();
+    const bool progressive = DrawMtd == 1;
+    FWorker = std::thread([this, self, image, view, entries, generation, progress, progressive] {
+        QElapsedTimer shown;
+        shown.start();
+        auto aborted = [&] {
+            if (progressive && shown.elapsed() >= 250) {
+                QImage copy = image->copy();
+                QMutexLocker lock(&progress->Lock);
+                progress->Image = std::move(copy);
+                shown.restart();
+            }
+            return FCancel.load();
+        };
+        try {
+            DrawEntries(*image, view, entries, aborted);
+        } catch (...) {
+        }
+        FDone = true;
+        QMetaObject::invokeMethod(this, [this, generation] { FinishDraw(generation); }, Qt::QueuedConnection);
+    });
+    return S_OK;
+}
+
+void TMirOcxCtr::StopDraw()
+{
+    if (!FWorker.joinable())
+        return;
+    FCancel = true;
+    FWorker.join();
+    FinishDraw(FGeneration);
+}
+
+void TMirOcxCtr::FinishDraw(quint64 generation)
+{
+    if (generation != FGeneration || !FBeforeDrawRaised)
+        return; // a newer drawing replaced this one, or it has been finished
+    if (FWorker.joinable())
+        FWorker.join();
+    FAbortTimer.stop();
+    FProgressTimer.stop();
+    FBeforeDrawRaised = false;
+    if (!FCancel && FWorkImage)
+        FBitmap = *FWorkImage;
+    else if (FWorkImage && DrawMtd == 1)
+        FBitmap = *FWorkImage; // what was drawn up to the cancel
+    FWorkImage.reset();
+    FProgress.reset();
+    FProgressImage = QImage();
+    update();
+    const TViewGeometry &v = FTrf->View();
+    QList<OleVariant> args{OleVariant(0), OleVariant(0), OleVariant(0), OleVariant(v.Width), OleVariant(v.Height)};
+    Fire(MIREVENT_AFTERDRAW, args);
+}
+
+void TMirOcxCtr::TestAbort()
+{
+    if (FDone || FCancel)
+        return;
+    QList<OleVariant> args{OleVariant(0), OleVariant(0)};
+    Fire(MIREVENT_TESTABORTDRAW, args);
+    if (args.size() > 1 && args[1].IsNumeric() && args[1].AsInteger() != 0) {
+        FCancel = true;
+        if (FWorker.joinable())
+            FWorker.join();
+        FinishDraw(FGeneration);
+    }
+}
+
+void TMirOcxCtr::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ColorToQColor(FBackColor));
+    if (DrawMtd == 1 && !FProgressImage.isNull())
+        p.drawImage(0, 0, FProgressImage);
+    else if (!FBitmap.isNull())
+        p.drawImage(0, 0, FBitmap);
+}
+
+void TMirOcxCtr::resizeEvent(QResizeEvent *) { SyncClient(); }
+
+void TMirOcxCtr::SyncClient()
+{
+    TViewGeometry v = FTrf->View();
+    if (v.Width == width() && v.Height == height())
+        return;
+    const bool had = v.HasClient();
+    const double hc = v.HMin + v.HSize / 2, vc = v.VMin + v.VSize / 2, u = v.UnitsPerPixel();
+    v.Width = width();
+    v.Height = height();
+    if (had && v.HasClient()) { // the scale stays, the centre stays
+        v.HSize = u * v.Width;
+        v.VSize = u * v.Height;
+        v.HMin = hc - v.HSize / 2;
+        v.VMin = vc - v.VSize / 2;
+    } else if (v.HasClient()) {
+        v.SetExtent(v.VMin, v.HMin, v.VSize, v.HSize, FFitVisible != 0);
+    }
+    FTrf->View() = v;
+}
+
+void TMirOcxCtr::FireMouse(qint32 dispId, QMouseEvent *e)
+{
+    qint32 button = 0;
+    if (e->button() == Qt::LeftButton) button = 1;
+    else if (e->button() == Qt::RightButton) button = 2;
+    else if (e->button() == Qt::MiddleButton) button = 4;
+    qint32 shift = 0;
+    const auto b = e->buttons();
+    if (b & Qt::LeftButton) shift |= MK_LBUTTON;
+    if (b & Qt::RightButton) shift |= MK_RBUTTON;
+    if (b & Qt::MiddleButton) shift |= MK_MBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier) shift |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier) shift |= MK_CONTROL;
+    const QPointF p = e->position();
+    QList<OleVariant> args{OleVariant(button), OleVariant(shift), OleVariant(qint32(p.x())), OleVariant(qint32(p.y()))};
+    Fire(dispId, args);
+}
+
+void TMirOcxCtr::mousePressEvent(QMouseEvent *e) { FireMouse(MIREVENT_MOUSEDOWN, e); }
+void TMirOcxCtr::mouseReleaseEvent(QMouseEvent *e) { FireMouse(MIREVENT_MOUSEUP, e); }
+void TMirOcxCtr::mouseMoveEvent(QMouseEvent *e) { FireMouse(MIREVENT_MOUSEMOVE, e); }
+void TMirOcxCtr::mouseDoubleClickEvent(QMouseEvent *e) { FireMouse(MIREVENT_DBLCLICK, e); }
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void RegisterMapControlServers()
+{
+    RegisterComClass(QStringLiteral("MRRastersMan.ViewTrfObj"), [] { return ComPtr<IUnknown>(MakeCom<TViewTrf>()); });
+    RegisterComClass(QStringLiteral("MRRastersMan.RasterMgr"), [] { return ComPtr<IUnknown>(MakeCom<TRasterMgr>()); });
+    RegisterComClass(QStringLiteral("MIRELEX.ViewEntry"), [] { return ComPtr<IUnknown>(MakeCom<TViewEntry>()); });
+}

@@ -1,0 +1,171 @@
+// The map control: a widget that draws its view collections into the map bitmap on a worker thread, with the
+// view transformation, the raster manager and the events of the control's connection point.
+#pragma once
+
+#include "outside/uMirOcxIntf.h"
+#include "outsidedraw/uMapDraw.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QMap>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class TViewColl;
+class TViewTrf;
+
+// A view entry: a bag of named properties (names compared without regard to case).
+class TViewEntry : public TComObject, public IViewEntry {
+public:
+    TViewEntry();
+    OleVariant getProperty(const QString &name) override;
+    HRESULT setProperty(const QString &name, const OleVariant &value) override;
+    QList<qint64> recordFilter() override { return FRecords; }
+    void setRecordFilter(const QList<qint64> &records) override { FRecords = records; }
+
+    // Shown unless "Shown" or "Show" is 0.
+    bool Shown() const { return IntOf("Shown", 1) != 0 && IntOf("Show", 1) != 0; }
+    // The entry's properties were all of the right type.
+    bool Valid() const { return FBadProperties.isEmpty(); }
+    qint32 IntOf(const QString &name, qint32 fallback = 0) const;
+    double DoubleOf(const QString &name, double fallback = 0) const;
+    // What the drawing of the entry needs (GUI thread).
+    TEntrySnapshot Snapshot() const;
+
+private:
+    QMap<QString, OleVariant> FValues; // by upper-case name
+    QSet<QString> FBadProperties;
+    QList<qint64> FRecords;
+};
+
+// Creator of view entries (ProgID "MIRELEX.ViewEntry").
+struct CoViewEntry {
+    static ComPtr<IViewEntry> Create() { return ComPtr<IViewEntry>(MakeCom<TViewEntry>()); }
+};
+
+class TViewColl : public TComObject, public IViewColl {
+public:
+    qint32 Count() override { return qint32(FEntries.size()); }
+    ComPtr<IViewEntry> Item(const OleVariant &index) override;
+    HRESULT Remove(const OleVariant &index) override;
+    HRESULT Add(qint32 position, const ComPtr<IViewEntry> &entry) override;
+    HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) override;
+    const QList<ComPtr<IViewEntry>> &Entries() const { return FEntries; }
+    // Called after an order change or a removal.
+    std::function<void(qint32 code)> OnChanged;
+
+private:
+    qint32 IndexOf(const OleVariant &index);
+    QList<ComPtr<IViewEntry>> FEntries;
+};
+
+class TViewTrf : public TComObject, public IViewTrf {
+public:
+    qint32 GetScale(double ppi) override { return FView.ScaleFor(ppi); }
+    qint32 csCode() override { return FView.CSCode; }
+    void setCsCode(qint32 code) override { FView.CSCode = code; }
+    qint32 coordOri() override { return FView.CoordOri; }
+    void setCoordOri(qint32 ori) override { FView.CoordOri = ori; }
+    HRESULT SetupDevice(double vMin, double hMin, double vSize, double hSize, qint32 width, qint32 height) override;
+    qint32 deviceWidth() override { return FView.Width; }
+    qint32 deviceHeight() override { return FView.Height; }
+    void mapExtent(double &vMin, double &hMin, double &vSize, double &hSize) override;
+    HRESULT ExtentToPixels(double vMin, double hMin, double vSize, double hSize, QRectF &pixels) override;
+    HRESULT PixelsToExtent(const QRectF &pixels, double &vMin, double &hMin, double &vSize, double &hSize) override;
+    HRESULT TrfGeoScr(double v, double h, double &x, double &y) override;
+    HRESULT TrfScrGeo(double x, double y, double &v, double &h) override;
+    HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) override;
+
+    TViewGeometry &View() { return FView; }
+
+private:
+    TViewGeometry FView;
+};
+
+class TRasterMgr : public TComObject, public IRasterMgr {
+public:
+    qint32 openCount() override { return TRasterCache::Instance().OpenCount(); }
+    void clearCache() override { TRasterCache::Instance().Clear(); }
+};
+
+// The control object (one per widget); its widget owns it.
+class TMirOcxCtr : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMirOcxCtr(QWidget *Owner = nullptr);
+    ~TMirOcxCtr() override;
+
+    // The control's automation interface.
+    IMirOcxCtr *Control() const;
+
+    // Display properties the map window's dialogs read and write.
+    TColor BackColor() const { return FBackColor; }
+    void SetBackColor(TColor Value);
+    qint32 RelScale = 1;
+    qint32 DrawMtd = 0;
+    qint32 ScrollBar = 1;
+
+    // The map bitmap (the last finished or, with DrawMtd 1, the running drawing).
+    QImage Bitmap() const { return FBitmap; }
+    bool Drawing() const { return FBeforeDrawRaised; }
+    // Pixels per inch of the view (the screen's by default).
+    void SetPpi(double ppi) { FTrf->View().Ppi = ppi; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
+
+private:
+    friend class TMirOcxControl;
+    void Fire(qint32 dispId, QList<OleVariant> &args);
+    void FireMouse(qint32 dispId, QMouseEvent *e);
+    void FireView(qint32 dispId);
+    // Takes the client size into the view (the scale and the centre stay).
+    void SyncClient();
+    HRESULT ChangeView(const TViewGeometry &view, qint32 mode);
+    HRESULT StartDraw();
+    void StopDraw();
+    void FinishDraw(quint64 generation);
+    void TestAbort();
+
+    class TMirOcxControl *FControl = nullptr;
+    ComPtr<IUnknown> FControlRef;
+    TColor FBackColor = 0xFFFFFF;
+    ComPtr<TViewColl> FColl, FColl2;
+    ComPtr<TViewTrf> FTrf;
+    ComPtr<TRasterMgr> FRasterMgr;
+    OleVariant FTag;
+    qint32 FAutoRefresh = 1, FFitVisible = 1, FExtFlgs = 0, FCursor = 0;
+    double FRotation = 0;
+    OleVariant FKernel, FCoordMgr, FCSMgr;
+    QMap<qint32, ComPtr<IMirOcxEvents>> FSinks;
+    qint32 FNextCookie = 1;
+
+    // Drawing.
+    QImage FBitmap;
+    std::shared_ptr<QImage> FWorkImage; // written by the worker only
+    // With DrawMtd 1 the worker copies its bitmap here every 250 ms; the GUI thread shows the copy.
+    struct TProgress {
+        QMutex Lock;
+        QImage Image;
+    };
+    std::shared_ptr<TProgress> FProgress;
+    QImage FProgressImage;
+    std::thread FWorker;
+    std::atomic<bool> FCancel{false};
+    std::atomic<bool> FDone{true};
+    quint64 FGeneration = 0;
+    QTimer FAbortTimer;
+    QTimer FProgressTimer;
+    bool FBeforeDrawRaised = false;
+};
+
+// Registers "MRRastersMan.ViewTrfObj", "MRRastersMan.RasterMgr" and "MIRELEX.ViewEntry".
+void RegisterMapControlServers();

@@ -1,0 +1,525 @@
+// The map control: the view geometry and its events, the view collection, vector and raster drawing, cancelling.
+#include "outsidedraw/uMirOcxCtr.h"
+#include "outsidedraw/uOutsideDraw.h"
+#include "outside/uComFactory.h"
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRTransfers.h"
+#include "support/DataFixtures.h"
+#include "support/RecordingMapControl.h"
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Records the control's events; answers Abort 1 to TestAbortDraw when asked.
+class TRecordingSink : public TComObject, public IMirOcxEvents {
+public:
+    void Invoke(qint32 dispId, QList<OleVariant> &args) override
+    {
+        Events.append(dispId);
+        if (dispId == MIREVENT_AFTERCHANGEVIEW)
+            LastView = args;
+        if (dispId == MIREVENT_TESTABORTDRAW && AbortOnTest)
+            args[1] = OleVariant(1);
+    }
+    qint32 CountOf(qint32 dispId) const { return qint32(Events.count(dispId)); }
+    QList<qint32> Events;
+    QList<OleVariant> LastView;
+    bool AbortOnTest = false;
+};
+
+// Features kept in memory: areas, lines or points with a "COLOR" column.
+class TMemSource : public TComObject, public IMRFeatureSource {
+public:
+    struct TFeature {
+        std::shared_ptr<OGRGeometry> Geometry;
+        qint64 Color = 0;
+    };
+    std::vector<TFeature> Features;
+    void AddSquare(double h, double v, double size, qint64 color)
+    {
+        auto ring = std::make_unique<OGRLinearRing>();
+        ring->addPoint(h, v);
+        ring->addPoint(h + size, v);
+        ring->addPoint(h + size, v + size);
+        ring->addPoint(h, v + size);
+        ring->addPoint(h, v);
+        auto poly = std::make_shared<OGRPolygon>();
+        poly->addRingDirectly(ring.release());
+        Features.push_back({poly, color});
+    }
+
+    class TReader : public TComObject, public IMRFeatureReader {
+    public:
+        explicit TReader(const TMemSource *s) : S(s) {}
+        void setSpatialFilter(double, double, double, double) override { reset(); }
+        void clearSpatialFilter() override { reset(); }
+        void reset() override { I = -1; }
+        bool next() override { return ++I < qint64(S->Features.size()); }
+        qint64 recordNumber() override { return I + 1; }
+        const OGRGeometry *geometry() override { return S->Features[I].Geometry.get(); }
+        OleVariant value(const QString &column) override
+        {
+            return column.compare("COLOR", Qt::CaseInsensitive) == 0 ? OleVariant(S->Features[I].Color) : OleVariant();
+        }
+        QStringList columns() override { return {"COLOR"}; }
+        bool extent(double &hMin, double &vMin, double &hMax, double &vMax) override
+        {
+            OGREnvelope all;
+            for (const auto &f : S->Features) {
+                OGREnvelope e;
+                f.Geometry->getEnvelope(&e);
+                all.Merge(e);
+            }
+            hMin = all.MinX, vMin = all.MinY, hMax = all.MaxX, vMax = all.MaxY;
+            return !S->Features.empty();
+        }
+        qint64 featureCount() override { return qint64(S->Features.size()); }
+        const TMemSource *S;
+        qint64 I = -1;
+    };
+    ComPtr<IMRFeatureReader> openReader(qint32) override { return ComPtr<IMRFeatureReader>(MakeCom<TReader>(this)); }
+};
+
+// The geometry the acceptance numbers are given for: 960 x 480 at 96 dpi, orientation 4.
+struct TControlFixture {
+    TControlFixture()
+    {
+        RegisterOutsideDrawServers();
+        Ctr.resize(960, 480);
+        Ctr.SetPpi(96);
+        C = Ctr.Control();
+        C->SetProperty(MIRDISPID_COORDORI, OleVariant(4));
+        Sink = MakeCom<TRecordingSink>();
+        qint32 cookie = 0;
+        EXPECT_EQ(C->Advise(DIID_IMirOcxEvents, ComPtr<IMirOcxEvents>(Sink), cookie), S_OK);
+        Coll = C->SubObject("ViewColl").query<IViewColl>();
+    }
+    // Redraws and waits until every BeforeDraw has its AfterDraw.
+    QImage Draw()
+    {
+        EXPECT_EQ(C->Redraw(1), S_OK);
+        QElapsedTimer t;
+        t.start();
+        while ((Ctr.Drawing() || Sink->CountOf(MIREVENT_BEFOREDRAW) != Sink->CountOf(MIREVENT_AFTERDRAW)) &&
+               t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(Sink->CountOf(MIREVENT_BEFOREDRAW), Sink->CountOf(MIREVENT_AFTERDRAW));
+        return Ctr.Bitmap();
+    }
+    ComPtr<IViewEntry> AddVector(const ComPtr<TMemSource> &source, qint32 mode1, const OleVariant &value1)
+    {
+        auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+        e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
+        e->setProperty("DataEntry", OleVariant(ComPtr<IUnknown>(source)));
+        e->setProperty("Mode1", OleVariant(mode1));
+        e->setProperty("Value1", value1);
+        EXPECT_EQ(Coll->Add(1000000, e), S_OK);
+        return e;
+    }
+    QRgb At(const QImage &image, double v, double h)
+    {
+        auto trf = C->SubObject("ViewTrf").query<IViewTrf>();
+        double x = 0, y = 0;
+        trf->TrfGeoScr(v, h, x, y);
+        return image.pixel(int(x), int(y)) & 0xFFFFFF;
+    }
+
+    TMirOcxCtr Ctr;
+    IMirOcxCtr *C = nullptr;
+    ComPtr<TRecordingSink> Sink;
+    ComPtr<IViewColl> Coll;
+};
+
+double Extent(IMirOcxCtr *c, int which)
+{
+    double e[4];
+    c->GetExtent(e[0], e[1], e[2], e[3]);
+    return e[which];
+}
+
+} // namespace
+
+TEST(MapControl, ViewGeometryScaleAndZoom)
+{
+    TControlFixture f;
+    ASSERT_EQ(f.C->SetExtent(1000, 2000, 1270, 2540, 0), S_OK);
+    ASSERT_EQ(f.Sink->CountOf(MIREVENT_BEFORECHANGEVIEW), 1);
+    ASSERT_EQ(f.Sink->LastView.size(), 4);
+    EXPECT_DOUBLE_EQ(f.Sink->LastView[0].AsDouble(), 1000);
+    EXPECT_DOUBLE_EQ(f.Sink->LastView[1].AsDouble(), 2000);
+    EXPECT_DOUBLE_EQ(f.Sink->LastView[2].AsDouble(), 1270);
+    EXPECT_DOUBLE_EQ(f.Sink->LastView[3].AsDouble(), 2540);
+    EXPECT_EQ(f.C->Scale(), 10000);
+    EXPECT_EQ(f.Sink->CountOf(MIREVENT_BEFOREDRAW), 0); // mode 0 does not redraw
+
+    // Pixels from the upper-left corner; V grows upwards for orientation 4.
+    double v = 0, h = 0;
+    ASSERT_EQ(f.C->PixelToMap(0, 0, v, h), S_OK);
+    EXPECT_DOUBLE_EQ(h, 2000);
+    EXPECT_DOUBLE_EQ(v, 2270);
+    ASSERT_EQ(f.C->PixelToMap(960, 480, v, h), S_OK);
+    EXPECT_DOUBLE_EQ(h, 4540);
+    EXPECT_DOUBLE_EQ(v, 1000);
+
+    ASSERT_EQ(f.C->ZoomToScale(5000, 1635, 3270), S_OK);
+    EXPECT_NEAR(Extent(f.C, 3), 1270, 1e-9);
+    EXPECT_NEAR(Extent(f.C, 1), 3270 - 635, 1e-9);
+    EXPECT_EQ(f.C->Scale(), 5000);
+    f.C->Redraw(0);
+
+    ASSERT_EQ(f.C->SetExtent(1000, 2000, 2540, 2540, 0), S_OK);
+    EXPECT_NEAR(Extent(f.C, 3), 5080, 1e-9); // the whole extent visible, H growing about the centre
+    EXPECT_NEAR(Extent(f.C, 0), 1000, 1e-9);
+
+    // A geographic system measures 9e-6 degrees per metre.
+    f.C->SetCSCode(OleVariant(4326 + 100000));
+    f.C->SetExtent(0, 0, 0.0127 * 9e-6 * 4800, 0.0254 * 9e-6 * 4800, 0);
+    EXPECT_EQ(f.C->Scale(), 480);
+}
+
+TEST(MapControl, OrientationsOfTheAxes)
+{
+    struct TCase { qint32 Ori; double H, V; };
+    // Pixel (0, 0) of the extent (VMin 0, HMin 0, 480, 960) on 960 x 480.
+    const TCase cases[] = {{0, 960, 480}, {1, 0, 0}, {2, 0, 0}, {3, 960, 480}, {4, 0, 480}, {5, 0, 480}};
+    for (const TCase &c : cases) {
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_COORDORI, OleVariant(c.Ori));
+        ASSERT_EQ(f.C->SetExtent(0, 0, 480, 960, 0), S_OK);
+        double v = 0, h = 0;
+        f.C->PixelToMap(0, 0, v, h);
+        EXPECT_DOUBLE_EQ(h, c.H) << c.Ori;
+        EXPECT_DOUBLE_EQ(v, c.V) << c.Ori;
+    }
+}
+
+TEST(MapControl, BadExtentsLeaveTheViewUnchanged)
+{
+    TControlFixture f;
+    ASSERT_EQ(f.C->SetExtent(1000, 2000, 1270, 2540, 0), S_OK);
+    const qint32 events = qint32(f.Sink->Events.size());
+    const double nan = std::nan("");
+    const double bad[][4] = {{0, 0, 0, 10}, {0, 0, 10, -1}, {nan, 0, 10, 10}, {0, 0, nan, 10}, {0, 0, 10, INFINITY}};
+    for (const auto &b : bad)
+        EXPECT_EQ(f.C->SetExtent(b[0], b[1], b[2], b[3], 1), E_INVALIDARG);
+    EXPECT_EQ(f.C->ZoomToScale(0, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(f.Sink->Events.size(), events);
+    EXPECT_DOUBLE_EQ(Extent(f.C, 3), 2540);
+
+    // A client of size 0 converts nothing.
+    TMirOcxCtr empty;
+    empty.resize(0, 0);
+    double v, h;
+    EXPECT_EQ(empty.Control()->PixelToMap(1, 1, v, h), E_INVALIDARG);
+    EXPECT_EQ(empty.Control()->SetExtent(0, 0, 10, 10, 0), E_INVALIDARG);
+    // A property of the wrong type.
+    EXPECT_EQ(f.C->SetProperty(MIRDISPID_COORDORI, OleVariant("four")), DISP_E_TYPEMISMATCH);
+    OleVariant ori;
+    f.C->GetProperty(MIRDISPID_COORDORI, ori);
+    EXPECT_EQ(ori.AsInteger(), 4);
+}
+
+TEST(MapControl, SubObjectsAndLateBoundCalls)
+{
+    TControlFixture f;
+    for (const char *name : {"ViewTrf", "ViewColl", "DynaColl", "RasterMgr"})
+        EXPECT_TRUE(f.C->SubObject(name)) << name;
+    OleVariant coll;
+    ASSERT_EQ(f.C->GetProperty(MIRDISPID_VIEWCOLL, coll), S_OK);
+    EXPECT_TRUE(coll.IsInterface());
+    auto trf = ComClassCreator("MRRastersMan.ViewTrfObj")().query<IViewTrf>();
+    ASSERT_TRUE(trf);
+    ASSERT_EQ(trf->SetupDevice(1000, 2000, 1270, 2540, 960, 480), S_OK);
+    EXPECT_EQ(trf->GetScale(96), 10000);
+    OleVariant r;
+    ASSERT_EQ(trf->Invoke("TrfGeoScr", {OleVariant(1000.0), OleVariant(2000.0)}, r), S_OK);
+    EXPECT_DOUBLE_EQ(r.GetElement(0).AsDouble(), 0);
+    EXPECT_DOUBLE_EQ(r.GetElement(1).AsDouble(), 480);
+    ASSERT_EQ(trf->Invoke("CSID", {OleVariant(5514)}, r), S_OK);
+    ASSERT_EQ(trf->Invoke("CSID", {}, r), S_OK);
+    EXPECT_EQ(r.AsInteger(), 5514);
+    EXPECT_EQ(trf->SetupDevice(0, 0, 1, 1, 0, 0), E_INVALIDARG);
+    f.C->SetTag(OleVariant(7));
+    EXPECT_EQ(f.C->Tag().AsInteger(), 7);
+    qint32 cookie;
+    EXPECT_EQ(f.C->Advise("{00000000-0000-0000-0000-000000000000}", ComPtr<IMirOcxEvents>(f.Sink), cookie),
+              E_NOINTERFACE);
+}
+
+TEST(MapControl, CollectionAddsMovesAndDrawsInOrder)
+{
+    TControlFixture f;
+    auto red = MakeCom<TMemSource>();
+    red->AddSquare(0, 0, 100, 0);
+    auto blue = MakeCom<TMemSource>();
+    blue->AddSquare(0, 0, 100, 0);
+    auto a = f.AddVector(red, 0, OleVariant(0x0000FF));
+    a->setProperty("Name", OleVariant("red"));
+    auto b = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    b->setProperty("DataEntry", OleVariant(ComPtr<IUnknown>(blue)));
+    b->setProperty("Mode1", OleVariant(0));
+    b->setProperty("Value1", OleVariant(0xFF0000));
+    b->setProperty("Name", OleVariant("blue"));
+    ASSERT_EQ(f.Coll->Add(-1, b), S_OK);
+    EXPECT_EQ(f.Coll->Count(), 2);
+    EXPECT_EQ(f.Coll->Item(OleVariant(1)).get(), b.get());
+    EXPECT_EQ(f.Coll->Item(OleVariant("RED")).get(), a.get());
+    EXPECT_FALSE(f.Coll->Item(OleVariant(2)));
+
+    f.C->SetExtent(-50, -50, 200, 200, 0);
+    EXPECT_EQ(f.At(f.Draw(), 50, 50), 0x0000FFu); // the last entry on top
+
+    OleVariant r;
+    ASSERT_EQ(f.Coll->Invoke("MoveEntry", {OleVariant(1), OleVariant(-1)}, r), S_OK);
+    EXPECT_EQ(f.Coll->Item(OleVariant(0)).get(), b.get());
+    f.C->SetProperty(MIRDISPID_DRAWMTD, OleVariant(1)); // shown progressively: the same end result
+    EXPECT_EQ(f.At(f.Draw(), 50, 50), 0xFF0000u);
+    EXPECT_EQ(f.Coll->Invoke("MoveEntry", {OleVariant(0), OleVariant(-1)}, r), DISP_E_BADINDEX);
+    ASSERT_EQ(f.Coll->Invoke("Count", {}, r), S_OK);
+    EXPECT_EQ(r.AsInteger(), 2);
+
+    EXPECT_EQ(f.Coll->Remove(OleVariant(5)), DISP_E_BADINDEX);
+    ASSERT_EQ(f.Coll->Remove(OleVariant("blue")), S_OK);
+    EXPECT_EQ(f.Coll->Count(), 1);
+    // Fit all: the union of the shown entries.
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    EXPECT_NEAR(Extent(f.C, 0), 0, 1e-9);
+    EXPECT_NEAR(Extent(f.C, 2), 100, 1e-9);
+    f.C->Redraw(0);
+}
+
+TEST(MapControl, ConstantColourTransparencyAndScaleLimits)
+{
+    TControlFixture f;
+    f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+    auto square = MakeCom<TMemSource>();
+    square->AddSquare(2000, 1000, 100, 0);
+    auto e = f.AddVector(square, 0, OleVariant(0x0000FF));
+    f.C->SetExtent(1000, 2000, 1270, 2540, 0); // scale 10000
+
+    QImage image = f.Draw();
+    EXPECT_EQ(f.At(image, 1050, 2050), 0xFF0000u);
+    EXPECT_EQ(f.At(image, 1200, 2200), 0xFFFFFFu);
+    EXPECT_EQ(f.Sink->CountOf(MIREVENT_BEFOREDRAW), f.Sink->CountOf(MIREVENT_AFTERDRAW));
+
+    e->setProperty("Transparency", OleVariant(50));
+    const QRgb half = f.At(f.Draw(), 1050, 2050);
+    EXPECT_EQ(qRed(half), 255);
+    EXPECT_NEAR(qGreen(half), 127, 1);
+    EXPECT_NEAR(qBlue(half), 127, 1);
+    e->setProperty("Transparency", OleVariant(0));
+
+    e->setProperty("MaxScale", OleVariant(5000));
+    EXPECT_EQ(f.At(f.Draw(), 1050, 2050), 0xFFFFFFu);
+    f.C->ZoomToScale(5000, 1050, 2050);
+    EXPECT_EQ(f.At(f.Draw(), 1050, 2050), 0xFF0000u);
+}
+
+TEST(MapControl, BadEntriesDrawNothingAndTheOthersStillDraw)
+{
+    struct TCase { const char *What; std::function<void(const ComPtr<IViewEntry> &)> Spoil; };
+    const TCase cases[] = {
+        {"wrong type", [](const ComPtr<IViewEntry> &e) { EXPECT_EQ(e->setProperty("Mode1", OleVariant("x")), DISP_E_TYPEMISMATCH); }},
+        {"no data", [](const ComPtr<IViewEntry> &e) { e->setProperty("DataEntry", OleVariant()); }},
+        {"transfer of the wrong kind", [](const ComPtr<IViewEntry> &e) {
+             e->setProperty("Mode1", OleVariant(1));
+             e->setProperty("Value1", OleVariant("COLOR"));
+             e->setProperty("Transfer1", OleVariant(ComPtr<IUnknown>(MakeCom<TViewTrf>())));
+         }},
+        {"mode -1", [](const ComPtr<IViewEntry> &e) { e->setProperty("Mode1", OleVariant(-1)); }},
+    };
+    for (const TCase &c : cases) {
+        TControlFixture f;
+        auto left = MakeCom<TMemSource>();
+        left->AddSquare(0, 0, 100, 0);
+        auto right = MakeCom<TMemSource>();
+        right->AddSquare(200, 0, 100, 0);
+        auto bad = f.AddVector(left, 0, OleVariant(0x0000FF));
+        f.AddVector(right, 7, OleVariant("COLOR")); // the column used directly: 0 is black
+        c.Spoil(bad);
+        f.C->SetExtent(-50, -50, 400, 400, 0);
+        const QImage image = f.Draw();
+        EXPECT_EQ(f.At(image, 50, 50), 0xFFFFFFu) << c.What;
+        EXPECT_EQ(f.At(image, 50, 250), 0x000000u) << c.What;
+    }
+}
+
+TEST(MapControl, RecordFilterDrawsOnlyItsRecords)
+{
+    TControlFixture f;
+    auto s = MakeCom<TMemSource>();
+    s->AddSquare(0, 0, 100, 0);
+    s->AddSquare(200, 0, 100, 0);
+    auto e = f.AddVector(s, 0, OleVariant(0x00FF00));
+    e->setRecordFilter({2});
+    f.C->SetExtent(-50, -50, 400, 400, 0);
+    const QImage image = f.Draw();
+    EXPECT_EQ(f.At(image, 50, 50), 0xFFFFFFu);
+    EXPECT_EQ(f.At(image, 50, 250), 0x00FF00u);
+}
+
+TEST(MapControl, RasterCellsAtTheirPlaces)
+{
+    TControlFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rgb.tif");
+    {
+        GDALAllRegister();
+        auto *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        std::unique_ptr<GDALDataset> ds(driver->Create(path.toUtf8().constData(), 8, 8, 3, GDT_Byte, nullptr));
+        double gt[6] = {0, 10, 0, 80, 0, -10}; // 10 units per cell, upper-left at (0, 80)
+        ds->SetGeoTransform(gt);
+        for (int b = 1; b <= 3; ++b) {
+            std::vector<GByte> data(64);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    data[y * 8 + x] = GByte(b == 1 ? x * 30 : b == 2 ? y * 30 : 7);
+            ASSERT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, 8, 8, data.data(), 8, 8, GDT_Byte, 0, 0), CE_None);
+        }
+    }
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_RASTER));
+    e->setProperty("DataEntry", OleVariant(path));
+    f.Coll->Add(-1, e);
+    // 1 unit per screen pixel: 10 screen pixels per cell.
+    f.C->SetExtent(0, 0, 480, 960, 0);
+    const QImage image = f.Draw();
+    // Cell (column 3, row 4): H 30..40, V 80-50..80-40.
+    EXPECT_EQ(f.At(image, 35, 35), qRgb(3 * 30, 4 * 30, 7) & 0xFFFFFF);
+    EXPECT_EQ(f.At(image, 200, 200), 0xFFFFFFu); // outside the raster
+
+    // The transparent colour is not drawn.
+    e->setProperty("Transparent", OleVariant(1));
+    e->setProperty("TransparentColor", OleVariant(qint32(0x07 << 16 | 4 * 30 << 8 | 3 * 30)));
+    EXPECT_EQ(f.At(f.Draw(), 35, 35), 0xFFFFFFu);
+}
+
+TEST(MapControl, AbortStopsAManyAreaDrawing)
+{
+    TControlFixture f;
+    auto s = MakeCom<TMemSource>();
+    for (int i = 0; i < 100000; ++i)
+        s->AddSquare((i % 316) * 3.0, (i / 316) * 3.0, 2.5, 0);
+    f.AddVector(s, 0, OleVariant(0x0000FF));
+    f.C->SetExtent(0, 0, 1000, 1000, 0);
+    f.Sink->AbortOnTest = true;
+    const QImage image = f.Draw();
+    EXPECT_GE(f.Sink->CountOf(MIREVENT_TESTABORTDRAW), 1);
+    EXPECT_EQ(f.Sink->CountOf(MIREVENT_BEFOREDRAW), 1);
+    EXPECT_EQ(f.Sink->CountOf(MIREVENT_AFTERDRAW), 1);
+
+    // A new redraw cancels a running one; each BeforeDraw still gets its AfterDraw.
+    f.Sink->AbortOnTest = false;
+    f.C->Redraw(1);
+    f.C->Redraw(1);
+    f.Draw();
+    EXPECT_EQ(f.Sink->CountOf(MIREVENT_BEFOREDRAW), f.Sink->CountOf(MIREVENT_AFTERDRAW));
+}
+
+TEST(MapControl, DrawsATableOfAConnectedShapefileFolder)
+{
+    TControlFixture f;
+    QTemporaryDir dir;
+    TTestDataBuilder builder(dir.path());
+    ComPtr<ITSimpleFeatureEntry> db = CoTSimpleFeatureEntry::Create();
+    db->setProvider(QStringLiteral("MRSHP.DSO"));
+    db->setItemPath(builder.ShapeFolder());
+    db->connect(1);
+    ComPtr<ITSimpleFeatureTable> areas;
+    for (qint32 i = 0; i < db->tables()->count(); ++i)
+        if (db->tables()->item(i)->geometryType() == GEOMTYPE_AREA)
+            areas = db->tables()->item(i);
+    ASSERT_TRUE(areas);
+    // The first area's centre, read through its own reader.
+    auto reader = db->dataSource().query<IMRFeatureSource>()->openReader(areas->tableID());
+    ASSERT_TRUE(reader->next());
+    OGREnvelope env;
+    reader->geometry()->getEnvelope(&env);
+
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("DataEntry", OleVariant(ComPtr<IUnknown>(areas)));
+    e->setProperty("Mode1", OleVariant(0));
+    e->setProperty("Value1", OleVariant(0x0000FF));
+    f.Coll->Add(-1, e);
+    e->setProperty("Show", OleVariant(0)); // hidden: fit all finds nothing, the view stays
+    EXPECT_EQ(f.C->FitAll(), S_FALSE);
+    e->setProperty("Show", OleVariant(1));
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    const QImage image = f.Draw();
+    EXPECT_EQ(f.At(image, (env.MinY + env.MaxY) / 2, (env.MinX + env.MaxX) / 2), 0xFF0000u);
+
+    // A disconnected database draws nothing.
+    db->disconnect();
+    EXPECT_EQ(f.At(f.Draw(), (env.MinY + env.MaxY) / 2, (env.MinX + env.MaxX) / 2), 0xFFFFFFu);
+}
+
+TEST(MapControl, RecordingDoubleRecordsCallsAndRaisesEvents)
+{
+    auto ctl = MakeCom<TRecordingMapControl>();
+    auto sink = MakeCom<TRecordingSink>();
+    sink->AbortOnTest = true;
+    qint32 cookie = 0;
+    ASSERT_EQ(ctl->Advise(DIID_IMirOcxEvents, ComPtr<IMirOcxEvents>(sink), cookie), S_OK);
+    IMirOcxCtr *c = ctl.get();
+    EXPECT_EQ(c->SetExtent(1000, 2000, 1270, 2540, 1), S_OK);
+    EXPECT_EQ(c->Scale(), 10000);
+    c->Redraw(1);
+    ctl->RaiseDrawCycle();
+    EXPECT_EQ(ctl->AbortAnswer, 1);
+    EXPECT_EQ(ctl->Calls, (QStringList{"SetExtent(1000,2000,1270,2540,1)", "Redraw(1)"}));
+    EXPECT_EQ(sink->Events, (QList<qint32>{MIREVENT_BEFORECHANGEVIEW, MIREVENT_AFTERCHANGEVIEW, MIREVENT_BEFOREDRAW,
+                                           MIREVENT_TESTABORTDRAW, MIREVENT_AFTERDRAW}));
+}
+
+TEST(MapControl, PointsWithSymbolsFromTheSymbolTransfer)
+{
+    ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(transfer->addRange(1, 0, 3, 0, LibraryVariant(std.get())), S_OK);
+    ASSERT_EQ(transfer->setDefaultSymbol(1, 0, LibraryVariant(std.get())), S_OK);
+    TResolvedSymbol symbol;
+    ASSERT_TRUE(transfer->symbolResolver()->SymbolOf(OleVariant(2), 1, symbol));
+    ASSERT_TRUE(symbol.Library);
+    // The symbol as the library draws it, in red.
+    QImage expected(16, 16, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    {
+        QPainter p(&expected);
+        ASSERT_TRUE(symbol.Library->snapshot()->DrawSymbol(p, 1, symbol.Number, QRect(0, 0, 16, 16), 0x0000FF, false));
+    }
+    bool inked = false;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            inked = inked || expected.pixel(x, y) != qRgb(255, 255, 255);
+    ASSERT_TRUE(inked);
+
+    // Constant through the transfer (0) or the number itself (6); a column through it (1) or directly (7).
+    struct TCase { qint32 Mode2; OleVariant Value2; qint64 Column; };
+    const TCase cases[] = {{0, OleVariant(2), 0},
+                           {6, OleVariant(symbol.Number), 0},
+                           {1, OleVariant("COLOR"), 2},
+                           {7, OleVariant("COLOR"), symbol.Number}};
+    for (const TCase &c : cases) {
+        TControlFixture f;
+        auto s = MakeCom<TMemSource>();
+        s->Features.push_back({std::make_shared<OGRPoint>(100.0, 100.0), c.Column});
+        auto e = f.AddVector(s, 0, OleVariant(0x0000FF));
+        e->setProperty("Mode2", OleVariant(c.Mode2));
+        e->setProperty("Value2", c.Value2);
+        e->setProperty("Transfer2", OleVariant(ComPtr<IUnknown>(transfer)));
+        f.C->SetExtent(0, 0, 480, 960, 0); // the point at pixel (100, 380)
+        const QImage drawn = f.Draw().copy(92, 372, 16, 16).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(drawn, expected) << c.Mode2;
+    }
+}
