@@ -11,6 +11,8 @@ namespace {
 
 const QString sColorList = QStringLiteral("ColorList");
 const QString sItem = QStringLiteral("Item");
+// The most colours a list read from a file may ask for.
+constexpr qint32 MaxReadCount = 100000;
 
 // Decimal integer; false for anything else.
 bool AttrInt(const QDomElement &E, const QString &Name, const QString &Default, qint32 &Value)
@@ -111,9 +113,11 @@ bool TColorList_::LoadFromXML(const QDomElement &Element)
         return false;
     FName = Element.attribute(QStringLiteral("Name"));
     FDescription = Element.attribute(QStringLiteral("Description"));
-    if (!AttrInt(Element, QStringLiteral("Count"), QStringLiteral("0"), FCount))
+    // A count no list can sensibly hold counts as unreadable: it would only exhaust memory.
+    qint32 count = 0;
+    if (!AttrInt(Element, QStringLiteral("Count"), QStringLiteral("0"), count) || count < 0 || count > MaxReadCount)
         return false;
-    FCount = std::max(FCount, 0);
+    FCount = count;
     Default = AttrFlag(Element, QStringLiteral("Default"));
     SaveColors = AttrFlag(Element, QStringLiteral("SaveColors"));
     return true;
@@ -441,10 +445,11 @@ double RandomInRanges(const TRangeList_ &Ranges, double Bound)
     if (Ranges.Count() == 0)
         return 0; // nothing could ever be drawn
     QRandomGenerator *rng = QRandomGenerator::global();
-    const int whole = Round(Bound);
-    // A range list that holds no drawable value would never end the draw; give up after many tries.
-    for (int tries = 0; tries < 100000; ++tries) {
-        const double v = Bound > 1 ? double(rng->bounded(std::max(whole, 1))) : rng->generateDouble();
+    const int whole = std::max(Round(Bound), 1);
+    // Ranges that hold no value a draw can give (or hold it only by a vanishing chance) would never end the
+    // redrawing: after many tries the first range's minimum is taken.
+    for (int tries = 0; tries < 1000; ++tries) {
+        const double v = Bound > 1 ? double(rng->bounded(whole)) : rng->generateDouble();
         if (Ranges.Contains(v))
             return v;
     }

@@ -223,3 +223,25 @@ TEST(ColorLists, WriterLeavesOutBuiltInListsWhenAsked)
     EXPECT_EQ(written.attribute("Kind"), "2");
     EXPECT_EQ(written.attribute("Count"), "100");
 }
+
+TEST(ColorLists, HostileCountsAndRangesEndTheRead)
+{
+    QDomDocument doc;
+    const QDomElement e = Parse(doc, QStringLiteral(
+        "<ColorLists><ColorList Kind='1' Count='2000000000'/><ColorList Kind='2' Count='-3'/>"
+        "<ColorList Kind='3' Count='50'><Ranges ID='H'><Item Min='0.2' Max='0.4'/></Ranges>"
+        "<Ranges ID='L'><Item Min='0.5' Max='0.5'/></Ranges><Ranges ID='S'/></ColorList></ColorLists>"));
+    TColorLists_ lists;
+    lists.LoadFromXML(e);
+    ASSERT_EQ(lists.Count(), 3);
+    EXPECT_EQ(lists.GetItem(0)->Count(), 0);
+    EXPECT_EQ(lists.GetItem(1)->Count(), 100); // a scale keeps its own count
+    // No whole degree lies in the hue range and the lightness range has no width: the draws still end.
+    ASSERT_EQ(lists.GetItem(2)->Count(), 50);
+    // The hue falls back to 0.2 degrees, a red: red is the largest channel, blue the smallest.
+    for (int i = 0; i < 50; ++i) {
+        const TColor c = lists.GetItem(2)->GetColor(i);
+        EXPECT_GE(GetRValue(c), GetGValue(c)) << i;
+        EXPECT_GE(GetGValue(c), GetBValue(c)) << i;
+    }
+}
