@@ -15,6 +15,7 @@
 #include "project/uCategories.h"
 #include "project/uExpressionList.h"
 #include "project/uKDGList.h"
+#include "colour/uColorLists.h"
 
 #include <QDate>
 #include <QDir>
@@ -62,7 +63,7 @@ const QStringList KeptSections = {
     QStringLiteral("DataTree"),       QStringLiteral("MapWindows"),     QStringLiteral("DBWindows"),
     QStringLiteral("ColorTransfers"), QStringLiteral("SymbolLibraryes"), QStringLiteral("SymbolTransfers"),
     QStringLiteral("StyleLibraryes"), QStringLiteral("StyleTransfers"), QStringLiteral("Properties"),
-    QStringLiteral("UserToolBar"),    QStringLiteral("ColorLists"),     QStringLiteral("ProjectDef"),
+    QStringLiteral("UserToolBar"),    QStringLiteral("ProjectDef"),
 };
 // Sections 1-5, whose own children beyond the "Standard" marker are written back after it.
 const QStringList MarkerSections = {QStringLiteral("Images"), QStringLiteral("Actions"), QStringLiteral("Menu"),
@@ -70,7 +71,7 @@ const QStringList MarkerSections = {QStringLiteral("Images"), QStringLiteral("Ac
 const QStringList ReadSections = {QStringLiteral("DefaultColorSymbol"), QStringLiteral("Expressions1"),
                                   QStringLiteral("Expressions2"),       QStringLiteral("KDGList"),
                                   QStringLiteral("ViewPorts"),          QStringLiteral("LinkedFiles"),
-                                  QStringLiteral("Categories")};
+                                  QStringLiteral("Categories"),         QStringLiteral("ColorLists")};
 
 QList<QDomElement> ElementsByTag(const QDomDocument &Doc, const QString &Name)
 {
@@ -111,7 +112,7 @@ TMRProject_::TMRProject_()
     : FSettings(std::make_unique<TMRProjectSettings_>()), FCategories(std::make_unique<TCategories_>(nullptr)),
       FExpressions1(std::make_unique<TExpressionList_>()), FExpressions2(std::make_unique<TExpressionList_>()),
       FKDGList(std::make_unique<TKDGList_>()), FNamedViewPorts(std::make_unique<TNamedViewPorts_>()),
-      FLinkedFiles(std::make_unique<TMRFileList_>(this))
+      FLinkedFiles(std::make_unique<TMRFileList_>(this)), FColorLists(std::make_unique<TColorLists_>())
 {
     FSettings->LoadFromRegistry(HKEY_CURRENT_USER, DefaultProjectRegistryKey);
     FSettings->OnChange = [this](TMRProjectSettings_ *) { SettingsChanged(); };
@@ -138,6 +139,7 @@ void TMRProject_::AttachApplication(IProjectHost *Application)
     FDefaultArea = std::make_unique<TColorSymbolSett_>(3, this);
     FDefaultLine = std::make_unique<TColorSymbolSett_>(2, this);
     FDefaultPoint = std::make_unique<TColorSymbolSett_>(1, this);
+    CreateDefaultColorLists();
     FSettings->SetOwner(this);
 }
 
@@ -430,14 +432,15 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     FStage1Complete = false;
     if (!result)
         return false;
-    // i-n. Libraries, transfers and colour lists: kept as read until their readers exist here.
+    // i-n. Libraries and transfers: kept as read until their readers exist here; colour lists are read.
     Splash(QStringLiteral("msReadingSymLibs"));
     Step(QStringLiteral("loadSymbolLibraryes"), [] {});
     Splash(QStringLiteral("msReadingStyleLibs"));
     Step(QStringLiteral("loadStyleLibraryes"), [] {});
     Splash(QStringLiteral("msReadingTransfers"));
     Step(QStringLiteral("loadColorTransfers"), [] {});
-    Step(QStringLiteral("loadColorList"), [] {});
+    Step(QStringLiteral("loadColorList"),
+         [&] { FColorLists->LoadFromNodeList(ElementsByTag(FDocument, QStringLiteral("ColorLists"))); });
     Step(QStringLiteral("loadSymbolTransfers"), [] {});
     Step(QStringLiteral("loadStyleTransfers"), [] {});
     // o. Default colours and symbols.
@@ -776,7 +779,7 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     if (!FApplication || !FApplication->WriteProperties(Doc, root)) // 17
         kept(QStringLiteral("Properties"));
     kept(QStringLiteral("UserToolBar"));   // 18
-    kept(QStringLiteral("ColorLists"));    // 19
+    FColorLists->SaveToXML(root, true);    // 19
     FNamedViewPorts->SaveToXML(root);      // 20
     FLinkedFiles->SaveToXML(root);         // 21
     kept(QStringLiteral("ProjectDef"));    // 22

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+class TColorLists_;
 class TColorSymbolSett_;
 class TMRFileList_;
 class TMRProjectSettings_;
@@ -52,6 +53,10 @@ public:
     TExpressionList_ *Expressions2() const { return FExpressions2.get(); }
     TKDGList_ *KDGList() const { return FKDGList.get(); }
     TNamedViewPorts_ *NamedViewPorts() const { return FNamedViewPorts.get(); }
+    // Colour lists and colour scales: the built-in ones (added on attach) and those of the file.
+    TColorLists_ *ColorLists() const { return FColorLists.get(); }
+    // Appends the 17 built-in lists, then marks every list built-in.
+    void CreateDefaultColorLists();
     // The project document: the file as read, replaced by each save.
     QDomDocument &Document() { return FDocument; }
 
@@ -194,4 +199,5 @@ private:
     std::unique_ptr<TColorSymbolSett_> FDefaultLine;
     std::unique_ptr<TColorSymbolSett_> FDefaultPoint;
     std::unique_ptr<TMRFileList_> FLinkedFiles;
+    std::unique_ptr<TColorLists_> FColorLists;
 };

@@ -2,6 +2,7 @@
 #include "ProjectTestSupport.h"
 #include "XmlCompare.h"
 
+#include "colour/uColorLists.h"
 #include "mapwindows/uViewPorts.h"
 #include "project/uExpressionList.h"
 #include "project/uMRFileList.h"
@@ -83,7 +84,7 @@ const char *FullFile = R"(<Project Description="4162" Author="Eva" Created="abc"
  <StyleTransfers/>
  <Properties><Key Name="k"/></Properties>
  <UserToolBar><Button Name="b"/></UserToolBar>
- <ColorLists><ColorList Name="mine" Kind="0"/></ColorLists>
+ <ColorLists><ColorList Name="mine" Count="3" Kind="2" LeftColor="#102030" RightColor="#A0B0C0"><Item Position="5000" Kind="1" Color="#FF0000"/><Item Position="7000" Kind="2" LeftColor="#00FF00" RightColor="#0000FF"/></ColorList><ColorList Name="rgb" SaveColors="1" Count="2" Kind="1" MinR="10" Options="2"><Item Color="#010203"/><Item Color="#0A0B0C"/></ColorList><ColorList Name="hls" Count="0" Kind="3"><Ranges ID="H"><Item Min="0" Max="10"/><Item Min="350" Max="360"/></Ranges><Ranges ID="L" SingleValue="1"><Item Min="0.5" Max="0.5"/></Ranges><Ranges ID="S"><Item Min="0.25" Max="1"/></Ranges></ColorList></ColorLists>
  <ViewPorts><ViewPort Description="vp" CoordSys="1001" HMin="1" VMin="2" HSize="3" VSize="4" Scale="500" Angle="0"/></ViewPorts>
  <ProjectDef><Table Name="roads"/></ProjectDef>
  <Extra keep="yes"><Child/></Extra>
@@ -189,6 +190,10 @@ TEST_F(ProjectFileTest, FullRoundTripKeepsEverySection)
     EXPECT_EQ(Project->Created, 0);
     EXPECT_EQ(Project->Expressions1()->Count(), 1);
     EXPECT_EQ(Project->NamedViewPorts()->Count(), 1);
+    // The file's colour lists follow the 17 built-in ones and are written back.
+    ASSERT_EQ(Project->ColorLists()->Count(), 20);
+    EXPECT_EQ(Project->ColorLists()->GetItem(17)->Name(), "mine");
+    EXPECT_FALSE(Project->ColorLists()->GetItem(17)->BuiltIn);
     // Standard menu first, then the file's.
     EXPECT_EQ(Host.Menus, QStringList({"stdMain", "fileMain"}));
     Project->LinkedFiles()->AddFile(linked);
