@@ -183,6 +183,11 @@ void BM_SaveXML(benchmark::State &state)
     for (auto _ : state)
         if (Library().SaveToXML(path) != S_OK) state.SkipWithError("save failed");
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+    // The file is the DOM document's writing of the same library, byte for byte (1) or not (0).
+    QDomDocument document;
+    Library().WriteToXMLDocument(document);
+    QFile file(path);
+    state.counters["same_bytes_as_dom"] = file.open(QIODevice::ReadOnly) && file.readAll() == document.toByteArray(1);
 }
 BENCHMARK(BM_SaveXML)->Unit(benchmark::kMillisecond);
 

@@ -419,20 +419,13 @@ HRESULT IStreamWriteString(IStream *Stream, const QString &Value)
 
 HRESULT SetNodeText(const QString &Text, QDomNode Node)
 {
+    return SetNodeText(Text, TSymXmlOut(Node));
+}
+
+HRESULT SetNodeText(const QString &Text, const TSymXmlOut &Node)
+{
     try {
-        if (Node.isNull()) return E_UNEXPECTED;
-        const QDomNodeList children = Node.childNodes();
-        for (int i = 0; i < children.count(); ++i) {
-            QDomNode child = children.item(i);
-            if (child.nodeType() == QDomNode::TextNode) {
-                child.setNodeValue(Text);
-                return S_OK;
-            }
-        }
-        QDomDocument doc = Node.ownerDocument();
-        if (doc.isNull()) return E_UNEXPECTED;
-        if (Node.appendChild(doc.createTextNode(Text)).isNull()) return E_UNEXPECTED;
-        return S_OK;
+        return Node.setText(Text) ? S_OK : E_UNEXPECTED;
     } catch (...) {
         return E_UNEXPECTED;
     }
@@ -460,18 +453,26 @@ HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values)
 
 void WriteSingleArrayXML(QDomNode Parent, const std::vector<float> &Values, const QString &Name, QDomElement &Element)
 {
-    Element = QDomElement();
+    TSymXmlOut element;
+    WriteSingleArrayXML(TSymXmlOut(Parent), Values, Name, element);
+    Element = element;
+}
+
+void WriteSingleArrayXML(const TSymXmlOut &Parent, const std::vector<float> &Values, const QString &Name,
+                         TSymXmlOut &Element)
+{
+    Element = TSymXmlOut();
     try {
-        QDomElement list = XMLAppendElement(Parent, Name);
+        const TSymXmlOut list = XMLAppendElement(Parent, Name);
         if (list.isNull()) return;
         for (float value : Values) {
-            QDomElement item = XMLAppendElement(list, QStringLiteral("Item"));
+            const TSymXmlOut item = XMLAppendElement(list, QStringLiteral("Item"));
             if (item.isNull()) return;
             XMLSetSingle(item, QStringLiteral("Value"), value);
         }
         Element = list;
     } catch (...) {
-        Element = QDomElement();
+        Element = TSymXmlOut();
     }
 }
 

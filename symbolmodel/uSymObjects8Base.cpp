@@ -1,6 +1,7 @@
 #include "symbolmodel/uSymObjects8Base.h"
 
 #include "foundation/uDOMUtils.h"
+#include "platform/uSysUtils.h"
 
 #include <QDomAttr>
 #include <limits>
@@ -19,34 +20,42 @@ QDomDocument XMLOwnerDocument(const QDomNode &Node)
     return Node.ownerDocument();
 }
 
-QDomElement XMLAppendElement(const QDomNode &Parent, const QString &Name)
+TSymXmlOut XMLAppendElement(const TSymXmlOut &Parent, const QString &Name)
 {
-    QDomDocument doc = XMLOwnerDocument(Parent);
-    if (doc.isNull()) return QDomElement();
-    QDomElement element = doc.createElement(Name);
-    QDomNode parent = Parent;
-    if (parent.appendChild(element).isNull()) return QDomElement();
+    const TSymXmlOut element = Parent.createElement(Name);
+    if (element.isNull() || !Parent.appendChild(element)) return TSymXmlOut();
     return element;
 }
 
-void XMLSetText(QDomElement &Element, const QString &Name, const QString &Value)
+QDomElement XMLAppendElement(const QDomNode &Parent, const QString &Name)
+{
+    return XMLAppendElement(TSymXmlOut(Parent), Name);
+}
+
+void XMLSetText(const TSymXmlOut &Element, const QString &Name, const QString &Value)
 {
     Element.setAttribute(Name, Value);
 }
 
-void XMLSetInteger(QDomElement &Element, const QString &Name, qint32 Value)
+void XMLSetInteger(const TSymXmlOut &Element, const QString &Name, qint32 Value)
 {
     XMLSetText(Element, Name, QString::number(Value));
 }
 
-void XMLSetCardinal(QDomElement &Element, const QString &Name, quint32 Value)
+void XMLSetCardinal(const TSymXmlOut &Element, const QString &Name, quint32 Value)
 {
     XMLSetText(Element, Name, QString::number(Value));
 }
 
-void XMLSetSingle(QDomElement &Element, const QString &Name, float Value)
+void XMLSetSingle(const TSymXmlOut &Element, const QString &Name, float Value)
 {
-    SetAttributeFloat(Element, Name, Value);
+    if (Element.isNull()) return;
+    QString text;
+    {
+        TDotDecimal dot;
+        text = FloatToStr(double(Value));
+    }
+    Element.setAttribute(Name, text);
 }
 
 bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value)
@@ -348,24 +357,24 @@ HRESULT TSymElement_::ReadFromXML(const TSymXmlNode &Node)
     return SymGuard([&] { return ReadXML(Node); });
 }
 
-void TSymElement_::WriteToXML(const QDomNode &Parent, QDomElement &Element)
+void TSymElement_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Element)
 {
-    Element = QDomElement();
-    QDomNode parent = Parent;
-    const QDomNode lastBefore = parent.lastChild();
+    Element = TSymXmlOut();
+    const TSymXmlOut parent = Parent;
+    const TSymXmlOut lastBefore = parent.lastChild();
     try {
         Element = WriteXML(Parent);
     } catch (...) {
-        Element = QDomElement();
+        Element = TSymXmlOut();
         // A half-written element does not stay in the document.
-        QDomNode last = parent.lastChild();
+        TSymXmlOut last = parent.lastChild();
         if (!last.isNull() && last != lastBefore) parent.removeChild(last);
     }
 }
 
-QDomElement TSymElement_::WriteToXML(const QDomNode &Parent)
+TSymXmlOut TSymElement_::WriteToXML(const TSymXmlOut &Parent)
 {
-    QDomElement element;
+    TSymXmlOut element;
     WriteToXML(Parent, element);
     return element;
 }

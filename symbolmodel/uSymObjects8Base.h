@@ -32,6 +32,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
+
+
 #include <QString>
 #include <memory>
 #include <utility>
@@ -70,12 +72,13 @@ bool SymTextToDouble(const QString &Text, double &Value);
 // The document that makes Node's children (Node itself when it is a document).
 QDomDocument XMLOwnerDocument(const QDomNode &Node);
 // A new element Name appended to Parent; null when Parent has no document.
+TSymXmlOut XMLAppendElement(const TSymXmlOut &Parent, const QString &Name);
 QDomElement XMLAppendElement(const QDomNode &Parent, const QString &Name);
 // Attributes: created through the document and set on the element (an attribute of that name is replaced).
-void XMLSetText(QDomElement &Element, const QString &Name, const QString &Value);
-void XMLSetInteger(QDomElement &Element, const QString &Name, qint32 Value); // signed decimal
-void XMLSetCardinal(QDomElement &Element, const QString &Name, quint32 Value); // unsigned decimal
-void XMLSetSingle(QDomElement &Element, const QString &Name, float Value); // 15 digits, '.' separator
+void XMLSetText(const TSymXmlOut &Element, const QString &Name, const QString &Value);
+void XMLSetInteger(const TSymXmlOut &Element, const QString &Name, qint32 Value); // signed decimal
+void XMLSetCardinal(const TSymXmlOut &Element, const QString &Name, quint32 Value); // unsigned decimal
+void XMLSetSingle(const TSymXmlOut &Element, const QString &Name, float Value); // 15 digits, '.' separator
 // The attribute's text (Default when absent) converted through NumberConverter into Value; false and Value
 // unchanged when the text does not convert.
 bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value);
@@ -225,8 +228,8 @@ public:
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the element's DOM element to Parent; Element is null after a failure (and nothing stays appended).
-    void WriteToXML(const QDomNode &Parent, QDomElement &Element);
-    QDomElement WriteToXML(const QDomNode &Parent);
+    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Element);
+    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
 
     // Either binary form.
     HRESULT ReadFrom(TSymStream &Stream);
@@ -241,7 +244,7 @@ protected:
     // The class's XML values, read from its element (the converter is there).
     virtual HRESULT ReadXML(const TSymXmlNode &Node) = 0;
     // Creates (family root) or extends (subclass) the element under Parent; returns it, or null.
-    virtual QDomElement WriteXML(const QDomNode &Parent) = 0;
+    virtual TSymXmlOut WriteXML(const TSymXmlOut &Parent) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------

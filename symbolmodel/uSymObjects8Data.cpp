@@ -146,7 +146,7 @@ HRESULT TDataElement_::ReadXML(const TSymXmlNode &Node)
     return ReadDataXML(Node);
 }
 
-QDomElement TDataElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TDataElement_::WriteXML(const TSymXmlOut &Parent)
 {
     return WriteDataXML(Parent);
 }
@@ -174,11 +174,11 @@ HRESULT TDataElement_::ReadDataXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TDataElement_::WriteDataXML(const QDomNode &Parent)
+TSymXmlOut TDataElement_::WriteDataXML(const TSymXmlOut &Parent)
 {
-    QDomElement node = XMLAppendElement(Parent, QStringLiteral("Data"));
+    TSymXmlOut node = XMLAppendElement(Parent, QStringLiteral("Data"));
     if (node.isNull()) return node;
-    if (SetNodeText(BytesToHex(FBytes), node) != S_OK)
+    if (!node.setText(BytesToHex(FBytes)))
         throw Exception(QStringLiteral("Cannot write the text of \"Data\""));
     XMLSetCardinal(node, QStringLiteral("Length"), Length());
     return node;
@@ -273,14 +273,12 @@ HRESULT TTextureElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TTextureElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TTextureElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomDocument doc = XMLOwnerDocument(Parent);
-    if (doc.isNull()) return QDomElement();
-    QDomElement node = doc.createElement(QStringLiteral("Texture"));
-    if (WriteDataXML(node).isNull()) return QDomElement();
-    QDomNode parent = Parent;
-    if (parent.appendChild(node).isNull()) return QDomElement();
+    const TSymXmlOut node = Parent.createElement(QStringLiteral("Texture"));
+    if (node.isNull()) return TSymXmlOut();
+    if (WriteDataXML(node).isNull()) return TSymXmlOut();
+    if (!Parent.appendChild(node)) return TSymXmlOut();
     XMLSetSingle(node, QStringLiteral("Angle"), Angle);
     XMLSetSingle(node, QStringLiteral("BaseX"), BaseX);
     XMLSetSingle(node, QStringLiteral("BaseY"), BaseY);

@@ -38,9 +38,9 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
     // The "Data" element under Parent (also used by the texture for its child).
-    QDomElement WriteDataXML(const QDomNode &Parent);
+    TSymXmlOut WriteDataXML(const TSymXmlOut &Parent);
     HRESULT ReadDataXML(const TSymXmlNode &Node);
 
 private:
@@ -72,5 +72,5 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };

@@ -13,24 +13,24 @@ const QString sKind = QStringLiteral("Kind");
 const QString sLayer = QStringLiteral("Layer");
 
 // An owned element's XML under Element; a failure fails the whole layer element.
-void WriteChild(TSymElement_ &Child, QDomElement &Element, const char *What)
+void WriteChild(TSymElement_ &Child, TSymXmlOut &Element, const char *What)
 {
     if (Child.WriteToXML(Element).isNull())
         throw Exception(QStringLiteral("Cannot write the %1 of a layer").arg(QLatin1String(What)));
 }
 } // namespace
 
-QDomElement SymWriteXMLGuarded(const QDomNode &Parent, const std::function<QDomElement()> &Write)
+TSymXmlOut SymWriteXMLGuarded(const TSymXmlOut &Parent, const std::function<TSymXmlOut()> &Write)
 {
-    QDomNode parent = Parent;
-    const QDomNode lastBefore = parent.lastChild();
+    TSymXmlOut parent = Parent;
+    const TSymXmlOut lastBefore = parent.lastChild();
     try {
         return Write();
     } catch (...) {
         // A half-written element does not stay in the document.
-        QDomNode last = parent.lastChild();
+        TSymXmlOut last = parent.lastChild();
         if (!last.isNull() && last != lastBefore) parent.removeChild(last);
-        return QDomElement();
+        return TSymXmlOut();
     }
 }
 
@@ -104,14 +104,14 @@ HRESULT TSymbolLayer_::WriteToIStream(IStream *Stream)
     return WriteTo(s);
 }
 
-void TSymbolLayer_::WriteToXML(const QDomNode &Parent, QDomElement &Node)
+void TSymbolLayer_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
 {
     Node = SymWriteXMLGuarded(Parent, [&] { return WriteXML(Parent); });
 }
 
-QDomElement TSymbolLayer_::WriteToXML(const QDomNode &Parent)
+TSymXmlOut TSymbolLayer_::WriteToXML(const TSymXmlOut &Parent)
 {
-    QDomElement node;
+    TSymXmlOut node;
     WriteToXML(Parent, node);
     return node;
 }
@@ -144,9 +144,9 @@ HRESULT TSymbolLayer_::ReadXML(const TSymXmlNode &)
     return S_OK;
 }
 
-QDomElement TSymbolLayer_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TSymbolLayer_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = XMLAppendElement(Parent, sLayer);
+    TSymXmlOut element = XMLAppendElement(Parent, sLayer);
     if (element.isNull()) return element;
     XMLSetInteger(element, sKind, Kind);
     return element;
@@ -350,14 +350,14 @@ void TSymbolLayers_::Scale(float Factor)
         item->Scale(Factor);
 }
 
-void TSymbolLayers_::WriteToXML(const QDomNode &Node, QDomNode &Result)
+void TSymbolLayers_::WriteToXML(const TSymXmlOut &Node, TSymXmlOut &Result)
 {
     Result = Node;
     try {
         for (const auto &item : FItems)
-            if (item->WriteToXML(Node).isNull()) Result = QDomNode();
+            if (item->WriteToXML(Node).isNull()) Result = TSymXmlOut();
     } catch (...) {
-        Result = QDomNode();
+        Result = TSymXmlOut();
     }
 }
 
@@ -431,9 +431,9 @@ HRESULT TAreaSolidLayer_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TAreaSolidLayer_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TAreaSolidLayer_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TAreaLayer_::WriteXML(Parent);
+    TSymXmlOut element = TAreaLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Color != SymOpaqueBlack) XMLSetCardinal(element, QStringLiteral("Color"), Color);
     if (ColorEx != 0) XMLSetCardinal(element, QStringLiteral("ColorEx"), ColorEx);
@@ -485,9 +485,9 @@ HRESULT TAreaHatchLayer_::ReadXML(const TSymXmlNode &Node)
     return Hatch->ReadFromXML(child);
 }
 
-QDomElement TAreaHatchLayer_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TAreaHatchLayer_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TAreaLayer_::WriteXML(Parent);
+    TSymXmlOut element = TAreaLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteChild(*Hatch, element, "hatch");
     return element;
@@ -549,9 +549,9 @@ HRESULT TAreaTextureLayer_::ReadXML(const TSymXmlNode &Node)
     return Texture->ReadFromXML(child);
 }
 
-QDomElement TAreaTextureLayer_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TAreaTextureLayer_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TAreaLayer_::WriteXML(Parent);
+    TSymXmlOut element = TAreaLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteChild(*Texture, element, "texture");
     return element;
@@ -628,9 +628,9 @@ HRESULT TAreaLinesLayer_::ReadXML(const TSymXmlNode &Node)
     return Pen->ReadFromXML(child);
 }
 
-QDomElement TAreaLinesLayer_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TAreaLinesLayer_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TAreaLayer_::WriteXML(Parent);
+    TSymXmlOut element = TAreaLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Angle != 0) XMLSetSingle(element, QStringLiteral("Angle"), Angle);
     if (Distance != 0) XMLSetSingle(element, QStringLiteral("Distance"), Distance);
@@ -743,9 +743,9 @@ HRESULT TLineLayer_::ReadXML(const TSymXmlNode &Node)
     return Element().ReadFromXML(child);
 }
 
-QDomElement TLineLayer_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TLineLayer_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TSymbolLayer_::WriteXML(Parent);
+    TSymXmlOut element = TSymbolLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Distance != 0) XMLSetSingle(element, QStringLiteral("Distance"), Distance);
     if (SegmentDraw != 0) XMLSetInteger(element, QStringLiteral("SegmentDraw"), SegmentDraw);

@@ -48,7 +48,7 @@ constexpr qint32 LINE_LAYER_SHAPE = 513;
 
 // Runs Write, which appends one element to Parent and returns it; an exception gives a null element and removes what
 // Write had appended. The XML writers of layers, cells, symbols and lists run through it.
-QDomElement SymWriteXMLGuarded(const QDomNode &Parent, const std::function<QDomElement()> &Write);
+TSymXmlOut SymWriteXMLGuarded(const TSymXmlOut &Parent, const std::function<TSymXmlOut()> &Write);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Base of every layer. Reads and writes return 0, E_UNEXPECTED after an exception, SYM_E_NO_CONVERTER for an XML
@@ -85,8 +85,14 @@ public:
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the "Layer" element to Parent; Node is null after a failure (and nothing stays appended).
-    void WriteToXML(const QDomNode &Parent, QDomElement &Node);
-    QDomElement WriteToXML(const QDomNode &Parent);
+    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const QDomNode &Parent, QDomElement &Node)
+    {
+        TSymXmlOut out;
+        WriteToXML(TSymXmlOut(Parent), out);
+        Node = out;
+    }
+    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -97,7 +103,7 @@ protected:
     virtual HRESULT WritePayload(TSymStream &Stream);
     virtual HRESULT ReadXML(const TSymXmlNode &Node);
     // The base creates the "Layer" element with "Kind"; kinds add to the element it returns.
-    virtual QDomElement WriteXML(const QDomNode &Parent);
+    virtual TSymXmlOut WriteXML(const TSymXmlOut &Parent);
 };
 
 // The ordered, owning list of a cell's layers.
@@ -150,7 +156,13 @@ public:
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Every layer appends its "Layer" element to Node; Result is Node, null after a failure.
-    void WriteToXML(const QDomNode &Node, QDomNode &Result);
+    void WriteToXML(const TSymXmlOut &Node, TSymXmlOut &Result);
+    void WriteToXML(const QDomNode &Node, QDomNode &Result)
+    {
+        TSymXmlOut out;
+        WriteToXML(TSymXmlOut(Node), out);
+        Result = out.domNode();
+    }
     // Sums over the layers (single precision).
     float GetExtentY() const;
     float GetExtentX() const;
@@ -188,7 +200,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TAreaHatchLayer_ : public TAreaLayer_ {
@@ -206,7 +218,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TAreaTextureLayer_ : public TAreaLayer_ {
@@ -226,7 +238,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // Parallel lines across the area, drawn with Pen.
@@ -252,7 +264,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TAreaSolidLinesLayer_ : public TAreaLinesLayer_ {
@@ -303,7 +315,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // A line layer drawn with a pen of class TPen, held in LineElement.

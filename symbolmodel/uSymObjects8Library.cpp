@@ -342,9 +342,13 @@ bool TSymbolLibrary_::WriteToXMLDocument(QDomDocument &Document)
 HRESULT TSymbolLibrary_::SaveToXML(const QString &FileName)
 {
     try {
-        QDomDocument document;
-        if (!WriteToXMLDocument(document)) return E_UNEXPECTED;
-        return WriteWholeFile(FileName, document.toByteArray(1)) ? S_OK : E_UNEXPECTED;
+        TSymXmlOutDocument document;
+        const TSymXmlOut library = document.CreateElement(QStringLiteral("Library"));
+        if (Points->WriteToXML(library).isNull()) return E_UNEXPECTED;
+        if (Lines->WriteToXML(library).isNull()) return E_UNEXPECTED;
+        if (Areas->WriteToXML(library).isNull()) return E_UNEXPECTED;
+        document.SetDocumentElement(library);
+        return WriteWholeFile(FileName, document.ToByteArray()) ? S_OK : E_UNEXPECTED;
     } catch (...) {
         return E_UNEXPECTED;
     }

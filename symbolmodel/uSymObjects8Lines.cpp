@@ -64,9 +64,9 @@ quint32 DashPartSize(const TSingleArray_ &Dash)
 }
 
 // The child Name with one "Item" per value; a child that cannot be written fails the whole element.
-void WriteArrayXML(QDomElement &Element, const TSingleArray_ &Values, const QString &Name)
+void WriteArrayXML(TSymXmlOut &Element, const TSingleArray_ &Values, const QString &Name)
 {
-    QDomElement child;
+    TSymXmlOut child;
     WriteSingleArrayXML(Element, Values, Name, child);
     if (child.isNull()) throw Exception(QStringLiteral("Cannot write the %1 of a pen").arg(Name));
 }
@@ -82,7 +82,7 @@ HRESULT ReadArrayXML(const TSymXmlNode &Node, TSingleArray_ &Values)
     return S_OK;
 }
 
-void WriteDashXML(QDomElement &Element, qint32 DashCap, const TSingleArray_ &Dash, float DashOffset)
+void WriteDashXML(TSymXmlOut &Element, qint32 DashCap, const TSingleArray_ &Dash, float DashOffset)
 {
     XMLSetInteger(Element, QStringLiteral("DashCap"), DashCap);
     if (DashOffset != 0) XMLSetSingle(Element, QStringLiteral("DashOffset"), DashOffset);
@@ -170,9 +170,9 @@ HRESULT THatchElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement THatchElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut THatchElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = XMLAppendElement(Parent, QStringLiteral("Hatch"));
+    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Hatch"));
     if (element.isNull()) return element;
     XMLSetCardinal(element, QStringLiteral("BcgColor"), BcgColor);
     XMLSetCardinal(element, QStringLiteral("FrgColor"), FrgColor);
@@ -232,9 +232,9 @@ HRESULT TSimpleLineElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TSimpleLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TSimpleLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = XMLAppendElement(Parent, QStringLiteral("LineElement"));
+    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("LineElement"));
     if (element.isNull()) return element;
     if (LineEndCap != 0) XMLSetInteger(element, QStringLiteral("LineEndCap"), LineEndCap);
     if (LineJoin != 2) XMLSetInteger(element, QStringLiteral("LineJoin"), LineJoin);
@@ -298,9 +298,9 @@ HRESULT TSolidLineElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TSolidLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TSolidLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TSimpleLineElement_::WriteXML(Parent);
+    TSymXmlOut element = TSimpleLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Width != 0) XMLSetSingle(element, QStringLiteral("Width"), Width);
     if (Color != SymOpaqueBlack) XMLSetCardinal(element, QStringLiteral("Color"), Color);
@@ -363,9 +363,9 @@ HRESULT TCustomDashLineElement_::ReadXML(const TSymXmlNode &Node)
     return ReadDashXML(Node, DashCap, Dash, DashOffset);
 }
 
-QDomElement TCustomDashLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TCustomDashLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TSolidLineElement_::WriteXML(Parent);
+    TSymXmlOut element = TSolidLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteDashXML(element, DashCap, Dash, DashOffset);
     return element;
@@ -420,9 +420,9 @@ HRESULT TCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
     return ReadCompoundXML(Node, Compound, true);
 }
 
-QDomElement TCompoundLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TCompoundLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TSolidLineElement_::WriteXML(Parent);
+    TSymXmlOut element = TSolidLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteArrayXML(element, Compound, QStringLiteral("Compound"));
     return element;
@@ -477,9 +477,9 @@ HRESULT TCompoundDashLineElement_::ReadXML(const TSymXmlNode &Node)
     return ReadCompoundXML(Node, Compound, true);
 }
 
-QDomElement TCompoundDashLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TCompoundDashLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TCustomDashLineElement_::WriteXML(Parent);
+    TSymXmlOut element = TCustomDashLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteArrayXML(element, Compound, QStringLiteral("Compound"));
     return element;
@@ -547,9 +547,9 @@ HRESULT THatchLineElement_::ReadXML(const TSymXmlNode &Node)
     return Hatch->ReadFromXML(child);
 }
 
-QDomElement THatchLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut THatchLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TSimpleLineElement_::WriteXML(Parent);
+    TSymXmlOut element = TSimpleLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Width != 0) XMLSetSingle(element, QStringLiteral("Width"), Width);
     if (Hatch->WriteToXML(element).isNull()) throw Exception(QStringLiteral("Cannot write the hatch of a pen"));
@@ -611,9 +611,9 @@ HRESULT THatchDashLineElement_::ReadXML(const TSymXmlNode &Node)
     return ReadDashXML(Node, DashCap, Dash, DashOffset);
 }
 
-QDomElement THatchDashLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut THatchDashLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = THatchLineElement_::WriteXML(Parent);
+    TSymXmlOut element = THatchLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteDashXML(element, DashCap, Dash, DashOffset);
     return element;
@@ -668,9 +668,9 @@ HRESULT THatchCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
     return ReadCompoundXML(Node, Compound, false);
 }
 
-QDomElement THatchCompoundLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut THatchCompoundLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = THatchLineElement_::WriteXML(Parent);
+    TSymXmlOut element = THatchLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteArrayXML(element, Compound, QStringLiteral("Compound"));
     return element;
@@ -741,9 +741,9 @@ HRESULT THatchDashCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
     return ReadCompoundXML(Node, Compound, false);
 }
 
-QDomElement THatchDashCompoundLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut THatchDashCompoundLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = THatchLineElement_::WriteXML(Parent);
+    TSymXmlOut element = THatchLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteArrayXML(element, Compound, QStringLiteral("Compound"));
     WriteDashXML(element, DashCap, Dash, DashOffset);

@@ -59,7 +59,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -82,7 +82,7 @@ protected:
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
     // Creates the "LineElement" element.
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TSolidLineElement_ : public TSimpleLineElement_ {
@@ -101,7 +101,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TCustomDashLineElement_ : public TSolidLineElement_ {
@@ -124,7 +124,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TCompoundLineElement_ : public TSolidLineElement_ {
@@ -144,7 +144,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TCompoundDashLineElement_ : public TCustomDashLineElement_ {
@@ -164,7 +164,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -185,7 +185,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class THatchDashLineElement_ : public THatchLineElement_ {
@@ -207,7 +207,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class THatchCompoundLineElement_ : public THatchLineElement_ {
@@ -227,7 +227,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // Derives from the hatched base directly; its binary payload holds the compound part before the dash part.
@@ -253,5 +253,5 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };

@@ -13,7 +13,7 @@ const QString sFive = QStringLiteral("5");
 const QString sMinusOne = QStringLiteral("-1");
 
 // The "Closed" and "AltDraw" flags: written only as "0", read with the default "1".
-void WriteFalseFlag(QDomElement &Element, const QString &Name, bool Value)
+void WriteFalseFlag(TSymXmlOut &Element, const QString &Name, bool Value)
 {
     if (!Value) XMLSetText(Element, Name, sZero);
 }
@@ -80,9 +80,9 @@ HRESULT TBorderDef_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TBorderDef_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TBorderDef_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = XMLAppendElement(Parent, QStringLiteral("Border"));
+    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Border"));
     if (element.isNull()) return element;
     XMLSetInteger(element, QStringLiteral("Kind"), Kind);
     XMLSetInteger(element, QStringLiteral("LineEndCap"), LineEndCap);
@@ -150,9 +150,9 @@ HRESULT TBorderSolidLineDef_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TBorderSolidLineDef_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TBorderSolidLineDef_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TBorderDef_::WriteXML(Parent);
+    TSymXmlOut element = TBorderDef_::WriteXML(Parent);
     if (element.isNull()) return element;
     XMLSetCardinal(element, QStringLiteral("Color"), Color);
     XMLSetSingle(element, QStringLiteral("Width"), Width);
@@ -186,9 +186,9 @@ HRESULT TFillDef_::ReadXML(const TSymXmlNode &)
     return S_OK;
 }
 
-QDomElement TFillDef_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TFillDef_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = XMLAppendElement(Parent, QStringLiteral("Fill"));
+    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Fill"));
     if (element.isNull()) return element;
     XMLSetInteger(element, QStringLiteral("Kind"), Kind);
     return element;
@@ -245,9 +245,9 @@ HRESULT TFillSolidDef_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TFillSolidDef_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TFillSolidDef_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TFillDef_::WriteXML(Parent);
+    TSymXmlOut element = TFillDef_::WriteXML(Parent);
     if (element.isNull()) return element;
     XMLSetCardinal(element, QStringLiteral("Color"), Color);
     if (ColorEx != 0) XMLSetInteger(element, QStringLiteral("ColorEx"), qint32(ColorEx));
@@ -451,9 +451,9 @@ HRESULT TShapeElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TShapeElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TShapeElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = XMLAppendElement(Parent, QStringLiteral("Element"));
+    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Element"));
     if (element.isNull()) return element;
     if (Border) Border->WriteToXML(element);
     if (Fill) Fill->WriteToXML(element);
@@ -605,13 +605,13 @@ HRESULT TShapeLineElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TShapeLineElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TShapeLineElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TShapeElement_::WriteXML(Parent);
+    TSymXmlOut element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteFalseFlag(element, QStringLiteral("Closed"), Closed);
     for (size_t i = 0; i < X.size(); ++i) {
-        QDomElement vertex = XMLAppendElement(element, QStringLiteral("Vertex"));
+        TSymXmlOut vertex = XMLAppendElement(element, QStringLiteral("Vertex"));
         XMLSetSingle(vertex, QStringLiteral("X"), X[i]);
         XMLSetSingle(vertex, QStringLiteral("Y"), Y[i]);
     }
@@ -728,9 +728,9 @@ HRESULT TShapeRectElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TShapeRectElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TShapeRectElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TShapeElement_::WriteXML(Parent);
+    TSymXmlOut element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     XMLSetSingle(element, QStringLiteral("Height"), Height);
     XMLSetSingle(element, QStringLiteral("Width"), Width);
@@ -814,7 +814,7 @@ void TShapeSectorElement_::ReadSectorXML(const TSymXmlNode &Node)
     XMLReadSingle(Node, QStringLiteral("SweepAngle"), sZero, SweepAngle);
 }
 
-void TShapeSectorElement_::WriteSectorXML(QDomElement &Element) const
+void TShapeSectorElement_::WriteSectorXML(TSymXmlOut &Element) const
 {
     XMLSetSingle(Element, QStringLiteral("Height"), Height);
     XMLSetSingle(Element, QStringLiteral("Width"), Width);
@@ -874,9 +874,9 @@ HRESULT TShapeEllipseElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TShapeEllipseElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TShapeEllipseElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TShapeElement_::WriteXML(Parent);
+    TSymXmlOut element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteSectorXML(element);
     WriteFalseFlag(element, QStringLiteral("Closed"), Closed);
@@ -922,9 +922,9 @@ HRESULT TShapeArcElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TShapeArcElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TShapeArcElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TShapeElement_::WriteXML(Parent);
+    TSymXmlOut element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteSectorXML(element);
     return element;
@@ -993,9 +993,9 @@ HRESULT TShapePictureElement_::ReadXML(const TSymXmlNode &Node)
     return Data->ReadFromXML(data);
 }
 
-QDomElement TShapePictureElement_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TShapePictureElement_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TShapeRectElement_::WriteXML(Parent);
+    TSymXmlOut element = TShapeRectElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     XMLSetInteger(element, QStringLiteral("ImageKind"), ImageKind);
     if (Data->WriteToXML(element).isNull())
@@ -1179,14 +1179,14 @@ void TShapeElements_::Scale(float Factor)
         item->Scale(Factor);
 }
 
-void TShapeElements_::WriteToXML(const QDomNode &Parent, QDomNode &Node)
+void TShapeElements_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
 {
     Node = Parent;
     try {
         for (const auto &item : FItems)
             item->WriteToXML(Parent);
     } catch (...) {
-        Node = QDomNode();
+        Node = TSymXmlOut();
     }
 }
 
@@ -1304,9 +1304,9 @@ HRESULT TShapeDef_::ReadXML(const TSymXmlNode &Node)
     return Elements->ReadFromXML(Node);
 }
 
-QDomElement TShapeDef_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TShapeDef_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = XMLAppendElement(Parent, QStringLiteral("Shape"));
+    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Shape"));
     if (element.isNull()) return element;
     if (BaseX != 0) XMLSetSingle(element, QStringLiteral("BaseX"), BaseX);
     if (BaseY != 0) XMLSetSingle(element, QStringLiteral("BaseY"), BaseY);
@@ -1320,7 +1320,7 @@ QDomElement TShapeDef_::WriteXML(const QDomNode &Parent)
     if (MinHeight != 2) XMLSetSingle(element, QStringLiteral("MinHeight"), MinHeight);
     if (MinWidth != 2) XMLSetSingle(element, QStringLiteral("MinWidth"), MinWidth);
     if (AltColorEx != 0) XMLSetInteger(element, QStringLiteral("AltColorEx"), qint32(AltColorEx));
-    QDomNode node;
+    TSymXmlOut node;
     Elements->WriteToXML(element, node);
     if (node.isNull()) throw Exception(QStringLiteral("Cannot write the elements of a shape"));
     return element;

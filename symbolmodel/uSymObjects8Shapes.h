@@ -50,7 +50,7 @@ protected:
     HRESULT WritePayload(TSymStream &Stream) override;
     void WriteHeader(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TBorderSolidLineDef_ : public TBorderDef_ {
@@ -68,7 +68,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // Inside of a shape element.
@@ -84,7 +84,7 @@ public:
 protected:
     void WriteHeader(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TFillSolidDef_ : public TFillDef_ {
@@ -101,7 +101,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // A border or fill of a known kind, or null.
@@ -152,7 +152,7 @@ protected:
     HRESULT WritePayload(TSymStream &Stream) override;
     void WriteHeader(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // A polyline or polygon: vertex i is (X[i], Y[i]).
@@ -183,7 +183,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // An axis-parallel rectangle centred on (X, Y), Width by Height before rotation.
@@ -207,7 +207,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // What the ellipse and the arc share: the sector StartAngle..StartAngle+SweepAngle of the ellipse whose box of
@@ -234,7 +234,7 @@ protected:
     void ReadSector(TSymStream &Stream);
     void WriteSector(TSymStream &Stream) const;
     void ReadSectorXML(const TSymXmlNode &Node);
-    void WriteSectorXML(QDomElement &Element) const;
+    void WriteSectorXML(TSymXmlOut &Element) const;
 };
 
 // A full ellipse (Closed) or a pie sector from StartAngle over SweepAngle.
@@ -250,7 +250,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // An open arc of the ellipse centred on (X, Y).
@@ -264,7 +264,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // A rectangle element with the bytes of a picture file.
@@ -283,7 +283,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 // A new element of a known kind owned by Owner, or null.
@@ -327,7 +327,13 @@ public:
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Every element appends its "Element" to Parent; Node is Parent, null after a failure.
-    void WriteToXML(const QDomNode &Parent, QDomNode &Node);
+    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const QDomNode &Parent, QDomNode &Node)
+    {
+        TSymXmlOut out;
+        WriteToXML(TSymXmlOut(Parent), out);
+        Node = out.domNode();
+    }
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -368,5 +374,5 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };

@@ -20,7 +20,7 @@ constexpr quint32 MinSymbolRecord = 12; // Id, the length of Description, cell c
 constexpr quint32 MinSymbolRecordV80000 = 20; // cell count, two unused values, Id, the length of Description
 constexpr quint32 MinCellRecordV80000 = 38; // the header values, the picture's length and the frame
 
-void WriteFlag(QDomElement &Element, const QString &Name, bool Value)
+void WriteFlag(TSymXmlOut &Element, const QString &Name, bool Value)
 {
     if (Value) XMLSetText(Element, Name, sOne);
 }
@@ -108,14 +108,14 @@ HRESULT TSymbolCell_::WriteToIStream(IStream *Stream)
     return WriteTo(s);
 }
 
-void TSymbolCell_::WriteToXML(const QDomNode &Parent, QDomElement &Node)
+void TSymbolCell_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
 {
     Node = SymWriteXMLGuarded(Parent, [&] { return WriteXML(Parent); });
 }
 
-QDomElement TSymbolCell_::WriteToXML(const QDomNode &Parent)
+TSymXmlOut TSymbolCell_::WriteToXML(const TSymXmlOut &Parent)
 {
-    QDomElement node;
+    TSymXmlOut node;
     WriteToXML(Parent, node);
     return node;
 }
@@ -173,9 +173,9 @@ HRESULT TSymbolCell_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TSymbolCell_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TSymbolCell_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = XMLAppendElement(Parent, sCell);
+    TSymXmlOut element = XMLAppendElement(Parent, sCell);
     if (element.isNull()) return element;
     WriteFlag(element, QStringLiteral("Default"), Default);
     WriteFlag(element, QStringLiteral("Draft"), Draft);
@@ -476,10 +476,10 @@ HRESULT TSymbolItem_::ReadFromXML(const TSymXmlNode &Node)
     });
 }
 
-void TSymbolItem_::WriteToXML(const QDomNode &Parent, QDomElement &Node)
+void TSymbolItem_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
 {
     Node = SymWriteXMLGuarded(Parent, [&] {
-        QDomElement element = XMLAppendElement(Parent, sSymbol);
+        TSymXmlOut element = XMLAppendElement(Parent, sSymbol);
         if (element.isNull()) return element;
         XMLSetText(element, QStringLiteral("Description"), Description);
         XMLSetInteger(element, QStringLiteral("Id"), Id);
@@ -489,9 +489,9 @@ void TSymbolItem_::WriteToXML(const QDomNode &Parent, QDomElement &Node)
     });
 }
 
-QDomElement TSymbolItem_::WriteToXML(const QDomNode &Parent)
+TSymXmlOut TSymbolItem_::WriteToXML(const TSymXmlOut &Parent)
 {
-    QDomElement node;
+    TSymXmlOut node;
     WriteToXML(Parent, node);
     return node;
 }
@@ -770,10 +770,10 @@ HRESULT TSymbolList_::ReadFromXML(const TSymXmlNode &Node)
     });
 }
 
-void TSymbolList_::WriteToXML(const QDomNode &Parent, QDomElement &Node)
+void TSymbolList_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
 {
     Node = SymWriteXMLGuarded(Parent, [&] {
-        QDomElement element = XMLAppendElement(Parent, XMLName());
+        TSymXmlOut element = XMLAppendElement(Parent, XMLName());
         if (element.isNull()) return element;
         for (const auto &symbol : FItems)
             if (symbol->WriteToXML(element).isNull()) throw Exception(QStringLiteral("Cannot write a symbol"));
@@ -781,9 +781,9 @@ void TSymbolList_::WriteToXML(const QDomNode &Parent, QDomElement &Node)
     });
 }
 
-QDomElement TSymbolList_::WriteToXML(const QDomNode &Parent)
+TSymXmlOut TSymbolList_::WriteToXML(const TSymXmlOut &Parent)
 {
-    QDomElement node;
+    TSymXmlOut node;
     WriteToXML(Parent, node);
     return node;
 }
@@ -870,11 +870,11 @@ HRESULT TLayeredCell_<TLayers>::ReadXML(const TSymXmlNode &Node)
 }
 
 template<class TLayers>
-QDomElement TLayeredCell_<TLayers>::WriteXML(const QDomNode &Parent)
+TSymXmlOut TLayeredCell_<TLayers>::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TSymbolCell_::WriteXML(Parent);
+    TSymXmlOut element = TSymbolCell_::WriteXML(Parent);
     if (element.isNull()) return element;
-    QDomNode result;
+    TSymXmlOut result;
     Layers->WriteToXML(element, result);
     if (result.isNull()) throw Exception(QStringLiteral("Cannot write the layers of a cell"));
     return element;
@@ -1079,9 +1079,9 @@ HRESULT TPointCell_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-QDomElement TPointCell_::WriteXML(const QDomNode &Parent)
+TSymXmlOut TPointCell_::WriteXML(const TSymXmlOut &Parent)
 {
-    QDomElement element = TSymbolCell_::WriteXML(Parent);
+    TSymXmlOut element = TSymbolCell_::WriteXML(Parent);
     if (element.isNull()) return element;
     TSymElement_ &content = ImageType == POINT_IMAGE_PICTURE ? static_cast<TSymElement_ &>(*Data)
                                                               : static_cast<TSymElement_ &>(*Shape);

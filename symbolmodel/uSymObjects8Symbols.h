@@ -81,8 +81,14 @@ public:
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the "Cell" element; Node is null after a failure (and nothing stays appended).
-    void WriteToXML(const QDomNode &Parent, QDomElement &Node);
-    QDomElement WriteToXML(const QDomNode &Parent);
+    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const QDomNode &Parent, QDomElement &Node)
+    {
+        TSymXmlOut out;
+        WriteToXML(TSymXmlOut(Parent), out);
+        Node = out;
+    }
+    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -91,7 +97,7 @@ protected:
     virtual HRESULT ReadPayload(TSymStream &Stream);
     virtual HRESULT WritePayload(TSymStream &Stream);
     virtual HRESULT ReadXML(const TSymXmlNode &Node);
-    virtual QDomElement WriteXML(const QDomNode &Parent);
+    virtual TSymXmlOut WriteXML(const TSymXmlOut &Parent);
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -156,8 +162,14 @@ public:
     HRESULT ReadFromXML(const TSymXmlNode &Node);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
-    void WriteToXML(const QDomNode &Parent, QDomElement &Node);
-    QDomElement WriteToXML(const QDomNode &Parent);
+    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const QDomNode &Parent, QDomElement &Node)
+    {
+        TSymXmlOut out;
+        WriteToXML(TSymXmlOut(Parent), out);
+        Node = out;
+    }
+    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -238,8 +250,14 @@ public:
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the list's element with every symbol's; Node is null after a failure.
-    void WriteToXML(const QDomNode &Parent, QDomElement &Node);
-    QDomElement WriteToXML(const QDomNode &Parent);
+    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const QDomNode &Parent, QDomElement &Node)
+    {
+        TSymXmlOut out;
+        WriteToXML(TSymXmlOut(Parent), out);
+        Node = out;
+    }
+    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -296,7 +314,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TAreaCell_ : public TLayeredCell_<TAreaLayers_> {
@@ -384,7 +402,7 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     HRESULT ReadXML(const TSymXmlNode &Node) override;
-    QDomElement WriteXML(const QDomNode &Parent) override;
+    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
 };
 
 class TPointItem_ : public TSymbolItem_ {

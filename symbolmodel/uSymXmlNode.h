@@ -16,11 +16,13 @@
 
 class QIODevice;
 class TSymXmlDocument;
+class TSymXmlOut;
 
 class TSymXmlNode {
 public:
     TSymXmlNode() = default;
     TSymXmlNode(const QDomNode &Node); // implicit: a DOM node reads as before
+    TSymXmlNode(const TSymXmlOut &Node); // implicit: a written DOM node reads back (a light one reads as null)
     TSymXmlNode(const TSymXmlDocument *Document, qint32 Index);
 
     bool isNull() const;
@@ -95,3 +97,82 @@ QString GetAttributeText(const TSymXmlNode &Node, const QString &Name, const QSt
 QString GetNodeText(const TSymXmlNode &Node, bool Trim);
 // True when Name is an XML name (the DOM takes others, such as "I@d").
 bool IsXmlName(QStringView Name);
+
+// The XML nodes the model's writers write to: an element of a light output tree that a library file is written from
+// (TSymXmlOutDocument: elements with their attributes in the order they were set), or a node of a DOM document (a
+// QDomNode converts implicitly), so that each element still writes itself, to either.
+class TSymXmlOutDocument;
+
+class TSymXmlOut {
+public:
+    TSymXmlOut() = default;
+    TSymXmlOut(const QDomNode &Node); // implicit: a DOM node is written as before
+    TSymXmlOut(TSymXmlOutDocument *Document, qint32 Index);
+
+    bool isNull() const;
+    bool operator==(const TSymXmlOut &Other) const;
+    bool operator!=(const TSymXmlOut &Other) const { return !(*this == Other); }
+    // The DOM element (a null one for a light element).
+    operator QDomElement() const { return FDom.toElement(); }
+    QDomNode domNode() const { return FDom; }
+
+    // A new element, not yet in the tree, of the same document; null when this node has no document.
+    TSymXmlOut createElement(const QString &Name) const;
+    // Appends Child as the last child; false when it cannot be.
+    bool appendChild(const TSymXmlOut &Child) const;
+    TSymXmlOut lastChild() const;
+    void removeChild(const TSymXmlOut &Child) const;
+    // Sets the attribute; an attribute set again keeps its place.
+    void setAttribute(const QString &Name, const QString &Value) const;
+    QString attribute(const QString &Name, const QString &Default = QString()) const;
+    bool hasAttribute(const QString &Name) const;
+    // Replaces the element's text (a DOM node: its first text child) or adds it; false when it cannot.
+    bool setText(const QString &Text) const;
+
+private:
+    friend class TSymXmlOutDocument;
+    QDomNode FDom;
+    TSymXmlOutDocument *FDocument = nullptr;
+    qint32 FIndex = -1;
+};
+
+class TSymXmlOutDocument {
+public:
+    TSymXmlOutDocument() = default;
+    TSymXmlOutDocument(const TSymXmlOutDocument &) = delete;
+    TSymXmlOutDocument &operator=(const TSymXmlOutDocument &) = delete;
+    // A new element, not in the tree; the first one made is the document element once it is set as the root.
+    TSymXmlOut CreateElement(const QString &Name);
+    void SetDocumentElement(const TSymXmlOut &Element);
+    // The document as a DOM document writes it with an indent of one space per level, in UTF-8: the same
+    // attribute order, layout and escapes.
+    QByteArray ToByteArray() const;
+
+private:
+    friend class TSymXmlOut;
+    struct TElement {
+        QString Name;
+        qint32 FirstAttribute = -1;
+        qint32 LastAttribute = -1;
+        qint32 AttributeCount = 0;
+        qint32 Parent = -1;
+        qint32 FirstChild = -1;
+        qint32 LastChild = -1;
+        qint32 Previous = -1;
+        qint32 Next = -1;
+        bool HasText = false;
+        QString Text;
+    };
+    struct TAttribute {
+        QString Name;
+        QString Value;
+        qint32 Next = -1;
+    };
+    qint32 FindAttribute(qint32 Element, const QString &Name) const;
+    void Write(QString &Out, qint32 Element, int Depth) const;
+
+    // In blocks: a large document grows without moving what it holds.
+    std::deque<TElement> FElements;
+    std::deque<TAttribute> FAttributes;
+    qint32 FRoot = -1;
+};

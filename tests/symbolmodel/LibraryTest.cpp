@@ -311,6 +311,31 @@ TEST_F(Library, CommittedFilesReadAndWriteBackByteForByte)
     EXPECT_EQ(ReadAll(written), ReadAll(corpus + QStringLiteral("/symlibrary/every-element-xml-subset.sli")));
 }
 
+TEST_F(Library, TheSavedXmlFileIsWhatItsDomDocumentWrites)
+{
+    // The file is written from a light tree; its bytes are the DOM document's, attribute order and escapes included,
+    // for every element kind, for texts that need escapes and for the committed libraries.
+    TSymbolLibrary_ full;
+    symlib::AddFullSymbols(full, 1, true);
+    symlib::AddFullSymbols(full, 100, false);
+    qint32 index = 0;
+    ASSERT_EQ(full.Areas->AddNewSymbol(QStringLiteral("a & b <c> \"d\" 'e'\tf\ng\rh ]]> \u00e9\U0001F600"), 500,
+                  index), S_OK);
+    ASSERT_EQ(full.Lines->AddNewSymbol(QString(), 501, index), S_OK);
+    TSymbolLibrary_ fromXml;
+    ASSERT_EQ(fromXml.LoadFromXML(QStringLiteral(MIREL_SOURCE_DIR "/fuzz/corpus/xmltokenizer/every-element-library.xml")),
+              S_OK);
+    for (TSymbolLibrary_ *lib : {&full, &fromXml}) {
+        const QString path = TempPath(QStringLiteral("light.xml"));
+        ASSERT_EQ(lib->SaveToXML(path), S_OK);
+        QDomDocument doc;
+        ASSERT_TRUE(lib->WriteToXMLDocument(doc));
+        const QByteArray expected = doc.toByteArray(1);
+        ASSERT_GT(expected.size(), 1000);
+        EXPECT_EQ(ReadAll(path), expected);
+    }
+}
+
 TEST_F(Library, AnEmptyTextureOrPictureSurvivesTheXmlFile)
 {
     TSymbolLibrary_ lib;
