@@ -4,6 +4,7 @@
 
 #include "foundation/uStringList.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,13 @@ public:
     {
         CheckIndex(Index);
         FItems.erase(FItems.begin() + Index);
+    }
+    // Orders the items by a comparison answering negative, 0 or positive; items that compare equal keep their order.
+    template<class Compare>
+    void SortBy(Compare Cmp)
+    {
+        std::stable_sort(FItems.begin(), FItems.end(),
+                         [&Cmp](const std::unique_ptr<T> &A, const std::unique_ptr<T> &B) { return Cmp(*A, *B) < 0; });
     }
     // Frees every item, the last first.
     virtual void Clear()
