@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,7 +29,155 @@ QHBoxLayout *ButtonRow(QPushButton *OK, QPushButton *Cancel)
     return row;
 }
 
+void CentreOnOwner(QWidget &Form, QWidget *Owner)
+{
+    Form.adjustSize();
+    if (!Owner)
+        return;
+    const QRect owner = Owner->window()->frameGeometry();
+    Form.move(owner.center() - QPoint(Form.width() / 2, Form.height() / 2));
+}
+
+QPushButton *Button(QWidget *Form, const char *Name, const QString &Caption)
+{
+    auto *button = new QPushButton(Caption, Form);
+    button->setObjectName(QLatin1String(Name));
+    return button;
+}
+
+void CaptionButtons(IMRLanguageManager *LanguageManager, QPushButton *OK, QPushButton *Cancel)
+{
+    OK->setText(Text(LanguageManager, "btOK", OK->text()));
+    Cancel->setText(Text(LanguageManager, "btCancel", Cancel->text()));
+}
+
+// Image of a subcategory kind in the code choice: a point, a line, an area, a text.
+QIcon KindIcon(qint32 Kind)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    switch (Kind) {
+    case 0: p.setBrush(Qt::black); p.drawEllipse(QPointF(8, 8), 3, 3); break;
+    case 1: p.drawPolyline(QPolygonF({QPointF(1, 13), QPointF(6, 4), QPointF(10, 11), QPointF(15, 2)})); break;
+    case 2: p.setBrush(QColor(160, 200, 160)); p.drawRect(2, 3, 12, 10); break;
+    case 3: p.setFont(QFont(QStringLiteral("Sans"), 10, QFont::Bold)); p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("T")); break;
+    default: break;
+    }
+    return QIcon(pixmap);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TGetCatF
+
+TGetCatF::TGetCatF(QWidget *Owner) : TFormEx(Owner ? Owner->window() : nullptr)
+{
+    setObjectName(QStringLiteral("GetCatF"));
+    laName = new QLabel(QStringLiteral("&Name"), this);
+    laName->setObjectName(QStringLiteral("laName"));
+    eName = new QLineEdit(this);
+    eName->setObjectName(QStringLiteral("eName"));
+    eName->setMinimumWidth(240);
+    laName->setBuddy(eName);
+    btOK = Button(this, "btOK", QStringLiteral("OK"));
+    btOK->setDefault(true);
+    btCancel = Button(this, "btCancel", QStringLiteral("Cancel"));
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(laName);
+    main->addWidget(eName);
+    main->addLayout(ButtonRow(btOK, btCancel));
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
+}
+
+void TGetCatF::btOKClick()
+{
+    if (eName->text().isEmpty()) {
+        if (LanguageManager)
+            MessageBox(this, LanguageManager->getText(QStringLiteral("msCatEditEmptyCatName")), QString(),
+                       MB_ICONERROR);
+        eName->setFocus();
+        return;
+    }
+    SetModalResult(this, mrOk);
+}
+
+bool EditCategoryName(QWidget *Owner, QString &Name, TCategories_ *, IMRLanguageManager *LanguageManager)
+{
+    TGetCatF form(Owner);
+    form.LanguageManager = LanguageManager;
+    const QString caption = Text(LanguageManager, "caCatEditCatName", QStringLiteral("Category name"));
+    form.setWindowTitle(caption);
+    form.laName->setText(QLatin1Char('&') + caption);
+    CaptionButtons(LanguageManager, form.btOK, form.btCancel);
+    form.eName->setText(Name);
+    CentreOnOwner(form, Owner);
+    if (ShowModal(&form) != mrOk)
+        return false;
+    Name = form.eName->text();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TGetSubByCodeF
+
+TGetSubByCodeF::TGetSubByCodeF(QWidget *Owner) : TFormEx(Owner ? Owner->window() : nullptr)
+{
+    setObjectName(QStringLiteral("GetSubByCodeF"));
+    laSub = new QLabel(this);
+    laSub->setObjectName(QStringLiteral("laSub"));
+    laSub->setWordWrap(true);
+    lbSub = new QListWidget(this);
+    lbSub->setObjectName(QStringLiteral("lbSub"));
+    lbSub->setIconSize(QSize(16, 16));
+    lbSub->setStyleSheet(QStringLiteral("QListWidget::item { height: 20px; padding-left: 5px; }"));
+    btOK = Button(this, "btOK", QStringLiteral("OK"));
+    btOK->setDefault(true);
+    btCancel = Button(this, "btCancel", QStringLiteral("Cancel"));
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(laSub);
+    main->addWidget(lbSub, 1);
+    main->addLayout(ButtonRow(btOK, btCancel));
+    resize(320, 300);
+    connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
+    connect(lbSub, &QListWidget::itemDoubleClicked, this, [this] { btOKClick(); });
+}
+
+void TGetSubByCodeF::btOKClick()
+{
+    if (!lbSub->currentItem() || !lbSub->currentItem()->isSelected()) {
+        if (LanguageManager)
+            MessageBox(this, LanguageManager->getText(QStringLiteral("msGetSubcategoryByCodeNoSel")), QString(),
+                       MB_ICONERROR);
+        lbSub->setFocus();
+        return;
+    }
+    SetModalResult(this, mrOk);
+}
+
+int SelectSubcategoryByCode(QWidget *Owner, qint32 Code, const QList<TSubcategory_ *> &Subcategories,
+                            IMRLanguageManager *LanguageManager)
+{
+    TGetSubByCodeF form(Owner);
+    form.LanguageManager = LanguageManager;
+    form.setWindowTitle(Text(LanguageManager, "caGetSubcategoryByCodeCaption", QStringLiteral("Subcategory")));
+    form.laSub->setText(FormatMessage(
+        Text(LanguageManager, "caGetSubcategoryByCodeInfo", QStringLiteral("Subcategories with the code %s:")),
+        {IntToStr(Code)}));
+    CaptionButtons(LanguageManager, form.btOK, form.btCancel);
+    for (const TSubcategory_ *sub : Subcategories)
+        new QListWidgetItem(KindIcon(sub->Kind), sub->Name, form.lbSub);
+    CentreOnOwner(form, Owner);
+    if (ShowModal(&form) != mrOk)
+        return -1;
+    return form.lbSub->currentRow();
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TSelCatF

@@ -12,6 +12,39 @@ class QListWidget;
 class QPushButton;
 class TCategories_;
 class TSubcategories_;
+class TSubcategory_;
+
+// The name of a category.
+class TGetCatF : public TFormEx {
+    Q_OBJECT
+public:
+    explicit TGetCatF(QWidget *Owner);
+
+    QLabel *laName;
+    QLineEdit *eName;
+    QPushButton *btOK;
+    QPushButton *btCancel;
+    IMRLanguageManager *LanguageManager = nullptr;
+
+private:
+    void btOKClick();
+};
+
+// The choice among the subcategories that share a code.
+class TGetSubByCodeF : public TFormEx {
+    Q_OBJECT
+public:
+    explicit TGetSubByCodeF(QWidget *Owner);
+
+    QLabel *laSub;
+    QListWidget *lbSub;
+    QPushButton *btOK;
+    QPushButton *btCancel;
+    IMRLanguageManager *LanguageManager = nullptr;
+
+private:
+    void btOKClick();
+};
 
 // The target category of a move: every category but the current one.
 class TSelCatF : public TFormEx {
@@ -58,6 +91,11 @@ private:
     bool Refuse(const QString &Key, const QStringList &Args);
 };
 
+// True on OK; Name is then the typed, non-empty name. The categories are not used.
+bool EditCategoryName(QWidget *Owner, QString &Name, TCategories_ *Categories, IMRLanguageManager *LanguageManager);
+// The index in the list of the chosen subcategory, or -1 on Cancel.
+int SelectSubcategoryByCode(QWidget *Owner, qint32 Code, const QList<TSubcategory_ *> &Subcategories,
+                            IMRLanguageManager *LanguageManager);
 // True on OK; Category is then the chosen one. Without another category the list is empty and only Cancel closes.
 bool SelectTargetCategory(QWidget *Owner, TCategories_ *Categories, TSubcategories_ *&Category,
                           IMRLanguageManager *LanguageManager);

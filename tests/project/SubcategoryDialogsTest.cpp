@@ -106,3 +106,50 @@ TEST(SubcategoryDialogsTest, TargetCategoryListsTheOthers)
     EXPECT_FALSE(SelectTargetCategory(nullptr, &single, chosen, English()));
     EXPECT_EQ(chosen, only);
 }
+
+TEST(SubcategoryDialogsTest, CategoryNameMustNotBeEmpty)
+{
+    QString name = QStringLiteral("Old");
+    ModalScript script([](QDialog &form) {
+        EXPECT_EQ(text(form, "eName"), QStringLiteral("Old"));
+        setText(form, "eName", QString());
+        click(form, "btOK");
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.focusWidget(), findControl<QLineEdit>(form, "eName"));
+        setText(form, "eName", QStringLiteral("Roads"));
+        click(form, "btOK");
+    });
+    ASSERT_TRUE(EditCategoryName(nullptr, name, nullptr, English()));
+    EXPECT_EQ(name, QStringLiteral("Roads"));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text, English()->getText(QStringLiteral("msCatEditEmptyCatName")));
+
+    ModalScript cancel([](QDialog &form) {
+        setText(form, "eName", QStringLiteral("Other"));
+        click(form, "btCancel");
+    });
+    EXPECT_FALSE(EditCategoryName(nullptr, name, nullptr, English()));
+    EXPECT_EQ(name, QStringLiteral("Roads"));
+}
+
+TEST(SubcategoryDialogsTest, ChoiceAmongSubcategoriesOfOneCode)
+{
+    TTwoCategories data;
+    QList<TSubcategory_ *> shared;
+    ASSERT_EQ(data.Categories.CollectSubcategoriesByCode(shared, 5, -1), 2);
+    ModalScript script([](QDialog &form) {
+        EXPECT_EQ(text(form, "laSub"), Msg("caGetSubcategoryByCodeInfo", "5"));
+        EXPECT_EQ(itemCount(form, "lbSub"), 2);
+        EXPECT_EQ(itemText(form, "lbSub", 1), QStringLiteral("Label"));
+        click(form, "btOK");
+        EXPECT_TRUE(form.isVisible());
+        selectItem(form, "lbSub", 1);
+        click(form, "btOK");
+    });
+    EXPECT_EQ(SelectSubcategoryByCode(nullptr, 5, shared, English()), 1);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text, English()->getText(QStringLiteral("msGetSubcategoryByCodeNoSel")));
+
+    ModalScript cancel([](QDialog &form) { click(form, "btCancel"); });
+    EXPECT_EQ(SelectSubcategoryByCode(nullptr, 5, shared, English()), -1);
+}
