@@ -345,3 +345,65 @@ void TCategories_::SaveToXML(QDomElement Parent, ISubstPathManager *) const
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->SaveToXML(element);
 }
+
+void TCategories_::ParseDefinitions()
+{
+    for (int i = 0; i < Count(); ++i)
+        GetItem(i)->ParseDefinitions();
+}
+
+void TSubcategories_::ParseDefinitions()
+{
+    for (int i = 0; i < Count(); ++i)
+        GetItem(i)->ParseDefinition();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text import
+
+bool TSubcategory_::ParseTextLine(const QString &Line)
+{
+    const qsizetype bar = Line.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return false;
+    const QString name = Line.left(bar).trimmed();
+    const QString definition = Line.mid(bar + 1).trimmed();
+    // The command words are searched with case, in this order.
+    static const struct {
+        const char *Word;
+        qint32 Kind;
+    } Commands[] = {{"placesymbol", 0}, {"mline", 1}, {"text", 3}, {"point", 0}};
+    for (const auto &command : Commands) {
+        if (definition.contains(QLatin1String(command.Word), Qt::CaseSensitive)) {
+            Name = name;
+            ImportDefinition = definition;
+            Kind = command.Kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TSubcategory_::ParseDefinition()
+{
+    if (ImportDefinition.isEmpty())
+        return;
+    ImportDefinition.replace(QLatin1Char(';'), QStringLiteral("\r\n"));
+    const QStringList lines = ImportDefinition.split(QStringLiteral("\r\n"));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (AnsiSameText(key, QStringLiteral("co")))
+            ImportColor = value;
+        else if (AnsiSameText(key, QStringLiteral("cn")) && Kind == 0)
+            ImportCell = value;
+        else if (AnsiSameText(key, QStringLiteral("st")) && Kind == 1)
+            ImportStyle = value;
+        else if (AnsiSameText(key, QStringLiteral("wt")) && Kind == 1)
+            ImportWeight = value;
+    }
+}

@@ -54,6 +54,13 @@ public:
     bool LoadFromXML(const QDomElement &Element);
     // Appends one "Subcategory" element; raises what the document or the path manager raises.
     void SaveToXML(QDomElement Parent) const;
+    // Text import: a tool line "name | definition". False (the subcategory to be dropped) without a "|" or without
+    // a known command in the definition ("placesymbol", "mline", "text", "point", tested in that order and with
+    // case); sets Name, ImportDefinition and Kind.
+    bool ParseTextLine(const QString &Line);
+    // Text import: splits ImportDefinition at ";" into key=value pairs and takes "co" (any kind), "cn" (points),
+    // "st" and "wt" (lines) into the import work fields; keys without regard to case, the last pair wins.
+    void ParseDefinition();
 
 private:
     ComPtr<ISubstPathManager> PathManager() const;
@@ -82,6 +89,8 @@ public:
     // Reads a "Category" element; false (the category to be dropped) without a name.
     bool LoadFromXML(const QDomElement &Element);
     void SaveToXML(QDomElement Parent) const;
+    // ParseDefinition on each subcategory.
+    void ParseDefinitions();
 };
 
 class TCategories_ : public TOwningList<TSubcategories_> {
@@ -108,4 +117,6 @@ public:
     bool LoadFromXML(const QDomElement &Element, ISubstPathManager *SubstPathManager = nullptr);
     // Appends one "Categories" element; raises what the document or the path manager raises.
     void SaveToXML(QDomElement Parent, ISubstPathManager *SubstPathManager = nullptr) const;
+    // ParseDefinitions on each category.
+    void ParseDefinitions();
 };

@@ -4,6 +4,7 @@
 
 #include "foundation/uStringList.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,11 +36,34 @@ public:
         FItems.push_back(std::move(Item));
         return int(FItems.size()) - 1;
     }
+    // Inserts the item at the index (0..Count); the list owns it from then on.
+    void Insert(int Index, std::unique_ptr<T> Item)
+    {
+        if (Index < 0 || Index > int(FItems.size()))
+            RaiseListIndexError(Index);
+        FItems.insert(FItems.begin() + Index, std::move(Item));
+    }
+    // Moves the item at one index to another, the others shifting.
+    void Move(int From, int To)
+    {
+        CheckIndex(From);
+        CheckIndex(To);
+        std::unique_ptr<T> item = std::move(FItems[size_t(From)]);
+        FItems.erase(FItems.begin() + From);
+        FItems.insert(FItems.begin() + To, std::move(item));
+    }
     // Frees the item at the index and removes it.
     virtual void Delete(int Index)
     {
         CheckIndex(Index);
         FItems.erase(FItems.begin() + Index);
+    }
+    // Orders the items by a comparison answering negative, 0 or positive; items that compare equal keep their order.
+    template<class Compare>
+    void SortBy(Compare Cmp)
+    {
+        std::stable_sort(FItems.begin(), FItems.end(),
+                         [&Cmp](const std::unique_ptr<T> &A, const std::unique_ptr<T> &B) { return Cmp(*A, *B) < 0; });
     }
     // Frees every item, the last first.
     virtual void Clear()

@@ -62,6 +62,9 @@ public:
     virtual ComPtr<IDataConvertMR> DataConvert() { return {}; }
     // Marks the current project modified unless it is loading; the current project (nil without one).
     virtual TMRProject_ *MarkProjectModified() { return nullptr; }
+    // The project's categories were replaced by new objects: the application reloads its categories panel
+    // (ReloadCategories) and drops its current subcategory, which is gone.
+    virtual void CategoriesReplaced() {}
     // The open symbol libraries and the index of the default one among them (-1: none).
     virtual TSymbolLibsList *SymbolLibs() { return nullptr; }
     virtual qint32 DefaultSymbolLibIndex() { return -1; }

@@ -1,0 +1,430 @@
+#include "project/fCategories.h"
+
+#include "foundation/uHTMLHelpHook.h"
+#include "platform/uModalRunner.h"
+#include "platform/uSysUtils.h"
+#include "project/fGetSubCat.h"
+#include "project/fImportCatTxt.h"
+#include "project/fSubcategoryDialogs.h"
+#include "transfers/uSymbolLibs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint32 CategoriesHelpContext = 5929;
+const QString XmlFilter = QStringLiteral("*.xml|*.xml|*.*|*.*");
+
+void *Ptr(const QTreeWidgetItem *Node)
+{
+    return Node ? Node->data(0, Qt::UserRole).value<void *>() : nullptr;
+}
+
+QTreeWidgetItem *MakeNode(const QString &Text, void *Object)
+{
+    auto *node = new QTreeWidgetItem(QStringList{Text});
+    node->setData(0, Qt::UserRole, QVariant::fromValue(Object));
+    return node;
+}
+
+} // namespace
+
+TCategoriesF::TCategoriesF(QWidget *Owner, IProjectHost *Application)
+    : TFormEx(Owner ? Owner->window() : nullptr), Categories(Application), Application(Application)
+{
+    setObjectName(QStringLiteral("CategoriesF"));
+    SetHelpContext(this, CategoriesHelpContext);
+    const auto action = [this](const char *Name, const QString &Caption) {
+        auto *a = new QAction(Caption, this);
+        a->setObjectName(QLatin1String(Name));
+        return a;
+    };
+    acAddCat = action("acAddCat", QStringLiteral("Add category"));
+    acAddSubCat = action("acAddSubCat", QStringLiteral("Add subcategory"));
+    acEdit = action("acEdit", QStringLiteral("Edit"));
+    acDelete = action("acDelete", QStringLiteral("Delete"));
+    acMoveFirst = action("acMoveFirst", QStringLiteral("Na začátek"));
+    acMoveUp = action("acMoveUp", QStringLiteral("O jednu výš"));
+    acMoveDown = action("acMoveDown", QStringLiteral("O jednu dolů"));
+    acMoveLast = action("acMoveLast", QStringLiteral("Na konec"));
+    acMoveSubCat = action("acMoveSubCat", QStringLiteral("Move to category"));
+    acImportTxt = action("acImportTxt", QStringLiteral("Import from text"));
+    acImportXML = action("acImportXML", QStringLiteral("Import from XML"));
+    acExportXML = action("acExportXML", QStringLiteral("Export to XML"));
+    for (QAction *a : {acMoveFirst, acMoveUp, acMoveDown, acMoveLast})
+        a->setToolTip(a->text());
+    for (QAction *a : {acAddSubCat, acEdit, acDelete, acMoveSubCat})
+        a->setEnabled(false);
+
+    auto *toolbar = new QToolBar(this);
+    toolbar->addActions({acAddCat, acAddSubCat, acEdit, acDelete, acMoveFirst, acMoveUp, acMoveDown, acMoveLast,
+                         acMoveSubCat});
+    auto *importMenu = new QMenu(this);
+    importMenu->addAction(acImportTxt);
+    importMenu->addAction(acImportXML);
+    importMenu->addSeparator();
+    importMenu->addAction(acExportXML);
+    auto *tbImport = new QToolButton(this);
+    tbImport->setObjectName(QStringLiteral("tbImport"));
+    tbImport->setText(QStringLiteral("Import/Export"));
+    tbImport->setMenu(importMenu);
+    tbImport->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(tbImport);
+
+    tvCat = new QTreeWidget(this);
+    tvCat->setObjectName(QStringLiteral("tvCat"));
+    tvCat->setHeaderHidden(true);
+    tvCat->setRootIsDecorated(false);
+    imSym = new QLabel(this);
+    imSym->setObjectName(QStringLiteral("imSym"));
+    imSym->setFixedSize(100, 40);
+    laTable = new QLabel(QStringLiteral("---"), this);
+    laTable->setObjectName(QStringLiteral("laTable"));
+    laLib = new QLabel(QStringLiteral("---"), this);
+    laLib->setObjectName(QStringLiteral("laLib"));
+    btOK = new QPushButton(QStringLiteral("OK"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(imSym);
+    side->addWidget(laTable);
+    side->addWidget(laLib);
+    side->addStretch(1);
+    auto *centre = new QHBoxLayout;
+    centre->addWidget(tvCat, 1);
+    centre->addLayout(side);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(toolbar);
+    main->addLayout(centre, 1);
+    main->addLayout(buttons);
+    resize(560, 480);
+
+    connect(acAddCat, &QAction::triggered, this, [this] { acAddCatExecute(); });
+    connect(acAddSubCat, &QAction::triggered, this, [this] { acAddSubCatExecute(); });
+    connect(acEdit, &QAction::triggered, this, [this] { acEditExecute(); });
+    connect(acDelete, &QAction::triggered, this, [this] { acDeleteExecute(); });
+    connect(acMoveFirst, &QAction::triggered, this, [this] { MoveExecute(0); });
+    connect(acMoveUp, &QAction::triggered, this, [this] { MoveExecute(1); });
+    connect(acMoveDown, &QAction::triggered, this, [this] { MoveExecute(2); });
+    connect(acMoveLast, &QAction::triggered, this, [this] { MoveExecute(3); });
+    connect(acMoveSubCat, &QAction::triggered, this, [this] { acMoveSubCatExecute(); });
+    connect(acImportTxt, &QAction::triggered, this, [this] { acImportTxtExecute(); });
+    connect(acImportXML, &QAction::triggered, this, [this] { acImportXMLExecute(); });
+    connect(acExportXML, &QAction::triggered, this, [this] { acExportXMLExecute(); });
+    connect(tvCat, &QTreeWidget::currentItemChanged, this, [this] { NodeSelected(); });
+    connect(tvCat, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Node) {
+        if (Node->parent())
+            acEditExecute();
+    });
+    connect(btOK, &QPushButton::clicked, this, [this] { SetModalResult(this, mrOk); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
+}
+
+QTreeWidgetItem *TCategoriesF::AddCategoryNode(TSubcategories_ *Category, int Index)
+{
+    QTreeWidgetItem *node = MakeNode(Category->Name, Category);
+    QFont bold = node->font(0);
+    bold.setBold(true);
+    node->setFont(0, bold);
+    for (int s = 0; s < Category->Count(); ++s)
+        node->addChild(MakeNode(Category->GetItem(s)->Name, Category->GetItem(s)));
+    tvCat->insertTopLevelItem(Index, node);
+    node->setExpanded(true);
+    return node;
+}
+
+void TCategoriesF::BuildTree()
+{
+    tvCat->clear();
+    for (int c = 0; c < Categories.Count(); ++c)
+        AddCategoryNode(Categories.GetItem(c), c);
+    tvCat->expandAll();
+    NodeSelected();
+}
+
+TSubcategories_ *TCategoriesF::FocusedCategory() const
+{
+    QTreeWidgetItem *node = tvCat->currentItem();
+    if (!node)
+        return nullptr;
+    return static_cast<TSubcategories_ *>(Ptr(node->parent() ? node->parent() : node));
+}
+
+TSubcategory_ *TCategoriesF::FocusedSubcategory() const
+{
+    QTreeWidgetItem *node = tvCat->currentItem();
+    return node && node->parent() ? static_cast<TSubcategory_ *>(Ptr(node)) : nullptr;
+}
+
+void TCategoriesF::NodeSelected()
+{
+    const bool focused = tvCat->currentItem() != nullptr;
+    acAddSubCat->setEnabled(focused);
+    acEdit->setEnabled(focused);
+    acDelete->setEnabled(focused);
+    QPixmap face(imSym->size());
+    face.fill(palette().color(QPalette::Button));
+    imSym->setPixmap(face);
+    if (TSubcategory_ *sub = FocusedSubcategory()) {
+        laTable->setText(sub->Table);
+        TSymbolLibsList *libs = Application ? Application->SymbolLibs() : nullptr;
+        const int index = libs ? libs->IndexOfFile(sub->SymbolLibrary) : -1;
+        laLib->setText(index >= 0 ? libs->GetItem(index)->Name : QStringLiteral("???"));
+        acMoveSubCat->setEnabled(true);
+    } else {
+        laTable->setText(QStringLiteral("---"));
+        laLib->setText(QStringLiteral("---"));
+        acMoveSubCat->setEnabled(false);
+    }
+}
+
+void TCategoriesF::acAddCatExecute()
+{
+    QString name;
+    if (!EditCategoryName(this, name, &Categories, LanguageManager))
+        return;
+    TSubcategories_ *focused = FocusedCategory();
+    const int index = focused ? Categories.IndexOf(focused) + 1 : Categories.Count();
+    auto category = std::make_unique<TSubcategories_>(&Categories);
+    category->Name = name;
+    TSubcategories_ *added = category.get();
+    Categories.Insert(index, std::move(category));
+    tvCat->setCurrentItem(AddCategoryNode(added, index));
+}
+
+void TCategoriesF::acAddSubCatExecute()
+{
+    TSubcategories_ *category = FocusedCategory();
+    if (!category)
+        return;
+    auto sub = std::make_unique<TSubcategory_>(category);
+    if (!EditSubcategory(this, Application, sub.get(), Application ? Application->DataConvert().get() : nullptr,
+                         LanguageManager))
+        return;
+    TSubcategory_ *focusedSub = FocusedSubcategory();
+    const int index = focusedSub ? category->IndexOf(focusedSub) + 1 : 0;
+    QTreeWidgetItem *categoryNode = tvCat->topLevelItem(Categories.IndexOf(category));
+    QTreeWidgetItem *node = MakeNode(sub->Name, sub.get());
+    category->Insert(index, std::move(sub));
+    categoryNode->insertChild(index, node);
+    tvCat->setCurrentItem(node);
+}
+
+void TCategoriesF::acEditExecute()
+{
+    QTreeWidgetItem *node = tvCat->currentItem();
+    if (!node)
+        return;
+    if (TSubcategory_ *sub = FocusedSubcategory()) {
+        if (EditSubcategory(this, Application, sub, Application ? Application->DataConvert().get() : nullptr,
+                            LanguageManager)) {
+            node->setText(0, sub->Name);
+            NodeSelected();
+        }
+        return;
+    }
+    TSubcategories_ *category = FocusedCategory();
+    QString name = category->Name;
+    if (EditCategoryName(this, name, &Categories, LanguageManager)) {
+        category->Name = name;
+        node->setText(0, name);
+    }
+}
+
+void TCategoriesF::acDeleteExecute()
+{
+    QTreeWidgetItem *node = tvCat->currentItem();
+    if (!node)
+        return;
+    TSubcategories_ *category = FocusedCategory();
+    if (TSubcategory_ *sub = FocusedSubcategory())
+        category->Delete(category->IndexOf(sub));
+    else
+        Categories.Delete(Categories.IndexOf(category));
+    delete node;
+    NodeSelected();
+}
+
+void TCategoriesF::MoveExecute(int Where)
+{
+    QTreeWidgetItem *node = tvCat->currentItem();
+    if (!node)
+        return;
+    QTreeWidgetItem *parent = node->parent();
+    const int count = parent ? parent->childCount() : tvCat->topLevelItemCount();
+    const int from = parent ? parent->indexOfChild(node) : tvCat->indexOfTopLevelItem(node);
+    int to = from;
+    switch (Where) {
+    case 0: to = 0; break;
+    case 1: to = qMax(0, from - 1); break;
+    case 2: to = qMin(count - 1, from + 1); break;
+    default: to = count - 1; break;
+    }
+    if (to == from)
+        return;
+    const bool expanded = node->isExpanded();
+    if (parent) {
+        FocusedCategory()->Move(from, to);
+        parent->insertChild(to, parent->takeChild(from));
+    } else {
+        Categories.Move(from, to);
+        tvCat->insertTopLevelItem(to, tvCat->takeTopLevelItem(from));
+    }
+    node->setExpanded(expanded);
+    tvCat->setCurrentItem(node);
+}
+
+void TCategoriesF::acMoveSubCatExecute()
+{
+    TSubcategory_ *sub = FocusedSubcategory();
+    if (!sub)
+        return;
+    TSubcategories_ *source = FocusedCategory();
+    TSubcategories_ *target = source;
+    if (!SelectTargetCategory(this, &Categories, target, LanguageManager) || !target || target == source)
+        return;
+    auto copy = std::make_unique<TSubcategory_>(target);
+    copy->Assign(*sub);
+    QTreeWidgetItem *node = MakeNode(copy->Name, copy.get());
+    target->Append(std::move(copy));
+    delete tvCat->currentItem();
+    source->Delete(source->IndexOf(sub));
+    QTreeWidgetItem *targetNode = tvCat->topLevelItem(Categories.IndexOf(target));
+    targetNode->addChild(node);
+    targetNode->setExpanded(true);
+    tvCat->setCurrentItem(node);
+}
+
+void TCategoriesF::acImportTxtExecute()
+{
+    TFileDialogCall call;
+    call.Kind = TFileDialogCall::Open;
+    call.Filter = QStringLiteral("*.txt|*.txt|*.*|*.*");
+    call.FileMustExist = true;
+    if (!ExecuteFileDialog(call))
+        return;
+    TCategories_ imported(Application);
+    if (!ImportCategoriesFromText(this, call.FileName, &imported, LanguageManager, Application))
+        return;
+    const int first = Categories.Count();
+    Categories.CopyFrom(imported);
+    for (int c = first; c < Categories.Count(); ++c)
+        AddCategoryNode(Categories.GetItem(c), c);
+    tvCat->expandAll();
+}
+
+void TCategoriesF::acImportXMLExecute()
+{
+    TFileDialogCall call;
+    call.Kind = TFileDialogCall::Open;
+    call.Filter = XmlFilter;
+    call.FileMustExist = true;
+    if (!ExecuteFileDialog(call))
+        return;
+    QFile file(call.FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MessageBox(nullptr, call.FileName + QStringLiteral("\r\n") + file.errorString(), QString(), MB_ICONERROR);
+        return;
+    }
+    const QByteArray data = file.readAll();
+    QDomDocument doc;
+    QString error;
+    int line = 0, column = 0;
+    if (!doc.setContent(data, &error, &line, &column)) {
+        qint64 filePos = 0;
+        for (int l = 1; filePos < data.size() && l < line; ++filePos)
+            if (data.at(filePos) == '\n')
+                ++l;
+        const QByteArray lineText = data.mid(filePos, qMax<qint64>(0, data.indexOf('\n', filePos) - filePos));
+        MessageBox(nullptr,
+                   error + QStringLiteral("\r\nsrcText: ") + QString::fromUtf8(lineText.left(1024)) +
+                       QStringLiteral("\r\nline: ") + QString::number(line) + QStringLiteral("\r\nlinePos: ") +
+                       QString::number(column) + QStringLiteral("\r\nfilePos:") +
+                       QString::number(filePos + column),
+                   QString(), MB_ICONERROR);
+        return;
+    }
+    const QDomElement section = doc.elementsByTagName(QStringLiteral("Categories")).item(0).toElement();
+    if (section.isNull())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int first = Categories.Count();
+    Categories.LoadFromXML(section);
+    for (int c = first; c < Categories.Count(); ++c)
+        AddCategoryNode(Categories.GetItem(c), c);
+    QApplication::restoreOverrideCursor();
+}
+
+void TCategoriesF::acExportXMLExecute()
+{
+    TFileDialogCall call;
+    call.Kind = TFileDialogCall::Save;
+    call.Filter = XmlFilter;
+    call.OverwritePrompt = true;
+    if (!ExecuteFileDialog(call))
+        return;
+    QString name = call.FileName;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".xml");
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
+    QDomElement root = doc.createElement(QStringLiteral("Project"));
+    doc.appendChild(root);
+    Categories.SaveToXML(root);
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(doc.toByteArray(2)) < 0 || !file.commit())
+        MessageBox(this, name + QStringLiteral("\r\n") + file.errorString(), QString(), MB_ICONERROR);
+}
+
+bool EditCategories(QWidget *Owner, IProjectHost *Application, TCategories_ *Categories,
+                    IMRLanguageManager *LanguageManager)
+{
+    if (!Categories)
+        return false;
+    TCategoriesF form(Owner, Application);
+    form.LanguageManager = LanguageManager;
+    form.Categories.CopyFrom(*Categories);
+    if (LanguageManager) {
+        const auto text = [LanguageManager](const char *Key) { return LanguageManager->getText(QLatin1String(Key)); };
+        form.setWindowTitle(text("caCategoriesEditor"));
+        form.btOK->setText(text("btOK"));
+        form.btCancel->setText(text("btCancel"));
+        form.acAddCat->setText(text("caCatEditCatAddCat"));
+        form.acAddSubCat->setText(text("caCatEditCatAddSubcat"));
+        form.acEdit->setText(text("caCatEditCatEdit"));
+        form.acDelete->setText(text("caCatEditCatDelete"));
+        form.acImportTxt->setText(text("caCatEditCatImportTxt"));
+        form.acImportXML->setText(text("caCatEditCatImportXML"));
+        form.acExportXML->setText(text("caCatEditCatExportXML"));
+        form.acMoveSubCat->setText(text("caCatEditCatMoveSubCat"));
+    }
+    form.BuildTree();
+    if (ShowModal(&form) != mrOk)
+        return false;
+    Categories->Clear();
+    Categories->CopyFrom(form.Categories);
+    if (Application) {
+        Application->CategoriesReplaced();
+        Application->MarkProjectModified();
+    }
+    return true;
+}

@@ -1,0 +1,184 @@
+#include "project/fGetTable.h"
+
+#include "datatree/uDataTree.h"
+#include "foundation/uHTMLHelpHook.h"
+#include "platform/uModalRunner.h"
+#include "project/uProjectHost.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint32 GetTableHelpContext = 5929;
+
+void SetItem(QTreeWidgetItem *Node, TDataItem_ *Item)
+{
+    Node->setText(0, Item->GetEntryName());
+    Node->setData(0, Qt::UserRole, QVariant::fromValue<void *>(Item));
+}
+
+TDataItem_ *ItemOf(const QTreeWidgetItem *Node)
+{
+    return Node ? static_cast<TDataItem_ *>(Node->data(0, Qt::UserRole).value<void *>()) : nullptr;
+}
+
+void Walk(QTreeWidget *Tree, TDataItem_ *Item)
+{
+    for (int i = 0; i < Item->GetChildCount(); ++i) {
+        TDataItem_ *child = Item->GetChildItem(i);
+        if (child->Kind == di_database) {
+            auto *database = new QTreeWidgetItem(Tree);
+            SetItem(database, child);
+            // Not below a database: its children are its tables.
+            for (int t = 0; t < child->GetChildCount(); ++t)
+                SetItem(new QTreeWidgetItem(database), child->GetChildItem(t));
+        } else if (child->HasChildren()) {
+            Walk(Tree, child);
+        }
+    }
+}
+
+} // namespace
+
+TGetTableF::TGetTableF(QWidget *Owner, IProjectHost *Application)
+    : TFormEx(Owner ? Owner->window() : nullptr), Application(Application)
+{
+    setObjectName(QStringLiteral("GetTableF"));
+    SetHelpContext(this, GetTableHelpContext);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    lvData = new QTreeWidget(this);
+    lvData->setObjectName(QStringLiteral("lvData"));
+    lvData->setHeaderHidden(true);
+    lvData->setIndentation(22);
+    lvData->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvData->setIconSize(QSize(19, 19));
+    CheckBox1 = new QCheckBox(this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setVisible(false);
+    btOK = new QPushButton(QStringLiteral("OK"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
+    btOK->setEnabled(false);
+    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    btHelp = new QPushButton(QStringLiteral("Help"), this);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    btNone = new QPushButton(QStringLiteral("None"), this);
+    btNone->setObjectName(QStringLiteral("btNone"));
+    btNone->setVisible(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btNone);
+    buttons->addStretch(1);
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+    buttons->addWidget(btHelp);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(Label1);
+    main->addWidget(lvData, 1);
+    main->addWidget(CheckBox1);
+    main->addLayout(buttons);
+    resize(360, 420);
+
+    connect(lvData, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOK(); });
+    connect(lvData, &QTreeWidget::currentItemChanged, this, [this] { UpdateOK(); });
+    connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
+    connect(btNone, &QPushButton::clicked, this, [this] { SetModalResult(this, mrNo); });
+    connect(btHelp, &QPushButton::clicked, this, [this] { ApplicationHelpContext(GetTableHelpContext); });
+
+    if (Application) {
+        if (ComPtr<IMRLanguageManager> lm = Application->LanguageManager()) {
+            btNone->setText(lm->getText(QStringLiteral("caGetTableNone")));
+            btOK->setText(lm->getText(QStringLiteral("btOK")));
+            btCancel->setText(lm->getText(QStringLiteral("btCancel")));
+            btHelp->setText(lm->getText(QStringLiteral("btHelp")));
+            setWindowTitle(lm->getText(QStringLiteral("caGetTableCaption")));
+        }
+    }
+}
+
+void TGetTableF::FillTree()
+{
+    lvData->clear();
+    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
+    if (tree && tree->ProjectItem())
+        Walk(lvData, tree->ProjectItem());
+    lvData->expandAll();
+    UpdateOK();
+}
+
+TDataItem_ *TGetTableF::SelectedTable() const
+{
+    const QList<QTreeWidgetItem *> selected = lvData->selectedItems();
+    if (selected.size() != 1 || !selected.first()->parent())
+        return nullptr;
+    return ItemOf(selected.first());
+}
+
+void TGetTableF::UpdateOK()
+{
+    btOK->setEnabled(SelectedTable() != nullptr);
+}
+
+void TGetTableF::btOKClick()
+{
+    // Without a table the dialog silently stays open.
+    if (SelectedTable())
+        SetModalResult(this, mrOk);
+}
+
+namespace {
+
+bool RunGetTable(TGetTableF &Form, TDataItem_ *&Table)
+{
+    Form.FillTree();
+    switch (ShowModal(&Form)) {
+    case mrOk:
+        Table = Form.SelectedTable();
+        return true;
+    case mrNo:
+        Table = nullptr;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool SelectDataTable(QWidget *Owner, IProjectHost *Application, const QString &LabelText, TDataItem_ *&Table,
+                     bool ShowNone)
+{
+    TGetTableF form(Owner, Application);
+    form.Label1->setText(LabelText);
+    form.btNone->setVisible(ShowNone);
+    return RunGetTable(form, Table);
+}
+
+bool SelectDataTableWithOption(QWidget *Owner, IProjectHost *Application, const QString &LabelText, bool ShowNone,
+                               TDataItem_ *&Table, bool &Checked, const QString &CheckCaption)
+{
+    TGetTableF form(Owner, Application);
+    form.Label1->setText(LabelText);
+    form.btNone->setVisible(ShowNone);
+    form.CheckBox1->setVisible(true);
+    form.CheckBox1->setChecked(Checked);
+    form.CheckBox1->setText(CheckCaption);
+    TDataItem_ *chosen = nullptr;
+    const int before = Checked;
+    if (!RunGetTable(form, chosen))
+        return false;
+    Table = chosen;
+    // Closed with btNone the state is not changed.
+    Checked = chosen ? form.CheckBox1->isChecked() : bool(before);
+    return true;
+}

@@ -1,0 +1,135 @@
+// The categories editor: insertion places, moves at the edges, deletion, XML import and export, OK and Cancel.
+#include "ProjectTestSupport.h"
+
+#include "project/fCategories.h"
+#include "support/ModalScript.h"
+#include "support/TestUi.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+struct TEditorHost : TTestProjectHost {
+    int Replaced = 0;
+    void CategoriesReplaced() override { ++Replaced; }
+};
+
+void Trigger(QDialog &Form, const char *Name)
+{
+    auto *action = Form.findChild<QAction *>(QString::fromUtf8(Name));
+    ASSERT_NE(action, nullptr) << Name;
+    ASSERT_TRUE(action->isEnabled()) << Name;
+    action->trigger();
+}
+
+QTreeWidget *Tree(QDialog &Form)
+{
+    return findControl<QTreeWidget>(Form, "tvCat");
+}
+
+QString Names(const TCategories_ &Categories)
+{
+    QStringList out;
+    for (int c = 0; c < Categories.Count(); ++c) {
+        QStringList subs;
+        for (int s = 0; s < Categories.GetItem(c)->Count(); ++s)
+            subs << Categories.GetItem(c)->GetItem(s)->Name;
+        out << Categories.GetItem(c)->Name + QLatin1Char('(') + subs.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+class CategoriesEditorTest : public ProjectTest {
+protected:
+    TEditorHost Host;
+    TCategories_ Project{nullptr};
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        for (const char *name : {"A", "B", "C"})
+            Project.Add(QString::fromUtf8(name));
+        Project.GetItem(1)->AddSubcategory(0, QStringLiteral("b1"), QStringLiteral("T1"));
+    }
+};
+
+} // namespace
+
+TEST_F(CategoriesEditorTest, InsertionPlacesMovesAndDeletionReachTheProjectOnOK)
+{
+    ModalScript script([](QDialog &form) {
+        EXPECT_FALSE(form.findChild<QAction *>(QStringLiteral("acEdit"))->isEnabled());
+        QTreeWidget *tree = Tree(form);
+        tree->setCurrentItem(tree->topLevelItem(1));
+        Trigger(form, "acAddCat");           // after B
+        EXPECT_EQ(tree->topLevelItem(2)->text(0), QStringLiteral("New"));
+        tree->setCurrentItem(tree->topLevelItem(1));
+        Trigger(form, "acAddSubCat");        // first in B
+        tree->setCurrentItem(tree->topLevelItem(0));
+        Trigger(form, "acMoveUp");           // nothing
+        tree->setCurrentItem(tree->topLevelItem(1)->child(1));
+        EXPECT_EQ(text(form, "laTable"), QStringLiteral("T1"));
+        EXPECT_EQ(text(form, "laLib"), QStringLiteral("???"));
+        Trigger(form, "acMoveDown");         // last already: nothing
+        tree->setCurrentItem(tree->topLevelItem(3));
+        Trigger(form, "acDelete");           // C, no question
+        tree->setCurrentItem(tree->topLevelItem(2));
+        Trigger(form, "acMoveFirst");
+        click(form, "btOK");
+    });
+    script.form([](QDialog &form) {
+        setText(form, "eName", QStringLiteral("New"));
+        click(form, "btOK");
+    });
+    script.form([](QDialog &form) {
+        setText(form, "eName", QStringLiteral("b0"));
+        setText(form, "eTable", QStringLiteral("T0"));
+        click(form, "btOK");
+    });
+    ASSERT_TRUE(EditCategories(nullptr, &Host, &Project, nullptr));
+    EXPECT_EQ(Names(Project).toStdString(), "New() A() B(b0,b1)");
+    EXPECT_EQ(Host.Replaced, 1);
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+TEST_F(CategoriesEditorTest, XmlImportTwiceDoublesExportAddsExtensionAndCancelKeepsTheProject)
+{
+    QTemporaryDir dir;
+    const QString xml = dir.filePath(QStringLiteral("cats.xml"));
+    {
+        QFile file(xml);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<Project><Categories><Category Name=\"X\"><Subcategory Name=\"x1\" Table=\"1\"/></Category>"
+                   "</Categories></Project>");
+    }
+    const QString broken = dir.filePath(QStringLiteral("broken.xml"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<Project><Categories>\n<Category");
+    }
+    ModalScript script([](QDialog &form) {
+        Trigger(form, "acImportXML");
+        Trigger(form, "acImportXML");
+        Trigger(form, "acImportXML");  // broken
+        EXPECT_EQ(Tree(form)->topLevelItemCount(), 5);
+        Trigger(form, "acExportXML");
+        click(form, "btCancel");
+    });
+    script.file(xml).file(xml).file(broken).file(dir.filePath(QStringLiteral("out")));
+    EXPECT_FALSE(EditCategories(nullptr, &Host, &Project, nullptr));
+    EXPECT_EQ(Names(Project).toStdString(), "A() B(b1) C()");
+    EXPECT_EQ(Host.Replaced, 0);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().at(0).Text.contains(QStringLiteral("line: 2")));
+
+    QFile exported(dir.filePath(QStringLiteral("out.xml")));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(exported.readAll())));
+    TCategories_ back(nullptr);
+    back.LoadFromXML(doc.documentElement().firstChildElement(QStringLiteral("Categories")));
+    EXPECT_EQ(Names(back).toStdString(), "A() B(b1) C() X(x1) X(x1)");
+}
