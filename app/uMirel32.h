@@ -393,7 +393,9 @@ private:
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
     quint32 FNextOpenRequest = 0;
+    bool FOpeningStandardInstead = false;
     bool OpenFailed(const QString &FileName, const QString &Reason);
+    bool OpenStandardInstead();
 
     void Construct();
     void Destruct();

@@ -100,6 +100,8 @@ bool TMirel32_::OpenFailed(const QString &FileName, const QString &Reason)
                                 QStringLiteral("The project %s could not be opened: %s")),
                     {FileName, Reason}),
             GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+    // The standard project takes its place; the request itself failed.
+    OpenStandardInstead();
     return false;
 }
 
@@ -194,6 +196,21 @@ bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
     } catch (...) {
         return OpenFailed(FileName, QStringLiteral("unknown error"));
     }
+}
+
+bool TMirel32_::OpenStandardInstead()
+{
+    // Once: when the standard project fails as well, no project stays open.
+    if (FOpeningStandardInstead)
+        return false;
+    FOpeningStandardInstead = true;
+    bool opened = false;
+    try {
+        opened = OpenProject(QString(), false);
+    } catch (...) {
+    }
+    FOpeningStandardInstead = false;
+    return opened;
 }
 
 bool TMirel32_::NewProjectFromTemplate(const QString &TemplateFileName, bool ShowSplash)
@@ -330,11 +347,11 @@ void TMirel32_::PostOpenProject(const QString &FileName, bool IsNew)
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
             != IDYES)
             return;
-        Project->SetChanged(false);
-        Project->MarkChanged();
-        Project->SetLoading(true);
-        Project->SetChanged(false);
+        // Read again as stored: the close does not offer to save.
+        const bool loading = Project->Loading();
         Project->SetLoading(false);
+        Project->SetChanged(false);
+        Project->SetLoading(loading);
     }
     const quint32 number = ++FNextOpenRequest;
     FOpenRequests.insert(number, name);
@@ -347,8 +364,9 @@ bool TMirel32_::HandleOpenRequest(quint32 Number, bool IsNew)
         return false;
     const QString name = FOpenRequests.take(Number);
     const bool opened = IsNew ? NewProjectFromTemplate(name, true) : OpenProject(name, true);
-    if (opened) {
+    if (opened)
         LoadStage2Pending = true;
+    if (ProjectOpenPending) {
         CompleteOpenProject();
     } else if (Splash && !FirstIdlePending) {
         Splash->deleteLater();
