@@ -225,7 +225,17 @@ public:
     void SetSplashStatus(const QString &Text) override;
     // The full-screen options dialog; its answer is not used.
     void FullScreenOptions();
-    void ClearCategoriesTree();
+    void ClearCategoriesTree() override;
+    void HideEmptySubmenus() override { HideEmptyMainSubmenus(); }
+    void SetProjectClosing(bool Value) override { Closing = Value; }
+    void ReleaseMemoryManagerState() override { ClearCacheMemoryQuietly(); }
+    void ProjectFreed(TMRProject_ *Freed) override
+    {
+        if (Project == Freed) {
+            Project = nullptr;
+            Closing = false;
+        }
+    }
 
     // ---- members whose bodies come with the event handling, named objects, menus, commands, the project
     // lifecycle, libraries and transfers

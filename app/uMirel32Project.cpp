@@ -454,9 +454,8 @@ bool TMirel32_::CloseCurrentProject()
             if (StatusBar)
                 StatusBar->Clear();
         });
-        Guarded([this] { ClearCategoriesPanel(); });
-        Guarded([this] { ClearCacheMemoryQuietly(); });
-        delete Project;
+        // The project clears the categories panel and the cache, then drops the application's reference.
+        Project->CloseProject();
         Project = nullptr;
         Closing = false;
         CloseQueryRunning = false;
