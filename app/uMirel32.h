@@ -371,6 +371,15 @@ public:
     bool SaveCurrentProject();
     bool SaveCurrentProjectAs();
     // IProjectHost hooks.
+    // The project file's "Properties" elements merged into the kernel's property container, and the container
+    // written as one "Properties" element under Root (paths through the substitute-path manager).
+    bool LoadPropertyContainerFromXML(const QList<QDomElement> &Elements);
+    bool SavePropertyContainer(QDomDocument &Document, QDomElement &Root);
+    bool ReadProperties(const QList<QDomElement> &Elements) override { return LoadPropertyContainerFromXML(Elements); }
+    bool WriteProperties(QDomDocument &Document, QDomElement &Root) override
+    {
+        return SavePropertyContainer(Document, Root);
+    }
     void PointProjectFolder(const QString &FileName, QString &Previous) override
     {
         SetProjectFolderSubstPath(FileName, Previous);

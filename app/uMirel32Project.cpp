@@ -15,6 +15,7 @@
 #include "foundation/uToolBars.h"
 #include "foundation/uUserToolBar.h"
 #include "mapwindows/uMapWindows.h"
+#include "outside/uXMLMirelIntf.h"
 #include "platform/uModalRunner.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
@@ -812,4 +813,35 @@ void TMirel32_::EditedDatabaseChanged(QObject *Item)
 
 void TMirel32_::CategoriesMouseDown(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, bool)
 {
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The property container in the project file
+
+bool TMirel32_::LoadPropertyContainerFromXML(const QList<QDomElement> &Elements)
+{
+    const ComPtr<IPropCon> props = KernelIntf ? KernelIntf->propertyContainer() : nullptr;
+    const ComPtr<IXMLMirel> xml = props ? props.query<IXMLMirel>() : nullptr;
+    if (!xml)
+        return false;
+    const ComPtr<ISubstPathManager> paths = KernelIntf->substPathManager();
+    for (const QDomElement &e : Elements) {
+        QDomDocument doc = e.ownerDocument();
+        OleCheck(xml->loadFromXML(doc, e, paths.get()));
+    }
+    return true;
+}
+
+bool TMirel32_::SavePropertyContainer(QDomDocument &Document, QDomElement &Root)
+{
+    const ComPtr<IPropCon> props = KernelIntf ? KernelIntf->propertyContainer() : nullptr;
+    const ComPtr<IXMLMirel> xml = props ? props.query<IXMLMirel>() : nullptr;
+    if (!xml)
+        return false;
+    QDomElement node;
+    OleCheck(xml->saveToXML(Document, node, 0, KernelIntf->substPathManager().get()));
+    if (node.isNull())
+        return false;
+    Root.appendChild(node);
+    return true;
 }

@@ -13,10 +13,12 @@
 #include "outside/uComFactory.h"
 #include "platform/uProgramInfo.h"
 #include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
 #include "support/ModalScript.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -318,6 +320,30 @@ TEST_F(ProjectLifecycleTest, QueuedRequestsAndTheRecentMenu)
     EXPECT_EQ(script.messages().at(0).Title, QString());
     EXPECT_TRUE(script.messages().at(0).Text.contains(gone));
     EXPECT_EQ(App->Project, project);
+}
+
+TEST_F(ProjectLifecycleTest, PropertyContainerIsWrittenAndReadAsTheProjectFilesSection)
+{
+    Start();
+    App->Project->Settings()->SetDefaultCS(1002);
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(saved.readAll()));
+    const QDomElement props = doc.documentElement().firstChildElement(QStringLiteral("Properties"));
+    ASSERT_FALSE(props.isNull());
+    EXPECT_FALSE(props.firstChildElement(QStringLiteral("Key")).isNull());
+
+    // Opening the file merges its section into the kernel's container (emptied by the close before).
+    ASSERT_TRUE(App->OpenProject(QString(), false));
+    App->CompleteOpenProject();
+    ASSERT_TRUE(App->OpenProject(file, false));
+    QDomDocument back;
+    QDomElement root = back.createElement(QStringLiteral("Project"));
+    back.appendChild(root);
+    ASSERT_TRUE(App->SavePropertyContainer(back, root));
+    EXPECT_TRUE(back.toString().contains(QStringLiteral(">1002<"))) << back.toString().toStdString();
 }
 
 TEST_F(ProjectLifecycleTest, AutoSaveFollowsTheOptions)
