@@ -1015,7 +1015,7 @@ void TMirel32_::FullScreenOptions() { ShowFullScreenOptionsDialog(GetMainForm(),
 void TMirel32_::SetSplashStatus(const QString &Text)
 {
     if (Splash)
-        Splash->SetStatus1(Text);
+        Splash->SetStatus2(Text);
 }
 
 void TMirel32_::ClearCategoriesTree()
@@ -1158,50 +1158,6 @@ void TMirel32_::ActivateMapWindow()
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Project (the least of the lifecycle: a project object attached to the application)
-
-bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
-{
-    if (!CloseCurrentProject())
-        return false;
-    Busy = 1;
-    Loading = true;
-    auto project = std::make_unique<TMRProject_>();
-    project->AttachApplication(this);
-    project->FileName = FileName;
-    project->SetLoading(false); // nothing is read yet: the lifecycle loads the file
-    Project = project.release();
-    ProjectOpenPending = true;
-    return true;
-}
-
-bool TMirel32_::NewProjectFromTemplate(const QString &TemplateFileName, bool ShowSplash)
-{
-    if (!CloseCurrentProject())
-        return false;
-    Busy = 1;
-    Loading = true;
-    auto project = std::make_unique<TMRProject_>();
-    project->AttachApplication(this);
-    project->TemplateName = TemplateFileName;
-    project->SetLoading(false); // nothing is read yet: the lifecycle loads the template
-    Project = project.release();
-    ProjectOpenPending = true;
-    return true;
-}
-
-bool TMirel32_::CloseCurrentProject()
-{
-    if (!Project)
-        return true;
-    Closing = true;
-    delete Project;
-    Project = nullptr;
-    Closing = false;
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Main form: close query, shut-down, placement
 
 void TMirel32_::FirstIdle()
@@ -1212,10 +1168,7 @@ void TMirel32_::FirstIdle()
     RestoreMainWindowPlacement();
     if (KernelIntf)
         KernelIntf->fireEvent(QStringLiteral("onStartApplication"));
-    if (Project)
-        Project->SetLoading(false);
-    ProjectOpenPending = false;
-    LoadStage2Pending = false;
+    CompleteOpenProject();
     Loading = false;
     Busy = 0;
     if (NoSavedDockLayout && DockManager && MainForm())
@@ -1231,7 +1184,7 @@ bool TMirel32_::MainFormCloseQuery()
         return true;
     if (CloseMode != 0)
         return false;
-    if (!(UIState & 1) || !CanClose)
+    if (!(UIState & 1) || !CanClose || CloseQueryRunning)
         return false;
     return CloseCurrentProject();
 }

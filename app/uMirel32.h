@@ -103,6 +103,9 @@ public:
     bool Closing = false;
     std::array<double, 3> LineParams{0, 0, 0};
     bool LoadStage2Pending = false;
+    bool CloseQueryRunning = false;
+    bool MapWindowCloseQuery = true;
+    bool UserToolbarInProject = false;
     TMRProject_ *Project = nullptr;
     QList<qint32> CursorStack;
     std::unique_ptr<TDataTree_> DataTree;
@@ -222,19 +225,25 @@ public:
     void SetSplashStatus(const QString &Text) override;
     // The full-screen options dialog; its answer is not used.
     void FullScreenOptions();
-    void ClearCategoriesTree();
+    void ClearCategoriesTree() override;
+    void HideEmptySubmenus() override { HideEmptyMainSubmenus(); }
+    void SetProjectClosing(bool Value) override { Closing = Value; }
+    void ReleaseMemoryManagerState() override { ClearCacheMemoryQuietly(); }
+    void ProjectFreed(TMRProject_ *Freed) override
+    {
+        if (Project == Freed) {
+            Project = nullptr;
+            Closing = false;
+        }
+    }
 
     // ---- members whose bodies come with the event handling, named objects, menus, commands, the project
     // lifecycle, libraries and transfers
     void ApplicationIdle();
     void UpdateMainCaption(const QString &ProjectCaption);
-    void ReloadCategories();
-    void InitProjectSettings();
+    void InitProjectSettings() { ApplyProjectSettings(); }
     void SetProjectFolderSubstPath(const QString &FileName, QString &Previous);
     void ClearObjects();
-    void AutoSaveTimerTick();
-    void BeginAutoSave();
-    void EndAutoSave();
     void UpdateActions();
     void EnableApplication(qint32 Flags);
     void SetKernelObject(const QString &Name, const OleVariant &Value);
@@ -254,10 +263,6 @@ public:
     bool LoadMainMenuFromXML(const QDomElement &Element);
     bool LoadPopupMenusFromXML(const QDomElement &Element);
     bool LoadToolbarsFromXML(const QDomElement &Element);
-    bool LoadPropertyContainerFromXML(const QList<QDomElement> &Elements);
-    bool SavePropertiesToXML(QDomDocument &Document, QDomElement &Root);
-    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description);
-    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description);
 
     // ---- menus, popup menus and toolbars built from the project's XML
     bool LoadSubmenuFromXML(const QDomElement &Node, QMenu *Parent, bool KeepImage);
@@ -329,10 +334,57 @@ public:
     void AddToControlGroup(QObject *Component, const QString &GroupName) override;
     void ActivateMapWindow();
 
-    // ---- project (the opening itself grows with the project lifecycle)
+    // ---- project lifecycle
     bool OpenProject(const QString &FileName, bool ShowSplash);
     bool NewProjectFromTemplate(const QString &TemplateFileName, bool ShowSplash);
+    // Queues an open (IsNew false) or new request; it is handled on a later pass of the event loop.
+    void PostOpenProject(const QString &FileName, bool IsNew);
+    // The queued request of that number (once); unknown numbers do nothing. Answers whether it opened.
+    bool HandleOpenRequest(quint32 Number, bool IsNew);
     bool CloseCurrentProject();
+    void CloseAllWindows();
+    bool CloseRunningCommands();
+    void ApplyProjectSettings();
+    void BuildKernelLoadArg();
+    void ShowOpeningSplash();
+    void SetSplashProjectText(const QString &Text);
+    void LogActionsWithoutCategory();
+    void LogUnusedActions();
+    void AutoSave();
+    void ClearCategoriesPanel() { ClearCategoriesTree(); }
+    void ClearCacheMemoryQuietly();
+    void LoadUserCoordinateSystems(const QDomDocument &Document);
+    bool LoadUserToolbar(const QDomDocument &Document);
+    bool SaveUserToolbar(QDomDocument &Document);
+    void RecentProjectMenuClick(QAction *Item);
+    void LinkedFileMenuClick(QAction *Item);
+    void EditedDatabaseChanged(QObject *Item);
+    void CategoriesMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, bool DoubleClick);
+    void TemplatesChanged() { }
+    // The libraries and transfers of a project (filled by the libraries' own code).
+    void CreateTransfers() { }
+    void ClearLibrariesAndTransfers() { }
+    // The completing pass after an open or new: load stage 2, events, autosave timer, Busy cleared.
+    void CompleteOpenProject();
+    // The file chooser of the project commands (test seam: nil uses the real dialog).
+    bool ChooseProjectFile(bool ForSave, QString &FileName);
+    bool SaveCurrentProject();
+    bool SaveCurrentProjectAs();
+    // IProjectHost hooks.
+    // The project file's "Properties" elements merged into the kernel's property container, and the container
+    // written as one "Properties" element under Root (paths through the substitute-path manager).
+    bool LoadPropertyContainerFromXML(const QList<QDomElement> &Elements);
+    bool SavePropertyContainer(QDomDocument &Document, QDomElement &Root);
+    bool ReadProperties(const QList<QDomElement> &Elements) override { return LoadPropertyContainerFromXML(Elements); }
+    bool WriteProperties(QDomDocument &Document, QDomElement &Root) override
+    {
+        return SavePropertyContainer(Document, Root);
+    }
+    void PointProjectFolder(const QString &FileName, QString &Previous) override
+    {
+        SetProjectFolderSubstPath(FileName, Previous);
+    }
+    void UpdateProjectCaption(const QString &ProjectCaption) override { UpdateMainCaption(ProjectCaption); }
 
     // The first idle pass: restores the main window placement, finishes the start and frees the splash.
     void FirstIdle();
@@ -358,6 +410,11 @@ public:
 private:
     std::unique_ptr<class TMirel32Services_> FServices;
     bool FMainWindowWasMaximized = false;
+    QHash<quint32, QString> FOpenRequests;
+    quint32 FNextOpenRequest = 0;
+    bool FOpeningStandardInstead = false;
+    bool OpenFailed(const QString &FileName, const QString &Reason);
+    bool OpenStandardInstead();
 
     void Construct();
     void Destruct();

@@ -2,6 +2,7 @@
 // through the kernel, and the enabled and checked states of the actions.
 #include "app/fMain.h"
 #include "app/uMirel32.h"
+#include "foundation/fGetTemplate.h"
 #include "app/uWindows.h"
 #include "foundation/uActions.h"
 #include "foundation/uClassesEx.h"
@@ -371,7 +372,9 @@ void TMirel32_::FillListMenu(QMenu *Menu)
                         continue;
                     QAction *entry = add(QStringLiteral("&") + TClosedData_::HotKeyChar(n++) + QStringLiteral("   ")
                                          + path);
-                    QObject::connect(entry, &QAction::triggered, this, [this, path] { OpenProject(path, true); });
+                    // The name carries the entry's index in the recent-projects list.
+                    entry->setObjectName(QStringLiteral("_") + QString::number(p));
+                    QObject::connect(entry, &QAction::triggered, this, [this, entry] { RecentProjectMenuClick(entry); });
                 }
                 if (entries.isEmpty() && closed && closed->Count() > 0) {
                     // Only the current project: no entry at all.
@@ -831,6 +834,27 @@ void TMirel32_::RegisterApplicationCommands()
         if (TMainF *mainForm = MainForm())
             mainForm->close();
     });
+    // Project lifecycle.
+    add(QStringLiteral("newProject"), [this] { PostOpenProject(QString(), true); });
+    add(QStringLiteral("newProjectByTemplate"), [this] {
+        if (!Templates)
+            return;
+        TTemplateDialogContext context;
+        context.Templates = Templates.get();
+        context.LanguageManager = LanguageManager().get();
+        context.AddMessage = [this](quint32 Type, int Style, const QString &Text, const QString &Caption,
+                                    const QString &More) { return ShowMsg(Type, Style, Text, Caption, More); };
+        const int index = ChooseTemplate(GetMainForm(), context);
+        if (index >= 0 && index < Templates->Count())
+            PostOpenProject(Templates->Items(index)->FileName, true);
+    });
+    add(QStringLiteral("openProject"), [this] {
+        QString name;
+        if (ChooseProjectFile(false, name))
+            PostOpenProject(name, false);
+    });
+    add(QStringLiteral("saveProject"), [this] { SaveCurrentProject(); });
+    add(QStringLiteral("saveProjectAs"), [this] { SaveCurrentProjectAs(); });
     TMainF *mainForm = MainForm();
     if (!mainForm)
         return;

@@ -82,19 +82,24 @@ HRESULT TMirel32::projectCanCloseQuery(bool &close, bool &save)
 {
     close = true;
     save = false;
+    if (FApplication && FApplication->Project) {
+        const TMRProject_::TCloseAnswer answer = FApplication->Project->CanCloseQuery();
+        close = answer.Close;
+        save = answer.Save;
+    }
     return S_OK;
 }
 
 HRESULT TMirel32::saveProject(bool &saved)
 {
-    saved = false;
+    saved = FApplication && FApplication->SaveCurrentProject();
     return S_OK;
 }
 
 HRESULT TMirel32::setProjectCanClose(bool canClose)
 {
-    if (FApplication)
-        FApplication->CanClose = canClose;
+    if (FApplication && FApplication->Project)
+        FApplication->Project->CanClose = canClose;
     return S_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "project/uMRProject.h"
 
+#include "foundation/uActions.h"
+
 #include "project/fLinkedFiles.h"
 #include "project/uColorSymbolSett.h"
 #include "project/uMRFileList.h"
@@ -123,11 +125,40 @@ TMRProject_::TMRProject_()
 
 TMRProject_::~TMRProject_()
 {
+    if (FApplication) {
+        try {
+            FApplication->ReleaseMemoryManagerState();
+        } catch (...) {
+        }
+    }
     // The settings' events point back here.
     FSettings->OnChange = nullptr;
     FSettings->OnDefaultCSChange = nullptr;
     FSettings->OnDefaultCSForRastersChange = nullptr;
     FSettings->OnCodePageChange = nullptr;
+    if (FApplication) {
+        try {
+            FApplication->ClearCategoriesTree();
+        } catch (...) {
+        }
+        FApplication->ProjectFreed(this);
+    }
+}
+
+void TMRProject_::CloseProject()
+{
+    if (FApplication)
+        FApplication->SetProjectClosing(true);
+    delete this;
+}
+
+void TMRProject_::ResetShortcuts()
+{
+    TActions_ *actions = FApplication ? FApplication->Actions() : nullptr;
+    QDomDocument *std = FApplication ? FApplication->StandardDocument() : nullptr;
+    if (!actions || !std)
+        return;
+    actions->LoadUserChangesFromXML(std->elementsByTagName(QStringLiteral("Action")));
 }
 
 void TMRProject_::AttachApplication(IProjectHost *Application)
@@ -283,6 +314,12 @@ bool TMRProject_::Open(const QString &AFileName)
             LoadStandardEnvironment(FApplication ? FApplication->StandardDocument() : nullptr);
             FileName = NewProjectName();
             InitAuthorAndCreated();
+        }
+        // The user's own changes of the actions (shortcuts, visibility) and the visibility of their items.
+        if (TActions_ *actions = FApplication ? FApplication->Actions() : nullptr) {
+            actions->LoadUserChangesFromRegistry();
+            for (int i = 0; i < actions->GetCount(); ++i)
+                actions->GetAction(i)->RefreshVisible();
         }
         if (FApplication)
             FApplication->HideEmptySubmenus();

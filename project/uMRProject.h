@@ -119,6 +119,11 @@ public:
     void LoadMenus(QDomDocument *ProjectDocument, QDomDocument *StdDocument);
     void LoadToolBars(QDomDocument *ProjectDocument, QDomDocument *StdDocument);
     void AfterOpen() { }
+    // Sets the application's closing flag and frees the project.
+    void CloseProject();
+    // Applies every "Action" element of the standard environment to the application's command registry as user
+    // changes (the shortcut editor's reset).
+    void ResetShortcuts();
 
     // Save: false without writing unless FileName names an existing file (or after a failed data load of it).
     bool Save();

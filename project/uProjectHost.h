@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+class TActions_;
 class TDataTree_;
 class QWidget;
 class TImageList_;
@@ -85,6 +86,15 @@ public:
     virtual void SetSplashStatus(const QString &Text) { }
     virtual void UpdateProjectCaption(const QString &ProjectCaption) { }
     virtual void HideEmptySubmenus() { }
+    // The application's command registry; nil without one.
+    virtual TActions_ *Actions() { return nullptr; }
+    // The closing of a project: the application's closing flag (set by TMRProject_::CloseProject), the kernel
+    // memory manager's quiet clear and the categories tree's clear (called by the project's destructor), and the
+    // end of the project (the destructor's last call: the application drops its reference and the flag).
+    virtual void SetProjectClosing(bool Value) { }
+    virtual void ReleaseMemoryManagerState() { }
+    virtual void ClearCategoriesTree() { }
+    virtual void ProjectFreed(TMRProject_ *Project) { }
     virtual void RefreshCategories() { }
     virtual bool ReadMainMenu(const QDomElement &Element) { return false; }
     virtual bool ReadPopupMenu(const QDomElement &Element) { return false; }

@@ -12,6 +12,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "outside/uComFactory.h"
 #include "outside/uMirelGPS.h"
+#include "platform/uProgramInfo.h"
 #include "project/uMRProject.h"
 #include "platform/uMessageBus.h"
 #include "support/ModalScript.h"
@@ -236,19 +237,20 @@ TEST_F(ApplicationTest, ProjectDecision)
     for (const QString &f : {existing, last}) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<Project/>");
+        file.write("<Project><Commands><Standard/></Commands></Project>");
     }
+    TMirel32_::DefaultProjectFileOverride = ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
     struct Case {
         const char *Name;
         QString Arguments;
-        QString Opened;     // the project's file, empty for a new one
+        QString Opened;     // the project's file, or the display name of a new one
         QString LogLine;
     };
     const Case cases[] = {
         {"command-line file", QStringLiteral("\"%1\"").arg(existing), existing, QStringLiteral("openProject: ") + existing},
         {"missing file falls to the last project", QStringLiteral("\"%1\"").arg(Dir.filePath(QStringLiteral("gone.xml"))),
          last, QStringLiteral("openProject: ") + last},
-        {"_newProject skips the last project", QStringLiteral("_newProject"), QString(),
+        {"_newProject skips the last project", QStringLiteral("_newProject"), QStringLiteral("<New Project>"),
          QStringLiteral("open starndard project")},
     };
     for (const Case &c : cases) {

@@ -229,8 +229,8 @@ TEST_F(MenusCommandsTest, RunActionReportsAFailingCommandAndLeavesItsStates)
     EXPECT_EQ(App->LastAction, fails);
 
     // A command nobody registered reports the same way; RunCommand answers the kernel's code.
-    EXPECT_NE(App->RunCommand(QStringLiteral("saveProject")), 0);
-    EXPECT_TRUE(App->MessageList->GetItem(0)->Text.startsWith(QStringLiteral("Error in command saveProject\r\n")));
+    EXPECT_NE(App->RunCommand(QStringLiteral("noSuchCommand")), 0);
+    EXPECT_TRUE(App->MessageList->GetItem(0)->Text.startsWith(QStringLiteral("Error in command noSuchCommand\r\n")));
 
     // A command that succeeds has its states evaluated at once.
     TAction_ *ok = Action(QStringLiteral("ok"));

@@ -1,0 +1,847 @@
+// The application's side of the project's life: close (with the kernel's close question), clearing the
+// project-bound objects, opening and creating projects, their settings, the caption, queued open requests,
+// autosave and the recent-projects and linked-files menus.
+#include "app/uMirel32.h"
+
+#include "app/fMain.h"
+#include "app/fSplash.h"
+#include "datatree/uDataTree.h"
+#include "foundation/uActions.h"
+#include "foundation/uMessagesList.h"
+#include "foundation/uMirelParams.h"
+#include "foundation/uNodes.h"
+#include "foundation/uSmallServices.h"
+#include "foundation/uTemplates.h"
+#include "foundation/uToolBars.h"
+#include "foundation/uUserToolBar.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uXMLMirelIntf.h"
+#include "platform/uModalRunner.h"
+#include "platform/uProgramInfo.h"
+#include "platform/uRegistry.h"
+#include "platform/uSysUtils.h"
+#include "project/uMRFileList.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+const QString ToolBarsKey = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\ToolBars");
+const QString DefaultProjectKey = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\DefaultProject");
+const QString ProjectFolderName = QStringLiteral("_ProjectFolder");
+
+QString FolderOf(const QString &FileName)
+{
+    if (FileName.isEmpty())
+        return QString();
+    QString folder = QFileInfo(FileName).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+template <class F>
+void Guarded(F &&Step)
+{
+    try {
+        Step();
+    } catch (...) {
+    }
+}
+
+bool FileExists(const QString &FileName) { return !FileName.isEmpty() && QFileInfo(FileName).isFile(); }
+
+QString Reason(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Open and new
+
+namespace {
+
+// "%s" placeholders filled in order.
+QString FormatS(QString Text, const QStringList &Args)
+{
+    for (const QString &a : Args) {
+        const int at = Text.indexOf(QStringLiteral("%s"));
+        if (at < 0)
+            break;
+        Text.replace(at, 2, a);
+    }
+    return Text;
+}
+
+} // namespace
+
+bool TMirel32_::OpenFailed(const QString &FileName, const QString &Reason)
+{
+    // What was half built goes; the flags are cleared so the program stays usable.
+    Log(16, 0, QStringLiteral("openProject - error: ") + Reason);
+    Guarded([this] { ClearObjects(); });
+    Guarded([this] {
+        delete Project;
+        Project = nullptr;
+    });
+    Loading = false;
+    Busy = 0;
+    ProjectOpenPending = false;
+    SetScreenCursor(crDefault);
+    ShowMsg(16, 0,
+            FormatS(GetLangText(QStringLiteral("msOpenProjectFailed"),
+                                QStringLiteral("The project %s could not be opened: %s")),
+                    {FileName, Reason}),
+            GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+    // The standard project takes its place; the request itself failed.
+    OpenStandardInstead();
+    return false;
+}
+
+bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
+{
+    // 1., 2.
+    Loading = true;
+    if (!CloseCurrentProject()) {
+        Loading = false;
+        return false;
+    }
+    const QString displayName = FileExists(FileName) ? FileName : QStringLiteral("<standard project>");
+    try {
+        // 3.-6.
+        MapWindowCloseQuery = true;
+        Busy = 1;
+        if (ShowSplash && !FirstIdlePending)
+            Guarded([this] { ShowOpeningSplash(); });
+        if (Splash) {
+            Splash->LanguageManager = LanguageManager();
+            Splash->SetAppText(GetLangText(QStringLiteral("caMainWindowKV"), QStringLiteral("Mirel")));
+        }
+        if (FileExists(FileName))
+            SetSplashProjectText(FormatS(GetLangText(QStringLiteral("msOpeningProject"),
+                                                     QStringLiteral("Opening project %s")),
+                                         {FileName}));
+        else
+            SetSplashProjectText(GetLangText(QStringLiteral("msOpeningStandardProject"),
+                                             QStringLiteral("Opening standard project")));
+        // 7., 8.
+        CreateTransfers();
+        if (FileExists(FileName))
+            AddRecentProject(FileName);
+        // 9.-12.
+        Log(64, 1, QStringLiteral("IMRProject"));
+        try {
+            BuildKernelLoadArg();
+            if (KernelIntf)
+                OleCheck(KernelIntf->setLoadArg(KernelLoadArg));
+            Project = new TMRProject_();
+        } catch (const std::exception &e) {
+            Log(64, 1, QStringLiteral("IMRProject - error: ") + Reason(e));
+            throw;
+        }
+        QString previous;
+        SetProjectFolderSubstPath(FileExists(FileName) ? FileName : QString(), previous);
+        Log(64, 3, QStringLiteral("IMRProject"));
+        try {
+            Project->AttachApplication(this);
+        } catch (const std::exception &e) {
+            Log(64, 3, QStringLiteral("IMRProject - error: ") + Reason(e));
+            throw;
+        }
+        Log(64, 0, QStringLiteral("IMRProject.loadFromFile: ") + displayName);
+        try {
+            Project->Open(FileExists(FileName) ? FileName : QString());
+        } catch (const std::exception &e) {
+            Log(16, 0, QStringLiteral("IMRProject.loadFromFile: ") + displayName + QStringLiteral(" - error: ")
+                           + Reason(e));
+            throw;
+        }
+        // 13., 14.
+        ApplyProjectSettings();
+        const QString caption = Params ? Params->GetParamValue(QStringLiteral("caption"), QString()) : QString();
+        UpdateMainCaption(caption.isEmpty() ? Project->FileName : caption);
+        // 16.-19.
+        SetScreenCursor(crHourGlass);
+        SetSplashStatus(GetLangText(QStringLiteral("msReadingCommands"), QStringLiteral("Reading commands...")));
+        if (KernelIntf)
+            OleCheck(KernelIntf->startRun());
+        if (ActionList && KernelIntf)
+            ActionList->ResolveCommands(KernelIntf->commandList().get());
+        LogActionsWithoutCategory();
+        // 20.-22.
+        Loading = false;
+        ProjectOpenPending = true;
+        SetScreenCursor(crDefault);
+        try {
+            if (ToolBars)
+                ToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, ToolBarsKey);
+            TRegistry reg(true);
+            if (MainForm() && reg.OpenKeyReadOnly(ToolBarsKey)
+                && reg.ValueExists(QStringLiteral("MainMenuVisible")))
+                MainForm()->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
+        } catch (...) {
+        }
+        if (Options)
+            Guarded([this] { SaveSystemOptions(*Options); });
+        return true;
+    } catch (const std::exception &e) {
+        return OpenFailed(FileName, Reason(e));
+    } catch (...) {
+        return OpenFailed(FileName, QStringLiteral("unknown error"));
+    }
+}
+
+bool TMirel32_::OpenStandardInstead()
+{
+    // Once: when the standard project fails as well, no project stays open.
+    if (FOpeningStandardInstead)
+        return false;
+    FOpeningStandardInstead = true;
+    bool opened = false;
+    try {
+        opened = OpenProject(QString(), false);
+    } catch (...) {
+    }
+    FOpeningStandardInstead = false;
+    return opened;
+}
+
+bool TMirel32_::NewProjectFromTemplate(const QString &TemplateFileName, bool ShowSplash)
+{
+    Loading = true;
+    if (Project && !CloseCurrentProject()) {
+        Loading = false;
+        return false;
+    }
+    const bool exists = FileExists(TemplateFileName);
+    const QString displayName = exists ? TemplateFileName : QStringLiteral("<standard project>");
+    try {
+        MapWindowCloseQuery = true;
+        Busy = 1;
+        if (ShowSplash && !FirstIdlePending)
+            Guarded([this] { ShowOpeningSplash(); });
+        if (Splash) {
+            Splash->LanguageManager = LanguageManager();
+            Splash->SetAppText(GetLangText(QStringLiteral("caMainWindowKV"), QStringLiteral("Mirel")));
+        }
+        if (exists)
+            SetSplashProjectText(FormatS(GetLangText(QStringLiteral("msCreatingProject"),
+                                                     QStringLiteral("Creating project %s")),
+                                         {TemplateFileName}));
+        else
+            SetSplashProjectText(GetLangText(QStringLiteral("msCreatingStandardProject"),
+                                             QStringLiteral("Creating standard project")));
+        CreateTransfers();
+        Log(64, 1, QStringLiteral("IMRProject"));
+        try {
+            BuildKernelLoadArg();
+            if (KernelIntf)
+                OleCheck(KernelIntf->setLoadArg(KernelLoadArg));
+            Project = new TMRProject_();
+        } catch (const std::exception &e) {
+            Log(64, 1, QStringLiteral("IMRProject - error: ") + Reason(e));
+            throw;
+        }
+        Log(64, 3, QStringLiteral("IMRProject"));
+        try {
+            Project->AttachApplication(this);
+        } catch (const std::exception &e) {
+            Log(64, 3, QStringLiteral("IMRProject - error: ") + Reason(e));
+            throw;
+        }
+        Log(64, 0, QStringLiteral("IMRProject.loadFromFile: ") + displayName);
+        try {
+            Project->NewFromTemplate(exists ? TemplateFileName : QString());
+        } catch (const std::exception &e) {
+            Log(16, 0, QStringLiteral("IMRProject.loadFromFile: ") + displayName + QStringLiteral(" - error: ")
+                           + Reason(e));
+            throw;
+        }
+        ApplyProjectSettings();
+        SetScreenCursor(crHourGlass);
+        SetSplashStatus(GetLangText(QStringLiteral("msReadingCommands"), QStringLiteral("Reading commands...")));
+        if (KernelIntf)
+            OleCheck(KernelIntf->startRun());
+        if (ActionList && KernelIntf)
+            ActionList->ResolveCommands(KernelIntf->commandList().get());
+        SetSplashStatus(GetLangText(QStringLiteral("msInitGUI"), QStringLiteral("Init GUI...")));
+        const QString caption = Params ? Params->GetParamValue(QStringLiteral("caption"), QString()) : QString();
+        UpdateMainCaption(caption.isEmpty() ? Project->FileName : caption);
+        LogActionsWithoutCategory();
+        LogUnusedActions();
+        Loading = false;
+        ProjectOpenPending = true;
+        SetScreenCursor(crDefault);
+        try {
+            if (ToolBars)
+                ToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, ToolBarsKey);
+            TRegistry reg(true);
+            if (MainForm() && reg.OpenKeyReadOnly(ToolBarsKey)
+                && reg.ValueExists(QStringLiteral("MainMenuVisible")))
+                MainForm()->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
+        } catch (...) {
+        }
+        QString previous;
+        SetProjectFolderSubstPath(QString(), previous);
+        return true;
+    } catch (const std::exception &e) {
+        return OpenFailed(TemplateFileName, Reason(e));
+    } catch (...) {
+        return OpenFailed(TemplateFileName, QStringLiteral("unknown error"));
+    }
+}
+
+void TMirel32_::CompleteOpenProject()
+{
+    if (!ProjectOpenPending)
+        return;
+    ProjectOpenPending = false;
+    if (KernelIntf) {
+        KernelIntf->fireEvent(QStringLiteral("onBeforeStartOpenProject"));
+        KernelIntf->fireEvent(QStringLiteral("onStartOpenProject"));
+    }
+    if (LoadStage2Pending && Project) {
+        LoadStage2Pending = false;
+        Guarded([this] { Project->LoadDataAndWindows(); });
+    }
+    LoadStage2Pending = false;
+    if (Project)
+        Project->SetLoading(false);
+    if (KernelIntf)
+        KernelIntf->fireEvent(QStringLiteral("onOpenProject"));
+    if (AutoSaveTimer)
+        AutoSaveTimer->start();
+    InvalidateActions();
+    Busy = 0;
+    if (Splash && !FirstIdlePending) {
+        Splash->deleteLater();
+        Splash = nullptr;
+    }
+    if (KernelIntf)
+        KernelIntf->fireEvent(QStringLiteral("onEndOpenProject"));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Queued requests: the path stays in this process; only the request's number travels with the message.
+
+void TMirel32_::PostOpenProject(const QString &FileName, bool IsNew)
+{
+    QString name = FileName;
+    if (IsNew) {
+        if (name.isEmpty() && Templates)
+            if (TTemplateItem_ *item = Templates->GetDefaultItem())
+                name = item->FileName;
+    } else if (Project && !name.isEmpty()
+               && QString::localeAwareCompare(name.toLower(), Project->FileName.toLower()) == 0) {
+        const QString text = FormatS(GetLangText(QStringLiteral("msBackProjectQuery"),
+                                                 QStringLiteral("Reload the project %s as stored?")),
+                                     {Project->FileName});
+        if (MessageBox(GetMainForm(), text, GetLangText(QStringLiteral("txQuestion"), QStringLiteral("Question")),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+            != IDYES)
+            return;
+        // Read again as stored: the close does not offer to save.
+        const bool loading = Project->Loading();
+        Project->SetLoading(false);
+        Project->SetChanged(false);
+        Project->SetLoading(loading);
+    }
+    const quint32 number = ++FNextOpenRequest;
+    FOpenRequests.insert(number, name);
+    QTimer::singleShot(0, this, [this, number, IsNew] { HandleOpenRequest(number, IsNew); });
+}
+
+bool TMirel32_::HandleOpenRequest(quint32 Number, bool IsNew)
+{
+    if (!FOpenRequests.contains(Number))
+        return false;
+    const QString name = FOpenRequests.take(Number);
+    const bool opened = IsNew ? NewProjectFromTemplate(name, true) : OpenProject(name, true);
+    if (opened)
+        LoadStage2Pending = true;
+    if (ProjectOpenPending) {
+        CompleteOpenProject();
+    } else if (Splash && !FirstIdlePending) {
+        Splash->deleteLater();
+        Splash = nullptr;
+    }
+    return opened;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Close
+
+bool TMirel32_::CloseCurrentProject()
+{
+    // 1.-3.
+    MapWindowCloseQuery = false;
+    Log(64, 0, QStringLiteral("before CloseCurrentProject"));
+    qint32 active = -1;
+    if (KernelIntf)
+        KernelIntf->activeCommand(active);
+    if (active >= 0) {
+        QString name;
+        if (const ComPtr<IMRCommandList> list = KernelIntf->commandList())
+            list->getName(active, name);
+        QString display = name;
+        if (ActionList)
+            if (TAction_ *action = ActionList->FindByCommand(name))
+                if (!action->ShortHint.isEmpty())
+                    display = action->ShortHint;
+        Log(64, 0, QStringLiteral("CloseCurrentProject command running: ") + display);
+        const QString text = GetLangText(QStringLiteral("msNoCloseCurrentProject"),
+                                         QStringLiteral("The project cannot be closed while %s runs."));
+        ShowMsg(48, 0,
+                text.contains(QStringLiteral("%s"))
+                    ? FormatS(text, {display})
+                    : GetLangText(QStringLiteral("msNoCloseCurrentProject2"), text),
+                GetLangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
+        MapWindowCloseQuery = true;
+        return false;
+    }
+    // 4.
+    const bool queryWas = CloseQueryRunning;
+    const bool timerWasActive = AutoSaveTimer && AutoSaveTimer->isActive();
+    if (AutoSaveTimer)
+        AutoSaveTimer->stop();
+    Guarded([this] {
+        if (ToolBars)
+            ToolBars->SaveLayoutToRegistry(HKEY_CURRENT_USER, ToolBarsKey);
+        if (!UserToolbarInProject)
+            SaveUserToolBar(nullptr, UserToolbarNames, utsRegistry);
+    });
+    try {
+        if (Project && MainForm()) {
+            TRegistry reg;
+            if (reg.OpenKey(ToolBarsKey, true))
+                reg.WriteBool(QStringLiteral("MainMenuVisible"), MainForm()->TBMainMenu->isVisible());
+        }
+    } catch (...) {
+    }
+    // 5.
+    if (Project) {
+        CloseQueryRunning = true;
+        if (KernelIntf)
+            KernelIntf->fireEvent(QStringLiteral("onCloseProjectQuery"));
+        else {
+            // Without a kernel nobody else asks: the same question here.
+            const TMRProject_::TCloseAnswer answer = Project->CanCloseQuery();
+            Project->CanClose = answer.Close && (!answer.Save || SaveCurrentProject());
+        }
+        if (!Project->CanClose) {
+            MapWindowCloseQuery = true;
+            CloseQueryRunning = queryWas;
+            // The refused close leaves the autosave as it was.
+            if (timerWasActive && AutoSaveTimer)
+                AutoSaveTimer->start();
+            return false;
+        }
+        if (KernelIntf)
+            KernelIntf->fireEvent(QStringLiteral("onCloseProject"));
+        Busy = 1;
+        Closing = true;
+        if (FileExists(Project->FileName))
+            AddRecentProject(Project->FileName);
+        ClearObjects();
+        Guarded([this] {
+            if (StatusBar)
+                StatusBar->Clear();
+        });
+        // The project clears the categories panel and the cache, then drops the application's reference.
+        Project->CloseProject();
+        Project = nullptr;
+        Closing = false;
+        CloseQueryRunning = false;
+    }
+    Log(64, 0, QStringLiteral("end CloseCurrentProject"));
+    return true;
+}
+
+void TMirel32_::ClearObjects()
+{
+    try {
+        Log(64, 0, QStringLiteral("before ClearObjects"));
+        CloseRunningCommands();
+        CloseAllWindows();
+        if (KernelIntf)
+            if (const ComPtr<ITDataCollection> data = KernelIntf->dataCollection())
+                data->clear();
+        ClearLibrariesAndTransfers();
+        if (KernelIntf)
+            if (const ComPtr<IPropCon> props = KernelIntf->propertyContainer())
+                props->clear();
+        WriteLog(64, 0, QStringLiteral("begin endRun"), QStringLiteral("IMirelKernel"), 0, 0);
+        if (KernelIntf)
+            OleCheck(KernelIntf->endRun());
+        Log(64, 0, QStringLiteral("end ClearObjects"));
+    } catch (const std::exception &e) {
+        Log(16, 0, QStringLiteral("ClearObjects - error: ") + Reason(e));
+    }
+}
+
+void TMirel32_::CloseAllWindows()
+{
+    if (MapWindows)
+        MapWindows->CloseAll();
+    if (DBWindows)
+        DBWindows->CloseAll();
+}
+
+bool TMirel32_::CloseRunningCommands()
+{
+    try {
+        const ComPtr<IMRCommandExecutor> executor = KernelIntf ? KernelIntf->commandExecutor() : nullptr;
+        if (!executor)
+            return true;
+        qint32 active = -1;
+        KernelIntf->activeCommand(active);
+        if (active >= 0) {
+            Log(64, 0, QStringLiteral("closeRunningCommands - activeCommand: ") + QString::number(active));
+            executor->endCommands(0, 1);
+        }
+        return executor->endCommands(-1, 1) != 0;
+    } catch (const std::exception &e) {
+        Log(16, 0, QStringLiteral("closeRunningCommands - error: ") + Reason(e));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Settings, substitute paths, caption, splash
+
+void TMirel32_::SetProjectFolderSubstPath(const QString &FileName, QString &Previous)
+{
+    Previous.clear();
+    const ComPtr<ISubstPathManager> paths = KernelIntf ? KernelIntf->substPathManager() : nullptr;
+    if (!paths)
+        return;
+    QString name = FileName;
+    QString folder = FolderOf(name);
+    qint32 index = -1;
+    paths->indexOfName(ProjectFolderName, index);
+    if (index >= 0)
+        Previous = paths->folder(index);
+    if (name.isEmpty() && Project && FileExists(Project->FileName)) {
+        name = Project->FileName;
+        folder = FolderOf(name);
+    }
+    if (FileExists(name))
+        paths->registerPath(ProjectFolderName, folder);
+    else if (index >= 0)
+        paths->deletePath(index);
+    Guarded([&paths] { paths->saveToRegistry(HKEY_CURRENT_USER, SUBSTPATHS_KEY); });
+}
+
+void TMirel32_::ApplyProjectSettings()
+{
+    if (!Project)
+        return;
+    TMRProjectSettings_ *settings = Project->Settings();
+    settings->SetUpdating(true);
+    try {
+        settings->LoadFromRegistry(HKEY_CURRENT_USER, DefaultProjectKey);
+        const ComPtr<IPropCon> props = KernelIntf ? KernelIntf->propertyContainer() : nullptr;
+        if (props)
+            settings->LoadFromPropCon(props.get());
+        if (settings->DefaultCS() < 1000)
+            settings->SetDefaultCS(CurrentLanguageCode() == QLatin1String("cs") ? 1001 : 1002);
+        if (props)
+            settings->SaveToPropCon(props.get());
+        if (KernelIntf)
+            OleCheck(KernelIntf->setDefaultCS(settings->DefaultCS()));
+    } catch (...) {
+        settings->SetUpdating(false);
+        throw;
+    }
+    settings->SetUpdating(false);
+    // 4. Working folder.
+    const ComPtr<ISubstPathManager> paths = KernelIntf ? KernelIntf->substPathManager() : nullptr;
+    QString work = settings->GetWorkingDirectory();
+    if (work.isEmpty() && paths) {
+        qint32 index = -1;
+        paths->indexOfName(QStringLiteral("_WorkingDirectory"), index);
+        if (index >= 0)
+            work = paths->folder(index);
+    }
+    if (work.isEmpty()) {
+        if (FileExists(Project->FileName))
+            work = FolderOf(Project->FileName);
+        else
+            work = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (work.isEmpty())
+            work = ProgramFolder();
+    }
+    settings->SetUpdating(true);
+    settings->SetWorkingDirectory(work);
+    settings->SetUpdating(false);
+    if (paths)
+        paths->registerPath(QStringLiteral("_WorkingDirectory"), work);
+    if (KernelIntf)
+        OleCheck(KernelIntf->setWorkingDirectory(work));
+    QString previous;
+    SetProjectFolderSubstPath(Project->FileName, previous);
+    Project->CheckDefaultCSIDs();
+}
+
+void TMirel32_::BuildKernelLoadArg()
+{
+    KernelLoadArg = OleVariant();
+    const ComPtr<IMRCSManager> manager = KernelIntf ? KernelIntf->csManager() : nullptr;
+    const ComPtr<IMRUserCSStore> store = manager ? manager->userCSStore() : nullptr;
+    if (!store)
+        return;
+    qint32 a = 1000, b = 2000;
+    store->highestIds(a, b);
+    QList<quint32> ids;
+    for (qint32 id = 1001; id <= a; ++id)
+        ids.append(quint32(id));
+    for (qint32 id = 2001; id <= b; ++id)
+        ids.append(quint32(id));
+    OleVariant array = OleVariant::CreateArray(0, qint32(ids.size()) - 1, VT_UI4);
+    for (int i = 0; i < ids.size(); ++i)
+        array.PutElement(i, OleVariant(ids.at(i)));
+    KernelLoadArg = array;
+}
+
+void TMirel32_::UpdateMainCaption(const QString &ProjectCaption)
+{
+    TMainF *mainForm = MainForm();
+    qint32 major = 0, minor = 0, release = 0, build = 0;
+    GetFileVersionParts(QString(), major, minor, release, build);
+    if (mainForm && LanguageManager())
+        mainForm->setWindowTitle(GetLangText(QStringLiteral("caMainWindowKV")) + QLatin1Char(' ')
+                                 + QString::number(major) + QLatin1Char('.') + QString::number(minor)
+                                 + QStringLiteral(" - ") + ProjectCaption);
+    if (mainForm)
+        QApplication::setApplicationDisplayName(mainForm->windowTitle());
+}
+
+void TMirel32_::ShowOpeningSplash()
+{
+    auto *splash = new TSplashF;
+    if (TMainF *mainForm = MainForm()) {
+        const QRect r = mainForm->geometry();
+        splash->ShowBackground(mainForm, r.left(), r.top(), r.height(), r.width());
+    }
+    splash->show();
+    Splash = splash;
+}
+
+void TMirel32_::SetSplashProjectText(const QString &Text)
+{
+    if (Splash) {
+        Splash->SetStatus1(Text);
+        Splash->repaint();
+    }
+}
+
+void TMirel32_::LogActionsWithoutCategory()
+{
+    if (!ActionList)
+        return;
+    for (int i = 0; i < ActionList->GetCount(); ++i) {
+        TAction_ *a = ActionList->GetAction(i);
+        if (a->Category.isEmpty() && !a->Command.isEmpty())
+            Log(48, 0, QStringLiteral("Empty Category - Action: ") + a->Name + QStringLiteral(" (") + a->Caption
+                           + QLatin1Char(')'));
+    }
+}
+
+void TMirel32_::LogUnusedActions()
+{
+    if (!ActionList)
+        return;
+    for (int i = 0; i < ActionList->GetCount(); ++i) {
+        TAction_ *a = ActionList->GetAction(i);
+        if (a->LinkedCount() == 0 && !a->Command.isEmpty())
+            Log(48, 0, QStringLiteral("Unused Action: ") + a->Name + QStringLiteral(" (") + a->Caption
+                           + QLatin1Char(')'));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Autosave, saving, memory and hooks
+
+void TMirel32_::AutoSave()
+{
+    if (!Options)
+        return;
+    TSystemOptions_Edit_ *edit = Options->Edit();
+    const bool saveProject = edit->AutoSaveProject() && Project && FileExists(Project->FileName);
+    if (!edit->AutoSaveData() && !saveProject)
+        return;
+    if (AutoSaveTimer)
+        AutoSaveTimer->stop();
+    if (saveProject)
+        Guarded([this] { Project->Save(); });
+    if (AutoSaveTimer)
+        AutoSaveTimer->start();
+}
+
+bool TMirel32_::SaveCurrentProject()
+{
+    if (!Project)
+        return false;
+    if (FileExists(Project->FileName))
+        return Project->Save();
+    return SaveCurrentProjectAs();
+}
+
+bool TMirel32_::SaveCurrentProjectAs()
+{
+    if (!Project)
+        return false;
+    QString name = FileExists(Project->FileName) ? Project->FileName : QString();
+    if (!ChooseProjectFile(true, name))
+        return false;
+    return Project->SaveAs(name);
+}
+
+bool TMirel32_::ChooseProjectFile(bool ForSave, QString &FileName)
+{
+    TFileDialogCall call;
+    call.Kind = ForSave ? TFileDialogCall::Save : TFileDialogCall::Open;
+    call.Filter = QStringLiteral("XML|*.XML");
+    call.DefaultExt = QStringLiteral("xml");
+    call.FileName = FileName;
+    call.OverwritePrompt = ForSave;
+    call.FileMustExist = !ForSave;
+    if (!ExecuteFileDialog(call) || call.FileName.isEmpty())
+        return false;
+    FileName = call.FileName;
+    return true;
+}
+
+void TMirel32_::ClearCacheMemoryQuietly()
+{
+    try {
+        if (KernelIntf)
+            if (const ComPtr<IMRCache> cache = KernelIntf->cache())
+                cache->clearMemory();
+    } catch (...) {
+    }
+}
+
+void TMirel32_::LoadUserCoordinateSystems(const QDomDocument &Document)
+{
+    const ComPtr<IMRCSManager> manager = KernelIntf ? KernelIntf->csManager() : nullptr;
+    if (const ComPtr<IMRUserCSStore> store = manager ? manager->userCSStore() : nullptr)
+        store->loadFromDocument(Document);
+}
+
+bool TMirel32_::LoadUserToolbar(const QDomDocument &Document)
+{
+    try {
+        qint32 found = 0;
+        LoadUserToolBarFromXML(Document, UserToolbarNames, found);
+        UserToolbarInProject = found != 0;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TMirel32_::SaveUserToolbar(QDomDocument &Document)
+{
+    try {
+        SaveUserToolBar(&Document, UserToolbarNames, UserToolbarInProject ? utsProject : utsRegistry);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Handlers
+
+void TMirel32_::RecentProjectMenuClick(QAction *Item)
+{
+    try {
+        if (!Item || ControlTag(Item) != -2 || !Options)
+            return;
+        bool ok = false;
+        const int index = Item->objectName().mid(1).toInt(&ok);
+        TClosedData_ *closed = Options->Common()->ClosedData();
+        if (!ok || !closed || index < 0 || index >= closed->Count())
+            return;
+        const QString file = closed->Strings(index);
+        if (FileExists(file)) {
+            PostOpenProject(file, false);
+            return;
+        }
+        Beep();
+        MessageBox(GetMainForm(), FormatS(GetLangText(QStringLiteral("msNoFileOpen"),
+                                                      QStringLiteral("The file %s does not exist.")),
+                                          {file}),
+                   QString(), MB_OK | MB_ICONERROR);
+    } catch (...) {
+    }
+}
+
+void TMirel32_::LinkedFileMenuClick(QAction *Item)
+{
+    try {
+        if (!Item || ControlTag(Item) != -1 || !Project || !Project->LinkedFiles())
+            return;
+        bool ok = false;
+        const int index = Item->objectName().mid(1).toInt(&ok);
+        if (!ok || index < 0 || index >= Project->LinkedFiles()->Count())
+            return;
+        PushCursor(crHourGlass);
+        const QString file = Project->LinkedFiles()->GetItem(index)->FileName;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        PopCursor();
+    } catch (...) {
+    }
+}
+
+void TMirel32_::EditedDatabaseChanged(QObject *Item)
+{
+    if (KernelIntf)
+        KernelIntf->setEditedDatabase(OleVariant());
+    RefreshKernelObjects(QStringLiteral("dataTree.editedDatabase"));
+    MarkProjectModified();
+}
+
+void TMirel32_::CategoriesMouseDown(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, bool)
+{
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The property container in the project file
+
+bool TMirel32_::LoadPropertyContainerFromXML(const QList<QDomElement> &Elements)
+{
+    const ComPtr<IPropCon> props = KernelIntf ? KernelIntf->propertyContainer() : nullptr;
+    const ComPtr<IXMLMirel> xml = props ? props.query<IXMLMirel>() : nullptr;
+    if (!xml)
+        return false;
+    const ComPtr<ISubstPathManager> paths = KernelIntf->substPathManager();
+    for (const QDomElement &e : Elements) {
+        QDomDocument doc = e.ownerDocument();
+        OleCheck(xml->loadFromXML(doc, e, paths.get()));
+    }
+    return true;
+}
+
+bool TMirel32_::SavePropertyContainer(QDomDocument &Document, QDomElement &Root)
+{
+    const ComPtr<IPropCon> props = KernelIntf ? KernelIntf->propertyContainer() : nullptr;
+    const ComPtr<IXMLMirel> xml = props ? props.query<IXMLMirel>() : nullptr;
+    if (!xml)
+        return false;
+    QDomElement node;
+    OleCheck(xml->saveToXML(Document, node, 0, KernelIntf->substPathManager().get()));
+    if (node.isNull())
+        return false;
+    Root.appendChild(node);
+    return true;
+}

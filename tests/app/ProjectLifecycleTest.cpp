@@ -1,0 +1,400 @@
+// Opening, creating, closing and saving projects through the application object, with a recording kernel.
+#include "AppTestSupport.h"
+
+#include "app/fMain.h"
+#include "app/fSplash.h"
+#include "app/uMirel32.h"
+#include "automation/uMirel32Auto.h"
+#include "foundation/uActions.h"
+#include "foundation/uMessagesList.h"
+#include "foundation/uMirelParams.h"
+#include "foundation/uSmallServices.h"
+#include "foundation/uClassesEx.h"
+#include "outside/uComFactory.h"
+#include "platform/uProgramInfo.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "support/ModalScript.h"
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QDomDocument>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+class ProjectLifecycleTest : public AppTest {
+protected:
+    QTemporaryDir Dir;
+    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
+    std::unique_ptr<TComClassOverride> KernelOverride;
+    std::unique_ptr<TMainF> Main;
+    QPointer<TSplashF> Splash;
+    std::unique_ptr<TMirel32_> App;
+    ComPtr<TMirel32> Automation{new TMirel32};
+    QString LogFile;
+
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ComPtr<TRecordingKernel> kernel = RecKernel;
+        KernelOverride = std::make_unique<TComClassOverride>(
+            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+        TMirel32_::DefaultProjectFileOverride =
+            ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
+        LogFile = Dir.filePath(QStringLiteral("run.log"));
+        Main = std::make_unique<TMainF>();
+        WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
+                    [](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), QStringLiteral("en")); });
+    }
+
+    void TearDown() override
+    {
+        App.reset();
+        delete Splash.data();
+        Main.reset();
+        TMirel32_::DefaultProjectFileOverride.clear();
+        AppTest::TearDown();
+    }
+
+    // Starts with the standard project and runs the first idle pass.
+    void Start(const QString &Arguments = QStringLiteral("_newProject"))
+    {
+        Splash = new TSplashF;
+        auto params = std::make_unique<TMirelParams_>(
+            QStringLiteral("mirel32 /logfile \"%1\" ").arg(LogFile) + Arguments, QStringLiteral("mirel32"));
+        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
+        Automation->SetApplication(App.get());
+        App->FirstIdle();
+    }
+
+    // A project file saved by the program itself.
+    QString SavedProject(const QString &Name)
+    {
+        const QString path = Dir.filePath(Name);
+        EXPECT_TRUE(App->Project->SaveAs(path));
+        return path;
+    }
+
+    QStringList LogTexts() const
+    {
+        QStringList texts;
+        QFile file(LogFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return texts;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split('\t');
+            if (fields.size() >= 5)
+                texts << QString::fromUtf8(fields.at(4));
+        }
+        return texts;
+    }
+
+    QString ProjectFolderPath()
+    {
+        const ComPtr<ISubstPathManager> paths = RecKernel->substPathManager();
+        qint32 index = -1;
+        paths->indexOfName(QStringLiteral("_ProjectFolder"), index);
+        return index >= 0 ? paths->folder(index) : QString();
+    }
+
+    QStringList Recent() const
+    {
+        QStringList list;
+        TClosedData_ *closed = App->Options->Common()->ClosedData();
+        for (int i = 0; i < closed->Count(); ++i)
+            list << closed->Strings(i);
+        return list;
+    }
+
+    void Flags(bool Loading, qint32 Busy)
+    {
+        EXPECT_EQ(App->Loading, Loading);
+        EXPECT_EQ(App->Busy, Busy);
+    }
+};
+
+TEST_F(ProjectLifecycleTest, StandardProjectThenOpenSaveAndOpenAgain)
+{
+    Start();
+    ASSERT_NE(App->Project, nullptr);
+    qint32 major = 0, minor = 0, release = 0, build = 0;
+    GetFileVersionParts(QString(), major, minor, release, build);
+    const QString prefix = App->GetLangText(QStringLiteral("caMainWindowKV")) + QLatin1Char(' ')
+                           + QString::number(major) + QLatin1Char('.') + QString::number(minor) + QStringLiteral(" - ");
+    EXPECT_EQ(Main->windowTitle(), prefix + App->GetLangText(QStringLiteral("txNewProject")));
+    EXPECT_EQ(ProjectFolderPath(), QString());
+    Flags(false, 0);
+
+    // Save as, then open the file: it becomes the first recent project and "_ProjectFolder" names its folder.
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    ASSERT_TRUE(App->OpenProject(Dir.filePath(QStringLiteral("gone.xml")), false));
+    ASSERT_TRUE(App->OpenProject(file, false));
+    EXPECT_EQ(App->Project->FileName, file);
+    EXPECT_EQ(Recent().value(0), file);
+    EXPECT_EQ(QDir::cleanPath(ProjectFolderPath()), Dir.path());
+    EXPECT_EQ(Main->windowTitle(), prefix + file);
+    App->CompleteOpenProject();
+    Flags(false, 0);
+    EXPECT_TRUE(App->AutoSaveTimer->isActive());
+
+    // The kernel's run: start after loading, end before the next project; the events in order.
+    const QStringList events = RecKernel->CallsOf(QStringLiteral("fireEvent"));
+    EXPECT_TRUE(events.contains(QStringLiteral("fireEvent(onCloseProjectQuery)")));
+    EXPECT_TRUE(events.contains(QStringLiteral("fireEvent(onEndOpenProject)")));
+    const QStringList log = LogTexts();
+    const qsizetype before = log.lastIndexOf(QStringLiteral("before ClearObjects"));
+    ASSERT_GE(before, 0);
+    const qsizetype endRun = log.indexOf(QStringLiteral("begin endRun"), before);
+    EXPECT_GT(endRun, before);
+    EXPECT_GT(log.indexOf(QStringLiteral("end ClearObjects"), before), endRun);
+    const QStringList runs = RecKernel->Calls.filter(QRegularExpression(QStringLiteral("^(startRun|endRun)")));
+    ASSERT_GE(runs.size(), 3);
+    EXPECT_EQ(runs.mid(runs.size() - 3),
+              (QStringList{QStringLiteral("startRun()"), QStringLiteral("endRun()"), QStringLiteral("startRun()")}));
+
+    // A missing path opens the standard project and leaves the recent list alone.
+    const QStringList recent = Recent();
+    ASSERT_TRUE(App->OpenProject(Dir.filePath(QStringLiteral("gone.xml")), false));
+    EXPECT_EQ(App->Project->FileName, App->GetLangText(QStringLiteral("txNewProject")));
+    EXPECT_EQ(Recent(), recent);
+    EXPECT_EQ(ProjectFolderPath(), QString());
+}
+
+TEST_F(ProjectLifecycleTest, CloseQuestionOfAChangedProject)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    ASSERT_TRUE(App->OpenProject(file, false));
+    App->CompleteOpenProject();
+    const QString other = SavedProject(QStringLiteral("other.xml"));
+    ASSERT_TRUE(App->OpenProject(file, false));
+    App->CompleteOpenProject();
+
+    struct Case {
+        const char *Name;
+        int Answer;
+        bool Opens;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"cancel keeps the project", mrCancel, false, false},
+        {"no closes without saving", mrNo, true, false},
+        {"yes saves first", mrYes, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (App->Project->FileName != file) {
+            ASSERT_TRUE(App->OpenProject(file, false));
+            App->CompleteOpenProject();
+        }
+        App->Project->SetAuthor(QStringLiteral("Someone else ") + QString::number(c.Answer));
+        ASSERT_TRUE(App->Project->Changed());
+        RecKernel->ClearCalls();
+        ModalScript script;
+        script.answer(c.Answer);
+        EXPECT_EQ(App->OpenProject(other, false), c.Opens);
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_EQ(script.messages().at(0).Title, App->GetLangText(QStringLiteral("txWarning")));
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll().contains("Someone else"), c.Written);
+        EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("fireEvent")).contains(QStringLiteral("fireEvent(onCloseProject)")),
+                  c.Opens);
+        if (!c.Opens) {
+            EXPECT_EQ(App->Project->FileName, file);
+            EXPECT_TRUE(App->AutoSaveTimer->isActive());
+            EXPECT_FALSE(App->Loading);
+        } else {
+            EXPECT_EQ(App->Project->FileName, other);
+            App->CompleteOpenProject();
+        }
+    }
+}
+
+TEST_F(ProjectLifecycleTest, RunningCommandRefusesTheClose)
+{
+    Start();
+    const ComPtr<IMRCommandManager> manager = RecKernel->commandManager();
+    TKernelCommand command;
+    command.Name = QStringLiteral("drawLine");
+    command.StaysActive = true;
+    command.Execute = [](qint32, QString &) { return 0; };
+    manager->registerCommand(command);
+    qint32 result = 0;
+    ASSERT_EQ(RecKernel->executeCommand(QStringLiteral("drawLine"), 0, result), S_OK);
+    TMRProject_ *project = App->Project;
+    App->Busy = 7;
+    const int messages = App->MessageList->Count();
+    EXPECT_FALSE(App->OpenProject(QString(), false));
+    EXPECT_EQ(App->Project, project);
+    EXPECT_EQ(App->Busy, 7);
+    EXPECT_FALSE(App->Loading);
+    ASSERT_EQ(App->MessageList->Count(), messages + 1);
+    EXPECT_TRUE(App->MessageList->GetItem(0)->Text.contains(QStringLiteral("drawLine")));
+    EXPECT_EQ(App->MessageList->GetItem(0)->Caption, App->GetLangText(QStringLiteral("txWarning")));
+}
+
+TEST_F(ProjectLifecycleTest, FailedOpenClearsTheFlags)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    struct Case {
+        const char *Name;
+        QSet<QString> FailOn;
+        bool StandardOpen;
+    };
+    const Case cases[] = {
+        // The file's project fails after the start of the run; the standard project takes its place.
+        {"only the file fails", {QStringLiteral("setWorkingDirectory")}, false},
+        // Every project fails: none stays open, the program still answers.
+        {"the standard project fails too", {QStringLiteral("startRun")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecKernel->FailOn = c.FailOn;
+        const int messages = App->MessageList->Count();
+        EXPECT_FALSE(App->OpenProject(file, false));
+        RecKernel->FailOn.clear();
+        EXPECT_EQ(App->Project, nullptr);
+        Flags(false, 0);
+        EXPECT_FALSE(App->ProjectOpenPending);
+        ASSERT_GT(App->MessageList->Count(), messages);
+        EXPECT_TRUE(LogTexts().join(QLatin1Char('\n')).contains(QStringLiteral("openProject - error: ")));
+        // The next open works again.
+        ASSERT_TRUE(App->OpenProject(file, false));
+        App->CompleteOpenProject();
+        Flags(false, 0);
+    }
+}
+
+TEST_F(ProjectLifecycleTest, QueuedRequestsAndTheRecentMenu)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+
+    // A request number nobody queued does nothing.
+    TMRProject_ *project = App->Project;
+    EXPECT_FALSE(App->HandleOpenRequest(12345, false));
+    EXPECT_EQ(App->Project, project);
+
+    // Reopening the open file asks first: No posts nothing; Yes reloads without the save question.
+    {
+        ModalScript script;
+        script.answer(mrNo);
+        App->Project->SetAuthor(QStringLiteral("unsaved"));
+        App->PostOpenProject(file, false);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_EQ(script.messages().at(0).Title, App->GetLangText(QStringLiteral("txQuestion")));
+        EXPECT_EQ(App->Project, project);
+    }
+    {
+        ModalScript script;
+        script.answer(mrYes);
+        App->PostOpenProject(file, false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.messages().size(), 1); // no save question
+        EXPECT_EQ(App->Project->FileName, file);
+        EXPECT_EQ(App->Project->Author().contains(QStringLiteral("unsaved")), false);
+        Flags(false, 0);
+    }
+
+    // A recent entry whose file is gone: a beep and an untitled box, nothing posted.
+    const QString gone = Dir.filePath(QStringLiteral("gone.xml"));
+    QFile::copy(file, gone);
+    App->Options->Common()->ClosedData()->AddProject(gone);
+    QFile::remove(gone);
+    QAction item;
+    item.setObjectName(QStringLiteral("_0"));
+    SetControlTag(&item, -2);
+    ModalScript script;
+    project = App->Project;
+    App->RecentProjectMenuClick(&item);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.beeps(), 1);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Title, QString());
+    EXPECT_TRUE(script.messages().at(0).Text.contains(gone));
+    EXPECT_EQ(App->Project, project);
+}
+
+TEST_F(ProjectLifecycleTest, PropertyContainerIsWrittenAndReadAsTheProjectFilesSection)
+{
+    Start();
+    App->Project->Settings()->SetDefaultCS(1002);
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(saved.readAll()));
+    const QDomElement props = doc.documentElement().firstChildElement(QStringLiteral("Properties"));
+    ASSERT_FALSE(props.isNull());
+    EXPECT_FALSE(props.firstChildElement(QStringLiteral("Key")).isNull());
+
+    // Opening the file merges its section into the kernel's container (emptied by the close before).
+    ASSERT_TRUE(App->OpenProject(QString(), false));
+    App->CompleteOpenProject();
+    ASSERT_TRUE(App->OpenProject(file, false));
+    QDomDocument back;
+    QDomElement root = back.createElement(QStringLiteral("Project"));
+    back.appendChild(root);
+    ASSERT_TRUE(App->SavePropertyContainer(back, root));
+    EXPECT_TRUE(back.toString().contains(QStringLiteral(">1002<"))) << back.toString().toStdString();
+}
+
+TEST_F(ProjectLifecycleTest, AutoSaveFollowsTheOptions)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    ASSERT_TRUE(App->OpenProject(file, false));
+    App->CompleteOpenProject();
+    App->AutoSaveTimer->stop();
+    App->Project->SetAuthor(QStringLiteral("autosaved"));
+
+    // Neither option: the timer stays as it is and nothing is written.
+    App->AutoSave();
+    EXPECT_FALSE(App->AutoSaveTimer->isActive());
+    EXPECT_TRUE(App->Project->Changed());
+
+    App->Options->Edit()->SetAutoSaveProject(true);
+    App->AutoSave();
+    EXPECT_TRUE(App->AutoSaveTimer->isActive());
+    EXPECT_FALSE(App->Project->Changed());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("autosaved"));
+}
+
+TEST_F(ProjectLifecycleTest, StandardCoordinateSystemFollowsTheLanguage)
+{
+    const struct {
+        const char *Language;
+        qint32 Expected;
+    } cases[] = {{"cs", 1001}, {"en", 1002}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Language);
+        ClearRegistry();
+        WriteValues(HKEY_CURRENT_USER, SystemOptionsKey, [&](TRegistry &reg) {
+            reg.WriteString(QStringLiteral("CurrentLanguage"), QString::fromLatin1(c.Language));
+        });
+        WriteValues(HKEY_CURRENT_USER, QStringLiteral("Software\\Mirel Software\\Mirel 2001\\DefaultProject\\CS"),
+                    [](TRegistry &reg) { reg.WriteInteger(QStringLiteral("DefaultCS"), 5); });
+        // A fresh kernel: its property container would carry the last run's settings.
+        RecKernel = new TRecordingKernel;
+        ComPtr<TRecordingKernel> kernel = RecKernel;
+        KernelOverride.reset();
+        KernelOverride = std::make_unique<TComClassOverride>(
+            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+        Start();
+        EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("setDefaultCS")).value(0),
+                  QStringLiteral("setDefaultCS(%1)").arg(c.Expected));
+        App.reset();
+        delete Splash.data();
+    }
+}
+
+} // namespace
