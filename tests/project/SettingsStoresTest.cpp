@@ -367,3 +367,33 @@ TEST_F(ProjectTest, MachineWideIdsComeBackAfterTheProjectsOwn)
     EXPECT_EQ(s.DefaultCSForRasters(), 1003);
     EXPECT_EQ(s.DefShapeFileCSiD(), 1003);
 }
+
+// A project file keeps the settings as the container's XML: written out and read into a fresh container, every
+// setting comes back (a reopened project keeps its own coordinate system, for one).
+TEST_F(ProjectTest, EverySettingSurvivesTheContainersXml)
+{
+    TAttachedProject a;
+    ComPtr<TPropCon> scrambled(new TPropCon);
+    a.Settings().SaveToPropCon(scrambled.get());
+    qint32 project = 0;
+    ASSERT_EQ(scrambled->openKey(QStringLiteral("Project"), false, project), PC_OK);
+    Scramble(*scrambled, project);
+    scrambled->releaseKey(project);
+    const QString expected = Dump(*scrambled);
+
+    QDomDocument doc;
+    QDomElement node;
+    ASSERT_EQ(scrambled->saveToXML(doc, node, 0, nullptr), S_OK);
+    ASSERT_FALSE(node.isNull());
+    doc.appendChild(node);
+    QDomDocument reread;
+    ASSERT_TRUE(bool(reread.setContent(doc.toByteArray())));
+    ComPtr<TPropCon> fresh(new TPropCon);
+    ASSERT_EQ(fresh->loadFromXML(reread, reread.documentElement(), nullptr), S_OK);
+
+    TAttachedProject b;
+    b.Settings().BeginUpdate();
+    b.Settings().LoadFromPropCon(fresh.get());
+    b.Settings().EndUpdate();
+    EXPECT_EQ(Dump(b.Settings()), expected);
+}
