@@ -326,6 +326,9 @@ TEST_F(ProjectLifecycleTest, PropertyContainerIsWrittenAndReadAsTheProjectFilesS
 {
     Start();
     App->Project->Settings()->SetDefaultCS(1002);
+    App->Project->Settings()->SetGridsSize(12.5);
+    App->Project->Settings()->SetDefaultCS(1003);
+    ASSERT_EQ(App->Project->Settings()->DefaultCS(), 1003);
     const QString file = SavedProject(QStringLiteral("roads.xml"));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -339,11 +342,14 @@ TEST_F(ProjectLifecycleTest, PropertyContainerIsWrittenAndReadAsTheProjectFilesS
     ASSERT_TRUE(App->OpenProject(QString(), false));
     App->CompleteOpenProject();
     ASSERT_TRUE(App->OpenProject(file, false));
+    // The reopened project has its own settings back.
+    EXPECT_EQ(App->Project->Settings()->GridsSize(), 12.5);
+    EXPECT_EQ(App->Project->Settings()->DefaultCS(), 1003);
     QDomDocument back;
     QDomElement root = back.createElement(QStringLiteral("Project"));
     back.appendChild(root);
     ASSERT_TRUE(App->SavePropertyContainer(back, root));
-    EXPECT_TRUE(back.toString().contains(QStringLiteral(">1002<"))) << back.toString().toStdString();
+    EXPECT_TRUE(back.toString().contains(QStringLiteral(">1003<"))) << back.toString().toStdString();
 }
 
 TEST_F(ProjectLifecycleTest, AutoSaveFollowsTheOptions)
