@@ -1,4 +1,5 @@
 #include "outsidedraw/uMapDraw.h"
+#include "outsidedraw/uSymbolLibraries.h"
 
 #include <gdal_priv.h>
 #include <ogr_geometry.h>
@@ -113,9 +114,9 @@ public:
     TGeometryPainter(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &entry)
         : FPainter(painter), FView(view), FEntry(entry) {}
 
-    // The point symbol of the current feature (-1 / null: none).
-    qint32 Symbol = -1;
-    const TSymbolLibrarySnapshot *Library = nullptr;
+    // The symbols of the current feature by kind of geometry (points, lines, areas; -1 / null: none).
+    qint32 Symbols[3] = {-1, -1, -1};
+    const TSymbolLibrarySnapshot *Libraries[3] = {nullptr, nullptr, nullptr};
 
     void Draw(const OGRGeometry *g, const QColor &color, bool fill, double angle)
     {
@@ -159,9 +160,9 @@ private:
         FPainter.save();
         FPainter.translate(p);
         FPainter.rotate(-angle);
-        if (Library && Symbol >= 0) {
-            const TColor c = TColor(color.red() | color.green() << 8 | color.blue() << 16);
-            Library->DrawSymbol(FPainter, 1, Symbol, QRect(-8, -8, 16, 16), c, FEntry.ColorFromSymbol);
+        if (Libraries[0] && Symbols[0] >= 0) {
+            Libraries[0]->DrawSymbol(FPainter, 1, Symbols[0], QRect(-8, -8, 16, 16), ColorOf(color),
+                                     FEntry.ColorFromSymbol);
             FPainter.restore();
             return;
         }
@@ -170,11 +171,34 @@ private:
         FPainter.drawRect(QRectF(-3, -3, 6, 6));
         FPainter.restore();
     }
+    static TColor ColorOf(const QColor &color)
+    {
+        return TColor(color.red() | color.green() << 8 | color.blue() << 16);
+    }
+    // A symbol drawn with the colour's transparency; false when it cannot be drawn.
+    template<class F>
+    bool WithSymbol(qint32 index, const QColor &color, F draw)
+    {
+        if (!Libraries[index] || Symbols[index] < 0)
+            return false;
+        FPainter.save();
+        FPainter.setOpacity(color.alphaF());
+        FPainter.setRenderHint(QPainter::Antialiasing);
+        const bool drawn = draw(*Libraries[index], Symbols[index]);
+        FPainter.restore();
+        return drawn;
+    }
     void DrawLine(const OGRLineString *line, const QColor &color)
     {
+        const QPolygonF points = Ring(line);
+        if (WithSymbol(1, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
+                return DrawSnapshotLineAlong(lib, FPainter, number, points, FView.Scale(), ColorOf(color),
+                                             FEntry.ColorFromSymbol);
+            }))
+            return;
         FPainter.setPen(QPen(color, 1));
         FPainter.setBrush(Qt::NoBrush);
-        FPainter.drawPolyline(Ring(line));
+        FPainter.drawPolyline(points);
     }
     void DrawPolygon(const OGRPolygon *poly, const QColor &color, bool fill)
     {
@@ -183,6 +207,11 @@ private:
         for (const OGRLinearRing *ring : *poly)
             path.addPolygon(Ring(ring));
         path.closeSubpath();
+        if (fill && WithSymbol(2, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
+                return DrawSnapshotArea(lib, FPainter, number, path, FView.Scale(), ColorOf(color),
+                                        FEntry.ColorFromSymbol);
+            }))
+            return;
         FPainter.setPen(fill ? QPen(Qt::NoPen) : QPen(color, 1));
         FPainter.setBrush(fill ? QBrush(color) : QBrush(Qt::NoBrush));
         if (poly->getNumInteriorRings() == 0 && fill) {
@@ -196,6 +225,21 @@ private:
     const TViewGeometry &FView;
     const TEntrySnapshot &FEntry;
 };
+
+// The kinds of geometry a feature holds: bit 0 points, 1 lines, 2 areas.
+int GeometryKinds(const OGRGeometry *g)
+{
+    switch (wkbFlatten(g->getGeometryType())) {
+    case wkbPoint:
+    case wkbMultiPoint: return 1;
+    case wkbLineString:
+    case wkbLinearRing:
+    case wkbMultiLineString: return 2;
+    case wkbPolygon:
+    case wkbMultiPolygon: return 4;
+    default: return 7;
+    }
+}
 
 void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
 {
@@ -240,20 +284,30 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
                 continue;
             color = WithTransparency(c, e.Transparency);
         }
-        gp.Library = e.SymbolLibrary.get();
-        gp.Symbol = e.Symbol;
+        gp.Libraries[0] = e.SymbolLibrary.get();
+        gp.Symbols[0] = e.Symbol;
+        gp.Libraries[1] = e.LineLibrary.get();
+        gp.Symbols[1] = e.LineSymbol;
+        gp.Libraries[2] = e.AreaLibrary.get();
+        gp.Symbols[2] = e.AreaSymbol;
         if (!e.SymbolColumn.isEmpty() && e.SymbolResolver) {
-            // A symbol per feature: through the transfer (1) or the number itself (7).
+            // A symbol per feature: through the transfer (1) or the number itself (7), for the kinds of geometry
+            // the feature holds.
             const OleVariant value = reader->value(e.SymbolColumn);
-            TResolvedSymbol symbol;
-            gp.Library = nullptr;
-            if (!value.IsEmpty() && !value.IsNull() &&
-                e.SymbolResolver->SymbolOf(e.SymbolMode == 1 ? value : OleVariant(), 1, symbol) && symbol.Library) {
-                auto &snapshot = libraries[symbol.Library.get()];
-                if (!snapshot)
-                    snapshot = symbol.Library->snapshot();
-                gp.Library = snapshot.get();
-                gp.Symbol = e.SymbolMode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
+            const int kinds = GeometryKinds(g);
+            for (qint32 k = 0; k < 3; ++k) {
+                gp.Libraries[k] = nullptr;
+                gp.Symbols[k] = -1;
+                TResolvedSymbol symbol;
+                if ((kinds & (1 << k)) && !value.IsEmpty() && !value.IsNull() &&
+                    e.SymbolResolver->SymbolOf(e.SymbolMode == 1 ? value : OleVariant(), k + 1, symbol) &&
+                    symbol.Library) {
+                    auto &snapshot = libraries[symbol.Library.get()];
+                    if (!snapshot)
+                        snapshot = symbol.Library->snapshot();
+                    gp.Libraries[k] = snapshot.get();
+                    gp.Symbols[k] = e.SymbolMode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
+                }
             }
         }
         double angle = 0;

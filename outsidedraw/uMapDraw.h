@@ -56,6 +56,10 @@ struct TEntrySnapshot {
     qint32 SymbolMode = -1;
     qint32 Symbol = -1;
     TSymbolLibrarySnapshotPtr SymbolLibrary; // the library of a constant point symbol
+    TSymbolLibrarySnapshotPtr LineLibrary;   // ... of a constant line symbol
+    qint32 LineSymbol = -1;
+    TSymbolLibrarySnapshotPtr AreaLibrary;   // ... of a constant area symbol
+    qint32 AreaSymbol = -1;
     QString SymbolColumn;                    // modes 1 and 7: the column of the symbols
     TSymbolResolverPtr SymbolResolver;       // mode 1: the transfer's resolver; mode 7: its default's library
     bool ColorFromSymbol = false;

@@ -163,7 +163,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
         s.Valid = false;
         break;
     }
-    // A constant point symbol: through the symbol transfer (0) or the number itself in the transfer's library (6).
+    // A constant symbol: through the symbol transfer (0) or the number itself in the transfer's library (6).
     s.SymbolMode = IntOf("Mode2", -1);
     s.ColorFromSymbol = IntOf("ColorFromSymbol") != 0;
     if (s.SymbolMode == 0 || s.SymbolMode == 6) {
@@ -172,9 +172,16 @@ TEntrySnapshot TViewEntry::Snapshot() const
         const OleVariant value2 = FValues.value("VALUE2");
         TResolvedSymbol symbol;
         const auto resolver = transfer ? transfer->symbolResolver() : TSymbolResolverPtr();
-        if (resolver && resolver->SymbolOf(s.SymbolMode == 0 ? value2 : OleVariant(), 1, symbol) && symbol.Library) {
-            s.SymbolLibrary = symbol.Library->snapshot();
-            s.Symbol = s.SymbolMode == 0 ? symbol.Number : (IsNumberLike(value2) ? value2.AsInteger() : -1);
+        // The symbol of each kind of geometry: points, lines and areas.
+        TSymbolLibrarySnapshotPtr *libraries[3] = {&s.SymbolLibrary, &s.LineLibrary, &s.AreaLibrary};
+        qint32 *numbers[3] = {&s.Symbol, &s.LineSymbol, &s.AreaSymbol};
+        for (qint32 kind = GEOMETRY_POINT; kind <= GEOMETRY_AREA; ++kind) {
+            if (resolver && resolver->SymbolOf(s.SymbolMode == 0 ? value2 : OleVariant(), kind, symbol) &&
+                symbol.Library) {
+                *libraries[kind - 1] = symbol.Library->snapshot();
+                *numbers[kind - 1] =
+                    s.SymbolMode == 0 ? symbol.Number : (IsNumberLike(value2) ? value2.AsInteger() : -1);
+            }
         }
     } else if (s.SymbolMode == 1 || s.SymbolMode == 7) {
         const OleVariant trf = FValues.value("TRANSFER2");

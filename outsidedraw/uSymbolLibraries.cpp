@@ -337,6 +337,46 @@ public:
         return true;
     }
 
+    // The cell of a symbol for the map scale and the scales it draws at; null when there is none.
+    const TSymbolCell_ *CellForScale(qint32 kind, qint32 number, qint32 scale, qint32 &drawScale,
+                                     qint32 &relScale) const
+    {
+        const TSymbolItem_ *item = Item(kind, number);
+        if (!item) return nullptr;
+        const qint32 index = item->FindCellByScale(scale);
+        const TSymbolCell_ *cell = index >= 0 ? item->GetCell(index) : nullptr;
+        if (!cell) return nullptr;
+        drawScale = cell->SizeType == SIZE_TYPE_PAPER_MM ? 100 : std::max(scale, 1);
+        relScale = std::max(scale, 1);
+        return cell;
+    }
+
+    bool DrawLineAlong(QPainter &painter, qint32 number, const QPolygonF &line, qint32 scale, TColor color,
+                       bool colorFromSymbol) const
+    {
+        qint32 drawScale = 0, relScale = 0;
+        const auto *cell = dynamic_cast<const TLineCell_ *>(CellForScale(GEOMETRY_LINE, number, scale, drawScale,
+                                                                          relScale));
+        if (!cell) return false;
+        std::optional<TGivenColorScope> given;
+        if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
+        DrawLineCellAlong(*cell, painter, line, drawScale, relScale);
+        return true;
+    }
+
+    bool DrawArea(QPainter &painter, qint32 number, const QPainterPath &area, qint32 scale, TColor color,
+                  bool colorFromSymbol) const
+    {
+        qint32 drawScale = 0, relScale = 0;
+        const auto *cell = dynamic_cast<const TAreaCell_ *>(CellForScale(GEOMETRY_AREA, number, scale, drawScale,
+                                                                          relScale));
+        if (!cell) return false;
+        std::optional<TGivenColorScope> given;
+        if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
+        DrawAreaCellIn(*cell, painter, area, drawScale, relScale);
+        return true;
+    }
+
 private:
     struct TKind {
         QHash<qint32, TSymbolItem_ *> ById;
@@ -384,6 +424,20 @@ bool DrawSnapshotLine(const TSymbolLibrarySnapshot &snapshot, QPainter &painter,
 {
     const auto *model = dynamic_cast<const TModelSnapshot *>(&snapshot);
     return model && model->DrawLine(painter, number, p1, p2, color, colorFromSymbol);
+}
+
+bool DrawSnapshotLineAlong(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number,
+                           const QPolygonF &line, qint32 scale, TColor color, bool colorFromSymbol)
+{
+    const auto *model = dynamic_cast<const TModelSnapshot *>(&snapshot);
+    return model && model->DrawLineAlong(painter, number, line, scale, color, colorFromSymbol);
+}
+
+bool DrawSnapshotArea(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number,
+                      const QPainterPath &area, qint32 scale, TColor color, bool colorFromSymbol)
+{
+    const auto *model = dynamic_cast<const TModelSnapshot *>(&snapshot);
+    return model && model->DrawArea(painter, number, area, scale, color, colorFromSymbol);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include "outside/uMRTransferIntf.h"
 
+#include <QPainterPath>
+#include <QPolygonF>
 #include <memory>
 
 class TSymbolLibrary_;
@@ -31,6 +33,15 @@ ComPtr<ISymbolLibrary> MakeLoadedSymbolLibrary(const QString &fileName, std::sha
 // has no such line.
 bool DrawSnapshotLine(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number, const QPoint &p1,
                       const QPoint &p2, TColor color, bool colorFromSymbol);
+
+// Draws a line symbol of a snapshot along a polyline, or an area symbol filling an area (pixels), with the cell
+// FindCellByScale chooses for the map scale 1:scale. Cells in paper millimetres draw at their size on paper, cells
+// in ground metres at the map scale, cells in reference millimetres at their size on paper. False when the snapshot
+// has no such symbol or no cell for the scale.
+bool DrawSnapshotLineAlong(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number,
+                           const QPolygonF &line, qint32 scale, TColor color, bool colorFromSymbol);
+bool DrawSnapshotArea(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number,
+                      const QPainterPath &area, qint32 scale, TColor color, bool colorFromSymbol);
 
 // Registers the library servers' ProgIDs.
 void RegisterSymbolLibraryServers();

@@ -25,6 +25,7 @@
 #include <QLineF>
 #include <QList>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPen>
 #include <QPicture>
 #include <QRect>
@@ -194,6 +195,26 @@ bool DrawShapeLine(const TShapeLineLayer_ &Layer, QPainter &Canvas, qint32 X1, q
 // shape's Width x Height is filled with BackColor first.
 bool DrawPointCellPreview(const TPointCell_ &Cell, QPainter &Canvas, qint32 CX, qint32 CY, qint32 Scale,
                           qint32 RelScale, bool FillBackground, quint32 BackColor);
+
+// Drawing along geometry in pixels, at Scale and RelScale as above.
+// The polyline Line moved sideways by Distance pixels: to the right of the direction of travel (down for a line
+// drawn left to right), each corner joined by a mitre (limited to 4 times the distance); repeated points are dropped.
+QPolygonF OffsetPolyline(const QPolygonF &Line, double Distance);
+// The point at Along pixels from the start of Line and the direction there (degrees from +x towards +y); false for
+// a line of no length or Along outside it.
+bool PointAlong(const QPolygonF &Line, double Along, QPointF &Point, double &Angle);
+// One layer along Line at Factor pixels per unit, offset by its Distance: a pen layer with its dashes, caps and
+// stripes; a shape layer's shape repeated every Distance of the shape from the start along the whole line
+// (Position 0; once when the step is not positive), or once at the middle (1), the start (2) or the end (3).
+bool DrawLineLayerAlong(const TLineLayer_ &Layer, QPainter &Canvas, const QPolygonF &Line, double Factor);
+// Every layer of the cell along Line, the first one first.
+bool DrawLineCellAlong(const TLineCell_ &Cell, QPainter &Canvas, const QPolygonF &Line, qint32 Scale,
+                       qint32 RelScale);
+// An area layer filling Area (its fill rule holds); the lines of kinds 4 and 5 are clipped to it.
+bool DrawAreaLayerIn(const TAreaLayer_ &Layer, QPainter &Canvas, const QPainterPath &Area, double Factor);
+// Every layer of the cell filling Area, the first one first.
+bool DrawAreaCellIn(const TAreaCell_ &Cell, QPainter &Canvas, const QPainterPath &Area, qint32 Scale,
+                    qint32 RelScale);
 
 // A cell as the editor's lists show it, on a new image of Size filled with BackColor: a point cell centred, a line
 // cell along the middle row, an area cell over the whole image.

@@ -226,28 +226,198 @@ qint32 LayerSizeType(const TSymbolLayer_ &Layer)
     return Layer.Owner->Owner->SizeType;
 }
 
-bool DrawAreaLayer(const TAreaLayer_ &Layer, QPainter &Canvas, qint32 Left, qint32 Upper, qint32 Right,
-                   qint32 Lower, qint32 Scale, qint32 RelScale)
+namespace {
+
+// An area layer over Rect, or over Area when one is given (Rect then being its bounds).
+bool FillAreaLayer(const TAreaLayer_ &Layer, QPainter &Canvas, const QRectF &Rect, const QPainterPath *Area,
+                   double f)
 {
     TPainterScope scope(Canvas);
-    const double f = GetPixelsPerUnit(Canvas, LayerSizeType(Layer), Scale, RelScale);
-    const QRectF rect(Left, Upper, double(Right) - Left, double(Lower) - Upper);
     switch (Layer.Kind) {
     case AREA_LAYER_SOLID:
     case AREA_LAYER_HATCH:
     case AREA_LAYER_TEXTURE:
-        if (const std::unique_ptr<TSymBrush> brush = MakeAreaBrush(Layer, f)) brush->Fill(Canvas, rect);
+        if (const std::unique_ptr<TSymBrush> brush = MakeAreaBrush(Layer, f)) {
+            if (Area)
+                brush->Fill(Canvas, *Area);
+            else
+                brush->Fill(Canvas, Rect);
+        }
         break;
     case AREA_LAYER_SOLIDLINES:
     case AREA_LAYER_DASHLINES:
         if (const std::unique_ptr<TSymPen> pen = MakeAreaLinesPen(Layer, f)) {
             const auto &layer = static_cast<const TAreaLinesLayer_ &>(Layer);
-            Canvas.setClipRect(rect, Qt::IntersectClip);
-            DrawParallelLines(*pen, Canvas, rect, layer.Angle, double(layer.Distance) * f, double(layer.Offset) * f);
+            if (Area)
+                Canvas.setClipPath(*Area, Qt::IntersectClip);
+            else
+                Canvas.setClipRect(Rect, Qt::IntersectClip);
+            DrawParallelLines(*pen, Canvas, Rect, layer.Angle, double(layer.Distance) * f, double(layer.Offset) * f);
         }
         break;
     default: break;
     }
+    return Status(Canvas);
+}
+
+// Lengths of the segments of a polyline; Total their sum.
+QList<double> SegmentLengths(const QPolygonF &Line, double &Total)
+{
+    QList<double> lengths;
+    Total = 0;
+    for (qsizetype i = 1; i < Line.size(); ++i) {
+        const double d = QLineF(Line[i - 1], Line[i]).length();
+        lengths.append(d);
+        Total += d;
+    }
+    return lengths;
+}
+
+} // namespace
+
+bool DrawAreaLayer(const TAreaLayer_ &Layer, QPainter &Canvas, qint32 Left, qint32 Upper, qint32 Right,
+                   qint32 Lower, qint32 Scale, qint32 RelScale)
+{
+    const double f = GetPixelsPerUnit(Canvas, LayerSizeType(Layer), Scale, RelScale);
+    const QRectF rect(Left, Upper, double(Right) - Left, double(Lower) - Upper);
+    return FillAreaLayer(Layer, Canvas, rect, nullptr, f);
+}
+
+bool DrawAreaLayerIn(const TAreaLayer_ &Layer, QPainter &Canvas, const QPainterPath &Area, double Factor)
+{
+    if (Area.isEmpty() || !Finite(Factor)) return Status(Canvas);
+    return FillAreaLayer(Layer, Canvas, Area.boundingRect(), &Area, Factor);
+}
+
+bool DrawAreaCellIn(const TAreaCell_ &Cell, QPainter &Canvas, const QPainterPath &Area, qint32 Scale,
+                    qint32 RelScale)
+{
+    const double f = GetPixelsPerUnit(Canvas, Cell.SizeType, Scale, RelScale);
+    for (qint32 i = 0; i < Cell.Layers->Count(); ++i)
+        DrawAreaLayerIn(*Cell.Layers->GetLayer(i), Canvas, Area, f);
+    return Status(Canvas);
+}
+
+QPolygonF OffsetPolyline(const QPolygonF &Line, double Distance)
+{
+    QPolygonF points;
+    for (const QPointF &p : Line)
+        if (points.isEmpty() || points.last() != p) points.append(p);
+    if (points.size() < 2 || Distance == 0 || !Finite(Distance)) return points;
+    const auto normal = [&](qsizetype i) { // right-hand unit normal of segment i (y down)
+        const QPointF d = points[i + 1] - points[i];
+        const double len = std::hypot(d.x(), d.y());
+        return QPointF(-d.y() / len, d.x() / len);
+    };
+    QPolygonF result;
+    result.reserve(points.size());
+    result.append(points[0] + normal(0) * Distance);
+    for (qsizetype i = 1; i + 1 < points.size(); ++i) {
+        const QPointF n1 = normal(i - 1), n2 = normal(i);
+        QPointF m = n1 + n2;
+        const double len = std::hypot(m.x(), m.y());
+        if (len < 1e-9) { // the line turns back
+            result.append(points[i] + n1 * Distance);
+            result.append(points[i] + n2 * Distance);
+            continue;
+        }
+        m /= len;
+        const double cosHalf = QPointF::dotProduct(m, n1);
+        const double miter = std::min(1.0 / std::max(cosHalf, 1e-9), 4.0);
+        result.append(points[i] + m * (Distance * miter));
+    }
+    result.append(points.last() + normal(points.size() - 2) * Distance);
+    return result;
+}
+
+bool PointAlong(const QPolygonF &Line, double Along, QPointF &Point, double &Angle)
+{
+    double total = 0;
+    const QList<double> lengths = SegmentLengths(Line, total);
+    if (!(total > 0) || !Finite(Along) || Along < 0 || Along > total) return false;
+    double start = 0;
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        const double d = lengths[i];
+        if (d <= 0) continue;
+        if (Along <= start + d || i + 1 == lengths.size()) {
+            const QLineF seg(Line[i], Line[i + 1]);
+            Point = seg.pointAt(std::clamp((Along - start) / d, 0.0, 1.0));
+            Angle = std::atan2(seg.dy(), seg.dx()) * 57.29577951308232;
+            return true;
+        }
+        start += d;
+    }
+    return false;
+}
+
+bool DrawLineLayerAlong(const TLineLayer_ &Layer, QPainter &Canvas, const QPolygonF &Line, double Factor)
+{
+    try {
+        const double d = double(Layer.Distance) * Factor;
+        if (!Finite(d) || std::fabs(d) > 1e9 || !Finite(Factor)) return Status(Canvas);
+        const QPolygonF line = OffsetPolyline(Line, d);
+        if (line.size() < 2) return Status(Canvas);
+        const auto *shapeLayer = dynamic_cast<const TShapeLineLayer_ *>(&Layer);
+        if (!shapeLayer) {
+            TPainterScope scope(Canvas);
+            if (const std::unique_ptr<TSymPen> pen = MakeLinePen(Layer, Factor)) {
+                QPainterPath path;
+                path.addPolygon(line);
+                DrawPenPath(Canvas, *pen, path, true);
+            }
+            return Status(Canvas);
+        }
+        const TShapeDef_ &shape = *shapeLayer->Shape;
+        const double offset = double(shape.Offset) * Factor;
+        const double baseX = double(shape.BaseX) * Factor;
+        const double baseY = double(shape.BaseY) * Factor;
+        if (!Finite(offset) || !Finite(baseX) || !Finite(baseY)) return Status(Canvas);
+        double total = 0;
+        SegmentLengths(line, total);
+        auto stamp = [&](double along, double shift) {
+            QPointF p;
+            double angle = 0;
+            if (!PointAlong(line, along, p, angle)) return;
+            TPainterScope scope(Canvas);
+            Canvas.translate(p);
+            Canvas.rotate(angle);
+            Canvas.translate(shift - baseX, -baseY);
+            DrawShapeDef(shape, Canvas, Factor);
+        };
+        switch (shape.Position) {
+        case 0: {
+            const double step = double(shape.Distance) * Factor;
+            double x = 0;
+            for (int count = 0; x <= total && count < MaxStamps; ++count) {
+                // Past the end of the line the stamp keeps the direction of the last point it reaches.
+                if (x + offset <= total && x + offset >= 0)
+                    stamp(x + offset, 0);
+                else
+                    stamp(x, offset);
+                if (!(step > 0)) break;
+                const double next = x + step;
+                if (!(next > x)) break;
+                x = next;
+            }
+            break;
+        }
+        case 1: stamp(total / 2, 0); break;
+        case 2: stamp(0, 0); break;
+        case 3: stamp(total, 0); break;
+        default: break;
+        }
+        return Status(Canvas);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool DrawLineCellAlong(const TLineCell_ &Cell, QPainter &Canvas, const QPolygonF &Line, qint32 Scale,
+                       qint32 RelScale)
+{
+    const double f = GetPixelsPerUnit(Canvas, Cell.SizeType, Scale, RelScale);
+    for (qint32 i = 0; i < Cell.Layers->Count(); ++i)
+        DrawLineLayerAlong(*Cell.Layers->GetLayer(i), Canvas, Line, f);
     return Status(Canvas);
 }
 

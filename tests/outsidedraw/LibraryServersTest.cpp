@@ -440,3 +440,64 @@ TEST_F(OutsideDraw, ImportObjectsCheckTheChosenFile)
 }
 
 } // namespace
+
+TEST_F(OutsideDraw, MapDrawingTakesTheCellOfTheScale)
+{
+    // Line 5: a thin default cell, and a thick one from 1:5000 upwards; area 2 only below 1:2000.
+    auto lib = std::make_unique<TSymbolLibrary_>();
+    qint32 index = -1;
+    lib->Lines->AddNewSymbol("Road", 5, index);
+    TLineItem_ *road = lib->Lines->GetSymbol(index);
+    for (const float width : {1.0f, 9.0f}) {
+        auto cell = std::make_unique<TLineCell_>(road);
+        cell->SizeType = SIZE_TYPE_PIXELS;
+        cell->Default = width == 1.0f;
+        cell->MinScale = width == 1.0f ? 0 : 5000;
+        auto layer = std::make_unique<TSolidLineLayer_>(cell->Layers.get());
+        layer->LineElement->Width = width;
+        layer->LineElement->Color = 0xFF000000u;
+        cell->Layers->Add(std::move(layer));
+        road->Add(std::move(cell));
+    }
+    lib->Areas->AddNewSymbol("Field", 2, index);
+    TAreaItem_ *field = lib->Areas->GetSymbol(index);
+    {
+        auto cell = std::make_unique<TAreaCell_>(field);
+        cell->SizeType = SIZE_TYPE_PIXELS;
+        cell->MinScale = 1;
+        cell->MaxScale = 2000;
+        auto solid = std::make_unique<TAreaSolidLayer_>(cell->Layers.get());
+        solid->Color = 0xFF000000u;
+        cell->Layers->Add(std::move(solid));
+        field->Add(std::move(cell));
+        auto other = std::make_unique<TAreaCell_>(field);
+        other->MinScale = 3000;
+        other->MaxScale = 4000;
+        field->Add(std::move(other));
+        field->GetCell(0)->Default = false; // no default: nothing outside the two ranges
+    }
+    const TSymbolLibrarySnapshotPtr snapshot = MakeSymbolLibrarySnapshot(std::move(lib));
+
+    const struct {
+        qint32 Scale;
+        bool Thick;
+        bool Area;
+    } cases[] = {{1000, false, true}, {4999, false, false}, {5000, true, false}, {100000, true, false}};
+    for (const auto &c : cases) {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        EXPECT_TRUE(DrawSnapshotLineAlong(*snapshot, p, 5, QPolygonF({QPointF(0, 16.5), QPointF(64, 16.5)}), c.Scale,
+                                          0x0000FF, false));
+        QPainterPath area;
+        area.addRect(QRectF(8, 40, 16, 16));
+        EXPECT_EQ(DrawSnapshotArea(*snapshot, p, 2, area, c.Scale, 0x0000FF, false), c.Area) << c.Scale;
+        EXPECT_FALSE(DrawSnapshotArea(*snapshot, p, 7, area, c.Scale, 0x0000FF, false)) << "no such symbol";
+        p.end();
+        EXPECT_EQ(image.pixel(32, 16), qRgb(255, 0, 0)) << c.Scale;
+        EXPECT_EQ(image.pixel(32, 19), c.Thick ? qRgb(255, 0, 0) : qRgb(255, 255, 255)) << c.Scale;
+        EXPECT_EQ(image.pixel(16, 48), c.Area ? qRgb(255, 0, 0) : qRgb(255, 255, 255)) << c.Scale;
+    }
+}

@@ -523,3 +523,88 @@ TEST(MapControl, PointsWithSymbolsFromTheSymbolTransfer)
         EXPECT_EQ(drawn, expected) << c.Mode2;
     }
 }
+
+TEST(MapControl, LinesAndAreasWithSymbolsFromTheSymbolTransfer)
+{
+    RegisterOutsideDrawServers();
+    ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    for (qint32 kind : {GEOMETRY_LINE, GEOMETRY_AREA}) {
+        ASSERT_EQ(transfer->addRange(kind, 0, 15, 0, LibraryVariant(std.get())), S_OK);
+        ASSERT_EQ(transfer->setDefaultSymbol(kind, 0, LibraryVariant(std.get())), S_OK);
+    }
+    const QRgb Red = 0xFF0000u, White = 0xFFFFFFu, Black = 0;
+    // Symbols of the standard library: 12 a heavy line, 3 dashed; area 1 a solid fill, 0 a horizontal hatch.
+    struct TCase {
+        bool Area;
+        qint32 Mode2;
+        OleVariant Value2;
+        qint64 Column;
+        bool FromSymbol;
+        QRgb Ink;
+        bool Gaps; // background between the ink
+    };
+    const TCase cases[] = {
+        {false, 0, OleVariant(12), 0, false, Red, false},
+        {false, 0, OleVariant(12), 0, true, Black, false},
+        {false, 7, OleVariant("COLOR"), 12, false, Red, false},
+        {false, 0, OleVariant(3), 0, false, Red, true},
+        {true, 0, OleVariant(1), 0, false, Red, false},
+        {true, 0, OleVariant(0), 0, false, Red, true},
+        {true, 0, OleVariant(0), 0, true, Black, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "area " << c.Area << " mode " << c.Mode2 << " from symbol " << c.FromSymbol);
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+        auto s = MakeCom<TMemSource>();
+        if (c.Area) {
+            s->AddSquare(200, 100, 200, c.Column); // pixels (200, 180) to (400, 380)
+        } else {
+            auto line = std::make_shared<OGRLineString>();
+            line->addPoint(100, 240); // pixel row 240, x 100 to 800
+            line->addPoint(800, 240);
+            s->Features.push_back({line, c.Column});
+        }
+        auto e = f.AddVector(s, 0, OleVariant(0x0000FF));
+        e->setProperty("Mode2", OleVariant(c.Mode2));
+        e->setProperty("Value2", c.Value2);
+        e->setProperty("Transfer2", OleVariant(ComPtr<IUnknown>(transfer)));
+        e->setProperty("ColorFromSymbol", OleVariant(c.FromSymbol ? 1 : 0));
+        f.C->SetExtent(0, 0, 480, 960, 0);
+        const QImage image = f.Draw();
+        const auto px = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
+        // Ink: the ink colour, or a tint of it on the background where the edges are smoothed.
+        const auto isInk = [&](QRgb p) {
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            if (c.Ink == Red)
+                return r >= 200 && r - g > 40 && std::abs(g - b) <= 2;
+            return std::abs(r - g) <= 2 && std::abs(g - b) <= 2 && r < 200;
+        };
+        int ink = 0, background = 0, other = 0;
+        if (c.Area) {
+            for (int y = 190; y < 370; ++y) {
+                const QRgb p = px(300, y);
+                (p == White ? background : isInk(p) ? ink : other) += 1;
+            }
+            EXPECT_EQ(px(150, 300), White) << "nothing outside the area";
+            EXPECT_EQ(px(300, 150), White);
+            EXPECT_EQ(px(450, 300), White);
+        } else {
+            for (int x = 120; x < 780; ++x) {
+                const QRgb p = px(x, 240);
+                (p == White ? background : isInk(p) ? ink : other) += 1;
+            }
+            if (!c.Gaps)
+                EXPECT_EQ(px(450, 242), c.Ink) << "the heavy line is wider than a pixel";
+            EXPECT_EQ(px(450, 250), White);
+        }
+        EXPECT_GT(ink, 0);
+        if (c.Gaps) {
+            EXPECT_GT(background, 10);
+        } else {
+            EXPECT_EQ(background, 0);
+            EXPECT_EQ(other, 0);
+        }
+    }
+}

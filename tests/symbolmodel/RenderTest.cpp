@@ -783,3 +783,99 @@ TEST_F(Render, ValuesNoDrawingCanUseDrawNothingOrLittle)
             }
     }
 }
+
+TEST_F(Render, LineCellsFollowAPolylineWithTheirLayersBesideIt)
+{
+    // A corner: right along y = 8, then down along x = 56. Layer 0 on the line, layer 1 4 pixels to its right
+    // (below the first leg, left of the second), the corner joined.
+    auto cell = SolidLineCell({0, 4}, 1);
+    static_cast<TSolidLineLayer_ *>(cell->Layers->GetLayer(1))->LineElement->Color = 0xFF0000FFu;
+    const QPolygonF corner({QPointF(8, 8), QPointF(56, 8), QPointF(56, 56)});
+    TCanvas c(64, 64);
+    EXPECT_TRUE(DrawLineCellAlong(*cell, c.G(), corner, 0, 0));
+    const QRgb Blue = qRgb(0, 0, 255);
+    const struct {
+        int X, Y;
+        QRgb Color;
+    } cases[] = {
+        {30, 8, Black}, {56, 30, Black}, {30, 12, Blue}, {52, 30, Blue}, {52, 12, Blue},
+        {30, 4, White}, {60, 30, White}, {30, 16, White}, {48, 30, White}, {56, 60, White},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(c.At(k.X, k.Y), k.Color) << k.X << "," << k.Y;
+
+    // Dashes run on round the corner: both legs have ink and gaps.
+    TLineCell_ dashed(nullptr);
+    dashed.SizeType = SIZE_TYPE_PIXELS;
+    auto dash = std::make_unique<TCustomDashLineLayer_>(dashed.Layers.get());
+    dash->LineElement->Width = 1;
+    dash->LineElement->Dash = {4, 4};
+    dashed.Layers->Add(std::move(dash));
+    TCanvas d(64, 64);
+    EXPECT_TRUE(DrawLineCellAlong(dashed, d.G(), corner, 0, 0));
+    int inkH = 0, inkV = 0;
+    for (int i = 10; i < 54; ++i) {
+        inkH += d.At(i, 8) == Black;
+        inkV += d.At(56, i) == Black;
+    }
+    EXPECT_GT(inkH, 10);
+    EXPECT_LT(inkH, 34);
+    EXPECT_GT(inkV, 10);
+    EXPECT_LT(inkV, 34);
+
+    // A shape layer repeats along the whole polyline, past the corner.
+    TLineCell_ shapes(nullptr);
+    shapes.SizeType = SIZE_TYPE_PIXELS;
+    auto layer = std::make_unique<TShapeLineLayer_>(shapes.Layers.get());
+    AddRect(*layer->Shape, 0, 0, 2, 2, 0xFF000000u);
+    layer->Shape->Distance = 10;
+    shapes.Layers->Add(std::move(layer));
+    TCanvas s(64, 64);
+    EXPECT_TRUE(DrawLineCellAlong(shapes, s.G(), QPolygonF({QPointF(0, 8), QPointF(30, 8), QPointF(30, 40)}), 0, 0));
+    for (const QPoint &p : {QPoint(0, 8), QPoint(20, 8), QPoint(30, 18), QPoint(30, 38)})
+        EXPECT_EQ(s.At(p.x(), p.y()), Black) << p.x() << "," << p.y();
+    for (const QPoint &p : {QPoint(5, 8), QPoint(30, 23)})
+        EXPECT_EQ(s.At(p.x(), p.y()), White) << p.x() << "," << p.y();
+
+    // Nothing for a line without length.
+    TCanvas none(64, 64);
+    EXPECT_TRUE(DrawLineCellAlong(*cell, none.G(), QPolygonF({QPointF(5, 5), QPointF(5, 5)}), 0, 0));
+    EXPECT_EQ(none.Painted(), 0);
+}
+
+TEST_F(Render, AreaCellsFillAPolygonAndNothingElse)
+{
+    TAreaCell_ cell(nullptr);
+    cell.SizeType = SIZE_TYPE_PIXELS;
+    auto solid = std::make_unique<TAreaSolidLayer_>(cell.Layers.get());
+    solid->Color = 0xFF0000FFu;
+    cell.Layers->Add(std::move(solid));
+    auto lines = std::make_unique<TAreaSolidLinesLayer_>(cell.Layers.get());
+    lines->Distance = 6;
+    lines->Pen->Width = 1;
+    cell.Layers->Add(std::move(lines));
+    // A triangle with a square hole.
+    QPainterPath area;
+    area.setFillRule(Qt::OddEvenFill);
+    area.addPolygon(QPolygonF({QPointF(4, 4), QPointF(60, 4), QPointF(4, 60)}));
+    area.closeSubpath();
+    area.addRect(QRectF(10, 10, 10, 10));
+    TCanvas c(64, 64);
+    EXPECT_TRUE(DrawAreaCellIn(cell, c.G(), area, 0, 0));
+    int inside = 0, blackInside = 0, outside = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const QRgb p = c.At(x, y);
+            const bool hole = x >= 10 && x < 20 && y >= 10 && y < 20;
+            if (x >= 5 && y >= 5 && x + y <= 60 && !hole) {
+                ++inside;
+                EXPECT_NE(p, White) << x << "," << y;
+                blackInside += p == Black;
+            } else if (x + y > 66 || (hole && x > 11 && x < 18 && y > 11 && y < 18)) {
+                outside += p != White;
+            }
+        }
+    EXPECT_EQ(outside, 0) << "no fill or line outside the polygon or in its hole";
+    EXPECT_GT(blackInside, inside / 20) << "the lines are drawn";
+    EXPECT_LT(blackInside, inside / 2);
+}
