@@ -1,6 +1,7 @@
 #include "outsidedraw/uMirOcxCtr.h"
 
 #include "outside/uComFactory.h"
+#include "outside/uMRKernelIntf.h"
 #include "platform/uMessageBus.h"
 
 #include <gdal.h>
@@ -567,7 +568,7 @@ public:
             return false;
         bool any = false;
         double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
-        auto unite = [&](double a1, double b1, double a2, double b2) {
+        auto uniteBox = [&](double a1, double b1, double a2, double b2) {
             if (!any) {
                 h1 = a1, v1 = b1, h2 = a2, v2 = b2;
                 any = true;
@@ -584,6 +585,27 @@ public:
                 if (!s.Valid)
                     continue;
                 try {
+                    // An entry in another system reaches the window's through its transformation: the entry's own,
+                    // or the coordinate-system manager's when it names only its system.
+                    ComPtr<IMRPointTransformation> trf = EntryTransformation(*entry);
+                    auto unite = [&](double a1, double b1, double a2, double b2) {
+                        if (!trf) {
+                            uniteBox(a1, b1, a2, b2);
+                            return;
+                        }
+                        // The edges of the box, sampled, so that curved images of its sides are covered.
+                        constexpr int steps = 8;
+                        for (int i = 0; i <= steps; ++i) {
+                            const double t = double(i) / steps;
+                            const double hs[4] = {a1 + t * (a2 - a1), a1 + t * (a2 - a1), a1, a2};
+                            const double vs[4] = {b1, b2, b1 + t * (b2 - b1), b1 + t * (b2 - b1)};
+                            for (int k = 0; k < 4; ++k) {
+                                double h = hs[k], v = vs[k];
+                                if (trf->transform(h, v) == 0 && std::isfinite(h) && std::isfinite(v))
+                                    uniteBox(h, v, h, v);
+                            }
+                        }
+                    };
                     double a1, b1, a2, b2;
                     if (s.Kind == VIEWKIND_VECTOR && s.Source) {
                         const auto reader = s.Source->openReader(s.TableID);
@@ -612,6 +634,26 @@ public:
         vSize = v2 - v1;
         hSize = h2 - h1;
         return true;
+    }
+
+    // The transformation of an entry's coordinates into the window's system; null when they need none.
+    ComPtr<IMRPointTransformation> EntryTransformation(TViewEntry &entry)
+    {
+        const OleVariant given = entry.getProperty("Transformation");
+        if (given.IsInterface()) {
+            if (auto unknown = given.AsUnknown())
+                return unknown.query<IMRPointTransformation>();
+            return {};
+        }
+        const qint32 entryCS = entry.IntOf("CSID", 0), windowCS = W->FTrf->View().CSCode;
+        if (entryCS == 0 || windowCS == 0 || entryCS == windowCS || !W->FCSMgr.IsInterface())
+            return {};
+        auto manager = W->FCSMgr.AsUnknown().query<IMRCSManager>();
+        if (!manager)
+            return {};
+        const OleVariant made = manager->transformation(entryCS, windowCS); // raises on an unknown id
+        return made.IsInterface() && made.AsUnknown() ? made.AsUnknown().query<IMRPointTransformation>()
+                                                      : ComPtr<IMRPointTransformation>();
     }
 
     OleVariant CSCode() override { return W ? OleVariant(W->FTrf->View().CSCode) : OleVariant(); }

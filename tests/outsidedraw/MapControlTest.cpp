@@ -608,3 +608,53 @@ TEST(MapControl, LinesAndAreasWithSymbolsFromTheSymbolTransfer)
         }
     }
 }
+
+namespace {
+// Moves points by a fixed shift and doubles them: H' = 2H + 1000, V' = 2V - 500; points with H < -1000 fail.
+class TShiftTransformation : public TComObject, public IMRPointTransformation {
+public:
+    qint32 sourceID() override { return 4326; }
+    qint32 targetID() override { return 5514; }
+    qint32 transform(double &h, double &v) override
+    {
+        if (h < -1000)
+            return 2;
+        h = 2 * h + 1000, v = 2 * v - 500;
+        return 0;
+    }
+    qint32 transformPoints(double *h, double *v, qint32 count) override
+    {
+        qint32 bad = 0;
+        for (qint32 i = 0; i < count; ++i)
+            bad += transform(h[i], v[i]) != 0;
+        return bad;
+    }
+};
+} // namespace
+
+TEST(MapControl, FitAllTakesEntriesIntoTheWindowsSystem)
+{
+    TControlFixture f;
+    auto near = MakeCom<TMemSource>();
+    near->AddSquare(0, 0, 100, 0);      // window system: H 0..100, V 0..100
+    auto far = MakeCom<TMemSource>();
+    far->AddSquare(100, 100, 100, 0);   // other system: H, V 100..200 -> H 1200..1400, V -300..-100
+    f.AddVector(near, 0, OleVariant(0x0000FF));
+    auto e = f.AddVector(far, 0, OleVariant(0x0000FF));
+    e->setProperty("Transformation", OleVariant(ComPtr<IUnknown>(MakeCom<TShiftTransformation>())));
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    // The union H 0..1400, V -300..100 fits into the window: no side is cut.
+    const double vMin = Extent(f.C, 0), hMin = Extent(f.C, 1), vSize = Extent(f.C, 2), hSize = Extent(f.C, 3);
+    EXPECT_LE(hMin, 1e-6);
+    EXPECT_GE(hMin + hSize, 1400 - 1e-6);
+    EXPECT_LE(vMin, -300 + 1e-6);
+    EXPECT_GE(vMin + vSize, 100 - 1e-6);
+    EXPECT_TRUE(std::abs(hSize - 1400) < 1e-6 || std::abs(vSize - 400) < 1e-6); // one axis fits exactly
+
+    // Without the transformation the entry counts as it is: H 0..200, V 0..200.
+    e->setProperty("Transformation", OleVariant());
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    EXPECT_LE(Extent(f.C, 0), 1e-6);
+    EXPECT_GE(Extent(f.C, 0) + Extent(f.C, 2), 200 - 1e-6);
+    EXPECT_LT(Extent(f.C, 1) + Extent(f.C, 3), 1200);
+}
