@@ -738,6 +738,11 @@ TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
     setMouseTracking(true);
     FAbortTimer.setInterval(50);
     connect(&FAbortTimer, &QTimer::timeout, this, &TMirOcxCtr::TestAbort);
+    SetWindowHandler(WidgetHandle(this), [this](TMessage &m) {
+        if (m.Msg != WM_HSCROLL && m.Msg != WM_VSCROLL)
+            return false;
+        return Scroll(m.Msg == WM_VSCROLL, quint32(m.WParam) & 0xFFFF);
+    });
     FProgressTimer.setInterval(250);
     connect(&FProgressTimer, &QTimer::timeout, this, [this] {
         if (DrawMtd != 1 || !FProgress)
@@ -787,6 +792,33 @@ HRESULT TMirOcxCtr::ChangeView(const TViewGeometry &view, qint32 mode)
     if (mode == 1)
         return StartDraw();
     return S_OK;
+}
+
+bool TMirOcxCtr::Scroll(bool vertical, quint32 request)
+{
+    SyncClient();
+    TViewGeometry g = FTrf->View();
+    if (!g.HasClient())
+        return false;
+    const qint32 client = vertical ? g.Height : g.Width;
+    qint32 pixels;
+    switch (request) {
+        case SB_LINEUP: pixels = -std::max(1, client / 10); break;
+        case SB_LINEDOWN: pixels = std::max(1, client / 10); break;
+        case SB_PAGEUP: pixels = -client; break;
+        case SB_PAGEDOWN: pixels = client; break;
+        default: return false;
+    }
+    // The new centre is the map point under the moved centre pixel, so that every CoordOri scrolls the same way.
+    double v, h;
+    g.PixelToMap(g.Width / 2.0 + (vertical ? 0 : pixels), g.Height / 2.0 + (vertical ? pixels : 0), v, h);
+    g.VMin = v - g.VSize / 2;
+    g.HMin = h - g.HSize / 2;
+    (vertical ? FScrollY : FScrollX) += pixels;
+    ChangeView(g, 1);
+    QList<OleVariant> args{OleVariant(qint32(vertical ? 2 : 1)), OleVariant(FScrollX), OleVariant(FScrollY)};
+    Fire(MIREVENT_AFTERSCROLL, args);
+    return true;
 }
 
 HRESULT TMirOcxCtr::StartDraw()

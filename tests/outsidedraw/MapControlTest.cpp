@@ -4,6 +4,7 @@
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRTransfers.h"
+#include "platform/uMessageBus.h"
 #include "support/DataFixtures.h"
 #include "support/RecordingMapControl.h"
 
@@ -29,12 +30,14 @@ public:
         Events.append(dispId);
         if (dispId == MIREVENT_AFTERCHANGEVIEW)
             LastView = args;
+        if (dispId == MIREVENT_AFTERSCROLL)
+            LastScroll = args;
         if (dispId == MIREVENT_TESTABORTDRAW && AbortOnTest)
             args[1] = OleVariant(1);
     }
     qint32 CountOf(qint32 dispId) const { return qint32(Events.count(dispId)); }
     QList<qint32> Events;
-    QList<OleVariant> LastView;
+    QList<OleVariant> LastView, LastScroll;
     bool AbortOnTest = false;
 };
 
@@ -657,4 +660,54 @@ TEST(MapControl, FitAllTakesEntriesIntoTheWindowsSystem)
     EXPECT_LE(Extent(f.C, 0), 1e-6);
     EXPECT_GE(Extent(f.C, 0) + Extent(f.C, 2), 200 - 1e-6);
     EXPECT_LT(Extent(f.C, 1) + Extent(f.C, 3), 1200);
+}
+
+TEST(MapControl, ScrollRequestsMoveTheViewAndRaiseAfterScroll)
+{
+    // Client 960 x 480, 2.6458 map units per pixel, V upwards: a line is 96 or 48 pixels, a page the client.
+    const double u = 2540.0 / 960;
+    struct TCase {
+        quint32 Msg, Request;
+        double DV, DH;
+        qint32 Flags, XPos, YPos;
+    } cases[] = {
+        {WM_HSCROLL, SB_LINEDOWN, 0, 96 * u, 1, 96, 0},
+        {WM_HSCROLL, SB_LINEUP, 0, -96 * u, 1, -96, 0},
+        {WM_HSCROLL, SB_PAGEDOWN, 0, 960 * u, 1, 960, 0},
+        {WM_VSCROLL, SB_LINEDOWN, -48 * u, 0, 2, 0, 48}, // down the screen is down the map
+        {WM_VSCROLL, SB_PAGEUP, 480 * u, 0, 2, 0, -480},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Msg << " " << c.Request);
+        TControlFixture f;
+        ASSERT_EQ(f.C->SetExtent(1000, 2000, 1270, 2540, 0), S_OK);
+        EXPECT_EQ(SendMessage(WidgetHandle(&f.Ctr), c.Msg, c.Request, 0), 0);
+        ASSERT_EQ(f.Sink->CountOf(MIREVENT_AFTERSCROLL), 1);
+        ASSERT_EQ(f.Sink->LastScroll.size(), 3);
+        EXPECT_EQ(f.Sink->LastScroll[0].AsInteger(), c.Flags);
+        EXPECT_EQ(f.Sink->LastScroll[1].AsInteger(), c.XPos);
+        EXPECT_EQ(f.Sink->LastScroll[2].AsInteger(), c.YPos);
+        // The view moved by the same pixels, its size kept; AfterChangeView came before AfterScroll.
+        EXPECT_NEAR(Extent(f.C, 0), 1000 + c.DV, 1e-6);
+        EXPECT_NEAR(Extent(f.C, 1), 2000 + c.DH, 1e-6);
+        EXPECT_NEAR(Extent(f.C, 2), 1270, 1e-6);
+        EXPECT_NEAR(Extent(f.C, 3), 2540, 1e-6);
+        EXPECT_LT(f.Sink->Events.indexOf(MIREVENT_AFTERCHANGEVIEW), f.Sink->Events.indexOf(MIREVENT_AFTERSCROLL));
+        f.Draw();
+    }
+
+    // Positions add up; other requests and an empty client neither scroll nor raise AfterScroll.
+    TControlFixture f;
+    ASSERT_EQ(f.C->SetExtent(1000, 2000, 1270, 2540, 0), S_OK);
+    SendMessage(WidgetHandle(&f.Ctr), WM_HSCROLL, SB_LINEDOWN, 0);
+    SendMessage(WidgetHandle(&f.Ctr), WM_HSCROLL, SB_LINEDOWN, 0);
+    SendMessage(WidgetHandle(&f.Ctr), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(f.Sink->LastScroll[1].AsInteger(), 192);
+    EXPECT_EQ(f.Sink->LastScroll[2].AsInteger(), 48);
+    SendMessage(WidgetHandle(&f.Ctr), WM_VSCROLL, 8 /* SB_ENDSCROLL */, 0);
+    f.Ctr.resize(0, 0);
+    SendMessage(WidgetHandle(&f.Ctr), WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(f.Sink->CountOf(MIREVENT_AFTERSCROLL), 3);
+    f.Ctr.resize(960, 480);
+    f.Draw();
 }
