@@ -117,6 +117,7 @@ public:
     // The symbols of the current feature by kind of geometry (points, lines, areas; -1 / null: none).
     qint32 Symbols[3] = {-1, -1, -1};
     const TSymbolLibrarySnapshot *Libraries[3] = {nullptr, nullptr, nullptr};
+    QColor Border; // the current feature's area border; invalid: none
 
     void Draw(const OGRGeometry *g, const QColor &color, bool fill, double angle)
     {
@@ -210,14 +211,25 @@ private:
         if (fill && WithSymbol(2, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
                 return DrawSnapshotArea(lib, FPainter, number, path, FView.Scale(), ColorOf(color),
                                         FEntry.ColorFromSymbol);
-            }))
-            return;
-        FPainter.setPen(fill ? QPen(Qt::NoPen) : QPen(color, 1));
-        FPainter.setBrush(fill ? QBrush(color) : QBrush(Qt::NoBrush));
-        if (poly->getNumInteriorRings() == 0 && fill) {
-            FPainter.drawPolygon(Ring(poly->getExteriorRing()));
+            })) {
+            DrawBorder(path);
             return;
         }
+        FPainter.setPen(fill ? QPen(Qt::NoPen) : QPen(color, 1));
+        FPainter.setBrush(fill ? QBrush(color) : QBrush(Qt::NoBrush));
+        if (poly->getNumInteriorRings() == 0 && fill)
+            FPainter.drawPolygon(Ring(poly->getExteriorRing()));
+        else
+            FPainter.drawPath(path);
+        DrawBorder(path);
+    }
+    // The area's border over its fill, in the border colour of the feature.
+    void DrawBorder(const QPainterPath &path)
+    {
+        if (!Border.isValid())
+            return;
+        FPainter.setPen(QPen(Border, 1));
+        FPainter.setBrush(Qt::NoBrush);
         FPainter.drawPath(path);
     }
 
@@ -309,6 +321,14 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
                     gp.Symbols[k] = e.SymbolMode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
                 }
             }
+        }
+        gp.Border = QColor();
+        if (e.BorderMode == 0) {
+            gp.Border = WithTransparency(e.BorderColor, e.Transparency);
+        } else if (e.BorderMode == 7) {
+            const OleVariant b = reader->value(e.BorderColumn);
+            if (b.IsNumeric() && b.AsInt64() >= 0)
+                gp.Border = WithTransparency(TColor(b.AsInt64()), e.Transparency);
         }
         double angle = 0;
         if (!e.AngleColumn.isEmpty()) {

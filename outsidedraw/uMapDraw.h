@@ -64,6 +64,10 @@ struct TEntrySnapshot {
     TSymbolResolverPtr SymbolResolver;       // mode 1: the transfer's resolver; mode 7: its default's library
     bool ColorFromSymbol = false;
     QString AngleColumn;
+    // Area borders (Mode3, Value3; Mode4, Value4 -1 = none): -1 none, 0 a constant colour, 7 a colour column.
+    qint32 BorderMode = -1;
+    TColor BorderColor = 0;
+    QString BorderColumn;
     bool Transparent = false;       // areas without fill
     qint32 Transparency = 0;        // 0..100 percent
     bool UseTransparentColor = false; // rasters: TransparentColor is not drawn

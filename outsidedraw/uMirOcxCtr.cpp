@@ -135,6 +135,19 @@ TEntrySnapshot TViewEntry::Snapshot() const
     }
     if (!s.Source)
         s.Valid = false;
+    // Area borders: a colour (constant or a column used directly), unless the border symbol is -1.
+    if (FValues.contains("MODE3")) {
+        const qint32 mode3 = IntOf("Mode3"), mode4 = IntOf("Mode4", 0);
+        const OleVariant value3 = FValues.value("VALUE3"), value4 = FValues.value("VALUE4");
+        const bool noBorder = (mode4 == 0 || mode4 == 6) && IsNumberLike(value4) && value4.AsInteger() == -1;
+        if (!noBorder && (mode3 == 0 || mode3 == 6) && IsNumberLike(value3) && value3.AsInteger() >= 0) {
+            s.BorderMode = 0;
+            s.BorderColor = TColor(value3.AsInteger());
+        } else if (!noBorder && mode3 == 7 && value3.IsString()) {
+            s.BorderMode = 7;
+            s.BorderColumn = value3.AsString();
+        }
+    }
     switch (s.ColorMode) {
     case 0:
     case 6:

@@ -711,3 +711,47 @@ TEST(MapControl, ScrollRequestsMoveTheViewAndRaiseAfterScroll)
     f.Ctr.resize(960, 480);
     f.Draw();
 }
+
+TEST(MapControl, AreaBordersFromConstantOrColumnAndNoneForMinusOne)
+{
+    struct TCase {
+        qint32 Mode3;
+        OleVariant Value3;
+        OleVariant Value4;
+        QRgb Border; // 0: no border
+    } cases[] = {
+        {0, OleVariant(0xFF0000), OleVariant(1), 0x0000FFu},          // constant colour
+        {6, OleVariant(0xFF0000), OleVariant(), 0x0000FFu},           // constant used directly
+        {7, OleVariant("COLOR"), OleVariant(1), 0x00FF00u},           // the feature's column
+        {0, OleVariant(0xFF0000), OleVariant(-1), 0},                 // border symbol -1: no border
+        {0, OleVariant("not a colour"), OleVariant(1), 0},            // wrong type: no border, the fill stays
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mode3);
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+        auto square = MakeCom<TMemSource>();
+        square->AddSquare(2500, 1500, 100, 0x00FF00);
+        auto e = f.AddVector(square, 0, OleVariant(0x0000FF));
+        e->setProperty("Mode3", OleVariant(c.Mode3));
+        e->setProperty("Value3", c.Value3);
+        e->setProperty("Mode4", OleVariant(0));
+        if (!c.Value4.IsEmpty())
+            e->setProperty("Value4", c.Value4);
+        f.C->SetExtent(1000, 2000, 1270, 2540, 0);
+        const QImage image = f.Draw();
+        EXPECT_EQ(f.At(image, 1550, 2550), 0xFF0000u); // the fill inside
+        // Along the left edge, across a few pixels.
+        auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+        double x = 0, y = 0;
+        trf->TrfGeoScr(1550, 2500, x, y);
+        bool found = false;
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QRgb pixel = image.pixel(int(x) + dx, int(y)) & 0xFFFFFF;
+            found |= pixel == c.Border;
+            if (c.Border == 0)
+                EXPECT_TRUE(pixel == 0xFF0000u || pixel == 0xFFFFFFu) << std::hex << pixel;
+        }
+        EXPECT_EQ(found, c.Border != 0);
+    }
+}
