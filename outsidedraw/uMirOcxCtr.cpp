@@ -148,6 +148,19 @@ TEntrySnapshot TViewEntry::Snapshot() const
             s.BorderColumn = value3.AsString();
         }
     }
+    {
+        const auto colorOf = [this](const char *name) {
+            const OleVariant v = FValues.value(name);
+            return IsNumberLike(v) ? TColor(v.AsInteger()) : TColor(0);
+        };
+        s.LineExtras = IntOf("Mode3") & 7;
+        s.EndColor = colorOf("VALUE3");
+        s.DirectionColor = colorOf("VALUE4");
+        s.VertexColor = colorOf("VALUE5");
+        const OleVariant value6 = FValues.value("VALUE6");
+        s.AreaPoint = IsNumberLike(value6) && value6.AsInteger() != -1;
+        s.AreaPointColor = s.VertexColor;
+    }
     switch (s.ColorMode) {
     case 0:
     case 6:

@@ -61,6 +61,13 @@ public:
         poly->addRingDirectly(ring.release());
         Features.push_back({poly, color});
     }
+    void AddLine(double h1, double v1, double h2, double v2, qint64 color)
+    {
+        auto line = std::make_shared<OGRLineString>();
+        line->addPoint(h1, v1);
+        line->addPoint(h2, v2);
+        Features.push_back({line, color});
+    }
 
     class TReader : public TComObject, public IMRFeatureReader {
     public:
@@ -754,4 +761,45 @@ TEST(MapControl, AreaBordersFromConstantOrColumnAndNoneForMinusOne)
         }
         EXPECT_EQ(found, c.Border != 0);
     }
+}
+
+TEST(MapControl, LineExtrasAndAreaPoints)
+{
+    TControlFixture f;
+    f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+    auto source = MakeCom<TMemSource>();
+    source->AddLine(2100, 1100, 2900, 1100, 0);
+    source->AddSquare(3500, 1800, 200, 0);
+    auto e = f.AddVector(source, 0, OleVariant(0x000000)); // black lines and areas
+    e->setProperty("Mode3", OleVariant(7));                // free ends, direction marks, vertices
+    e->setProperty("Value3", OleVariant(0x0000FF));        // ends red
+    e->setProperty("Value4", OleVariant(0x00FF00));        // direction marks green
+    e->setProperty("Value5", OleVariant(0xFF0000));        // vertices and the area point blue
+    e->setProperty("Value6", OleVariant(1));
+    f.C->SetExtent(1000, 2000, 1270, 2540, 0);
+    const auto near = [&](const QImage &image, double v, double h, QRgb wanted) {
+        auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+        double x = 0, y = 0;
+        trf->TrfGeoScr(v, h, x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((image.pixel(int(x) + dx, int(y) + dy) & 0xFFFFFF) == wanted)
+                    return true;
+        return false;
+    };
+    QImage image = f.Draw();
+    EXPECT_TRUE(near(image, 1100, 2100, 0xFF0000u)); // the free ends drawn over the vertices
+    EXPECT_TRUE(near(image, 1100, 2900, 0xFF0000u));
+    EXPECT_TRUE(near(image, 1100, 2500, 0x00FF00u)); // the direction mark mid-way
+    EXPECT_TRUE(near(image, 1900, 3600, 0x0000FFu)); // the area point inside the square
+    EXPECT_FALSE(near(image, 1100, 2300, 0x00FF00u));
+
+    // Without extras and with area point symbol -1 only the line and the fill remain.
+    e->setProperty("Mode3", OleVariant(0));
+    e->setProperty("Value6", OleVariant(-1));
+    image = f.Draw();
+    EXPECT_FALSE(near(image, 1100, 2100, 0xFF0000u));
+    EXPECT_FALSE(near(image, 1100, 2500, 0x00FF00u));
+    EXPECT_FALSE(near(image, 1900, 3600, 0x0000FFu));
+    EXPECT_TRUE(near(image, 1100, 2500, 0x000000u));
 }
