@@ -117,6 +117,7 @@ public:
     // The symbols of the current feature by kind of geometry (points, lines, areas; -1 / null: none).
     qint32 Symbols[3] = {-1, -1, -1};
     const TSymbolLibrarySnapshot *Libraries[3] = {nullptr, nullptr, nullptr};
+    QColor Border; // the current feature's area border; invalid: none
 
     void Draw(const OGRGeometry *g, const QColor &color, bool fill, double angle)
     {
@@ -194,11 +195,47 @@ private:
         if (WithSymbol(1, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
                 return DrawSnapshotLineAlong(lib, FPainter, number, points, FView.Scale(), ColorOf(color),
                                              FEntry.ColorFromSymbol);
-            }))
+            })) {
+            DrawLineExtras(points);
             return;
+        }
         FPainter.setPen(QPen(color, 1));
         FPainter.setBrush(Qt::NoBrush);
         FPainter.drawPolyline(points);
+        DrawLineExtras(points);
+    }
+    void Marker(const QPointF &p, TColor color, double half)
+    {
+        FPainter.setPen(Qt::NoPen);
+        FPainter.setBrush(WithTransparency(color, FEntry.Transparency));
+        FPainter.drawRect(QRectF(p.x() - half, p.y() - half, 2 * half, 2 * half));
+    }
+    // Free ends, direction marks (an arrow head at the middle of each segment) and vertices.
+    void DrawLineExtras(const QPolygonF &points)
+    {
+        if (!FEntry.LineExtras || points.size() < 2)
+            return;
+        FPainter.save();
+        if (FEntry.LineExtras & 4)
+            for (const QPointF &p : points)
+                Marker(p, FEntry.VertexColor, 2);
+        if (FEntry.LineExtras & 2) {
+            for (qsizetype i = 1; i < points.size(); ++i) {
+                const QPointF a = points[i - 1], b = points[i], m = (a + b) / 2;
+                const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+                if (len < 1)
+                    continue;
+                const QPointF d = (b - a) / len, n(-d.y(), d.x());
+                FPainter.setPen(Qt::NoPen);
+                FPainter.setBrush(WithTransparency(FEntry.DirectionColor, FEntry.Transparency));
+                FPainter.drawPolygon(QPolygonF{m + d * 4, m - d * 4 + n * 3, m - d * 4 - n * 3});
+            }
+        }
+        if (FEntry.LineExtras & 1) {
+            Marker(points.first(), FEntry.EndColor, 3);
+            Marker(points.last(), FEntry.EndColor, 3);
+        }
+        FPainter.restore();
     }
     void DrawPolygon(const OGRPolygon *poly, const QColor &color, bool fill)
     {
@@ -210,14 +247,43 @@ private:
         if (fill && WithSymbol(2, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
                 return DrawSnapshotArea(lib, FPainter, number, path, FView.Scale(), ColorOf(color),
                                         FEntry.ColorFromSymbol);
-            }))
-            return;
-        FPainter.setPen(fill ? QPen(Qt::NoPen) : QPen(color, 1));
-        FPainter.setBrush(fill ? QBrush(color) : QBrush(Qt::NoBrush));
-        if (poly->getNumInteriorRings() == 0 && fill) {
-            FPainter.drawPolygon(Ring(poly->getExteriorRing()));
+            })) {
+            DrawBorder(path);
+            DrawAreaPoint(poly);
             return;
         }
+        FPainter.setPen(fill ? QPen(Qt::NoPen) : QPen(color, 1));
+        FPainter.setBrush(fill ? QBrush(color) : QBrush(Qt::NoBrush));
+        if (poly->getNumInteriorRings() == 0 && fill)
+            FPainter.drawPolygon(Ring(poly->getExteriorRing()));
+        else
+            FPainter.drawPath(path);
+        DrawBorder(path);
+        DrawAreaPoint(poly);
+    }
+    // The area point: a marker at a point inside the area.
+    void DrawAreaPoint(const OGRPolygon *poly)
+    {
+        if (!FEntry.AreaPoint)
+            return;
+        OGRPoint inside;
+        if (poly->PointOnSurface(&inside) != OGRERR_NONE && poly->Centroid(&inside) != OGRERR_NONE) {
+            OGREnvelope box; // neither is available: the middle of the bounding box
+            poly->getEnvelope(&box);
+            inside.setX((box.MinX + box.MaxX) / 2);
+            inside.setY((box.MinY + box.MaxY) / 2);
+        }
+        FPainter.save();
+        Marker(FView.MapToPixel(inside.getY(), inside.getX()), FEntry.AreaPointColor, 3);
+        FPainter.restore();
+    }
+    // The area's border over its fill, in the border colour of the feature.
+    void DrawBorder(const QPainterPath &path)
+    {
+        if (!Border.isValid())
+            return;
+        FPainter.setPen(QPen(Border, 1));
+        FPainter.setBrush(Qt::NoBrush);
         FPainter.drawPath(path);
     }
 
@@ -309,6 +375,14 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
                     gp.Symbols[k] = e.SymbolMode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
                 }
             }
+        }
+        gp.Border = QColor();
+        if (e.BorderMode == 0) {
+            gp.Border = WithTransparency(e.BorderColor, e.Transparency);
+        } else if (e.BorderMode == 7) {
+            const OleVariant b = reader->value(e.BorderColumn);
+            if (b.IsNumeric() && b.AsInt64() >= 0)
+                gp.Border = WithTransparency(TColor(b.AsInt64()), e.Transparency);
         }
         double angle = 0;
         if (!e.AngleColumn.isEmpty()) {

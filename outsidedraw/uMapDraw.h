@@ -64,6 +64,16 @@ struct TEntrySnapshot {
     TSymbolResolverPtr SymbolResolver;       // mode 1: the transfer's resolver; mode 7: its default's library
     bool ColorFromSymbol = false;
     QString AngleColumn;
+    // Area borders (Mode3, Value3; Mode4, Value4 -1 = none): -1 none, 0 a constant colour, 7 a colour column.
+    qint32 BorderMode = -1;
+    TColor BorderColor = 0;
+    QString BorderColumn;
+    // Line extras (Mode3 bits: 1 free ends in Value3, 2 direction marks in Value4, 4 vertices in Value5) and the
+    // area point (Value5 colour, Value6 symbol; -1 none).
+    qint32 LineExtras = 0;
+    TColor EndColor = 0, DirectionColor = 0, VertexColor = 0;
+    bool AreaPoint = false;
+    TColor AreaPointColor = 0;
     bool Transparent = false;       // areas without fill
     qint32 Transparency = 0;        // 0..100 percent
     bool UseTransparentColor = false; // rasters: TransparentColor is not drawn

@@ -1,6 +1,7 @@
 #include "outsidedraw/uMirOcxCtr.h"
 
 #include "outside/uComFactory.h"
+#include "outside/uMRKernelIntf.h"
 #include "platform/uMessageBus.h"
 
 #include <gdal.h>
@@ -134,6 +135,32 @@ TEntrySnapshot TViewEntry::Snapshot() const
     }
     if (!s.Source)
         s.Valid = false;
+    // Area borders: a colour (constant or a column used directly), unless the border symbol is -1.
+    if (FValues.contains("MODE3")) {
+        const qint32 mode3 = IntOf("Mode3"), mode4 = IntOf("Mode4", 0);
+        const OleVariant value3 = FValues.value("VALUE3"), value4 = FValues.value("VALUE4");
+        const bool noBorder = (mode4 == 0 || mode4 == 6) && IsNumberLike(value4) && value4.AsInteger() == -1;
+        if (!noBorder && (mode3 == 0 || mode3 == 6) && IsNumberLike(value3) && value3.AsInteger() >= 0) {
+            s.BorderMode = 0;
+            s.BorderColor = TColor(value3.AsInteger());
+        } else if (!noBorder && mode3 == 7 && value3.IsString()) {
+            s.BorderMode = 7;
+            s.BorderColumn = value3.AsString();
+        }
+    }
+    {
+        const auto colorOf = [this](const char *name) {
+            const OleVariant v = FValues.value(name);
+            return IsNumberLike(v) ? TColor(v.AsInteger()) : TColor(0);
+        };
+        s.LineExtras = IntOf("Mode3") & 7;
+        s.EndColor = colorOf("VALUE3");
+        s.DirectionColor = colorOf("VALUE4");
+        s.VertexColor = colorOf("VALUE5");
+        const OleVariant value6 = FValues.value("VALUE6");
+        s.AreaPoint = IsNumberLike(value6) && value6.AsInteger() != -1;
+        s.AreaPointColor = s.VertexColor;
+    }
     switch (s.ColorMode) {
     case 0:
     case 6:
@@ -567,7 +594,7 @@ public:
             return false;
         bool any = false;
         double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
-        auto unite = [&](double a1, double b1, double a2, double b2) {
+        auto uniteBox = [&](double a1, double b1, double a2, double b2) {
             if (!any) {
                 h1 = a1, v1 = b1, h2 = a2, v2 = b2;
                 any = true;
@@ -584,6 +611,27 @@ public:
                 if (!s.Valid)
                     continue;
                 try {
+                    // An entry in another system reaches the window's through its transformation: the entry's own,
+                    // or the coordinate-system manager's when it names only its system.
+                    ComPtr<IMRPointTransformation> trf = EntryTransformation(*entry);
+                    auto unite = [&](double a1, double b1, double a2, double b2) {
+                        if (!trf) {
+                            uniteBox(a1, b1, a2, b2);
+                            return;
+                        }
+                        // The edges of the box, sampled, so that curved images of its sides are covered.
+                        constexpr int steps = 8;
+                        for (int i = 0; i <= steps; ++i) {
+                            const double t = double(i) / steps;
+                            const double hs[4] = {a1 + t * (a2 - a1), a1 + t * (a2 - a1), a1, a2};
+                            const double vs[4] = {b1, b2, b1 + t * (b2 - b1), b1 + t * (b2 - b1)};
+                            for (int k = 0; k < 4; ++k) {
+                                double h = hs[k], v = vs[k];
+                                if (trf->transform(h, v) == 0 && std::isfinite(h) && std::isfinite(v))
+                                    uniteBox(h, v, h, v);
+                            }
+                        }
+                    };
                     double a1, b1, a2, b2;
                     if (s.Kind == VIEWKIND_VECTOR && s.Source) {
                         const auto reader = s.Source->openReader(s.TableID);
@@ -612,6 +660,26 @@ public:
         vSize = v2 - v1;
         hSize = h2 - h1;
         return true;
+    }
+
+    // The transformation of an entry's coordinates into the window's system; null when they need none.
+    ComPtr<IMRPointTransformation> EntryTransformation(TViewEntry &entry)
+    {
+        const OleVariant given = entry.getProperty("Transformation");
+        if (given.IsInterface()) {
+            if (auto unknown = given.AsUnknown())
+                return unknown.query<IMRPointTransformation>();
+            return {};
+        }
+        const qint32 entryCS = entry.IntOf("CSID", 0), windowCS = W->FTrf->View().CSCode;
+        if (entryCS == 0 || windowCS == 0 || entryCS == windowCS || !W->FCSMgr.IsInterface())
+            return {};
+        auto manager = W->FCSMgr.AsUnknown().query<IMRCSManager>();
+        if (!manager)
+            return {};
+        const OleVariant made = manager->transformation(entryCS, windowCS); // raises on an unknown id
+        return made.IsInterface() && made.AsUnknown() ? made.AsUnknown().query<IMRPointTransformation>()
+                                                      : ComPtr<IMRPointTransformation>();
     }
 
     OleVariant CSCode() override { return W ? OleVariant(W->FTrf->View().CSCode) : OleVariant(); }
@@ -696,6 +764,11 @@ TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
     setMouseTracking(true);
     FAbortTimer.setInterval(50);
     connect(&FAbortTimer, &QTimer::timeout, this, &TMirOcxCtr::TestAbort);
+    SetWindowHandler(WidgetHandle(this), [this](TMessage &m) {
+        if (m.Msg != WM_HSCROLL && m.Msg != WM_VSCROLL)
+            return false;
+        return Scroll(m.Msg == WM_VSCROLL, quint32(m.WParam) & 0xFFFF);
+    });
     FProgressTimer.setInterval(250);
     connect(&FProgressTimer, &QTimer::timeout, this, [this] {
         if (DrawMtd != 1 || !FProgress)
@@ -745,6 +818,33 @@ HRESULT TMirOcxCtr::ChangeView(const TViewGeometry &view, qint32 mode)
     if (mode == 1)
         return StartDraw();
     return S_OK;
+}
+
+bool TMirOcxCtr::Scroll(bool vertical, quint32 request)
+{
+    SyncClient();
+    TViewGeometry g = FTrf->View();
+    if (!g.HasClient())
+        return false;
+    const qint32 client = vertical ? g.Height : g.Width;
+    qint32 pixels;
+    switch (request) {
+        case SB_LINEUP: pixels = -std::max(1, client / 10); break;
+        case SB_LINEDOWN: pixels = std::max(1, client / 10); break;
+        case SB_PAGEUP: pixels = -client; break;
+        case SB_PAGEDOWN: pixels = client; break;
+        default: return false;
+    }
+    // The new centre is the map point under the moved centre pixel, so that every CoordOri scrolls the same way.
+    double v, h;
+    g.PixelToMap(g.Width / 2.0 + (vertical ? 0 : pixels), g.Height / 2.0 + (vertical ? pixels : 0), v, h);
+    g.VMin = v - g.VSize / 2;
+    g.HMin = h - g.HSize / 2;
+    (vertical ? FScrollY : FScrollX) += pixels;
+    ChangeView(g, 1);
+    QList<OleVariant> args{OleVariant(qint32(vertical ? 2 : 1)), OleVariant(FScrollX), OleVariant(FScrollY)};
+    Fire(MIREVENT_AFTERSCROLL, args);
+    return true;
 }
 
 HRESULT TMirOcxCtr::StartDraw()

@@ -130,6 +130,11 @@ private:
     // Takes the client size into the view (the scale and the centre stay).
     void SyncClient();
     HRESULT ChangeView(const TViewGeometry &view, qint32 mode);
+    // A scroll request (WM_HSCROLL or WM_VSCROLL with an SB_ line or page code) moves the view by a line (a tenth of
+    // the client) or a page (the client) and raises AfterScroll (Flags 1 horizontal or 2 vertical, XPos, YPos: the
+    // scroll positions, the pixels moved right and down in all). False for other requests.
+    bool Scroll(bool vertical, quint32 request);
+    qint32 FScrollX = 0, FScrollY = 0;
     HRESULT StartDraw();
     void StopDraw();
     void FinishDraw(quint64 generation);

@@ -34,6 +34,10 @@ constexpr quint32 WM_USER = 0x0400;
 constexpr quint32 WM_CLOSE = 0x0010;
 constexpr quint32 WM_SYSCOMMAND = 0x0112;
 constexpr quint32 SC_CLOSE = 0xF060;
+// Scroll requests to a window: the request (SB_) in the low word of wParam.
+constexpr quint32 WM_HSCROLL = 0x0114;
+constexpr quint32 WM_VSCROLL = 0x0115;
+constexpr quint32 SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3;
 
 // A process-wide number for the name, from 0xC000 up; the same name (ignoring case) gives the same number.
 quint32 RegisterWindowMessage(const QString &name);

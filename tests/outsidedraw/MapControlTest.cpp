@@ -4,6 +4,7 @@
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRTransfers.h"
+#include "platform/uMessageBus.h"
 #include "support/DataFixtures.h"
 #include "support/RecordingMapControl.h"
 
@@ -29,12 +30,14 @@ public:
         Events.append(dispId);
         if (dispId == MIREVENT_AFTERCHANGEVIEW)
             LastView = args;
+        if (dispId == MIREVENT_AFTERSCROLL)
+            LastScroll = args;
         if (dispId == MIREVENT_TESTABORTDRAW && AbortOnTest)
             args[1] = OleVariant(1);
     }
     qint32 CountOf(qint32 dispId) const { return qint32(Events.count(dispId)); }
     QList<qint32> Events;
-    QList<OleVariant> LastView;
+    QList<OleVariant> LastView, LastScroll;
     bool AbortOnTest = false;
 };
 
@@ -57,6 +60,13 @@ public:
         auto poly = std::make_shared<OGRPolygon>();
         poly->addRingDirectly(ring.release());
         Features.push_back({poly, color});
+    }
+    void AddLine(double h1, double v1, double h2, double v2, qint64 color)
+    {
+        auto line = std::make_shared<OGRLineString>();
+        line->addPoint(h1, v1);
+        line->addPoint(h2, v2);
+        Features.push_back({line, color});
     }
 
     class TReader : public TComObject, public IMRFeatureReader {
@@ -607,4 +617,189 @@ TEST(MapControl, LinesAndAreasWithSymbolsFromTheSymbolTransfer)
             EXPECT_EQ(other, 0);
         }
     }
+}
+
+namespace {
+// Moves points by a fixed shift and doubles them: H' = 2H + 1000, V' = 2V - 500; points with H < -1000 fail.
+class TShiftTransformation : public TComObject, public IMRPointTransformation {
+public:
+    qint32 sourceID() override { return 4326; }
+    qint32 targetID() override { return 5514; }
+    qint32 transform(double &h, double &v) override
+    {
+        if (h < -1000)
+            return 2;
+        h = 2 * h + 1000, v = 2 * v - 500;
+        return 0;
+    }
+    qint32 transformPoints(double *h, double *v, qint32 count) override
+    {
+        qint32 bad = 0;
+        for (qint32 i = 0; i < count; ++i)
+            bad += transform(h[i], v[i]) != 0;
+        return bad;
+    }
+};
+} // namespace
+
+TEST(MapControl, FitAllTakesEntriesIntoTheWindowsSystem)
+{
+    TControlFixture f;
+    auto near = MakeCom<TMemSource>();
+    near->AddSquare(0, 0, 100, 0);      // window system: H 0..100, V 0..100
+    auto far = MakeCom<TMemSource>();
+    far->AddSquare(100, 100, 100, 0);   // other system: H, V 100..200 -> H 1200..1400, V -300..-100
+    f.AddVector(near, 0, OleVariant(0x0000FF));
+    auto e = f.AddVector(far, 0, OleVariant(0x0000FF));
+    e->setProperty("Transformation", OleVariant(ComPtr<IUnknown>(MakeCom<TShiftTransformation>())));
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    // The union H 0..1400, V -300..100 fits into the window: no side is cut.
+    const double vMin = Extent(f.C, 0), hMin = Extent(f.C, 1), vSize = Extent(f.C, 2), hSize = Extent(f.C, 3);
+    EXPECT_LE(hMin, 1e-6);
+    EXPECT_GE(hMin + hSize, 1400 - 1e-6);
+    EXPECT_LE(vMin, -300 + 1e-6);
+    EXPECT_GE(vMin + vSize, 100 - 1e-6);
+    EXPECT_TRUE(std::abs(hSize - 1400) < 1e-6 || std::abs(vSize - 400) < 1e-6); // one axis fits exactly
+
+    // Without the transformation the entry counts as it is: H 0..200, V 0..200.
+    e->setProperty("Transformation", OleVariant());
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    EXPECT_LE(Extent(f.C, 0), 1e-6);
+    EXPECT_GE(Extent(f.C, 0) + Extent(f.C, 2), 200 - 1e-6);
+    EXPECT_LT(Extent(f.C, 1) + Extent(f.C, 3), 1200);
+}
+
+TEST(MapControl, ScrollRequestsMoveTheViewAndRaiseAfterScroll)
+{
+    // Client 960 x 480, 2.6458 map units per pixel, V upwards: a line is 96 or 48 pixels, a page the client.
+    const double u = 2540.0 / 960;
+    struct TCase {
+        quint32 Msg, Request;
+        double DV, DH;
+        qint32 Flags, XPos, YPos;
+    } cases[] = {
+        {WM_HSCROLL, SB_LINEDOWN, 0, 96 * u, 1, 96, 0},
+        {WM_HSCROLL, SB_LINEUP, 0, -96 * u, 1, -96, 0},
+        {WM_HSCROLL, SB_PAGEDOWN, 0, 960 * u, 1, 960, 0},
+        {WM_VSCROLL, SB_LINEDOWN, -48 * u, 0, 2, 0, 48}, // down the screen is down the map
+        {WM_VSCROLL, SB_PAGEUP, 480 * u, 0, 2, 0, -480},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Msg << " " << c.Request);
+        TControlFixture f;
+        ASSERT_EQ(f.C->SetExtent(1000, 2000, 1270, 2540, 0), S_OK);
+        EXPECT_EQ(SendMessage(WidgetHandle(&f.Ctr), c.Msg, c.Request, 0), 0);
+        ASSERT_EQ(f.Sink->CountOf(MIREVENT_AFTERSCROLL), 1);
+        ASSERT_EQ(f.Sink->LastScroll.size(), 3);
+        EXPECT_EQ(f.Sink->LastScroll[0].AsInteger(), c.Flags);
+        EXPECT_EQ(f.Sink->LastScroll[1].AsInteger(), c.XPos);
+        EXPECT_EQ(f.Sink->LastScroll[2].AsInteger(), c.YPos);
+        // The view moved by the same pixels, its size kept; AfterChangeView came before AfterScroll.
+        EXPECT_NEAR(Extent(f.C, 0), 1000 + c.DV, 1e-6);
+        EXPECT_NEAR(Extent(f.C, 1), 2000 + c.DH, 1e-6);
+        EXPECT_NEAR(Extent(f.C, 2), 1270, 1e-6);
+        EXPECT_NEAR(Extent(f.C, 3), 2540, 1e-6);
+        EXPECT_LT(f.Sink->Events.indexOf(MIREVENT_AFTERCHANGEVIEW), f.Sink->Events.indexOf(MIREVENT_AFTERSCROLL));
+        f.Draw();
+    }
+
+    // Positions add up; other requests and an empty client neither scroll nor raise AfterScroll.
+    TControlFixture f;
+    ASSERT_EQ(f.C->SetExtent(1000, 2000, 1270, 2540, 0), S_OK);
+    SendMessage(WidgetHandle(&f.Ctr), WM_HSCROLL, SB_LINEDOWN, 0);
+    SendMessage(WidgetHandle(&f.Ctr), WM_HSCROLL, SB_LINEDOWN, 0);
+    SendMessage(WidgetHandle(&f.Ctr), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(f.Sink->LastScroll[1].AsInteger(), 192);
+    EXPECT_EQ(f.Sink->LastScroll[2].AsInteger(), 48);
+    SendMessage(WidgetHandle(&f.Ctr), WM_VSCROLL, 8 /* SB_ENDSCROLL */, 0);
+    f.Ctr.resize(0, 0);
+    SendMessage(WidgetHandle(&f.Ctr), WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(f.Sink->CountOf(MIREVENT_AFTERSCROLL), 3);
+    f.Ctr.resize(960, 480);
+    f.Draw();
+}
+
+TEST(MapControl, AreaBordersFromConstantOrColumnAndNoneForMinusOne)
+{
+    struct TCase {
+        qint32 Mode3;
+        OleVariant Value3;
+        OleVariant Value4;
+        QRgb Border; // 0: no border
+    } cases[] = {
+        {0, OleVariant(0xFF0000), OleVariant(1), 0x0000FFu},          // constant colour
+        {6, OleVariant(0xFF0000), OleVariant(), 0x0000FFu},           // constant used directly
+        {7, OleVariant("COLOR"), OleVariant(1), 0x00FF00u},           // the feature's column
+        {0, OleVariant(0xFF0000), OleVariant(-1), 0},                 // border symbol -1: no border
+        {0, OleVariant("not a colour"), OleVariant(1), 0},            // wrong type: no border, the fill stays
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mode3);
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+        auto square = MakeCom<TMemSource>();
+        square->AddSquare(2500, 1500, 100, 0x00FF00);
+        auto e = f.AddVector(square, 0, OleVariant(0x0000FF));
+        e->setProperty("Mode3", OleVariant(c.Mode3));
+        e->setProperty("Value3", c.Value3);
+        e->setProperty("Mode4", OleVariant(0));
+        if (!c.Value4.IsEmpty())
+            e->setProperty("Value4", c.Value4);
+        f.C->SetExtent(1000, 2000, 1270, 2540, 0);
+        const QImage image = f.Draw();
+        EXPECT_EQ(f.At(image, 1550, 2550), 0xFF0000u); // the fill inside
+        // Along the left edge, across a few pixels.
+        auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+        double x = 0, y = 0;
+        trf->TrfGeoScr(1550, 2500, x, y);
+        bool found = false;
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QRgb pixel = image.pixel(int(x) + dx, int(y)) & 0xFFFFFF;
+            found |= pixel == c.Border;
+            if (c.Border == 0)
+                EXPECT_TRUE(pixel == 0xFF0000u || pixel == 0xFFFFFFu) << std::hex << pixel;
+        }
+        EXPECT_EQ(found, c.Border != 0);
+    }
+}
+
+TEST(MapControl, LineExtrasAndAreaPoints)
+{
+    TControlFixture f;
+    f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+    auto source = MakeCom<TMemSource>();
+    source->AddLine(2100, 1100, 2900, 1100, 0);
+    source->AddSquare(3500, 1800, 200, 0);
+    auto e = f.AddVector(source, 0, OleVariant(0x000000)); // black lines and areas
+    e->setProperty("Mode3", OleVariant(7));                // free ends, direction marks, vertices
+    e->setProperty("Value3", OleVariant(0x0000FF));        // ends red
+    e->setProperty("Value4", OleVariant(0x00FF00));        // direction marks green
+    e->setProperty("Value5", OleVariant(0xFF0000));        // vertices and the area point blue
+    e->setProperty("Value6", OleVariant(1));
+    f.C->SetExtent(1000, 2000, 1270, 2540, 0);
+    const auto near = [&](const QImage &image, double v, double h, QRgb wanted) {
+        auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+        double x = 0, y = 0;
+        trf->TrfGeoScr(v, h, x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((image.pixel(int(x) + dx, int(y) + dy) & 0xFFFFFF) == wanted)
+                    return true;
+        return false;
+    };
+    QImage image = f.Draw();
+    EXPECT_TRUE(near(image, 1100, 2100, 0xFF0000u)); // the free ends drawn over the vertices
+    EXPECT_TRUE(near(image, 1100, 2900, 0xFF0000u));
+    EXPECT_TRUE(near(image, 1100, 2500, 0x00FF00u)); // the direction mark mid-way
+    EXPECT_TRUE(near(image, 1900, 3600, 0x0000FFu)); // the area point inside the square
+    EXPECT_FALSE(near(image, 1100, 2300, 0x00FF00u));
+
+    // Without extras and with area point symbol -1 only the line and the fill remain.
+    e->setProperty("Mode3", OleVariant(0));
+    e->setProperty("Value6", OleVariant(-1));
+    image = f.Draw();
+    EXPECT_FALSE(near(image, 1100, 2100, 0xFF0000u));
+    EXPECT_FALSE(near(image, 1100, 2500, 0x00FF00u));
+    EXPECT_FALSE(near(image, 1900, 3600, 0x0000FFu));
+    EXPECT_TRUE(near(image, 1100, 2500, 0x000000u));
 }
