@@ -345,6 +345,7 @@ public:
     void CloseAllWindows();
     bool CloseRunningCommands();
     void ApplyProjectSettings();
+    void RestoreToolBarsLayout();
     void BuildKernelLoadArg();
     void ShowOpeningSplash();
     void SetSplashProjectText(const QString &Text);

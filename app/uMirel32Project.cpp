@@ -106,6 +106,21 @@ bool TMirel32_::OpenFailed(const QString &FileName, const QString &Reason)
     return false;
 }
 
+// The toolbar layout and the main menu's visibility from the registry; a layout that can't be read keeps the one
+// shown.
+void TMirel32_::RestoreToolBarsLayout()
+{
+    try {
+        if (ToolBars)
+            ToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, ToolBarsKey);
+        TRegistry reg(true);
+        if (MainForm() && reg.OpenKeyReadOnly(ToolBarsKey)
+            && reg.ValueExists(QStringLiteral("MainMenuVisible")))
+            MainForm()->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
+    } catch (...) {
+    }
+}
+
 bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
 {
     // 1., 2.
@@ -180,15 +195,7 @@ bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
         Loading = false;
         ProjectOpenPending = true;
         SetScreenCursor(crDefault);
-        try {
-            if (ToolBars)
-                ToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, ToolBarsKey);
-            TRegistry reg(true);
-            if (MainForm() && reg.OpenKeyReadOnly(ToolBarsKey)
-                && reg.ValueExists(QStringLiteral("MainMenuVisible")))
-                MainForm()->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
-        } catch (...) {
-        }
+        RestoreToolBarsLayout();
         if (Options)
             Guarded([this] { SaveSystemOptions(*Options); });
         return true;
@@ -280,15 +287,7 @@ bool TMirel32_::NewProjectFromTemplate(const QString &TemplateFileName, bool Sho
         Loading = false;
         ProjectOpenPending = true;
         SetScreenCursor(crDefault);
-        try {
-            if (ToolBars)
-                ToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, ToolBarsKey);
-            TRegistry reg(true);
-            if (MainForm() && reg.OpenKeyReadOnly(ToolBarsKey)
-                && reg.ValueExists(QStringLiteral("MainMenuVisible")))
-                MainForm()->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
-        } catch (...) {
-        }
+        RestoreToolBarsLayout();
         QString previous;
         SetProjectFolderSubstPath(QString(), previous);
         return true;

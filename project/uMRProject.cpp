@@ -980,37 +980,35 @@ void TMRProject_::CheckDefaultCSIDs()
 // ---------------------------------------------------------------------------------------------------------------
 // Settings handlers
 
+namespace {
+
+// Hands a changed setting to the kernel when the kernel holds another value, and tells its listeners.
+void HandToKernel(IProjectHost *Application, qint32 (IMirelKernel::*Get)(), HRESULT (IMirelKernel::*Set)(qint32),
+                  qint32 Value)
+{
+    IMirelKernel *kernel = Application ? Application->Kernel() : nullptr;
+    if (!kernel || (kernel->*Get)() == Value)
+        return;
+    OleCheck((kernel->*Set)(Value));
+    OleCheck(kernel->fireEvent(QStringLiteral("onChangeProjectOptions")));
+}
+
+} // namespace
+
 void TMRProject_::CodePageChanged()
 {
-    IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
-    if (!kernel)
-        return;
-    if (kernel->codePage() != FSettings->GetCodePage()) {
-        OleCheck(kernel->setCodePage(FSettings->GetCodePage()));
-        OleCheck(kernel->fireEvent(QStringLiteral("onChangeProjectOptions")));
-    }
+    HandToKernel(FApplication, &IMirelKernel::codePage, &IMirelKernel::setCodePage, FSettings->GetCodePage());
 }
 
 void TMRProject_::DefaultCSChanged()
 {
-    IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
-    if (!kernel)
-        return;
-    if (kernel->defaultCS() != FSettings->DefaultCS()) {
-        OleCheck(kernel->setDefaultCS(FSettings->DefaultCS()));
-        OleCheck(kernel->fireEvent(QStringLiteral("onChangeProjectOptions")));
-    }
+    HandToKernel(FApplication, &IMirelKernel::defaultCS, &IMirelKernel::setDefaultCS, FSettings->DefaultCS());
 }
 
 void TMRProject_::DefaultCSForRastersChanged()
 {
-    IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
-    if (!kernel)
-        return;
-    if (kernel->defaultCSForRasters() != FSettings->DefaultCSForRasters()) {
-        OleCheck(kernel->setDefaultCSForRasters(FSettings->DefaultCSForRasters()));
-        OleCheck(kernel->fireEvent(QStringLiteral("onChangeProjectOptions")));
-    }
+    HandToKernel(FApplication, &IMirelKernel::defaultCSForRasters, &IMirelKernel::setDefaultCSForRasters,
+                 FSettings->DefaultCSForRasters());
 }
 
 void TMRProject_::SettingsChanged()
