@@ -52,23 +52,26 @@ constexpr int CursorRowHeight = 36;
 
 const QStringList &SoundKeys()
 {
-    static const QStringList keys = {
-        QStringLiteral("caSysEditSounds0"), QStringLiteral("caSysEditSounds1"), QStringLiteral("caSysEditSounds2"),
-        QStringLiteral("caSysEditSounds3"), QStringLiteral("caSysEditSounds4"), QStringLiteral("caSysEditSounds5"),
-        QStringLiteral("caSysEditSounds6"), QStringLiteral("caSysEditSounds7")};
+    static const QStringList keys
+        = {QStringLiteral("caSysEditSounds0"), QStringLiteral("caSysEditSounds1"), QStringLiteral("caSysEditSounds2"),
+           QStringLiteral("caSysEditSounds3"), QStringLiteral("caSysEditSounds4"), QStringLiteral("caSysEditSounds5"),
+           QStringLiteral("caSysEditSounds6"), QStringLiteral("caSysEditSounds7")};
     return keys;
 }
 
 const QStringList &GPSKeys()
 {
-    static const QStringList keys = {QStringLiteral("caSysGPSSounds0"), QStringLiteral("caSysGPSSounds1"),
-                                     QStringLiteral("caSysGPSSounds2"), QStringLiteral("caSysGPSSounds3"),
-                                     QStringLiteral("caSysGPSSounds4"), QStringLiteral("caSysGPSSounds5"),
-                                     QStringLiteral("caSysGPSSounds6")};
+    static const QStringList keys
+        = {QStringLiteral("caSysGPSSounds0"), QStringLiteral("caSysGPSSounds1"), QStringLiteral("caSysGPSSounds2"),
+           QStringLiteral("caSysGPSSounds3"), QStringLiteral("caSysGPSSounds4"), QStringLiteral("caSysGPSSounds5"),
+           QStringLiteral("caSysGPSSounds6")};
     return keys;
 }
 
-bool IsBeep(const QString &Value) { return Value.compare(QStringLiteral("_beep"), Qt::CaseInsensitive) == 0; }
+bool IsBeep(const QString &Value)
+{
+    return Value.compare(QStringLiteral("_beep"), Qt::CaseInsensitive) == 0;
+}
 
 // The folder part of a file name, with its trailing separator ("" when it has none).
 QString FolderOf(const QString &FileName)
@@ -87,8 +90,7 @@ QString NameOf(const QString &FileName)
 QString DesktopSoundFolder()
 {
     for (const QString &folder : {QStringLiteral("/usr/share/sounds")})
-        if (QFileInfo(folder).isDir())
-            return folder;
+        if (QFileInfo(folder).isDir()) return folder;
     return QString();
 }
 
@@ -105,8 +107,7 @@ void CheckButton(QButtonGroup *Group, int Id)
 void SetEditColor(QWidget *Edit)
 {
     QPalette p = Edit->palette();
-    p.setColor(QPalette::Base,
-               QApplication::palette().color(Edit->isEnabled() ? QPalette::Base : QPalette::Button));
+    p.setColor(QPalette::Base, QApplication::palette().color(Edit->isEnabled() ? QPalette::Base : QPalette::Button));
     Edit->setPalette(p);
 }
 
@@ -114,8 +115,7 @@ void SetEnabled(std::initializer_list<QWidget *> Controls, bool Enabled)
 {
     for (QWidget *w : Controls) {
         w->setEnabled(Enabled);
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QSpinBox *>(w))
-            SetEditColor(w);
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QSpinBox *>(w)) SetEditColor(w);
     }
 }
 
@@ -166,8 +166,9 @@ public:
     {
         const QRect r = Option.rect;
         Painter->save();
-        Painter->fillRect(r, (Option.state & QStyle::State_Selected) ? Option.palette.color(QPalette::Highlight)
-                                                                     : QColor(Qt::lightGray));
+        Painter->fillRect(r,
+                          (Option.state & QStyle::State_Selected) ? Option.palette.color(QPalette::Highlight)
+                                                                  : QColor(Qt::lightGray));
         const QPixmap picture = TSystemOptionsF::EditCursorPicture(Index.row());
         const int top = r.top() + (r.height() - picture.height()) / 2;
         Painter->drawPixmap(r.left() + 10, top, picture);
@@ -187,8 +188,7 @@ public:
         , FEditing(std::move(Editing))
     {
     }
-    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option,
-                          const QModelIndex &Index) const override
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
         FEditing(true);
         return QStyledItemDelegate::createEditor(Parent, Option, Index);
@@ -216,7 +216,8 @@ TUpDown::TUpDown(QWidget *Parent, QLineEdit *Associate)
     lineEdit()->setVisible(false);
     if (FAssociate) {
         FAssociate->setReadOnly(true);
-        connect(this, &QSpinBox::valueChanged, this, [this](int Value) { FAssociate->setText(QString::number(Value)); });
+        connect(this, &QSpinBox::valueChanged, this,
+                [this](int Value) { FAssociate->setText(QString::number(Value)); });
     }
 }
 
@@ -227,8 +228,7 @@ TSystemOptionsF::TSystemOptionsF(QWidget *Owner, TMirel32_ *App)
     , Application(App)
 {
     setObjectName(QStringLiteral("SystemOptionsF"));
-    if (Application)
-        LanguageManager = Application->LanguageManager();
+    if (Application) LanguageManager = Application->LanguageManager();
     FSoundFolder = DesktopSoundFolder();
     FormCreate();
 }
@@ -243,8 +243,7 @@ QString TSystemOptionsF::Text(const QString &Key) const
 QIcon TSystemOptionsF::CatalogueIcon(const QString &Name) const
 {
     QIcon icon;
-    if (Application && Application->ImageList())
-        Application->ImageList()->GetIcon(Name, icon);
+    if (Application && Application->ImageList()) Application->ImageList()->GetIcon(Name, icon);
     return icon;
 }
 
@@ -276,8 +275,7 @@ QLabel *TSystemOptionsF::AddGroup(QVBoxLayout *Layout, const QString &Name, cons
     row->addWidget(line, 1);
     Layout->addLayout(row);
     FGroupLines.append({label, line});
-    if (Line)
-        *Line = line;
+    if (Line) *Line = line;
     return label;
 }
 
@@ -405,9 +403,14 @@ void TSystemOptionsF::BuildPages()
     }
     cbAutoLoadLastProject = check(l, QStringLiteral("cbAutoLoadLastProject"));
     {
-        AddGroup(l, QStringLiteral("laLanguageGroup"), {QStringLiteral("_globe")});
+        // The language label heads its group; the list and the note follow.
+        laLanguage = AddGroup(l, QStringLiteral("laLanguage"), {QStringLiteral("_globe")});
         cbLanguage = Named(new QComboBox, QStringLiteral("cbLanguage"));
-        labelled(l, laLanguage, QStringLiteral("laLanguage"), cbLanguage);
+        cbLanguage->setMinimumWidth(200);
+        auto *row = new QHBoxLayout;
+        row->addWidget(cbLanguage);
+        row->addStretch(1);
+        l->addLayout(row);
         laLanguageInfo = Named(new QLabel, QStringLiteral("laLanguageInfo"));
         laLanguageInfo->setWordWrap(true);
         l->addWidget(laLanguageInfo);
@@ -538,28 +541,28 @@ void TSystemOptionsF::BuildPages()
     // Editing.
     tsEdit = page(QStringLiteral("tsEdit"), hcSysOEdit, l);
     laEdit = AddGroup(l, QStringLiteral("laEdit"), {QStringLiteral("_edit")});
-    const auto sample = [&](QLabel *&Label, const QString &LabelName, QLineEdit *&Edit, const QString &EditName,
-                            TUpDown *&UpDown, const QString &UpDownName, int Min, int Max, QLabel *&Panel,
-                            const QString &PanelName) {
-        auto *row = new QHBoxLayout;
-        Label = Named(new QLabel, LabelName);
-        Edit = edit(EditName);
-        Edit->setFixedWidth(40);
-        UpDown = Named(new TUpDown(nullptr, Edit), UpDownName);
-        UpDown->setRange(Min, Max);
-        UpDown->setGroupSeparatorShown(false);
-        Panel = Named(new QLabel, PanelName);
-        Panel->setFixedSize(44, 44);
-        Panel->setFrameShape(QFrame::Panel);
-        row->addWidget(Label);
-        row->addWidget(Edit);
-        row->addWidget(UpDown);
-        row->addWidget(Panel);
-        row->addStretch(1);
-        l->addLayout(row);
-    };
-    sample(laEditBoxSize, QStringLiteral("laEditBoxSize"), eEditBoxSize, QStringLiteral("eEditBoxSize"),
-           udEditBoxSize, QStringLiteral("udEditBoxSize"), 5, 35, pnEditBoxSize, QStringLiteral("pnEditBoxSize"));
+    const auto sample
+        = [&](QLabel *&Label, const QString &LabelName, QLineEdit *&Edit, const QString &EditName, TUpDown *&UpDown,
+              const QString &UpDownName, int Min, int Max, QLabel *&Panel, const QString &PanelName) {
+              auto *row = new QHBoxLayout;
+              Label = Named(new QLabel, LabelName);
+              Edit = edit(EditName);
+              Edit->setFixedWidth(40);
+              UpDown = Named(new TUpDown(nullptr, Edit), UpDownName);
+              UpDown->setRange(Min, Max);
+              UpDown->setGroupSeparatorShown(false);
+              Panel = Named(new QLabel, PanelName);
+              Panel->setFixedSize(44, 44);
+              Panel->setFrameShape(QFrame::Panel);
+              row->addWidget(Label);
+              row->addWidget(Edit);
+              row->addWidget(UpDown);
+              row->addWidget(Panel);
+              row->addStretch(1);
+              l->addLayout(row);
+          };
+    sample(laEditBoxSize, QStringLiteral("laEditBoxSize"), eEditBoxSize, QStringLiteral("eEditBoxSize"), udEditBoxSize,
+           QStringLiteral("udEditBoxSize"), 5, 35, pnEditBoxSize, QStringLiteral("pnEditBoxSize"));
     sample(laEditObjectsWidth, QStringLiteral("laEditObjectsWidth"), eEditObjectsWidth,
            QStringLiteral("eEditObjectsWidth"), udEditObjectsWidth, QStringLiteral("udEditObjectsWidth"), 1, 10,
            pnEditObjectsWidth, QStringLiteral("pnEditObjectsWidth"));
@@ -618,26 +621,26 @@ void TSystemOptionsF::BuildPages()
     l->addWidget(btColor, 0, Qt::AlignLeft);
 
     // Sounds (list page).
-    const auto soundPage = [&](QWidget *&Page, const QString &PageName, qint32 Context, QLabel *&Group,
-                               const QString &GroupName, const QString &Image, QLabel *&ListLabel,
-                               const QString &ListLabelName, QTreeWidget *&List, const QString &ListName,
-                               QToolBar *&Bar, const QString &BarName) {
-        Page = page(PageName, Context, l);
-        Group = AddGroup(l, GroupName, {Image});
-        ListLabel = Named(new QLabel, ListLabelName);
-        l->addWidget(ListLabel);
-        Bar = Named(new QToolBar, BarName);
-        Bar->setIconSize(QSize(16, 16));
-        l->addWidget(Bar);
-        List = Named(new QTreeWidget, ListName);
-        List->setColumnCount(3);
-        List->setRootIsDecorated(false);
-        List->setSelectionBehavior(QAbstractItemView::SelectRows);
-        List->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        List->setContextMenuPolicy(Qt::ActionsContextMenu);
-        List->hideColumn(2);
-        l->addWidget(List, 1);
-    };
+    const auto soundPage
+        = [&](QWidget *&Page, const QString &PageName, qint32 Context, QLabel *&Group, const QString &GroupName,
+              const QString &Image, QLabel *&ListLabel, const QString &ListLabelName, QTreeWidget *&List,
+              const QString &ListName, QToolBar *&Bar, const QString &BarName) {
+              Page = page(PageName, Context, l);
+              Group = AddGroup(l, GroupName, {Image});
+              ListLabel = Named(new QLabel, ListLabelName);
+              l->addWidget(ListLabel);
+              Bar = Named(new QToolBar, BarName);
+              Bar->setIconSize(QSize(16, 16));
+              l->addWidget(Bar);
+              List = Named(new QTreeWidget, ListName);
+              List->setColumnCount(3);
+              List->setRootIsDecorated(false);
+              List->setSelectionBehavior(QAbstractItemView::SelectRows);
+              List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+              List->setContextMenuPolicy(Qt::ActionsContextMenu);
+              List->hideColumn(2);
+              l->addWidget(List, 1);
+          };
     soundPage(tsEditSounds, QStringLiteral("tsEditSounds"), hcSysOSounds, laSounds, QStringLiteral("laSounds"),
               QStringLiteral("_sound"), laSoundsList, QStringLiteral("laSoundsList"), lvSounds,
               QStringLiteral("lvSounds"), tbSounds, QStringLiteral("tbSounds"));
@@ -709,7 +712,8 @@ void TSystemOptionsF::BuildPages()
     lvPaths->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvPaths->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     lvPaths->setContextMenuPolicy(Qt::ActionsContextMenu);
-    lvPaths->setItemDelegateForColumn(0, new TPathNameDelegate(lvPaths, [this](bool Editing) { PathEditing(Editing); }));
+    lvPaths->setItemDelegateForColumn(0,
+                                      new TPathNameDelegate(lvPaths, [this](bool Editing) { PathEditing(Editing); }));
     l->addWidget(lvPaths, 1);
     cbPrefPF = check(l, QStringLiteral("cbPrefPF"));
 
@@ -874,8 +878,7 @@ void TSystemOptionsF::BuildPages()
     connect(btGetFolder, &QPushButton::clicked, acGetFolder, &QAction::trigger);
     connect(lvPaths, &QTreeWidget::currentItemChanged, this, [this] { UpdatePathActions(); });
     connect(lvPaths, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
-        if (Column == 0)
-            PathRenamed(Row);
+        if (Column == 0) PathRenamed(Row);
     });
     connect(acNewPath, &QAction::triggered, this, [this] { acNewPathExecute(); });
     connect(acNamePath, &QAction::triggered, this, [this] { acNamePathExecute(); });
@@ -1052,17 +1055,15 @@ void TSystemOptionsF::Localize()
         else if (auto *button = qobject_cast<QAbstractButton *>(control))
             button->setText(text);
     }
-    if (auto *languageGroup = findChild<QLabel *>(QStringLiteral("laLanguageGroup")))
-        languageGroup->setText(Text(QStringLiteral("caSysOLanguage")));
     // The update controls have fixed captions.
     laUpdate->setText(QStringLiteral("Aktualizace"));
     cbAutoUpdate->setText(QStringLiteral("Automaticky upozorňovat na update"));
     cbAutoUpgrade->setText(QStringLiteral("Automaticky upozorňovat na upgrade"));
 
     // Language items, with their primary language identifier, shown sorted by text.
-    const QList<QPair<const char *, int>> languages = {
-        {"caSysOLanguage_en", 9},  {"caSysOLanguage_cs", 5},  {"caSysOLanguage_de", 7}, {"caSysOLanguage_es", 10},
-        {"caSysOLanguage_ru", 25}, {"caSysOLanguage_it", 16}, {"caSysOLanguage_hu", 14}};
+    const QList<QPair<const char *, int>> languages
+        = {{"caSysOLanguage_en", 9},  {"caSysOLanguage_cs", 5},  {"caSysOLanguage_de", 7}, {"caSysOLanguage_es", 10},
+           {"caSysOLanguage_ru", 25}, {"caSysOLanguage_it", 16}, {"caSysOLanguage_hu", 14}};
     for (const auto &[key, id] : languages) {
         const int at = cbLanguage->findData(id);
         if (at >= 0)
@@ -1090,21 +1091,21 @@ void TSystemOptionsF::Localize()
     // List pages.
     if (LanguageManager) {
         for (QTreeWidget *list : {lvSounds, lvGPS}) {
-            list->setHeaderLabels(
-                {Text(QStringLiteral("caSysEditSoundsAction")), Text(QStringLiteral("caSysEditSoundsFile")), QString()});
+            list->setHeaderLabels({Text(QStringLiteral("caSysEditSoundsAction")),
+                                   Text(QStringLiteral("caSysEditSoundsFile")), QString()});
             const QStringList &keys = list == lvSounds ? SoundKeys() : GPSKeys();
             for (int i = 0; i < keys.size(); ++i)
                 list->topLevelItem(i)->setText(0, Text(keys.at(i)));
         }
         for (int i = 0; i < lbColors->count(); ++i)
             lbColors->item(i)->setText(Text(QStringLiteral("caSysOEditColors%1").arg(i)));
-        lvFolders->setHeaderLabels({Text(QStringLiteral("caSysOFoldersType")), Text(QStringLiteral("caSysOFoldersPath"))});
+        lvFolders->setHeaderLabels(
+            {Text(QStringLiteral("caSysOFoldersType")), Text(QStringLiteral("caSysOFoldersPath"))});
         for (int i = 0; i < 3; ++i)
             lvFolders->topLevelItem(i)->setText(0, Text(QStringLiteral("caSysOFolders%1").arg(i)));
         lvPaths->setHeaderLabels({Text(QStringLiteral("txName")), Text(QStringLiteral("caSysOSubstPath"))});
     }
-    const auto actionText = [this](QAction *Action, const QString &Caption, const QString &Short,
-                                   const QString &Long) {
+    const auto actionText = [this](QAction *Action, const QString &Caption, const QString &Short, const QString &Long) {
         Action->setText(Text(Caption));
         const QString hint = Text(Short) + QLatin1Char('|') + Text(Long);
         Action->setToolTip(Text(Short));
@@ -1147,8 +1148,7 @@ void TSystemOptionsF::Localize()
 void TSystemOptionsF::BuildTree()
 {
     tvSel->clear();
-    if (Application && Application->ImageList())
-        tvSel->setIconSize(QSize(16, 16));
+    if (Application && Application->ImageList()) tvSel->setIconSize(QSize(16, 16));
     struct TNode {
         const char *Key;
         const char *Image;
@@ -1181,8 +1181,7 @@ void TSystemOptionsF::BuildTree()
     QTreeWidgetItem *parent = nullptr;
     for (const TNode &node : nodes) {
         QTreeWidgetItem *item = node.Level == 0 || !parent ? new QTreeWidgetItem(tvSel) : new QTreeWidgetItem(parent);
-        if (node.Level == 0)
-            parent = item;
+        if (node.Level == 0) parent = item;
         item->setText(0, Text(QString::fromLatin1(node.Key)));
         item->setIcon(0, CatalogueIcon(QString::fromLatin1(node.Image)));
         item->setData(0, PageRole, QVariant::fromValue(static_cast<QObject *>(node.Page)));
@@ -1193,8 +1192,7 @@ void TSystemOptionsF::BuildTree()
 
 void TSystemOptionsF::ShowPage(QWidget *Page)
 {
-    if (Page)
-        pgO->setCurrentWidget(Page);
+    if (Page) pgO->setCurrentWidget(Page);
 }
 
 void TSystemOptionsF::tvSelChange()
@@ -1206,8 +1204,7 @@ void TSystemOptionsF::tvSelChange()
 void TSystemOptionsF::showEvent(QShowEvent *Event)
 {
     TFormEx::showEvent(Event);
-    if (StartPage == 1)
-        ShowPage(tsInternet);
+    if (StartPage == 1) ShowPage(tsInternet);
     StartPage = 0;
 }
 
@@ -1217,8 +1214,7 @@ void TSystemOptionsF::showEvent(QShowEvent *Event)
 bool TSystemOptionsF::ConvertNumber(const QString &Text, double &Value) const
 {
     IDataConvertMR *converter = Application ? Application->DataConverter() : nullptr;
-    if (converter)
-        return converter->TextToDouble(Text, Value) == DC_OK;
+    if (converter) return converter->TextToDouble(Text, Value) == DC_OK;
     return TryStrToFloat(Text.trimmed(), Value);
 }
 
@@ -1228,13 +1224,11 @@ QString TSystemOptionsF::FormatNumber(double Value, int Precision, int Digits) c
     // integer digits than Precision is written in the general form.
     const double magnitude = std::fabs(Value);
     const int integerDigits = magnitude >= 1 ? int(std::floor(std::log10(magnitude))) + 1 : 0;
-    if (integerDigits > Precision)
-        return FloatToStr(Value);
+    if (integerDigits > Precision) return FloatToStr(Value);
     const int decimals = std::min(Digits, std::max(0, Precision - integerDigits));
     const double rounded = RoundHalfAway(Value, decimals);
     QString pattern = QStringLiteral("#,##0");
-    if (Digits > 0)
-        pattern += QLatin1Char('.') + QString(Digits, QLatin1Char('0'));
+    if (Digits > 0) pattern += QLatin1Char('.') + QString(Digits, QLatin1Char('0'));
     return FormatFloat(pattern, rounded);
 }
 
@@ -1243,8 +1237,7 @@ QString TSystemOptionsF::FormatNumber(double Value, int Precision, int Digits) c
 
 void TSystemOptionsF::LoadFromOptions()
 {
-    if (!Options)
-        return;
+    if (!Options) return;
     TSystemOptions_Common_ *c = Options->Common();
     TSystemOptions_Edit_ *e = Options->Edit();
     TSystemOptions_Internet *n = Options->Internet();
@@ -1354,10 +1347,10 @@ void TSystemOptionsF::LoadFromOptions()
     cbAutoUpgrade->setChecked(c->UpgradeInfo() != 0);
 
     // List pages.
-    const QStringList sounds = {e->Sound_InsertPointWithSnap(), e->Sound_InsertPointWithoutSnap(),
-                                e->Sound_ShowSnapWindow(),      e->Sound_ClickOnEditBox(),
-                                e->Sound_ClickOnDeleteBox(),    e->Sound_ClickOnInsertBox(),
-                                e->Sound_ClickOnRotateBox(),    e->Sound_ClickOnMoveBox()};
+    const QStringList sounds
+        = {e->Sound_InsertPointWithSnap(), e->Sound_InsertPointWithoutSnap(), e->Sound_ShowSnapWindow(),
+           e->Sound_ClickOnEditBox(),      e->Sound_ClickOnDeleteBox(),       e->Sound_ClickOnInsertBox(),
+           e->Sound_ClickOnRotateBox(),    e->Sound_ClickOnMoveBox()};
     for (int i = 0; i < sounds.size(); ++i)
         ShowSoundValue(lvSounds->topLevelItem(i), sounds.at(i));
     const QStringList gps = {c->GPS_Input(),  c->GPS_Average(), c->GPS_Measure(), c->GPS_DGPSOff(),
@@ -1366,17 +1359,16 @@ void TSystemOptionsF::LoadFromOptions()
         ShowSoundValue(lvGPS->topLevelItem(i), gps.at(i));
     UpdateSoundActions(lvSounds);
     UpdateSoundActions(lvGPS);
-    const QList<TColor> colors = {e->CirculantColor(),      e->ObjectsColor(),        e->SnapCircleColor(),
-                                  e->SnapPointsColor(),     e->DefaultSnapPointColor(), e->EditBoxColor_Delete(),
-                                  e->EditBoxColor_Edit(),   e->EditBoxColor_Insert(), e->EditBoxColor_Move()};
+    const QList<TColor> colors = {e->CirculantColor(),    e->ObjectsColor(),          e->SnapCircleColor(),
+                                  e->SnapPointsColor(),   e->DefaultSnapPointColor(), e->EditBoxColor_Delete(),
+                                  e->EditBoxColor_Edit(), e->EditBoxColor_Insert(),   e->EditBoxColor_Move()};
     for (int i = 0; i < colors.size(); ++i)
         lbColors->item(i)->setData(ColorRole, quint32(colors.at(i)));
     lbColors->viewport()->update();
     const QString cursor = e->EditCursor().toUpper();
     int cursorIndex = 0;
     for (int i = 1; i < 5; ++i)
-        if (cursor == QStringLiteral("CUR_EDITCROSS%1").arg(i + 1))
-            cursorIndex = i;
+        if (cursor == QStringLiteral("CUR_EDITCROSS%1").arg(i + 1)) cursorIndex = i;
     cbCur->setCurrentIndex(cursorIndex);
     cbCurChange();
     lvFolders->topLevelItem(0)->setText(1, c->ProjectsFolder());
@@ -1454,14 +1446,12 @@ bool TSystemOptionsF::CheckValues()
 
 void TSystemOptionsF::btOKClick()
 {
-    if (CheckValues())
-        SetModalResult(this, mrOk);
+    if (CheckValues()) SetModalResult(this, mrOk);
 }
 
 void TSystemOptionsF::ApplyToOptions()
 {
-    if (!Options)
-        return;
+    if (!Options) return;
     TSystemOptions_Common_ *c = Options->Common();
     TSystemOptions_Edit_ *e = Options->Edit();
     TSystemOptions_Internet *n = Options->Internet();
@@ -1474,8 +1464,7 @@ void TSystemOptionsF::ApplyToOptions()
         // 2. Common page.
         c->ClosedData()->SetMaxCount(udProjectsCount->value());
         c->SetAutoLoadLastPrj(cbAutoLoadLastProject->isChecked());
-        if (cbLanguage->currentIndex() >= 0)
-            Options->SetLanguage(cbLanguage->currentData().toInt());
+        if (cbLanguage->currentIndex() >= 0) Options->SetLanguage(cbLanguage->currentData().toInt());
         const int driver = FDBFGroup->checkedId();
         c->SetDriveForDBFTable(driver >= 0 && driver <= 2 ? driver : 3);
         // 3. Data actions, opening, icons.
@@ -1530,15 +1519,14 @@ void TSystemOptionsF::ApplyToOptions()
         e->SetSnapZoomWindowToBinRas(cbSnapZWToBinRaster->isChecked());
         e->SetSnapZoomWindowSound(cbSnapZWSound->isChecked());
         e->SetSelectionChangesData(cbSelectChangesData->isChecked());
-        if (ConvertNumber(eZoomWFactor->text(), value))
-            e->SetZoomWindow_ZoomConst(std::nearbyint(value * 10) / 10);
+        if (ConvertNumber(eZoomWFactor->text(), value)) e->SetZoomWindow_ZoomConst(std::nearbyint(value * 10) / 10);
         // 7. Colours, sounds, cursor.
-        const QList<void (TSystemOptions_Edit_::*)(TColor)> colorSetters = {
-            &TSystemOptions_Edit_::SetCirculantColor,      &TSystemOptions_Edit_::SetObjectsColor,
-            &TSystemOptions_Edit_::SetSnapCircleColor,     &TSystemOptions_Edit_::SetSnapPointsColor,
-            &TSystemOptions_Edit_::SetDefaultSnapPointColor, &TSystemOptions_Edit_::SetEditBoxColor_Delete,
-            &TSystemOptions_Edit_::SetEditBoxColor_Edit,   &TSystemOptions_Edit_::SetEditBoxColor_Insert,
-            &TSystemOptions_Edit_::SetEditBoxColor_Move};
+        const QList<void (TSystemOptions_Edit_::*)(TColor)> colorSetters
+            = {&TSystemOptions_Edit_::SetCirculantColor,        &TSystemOptions_Edit_::SetObjectsColor,
+               &TSystemOptions_Edit_::SetSnapCircleColor,       &TSystemOptions_Edit_::SetSnapPointsColor,
+               &TSystemOptions_Edit_::SetDefaultSnapPointColor, &TSystemOptions_Edit_::SetEditBoxColor_Delete,
+               &TSystemOptions_Edit_::SetEditBoxColor_Edit,     &TSystemOptions_Edit_::SetEditBoxColor_Insert,
+               &TSystemOptions_Edit_::SetEditBoxColor_Move};
         for (int i = 0; i < colorSetters.size(); ++i)
             (e->*colorSetters.at(i))(RowColor(lbColors, i));
         const QList<void (TSystemOptions_Edit_::*)(const QString &)> soundSetters = {
@@ -1548,11 +1536,11 @@ void TSystemOptionsF::ApplyToOptions()
             &TSystemOptions_Edit_::SetSound_ClickOnRotateBox,    &TSystemOptions_Edit_::SetSound_ClickOnMoveBox};
         for (int i = 0; i < soundSetters.size(); ++i)
             (e->*soundSetters.at(i))(SoundValue(lvSounds->topLevelItem(i)));
-        const QList<void (TSystemOptions_Common_::*)(const QString &)> gpsSetters = {
-            &TSystemOptions_Common_::SetGPS_Input,   &TSystemOptions_Common_::SetGPS_Average,
-            &TSystemOptions_Common_::SetGPS_Measure, &TSystemOptions_Common_::SetGPS_DGPSOff,
-            &TSystemOptions_Common_::SetGPS_DGPSOn,  &TSystemOptions_Common_::SetGPS_Lose,
-            &TSystemOptions_Common_::SetGPS_Found};
+        const QList<void (TSystemOptions_Common_::*)(const QString &)> gpsSetters
+            = {&TSystemOptions_Common_::SetGPS_Input,   &TSystemOptions_Common_::SetGPS_Average,
+               &TSystemOptions_Common_::SetGPS_Measure, &TSystemOptions_Common_::SetGPS_DGPSOff,
+               &TSystemOptions_Common_::SetGPS_DGPSOn,  &TSystemOptions_Common_::SetGPS_Lose,
+               &TSystemOptions_Common_::SetGPS_Found};
         for (int i = 0; i < gpsSetters.size(); ++i)
             (c->*gpsSetters.at(i))(SoundValue(lvGPS->topLevelItem(i)));
         e->SetEditCursor(QStringLiteral("CUR_EDITCROSS%1").arg(std::max(cbCur->currentIndex(), 0) + 1));
@@ -1570,12 +1558,9 @@ void TSystemOptionsF::ApplyToOptions()
             // The bits are combined, not added: adding would carry (warning and error 0x30 + 0x10 = 0x40, all
             // three 0x80) into a mask that matches other levels or none.
             qint32 events = 0;
-            if (cbLFInformation->isChecked())
-                events |= 0x40;
-            if (cbLFWarning->isChecked())
-                events |= 0x30;
-            if (cbLFError->isChecked())
-                events |= 0x10;
+            if (cbLFInformation->isChecked()) events |= 0x40;
+            if (cbLFWarning->isChecked()) events |= 0x30;
+            if (cbLFError->isChecked()) events |= 0x10;
             c->SetLogFileEvents(events);
         }
         c->SetProjectsFolder(lvFolders->topLevelItem(0)->text(1));
@@ -1585,11 +1570,11 @@ void TSystemOptionsF::ApplyToOptions()
         e->SetWarnOnFullMemory(cbMemWarn1->isChecked());
         e->SetWarnOnFullMemoryValue(seColorScale->value());
         e->SetWarnBeforeClearMemory(cbMemWarn2->isChecked());
-        const QList<QPair<QLineEdit *, void (TSystemOptions_Edit_::*)(double)>> wheels = {
-            {eMWZoom1, &TSystemOptions_Edit_::SetMapWindow_LargeZoomConst},
-            {eMWZoom2, &TSystemOptions_Edit_::SetMapWindow_SmallZoomConst},
-            {eZWZoom1, &TSystemOptions_Edit_::SetZoomWindow_LargeZoomConst},
-            {eZWZoom2, &TSystemOptions_Edit_::SetZoomWindow_SmallZoomConst}};
+        const QList<QPair<QLineEdit *, void (TSystemOptions_Edit_::*)(double)>> wheels
+            = {{eMWZoom1, &TSystemOptions_Edit_::SetMapWindow_LargeZoomConst},
+               {eMWZoom2, &TSystemOptions_Edit_::SetMapWindow_SmallZoomConst},
+               {eZWZoom1, &TSystemOptions_Edit_::SetZoomWindow_LargeZoomConst},
+               {eZWZoom2, &TSystemOptions_Edit_::SetZoomWindow_SmallZoomConst}};
         for (const auto &[edit, setter] : wheels)
             if (edit->text() != edit->property("LoadedText").toString() && ConvertNumber(edit->text(), value)
                 && value != 0)
@@ -1629,23 +1614,23 @@ void TSystemOptionsF::btResetClick()
     LoadFromOptions();
     BuildTree();
     for (QTreeWidgetItemIterator it(tvSel); *it; ++it) {
-        if ((*it)->data(0, PageRole).value<QObject *>() == shown)
-            tvSel->setCurrentItem(*it);
+        if ((*it)->data(0, PageRole).value<QObject *>() == shown) tvSel->setCurrentItem(*it);
         if (!firstVisibleText.isEmpty() && (*it)->text(0) == firstVisibleText)
             tvSel->scrollToItem(*it, QAbstractItemView::PositionAtTop);
     }
     tvSel->setUpdatesEnabled(true);
     ShowPage(shown);
-    if (shown)
-        shown->update();
+    if (shown) shown->update();
 }
 
-void TSystemOptionsF::btHelpClick() { ApplicationHelpContext(HelpContextOf(pgO->currentWidget())); }
+void TSystemOptionsF::btHelpClick()
+{
+    ApplicationHelpContext(HelpContextOf(pgO->currentWidget()));
+}
 
 void TSystemOptionsF::btDelInvalidPathsClick()
 {
-    if (Options)
-        Options->Common()->ClosedData()->RemoveMissingFiles();
+    if (Options) Options->Common()->ClosedData()->RemoveMissingFiles();
 }
 
 void TSystemOptionsF::btLogFilePathClick()
@@ -1656,8 +1641,7 @@ void TSystemOptionsF::btLogFilePathClick()
     call.OverwritePrompt = true;
     call.InitialDir = FolderOf(eLogFilePath->text());
     call.FileName = NameOf(eLogFilePath->text());
-    if (ExecuteFileDialog(call))
-        eLogFilePath->setText(call.FileName);
+    if (ExecuteFileDialog(call)) eLogFilePath->setText(call.FileName);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1665,8 +1649,7 @@ void TSystemOptionsF::btLogFilePathClick()
 
 void TSystemOptionsF::ShowSoundValue(QTreeWidgetItem *Row, const QString &Value)
 {
-    if (!Row)
-        return;
+    if (!Row) return;
     if (Value.isEmpty()) {
         Row->setIcon(0, QIcon());
         Row->setText(1, QString());
@@ -1683,7 +1666,10 @@ void TSystemOptionsF::ShowSoundValue(QTreeWidgetItem *Row, const QString &Value)
     Row->setData(0, Qt::UserRole, Value.isEmpty() ? 0 : IsBeep(Value) ? 2 : 1); // which picture the row shows
 }
 
-QString TSystemOptionsF::SoundValue(const QTreeWidgetItem *Row) { return Row ? Row->text(2) : QString(); }
+QString TSystemOptionsF::SoundValue(const QTreeWidgetItem *Row)
+{
+    return Row ? Row->text(2) : QString();
+}
 
 void TSystemOptionsF::UpdateSoundActions(QTreeWidget *List)
 {
@@ -1699,8 +1685,7 @@ void TSystemOptionsF::UpdateSoundActions(QTreeWidget *List)
 void TSystemOptionsF::SoundChoose(QTreeWidget *List)
 {
     QTreeWidgetItem *row = List->currentItem();
-    if (!row)
-        return;
+    if (!row) return;
     TFileDialogCall call;
     call.Kind = TFileDialogCall::Open;
     call.Filter = QStringLiteral("*.wav|*.wav");
@@ -1719,15 +1704,13 @@ void TSystemOptionsF::SoundChoose(QTreeWidget *List)
 
 void TSystemOptionsF::SoundBeep(QTreeWidget *List)
 {
-    if (QTreeWidgetItem *row = List->currentItem())
-        ShowSoundValue(row, QStringLiteral("_beep"));
+    if (QTreeWidgetItem *row = List->currentItem()) ShowSoundValue(row, QStringLiteral("_beep"));
     UpdateSoundActions(List);
 }
 
 void TSystemOptionsF::SoundDelete(QTreeWidget *List)
 {
-    if (QTreeWidgetItem *row = List->currentItem())
-        ShowSoundValue(row, QString());
+    if (QTreeWidgetItem *row = List->currentItem()) ShowSoundValue(row, QString());
     UpdateSoundActions(List);
 }
 
@@ -1751,8 +1734,7 @@ TColor TSystemOptionsF::RowColor(const QListWidget *List, int Row)
 void TSystemOptionsF::acColorExecute()
 {
     const int row = lbColors->currentRow();
-    if (row < 0)
-        return;
+    if (row < 0) return;
     TColorDialogCall call;
     call.Color = RowColor(lbColors, row);
     if (ExecuteColorDialog(call)) {
@@ -1804,8 +1786,7 @@ QPixmap TSystemOptionsF::EditCursorPicture(int Index)
 void TSystemOptionsF::cbCurChange()
 {
     const int index = cbCur->currentIndex();
-    if (index < 0)
-        return;
+    if (index < 0) return;
     imTest->setCursor(QCursor(EditCursorPicture(index), 15, 15));
     imTest->setProperty("ScreenCursor", SysOEditCursorBase + index);
 }
@@ -1813,15 +1794,13 @@ void TSystemOptionsF::cbCurChange()
 void TSystemOptionsF::acGetFolderExecute()
 {
     QTreeWidgetItem *row = lvFolders->currentItem();
-    if (!row)
-        return;
+    if (!row) return;
     TFileDialogCall call;
     call.Kind = TFileDialogCall::Folder;
     call.Title = Text(QStringLiteral("caSysOSubstPathsSelect"));
     call.InitialDir = row->text(1);
     call.FileName = row->text(1);
-    if (ExecuteFileDialog(call))
-        row->setText(1, call.FileName);
+    if (ExecuteFileDialog(call)) row->setText(1, call.FileName);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1829,9 +1808,9 @@ void TSystemOptionsF::acGetFolderExecute()
 
 bool TSystemOptionsF::IsReservedPathName(const QString &Name)
 {
-    for (const char *reserved : {"_ExeFolder", "_WorkingDirectory", "_MirelNTFolder", "_ProjectFolder", "_NestedBlocks"})
-        if (Name.compare(QString::fromLatin1(reserved), Qt::CaseInsensitive) == 0)
-            return true;
+    for (const char *reserved :
+         {"_ExeFolder", "_WorkingDirectory", "_MirelNTFolder", "_ProjectFolder", "_NestedBlocks"})
+        if (Name.compare(QString::fromLatin1(reserved), Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
@@ -1852,13 +1831,11 @@ void TSystemOptionsF::LoadSubstPaths()
         QString folder = manager->folder(i);
         if (name.compare(QStringLiteral("_WorkingDirectory"), Qt::CaseInsensitive) == 0) {
             hasWorking = true;
-            if (settings && !settings->GetWorkingDirectory().isEmpty())
-                folder = settings->GetWorkingDirectory();
+            if (settings && !settings->GetWorkingDirectory().isEmpty()) folder = settings->GetWorkingDirectory();
         }
         auto *row = new QTreeWidgetItem(lvPaths, {name, folder});
         row->setData(0, Qt::UserRole, name);
-        if (!name.startsWith(QLatin1Char('_')))
-            row->setFlags(row->flags() | Qt::ItemIsEditable);
+        if (!name.startsWith(QLatin1Char('_'))) row->setFlags(row->flags() | Qt::ItemIsEditable);
     }
     if (!hasWorking) {
         auto *row = new QTreeWidgetItem(lvPaths, {QStringLiteral("_WorkingDirectory"), QString()});
@@ -1872,8 +1849,8 @@ void TSystemOptionsF::UpdatePathActions()
     QTreeWidgetItem *row = lvPaths->currentItem();
     const QString name = row ? row->text(0) : QString();
     const bool fixedFolder = name.compare(QStringLiteral("_ExeFolder"), Qt::CaseInsensitive) == 0
-                             || name.compare(QStringLiteral("_MirelNTFolder"), Qt::CaseInsensitive) == 0
-                             || name.compare(QStringLiteral("_ProjectFolder"), Qt::CaseInsensitive) == 0;
+        || name.compare(QStringLiteral("_MirelNTFolder"), Qt::CaseInsensitive) == 0
+        || name.compare(QStringLiteral("_ProjectFolder"), Qt::CaseInsensitive) == 0;
     acNamePath->setEnabled(row && !IsReservedPathName(name) && !name.startsWith(QLatin1Char('_')));
     acDeletePath->setEnabled(row && !IsReservedPathName(name) && !name.startsWith(QLatin1Char('_')));
     acPath->setEnabled(row && !fixedFolder);
@@ -1884,8 +1861,7 @@ void TSystemOptionsF::acNewPathExecute()
     const QString base = Text(QStringLiteral("caSysOSubstPathsNewItem"));
     const auto taken = [this](const QString &Name) {
         for (int i = 0; i < lvPaths->topLevelItemCount(); ++i)
-            if (lvPaths->topLevelItem(i)->text(0).compare(Name, Qt::CaseInsensitive) == 0)
-                return true;
+            if (lvPaths->topLevelItem(i)->text(0).compare(Name, Qt::CaseInsensitive) == 0) return true;
         return false;
     };
     int number = 0;
@@ -1900,15 +1876,13 @@ void TSystemOptionsF::acNewPathExecute()
     }
     lvPaths->setCurrentItem(row);
     UpdatePathActions();
-    if (isVisible())
-        lvPaths->editItem(row, 0);
+    if (isVisible()) lvPaths->editItem(row, 0);
 }
 
 void TSystemOptionsF::acNamePathExecute()
 {
     QTreeWidgetItem *row = lvPaths->currentItem();
-    if (!row || row->text(0).isEmpty() || row->text(0).startsWith(QLatin1Char('_')))
-        return;
+    if (!row || row->text(0).isEmpty() || row->text(0).startsWith(QLatin1Char('_'))) return;
     lvPaths->editItem(row, 0);
 }
 
@@ -1916,8 +1890,7 @@ void TSystemOptionsF::PathRenamed(QTreeWidgetItem *Row)
 {
     const QString old = Row->data(0, Qt::UserRole).toString();
     const QString name = Row->text(0);
-    if (name == old)
-        return;
+    if (name == old) return;
     bool refused = name.trimmed().isEmpty();
     if (!refused)
         for (int i = 0; i < lvPaths->topLevelItemCount(); ++i) {
@@ -1958,8 +1931,7 @@ void TSystemOptionsF::acPathExecute()
         call.Title = title;
         call.InitialDir = Text;
         call.FileName = Text;
-        if (ExecuteFileDialog(call))
-            Text = call.FileName;
+        if (ExecuteFileDialog(call)) Text = call.FileName;
     };
     if (GetStringByDialog(this, title, Text(QStringLiteral("caSysOSubstPathsFolder")), Text(QStringLiteral("btOK")),
                           Text(QStringLiteral("btCancel")), more, text))
@@ -1969,8 +1941,7 @@ void TSystemOptionsF::acPathExecute()
 void TSystemOptionsF::acDeletePathExecute()
 {
     QTreeWidgetItem *row = lvPaths->currentItem();
-    if (!row || row->text(0).startsWith(QLatin1Char('_')))
-        return;
+    if (!row || row->text(0).startsWith(QLatin1Char('_'))) return;
     delete row;
     UpdatePathActions();
 }
@@ -1978,8 +1949,7 @@ void TSystemOptionsF::acDeletePathExecute()
 void TSystemOptionsF::ApplySubstPaths()
 {
     ComPtr<ISubstPathManager> manager = Application ? Application->SubstPathManager() : nullptr;
-    if (!manager)
-        return;
+    if (!manager) return;
     const qint32 flags = manager->flags();
     if (cbPrefPF->isChecked())
         manager->setFlags(flags | 1);
@@ -2002,8 +1972,7 @@ void TSystemOptionsF::ApplySubstPaths()
 void TSystemOptionsF::seColorScaleChange()
 {
     const int value = seColorScale->value();
-    if (value < 25 || value > 90 || !MemoryScale || MemoryScale->StopCount() < 3)
-        return;
+    if (value < 25 || value > 90 || !MemoryScale || MemoryScale->StopCount() < 3) return;
     MemoryScale->GetItem(1)->SetPosition(value * 100);
     MemoryScale->Update();
     PaintMemoryBar();
@@ -2011,8 +1980,7 @@ void TSystemOptionsF::seColorScaleChange()
 
 void TSystemOptionsF::PaintMemoryBar()
 {
-    if (!MemoryScale)
-        return;
+    if (!MemoryScale) return;
     const int width = imColorScale->width(), height = imColorScale->height();
     QPixmap picture(width, height);
     const QPalette &pal = QApplication::palette();
@@ -2038,14 +2006,12 @@ void TSystemOptionsF::PaintMemoryBar()
 void TSystemOptionsF::PaintIconPreview()
 {
     const int size = seIcons->value();
-    if (size < 16)
-        return;
+    if (size < 16) return;
     QPixmap picture(imIcons->size());
     picture.fill(QApplication::palette().color(QPalette::Button));
     QPainter p(&picture);
     const QIcon icon = CatalogueIcon(QStringLiteral("_localmenu"));
-    if (!icon.isNull())
-        p.drawPixmap(QRect(0, 0, size, size), icon.pixmap(16, 16));
+    if (!icon.isNull()) p.drawPixmap(QRect(0, 0, size, size), icon.pixmap(16, 16));
     p.end();
     imIcons->setPixmap(picture);
 }
@@ -2054,12 +2020,10 @@ void TSystemOptionsF::PaintIconPreview()
 
 bool EditSystemOptionsByDialog(QWidget *Owner, TSystemOptions_ *Options, TMirel32_ *Application, qint32 StartPage)
 {
-    if (!Options)
-        return false;
+    if (!Options) return false;
     TSystemOptionsF form(Owner, Application);
     form.setWindowModality(Qt::ApplicationModal);
-    if (Application)
-        Application->PushCursor(crHourGlass);
+    if (Application) Application->PushCursor(crHourGlass);
     form.Options = Options;
     {
         TClosedData_ *closed = Options->Common()->ClosedData();
@@ -2070,8 +2034,7 @@ bool EditSystemOptionsByDialog(QWidget *Owner, TSystemOptions_ *Options, TMirel3
         auto restore = qScopeGuard([&] {
             closed->Quiet = quiet;
             closed->OnUpdate = onUpdate;
-            if (Application)
-                Application->PopCursor();
+            if (Application) Application->PopCursor();
         });
         {
             // The reload makes the model equal to the registry: nothing to save while it runs.
@@ -2094,8 +2057,7 @@ bool EditSystemOptionsByDialog(QWidget *Owner, TSystemOptions_ *Options, TMirel3
             w->setVisible(czech);
         form.StartPage = StartPage;
     }
-    if (ShowModal(&form) != mrOk)
-        return false;
+    if (ShowModal(&form) != mrOk) return false;
     form.ApplyToOptions();
     if (Application && Application->ImageList()) {
         const int size = Options->Common()->IconSize();

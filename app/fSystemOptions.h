@@ -95,8 +95,8 @@ public:
 
     // ---- pages
     QWidget *tsCommon, *tsEnvironment, *tsIcons, *tsOpen, *tsData, *ts3D, *tsAutoSave, *tsEdit, *tsEditZoomWindow,
-        *tsEditColors, *tsEditSounds, *tsEditCursors, *tsCurves, *tsRasters, *tsFolders, *tsSubstPaths,
-        *tsZoomWheel, *tsMemory, *tsLogFile, *tsGPS, *tsInternet;
+        *tsEditColors, *tsEditSounds, *tsEditCursors, *tsCurves, *tsRasters, *tsFolders, *tsSubstPaths, *tsZoomWheel,
+        *tsMemory, *tsLogFile, *tsGPS, *tsInternet;
 
     // common
     QLabel *laProjects, *laProjectsCount;
@@ -254,8 +254,7 @@ private:
     qint32 FShownAutoSaveInterval = 0;
     qint32 FLoadedLogFileEvents = 0;
     bool FLoadedLFInformation = false, FLoadedLFWarning = false, FLoadedLFError = false;
-    QButtonGroup *FDBFGroup, *FGFormatGroup, *FAngleGroup, *F3DOpenGroup, *F3DNewGroup, *FCurvesGroup,
-        *FCurveMtdGroup;
+    QButtonGroup *FDBFGroup, *FGFormatGroup, *FAngleGroup, *F3DOpenGroup, *F3DNewGroup, *FCurvesGroup, *FCurveMtdGroup;
     QList<QPair<QLabel *, QFrame *>> FGroupLines;
     bool FRenaming = false;
 
@@ -263,8 +262,7 @@ private:
     void FormCreate();
     void BuildPages();
     QWidget *AddPage(const QString &Name, qint32 HelpContext);
-    QLabel *AddGroup(QVBoxLayout *Layout, const QString &Name, const QStringList &Images = {},
-                     QFrame **Line = nullptr);
+    QLabel *AddGroup(QVBoxLayout *Layout, const QString &Name, const QStringList &Images = {}, QFrame **Line = nullptr);
     QIcon CatalogueIcon(const QString &Name) const;
     void Fail(QWidget *Page, QLineEdit *Edit, const QString &Message);
     bool ConvertNumber(const QString &Text, double &Value) const;

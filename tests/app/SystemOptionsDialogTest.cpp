@@ -19,8 +19,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -32,12 +32,12 @@ namespace {
 class SystemOptionsDialogTest : public AppTest {
 protected:
     QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
+    ComPtr<TRecordingKernel> RecKernel {new TRecordingKernel};
     std::unique_ptr<TComClassOverride> KernelOverride;
     std::unique_ptr<TMainF> Main;
     QPointer<TSplashF> Splash;
     std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
+    ComPtr<TMirel32> Automation {new TMirel32};
 
     void SetUp() override
     {
@@ -96,8 +96,7 @@ protected:
     bool RunOK(const std::function<void(TSystemOptionsF &)> &Script = {})
     {
         return Run([&](TSystemOptionsF &f) {
-            if (Script)
-                Script(f);
+            if (Script) Script(f);
             click(f, QStringLiteral("btOK"));
         });
     }
@@ -105,8 +104,7 @@ protected:
     static QTreeWidgetItem *Row(QTreeWidget *List, const QString &Name)
     {
         for (int i = 0; i < List->topLevelItemCount(); ++i)
-            if (List->topLevelItem(i)->text(0) == Name)
-                return List->topLevelItem(i);
+            if (List->topLevelItem(i)->text(0) == Name) return List->topLevelItem(i);
         return nullptr;
     }
 };
@@ -200,8 +198,8 @@ TEST_F(SystemOptionsDialogTest, ZoomWindowFactorIsCheckedAndRoundedToOneDecimal)
         const char *Text;
         const char *Message; // "" passes
     };
-    for (const TCase &c : {TCase{"1.1", ""}, TCase{"25", ""}, TCase{"1.09", "msSysOEditZoomWFactor"},
-                           TCase{"25.01", "msSysOEditZoomWFactor"}, TCase{"x", "msBadPlusNumberValue"}}) {
+    for (const TCase &c : {TCase {"1.1", ""}, TCase {"25", ""}, TCase {"1.09", "msSysOEditZoomWFactor"},
+                           TCase {"25.01", "msSysOEditZoomWFactor"}, TCase {"x", "msBadPlusNumberValue"}}) {
         SCOPED_TRACE(c.Text);
         ModalScript script([&](QDialog &form) {
             auto &f = static_cast<TSystemOptionsF &>(form);
@@ -255,8 +253,9 @@ TEST_F(SystemOptionsDialogTest, WheelStepsAreReciprocalsWithinTheirInterval)
     });
     EXPECT_FALSE(App->Options->EditByDialog(0));
     ASSERT_EQ(script.messages().size(), 2);
-    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(Lang(QStringLiteral("msBadValueInterval")),
-                                                          {QStringLiteral("1.01"), QStringLiteral("100.00")}));
+    EXPECT_EQ(
+        script.messages().at(0).Text,
+        FormatMessage(Lang(QStringLiteral("msBadValueInterval")), {QStringLiteral("1.01"), QStringLiteral("100.00")}));
     EXPECT_EQ(script.messages().at(1).Text,
               FormatMessage(Lang(QStringLiteral("msBadNumberValue")), {QStringLiteral("abc")}));
     EXPECT_DOUBLE_EQ(Edit()->ZoomWindow_LargeZoomConst(), 0.5);
@@ -280,8 +279,9 @@ TEST_F(SystemOptionsDialogTest, LogFilePathMustLieInAnExistingFolderUnlessPlaced
     });
     EXPECT_TRUE(App->Options->EditByDialog(0));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(Lang(QStringLiteral("msFolderNotExist")),
-                                                          {Dir.filePath(QStringLiteral("nowhere")) + QLatin1Char('/')}));
+    EXPECT_EQ(script.messages().at(0).Text,
+              FormatMessage(Lang(QStringLiteral("msFolderNotExist")),
+                            {Dir.filePath(QStringLiteral("nowhere")) + QLatin1Char('/')}));
     EXPECT_TRUE(Common()->CreateLogFile());
     EXPECT_EQ(Common()->LogFilePath(), missing);
 }
@@ -333,9 +333,9 @@ TEST_F(SystemOptionsDialogTest, UntouchedIntervalAndEventMaskKeepTheirValues)
         bool Information, Warning, Error;
         qint32 Mask;
     };
-    for (const TCase &c : {TCase{false, false, true, 16}, TCase{true, false, false, 64},
-                           TCase{true, true, true, 0x70}, TCase{false, true, true, 0x30},
-                           TCase{false, false, false, 0}}) {
+    for (const TCase &c :
+         {TCase {false, false, true, 16}, TCase {true, false, false, 64}, TCase {true, true, true, 0x70},
+          TCase {false, true, true, 0x30}, TCase {false, false, false, 0}}) {
         SCOPED_TRACE(c.Mask);
         EXPECT_TRUE(RunOK([&](TSystemOptionsF &f) {
             check(f, QStringLiteral("cbCreateLogFile"), true);
@@ -360,7 +360,7 @@ TEST_F(SystemOptionsDialogTest, UntouchedIntervalAndEventMaskKeepTheirValues)
 
 TEST_F(SystemOptionsDialogTest, UpdateControlsShowOnlyInCzech)
 {
-    for (const auto &[code, visible] : {std::pair{"de", false}, std::pair{"cs", true}}) {
+    for (const auto &[code, visible] : {std::pair {"de", false}, std::pair {"cs", true}}) {
         SetLanguage(QString::fromLatin1(code));
         Run([&](TSystemOptionsF &f) {
             EXPECT_EQ(!f.cbAutoUpdate->isHidden(), visible) << code;
@@ -470,8 +470,8 @@ TEST_F(SystemOptionsDialogTest, ColoursAndFoldersAreEditedThroughTheirDialogs)
 
 TEST_F(SystemOptionsDialogTest, EditCursorSelectsItsItemAndStoresTheResourceName)
 {
-    for (const auto &[stored, index] : {std::pair{"cur_editcross3", 2}, std::pair{"CUR_EDITCROSS9", 0},
-                                        std::pair{"", 0}}) {
+    for (const auto &[stored, index] :
+         {std::pair {"cur_editcross3", 2}, std::pair {"CUR_EDITCROSS9", 0}, std::pair {"", 0}}) {
         WriteValues(HKEY_CURRENT_USER, SystemOptionsKey + QStringLiteral("\\Edit"), [&](TRegistry &reg) {
             reg.WriteString(QStringLiteral("EditCursor"), QString::fromLatin1(stored));
         });
@@ -509,8 +509,8 @@ TEST_F(SystemOptionsDialogTest, NewSubstitutePathsAreNumberedAndDuplicatesRefuse
     });
     EXPECT_TRUE(App->Options->EditByDialog(0));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(Lang(QStringLiteral("msSysOSubstPathsExists")),
-                                                          {(base + QStringLiteral("2")).toUpper()}));
+    EXPECT_EQ(script.messages().at(0).Text,
+              FormatMessage(Lang(QStringLiteral("msSysOSubstPathsExists")), {(base + QStringLiteral("2")).toUpper()}));
     EXPECT_EQ(script.beeps(), 1);
     qint32 index = -1;
     EXPECT_EQ(paths->indexOfName(QStringLiteral("Maps"), index), 0);
@@ -531,12 +531,11 @@ TEST_F(SystemOptionsDialogTest, ReservedPathsKeepTheirNamesAndOnlySomeTakeAFolde
             const char *Name;
             bool Path;
         };
-        for (const TCase &c : {TCase{"_ExeFolder", false}, TCase{"_MirelNTFolder", false},
-                               TCase{"_ProjectFolder", false}, TCase{"_WorkingDirectory", true},
-                               TCase{"_NestedBlocks", true}}) {
+        for (const TCase &c :
+             {TCase {"_ExeFolder", false}, TCase {"_MirelNTFolder", false}, TCase {"_ProjectFolder", false},
+              TCase {"_WorkingDirectory", true}, TCase {"_NestedBlocks", true}}) {
             QTreeWidgetItem *row = Row(f.lvPaths, QString::fromLatin1(c.Name));
-            if (!row)
-                continue; // not every name is registered by the recording kernel
+            if (!row) continue; // not every name is registered by the recording kernel
             f.lvPaths->setCurrentItem(row);
             EXPECT_FALSE(f.acNamePath->isEnabled()) << c.Name;
             EXPECT_FALSE(f.acDeletePath->isEnabled()) << c.Name;
@@ -569,8 +568,7 @@ TEST_F(SystemOptionsDialogTest, MissingWorkingDirectoryIsAddedAndUncheckedPrefer
     ComPtr<ISubstPathManager> paths = App->SubstPathManager();
     ASSERT_TRUE(paths);
     qint32 index = -1;
-    if (paths->indexOfName(QStringLiteral("_WorkingDirectory"), index) == 0 && index >= 0)
-        paths->deletePath(index);
+    if (paths->indexOfName(QStringLiteral("_WorkingDirectory"), index) == 0 && index >= 0) paths->deletePath(index);
     paths->setFlags(6);
     EXPECT_TRUE(RunOK([](TSystemOptionsF &f) {
         EXPECT_FALSE(isChecked(f, QStringLiteral("cbPrefPF")));
