@@ -259,6 +259,8 @@ QLabel *TSystemOptionsF::AddGroup(QVBoxLayout *Layout, const QString &Name, cons
 {
     auto *row = new QHBoxLayout;
     for (const QString &image : Images) {
+        if (CatalogueIcon(image).isNull())
+            continue;
         auto *picture = new QLabel;
         picture->setPixmap(CatalogueIcon(image).pixmap(16, 16));
         row->addWidget(picture);
@@ -639,6 +641,7 @@ void TSystemOptionsF::BuildPages()
               List->setEditTriggers(QAbstractItemView::NoEditTriggers);
               List->setContextMenuPolicy(Qt::ActionsContextMenu);
               List->hideColumn(2);
+        List->setColumnWidth(0, 260);
               l->addWidget(List, 1);
           };
     soundPage(tsEditSounds, QStringLiteral("tsEditSounds"), hcSysOSounds, laSounds, QStringLiteral("laSounds"),
@@ -694,6 +697,7 @@ void TSystemOptionsF::BuildPages()
     lvFolders->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvFolders->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFolders->setContextMenuPolicy(Qt::ActionsContextMenu);
+    lvFolders->setColumnWidth(0, 160);
     l->addWidget(lvFolders, 1);
     btGetFolder = Named(new QPushButton, QStringLiteral("btGetFolder"));
     l->addWidget(btGetFolder, 0, Qt::AlignLeft);
@@ -712,6 +716,7 @@ void TSystemOptionsF::BuildPages()
     lvPaths->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvPaths->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     lvPaths->setContextMenuPolicy(Qt::ActionsContextMenu);
+    lvPaths->setColumnWidth(0, 160);
     lvPaths->setItemDelegateForColumn(0,
                                       new TPathNameDelegate(lvPaths, [this](bool Editing) { PathEditing(Editing); }));
     l->addWidget(lvPaths, 1);
@@ -901,8 +906,9 @@ void TSystemOptionsF::BuildPages()
         auto *row = new QListWidgetItem(lbColors);
         row->setData(ColorRole, 0u);
     }
+    cbCur->setIconSize(QSize(32, 32));
     for (int i = 0; i < 5; ++i)
-        cbCur->addItem(QString());
+        cbCur->addItem(QIcon(EditCursorPicture(i)), QString());
     for (int i = 0; i < 3; ++i)
         new QTreeWidgetItem(lvFolders);
 
