@@ -142,6 +142,8 @@ void LoadScreenCursors()
         CursorTable().insert(number, DrawCursor(number));
 }
 
+void AddScreenCursor(qint32 Number, const QCursor &Cursor) { CursorTable().insert(Number, Cursor); }
+
 bool HasScreenCursor(qint32 Cursor)
 {
     bool known = false;

@@ -84,6 +84,8 @@ enum : qint32 {
 // Registers the program's cursors (once); the screen cursor then takes their numbers.
 void LoadScreenCursors();
 bool HasScreenCursor(qint32 Cursor);
+// Registers (or replaces) a screen cursor of the program under a number.
+void AddScreenCursor(qint32 Number, const QCursor &Cursor);
 // The screen cursor (crDefault: every control shows its own).
 qint32 ScreenCursor();
 void SetScreenCursor(qint32 Cursor);
@@ -404,6 +406,8 @@ public:
     void MessagesToWindowChanged(bool Value) override;
     void ToolBarsShowHintChanged(bool Value) override;
     void AutoSaveIntervalChanged(qint32 Interval) override;
+    // The system options dialog (app/fSystemOptions) owned by the main form.
+    bool EditSystemOptionsByDialog(TSystemOptions_ *Options, qint32 StartPage) override;
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");

@@ -855,6 +855,10 @@ void TMirel32_::RegisterApplicationCommands()
     });
     add(QStringLiteral("saveProject"), [this] { SaveCurrentProject(); });
     add(QStringLiteral("saveProjectAs"), [this] { SaveCurrentProjectAs(); });
+    add(QStringLiteral("systemOptions"), [this] {
+        if (Options)
+            Options->EditByDialog(0);
+    });
     TMainF *mainForm = MainForm();
     if (!mainForm)
         return;

@@ -957,7 +957,7 @@ void TSystemOptions_Edit_::SetData3DNewByProject(bool Value)
 
 void TSystemOptions_Edit_::SetData3DOpen(qint32 Value)
 {
-    if (Value < -1 || Value > 1 || FData3DOpen == Value) return;
+    if (Value < -1 || Value > 2 || FData3DOpen == Value) return;
     FData3DOpen = Value;
     ApplyData3D(2);
     Changed();
@@ -998,7 +998,7 @@ void TSystemOptions_Edit_::Set3DOptions(qint32 Data3DNew, qint32 Data3DNewByProj
 {
     if (Data3DNew != FData3DNew && (Data3DNew == 0 || Data3DNew == 1)) FData3DNew = Data3DNew;
     if (Data3DNewByProject == 0 || Data3DNewByProject == 1) FData3DNewByProject = Data3DNewByProject == 1;
-    if (Data3DOpen != FData3DOpen && Data3DOpen >= -1 && Data3DOpen <= 1) FData3DOpen = Data3DOpen;
+    if (Data3DOpen != FData3DOpen && Data3DOpen >= -1 && Data3DOpen <= 2) FData3DOpen = Data3DOpen;
     if (Data3DOpenByProject == 0 || Data3DOpenByProject == 1) FData3DOpenByProject = Data3DOpenByProject == 1;
     ApplyData3D(0);
     Changed();

@@ -398,7 +398,7 @@ public:
     bool Data3DNewByProject() const { return FData3DNewByProject; }
     void SetData3DNewByProject(bool Value);
     qint32 Data3DOpen() const { return FData3DOpen; }
-    void SetData3DOpen(qint32 Value); // -1..1
+    void SetData3DOpen(qint32 Value); // -1..2 (2: as the data say)
     bool Data3DOpenByProject() const { return FData3DOpenByProject; }
     void SetData3DOpenByProject(bool Value);
     bool ShortContextMenu() const { return FShortContextMenu; }
@@ -412,7 +412,7 @@ public:
     void Get3DOptions(qint32 &Data3DNew, qint32 &Data3DNewByProject, qint32 &Data3DOpen,
                       qint32 &Data3DOpenByProject) const;
     // Takes each value that is valid (Data3DNew 0 or 1 and different, the two by-project flags 0 or 1, Data3DOpen
-    // -1..1 and different), hands all to the kernel and raises one change.
+    // -1..2 and different), hands all to the kernel and raises one change.
     void Set3DOptions(qint32 Data3DNew, qint32 Data3DNewByProject, qint32 Data3DOpen, qint32 Data3DOpenByProject);
 
     void LoadFromRegistry(HKEY Root, const QString &Key) override;

@@ -177,6 +177,8 @@ TColorScale_::TColorScale_() : TColorList_(2)
     end->Fixed = true;
     end->Position = 10000;
     end->Index = 100;
+    start->Owner = this;
+    end->Owner = this;
     FStops.push_back(std::move(start));
     FStops.push_back(std::move(end));
     Recalculate();
@@ -225,8 +227,29 @@ bool TColorScale_::IsFreePosition(qint32 Position) const
     return std::none_of(FStops.begin(), FStops.end(), [&](const auto &s) { return s->Position == Position; });
 }
 
+void TColorItem_::SetPosition(qint32 Value)
+{
+    if (Fixed)
+        return;
+    Value = std::clamp(Value, 1, 9999);
+    if (Value == Position)
+        return;
+    Position = Value;
+    if (Owner)
+        Owner->ItemPositionChanged(this);
+}
+
+void TColorScale_::ItemPositionChanged(TColorItem_ *Item)
+{
+    Q_UNUSED(Item);
+    std::stable_sort(FStops.begin() + 1, FStops.end() - 1,
+                     [](const auto &a, const auto &b) { return a->Position < b->Position; });
+    Recalculate();
+}
+
 int TColorScale_::AddStop(std::unique_ptr<TColorItem_> Stop)
 {
+    Stop->Owner = this;
     Stop->Index = PositionToIndex(Stop->Position);
     auto at = std::find_if(FStops.begin() + 1, FStops.end(),
                            [&](const auto &s) { return s->Position > Stop->Position; });
@@ -335,6 +358,7 @@ bool TColorScale_::LoadFromXML(const QDomElement &Element)
                 continue;
             if (!stop->LoadFromXML(c))
                 continue;
+            stop->Owner = this;
             stop->Index = PositionToIndex(stop->Position);
             auto at = std::find_if(FStops.begin() + 1, FStops.end() - 1,
                                    [&](const auto &s) { return s->Position > stop->Position; });

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class TColorScale_;
+
 // A stop of a colour scale (Kind 1 change, 2 break).
 class TColorItem_ {
 public:
@@ -18,6 +20,10 @@ public:
     qint32 Kind = 0;
     qint32 Position = 0;
     bool Fixed = false;
+    TColorScale_ *Owner = nullptr; // the scale the stop belongs to
+    // Moves the stop: ignored for a fixed stop; clamped to 1..9999; the owning scale re-sorts its stops and
+    // recomputes its output colours.
+    void SetPosition(qint32 Value);
     virtual bool LoadFromXML(const QDomElement &Element);
     virtual bool SaveToXML(QDomElement Element);
 };
@@ -93,6 +99,8 @@ public:
     TColorItem_ *GetItem(int Index) const { return FStops.at(size_t(Index)).get(); }
     qint32 PositionToIndex(qint32 Position) const;
     bool IsFreePosition(qint32 Position) const;
+    // A stop of the scale moved (TColorItem_::SetPosition).
+    void ItemPositionChanged(TColorItem_ *Item);
 
 private:
     std::vector<std::unique_ptr<TColorItem_>> FStops;
