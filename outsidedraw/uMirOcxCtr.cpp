@@ -221,8 +221,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
             s.SymbolResolver = transfer->symbolResolver();
         }
     }
-    if (FValues.value("ANGLEDB").IsString())
-        s.AngleColumn = FValues.value("ANGLEDB").AsString();
+    SnapshotLooks(s);
     return s;
 }
 
