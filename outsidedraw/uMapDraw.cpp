@@ -639,6 +639,12 @@ void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots
 {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawEntries(painter, view, entries, aborted);
+}
+
+void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
+                 const TAbortCheck &aborted)
+{
     for (const TEntrySnapshot &e : entries) {
         if (aborted())
             return;

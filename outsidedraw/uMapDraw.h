@@ -121,6 +121,9 @@ using TAbortCheck = std::function<bool()>;
 
 // Draws the entries first to last into image (already cleared to the background).
 void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted);
+// The same with a painter on any device; the view's pixels are the painter's coordinates.
+void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
+                 const TAbortCheck &aborted);
 
 // The shared cache of open rasters (one handle per raster and thread).
 class TRasterCache {
