@@ -457,7 +457,7 @@ void ResolveLooks(TGeometryPainter &gp, const TEntrySnapshot &e, IMRFeatureReade
         }
         if (e.AreaVertices) {
             gp.AreaVertex.On = ResolveColor(e.AreaVertexColor, reader, gp.AreaVertex.Color);
-            ResolveSymbol(e.VertexSymbol, reader, GEOMETRY_POINT, libraries, gp.AreaVertex.Library,
+            ResolveSymbol(e.AreaVertexSymbol, reader, GEOMETRY_POINT, libraries, gp.AreaVertex.Library,
                           gp.AreaVertex.Number);
         }
     }

@@ -108,11 +108,12 @@ struct TEntrySnapshot {
     TColorResolverPtr BorderResolver; // BorderMode 1: the border colour column through the colour transfer
     TSymbolSource BorderSymbol;       // the line symbol of area borders (Mode4, Value4, Transfer4)
     TSymbolSource EndSymbol;          // the point symbol of free line ends (Mode4 through Transfer4)
-    TSymbolSource VertexSymbol;       // line vertices (Value6 through Transfer4), area vertices (Mode8, Value8)
+    TSymbolSource VertexSymbol;       // line vertices (Value6 through Transfer4)
     TColorSource AreaPointColorSource; // Mode5, Value5, Transfer5
     TSymbolSource AreaPointSymbol;     // Mode6, Value6, Transfer6
     bool AreaVertices = false;         // area vertices shown (Mode7 and Mode8 not -1)
     TColorSource AreaVertexColor;      // Mode7, Value7, Transfer7
+    TSymbolSource AreaVertexSymbol;    // Mode8, Value8, Transfer8
 };
 using TEntrySnapshots = QList<TEntrySnapshot>;
 

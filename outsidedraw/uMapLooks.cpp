@@ -154,7 +154,7 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
         if (mode7 >= 0 && mode8 >= 0) {
             s.AreaVertexColor = ColorSourceOf(mode7, value("VALUE7"), colorTransfer("TRANSFER7"));
             s.AreaVertices = s.AreaVertexColor.Mode >= 0;
-            s.VertexSymbol = SymbolSourceOf(mode8, value("VALUE8"), symbolTransfer("TRANSFER8"), GEOMETRY_POINT);
+            s.AreaVertexSymbol = SymbolSourceOf(mode8, value("VALUE8"), symbolTransfer("TRANSFER8"), GEOMETRY_POINT);
         }
     }
     if (lines && s.LineExtras) {
