@@ -11,6 +11,8 @@
 #include <QRectF>
 #include <QString>
 
+class QPainter;
+
 // Properties of the control by DISPID.
 enum : qint32 {
     MIRDISPID_HWND = -515,
@@ -127,6 +129,12 @@ public:
     // Map point to screen point ("TrfGeoScr") and back.
     virtual HRESULT TrfGeoScr(double v, double h, double &x, double &y) = 0;
     virtual HRESULT TrfScrGeo(double x, double y, double &v, double &h) = 0;
+    // Converts a rectangle of the control's basic system into the window's system (in place). The basic system
+    // is the window's own, so the rectangle stays as it is.
+    virtual HRESULT ChangeBasicToGeoRect(double &vMin, double &hMin, double &vSize, double &hSize)
+    {
+        return S_OK;
+    }
     // Late-bound: "CSID" (get with no argument, set with one), "TrfGeoScr" (V, H -> array X, Y).
     virtual HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) = 0;
 };
@@ -168,4 +176,21 @@ public:
     // The connection point of the event interface DIID_IMirOcxEvents.
     virtual HRESULT Advise(const QString &iid, const ComPtr<IMirOcxEvents> &sink, qint32 &cookie) = 0;
     virtual HRESULT Unadvise(qint32 cookie) = 0;
+
+    // Drawing into an outside device context (a painter), synchronously: the collections at the map scale
+    // 1:scale about the centre (centreV, centreH), at the device's resolution, into the rectangle of the device
+    // with the origin (i1, i2) and the size i3 x i4 (i5, i6: the drawing's width and height once more, as the
+    // callers pass them). Kind and request number are the caller's. E_POINTER without an active painter,
+    // E_INVALIDARG for a scale <= 0 or an empty rectangle.
+    virtual HRESULT DrawToDC(qint32 kind, qint32 requestNumber, QPainter *dc, double centreV, double centreH,
+                             double scale, qint32 i1, qint32 i2, qint32 i3, qint32 i4, qint32 i5, qint32 i6)
+    {
+        return E_NOTIMPL;
+    }
+    // The visible rectangle: the union of the shown entries' extents in the control's basic system; E_FAIL when
+    // no entry is shown.
+    virtual HRESULT GetVisibleRect(double &vMin, double &hMin, double &vSize, double &hSize)
+    {
+        return ShownEntriesExtent(vMin, hMin, vSize, hSize) ? S_OK : E_FAIL;
+    }
 };

@@ -118,6 +118,15 @@ public:
     qint32 Symbols[3] = {-1, -1, -1};
     const TSymbolLibrarySnapshot *Libraries[3] = {nullptr, nullptr, nullptr};
     QColor Border; // the current feature's area border; invalid: none
+    // A point look of the current feature: a point symbol of a library, else a square marker of the colour.
+    struct TMark {
+        bool On = false;
+        TColor Color = 0;
+        const TSymbolLibrarySnapshot *Library = nullptr;
+        qint32 Number = -1;
+    };
+    TMark BorderLine; // the border's line symbol (Library and Number only)
+    TMark End, Vertex, AreaPoint, AreaVertex;
 
     void Draw(const OGRGeometry *g, const QColor &color, bool fill, double angle)
     {
@@ -158,15 +167,16 @@ private:
     }
     void DrawPoint(const QPointF &p, const QColor &color, double angle)
     {
+        // Angles turn counter-clockwise on the map: on the device too unless one axis is mirrored.
+        const double turn = FView.HRight() == FView.VUp() ? angle : -angle;
+        if (WithSymbol(0, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
+                return DrawSnapshotPoint(lib, FPainter, number, p, turn, FView.Scale(), ColorOf(color),
+                                         FEntry.ColorFromSymbol, FView.RelScale);
+            }))
+            return;
         FPainter.save();
         FPainter.translate(p);
-        FPainter.rotate(-angle);
-        if (Libraries[0] && Symbols[0] >= 0) {
-            Libraries[0]->DrawSymbol(FPainter, 1, Symbols[0], QRect(-8, -8, 16, 16), ColorOf(color),
-                                     FEntry.ColorFromSymbol);
-            FPainter.restore();
-            return;
-        }
+        FPainter.rotate(-turn);
         FPainter.setPen(Qt::NoPen);
         FPainter.setBrush(color);
         FPainter.drawRect(QRectF(-3, -3, 6, 6));
@@ -194,7 +204,7 @@ private:
         const QPolygonF points = Ring(line);
         if (WithSymbol(1, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
                 return DrawSnapshotLineAlong(lib, FPainter, number, points, FView.Scale(), ColorOf(color),
-                                             FEntry.ColorFromSymbol);
+                                             FEntry.ColorFromSymbol, FView.RelScale);
             })) {
             DrawLineExtras(points);
             return;
@@ -203,6 +213,21 @@ private:
         FPainter.setBrush(Qt::NoBrush);
         FPainter.drawPolyline(points);
         DrawLineExtras(points);
+    }
+    // A point look at a pixel: its symbol, or the marker when it has none that draws.
+    void MarkAt(const QPointF &p, const TMark &mark, double half)
+    {
+        if (mark.Library && mark.Number >= 0) {
+            FPainter.save();
+            FPainter.setOpacity(WithTransparency(mark.Color, FEntry.Transparency).alphaF());
+            FPainter.setRenderHint(QPainter::Antialiasing);
+            const bool drawn = DrawSnapshotPoint(*mark.Library, FPainter, mark.Number, p, 0, FView.Scale(),
+                                                 mark.Color, FEntry.ColorFromSymbol, FView.RelScale);
+            FPainter.restore();
+            if (drawn)
+                return;
+        }
+        Marker(p, mark.Color, half);
     }
     void Marker(const QPointF &p, TColor color, double half)
     {
@@ -218,7 +243,7 @@ private:
         FPainter.save();
         if (FEntry.LineExtras & 4)
             for (const QPointF &p : points)
-                Marker(p, FEntry.VertexColor, 2);
+                MarkAt(p, Vertex, 2);
         if (FEntry.LineExtras & 2) {
             for (qsizetype i = 1; i < points.size(); ++i) {
                 const QPointF a = points[i - 1], b = points[i], m = (a + b) / 2;
@@ -232,8 +257,8 @@ private:
             }
         }
         if (FEntry.LineExtras & 1) {
-            Marker(points.first(), FEntry.EndColor, 3);
-            Marker(points.last(), FEntry.EndColor, 3);
+            MarkAt(points.first(), End, 3);
+            MarkAt(points.last(), End, 3);
         }
         FPainter.restore();
     }
@@ -246,9 +271,10 @@ private:
         path.closeSubpath();
         if (fill && WithSymbol(2, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
                 return DrawSnapshotArea(lib, FPainter, number, path, FView.Scale(), ColorOf(color),
-                                        FEntry.ColorFromSymbol);
+                                        FEntry.ColorFromSymbol, FView.RelScale);
             })) {
-            DrawBorder(path);
+            DrawBorder(poly, path);
+            DrawAreaVertices(poly);
             DrawAreaPoint(poly);
             return;
         }
@@ -258,13 +284,29 @@ private:
             FPainter.drawPolygon(Ring(poly->getExteriorRing()));
         else
             FPainter.drawPath(path);
-        DrawBorder(path);
+        DrawBorder(poly, path);
+        DrawAreaVertices(poly);
         DrawAreaPoint(poly);
+    }
+    // The area's vertices (each ring's closing point once).
+    void DrawAreaVertices(const OGRPolygon *poly)
+    {
+        if (!AreaVertex.On)
+            return;
+        FPainter.save();
+        for (const OGRLinearRing *ring : *poly) {
+            QPolygonF points = Ring(ring);
+            if (points.size() > 1 && points.first() == points.last())
+                points.removeLast();
+            for (const QPointF &p : points)
+                MarkAt(p, AreaVertex, 2);
+        }
+        FPainter.restore();
     }
     // The area point: a marker at a point inside the area.
     void DrawAreaPoint(const OGRPolygon *poly)
     {
-        if (!FEntry.AreaPoint)
+        if (!AreaPoint.On)
             return;
         OGRPoint inside;
         if (poly->PointOnSurface(&inside) != OGRERR_NONE && poly->Centroid(&inside) != OGRERR_NONE) {
@@ -274,14 +316,32 @@ private:
             inside.setY((box.MinY + box.MaxY) / 2);
         }
         FPainter.save();
-        Marker(FView.MapToPixel(inside.getY(), inside.getX()), FEntry.AreaPointColor, 3);
+        MarkAt(FView.MapToPixel(inside.getY(), inside.getX()), AreaPoint, 3);
         FPainter.restore();
     }
     // The area's border over its fill, in the border colour of the feature.
-    void DrawBorder(const QPainterPath &path)
+    void DrawBorder(const OGRPolygon *poly, const QPainterPath &path)
     {
         if (!Border.isValid())
             return;
+        if (BorderLine.Library && BorderLine.Number >= 0) {
+            // The border's line symbol along each ring.
+            bool drawn = true;
+            FPainter.save();
+            FPainter.setOpacity(Border.alphaF());
+            FPainter.setRenderHint(QPainter::Antialiasing);
+            for (const OGRLinearRing *ring : *poly) {
+                QPolygonF points = Ring(ring);
+                if (points.size() > 1 && points.first() != points.last())
+                    points.append(points.first());
+                drawn = drawn && DrawSnapshotLineAlong(*BorderLine.Library, FPainter, BorderLine.Number, points,
+                                                       FView.Scale(), ColorOf(Border), FEntry.ColorFromSymbol,
+                                                       FView.RelScale);
+            }
+            FPainter.restore();
+            if (drawn)
+                return;
+        }
         FPainter.setPen(QPen(Border, 1));
         FPainter.setBrush(Qt::NoBrush);
         FPainter.drawPath(path);
@@ -291,6 +351,64 @@ private:
     const TViewGeometry &FView;
     const TEntrySnapshot &FEntry;
 };
+
+// The colour of a source for the reader's feature; false when it gives none.
+bool ResolveColor(const TColorSource &c, IMRFeatureReader &reader, TColor &color)
+{
+    switch (c.Mode) {
+    case 0:
+    case 6:
+        color = c.Color;
+        return true;
+    case 1:
+    case 7: {
+        const OleVariant value = reader.value(c.Column);
+        if (value.IsEmpty() || value.IsNull())
+            return false;
+        if (c.Mode == 1) {
+            if (!c.Resolver)
+                return false;
+            color = c.Resolver->ColorOf(value);
+            return true;
+        }
+        if (!value.IsNumeric() || value.AsInt64() < 0)
+            return false;
+        color = TColor(value.AsInt64());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+using TLibrarySnapshots = std::map<ISymbolLibrary *, TSymbolLibrarySnapshotPtr>;
+
+// The symbol of a source for the reader's feature; false when it gives none.
+bool ResolveSymbol(const TSymbolSource &s, IMRFeatureReader &reader, qint32 kind, TLibrarySnapshots &libraries,
+                   const TSymbolLibrarySnapshot *&library, qint32 &number)
+{
+    library = nullptr;
+    number = -1;
+    if (s.Mode == 0 || s.Mode == 6) {
+        library = s.Library.get();
+        number = s.Number;
+        return library && number >= 0;
+    }
+    if ((s.Mode != 1 && s.Mode != 7) || !s.Resolver)
+        return false;
+    const OleVariant value = reader.value(s.Column);
+    if (value.IsEmpty() || value.IsNull())
+        return false;
+    TResolvedSymbol symbol;
+    if (!s.Resolver->SymbolOf(s.Mode == 1 ? value : OleVariant(), kind, symbol) || !symbol.Library)
+        return false;
+    auto &snapshot = libraries[symbol.Library.get()];
+    if (!snapshot)
+        snapshot = symbol.Library->snapshot();
+    library = snapshot.get();
+    number = s.Mode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
+    return number >= 0;
+}
 
 // The kinds of geometry a feature holds: bit 0 points, 1 lines, 2 areas.
 int GeometryKinds(const OGRGeometry *g)
@@ -304,6 +422,44 @@ int GeometryKinds(const OGRGeometry *g)
     case wkbPolygon:
     case wkbMultiPolygon: return 4;
     default: return 7;
+    }
+}
+
+// The extra looks of the reader's feature (borders' line symbols, ends, vertices, area points) for the kinds of
+// geometry it holds.
+void ResolveLooks(TGeometryPainter &gp, const TEntrySnapshot &e, IMRFeatureReader &reader, int kinds,
+                  TLibrarySnapshots &libraries)
+{
+    gp.BorderLine = {};
+    if (gp.Border.isValid() && (kinds & 4))
+        ResolveSymbol(e.BorderSymbol, reader, GEOMETRY_LINE, libraries, gp.BorderLine.Library,
+                      gp.BorderLine.Number);
+    gp.End = {};
+    gp.Vertex = {};
+    if ((kinds & 2) && e.LineExtras) {
+        gp.End = {true, e.EndColor};
+        ResolveSymbol(e.EndSymbol, reader, GEOMETRY_POINT, libraries, gp.End.Library, gp.End.Number);
+        gp.Vertex = {true, e.VertexColor};
+        ResolveSymbol(e.VertexSymbol, reader, GEOMETRY_POINT, libraries, gp.Vertex.Library, gp.Vertex.Number);
+    }
+    gp.AreaPoint = {};
+    gp.AreaVertex = {};
+    if (kinds & 4) {
+        if (e.AreaPoint) {
+            gp.AreaPoint.Color = e.AreaPointColor;
+            gp.AreaPoint.On = e.AreaPointColorSource.Mode < 0 ||
+                              ResolveColor(e.AreaPointColorSource, reader, gp.AreaPoint.Color);
+            if (e.AreaPointSymbol.Mode >= 0 &&
+                !ResolveSymbol(e.AreaPointSymbol, reader, GEOMETRY_POINT, libraries, gp.AreaPoint.Library,
+                               gp.AreaPoint.Number) &&
+                (e.AreaPointSymbol.Mode == 1 || e.AreaPointSymbol.Mode == 7))
+                gp.AreaPoint.On = false; // a feature whose column gives no symbol has no area point
+        }
+        if (e.AreaVertices) {
+            gp.AreaVertex.On = ResolveColor(e.AreaVertexColor, reader, gp.AreaVertex.Color);
+            ResolveSymbol(e.AreaVertexSymbol, reader, GEOMETRY_POINT, libraries, gp.AreaVertex.Library,
+                          gp.AreaVertex.Number);
+        }
     }
 }
 
@@ -326,7 +482,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     TGeometryPainter gp(painter, view, e);
     const bool constColor = e.ColorMode == 0 || e.ColorMode == 6;
     const QColor fixed = WithTransparency(e.Color, e.Transparency);
-    std::map<ISymbolLibrary *, TSymbolLibrarySnapshotPtr> libraries; // the snapshots taken for this drawing
+    TLibrarySnapshots libraries; // the snapshots taken for this drawing
     qint32 n = 0;
     while (reader->next()) {
         if ((++n & 63) == 0 && aborted())
@@ -383,12 +539,19 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             const OleVariant b = reader->value(e.BorderColumn);
             if (b.IsNumeric() && b.AsInt64() >= 0)
                 gp.Border = WithTransparency(TColor(b.AsInt64()), e.Transparency);
+        } else if (e.BorderMode == 1 && e.BorderResolver) {
+            const OleVariant b = reader->value(e.BorderColumn);
+            if (!b.IsEmpty() && !b.IsNull())
+                gp.Border = WithTransparency(e.BorderResolver->ColorOf(b), e.Transparency);
         }
-        double angle = 0;
-        if (!e.AngleColumn.isEmpty()) {
+        ResolveLooks(gp, e, *reader, GeometryKinds(g), libraries);
+        double angle = 0; // degrees
+        if (e.AngleMode == 0) {
+            angle = e.Angle * 180.0 / M_PI;
+        } else if (e.AngleMode == 1) {
             const OleVariant a = reader->value(e.AngleColumn);
-            if (a.IsNumeric())
-                angle = a.AsDouble();
+            if (a.IsNumeric() && std::isfinite(a.AsDouble()))
+                angle = a.AsDouble() * 180.0 / M_PI;
         }
         gp.Draw(g, color, !e.Transparent, angle);
     }
@@ -476,6 +639,12 @@ void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots
 {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawEntries(painter, view, entries, aborted);
+}
+
+void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
+                 const TAbortCheck &aborted)
+{
     for (const TEntrySnapshot &e : entries) {
         if (aborted())
             return;

@@ -20,6 +20,7 @@ struct TViewGeometry {
     qint32 CoordOri = 4;
     qint32 CSCode = 0;
     double Ppi = 96;
+    qint32 RelScale = 0; // the reference scale of symbols in reference millimetres; 0: the map scale
 
     bool HRight() const { return CoordOri == 1 || CoordOri == 2 || CoordOri == 4 || CoordOri == 5; }
     bool VUp() const { return CoordOri == 0 || CoordOri == 3 || CoordOri == 4 || CoordOri == 5; }
@@ -35,6 +36,27 @@ struct TViewGeometry {
     bool SetExtent(double vMin, double hMin, double vSize, double hSize, bool fit);
     // Units per pixel of a scale.
     double UnitsPerPixelOfScale(double scale) const { return scale * (0.0254 / Ppi) / MetresPerUnit(); }
+};
+
+// A colour taken per feature from a mode, a value and a colour transfer: 0 and 6 the constant Color, 1 the column
+// through the transfer's Resolver, 7 the column used directly; any other mode gives none.
+struct TColorSource {
+    qint32 Mode = -1;
+    TColor Color = 0;
+    QString Column;
+    TColorResolverPtr Resolver;
+};
+
+// A symbol taken per feature from a mode, a value and a symbol transfer: 0 a constant looked up through the
+// transfer and 6 a number in the library of the transfer's default (both resolved into Library and Number), 1 the
+// column through the transfer's Resolver, 7 the column as a number in the library of the transfer's default; any
+// other mode, or no library, gives none.
+struct TSymbolSource {
+    qint32 Mode = -1;
+    TSymbolLibrarySnapshotPtr Library;
+    qint32 Number = -1;
+    QString Column;
+    TSymbolResolverPtr Resolver;
 };
 
 // What the drawing of one entry needs, taken on the GUI thread.
@@ -80,6 +102,18 @@ struct TEntrySnapshot {
     TColor TransparentColor = 0xFFFFFF;
     TColor BilevelColor = 0;
     QSet<qint64> Records;           // empty: every record
+    // Point angles (Mode3, Value3 of points; radians): -1 none, 0 the constant Angle, 1 the column AngleColumn.
+    qint32 AngleMode = -1;
+    double Angle = 0;
+    TColorResolverPtr BorderResolver; // BorderMode 1: the border colour column through the colour transfer
+    TSymbolSource BorderSymbol;       // the line symbol of area borders (Mode4, Value4, Transfer4)
+    TSymbolSource EndSymbol;          // the point symbol of free line ends (Mode4 through Transfer4)
+    TSymbolSource VertexSymbol;       // line vertices (Value6 through Transfer4)
+    TColorSource AreaPointColorSource; // Mode5, Value5, Transfer5
+    TSymbolSource AreaPointSymbol;     // Mode6, Value6, Transfer6
+    bool AreaVertices = false;         // area vertices shown (Mode7 and Mode8 not -1)
+    TColorSource AreaVertexColor;      // Mode7, Value7, Transfer7
+    TSymbolSource AreaVertexSymbol;    // Mode8, Value8, Transfer8
 };
 using TEntrySnapshots = QList<TEntrySnapshot>;
 
@@ -88,6 +122,9 @@ using TAbortCheck = std::function<bool()>;
 
 // Draws the entries first to last into image (already cleared to the background).
 void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted);
+// The same with a painter on any device; the view's pixels are the painter's coordinates.
+void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
+                 const TAbortCheck &aborted);
 
 // The shared cache of open rasters (one handle per raster and thread).
 class TRasterCache {

@@ -1,4 +1,5 @@
 #include "outsidedraw/uMirOcxCtr.h"
+#include "outsidedraw/uMapPrint.h"
 
 #include "outside/uComFactory.h"
 #include "outside/uMRKernelIntf.h"
@@ -221,8 +222,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
             s.SymbolResolver = transfer->symbolResolver();
         }
     }
-    if (FValues.value("ANGLEDB").IsString())
-        s.AngleColumn = FValues.value("ANGLEDB").AsString();
+    SnapshotLooks(s);
     return s;
 }
 
@@ -743,6 +743,25 @@ public:
         if (!W || !W->FSinks.remove(cookie))
             return E_INVALIDARG;
         return S_OK;
+    }
+
+    HRESULT DrawToDC(qint32, qint32, QPainter *dc, double centreV, double centreH, double scale, qint32 i1,
+                     qint32 i2, qint32 i3, qint32 i4, qint32, qint32) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        if (!dc)
+            return E_POINTER;
+        const TViewGeometry &view = W->FTrf->View();
+        TMapPrintView request;
+        request.CentreV = centreV;
+        request.CentreH = centreH;
+        request.Scale = scale;
+        request.Target = QRect(i1, i2, i3, i4);
+        request.CoordOri = view.CoordOri;
+        request.CSCode = view.CSCode;
+        request.RelScale = W->RelScale > 1 ? W->RelScale : 0;
+        return DrawViewCollections(*dc, request, W->FColl.get(), W->FColl2.get());
     }
 };
 

@@ -34,6 +34,8 @@ public:
     double DoubleOf(const QString &name, double fallback = 0) const;
     // What the drawing of the entry needs (GUI thread).
     TEntrySnapshot Snapshot() const;
+    // The symbol looks of a vector entry: point angles, area borders, line ends, vertices and area points.
+    void SnapshotLooks(TEntrySnapshot &s) const;
 
 private:
     QMap<QString, OleVariant> FValues; // by upper-case name

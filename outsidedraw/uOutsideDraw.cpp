@@ -2,6 +2,7 @@
 
 #include "outsidedraw/uMRKDGDraw.h"
 #include "outsidedraw/uMirOcxCtr.h"
+#include "outsidedraw/uPrintManager.h"
 #include "outside/uMRTransfers.h"
 #include "outsidedraw/uSymbolLibraries.h"
 #include "outsidedraw/uSymbolPaint.h"
@@ -18,4 +19,5 @@ void RegisterOutsideDrawServers()
     RegisterSymbolLibraryServers();
     RegisterSymbolPaintServers();
     RegisterMapControlServers();
+    RegisterPrintManagerServers();
 }

@@ -339,7 +339,7 @@ public:
 
     // The cell of a symbol for the map scale and the scales it draws at; null when there is none.
     const TSymbolCell_ *CellForScale(qint32 kind, qint32 number, qint32 scale, qint32 &drawScale,
-                                     qint32 &relScale) const
+                                     qint32 &relScale, qint32 givenRelScale) const
     {
         const TSymbolItem_ *item = Item(kind, number);
         if (!item) return nullptr;
@@ -347,16 +347,16 @@ public:
         const TSymbolCell_ *cell = index >= 0 ? item->GetCell(index) : nullptr;
         if (!cell) return nullptr;
         drawScale = cell->SizeType == SIZE_TYPE_PAPER_MM ? 100 : std::max(scale, 1);
-        relScale = std::max(scale, 1);
+        relScale = givenRelScale > 0 ? givenRelScale : std::max(scale, 1);
         return cell;
     }
 
     bool DrawLineAlong(QPainter &painter, qint32 number, const QPolygonF &line, qint32 scale, TColor color,
-                       bool colorFromSymbol) const
+                       bool colorFromSymbol, qint32 givenRelScale) const
     {
         qint32 drawScale = 0, relScale = 0;
         const auto *cell = dynamic_cast<const TLineCell_ *>(CellForScale(GEOMETRY_LINE, number, scale, drawScale,
-                                                                          relScale));
+                                                                          relScale, givenRelScale));
         if (!cell) return false;
         std::optional<TGivenColorScope> given;
         if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
@@ -365,15 +365,28 @@ public:
     }
 
     bool DrawArea(QPainter &painter, qint32 number, const QPainterPath &area, qint32 scale, TColor color,
-                  bool colorFromSymbol) const
+                  bool colorFromSymbol, qint32 givenRelScale) const
     {
         qint32 drawScale = 0, relScale = 0;
         const auto *cell = dynamic_cast<const TAreaCell_ *>(CellForScale(GEOMETRY_AREA, number, scale, drawScale,
-                                                                          relScale));
+                                                                          relScale, givenRelScale));
         if (!cell) return false;
         std::optional<TGivenColorScope> given;
         if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
         DrawAreaCellIn(*cell, painter, area, drawScale, relScale);
+        return true;
+    }
+
+    bool DrawPoint(QPainter &painter, qint32 number, const QPointF &at, double angle, qint32 scale, TColor color,
+                   bool colorFromSymbol, qint32 givenRelScale) const
+    {
+        qint32 drawScale = 0, relScale = 0;
+        const auto *cell = dynamic_cast<const TPointCell_ *>(CellForScale(GEOMETRY_POINT, number, scale, drawScale,
+                                                                           relScale, givenRelScale));
+        if (!cell) return false;
+        std::optional<TGivenColorScope> given;
+        if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
+        DrawPointCellAt(*cell, painter, at, angle, drawScale, relScale);
         return true;
     }
 
@@ -427,17 +440,35 @@ bool DrawSnapshotLine(const TSymbolLibrarySnapshot &snapshot, QPainter &painter,
 }
 
 bool DrawSnapshotLineAlong(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number,
-                           const QPolygonF &line, qint32 scale, TColor color, bool colorFromSymbol)
+                           const QPolygonF &line, qint32 scale, TColor color, bool colorFromSymbol,
+                           qint32 relScale)
 {
     const auto *model = dynamic_cast<const TModelSnapshot *>(&snapshot);
-    return model && model->DrawLineAlong(painter, number, line, scale, color, colorFromSymbol);
+    return model && model->DrawLineAlong(painter, number, line, scale, color, colorFromSymbol, relScale);
 }
 
 bool DrawSnapshotArea(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number,
-                      const QPainterPath &area, qint32 scale, TColor color, bool colorFromSymbol)
+                      const QPainterPath &area, qint32 scale, TColor color, bool colorFromSymbol,
+                      qint32 relScale)
 {
     const auto *model = dynamic_cast<const TModelSnapshot *>(&snapshot);
-    return model && model->DrawArea(painter, number, area, scale, color, colorFromSymbol);
+    return model && model->DrawArea(painter, number, area, scale, color, colorFromSymbol, relScale);
+}
+
+bool DrawSnapshotPoint(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number, const QPointF &at,
+                       double angle, qint32 scale, TColor color, bool colorFromSymbol, qint32 relScale)
+{
+    const auto *model = dynamic_cast<const TModelSnapshot *>(&snapshot);
+    if (model)
+        return model->DrawPoint(painter, number, at, angle, scale, color, colorFromSymbol, relScale);
+    // Another library draws its sample form, centred and turned.
+    painter.save();
+    painter.translate(at);
+    painter.rotate(-angle);
+    const bool drawn = snapshot.DrawSymbol(painter, GEOMETRY_POINT, number, QRect(-8, -8, 16, 16), color,
+                                           colorFromSymbol);
+    painter.restore();
+    return drawn;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -36,12 +36,17 @@ bool DrawSnapshotLine(const TSymbolLibrarySnapshot &snapshot, QPainter &painter,
 
 // Draws a line symbol of a snapshot along a polyline, or an area symbol filling an area (pixels), with the cell
 // FindCellByScale chooses for the map scale 1:scale. Cells in paper millimetres draw at their size on paper, cells
-// in ground metres at the map scale, cells in reference millimetres at their size on paper. False when the snapshot
-// has no such symbol or no cell for the scale.
+// in ground metres at the map scale, cells in reference millimetres at the reference scale 1:relScale (0: the map
+// scale, that is their size on paper). False when the snapshot has no such symbol or no cell for the scale.
 bool DrawSnapshotLineAlong(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number,
-                           const QPolygonF &line, qint32 scale, TColor color, bool colorFromSymbol);
+                           const QPolygonF &line, qint32 scale, TColor color, bool colorFromSymbol,
+                           qint32 relScale = 0);
 bool DrawSnapshotArea(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number,
-                      const QPainterPath &area, qint32 scale, TColor color, bool colorFromSymbol);
+                      const QPainterPath &area, qint32 scale, TColor color, bool colorFromSymbol,
+                      qint32 relScale = 0);
+// A point symbol centred on a pixel, turned by angle degrees (counter-clockwise), with the cell for the map scale.
+bool DrawSnapshotPoint(const TSymbolLibrarySnapshot &snapshot, QPainter &painter, qint32 number, const QPointF &at,
+                       double angle, qint32 scale, TColor color, bool colorFromSymbol, qint32 relScale = 0);
 
 // Registers the library servers' ProgIDs.
 void RegisterSymbolLibraryServers();

@@ -216,6 +216,10 @@ bool DrawAreaLayerIn(const TAreaLayer_ &Layer, QPainter &Canvas, const QPainterP
 bool DrawAreaCellIn(const TAreaCell_ &Cell, QPainter &Canvas, const QPainterPath &Area, qint32 Scale,
                     qint32 RelScale);
 
+// A point cell centred on Point, turned by Angle degrees (counter-clockwise on the device).
+bool DrawPointCellAt(const TPointCell_ &Cell, QPainter &Canvas, const QPointF &Point, double Angle, qint32 Scale,
+                     qint32 RelScale);
+
 // A cell as the editor's lists show it, on a new image of Size filled with BackColor: a point cell centred, a line
 // cell along the middle row, an area cell over the whole image.
 QImage RenderCellPreview(const TSymbolCell_ &Cell, const QSize &Size, qint32 Scale, qint32 RelScale,

@@ -570,6 +570,16 @@ bool DrawPointCellPreview(const TPointCell_ &Cell, QPainter &Canvas, qint32 CX, 
     return Status(Canvas);
 }
 
+bool DrawPointCellAt(const TPointCell_ &Cell, QPainter &Canvas, const QPointF &Point, double Angle, qint32 Scale,
+                     qint32 RelScale)
+{
+    if (!Finite(Point.x()) || !Finite(Point.y()) || !Finite(Angle)) return Status(Canvas);
+    TPainterScope scope(Canvas);
+    Canvas.translate(Point);
+    if (Angle != 0) Canvas.rotate(-Angle);
+    return DrawPointCellPreview(Cell, Canvas, 0, 0, Scale, RelScale, false, 0);
+}
+
 QImage RenderCellPreview(const TSymbolCell_ &Cell, const QSize &Size, qint32 Scale, qint32 RelScale,
                          quint32 BackColor)
 {

@@ -4,6 +4,8 @@
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRTransfers.h"
+#include "outsidedraw/uSymbolLibraries.h"
+#include "symbolmodel/uSymObjects8.h"
 #include "platform/uMessageBus.h"
 #include "support/DataFixtures.h"
 #include "support/RecordingMapControl.h"
@@ -47,6 +49,7 @@ public:
     struct TFeature {
         std::shared_ptr<OGRGeometry> Geometry;
         qint64 Color = 0;
+        double Angle = 0; // the "ANGLE" column
     };
     std::vector<TFeature> Features;
     void AddSquare(double h, double v, double size, qint64 color)
@@ -80,9 +83,11 @@ public:
         const OGRGeometry *geometry() override { return S->Features[I].Geometry.get(); }
         OleVariant value(const QString &column) override
         {
+            if (column.compare("ANGLE", Qt::CaseInsensitive) == 0)
+                return OleVariant(S->Features[I].Angle);
             return column.compare("COLOR", Qt::CaseInsensitive) == 0 ? OleVariant(S->Features[I].Color) : OleVariant();
         }
-        QStringList columns() override { return {"COLOR"}; }
+        QStringList columns() override { return {"COLOR", "ANGLE"}; }
         bool extent(double &hMin, double &vMin, double &hMax, double &vMax) override
         {
             OGREnvelope all;
@@ -802,4 +807,226 @@ TEST(MapControl, LineExtrasAndAreaPoints)
     EXPECT_FALSE(near(image, 1100, 2500, 0x00FF00u));
     EXPECT_FALSE(near(image, 1900, 3600, 0x0000FFu));
     EXPECT_TRUE(near(image, 1100, 2500, 0x000000u));
+}
+
+namespace {
+
+// A standard symbol transfer over the standard library for every kind, codes 0..15 giving symbols 0..15.
+ComPtr<IStdSymbolTransfer> StandardSymbolTransfer()
+{
+    RegisterOutsideDrawServers();
+    ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    for (qint32 kind : {GEOMETRY_POINT, GEOMETRY_LINE, GEOMETRY_AREA}) {
+        EXPECT_EQ(transfer->addRange(kind, 0, 15, 0, LibraryVariant(std.get())), S_OK);
+        EXPECT_EQ(transfer->setDefaultSymbol(kind, 0, LibraryVariant(std.get())), S_OK);
+    }
+    return transfer;
+}
+
+// The inked pixels (not the background white) of a row or a column of an image between two positions.
+int InkedAlong(const QImage &image, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (int x = x1, y = y1;; x += (x2 > x1) - (x2 < x1), y += (y2 > y1) - (y2 < y1)) {
+        n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFFu;
+        if (x == x2 && y == y2)
+            break;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(MapControl, PointSymbolsTurnByAConstantOrAColumnAngle)
+{
+    const auto transfer = StandardSymbolTransfer();
+    // Symbol 4 is a filled triangle with its apex up: wide below the centre, narrow above it.
+    struct TCase { qint32 Mode3; OleVariant Value3; double Column; bool ApexUp; };
+    const TCase cases[] = {{0, OleVariant(0.0), 0, true},
+                           {0, OleVariant(M_PI), 0, false},
+                           {1, OleVariant("ANGLE"), M_PI, false},
+                           {1, OleVariant("ANGLE"), 2 * M_PI, true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Value3.AsString().toStdString() + " " + std::to_string(c.Column));
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+        auto s = MakeCom<TMemSource>();
+        TMemSource::TFeature point{std::make_shared<OGRPoint>(100.0, 100.0), 0};
+        point.Angle = c.Column;
+        s->Features.push_back(point);
+        auto e = f.AddVector(s, 0, OleVariant(0x0000FF));
+        e->setProperty("GeometryType", OleVariant(1));
+        e->setProperty("Mode2", OleVariant(0));
+        e->setProperty("Value2", OleVariant(4));
+        e->setProperty("Transfer2", OleVariant(ComPtr<IUnknown>(transfer)));
+        e->setProperty("Mode3", OleVariant(c.Mode3));
+        e->setProperty("Value3", c.Value3);
+        f.C->SetExtent(0, 0, 480, 960, 0); // the point at pixel (100, 380)
+        const QImage image = f.Draw();
+        const int below = InkedAlong(image, 92, 384, 108, 384), above = InkedAlong(image, 92, 376, 108, 376);
+        EXPECT_EQ(below > above + 3, c.ApexUp) << below << " " << above;
+        EXPECT_EQ(above > below + 3, !c.ApexUp) << below << " " << above;
+    }
+}
+
+TEST(MapControl, PointSymbolsDrawTheCellForTheMapScale)
+{
+    RegisterOutsideDrawServers();
+    // One point symbol with a 2 mm disc up to 1:5000 and an 8 mm disc from 1:5001.
+    auto model = std::make_shared<TSymbolLibrary_>();
+    qint32 index = -1;
+    ASSERT_EQ(model->Points->AddNewSymbol("Two sizes", 0, index), S_OK);
+    TPointItem_ *item = model->Points->GetSymbol(index);
+    for (const auto &[size, minScale, maxScale] : {std::tuple{2, 0, 5000}, std::tuple{8, 5001, 0}}) {
+        auto cell = std::make_unique<TPointCell_>(item);
+        cell->ImageType = POINT_IMAGE_SHAPE;
+        cell->SizeX = cell->SizeY = size;
+        cell->Shape->Width = cell->Shape->Height = size;
+        cell->MinScale = minScale;
+        cell->MaxScale = maxScale;
+        auto &disc = static_cast<TShapeEllipseElement_ &>(*cell->Shape->Elements->GetElement(
+            cell->Shape->Elements->Add(CreateShapeElement(SHAPE_KIND_ELLIPSE, cell->Shape->Elements.get()))));
+        disc.X = disc.Y = size / 2.0f;
+        disc.Width = disc.Height = float(size);
+        disc.SetSolidFill(0xFF000000u);
+        item->Add(std::move(cell));
+    }
+    const ComPtr<ISymbolLibrary> library = MakeLoadedSymbolLibrary("twosizes.xml", model);
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(transfer->addRange(1, 0, 0, 0, LibraryVariant(library.get())), S_OK);
+    for (const auto &[scale, mm] : {std::pair{2000, 2.0}, std::pair{10000, 8.0}}) {
+        SCOPED_TRACE(scale);
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+        auto s = MakeCom<TMemSource>();
+        s->Features.push_back({std::make_shared<OGRPoint>(0.0, 0.0), 0});
+        auto e = f.AddVector(s, 0, OleVariant(0x0000FF));
+        e->setProperty("Mode2", OleVariant(0));
+        e->setProperty("Value2", OleVariant(0));
+        e->setProperty("Transfer2", OleVariant(ComPtr<IUnknown>(transfer)));
+        const double width = scale * 0.0254 / 96 * 960, height = width / 2;
+        f.C->SetExtent(-height / 2, -width / 2, height, width, 0);
+        ASSERT_EQ(f.C->Scale(), scale);
+        const QImage image = f.Draw();
+        const int inked = InkedAlong(image, 400, 240, 560, 240);
+        EXPECT_NEAR(inked, mm / 25.4 * 96, 2);
+        EXPECT_EQ(image.pixel(480, 240) & 0xFFFFFF, 0xFF0000u);
+    }
+}
+
+TEST(MapControl, BorderSymbolsAndColoursThroughTransfers)
+{
+    const auto symbols = StandardSymbolTransfer();
+    ComPtr<ITableColorTransferByVariant> colors = CoTableColorTransferByVariant::Create();
+    ASSERT_EQ(colors->setValueType(3), S_OK);
+    ASSERT_EQ(colors->addEntry(OleVariant(5), 0xFF0000), S_OK); // blue
+    // Mode3 1: the column through the colour transfer; Mode4 0: line symbol 12 (1.8 mm) through the symbol transfer.
+    struct TCase { qint32 Mode4; OleVariant Value4; bool Heavy; };
+    const TCase cases[] = {{0, OleVariant(12), true}, {6, OleVariant(12), true}, {0, OleVariant(0), false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Value4.AsInteger());
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+        auto square = MakeCom<TMemSource>();
+        square->AddSquare(2500, 1500, 300, 5);
+        auto e = f.AddVector(square, 0, OleVariant(0x0000FF));
+        e->setProperty("GeometryType", OleVariant(3));
+        e->setProperty("Transparent", OleVariant(1)); // the border alone
+        e->setProperty("Mode3", OleVariant(1));
+        e->setProperty("Value3", OleVariant("COLOR"));
+        e->setProperty("Transfer3", OleVariant(ComPtr<IUnknown>(colors)));
+        e->setProperty("Mode4", OleVariant(c.Mode4));
+        e->setProperty("Value4", c.Value4);
+        e->setProperty("Transfer4", OleVariant(ComPtr<IUnknown>(symbols)));
+        f.C->SetExtent(1000, 2000, 1270, 2540, 0);
+        const QImage image = f.Draw();
+        auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+        double x = 0, y = 0;
+        trf->TrfGeoScr(1650, 2500, x, y); // the middle of the left side
+        int blue = 0;
+        for (int dx = -6; dx <= 6; ++dx)
+            blue += (image.pixel(int(x) + dx, int(y)) & 0xFFFFFF) == 0x0000FFu;
+        const int inked = InkedAlong(image, int(x) - 8, int(y), int(x) + 8, int(y));
+        // 1.8 mm at 96 dpi is about 7 pixels; the thin line symbol 0.1 mm draws one pixel or two, antialiased.
+        if (c.Heavy)
+            EXPECT_GE(blue, 5);
+        else
+            EXPECT_TRUE(inked >= 1 && inked <= 2) << inked;
+        bool bluish = false; // the colour of the transfer, not the fill's red
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QRgb p = image.pixel(int(x) + dx, int(y));
+            bluish |= qBlue(p) == 255 && qRed(p) < 200 && qRed(p) == qGreen(p);
+        }
+        EXPECT_TRUE(bluish);
+    }
+}
+
+TEST(MapControl, LineEndAndVertexSymbolsThroughTheLineLooksTransfer)
+{
+    const auto symbols = StandardSymbolTransfer();
+    TControlFixture f;
+    f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+    auto source = MakeCom<TMemSource>();
+    auto line = std::make_shared<OGRLineString>();
+    line->addPoint(2100, 1100);
+    line->addPoint(2500, 1500);
+    line->addPoint(2900, 1100);
+    source->Features.push_back({line, 0});
+    auto e = f.AddVector(source, 0, OleVariant(0xFFFFFF)); // the line itself white on white
+    e->setProperty("GeometryType", OleVariant(2));
+    e->setProperty("Mode3", OleVariant(5));          // free ends and vertices
+    e->setProperty("Value3", OleVariant(0x0000FF));  // ends red
+    e->setProperty("Mode4", OleVariant(10));         // ends: the large filled circle (3.8 mm)
+    e->setProperty("Value5", OleVariant(0xFF0000));  // vertices blue
+    e->setProperty("Value6", OleVariant(2));         // vertices: the filled square (3 mm)
+    e->setProperty("Transfer4", OleVariant(ComPtr<IUnknown>(symbols)));
+    f.C->SetExtent(1000, 2000, 1270, 2540, 0);
+    const QImage image = f.Draw();
+    auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+    const auto pixelOf = [&](double v, double h) {
+        double x = 0, y = 0;
+        trf->TrfGeoScr(v, h, x, y);
+        return QPoint(int(std::lround(x)), int(std::lround(y)));
+    };
+    // Each look is as wide as its symbol, far more than the plain markers (6 and 4 pixels).
+    const QPoint end = pixelOf(1100, 2100), vertex = pixelOf(1500, 2500);
+    int red = 0, blue = 0;
+    for (int dx = -10; dx <= 10; ++dx) {
+        red += (image.pixel(end.x() + dx, end.y()) & 0xFFFFFF) == 0xFF0000u;
+        blue += (image.pixel(vertex.x() + dx, vertex.y()) & 0xFFFFFF) == 0x0000FFu;
+    }
+    EXPECT_NEAR(red, 3.8 / 25.4 * 96, 2.5);
+    EXPECT_NEAR(blue, 3.0 / 25.4 * 96, 2.5);
+}
+
+TEST(MapControl, AreaPointsAndVerticesFromTheirSources)
+{
+    const auto symbols = StandardSymbolTransfer();
+    TControlFixture f;
+    f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+    auto square = MakeCom<TMemSource>();
+    square->AddSquare(2500, 1500, 400, 0x00FF00);
+    auto e = f.AddVector(square, 0, OleVariant(0xFFFFFF)); // a white fill
+    e->setProperty("GeometryType", OleVariant(3));
+    e->setProperty("Mode5", OleVariant(7));             // the area point's colour from the column: green
+    e->setProperty("Value5", OleVariant("COLOR"));
+    e->setProperty("Mode6", OleVariant(0));             // its symbol: the large filled circle
+    e->setProperty("Value6", OleVariant(10));
+    e->setProperty("Transfer6", OleVariant(ComPtr<IUnknown>(symbols)));
+    e->setProperty("Mode7", OleVariant(0));             // vertices red squares
+    e->setProperty("Value7", OleVariant(0x0000FF));
+    e->setProperty("Mode8", OleVariant(6));
+    e->setProperty("Value8", OleVariant(2));
+    e->setProperty("Transfer8", OleVariant(ComPtr<IUnknown>(symbols)));
+    f.C->SetExtent(1000, 2000, 1270, 2540, 0);
+    QImage image = f.Draw();
+    EXPECT_EQ(f.At(image, 1700, 2700), 0x00FF00u);
+    for (const auto &[v, h] : {std::pair{1500.0, 2500.0}, std::pair{1900.0, 2900.0}})
+        EXPECT_EQ(f.At(image, v, h), 0xFF0000u) << v << " " << h;
+    // Vertices off (-1): only the area point stays.
+    e->setProperty("Mode8", OleVariant(-1));
+    image = f.Draw();
+    EXPECT_EQ(f.At(image, 1500, 2500), 0xFFFFFFu);
+    EXPECT_EQ(f.At(image, 1700, 2700), 0x00FF00u);
 }

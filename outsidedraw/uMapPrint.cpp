@@ -1,0 +1,66 @@
+#include "outsidedraw/uMapPrint.h"
+#include "outsidedraw/uMirOcxCtr.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <cmath>
+
+bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &view)
+{
+    if (!std::isfinite(request.CentreV) || !std::isfinite(request.CentreH) || !std::isfinite(request.Scale) ||
+        !(request.Scale > 0) || !std::isfinite(ppi) || !(ppi > 0) || request.Target.width() <= 0 ||
+        request.Target.height() <= 0)
+        return false;
+    view = TViewGeometry();
+    view.Width = request.Target.width();
+    view.Height = request.Target.height();
+    view.CoordOri = request.CoordOri;
+    view.CSCode = request.CSCode;
+    view.Ppi = ppi;
+    view.RelScale = std::max(0, request.RelScale);
+    const double u = view.UnitsPerPixelOfScale(request.Scale);
+    view.HSize = u * view.Width;
+    view.VSize = u * view.Height;
+    view.HMin = request.CentreH - view.HSize / 2;
+    view.VMin = request.CentreV - view.VSize / 2;
+    return std::isfinite(view.HMin) && std::isfinite(view.VMin) && view.HSize > 0 && view.VSize > 0;
+}
+
+TEntrySnapshots SnapshotViewCollections(IViewColl *coll, IViewColl *coll2, qint32 scale)
+{
+    TEntrySnapshots entries;
+    for (IViewColl *c : {coll, coll2}) {
+        if (!c)
+            continue;
+        const qint32 count = c->Count();
+        for (qint32 i = 0; i < count; ++i) {
+            const ComPtr<IViewEntry> item = c->Item(OleVariant(i));
+            auto *entry = dynamic_cast<TViewEntry *>(item.get());
+            if (!entry || !entry->Shown())
+                continue;
+            const qint32 minScale = entry->IntOf("MinScale"), maxScale = entry->IntOf("MaxScale");
+            if ((minScale > 0 && scale < minScale) || (maxScale > 0 && scale > maxScale))
+                continue;
+            entries.append(entry->Snapshot());
+        }
+    }
+    return entries;
+}
+
+HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IViewColl *coll, IViewColl *coll2,
+                            const TAbortCheck &aborted)
+{
+    if (!painter.isActive() || !painter.device())
+        return E_POINTER;
+    const double ppi = request.Ppi > 0 ? request.Ppi : painter.device()->logicalDpiX();
+    TViewGeometry view;
+    if (!MapPrintGeometry(request, ppi, view))
+        return E_INVALIDARG;
+    const TEntrySnapshots entries = SnapshotViewCollections(coll, coll2, qint32(std::lround(request.Scale)));
+    painter.save();
+    painter.translate(request.Target.topLeft());
+    painter.setClipRect(QRect(0, 0, view.Width, view.Height), Qt::IntersectClip);
+    DrawEntries(painter, view, entries, aborted ? aborted : TAbortCheck([] { return false; }));
+    painter.restore();
+    return S_OK;
+}

@@ -1,0 +1,35 @@
+// Drawing of view collections into an outside device (a painter on an image, a printer, a PDF file ...),
+// synchronously and with the map renderer. The map control's drawing into a device context and the print manager
+// both draw through it.
+#pragma once
+
+#include "outsidedraw/uMapDraw.h"
+
+#include <QRect>
+
+class QPainter;
+
+// What to draw and where: the map centre and scale, the target rectangle in device pixels, the orientation of the
+// axes, the coordinate system and the reference scale of the symbols.
+struct TMapPrintView {
+    double CentreV = 0, CentreH = 0;
+    double Scale = 0;    // the map scale 1:Scale
+    QRect Target;        // device pixels
+    double Ppi = 0;      // pixels per inch of the device; 0: the painter's device's own
+    qint32 CoordOri = 4;
+    qint32 CSCode = 0;
+    qint32 RelScale = 0; // 0: symbols in reference millimetres at their size on paper
+};
+
+// The view geometry of a request on a device of ppi pixels per inch; false for a scale <= 0, an empty target, a
+// resolution <= 0 or a value that is not finite.
+bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &view);
+
+// What the shown entries of a collection, and of a second one drawn above it, need for drawing at the scale
+// (entries outside their scale range are left out). Either collection may be null.
+TEntrySnapshots SnapshotViewCollections(IViewColl *coll, IViewColl *coll2, qint32 scale);
+
+// Draws the collections into the painter's target rectangle (clipped to it); the background is the caller's.
+// S_OK; E_POINTER when the painter is not active; E_INVALIDARG for a bad request.
+HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IViewColl *coll, IViewColl *coll2,
+                            const TAbortCheck &aborted = {});
