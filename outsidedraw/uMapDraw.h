@@ -20,6 +20,7 @@ struct TViewGeometry {
     qint32 CoordOri = 4;
     qint32 CSCode = 0;
     double Ppi = 96;
+    double Rotation = 0; // degrees counter-clockwise about the client's centre
 
     bool HRight() const { return CoordOri == 1 || CoordOri == 2 || CoordOri == 4 || CoordOri == 5; }
     bool VUp() const { return CoordOri == 0 || CoordOri == 3 || CoordOri == 4 || CoordOri == 5; }
@@ -36,6 +37,8 @@ struct TViewGeometry {
     // Units per pixel of a scale.
     double UnitsPerPixelOfScale(double scale) const { return scale * (0.0254 / Ppi) / MetresPerUnit(); }
 };
+
+struct TEntryExtras; // texts, labels, grids, map sheets, annotations and cartodiagrams (uMapDrawText.h)
 
 // What the drawing of one entry needs, taken on the GUI thread.
 struct TEntrySnapshot {
@@ -80,6 +83,8 @@ struct TEntrySnapshot {
     TColor TransparentColor = 0xFFFFFF;
     TColor BilevelColor = 0;
     QSet<qint64> Records;           // empty: every record
+    bool ExcludeRecords = false;    // Records are the records left out
+    std::shared_ptr<const TEntryExtras> Extras;
 };
 using TEntrySnapshots = QList<TEntrySnapshot>;
 
