@@ -632,6 +632,7 @@ void DrawSheets(QPainter &painter, const TViewGeometry &view, const TMapSheetSer
     TTextStyle style = BuiltInTextStyle();
     const QFont font = TextStyleFont(style, view.Scale(), relScale, view.Ppi);
     const QFontMetricsF fm(font);
+    names = names && font.pixelSize() >= 5; // names too small to read are left out
     TTextLook look;
     for (const TMapSheet &s : sheets) {
         const QRectF r = QRectF(view.MapToPixel(s.VMin, s.HMin), view.MapToPixel(s.VMax, s.HMax)).normalized();

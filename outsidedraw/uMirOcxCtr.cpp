@@ -1244,7 +1244,8 @@ TEntrySnapshots TMirOcxCtr::DrawingSnapshots(qint32 scale)
         // The labels: the description entries over the main entry's data, above every entry.
         TEntrySnapshot data = s;
         if (withSelection && (entry->IntOf("SelectionMode") == 3 || entry->IntOf("SelectionMode") == 5)) {
-            data.Records = QSet<qint64>(entry->recordFilter().begin(), entry->recordFilter().end());
+            const QList<qint64> filter = entry->recordFilter();
+            data.Records = QSet<qint64>(filter.begin(), filter.end());
             data.ExcludeRecords = false;
             data.Valid = entry->Valid() && data.Source;
         }
