@@ -628,7 +628,9 @@ public:
                 auto *entry = dynamic_cast<TViewEntry *>(item.get());
                 if (!entry || !entry->Shown())
                     continue;
-                const TEntrySnapshot s = entry->Snapshot();
+                TEntrySnapshot s = entry->Snapshot();
+                if (s.Kind == VIEWKIND_TEXT)
+                    BuildEntryExtras(*entry, s, W->RelScale); // a text table's data
                 if (!s.Valid)
                     continue;
                 try {
@@ -654,7 +656,7 @@ public:
                         }
                     };
                     double a1, b1, a2, b2;
-                    if (s.Kind == VIEWKIND_VECTOR && s.Source) {
+                    if ((s.Kind == VIEWKIND_VECTOR || s.Kind == VIEWKIND_TEXT) && s.Source) {
                         const auto reader = s.Source->openReader(s.TableID);
                         if (reader && reader->extent(a1, b1, a2, b2))
                             unite(a1, b1, a2, b2);

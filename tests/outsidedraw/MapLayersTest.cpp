@@ -10,9 +10,12 @@
 #include "outside/uMirelBlock.h"
 #include "platform/uMessageBus.h"
 
+#include <gdal_priv.h>
 #include <ogr_geometry.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -648,4 +651,101 @@ TEST(MapBitmap, RotationTurnsTheDrawingAndThePixels)
     const QImage image = f.Draw();
     EXPECT_EQ(image.pixel(int(p.x()), int(p.y())) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(image.pixel(720, 240) & 0xFFFFFF, 0xFFFFFFu); // no longer right of the centre
+}
+
+TEST(MapTexts, StylesFromTheStyleTransferAndTheBuiltInStyle)
+{
+    TFixture f;
+    f.Ctr.RelScale = f.C->Scale();
+    auto data = MakeCom<TFeatures>();
+    data->AddPoint(200, 100, {{"NAME", OleVariant(QStringLiteral("HHHH"))}});
+    auto e = f.AddTexts(data, 30);
+    const qint32 builtIn = InkBox(f.Draw()).height(); // 2.5 mm: the capitals a little less than 9.4 pixels
+    EXPECT_GT(builtIn, 4);
+    EXPECT_LT(builtIn, 10);
+
+    ComPtr<ISymbolLibrary> styles = CreateComObjectAs<ISymbolLibrary>(PROGID_TTFTEXTSTYLELIBRARY);
+    ASSERT_EQ(styles->open(QDir(QCoreApplication::applicationDirPath()).filePath("STANDARD.TTS"), 0), S_OK);
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(transfer->addRange(1, 1, 10, 0, LibraryVariant(styles.get())), S_OK);
+    e->setProperty("Transfer2", Obj(transfer));
+    e->setProperty("Mode2", OleVariant(0));
+    e->setProperty("Value2", OleVariant(3)); // "Sans 5": twice as high
+    const qint32 styled = InkBox(f.Draw()).height();
+    EXPECT_NEAR(styled, 2 * builtIn, 2);
+    // A number the library does not have: the built-in style.
+    e->setProperty("Value2", OleVariant(55));
+    EXPECT_NEAR(InkBox(f.Draw()).height(), builtIn, 1);
+}
+
+TEST(MapTexts, RasterLabelAtTheRastersAlignmentPoint)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.tif");
+    {
+        GDALAllRegister();
+        GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.toUtf8().constData(), 40, 20,
+                                                                                  1, GDT_Byte, nullptr);
+        double gt[6] = {100, 5, 0, 150, 0, -5}; // H 100 .. 300, V 50 .. 150
+        ds->SetGeoTransform(gt);
+        std::vector<GByte> white(800, 255);
+        ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 40, 20, white.data(), 40, 20, GDT_Byte, 0, 0);
+        GDALClose(ds);
+    }
+    TFixture f;
+    f.Ctr.RelScale = f.C->Scale();
+    auto e = NewEntry(VIEWKIND_RASTER);
+    e->setProperty("DataEntry", OleVariant(path));
+    e->setProperty("Value5", OleVariant(1));
+    e->setProperty("Value6", OleVariant(0)); // black
+    ASSERT_EQ(e->setProperty("SelectionMode", OleVariant(QStringLiteral("Raster"))), S_OK);
+    ASSERT_EQ(e->setProperty("SelectionEntry", OleVariant(30)), S_OK);
+    e->setProperty("Transparency", OleVariant(true));
+    f.Coll->Add(-1, e);
+    const QRect box = InkBox(f.Draw());
+    ASSERT_FALSE(box.isEmpty());
+    const QPointF centre = f.Pixel(100, 200);
+    EXPECT_NEAR(box.left() + box.width() / 2.0, centre.x(), 1.0);
+    EXPECT_NEAR(box.top() + box.height() / 2.0, centre.y(), 1.0);
+    EXPECT_LT(box.width(), 60);
+    e->setProperty("Value5", OleVariant(0)); // hidden
+    EXPECT_TRUE(InkBox(f.Draw()).isEmpty());
+}
+
+TEST(MapBitmap, ScrollBarsShowTheClientsPlaceInTheBitmap)
+{
+    TFixture f;
+    f.C->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(960 * 3));
+    f.Draw();
+    auto *bar = f.Ctr.findChild<QScrollBar *>("HorzScrollBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->maximum(), 1920);
+    EXPECT_EQ(bar->value(), 960);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(f.Sink->CountOf(MIREVENT_AFTERSCROLL), 1);
+    EXPECT_EQ(bar->value(), 1056);
+    auto *vertical = f.Ctr.findChild<QScrollBar *>("VertScrollBar");
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_TRUE(vertical->isHidden()); // the bitmap is no higher than the client
+    // ScrollBar 0: none.
+    f.C->SetProperty(MIRDISPID_SCROLLBAR, OleVariant(0));
+    f.Draw();
+    EXPECT_TRUE(bar->isHidden());
+}
+
+TEST(MapTexts, FitAllTakesTextTables)
+{
+    TFixture f;
+    auto data = MakeCom<TFeatures>();
+    data->AddPoint(1000, 2000, {{"NAME", OleVariant(QStringLiteral("a"))}});
+    data->AddPoint(3000, 2500, {{"NAME", OleVariant(QStringLiteral("b"))}});
+    f.AddTexts(data, 0);
+    double e[4];
+    ASSERT_TRUE(f.C->ShownEntriesExtent(e[0], e[1], e[2], e[3]));
+    EXPECT_DOUBLE_EQ(e[0], 2000);
+    EXPECT_DOUBLE_EQ(e[1], 1000);
+    EXPECT_DOUBLE_EQ(e[2], 500);
+    EXPECT_DOUBLE_EQ(e[3], 2000);
+    f.Wait();
 }
