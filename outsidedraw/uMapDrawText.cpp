@@ -50,27 +50,38 @@ QFont TextStyleFont(const TTextStyle &style, double scale, qint32 relScale, doub
     return font;
 }
 
-QRectF DrawMapText(QPainter &painter, const QPointF &p, const QString &text, const QFont &font, const QColor &color,
-                   double angle, qint32 alignment, const TTextLook &look)
+namespace {
+
+// DrawMapText with the font's metrics at hand.
+QRectF DrawTextWith(QPainter &painter, const QPointF &p, const QString &text, const QFont &font, const QFontMetricsF &fm,
+                    const QColor &color, double angle, qint32 alignment, const TTextLook &look)
 {
     if (text.isEmpty())
         return {};
     const QString shown = text.size() > MAX_MAP_TEXT ? text.left(MAX_MAP_TEXT) : text;
-    const QFontMetricsF fm(font);
     const QRectF box = fm.tightBoundingRect(shown);
     const qint32 a = NormalizeTextAlignment(alignment);
     const qint32 vertical = a >= 24 ? 24 : (a >= 8 ? 8 : 0);
     const qint32 horizontal = a - vertical;
     const double dx = horizontal == 6 ? -box.center().x() : horizontal == 2 ? -box.right() : -box.left();
     const double dy = vertical == 24 ? -box.center().y() : vertical == 8 ? -box.bottom() : -box.top();
+    const bool turned = angle != 0 && std::isfinite(angle);
+    if (!turned && look.Transparent && !look.Halo) {
+        // The common case: no transformation of the painter.
+        if (painter.font() != font)
+            painter.setFont(font);
+        if (painter.pen().color() != color || painter.pen().style() != Qt::SolidLine)
+            painter.setPen(color);
+        painter.drawText(p + QPointF(dx, dy), shown);
+        return box.translated(p + QPointF(dx, dy));
+    }
     painter.save();
     painter.translate(p);
-    if (angle != 0 && std::isfinite(angle))
+    if (turned)
         painter.rotate(-angle);
     const QPointF origin(dx, dy);
-    if (!look.Transparent) {
+    if (!look.Transparent)
         painter.fillRect(box.translated(origin).adjusted(-1, -1, 1, 1), ColorToQColor(look.HaloColor));
-    }
     if (look.Halo) {
         QPainterPath path;
         path.addText(origin, font, shown);
@@ -85,7 +96,15 @@ QRectF DrawMapText(QPainter &painter, const QPointF &p, const QString &text, con
         painter.drawText(origin, shown);
     }
     painter.restore();
-    return box.translated(origin).translated(p);
+    return turned ? QRectF() : box.translated(origin).translated(p);
+}
+
+} // namespace
+
+QRectF DrawMapText(QPainter &painter, const QPointF &p, const QString &text, const QFont &font, const QColor &color,
+                   double angle, qint32 alignment, const TTextLook &look)
+{
+    return DrawTextWith(painter, p, text, font, QFontMetricsF(font), color, angle, alignment, look);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -475,22 +494,27 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
     const auto reader = OpenReader(view, e, std::max(view.Width, view.Height) / 4.0);
     if (!reader)
         return;
+    struct TFontOf {
+        QFont Font;
+        QFontMetricsF Metrics;
+        qint32 Color;
+    };
     const QFont constFont = TextStyleFont(look.Style, scale, relScale, view.Ppi);
-    std::map<QString, std::pair<QFont, qint32>> styles; // by the style value's text: font and colour
-    const auto fontOf = [&](const OleVariant &value, qint32 &styleColor) -> QFont {
-        styleColor = look.Style.Color;
+    const TFontOf constant{constFont, QFontMetricsF(constFont), look.Style.Color};
+    std::map<QString, TFontOf> styles; // by the style value's text
+    const auto fontOf = [&](const OleVariant &value) -> const TFontOf & {
         if (look.StyleColumn.isEmpty() || value.IsEmpty() || value.IsNull())
-            return constFont;
+            return constant;
         const QString key = value.AsString();
         auto it = styles.find(key);
         if (it == styles.end()) {
             TTextStyle style;
             if (!StyleOf(look.StyleResolver, value, style))
                 style = look.Style;
-            it = styles.emplace(key, std::make_pair(TextStyleFont(style, scale, relScale, view.Ppi), style.Color)).first;
+            const QFont font = TextStyleFont(style, scale, relScale, view.Ppi);
+            it = styles.emplace(key, TFontOf{font, QFontMetricsF(font), style.Color}).first;
         }
-        styleColor = it->second.second;
-        return it->second.first;
+        return it->second;
     };
     const QColor fixed = WithTransparency(look.Color, look.Transparency);
     painter.save();
@@ -513,12 +537,10 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         }
         if (text.isEmpty())
             continue;
-        qint32 styleColor = -1;
-        const QFont font = fontOf(look.StyleColumn.isEmpty() ? OleVariant() : reader->value(look.StyleColumn),
-                                  styleColor);
+        const TFontOf &font = fontOf(look.StyleColumn.isEmpty() ? OleVariant() : reader->value(look.StyleColumn));
         QColor color = fixed;
-        if (look.ColorFromStyle && styleColor >= 0) {
-            color = WithTransparency(TColor(styleColor), look.Transparency);
+        if (look.ColorFromStyle && font.Color >= 0) {
+            color = WithTransparency(TColor(font.Color), look.Transparency);
         } else if (!look.ColorColumn.isEmpty()) {
             const OleVariant c = reader->value(look.ColorColumn);
             if (look.ColorMode == 1 && look.ColorResolver && !c.IsEmpty() && !c.IsNull())
@@ -536,7 +558,7 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
             const OleVariant a = reader->value(look.AlignmentColumn);
             alignment = a.IsNumeric() ? NormalizeTextAlignment(a.AsInteger()) : 0;
         }
-        DrawMapText(painter, view.MapToPixel(v, h), text, font, color, angle, alignment, look);
+        DrawTextWith(painter, view.MapToPixel(v, h), text, font.Font, font.Metrics, color, angle, alignment, look);
     }
     painter.restore();
 }
