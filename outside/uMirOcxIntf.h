@@ -71,6 +71,7 @@ enum : qint32 {
     VIEWKIND_GRID = 5,
     VIEWKIND_WMS = 6,
     VIEWKIND_ANNOTATION = 7,
+    VIEWKIND_ATLAS = 8, // atlas tables: kept, drawn by nothing here
 };
 
 // The interface id of the control's event interface (the connection point's).

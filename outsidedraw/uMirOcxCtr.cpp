@@ -468,7 +468,7 @@ public:
         switch (dispId) {
         case MIRDISPID_BACKCOLOR: W->SetBackColor(TColor(value.AsInteger())); return S_OK;
         case MIRDISPID_COORDORI: v.CoordOri = value.AsInteger(); return S_OK;
-        case MIRDISPID_SCROLLBAR: W->ScrollBar = value.AsInteger(); return S_OK;
+        case MIRDISPID_SCROLLBAR: W->ScrollBar = value.AsInteger(); W->SyncScrollBars(); return S_OK;
         case MIRDISPID_CURSOR: W->FCursor = value.AsInteger(); return S_OK;
         case MIRDISPID_DRAWMTD: W->DrawMtd = value.AsInteger(); return S_OK;
         case MIRDISPID_RELSCALE: W->RelScale = value.AsInteger(); return S_OK;
@@ -1123,7 +1123,11 @@ void TMirOcxCtr::paintEvent(QPaintEvent *)
         p.drawImage(-BitmapOffset(), FBitmap);
 }
 
-void TMirOcxCtr::resizeEvent(QResizeEvent *) { SyncClient(); }
+void TMirOcxCtr::resizeEvent(QResizeEvent *)
+{
+    SyncClient();
+    SyncScrollBars();
+}
 
 void TMirOcxCtr::SyncClient()
 {

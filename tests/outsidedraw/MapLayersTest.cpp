@@ -749,3 +749,17 @@ TEST(MapTexts, FitAllTakesTextTables)
     EXPECT_DOUBLE_EQ(e[3], 2000);
     f.Wait();
 }
+
+TEST(MapTexts, AtlasTablesAreKeptAndDrawNothing)
+{
+    TFixture f;
+    auto data = MakeCom<TFeatures>();
+    data->AddSquare(0, 0, 400, {{"NAME", OleVariant(QStringLiteral("x"))}});
+    auto e = NewEntry(VIEWKIND_ATLAS);
+    e->setProperty("DataEntry", Obj(data));
+    e->setProperty("Value4", OleVariant(QStringLiteral("NAME")));
+    f.Coll->Add(-1, e);
+    EXPECT_TRUE(InkBox(f.Draw()).isEmpty());
+    EXPECT_EQ(f.Coll->Count(), 1);
+    EXPECT_EQ(e->getProperty("Kind").AsInteger(), VIEWKIND_ATLAS);
+}
