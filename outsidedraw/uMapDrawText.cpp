@@ -385,7 +385,7 @@ TEntrySnapshot DescriptionSnapshot(IViewEntry &description, const TEntrySnapshot
     s.ExcludeRecords = main.ExcludeRecords;
     auto x = std::make_shared<TEntryExtras>();
     x->RelScale = relScale;
-    bool valid = main.Valid && main.Source;
+    bool valid = bool(main.Source); // labels also of features the main entry does not draw
     x->Texts = TextLookOf(description, valid);
     s.Valid = valid;
     s.Extras = x;

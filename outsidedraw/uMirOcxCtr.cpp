@@ -1253,14 +1253,15 @@ TEntrySnapshots TMirOcxCtr::DrawingSnapshots(qint32 scale)
             const QList<qint64> filter = entry->recordFilter();
             data.Records = QSet<qint64>(filter.begin(), filter.end());
             data.ExcludeRecords = false;
-            data.Valid = entry->Valid() && data.Source;
         }
         for (const char *name : {"DescriptionEntry1", "DescriptionEntry2", "DescriptionEntry3"}) {
             const OleVariant d = entry->getProperty(name);
             auto *description = d.IsInterface() && d.AsUnknown() ? dynamic_cast<TViewEntry *>(d.AsUnknown().get())
                                                                  : nullptr;
-            if (description && description != entry && visible(description))
+            if (description && description != entry && visible(description)) {
                 labels.append(DescriptionSnapshot(*description, data, RelScale));
+                labels.last().Valid = labels.last().Valid && description->Valid();
+            }
         }
     }
     entries += labels;
