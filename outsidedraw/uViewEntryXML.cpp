@@ -57,7 +57,7 @@ void AppendText(QDomDocument &doc, QDomElement &parent, const QString &name, con
 
 } // namespace
 
-HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISubstPathManager *)
+HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISubstPathManager *paths)
 {
     node = doc.createElement(VIEWENTRY_ELEMENT);
     // The value properties that hold expressions are written as their "P" elements.
@@ -109,7 +109,9 @@ HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISub
                 continue; // objects the entry cannot write (the legend writes its selection and description entries)
             const quint16 vt = VarType(value);
             QDomElement element;
-            if (vt == varInteger || vt == varDouble || value.IsString() || vt == varBoolean || value.IsNull())
+            if (key == "DATAENTRY" && value.IsString() && paths) // a raster's file, by its substitute name
+                AppendVariantElement(doc, node, name, element, OleVariant(paths->substitutePath(value.AsString())));
+            else if (vt == varInteger || vt == varDouble || value.IsString() || vt == varBoolean || value.IsNull())
                 AppendVariantElement(doc, node, name, element, value);
             else if (value.IsNumeric())
                 AppendVariantElement(doc, node, name, element, OleVariant(value.AsDouble()));
@@ -122,7 +124,7 @@ HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISub
     return S_OK;
 }
 
-HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstPathManager *)
+HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstPathManager *paths)
 {
     if (node.isNull())
         return E_INVALIDARG;
@@ -163,8 +165,11 @@ HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstP
             if (expression)
                 continue; // the legend gives the expression handlers back
             OleVariant value;
-            if (ReadVariantElement(child, value))
-                setValue(name, value);
+            if (!ReadVariantElement(child, value))
+                continue;
+            if (paths && value.IsString() && name.compare(QStringLiteral("DataEntry"), Qt::CaseInsensitive) == 0)
+                value = OleVariant(paths->expandPath(value.AsString()));
+            setValue(name, value);
         }
     }
     return S_OK;

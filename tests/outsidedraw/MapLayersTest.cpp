@@ -8,6 +8,7 @@
 #include "outside/uMRKDGDef.h"
 #include "outside/uMRTransfers.h"
 #include "outside/uMirelBlock.h"
+#include "outside/uSubstPathManager.h"
 #include "platform/uMessageBus.h"
 
 #include <gdal_priv.h>
@@ -762,4 +763,22 @@ TEST(MapTexts, AtlasTablesAreKeptAndDrawNothing)
     EXPECT_TRUE(InkBox(f.Draw()).isEmpty());
     EXPECT_EQ(f.Coll->Count(), 1);
     EXPECT_EQ(e->getProperty("Kind").AsInteger(), VIEWKIND_ATLAS);
+}
+
+TEST(ViewEntryXML, ARastersFileGoesThroughTheSubstitutePaths)
+{
+    RegisterOutsideDrawServers();
+    auto paths = MakeCom<TSubstPathManager>();
+    ASSERT_EQ(paths->registerPath("Rasters", "/data/rasters"), S_OK);
+    auto entry = NewEntry(VIEWKIND_RASTER);
+    entry->setProperty("DataEntry", OleVariant(QStringLiteral("/data/rasters/a.tif")));
+    QDomDocument doc;
+    QDomElement node;
+    ASSERT_EQ(entry.query<IXMLMirel>()->saveToXML(doc, node, 0, paths.get()), S_OK);
+    const QString stored = node.firstChildElement("DataEntry").attribute("Value");
+    EXPECT_FALSE(stored.startsWith("/data/rasters")) << stored.toStdString();
+    auto loaded = NewEntry(VIEWKIND_VECTOR);
+    ASSERT_EQ(loaded.query<IXMLMirel>()->loadFromXML(doc, node, paths.get()), S_OK);
+    EXPECT_EQ(loaded->getProperty("DataEntry").AsString(), "/data/rasters/a.tif");
+    EXPECT_EQ(loaded->getProperty("Kind").AsInteger(), VIEWKIND_RASTER);
 }
