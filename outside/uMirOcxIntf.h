@@ -73,6 +73,7 @@ enum : qint32 {
     VIEWKIND_GRID = 5,
     VIEWKIND_WMS = 6,
     VIEWKIND_ANNOTATION = 7,
+    VIEWKIND_ATLAS = 8, // atlas tables: kept, drawn by nothing here
 };
 
 // The interface id of the control's event interface (the connection point's).
@@ -193,4 +194,22 @@ public:
     {
         return ShownEntriesExtent(vMin, hMin, vSize, hSize) ? S_OK : E_FAIL;
     }
+};
+
+// The selections the control draws and the highlighted objects. The control keeps the selected records of each
+// table it shows (by the table's ID: the entry's TableID or its feature table's); the editing server and the
+// attribute grid set them. A main entry's SelectionEntry draws its table's selection above it (SelectionMode 1 and
+// 3: the Select entry over the selected records; 2 and 5: the UnSelect entry over the records not selected, while
+// the table has a selection; 3 and 5 leave those records out of the main entry); entries of the second collection
+// and entries with a record filter are the highlighted objects.
+class IMirOcxSelection : public virtual IUnknown {
+public:
+    // Replaces the selected records of a table (an empty list clears it); redraws when AutoRefresh is on.
+    virtual HRESULT SetSelectedRecords(qint32 tableId, const QList<qint64> &records) = 0;
+    virtual QList<qint64> SelectedRecords(qint32 tableId) = 0;
+    // Clears the selection of a table, or of every table for -1.
+    virtual HRESULT ClearSelection(qint32 tableId) = 0;
+    // The extent of the highlighted objects: the records of the shown entries of the second collection and of the
+    // shown entries with a record filter (sizes 0 for one point). E_FAIL when nothing is highlighted.
+    virtual HRESULT HighlightedExtent(double &vMin, double &hMin, double &vSize, double &hSize) = 0;
 };

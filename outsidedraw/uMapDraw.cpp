@@ -1,4 +1,5 @@
 #include "outsidedraw/uMapDraw.h"
+#include "outsidedraw/uMapDrawText.h"
 #include "outsidedraw/uSymbolLibraries.h"
 
 #include <gdal_priv.h>
@@ -25,12 +26,23 @@ QPointF TViewGeometry::MapToPixel(double v, double h) const
         return {};
     const double x = HRight() ? (h - HMin) / u : Width - (h - HMin) / u;
     const double y = VUp() ? Height - (v - VMin) / u : (v - VMin) / u;
-    return {x, y};
+    if (Rotation == 0)
+        return {x, y};
+    // Turned counter-clockwise on the screen about the client's centre.
+    const double a = Rotation * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    const double dx = x - Width / 2.0, dy = y - Height / 2.0;
+    return {Width / 2.0 + dx * c + dy * s, Height / 2.0 - dx * s + dy * c};
 }
 
 void TViewGeometry::PixelToMap(double x, double y, double &v, double &h) const
 {
     const double u = UnitsPerPixel();
+    if (Rotation != 0) {
+        const double a = Rotation * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        const double dx = x - Width / 2.0, dy = y - Height / 2.0;
+        x = Width / 2.0 + dx * c - dy * s;
+        y = Height / 2.0 + dx * s + dy * c;
+    }
     h = HRight() ? HMin + x * u : HMin + (Width - x) * u;
     v = VUp() ? VMin + (Height - y) * u : VMin + y * u;
 }
@@ -487,7 +499,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     while (reader->next()) {
         if ((++n & 63) == 0 && aborted())
             return;
-        if (!e.Records.isEmpty() && !e.Records.contains(reader->recordNumber()))
+        if (!e.Records.isEmpty() && e.Records.contains(reader->recordNumber()) == e.ExcludeRecords)
             continue;
         const OGRGeometry *g = reader->geometry();
         if (!g)
@@ -655,6 +667,8 @@ void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnaps
                 DrawVector(painter, view, e, aborted);
             else if (e.Kind == VIEWKIND_RASTER)
                 DrawRaster(painter, view, e, aborted);
+            if (e.Extras)
+                DrawEntryExtras(painter, view, e, aborted);
         } catch (...) {
             // A failing entry draws nothing; the others still draw.
         }

@@ -21,6 +21,7 @@ struct TViewGeometry {
     qint32 CSCode = 0;
     double Ppi = 96;
     qint32 RelScale = 0; // the reference scale of symbols in reference millimetres; 0: the map scale
+    double Rotation = 0; // degrees counter-clockwise about the client's centre
 
     bool HRight() const { return CoordOri == 1 || CoordOri == 2 || CoordOri == 4 || CoordOri == 5; }
     bool VUp() const { return CoordOri == 0 || CoordOri == 3 || CoordOri == 4 || CoordOri == 5; }
@@ -58,6 +59,7 @@ struct TSymbolSource {
     QString Column;
     TSymbolResolverPtr Resolver;
 };
+struct TEntryExtras; // texts, labels, grids, map sheets, annotations and cartodiagrams (uMapDrawText.h)
 
 // What the drawing of one entry needs, taken on the GUI thread.
 struct TEntrySnapshot {
@@ -114,6 +116,8 @@ struct TEntrySnapshot {
     bool AreaVertices = false;         // area vertices shown (Mode7 and Mode8 not -1)
     TColorSource AreaVertexColor;      // Mode7, Value7, Transfer7
     TSymbolSource AreaVertexSymbol;    // Mode8, Value8, Transfer8
+    bool ExcludeRecords = false;    // Records are the records left out
+    std::shared_ptr<const TEntryExtras> Extras;
 };
 using TEntrySnapshots = QList<TEntrySnapshot>;
 

@@ -26,29 +26,8 @@ bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &v
     return std::isfinite(view.HMin) && std::isfinite(view.VMin) && view.HSize > 0 && view.VSize > 0;
 }
 
-TEntrySnapshots SnapshotViewCollections(IViewColl *coll, IViewColl *coll2, qint32 scale)
-{
-    TEntrySnapshots entries;
-    for (IViewColl *c : {coll, coll2}) {
-        if (!c)
-            continue;
-        const qint32 count = c->Count();
-        for (qint32 i = 0; i < count; ++i) {
-            const ComPtr<IViewEntry> item = c->Item(OleVariant(i));
-            auto *entry = dynamic_cast<TViewEntry *>(item.get());
-            if (!entry || !entry->Shown())
-                continue;
-            const qint32 minScale = entry->IntOf("MinScale"), maxScale = entry->IntOf("MaxScale");
-            if ((minScale > 0 && scale < minScale) || (maxScale > 0 && scale > maxScale))
-                continue;
-            entries.append(entry->Snapshot());
-        }
-    }
-    return entries;
-}
-
 HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IViewColl *coll, IViewColl *coll2,
-                            const TAbortCheck &aborted)
+                            const TAbortCheck &aborted, const QMap<qint32, QSet<qint64>> *selected)
 {
     if (!painter.isActive() || !painter.device())
         return E_POINTER;
@@ -56,7 +35,8 @@ HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IVi
     TViewGeometry view;
     if (!MapPrintGeometry(request, ppi, view))
         return E_INVALIDARG;
-    const TEntrySnapshots entries = SnapshotViewCollections(coll, coll2, qint32(std::lround(request.Scale)));
+    const TEntrySnapshots entries = CollectDrawingSnapshots(coll, coll2, qint32(std::lround(request.Scale)),
+                                                            view.RelScale, selected ? *selected : QMap<qint32, QSet<qint64>>());
     painter.save();
     painter.translate(request.Target.topLeft());
     painter.setClipRect(QRect(0, 0, view.Width, view.Height), Qt::IntersectClip);

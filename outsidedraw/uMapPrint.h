@@ -25,11 +25,8 @@ struct TMapPrintView {
 // resolution <= 0 or a value that is not finite.
 bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &view);
 
-// What the shown entries of a collection, and of a second one drawn above it, need for drawing at the scale
-// (entries outside their scale range are left out). Either collection may be null.
-TEntrySnapshots SnapshotViewCollections(IViewColl *coll, IViewColl *coll2, qint32 scale);
-
 // Draws the collections into the painter's target rectangle (clipped to it); the background is the caller's.
 // S_OK; E_POINTER when the painter is not active; E_INVALIDARG for a bad request.
+// Selected: the selected records by table ID that the entries' selection entries draw (none when null).
 HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IViewColl *coll, IViewColl *coll2,
-                            const TAbortCheck &aborted = {});
+                            const TAbortCheck &aborted = {}, const QMap<qint32, QSet<qint64>> *selected = nullptr);

@@ -2,18 +2,23 @@
 #include "outsidedraw/uMapPrint.h"
 
 #include "outside/uComFactory.h"
+#include "outsidedraw/uMapDrawText.h"
 #include "outside/uMRKernelIntf.h"
 #include "platform/uMessageBus.h"
 
 #include <gdal.h>
+#include <ogr_geometry.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -46,6 +51,8 @@ TViewEntry::TViewEntry()
 {
     FValues["KIND"] = OleVariant(VIEWKIND_VECTOR);
     FValues["SHOWN"] = OleVariant(true);
+    FNames["KIND"] = QStringLiteral("Kind");
+    FNames["SHOWN"] = QStringLiteral("Shown");
 }
 
 OleVariant TViewEntry::getProperty(const QString &name)
@@ -57,7 +64,13 @@ HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
 {
     const QString key = name.toUpper();
     bool ok = true;
-    if (NumericEntryProperties().contains(key))
+    // A raster entry's label keeps its text in SelectionMode, its alignment in SelectionEntry and its halo size in
+    // DescriptionEntry1.
+    const bool rasterLabel = IntOf("Kind") == VIEWKIND_RASTER &&
+                             (key == "SELECTIONMODE" || key == "SELECTIONENTRY" || key == "DESCRIPTIONENTRY1");
+    if (rasterLabel)
+        ok = !value.IsInterface();
+    else if (NumericEntryProperties().contains(key))
         ok = IsNumberLike(value);
     else if (ObjectEntryProperties().contains(key))
         ok = value.IsEmpty() || value.IsNull() || value.IsInterface();
@@ -71,6 +84,7 @@ HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
     }
     FBadProperties.remove(key);
     FValues[key] = value;
+    FNames[key] = name;
     return S_OK;
 }
 
@@ -395,7 +409,7 @@ HRESULT TViewTrf::Invoke(const QString &name, const QList<OleVariant> &args, Ole
 
 // ---------------------------------------------------------------------------------------------------------------
 
-class TMirOcxControl : public TComObject, public IMirOcxCtr {
+class TMirOcxControl : public TComObject, public IMirOcxCtr, public IMirOcxSelection {
 public:
     explicit TMirOcxControl(TMirOcxCtr *widget) : W(widget) {}
     QPointer<TMirOcxCtr> W;
@@ -412,8 +426,8 @@ public:
         case MIRDISPID_SCROLLBAR: value = OleVariant(W->ScrollBar); return S_OK;
         case MIRDISPID_CURSOR: value = OleVariant(W->FCursor); return S_OK;
         case MIRDISPID_DRAWMTD: value = OleVariant(W->DrawMtd); return S_OK;
-        case MIRDISPID_BITMWIDTH: value = OleVariant(W->FBitmap.width()); return S_OK;
-        case MIRDISPID_BITMHEIGHT: value = OleVariant(W->FBitmap.height()); return S_OK;
+        case MIRDISPID_BITMWIDTH: value = OleVariant(std::max(W->FBitmWidth, W->width())); return S_OK;
+        case MIRDISPID_BITMHEIGHT: value = OleVariant(std::max(W->FBitmHeight, W->height())); return S_OK;
         case MIRDISPID_RELSCALE: value = OleVariant(W->RelScale); return S_OK;
         case MIRDISPID_VIEWCOLL: value = OleVariant::FromDispatch(ComPtr<IDispatch>(W->FColl)); return S_OK;
         case MIRDISPID_VIEWCOLL2: value = OleVariant::FromDispatch(ComPtr<IDispatch>(W->FColl2)); return S_OK;
@@ -445,8 +459,6 @@ public:
         case MIRDISPID_RASTERMGR:
         case MIRDISPID_HWND:
         case MIRDISPID_BITMAP:
-        case MIRDISPID_BITMWIDTH:
-        case MIRDISPID_BITMHEIGHT:
             return DISP_E_BADVARTYPE; // read-only
         default: break;
         }
@@ -456,14 +468,23 @@ public:
         switch (dispId) {
         case MIRDISPID_BACKCOLOR: W->SetBackColor(TColor(value.AsInteger())); return S_OK;
         case MIRDISPID_COORDORI: v.CoordOri = value.AsInteger(); return S_OK;
-        case MIRDISPID_SCROLLBAR: W->ScrollBar = value.AsInteger(); return S_OK;
+        case MIRDISPID_SCROLLBAR: W->ScrollBar = value.AsInteger(); W->SyncScrollBars(); return S_OK;
         case MIRDISPID_CURSOR: W->FCursor = value.AsInteger(); return S_OK;
         case MIRDISPID_DRAWMTD: W->DrawMtd = value.AsInteger(); return S_OK;
         case MIRDISPID_RELSCALE: W->RelScale = value.AsInteger(); return S_OK;
         case MIRDISPID_AUTOREFRESH: W->FAutoRefresh = value.AsInteger(); return S_OK;
         case MIRDISPID_FITVISIBLE: W->FFitVisible = value.AsInteger(); return S_OK;
         case MIRDISPID_EXTFLGS: W->FExtFlgs = value.AsInteger(); return S_OK;
-        case MIRDISPID_ROTATIONDEG: W->FRotation = value.AsDouble(); return S_OK;
+        case MIRDISPID_ROTATIONDEG: {
+            const double deg = value.AsDouble();
+            if (!std::isfinite(deg))
+                return E_INVALIDARG;
+            W->FRotation = std::fmod(deg, 360.0);
+            v.Rotation = W->FRotation;
+            return S_OK;
+        }
+        case MIRDISPID_BITMWIDTH: W->FBitmWidth = std::clamp(value.AsInteger(), 0, 32767); W->SyncScrollBars(); return S_OK;
+        case MIRDISPID_BITMHEIGHT: W->FBitmHeight = std::clamp(value.AsInteger(), 0, 32767); W->SyncScrollBars(); return S_OK;
         default: return DISP_E_MEMBERNOTFOUND;
         }
     }
@@ -607,7 +628,9 @@ public:
                 auto *entry = dynamic_cast<TViewEntry *>(item.get());
                 if (!entry || !entry->Shown())
                     continue;
-                const TEntrySnapshot s = entry->Snapshot();
+                TEntrySnapshot s = entry->Snapshot();
+                if (s.Kind == VIEWKIND_TEXT)
+                    BuildEntryExtras(*entry, s, W->RelScale); // a text table's data
                 if (!s.Valid)
                     continue;
                 try {
@@ -633,7 +656,7 @@ public:
                         }
                     };
                     double a1, b1, a2, b2;
-                    if (s.Kind == VIEWKIND_VECTOR && s.Source) {
+                    if ((s.Kind == VIEWKIND_VECTOR || s.Kind == VIEWKIND_TEXT) && s.Source) {
                         const auto reader = s.Source->openReader(s.TableID);
                         if (reader && reader->extent(a1, b1, a2, b2))
                             unite(a1, b1, a2, b2);
@@ -680,6 +703,101 @@ public:
         const OleVariant made = manager->transformation(entryCS, windowCS); // raises on an unknown id
         return made.IsInterface() && made.AsUnknown() ? made.AsUnknown().query<IMRPointTransformation>()
                                                       : ComPtr<IMRPointTransformation>();
+    }
+
+    HRESULT SetSelectedRecords(qint32 tableId, const QList<qint64> &records) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        if (records.isEmpty())
+            W->FSelected.remove(tableId);
+        else
+            W->FSelected[tableId] = QSet<qint64>(records.begin(), records.end());
+        return W->FAutoRefresh ? W->StartDraw() : S_OK;
+    }
+
+    QList<qint64> SelectedRecords(qint32 tableId) override
+    {
+        if (!W)
+            return {};
+        QList<qint64> list = W->FSelected.value(tableId).values();
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+
+    HRESULT ClearSelection(qint32 tableId) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        const bool changed = tableId == -1 ? !W->FSelected.isEmpty() : W->FSelected.remove(tableId) > 0;
+        if (tableId == -1)
+            W->FSelected.clear();
+        return changed && W->FAutoRefresh ? W->StartDraw() : S_OK;
+    }
+
+    HRESULT HighlightedExtent(double &vMin, double &hMin, double &vSize, double &hSize) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        bool any = false;
+        double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
+        auto unite = [&](const ComPtr<IMRPointTransformation> &trf, double a1, double b1, double a2, double b2) {
+            if (trf) {
+                if (trf->transform(a1, b1) != 0 || trf->transform(a2, b2) != 0)
+                    return;
+                std::tie(a1, a2) = std::minmax(a1, a2);
+                std::tie(b1, b2) = std::minmax(b1, b2);
+            }
+            if (!std::isfinite(a1 + b1 + a2 + b2))
+                return;
+            if (!any)
+                h1 = a1, v1 = b1, h2 = a2, v2 = b2, any = true;
+            else
+                h1 = std::min(h1, a1), v1 = std::min(v1, b1), h2 = std::max(h2, a2), v2 = std::max(v2, b2);
+        };
+        for (const auto *coll : {W->FColl.get(), W->FColl2.get()}) {
+            for (const auto &item : coll->Entries()) {
+                auto *entry = dynamic_cast<TViewEntry *>(item.get());
+                if (!entry || !entry->Shown())
+                    continue;
+                const QList<qint64> filter = entry->recordFilter();
+                if (coll == W->FColl.get() && filter.isEmpty())
+                    continue; // a main entry without a filter highlights nothing
+                TEntrySnapshot s = entry->Snapshot();
+                if (s.Kind == VIEWKIND_TEXT)
+                    BuildEntryExtras(*entry, s, W->RelScale);
+                if (!s.Source)
+                    continue;
+                try {
+                    const ComPtr<IMRPointTransformation> trf = EntryTransformation(*entry);
+                    const auto reader = s.Source->openReader(s.TableID);
+                    if (!reader)
+                        continue;
+                    double a1, b1, a2, b2;
+                    if (filter.isEmpty()) {
+                        if (reader->extent(a1, b1, a2, b2))
+                            unite(trf, a1, b1, a2, b2);
+                        continue;
+                    }
+                    while (reader->next()) {
+                        const OGRGeometry *g = s.Records.contains(reader->recordNumber()) ? reader->geometry() : nullptr;
+                        if (!g || g->IsEmpty())
+                            continue;
+                        OGREnvelope box;
+                        g->getEnvelope(&box);
+                        unite(trf, box.MinX, box.MinY, box.MaxX, box.MaxY);
+                    }
+                } catch (...) {
+                }
+            }
+        }
+        if (!any)
+            return E_FAIL; // nothing highlighted: no extent (not a point at 0, 0)
+        vMin = v1;
+        hMin = h1;
+        vSize = v2 - v1;
+        hSize = h2 - h1;
+        return S_OK;
     }
 
     OleVariant CSCode() override { return W ? OleVariant(W->FTrf->View().CSCode) : OleVariant(); }
@@ -761,7 +879,7 @@ public:
         request.CoordOri = view.CoordOri;
         request.CSCode = view.CSCode;
         request.RelScale = W->RelScale > 1 ? W->RelScale : 0;
-        return DrawViewCollections(*dc, request, W->FColl.get(), W->FColl2.get());
+        return DrawViewCollections(*dc, request, W->FColl.get(), W->FColl2.get(), {}, &W->FSelected);
     }
 };
 
@@ -786,7 +904,7 @@ TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
     SetWindowHandler(WidgetHandle(this), [this](TMessage &m) {
         if (m.Msg != WM_HSCROLL && m.Msg != WM_VSCROLL)
             return false;
-        return Scroll(m.Msg == WM_VSCROLL, quint32(m.WParam) & 0xFFFF);
+        return Scroll(m.Msg == WM_VSCROLL, quint32(m.WParam));
     });
     FProgressTimer.setInterval(250);
     connect(&FProgressTimer, &QTimer::timeout, this, [this] {
@@ -847,11 +965,19 @@ bool TMirOcxCtr::Scroll(bool vertical, quint32 request)
         return false;
     const qint32 client = vertical ? g.Height : g.Width;
     qint32 pixels;
-    switch (request) {
+    switch (request & 0xFFFF) {
         case SB_LINEUP: pixels = -std::max(1, client / 10); break;
         case SB_LINEDOWN: pixels = std::max(1, client / 10); break;
         case SB_PAGEUP: pixels = -client; break;
         case SB_PAGEDOWN: pixels = client; break;
+        case 4: // SB_THUMBPOSITION, SB_THUMBTRACK: the client's position in the bitmap (high word)
+        case 5: {
+            if (FBitmap.isNull())
+                return false;
+            const QPointF at = BitmapOffset();
+            pixels = qint32(request >> 16) - qint32(std::lround(vertical ? at.y() : at.x()));
+            break;
+        }
         default: return false;
     }
     // The new centre is the map point under the moved centre pixel, so that every CoordOri scrolls the same way.
@@ -860,7 +986,13 @@ bool TMirOcxCtr::Scroll(bool vertical, quint32 request)
     g.VMin = v - g.VSize / 2;
     g.HMin = h - g.HSize / 2;
     (vertical ? FScrollY : FScrollX) += pixels;
-    ChangeView(g, 1);
+    // While the bitmap reaches, the client only shows another part of it.
+    const bool covered = !FBeforeDrawRaised && BitmapCovers(g);
+    ChangeView(g, covered ? 0 : 1);
+    if (covered) {
+        SyncScrollBars();
+        update();
+    }
     QList<OleVariant> args{OleVariant(qint32(vertical ? 2 : 1)), OleVariant(FScrollX), OleVariant(FScrollY)};
     Fire(MIREVENT_AFTERSCROLL, args);
     return true;
@@ -870,30 +1002,32 @@ HRESULT TMirOcxCtr::StartDraw()
 {
     StopDraw();
     SyncClient();
-    const TViewGeometry view = FTrf->View();
-    if (!view.HasClient())
+    const TViewGeometry client = FTrf->View();
+    if (!client.HasClient())
         return S_FALSE;
     // What the entries need, taken here on the GUI thread.
-    TEntrySnapshots entries;
-    const qint32 scale = view.Scale();
-    for (const auto *coll : {FColl.get(), FColl2.get()}) {
-        for (const auto &item : coll->Entries()) {
-            auto *entry = dynamic_cast<TViewEntry *>(item.get());
-            if (!entry || !entry->Shown())
-                continue;
-            const qint32 minScale = entry->IntOf("MinScale"), maxScale = entry->IntOf("MaxScale");
-            if ((minScale > 0 && scale < minScale) || (maxScale > 0 && scale > maxScale))
-                continue;
-            entries.append(entry->Snapshot());
-        }
+    const TEntrySnapshots entries = DrawingSnapshots(client.Scale());
+    // The bitmap: BitmWidth x BitmHeight (at least the client) about the view's centre, at the view's scale.
+    TViewGeometry view = client;
+    {
+        const double u = client.UnitsPerPixel(), hc = client.HMin + client.HSize / 2, vc = client.VMin + client.VSize / 2;
+        view.Width = std::max(FBitmWidth, client.Width);
+        view.Height = std::max(FBitmHeight, client.Height);
+        view.HSize = u * view.Width;
+        view.VSize = u * view.Height;
+        view.HMin = hc - view.HSize / 2;
+        view.VMin = vc - view.VSize / 2;
     }
+    view.RelScale = RelScale > 1 ? RelScale : 0; // 1 or less: no reference scale
+    FWorkView = view;
     const quint64 generation = ++FGeneration;
     auto image = std::make_shared<QImage>(view.Width, view.Height, QImage::Format_ARGB32_Premultiplied);
     image->fill(ColorToQColor(FBackColor));
     FWorkImage = image;
     FCancel = false;
     FDone = false;
-    QList<OleVariant> args{OleVariant(0), OleVariant(0), OleVariant(0), OleVariant(view.Width), OleVariant(view.Height)};
+    QList<OleVariant> args{OleVariant(0), OleVariant(0), OleVariant(0), OleVariant(client.Width),
+                           OleVariant(client.Height)};
     FBeforeDrawRaised = true;
     Fire(MIREVENT_BEFOREDRAW, args);
     FAbortTimer.start();
@@ -916,7 +1050,29 @@ HRESULT TMirOcxCtr::StartDraw()
             return FCancel.load();
         };
         try {
-            DrawEntries(*image, view, entries, aborted);
+            if (view.Rotation == 0) {
+                DrawEntries(*image, view, entries, aborted);
+            } else {
+                // Drawn upright over the box the turned bitmap covers, then turned about the centre.
+                const double a = view.Rotation * M_PI / 180, c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+                TViewGeometry upright = view;
+                upright.Rotation = 0;
+                upright.Width = qint32(std::ceil(view.Width * c + view.Height * s));
+                upright.Height = qint32(std::ceil(view.Width * s + view.Height * c));
+                const double u = view.UnitsPerPixel();
+                upright.HSize = u * upright.Width;
+                upright.VSize = u * upright.Height;
+                upright.HMin = view.HMin + view.HSize / 2 - upright.HSize / 2;
+                upright.VMin = view.VMin + view.VSize / 2 - upright.VSize / 2;
+                QImage turned(upright.Width, upright.Height, QImage::Format_ARGB32_Premultiplied);
+                turned.fill(Qt::transparent);
+                DrawEntries(turned, upright, entries, aborted);
+                QPainter p(image.get());
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.translate(view.Width / 2.0, view.Height / 2.0);
+                p.rotate(-view.Rotation);
+                p.drawImage(QPointF(-upright.Width / 2.0, -upright.Height / 2.0), turned);
+            }
         } catch (...) {
         }
         FDone = true;
@@ -943,10 +1099,11 @@ void TMirOcxCtr::FinishDraw(quint64 generation)
     FAbortTimer.stop();
     FProgressTimer.stop();
     FBeforeDrawRaised = false;
-    if (!FCancel && FWorkImage)
+    if (FWorkImage && (!FCancel || DrawMtd == 1)) { // with DrawMtd 1 also what was drawn up to the cancel
         FBitmap = *FWorkImage;
-    else if (FWorkImage && DrawMtd == 1)
-        FBitmap = *FWorkImage; // what was drawn up to the cancel
+        FBitmapView = FWorkView;
+        SyncScrollBars();
+    }
     FWorkImage.reset();
     FProgress.reset();
     FProgressImage = QImage();
@@ -974,13 +1131,23 @@ void TMirOcxCtr::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), ColorToQColor(FBackColor));
+    const TViewGeometry &client = FTrf->View();
+    const auto offsetIn = [&client](const TViewGeometry &drawn) {
+        double v, h;
+        client.PixelToMap(0, 0, v, h);
+        return drawn.MapToPixel(v, h);
+    };
     if (DrawMtd == 1 && !FProgressImage.isNull())
-        p.drawImage(0, 0, FProgressImage);
+        p.drawImage(-offsetIn(FWorkView), FProgressImage);
     else if (!FBitmap.isNull())
-        p.drawImage(0, 0, FBitmap);
+        p.drawImage(-BitmapOffset(), FBitmap);
 }
 
-void TMirOcxCtr::resizeEvent(QResizeEvent *) { SyncClient(); }
+void TMirOcxCtr::resizeEvent(QResizeEvent *)
+{
+    SyncClient();
+    SyncScrollBars();
+}
 
 void TMirOcxCtr::SyncClient()
 {
@@ -1024,6 +1191,204 @@ void TMirOcxCtr::mousePressEvent(QMouseEvent *e) { FireMouse(MIREVENT_MOUSEDOWN,
 void TMirOcxCtr::mouseReleaseEvent(QMouseEvent *e) { FireMouse(MIREVENT_MOUSEUP, e); }
 void TMirOcxCtr::mouseMoveEvent(QMouseEvent *e) { FireMouse(MIREVENT_MOUSEMOVE, e); }
 void TMirOcxCtr::mouseDoubleClickEvent(QMouseEvent *e) { FireMouse(MIREVENT_DBLCLICK, e); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// The snapshots of a drawing, the selections and the bitmap larger than the client
+
+namespace {
+
+// The selection of a main entry drawn by its SelectionEntry: SelectionMode 1 and 3 draw the selected records with
+// it, 2 and 5 the others (while the table has a selection); 3 and 5 also leave those records out of the main entry.
+// main is changed for 3 and 5; false when there is nothing to draw.
+bool SelectionSnapshot(TViewEntry &entry, TEntrySnapshot &main, const QSet<qint64> &selected, qint32 relScale,
+                       TEntrySnapshot &out)
+{
+    const qint32 mode = entry.IntOf("SelectionMode", 0);
+    if (selected.isEmpty() || (mode != 1 && mode != 2 && mode != 3 && mode != 5))
+        return false;
+    const OleVariant link = entry.getProperty("SelectionEntry");
+    auto *look = link.IsInterface() && link.AsUnknown() ? dynamic_cast<TViewEntry *>(link.AsUnknown().get()) : nullptr;
+    if (!look || look == &entry)
+        return false;
+    const bool ofSelected = mode == 1 || mode == 3;
+    // The records each draws, within the main entry's own filter.
+    const QSet<qint64> filter = main.ExcludeRecords ? QSet<qint64>() : main.Records;
+    QSet<qint64> drawnBySelection, keptByMain;
+    bool selectionExcludes = false, mainExcludes = false;
+    if (filter.isEmpty()) {
+        drawnBySelection = selected;
+        selectionExcludes = !ofSelected;
+        keptByMain = selected;
+        mainExcludes = ofSelected;
+    } else {
+        drawnBySelection = ofSelected ? (filter & selected) : (filter - selected);
+        keptByMain = filter - drawnBySelection;
+    }
+    out = look->Snapshot();
+    BuildEntryExtras(*look, out, relScale);
+    if (!out.Source) { // a look without data of its own draws the main entry's
+        out.Source = main.Source;
+        out.TableID = main.TableID;
+        out.Valid = look->Valid() && main.Valid && (out.Kind != VIEWKIND_VECTOR || out.ColorMode >= 0);
+    }
+    out.Records = drawnBySelection;
+    out.ExcludeRecords = selectionExcludes;
+    if (mode == 3 || mode == 5) {
+        if (!mainExcludes && keptByMain.isEmpty())
+            main.Valid = false; // every record of the filter is drawn by the selection
+        main.Records = keptByMain;
+        main.ExcludeRecords = mainExcludes;
+    }
+    return selectionExcludes || !drawnBySelection.isEmpty();
+}
+
+} // namespace
+
+TEntrySnapshots CollectDrawingSnapshots(IViewColl *coll, IViewColl *coll2, qint32 scale, qint32 RelScale,
+                                        const QMap<qint32, QSet<qint64>> &selected)
+{
+    const auto visible = [scale](TViewEntry *entry) {
+        if (!entry || !entry->Shown())
+            return false;
+        const qint32 minScale = entry->IntOf("MinScale"), maxScale = entry->IntOf("MaxScale");
+        return !((minScale > 0 && scale < minScale) || (maxScale > 0 && scale > maxScale));
+    };
+    const auto entriesOf = [](IViewColl *c) {
+        QList<ComPtr<IViewEntry>> list;
+        if (!c)
+            return list;
+        if (auto *own = dynamic_cast<TViewColl *>(c))
+            return own->Entries();
+        const qint32 count = c->Count();
+        for (qint32 i = 0; i < count; ++i)
+            list.append(c->Item(OleVariant(i)));
+        return list;
+    };
+    TEntrySnapshots entries, labels;
+    for (const auto &item : entriesOf(coll)) {
+        auto *entry = dynamic_cast<TViewEntry *>(item.get());
+        if (!visible(entry))
+            continue;
+        TEntrySnapshot s = entry->Snapshot();
+        BuildEntryExtras(*entry, s, RelScale);
+        TEntrySnapshot selection;
+        const bool withSelection = (s.Kind == VIEWKIND_VECTOR || s.Kind == VIEWKIND_TEXT) &&
+                                   SelectionSnapshot(*entry, s, selected.value(s.TableID), RelScale, selection);
+        entries.append(s);
+        if (withSelection)
+            entries.append(selection);
+        if (s.Kind != VIEWKIND_VECTOR)
+            continue;
+        // The labels: the description entries over the main entry's data, above every entry.
+        TEntrySnapshot data = s;
+        if (withSelection && (entry->IntOf("SelectionMode") == 3 || entry->IntOf("SelectionMode") == 5)) {
+            const QList<qint64> filter = entry->recordFilter();
+            data.Records = QSet<qint64>(filter.begin(), filter.end());
+            data.ExcludeRecords = false;
+        }
+        for (const char *name : {"DescriptionEntry1", "DescriptionEntry2", "DescriptionEntry3"}) {
+            const OleVariant d = entry->getProperty(name);
+            auto *description = d.IsInterface() && d.AsUnknown() ? dynamic_cast<TViewEntry *>(d.AsUnknown().get())
+                                                                 : nullptr;
+            if (description && description != entry && visible(description)) {
+                labels.append(DescriptionSnapshot(*description, data, RelScale));
+                labels.last().Valid = labels.last().Valid && description->Valid();
+            }
+        }
+    }
+    entries += labels;
+    // The second collection above everything.
+    for (const auto &item : entriesOf(coll2)) {
+        auto *entry = dynamic_cast<TViewEntry *>(item.get());
+        if (!visible(entry))
+            continue;
+        TEntrySnapshot s = entry->Snapshot();
+        BuildEntryExtras(*entry, s, RelScale);
+        entries.append(s);
+    }
+    return entries;
+}
+
+TEntrySnapshots TMirOcxCtr::DrawingSnapshots(qint32 scale)
+{
+    return CollectDrawingSnapshots(FColl.get(), FColl2.get(), scale, RelScale, FSelected);
+}
+
+QPointF TMirOcxCtr::BitmapOffset() const
+{
+    const TViewGeometry &client = FTrf->View();
+    if (FBitmap.isNull() || !client.HasClient())
+        return {};
+    double v, h;
+    client.PixelToMap(0, 0, v, h);
+    return FBitmapView.MapToPixel(v, h);
+}
+
+QImage TMirOcxCtr::ClientImage() const
+{
+    const TViewGeometry &client = FTrf->View();
+    if (FBitmap.isNull() || FBitmap.size() == QSize(client.Width, client.Height))
+        return FBitmap;
+    const QPointF at = BitmapOffset();
+    return FBitmap.copy(QRect(QPoint(qint32(std::lround(at.x())), qint32(std::lround(at.y()))),
+                              QSize(client.Width, client.Height)));
+}
+
+bool TMirOcxCtr::BitmapCovers(const TViewGeometry &view) const
+{
+    const TViewGeometry &b = FBitmapView;
+    if (FBitmap.isNull() || !view.HasClient() || FBitmap.size() != QSize(b.Width, b.Height) ||
+        view.CoordOri != b.CoordOri || view.Rotation != b.Rotation || view.CSCode != b.CSCode ||
+        std::abs(view.UnitsPerPixel() - b.UnitsPerPixel()) > 1e-9 * std::abs(b.UnitsPerPixel()))
+        return false;
+    double v, h;
+    view.PixelToMap(0, 0, v, h);
+    const QPointF at = b.MapToPixel(v, h);
+    return at.x() >= -0.5 && at.y() >= -0.5 && at.x() + view.Width <= b.Width + 0.5 &&
+           at.y() + view.Height <= b.Height + 0.5;
+}
+
+void TMirOcxCtr::SyncScrollBars()
+{
+    // Scroll bars while the bitmap is larger than the client: their position is the client's place in it.
+    const bool wide = ScrollBar == 1 && std::max(FBitmWidth, width()) > width();
+    const bool tall = ScrollBar == 1 && std::max(FBitmHeight, height()) > height();
+    if (!wide && !tall && !FHScroll)
+        return;
+    if (!FHScroll) {
+        FHScroll = new QScrollBar(Qt::Horizontal, this);
+        FVScroll = new QScrollBar(Qt::Vertical, this);
+        FHScroll->setObjectName(QStringLiteral("HorzScrollBar"));
+        FVScroll->setObjectName(QStringLiteral("VertScrollBar"));
+        for (QScrollBar *bar : {FHScroll, FVScroll})
+            connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+                const bool vertical = bar == FVScroll;
+                switch (action) {
+                case QAbstractSlider::SliderSingleStepAdd: Scroll(vertical, SB_LINEDOWN); break;
+                case QAbstractSlider::SliderSingleStepSub: Scroll(vertical, SB_LINEUP); break;
+                case QAbstractSlider::SliderPageStepAdd: Scroll(vertical, SB_PAGEDOWN); break;
+                case QAbstractSlider::SliderPageStepSub: Scroll(vertical, SB_PAGEUP); break;
+                case QAbstractSlider::SliderMove:
+                    Scroll(vertical, 4 | (quint32(std::max(0, bar->sliderPosition())) << 16));
+                    break;
+                default: break;
+                }
+            });
+    }
+    const QPointF at = BitmapOffset();
+    const qint32 extent = FHScroll->sizeHint().height();
+    FHScroll->setVisible(wide);
+    FVScroll->setVisible(tall);
+    const QSignalBlocker b1(FHScroll), b2(FVScroll);
+    FHScroll->setGeometry(0, height() - extent, width() - (tall ? extent : 0), extent);
+    FVScroll->setGeometry(width() - extent, 0, extent, height() - (wide ? extent : 0));
+    FHScroll->setRange(0, std::max(0, std::max(FBitmWidth, width()) - width()));
+    FHScroll->setPageStep(width());
+    FHScroll->setValue(qint32(std::lround(at.x())));
+    FVScroll->setRange(0, std::max(0, std::max(FBitmHeight, height()) - height()));
+    FVScroll->setPageStep(height());
+    FVScroll->setValue(qint32(std::lround(at.y())));
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 

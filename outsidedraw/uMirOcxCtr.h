@@ -3,6 +3,7 @@
 #pragma once
 
 #include "outside/uMirOcxIntf.h"
+#include "outside/uXMLMirelIntf.h"
 #include "outsidedraw/uMapDraw.h"
 
 #include <QImage>
@@ -17,8 +18,9 @@
 class TViewColl;
 class TViewTrf;
 
-// A view entry: a bag of named properties (names compared without regard to case).
-class TViewEntry : public TComObject, public IViewEntry {
+// A view entry: a bag of named properties (names compared without regard to case). It saves itself as the element
+// "ViewEntry" (IXMLMirel, see uViewEntryXML.cpp).
+class TViewEntry : public TComObject, public IViewEntry, public IXMLMirel {
 public:
     TViewEntry();
     OleVariant getProperty(const QString &name) override;
@@ -37,8 +39,17 @@ public:
     // The symbol looks of a vector entry: point angles, area borders, line ends, vertices and area points.
     void SnapshotLooks(TEntrySnapshot &s) const;
 
+    // Persistence: one typed value element per property; transfers by their IDs, the transformation by its systems.
+    HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;
+    HRESULT loadFromXML(QDomDocument &doc, const QDomElement &node, ISubstPathManager *paths) override;
+    // How a loaded entry finds the objects its element names (set by the application: its transfer lists and its
+    // coordinate-system manager). Without them those properties stay as they were.
+    static std::function<ComPtr<IUnknown>(qint32 transferId)> TransferLookup;
+    static std::function<ComPtr<IUnknown>(qint32 sourceId, qint32 targetId)> TransformationLookup;
+
 private:
     QMap<QString, OleVariant> FValues; // by upper-case name
+    QMap<QString, QString> FNames;     // the names as they were set, by upper-case name
     QSet<QString> FBadProperties;
     QList<qint64> FRecords;
 };
@@ -110,8 +121,13 @@ public:
     qint32 DrawMtd = 0;
     qint32 ScrollBar = 1;
 
-    // The map bitmap (the last finished or, with DrawMtd 1, the running drawing).
+    // The map bitmap (the last finished or, with DrawMtd 1, the running drawing). It is BitmWidth x BitmHeight
+    // (at least the client) about the view's centre as it was drawn.
     QImage Bitmap() const { return FBitmap; }
+    // What the client shows: the part of the bitmap under it (or the bitmap when it is the client's size).
+    QImage ClientImage() const;
+    // Where the client's upper-left corner lies in the bitmap.
+    QPointF BitmapOffset() const;
     bool Drawing() const { return FBeforeDrawRaised; }
     // Pixels per inch of the view (the screen's by default).
     void SetPpi(double ppi) { FTrf->View().Ppi = ppi; }
@@ -137,6 +153,18 @@ private:
     // scroll positions, the pixels moved right and down in all). False for other requests.
     bool Scroll(bool vertical, quint32 request);
     qint32 FScrollX = 0, FScrollY = 0;
+    // Selections and the bitmap (uMirOcxCtr.cpp, the part after the drawing).
+    QMap<qint32, QSet<qint64>> FSelected; // the selected records by table ID
+    qint32 FBitmWidth = 0, FBitmHeight = 0; // asked for; 0: the client's
+    TViewGeometry FBitmapView;              // the geometry the bitmap was drawn with
+    TViewGeometry FWorkView;
+    // The snapshots of the collections in drawing order: entries, their selections, the labels, the second
+    // collection.
+    TEntrySnapshots DrawingSnapshots(qint32 scale);
+    // Whether the client fits inside the drawn bitmap.
+    bool BitmapCovers(const TViewGeometry &view) const;
+    void SyncScrollBars();
+    class QScrollBar *FHScroll = nullptr, *FVScroll = nullptr;
     HRESULT StartDraw();
     void StopDraw();
     void FinishDraw(quint64 generation);
@@ -176,3 +204,9 @@ private:
 
 // Registers "MRRastersMan.ViewTrfObj", "MRRastersMan.RasterMgr" and "MIRELEX.ViewEntry".
 void RegisterMapControlServers();
+
+// The snapshots of two collections in drawing order: the first collection's entries, each followed by its
+// selection entry over the selected records (by table ID), then the labels of its description entries, then the
+// second collection. Entries hidden or outside their scale range at the scale are left out. Either may be null.
+TEntrySnapshots CollectDrawingSnapshots(IViewColl *coll, IViewColl *coll2, qint32 scale, qint32 relScale,
+                                        const QMap<qint32, QSet<qint64>> &selected);

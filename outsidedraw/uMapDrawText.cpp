@@ -1,0 +1,783 @@
+#include "outsidedraw/uMapDrawText.h"
+
+#include "outside/uMRDataMgrIntf.h"
+#include "outside/uMirelBlock.h"
+#include "outsidedraw/uMRKDGDraw.h"
+#include "platform/uPlatformLog.h"
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <map>
+
+qint32 NormalizeTextAlignment(qint32 code)
+{
+    switch (code) {
+    case 0: case 6: case 2: case 24: case 30: case 26: case 8: case 14: case 10: return code;
+    default: return 0;
+    }
+}
+
+TTextStyle BuiltInTextStyle()
+{
+    TTextStyle s;
+    s.Name = QStringLiteral("Standard");
+    s.FontFamily = QStringLiteral("sans-serif");
+    s.Height = 2.5;
+    return s;
+}
+
+QFont TextStyleFont(const TTextStyle &style, double scale, qint32 relScale, double ppi)
+{
+    QFont font(style.FontFamily.isEmpty() ? QStringLiteral("sans-serif") : style.FontFamily);
+    font.setStyleHint(QFont::SansSerif);
+    // Height in millimetres at the reference scale, on the device at the map scale.
+    const double mm = scale > 0 ? style.Height * std::max(1, relScale) / scale : 0;
+    const double px = mm * ppi / 25.4;
+    font.setPixelSize(std::clamp(qint32(std::lround(px)), 1, 4000));
+    font.setBold(style.Style & 1);
+    font.setItalic(style.Style & 2);
+    font.setUnderline(style.Style & 4);
+    font.setStrikeOut(style.Style & 8);
+    if (style.Width > 0 && style.Width != 100)
+        font.setStretch(std::clamp(style.Width, 1, 4000));
+    return font;
+}
+
+namespace {
+
+// DrawMapText with the font's metrics at hand.
+QRectF DrawTextWith(QPainter &painter, const QPointF &p, const QString &text, const QFont &font, const QFontMetricsF &fm,
+                    const QColor &color, double angle, qint32 alignment, const TTextLook &look)
+{
+    if (text.isEmpty())
+        return {};
+    const QString shown = text.size() > MAX_MAP_TEXT ? text.left(MAX_MAP_TEXT) : text;
+    const QRectF box = fm.tightBoundingRect(shown);
+    const qint32 a = NormalizeTextAlignment(alignment);
+    const qint32 vertical = a >= 24 ? 24 : (a >= 8 ? 8 : 0);
+    const qint32 horizontal = a - vertical;
+    const double dx = horizontal == 6 ? -box.center().x() : horizontal == 2 ? -box.right() : -box.left();
+    const double dy = vertical == 24 ? -box.center().y() : vertical == 8 ? -box.bottom() : -box.top();
+    const bool turned = angle != 0 && std::isfinite(angle);
+    if (!turned && look.Transparent && !look.Halo) {
+        // The common case: no transformation of the painter.
+        if (painter.font() != font)
+            painter.setFont(font);
+        if (painter.pen().color() != color || painter.pen().style() != Qt::SolidLine)
+            painter.setPen(color);
+        painter.drawText(p + QPointF(dx, dy), shown);
+        return box.translated(p + QPointF(dx, dy));
+    }
+    painter.save();
+    painter.translate(p);
+    if (turned)
+        painter.rotate(-angle);
+    const QPointF origin(dx, dy);
+    if (!look.Transparent)
+        painter.fillRect(box.translated(origin).adjusted(-1, -1, 1, 1), ColorToQColor(look.HaloColor));
+    if (look.Halo) {
+        QPainterPath path;
+        path.addText(origin, font, shown);
+        const double halo = std::max(1.0, look.HaloMm * painter.device()->logicalDpiX() / 25.4);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.strokePath(path, QPen(ColorToQColor(look.HaloColor), 2 * halo, Qt::SolidLine, Qt::RoundCap,
+                                      Qt::RoundJoin));
+        painter.fillPath(path, color);
+    } else {
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(origin, shown);
+    }
+    painter.restore();
+    return turned ? QRectF() : box.translated(origin).translated(p);
+}
+
+} // namespace
+
+QRectF DrawMapText(QPainter &painter, const QPointF &p, const QString &text, const QFont &font, const QColor &color,
+                   double angle, qint32 alignment, const TTextLook &look)
+{
+    return DrawTextWith(painter, p, text, font, QFontMetricsF(font), color, angle, alignment, look);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Taking the entries' properties
+
+namespace {
+
+bool IsNumberLike(const OleVariant &v) { return v.IsNumeric() || VarType(v) == varBoolean; }
+
+qint32 IntProp(IViewEntry &e, const char *name, qint32 fallback)
+{
+    const OleVariant v = e.getProperty(name);
+    return IsNumberLike(v) ? v.AsInteger() : fallback;
+}
+
+double DoubleProp(IViewEntry &e, const char *name, double fallback)
+{
+    const OleVariant v = e.getProperty(name);
+    return IsNumberLike(v) ? v.AsDouble() : fallback;
+}
+
+template<class I>
+ComPtr<I> ObjectProp(IViewEntry &e, const char *name)
+{
+    const OleVariant v = e.getProperty(name);
+    return v.IsInterface() && v.AsUnknown() ? v.AsUnknown().query<I>() : ComPtr<I>();
+}
+
+// The data object of a raster, grid, map-sheet or annotation entry ("DataObject", else "DataEntry").
+template<class I>
+ComPtr<I> DataObjectOf(IViewEntry &e)
+{
+    if (auto o = ObjectProp<I>(e, "DataObject"))
+        return o;
+    return ObjectProp<I>(e, "DataEntry");
+}
+
+// The style of a resolved symbol (a text-style library's number); false when none answers.
+bool StyleOf(const TSymbolResolverPtr &resolver, const OleVariant &value, TTextStyle &style)
+{
+    TResolvedSymbol symbol;
+    if (!resolver || !resolver->SymbolOf(value, GEOMETRY_POINT, symbol) || !symbol.Library)
+        return false;
+    const auto snapshot = symbol.Library->snapshot();
+    return snapshot && snapshot->Style(symbol.Number, style);
+}
+
+void TakeColor(IViewEntry &e, TTextLook &look, bool &valid)
+{
+    look.ColorMode = IntProp(e, "Mode1", 0);
+    const OleVariant value1 = e.getProperty("Value1");
+    switch (look.ColorMode) {
+    case 0:
+    case 6:
+        look.Color = IsNumberLike(value1) ? TColor(value1.AsInteger()) : TColor(0);
+        break;
+    case 1:
+    case 7:
+        if (!value1.IsString()) {
+            valid = false;
+            break;
+        }
+        look.ColorColumn = value1.AsString();
+        if (look.ColorMode == 1) {
+            const auto transfer = ObjectProp<IColorTransfer>(e, "Transfer1");
+            if (transfer)
+                look.ColorResolver = transfer->colorResolver();
+            else
+                valid = false;
+        }
+        break;
+    default:
+        look.ColorMode = 0; // the expression forms need the expression handler: black meanwhile
+        break;
+    }
+}
+
+void TakeStyle(IViewEntry &e, TTextLook &look)
+{
+    look.Style = BuiltInTextStyle();
+    const qint32 mode2 = IntProp(e, "Mode2", 0);
+    const OleVariant value2 = e.getProperty("Value2");
+    const auto transfer = ObjectProp<ISymbolTransfer>(e, "Transfer2");
+    const TSymbolResolverPtr resolver = transfer ? transfer->symbolResolver() : TSymbolResolverPtr();
+    look.ColorFromStyle = IntProp(e, "ColorFromSymbol", 0) != 0;
+    if ((mode2 == 1 || mode2 == 7) && value2.IsString()) {
+        look.StyleColumn = value2.AsString();
+        look.StyleResolver = resolver;
+        return;
+    }
+    TTextStyle style;
+    if (mode2 == 6 && IsNumberLike(value2) && resolver) {
+        // The number itself in the transfer's default library.
+        TResolvedSymbol symbol;
+        if (resolver->SymbolOf(OleVariant(), GEOMETRY_POINT, symbol) && symbol.Library &&
+            symbol.Library->snapshot()->Style(value2.AsInteger(), style))
+            look.Style = style;
+    } else if (StyleOf(resolver, value2, style)) {
+        look.Style = style;
+    }
+    if (IntProp(e, "Value6", 0) != 0) { // the style from the data where it has one
+        look.StyleColumn = QStringLiteral("_TXTSTYLE");
+        look.StyleResolver = resolver;
+    }
+}
+
+TTextLook TextLookOf(IViewEntry &e, bool &valid)
+{
+    TTextLook look;
+    TakeColor(e, look, valid);
+    TakeStyle(e, look);
+    const qint32 mode3 = IntProp(e, "Mode3", 0);
+    const OleVariant value3 = e.getProperty("Value3");
+    if ((mode3 == 1 || mode3 == 7) && value3.IsString())
+        look.AngleColumn = value3.AsString();
+    else
+        look.Angle = IsNumberLike(value3) ? value3.AsDouble() : 0;
+    const qint32 mode4 = IntProp(e, "Mode4", 1);
+    const OleVariant value4 = e.getProperty("Value4");
+    if (mode4 == 0 || mode4 == 6)
+        look.Text = value4.IsEmpty() || value4.IsNull() ? QString() : value4.AsString();
+    else if (value4.IsString())
+        look.TextColumn = value4.AsString();
+    else
+        valid = false;
+    const OleVariant mode6 = e.getProperty("Mode6");
+    if (IntProp(e, "Mode5", 0) == 1 && mode6.IsString())
+        look.AlignmentColumn = mode6.AsString();
+    else
+        look.Alignment = NormalizeTextAlignment(IsNumberLike(mode6) ? mode6.AsInteger() : 0);
+    look.Transparent = IntProp(e, "Transparent", 1) != 0;
+    look.Halo = IntProp(e, "HaloShown", 0) != 0;
+    look.HaloColor = TColor(IntProp(e, "HaloColor", 0xFFFFFF));
+    look.Transparency = IntProp(e, "Transparency", 0);
+    return look;
+}
+
+// The feature source of a kind 2 or 4 entry and its table.
+void TakeSource(IViewEntry &e, TEntrySnapshot &s)
+{
+    const OleVariant data = e.getProperty("DataEntry");
+    if (!data.IsInterface() || !data.AsUnknown())
+        return;
+    const ComPtr<IUnknown> unk = data.AsUnknown();
+    if (const auto table = unk.query<ITSimpleFeatureTable>()) {
+        if (const auto db = table->database())
+            s.Source = db->dataSource().query<IMRFeatureSource>();
+        s.TableID = table->tableID();
+    } else if (const auto source = unk.query<IMRFeatureSource>()) {
+        s.Source = source;
+        s.TableID = IntProp(e, "TableID", 0);
+    }
+}
+
+} // namespace
+
+void BuildEntryExtras(IViewEntry &entry, TEntrySnapshot &s, qint32 relScale)
+{
+    auto x = std::make_shared<TEntryExtras>();
+    x->RelScale = relScale;
+    bool valid = true;
+    switch (s.Kind) {
+    case VIEWKIND_TEXT:
+        TakeSource(entry, s);
+        x->Texts = TextLookOf(entry, valid);
+        if (!s.Source)
+            valid = false;
+        break;
+    case VIEWKIND_RASTER: {
+        if (IntProp(entry, "Value5", 0) == 0)
+            return;
+        const OleVariant text = entry.getProperty("SelectionMode");
+        if (text.IsEmpty() || text.IsNull() || text.AsString().isEmpty())
+            return;
+        TTextLook look;
+        look.Text = text.AsString();
+        look.Color = TColor(IntProp(entry, "Value6", 0));
+        look.ColorFromStyle = IntProp(entry, "Mode5", 0) != 0;
+        look.Style = BuiltInTextStyle();
+        const auto transfer = ObjectProp<ISymbolTransfer>(entry, "Transfer2");
+        TTextStyle style;
+        if (transfer && StyleOf(transfer->symbolResolver(), entry.getProperty("Mode6"), style))
+            look.Style = style;
+        look.Alignment = NormalizeTextAlignment(IntProp(entry, "SelectionEntry", 30));
+        look.Transparent = IntProp(entry, "Transparency", 1) != 0;
+        look.Halo = IntProp(entry, "HaloShown", 0) != 0;
+        look.HaloColor = TColor(IntProp(entry, "HaloColor", 0xFFFFFF));
+        look.HaloMm = std::clamp(DoubleProp(entry, "DescriptionEntry1", 0.3), 0.0, 10.0);
+        x->RasterLabel = look;
+        break;
+    }
+    case VIEWKIND_GRID: {
+        const auto grid = DataObjectOf<ITGridEntry>(entry);
+        if (!grid) {
+            valid = false;
+            break;
+        }
+        x->Grid = true;
+        x->HOrigin = grid->hOrigin();
+        x->VOrigin = grid->vOrigin();
+        x->HDistance = grid->hDistance();
+        x->VDistance = grid->vDistance();
+        x->GridColor = TColor(IntProp(entry, "Value1", 0));
+        x->GridType = IntProp(entry, "Mode2", 1);
+        if (x->GridType == 0) {
+            const auto transfer = ObjectProp<ISymbolTransfer>(entry, "Transfer2");
+            TResolvedSymbol symbol;
+            if (transfer && transfer->symbolResolver() &&
+                transfer->symbolResolver()->SymbolOf(entry.getProperty("Value2"), GEOMETRY_POINT, symbol) &&
+                symbol.Library) {
+                x->GridLibrary = symbol.Library->snapshot();
+                x->GridSymbol = symbol.Number;
+            }
+        }
+        break;
+    }
+    case VIEWKIND_MAPSHEET: {
+        const auto sheet = DataObjectOf<ITMapSheetEntry>(entry);
+        x->Sheets = sheet ? FindMapSheetSeries(sheet->seriesName(), sheet->scaleNumber()) : nullptr;
+        if (!x->Sheets) {
+            valid = false;
+            break;
+        }
+        // The larger units: the same series' division at the next smaller scale.
+        for (const TMapSheetSeries &other : MapSheetSeriesTable())
+            if (other.Series.compare(x->Sheets->Series, Qt::CaseInsensitive) == 0 && other.Scale > x->Sheets->Scale &&
+                (!x->LargerSheets || other.Scale < x->LargerSheets->Scale))
+                x->LargerSheets = &other;
+        x->SheetColor = TColor(IntProp(entry, "Value1", 0));
+        x->LargerColor = TColor(IntProp(entry, "Value3", 0));
+        break;
+    }
+    case VIEWKIND_ANNOTATION: {
+        ComPtr<ITAnnotationLayer> layer = DataObjectOf<ITAnnotationLayer>(entry);
+        if (!layer) {
+            // A database with the layer's ID in Mode1.
+            if (const auto db = DataObjectOf<ITAnnotationDatabase>(entry)) {
+                const qint32 id = IntProp(entry, "Mode1", -1);
+                for (qint32 i = 0; i < db->layerCount() && !layer; ++i)
+                    if (const auto l = db->layer(i); l && l->layerID() == id)
+                        layer = l;
+            }
+        }
+        const auto db = layer ? layer->database() : ComPtr<ITAnnotationDatabase>();
+        if (!db) {
+            valid = false;
+            break;
+        }
+        x->AnnotationPath = BlockGeoPackagePath(db->itemPath());
+        x->AnnotationTable = layer->name();
+        x->AnnotationColor = TColor(IntProp(entry, "Value1", 0));
+        break;
+    }
+    case VIEWKIND_VECTOR: {
+        if (IntProp(entry, "KDGShown", 0) == 0)
+            return;
+        const auto def = ObjectProp<IMRKDGDef>(entry, "KDGObject");
+        if (!def)
+            return;
+        x->Diagram = def->data();
+        break;
+    }
+    default:
+        return; // kind 8 (atlas tables) and the others draw nothing here
+    }
+    if (!valid)
+        s.Valid = false;
+    s.Extras = x;
+}
+
+TEntrySnapshot DescriptionSnapshot(IViewEntry &description, const TEntrySnapshot &main, qint32 relScale)
+{
+    TEntrySnapshot s;
+    s.Kind = VIEWKIND_TEXT;
+    s.Source = main.Source;
+    s.TableID = main.TableID;
+    s.Records = main.Records;
+    s.ExcludeRecords = main.ExcludeRecords;
+    auto x = std::make_shared<TEntryExtras>();
+    x->RelScale = relScale;
+    bool valid = bool(main.Source); // labels also of features the main entry does not draw
+    x->Texts = TextLookOf(description, valid);
+    s.Valid = valid;
+    s.Extras = x;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+QColor WithTransparency(TColor color, qint32 transparency)
+{
+    QColor c = ColorToQColor(color);
+    c.setAlpha(qint32(std::lround(255.0 * (100 - std::clamp(transparency, 0, 100)) / 100.0)));
+    return c;
+}
+
+// The point a text or a diagram of a feature stands at: a point itself, the middle of a line, a point inside an
+// area, else the middle of the bounding box.
+bool AnchorOf(const OGRGeometry *g, double &h, double &v)
+{
+    if (!g || g->IsEmpty())
+        return false;
+    switch (wkbFlatten(g->getGeometryType())) {
+    case wkbPoint:
+        h = g->toPoint()->getX();
+        v = g->toPoint()->getY();
+        return true;
+    case wkbLineString: {
+        const auto *line = g->toLineString();
+        OGRPoint p;
+        line->Value(line->get_Length() / 2, &p);
+        h = p.getX();
+        v = p.getY();
+        return true;
+    }
+    case wkbMultiPoint:
+    case wkbMultiLineString:
+        return AnchorOf(g->toGeometryCollection()->getGeometryRef(0), h, v);
+    case wkbPolygon:
+    case wkbMultiPolygon: {
+        OGRPoint p;
+        const OGRErr onSurface = wkbFlatten(g->getGeometryType()) == wkbPolygon
+                                     ? g->toPolygon()->PointOnSurface(&p)
+                                     : g->toMultiPolygon()->PointOnSurface(&p);
+        if (onSurface == OGRERR_NONE || g->Centroid(&p) == OGRERR_NONE) {
+            h = p.getX();
+            v = p.getY();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    OGREnvelope box;
+    g->getEnvelope(&box);
+    h = (box.MinX + box.MaxX) / 2;
+    v = (box.MinY + box.MaxY) / 2;
+    return true;
+}
+
+// The view's box in map units, grown by margin on every side.
+void ViewBox(const TViewGeometry &view, double margin, double &h1, double &v1, double &h2, double &v2)
+{
+    double va, ha, vb, hb;
+    view.PixelToMap(0, 0, va, ha);
+    view.PixelToMap(view.Width, view.Height, vb, hb);
+    h1 = std::min(ha, hb) - margin;
+    h2 = std::max(ha, hb) + margin;
+    v1 = std::min(va, vb) - margin;
+    v2 = std::max(va, vb) + margin;
+}
+
+ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnapshot &e, double marginPixels)
+{
+    if (!e.Source)
+        return {};
+    ComPtr<IMRFeatureReader> reader;
+    try {
+        reader = e.Source->openReader(e.TableID);
+    } catch (...) {
+        return {};
+    }
+    if (!reader)
+        return {};
+    double h1, v1, h2, v2;
+    ViewBox(view, marginPixels * view.UnitsPerPixel(), h1, v1, h2, v2);
+    reader->setSpatialFilter(h1, v1, h2, v2);
+    return reader;
+}
+
+bool RecordDrawn(const TEntrySnapshot &e, qint64 record)
+{
+    return e.Records.isEmpty() || e.Records.contains(record) != e.ExcludeRecords;
+}
+
+void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TTextLook &look,
+               qint32 relScale, const TAbortCheck &aborted)
+{
+    const double scale = view.Scale();
+    if (scale <= 0)
+        return;
+    // Texts reach beyond their point: features a little outside the view are read too.
+    const auto reader = OpenReader(view, e, std::max(view.Width, view.Height) / 4.0);
+    if (!reader)
+        return;
+    struct TFontOf {
+        QFont Font;
+        QFontMetricsF Metrics;
+        qint32 Color;
+    };
+    const QFont constFont = TextStyleFont(look.Style, scale, relScale, view.Ppi);
+    const TFontOf constant{constFont, QFontMetricsF(constFont), look.Style.Color};
+    std::map<QString, TFontOf> styles; // by the style value's text
+    const auto fontOf = [&](const OleVariant &value) -> const TFontOf & {
+        if (look.StyleColumn.isEmpty() || value.IsEmpty() || value.IsNull())
+            return constant;
+        const QString key = value.AsString();
+        auto it = styles.find(key);
+        if (it == styles.end()) {
+            TTextStyle style;
+            if (!StyleOf(look.StyleResolver, value, style))
+                style = look.Style;
+            const QFont font = TextStyleFont(style, scale, relScale, view.Ppi);
+            it = styles.emplace(key, TFontOf{font, QFontMetricsF(font), style.Color}).first;
+        }
+        return it->second;
+    };
+    const QColor fixed = WithTransparency(look.Color, look.Transparency);
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    qint32 n = 0;
+    while (reader->next()) {
+        if ((++n & 63) == 0 && aborted())
+            break;
+        if (!RecordDrawn(e, reader->recordNumber()))
+            continue;
+        double h, v;
+        if (!AnchorOf(reader->geometry(), h, v))
+            continue;
+        QString text = look.Text;
+        if (!look.TextColumn.isEmpty()) {
+            const OleVariant t = reader->value(look.TextColumn);
+            if (t.IsEmpty() || t.IsNull())
+                continue;
+            text = t.AsString();
+        }
+        if (text.isEmpty())
+            continue;
+        const TFontOf &font = fontOf(look.StyleColumn.isEmpty() ? OleVariant() : reader->value(look.StyleColumn));
+        QColor color = fixed;
+        if (look.ColorFromStyle && font.Color >= 0) {
+            color = WithTransparency(TColor(font.Color), look.Transparency);
+        } else if (!look.ColorColumn.isEmpty()) {
+            const OleVariant c = reader->value(look.ColorColumn);
+            if (look.ColorMode == 1 && look.ColorResolver && !c.IsEmpty() && !c.IsNull())
+                color = WithTransparency(look.ColorResolver->ColorOf(c), look.Transparency);
+            else if (c.IsNumeric())
+                color = WithTransparency(TColor(c.AsInt64()), look.Transparency);
+        }
+        double angle = look.Angle;
+        if (!look.AngleColumn.isEmpty()) {
+            const OleVariant a = reader->value(look.AngleColumn);
+            angle = a.IsNumeric() ? a.AsDouble() : 0;
+        }
+        qint32 alignment = look.Alignment;
+        if (!look.AlignmentColumn.isEmpty()) {
+            const OleVariant a = reader->value(look.AlignmentColumn);
+            alignment = a.IsNumeric() ? NormalizeTextAlignment(a.AsInteger()) : 0;
+        }
+        DrawTextWith(painter, view.MapToPixel(v, h), text, font.Font, font.Metrics, color, angle, alignment, look);
+    }
+    painter.restore();
+}
+
+void DrawRasterLabel(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TTextLook &look,
+                     qint32 relScale)
+{
+    auto *ds = static_cast<GDALDataset *>(TRasterCache::Instance().Dataset(e.RasterPath));
+    if (!ds)
+        return;
+    double gt[6];
+    const int w = ds->GetRasterXSize(), hgt = ds->GetRasterYSize();
+    if (ds->GetGeoTransform(gt) != CE_None)
+        gt[0] = 0, gt[1] = 1, gt[3] = hgt, gt[5] = -1;
+    const QRectF box = QRectF(view.MapToPixel(gt[3], gt[0]), view.MapToPixel(gt[3] + hgt * gt[5], gt[0] + w * gt[1]))
+                           .normalized();
+    // The box's point of the alignment.
+    const qint32 a = look.Alignment, vertical = a >= 24 ? 24 : (a >= 8 ? 8 : 0), horizontal = a - vertical;
+    const double x = horizontal == 6 ? box.center().x() : horizontal == 2 ? box.right() : box.left();
+    const double y = vertical == 24 ? box.center().y() : vertical == 8 ? box.bottom() : box.top();
+    const QFont font = TextStyleFont(look.Style, view.Scale(), relScale, view.Ppi);
+    const TColor color = look.ColorFromStyle && look.Style.Color >= 0 ? TColor(look.Style.Color) : look.Color;
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    DrawMapText(painter, QPointF(x, y), look.Text, font, ColorToQColor(color), 0, a, look);
+    painter.restore();
+}
+
+// A line at a map coordinate on exactly one pixel column (row).
+double PixelLine(double x) { return std::floor(x) + 0.5; }
+
+void DrawGrid(QPainter &painter, const TViewGeometry &view, const TEntryExtras &x)
+{
+    if (!(x.HDistance > 0) || !(x.VDistance > 0) || !std::isfinite(x.HDistance) || !std::isfinite(x.VDistance)) {
+        PlatformLog(48, QStringLiteral("MapControl"), QStringLiteral("A grid of cell distance %1 x %2 is not drawn.")
+                                                          .arg(x.HDistance).arg(x.VDistance));
+        return;
+    }
+    double h1, v1, h2, v2;
+    ViewBox(view, 0, h1, v1, h2, v2);
+    const double k1 = std::ceil((h1 - x.HOrigin) / x.HDistance), k2 = std::floor((h2 - x.HOrigin) / x.HDistance);
+    const double m1 = std::ceil((v1 - x.VOrigin) / x.VDistance), m2 = std::floor((v2 - x.VOrigin) / x.VDistance);
+    const double lines = std::max(0.0, k2 - k1 + 1) + std::max(0.0, m2 - m1 + 1);
+    const double nodes = std::max(0.0, k2 - k1 + 1) * std::max(0.0, m2 - m1 + 1);
+    if (!std::isfinite(lines) || lines > MAX_GRID_LINES || (x.GridType == 0 && nodes > MAX_GRID_LINES)) {
+        PlatformLog(48, QStringLiteral("MapControl"),
+                    QStringLiteral("A grid of cell distance %1 x %2 would need too many lines in view; not drawn.")
+                        .arg(x.HDistance).arg(x.VDistance));
+        return;
+    }
+    const QColor color = ColorToQColor(x.GridColor);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (x.GridType == 0) {
+        for (double k = k1; k <= k2; ++k)
+            for (double m = m1; m <= m2; ++m) {
+                const QPointF p = view.MapToPixel(x.VOrigin + m * x.VDistance, x.HOrigin + k * x.HDistance);
+                const QRect r(qint32(std::floor(p.x())) - 8, qint32(std::floor(p.y())) - 8, 17, 17);
+                if (!x.GridLibrary || !x.GridLibrary->DrawSymbol(painter, GEOMETRY_POINT, x.GridSymbol, r, x.GridColor,
+                                                                 false)) {
+                    painter.setPen(QPen(color, 1));
+                    const double cx = PixelLine(p.x()), cy = PixelLine(p.y());
+                    painter.drawLine(QPointF(cx - 3, cy), QPointF(cx + 3, cy));
+                    painter.drawLine(QPointF(cx, cy - 3), QPointF(cx, cy + 3));
+                }
+            }
+        painter.restore();
+        return;
+    }
+    painter.setPen(QPen(color, 1));
+    for (double k = k1; k <= k2; ++k) {
+        const double h = x.HOrigin + k * x.HDistance;
+        const QPointF a = view.MapToPixel(v1, h), b = view.MapToPixel(v2, h);
+        painter.drawLine(QPointF(PixelLine(a.x()), a.y()), QPointF(PixelLine(b.x()), b.y()));
+    }
+    for (double m = m1; m <= m2; ++m) {
+        const double v = x.VOrigin + m * x.VDistance;
+        const QPointF a = view.MapToPixel(v, h1), b = view.MapToPixel(v, h2);
+        painter.drawLine(QPointF(a.x(), PixelLine(a.y())), QPointF(b.x(), PixelLine(b.y())));
+    }
+    painter.restore();
+}
+
+void DrawSheets(QPainter &painter, const TViewGeometry &view, const TMapSheetSeries &series, TColor color,
+                double width, bool names, qint32 relScale)
+{
+    double h1, v1, h2, v2;
+    ViewBox(view, 0, h1, v1, h2, v2);
+    const QList<TMapSheet> sheets = MapSheetsIn(series, h1, v1, h2, v2, 10000);
+    painter.save();
+    painter.setPen(QPen(ColorToQColor(color), width));
+    painter.setBrush(Qt::NoBrush);
+    TTextStyle style = BuiltInTextStyle();
+    const QFont font = TextStyleFont(style, view.Scale(), relScale, view.Ppi);
+    const QFontMetricsF fm(font);
+    names = names && font.pixelSize() >= 5; // names too small to read are left out
+    TTextLook look;
+    for (const TMapSheet &s : sheets) {
+        const QRectF r = QRectF(view.MapToPixel(s.VMin, s.HMin), view.MapToPixel(s.VMax, s.HMax)).normalized();
+        painter.drawRect(r);
+        if (names) {
+            const QRectF box = fm.tightBoundingRect(s.Name);
+            if (box.width() + 4 < r.width() && box.height() + 4 < r.height())
+                DrawMapText(painter, r.center(), s.Name, font, ColorToQColor(color), 0, 30, look);
+        }
+    }
+    painter.restore();
+}
+
+void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntryExtras &x, const TAbortCheck &aborted)
+{
+    GDALDatasetUniquePtr ds(GDALDataset::Open(x.AnnotationPath.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    if (!ds)
+        return;
+    OGRLayer *layer = ds->GetLayerByName(x.AnnotationTable.toUtf8().constData());
+    if (!layer)
+        return;
+    double h1, v1, h2, v2;
+    ViewBox(view, std::max(view.Width, view.Height) / 4.0 * view.UnitsPerPixel(), h1, v1, h2, v2);
+    layer->SetSpatialFilterRect(h1, v1, h2, v2);
+    const OGRFeatureDefn *defn = layer->GetLayerDefn();
+    const int textField = defn->GetFieldIndex("_TEXT"), angleField = defn->GetFieldIndex("_ANGLE");
+    const int heightField = defn->GetFieldIndex("_HEIGHT"), justField = defn->GetFieldIndex("_JUST");
+    if (textField < 0)
+        return;
+    const double u = view.UnitsPerPixel();
+    TTextLook look;
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    qint32 n = 0;
+    for (auto &f : *layer) {
+        if ((++n & 63) == 0 && aborted())
+            break;
+        double h, v;
+        if (!f->IsFieldSetAndNotNull(textField) || !AnchorOf(f->GetGeometryRef(), h, v))
+            continue;
+        const double height = heightField >= 0 && f->IsFieldSetAndNotNull(heightField)
+                                  ? f->GetFieldAsDouble(heightField) : 2.5 * view.Scale() / 1000.0;
+        if (!(height > 0) || u <= 0)
+            continue;
+        QFont font(QStringLiteral("sans-serif"));
+        font.setPixelSize(std::clamp(qint32(std::lround(height / u)), 1, 4000));
+        const double angle = angleField >= 0 ? f->GetFieldAsDouble(angleField) : 0;
+        const qint32 just = justField >= 0 && f->IsFieldSetAndNotNull(justField) ? f->GetFieldAsInteger(justField) : 8;
+        DrawMapText(painter, view.MapToPixel(v, h), QString::fromUtf8(f->GetFieldAsString(textField)), font,
+                    ColorToQColor(x.AnnotationColor), angle, just, look);
+    }
+    painter.restore();
+}
+
+// A segment's value: the expression as a column of the feature (the expression handler takes the other forms).
+TKDGValue KDGValueOf(IMRFeatureReader &reader, const QString &expression)
+{
+    if (expression.trimmed().isEmpty())
+        return std::nullopt;
+    const OleVariant v = reader.value(expression.trimmed());
+    if (v.IsNumeric())
+        return v.AsDouble();
+    if (v.IsString()) {
+        bool ok = false;
+        const double d = v.AsString().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TMRKDGData &data,
+                  const TAbortCheck &aborted)
+{
+    const auto reader = OpenReader(view, e, 50);
+    if (!reader)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    std::vector<TKDGValue> values(size_t(data.Segments.size()));
+    qint32 n = 0;
+    while (reader->next()) {
+        if ((++n & 63) == 0 && aborted())
+            break;
+        if (!RecordDrawn(e, reader->recordNumber()))
+            continue;
+        double h, v;
+        if (!AnchorOf(reader->geometry(), h, v))
+            continue;
+        for (qsizetype i = 0; i < data.Segments.size(); ++i)
+            values[size_t(i)] = KDGValueOf(*reader, data.Segments[i].Expression);
+        const TKDGValue diameter = KDGValueOf(*reader, data.DiameterExpression);
+        QString description;
+        if (data.DescriptionShown && !data.DescriptionExpression.trimmed().isEmpty()) {
+            const OleVariant d = reader->value(data.DescriptionExpression.trimmed());
+            if (!d.IsEmpty() && !d.IsNull())
+                description = d.AsString().left(MAX_MAP_TEXT);
+        }
+        DrawKDGDiagram(painter, data, view.MapToPixel(v, h), values, diameter, description, view.Ppi / 25.4);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void DrawEntryExtras(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
+{
+    if (!e.Extras || !e.Valid)
+        return;
+    const TEntryExtras &x = *e.Extras;
+    if (x.Texts)
+        DrawTexts(painter, view, e, *x.Texts, x.RelScale, aborted);
+    if (x.RasterLabel)
+        DrawRasterLabel(painter, view, e, *x.RasterLabel, x.RelScale);
+    if (x.Grid)
+        DrawGrid(painter, view, x);
+    if (x.Sheets) {
+        DrawSheets(painter, view, *x.Sheets, x.SheetColor, 1, true, x.RelScale);
+        if (x.LargerSheets)
+            DrawSheets(painter, view, *x.LargerSheets, x.LargerColor, 2, false, x.RelScale);
+    }
+    if (!x.AnnotationPath.isEmpty())
+        DrawAnnotations(painter, view, x, aborted);
+    if (x.Diagram)
+        DrawDiagrams(painter, view, e, *x.Diagram, aborted);
+}

@@ -1,0 +1,176 @@
+// The element "ViewEntry" of a view entry: one typed value element per property (AppendVariantElement), the
+// transfers as their IDs in hexadecimal ("ColorTrf", "SymbolTrf", "ColorTrf2", "SymbolTrf2" ... for Transfer1 to
+// Transfer8), the coordinate transformation as its source and target systems ("CSTransfObj") and the expression
+// properties as "P02" ... "P36" (their expression texts, which the legend replaces by its expressions' IDs).
+#include "outsidedraw/uMirOcxCtr.h"
+
+#include "foundation/uDOMUtils.h"
+#include "outside/uMRFormixIntf.h"
+#include "outside/uMRKernelIntf.h"
+#include "outside/uMRTransferIntf.h"
+
+std::function<ComPtr<IUnknown>(qint32)> TViewEntry::TransferLookup;
+std::function<ComPtr<IUnknown>(qint32, qint32)> TViewEntry::TransformationLookup;
+
+namespace {
+
+const QString VIEWENTRY_ELEMENT = QStringLiteral("ViewEntry");
+const QString CSTRANSF_ELEMENT = QStringLiteral("CSTransfObj");
+
+// The element of TransferN (odd: colour transfers, even: symbol transfers).
+QString TransferElement(qint32 n)
+{
+    const qint32 pair = (n + 1) / 2;
+    return QString(n % 2 ? "ColorTrf" : "SymbolTrf") + (pair > 1 ? QString::number(pair) : QString());
+}
+
+// The transfer number of an element name; 0 for none.
+qint32 TransferNumberOf(const QString &element)
+{
+    for (qint32 n = 1; n <= 8; ++n)
+        if (element.compare(TransferElement(n), Qt::CaseInsensitive) == 0)
+            return n;
+    return 0;
+}
+
+// The expression elements and the numbers of their Mode/Value pairs.
+const QList<std::pair<QString, qint32>> &ExpressionElements()
+{
+    static const QList<std::pair<QString, qint32>> list = {{"P02", 1}, {"P04", 2}, {"P06", 3}, {"P08", 4},
+                                                           {"P11", 5}, {"P12", 6}, {"P34", 7}, {"P36", 8}};
+    return list;
+}
+
+// The text of a reference element: its "Value", else its own text.
+QString ReferenceText(const QDomElement &e)
+{
+    if (e.hasAttribute(QStringLiteral("Value")))
+        return e.attribute(QStringLiteral("Value")).trimmed();
+    return e.text().trimmed();
+}
+
+void AppendText(QDomDocument &doc, QDomElement &parent, const QString &name, const QString &text)
+{
+    QDomElement element;
+    AppendVariantElement(doc, parent, name, element, OleVariant(text));
+}
+
+} // namespace
+
+HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISubstPathManager *paths)
+{
+    node = doc.createElement(VIEWENTRY_ELEMENT);
+    // The value properties that hold expressions are written as their "P" elements.
+    QSet<QString> expressionValues;
+    for (const auto &[element, n] : ExpressionElements()) {
+        const qint32 mode = IntOf(QStringLiteral("Mode%1").arg(n), -1);
+        const OleVariant value = FValues.value(QStringLiteral("VALUE%1").arg(n));
+        if ((mode == 2 || mode == 8) && value.IsInterface()) {
+            expressionValues.insert(QStringLiteral("VALUE%1").arg(n));
+            QString text;
+            if (const auto handler = value.AsUnknown() ? value.AsUnknown().query<IFormixHandler>()
+                                                       : ComPtr<IFormixHandler>())
+                handler->expression(text);
+            try {
+                AppendText(doc, node, element, text);
+            } catch (...) {
+            }
+        }
+    }
+    for (auto it = FValues.cbegin(); it != FValues.cend(); ++it) {
+        const QString &key = it.key();
+        const OleVariant &value = it.value();
+        const QString name = FNames.value(key, key);
+        try {
+            if (key.startsWith(QStringLiteral("TRANSFER"))) {
+                bool ok = false;
+                const qint32 n = key.mid(8).toInt(&ok);
+                const auto identity = value.IsInterface() && value.AsUnknown()
+                                          ? value.AsUnknown().query<ITransferIdentity>()
+                                          : ComPtr<ITransferIdentity>();
+                if (ok && n >= 1 && n <= 8 && identity) {
+                    QDomElement element;
+                    const QString hex = QString::number(quint32(identity->transferID()), 16).toUpper();
+                    AppendVariantElement(doc, node, TransferElement(n), element, OleVariant(hex));
+                    element.appendChild(doc.createTextNode(hex));
+                }
+                continue;
+            }
+            if (key == "TRANSFORMATION") {
+                const auto trf = value.IsInterface() && value.AsUnknown()
+                                     ? value.AsUnknown().query<IMRPointTransformation>()
+                                     : ComPtr<IMRPointTransformation>();
+                if (trf)
+                    AppendText(doc, node, CSTRANSF_ELEMENT,
+                               QStringLiteral("%1;%2").arg(trf->sourceID()).arg(trf->targetID()));
+                continue;
+            }
+            if (expressionValues.contains(key) || value.IsInterface() || value.IsEmpty() || value.IsArray())
+                continue; // objects the entry cannot write (the legend writes its selection and description entries)
+            const quint16 vt = VarType(value);
+            QDomElement element;
+            if (key == "DATAENTRY" && value.IsString() && paths) // a raster's file, by its substitute name
+                AppendVariantElement(doc, node, name, element, OleVariant(paths->substitutePath(value.AsString())));
+            else if (vt == varInteger || vt == varDouble || value.IsString() || vt == varBoolean || value.IsNull())
+                AppendVariantElement(doc, node, name, element, value);
+            else if (value.IsNumeric())
+                AppendVariantElement(doc, node, name, element, OleVariant(value.AsDouble()));
+            else
+                AppendVariantElement(doc, node, name, element, OleVariant(value.AsString()));
+        } catch (...) {
+            // A property that has no text is left out; the others are written.
+        }
+    }
+    return S_OK;
+}
+
+HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstPathManager *paths)
+{
+    if (node.isNull())
+        return E_INVALIDARG;
+    const auto setValue = [this](const QString &name, const OleVariant &value) {
+        const QString key = name.toUpper();
+        const bool wasBad = FBadProperties.contains(key);
+        if (setProperty(name, value) != S_OK && !wasBad)
+            FBadProperties.remove(key); // a child of the wrong type is ignored; the entry stays valid
+    };
+    // The kind first: it decides how some properties are read.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            const QString name = child.tagName();
+            const bool kind = name.compare(QStringLiteral("Kind"), Qt::CaseInsensitive) == 0;
+            if (kind != (pass == 0))
+                continue;
+            if (const qint32 n = TransferNumberOf(name)) {
+                bool ok = false;
+                const qint32 id = qint32(ReferenceText(child).toUInt(&ok, 16));
+                if (ok && TransferLookup)
+                    if (const ComPtr<IUnknown> transfer = TransferLookup(id))
+                        setValue(QStringLiteral("Transfer%1").arg(n), OleVariant(transfer));
+                continue;
+            }
+            if (name.compare(CSTRANSF_ELEMENT, Qt::CaseInsensitive) == 0) {
+                const QStringList ids = ReferenceText(child).split(';');
+                bool ok1 = false, ok2 = false;
+                const qint32 source = ids.size() == 2 ? ids[0].toInt(&ok1) : 0;
+                const qint32 target = ids.size() == 2 ? ids[1].toInt(&ok2) : 0;
+                if (ok1 && ok2 && TransformationLookup)
+                    if (const ComPtr<IUnknown> trf = TransformationLookup(source, target))
+                        setValue(QStringLiteral("Transformation"), OleVariant(trf));
+                continue;
+            }
+            bool expression = false;
+            for (const auto &[element, n] : ExpressionElements())
+                expression = expression || name.compare(element, Qt::CaseInsensitive) == 0;
+            if (expression)
+                continue; // the legend gives the expression handlers back
+            OleVariant value;
+            if (!ReadVariantElement(child, value))
+                continue;
+            if (paths && value.IsString() && name.compare(QStringLiteral("DataEntry"), Qt::CaseInsensitive) == 0)
+                value = OleVariant(paths->expandPath(value.AsString()));
+            setValue(name, value);
+        }
+    }
+    return S_OK;
+}
