@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <cmath>
 #include <limits>
 
@@ -1183,7 +1184,10 @@ private:
             Next();
             const TFormixType b = ParseMult();
             TFormixType r;
-            if (a == TFormixType::Date || b == TFormixType::Date) {
+            if ((a == TFormixType::Any && (NumLike(b) || b == TFormixType::Date)) ||
+                (b == TFormixType::Any && (NumLike(a) || a == TFormixType::Date))) {
+                r = TFormixType::Any; // a number, a date or a count of days
+            } else if (a == TFormixType::Date || b == TFormixType::Date) {
                 if (add && a == TFormixType::Date && NumLike(b))
                     r = TFormixType::Date;
                 else if (add && b == TFormixType::Date && NumLike(a))
@@ -1305,10 +1309,11 @@ private:
             type = TFormixType::Any;
             name = t.Ref.Text;
         }
-        qint32 slot = qint32(FProgram->FColumns.indexOf(name));
+        qint32 slot = FSlots.value(name, -1);
         if (slot < 0) {
             slot = qint32(FProgram->FColumns.size());
             FProgram->FColumns << name;
+            FSlots.insert(name, slot);
         }
         Emit(opColumn, slot, 0, 1);
         Next();
@@ -1451,6 +1456,7 @@ private:
     TFormixError FColumnError; // the first column that could not be resolved
     std::shared_ptr<TFormixProgram> FProgram;
     std::vector<TToken> FTokens;
+    QHash<QString, qint32> FSlots; // column name -> slot
     size_t FPos = 0;
     qint32 FNesting = 0;
     qint32 FStack = 0, FMaxStack = 0;
