@@ -226,12 +226,13 @@ TEntrySnapshot TViewEntry::Snapshot() const
         const OleVariant trf = FValues.value("TRANSFER2");
         const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
         const OleVariant value2 = FValues.value("VALUE2");
-        if (s.SymbolMode == 2 || s.SymbolMode == 8) {
+        const bool expression = s.SymbolMode == 2 || s.SymbolMode == 8;
+        if (expression) {
             // An expression handler in Value2, drawn as the column forms.
             s.SymbolExpression = FormixProgramOf(value2);
             s.SymbolMode = s.SymbolMode == 2 ? 1 : 7;
         }
-        if (!transfer || (!s.SymbolExpression && !value2.IsString()))
+        if (!transfer || (expression ? !s.SymbolExpression : !value2.IsString()))
             s.Valid = false; // a column or expression symbol needs its source and a symbol transfer
         else {
             if (!s.SymbolExpression)

@@ -172,5 +172,10 @@ TEST(FormixDraw, AreasTakeTheirSymbolFromTheExpression)
         EXPECT_EQ(white[0], 0) << "solid";
         EXPECT_GT(white[1], 10) << "hatched";
         EXPECT_EQ(white[2], 0) << "solid";
+        // An expression that does not parse, or a column name where the expression belongs, draws nothing.
+        e->setProperty("Value2", HandlerVariant(f.Handler(QStringLiteral("@KIND +"))));
+        EXPECT_EQ(f.Draw(), QList<QRgb>({White, White, White}));
+        e->setProperty("Value2", OleVariant(QStringLiteral("KIND")));
+        EXPECT_EQ(f.Draw(), QList<QRgb>({White, White, White}));
     }
 }
