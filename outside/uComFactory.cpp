@@ -2,6 +2,7 @@
 #include "outside/uMirelGPS.h"
 
 #include "outside/uDataConvertMR.h"
+#include "outside/uFormixHandler.h"
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKernel.h"
@@ -32,6 +33,7 @@ QHash<QString, TComCreator> &Creators()
         {PROGID_RASTERENTRY.toLower(), CreatorOf<TRasterEntry>()},
         {PROGID_GRIDENTRY.toLower(), CreatorOf<TGridEntry>()},
         {PROGID_MAPSHEETENTRY.toLower(), CreatorOf<TMapSheetEntry>()},
+        {PROGID_FORMIXHANDLER.toLower(), CreatorOf<TFormixHandler>()},
     };
     return creators;
 }

@@ -271,6 +271,14 @@ public:
     virtual qint64 featureCount() = 0;
 };
 
+// A reader that moves to a record by its number directly (asked of a reader with query).
+class IMRFeatureSeek : public virtual IUnknown {
+public:
+    // Makes the record of that number (the feature id) current; false when the table has none. Where next()
+    // continues afterwards is not fixed.
+    virtual bool seek(qint64 recordNumber) = 0;
+};
+
 // The data source object of a connected feature database.
 class IMRFeatureSource : public virtual IUnknown {
 public:

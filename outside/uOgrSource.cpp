@@ -640,6 +640,24 @@ bool TOgrFeatureReader::next()
     return false;
 }
 
+bool TOgrFeatureReader::seek(qint64 recordNumber)
+{
+    THttpAuthScope auth(FTable.Access);
+    if (FFeature) {
+        OGRFeature::DestroyFeature(FFeature);
+        FFeature = nullptr;
+    }
+    if (recordNumber < 0)
+        return false;
+    OGRFeature *feature = FLayer->GetFeature(GIntBig(recordNumber));
+    if (feature && !Accepts(feature)) {
+        OGRFeature::DestroyFeature(feature);
+        feature = nullptr;
+    }
+    FFeature = feature;
+    return FFeature != nullptr;
+}
+
 qint64 TOgrFeatureReader::recordNumber()
 {
     return FFeature ? qint64(FFeature->GetFID()) : -1;

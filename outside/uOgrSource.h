@@ -97,7 +97,7 @@ private:
 };
 
 // A reader over one table, with its own handle on the source.
-class TOgrFeatureReader : public TComObject, public IMRFeatureReader {
+class TOgrFeatureReader : public TComObject, public IMRFeatureReader, public IMRFeatureSeek {
 public:
     // Raises ESourceError when the source or its layer cannot be opened.
     explicit TOgrFeatureReader(const TSourceTable &table);
@@ -113,6 +113,7 @@ public:
     QStringList columns() override;
     bool extent(double &hMin, double &vMin, double &hMax, double &vMax) override;
     qint64 featureCount() override;
+    bool seek(qint64 recordNumber) override;
 
     // The current feature (null when none).
     OGRFeature *feature() const { return FFeature; }

@@ -1,6 +1,7 @@
 #include "outsidedraw/uMapDraw.h"
 #include "outsidedraw/uMapDrawText.h"
 #include "outsidedraw/uSymbolLibraries.h"
+#include "outside/uFormixHandler.h"
 
 #include <gdal_priv.h>
 #include <ogr_geometry.h>
@@ -475,6 +476,13 @@ void ResolveLooks(TGeometryPainter &gp, const TEntrySnapshot &e, IMRFeatureReade
     }
 }
 
+// The value of a colour or symbol source for the current feature: the expression's when there is one, else the
+// column's.
+OleVariant SourceValue(IMRFeatureReader &reader, const QString &column, const TFormixProgramPtr &expression)
+{
+    return expression ? EvaluateFormixOn(*expression, reader) : reader.value(column);
+}
+
 void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
 {
     if (!e.Source || e.ColorMode < 0)
@@ -506,7 +514,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             continue;
         QColor color = fixed;
         if (!constColor) {
-            const OleVariant value = reader->value(e.ColorColumn);
+            const OleVariant value = SourceValue(*reader, e.ColorColumn, e.ColorExpression);
             if (value.IsEmpty() || value.IsNull())
                 continue;
             TColor c;
@@ -524,10 +532,10 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         gp.Symbols[1] = e.LineSymbol;
         gp.Libraries[2] = e.AreaLibrary.get();
         gp.Symbols[2] = e.AreaSymbol;
-        if (!e.SymbolColumn.isEmpty() && e.SymbolResolver) {
+        if ((!e.SymbolColumn.isEmpty() || e.SymbolExpression) && e.SymbolResolver) {
             // A symbol per feature: through the transfer (1) or the number itself (7), for the kinds of geometry
             // the feature holds.
-            const OleVariant value = reader->value(e.SymbolColumn);
+            const OleVariant value = SourceValue(*reader, e.SymbolColumn, e.SymbolExpression);
             const int kinds = GeometryKinds(g);
             for (qint32 k = 0; k < 3; ++k) {
                 gp.Libraries[k] = nullptr;

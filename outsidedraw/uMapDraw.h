@@ -2,6 +2,7 @@
 // the GUI thread and the drawing of vector and raster entries from it.
 #pragma once
 
+#include "outside/uFormixProgram.h"
 #include "outside/uMirOcxIntf.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRTransferIntf.h"
@@ -86,6 +87,9 @@ struct TEntrySnapshot {
     qint32 AreaSymbol = -1;
     QString SymbolColumn;                    // modes 1 and 7: the column of the symbols
     TSymbolResolverPtr SymbolResolver;       // mode 1: the transfer's resolver; mode 7: its default's library
+    // The expression sources (2 through the transfer, 8 used directly) draw as the column sources 1 and 7 with the
+    // value of the expression's compiled form in place of the column's.
+    TFormixProgramPtr ColorExpression, SymbolExpression;
     bool ColorFromSymbol = false;
     QString AngleColumn;
     // Area borders (Mode3, Value3; Mode4, Value4 -1 = none): -1 none, 0 a constant colour, 7 a colour column.

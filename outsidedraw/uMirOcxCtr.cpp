@@ -3,6 +3,7 @@
 
 #include "outside/uComFactory.h"
 #include "outsidedraw/uMapDrawText.h"
+#include "outside/uFormixHandler.h"
 #include "outside/uMRKernelIntf.h"
 #include "platform/uMessageBus.h"
 
@@ -186,11 +187,22 @@ TEntrySnapshot TViewEntry::Snapshot() const
         break;
     case 1:
     case 7:
-        if (!value1.IsString()) {
+    case 2:
+    case 8:
+        if (s.ColorMode == 2 || s.ColorMode == 8) {
+            // An expression handler in Value1: drawn as the column forms with the expression's values.
+            s.ColorExpression = FormixProgramOf(value1);
+            s.ColorMode = s.ColorMode == 2 ? 1 : 7;
+            if (!s.ColorExpression) {
+                s.Valid = false;
+                break;
+            }
+        } else if (!value1.IsString()) {
             s.Valid = false;
             break;
+        } else {
+            s.ColorColumn = value1.AsString();
         }
-        s.ColorColumn = value1.AsString();
         if (s.ColorMode == 1) {
             const OleVariant trf = FValues.value("TRANSFER1");
             const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<IColorTransfer>() : ComPtr<IColorTransfer>();
@@ -201,7 +213,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
         }
         break;
     default:
-        // -1 draws nothing; the expression forms need the expression handler.
+        // -1 draws nothing.
         s.Valid = false;
         break;
     }
@@ -225,14 +237,21 @@ TEntrySnapshot TViewEntry::Snapshot() const
                     s.SymbolMode == 0 ? symbol.Number : (IsNumberLike(value2) ? value2.AsInteger() : -1);
             }
         }
-    } else if (s.SymbolMode == 1 || s.SymbolMode == 7) {
+    } else if (s.SymbolMode == 1 || s.SymbolMode == 7 || s.SymbolMode == 2 || s.SymbolMode == 8) {
         const OleVariant trf = FValues.value("TRANSFER2");
         const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
         const OleVariant value2 = FValues.value("VALUE2");
-        if (!transfer || !value2.IsString())
-            s.Valid = false; // a column symbol needs its column and a symbol transfer
+        const bool expression = s.SymbolMode == 2 || s.SymbolMode == 8;
+        if (expression) {
+            // An expression handler in Value2, drawn as the column forms.
+            s.SymbolExpression = FormixProgramOf(value2);
+            s.SymbolMode = s.SymbolMode == 2 ? 1 : 7;
+        }
+        if (!transfer || (expression ? !s.SymbolExpression : !value2.IsString()))
+            s.Valid = false; // a column or expression symbol needs its source and a symbol transfer
         else {
-            s.SymbolColumn = value2.AsString();
+            if (!s.SymbolExpression)
+                s.SymbolColumn = value2.AsString();
             s.SymbolResolver = transfer->symbolResolver();
         }
     }
