@@ -555,6 +555,21 @@ void UpdateOgrFeature(const TSourceAccess &access, const QString &layerName, qin
         Raise(failure, E_FAIL);
 }
 
+// GeoPackages (native blocks too) and shapefiles can be written.
+bool WritableFormat(const TSourceTable &table)
+{
+    const TSourceAccess &a = table.Access;
+    const QFileInfo info(a.OpenPath);
+    const QString ext = info.suffix().toLower();
+    const bool any = a.Drivers.isEmpty();
+    if (info.isFile())
+        return (ext == QLatin1String("gpkg") && (any || a.Drivers.contains(QStringLiteral("GPKG"))))
+            || (ext == QLatin1String("shp") && (any || a.Drivers.contains(QStringLiteral("ESRI Shapefile"))));
+    if (info.isDir() && (any || a.Drivers.contains(QStringLiteral("ESRI Shapefile"))))
+        return QFileInfo::exists(a.OpenPath + QLatin1Char('/') + table.LayerName + QStringLiteral(".shp"));
+    return false;
+}
+
 // A table of the data manager, read through a feature reader.
 class TFeatureTableCursor : public TForwardCursor {
 public:
@@ -570,9 +585,7 @@ public:
             info.Size = f.Size ? f.Size : SizeOf(info.Type);
             Fields.append(info);
         }
-        const QStringList &drivers = found.Source.Access.Drivers;
-        FWritable = writable && !found.Source.Access.Cad && !found.Source.TextTable
-            && (drivers.contains(QStringLiteral("GPKG")) || drivers.contains(QStringLiteral("ESRI Shapefile")));
+        FWritable = writable && !found.Source.Access.Cad && !found.Source.TextTable && WritableFormat(found.Source);
         SetFilter(filter);
     }
     bool CanUpdate() override { return FWritable; }

@@ -169,3 +169,13 @@ public:
     virtual HRESULT Advise(const QString &iid, const ComPtr<IMirOcxEvents> &sink, qint32 &cookie) = 0;
     virtual HRESULT Unadvise(qint32 cookie) = 0;
 };
+
+// ---------------------------------------------------------------------------------------------------------------
+// The control's selection store: the selected records of each table (by the data manager's table ID), as the
+// attribute grid hands them over. Asked from the control with query.
+class IMirSelectionStore : public virtual IUnknown {
+public:
+    // Replaces the selected records of a table; an empty list clears them.
+    virtual void SetSelectedRecords(qint32 tableId, const QList<qint64> &records) = 0;
+    virtual QList<qint64> SelectedRecords(qint32 tableId) = 0;
+};

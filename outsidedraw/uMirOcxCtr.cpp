@@ -395,10 +395,21 @@ HRESULT TViewTrf::Invoke(const QString &name, const QList<OleVariant> &args, Ole
 
 // ---------------------------------------------------------------------------------------------------------------
 
-class TMirOcxControl : public TComObject, public IMirOcxCtr {
+class TMirOcxControl : public TComObject, public IMirOcxCtr, public IMirSelectionStore {
 public:
     explicit TMirOcxControl(TMirOcxCtr *widget) : W(widget) {}
     QPointer<TMirOcxCtr> W;
+
+    // The selection store (selected records per table ID).
+    QMap<qint32, QList<qint64>> FSelected;
+    void SetSelectedRecords(qint32 tableId, const QList<qint64> &records) override
+    {
+        if (records.isEmpty())
+            FSelected.remove(tableId);
+        else
+            FSelected.insert(tableId, records);
+    }
+    QList<qint64> SelectedRecords(qint32 tableId) override { return FSelected.value(tableId); }
 
     HRESULT GetProperty(qint32 dispId, OleVariant &value) override
     {
