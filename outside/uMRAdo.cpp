@@ -920,10 +920,16 @@ private:
     {
         FQuery = QSqlQuery(FBackend->Db());
         FQuery.setForwardOnly(false);
-        FQuery.prepare(FSql);
-        for (const QVariant &b : std::as_const(FBinds))
-            FQuery.addBindValue(b);
-        if (!FQuery.exec())
+        bool ok;
+        if (FBinds.isEmpty())
+            ok = FQuery.exec(FSql);
+        else {
+            FQuery.prepare(FSql);
+            for (const QVariant &b : std::as_const(FBinds))
+                FQuery.addBindValue(b);
+            ok = FQuery.exec();
+        }
+        if (!ok)
             Raise(FBackend->Clean(FQuery.lastError().text()));
         FRow = -1;
         FCount = -2;
@@ -974,15 +980,21 @@ std::unique_ptr<TAdoCursor> TSqlBackend::Execute(const QString &sql, const QList
 {
     QSqlQuery q(FDb);
     q.setForwardOnly(false);
-    if (!q.prepare(sql))
-        Raise(Clean(q.lastError().text()));
     QList<QVariant> binds;
-    for (const OleVariant &p : params)
-        binds << ToQVariant(p);
-    for (const QVariant &b : std::as_const(binds))
-        q.addBindValue(b);
-    if (!q.exec())
-        Raise(Clean(q.lastError().text()));
+    if (params.isEmpty()) {
+        // Run directly: statements such as CREATE or DROP cannot be prepared by every database.
+        if (!q.exec(sql))
+            Raise(Clean(q.lastError().text()));
+    } else {
+        if (!q.prepare(sql))
+            Raise(Clean(q.lastError().text()));
+        for (const OleVariant &p : params)
+            binds << ToQVariant(p);
+        for (const QVariant &b : std::as_const(binds))
+            q.addBindValue(b);
+        if (!q.exec())
+            Raise(Clean(q.lastError().text()));
+    }
     affected = q.numRowsAffected();
     if (!q.isSelect())
         return nullptr;
