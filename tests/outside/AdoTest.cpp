@@ -116,9 +116,25 @@ TEST_F(Ado, SqliteCommandsParametersTableDirectAndSchema)
             tables << VarToStr(schema->Fields()->Item(OleVariant("TABLE_TYPE"))->Value());
     EXPECT_EQ(tables, QStringList{"TABLE"});
 
-    // A statement with rows; SQL errors carry the database's text.
+    // A statement with rows (SQLite cannot tell their count); SQL errors carry the database's text.
     ComPtr<IADORecordset> sel = c->Execute(QStringLiteral("select b from t where a >= 2 order by a"));
+    EXPECT_EQ(sel->RecordCount(), -1);
     EXPECT_EQ(Column(sel, QStringLiteral("b")).size(), 2);
+
+    // Only tables with a key can be written, and only through an updatable lock.
+    EXPECT_FALSE(rs->Updatable());
+    c->Execute(QStringLiteral("create table k(id integer primary key, name text)"));
+    c->Execute(QStringLiteral("insert into k values (7, 'old'), (9, 'other')"));
+    ComPtr<IADORecordset> keyed = CoADORecordset::Create();
+    keyed->Open(OleVariant(QStringLiteral("k")), OleVariant(ComPtr<IUnknown>(c)), adOpenDynamic, adLockOptimistic, adCmdTableDirect);
+    ASSERT_TRUE(keyed->Updatable());
+    keyed->MoveFirst();
+    keyed->Fields()->Item(OleVariant("name"))->SetValue(OleVariant("new"));
+    EXPECT_EQ(Column(c->Execute(QStringLiteral("select name from k order by id")), QStringLiteral("name")), (QStringList{"new", "other"}));
+    ComPtr<IADORecordset> readOnly = CoADORecordset::Create();
+    readOnly->Open(OleVariant(QStringLiteral("k")), OleVariant(ComPtr<IUnknown>(c)), adOpenDynamic, adLockReadOnly, adCmdTableDirect);
+    EXPECT_FALSE(readOnly->Updatable());
+    EXPECT_FALSE(ErrorOf([&] { readOnly->Fields()->Item(OleVariant("name"))->SetValue(OleVariant("x")); }).isEmpty());
     const QString error = ErrorOf([&] { c->Execute(QStringLiteral("select nope from t")); });
     EXPECT_TRUE(error.contains(QLatin1String("nope"))) << error.toStdString();
 }
