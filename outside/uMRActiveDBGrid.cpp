@@ -486,7 +486,8 @@ QStringList TMRActiveDBGrid::Relations()
                 continue;
             try {
                 TSibling s{name, {}};
-                for (const TAdoFieldInfo &f : FBackend->OpenTable(name, false, {})->Fields)
+                const std::unique_ptr<TAdoCursor> other = FBackend->OpenTable(name, false, {});
+                for (const TAdoFieldInfo &f : std::as_const(other->Fields))
                     s.Columns << f.Name;
                 siblings << s;
             } catch (const Exception &) {

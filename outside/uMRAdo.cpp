@@ -781,8 +781,17 @@ public:
     }
     std::unique_ptr<TAdoCursor> OpenTable(const QString &table, bool writable, const TAdoRowFilter &filter) override;
     std::unique_ptr<TAdoCursor> Execute(const QString &sql, const QList<OleVariant> &params, qint64 &affected) override;
+    void SetCommandTimeout(qint32 seconds) override
+    {
+        if (FDb.driverName() != QLatin1String("QPSQL") || seconds == FTimeout || seconds < 0)
+            return;
+        QSqlQuery q(FDb);
+        if (q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000)))
+            FTimeout = seconds;
+    }
 
 private:
+    qint32 FTimeout = 0;
     QString FName, FPassword;
     QSqlDatabase FDb;
 };
@@ -1402,6 +1411,7 @@ ComPtr<IADORecordset> TAdoConnection::OpenSchema(qint32 schema)
 ComPtr<IADORecordset> TAdoConnection::Execute(const QString &commandText, qint64 *recordsAffected)
 {
     const std::shared_ptr<TAdoBackend> backend = Backend();
+    backend->SetCommandTimeout(FCommandTimeout);
     qint64 affected = 0;
     std::unique_ptr<TAdoCursor> cursor = backend->Execute(commandText, {}, affected);
     if (recordsAffected)
@@ -1430,6 +1440,7 @@ public:
         if (!ours)
             Raise(QStringLiteral("The command has no connection."), E_INVALIDARG);
         const std::shared_ptr<TAdoBackend> backend = ours->Backend();
+        backend->SetCommandTimeout(FTimeout);
         qint64 affected = 0;
         std::unique_ptr<TAdoCursor> cursor;
         if (FType == adCmdTable || FType == adCmdTableDirect)

@@ -114,6 +114,8 @@ public:
     virtual std::unique_ptr<TAdoCursor> OpenTable(const QString &table, bool writable, const TAdoRowFilter &filter) = 0;
     // A statement with its bound values; one that yields no rows answers null and the number of rows changed.
     virtual std::unique_ptr<TAdoCursor> Execute(const QString &sql, const QList<OleVariant> &params, qint64 &affected) = 0;
+    // The longest a statement may run (seconds; 0: no limit), where the database can limit it.
+    virtual void SetCommandTimeout(qint32) {}
 };
 
 // A cursor over a table of the data manager (a connected feature table); writable for GeoPackages, shapefiles

@@ -246,6 +246,8 @@ TEST_F(ActiveDBGrid, SqlTablesByConnectionStringPostWithParameters)
     EXPECT_FALSE(grid.Model()->Editing());
     EXPECT_EQ(Text(grid, 1, QStringLiteral("name")), QStringLiteral("it's; drop table roads"));
 
+    EXPECT_EQ(grid.Relations(), QStringList{QStringLiteral("nokey.name")});
+
     TMRActiveDBGrid keyless;
     keyless.SetConnectionStr(QStringLiteral("Provider=SQLite;Data Source=") + db);
     keyless.SetTableName(QStringLiteral("nokey"));

@@ -176,6 +176,14 @@ TEST_F(Postgres, CommandsRecordsetsAndSchema)
                             && VarToStr(schema->Fields()->Item(OleVariant("TABLE_TYPE"))->Value()) == QLatin1String("TABLE"));
     EXPECT_TRUE(listed);
 
+    // A statement that runs past the command timeout is cancelled by the server.
+    ComPtr<IADOCommand> slow = CoADOCommand::Create();
+    slow->SetActiveConnection(c);
+    slow->SetCommandTimeout(1);
+    slow->SetCommandText(QStringLiteral("select pg_sleep(5)"));
+    EXPECT_THROW(slow->Execute(), EOleError);
+    c->SetCommandTimeout(30);
+
     try {
         c->Execute(QStringLiteral("select nope from ado_t"));
         ADD_FAILURE() << "no error";
