@@ -1067,15 +1067,19 @@ private:
 // ----------------------------------------------------------------------------------------------------------------
 // The kernel's data collection.
 
+// "database.table"; a name without a database is looked for in every database, in collection order.
 ComPtr<ITSimpleFeatureTable> FindCollectionTable(ITDataCollection *collection, const QString &name)
 {
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    const ComPtr<ITSimpleFeatureEntry> db = collection->itemByName(name.left(dot)).query<ITSimpleFeatureEntry>();
-    if (!db)
-        return {};
-    return db->findTableByName(name.mid(dot + 1));
+    if (dot > 0)
+        if (const ComPtr<ITSimpleFeatureEntry> db = collection->itemByName(name.left(dot)).query<ITSimpleFeatureEntry>())
+            if (ComPtr<ITSimpleFeatureTable> t = db->findTableByName(name.mid(dot + 1)))
+                return t;
+    for (qint32 i = 0; i < collection->count(); ++i)
+        if (const ComPtr<ITSimpleFeatureEntry> db = collection->item(i).query<ITSimpleFeatureEntry>())
+            if (ComPtr<ITSimpleFeatureTable> t = db->findTableByName(name))
+                return t;
+    return {};
 }
 
 class TCollectionBackend : public TAdoBackend {

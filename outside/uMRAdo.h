@@ -124,7 +124,7 @@ std::unique_ptr<TAdoCursor> OpenFeatureTableCursor(const ComPtr<ITSimpleFeatureT
                                                    const TAdoRowFilter &filter = {});
 
 // The kernel's connection: tables "database.table" of the data collection (held without a reference: the kernel
-// owns both). Opened already.
+// owns both). Opened already. A table name without a database names the first table of that name.
 ComPtr<IADOConnection> CreateDataCollectionConnection(ITDataCollection *collection);
 
 // The backend and the cursor behind an ADO object of ours (null for objects of others).

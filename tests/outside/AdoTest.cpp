@@ -269,6 +269,9 @@ TEST_F(Ado, KernelConnectionReadsTheDataCollectionsTables)
     rs->Open(OleVariant(QStringLiteral("gp.towns")), OleVariant(kernel->connection()), adOpenDynamic, adLockReadOnly, adCmdTableDirect);
     EXPECT_EQ(rs->RecordCount(), 3);
     EXPECT_EQ(Column(rs, QStringLiteral("NAME")).size(), 3);
+    ComPtr<IADORecordset> bare = CoADORecordset::Create();
+    bare->Open(OleVariant(QStringLiteral("rivers")), OleVariant(kernel->connection()), adOpenDynamic, adLockReadOnly, adCmdTableDirect);
+    EXPECT_EQ(bare->RecordCount(), 2);
     EXPECT_FALSE(ErrorOf([&] {
         ComPtr<IADORecordset> r = CoADORecordset::Create();
         r->Open(OleVariant(QStringLiteral("gp.nope")), OleVariant(kernel->connection()), adOpenDynamic, adLockReadOnly, adCmdTableDirect);
