@@ -409,7 +409,8 @@ QList<qint64> TMRActiveDBGrid::SelectedRecords() const
 void TMRActiveDBGrid::ShowSelection()
 {
     FShowing = true;
-    if ((!FMapControl || !FViewEntry) && OnStartDrawObjects)
+    // The owner chooses the map (it may choose another one each time) and hands it over.
+    if (OnStartDrawObjects)
         OnStartDrawObjects(this);
     if (FMapControl && FViewEntry)
         ApplySelection();

@@ -101,8 +101,9 @@ public:
     OleVariant SelectionMapControl() const;
     void SetSelectionMapControl(const OleVariant &control);
     void SetSelectionViewEntry(const OleVariant &entry);
-    // Asks for the selection to be shown: raises OnStartDrawObjects when no map control shows it yet, else
-    // updates the entry's record filter and redraws.
+    // Asks for the selection to be shown: raises OnStartDrawObjects (whose handler hands over the map control and
+    // the view entry), then sets the entry's record filter and redraws the control. The filter follows the
+    // selection until StopShowSelection.
     void ShowSelection();
     void StopShowSelection();
 

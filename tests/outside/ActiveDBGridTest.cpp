@@ -139,11 +139,11 @@ TEST_F(ActiveDBGrid, SelectedRowsBecomeTheEntrysRecordFilter)
     EXPECT_TRUE(control->Calls.contains(QStringLiteral("Redraw(1)")));
     EXPECT_TRUE(SameObject(grid.SelectionMapControl().AsUnknown().get(), control.get()));
 
-    // The filter follows the selection while it is shown; showing again does not ask again.
+    // The filter follows the selection while it is shown; showing again asks for the map again.
     grid.selectionModel()->select(grid.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(entry->Records, (QList<qint64>{1, 6, 8}));
     grid.ShowSelection();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
     grid.clearSelection();
     EXPECT_TRUE(entry->Records.isEmpty());
     EXPECT_EQ(entry->Values.value(QStringLiteral("SHOWN")), OleVariant::FromI4(0)); // nothing selected draws nothing
