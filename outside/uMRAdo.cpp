@@ -523,8 +523,13 @@ void UpdateOgrFeature(const TSourceAccess &access, const QString &layerName, qin
     drivers.push_back(nullptr);
     GDALDataset *ds = GDALDataset::FromHandle(GDALOpenEx(U8(access.OpenPath).constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE,
                                                          access.Drivers.isEmpty() ? nullptr : drivers.data(), nullptr, nullptr));
-    if (!ds)
-        Raise(QStringLiteral("%1 cannot be opened for writing: %2").arg(access.DisplayPath, TGdalErrors::Last()), E_ACCESSDENIED);
+    if (!ds) {
+        QString reason = TGdalErrors::Last();
+        // A connection text may hold the password; GDAL's message may repeat it.
+        if (access.OpenPath != access.DisplayPath && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
+            reason.clear();
+        Raise(QStringLiteral("%1 cannot be opened for writing: %2").arg(access.DisplayPath, reason), E_ACCESSDENIED);
+    }
     QString failure;
     OGRLayer *layer = ds->GetLayerByName(U8(layerName).constData());
     OGRFeature *feature = layer ? layer->GetFeature(fid) : nullptr;
@@ -555,13 +560,16 @@ void UpdateOgrFeature(const TSourceAccess &access, const QString &layerName, qin
         Raise(failure, E_FAIL);
 }
 
-// GeoPackages (native blocks too) and shapefiles can be written.
+// GeoPackages (native blocks too), shapefiles and PostGIS tables can be written.
 bool WritableFormat(const TSourceTable &table)
 {
     const TSourceAccess &a = table.Access;
     const QFileInfo info(a.OpenPath);
     const QString ext = info.suffix().toLower();
     const bool any = a.Drivers.isEmpty();
+    // PostGIS tables: OGR writes them by their key (the feature id).
+    if (a.Drivers == QStringList{QStringLiteral("PostgreSQL")})
+        return true;
     if (info.isFile())
         return (ext == QLatin1String("gpkg") && (any || a.Drivers.contains(QStringLiteral("GPKG"))))
             || (ext == QLatin1String("shp") && (any || a.Drivers.contains(QStringLiteral("ESRI Shapefile"))));

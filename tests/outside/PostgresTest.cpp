@@ -242,6 +242,16 @@ TEST_F(Postgres, PostGisProviderAndViewDefinitions)
         ComPtr<ITDataSet> ds = CoTDataSet::Create();
         ds->open(towns);
         EXPECT_EQ(ds->recordCount(), 2);
+
+        // The grid writes a PostGIS table by its key.
+        TMRActiveDBGrid grid;
+        grid.BindDataEntry(ComPtr<ITDataEntry>(towns));
+        ASSERT_EQ(grid.model()->rowCount(), 2);
+        const int name = grid.Model()->Cursor()->FieldIndex(QStringLiteral("name"));
+        ASSERT_TRUE(grid.model()->setData(grid.model()->index(1, name), QStringLiteral("Brno-město")));
+        EXPECT_TRUE(grid.Post());
+        ComPtr<IADORecordset> back = c->Execute(QStringLiteral("select name from towns where id = 2"));
+        EXPECT_EQ(VarToStr(back->Fields()->Item(OleVariant(0))->Value()), QStringLiteral("Brno-město"));
     }
 
     // View definitions of kind 35 open and prepare; 4 and 32 name their missing driver.
