@@ -243,15 +243,15 @@ bool IsPasswordKey(const QString &key)
 
 } // namespace
 
-TAdoConnectionSpec ParseConnectionString(const QString &text)
+TAdoConnectionInfo ParseConnectionString(const QString &text)
 {
-    TAdoConnectionSpec spec;
+    TAdoConnectionInfo info;
     for (const TPart &p : SplitConnectionString(text))
-        spec.Options.insert(p.Key.toLower(), p.Value);
+        info.Options.insert(p.Key.toLower(), p.Value);
     const auto opt = [&](std::initializer_list<const char *> keys) {
         for (const char *k : keys) {
-            const auto it = spec.Options.constFind(QString::fromLatin1(k));
-            if (it != spec.Options.constEnd())
+            const auto it = info.Options.constFind(QString::fromLatin1(k));
+            if (it != info.Options.constEnd())
                 return it.value();
         }
         return QString();
@@ -263,54 +263,54 @@ TAdoConnectionSpec ParseConnectionString(const QString &text)
     };
     const QString provider = opt({"provider"});
     const QString driver = opt({"driver"});
-    spec.User = opt({"user id", "uid", "user", "username"});
-    spec.Password = opt({"password", "pwd"});
+    info.User = opt({"user id", "uid", "user", "username"});
+    info.Password = opt({"password", "pwd"});
     if (!provider.isEmpty() && provider.compare(QLatin1String("MSDASQL"), Qt::CaseInsensitive) != 0) {
-        spec.Provider = provider;
+        info.Provider = provider;
         const QString p = provider.toLower();
         if (p == QLatin1String("sqlite") || p == QLatin1String("sqlite3")) {
-            spec.Driver = TAdoDriver::Sqlite;
-            spec.QtDriver = QStringLiteral("QSQLITE");
-            spec.DataSource = needSource(opt({"data source", "database"}), QStringLiteral("Data Source"));
+            info.Driver = TAdoDriver::Sqlite;
+            info.QtDriver = QStringLiteral("QSQLITE");
+            info.DataSource = needSource(opt({"data source", "database"}), QStringLiteral("Data Source"));
         } else if (p == QLatin1String("postgresql") || p == QLatin1String("pgsql") || p == QLatin1String("postgres")) {
-            spec.Driver = TAdoDriver::Postgres;
-            spec.QtDriver = QStringLiteral("QPSQL");
-            spec.Host = opt({"host", "server", "data source"});
-            spec.Database = needSource(opt({"database", "initial catalog"}), QStringLiteral("Database"));
+            info.Driver = TAdoDriver::Postgres;
+            info.QtDriver = QStringLiteral("QPSQL");
+            info.Host = opt({"host", "server", "data source"});
+            info.Database = needSource(opt({"database", "initial catalog"}), QStringLiteral("Database"));
             const QString port = opt({"port"});
             if (!port.isEmpty()) {
                 bool ok = false;
-                spec.Port = port.toInt(&ok);
-                if (!ok || spec.Port <= 0 || spec.Port > 65535)
+                info.Port = port.toInt(&ok);
+                if (!ok || info.Port <= 0 || info.Port > 65535)
                     Raise(QStringLiteral("The connection string's part \"Port\" is no port number: %1").arg(port), E_INVALIDARG);
             }
         } else if (p.startsWith(QLatin1String("microsoft.jet.oledb")) || p.startsWith(QLatin1String("microsoft.ace.oledb"))) {
-            spec.DataSource = needSource(opt({"data source"}), QStringLiteral("Data Source"));
+            info.DataSource = needSource(opt({"data source"}), QStringLiteral("Data Source"));
             if (opt({"extended properties"}).contains(QLatin1String("dbase"), Qt::CaseInsensitive))
-                spec.Driver = TAdoDriver::OgrDbf;
+                info.Driver = TAdoDriver::OgrDbf;
             else
-                spec.Driver = TAdoDriver::OgrMdb;
+                info.Driver = TAdoDriver::OgrMdb;
         } else {
             Raise(QStringLiteral("The connection string's provider \"%1\" is not supported.").arg(provider), E_INVALIDARG);
         }
-        return spec;
+        return info;
     }
     if (!driver.isEmpty()) {
-        spec.Provider = driver;
+        info.Provider = driver;
         const QString d = driver.toLower();
         if (d.contains(QLatin1String("dbase"))) {
-            spec.Driver = TAdoDriver::OgrDbf;
-            spec.DataSource = needSource(opt({"dbq", "defaultdir", "sourcedb"}), QStringLiteral("DBQ"));
+            info.Driver = TAdoDriver::OgrDbf;
+            info.DataSource = needSource(opt({"dbq", "defaultdir", "sourcedb"}), QStringLiteral("DBQ"));
         } else if (d.contains(QLatin1String("visual foxpro"))) {
-            spec.Driver = TAdoDriver::OgrDbf;
-            spec.DataSource = needSource(opt({"sourcedb", "dbq"}), QStringLiteral("SourceDB"));
+            info.Driver = TAdoDriver::OgrDbf;
+            info.DataSource = needSource(opt({"sourcedb", "dbq"}), QStringLiteral("SourceDB"));
         } else if (d.contains(QLatin1String("access"))) {
-            spec.Driver = TAdoDriver::OgrMdb;
-            spec.DataSource = needSource(opt({"dbq"}), QStringLiteral("DBQ"));
+            info.Driver = TAdoDriver::OgrMdb;
+            info.DataSource = needSource(opt({"dbq"}), QStringLiteral("DBQ"));
         } else {
             Raise(QStringLiteral("The connection string's driver \"%1\" is not supported.").arg(driver), E_INVALIDARG);
         }
-        return spec;
+        return info;
     }
     Raise(QStringLiteral("The connection string names no provider."), E_INVALIDARG);
 }
@@ -735,26 +735,26 @@ private:
 
 class TSqlBackend : public TAdoBackend, public std::enable_shared_from_this<TSqlBackend> {
 public:
-    TSqlBackend(const TAdoConnectionSpec &spec, qint32 connectionTimeout)
+    TSqlBackend(const TAdoConnectionInfo &info, qint32 connectionTimeout)
     {
         static QAtomicInt counter;
         FName = QStringLiteral("mirel_ado_%1").arg(counter.fetchAndAddRelaxed(1));
-        FPassword = spec.Password;
-        if (!QSqlDatabase::isDriverAvailable(spec.QtDriver))
-            Raise(QStringLiteral("The database driver %1 is not installed.").arg(spec.QtDriver), REGDB_E_CLASSNOTREG);
-        FDb = QSqlDatabase::addDatabase(spec.QtDriver, FName);
-        if (spec.Driver == TAdoDriver::Sqlite) {
-            FDb.setDatabaseName(spec.DataSource);
+        FPassword = info.Password;
+        if (!QSqlDatabase::isDriverAvailable(info.QtDriver))
+            Raise(QStringLiteral("The database driver %1 is not installed.").arg(info.QtDriver), REGDB_E_CLASSNOTREG);
+        FDb = QSqlDatabase::addDatabase(info.QtDriver, FName);
+        if (info.Driver == TAdoDriver::Sqlite) {
+            FDb.setDatabaseName(info.DataSource);
             if (connectionTimeout > 0)
                 FDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(connectionTimeout * 1000));
         } else {
-            if (!spec.Host.isEmpty())
-                FDb.setHostName(spec.Host);
-            if (spec.Port > 0)
-                FDb.setPort(spec.Port);
-            FDb.setDatabaseName(spec.Database);
-            FDb.setUserName(spec.User);
-            FDb.setPassword(spec.Password);
+            if (!info.Host.isEmpty())
+                FDb.setHostName(info.Host);
+            if (info.Port > 0)
+                FDb.setPort(info.Port);
+            FDb.setDatabaseName(info.Database);
+            FDb.setUserName(info.User);
+            FDb.setPassword(info.Password);
             if (connectionTimeout > 0)
                 FDb.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectionTimeout));
         }
@@ -1023,21 +1023,21 @@ std::unique_ptr<TAdoCursor> TSqlBackend::Execute(const QString &sql, const QList
 
 class TOgrBackend : public TAdoBackend {
 public:
-    explicit TOgrBackend(const TAdoConnectionSpec &spec)
+    explicit TOgrBackend(const TAdoConnectionInfo &info)
     {
         InitGdal();
-        FAccess.OpenPath = spec.DataSource;
-        FAccess.DisplayPath = spec.DataSource;
-        if (spec.Driver == TAdoDriver::OgrDbf) {
-            if (!QFileInfo(spec.DataSource).isDir())
-                Raise(QStringLiteral("The folder %1 does not exist.").arg(spec.DataSource));
+        FAccess.OpenPath = info.DataSource;
+        FAccess.DisplayPath = info.DataSource;
+        if (info.Driver == TAdoDriver::OgrDbf) {
+            if (!QFileInfo(info.DataSource).isDir())
+                Raise(QStringLiteral("The folder %1 does not exist.").arg(info.DataSource));
             FAccess.Drivers = {QStringLiteral("ESRI Shapefile")};
         } else {
             if (!GetGDALDriverManager()->GetDriverByName("PGeo") && !GetGDALDriverManager()->GetDriverByName("ODBC"))
                 Raise(QStringLiteral("MDB files cannot be read: no ODBC driver for them (mdbtools) is installed."),
                       REGDB_E_CLASSNOTREG);
-            if (!QFileInfo(spec.DataSource).isFile())
-                Raise(QStringLiteral("The file %1 does not exist.").arg(spec.DataSource));
+            if (!QFileInfo(info.DataSource).isFile())
+                Raise(QStringLiteral("The file %1 does not exist.").arg(info.DataSource));
             FAccess.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};
         }
         TGdalSource probe(FAccess); // raises when the source cannot be read
@@ -1122,13 +1122,13 @@ private:
     ITDataCollection *FCollection;
 };
 
-std::shared_ptr<TAdoBackend> MakeBackend(const TAdoConnectionSpec &spec, qint32 timeout)
+std::shared_ptr<TAdoBackend> MakeBackend(const TAdoConnectionInfo &info, qint32 timeout)
 {
-    switch (spec.Driver) {
+    switch (info.Driver) {
     case TAdoDriver::Sqlite:
-    case TAdoDriver::Postgres: return std::make_shared<TSqlBackend>(spec, timeout);
+    case TAdoDriver::Postgres: return std::make_shared<TSqlBackend>(info, timeout);
     case TAdoDriver::OgrDbf:
-    case TAdoDriver::OgrMdb: return std::make_shared<TOgrBackend>(spec);
+    case TAdoDriver::OgrMdb: return std::make_shared<TOgrBackend>(info);
     default: Raise(QStringLiteral("The connection string names no provider."), E_INVALIDARG);
     }
 }
@@ -1155,12 +1155,12 @@ public:
             Raise(QStringLiteral("The connection is open already."), E_UNEXPECTED);
         if (!connectionString.isEmpty())
             FText = connectionString;
-        TAdoConnectionSpec spec = ParseConnectionString(FText);
+        TAdoConnectionInfo info = ParseConnectionString(FText);
         if (!userID.isEmpty())
-            spec.User = userID;
+            info.User = userID;
         if (!password.isEmpty())
-            spec.Password = password;
-        FBackend = MakeBackend(spec, FConnectionTimeout);
+            info.Password = password;
+        FBackend = MakeBackend(info, FConnectionTimeout);
     }
     void Close() override
     {

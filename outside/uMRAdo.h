@@ -35,7 +35,7 @@ struct CoADORecordset {
 
 enum class TAdoDriver { Sqlite, Postgres, OgrDbf, OgrMdb, DataCollection };
 
-struct TAdoConnectionSpec {
+struct TAdoConnectionInfo {
     TAdoDriver Driver = TAdoDriver::Sqlite;
     QString QtDriver;     // "QSQLITE", "QPSQL"; empty for the OGR drivers
     QString Provider;     // as written (or the ODBC driver's name)
@@ -51,7 +51,7 @@ struct TAdoConnectionSpec {
 // Splits "key=value;key=value" (values may be quoted with '"' or '\'' (doubled inside) or braced); keys compare
 // without regard to case. Raises EOleError naming the part: an unterminated quote, a part without "=", no
 // provider, an unknown provider, no data source.
-TAdoConnectionSpec ParseConnectionString(const QString &text);
+TAdoConnectionInfo ParseConnectionString(const QString &text);
 // The string with the value of every password key ("Password", "Pwd") replaced by "***".
 QString MaskConnectionString(const QString &text);
 // An identifier quoted for SQL ("a""b" for a"b); with qualified, each part of "schema.table" separately.

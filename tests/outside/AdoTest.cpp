@@ -157,12 +157,12 @@ TEST_F(Ado, ConnectionStringsNameTheirDriverOrTheFaultyPart)
     };
     for (const auto &c : good) {
         SCOPED_TRACE(c.text);
-        const TAdoConnectionSpec spec = ParseConnectionString(QString::fromUtf8(c.text));
-        EXPECT_EQ(spec.Driver, c.driver);
+        const TAdoConnectionInfo info = ParseConnectionString(QString::fromUtf8(c.text));
+        EXPECT_EQ(info.Driver, c.driver);
         if (*c.source)
-            EXPECT_EQ(spec.DataSource, QString::fromUtf8(c.source));
+            EXPECT_EQ(info.DataSource, QString::fromUtf8(c.source));
     }
-    const TAdoConnectionSpec pg = ParseConnectionString(QStringLiteral("Provider=PostgreSQL;Data Source=db.example;Port=5433;Database=gis;User ID=u;Password='p;w'"));
+    const TAdoConnectionInfo pg = ParseConnectionString(QStringLiteral("Provider=PostgreSQL;Data Source=db.example;Port=5433;Database=gis;User ID=u;Password='p;w'"));
     EXPECT_EQ(pg.QtDriver, QStringLiteral("QPSQL"));
     EXPECT_EQ(pg.Host, QStringLiteral("db.example"));
     EXPECT_EQ(pg.Port, 5433);
