@@ -190,6 +190,25 @@ TEST_F(Ado, ConnectionStringsNameTheirDriverOrTheFaultyPart)
     }
 }
 
+TEST(AdoConnectionStrings, ArbitraryTextNeverCrashesAndNeverShowsThePassword)
+{
+    const QString alphabet = QStringLiteral("=;\"'{} aPrSQLitovdeDsuwx");
+    quint32 seed = 12345;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const int n = int(next() % 40);
+        for (int k = 0; k < n; ++k)
+            text += alphabet[int(next() % alphabet.size())];
+        try {
+            ParseConnectionString(text);
+        } catch (const EOleError &) {
+        }
+        const QString masked = MaskConnectionString(text + QStringLiteral(";Password=zz9secret"));
+        EXPECT_FALSE(masked.contains(QLatin1String("zz9secret"))) << text.toStdString();
+    }
+}
+
 TEST_F(Ado, PasswordsAreMaskedInDisplayTextsAndErrors)
 {
     EXPECT_EQ(MaskConnectionString(QStringLiteral("Provider=PostgreSQL;Host=h;Database=d;User ID=u;Password=secret")),
