@@ -1,4 +1,5 @@
 #include "outside/uMRKernel.h"
+#include "outside/uMRAdo.h"
 
 #include "outside/uMRDataMgr.h"
 
@@ -91,6 +92,13 @@ TMirelKernel::~TMirelKernel()
 ComPtr<IMRLanguageManager> TMirelKernel::languageManager() { return ComPtr<IMRLanguageManager>(FLanguage.get()); }
 ComPtr<IMRCSManager> TMirelKernel::csManager() { return ComPtr<IMRCSManager>(FCSManager.get()); }
 ComPtr<ITDataCollection> TMirelKernel::dataCollection() { return ComPtr<ITDataCollection>(FData.get()); }
+
+ComPtr<IUnknown> TMirelKernel::connection()
+{
+    if (!FConnection)
+        FConnection = ComPtr<IUnknown>(CreateDataCollectionConnection(FData.get()));
+    return FConnection;
+}
 ComPtr<IMRKernelDataObject> TMirelKernel::dataObject() { return ComPtr<IMRKernelDataObject>(FDataObject.get()); }
 ComPtr<IPropCon> TMirelKernel::propertyContainer() { return ComPtr<IPropCon>(FPropCon.get()); }
 ComPtr<ISubstPathManager> TMirelKernel::substPathManager() { return ComPtr<ISubstPathManager>(FSubstPaths.get()); }

@@ -46,7 +46,8 @@ public:
     ComPtr<IMRWindowRegistry> databaseWindows() override;
     ComPtr<IMRVars> vars() override;
     ComPtr<IMRCache> cache() override;
-    ComPtr<IUnknown> connection() override { return {}; }
+    // The connection over the data collection: its tables are "database.table".
+    ComPtr<IUnknown> connection() override;
 
     HRESULT addProgramVersion(qint32 version) override;
     HRESULT setUserDataFolder(const QString &folder) override;
@@ -165,6 +166,7 @@ private:
     ComPtr<TMRWindowRegistry> FMapWindows, FDBWindows;
     ComPtr<TMRCSManager> FCSManager;
     ComPtr<TDataCollection> FData;
+    ComPtr<IUnknown> FConnection;
     ComPtr<TMRKernelDataObject> FDataObject;
     ComPtr<TMRVars> FVars;
     ComPtr<TMRCache> FCache;

@@ -213,3 +213,4 @@ public:
     // shown entries with a record filter (sizes 0 for one point). E_FAIL when nothing is highlighted.
     virtual HRESULT HighlightedExtent(double &vMin, double &hMin, double &vSize, double &hSize) = 0;
 };
+
