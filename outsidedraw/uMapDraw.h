@@ -5,6 +5,7 @@
 #include "outside/uMirOcxIntf.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRTransferIntf.h"
+#include "outside/uMRWmsIntf.h"
 
 #include <QImage>
 #include <QPointF>
@@ -80,6 +81,8 @@ struct TEntrySnapshot {
     TColor TransparentColor = 0xFFFFFF;
     TColor BilevelColor = 0;
     QSet<qint64> Records;           // empty: every record
+    // WMS layers (kind 6): the layer's data source object, which delivers the picture of the view.
+    ComPtr<IMRWmsMap> WmsMap;
 };
 using TEntrySnapshots = QList<TEntrySnapshot>;
 
