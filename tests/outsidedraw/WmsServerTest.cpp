@@ -10,7 +10,9 @@
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uCredentials.h"
 #include "platform/uPlatformLog.h"
+#include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
+#include "support/TestUi.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeWidget>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -456,6 +459,76 @@ TEST(Wms, AuthenticationSendsUserAndPasswordAndTheProjectKeepsNoPassword)
     EXPECT_TRUE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")), kept));
     back->setPassword(QString());
     EXPECT_FALSE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")), kept));
+}
+
+TEST(Wms, InformationAndSettingsDialogsOnTheDataSources)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    wms->setUseHTTPAuth(true);
+    wms->setUserName(QStringLiteral("anna"));
+    wms->setPassword(QStringLiteral("OldSecret"));
+    wms->connect(1);
+    const auto rowsOf = [](QDialog &form) {
+        QStringList rows;
+        auto *list = findControl<QTreeWidget>(form, QStringLiteral("lvInfo"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(0) + QLatin1Char('=') + list->topLevelItem(i)->text(1);
+        return rows;
+    };
+    auto serverDialogs = wms->dataSource().query<IMRWMSServerDialogs>();
+    ASSERT_TRUE(serverDialogs);
+    QStringList rows;
+    {
+        ModalScript script([&](QDialog &form) {
+            rows = rowsOf(form);
+            click(form, QStringLiteral("btOK"));
+        });
+        EXPECT_EQ(serverDialogs->information(nullptr), S_OK);
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("txWMSCaption=Local test maps"))) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("txWMSAddress=") + server.Address()));
+    EXPECT_TRUE(rows.filter(QStringLiteral("OldSecret")).isEmpty());
+
+    // Settings: the kept password is never shown; what is typed replaces it, under the new user.
+    {
+        ModalScript script([&](QDialog &form) {
+            EXPECT_EQ(text(form, QStringLiteral("ePassword")), QString());
+            EXPECT_EQ(text(form, QStringLiteral("eUserName")), QStringLiteral("anna"));
+            setText(form, QStringLiteral("cbFormat"), QStringLiteral("image/jpeg"));
+            setText(form, QStringLiteral("eUserName"), QStringLiteral("bob"));
+            setText(form, QStringLiteral("ePassword"), QStringLiteral("NewSecret"));
+            click(form, QStringLiteral("btOK"));
+        });
+        EXPECT_EQ(serverDialogs->settings(nullptr), S_OK);
+    }
+    EXPECT_EQ(wms->defFormat(), QStringLiteral("image/jpeg"));
+    EXPECT_EQ(wms->userName(), QStringLiteral("bob"));
+    EXPECT_EQ(wms->password(), QStringLiteral("NewSecret"));
+    QString kept;
+    EXPECT_TRUE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("bob")), kept));
+    EXPECT_EQ(kept, QStringLiteral("NewSecret"));
+
+    // A layer's information, and its settings are the server's (cancelled: nothing changes).
+    ComPtr<ITWMSLayer> roads = Layer(Layer(wms->layers(), 0)->sublayers(), 0);
+    auto layerDialogs = roads->dataSource().query<IMRWMSLayerDialogs>();
+    ASSERT_TRUE(layerDialogs);
+    {
+        ModalScript script([&](QDialog &form) {
+            rows = rowsOf(form);
+            click(form, QStringLiteral("btOK"));
+        });
+        script.form([&](QDialog &form) { click(form, QStringLiteral("btCancel")); });
+        EXPECT_EQ(layerDialogs->information(nullptr), S_OK);
+        EXPECT_EQ(layerDialogs->settings(nullptr), S_FALSE);
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("txWMSTitle=Roads")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("txWMSName=roads")));
+    EXPECT_EQ(wms->userName(), QStringLiteral("bob"));
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")));
+    wms->setPassword(QString());
 }
 
 TEST(Wms, BadCapabilitiesAndSilentServersAreRefusedWithAClearError)
