@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -887,10 +889,28 @@ ComPtr<ITWMSLayers> TWMSEntry::layers()
 QString TWMSEntry::address() { WMS_STATE_GET(Address) }
 void TWMSEntry::setAddress(const QString &address)
 {
+    // A user and password written into the address ("http://user:password@host/...") are taken out of it: the user
+    // becomes the entry's user (unless it has one) and the password goes to the credential store.
+    static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)([^/@:]*)(?::([^/@]*))?@"));
+    QString cleaned = address.trimmed();
+    QString user, password;
+    const QRegularExpressionMatch m = userInfo.match(cleaned);
+    if (m.hasMatch()) {
+        user = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+        password = QUrl::fromPercentEncoding(m.captured(3).toUtf8());
+        cleaned = m.captured(1) + cleaned.mid(m.capturedEnd(0));
+    }
     {
-        WMS_STATE_SET(Address, address.trimmed())
+        QMutexLocker lock(&FState->Lock);
+        FState->Address = cleaned;
+        if (m.hasMatch() && FState->UserName.isEmpty())
+            FState->UserName = user;
+        if (m.hasMatch())
+            FState->UseHTTPAuth = true;
     }
     ReadPassword();
+    if (!password.isEmpty())
+        setPassword(password);
 }
 bool TWMSEntry::useHTTPAuth() { WMS_STATE_GET(UseHTTPAuth) }
 void TWMSEntry::setUseHTTPAuth(bool use) { WMS_STATE_SET(UseHTTPAuth, use) }

@@ -459,6 +459,18 @@ TEST(Wms, AuthenticationSendsUserAndPasswordAndTheProjectKeepsNoPassword)
     EXPECT_TRUE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")), kept));
     back->setPassword(QString());
     EXPECT_FALSE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")), kept));
+
+    // A password written into the address is taken out of it into the credential store.
+    ComPtr<ITWMSEntry> inAddress = CoTWMSEntry::Create();
+    inAddress->setAddress(QStringLiteral("http://eva:Pa%40ss@127.0.0.1:%1/wms?").arg(server.Port()));
+    EXPECT_EQ(inAddress->address(), server.Address());
+    EXPECT_EQ(inAddress->userName(), QStringLiteral("eva"));
+    EXPECT_TRUE(inAddress->useHTTPAuth());
+    EXPECT_EQ(inAddress->password(), QStringLiteral("Pa@ss"));
+    inAddress->connect(1);
+    EXPECT_TRUE(server.Requests().last().endsWith(QString::fromLatin1(QByteArray("eva:Pa@ss").toBase64())));
+    inAddress->setPassword(QString());
+    EXPECT_FALSE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")), kept));
 }
 
 TEST(Wms, InformationAndSettingsDialogsOnTheDataSources)
