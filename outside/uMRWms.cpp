@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QThread>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -510,7 +512,13 @@ private:
             QMutexLocker lock(&FLock);
             FLastError = reason;
         }
-        PlatformLog(48, QStringLiteral("ITWMSLayer"), QStringLiteral("%1: %2").arg(FName, reason));
+        // Pictures are asked for on drawing threads; the log is written on the GUI thread.
+        const QString text = QStringLiteral("%1: %2").arg(FName, reason);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            PlatformLog(48, QStringLiteral("ITWMSLayer"), text);
+        else
+            QMetaObject::invokeMethod(app, [text] { PlatformLog(48, QStringLiteral("ITWMSLayer"), text); }, Qt::QueuedConnection);
         return false;
     }
     // One GetMap through GDAL's WMS driver; a null image and the reason when it fails.

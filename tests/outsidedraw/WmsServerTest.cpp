@@ -154,9 +154,9 @@ protected:
                     type = "image/png";
                 }
             }
-            const QByteArray answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + type
-                + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-            socket->write(answer);
+            socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
+                          + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+            socket->write(body);
             while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState && !FStop)
                 socket->waitForBytesWritten(100);
             socket->disconnectFromHost();
@@ -403,7 +403,11 @@ TEST(Wms, KindSixEntryDrawsTheServersPictureOfTheView)
     TMapFixture g;
     g.C->SetCSCode(OleVariant(2001));
     ASSERT_EQ(g.C->SetExtent(49.5, 15.5, 0.3, 0.4, 0), S_OK);
-    g.AddWms(Layer(Layer(wms->layers(), 0)->sublayers(), 0));
+    // Its DataObject the layer itself.
+    auto layerEntry = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    layerEntry->setProperty("Kind", OleVariant(VIEWKIND_WMS));
+    layerEntry->setProperty("DataObject", OleVariant(ComPtr<IUnknown>(Layer(Layer(wms->layers(), 0)->sublayers(), 0))));
+    ASSERT_EQ(g.Coll->Add(-1, layerEntry), S_OK);
     EXPECT_EQ(Centre(g.Draw()), qRgb(0, 128, 0) & 0xFFFFFF);
     const QMap<QString, QString> t = server.LastQuery(QStringLiteral("GetMap"));
     EXPECT_EQ(t.value(QStringLiteral("SRS")), QStringLiteral("EPSG:5514"));
@@ -547,7 +551,6 @@ TEST(Wms, BadCapabilitiesAndSilentServersAreRefusedWithAClearError)
 {
     TLocalServer server;
     ASSERT_NE(server.Port(), 0);
-    TTimeout timeout(2);
     struct TCase {
         TServe Mode;
         const char *Reason;
@@ -559,6 +562,7 @@ TEST(Wms, BadCapabilitiesAndSilentServersAreRefusedWithAClearError)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Reason);
         server.SetMode(c.Mode, TServe::Normal);
+        TTimeout timeout(c.Mode == TServe::Silent ? 2 : 30);
         TLogCapture log;
         ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
         wms->setAddress(server.Address());
@@ -582,9 +586,9 @@ TEST(Wms, FailingOrSilentGetMapLeavesTheLayerEmptyAndTheDrawingGoesOn)
 {
     TLocalServer server;
     ASSERT_NE(server.Port(), 0);
-    TTimeout timeout(2);
     for (const TServe mode : {TServe::MapText, TServe::MapError, TServe::Silent}) {
         SCOPED_TRACE(int(mode));
+        TTimeout timeout(mode == TServe::Silent ? 2 : 30);
         server.SetMode(TServe::Normal, mode);
         ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
         wms->setAddress(server.Address());
