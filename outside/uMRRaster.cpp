@@ -250,7 +250,9 @@ HRESULT TMRRaster::buildPyramids(const std::function<bool()> &aborted)
     if (FAILED(hr))
         return hr;
     const QList<int> factors = PyramidFactors(FWidth, FHeight);
-    if (!factors.isEmpty()) {
+    // Levels kept inside the file itself are used as they are (the file is never rewritten).
+    const bool inside = pyramidLevels() > 0 && !QFileInfo::exists(FFileName + QStringLiteral(".ovr"));
+    if (!factors.isEmpty() && !inside) {
         // The raster's own file is never rewritten: the levels go into an overview file beside it.
         const char *resampling = (FType == MRRASTER_BILEVEL || FType == MRRASTER_PALETTE) ? "NEAREST" : "AVERAGE";
         std::vector<int> list(factors.begin(), factors.end());
