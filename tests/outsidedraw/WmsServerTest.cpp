@@ -609,6 +609,30 @@ TEST(Wms, FailingOrSilentGetMapLeavesTheLayerEmptyAndTheDrawingGoesOn)
     }
 }
 
+TEST(Wms, ACancelledDrawingDoesNotWaitForTheServer)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    wms->connect(1);
+    server.SetMode(TServe::Normal, TServe::Silent);
+    TTimeout timeout(60);
+    TMapFixture f;
+    f.C->SetCSCode(OleVariant(1006));
+    ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
+    f.AddWms(Layer(wms->layers(), 0));
+    ASSERT_EQ(f.C->Redraw(1), S_OK);
+    QElapsedTimer t;
+    t.start();
+    while (server.LastQuery(QStringLiteral("GetMap")).isEmpty() && t.elapsed() < 10000)
+        QThread::msleep(10);
+    EXPECT_TRUE(f.Ctr.Drawing());
+    // The drawing ends at once; the request is left to finish on its own.
+    EXPECT_EQ(f.C->Redraw(0), S_OK);
+    EXPECT_FALSE(f.Ctr.Drawing());
+}
+
 TEST(Wms, WfsProviderReadsAFeatureTypeOfTheSameServer)
 {
     TLocalServer server;
