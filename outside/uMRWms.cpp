@@ -226,6 +226,12 @@ QString WmsRequestUrl(const QString &address, const QString &query)
     return url + query;
 }
 
+bool IsWmsAddress(const QString &address)
+{
+    const QString a = address.trimmed();
+    return a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || a.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 QString WmsCredentialAccount(const QString &address, const QString &userName)
 {
     return QStringLiteral("WMS %1 %2").arg(userName, address.trimmed());
@@ -661,6 +667,11 @@ bool TWMSLayerSource::getMap(const TWmsMapRequest &request, const std::function<
     if (request.Width <= 0 || request.Height <= 0 || request.Width > 16384 || request.Height > 16384
         || !(request.HMax > request.HMin) || !(request.VMax > request.VMin))
         return Fail(QStringLiteral("the view cannot be asked for (%1 x %2 pixels)").arg(request.Width).arg(request.Height));
+    {
+        QMutexLocker lock(&FState->Lock);
+        if (!IsWmsAddress(FState->Address))
+            return Fail(QStringLiteral("a WMS address starts with http:// or https://"));
+    }
     if (FName.isEmpty() || FName == WMS_NONAME_LAYER)
         return Fail(QStringLiteral("the layer has no name and cannot be asked for a picture"));
     // The system asked: the view's own when the layer offers it, else the first the layer offers.
@@ -846,6 +857,8 @@ void TWMSEntry::connect(qint32)
     }
     if (address.trimmed().isEmpty())
         throw EOleError(QStringLiteral("WMS: the server has no address"), E_INVALIDARG);
+    if (!IsWmsAddress(address))
+        throw EOleError(QStringLiteral("%1: a WMS address starts with http:// or https://").arg(address), E_INVALIDARG);
     TWmsCapabilities caps;
     try {
         InitGdal();

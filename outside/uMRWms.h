@@ -44,6 +44,9 @@ TWmsCapabilities ParseWmsCapabilities(const QByteArray &document);
 // The address with the request's parameters appended.
 QString WmsRequestUrl(const QString &address, const QString &query);
 
+// Only http:// and https:// addresses are asked (no local files or other protocols through the HTTP client).
+bool IsWmsAddress(const QString &address);
+
 // The account of a server's password in the credential store (service PASSWORD_SERVICE).
 QString WmsCredentialAccount(const QString &address, const QString &userName);
 

@@ -47,7 +47,9 @@ public:
         while (FPort == 0 && !FFailed)
             QThread::msleep(5);
     }
-    ~TLocalServer() override
+    ~TLocalServer() override { Stop(); }
+    // Ends serving and closes the connections it kept open.
+    void Stop()
     {
         FStop = true;
         wait();
@@ -577,6 +579,9 @@ TEST(Wms, BadCapabilitiesAndSilentServersAreRefusedWithAClearError)
         EXPECT_EQ(wms->layers()->count(), 0);
         EXPECT_EQ(log.Lines().size(), 1);
     }
+    ComPtr<ITWMSEntry> local = CoTWMSEntry::Create();
+    local->setAddress(QStringLiteral("file:///etc/hostname"));
+    EXPECT_THROW(local->connect(1), EOleError);
     EXPECT_THROW(ParseWmsCapabilities("<ServiceExceptionReport><ServiceException>no</ServiceException></ServiceExceptionReport>"),
                  Exception);
     EXPECT_THROW(ParseWmsCapabilities("<html><body>hello</body></html>"), Exception);
@@ -631,6 +636,15 @@ TEST(Wms, ACancelledDrawingDoesNotWaitForTheServer)
     // The drawing ends at once; the request is left to finish on its own.
     EXPECT_EQ(f.C->Redraw(0), S_OK);
     EXPECT_FALSE(f.Ctr.Drawing());
+    // It ends when the server goes away: the layer then reports why (logged, not drawn).
+    TLogCapture log;
+    server.Stop();
+    auto map = Layer(wms->layers(), 0)->dataSource().query<IMRWmsMap>();
+    t.restart();
+    while (log.Lines().isEmpty() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(map->lastError().isEmpty());
+    EXPECT_EQ(log.Lines().size(), 1);
 }
 
 TEST(Wms, WfsProviderReadsAFeatureTypeOfTheSameServer)
