@@ -7,6 +7,9 @@
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKernel.h"
 #include "outside/uMRLanguageManager.h"
+#include "outside/uMRRaster.h"
+#include "outside/uMRRasterDialogs.h"
+#include "outside/uMRWms.h"
 #include "outside/uXMLNormalize.h"
 
 #include <QHash>
@@ -34,6 +37,13 @@ QHash<QString, TComCreator> &Creators()
         {PROGID_GRIDENTRY.toLower(), CreatorOf<TGridEntry>()},
         {PROGID_MAPSHEETENTRY.toLower(), CreatorOf<TMapSheetEntry>()},
         {PROGID_FORMIXHANDLER.toLower(), CreatorOf<TFormixHandler>()},
+        // The raster server, its dialogs and the WMS entries.
+        {PROGID_MRRASTER.toLower(), CreatorOf<TMRRaster>()},
+        {PROGID_MRROWREADER.toLower(), CreatorOf<TMRRowReader>()},
+        {PROGID_MRRASTERSUBSIDIARYOP.toLower(), CreatorOf<TMRRasterSubsidiaryOp>()},
+        {PROGID_MRRASTERDIALOGS.toLower(), CreatorOf<TMRRasterDialogs>()},
+        {PROGID_MRSNAPOBJECT.toLower(), CreatorOf<TMRSnapObject>()},
+        {PROGID_WMSENTRY.toLower(), CreatorOf<TWMSEntry>()},
     };
     return creators;
 }

@@ -1,6 +1,7 @@
 // The data collection's element in the project file.
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRKernelIntf.h"
+#include "outside/uMRWms.h"
 
 #include <QDebug>
 
@@ -115,6 +116,15 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
             e.setAttribute(QStringLiteral("Series"), sheet->seriesName());
             e.setAttribute(QStringLiteral("Subtype"), sheet->subtype());
             e.setAttribute(QStringLiteral("Scale"), sheet->scaleNumber());
+        } else if (auto wms = entry.query<ITWMSEntry>()) {
+            // The password stays in the credential store (keyed by address and user).
+            e.setAttribute(QStringLiteral("Address"), wms->address());
+            e.setAttribute(QStringLiteral("UseHTTPAuth"), wms->useHTTPAuth() ? 1 : 0);
+            e.setAttribute(QStringLiteral("UserName"), wms->userName());
+            e.setAttribute(QStringLiteral("DefFormat"), wms->defFormat());
+            e.setAttribute(QStringLiteral("DefBkColor"), qint64(wms->defBkColor()));
+            e.setAttribute(QStringLiteral("DefFlags1"), wms->defFlags1());
+            e.setAttribute(QStringLiteral("DefFlags2"), wms->defFlags2());
         } else {
             qWarning().noquote()
                 << QStringLiteral("Data collection: the entry \"%1\" is of a kind not saved").arg(entry->name());
@@ -175,6 +185,19 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
             m->setSubtype(e.attribute(QStringLiteral("Subtype")));
             m->setScaleNumber(a.Int(QStringLiteral("Scale")));
             entry = ComPtr<ITDataEntry>(static_cast<ITMapSheetEntry *>(m.get()));
+            break;
+        }
+        case DATAENTRY_WMSSERVER: {
+            ComPtr<TWMSEntry> w(new TWMSEntry);
+            w->setAddress(a.Text(QStringLiteral("Address"), true));
+            w->setUseHTTPAuth(a.Int(QStringLiteral("UseHTTPAuth")) != 0);
+            w->setUserName(e.attribute(QStringLiteral("UserName")));
+            if (!e.attribute(QStringLiteral("DefFormat")).isEmpty())
+                w->setDefFormat(e.attribute(QStringLiteral("DefFormat")));
+            w->setDefBkColor(TColor(a.Double(QStringLiteral("DefBkColor"), 0xFFFFFF)));
+            w->setDefFlags1(a.Int(QStringLiteral("DefFlags1")));
+            w->setDefFlags2(a.Int(QStringLiteral("DefFlags2")));
+            entry = ComPtr<ITDataEntry>(static_cast<ITWMSEntry *>(w.get()));
             break;
         }
         default:

@@ -8,6 +8,8 @@
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKernelIntf.h"
+#include "outside/uMRRasterIntf.h"
+#include "outside/uMRWmsIntf.h"
 #include "outside/uXMLNormalizeIntf.h"
 
 struct CoMirelKernel {
@@ -44,4 +46,24 @@ struct CoTGridEntry {
 
 struct CoTMapSheetEntry {
     static ComPtr<ITMapSheetEntry> Create() { return CreateComObjectAs<ITMapSheetEntry>(PROGID_MAPSHEETENTRY); }
+};
+
+struct CoTWMSEntry {
+    static ComPtr<ITWMSEntry> Create() { return CreateComObjectAs<ITWMSEntry>(PROGID_WMSENTRY); }
+};
+
+struct CoMRRaster {
+    static ComPtr<IMRRaster> Create() { return CreateComObjectAs<IMRRaster>(PROGID_MRRASTER); }
+};
+
+struct CoMRRowReader {
+    static ComPtr<IMRRowReader> Create() { return CreateComObjectAs<IMRRowReader>(PROGID_MRROWREADER); }
+};
+
+struct CoMRRasterSubsidiaryOp {
+    static ComPtr<IMRRasterSubsidiaryOp> Create() { return CreateComObjectAs<IMRRasterSubsidiaryOp>(PROGID_MRRASTERSUBSIDIARYOP); }
+};
+
+struct CoMRRasterDialogs {
+    static ComPtr<IMRRasterDialogs> Create() { return CreateComObjectAs<IMRRasterDialogs>(PROGID_MRRASTERDIALOGS); }
 };

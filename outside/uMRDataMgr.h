@@ -169,7 +169,8 @@ private:
 };
 
 // The collection persists as one element: <DataCollection> with one <Entry> per entry in order (kind,
-// provider, stored item path, name, caption, CS id, flags, chosen tables, grid and map-sheet values, raster
+// provider, stored item path, name, caption, CS id, flags, chosen tables, grid and map-sheet values, WMS server
+// settings (address, authentication, user, defaults; never the password), raster
 // orientation, whether it was connected). Entries come back disconnected with the reconnect flag set on those
 // that were connected; an unreadable <Entry> is skipped (logged) and the rest is read. No password is written.
 class TDataCollection : public TComObject, public ITDataCollection, public IXMLMirel {

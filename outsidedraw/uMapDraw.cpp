@@ -9,7 +9,10 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <thread>
 
@@ -653,6 +656,64 @@ void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     painter.restore();
 }
 
+// A WMS layer: the layer's picture of the whole view (the last one while the view is unchanged); nothing when the
+// server fails (the layer logs why).
+void DrawWms(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
+{
+    if (!e.WmsMap || !view.HasClient() || aborted())
+        return;
+    TWmsMapRequest request;
+    request.CSCode = view.CSCode;
+    request.HMin = view.HMin;
+    request.VMin = view.VMin;
+    request.HMax = view.HMin + view.HSize;
+    request.VMax = view.VMin + view.VSize;
+    request.Width = view.Width;
+    request.Height = view.Height;
+    request.HRight = view.HRight();
+    request.VUp = view.VUp();
+    // The request runs on a thread of its own, so that a cancelled drawing need not wait for the server: the
+    // request then finishes on its own and the layer keeps its picture for the next drawing of the same view.
+    struct TJob {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false, Ok = false;
+        QImage Picture;
+    };
+    auto job = std::make_shared<TJob>();
+    std::thread([job, map = e.WmsMap, request] {
+        QImage picture;
+        bool ok = false;
+        try {
+            ok = map->getMap(request, {}, picture);
+        } catch (...) {
+        }
+        std::lock_guard lock(job->Lock);
+        job->Ok = ok;
+        job->Picture = std::move(picture);
+        job->Finished = true;
+        job->Done.notify_all();
+    }).detach();
+    QImage picture;
+    {
+        std::unique_lock lock(job->Lock);
+        while (!job->Finished) {
+            job->Done.wait_for(lock, std::chrono::milliseconds(20));
+            if (!job->Finished && aborted())
+                return;
+        }
+        if (!job->Ok)
+            return;
+        picture = job->Picture;
+    }
+    if (picture.isNull() || aborted())
+        return;
+    painter.save();
+    painter.setOpacity((100 - std::clamp(e.Transparency, 0, 100)) / 100.0);
+    painter.drawImage(0, 0, picture);
+    painter.restore();
+}
+
 } // namespace
 
 void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted)
@@ -675,6 +736,8 @@ void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnaps
                 DrawVector(painter, view, e, aborted);
             else if (e.Kind == VIEWKIND_RASTER)
                 DrawRaster(painter, view, e, aborted);
+            else if (e.Kind == VIEWKIND_WMS)
+                DrawWms(painter, view, e, aborted);
             if (e.Extras)
                 DrawEntryExtras(painter, view, e, aborted);
         } catch (...) {

@@ -6,6 +6,7 @@
 #include "outside/uMirOcxIntf.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRTransferIntf.h"
+#include "outside/uMRWmsIntf.h"
 
 #include <QImage>
 #include <QPointF>
@@ -122,6 +123,8 @@ struct TEntrySnapshot {
     TSymbolSource AreaVertexSymbol;    // Mode8, Value8, Transfer8
     bool ExcludeRecords = false;    // Records are the records left out
     std::shared_ptr<const TEntryExtras> Extras;
+    // WMS layers (kind 6): the layer's data source object, which delivers the picture of the view.
+    ComPtr<IMRWmsMap> WmsMap;
 };
 using TEntrySnapshots = QList<TEntrySnapshot>;
 

@@ -135,6 +135,19 @@ TEntrySnapshot TViewEntry::Snapshot() const
         s.Transparent = false;
         return s;
     }
+    if (s.Kind == VIEWKIND_WMS) {
+        // The layer's data source object (DataObject), or the layer itself.
+        const OleVariant object = FValues.contains("DATAOBJECT") ? FValues.value("DATAOBJECT") : data;
+        if (object.IsInterface()) {
+            const ComPtr<IUnknown> unk = object.AsUnknown();
+            s.WmsMap = unk.query<IMRWmsMap>();
+            if (!s.WmsMap)
+                if (const auto layer = unk.query<ITWMSLayer>())
+                    s.WmsMap = layer->dataSource().query<IMRWmsMap>();
+        }
+        s.Valid = s.Valid && s.WmsMap;
+        return s;
+    }
     if (s.Kind != VIEWKIND_VECTOR)
         return s;
     // The data: a feature table of a connected database, or a feature source with the entry's TableID.

@@ -1,0 +1,713 @@
+// WMS servers over GDAL's WMS driver against a local server (a QTcpServer on 127.0.0.1 on its own thread): the
+// capabilities, the layers and their boxes, kind-6 drawing in the map control, authentication with the password
+// kept out of the project, refusals of bad capabilities, failing and silent servers; the WFS provider against the
+// same server; and the snap object over a bi-level raster shown in a map control.
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uMRRasterDialogs.h"
+#include "outside/uMRWms.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "outsidedraw/uOutsideDraw.h"
+#include "platform/uCredentials.h"
+#include "platform/uPlatformLog.h"
+#include "support/ModalScript.h"
+#include "support/TestEnvironment.h"
+#include "support/TestUi.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include <cpl_conv.h>
+#include <gdal_priv.h>
+
+#include <atomic>
+
+namespace {
+
+// What the server answers.
+enum class TServe { Normal, NotXml, Truncated, Huge, Silent, MapText, MapError };
+
+// A WMS (and WFS) on 127.0.0.1 serving from its own thread, so that GDAL's blocking requests on the test's thread
+// are answered. It records each request's first line and its Authorization header.
+class TLocalServer : public QThread {
+public:
+    TLocalServer()
+    {
+        start();
+        while (FPort == 0 && !FFailed)
+            QThread::msleep(5);
+    }
+    ~TLocalServer() override { Stop(); }
+    // Ends serving and closes the connections it kept open.
+    void Stop()
+    {
+        FStop = true;
+        wait();
+    }
+    quint16 Port() const { return FPort; }
+    QString Address() const { return QStringLiteral("http://127.0.0.1:%1/wms?").arg(FPort); }
+    void SetMode(TServe caps, TServe map)
+    {
+        FCaps = caps;
+        FMap = map;
+    }
+    QStringList Requests()
+    {
+        QMutexLocker lock(&FLock);
+        return FRequests;
+    }
+    // The query parameters of the last request whose REQUEST is name (upper-case keys).
+    QMap<QString, QString> LastQuery(const QString &name)
+    {
+        const QStringList requests = Requests();
+        for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+            const QString &r = *it;
+            const QString target = r.section(QLatin1Char(' '), 1, 1);
+            QMap<QString, QString> q;
+            for (const auto &[k, v] : QUrlQuery(QUrl(target).query()).queryItems(QUrl::FullyDecoded))
+                q.insert(k.toUpper(), v);
+            if (q.value(QStringLiteral("REQUEST")).compare(name, Qt::CaseInsensitive) == 0)
+                return q;
+        }
+        return {};
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0)) {
+            FFailed = true;
+            return;
+        }
+        FPort = server.serverPort();
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        while (!FStop) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray request;
+            QElapsedTimer t;
+            t.start();
+            while (!request.contains("\r\n\r\n") && t.elapsed() < 5000)
+                if (socket->waitForReadyRead(100))
+                    request += socket->readAll();
+            const QList<QByteArray> lines = request.split('\n');
+            QString auth;
+            for (const QByteArray &l : lines)
+                if (l.toLower().startsWith("authorization:"))
+                    auth = QString::fromLatin1(l.mid(14).trimmed());
+            const QString first = QString::fromLatin1(lines.value(0).trimmed());
+            {
+                QMutexLocker lock(&FLock);
+                FRequests << first + QStringLiteral(" | ") + auth;
+            }
+            const QString lower = first.toLower();
+            QByteArray type = "text/xml", body, status = "200 OK";
+            const bool wfs = lower.contains(QLatin1String("service=wfs")) || lower.contains(QLatin1String("typename"));
+            if (wfs) {
+                body = lower.contains(QLatin1String("getcapabilities")) ? WfsCapabilities()
+                    : lower.contains(QLatin1String("describefeaturetype")) ? WfsSchema()
+                                                                           : WfsFeatures();
+            } else if (lower.contains(QLatin1String("getcapabilities"))) {
+                const TServe mode = FCaps;
+                if (mode == TServe::Silent) {
+                    silent.push_back(std::move(socket));
+                    continue;
+                }
+                body = mode == TServe::NotXml    ? QByteArray("Service temporarily unavailable, try later.")
+                    : mode == TServe::Truncated ? Capabilities().left(Capabilities().size() / 2)
+                    : mode == TServe::Huge      ? Capabilities() + QByteArray(50 * 1024 * 1024, ' ')
+                                                : Capabilities();
+            } else {
+                const TServe mode = FMap;
+                if (mode == TServe::Silent) {
+                    silent.push_back(std::move(socket));
+                    continue;
+                }
+                if (mode == TServe::MapText) {
+                    type = "text/plain";
+                    body = "Error: the layer is not available";
+                } else if (mode == TServe::MapError) {
+                    status = "500 Internal Server Error";
+                    type = "text/html";
+                    body = "<html><body>Internal error</body></html>";
+                } else {
+                    const QUrlQuery q(QUrl(first.section(QLatin1Char(' '), 1, 1)).query());
+                    QMap<QString, QString> upper;
+                    for (const auto &[k, v] : q.queryItems())
+                        upper.insert(k.toUpper(), v);
+                    QImage image(upper.value(QStringLiteral("WIDTH")).toInt(), upper.value(QStringLiteral("HEIGHT")).toInt(),
+                                 QImage::Format_RGB32);
+                    image.fill(QColor(0, 128, 0));
+                    QBuffer buffer(&body);
+                    buffer.open(QIODevice::WriteOnly);
+                    image.save(&buffer, "PNG");
+                    type = "image/png";
+                }
+            }
+            socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
+                          + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+            socket->write(body);
+            while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState && !FStop)
+                socket->waitForBytesWritten(100);
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(1000);
+        }
+    }
+
+public:
+    static QByteArray Capabilities()
+    {
+        return R"(<?xml version="1.0" encoding="UTF-8"?>
+<WMT_MS_Capabilities version="1.1.1">
+<Service><Name>OGC:WMS</Name><Title>Local test maps</Title></Service>
+<Capability>
+<Request><GetCapabilities><Format>application/vnd.ogc.wms_xml</Format></GetCapabilities>
+<GetMap><Format>image/png</Format><Format>image/jpeg</Format></GetMap></Request>
+<Layer><Name>base</Name><Title>Base map</Title><SRS>EPSG:4326</SRS><SRS>EPSG:5514</SRS>
+<LatLonBoundingBox minx="12" miny="48.5" maxx="19" maxy="51.1"/>
+<BoundingBox SRS="EPSG:4326" minx="12" miny="48.5" maxx="19" maxy="51.1"/>
+<BoundingBox SRS="EPSG:5514" minx="-905000" miny="-1230000" maxx="-430000" maxy="-935000"/>
+<Layer><Name>roads</Name><Title>Roads</Title>
+<BoundingBox SRS="EPSG:5514" minx="-800000" miny="-1200000" maxx="-500000" maxy="-950000"/></Layer>
+</Layer></Capability></WMT_MS_Capabilities>)";
+    }
+    static QByteArray WfsCapabilities()
+    {
+        return R"(<?xml version="1.0"?>
+<wfs:WFS_Capabilities version="1.1.0" xmlns:wfs="http://www.opengis.net/wfs" xmlns:ows="http://www.opengis.net/ows">
+<FeatureTypeList><FeatureType xmlns:t="http://example.org/t"><Name>t:towns</Name><Title>Towns</Title>
+<DefaultSRS>urn:ogc:def:crs:EPSG::4326</DefaultSRS><ows:WGS84BoundingBox><ows:LowerCorner>14 49</ows:LowerCorner>
+<ows:UpperCorner>17 51</ows:UpperCorner></ows:WGS84BoundingBox></FeatureType></FeatureTypeList></wfs:WFS_Capabilities>)";
+    }
+    static QByteArray WfsSchema()
+    {
+        return R"(<?xml version="1.0"?>
+<xsd:schema xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:gml="http://www.opengis.net/gml"
+ xmlns:t="http://example.org/t" targetNamespace="http://example.org/t" elementFormDefault="qualified">
+<xsd:complexType name="townsType"><xsd:complexContent><xsd:extension base="gml:AbstractFeatureType"><xsd:sequence>
+<xsd:element name="NAME" type="xsd:string"/><xsd:element name="geom" type="gml:PointPropertyType"/>
+</xsd:sequence></xsd:extension></xsd:complexContent></xsd:complexType>
+<xsd:element name="towns" type="t:townsType" substitutionGroup="gml:_Feature"/></xsd:schema>)";
+    }
+    static QByteArray WfsFeatures()
+    {
+        return R"(<?xml version="1.0"?>
+<wfs:FeatureCollection xmlns:wfs="http://www.opengis.net/wfs" xmlns:gml="http://www.opengis.net/gml"
+ xmlns:t="http://example.org/t" numberOfFeatures="2">
+<gml:featureMember><t:towns gml:id="towns.1"><t:NAME>Praha</t:NAME><t:geom><gml:Point srsName="urn:ogc:def:crs:EPSG::4326">
+<gml:pos>50.09 14.42</gml:pos></gml:Point></t:geom></t:towns></gml:featureMember>
+<gml:featureMember><t:towns gml:id="towns.2"><t:NAME>Brno</t:NAME><t:geom><gml:Point srsName="urn:ogc:def:crs:EPSG::4326">
+<gml:pos>49.2 16.61</gml:pos></gml:Point></t:geom></t:towns></gml:featureMember></wfs:FeatureCollection>)";
+    }
+
+private:
+    std::atomic<quint16> FPort{0};
+    std::atomic<bool> FFailed{false}, FStop{false};
+    std::atomic<TServe> FCaps{TServe::Normal}, FMap{TServe::Normal};
+    QMutex FLock;
+    QStringList FRequests;
+};
+
+// Collects the platform log while it lives (the drawing logs from its worker).
+class TLogCapture {
+public:
+    TLogCapture()
+    {
+        SetPlatformLogSink([this](int level, const QString &source, const QString &text) {
+            QMutexLocker lock(&FLock);
+            FLines << QStringLiteral("%1 %2 %3").arg(level).arg(source, text);
+        });
+    }
+    ~TLogCapture() { SetPlatformLogSink({}); }
+    QStringList Lines()
+    {
+        QMutexLocker lock(&FLock);
+        return FLines;
+    }
+
+private:
+    QMutex FLock;
+    QStringList FLines;
+};
+
+// GDAL's HTTP timeout for one test.
+class TTimeout {
+public:
+    explicit TTimeout(int seconds)
+    {
+        const char *old = CPLGetConfigOption("GDAL_HTTP_TIMEOUT", nullptr);
+        FOld = old ? QByteArray(old) : QByteArray();
+        CPLSetConfigOption("GDAL_HTTP_TIMEOUT", QByteArray::number(seconds).constData());
+    }
+    ~TTimeout() { CPLSetConfigOption("GDAL_HTTP_TIMEOUT", FOld.isNull() ? nullptr : FOld.constData()); }
+
+private:
+    QByteArray FOld;
+};
+
+// A map control of 400 x 300 pixels at 96 dpi; Draw waits until its drawing ended.
+struct TMapFixture {
+    TMapFixture()
+    {
+        RegisterOutsideDrawServers();
+        Ctr.resize(400, 300);
+        Ctr.SetPpi(96);
+        C = Ctr.Control();
+        C->SetProperty(MIRDISPID_COORDORI, OleVariant(4));
+        Coll = C->SubObject("ViewColl").query<IViewColl>();
+    }
+    QImage Draw()
+    {
+        EXPECT_EQ(C->Redraw(1), S_OK);
+        QElapsedTimer t;
+        t.start();
+        while (Ctr.Drawing() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(Ctr.Drawing());
+        return Ctr.Bitmap();
+    }
+    ComPtr<IViewEntry> AddWms(const ComPtr<ITWMSLayer> &layer)
+    {
+        auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+        e->setProperty("Kind", OleVariant(VIEWKIND_WMS));
+        e->setProperty("DataObject", OleVariant(layer->dataSource()));
+        e->setProperty("Shown", OleVariant(1));
+        EXPECT_EQ(Coll->Add(-1, e), S_OK);
+        return e;
+    }
+    TMirOcxCtr Ctr;
+    IMirOcxCtr *C = nullptr;
+    ComPtr<IViewColl> Coll;
+};
+
+ComPtr<ITWMSLayer> Layer(const ComPtr<ITWMSLayers> &list, qint32 index)
+{
+    return list ? list->item(index) : nullptr;
+}
+
+QRgb Centre(const QImage &image)
+{
+    return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
+}
+
+} // namespace
+
+TEST(Wms, CapabilitiesGiveCaptionLayersSublayersAndBoxes)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    EXPECT_FALSE(wms->connected());
+    wms->connect(1);
+    EXPECT_TRUE(wms->connected());
+    EXPECT_EQ(wms->entryType(), DATAENTRY_WMSSERVER);
+    EXPECT_EQ(wms->serverCaption(), QStringLiteral("Local test maps"));
+    EXPECT_EQ(wms->formats(), (QStringList{"image/png", "image/jpeg"}));
+    EXPECT_EQ(wms->defFormat(), QStringLiteral("image/png"));
+    EXPECT_TRUE(server.LastQuery(QStringLiteral("GetCapabilities")).value(QStringLiteral("VERSION")) == QStringLiteral("1.1.1"));
+    ASSERT_EQ(wms->layers()->count(), 1);
+    ComPtr<ITWMSLayer> base = Layer(wms->layers(), 0);
+    EXPECT_EQ(base->title(), QStringLiteral("Base map"));
+    EXPECT_EQ(base->name(), QStringLiteral("base"));
+    EXPECT_EQ(base->server().get(), wms.get());
+    ASSERT_EQ(base->sublayers()->count(), 1);
+    ComPtr<ITWMSLayer> roads = Layer(base->sublayers(), 0);
+    EXPECT_EQ(roads->title(), QStringLiteral("Roads"));
+    EXPECT_EQ(roads->sublayers()->count(), 0);
+
+    struct TBox {
+        qint32 Kind;
+        QString CS;
+        double X1, Y1, X2, Y2;
+    };
+    const auto boxes = [](const ComPtr<ITWMSLayer> &l) {
+        QList<TBox> list;
+        for (qint32 i = 0; i < l->boundingBoxCount(); ++i) {
+            TBox b;
+            EXPECT_EQ(l->boundingBox(i, b.Kind, b.CS, b.X1, b.Y1, b.X2, b.Y2), S_OK);
+            list << b;
+        }
+        return list;
+    };
+    const QList<TBox> b = boxes(base);
+    ASSERT_EQ(b.size(), 3);
+    EXPECT_EQ(b[0].CS, QStringLiteral("EPSG:4326"));
+    EXPECT_EQ(b[0].Kind & 0xFFF, 1);
+    EXPECT_EQ(b[1].CS, QStringLiteral("EPSG:5514"));
+    EXPECT_DOUBLE_EQ(b[1].X1, -905000);
+    EXPECT_DOUBLE_EQ(b[1].Y2, -935000);
+    EXPECT_EQ(b[2].Kind, WMSBOX_LATLON);
+    const QList<TBox> r = boxes(roads);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].CS, QStringLiteral("EPSG:5514"));
+    EXPECT_EQ(r[0].Kind, WMSBOX_BOUNDINGBOX);
+    qint32 kind;
+    QString cs;
+    double x;
+    EXPECT_EQ(roads->boundingBox(1, kind, cs, x, x, x, x), DISP_E_BADINDEX);
+
+    wms->disconnect();
+    EXPECT_FALSE(wms->connected());
+    EXPECT_EQ(wms->layers()->count(), 0);
+    EXPECT_FALSE(base->server()); // the layers let go of their server
+}
+
+TEST(Wms, KindSixEntryDrawsTheServersPictureOfTheView)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    wms->connect(1);
+    ComPtr<ITWMSLayer> base = Layer(wms->layers(), 0);
+    TMapFixture f;
+    f.C->SetCSCode(OleVariant(1006)); // S-JTSK / Krovak East North, offered by the layer
+    ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
+    f.AddWms(base);
+    const QImage image = f.Draw();
+    EXPECT_EQ(Centre(image), qRgb(0, 128, 0) & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, qRgb(0, 128, 0) & 0xFFFFFF);
+    // The server was asked in the window's system for the view's extent at the control's size.
+    const QMap<QString, QString> q = server.LastQuery(QStringLiteral("GetMap"));
+    EXPECT_EQ(q.value(QStringLiteral("SRS")), QStringLiteral("EPSG:5514"));
+    EXPECT_EQ(q.value(QStringLiteral("LAYERS")), QStringLiteral("base"));
+    EXPECT_EQ(q.value(QStringLiteral("WIDTH")), QStringLiteral("400"));
+    EXPECT_EQ(q.value(QStringLiteral("HEIGHT")), QStringLiteral("300"));
+    double vMin, hMin, vSize, hSize;
+    f.C->GetExtent(vMin, hMin, vSize, hSize);
+    const QStringList bbox = q.value(QStringLiteral("BBOX")).split(QLatin1Char(','));
+    ASSERT_EQ(bbox.size(), 4);
+    EXPECT_NEAR(bbox[0].toDouble(), hMin, 1e-3);
+    EXPECT_NEAR(bbox[1].toDouble(), vMin, 1e-3);
+    EXPECT_NEAR(bbox[2].toDouble(), hMin + hSize, 1e-3);
+    EXPECT_NEAR(bbox[3].toDouble(), vMin + vSize, 1e-3);
+
+    // The same view again: the layer's last picture, no new request.
+    const qsizetype asked = server.Requests().size();
+    EXPECT_EQ(Centre(f.Draw()), qRgb(0, 128, 0) & 0xFFFFFF);
+    EXPECT_EQ(server.Requests().size(), asked);
+
+    // A window in WGS 84 and a layer that offers S-JTSK only: asked in S-JTSK, the picture transformed.
+    TMapFixture g;
+    g.C->SetCSCode(OleVariant(2001));
+    ASSERT_EQ(g.C->SetExtent(49.5, 15.5, 0.3, 0.4, 0), S_OK);
+    // Its DataObject the layer itself.
+    auto layerEntry = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    layerEntry->setProperty("Kind", OleVariant(VIEWKIND_WMS));
+    layerEntry->setProperty("DataObject", OleVariant(ComPtr<IUnknown>(Layer(Layer(wms->layers(), 0)->sublayers(), 0))));
+    ASSERT_EQ(g.Coll->Add(-1, layerEntry), S_OK);
+    EXPECT_EQ(Centre(g.Draw()), qRgb(0, 128, 0) & 0xFFFFFF);
+    const QMap<QString, QString> t = server.LastQuery(QStringLiteral("GetMap"));
+    EXPECT_EQ(t.value(QStringLiteral("SRS")), QStringLiteral("EPSG:5514"));
+    EXPECT_EQ(t.value(QStringLiteral("LAYERS")), QStringLiteral("roads"));
+}
+
+TEST(Wms, AuthenticationSendsUserAndPasswordAndTheProjectKeepsNoPassword)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    wms->setUseHTTPAuth(true);
+    wms->setUserName(QStringLiteral("anna"));
+    wms->setPassword(QStringLiteral("S3cretPw"));
+    wms->setDefBkColor(0x00FF00);
+    wms->setDefFlags2(7);
+    wms->connect(1);
+    TMapFixture f;
+    f.C->SetCSCode(OleVariant(1006));
+    ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
+    f.AddWms(Layer(wms->layers(), 0));
+    EXPECT_EQ(Centre(f.Draw()), qRgb(0, 128, 0) & 0xFFFFFF);
+    const QString basic = QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("anna:S3cretPw").toBase64());
+    const QStringList requests = server.Requests();
+    ASSERT_GE(requests.size(), 2);
+    for (const QString &r : requests)
+        EXPECT_TRUE(r.endsWith(basic)) << r.toStdString();
+
+    // The saved collection holds the address and the user, never the password; a loaded entry finds it again.
+    TDataCollection collection;
+    ASSERT_EQ(collection.insert(0, ComPtr<ITDataEntry>(static_cast<ITDataEntry *>(wms.get()))), S_OK);
+    QDomDocument doc;
+    QDomElement node;
+    ASSERT_EQ(collection.saveToXML(doc, node, 0, nullptr), S_OK);
+    doc.appendChild(node);
+    const QString text = doc.toString();
+    EXPECT_FALSE(text.contains(QStringLiteral("S3cretPw"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("anna")));
+    TDataCollection loaded;
+    ASSERT_EQ(loaded.loadFromXML(doc, node, nullptr), S_OK);
+    ASSERT_EQ(loaded.count(), 1);
+    ComPtr<ITWMSEntry> back = loaded.item(0).query<ITWMSEntry>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->address(), server.Address());
+    EXPECT_TRUE(back->useHTTPAuth());
+    EXPECT_EQ(back->userName(), QStringLiteral("anna"));
+    EXPECT_EQ(back->password(), QStringLiteral("S3cretPw")); // from the credential store
+    EXPECT_EQ(back->defBkColor(), TColor(0x00FF00));
+    EXPECT_EQ(back->defFlags2(), 7);
+    EXPECT_TRUE(back->reconnect());
+    QString kept;
+    EXPECT_TRUE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")), kept));
+    back->setPassword(QString());
+    EXPECT_FALSE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")), kept));
+
+    // A password written into the address is taken out of it into the credential store.
+    ComPtr<ITWMSEntry> inAddress = CoTWMSEntry::Create();
+    inAddress->setAddress(QStringLiteral("http://eva:Pa%40ss@127.0.0.1:%1/wms?").arg(server.Port()));
+    EXPECT_EQ(inAddress->address(), server.Address());
+    EXPECT_EQ(inAddress->userName(), QStringLiteral("eva"));
+    EXPECT_TRUE(inAddress->useHTTPAuth());
+    EXPECT_EQ(inAddress->password(), QStringLiteral("Pa@ss"));
+    inAddress->connect(1);
+    EXPECT_TRUE(server.Requests().last().endsWith(QString::fromLatin1(QByteArray("eva:Pa@ss").toBase64())));
+    inAddress->setPassword(QString());
+    EXPECT_FALSE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")), kept));
+}
+
+TEST(Wms, InformationAndSettingsDialogsOnTheDataSources)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    wms->setUseHTTPAuth(true);
+    wms->setUserName(QStringLiteral("anna"));
+    wms->setPassword(QStringLiteral("OldSecret"));
+    wms->connect(1);
+    const auto rowsOf = [](QDialog &form) {
+        QStringList rows;
+        auto *list = findControl<QTreeWidget>(form, QStringLiteral("lvInfo"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(0) + QLatin1Char('=') + list->topLevelItem(i)->text(1);
+        return rows;
+    };
+    auto serverDialogs = wms->dataSource().query<IMRWMSServerDialogs>();
+    ASSERT_TRUE(serverDialogs);
+    QStringList rows;
+    {
+        ModalScript script([&](QDialog &form) {
+            rows = rowsOf(form);
+            click(form, QStringLiteral("btOK"));
+        });
+        EXPECT_EQ(serverDialogs->information(nullptr), S_OK);
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("txWMSCaption=Local test maps"))) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("txWMSAddress=") + server.Address()));
+    EXPECT_TRUE(rows.filter(QStringLiteral("OldSecret")).isEmpty());
+
+    // Settings: the kept password is never shown; what is typed replaces it, under the new user.
+    {
+        ModalScript script([&](QDialog &form) {
+            EXPECT_EQ(text(form, QStringLiteral("ePassword")), QString());
+            EXPECT_EQ(text(form, QStringLiteral("eUserName")), QStringLiteral("anna"));
+            setText(form, QStringLiteral("cbFormat"), QStringLiteral("image/jpeg"));
+            setText(form, QStringLiteral("eUserName"), QStringLiteral("bob"));
+            setText(form, QStringLiteral("ePassword"), QStringLiteral("NewSecret"));
+            click(form, QStringLiteral("btOK"));
+        });
+        EXPECT_EQ(serverDialogs->settings(nullptr), S_OK);
+    }
+    EXPECT_EQ(wms->defFormat(), QStringLiteral("image/jpeg"));
+    EXPECT_EQ(wms->userName(), QStringLiteral("bob"));
+    EXPECT_EQ(wms->password(), QStringLiteral("NewSecret"));
+    QString kept;
+    EXPECT_TRUE(CredentialStore().ReadSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("bob")), kept));
+    EXPECT_EQ(kept, QStringLiteral("NewSecret"));
+
+    // A layer's information, and its settings are the server's (cancelled: nothing changes).
+    ComPtr<ITWMSLayer> roads = Layer(Layer(wms->layers(), 0)->sublayers(), 0);
+    auto layerDialogs = roads->dataSource().query<IMRWMSLayerDialogs>();
+    ASSERT_TRUE(layerDialogs);
+    {
+        ModalScript script([&](QDialog &form) {
+            rows = rowsOf(form);
+            click(form, QStringLiteral("btOK"));
+        });
+        script.form([&](QDialog &form) { click(form, QStringLiteral("btCancel")); });
+        EXPECT_EQ(layerDialogs->information(nullptr), S_OK);
+        EXPECT_EQ(layerDialogs->settings(nullptr), S_FALSE);
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("txWMSTitle=Roads")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("txWMSName=roads")));
+    EXPECT_EQ(wms->userName(), QStringLiteral("bob"));
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, WmsCredentialAccount(server.Address(), QStringLiteral("anna")));
+    wms->setPassword(QString());
+}
+
+TEST(Wms, BadCapabilitiesAndSilentServersAreRefusedWithAClearError)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    struct TCase {
+        TServe Mode;
+        const char *Reason;
+    };
+    const TCase cases[] = {{TServe::NotXml, "not well-formed XML"},
+                           {TServe::Truncated, "not well-formed XML"},
+                           {TServe::Huge, "longer than"},
+                           {TServe::Silent, "imed out"}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Reason);
+        server.SetMode(c.Mode, TServe::Normal);
+        TTimeout timeout(c.Mode == TServe::Silent ? 2 : 30);
+        TLogCapture log;
+        ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+        wms->setAddress(server.Address());
+        try {
+            wms->connect(1);
+            ADD_FAILURE() << "connected";
+        } catch (const EOleError &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.Reason))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(server.Address()));
+        }
+        EXPECT_FALSE(wms->connected());
+        EXPECT_EQ(wms->layers()->count(), 0);
+        EXPECT_EQ(log.Lines().size(), 1);
+    }
+    ComPtr<ITWMSEntry> local = CoTWMSEntry::Create();
+    local->setAddress(QStringLiteral("file:///etc/hostname"));
+    EXPECT_THROW(local->connect(1), EOleError);
+    EXPECT_THROW(ParseWmsCapabilities("<ServiceExceptionReport><ServiceException>no</ServiceException></ServiceExceptionReport>"),
+                 Exception);
+    EXPECT_THROW(ParseWmsCapabilities("<html><body>hello</body></html>"), Exception);
+}
+
+TEST(Wms, FailingOrSilentGetMapLeavesTheLayerEmptyAndTheDrawingGoesOn)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    for (const TServe mode : {TServe::MapText, TServe::MapError, TServe::Silent}) {
+        SCOPED_TRACE(int(mode));
+        TTimeout timeout(mode == TServe::Silent ? 2 : 30);
+        server.SetMode(TServe::Normal, mode);
+        ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+        wms->setAddress(server.Address());
+        wms->connect(1);
+        TLogCapture log;
+        TMapFixture f;
+        f.C->SetCSCode(OleVariant(1006));
+        ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
+        f.AddWms(Layer(wms->layers(), 0));
+        const QImage image = f.Draw();
+        EXPECT_EQ(Centre(image), 0xFFFFFFu); // the background: no picture of the error
+        auto map = Layer(wms->layers(), 0)->dataSource().query<IMRWmsMap>();
+        ASSERT_TRUE(map);
+        EXPECT_FALSE(map->lastError().isEmpty());
+        const QStringList lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("ITWMSLayer")));
+    }
+}
+
+TEST(Wms, ACancelledDrawingDoesNotWaitForTheServer)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    wms->connect(1);
+    server.SetMode(TServe::Normal, TServe::Silent);
+    TTimeout timeout(60);
+    TMapFixture f;
+    f.C->SetCSCode(OleVariant(1006));
+    ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
+    f.AddWms(Layer(wms->layers(), 0));
+    ASSERT_EQ(f.C->Redraw(1), S_OK);
+    QElapsedTimer t;
+    t.start();
+    while (server.LastQuery(QStringLiteral("GetMap")).isEmpty() && t.elapsed() < 10000)
+        QThread::msleep(10);
+    EXPECT_TRUE(f.Ctr.Drawing());
+    // The drawing ends at once; the request is left to finish on its own.
+    EXPECT_EQ(f.C->Redraw(0), S_OK);
+    EXPECT_FALSE(f.Ctr.Drawing());
+    // It ends when the server goes away: the layer then reports why (logged, not drawn).
+    TLogCapture log;
+    server.Stop();
+    auto map = Layer(wms->layers(), 0)->dataSource().query<IMRWmsMap>();
+    t.restart();
+    while (log.Lines().isEmpty() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(map->lastError().isEmpty());
+    EXPECT_EQ(log.Lines().size(), 1);
+}
+
+TEST(Wms, WfsProviderReadsAFeatureTypeOfTheSameServer)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITSimpleFeatureEntry> wfs = CoTSimpleFeatureEntry::Create();
+    wfs->setProvider(PROVIDER_WFS);
+    wfs->setItemPath(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()));
+    wfs->connect(1);
+    ComPtr<ITSimpleFeatureTable> towns = wfs->findTableByName(QStringLiteral("t:towns"));
+    ASSERT_TRUE(towns);
+    EXPECT_EQ(towns->geometryType(), GEOMTYPE_POINT);
+    ComPtr<ITDataSet> ds = CoTDataSet::Create();
+    ds->open(towns);
+    QStringList names;
+    for (bool more = ds->first(); more; more = ds->next())
+        names << ds->asText(QStringLiteral("NAME"));
+    EXPECT_EQ(names, (QStringList{"Praha", "Brno"}));
+}
+
+TEST(RasterSnap, PointSnapsToTheNearestBlackPixelWithinFiveScreenPixels)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/snap-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("bilevel.tif"));
+    {
+        GDALAllRegister();
+        char **options = CSLSetNameValue(nullptr, "NBITS", "1");
+        std::unique_ptr<GDALDataset> ds(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+            path.toUtf8().constData(), 100, 100, 1, GDT_Byte, options));
+        CSLDestroy(options);
+        double gt[6] = {0, 1, 0, 100, 0, -1}; // 1 unit per pixel, upper-left at (0, 100)
+        ds->SetGeoTransform(gt);
+        std::vector<GByte> white(100 * 100, 1);
+        white[size_t(40) * 100 + 50] = 0; // one black pixel: column 50, row 40 (H 50..51, V 59..60)
+        ASSERT_EQ(ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 100, 100, white.data(), 100, 100, GDT_Byte, 0, 0), CE_None);
+    }
+    TMapFixture f;
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_RASTER));
+    e->setProperty("DataEntry", OleVariant(path));
+    f.Coll->Add(-1, e);
+    ASSERT_EQ(f.C->SetExtent(0, 0, 300, 400, 0), S_OK); // 1 unit per screen pixel
+    f.Draw();
+
+    ComPtr<IMRRasterDialogs> dialogs = CoMRRasterDialogs::Create();
+    ComPtr<IMRSnapObject> snap = dialogs->snapObject();
+    const ComPtr<IUnknown> window(f.C);
+    // 3 screen pixels from the pixel's centre (50.5, 59.5).
+    double h = 53.5, v = 59.5;
+    OleVariant point = OleVariant::CreateArray(0, 1, varDouble);
+    EXPECT_EQ(snap->snap(window, point, h, v), 1);
+    EXPECT_DOUBLE_EQ(h, 50.5);
+    EXPECT_DOUBLE_EQ(v, 59.5);
+    // 8 screen pixels away: unchanged.
+    h = 50.5;
+    v = 67.5;
+    EXPECT_EQ(snap->snap(window, point, h, v), 0);
+    EXPECT_DOUBLE_EQ(h, 50.5);
+    EXPECT_DOUBLE_EQ(v, 67.5);
+    // A hidden raster does not snap.
+    e->setProperty("Shown", OleVariant(0));
+    h = 53.5;
+    v = 59.5;
+    EXPECT_EQ(snap->snap(window, point, h, v), 0);
+}
