@@ -362,7 +362,8 @@ void TMirel32_::CompleteOpenProject()
     // 19.
     Guarded([this] { CheckMemoryUse(); });
     // 20.
-    if (NoSavedDockLayout)
+    // The command switches the panel: it runs only while the data tree is hidden, so that it shows it.
+    if (NoSavedDockLayout && MainForm() && MainForm()->tbDataTree->isHidden())
         Guarded([this] { RunCommand(QStringLiteral("showDataTree")); });
     // 21.
     PostBroadcastMessage(RegisterWindowMessage(QStringLiteral("MRUC_ENDOPENPROJECT")), 0, 0);
