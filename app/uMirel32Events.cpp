@@ -63,8 +63,12 @@ protected:
         switch (Event->type()) {
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
-            // Only the widget a key reaches first: the same event travels up through its parents.
-            if (!Watched->isWidgetType() || Watched != QApplication::focusWidget())
+            // Only the widget a key reaches first (the focus widget, else the active window): the same event
+            // travels up through its parents.
+            QWidget *receiver = QApplication::focusWidget();
+            if (!receiver)
+                receiver = QApplication::activeWindow();
+            if (!Watched->isWidgetType() || Watched != receiver)
                 break;
             auto *key = static_cast<QKeyEvent *>(Event);
             if (Event->type() == QEvent::ShortcutOverride) {
@@ -796,9 +800,7 @@ void TMirel32_::ReloadSymbolLibrary(const QString &Path)
     if (Path.isEmpty())
         return;
     // Steps 1 to 5 run on the open symbol libraries and the transfers that use them.
-    if (!ReloadSymbolLibraryFile(Path))
-        return;
-    ActionsUpdated = false;
+    ReloadSymbolLibraryFile(Path);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -857,9 +859,8 @@ void TMirel32_::KernelEvent(const OleVariant &A1, const OleVariant &A2, const Ol
         TDataItem_ *item = code == 1 ? DataTree->AfterNewTable(name) : DataTree->AddAnnotationLayer(name);
         if (!item)
             return;
-        if (mode == 4)
-            mode = Options && Options->Common()->ActionAfterOpenVector() != 0 ? 3 : 1;
-        // Adding the item to legends and the after-open action come with the legends' module.
+        // Making the item's database the edited one (a3), adding it to legends and the after-open action by a4
+        // come with the data tree's editing and the legends' module.
         break;
     }
     case 2: {
