@@ -698,7 +698,10 @@ void TMirel32_::ApplicationMessage(TMessage &Msg, bool &Handled)
     }
     if (m == Messages.SetFocus) {
         Handled = true;
-        Guarded([this, &Msg] { HandleSetFocusMessage(Msg, GetMainForm()); });
+        Guarded([this, &Msg] {
+            if (HandleSetFocusMessage(Msg, GetMainForm()))
+                qInfo("%s: brought to the front", qPrintable(SetFocusMessageName));
+        });
     } else if (m == Messages.OpenProject || m == Messages.NewProject) {
         Handled = true;
         HandleOpenNewMessage(Msg, m == Messages.NewProject);
