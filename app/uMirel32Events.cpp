@@ -20,6 +20,7 @@
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSharedMemory.h"
+#include "project/fCategories.h"
 #include "project/uCategories.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -963,7 +964,19 @@ void TMirel32_::KernelService(qint32 Service, const OleVariant &A3, const OleVar
                     QString());
             break;
         case 15:
-            // The rotation of the active map window comes with the map control's view.
+            if (TMapWindow_ *window = ActiveMapWindow())
+                if (TMirOcxCtr *map = window->MapOcx()) {
+                    OleVariant rotation;
+                    if (SUCCEEDED(map->Control()->GetProperty(MIRDISPID_ROTATIONDEG, rotation))) {
+                        const double degrees = rotation.IsNumeric() ? rotation.AsDouble() : 0;
+                        map->Control()->SetProperty(MIRDISPID_ROTATIONDEG, OleVariant(degrees != 0 ? 0.0 : 45.0));
+                        window->Refresh();
+                    }
+                }
+            break;
+        case 16:
+            if (Project)
+                EditCategories(GetMainForm(), this, Project->Categories(), LanguageManager().get());
             break;
         case 21:
             Log(16, 0, QStringLiteral("pokus"));

@@ -12,6 +12,7 @@
 #include "foundation/uMessagesList.h"
 #include "foundation/uMirelParams.h"
 #include "mapwindows/uMapWindows.h"
+#include "mapwindows/uMirOcxCtr.h"
 #include "outside/uComFactory.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
@@ -21,6 +22,7 @@
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 #include "support/ModalScript.h"
+#include "support/TestUi.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -520,10 +522,24 @@ TEST_F(ApplicationEventsTest, TheNumberedEventChecksItsCode)
     for (const QStringList &line : LogOf(TMirel32_::Source))
         pokus = pokus || (line.at(2) == QStringLiteral("pokus") && line.at(0) == QStringLiteral("16"));
     EXPECT_TRUE(pokus);
-    // Code 0, a2 = 1: the states are stale; 14: the splash goes.
+    // Code 0, a2 = 1: the states are stale.
     App->ActionsUpdated = true;
     KernelEvent(OleVariant(0), OleVariant(1));
     EXPECT_FALSE(App->ActionsUpdated);
+    // Code 0, a2 = 0, a3 = 15: the active map window turns by 45 degrees and back.
+    ASSERT_NE(App->ActiveMapWindow(), nullptr);
+    IMirOcxCtr *map = App->ActiveMapWindow()->MapOcx()->Control();
+    OleVariant rotation;
+    KernelEvent(OleVariant(0), OleVariant(0), OleVariant(15));
+    ASSERT_EQ(map->GetProperty(MIRDISPID_ROTATIONDEG, rotation), S_OK);
+    EXPECT_DOUBLE_EQ(rotation.AsDouble(), 45.0);
+    KernelEvent(OleVariant(0), OleVariant(0), OleVariant(15));
+    map->GetProperty(MIRDISPID_ROTATIONDEG, rotation);
+    EXPECT_DOUBLE_EQ(rotation.AsDouble(), 0.0);
+    // a3 = 16: the categories editor.
+    ModalScript script([](QDialog &form) { click(form, QStringLiteral("btCancel")); });
+    KernelEvent(OleVariant(0), OleVariant(0), OleVariant(16));
+    EXPECT_EQ(script.formsShown().size(), 1);
 }
 
 TEST_F(ApplicationEventsTest, LanguageManagerReportsEmptyItems)
