@@ -458,15 +458,13 @@ void TMirel32_::FilterPopupMenu(QMenu *Menu, const OleVariant &Context)
             item->setVisible(false);
             continue;
         }
-        // The action's context value travels with its menu item (-1: every context).
-        const QVariant value = item->property("ContextValue");
-        const qint32 actionContext = value.isValid() ? value.toInt() : -1;
-        const bool show = actionContext == -1 || actionContext >= context;
+        // The action's context value is its command identifier (-1: every context).
+        const bool show = action->CommandID == -1 || action->CommandID >= context;
         item->setVisible(show);
         if (show) {
-            UpdateEnabled(action, ActiveCommandLevel());
             if (action->ImageObject)
-                action->LinkControl(item);
+                action->SetImage(action->ImageObject);
+            UpdateEnabled(action, ActiveCommandLevel());
         }
     }
 }

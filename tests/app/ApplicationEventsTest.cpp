@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -630,6 +631,47 @@ TEST_F(ApplicationEventsTest, SinksDisconnectBeforeTheKernelGoes)
     EXPECT_EQ(sink->Owner, nullptr);
     QList<OleVariant> args{OleVariant(2)};
     EXPECT_EQ(sink->Invoke(24, args), S_OK);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApplicationEventsTest, PopupItemsFollowTheContextValue)
+{
+    Start();
+    TActions_ *actions = App->Actions();
+    ASSERT_GE(actions->GetCount(), 3);
+    QMenu menu;
+    QMenu sub;
+    QAction *items[3];
+    const qint32 ids[3] = {5, 2, -1};
+    for (int i = 0; i < 3; ++i) {
+        items[i] = menu.addAction(QStringLiteral("item"));
+        actions->GetAction(i)->CommandID = ids[i];
+        actions->GetAction(i)->LinkControl(items[i]);
+    }
+    QAction *submenu = menu.addMenu(&sub);
+    // Only a 32-bit integer context filters.
+    App->FilterPopupMenu(&menu, OleVariant(QStringLiteral("3")));
+    EXPECT_TRUE(items[1]->isVisible());
+    App->FilterPopupMenu(&menu, OleVariant(3));
+    EXPECT_TRUE(items[0]->isVisible());
+    EXPECT_FALSE(items[1]->isVisible());
+    EXPECT_TRUE(items[2]->isVisible());
+    EXPECT_TRUE(submenu->isVisible());
+    // The short menu while a command runs hides every item.
+    App->Options->Edit()->SetShortContextMenu(true);
+    TKernelCommand mode;
+    mode.Name = QStringLiteral("editMode");
+    mode.StaysActive = true;
+    mode.Execute = [](qint32, QString &) { return 0; };
+    RecKernel->commandManager()->registerCommand(mode);
+    qint32 result = 0;
+    RecKernel->executeCommand(QStringLiteral("editMode"), 0, result);
+    App->FilterPopupMenu(&menu, OleVariant(3));
+    for (QAction *item : menu.actions())
+        EXPECT_FALSE(item->isVisible());
 }
 
 } // namespace
