@@ -675,3 +675,20 @@ TEST_F(ApplicationEventsTest, PopupItemsFollowTheContextValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ApplicationEventsTest, ExternalCloseClosesTheMainFormThroughItsCloseQuery)
+{
+    Start();
+    Main->show();
+    App->Project->SetChanged(false);
+    Send("Mirel_ExternalClose");
+    EXPECT_TRUE(Main->isVisible()) << "posted, not sent";
+    for (int i = 0; i < 5 && Main->isVisible(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(App->Project, nullptr);
+}
+
+} // namespace
