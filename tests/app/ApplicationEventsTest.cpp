@@ -427,6 +427,17 @@ TEST_F(ApplicationEventsTest, KernelEventsCheckTheirArguments)
     EXPECT_TRUE(App->MapWindows->HasZoomWindow());
     Raise(28, {OleVariant(0)});
     EXPECT_FALSE(App->MapWindows->HasZoomWindow());
+    // Event 21: the zoom window, shown by the posted message.
+    RecKernel->ClearCalls();
+    Raise(21, {});
+    ASSERT_TRUE(App->MapWindows->HasZoomWindow());
+    EXPECT_FALSE(App->MapWindows->ExistingZoomWindow()->Shown);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(App->MapWindows->ExistingZoomWindow()->Shown);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("setZoomWindowShown")),
+              QStringList{QStringLiteral("setZoomWindowShown(true)")});
+    Raise(3, {});
+    EXPECT_FALSE(App->MapWindows->ExistingZoomWindow()->Shown);
 
     // Event 13: one log line with its six values.
     Raise(13, {OleVariant(32), OleVariant(7), OleVariant(QStringLiteral("TestSource")),
