@@ -48,19 +48,12 @@ int main(int argc, char **argv)
     {
         TMainF mainForm;
         MainF = &mainForm;
-        QPointer<QWidget> focusTarget = &mainForm;
-        const int focusHook = AddMessageHook([focusTarget](TMessage &msg) {
-            if (!HandleSetFocusMessage(msg, focusTarget))
-                return false;
-            qInfo("%s: brought to the front", qPrintable(SetFocusMessageName));
-            return true;
-        });
+        // The application object answers "Mirel2001_SetFocus" in its message hook.
         mainForm.FormCreate();
         if (!mainForm.StartFailed)
             mainForm.show();
         // 10. The message loop.
         rc = QApplication::exec();
-        RemoveMessageHook(focusHook);
         mainForm.FormDestroy();
         MainF = nullptr;
     }

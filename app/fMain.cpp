@@ -1,5 +1,10 @@
 #include "app/fMain.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include "foundation/UniList.h"
 #include "foundation/uNodes.h"
 #include "platform/uMessageBus.h"
@@ -392,7 +397,7 @@ QAction *TMainF::AddSystemMenuCommand(quint32 Command, const QString &Caption)
     auto *action = SystemMenu->addAction(Caption);
     action->setData(Command);
     connect(action, &QAction::triggered, this,
-            [Command] { SendMessage(ApplicationHandle(), WM_SYSCOMMAND, WPARAM(Command), 0); });
+            [this, Command] { SendMessage(WidgetHandle(this), WM_SYSCOMMAND, WPARAM(Command), 0); });
     return action;
 }
 
@@ -479,6 +484,27 @@ void TMainF::changeEvent(QEvent *Event)
     QMainWindow::changeEvent(Event);
     if (Event->type() == QEvent::WindowStateChange && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
         FNormalGeometry = geometry();
+    if (Event->type() == QEvent::WindowStateChange && OnWindowStateChange)
+        OnWindowStateChange();
+}
+
+void TMainF::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TMainF::dropEvent(QDropEvent *Event)
+{
+    QStringList paths;
+    for (const QUrl &url : Event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    Event->acceptProposedAction();
+    if (OnDropFiles)
+        OnDropFiles(paths);
 }
 
 void TMainF::resizeEvent(QResizeEvent *Event)

@@ -134,6 +134,8 @@ public:
     std::function<bool()> OnCloseQuery;         // false refuses the close
     std::function<void()> OnActivate;           // after the start-up rule of every activation
     std::function<void()> OnPanelVisibleChanged; // tbDataTree or tbMessageList shown or hidden
+    std::function<void(const QStringList &Paths)> OnDropFiles; // files dropped on the form
+    std::function<void()> OnWindowStateChange;                  // maximised, minimised or restored
 
     // Start-up and shut-down (the entry's handlers).
     void FormCreate();
@@ -170,6 +172,8 @@ protected:
     void changeEvent(QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     bool event(QEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     QRect FNormalGeometry;

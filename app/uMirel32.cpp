@@ -3,6 +3,7 @@
 #include "app/fFullScreen.h"
 #include "app/fMain.h"
 #include "app/fSplash.h"
+#include "app/uMRKernelEventSink.h"
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/uClassesEx.h"
@@ -255,7 +256,8 @@ TMainF *TMirel32_::MainForm() const { return static_cast<TMainF *>(Form.data());
 void TMirel32_::Construct()
 {
     TMainF *mainForm = MainForm();
-    // 3. The shortcut handler comes with the application's event handling.
+    // 3.
+    InstallShortCutHandler();
     // 4.
     SymEditorMapping = std::make_unique<TSharedMemory>();
     if (!SymEditorMapping->CreateOrOpen(GLYPHOR_SHARE_MAPPING, 1024))
@@ -302,7 +304,8 @@ void TMirel32_::Construct()
         throw Exception(QStringLiteral("IMRLanguageManager not assigned"));
     if (Splash)
         Splash->SetStatus1(lm->getText(QStringLiteral("msCreatingEnvironment")));
-    // 18. (The language event sink comes with the kernel events.)
+    // 18.
+    CreateLangSink();
     if (Splash) {
         Splash->LanguageManager = lm;
         Splash->SetAppText(lm->getText(QStringLiteral("caMainWindowKV")));
@@ -341,7 +344,8 @@ void TMirel32_::Construct()
     }
     // 22.
     SetKernelSettings();
-    // 23. (The kernel event sink comes with the kernel events.)
+    // 23.
+    CreateKernelSink();
     // 24.
     MessageList->ShowOnMessage = Options->Common()->MessagesToWindow();
     // 25.
@@ -353,7 +357,8 @@ void TMirel32_::Construct()
     // 27.
     if (const qint32 debug = Params->GetIntParam(QStringLiteral("debug"), -1); debug >= 0)
         OleCheck(KernelIntf->setDebugLevel(debug));
-    // 28. (The window messages come with the application's event handling.)
+    // 28.
+    RegisterApplicationMessages();
     // 29.
     VariantList = std::make_unique<TVariantList>();
     // 30.
@@ -462,11 +467,19 @@ void TMirel32_::Construct()
     // 58.
     InstallMainFormHandlers();
     // 59.
+    InstallApplicationHandlers();
     ProjectOpenPending = true;
     // 60.
     AutoSaveTimer = new QTimer(this);
     AutoSaveTimer->setObjectName(QStringLiteral("AutoSaveTimer"));
     AutoSaveTimer->setInterval(Options->Edit()->AutoSaveInterval());
+    QObject::connect(AutoSaveTimer, &QTimer::timeout, this, [this] {
+        try {
+            AutoSaveTimerTick();
+        } catch (const std::exception &e) {
+            Log(16, 0, QStringLiteral("AutoSave - error: ") + QString::fromUtf8(e.what()));
+        }
+    });
     // 61. Help is the help folder next to the program.
     const QString helpFile = ProgramFolder() + QStringLiteral("/mirel32.help");
     HelpHook = std::make_unique<THTMLHelpHook>(helpFile);
@@ -477,8 +490,15 @@ void TMirel32_::Construct()
     ApplyData3DOptions(0);
     ApplyCurveOptions(0);
     // 63.
+    if (mainForm)
+        mainForm->OnWindowStateChange = [this] {
+            try {
+                MainFormCanResize();
+            } catch (const std::exception &e) {
+                Log(16, 0, QStringLiteral("MainFormCanResize - error: ") + QString::fromUtf8(e.what()));
+            }
+        };
     FirstIdlePending = true;
-    QTimer::singleShot(0, this, [this] { FirstIdle(); });
     // 64.
     if (mainForm) {
         mainForm->Localize(lm.get());
@@ -492,6 +512,8 @@ void TMirel32_::Construct()
     Constructed = true;
     SetScreenCursor(crDefault);
     Log(LOG_INFORMATION, LOGCAT_UNKNOWN, QStringLiteral("end start application"));
+    // The first idle pass follows once the queue is empty.
+    RequestIdle();
 }
 
 void TMirel32_::CreateKernel()
@@ -758,6 +780,11 @@ void TMirel32_::Destruct()
         delete DockManager;
         DockManager = nullptr;
     });
+    Guarded([this] {
+        if (LangSink)
+            LangSink->Disconnect();
+        LangSink = nullptr;
+    });
     Guarded([this] { CommObject = nullptr; });
     Guarded([this] { CadastralConnector = nullptr; });
     Guarded([this] { UserClients.reset(); });
@@ -785,6 +812,7 @@ void TMirel32_::Destruct()
             mainForm->OnPanelVisibleChanged = nullptr;
         }
     });
+    Guarded([this] { RemoveApplicationHandlers(); });
     // 8.
     Guarded([this] {
         if (GPS) {
@@ -800,6 +828,11 @@ void TMirel32_::Destruct()
     Guarded([this] { MapWindows.reset(); });
     Guarded([this] { ToolBars.reset(); });
     Guarded([this] { XMLDocument.reset(); });
+    Guarded([this] {
+        if (KernelSink)
+            KernelSink->Disconnect();
+        KernelSink = nullptr;
+    });
     Guarded([this] { KernelLoadArg = OleVariant(); });
     Guarded([this] {
         if (KernelIntf) {
@@ -1161,24 +1194,6 @@ void TMirel32_::ActivateMapWindow()
 
 // ---------------------------------------------------------------------------------------------------------------
 // Main form: close query, shut-down, placement
-
-void TMirel32_::FirstIdle()
-{
-    if (!FirstIdlePending)
-        return;
-    FirstIdlePending = false;
-    RestoreMainWindowPlacement();
-    if (KernelIntf)
-        KernelIntf->fireEvent(QStringLiteral("onStartApplication"));
-    CompleteOpenProject();
-    Loading = false;
-    Busy = 0;
-    if (NoSavedDockLayout && DockManager && MainForm())
-        DockManager->DisplayPanel(MainForm()->tbDataTree);
-    if (Splash)
-        Splash->deleteLater();
-    Splash = nullptr;
-}
 
 bool TMirel32_::MainFormCloseQuery()
 {

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -43,6 +44,10 @@ class THTMLHelpHook;
 class THelpContextReader_;
 class TMainF;
 class TMapWindow_;
+class TMRKernelEventSink_;
+class TMRLangManagerEventSink_;
+class QKeyEvent;
+struct TMessage;
 class TMapWindows_;
 class TMessageList_;
 class TMirelParams_;
@@ -389,8 +394,62 @@ public:
     }
     void UpdateProjectCaption(const QString &ProjectCaption) override { UpdateMainCaption(ProjectCaption); }
 
-    // The first idle pass: restores the main window placement, finishes the start and frees the splash.
-    void FirstIdle();
+    // ---- application events: idle pass, window messages, shortcuts, hints, window state, autosave
+    // The idle pass (run when the event queue is empty): the first pass completes the start, the pass after an
+    // opening completes it, an ordinary pass keeps the command states current. Done false asks for another pass
+    // at once.
+    void ApplicationIdle(bool &Done);
+    // Window messages to the application window, broadcasts and the main form's own messages (Handled: not
+    // passed on).
+    void ApplicationMessage(TMessage &Msg, bool &Handled);
+    // A key before the shortcuts run: a plain key that is a sub-category's shortcut starts a new object of it.
+    void ApplicationShortCut(const QKeyEvent &KeyMessage, bool &Handled);
+    void ApplicationHint(const QString &Hint);
+    void MainFormCanResize();
+    void AutoSaveTimerTick();
+    void ResetCurrentCommand();
+    void RescueSave();
+    void ExternalClose();
+    void Halt();
+    void ReloadSymbolLibrary(const QString &Path);
+    void PublishKernelObject();
+    void RefreshOwnerChangeImages();
+    void CheckMemoryUse();
+    // Before a popup shows: hides and shows its items by their actions' context values (Context a 32-bit
+    // integer; anything else leaves the menu as it is).
+    void FilterPopupMenu(QMenu *Menu, const OleVariant &Context);
+    // Kernel event 5: the numbered sub-protocol (a1 the code).
+    void KernelEvent(const OleVariant &A1, const OleVariant &A2, const OleVariant &A3, const OleVariant &A4);
+    // Code 0 of KernelEvent: the application services chosen by a2 (a3, a4 their arguments).
+    void KernelService(qint32 Service, const OleVariant &A3, const OleVariant &A4);
+    // Files dropped on the main form.
+    void DropFiles(const QStringList &Paths);
+    // Asks for an idle pass even when the queue is not empty (after a queued open request).
+    void RequestIdle();
+    // Targets filled by the library, transfer, edit-panel and update Parts.
+    void ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner);
+    void ReadEditParams();
+    void FindStyleLibsInStyleTrf();
+    void FindNewVersion(qint32 Mode);
+    // The symbol library steps of ReloadSymbolLibrary: false when no open library has that file.
+    bool ReloadSymbolLibraryFile(const QString &Path);
+    // The registered message numbers of the application.
+    struct TRegisteredMessages {
+        quint32 SetFocus = 0, OpenProject = 0, NewProject = 0, ShowZoomWindow = 0, CancelActiveCommand = 0,
+                InvalidateStatusBar = 0, ChangeEditTextEvent = 0, View3D = 0, StealthMouseXYZ = 0,
+                StealthMouseBTN = 0, NormalMouseXYZ = 0, ExternalClose = 0, UpdateLegendBitmap = 0,
+                GlyphorShareSave = 0, GlyphorShareOpen = 0, DataTreeAction = 0, Halt = 0, UpdateComInt = 0;
+    } Messages;
+    // An autosave came due while a command ran; the end of the command runs it.
+    bool AutoSavePending = false;
+    // The event sinks on the kernel and on its language manager.
+    ComPtr<TMRKernelEventSink_> KernelSink;
+    ComPtr<TMRLangManagerEventSink_> LangSink;
+    // Legends that may post "Mirel_UpdateLegendBitmap": a legend registers itself and posts its number.
+    qint32 RegisterLegendForMessages(class TMapLegend_ *Legend);
+    void UnregisterLegendForMessages(qint32 Number);
+    // Stops the program (a seam for tests; the default quits the event loop).
+    static inline std::function<void()> TerminateProc;
 
     // ---- main form
     bool MainFormCloseQuery();
@@ -434,4 +493,25 @@ private:
     void InstallMainFormHandlers();
     void OptionsChanged(const QString &EventName);
     void SaveOnShutDown();
+    // Event handling (the idle pass, message hook, key and hint filter, sinks).
+    void RegisterApplicationMessages();
+    void CreateLangSink();
+    void CreateKernelSink();
+    void InstallApplicationHandlers();
+    void InstallShortCutHandler();
+    void RemoveApplicationHandlers();
+    void RunIdlePass();
+    bool HandleMainFormMessage(TMessage &Msg);
+    bool CloseApplicationWindow();
+    void HandleOpenNewMessage(const TMessage &Msg, bool IsNew);
+    void ReloadFromGlyphorShare();
+    void FireNumberedEvent(qint32 Number, const OleVariant &P1, const OleVariant &P2, const OleVariant &P3);
+    int FMessageHook = -1;
+    QObject *FEventFilter = nullptr;
+    QMetaObject::Connection FIdleConnection;
+    bool FInIdle = false;
+    bool FIdleRequested = false;
+    QHash<qint32, class TMapLegend_ *> FLegends;
+    qint32 FNextLegend = 0;
+    friend class TMRKernelEventSink_;
 };

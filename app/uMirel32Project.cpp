@@ -16,6 +16,7 @@
 #include "foundation/uUserToolBar.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uXMLMirelIntf.h"
+#include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
@@ -298,36 +299,6 @@ bool TMirel32_::NewProjectFromTemplate(const QString &TemplateFileName, bool Sho
     }
 }
 
-void TMirel32_::CompleteOpenProject()
-{
-    if (!ProjectOpenPending)
-        return;
-    ProjectOpenPending = false;
-    if (KernelIntf) {
-        KernelIntf->fireEvent(QStringLiteral("onBeforeStartOpenProject"));
-        KernelIntf->fireEvent(QStringLiteral("onStartOpenProject"));
-    }
-    if (LoadStage2Pending && Project) {
-        LoadStage2Pending = false;
-        Guarded([this] { Project->LoadDataAndWindows(); });
-    }
-    LoadStage2Pending = false;
-    if (Project)
-        Project->SetLoading(false);
-    if (KernelIntf)
-        KernelIntf->fireEvent(QStringLiteral("onOpenProject"));
-    if (AutoSaveTimer)
-        AutoSaveTimer->start();
-    InvalidateActions();
-    Busy = 0;
-    if (Splash && !FirstIdlePending) {
-        Splash->deleteLater();
-        Splash = nullptr;
-    }
-    if (KernelIntf)
-        KernelIntf->fireEvent(QStringLiteral("onEndOpenProject"));
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Queued requests: the path stays in this process; only the request's number travels with the message.
 
@@ -355,23 +326,34 @@ void TMirel32_::PostOpenProject(const QString &FileName, bool IsNew)
     }
     const quint32 number = ++FNextOpenRequest;
     FOpenRequests.insert(number, name);
-    QTimer::singleShot(0, this, [this, number, IsNew] { HandleOpenRequest(number, IsNew); });
+    PostMessage(ApplicationHandle(), IsNew ? Messages.NewProject : Messages.OpenProject, WPARAM(number), 0);
 }
 
 bool TMirel32_::HandleOpenRequest(quint32 Number, bool IsNew)
 {
     if (!FOpenRequests.contains(Number))
         return false;
+    // 1.
     const QString name = FOpenRequests.take(Number);
+    SetScreenCursor(crHourGlass);
+    // 2.
     const bool opened = IsNew ? NewProjectFromTemplate(name, true) : OpenProject(name, true);
-    if (opened)
+    // 3. The next idle pass finishes the opening.
+    if (opened) {
         LoadStage2Pending = true;
-    if (ProjectOpenPending) {
-        CompleteOpenProject();
-    } else if (Splash && !FirstIdlePending) {
-        Splash->deleteLater();
-        Splash = nullptr;
+    } else {
+        if (Splash && !FirstIdlePending) {
+            Splash->hide();
+            Splash->deleteLater();
+            Splash = nullptr;
+        }
+        LoadStage2Pending = false;
+        SetScreenCursor(crDefault);
     }
+    // 4.
+    if (IsNew && Options)
+        Options->Common()->SetLastProject(QString());
+    RequestIdle();
     return opened;
 }
 

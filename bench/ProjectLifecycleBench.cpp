@@ -49,7 +49,8 @@ void BM_OpenCloseStandardProject(benchmark::State &state)
         main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32")),
         nullptr, ComPtr<IDispatch>(automation));
     automation->SetApplication(app.get());
-    app->FirstIdle();
+    bool done = false;
+    app->ApplicationIdle(done);
     qint64 growth = 0;
     double ms = 0;
     for (auto _ : state) {

@@ -88,3 +88,38 @@ TDataItem_ *TDataTree_::FindTable(const QString &Text) const
         }
     return database ? database->FindTableByName(Text.mid(dot + 1)) : nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Dropped files, rescue save, new tables
+
+int TDataTree_::DropFiles(const QStringList &Paths)
+{
+    // The data sources open through the data manager's own code; until it is there every path is skipped.
+    int taken = 0;
+    for (const QString &path : Paths) {
+        if (path.isEmpty() || path.size() > 260)
+            continue;
+        if (Application)
+            Application->Log(64, 0, QStringLiteral("DropFiles: ") + path);
+        ++taken;
+    }
+    return taken;
+}
+
+void TDataTree_::RescueSave()
+{
+    if (Application)
+        Application->Log(64, 0, QStringLiteral("RescueSave"));
+}
+
+TDataItem_ *TDataTree_::AfterNewTable(const QString &Text) { return FindTable(Text); }
+
+TDataItem_ *TDataTree_::AddAnnotationLayer(const QString &) { return nullptr; }
+
+void TDataTree_::RefreshDatabaseTables(const ComPtr<IUnknown> &) { }
+
+void TDataTree_::RepaintNodes()
+{
+    if (Tree)
+        Tree->update();
+}

@@ -83,6 +83,22 @@ public:
     // The table item of a text "database name.table name" (split at its first "."), nil when none.
     TDataItem_ *FindTable(const QString &Text) const;
 
+    // Busy with a long operation: the status bar commands of the kernel become the busy command meanwhile.
+    bool Busy = false;
+    // Opens dropped files as data sources of the kinds their paths call for; a path of no known kind (or longer
+    // than 260 characters) is skipped. Answers the number of paths taken.
+    int DropFiles(const QStringList &Paths);
+    // Saves every data source with unsaved edits at once.
+    void RescueSave();
+    // A new table "database.table": its item (nil when its database has no item).
+    TDataItem_ *AfterNewTable(const QString &Text);
+    // A new annotation layer: its item (nil until the annotation data comes with its module).
+    TDataItem_ *AddAnnotationLayer(const QString &Name);
+    // Items for the tables of a data entry that have none yet.
+    void RefreshDatabaseTables(const ComPtr<IUnknown> &Entry);
+    // Repaints the tree's nodes.
+    void RepaintNodes();
+
 private:
     friend class TDataItem_;
     std::unique_ptr<TDataItem_> FProjectItem;

@@ -30,3 +30,12 @@ TMapLegendItem_ *TMapLegend_::Add(const QString &Caption, bool ShowInPreview)
     FItems.push_back(std::make_unique<TMapLegendItem_>(this, Caption, ShowInPreview));
     return FItems.back().get();
 }
+
+void TMapLegend_::RefreshItemByNode(int Node)
+{
+    if (!GetItemByIndex(Node))
+        return;
+    ++NodeRefreshes;
+    if (OnInvalidatePreview)
+        OnInvalidatePreview();
+}

@@ -40,6 +40,10 @@ public:
     // Nil for an index outside the list.
     TMapLegendItem_ *GetItemByIndex(int Index) const;
     TMapLegendItem_ *Add(const QString &Caption, bool ShowInPreview = true);
+    // Rebuilds the legend node of the layer at Node (a first-level node: the layer's index); nothing when no layer
+    // owns it. Counted in NodeRefreshes.
+    void RefreshItemByNode(int Node);
+    int NodeRefreshes = 0;
 
 private:
     std::vector<std::unique_ptr<TMapLegendItem_>> FItems;

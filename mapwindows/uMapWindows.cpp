@@ -335,3 +335,62 @@ void TDBWindows_::CloseAll()
     for (const QPointer<QWidget> &form : forms)
         CloseMdiChild(form);
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Zoom window, redraw by number, previews
+
+void TZoomWindow_::ShowModal()
+{
+    Shown = true;
+    if (Collection && Collection->Application && Collection->Application->KernelIntf)
+        Collection->Application->KernelIntf->setZoomWindowShown(true);
+}
+
+void TZoomWindow_::Close()
+{
+    if (!Shown)
+        return;
+    Shown = false;
+    if (Collection && Collection->Application && Collection->Application->KernelIntf)
+        Collection->Application->KernelIntf->setZoomWindowShown(false);
+}
+
+TZoomWindow_ *TMapWindows_::ZoomWindow()
+{
+    if (!FZoomWindow)
+        FZoomWindow = std::make_unique<TZoomWindow_>(this);
+    return FZoomWindow.get();
+}
+
+void TMapWindows_::DestroyZoomWindow()
+{
+    if (!FZoomWindow)
+        return;
+    FZoomWindow->Close();
+    FZoomWindow.reset();
+}
+
+bool TMapWindows_::RefreshByID(qint32 Number)
+{
+    for (const auto &item : FItems)
+        if (item->Number == Number) {
+            item->Refresh();
+            return true;
+        }
+    return false;
+}
+
+void TMapWindows_::UpdateInvalidPreviews()
+{
+    // The overview windows come with their own module; until then there is no overview to redraw.
+}
+
+void TMapWindows_::UpdateVisibilityImages(const QString &ImageName)
+{
+    VisibilityImageUpdates.append(ImageName);
+}
+
+TDBWindow_ *TDBWindows_::AddByRecordset(const QString &Caption, const OleVariant &, const OleVariant &)
+{
+    return Add(Caption);
+}

@@ -66,6 +66,28 @@ public:
     void SetLayersInPreviewWindow();
 };
 
+// The zoom window of the map-window collection (created on first use): the kernel's zoom events reach it.
+class TZoomWindow_ {
+public:
+    explicit TZoomWindow_(TMapWindows_ *Collection)
+        : Collection(Collection)
+    {
+    }
+    TMapWindows_ *Collection = nullptr;
+    bool Shown = false;
+    // The kernel's zoom events (a1, a2 and a3 of kernel event 2), in order.
+    struct TZoomEvent {
+        qint32 A1 = 0, A2 = 0;
+        OleVariant A3;
+    };
+    QList<TZoomEvent> Events;
+    void KernelEvent(qint32 A1, qint32 A2, const OleVariant &A3) { Events.append({A1, A2, A3}); }
+    // Marks the window shown and tells the kernel so.
+    void ShowModal();
+    // Hides and closes the window.
+    void Close();
+};
+
 class TMapWindows_ {
 public:
     explicit TMapWindows_(TMirel32_ *Application);
@@ -85,9 +107,24 @@ public:
     void CloseAll();
     // The map window the user picks, starting at Current; nil when cancelled or when there is none.
     TMapWindow_ *GetMapWindowByDialog(TMapWindow_ *Current);
+    // The zoom window, created on first use; nil-safe queries and its destruction.
+    TZoomWindow_ *ZoomWindow();
+    bool HasZoomWindow() const { return FZoomWindow != nullptr; }
+    TZoomWindow_ *ExistingZoomWindow() const { return FZoomWindow.get(); }
+    void DestroyZoomWindow();
+    // Redraws the map window with that number (false when there is none).
+    bool RefreshByID(qint32 Number);
+    // Redraws the overview of every map window whose overview holds no valid extent yet.
+    void UpdateInvalidPreviews();
+    // The images of the per-kind visibility actions for an image name ("imageVisibleLine" ...).
+    void UpdateVisibilityImages(const QString &ImageName);
+    QStringList VisibilityImageUpdates;
+    void SetUseZoomWindow(bool Value) { UseZoomWindow = Value; }
+    bool UseZoomWindow = false;
 
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;
+    std::unique_ptr<TZoomWindow_> FZoomWindow;
     void Removed(TMapWindow_ *Window);
     friend class TMapWindow_;
 };
@@ -124,6 +161,8 @@ public:
     TDBWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
     // An attribute-table window over a new form in the main form's MDI area (nil without a main form).
     TDBWindow_ *Add(const QString &Caption);
+    // An attribute-table window on a recordset (the kernel's event 16).
+    TDBWindow_ *AddByRecordset(const QString &Caption, const OleVariant &Recordset, const OleVariant &Third);
     TDBWindow_ *FindByForm(const QWidget *Form) const;
     void CloseAll();
 

@@ -18,6 +18,15 @@ public:
     // Stops the receiver and lets go of the kernel.
     virtual HRESULT close() = 0;
     virtual bool closed() = 0;
+    // The kernel's GPS event (a1 a code, a2 an object, a3 to a5 values); state starts at 1, result is the answer.
+    virtual HRESULT kernelEvent(qint32 a1, const ComPtr<IUnknown> &a2, const OleVariant &a3, const OleVariant &a4,
+                                const OleVariant &a5, qint32 &state, OleVariant &result)
+    {
+        return S_OK;
+    }
+    // A change of the main window's state (1 maximised, 2 minimised, 0 normal), offered before the kernel hears
+    // it; the object may change the value handed on.
+    virtual HRESULT mainWindowStateChange(qint32 state, qint32 &value) { return S_OK; }
 };
 
 class IMRCommObject : public virtual IDispatch {

@@ -4,6 +4,7 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMirel32.h"
+#include "foundation/uMessagesList.h"
 #include "app/uWindows.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/uClassesEx.h"
@@ -500,15 +501,9 @@ TEST_F(ApplicationTest, ActiveMapWindowFallsBackToTheFirstOnlyWithoutTableWindow
 
 namespace {
 
-TEST_F(ApplicationTest, WindowMenuCommandsSendTheSystemCommandThroughTheMessageHooks)
+TEST_F(ApplicationTest, WindowMenuCommandsReachTheMainFormsMessageHandler)
 {
     Start();
-    QList<TMessage> seen;
-    const int hook = AddMessageHook([&seen](TMessage &msg) {
-        if (msg.Msg == WM_SYSCOMMAND)
-            seen.append(msg);
-        return false;
-    });
     const QList<QAction *> commands = [this] {
         QList<QAction *> list;
         for (QAction *action : Main->SystemMenu->actions())
@@ -518,13 +513,13 @@ TEST_F(ApplicationTest, WindowMenuCommandsSendTheSystemCommandThroughTheMessageH
     }();
     ASSERT_EQ(commands.size(), 2);
     EXPECT_EQ(commands.at(0)->text(), App->GetLangText(QStringLiteral("miResetCurrentCommand")));
-    for (QAction *action : commands)
-        action->trigger();
-    RemoveMessageHook(hook);
-    ASSERT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen.at(0).WParam, WPARAM(SC_RESETCURRENTCOMMAND));
-    EXPECT_EQ(seen.at(1).WParam, WPARAM(SC_RESCUESAVE));
-    EXPECT_EQ(seen.at(0).Target, ApplicationHandle());
+    EXPECT_EQ(commands.at(0)->data().toUInt(), quint32(SC_RESETCURRENTCOMMAND));
+    EXPECT_EQ(commands.at(1)->data().toUInt(), quint32(SC_RESCUESAVE));
+    // No command runs: the reset command tells so in the message pane.
+    const int before = App->MessageList->Count();
+    commands.at(0)->trigger();
+    ASSERT_EQ(App->MessageList->Count(), before + 1);
+    EXPECT_EQ(App->MessageList->GetItem(0)->Text, App->GetLangText(QStringLiteral("msNoActiveCommand")));
 }
 
 } // namespace

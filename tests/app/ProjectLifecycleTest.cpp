@@ -68,7 +68,8 @@ protected:
             QStringLiteral("mirel32 /logfile \"%1\" ").arg(LogFile) + Arguments, QStringLiteral("mirel32"));
         App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
         Automation->SetApplication(App.get());
-        App->FirstIdle();
+        bool done = false;
+        App->ApplicationIdle(done);
     }
 
     // A project file saved by the program itself.
@@ -288,6 +289,8 @@ TEST_F(ProjectLifecycleTest, QueuedRequestsAndTheRecentMenu)
         App->Project->SetAuthor(QStringLiteral("unsaved"));
         App->PostOpenProject(file, false);
         QCoreApplication::processEvents();
+        bool done = false;
+        App->ApplicationIdle(done);
         ASSERT_EQ(script.messages().size(), 1);
         EXPECT_EQ(script.messages().at(0).Title, App->GetLangText(QStringLiteral("txQuestion")));
         EXPECT_EQ(App->Project, project);
@@ -297,6 +300,8 @@ TEST_F(ProjectLifecycleTest, QueuedRequestsAndTheRecentMenu)
         script.answer(mrYes);
         App->PostOpenProject(file, false);
         QCoreApplication::processEvents();
+        bool done = false;
+        App->ApplicationIdle(done);
         EXPECT_EQ(script.messages().size(), 1); // no save question
         EXPECT_EQ(App->Project->FileName, file);
         EXPECT_EQ(App->Project->Author().contains(QStringLiteral("unsaved")), false);

@@ -56,6 +56,8 @@ protected:
             QStringLiteral("mirel32"));
         App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
         Automation->SetApplication(App.get());
+        // The tests count the windows they add themselves.
+        App->Options->Common()->SetAutoCreatemapWindow(false);
     }
 
     void TearDown() override

@@ -209,3 +209,23 @@ TEST_F(SingleInstance, AStartWithNotSingleInstanceRunsBesideAndBothGetTheFocusMe
     EXPECT_EQ(fourth.Process->exitCode(), 0);
     EXPECT_TRUE(beside.Running());
 }
+
+TEST_F(SingleInstance, TheStartedProgramAnnouncesTheEndOfItsOpeningToOtherProcesses)
+{
+    ASSERT_TRUE(QFile::exists(ProgramPath())) << "build the target mirel32 first: " << ProgramPath().toStdString();
+    ASSERT_TRUE(StartMessageBus());
+    const quint32 endOpen = RegisterWindowMessage(QStringLiteral("MRUC_ENDOPENPROJECT"));
+    int seen = 0;
+    const int hook = AddMessageHook([&](TMessage &m) {
+        if (m.Msg == endOpen && m.FromOtherProcess && m.WParam == 0 && m.LParam == 0)
+            ++seen;
+        return false;
+    });
+    TProgram program;
+    program.Start();
+    ASSERT_TRUE(program.WaitReady()) << program.Output.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return seen >= 1; })) << program.Output.toStdString();
+    program.Kill();
+    RemoveMessageHook(hook);
+    StopMessageBus();
+}
