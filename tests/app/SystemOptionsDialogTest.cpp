@@ -55,7 +55,9 @@ protected:
             QStringLiteral("mirel32"));
         App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
         Automation->SetApplication(App.get());
-        App->FirstIdle();
+        bool done = false;
+        for (int pass = 0; pass < 3 && !done; ++pass)
+            App->ApplicationIdle(done);
     }
 
     void TearDown() override
