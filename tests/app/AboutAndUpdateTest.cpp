@@ -410,6 +410,25 @@ TEST_F(AboutAndUpdateTest, ConnectionFailuresGiveOneErrorLineAndNoWindow)
     EXPECT_TRUE(script.formsShown().isEmpty());
 }
 
+TEST_F(AboutAndUpdateTest, ClosingTheProgramDuringACheckEndsItQuietly)
+{
+    Server.Answer = {}; // never answers
+    App->FindNewVersion(1);
+    ASSERT_TRUE(NewVersionCheckRunning());
+    App->FindNewVersion(0); // a second check while one runs sends nothing more
+    QDeadlineTimer deadline(5000);
+    while (Server.Requests.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Server.Requests.size(), 1);
+    ModalScript script;
+    App.reset();
+    Main.reset();
+    EXPECT_FALSE(NewVersionCheckRunning());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(script.formsShown().isEmpty());
+    EXPECT_EQ(Server.Requests.size(), 1);
+}
+
 TEST_F(AboutAndUpdateTest, TheProxyOfTheInternetOptionsIsUsedWithTheStoredPassword)
 {
     TTestHttpServer proxy;
