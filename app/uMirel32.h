@@ -468,6 +468,24 @@ public:
     // The system options dialog (app/fSystemOptions) owned by the main form.
     bool EditSystemOptionsByDialog(TSystemOptions_ *Options, qint32 StartPage) override;
 
+    // ---- about box, update notification, shortcut editor, toolbar options, command line, cadastral connector
+    void ShowAboutDlg();
+    // The update notification (Flags 0 the automatic check, else one the user asked for); only while the language
+    // is "cs".
+    void FindNewVersion(qint32 Flags);
+    bool CheckForNewVersion(qint32 Flags);
+    void EditShortCuts();
+    void ActionOptionsByDialog();
+    // The command line as the parameter object keeps it, and the value of one of its parameters.
+    QString CmdLine() const;
+    QString GetCmdLineParamValue(const QString &ParamName, const QString &DefaultValue) const;
+    // A new connector bound to the application replaces the one held; the command states become stale.
+    void CreatePellinConnector();
+    void DestroyPellinConnector();
+    bool AssignedPellinConnector() const { return bool(CadastralConnector); }
+    // Registers the kernel commands of the members above.
+    void RegisterAboutCommands();
+
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");
 

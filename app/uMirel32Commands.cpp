@@ -859,6 +859,7 @@ void TMirel32_::RegisterApplicationCommands()
         if (Options)
             Options->EditByDialog(0);
     });
+    RegisterAboutCommands();
     TMainF *mainForm = MainForm();
     if (!mainForm)
         return;

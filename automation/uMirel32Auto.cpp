@@ -147,3 +147,51 @@ void FreeApplicationObjects()
     } catch (...) {
     }
 }
+
+QString TMirel32::cmdLine() { return FApplication ? FApplication->CmdLine() : QString(); }
+
+QString TMirel32::getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue)
+{
+    return FApplication ? FApplication->GetCmdLineParamValue(ParamName, DefaultValue) : DefaultValue;
+}
+
+namespace {
+template<class F>
+HRESULT WithApplication(TMirel32_ *Application, F Run)
+{
+    if (!Application)
+        return E_FAIL;
+    Run(Application);
+    return S_OK;
+}
+} // namespace
+
+HRESULT TMirel32::showAboutDlg()
+{
+    return WithApplication(FApplication, [](TMirel32_ *App) { App->ShowAboutDlg(); });
+}
+
+HRESULT TMirel32::findNewVersion(qint32 Flags)
+{
+    return WithApplication(FApplication, [Flags](TMirel32_ *App) { App->FindNewVersion(Flags); });
+}
+
+HRESULT TMirel32::editShortCuts()
+{
+    return WithApplication(FApplication, [](TMirel32_ *App) { App->EditShortCuts(); });
+}
+
+HRESULT TMirel32::actionOptionsByDialog()
+{
+    return WithApplication(FApplication, [](TMirel32_ *App) { App->ActionOptionsByDialog(); });
+}
+
+HRESULT TMirel32::createMirelPellin()
+{
+    return WithApplication(FApplication, [](TMirel32_ *App) { App->CreatePellinConnector(); });
+}
+
+HRESULT TMirel32::destroyMirelPellin()
+{
+    return WithApplication(FApplication, [](TMirel32_ *App) { App->DestroyPellinConnector(); });
+}

@@ -6,6 +6,7 @@
 #include "platform/uComObj.h"
 #include "platform/uOleVariant.h"
 
+#include <QString>
 #include <memory>
 
 class TMainF;
@@ -27,6 +28,16 @@ public:
     // A 32-bit signed or unsigned integer; E_INVALIDARG for anything else. Result: 0 done, 1 already / not listed.
     virtual HRESULT registerUserClient(const OleVariant &Client, qint32 &Result) = 0;
     virtual HRESULT unregisterUserClient(const OleVariant &Client, qint32 &Result) = 0;
+    // The command line, one of its parameters, the about box, the update check, the shortcut editor, the toolbar
+    // options and the cadastral connector.
+    virtual QString cmdLine() = 0;
+    virtual QString getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue) = 0;
+    virtual HRESULT showAboutDlg() = 0;
+    virtual HRESULT findNewVersion(qint32 Flags) = 0;
+    virtual HRESULT editShortCuts() = 0;
+    virtual HRESULT actionOptionsByDialog() = 0;
+    virtual HRESULT createMirelPellin() = 0;
+    virtual HRESULT destroyMirelPellin() = 0;
 };
 
 class TMirel32 : public TComObject, public IMirel32, public IMRKernelClient {
@@ -47,6 +58,14 @@ public:
     qint32 mirelBusy() override;
     HRESULT registerUserClient(const OleVariant &Client, qint32 &Result) override;
     HRESULT unregisterUserClient(const OleVariant &Client, qint32 &Result) override;
+    QString cmdLine() override;
+    QString getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue = QStringLiteral("''")) override;
+    HRESULT showAboutDlg() override;
+    HRESULT findNewVersion(qint32 Flags) override;
+    HRESULT editShortCuts() override;
+    HRESULT actionOptionsByDialog() override;
+    HRESULT createMirelPellin() override;
+    HRESULT destroyMirelPellin() override;
 
     // What the kernel asks of the application.
     HRESULT projectCanCloseQuery(bool &close, bool &save) override;

@@ -28,27 +28,52 @@ QString ProgramFileName()
     return f.isEmpty() ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath() : f;
 }
 
+namespace {
+struct TTestVersion {
+    bool Active = false;
+    int Parts[4] = {0, 0, 0, 0};
+};
+TTestVersion &TestVersion()
+{
+    static TTestVersion version;
+    return version;
+}
+} // namespace
+
+void SetTestProgramVersion(int Major, int Minor, int Release, int Build)
+{
+    TestVersion() = TTestVersion{true, {Major, Minor, Release, Build}};
+}
+
+void ResetTestProgramVersion()
+{
+    TestVersion() = TTestVersion{};
+}
+
 QString ProgramVersionText()
 {
+    if (TestVersion().Active)
+        return QStringLiteral("%1.%2.%3").arg(ProgramVersionMajor()).arg(ProgramVersionMinor()).arg(
+            ProgramVersionRelease());
     return QStringLiteral(MIREL_VERSION);
 }
 
 int ProgramVersionMajor()
 {
-    return MIREL_VERSION_MAJOR;
+    return TestVersion().Active ? TestVersion().Parts[0] : MIREL_VERSION_MAJOR;
 }
 
 int ProgramVersionMinor()
 {
-    return MIREL_VERSION_MINOR;
+    return TestVersion().Active ? TestVersion().Parts[1] : MIREL_VERSION_MINOR;
 }
 
 int ProgramVersionRelease()
 {
-    return MIREL_VERSION_PATCH;
+    return TestVersion().Active ? TestVersion().Parts[2] : MIREL_VERSION_PATCH;
 }
 
 int ProgramVersionBuild()
 {
-    return 0;
+    return TestVersion().Active ? TestVersion().Parts[3] : 0;
 }

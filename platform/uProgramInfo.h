@@ -15,3 +15,6 @@ int ProgramVersionMajor();
 int ProgramVersionMinor();
 int ProgramVersionRelease();
 int ProgramVersionBuild();
+// Tests: the program runs as the given version (ProgramVersionText and the four parts follow) until reset.
+void SetTestProgramVersion(int Major, int Minor, int Release, int Build);
+void ResetTestProgramVersion();

@@ -1,0 +1,25 @@
+// The cadastral connector: the automation object through which an outside cadastral application works with the
+// program. The application creates it on request and binds it to itself.
+#pragma once
+
+#include "platform/uComObj.h"
+
+class TMirel32_;
+
+class IMirelPellin : public virtual IDispatch {
+};
+
+class TMirelPellin : public TComObject, public IMirelPellin {
+public:
+    TMirelPellin() = default;
+
+    // Keeps the application object and registers the window message "MRPellin_EndSelectByRectangle".
+    void SetApplication(TMirel32_ *Application);
+    TMirel32_ *Application() const { return FApplication; }
+    // The number of the registered message (0 until SetApplication).
+    quint32 EndSelectByRectangleMessage() const { return FEndSelectByRectangle; }
+
+private:
+    TMirel32_ *FApplication = nullptr;
+    quint32 FEndSelectByRectangle = 0;
+};
