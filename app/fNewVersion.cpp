@@ -299,7 +299,7 @@ bool TNewVersionF::StartCheck()
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "text/html, */*");
-    request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
+    request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Mirel)");
     FReply = http->get(request);
     connect(FReply, &QNetworkReply::downloadProgress, this, [this](qint64 Received, qint64) {
         if (Received > MaxReplySize && FReply) {

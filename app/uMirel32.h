@@ -430,7 +430,6 @@ public:
     void ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner);
     void ReadEditParams();
     void FindStyleLibsInStyleTrf();
-    void FindNewVersion(qint32 Mode);
     // The symbol library steps of ReloadSymbolLibrary: false when no open library has that file.
     bool ReloadSymbolLibraryFile(const QString &Path);
     // The registered message numbers of the application.

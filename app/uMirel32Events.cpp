@@ -824,8 +824,6 @@ void TMirel32_::ReadEditParams() { }
 
 void TMirel32_::FindStyleLibsInStyleTrf() { }
 
-void TMirel32_::FindNewVersion(qint32) { }
-
 // ---------------------------------------------------------------------------------------------------------------
 // The kernel's numbered event (kernel event 5)
 

@@ -110,7 +110,9 @@ protected:
             QStringLiteral("mirel32"));
         App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
         Automation->SetApplication(App.get());
-        App->FirstIdle();
+        bool done = false;
+        for (int pass = 0; pass < 3 && !done; ++pass)
+            App->ApplicationIdle(done);
         // The update check speaks Czech only; the texts stay the English ones loaded at start.
         App->Options->SetLanguage(TSystemOptions_::LanguageIdOf(QStringLiteral("cs")));
         SetTestProgramVersion(7, 2, 3, 10);

@@ -50,7 +50,9 @@ protected:
             QStringLiteral("mirel32"));
         App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
         Automation->SetApplication(App.get());
-        App->FirstIdle();
+        bool done = false;
+        for (int pass = 0; pass < 3 && !done; ++pass)
+            App->ApplicationIdle(done);
         ASSERT_NE(App->Project, nullptr);
         App->Project->SetChanged(false);
     }
