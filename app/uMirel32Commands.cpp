@@ -2,6 +2,7 @@
 // through the kernel, and the enabled and checked states of the actions.
 #include "app/fMain.h"
 #include "app/uMirel32.h"
+#include "foundation/uDockObjects.h"
 #include "foundation/fGetTemplate.h"
 #include "app/uWindows.h"
 #include "foundation/uActions.h"
@@ -863,12 +864,24 @@ void TMirel32_::RegisterApplicationCommands()
     TMainF *mainForm = MainForm();
     if (!mainForm)
         return;
+    // A panel command works on what the user sees: it brings a panel that is not showing (hidden, or a page behind
+    // another in its group) into view, and hides one that shows.
     const auto panel = [&](const QString &Name, QDockWidget *Dock) {
         QPointer<QDockWidget> dock = Dock;
-        add(Name, [dock] {
-            if (dock)
+        add(Name, [this, dock] {
+            if (!dock)
+                return;
+            if (DockManager && DockManager->Panels->FindByControl(dock))
+                DockManager->TogglePanel(1, dock);
+            else
                 dock->setVisible(dock->isHidden());
-        }, [dock] { return dock && !dock->isHidden(); });
+        }, [this, dock] {
+            if (!dock)
+                return false;
+            if (DockManager && DockManager->Panels->FindByControl(dock))
+                return DockManager->IsPanelShowing(dock);
+            return !dock->isHidden();
+        });
     };
     panel(QStringLiteral("showDataTree"), mainForm->tbDataTree);
     panel(QStringLiteral("showCategories"), mainForm->tbCategories);

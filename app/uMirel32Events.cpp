@@ -367,8 +367,9 @@ void TMirel32_::CompleteOpenProject()
     // 19.
     Guarded([this] { CheckMemoryUse(); });
     // 20.
-    // The command switches the panel: it runs only while the data tree is hidden, so that it shows it.
-    if (NoSavedDockLayout && MainForm() && MainForm()->tbDataTree->isHidden())
+    // The command switches the panel: it runs only while the data tree is not showing, so that it shows it.
+    if (NoSavedDockLayout && MainForm() &&
+        !(DockManager ? DockManager->IsPanelShowing(MainForm()->tbDataTree) : MainForm()->tbDataTree->isVisible()))
         Guarded([this] { RunCommand(QStringLiteral("showDataTree")); });
     // 21.
     PostBroadcastMessage(RegisterWindowMessage(QStringLiteral("MRUC_ENDOPENPROJECT")), 0, 0);
