@@ -11,8 +11,20 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
 class TColorTransfersList;
+class TMirel32_;
 class TStringList;
+
+// A modal transfer editor on the application and an item index (Mode: the editor's mode); true on OK. The editors'
+// own modules set the creators; one not set answers false.
+using TTransferEditorCreator =
+    std::function<bool(QWidget *Owner, TMirel32_ *Application, qint32 Index, qint32 Mode)>;
+struct TColorTransferEditors {
+    static inline TTransferEditorCreator StdColTrf; // the standard colour transfer's editor
+    static inline TTransferEditorCreator EditColTrf; // TEditColTrfF, table colour transfers
+    static inline TTransferEditorCreator EditRanColTrf; // TEditRanColTrfF, range colour transfers
+};
 
 class TColorTransferItem {
 public:

@@ -9,7 +9,19 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
+class TMirel32_;
 class TSymbolTransfersList;
+
+// The modal editors of symbol and style transfers (on the application, an item index and a mode; true on OK). The
+// editors' own modules set the creators; one not set answers false.
+struct TSymbolTransferEditors {
+    using TCreator = std::function<bool(QWidget *Owner, TMirel32_ *Application, qint32 Index, qint32 Mode)>;
+    static inline TCreator NewStdSymTrf; // TNewStdSymTrfF
+    static inline TCreator EditTabSymTrf; // TEditTabSymTrfF
+    static inline TCreator EditRanSymTrf; // TEditRanSymTrfF
+    static inline TCreator NewStdStyleTrf; // TNewStdStyleTrfF
+};
 
 // The Type bits of colour, symbol and style transfer items.
 enum : qint32 {
