@@ -522,6 +522,8 @@ public:
     // samples rebuilt, and the standard transfers that follow it take its new ranges. False when no open library
     // has that file.
     bool ReloadSymbolLibraryFile(const QString &Path);
+    // The five list windows take their icons from the image catalogue (at the end of every project opening).
+    void ApplyListWindowImages();
     // The project host's view of the libraries and transfers.
     TSymbolLibsList *SymbolLibs() override { return SymbolLibsList.get(); }
     qint32 DefaultSymbolLibIndex() override;

@@ -307,6 +307,16 @@ void TMirel32_::ClearLibrariesAndTransfers()
             window->ClearRows();
 }
 
+void TMirel32_::ApplyListWindowImages()
+{
+    for (TTransferListWindowF *window :
+         std::initializer_list<TTransferListWindowF *>{ColorTransfersWindow.get(), StyleLibsWindow.get(),
+                                                       SymbolLibsWindow.get(), SymbolTransfersWindow.get(),
+                                                       StyleTransfersWindow.get()})
+        if (window)
+            window->ApplyImages(ImageList());
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Libraries
 

@@ -318,6 +318,7 @@ void TMirel32_::CompleteOpenProject()
         KernelIntf->fireEvent(QStringLiteral("onOpenProject"));
     if (AutoSaveTimer)
         AutoSaveTimer->start();
+    ApplyListWindowImages();
     InvalidateActions();
     Busy = 0;
     if (Splash && !FirstIdlePending) {
