@@ -1200,7 +1200,7 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
         if (std >= 0) {
             const TColorTransferItem *item = ColorTransfers->GetItem(std);
             QDomElement e = Document.createElement(QStringLiteral("MirelColorTransfer"));
-            e.setAttribute(QStringLiteral("ID"), QString::number(TransferIdentity(ComPtr<IUnknown>(item->Transfer))));
+            e.setAttribute(QStringLiteral("ID"), QString::number(item->ID));
             e.setAttribute(QStringLiteral("Name"), item->Name);
             if (!item->Description.isEmpty())
                 e.setAttribute(QStringLiteral("Description"), item->Description);
@@ -1219,7 +1219,7 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
             if (node.isNull())
                 continue;
             QDomElement e = Document.createElement(QStringLiteral("ColorTransfer"));
-            e.setAttribute(QStringLiteral("ID"), QString::number(TransferIdentity(ComPtr<IUnknown>(item->Transfer))));
+            e.setAttribute(QStringLiteral("ID"), QString::number(item->ID));
             e.setAttribute(QStringLiteral("Name"), item->Name);
             if (!item->Description.isEmpty())
                 e.setAttribute(QStringLiteral("Description"), item->Description);
@@ -1252,7 +1252,7 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
             const TSymbolTransfersItem *item = List->GetItem(std);
             QDomElement e =
                 Document.createElement(Style ? QStringLiteral("MirelStyleTransfer") : QStringLiteral("MirelSymbolTransfer"));
-            e.setAttribute(QStringLiteral("ID"), QString::number(TransferIdentity(ComPtr<IUnknown>(Standard))));
+            e.setAttribute(QStringLiteral("ID"), QString::number(item->ID));
             e.setAttribute(QStringLiteral("Name"), item->Name);
             if (!item->Description.isEmpty())
                 e.setAttribute(QStringLiteral("Description"), item->Description);
@@ -1268,7 +1268,7 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
                 continue;
             QDomElement e =
                 Document.createElement(Style ? QStringLiteral("StyleTransfer") : QStringLiteral("SymbolTransfer"));
-            e.setAttribute(QStringLiteral("ID"), QString::number(TransferIdentity(ComPtr<IUnknown>(item->Transfer))));
+            e.setAttribute(QStringLiteral("ID"), QString::number(item->ID));
             e.setAttribute(QStringLiteral("Name"), item->Name);
             e.setAttribute(QStringLiteral("Variant"), QString::number(item->ValueType));
             if (!item->Description.isEmpty())

@@ -147,6 +147,9 @@ int TColorTransfersList::Add(const QString &Name, const QString &Description, co
         if (OnItemChange)
             OnItemChange(changed);
     };
+    // The identity stays unique in the list (a project read earlier keeps the numbers of its file).
+    while (IndexOfID(item->ID) >= 0)
+        ++item->ID;
     TColorTransferItem *added = item.get();
     FItems.push_back(std::move(item));
     if (OnAdd)

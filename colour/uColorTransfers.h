@@ -36,7 +36,9 @@ public:
     bool Default = false;
     QString Description;
     bool ByVariant = false;
-    // A number unique among the live transfers of the run (the transfer's own identity).
+    // The identity by which the project file and the legends refer to the transfer: a new item takes the
+    // transfer's own number (unique among the live transfers of the run), moved on while another item of the list
+    // has it; a project read keeps the numbers of its file.
     qint32 ID = 0;
     QString Name;
     std::function<void(TColorTransferItem *Item)> OnChange;

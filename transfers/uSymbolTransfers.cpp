@@ -263,6 +263,9 @@ int TSymbolTransfersList::AddTransfer(const QString &Name, const QString &Descri
         item->Table = true;
         item->ValueType = GetSymbolTransferValueType(t);
     }
+    // The identity stays unique in the list (a project read earlier keeps the numbers of its file).
+    while (IndexOfID(item->ID) >= 0)
+        ++item->ID;
     TSymbolTransfersItem *added = item.get();
     FItems.push_back(std::move(item));
     if (OnAdd)

@@ -52,8 +52,9 @@ public:
     QString Description;
     bool Default = false;
     bool ByVariant = false;
-    // Identity of the transfer: a number unique among the live transfers of the run (the transfer's own), by which
-    // the project file and the legends refer to it.
+    // Identity of the transfer by which the project file and the legends refer to it: a new item takes the
+    // transfer's own number (unique among the live transfers of the run), moved on while another item of the list
+    // has it; a project read keeps the numbers of its file.
     qint32 ID = 0;
     std::unique_ptr<TSymbolTransferDraw> LinesDraw;
     ComPtr<IMRLanguageManager> LanguageManager;

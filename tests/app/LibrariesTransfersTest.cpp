@@ -409,21 +409,26 @@ TEST_F(LibrariesTransfersTest, TransferSectionsKeepEveryTransfer)
         }
         return s;
     };
-    // The identities that the file carries: the transfers' own numbers.
-    for (int i = 0; i < App->SymbolTransfers->Count(); ++i)
-        App->SymbolTransfers->GetItem(i)->ID = TransferIdentity(ComPtr<IUnknown>(App->SymbolTransfers->GetItem(i)->Transfer));
     const QList<TSnapshot> symbols = snapshot(App->SymbolTransfers.get());
     const QList<TSnapshot> styles = snapshot(App->StyleTransfers.get());
     const QList<TSnapshot> colourItems = colours();
     EXPECT_EQ(symbols.at(2).ValueType, 5);
     EXPECT_EQ(symbols.at(1).ValueType, 8);
 
+    // Saved and read twice (the second time by a project that was read itself): the same transfers.
     const QString file = Dir.filePath(QStringLiteral("p.xml"));
-    ASSERT_TRUE(App->Project->SaveAs(file));
-    ASSERT_TRUE(App->OpenProject(file, false));
-    EXPECT_EQ(snapshot(App->SymbolTransfers.get()), symbols);
-    EXPECT_EQ(snapshot(App->StyleTransfers.get()), styles);
-    EXPECT_EQ(colours(), colourItems);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(App->Project->SaveAs(file));
+        ASSERT_TRUE(App->OpenProject(file, false));
+        EXPECT_EQ(snapshot(App->SymbolTransfers.get()), symbols);
+        EXPECT_EQ(snapshot(App->StyleTransfers.get()), styles);
+        EXPECT_EQ(colours(), colourItems);
+    }
+    // A transfer made after the reading gets an identity no item of its list has.
+    const int made = App->SymbolTransfers->AddTransfer(QStringLiteral("New"), QString(), false,
+                                                       ComPtr<ISymbolTransfer>(CoStdSymbolTransfer::Create()));
+    EXPECT_EQ(App->SymbolTransfers->IndexOfID(App->SymbolTransfers->GetItem(made)->ID), made);
+    App->SymbolTransfers->Delete(made);
     EXPECT_EQ(App->ColorTransfers->GetItem(0)->Colors, QList<TColor>({0x0000FF, 0x00FF00}));
     EXPECT_EQ(App->DefaultColorTransfer(), App->ColorTransfers->GetItem(2)->Transfer);
     // The standard transfers read back are bound to the library opened from the file.
