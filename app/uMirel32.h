@@ -505,6 +505,9 @@ public:
     // one integer); S_FALSE when the transfer is not a style transfer of the project.
     HRESULT FindStyleLibsInStyleTrf(qint32 Flags, const ComPtr<IUnknown> &styleTransfer, OleVariant &styleLibs,
                                     qint32 &count);
+    // The kernel's diagnostic call (event 0, service 0/11): the style libraries of the default style transfer, with
+    // Flags 1, written to the log.
+    void FindStyleLibsInStyleTrf();
     // The project file's transfer sections.
     bool SaveColorTransfersToXML(QDomDocument &Document, QDomElement ProjectElement);
     bool SaveSymbolTransfersToXML(QDomDocument &Document, QDomElement ProjectElement);

@@ -1083,6 +1083,24 @@ HRESULT TMirel32_::FindStyleLibsInStyleTrf(qint32 Flags, const ComPtr<IUnknown> 
     return S_OK;
 }
 
+void TMirel32_::FindStyleLibsInStyleTrf()
+{
+    try {
+        const TSymbolTransfersItem *item = StyleTransfers->DefaultItem();
+        OleVariant libs;
+        qint32 count = 0;
+        const HRESULT hr = FindStyleLibsInStyleTrf(
+            1, item ? ComPtr<IUnknown>(item->StyleAutomation) : ComPtr<IUnknown>(), libs, count);
+        Log(64, 0,
+            QStringLiteral("findStyleLibsInStyleTrf: result %1, count %2, first library %3")
+                .arg(hr)
+                .arg(count)
+                .arg(libs.IsEmpty() ? QStringLiteral("-") : libs.AsString()));
+    } catch (const std::exception &e) {
+        Log(16, 0, QStringLiteral("findStyleLibsInStyleTrf - error: ") + ErrorMessage(e));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The symbol editor saved a library
 

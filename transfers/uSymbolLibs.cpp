@@ -5,6 +5,7 @@
 #include "outsidedraw/uOutsideDraw.h"
 #include "outsidedraw/uSymbolLibraries.h"
 #include "platform/uModalRunner.h"
+#include "project/uMRProjectSettings.h"
 #include "platform/uSysUtils.h"
 #include "symbolmodel/uSymObjects8Library.h"
 
@@ -109,11 +110,11 @@ void TSymbolTransferDraw::BuildStyles(qint32 Scale, qint32 RelScale)
     if (!Painter || !Iterator || !Transfer)
         return;
     if (Scale < 0)
-        SetPaintSize2(ProjectTextScale);
+        SetPaintSize2(DefaultTextDrawScale());
     else if (Scale > 0)
         SetPaintSize2(Scale);
     if (RelScale < 0)
-        SetPaintSize1(ProjectTextRelScale);
+        SetPaintSize1(DefaultTextDrawRelScale());
     else if (RelScale > 0)
         SetPaintSize1(RelScale);
     Painter->setStyleOption(StyleOption);

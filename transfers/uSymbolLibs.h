@@ -37,16 +37,14 @@ public:
     ComPtr<ISymbolPaint> Painter;
     ComPtr<ISymbolTransfer> Transfer;
     ComPtr<ISymbolTransferIterator> Iterator;
-    // The text scales the style samples were drawn with while no project gives its own (1000 each).
-    static inline qint32 ProjectTextScale = 1000;
-    static inline qint32 ProjectTextRelScale = 1000;
 
     qint32 GetCount() const { return Items.Count(); }
     qint32 GetImageHeight() const { return FImageHeight; }
     qint32 GetImageWidth() const { return FImageWidth; }
     // Renders every item of the transfer for GeometryKind.
     void BuildSymbols();
-    // Renders every item of a text-style transfer with the text scales (below 0: the project's; 0: unchanged).
+    // Renders every item of a text-style transfer with the text scales (below 0: the project's text drawing
+    // scales; 0: unchanged).
     void BuildStyles(qint32 Scale, qint32 RelScale);
     void SetPaintSize1(qint32 Value);
     void SetPaintSize2(qint32 Value);

@@ -505,6 +505,9 @@ TEST_F(LibrariesTransfersTest, StyleLibrariesOfAStyleTransfer)
               S_OK);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(untouched.AsString(), QStringLiteral("as it was"));
+    // The kernel's diagnostic call answers through the log and changes nothing.
+    App->FindStyleLibsInStyleTrf();
+    EXPECT_EQ(App->StyleTransfers->Count(), 3);
     // Not a style transfer's twin.
     EXPECT_EQ(App->FindStyleLibsInStyleTrf(0, ComPtr<IUnknown>(transfer), libs, count), S_FALSE);
     EXPECT_EQ(count, 0);
