@@ -302,7 +302,26 @@ TEST_F(LibrariesTransfersTest, LibrarySectionsFollowTheProjectFolder)
     QDir().mkpath(folderB);
     const QString lib = LibraryFile(QStringLiteral("roads.XML"), 1, 4, folderA);
     ASSERT_TRUE(App->Project->SaveAs(folderA + QStringLiteral("/p.xml"))); // "_ProjectFolder" names folder a
-    const int index = App->OpenSymbolLibrary(lib, QStringLiteral("Roads"), QStringLiteral("main roads"));
+    // ".XML" in capitals goes to the server of the ".sli" and ".xml" files, another extension to the user server.
+    QStringList servers;
+    auto server = [&](const QString &ProgID, const QString &Real) {
+        return std::make_unique<TComClassOverride>(ProgID, [&servers, ProgID, Real] {
+            servers << ProgID;
+            return CreateComObject(Real);
+        });
+    };
+    const QString userLib = LibraryFile(QStringLiteral("user.lib"), 1, 2);
+    {
+        auto user = server(PROGID_USRSYMBOLLIBRARY, PROGID_MRSYMBOLLIB8);
+        ASSERT_GE(App->OpenSymbolLibrary(userLib, QStringLiteral("User"), QString()), 0);
+        App->SymbolLibs()->Delete(1);
+    }
+    int index = -1;
+    {
+        auto lib8 = server(PROGID_MRSYMBOLLIB8, PROGID_USRSYMBOLLIBRARY);
+        index = App->OpenSymbolLibrary(lib, QStringLiteral("Roads"), QStringLiteral("main roads"));
+    }
+    EXPECT_EQ(servers, QStringList({PROGID_USRSYMBOLLIBRARY, PROGID_MRSYMBOLLIB8}));
     ASSERT_GE(index, 0);
     const qint32 id = App->SymbolLibs()->GetItem(index)->ID;
     ASSERT_TRUE(App->Project->SaveAs(folderA + QStringLiteral("/p.xml")));
