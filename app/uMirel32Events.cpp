@@ -336,7 +336,8 @@ void TMirel32_::CompleteOpenProject()
         KernelIntf->fireEvent(QStringLiteral("onOpenProject"));
     // 11.
     CursorStack = {crDefault};
-    // 12. (The images reach the library and transfer windows with their own modules.)
+    // 12.
+    Guarded([this] { ApplyListWindowImages(); });
     // 13.
     if (StatusBar) {
         StatusBar->ClearStatusText();
@@ -809,12 +810,6 @@ void TMirel32_::ReloadSymbolLibrary(const QString &Path)
 // ---------------------------------------------------------------------------------------------------------------
 // Targets filled with the libraries, transfers, edit panels and the update notification.
 
-bool TMirel32_::ReloadSymbolLibraryFile(const QString &)
-{
-    // The symbol libraries of a project come with their own module: no library is open yet.
-    return false;
-}
-
 void TMirel32_::ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner)
 {
     Log(64, 0, QStringLiteral("ShellExecuteFile: ") + FileName + QStringLiteral(" ") + Verb + QStringLiteral(" ")
@@ -822,8 +817,6 @@ void TMirel32_::ShellExecuteFile(const QString &FileName, const QString &Verb, q
 }
 
 void TMirel32_::ReadEditParams() { }
-
-void TMirel32_::FindStyleLibsInStyleTrf() { }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The kernel's numbered event (kernel event 5)
