@@ -785,7 +785,9 @@ void TFormixEditorF::FormKeyDown(int Key, bool &Handled)
         SetModalResult(this, mrCancel);
     } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         Handled = true;
-        if (lvDB->hasFocus() && lvDB->currentItem() && lvDB->currentItem()->isSelected())
+        QWidget *focused = focusWidget();
+        const bool inColumns = focused && (focused == lvDB || lvDB->isAncestorOf(focused));
+        if (inColumns && lvDB->currentItem() && lvDB->currentItem()->isSelected())
             InsertColumnRef();
         else
             SetModalResult(this, mrOk);
@@ -800,8 +802,9 @@ void TFormixEditorF::btHelpClick()
 // ---------------------------------------------------------------------------------------------------------------
 // List of values
 
-ComPtr<IADORecordset> TFormixEditorF::OpenValues(QTreeWidgetItem *Node, const QString &Column)
+ComPtr<IADORecordset> TFormixEditorF::OpenValues(QTreeWidgetItem *Node, const QString &Column, bool &OneColumn)
 {
+    OneColumn = false;
     TDBNode *data = NodeData(Node);
     if (OutsideTable && !Node->parent())
         return OutsideTable.query<IADORecordset>();
@@ -818,6 +821,7 @@ ComPtr<IADORecordset> TFormixEditorF::OpenValues(QTreeWidgetItem *Node, const QS
         // Names from the model are data, never statement text: both are quoted as identifiers.
         command->SetCommandText(QStringLiteral("Select ") + QuoteIdentifier(Column) + QStringLiteral(" from ") +
                                 QuoteIdentifier(table, true));
+        OneColumn = true;
         return command->Execute();
     }
     ComPtr<ITSimpleFeatureTable> table = DataItem ? DataItem->Entry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
@@ -840,8 +844,9 @@ void TFormixEditorF::Listofvalues1Click()
         return;
     const QString column = row->text(0);
     ComPtr<IADORecordset> recordset;
+    bool oneColumn = false;
     try {
-        recordset = OpenValues(node, row->data(0, ColumnNameRole).toString());
+        recordset = OpenValues(node, row->data(0, ColumnNameRole).toString(), oneColumn);
     } catch (const Exception &e) {
         MessageBox(this, e.Message(), QString(), MB_ICONERROR);
         return;
@@ -889,6 +894,9 @@ void TFormixEditorF::Listofvalues1Click()
                     break;
                 }
             }
+            // The statement selects the one column; a driver may spell its name differently (without quotes).
+            if (!field && oneColumn && fields && fields->Count() == 1)
+                field = fields->Item(OleVariant(0));
             if (field) {
                 const qint32 type = field->Type();
                 const bool isText = type == adBSTR || type == adChar || type == adWChar || type == adVarWChar;

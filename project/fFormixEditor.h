@@ -117,7 +117,8 @@ private:
     ComPtr<IMRModels> Models() const;
     QString TableImage(TDataItem_ *Item) const;
     void InsertColumnRef();
-    ComPtr<IADORecordset> OpenValues(QTreeWidgetItem *Node, const QString &Column);
+    // The recordset of a column's values; OneColumn when it comes from a statement selecting that column alone.
+    ComPtr<IADORecordset> OpenValues(QTreeWidgetItem *Node, const QString &Column, bool &OneColumn);
 };
 
 // The editor on a table of the data tree (Item may be none).
