@@ -5,6 +5,8 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
+#include "foundation/uHTMLHelpHook.h"
+#include "platform/uHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "project/fExpressList.h"
 #include "support/ModalScript.h"
@@ -183,6 +185,13 @@ TEST_F(ExpressListWindowTest, CommandsFollowTheSelection)
         EXPECT_EQ(form.findChild<QAction *>(QStringLiteral("acNew"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         EXPECT_EQ(form.findChild<QAction *>(QStringLiteral("acEdit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
         EXPECT_EQ(form.findChild<QAction *>(QStringLiteral("acRename"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Return));
+        THTMLHelpHook hook(ProgramHelpFile());
+        auto *viewer = dynamic_cast<TRecordingHelpViewer *>(HelpViewer());
+        ASSERT_NE(viewer, nullptr);
+        viewer->Calls.clear();
+        click(form, "btHelp");
+        ASSERT_EQ(viewer->Calls.size(), 1);
+        EXPECT_EQ(viewer->Calls[0].Topic, 7100);
         click(form, "btOK");
     });
     EXPECT_EQ(ShowExpressListForDataItem(nullptr, &Host, &empty, 0, nullptr, QString()), -2);

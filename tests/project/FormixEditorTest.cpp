@@ -7,6 +7,8 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRCoClasses.h"
+#include "foundation/uHTMLHelpHook.h"
+#include "platform/uHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "project/fFormixEditor.h"
 #include "support/DataFixtures.h"
@@ -441,6 +443,13 @@ TEST_F(FormixEditorTest, OperatorMenusInsertAtTheCaret)
 
         // Without a data item the data panel is hidden.
         EXPECT_FALSE(isVisible(form, "paBody"));
+        THTMLHelpHook hook(ProgramHelpFile());
+        auto *viewer = dynamic_cast<TRecordingHelpViewer *>(HelpViewer());
+        ASSERT_NE(viewer, nullptr);
+        viewer->Calls.clear();
+        click(form, "btHelp");
+        ASSERT_EQ(viewer->Calls.size(), 1);
+        EXPECT_EQ(viewer->Calls[0].Topic, 7105);
 
         Memo(form)->setPlainText(QStringLiteral("A B"));
         QTextCursor cursor = Memo(form)->textCursor();
