@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -876,6 +877,9 @@ void TFormixEditorF::Listofvalues1Click()
     }
 
     TVariantList values;
+    // Texts already listed, so that a large table is read in one pass (what the folding misses, SortUnique drops).
+    values.AllowDuplicates = true;
+    QSet<QString> listed;
     {
         TBusyCursor busy;
         if (count > 0) {
@@ -913,7 +917,11 @@ void TFormixEditorF::Listofvalues1Click()
                             --end;
                         text.truncate(end);
                     }
-                    values.Add(text, value);
+                    const QString key = text.toCaseFolded();
+                    if (!listed.contains(key)) {
+                        listed.insert(key);
+                        values.Add(text, value);
+                    }
                     recordset->MoveNext();
                     if (++n % 5 == 0)
                         pb1->setValue(int(std::min<qint64>(n, pb1->maximum())));
