@@ -60,37 +60,24 @@ int RowHeight(const QFont &Font)
     return QFontMetrics(Font).boundingRect(QStringLiteral("Ůj")).height() + 5;
 }
 
-// An operator entry: its name in bold, its description in a column after the widest name.
+// Draws and measures the entries of an operator list through the form's handlers.
 class TOperatorDelegate : public QStyledItemDelegate {
 public:
-    TOperatorDelegate(QObject *Parent, const qint32 *NameWidth) : QStyledItemDelegate(Parent), FNameWidth(NameWidth) { }
+    TOperatorDelegate(TFormixEditorF *Form, QListWidget *List) : QStyledItemDelegate(List), FForm(Form), FList(List) { }
 
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
-        Painter->save();
-        const bool selected = Option.state & QStyle::State_Selected;
-        Painter->fillRect(Option.rect, Option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
-        Painter->setPen(Option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QFont normal = Option.font;
-        const QFont bold = BoldOf(normal);
-        QRect r = Option.rect;
-        Painter->setFont(bold);
-        Painter->drawText(r.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Index.data(Qt::DisplayRole).toString());
-        Painter->setFont(normal);
-        const int x = 5 + *FNameWidth + QFontMetrics(normal).horizontalAdvance(QStringLiteral("WWW"));
-        Painter->drawText(r.adjusted(x, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Index.data(DescriptionRole).toString());
-        Painter->setPen(Option.palette.color(QPalette::Light));
-        Painter->drawLine(r.bottomLeft(), r.bottomRight());
-        Painter->restore();
+        FForm->stMatDrawItem(FList, *Painter, Option, Index.row());
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return QSize(Option.rect.width(), RowHeight(Option.font));
+        return QSize(FForm->stMatMeasureWidth(FList), FForm->stMatMeasureHeight(FList));
     }
 
 private:
-    const qint32 *FNameWidth;
+    TFormixEditorF *FForm;
+    QListWidget *FList;
 };
 
 QString ColumnTypeKey(qint32 VarType)
@@ -175,7 +162,7 @@ void TFormixEditorF::FormCreate()
         menu->setObjectName(QLatin1String(menuNames[i]));
         auto *list = new QListWidget(menu);
         list->setObjectName(QLatin1String(listNames[i]));
-        list->setItemDelegate(new TOperatorDelegate(list, &NameWidths[i]));
+        list->setItemDelegate(new TOperatorDelegate(this, list));
         list->setUniformItemSizes(true);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem *Item) {
@@ -371,6 +358,15 @@ void TFormixEditorF::FillOperators()
         MeasureList(i, lists[i]);
 }
 
+int TFormixEditorF::ListIndex(const QListWidget *List) const
+{
+    const QListWidget *lists[6] = {stMat, stRel, stStr, stDat, stGra, stSet};
+    for (int i = 0; i < 6; ++i)
+        if (lists[i] == List)
+            return i;
+    return -1;
+}
+
 void TFormixEditorF::MeasureList(int Index, QListWidget *List)
 {
     const QFont normal = List->font();
@@ -387,9 +383,41 @@ void TFormixEditorF::MeasureList(int Index, QListWidget *List)
     if (List->count() > shown)
         width += List->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     List->setFixedWidth(width + 2 * List->frameWidth());
-    List->setFixedHeight(std::max(1, shown) * RowHeight(normal) + 2 * List->frameWidth());
+    List->setFixedHeight(std::max(1, shown) * stMatMeasureHeight(List) + 2 * List->frameWidth());
     if (auto *menu = qobject_cast<QMenu *>(List->parentWidget()))
         menu->setFixedWidth(List->width() + 8);
+}
+
+int TFormixEditorF::stMatMeasureHeight(QListWidget *List) const
+{
+    return RowHeight(List->font());
+}
+
+int TFormixEditorF::stMatMeasureWidth(QListWidget *List) const
+{
+    return List->viewport()->width();
+}
+
+void TFormixEditorF::stMatDrawItem(QListWidget *List, QPainter &Painter, const QStyleOptionViewItem &Option, int Row) const
+{
+    QListWidgetItem *item = List->item(Row);
+    const int index = ListIndex(List);
+    if (!item || index < 0)
+        return;
+    Painter.save();
+    const bool selected = Option.state & QStyle::State_Selected;
+    Painter.fillRect(Option.rect, Option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+    Painter.setPen(Option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QFont normal = Option.font;
+    const QRect r = Option.rect;
+    Painter.setFont(BoldOf(normal));
+    Painter.drawText(r.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, item->text());
+    Painter.setFont(normal);
+    const int x = 5 + NameWidths[index] + QFontMetrics(normal).horizontalAdvance(QStringLiteral("WWW"));
+    Painter.drawText(r.adjusted(x, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, item->data(DescriptionRole).toString());
+    Painter.setPen(Option.palette.color(QPalette::Light));
+    Painter.drawLine(r.bottomLeft(), r.bottomRight());
+    Painter.restore();
 }
 
 void TFormixEditorF::stMatClick(QListWidget *List, int Row)

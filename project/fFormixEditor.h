@@ -19,8 +19,10 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QPainter;
 class QProgressBar;
 class QPushButton;
+class QStyleOptionViewItem;
 class QTreeWidget;
 class QTreeWidgetItem;
 class IADORecordset;
@@ -70,6 +72,11 @@ public:
     void FormCreate();
     void FormKeyDown(int Key, bool &Handled);
     void stMatClick(QListWidget *List, int Row);
+    // An entry of an operator list: its name in bold 5 pixels from the left, its description after the list's
+    // widest name and "WWW", a line in the 3D-light colour along its lower edge; as high as "Ůj" and 5 pixels.
+    void stMatDrawItem(QListWidget *List, QPainter &Painter, const QStyleOptionViewItem &Option, int Row) const;
+    int stMatMeasureHeight(QListWidget *List) const;
+    int stMatMeasureWidth(QListWidget *List) const;
     void btTestClick();
     void btHelpClick();
     void cbNamesClick();
@@ -104,7 +111,10 @@ private:
     QString Text(const QString &Key) const;
     void LoadTexts();
     void FillOperators();
+    // The list's width: "WWW", the widest bold name and the widest description (and a scroll bar when it
+    // scrolls); the menu is 8 pixels wider.
     void MeasureList(int Index, QListWidget *List);
+    int ListIndex(const QListWidget *List) const;
     void FillDataPanel();
     void BuildDataItemTree();
     void BuildModelTree();

@@ -439,6 +439,9 @@ TEST_F(FormixEditorTest, OperatorMenusInsertAtTheCaret)
         EXPECT_EQ(itemText(form, "stSet", 0), QStringLiteral("If(c, a, b)"));
         EXPECT_TRUE(MenuShown(form, "tbGra")) << "the data-item variant offers geometry";
         EXPECT_GT(editor.NameWidths[0], 0);
+        auto *mat = findControl<QListWidget>(form, "stMat");
+        EXPECT_EQ(mat->sizeHintForRow(0), QFontMetrics(mat->font()).boundingRect(QStringLiteral("Ůj")).height() + 5);
+        EXPECT_FALSE(mat->grab().isNull()) << "the entries draw";
         EXPECT_LT(editor.NameWidths[1], editor.NameWidths[0]) << "\"=\" is narrower than \"Round(x, n)\"";
 
         // Without a data item the data panel is hidden.
