@@ -761,20 +761,28 @@ TEST_F(FormixEditorTest, TestReportsTheHandlersAnswer)
 {
     struct Case {
         const char *Name;
-        THandlerAnswers Answers;
+        qint32 Result;
+        bool Fails;
+        QString ErrorText;
+        qint32 Code, Position, Length;
         QString Message;
         int Icon;
         QString Title;
         int SelStart, SelLength;
     } cases[] = {
-        {"correct", {0}, En("msFormixEditorCorrectExpression"), 64, En("txInformation"), -1, 0},
-        {"error text", {-3, false, QStringLiteral("Unknown column"), 7, 3, 2}, QStringLiteral("Unknown column"), 16, QString(), 2, 2},
-        {"no text", {-1, false, QString(), qint32(0x80004005), 0, 1}, En("txError") + QStringLiteral("$0080004005"), 16, QString(), 0, 1},
-        {"exception", {0, true}, En("txUnknownError"), 16, QString(), -1, 0},
+        {"correct", 0, false, QString(), 0, 0, 0, En("msFormixEditorCorrectExpression"), 64, En("txInformation"), -1, 0},
+        {"error text", -3, false, QStringLiteral("Unknown column"), 7, 3, 2, QStringLiteral("Unknown column"), 16, QString(), 2, 2},
+        {"no text", -1, false, QString(), qint32(0x80004005), 0, 1, En("txError") + QStringLiteral("$0080004005"), 16, QString(), 0, 1},
+        {"exception", 0, true, QString(), 0, 0, 0, En("txUnknownError"), 16, QString(), -1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        Answers = c.Answers;
+        Answers.TestResult = c.Result;
+        Answers.TestFails = c.Fails;
+        Answers.ErrorText = c.ErrorText;
+        Answers.ErrorCode = c.Code;
+        Answers.ErrorPosition = c.Position;
+        Answers.ErrorLength = c.Length;
         ModalScript script([&](QDialog &form) {
             Memo(form)->setPlainText(QStringLiteral("AREA + x"));
             Answers.Calls.clear();
