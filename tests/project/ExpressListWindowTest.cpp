@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTreeWidget>
@@ -336,4 +337,22 @@ TEST_F(ExpressListWindowTest, WindowLiesInsideTheWorkArea)
         click(form, "btCancel");
     });
     EXPECT_EQ(ShowExpressListForModel(nullptr, &Host, &List, 0, QStringLiteral("m"), QString()), -1);
+}
+
+TEST_F(ExpressListWindowTest, EditUsesTheWindowsContext)
+{
+    ModalScript script([&](QDialog &form) {
+        SelectRow(form, QStringLiteral("Area"));
+        click(form, "btEdit");
+        EXPECT_EQ(text(form, "meExp"), QStringLiteral("AREA * 2"));
+        click(form, "btOK");
+    });
+    script.form([&](QDialog &editor) {
+        EXPECT_FALSE(findControl<QMenu>(editor, "tbGra")->menuAction()->isVisible()) << "the model variant";
+        EXPECT_EQ(text(editor, "meExpression"), QStringLiteral("AREA "));
+        setText(editor, "meExpression", QStringLiteral("AREA * 2"));
+        click(editor, "btOK");
+    });
+    EXPECT_EQ(ShowExpressListForModel(nullptr, &Host, &List, 3, QStringLiteral("m"), QString()), 0);
+    EXPECT_EQ(List.GetItem(0)->Expression, QStringLiteral("AREA * 2"));
 }

@@ -820,3 +820,21 @@ TEST_F(FormixEditorTest, TestPreparesTheHandlerForTheVariant)
                                           QStringLiteral("modelName(Parcels model)"), QStringLiteral("modelNode(1)"),
                                           QStringLiteral("test")}));
 }
+
+TEST_F(FormixEditorTest, DataItemWithoutAFeatureTableLeavesTheTreeEmpty)
+{
+    ModalScript script([&](QDialog &form) {
+        EXPECT_TRUE(isVisible(form, "paBody"));
+        EXPECT_EQ(findControl<QTreeWidget>(form, "tvDB")->topLevelItemCount(), 0);
+        EXPECT_EQ(findControl<QTreeWidget>(form, "lvDB")->topLevelItemCount(), 0);
+        // Nothing to insert or list.
+        Trigger(form, "Addtoexpression1");
+        Trigger(form, "Listofvalues1");
+        EXPECT_FALSE(isVisible(form, "Panel1"));
+        click(form, "btOK");
+    });
+    QString text = QStringLiteral("1");
+    ASSERT_TRUE(EditExpressionForDataItem(nullptr, &Host, text, Areas->GetParentItem()));
+    EXPECT_EQ(text, QStringLiteral("1"));
+    EXPECT_TRUE(script.messages().isEmpty());
+}
