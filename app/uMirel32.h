@@ -228,6 +228,9 @@ public:
     QString CurrentLanguageCode() override;
     void AddRecentProject(const QString &FileName) override;
     TDataTree_ *GetDataTree() override { return DataTree.get(); }
+    // The models object an automation client set (automation member "models"); empty until one does.
+    ComPtr<IUnknown> Models;
+    ComPtr<IUnknown> GetModels() override { return Models; }
     QWidget *GetMainForm() override;
     TImageList_ *Images() override { return ImageList(); }
     ComPtr<IDataConvertMR> DataConvert() override { return Converter; }

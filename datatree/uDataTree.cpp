@@ -51,6 +51,28 @@ TDataItem_ *TDataItem_::FindTableByName(const QString &Name) const
     return nullptr;
 }
 
+QString TDataItem_::GetCaption() const
+{
+    if (ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>()) {
+        const QString caption = entry->caption();
+        return caption.isEmpty() ? entry->name() : caption;
+    }
+    return {};
+}
+
+qint32 TDataItem_::GetGeometryType() const
+{
+    if (ComPtr<ITSimpleFeatureTable> table = Entry.query<ITSimpleFeatureTable>())
+        return table->geometryType();
+    return -1;
+}
+
+bool TDataItem_::IsTextTable() const
+{
+    ComPtr<ITSimpleFeatureTable> table = Entry.query<ITSimpleFeatureTable>();
+    return table && table->isTextTable();
+}
+
 TDataTree_::TDataTree_(TMirel32_ *Application)
     : Application(Application), FProjectItem(std::make_unique<TDataItem_>(di_project, this))
 {
@@ -87,6 +109,16 @@ TDataItem_ *TDataTree_::FindTable(const QString &Text) const
             break;
         }
     return database ? database->FindTableByName(Text.mid(dot + 1)) : nullptr;
+}
+
+TDataItem_ *TDataTree_::FindByEntry(const ComPtr<IUnknown> &Entry) const
+{
+    if (!Entry)
+        return nullptr;
+    for (TDataItem_ *item : Items)
+        if (item->Entry && SameObject(item->Entry.get(), Entry.get()))
+            return item;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -49,6 +49,12 @@ public:
     QString GetEntryName() const;
     // The child table item of a database by entry name (without regard to case); nil when none.
     TDataItem_ *FindTableByName(const QString &Name) const;
+    // The entry's caption (its name when it has no caption of its own); empty without an entry.
+    QString GetCaption() const;
+    // The geometry type of a table item (1 or 4 points, 2 or 5 lines, 3 or 6 areas); -1 when the item is no table.
+    qint32 GetGeometryType() const;
+    // True when the item's feature table holds texts.
+    bool IsTextTable() const;
 
 private:
     TDataItem_ *FParent = nullptr;
@@ -82,6 +88,8 @@ public:
     TDataItem_ *FindByName(const QString &Name) const;
     // The table item of a text "database name.table name" (split at its first "."), nil when none.
     TDataItem_ *FindTable(const QString &Text) const;
+    // The first item whose entry is that very object; nil when none.
+    TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const;
 
     // Busy with a long operation: the status bar commands of the kernel become the busy command meanwhile.
     bool Busy = false;
