@@ -1,6 +1,6 @@
 // The about box and the update notification over a started application (standard environment, recording kernel);
 // the version service is a local server.
-#include "AppTestSupport.h"
+#include "StartedAppTest.h"
 
 #include "app/fAbout.h"
 #include "app/fMain.h"
@@ -81,38 +81,15 @@ private:
     QTcpServer FServer;
 };
 
-class AboutAndUpdateTest : public AppTest {
+class AboutAndUpdateTest : public StartedAppTest {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
     TTestHttpServer Server;
 
     void SetUp() override
     {
-        AppTest::SetUp();
+        StartedAppTest::SetUp();
         qunsetenv("MIREL_UPDATE_URL");
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride
-            = ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-        Main = std::make_unique<TMainF>();
-        WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
-                    [&](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), QStringLiteral("en")); });
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" /empty \"\" _newProject").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
-        bool done = false;
-        for (int pass = 0; pass < 3 && !done; ++pass)
-            App->ApplicationIdle(done);
+        StartApp(LogArgument() + QStringLiteral("/empty \"\" _newProject"));
         // The update check speaks Czech only; the texts stay the English ones loaded at start.
         App->Options->SetLanguage(TSystemOptions_::LanguageIdOf(QStringLiteral("cs")));
         SetTestProgramVersion(7, 2, 3, 10);
@@ -129,11 +106,7 @@ protected:
         SetNewVersionTimeout(15000);
         ResetTestProgramVersion();
         ResetTestClock();
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
+        StartedAppTest::TearDown();
     }
 
     TSystemOptions_Common_ *Common() { return App->Options->Common(); }

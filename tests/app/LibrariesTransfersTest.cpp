@@ -1,7 +1,7 @@
 // The libraries and transfers of the application: the standard objects of every project, opening libraries, the
 // list handlers, the project file's library and transfer sections, the style libraries of a style transfer and the
 // reload after the symbol editor saved a library.
-#include "AppTestSupport.h"
+#include "StartedAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -25,43 +25,12 @@
 
 namespace {
 
-class LibrariesTransfersTest : public AppTest {
+class LibrariesTransfersTest : public StartedAppTest {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
-
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride =
-            ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-        Main = std::make_unique<TMainF>();
-        WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
-                    [](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), QStringLiteral("en")); });
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
-        bool done = false;
-        for (int pass = 0; pass < 3 && !done; ++pass)
-            App->ApplicationIdle(done);
-    }
-
-    void TearDown() override
-    {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
+        StartedAppTest::SetUp();
+        StartApp(QStringLiteral("_newProject"));
     }
 
     // A library file of the symbol model with points First..Last (and one line and one area).

@@ -1,6 +1,6 @@
 // The shortcut editor and the toolbar options dialog over a started application (standard environment, recording
 // kernel), driven through their kernel commands.
-#include "AppTestSupport.h"
+#include "StartedAppTest.h"
 
 #include "app/fEditShortCuts.h"
 #include "app/fMain.h"
@@ -23,47 +23,14 @@
 
 namespace {
 
-class ShortcutsAndToolbarOptionsTest : public AppTest {
+class ShortcutsAndToolbarOptionsTest : public StartedAppTest {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
-
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride
-            = ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-        Main = std::make_unique<TMainF>();
-        WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
-                    [&](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), QStringLiteral("en")); });
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" _newProject").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
-        bool done = false;
-        for (int pass = 0; pass < 3 && !done; ++pass)
-            App->ApplicationIdle(done);
+        StartedAppTest::SetUp();
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
         ASSERT_NE(App->Project, nullptr);
         App->Project->SetChanged(false);
-    }
-
-    void TearDown() override
-    {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
     }
 
     TAction_ *Action(const QString &Name) const { return App->Actions()->FindAction(Name); }

@@ -1,6 +1,6 @@
 // The system options dialog over a started application (standard environment, recording kernel): the frame, the
 // checks on OK, loading and applying with their limits, and the list pages.
-#include "AppTestSupport.h"
+#include "StartedAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -29,51 +29,14 @@
 
 namespace {
 
-class SystemOptionsDialogTest : public AppTest {
+class SystemOptionsDialogTest : public StartedAppTest {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel {new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation {new TMirel32};
-
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride
-            = ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-        Main = std::make_unique<TMainF>();
-        SetLanguage(QStringLiteral("en"));
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" _newProject").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
-        bool done = false;
-        for (int pass = 0; pass < 3 && !done; ++pass)
-            App->ApplicationIdle(done);
+        StartedAppTest::SetUp();
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
     }
 
-    void TearDown() override
-    {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
-    }
-
-    static void SetLanguage(const QString &Code)
-    {
-        WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
-                    [&](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), Code); });
-    }
     static void WriteEdit(const QString &Name, qint32 Value)
     {
         WriteValues(HKEY_CURRENT_USER, SystemOptionsKey + QStringLiteral("\\Edit"),
