@@ -89,53 +89,6 @@ TColorTransfersList::~TColorTransfersList()
     Clear();
 }
 
-TColorTransferItem *TColorTransfersList::GetItem(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        RaiseListIndexError(Index);
-    return FItems[size_t(Index)].get();
-}
-
-int TColorTransfersList::IndexOf(const TColorTransferItem *Item) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (FItems[size_t(i)].get() == Item)
-            return i;
-    return -1;
-}
-
-void TColorTransfersList::Delete(int Index)
-{
-    TColorTransferItem *item = GetItem(Index);
-    bool allow = true;
-    if (OnDelete)
-        OnDelete(item, allow);
-    if (!allow)
-        return;
-    const int at = IndexOf(item);
-    if (at >= 0)
-        FItems.erase(FItems.begin() + at);
-}
-
-void TColorTransfersList::Clear()
-{
-    for (int i = Count() - 1; i >= 0; --i)
-        if (i < Count())
-            Delete(i);
-}
-
-bool TColorTransfersList::IsNameValid(const QString &Name, const TColorTransferItem *Except) const
-{
-    if (TrimmedName(Name).isEmpty())
-        return false;
-    if (!Except)
-        return IndexOfName(Name) < 0;
-    for (const auto &item : FItems)
-        if (item.get() != Except && AnsiCompareText(item->Name, Name) == 0)
-            return false;
-    return true;
-}
-
 int TColorTransfersList::Add(const QString &Name, const QString &Description, const ComPtr<IColorTransfer> &Transfer)
 {
     if (!IsNameValid(Name))
@@ -143,38 +96,7 @@ int TColorTransfersList::Add(const QString &Name, const QString &Description, co
     auto item = std::make_unique<TColorTransferItem>(this, Transfer);
     item->Name = Name;
     item->Description = Description;
-    item->OnChange = [this](TColorTransferItem *changed) {
-        if (OnItemChange)
-            OnItemChange(changed);
-    };
-    // The identity stays unique in the list (a project read earlier keeps the numbers of its file).
-    while (IndexOfID(item->ID) >= 0)
-        ++item->ID;
-    TColorTransferItem *added = item.get();
-    FItems.push_back(std::move(item));
-    if (OnAdd)
-        OnAdd(added);
-    return IndexOf(added);
-}
-
-TColorTransferItem *TColorTransfersList::DefaultItem() const
-{
-    for (const auto &item : FItems)
-        if (item->Default)
-            return item.get();
-    return nullptr;
-}
-
-void TColorTransfersList::SetDefaultItem(TColorTransferItem *Item)
-{
-    for (const auto &item : FItems)
-        item->Default = item.get() == Item;
-}
-
-void TColorTransfersList::EnsureDefault()
-{
-    if (!DefaultItem() && Count() > 0)
-        SetDefaultItem(GetItem(0));
+    return Append(std::move(item));
 }
 
 void TColorTransfersList::FillStrings(TStringList &Strings) const
@@ -182,30 +104,6 @@ void TColorTransfersList::FillStrings(TStringList &Strings) const
     Strings.Clear();
     for (const auto &item : FItems)
         Strings.AddObject(item->Name, item.get());
-}
-
-int TColorTransfersList::IndexOfID(qint32 ID) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (FItems[size_t(i)]->ID == ID)
-            return i;
-    return -1;
-}
-
-int TColorTransfersList::IndexOfName(const QString &Name) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (AnsiCompareText(FItems[size_t(i)]->Name, Name) == 0)
-            return i;
-    return -1;
-}
-
-int TColorTransfersList::IndexOfTransfer(const ComPtr<IUnknown> &Transfer) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (SameComObject(ComPtr<IUnknown>(FItems[size_t(i)]->Transfer), Transfer))
-            return i;
-    return -1;
 }
 
 TColorTransferItem *TColorTransfersList::Item(const OleVariant &Key) const

@@ -2,6 +2,7 @@
 // and state flags and, for the standard colour transfer, the user's extra colours.
 #pragma once
 
+#include "foundation/uNamedItemList.h"
 #include "outside/uMRTransferIntf.h"
 #include "platform/uOleVariant.h"
 
@@ -60,40 +61,14 @@ public:
     QString GetKindKey() const;
 };
 
-class TColorTransfersList {
+class TColorTransfersList : public TNamedItemList<TColorTransferItem> {
 public:
-    using TItemEvent = std::function<void(TColorTransferItem *Item)>;
-    using TDeleteEvent = std::function<void(TColorTransferItem *Item, bool &Allow)>;
-
     TColorTransfersList() = default;
     ~TColorTransfersList();
-    TColorTransfersList(const TColorTransfersList &) = delete;
-    TColorTransfersList &operator=(const TColorTransfersList &) = delete;
 
-    TItemEvent OnAdd;
-    TDeleteEvent OnDelete;
-    TItemEvent OnItemChange;
-
-    int Count() const { return int(FItems.size()); }
-    TColorTransferItem *GetItem(int Index) const;
-    int IndexOf(const TColorTransferItem *Item) const;
-    // Asks OnDelete; an item refused stays in the list.
-    void Delete(int Index);
-    // Deletes the items from the last to the first, each through OnDelete.
-    void Clear();
-    bool IsNameValid(const QString &Name, const TColorTransferItem *Except = nullptr) const;
     // The new index, or -1 when the name is empty after trimming or already used (case ignored).
     int Add(const QString &Name, const QString &Description, const ComPtr<IColorTransfer> &Transfer);
-    TColorTransferItem *DefaultItem() const;
-    void SetDefaultItem(TColorTransferItem *Item);
-    void EnsureDefault();
     void FillStrings(TStringList &Strings) const;
-    int IndexOfID(qint32 ID) const;
-    int IndexOfName(const QString &Name) const;
-    int IndexOfTransfer(const ComPtr<IUnknown> &Transfer) const;
     // A text key by name, an integer key (type 3) by index; nil for anything else.
     TColorTransferItem *Item(const OleVariant &Key) const;
-
-private:
-    std::vector<std::unique_ptr<TColorTransferItem>> FItems;
 };

@@ -5,25 +5,9 @@
 
 #include <algorithm>
 
-QString TrimmedName(const QString &Name)
-{
-    int from = 0, to = int(Name.size());
-    while (from < to && Name.at(from) <= QLatin1Char(' '))
-        ++from;
-    while (to > from && Name.at(to - 1) <= QLatin1Char(' '))
-        --to;
-    return Name.mid(from, to - from);
-}
-
 bool SameComObject(const ComPtr<IUnknown> &A, const ComPtr<IUnknown> &B)
 {
-    if (!A || !B)
-        return false;
-    const ComPtr<IDispatch> a = A.query<IDispatch>();
-    const ComPtr<IDispatch> b = B.query<IDispatch>();
-    if (a && b)
-        return static_cast<IUnknown *>(a.get()) == static_cast<IUnknown *>(b.get());
-    return A.get() == B.get();
+    return A && B && SameObject(A.get(), B.get());
 }
 
 qint32 TransferIdentity(const ComPtr<IUnknown> &Transfer)
@@ -189,53 +173,6 @@ TSymbolTransfersList::~TSymbolTransfersList()
     Clear();
 }
 
-TSymbolTransfersItem *TSymbolTransfersList::GetItem(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        RaiseListIndexError(Index);
-    return FItems[size_t(Index)].get();
-}
-
-int TSymbolTransfersList::IndexOf(const TSymbolTransfersItem *Item) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (FItems[size_t(i)].get() == Item)
-            return i;
-    return -1;
-}
-
-void TSymbolTransfersList::Delete(int Index)
-{
-    TSymbolTransfersItem *item = GetItem(Index);
-    bool allow = true;
-    if (OnDelete)
-        OnDelete(item, allow);
-    if (!allow)
-        return;
-    const int at = IndexOf(item);
-    if (at >= 0)
-        FItems.erase(FItems.begin() + at);
-}
-
-void TSymbolTransfersList::Clear()
-{
-    for (int i = Count() - 1; i >= 0; --i)
-        if (i < Count())
-            Delete(i);
-}
-
-bool TSymbolTransfersList::IsNameValid(const QString &Name, const TSymbolTransfersItem *Except) const
-{
-    if (TrimmedName(Name).isEmpty())
-        return false;
-    if (!Except)
-        return IndexOfName(Name) < 0;
-    for (const auto &item : FItems)
-        if (item.get() != Except && AnsiCompareText(item->Name, Name) == 0)
-            return false;
-    return true;
-}
-
 int TSymbolTransfersList::AddTransfer(const QString &Name, const QString &Description, bool MakeUnique,
                                       const ComPtr<ISymbolTransfer> &Transfer)
 {
@@ -248,10 +185,6 @@ int TSymbolTransfersList::AddTransfer(const QString &Name, const QString &Descri
     auto item = std::make_unique<TSymbolTransfersItem>(LanguageManager, IsStyle, Transfer, this);
     item->Name = name;
     item->Description = Description;
-    item->OnChange = [this](TSymbolTransfersItem *changed) {
-        if (OnItemChange)
-            OnItemChange(changed);
-    };
     const ComPtr<IUnknown> t(Transfer);
     if (IsStdSymbolTransfer(t)) {
         item->Standard = true;
@@ -263,63 +196,12 @@ int TSymbolTransfersList::AddTransfer(const QString &Name, const QString &Descri
         item->Table = true;
         item->ValueType = GetSymbolTransferValueType(t);
     }
-    // The identity stays unique in the list (a project read earlier keeps the numbers of its file).
-    while (IndexOfID(item->ID) >= 0)
-        ++item->ID;
-    TSymbolTransfersItem *added = item.get();
-    FItems.push_back(std::move(item));
-    if (OnAdd)
-        OnAdd(added);
-    return IndexOf(added);
-}
-
-TSymbolTransfersItem *TSymbolTransfersList::DefaultItem() const
-{
-    for (const auto &item : FItems)
-        if (item->Default)
-            return item.get();
-    return nullptr;
-}
-
-void TSymbolTransfersList::SetDefaultItem(TSymbolTransfersItem *Item)
-{
-    for (const auto &item : FItems)
-        item->Default = item.get() == Item;
+    return Append(std::move(item));
 }
 
 void TSymbolTransfersList::SetDefaultIndex(int Index)
 {
     SetDefaultItem(GetItem(Index));
-}
-
-void TSymbolTransfersList::EnsureDefault()
-{
-    if (!DefaultItem())
-        SetDefaultItem(GetItem(0));
-}
-
-int TSymbolTransfersList::IndexOfID(qint32 ID) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (FItems[size_t(i)]->ID == ID)
-            return i;
-    return -1;
-}
-
-int TSymbolTransfersList::IndexOfName(const QString &Name) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (AnsiCompareText(FItems[size_t(i)]->Name, Name) == 0)
-            return i;
-    return -1;
-}
-
-int TSymbolTransfersList::IndexOfTransfer(const ComPtr<IUnknown> &Transfer) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (SameComObject(ComPtr<IUnknown>(FItems[size_t(i)]->Transfer), Transfer))
-            return i;
-    return -1;
 }
 
 int TSymbolTransfersList::IndexOfStyleItemTwin(const ComPtr<IUnknown> &Twin) const

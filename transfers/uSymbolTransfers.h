@@ -3,6 +3,7 @@
 // ready-made samples of its items.
 #pragma once
 
+#include "foundation/uNamedItemList.h"
 #include "transfers/uSymbolLibs.h"
 
 #include <functional>
@@ -88,58 +89,30 @@ public:
     bool UsesLibrary(ISymbolLibrary *Library) const;
 };
 
-class TSymbolTransfersList {
+class TSymbolTransfersList : public TNamedItemList<TSymbolTransfersItem> {
 public:
-    using TItemEvent = std::function<void(TSymbolTransfersItem *Item)>;
-    using TDeleteEvent = std::function<void(TSymbolTransfersItem *Item, bool &Allow)>;
-
     TSymbolTransfersList(const ComPtr<IMRLanguageManager> &LanguageManager, qint32 Kind);
     ~TSymbolTransfersList();
-    TSymbolTransfersList(const TSymbolTransfersList &) = delete;
-    TSymbolTransfersList &operator=(const TSymbolTransfersList &) = delete;
 
     bool IsStyle = false;
     ComPtr<IMRLanguageManager> LanguageManager;
-    TItemEvent OnAdd;
-    TDeleteEvent OnDelete;
-    TItemEvent OnItemChange;
     // Handed to new style items' samples.
     QString SampleText = QStringLiteral("Sample Text");
     // Whether new items build their samples (off while many items are read).
     bool BuildItemDraws = true;
 
-    int Count() const { return int(FItems.size()); }
-    // Raises for an index outside the list.
-    TSymbolTransfersItem *GetItem(int Index) const;
-    int IndexOf(const TSymbolTransfersItem *Item) const;
-    // Asks OnDelete; an item refused stays in the list. Raises for a bad index.
-    void Delete(int Index);
-    // Deletes the items from the last to the first, each through OnDelete.
-    void Clear();
-    bool IsNameValid(const QString &Name, const TSymbolTransfersItem *Except = nullptr) const;
     // The new index, or -1 when the name is refused (with MakeUnique a free name "Name(n)" is made).
     int AddTransfer(const QString &Name, const QString &Description, bool MakeUnique,
                     const ComPtr<ISymbolTransfer> &Transfer);
-    TSymbolTransfersItem *DefaultItem() const;
-    void SetDefaultItem(TSymbolTransfersItem *Item);
     void SetDefaultIndex(int Index);
-    void EnsureDefault();
-    int IndexOfID(qint32 ID) const;
-    int IndexOfName(const QString &Name) const;
-    int IndexOfTransfer(const ComPtr<IUnknown> &Transfer) const;
     int IndexOfStyleItemTwin(const ComPtr<IUnknown> &Twin) const;
     int IndexOfStdTransferForSymbol(ISymbolLibrary *Library, qint32 Kind, qint32 Number) const;
     bool UsesLibrary(ISymbolLibrary *Library) const;
     // A style library changed (Flags bit 0): the standard style transfers that use it clamp their ranges of it to
     // its style numbers and rebuild their samples.
     void StyleLibraryChanged(ISymbolLibrary *Library, qint32 Flags);
-
-private:
-    std::vector<std::unique_ptr<TSymbolTransfersItem>> FItems;
 };
 
-// Name without leading and trailing blanks and control characters (the name rule of the transfer lists).
-QString TrimmedName(const QString &Name);
 // The same object whatever interface of it the callers hold.
 bool SameComObject(const ComPtr<IUnknown> &A, const ComPtr<IUnknown> &B);
 // The identity number of a transfer among the live transfers of the run; 0 for nil.
