@@ -737,6 +737,15 @@ HRESULT TMirelEditCore::SaveData(qint32 flags, qint32 &result)
         const ComPtr<ITSimpleFeatureEntry> db = EditedDatabase();
         if (!db) return S_OK;
         const bool pending = EditJournalCount(db->cacheID(), EDITJOURNAL_EDIT) > 0;
+        // Before a disconnect the writer is let go as well.
+        struct TRelease {
+            ITSimpleFeatureEntry *Db;
+            bool On;
+            ~TRelease()
+            {
+                if (On) EditReleaseWriter(Db);
+            }
+        } release{db.get(), (flags & EDITSAVE_DISCONNECT) != 0};
         if (!pending && !db->modified()) return S_OK; // nothing to save
         const bool compact = (flags & EDITSAVE_COMPACT) || (db->saveOption() & EDITSAVE_COMPACT);
         EditCommit(db.get(), EDITJOURNAL_EDIT, compact);

@@ -101,6 +101,7 @@ public:
         if (FDs) GDALClose(GDALDataset::ToHandle(FDs));
     }
     GDALDataset *ds() const { return FDs; }
+    OGRLayer *find(const QString &name) const { return FDs->GetLayerByName(name.toUtf8().constData()); }
     OGRLayer *layer(const QString &name) const
     {
         OGRLayer *l = FDs->GetLayerByName(name.toUtf8().constData());
@@ -112,6 +113,36 @@ private:
     QString FDisplay;
     GDALDataset *FDs = nullptr;
 };
+
+// The writers kept open between writes, by lock key; each is used under its source's write lock.
+QMutex &WriterMutex()
+{
+    static QMutex m;
+    return m;
+}
+std::map<QString, std::shared_ptr<TUpdateSource>> &Writers()
+{
+    static std::map<QString, std::shared_ptr<TUpdateSource>> w;
+    return w;
+}
+
+std::shared_ptr<TUpdateSource> WriterOf(const TWriteTarget &t, bool fresh = false)
+{
+    const QString key = LockKey(t.OpenPath);
+    QMutexLocker guard(&WriterMutex());
+    auto &slot = Writers()[key];
+    if (!slot || fresh) {
+        slot.reset();
+        slot = std::make_shared<TUpdateSource>(t);
+    }
+    return slot;
+}
+
+void ReleaseWriterOf(const QString &openPath)
+{
+    QMutexLocker guard(&WriterMutex());
+    Writers().erase(LockKey(openPath));
+}
 
 struct TJournalEntry {
     TWriteTarget Target;
@@ -241,6 +272,7 @@ void DeleteJournalled(const QList<TJournalEntry> &entries)
         const TJournalEntry &e = entries.at(i);
         try {
             QWriteLocker lock(EditSourceLock(e.Target.OpenPath));
+            ReleaseWriterOf(e.Target.OpenPath);
             TUpdateSource src(e.Target);
             OGRLayer *layer = src.layer(e.Layer);
             if (layer->DeleteFeature(e.Fid) != OGRERR_NONE)
@@ -293,6 +325,7 @@ QString EditCreateBlockTable(ITSimpleFeatureEntry *database, qint32 geometryCode
     QString name;
     {
         QWriteLocker lock(EditSourceLock(BlockGeoPackagePath(path)));
+        ReleaseWriterOf(BlockGeoPackagePath(path));
         name = CreateBlockTable(path, code, number, cols);
     }
     Reconnect(database, name);
@@ -324,6 +357,7 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
     }
     {
         QWriteLocker lock(EditSourceLock(t.OpenPath));
+        ReleaseWriterOf(t.OpenPath);
         TUpdateSource src(t);
         for (int i = 0; i < src.ds()->GetLayerCount(); ++i)
             if (QString::fromUtf8(src.ds()->GetLayer(i)->GetName()).compare(trimmed, Qt::CaseInsensitive) == 0)
@@ -368,7 +402,9 @@ qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const Q
     TQuiet quiet;
     const TWriteTarget t = TargetOf(database);
     QWriteLocker lock(EditSourceLock(t.OpenPath));
-    TUpdateSource src(t);
+    std::shared_ptr<TUpdateSource> writer = WriterOf(t);
+    if (!writer->find(table)) writer = WriterOf(t, true); // a table made since the writer opened
+    TUpdateSource &src = *writer;
     OGRLayer *layer = src.layer(table);
     OGRFeatureDefn *defn = layer->GetLayerDefn();
     OGRFeature f(defn);
@@ -429,6 +465,7 @@ void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact)
     try {
         const TWriteTarget t = TargetOf(database);
         QWriteLocker lock(EditSourceLock(t.OpenPath));
+        ReleaseWriterOf(t.OpenPath);
         TUpdateSource src(t);
         if (t.Shapefile) {
             QStringList layers;
@@ -453,8 +490,22 @@ void EditDiscard(ITSimpleFeatureEntry *database)
         for (qint32 kind : {EDITJOURNAL_ANNOTATION, EDITJOURNAL_EDIT})
             all += Journals().take({database->cacheID(), kind});
     }
-    if (all.isEmpty()) return;
+    if (all.isEmpty()) {
+        EditReleaseWriter(database);
+        return;
+    }
     TQuiet quiet;
     DeleteJournalled(all);
     database->setModified(false);
+}
+
+void EditReleaseWriter(ITSimpleFeatureEntry *database)
+{
+    try {
+        const TWriteTarget t = TargetOf(database);
+        QWriteLocker lock(EditSourceLock(t.OpenPath));
+        ReleaseWriterOf(t.OpenPath);
+    } catch (const ESourceError &) {
+        // A source that takes no writes has no writer.
+    }
 }

@@ -29,7 +29,8 @@ QString EditCreateBlockTable(ITSimpleFeatureEntry *database, qint32 geometryCode
                              const QList<TDataField> &columns);
 QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode, const QString &name);
 
-// Writes one feature (WKT, values by column) into a table of the database as one transaction and journals its
+// Writes one feature (WKT, values by column) into a table of the database as one transaction (through a writer
+// kept open until the database is saved with disconnect, disconnected or compacted) and journals its
 // inverse. A value that does not fit its column, a refused write: ESourceError, nothing written or journalled.
 // Answers the new record number (feature id).
 qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const QString &table, const QString &wkt,
@@ -39,6 +40,8 @@ qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const Q
 qint32 EditJournalCount(qint32 cacheId, qint32 journal);
 // Makes the journalled changes permanent (journal emptied); compact: shapefiles repacked, GeoPackages vacuumed.
 void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact);
+// Lets go of the writer kept open for the database (its source is free for other programs then).
+void EditReleaseWriter(ITSimpleFeatureEntry *database);
 // Undoes every journalled change of the database (both writer kinds), last first, and empties the journals.
 // Failures are logged; the rest is still undone.
 void EditDiscard(ITSimpleFeatureEntry *database);
