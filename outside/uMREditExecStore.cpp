@@ -95,10 +95,38 @@ public:
         FDs = GDALDataset::FromHandle(
             GDALOpenEx(t.OpenPath.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
         if (!FDs) Fail(t.Display, QStringLiteral("the data cannot be opened for writing: %1").arg(GdalMessage()));
+        // A GeoPackage is written in write-ahead mode while its writer is open: each write commits without waiting
+        // for the disk and readers never wait for the writer; saving checkpoints (the changes reach the disk), and
+        // the writer puts the file back into its plain mode when it closes.
+        FWal = !t.Shapefile && Pragma("PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        if (FWal) Pragma("PRAGMA synchronous=NORMAL");
     }
     ~TUpdateSource()
     {
-        if (FDs) GDALClose(GDALDataset::ToHandle(FDs));
+        if (!FDs) return;
+        if (FWal) {
+            Pragma("PRAGMA wal_checkpoint(TRUNCATE)");
+            Pragma("PRAGMA journal_mode=DELETE"); // refused while readers are open: the file then stays in WAL mode
+        }
+        GDALClose(GDALDataset::ToHandle(FDs));
+    }
+    // Runs a pragma; answers the first value of its result.
+    QString Pragma(const char *sql)
+    {
+        QString value;
+        if (OGRLayer *r = FDs->ExecuteSQL(sql, nullptr, nullptr)) {
+            if (OGRFeature *f = r->GetNextFeature()) {
+                if (f->GetFieldCount() > 0) value = QString::fromUtf8(f->GetFieldAsString(0));
+                OGRFeature::DestroyFeature(f);
+            }
+            FDs->ReleaseResultSet(r);
+        }
+        return value;
+    }
+    // Makes the written changes reach the main file.
+    void Checkpoint()
+    {
+        if (FWal) Pragma("PRAGMA wal_checkpoint(FULL)");
     }
     GDALDataset *ds() const { return FDs; }
     OGRLayer *find(const QString &name) const { return FDs->GetLayerByName(name.toUtf8().constData()); }
@@ -112,6 +140,7 @@ public:
 private:
     QString FDisplay;
     GDALDataset *FDs = nullptr;
+    bool FWal = false;
 };
 
 // The writers kept open between writes, by lock key; each is used under its source's write lock.
@@ -460,8 +489,19 @@ void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact)
         QMutexLocker guard(&JournalMutex());
         entries = Journals().take({database->cacheID(), journal});
     }
-    if (!compact) return;
     TQuiet quiet;
+    if (!compact) {
+        try {
+            const TWriteTarget t = TargetOf(database);
+            QWriteLocker lock(EditSourceLock(t.OpenPath));
+            QMutexLocker guard(&WriterMutex());
+            const auto it = Writers().find(LockKey(t.OpenPath));
+            if (it != Writers().end() && it->second) it->second->Checkpoint();
+        } catch (const Exception &x) {
+            qWarning().noquote() << x.Message();
+        }
+        return;
+    }
     try {
         const TWriteTarget t = TargetOf(database);
         QWriteLocker lock(EditSourceLock(t.OpenPath));
