@@ -469,9 +469,12 @@ ComPtr<ITSimpleFeatureTable> TMirelEditCore::TableByID(qint32 tableId)
 ComPtr<IMRFeatureReader> TMirelEditCore::ReaderOf(ITSimpleFeatureTable *table)
 {
     if (!table) return {};
-    if (auto r = FReaders.value(table->tableID())) return r;
     const ComPtr<ITSimpleFeatureEntry> db = table->database();
-    if (!db) return {};
+    if (!db || !db->connected()) {
+        FReaders.remove(table->tableID());
+        return {};
+    }
+    if (auto r = FReaders.value(table->tableID())) return r;
     const auto source = db->dataSource().query<IMRFeatureSource>();
     if (!source) return {};
     ComPtr<IMRFeatureReader> reader;

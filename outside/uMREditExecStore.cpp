@@ -310,7 +310,7 @@ void DeleteJournalled(const QList<TJournalEntry> &entries)
                                             .arg(e.Fid)
                                             .arg(GdalMessage());
             if (e.Target.Shapefile)
-                src.ds()->ExecuteSQL(QStringLiteral("REPACK \"%1\"").arg(e.Layer).toUtf8().constData(), nullptr, nullptr);
+                src.ds()->ExecuteSQL(QStringLiteral("REPACK \"%1\"").arg(QString(e.Layer).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8().constData(), nullptr, nullptr);
         } catch (const Exception &x) {
             qWarning().noquote() << x.Message();
         }
@@ -512,7 +512,7 @@ void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact)
             for (const TJournalEntry &e : entries)
                 if (!layers.contains(e.Layer)) layers << e.Layer;
             for (const QString &l : layers)
-                src.ds()->ExecuteSQL(QStringLiteral("REPACK \"%1\"").arg(l).toUtf8().constData(), nullptr, nullptr);
+                src.ds()->ExecuteSQL(QStringLiteral("REPACK \"%1\"").arg(QString(l).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8().constData(), nullptr, nullptr);
         } else {
             src.ds()->ExecuteSQL("VACUUM", nullptr, nullptr);
         }

@@ -727,3 +727,53 @@ TEST_F(EditExec, AnnotationEditorWritesIntoTheEditedLayerAndSaves)
     FEntry->disconnect();
     EXPECT_EQ(count(), before + 1);
 }
+
+TEST_F(EditExec, UserChoosesAmongSnapCandidatesWithTabAndNewDataTakesZ)
+{
+    // Two line ends near the pixel (300, 300): one pixel right and two pixels left.
+    const QPointF a = MapOf(301, 300), b = MapOf(298, 300);
+    const auto line = [](const QPointF &p, double dx) {
+        return TBlockFeature{QStringLiteral("LINESTRING (%1 %2, %3 %4)")
+                                 .arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17)
+                                 .arg(p.x() + dx, 0, 'g', 17).arg(p.y() + 300, 0, 'g', 17),
+                             {}};
+    };
+    WriteBlockFeatures(FBlock, QStringLiteral("L0001"), {line(a, 200), line(b, -200)});
+    Show(QStringLiteral("L0001"));
+    FClient->Snap = SnapRecord(8, 0x01, 4, true);
+    ASSERT_EQ(Run(QStringLiteral("saveSnapParams")), 0);
+    FKernel->cache()->setData3D(1, 1);
+    ASSERT_EQ(Run(QStringLiteral("newPoint")), 0);
+    qint32 cont = 1;
+    FKernel->onMouseMove(OleVariant::FromI4(kWindow), 0, 0, 300, 300, cont);
+    Key(9); // Tab: the second candidate
+    Click(300, 300);
+    Click(300, 300); // the choice starts at the nearest again
+    const QStringList points = BlockGeometries(FBlock, QStringLiteral("B0001"));
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_EQ(PointOf(points.at(0)), b) << points.at(0).toStdString();
+    EXPECT_EQ(PointOf(points.at(1)), a) << points.at(1).toStdString();
+    EXPECT_EQ(points.at(0).section(QLatin1Char('('), 1).split(QLatin1Char(' ')).size(), 3) << points.at(0).toStdString();
+}
+
+TEST_F(EditExec, PointAngleFollowsTheNearestLine)
+{
+    WriteBlockFeatures(FBlock, QStringLiteral("L0001"), {{QStringLiteral("LINESTRING (0 0, 100 0)"), {}}});
+    CreateBlockTable(FBlock, QLatin1Char('B'), 2, {{QStringLiteral("_ANGLE"), DBTYPE_R8, 0}});
+    FEntry->connect(1);
+    FEntry->findTableByName(QStringLiteral("B0001"))->setFlags(0);
+    MarkEdited(QStringLiteral("B0002"));
+    const ComPtr<IPropCon> pc = FKernel->propertyContainer();
+    qint32 key = 0;
+    ASSERT_EQ(pc->openKey(QStringLiteral("EditSettings\\NewPoints"), true, key), PC_OK);
+    pc->writeInteger(key, QStringLiteral("AngleByLine"), 1, {});
+    pc->releaseKey(key);
+    ASSERT_EQ(Run(QStringLiteral("writeEditParams")), 0);
+    qint64 record = -1;
+    ASSERT_EQ(FExec->addPoint(50, 10, record), S_OK);
+    FEntry->connect(1);
+    auto set = CreateComObjectAs<ITDataSet>(PROGID_DATASET);
+    set->open(FEntry->findTableByName(QStringLiteral("B0002")));
+    ASSERT_TRUE(set->first());
+    EXPECT_NEAR(set->asDouble(QStringLiteral("_ANGLE")), M_PI / 2, 1e-9);
+}
