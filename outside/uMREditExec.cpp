@@ -948,11 +948,7 @@ void TMirelEditCore::UpdateOverlay()
         if (trf && SUCCEEDED(trf->TrfGeoScr(p.y(), p.x(), x, y))) {
             pixels << QPointF(x, y);
         } else {
-            // Without a view transformation: back through the extent and the client size.
-            double vMin, hMin, vSize, hSize;
-            control->GetExtent(vMin, hMin, vSize, hSize);
-            OleVariant w, h;
-            control->GetProperty(MIRDISPID_BITMWIDTH, w);
+            // Without a view transformation: back through the control's pixel-to-map mapping.
             double ov = 0, oh = 0, ov2 = 0, oh2 = 0;
             control->PixelToMap(0, 0, ov, oh);
             control->PixelToMap(1, 1, ov2, oh2);
