@@ -985,6 +985,8 @@ void TMirelEditCore::AddVertex(const QPointF &point)
 
 void TMirelEditCore::FinishObject()
 {
+    // Too few vertices: the object goes on.
+    if (FVertices.size() < (FMode == EDITGEOM_AREA ? 3 : 2)) return;
     const QList<QPointF> vertices = FVertices;
     FVertices.clear();
     UpdateOverlay();

@@ -777,3 +777,26 @@ TEST_F(EditExec, PointAngleFollowsTheNearestLine)
     ASSERT_TRUE(set->first());
     EXPECT_NEAR(set->asDouble(QStringLiteral("_ANGLE")), M_PI / 2, 1e-9);
 }
+
+TEST_F(EditExec, NewAreaClosesItsRingAndEscWithoutVerticesEndsTheMode)
+{
+    CreateBlockTable(FBlock, QLatin1Char('P'), 1, {});
+    FEntry->connect(1);
+    MarkEdited(QStringLiteral("P0001"));
+    ASSERT_EQ(Run(QStringLiteral("newArea")), 0);
+    Click(100, 100);
+    Click(200, 100);
+    qint32 cont = 1;
+    FKernel->onDblClick(OleVariant::FromI4(kWindow), 0, 0, 200, 100, cont); // two vertices: no area yet
+    Click(200, 200);
+    FKernel->onDblClick(OleVariant::FromI4(kWindow), 0, 0, 200, 200, cont);
+    const QStringList areas = BlockGeometries(FBlock, QStringLiteral("P0001"));
+    ASSERT_EQ(areas.size(), 1);
+    EXPECT_EQ(areas.at(0).count(','), 3) << areas.at(0).toStdString(); // three vertices and the closing one
+    qint32 active = -1;
+    FKernel->activeCommand(active);
+    EXPECT_GE(active, 0);
+    Key(27);
+    FKernel->activeCommand(active);
+    EXPECT_LT(active, 0);
+}
