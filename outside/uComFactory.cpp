@@ -4,7 +4,9 @@
 #include "outside/uDataConvertMR.h"
 #include "outside/uFormixHandler.h"
 #include "outside/uMRDataEntries.h"
+#include "outside/uMRAnotEdit.h"
 #include "outside/uMRDataMgr.h"
+#include "outside/uMREditExec.h"
 #include "outside/uMRKernel.h"
 #include "outside/uMRLanguageManager.h"
 #include "outside/uMRRaster.h"
@@ -44,6 +46,8 @@ QHash<QString, TComCreator> &Creators()
         {PROGID_MRRASTERDIALOGS.toLower(), CreatorOf<TMRRasterDialogs>()},
         {PROGID_MRSNAPOBJECT.toLower(), CreatorOf<TMRSnapObject>()},
         {PROGID_WMSENTRY.toLower(), CreatorOf<TWMSEntry>()},
+        {PROGID_MIRELEDITEXEC.toLower(), CreatorOf<TMirelEditExec>()},
+        {PROGID_MIRELANOTEDIT.toLower(), CreatorOf<TMirelAnotEdit>()},
     };
     return creators;
 }

@@ -1,4 +1,5 @@
 #include "outside/uMRDataMgr.h"
+#include "outside/uMREditExecStore.h"
 
 #include "outside/uMRCSManager.h"
 #include "outside/uMRDataEntries.h"
@@ -207,10 +208,20 @@ void TSimpleFeatureEntry::connect(qint32 mode)
 
 void TSimpleFeatureEntry::disconnect()
 {
+    // Unsaved edits are put back before the database is let go (the save dialog has asked already).
+    if (FConnected)
+        EditDiscard(this);
     for (auto &t : FTables)
         t->disconnect();
     FAnnotations = nullptr;
     FConnected = false;
+}
+
+qint32 TSimpleFeatureEntry::accessState()
+{
+    if (!FConnected)
+        return DATAACCESS_NONE;
+    return EditWritable(this) ? DATAACCESS_READWRITE : DATAACCESS_READONLY;
 }
 
 bool TSimpleFeatureEntry::IsBlock()

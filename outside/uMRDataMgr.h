@@ -137,7 +137,8 @@ public:
     qint32 cacheID() override { return FCacheID; }
     QString serverText() override { return FServerText; }
     void setServerText(const QString &text) override { FServerText = text; }
-    qint32 accessState() override { return FConnected ? DATAACCESS_READONLY : DATAACCESS_NONE; }
+    // Native blocks, GeoPackage files and shapefile folders take writes; every other source is read-only.
+    qint32 accessState() override;
     qint32 codePage() override { return FCodePage; }
     void setCodePage(qint32 codePage) override { FCodePage = codePage; }
     QStringList featureDatasets() override;

@@ -80,6 +80,8 @@ public:
     QString workingDirectory() override { return FWorkingDirectory; }
     HRESULT setSettingsBlock(bool on, const QList<qint32> &values) override;
     HRESULT setEditedDatabase(const OleVariant &entry) override;
+    OleVariant editedDatabase() override { return FEditedDatabase; }
+    ComPtr<IMRKernelClient> kernelClient() override { return FClient; }
     HRESULT setActiveWindow(const OleVariant &key, qint32 value) override;
     HRESULT windowTakesFocus(const OleVariant &key, bool &takeFocus) override;
     HRESULT setZoomWindowShown(bool shown) override;
@@ -150,6 +152,7 @@ public:
     HWND ApplicationWindow() const { return FAppWindow; }
     HWND MainWindow() const { return FMainWindow; }
     ComPtr<IUnknown> Application() const { return FApplication; }
+
     OleVariant EditedDatabase() const { return FEditedDatabase; }
     OleVariant LoadArg() const { return FLoadArg; }
     bool Running() const { return FRunning; }

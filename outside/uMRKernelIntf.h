@@ -430,6 +430,16 @@ public:
     virtual HRESULT saveProject(bool &saved) = 0;
     // Sets the current project's can-close flag.
     virtual HRESULT setProjectCanClose(bool canClose) = 0;
+
+    // Editing parameters the editing server asks for; E_NOTIMPL leaves the server's defaults.
+    // The snap and line-creation records (36 bytes in a byte-array variant).
+    virtual HRESULT snapParams(OleVariant &record) { return E_NOTIMPL; }
+    virtual HRESULT createLineParams(OleVariant &record) { return E_NOTIMPL; }
+    // Arrays of four 32-bit integers: point, line and area colour (symbol number), 0.
+    virtual HRESULT objectsColors(OleVariant &colors) { return E_NOTIMPL; }
+    virtual HRESULT objectsSymbols(OleVariant &symbols) { return E_NOTIMPL; }
+    // Makes the items selected in the data list the edited ones.
+    virtual HRESULT editSelectedInList(qint32 &result) { return E_NOTIMPL; }
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -502,6 +512,9 @@ public:
     virtual HRESULT setSettingsBlock(bool on, const QList<qint32> &values) = 0;
     // The edited database: a data entry as an interface variant, or Empty.
     virtual HRESULT setEditedDatabase(const OleVariant &entry) = 0;
+    virtual OleVariant editedDatabase() = 0;
+    // The application's client interface handed over with initialize (empty without one).
+    virtual ComPtr<IMRKernelClient> kernelClient() = 0;
     virtual HRESULT setActiveWindow(const OleVariant &key, qint32 value) = 0;
     // Whether a map window that becomes active should take the focus.
     virtual HRESULT windowTakesFocus(const OleVariant &key, bool &takeFocus) = 0;

@@ -8,6 +8,7 @@
 #include "platform/uTypes.h"
 
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -214,3 +215,13 @@ public:
     virtual HRESULT HighlightedExtent(double &vMin, double &hMin, double &vSize, double &hSize) = 0;
 };
 
+
+// ---------------------------------------------------------------------------------------------------------------
+// The overlay: lines the control draws over its map without redrawing it (the rubber band of the editing modes).
+// Points are pixels of the control.
+class IMirOcxOverlay : public virtual IUnknown {
+public:
+    // Replaces the overlay by these polylines in the colour (0x00BBGGRR) and width (pixels, at least 1).
+    virtual HRESULT SetOverlay(const QList<QList<QPointF>> &polylines, qint32 color, qint32 width) = 0;
+    virtual HRESULT ClearOverlay() = 0;
+};

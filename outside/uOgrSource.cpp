@@ -1,4 +1,7 @@
 #include "outside/uOgrSource.h"
+#include "outside/uMREditExecStore.h"
+
+#include <QReadLocker>
 #include "outside/uMRTransfers.h"
 
 #include "outside/uMRCSManager.h"
@@ -575,7 +578,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table) : FTable(table), FSource(table.Access)
+TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table)
+    : FTable(table), FEditLock(EditSourceLock(table.Access.OpenPath)), FSource(table.Access)
 {
     THttpAuthScope auth(FTable.Access);
     FLayer = FSource.layer(table.LayerName);
@@ -606,6 +610,7 @@ void TOgrFeatureReader::clearSpatialFilter()
 
 void TOgrFeatureReader::reset()
 {
+    QReadLocker editLock(FEditLock);
     THttpAuthScope auth(FTable.Access);
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
@@ -625,6 +630,7 @@ bool TOgrFeatureReader::Accepts(OGRFeature *feature) const
 
 bool TOgrFeatureReader::next()
 {
+    QReadLocker editLock(FEditLock);
     THttpAuthScope auth(FTable.Access);
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
@@ -642,6 +648,7 @@ bool TOgrFeatureReader::next()
 
 bool TOgrFeatureReader::seek(qint64 recordNumber)
 {
+    QReadLocker editLock(FEditLock);
     THttpAuthScope auth(FTable.Access);
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);

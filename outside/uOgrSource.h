@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class GDALDataset;
+class QReadWriteLock;
 class OGRFeature;
 class OGRLayer;
 
@@ -122,6 +123,7 @@ private:
     bool Accepts(OGRFeature *feature) const;
 
     TSourceTable FTable;
+    QReadWriteLock *FEditLock; // the source's edit lock, held while reading moves
     TGdalSource FSource;
     OGRLayer *FLayer = nullptr;
     OGRFeature *FFeature = nullptr;

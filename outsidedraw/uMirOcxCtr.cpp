@@ -441,10 +441,29 @@ HRESULT TViewTrf::Invoke(const QString &name, const QList<OleVariant> &args, Ole
 
 // ---------------------------------------------------------------------------------------------------------------
 
-class TMirOcxControl : public TComObject, public IMirOcxCtr, public IMirOcxSelection {
+class TMirOcxControl : public TComObject, public IMirOcxCtr, public IMirOcxSelection, public IMirOcxOverlay {
 public:
     explicit TMirOcxControl(TMirOcxCtr *widget) : W(widget) {}
     QPointer<TMirOcxCtr> W;
+
+    HRESULT SetOverlay(const QList<QList<QPointF>> &polylines, qint32 color, qint32 width) override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        W->FOverlay = polylines;
+        W->FOverlayColor = color;
+        W->FOverlayWidth = qMax(1, width);
+        W->update();
+        return S_OK;
+    }
+    HRESULT ClearOverlay() override
+    {
+        if (!W)
+            return E_UNEXPECTED;
+        W->FOverlay.clear();
+        W->update();
+        return S_OK;
+    }
 
     HRESULT GetProperty(qint32 dispId, OleVariant &value) override
     {
@@ -1173,6 +1192,12 @@ void TMirOcxCtr::paintEvent(QPaintEvent *)
         p.drawImage(-offsetIn(FWorkView), FProgressImage);
     else if (!FBitmap.isNull())
         p.drawImage(-BitmapOffset(), FBitmap);
+    if (!FOverlay.isEmpty()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ColorToQColor(TColor(FOverlayColor)), FOverlayWidth));
+        for (const QList<QPointF> &line : FOverlay)
+            p.drawPolyline(line.constData(), int(line.size()));
+    }
 }
 
 void TMirOcxCtr::resizeEvent(QResizeEvent *)

@@ -171,6 +171,9 @@ private:
     void TestAbort();
 
     class TMirOcxControl *FControl = nullptr;
+    // The overlay over the map (IMirOcxOverlay): pixel polylines, their colour and width.
+    QList<QList<QPointF>> FOverlay;
+    qint32 FOverlayColor = 0x008000, FOverlayWidth = 1;
     ComPtr<IUnknown> FControlRef;
     TColor FBackColor = 0xFFFFFF;
     ComPtr<TViewColl> FColl, FColl2;

@@ -276,7 +276,7 @@ TEST_F(DataManager, ShapefileFolderGivesThreeTablesAndTypedColumns)
     ComPtr<ITSimpleFeatureEntry> e = Connected(QStringLiteral("mrshp.dso"), folder);
     EXPECT_TRUE(e->connected());
     EXPECT_EQ(e->entryType(), DATAENTRY_DATABASE);
-    EXPECT_EQ(e->accessState(), DATAACCESS_READONLY);
+    EXPECT_EQ(e->accessState(), DATAACCESS_READWRITE); // shapefile folders take edits
     EXPECT_EQ(e->csID(), 1001);
 
     QMap<qint32, ComPtr<ITSimpleFeatureTable>> byType;

@@ -1030,3 +1030,16 @@ TEST(MapControl, AreaPointsAndVerticesFromTheirSources)
     EXPECT_EQ(f.At(image, 1500, 2500), 0xFFFFFFu);
     EXPECT_EQ(f.At(image, 1700, 2700), 0x00FF00u);
 }
+
+TEST(MapControl, OverlayIsDrawnOverTheMapAndCleared)
+{
+    TControlFixture f;
+    const auto overlay = ComPtr<IUnknown>(f.C).query<IMirOcxOverlay>();
+    ASSERT_TRUE(overlay);
+    ASSERT_EQ(overlay->SetOverlay({{QPointF(10, 100), QPointF(400, 100)}}, 0x0000FF, 3), S_OK);
+    QImage image = f.Ctr.grab().toImage();
+    EXPECT_EQ(image.pixel(200, 100) & 0xFFFFFF, 0xFF0000u); // 0x00BBGGRR red
+    ASSERT_EQ(overlay->ClearOverlay(), S_OK);
+    image = f.Ctr.grab().toImage();
+    EXPECT_NE(image.pixel(200, 100) & 0xFFFFFF, 0xFF0000u);
+}

@@ -154,3 +154,39 @@ HRESULT TRecordingMapControl::Unadvise(qint32 cookie)
 {
     return FSinks.remove(cookie) ? S_OK : E_INVALIDARG;
 }
+
+HRESULT TRecordingMapControl::SetOverlay(const QList<QList<QPointF>> &polylines, qint32 color, qint32 width)
+{
+    Calls << QStringLiteral("SetOverlay(%1,%2,%3)").arg(polylines.size()).arg(color).arg(width);
+    Overlay = polylines;
+    OverlayColor = color;
+    OverlayWidth = width;
+    return S_OK;
+}
+
+HRESULT TRecordingMapControl::ClearOverlay()
+{
+    Calls << QStringLiteral("ClearOverlay()");
+    Overlay.clear();
+    return S_OK;
+}
+
+HRESULT TRecordingMapControl::SetSelectedRecords(qint32 tableId, const QList<qint64> &records)
+{
+    Calls << QStringLiteral("SetSelectedRecords(%1,%2)").arg(tableId).arg(records.size());
+    if (records.isEmpty())
+        Selected.remove(tableId);
+    else
+        Selected[tableId] = records;
+    return S_OK;
+}
+
+HRESULT TRecordingMapControl::ClearSelection(qint32 tableId)
+{
+    Calls << QStringLiteral("ClearSelection(%1)").arg(tableId);
+    if (tableId == -1)
+        Selected.clear();
+    else
+        Selected.remove(tableId);
+    return S_OK;
+}

@@ -7,7 +7,7 @@
 #include <QMap>
 #include <QStringList>
 
-class TRecordingMapControl : public TComObject, public IMirOcxCtr {
+class TRecordingMapControl : public TComObject, public IMirOcxCtr, public IMirOcxOverlay, public IMirOcxSelection {
 public:
     TRecordingMapControl(qint32 width = 960, qint32 height = 480) : Width(width), Height(height) {}
 
@@ -46,6 +46,19 @@ public:
     HRESULT EntriesChanged(qint32 code, const OleVariant &value) override;
     HRESULT Advise(const QString &iid, const ComPtr<IMirOcxEvents> &sink, qint32 &cookie) override;
     HRESULT Unadvise(qint32 cookie) override;
+
+    // The overlay as last set (empty after ClearOverlay), its colour and width.
+    QList<QList<QPointF>> Overlay;
+    qint32 OverlayColor = -1, OverlayWidth = 0;
+    HRESULT SetOverlay(const QList<QList<QPointF>> &polylines, qint32 color, qint32 width) override;
+    HRESULT ClearOverlay() override;
+
+    // The selected records by table ID (recorded as "SetSelectedRecords(table,n)", "ClearSelection(table)").
+    QMap<qint32, QList<qint64>> Selected;
+    HRESULT SetSelectedRecords(qint32 tableId, const QList<qint64> &records) override;
+    QList<qint64> SelectedRecords(qint32 tableId) override { return Selected.value(tableId); }
+    HRESULT ClearSelection(qint32 tableId) override;
+    HRESULT HighlightedExtent(double &, double &, double &, double &) override { return E_FAIL; }
 
 private:
     void RaiseView(qint32 dispId);

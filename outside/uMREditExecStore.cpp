@@ -1,0 +1,551 @@
+#include "outside/uMREditExecStore.h"
+
+#include "outside/uMRDataMgr.h"
+#include "outside/uMirelBlock.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QWriteLocker>
+#include <map>
+#include <memory>
+
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+namespace {
+
+[[noreturn]] void Fail(const QString &path, const QString &reason)
+{
+    throw ESourceError(QStringLiteral("%1: %2").arg(path, reason));
+}
+
+QString GdalMessage()
+{
+    const char *m = CPLGetLastErrorMsg();
+    return m && *m ? QString::fromUtf8(m) : QStringLiteral("unknown reason");
+}
+
+class TQuiet {
+public:
+    TQuiet()
+    {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~TQuiet() { CPLPopErrorHandler(); }
+};
+
+QString LockKey(const QString &openPath)
+{
+    if (openPath.isEmpty() || openPath.contains(QLatin1String("://")) || openPath.startsWith(QLatin1String("PG:")))
+        return openPath;
+    return QDir::cleanPath(QFileInfo(openPath).absoluteFilePath());
+}
+
+// Where a database's writes go.
+struct TWriteTarget {
+    QString OpenPath;
+    QString Display;
+    const char *Driver = "GPKG";
+    bool Shapefile = false;
+};
+
+bool IsGeoPackageFile(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("gpkg"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsBlockEntry(ITSimpleFeatureEntry *db)
+{
+    return db->provider().compare(PROVIDER_MIREL, Qt::CaseInsensitive) == 0 && IsBlockPath(db->itemPath());
+}
+
+TWriteTarget TargetOf(ITSimpleFeatureEntry *db)
+{
+    TWriteTarget t;
+    const QString path = db->itemPath();
+    t.Display = path;
+    if (IsBlockEntry(db)) {
+        t.OpenPath = BlockGeoPackagePath(path);
+    } else if (db->provider().compare(PROVIDER_SHP, Qt::CaseInsensitive) == 0 && QFileInfo(path).isDir()) {
+        t.OpenPath = path;
+        t.Driver = "ESRI Shapefile";
+        t.Shapefile = true;
+    } else if (IsGeoPackageFile(path)
+               && (db->provider().compare(PROVIDER_OGR, Qt::CaseInsensitive) == 0
+                   || db->provider().compare(PROVIDER_MIREL, Qt::CaseInsensitive) == 0)) {
+        t.OpenPath = path;
+    } else {
+        Fail(path, QStringLiteral("the data cannot be written here (read-only source)"));
+    }
+    return t;
+}
+
+// A source opened for writing; closed with the object.
+class TUpdateSource {
+public:
+    explicit TUpdateSource(const TWriteTarget &t) : FDisplay(t.Display)
+    {
+        InitGdal();
+        const char *drivers[] = {t.Driver, nullptr};
+        FDs = GDALDataset::FromHandle(
+            GDALOpenEx(t.OpenPath.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
+        if (!FDs) Fail(t.Display, QStringLiteral("the data cannot be opened for writing: %1").arg(GdalMessage()));
+        // A GeoPackage is written in write-ahead mode while its writer is open: each write commits without waiting
+        // for the disk and readers never wait for the writer; saving checkpoints (the changes reach the disk), and
+        // the writer puts the file back into its plain mode when it closes.
+        FWal = !t.Shapefile && Pragma("PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        if (FWal) Pragma("PRAGMA synchronous=NORMAL");
+    }
+    ~TUpdateSource()
+    {
+        if (!FDs) return;
+        if (FWal) {
+            Pragma("PRAGMA wal_checkpoint(TRUNCATE)");
+            Pragma("PRAGMA journal_mode=DELETE"); // refused while readers are open: the file then stays in WAL mode
+        }
+        GDALClose(GDALDataset::ToHandle(FDs));
+    }
+    // Runs a pragma; answers the first value of its result.
+    QString Pragma(const char *sql)
+    {
+        QString value;
+        if (OGRLayer *r = FDs->ExecuteSQL(sql, nullptr, nullptr)) {
+            if (OGRFeature *f = r->GetNextFeature()) {
+                if (f->GetFieldCount() > 0) value = QString::fromUtf8(f->GetFieldAsString(0));
+                OGRFeature::DestroyFeature(f);
+            }
+            FDs->ReleaseResultSet(r);
+        }
+        return value;
+    }
+    // Makes the written changes reach the main file.
+    void Checkpoint()
+    {
+        if (FWal) Pragma("PRAGMA wal_checkpoint(FULL)");
+    }
+    GDALDataset *ds() const { return FDs; }
+    OGRLayer *find(const QString &name) const { return FDs->GetLayerByName(name.toUtf8().constData()); }
+    OGRLayer *layer(const QString &name) const
+    {
+        OGRLayer *l = FDs->GetLayerByName(name.toUtf8().constData());
+        if (!l) Fail(FDisplay, QStringLiteral("the table \"%1\" does not exist").arg(name));
+        return l;
+    }
+
+private:
+    QString FDisplay;
+    GDALDataset *FDs = nullptr;
+    bool FWal = false;
+};
+
+// The writers kept open between writes, by lock key; each is used under its source's write lock.
+QMutex &WriterMutex()
+{
+    static QMutex m;
+    return m;
+}
+std::map<QString, std::shared_ptr<TUpdateSource>> &Writers()
+{
+    static std::map<QString, std::shared_ptr<TUpdateSource>> w;
+    return w;
+}
+
+std::shared_ptr<TUpdateSource> WriterOf(const TWriteTarget &t, bool fresh = false)
+{
+    const QString key = LockKey(t.OpenPath);
+    QMutexLocker guard(&WriterMutex());
+    auto &slot = Writers()[key];
+    if (!slot || fresh) {
+        slot.reset();
+        slot = std::make_shared<TUpdateSource>(t);
+    }
+    return slot;
+}
+
+void ReleaseWriterOf(const QString &openPath)
+{
+    QMutexLocker guard(&WriterMutex());
+    Writers().erase(LockKey(openPath));
+}
+
+struct TJournalEntry {
+    TWriteTarget Target;
+    QString Layer;
+    qint64 Fid = -1;
+};
+
+QMutex &JournalMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+// (cache ID, writer kind) -> changes in order.
+QHash<QPair<qint32, qint32>, QList<TJournalEntry>> &Journals()
+{
+    static QHash<QPair<qint32, qint32>, QList<TJournalEntry>> j;
+    return j;
+}
+
+// Whether a value fits a column; the reason when not.
+bool Fits(OGRFieldDefn *f, const QVariant &v, QString &reason)
+{
+    if (v.isNull()) return true;
+    const int width = f->GetWidth();
+    switch (f->GetType()) {
+    case OFTInteger:
+    case OFTInteger64: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok || d != std::floor(d)) {
+            reason = QStringLiteral("\"%1\" is no whole number").arg(v.toString());
+            return false;
+        }
+        if (f->GetType() == OFTInteger && (d < -2147483648.0 || d > 2147483647.0)) {
+            reason = QStringLiteral("%1 is too large").arg(v.toString());
+            return false;
+        }
+        if (width > 0 && QString::number(qint64(d)).length() > width) {
+            reason = QStringLiteral("%1 has more than %2 digits").arg(v.toString()).arg(width);
+            return false;
+        }
+        return true;
+    }
+    case OFTReal: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) {
+            reason = QStringLiteral("\"%1\" is no number").arg(v.toString());
+            return false;
+        }
+        if (width > 0 && QString::number(qint64(std::fabs(d))).length() + (d < 0 ? 1 : 0) > width) {
+            reason = QStringLiteral("%1 is too large for a width of %2").arg(v.toString()).arg(width);
+            return false;
+        }
+        return true;
+    }
+    case OFTString:
+        if (width > 0 && v.toString().toUtf8().size() > width) {
+            reason = QStringLiteral("the text is longer than %1 characters").arg(width);
+            return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+void SetValue(OGRFeature &f, int i, const QVariant &v)
+{
+    if (v.isNull()) {
+        f.SetFieldNull(i);
+        return;
+    }
+    switch (f.GetFieldDefnRef(i)->GetType()) {
+    case OFTInteger:
+        f.SetField(i, int(v.toDouble()));
+        break;
+    case OFTInteger64:
+        f.SetField(i, GIntBig(v.toDouble()));
+        break;
+    case OFTReal:
+        f.SetField(i, v.toDouble());
+        break;
+    default:
+        f.SetField(i, v.toString().toUtf8().constData());
+    }
+}
+
+QChar BlockCodeOf(qint32 geometryCode, const QString &path)
+{
+    switch (geometryCode) {
+    case 1:
+        return QLatin1Char('B');
+    case 2:
+        return QLatin1Char('L');
+    case 3:
+        return QLatin1Char('P');
+    case 17:
+        return QLatin1Char('T');
+    default:
+        Fail(path, QStringLiteral("%1 is no geometry code (1, 2, 3 or 17)").arg(geometryCode));
+    }
+}
+
+void Reconnect(ITSimpleFeatureEntry *db, const QString &newTable)
+{
+    if (auto *impl = dynamic_cast<TSimpleFeatureEntry *>(db)) {
+        QStringList chosen = impl->ChosenTables();
+        if (!chosen.isEmpty() && !chosen.contains(newTable, Qt::CaseInsensitive)) {
+            chosen << newTable;
+            impl->SetChosenTables(chosen);
+        }
+    }
+    if (db->connected()) {
+        try {
+            db->connect(1);
+        } catch (const Exception &e) {
+            throw ESourceError(e.Message());
+        }
+    }
+}
+
+void DeleteJournalled(const QList<TJournalEntry> &entries)
+{
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        const TJournalEntry &e = entries.at(i);
+        try {
+            QWriteLocker lock(EditSourceLock(e.Target.OpenPath));
+            ReleaseWriterOf(e.Target.OpenPath);
+            TUpdateSource src(e.Target);
+            OGRLayer *layer = src.layer(e.Layer);
+            if (layer->DeleteFeature(e.Fid) != OGRERR_NONE)
+                qWarning().noquote() << QStringLiteral("%1: the change of %2 (record %3) cannot be undone: %4")
+                                            .arg(e.Target.Display, e.Layer)
+                                            .arg(e.Fid)
+                                            .arg(GdalMessage());
+            if (e.Target.Shapefile)
+                src.ds()->ExecuteSQL(QStringLiteral("REPACK \"%1\"").arg(QString(e.Layer).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8().constData(), nullptr, nullptr);
+        } catch (const Exception &x) {
+            qWarning().noquote() << x.Message();
+        }
+    }
+}
+
+} // namespace
+
+QReadWriteLock *EditSourceLock(const QString &openPath)
+{
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<QReadWriteLock>> locks;
+    const QString key = LockKey(openPath);
+    QMutexLocker guard(&mutex);
+    auto &slot = locks[key];
+    if (!slot) slot = std::make_unique<QReadWriteLock>();
+    return slot.get();
+}
+
+bool EditWritable(ITSimpleFeatureEntry *database)
+{
+    if (!database) return false;
+    try {
+        TargetOf(database);
+        return true;
+    } catch (const ESourceError &) {
+        return false;
+    }
+}
+
+QString EditCreateBlockTable(ITSimpleFeatureEntry *database, qint32 geometryCode, qint32 number,
+                             const QList<TDataField> &columns)
+{
+    TQuiet quiet;
+    const QString path = database->itemPath();
+    if (!IsBlockEntry(database)) Fail(path, QStringLiteral("the database is no native block"));
+    const QChar code = BlockCodeOf(geometryCode, path);
+    QList<TBlockColumn> cols;
+    for (const TDataField &f : columns)
+        cols << TBlockColumn{f.Name, f.Type, f.Size};
+    QString name;
+    {
+        QWriteLocker lock(EditSourceLock(BlockGeoPackagePath(path)));
+        ReleaseWriterOf(BlockGeoPackagePath(path));
+        name = CreateBlockTable(path, code, number, cols);
+    }
+    Reconnect(database, name);
+    return name;
+}
+
+QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode, const QString &name)
+{
+    TQuiet quiet;
+    const TWriteTarget t = TargetOf(database);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\'))
+        || trimmed.contains(QLatin1Char('"')) || trimmed.startsWith(QLatin1Char('.')))
+        Fail(t.Display, QStringLiteral("\"%1\" is no table name").arg(name));
+    OGRwkbGeometryType type;
+    switch (geometryCode) {
+    case 1:
+    case 17:
+        type = wkbPoint;
+        break;
+    case 2:
+        type = wkbLineString;
+        break;
+    case 3:
+        type = wkbPolygon;
+        break;
+    default:
+        Fail(t.Display, QStringLiteral("%1 is no geometry code (1, 2, 3 or 17)").arg(geometryCode));
+    }
+    {
+        QWriteLocker lock(EditSourceLock(t.OpenPath));
+        ReleaseWriterOf(t.OpenPath);
+        TUpdateSource src(t);
+        for (int i = 0; i < src.ds()->GetLayerCount(); ++i)
+            if (QString::fromUtf8(src.ds()->GetLayer(i)->GetName()).compare(trimmed, Qt::CaseInsensitive) == 0)
+                Fail(t.Display, QStringLiteral("the table \"%1\" exists already").arg(trimmed));
+        if (t.Shapefile && QFileInfo::exists(QDir(t.OpenPath).filePath(trimmed + QStringLiteral(".shp"))))
+            Fail(t.Display, QStringLiteral("the table \"%1\" exists already").arg(trimmed));
+        // The new table takes the system of the first table that has one.
+        const OGRSpatialReference *srs = nullptr;
+        for (int i = 0; i < src.ds()->GetLayerCount() && !srs; ++i)
+            srs = src.ds()->GetLayer(i)->GetSpatialRef();
+        const bool transactional = !t.Shapefile && src.ds()->StartTransaction() == OGRERR_NONE;
+        try {
+            OGRLayer *layer = src.ds()->CreateLayer(trimmed.toUtf8().constData(), const_cast<OGRSpatialReference *>(srs), type, nullptr);
+            if (!layer) Fail(t.Display, QStringLiteral("the table \"%1\" cannot be created: %2").arg(trimmed, GdalMessage()));
+            if (geometryCode == 17) {
+                const QList<std::pair<const char *, OGRFieldType>> text = {{"_TEXT", OFTString},
+                                                                          {"_ANGLE", OFTReal},
+                                                                          {"_COLOR", OFTInteger},
+                                                                          {"_TXTSTYLE", OFTInteger},
+                                                                          {"_JUST", OFTInteger}};
+                for (const auto &[n, ft] : text) {
+                    OGRFieldDefn d(n, ft);
+                    if (t.Shapefile && ft == OFTString) d.SetWidth(254);
+                    if (layer->CreateField(&d) != OGRERR_NONE)
+                        Fail(t.Display, QStringLiteral("the column \"%1\" cannot be created: %2").arg(n, GdalMessage()));
+                }
+            }
+        } catch (...) {
+            if (transactional) src.ds()->RollbackTransaction();
+            throw;
+        }
+        if (transactional && src.ds()->CommitTransaction() != OGRERR_NONE)
+            Fail(t.Display, QStringLiteral("the table \"%1\" cannot be created: %2").arg(trimmed, GdalMessage()));
+    }
+    Reconnect(database, trimmed);
+    return trimmed;
+}
+
+qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const QString &table, const QString &wkt,
+                         const QMap<QString, QVariant> &values)
+{
+    TQuiet quiet;
+    const TWriteTarget t = TargetOf(database);
+    QWriteLocker lock(EditSourceLock(t.OpenPath));
+    std::shared_ptr<TUpdateSource> writer = WriterOf(t);
+    if (!writer->find(table)) writer = WriterOf(t, true); // a table made since the writer opened
+    TUpdateSource &src = *writer;
+    OGRLayer *layer = src.layer(table);
+    OGRFeatureDefn *defn = layer->GetLayerDefn();
+    OGRFeature f(defn);
+    if (!wkt.isEmpty()) {
+        OGRGeometry *g = nullptr;
+        const QByteArray w = wkt.toUtf8();
+        if (OGRGeometryFactory::createFromWkt(w.constData(), layer->GetSpatialRef(), &g) != OGRERR_NONE || !g)
+            Fail(t.Display, QStringLiteral("%1: the geometry cannot be read").arg(table));
+        const OGRwkbGeometryType want = wkbFlatten(layer->GetGeomType());
+        if (want != wkbUnknown && wkbFlatten(g->getGeometryType()) != want) {
+            delete g;
+            Fail(t.Display, QStringLiteral("%1: the geometry is not of the table's kind").arg(table));
+        }
+        f.SetGeometryDirectly(g);
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int i = defn->GetFieldIndex(it.key().toUtf8().constData());
+        if (i < 0) Fail(t.Display, QStringLiteral("%1: no column \"%2\"").arg(table, it.key()));
+        QString reason;
+        if (!Fits(defn->GetFieldDefn(i), it.value(), reason))
+            Fail(t.Display, QStringLiteral("%1: the value of \"%2\" does not fit: %3").arg(table, it.key(), reason));
+        SetValue(f, i, it.value());
+    }
+    const bool transactional = !t.Shapefile && src.ds()->StartTransaction() == OGRERR_NONE;
+    if (layer->CreateFeature(&f) != OGRERR_NONE) {
+        const QString reason = GdalMessage();
+        if (transactional) src.ds()->RollbackTransaction();
+        Fail(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, reason));
+    }
+    if (transactional && src.ds()->CommitTransaction() != OGRERR_NONE)
+        Fail(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, GdalMessage()));
+    if (t.Shapefile && layer->SyncToDisk() != OGRERR_NONE) {
+        const QString reason = GdalMessage();
+        layer->DeleteFeature(f.GetFID());
+        Fail(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, reason));
+    }
+    const qint64 fid = f.GetFID();
+    QMutexLocker guard(&JournalMutex());
+    Journals()[{database->cacheID(), journal}].append(TJournalEntry{t, QString::fromUtf8(layer->GetName()), fid});
+    return fid;
+}
+
+qint32 EditJournalCount(qint32 cacheId, qint32 journal)
+{
+    QMutexLocker guard(&JournalMutex());
+    return qint32(Journals().value({cacheId, journal}).size());
+}
+
+void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact)
+{
+    QList<TJournalEntry> entries;
+    {
+        QMutexLocker guard(&JournalMutex());
+        entries = Journals().take({database->cacheID(), journal});
+    }
+    TQuiet quiet;
+    if (!compact) {
+        try {
+            const TWriteTarget t = TargetOf(database);
+            QWriteLocker lock(EditSourceLock(t.OpenPath));
+            QMutexLocker guard(&WriterMutex());
+            const auto it = Writers().find(LockKey(t.OpenPath));
+            if (it != Writers().end() && it->second) it->second->Checkpoint();
+        } catch (const Exception &x) {
+            qWarning().noquote() << x.Message();
+        }
+        return;
+    }
+    try {
+        const TWriteTarget t = TargetOf(database);
+        QWriteLocker lock(EditSourceLock(t.OpenPath));
+        ReleaseWriterOf(t.OpenPath);
+        TUpdateSource src(t);
+        if (t.Shapefile) {
+            QStringList layers;
+            for (const TJournalEntry &e : entries)
+                if (!layers.contains(e.Layer)) layers << e.Layer;
+            for (const QString &l : layers)
+                src.ds()->ExecuteSQL(QStringLiteral("REPACK \"%1\"").arg(QString(l).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8().constData(), nullptr, nullptr);
+        } else {
+            src.ds()->ExecuteSQL("VACUUM", nullptr, nullptr);
+        }
+    } catch (const Exception &x) {
+        // The changes are permanent already; only the compaction failed.
+        qWarning().noquote() << x.Message();
+    }
+}
+
+void EditDiscard(ITSimpleFeatureEntry *database)
+{
+    QList<TJournalEntry> all;
+    {
+        QMutexLocker guard(&JournalMutex());
+        for (qint32 kind : {EDITJOURNAL_ANNOTATION, EDITJOURNAL_EDIT})
+            all += Journals().take({database->cacheID(), kind});
+    }
+    if (all.isEmpty()) {
+        EditReleaseWriter(database);
+        return;
+    }
+    TQuiet quiet;
+    DeleteJournalled(all);
+    database->setModified(false);
+}
+
+void EditReleaseWriter(ITSimpleFeatureEntry *database)
+{
+    try {
+        const TWriteTarget t = TargetOf(database);
+        QWriteLocker lock(EditSourceLock(t.OpenPath));
+        ReleaseWriterOf(t.OpenPath);
+    } catch (const ESourceError &) {
+        // A source that takes no writes has no writer.
+    }
+}
