@@ -138,7 +138,9 @@ qint32 TMRCommandManager::Execute(const QString &name, qint32 word)
     }
     // Copy: the command may re-register or unregister commands while it runs.
     const TKernelCommand command = *found;
-    if (FActive >= 0 && FActive != index)
+    // A new mode ends the running one; a one-shot command (a parameter save, a zoom) runs beside it, so that a
+    // line being digitised survives a change in the edit panels.
+    if (command.StaysActive && FActive >= 0 && FActive != index)
         CancelActive();
     QString error;
     qint32 result = 0;

@@ -173,7 +173,7 @@ struct TKernelCommand {
     std::function<bool()> Checked;
     std::function<bool()> Enabled;
     // A command that stays active after it started (an editing mode) until it ends itself
-    // (IMirelKernel::endActiveCommand), is cancelled or another command starts.
+    // (IMirelKernel::endActiveCommand), is cancelled or another such command starts.
     bool StaysActive = false;
     std::function<void()> Cancel;
 };

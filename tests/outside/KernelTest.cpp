@@ -216,7 +216,13 @@ TEST(Kernel, ActiveCommandLevelCancelAndEndRaiseEvents)
     EXPECT_EQ(level, 3);
     kernel->activeCommandWindow(window);
     EXPECT_EQ(window, 77u);
-    // Another command ends the running one first.
+    // A one-shot command runs beside the mode; another mode ends the running one first.
+    kernel->commandManager()->registerCommand(Command(QStringLiteral("saveSnapParams"), 2));
+    kernel->executeCommand(QStringLiteral("saveSnapParams"), 0, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(cancelled, 0);
+    kernel->activeCommand(index);
+    EXPECT_EQ(index, 0);
     kernel->executeCommand(QStringLiteral("newPoint"), 0, result);
     EXPECT_EQ(cancelled, 1);
     kernel->activeCommand(index);
