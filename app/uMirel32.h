@@ -22,6 +22,10 @@
 #include "platform/uOleVariant.h"
 #include "platform/uSharedMemory.h"
 #include "project/uProjectHost.h"
+#include "colour/fColorTransfers.h"
+#include "colour/uColorTransfers.h"
+#include "transfers/fTransferLists.h"
+#include "transfers/uSymbolTransfers.h"
 
 #include <QCursor>
 #include <QDomDocument>
@@ -369,9 +373,9 @@ public:
     void EditedDatabaseChanged(QObject *Item);
     void CategoriesMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, bool DoubleClick);
     void TemplatesChanged() { }
-    // The libraries and transfers of a project (filled by the libraries' own code).
-    void CreateTransfers() { }
-    void ClearLibrariesAndTransfers() { }
+    // The libraries and transfers of a project (app/uMirel32Libraries.cpp).
+    void CreateTransfers();
+    void ClearLibrariesAndTransfers();
     // The completing pass after an open or new: load stage 2, events, autosave timer, Busy cleared.
     void CompleteOpenProject();
     // The file chooser of the project commands (test seam: nil uses the real dialog).
@@ -426,12 +430,9 @@ public:
     void DropFiles(const QStringList &Paths);
     // Asks for an idle pass even when the queue is not empty (after a queued open request).
     void RequestIdle();
-    // Targets filled by the library, transfer, edit-panel and update Parts.
+    // Targets filled by the edit panels and the shell.
     void ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner);
     void ReadEditParams();
-    void FindStyleLibsInStyleTrf();
-    // The symbol library steps of ReloadSymbolLibrary: false when no open library has that file.
-    bool ReloadSymbolLibraryFile(const QString &Path);
     // The registered message numbers of the application.
     struct TRegisteredMessages {
         quint32 SetFocus = 0, OpenProject = 0, NewProject = 0, ShowZoomWindow = 0, CancelActiveCommand = 0,
@@ -484,6 +485,138 @@ public:
     bool AssignedPellinConnector() const { return bool(CadastralConnector); }
     // Registers the kernel commands of the members above.
     void RegisterAboutCommands();
+
+    // ---- symbol and style libraries, colour, symbol and style transfers (app/uMirel32Libraries.cpp)
+    // A window owned by the main form that the application frees when it goes first.
+    template<class T> struct TOwnedWindow {
+        QPointer<T> Window;
+        ~TOwnedWindow() { delete Window.data(); }
+        T *get() const { return Window.data(); }
+        T *operator->() const { return Window.data(); }
+        explicit operator bool() const { return !Window.isNull(); }
+        TOwnedWindow &operator=(T *W)
+        {
+            Window = W;
+            return *this;
+        }
+    };
+    std::unique_ptr<TColorTransfersList> ColorTransfers = std::make_unique<TColorTransfersList>();
+    std::unique_ptr<TSymbolLibsList> SymbolLibsList = std::make_unique<TSymbolLibsList>();
+    std::unique_ptr<TStyleLibsList> StyleLibs = std::make_unique<TStyleLibsList>();
+    std::unique_ptr<TSymbolTransfersList> SymbolTransfers = std::make_unique<TSymbolTransfersList>(nullptr, 0);
+    std::unique_ptr<TSymbolTransfersList> StyleTransfers = std::make_unique<TSymbolTransfersList>(nullptr, 1);
+    ComPtr<IColorTransfer> StdColorTransfer;
+    qint32 StdColorTransferIndex = -1;
+    ComPtr<ISymbolLibrary> StdStyleLibrary;
+    ComPtr<IStdSymbolTransfer> StdStyleTransfer;
+    qint32 StdStyleTransferIndex = -1;
+    ComPtr<ISymbolLibrary> StdSymbolLibrary;
+    qint32 StdSymbolLibraryIndex = -1;
+    ComPtr<IStdSymbolTransfer> StdSymbolTransfer;
+    qint32 StdSymbolTransferIndex = -1;
+    TOwnedWindow<TColorTransfersF> ColorTransfersWindow;
+    TOwnedWindow<TStyleLibsF> StyleLibsWindow;
+    TOwnedWindow<TSymbolLibsF> SymbolLibsWindow;
+    TOwnedWindow<TSymbolTransfersF> SymbolTransfersWindow;
+    TOwnedWindow<TStyleTransfersF> StyleTransfersWindow;
+    // The project's libraries: the index in SymbolLibs / StyleLibs, or -1.
+    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description);
+    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description);
+    void AfterOpenSymLib(qint32 Index);
+    void AfterOpenStyleLib(qint32 Index);
+    void AddSymLibToTransfer(const ComPtr<IStdSymbolTransfer> &Transfer, const ComPtr<ISymbolLibrary> &Library);
+    void AddStyleLibToTransfer(const ComPtr<IStdSymbolTransfer> &Transfer, const ComPtr<IUnknown> &Library);
+    void BuildSymbolLibDraws(const ComPtr<IStdSymbolTransfer> &Transfer, TSymbolLibsList *List, qint32 Index);
+    void BuildStyleLibDraw(const ComPtr<IStdSymbolTransfer> &Transfer, TStyleLibsList *List, qint32 Index);
+    ComPtr<ISymbolLibrary> DefaultSymbolLibrary();
+    ComPtr<ITViewObjList> SymbolLibsViewObjList();
+    ComPtr<ITViewObjList> StyleLibsViewObjList();
+    bool LoadSymbolLibrariesFromXML(const QList<QDomElement> &Nodes);
+    bool SaveSymbolLibrariesToXML(QDomDocument &Document, QDomElement ProjectElement);
+    bool LoadStyleLibrariesFromXML(const QList<QDomElement> &Nodes);
+    bool SaveStyleLibrariesToXML(QDomDocument &Document, QDomElement ProjectElement);
+    bool LoadSymbolLibraryElement(const QDomElement &Element);
+    bool LoadStyleLibraryElement(const QDomElement &Element);
+    void SaveSymbolLibraryElement(QDomDocument &Document, QDomElement Parent, qint32 Index);
+    void SaveStyleLibraryElement(QDomDocument &Document, QDomElement Parent, qint32 Index);
+    // The automation members: Text (a file name without folder) becomes the library's full path (S_OK), else
+    // S_FALSE; the samples of the library whose draw holds the symbol; the symbol painted into a painter.
+    HRESULT findSymbolLibByFileName(QString &Text);
+    HRESULT findStyleLibByFileName(QString &Text);
+    HRESULT getSymbolImages(qint32 Flags, qint32 Geometry, qint32 symbolID, QList<QImage> &imageList, qint32 &width,
+                            qint32 &height, OleVariant &symbolIDs);
+    HRESULT drawSymbol(qint32 Flags, qint32 Geometry, QPainter &DC, qint32 width, qint32 height, qint32 Symbol,
+                       TColor Color);
+    void SymbolLibAdded(TObjectItem *Item, int Index);
+    void SymbolLibDeleting(TObjectItem *Item, int Index, bool &Allow);
+    void OnChangeSymbolLib(TObjectItem *Item, int Index);
+    void StyleLibAdded(TObjectItem *Item, int Index);
+    void StyleLibDeleting(TObjectItem *Item, int Index, bool &Allow);
+    void StyleLibChanged(TObjectItem *Item, int Index);
+    void StyleLibraryChanged(TStyleLibsItem *Item, qint32 Flags);
+    // Transfers.
+    qint32 NewSymbolTransferForLibrary(qint32 LibIndex, const QString &Name, const QString &Description,
+                                       bool IncludeStdLib, bool MakeDefault);
+    qint32 NewStyleTransferForLibrary(qint32 LibIndex, const QString &Name, const QString &Description,
+                                      bool MakeDefault);
+    ComPtr<IColorTransfer> DefaultColorTransfer();
+    ComPtr<ISymbolTransfer> DefaultSymbolTransfer();
+    ComPtr<ISymbolTransfer> DefaultStyleTransfer();
+    bool EditColorTransfer(qint32 Index);
+    bool EditSymbolTransfer(qint32 Index, qint32 Mode);
+    bool EditStyleTransfer(qint32 Index);
+    void ColorTransferAdded(TColorTransferItem *Item);
+    void ColorTransferDeleting(TColorTransferItem *Item, bool &Allow);
+    void ColorTransferChanged(TColorTransferItem *Item);
+    void SymbolTransferAdded(TSymbolTransfersItem *Item);
+    void SymbolTransferDeleting(TSymbolTransfersItem *Item, bool &Allow);
+    void SymbolTransferChanged(TSymbolTransfersItem *Item);
+    void StyleTransferAdded(TSymbolTransfersItem *Item);
+    void StyleTransferDeleting(TSymbolTransfersItem *Item, bool &Allow);
+    void StyleTransferChanged(TSymbolTransfersItem *Item);
+    // The indexes in StyleLibs of the libraries of a style transfer's ranges (Flags bit 0: only the first range's, as
+    // one integer); S_FALSE when the transfer is not a style transfer of the project.
+    HRESULT FindStyleLibsInStyleTrf(qint32 Flags, const ComPtr<IUnknown> &styleTransfer, OleVariant &styleLibs,
+                                    qint32 &count);
+    // The project file's transfer sections.
+    bool SaveColorTransfersToXML(QDomDocument &Document, QDomElement ProjectElement);
+    bool SaveSymbolTransfersToXML(QDomDocument &Document, QDomElement ProjectElement);
+    bool SaveStyleTransfersToXML(QDomDocument &Document, QDomElement ProjectElement);
+    bool LoadColorTransfersFromXML(const QList<QDomElement> &Nodes);
+    bool LoadSymbolTransfersFromXML(const QList<QDomElement> &Nodes);
+    bool LoadStyleTransfersFromXML(const QList<QDomElement> &Nodes);
+    void LoadStdColorTransferElement(const QDomElement &Element);
+    void LoadColorTransferElement(const QDomElement &Element);
+    void LoadStdSymbolTransferElement(const QDomElement &Element);
+    void LoadSymbolTransferElement(const QDomElement &Element, const ComPtr<ITViewObjList> &LibraryList);
+    void LoadStdStyleTransferElement(const QDomElement &Element);
+    void LoadStyleTransferElement(const QDomElement &Element, const ComPtr<ITViewObjList> &LibraryList);
+    // The library steps after the symbol editor saved a library: the open library of that file is read again, its
+    // samples rebuilt, and the standard transfers that follow it take its new ranges. False when no open library
+    // has that file.
+    bool ReloadSymbolLibraryFile(const QString &Path);
+    // The five list windows take their icons from the image catalogue (at the end of every project opening).
+    void ApplyListWindowImages();
+    // The project host's view of the libraries and transfers.
+    TSymbolLibsList *SymbolLibs() override { return SymbolLibsList.get(); }
+    qint32 DefaultSymbolLibIndex() override;
+    qint32 OpenSymbolLib(const QString &FileName, const QString &Name, const QString &Description) override
+    {
+        return OpenSymbolLibrary(FileName, Name, Description);
+    }
+    void NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
+                                     const QString &Description) override;
+    qint32 SymbolTransferIndexOfName(const QString &Name) override { return SymbolTransfers->IndexOfName(Name); }
+    qint32 OpenStyleLib(const QString &FileName, const QString &Name, const QString &Description) override
+    {
+        return OpenStyleLibrary(FileName, Name, Description);
+    }
+    void NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
+                                    const QString &Description) override;
+    qint32 StyleTransferIndexOfName(const QString &Name) override { return StyleTransfers->IndexOfName(Name); }
+    void SetStyleTransferAsDefault(qint32 Index) override;
+    bool ReadLibrarySection(const QString &Section, const QDomDocument &Document) override;
+    bool WriteLibrarySection(const QString &Section, QDomDocument &Document, QDomElement &Root) override;
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");

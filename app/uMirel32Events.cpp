@@ -336,7 +336,8 @@ void TMirel32_::CompleteOpenProject()
         KernelIntf->fireEvent(QStringLiteral("onOpenProject"));
     // 11.
     CursorStack = {crDefault};
-    // 12. (The images reach the library and transfer windows with their own modules.)
+    // 12.
+    Guarded([this] { ApplyListWindowImages(); });
     // 13.
     if (StatusBar) {
         StatusBar->ClearStatusText();
@@ -809,12 +810,6 @@ void TMirel32_::ReloadSymbolLibrary(const QString &Path)
 // ---------------------------------------------------------------------------------------------------------------
 // Targets filled with the libraries, transfers, edit panels and the update notification.
 
-bool TMirel32_::ReloadSymbolLibraryFile(const QString &)
-{
-    // The symbol libraries of a project come with their own module: no library is open yet.
-    return false;
-}
-
 void TMirel32_::ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner)
 {
     Log(64, 0, QStringLiteral("ShellExecuteFile: ") + FileName + QStringLiteral(" ") + Verb + QStringLiteral(" ")
@@ -822,8 +817,6 @@ void TMirel32_::ShellExecuteFile(const QString &FileName, const QString &Verb, q
 }
 
 void TMirel32_::ReadEditParams() { }
-
-void TMirel32_::FindStyleLibsInStyleTrf() { }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The kernel's numbered event (kernel event 5)
@@ -949,9 +942,13 @@ void TMirel32_::KernelService(qint32 Service, const OleVariant &A3, const OleVar
         case 10:
             CanClose = true;
             break;
-        case 11:
-            FindStyleLibsInStyleTrf();
+        case 11: {
+            // A diagnostic call: the style libraries of the standard text-style transfer.
+            OleVariant libs;
+            qint32 count = 0;
+            FindStyleLibsInStyleTrf(0, ComPtr<IUnknown>(StdStyleTransfer), libs, count);
             break;
+        }
         case 14:
             if (!A4.IsString()) {
                 WriteLog(48, 0, QStringLiteral("KernelEvent 0/14 - ignored: a4 must be a text"), Source, 0, 0);

@@ -469,17 +469,21 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     FStage1Complete = false;
     if (!result)
         return false;
-    // i-n. Libraries and transfers: kept as read until their readers exist here; colour lists are read.
+    // i-n. Libraries and transfers (read by the application; kept as read without one); colour lists.
+    auto section = [&](const QString &Name) {
+        if (FApplication)
+            FApplication->ReadLibrarySection(Name, FDocument);
+    };
     Splash(QStringLiteral("msReadingSymLibs"));
-    Step(QStringLiteral("loadSymbolLibraryes"), [] {});
+    Step(QStringLiteral("loadSymbolLibraryes"), [&] { section(QStringLiteral("SymbolLibraryes")); });
     Splash(QStringLiteral("msReadingStyleLibs"));
-    Step(QStringLiteral("loadStyleLibraryes"), [] {});
+    Step(QStringLiteral("loadStyleLibraryes"), [&] { section(QStringLiteral("StyleLibraryes")); });
     Splash(QStringLiteral("msReadingTransfers"));
-    Step(QStringLiteral("loadColorTransfers"), [] {});
+    Step(QStringLiteral("loadColorTransfers"), [&] { section(QStringLiteral("ColorTransfers")); });
     Step(QStringLiteral("loadColorList"),
          [&] { FColorLists->LoadFromNodeList(ElementsByTag(FDocument, QStringLiteral("ColorLists"))); });
-    Step(QStringLiteral("loadSymbolTransfers"), [] {});
-    Step(QStringLiteral("loadStyleTransfers"), [] {});
+    Step(QStringLiteral("loadSymbolTransfers"), [&] { section(QStringLiteral("SymbolTransfers")); });
+    Step(QStringLiteral("loadStyleTransfers"), [&] { section(QStringLiteral("StyleTransfers")); });
     // o. Default colours and symbols.
     Step(QStringLiteral("loadDefaultColorSymbols"), [&] {
         const QDomElement e = FDocument.elementsByTagName(QStringLiteral("DefaultColorSymbol")).item(0).toElement();
@@ -587,14 +591,15 @@ void TMRProject_::LoadStandardEnvironment(QDomDocument *StdDocument)
     } catch (const std::exception &e) {
         Log(16, QStringLiteral("loadCommand - error: ") + ExceptionText(e), LogSource, 3);
     }
+    auto section = [&](const QString &Name) { FApplication->ReadLibrarySection(Name, *StdDocument); };
     Splash(QStringLiteral("msReadingSymLibs"));
-    Step(QStringLiteral("loadSymbolLibraryes"), [] {});
+    Step(QStringLiteral("loadSymbolLibraryes"), [&] { section(QStringLiteral("SymbolLibraryes")); });
     Splash(QStringLiteral("msReadingStyleLibs"));
-    Step(QStringLiteral("loadStyleLibraryes"), [] {});
+    Step(QStringLiteral("loadStyleLibraryes"), [&] { section(QStringLiteral("StyleLibraryes")); });
     Splash(QStringLiteral("msReadingTransfers"));
-    Step(QStringLiteral("loadColorTransfers"), [] {});
-    Step(QStringLiteral("loadSymbolTransfers"), [] {});
-    Step(QStringLiteral("loadStyleTransfers"), [] {});
+    Step(QStringLiteral("loadColorTransfers"), [&] { section(QStringLiteral("ColorTransfers")); });
+    Step(QStringLiteral("loadSymbolTransfers"), [&] { section(QStringLiteral("SymbolTransfers")); });
+    Step(QStringLiteral("loadStyleTransfers"), [&] { section(QStringLiteral("StyleTransfers")); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -808,11 +813,16 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     if (IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr)
         if (ComPtr<IPropCon> propcon = kernel->propertyContainer())
             FSettings->SaveToPropCon(propcon.get());
-    kept(QStringLiteral("ColorTransfers"));  // 12
-    kept(QStringLiteral("SymbolLibraryes")); // 13
-    kept(QStringLiteral("SymbolTransfers")); // 14
-    kept(QStringLiteral("StyleLibraryes"));  // 15
-    kept(QStringLiteral("StyleTransfers"));  // 16
+    // The library and transfer sections: written by the application, else as read.
+    auto section = [&](const QString &Name) {
+        if (!FApplication || !FApplication->WriteLibrarySection(Name, Doc, root))
+            kept(Name);
+    };
+    section(QStringLiteral("ColorTransfers"));  // 12
+    section(QStringLiteral("SymbolLibraryes")); // 13
+    section(QStringLiteral("SymbolTransfers")); // 14
+    section(QStringLiteral("StyleLibraryes"));  // 15
+    section(QStringLiteral("StyleTransfers"));  // 16
     if (!FApplication || !FApplication->WriteProperties(Doc, root)) // 17
         kept(QStringLiteral("Properties"));
     kept(QStringLiteral("UserToolBar"));   // 18

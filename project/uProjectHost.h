@@ -122,6 +122,14 @@ public:
     }
     virtual qint32 StyleTransferIndexOfName(const QString &Name) { return -1; }
     virtual void SetStyleTransferAsDefault(qint32 Index) { }
+    // The library and transfer sections of a project document ("SymbolLibraryes", "StyleLibraryes",
+    // "ColorTransfers", "SymbolTransfers", "StyleTransfers"): true when the host read the section from Document, or
+    // wrote it under Root. A section the host leaves is kept by the project as read.
+    virtual bool ReadLibrarySection(const QString &Section, const QDomDocument &Document) { return false; }
+    virtual bool WriteLibrarySection(const QString &Section, QDomDocument &Document, QDomElement &Root)
+    {
+        return false;
+    }
     // The application's colour and symbol dialogs on its standard transfers: true when the user confirmed, with the
     // chosen colour or the item index of the symbol (Geometry 1 points, 2 lines, 3 areas).
     virtual bool SelectColorByDialog(QWidget *Owner, TColor &Color)

@@ -1,0 +1,124 @@
+// The samples of an opened symbol library: AfterOpenSymLib of a library of 5,000 symbols (points, lines and areas
+// numbered from 0 in each kind, with one drawn cell each), which renders a preview of 80 x 24 pixels per symbol; previews/s.
+#include "app/fMain.h"
+#include "app/uMirel32.h"
+#include "automation/uMirel32Auto.h"
+#include "foundation/uMirelParams.h"
+#include "outside/uComFactory.h"
+#include "outside/uRecordingKernel.h"
+#include "platform/uProgramInfo.h"
+#include "platform/uRegistry.h"
+#include "symbolmodel/uSymObjects8.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+constexpr int kSymbols = 5000;
+
+QString WriteLibrary(const QString &Path)
+{
+    TSymbolLibrary_ lib;
+    qint32 index = -1;
+    for (int n = 0; n < kSymbols; ++n) {
+        switch (n % 3) {
+        case 0: {
+            lib.Points->AddNewSymbol(QStringLiteral("P%1").arg(n), n / 3, index);
+            TPointItem_ *item = lib.Points->GetSymbol(index);
+            auto cell = std::make_unique<TPointCell_>(item);
+            cell->ImageType = POINT_IMAGE_SHAPE;
+            cell->SizeX = cell->SizeY = cell->Shape->Width = cell->Shape->Height = 4;
+            auto e = CreateShapeElement(SHAPE_KIND_ELLIPSE, cell->Shape->Elements.get());
+            auto *ellipse = static_cast<TShapeEllipseElement_ *>(e.get());
+            ellipse->X = ellipse->Y = 2;
+            ellipse->Width = ellipse->Height = 3;
+            ellipse->SetSolidFill(0xFF000000u | quint32(n * 7919));
+            cell->Shape->Elements->Add(std::move(e));
+            item->Add(std::move(cell));
+            break;
+        }
+        case 1: {
+            lib.Lines->AddNewSymbol(QStringLiteral("L%1").arg(n), n / 3, index);
+            TLineItem_ *line = lib.Lines->GetSymbol(index);
+            auto cell = std::make_unique<TLineCell_>(line);
+            auto layer = std::make_unique<TSolidLineLayer_>(cell->Layers.get());
+            layer->LineElement->Color = 0xFF000000u | quint32(n * 104729);
+            layer->LineElement->Width = 0.5f;
+            cell->Layers->Add(std::move(layer));
+            line->Add(std::move(cell));
+            break;
+        }
+        default: {
+            lib.Areas->AddNewSymbol(QStringLiteral("A%1").arg(n), n / 3, index);
+            TAreaItem_ *area = lib.Areas->GetSymbol(index);
+            auto cell = std::make_unique<TAreaCell_>(area);
+            auto layer = std::make_unique<TAreaSolidLayer_>(cell->Layers.get());
+            layer->Color = 0xFF000000u | quint32(n * 7919);
+            cell->Layers->Add(std::move(layer));
+            area->Add(std::move(cell));
+        }
+        }
+    }
+    lib.Save(Path);
+    return Path;
+}
+
+void BM_AfterOpenSymLib(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TRegistry::SetStoreFolder(dir.filePath(QStringLiteral("registry")));
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    ComPtr<TRecordingKernel> kernel{new TRecordingKernel};
+    TComClassOverride override(PROGID_MRKERNEL,
+                               [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+    TMirel32_::DefaultProjectFileOverride =
+        ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
+    ComPtr<TMirel32> automation{new TMirel32};
+    auto main = std::make_unique<TMainF>();
+    auto app = std::make_unique<TMirel32_>(
+        main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32")),
+        nullptr, ComPtr<IDispatch>(automation));
+    automation->SetApplication(app.get());
+    bool done = false;
+    for (int pass = 0; pass < 3 && !done; ++pass)
+        app->ApplicationIdle(done);
+    const QString file = WriteLibrary(dir.filePath(QStringLiteral("big.sli")));
+    const int index = app->OpenSymbolLibrary(file, QStringLiteral("Big"), QString());
+    double seconds = 0;
+    int previews = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        app->AfterOpenSymLib(index);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        previews = 0;
+        for (qint32 kind = 1; kind <= 3; ++kind)
+            previews += GetSymLibDraw(app->SymbolLibs()->GetItem(index), kind)->GetCount();
+    }
+    state.counters["previews"] = previews;
+    state.counters["previews_per_s"] = seconds > 0 ? previews * double(state.iterations()) / seconds : 0;
+    app.reset();
+    main.reset();
+    TMirel32_::DefaultProjectFileOverride.clear();
+    TRegistry::SetStoreFolder(QString());
+}
+
+BENCHMARK(BM_AfterOpenSymLib)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
