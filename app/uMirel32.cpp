@@ -507,7 +507,10 @@ void TMirel32_::Construct()
             for (QDockWidget *panel : {mainForm->tbMessageList, mainForm->tbCategories, mainForm->tbDataTree,
                                        mainForm->tbSnap, mainForm->tbLinParams, mainForm->tbEditParams})
                 DockManager->SetPanelCaption(panel, panel->windowTitle());
+        InstallEditPanelHandlers();
     }
+    InitWorkingModeSettings();
+    LoadWorkingModeSettings();
     // 65.
     Constructed = true;
     SetScreenCursor(crDefault);
