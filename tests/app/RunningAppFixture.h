@@ -16,6 +16,7 @@
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
+#include <QDockWidget>
 #include <QPointer>
 #include <QTemporaryDir>
 
