@@ -87,6 +87,8 @@ QString NumberText(IDataConvertMR *Converter, double Value, qint32 Decimals, qin
     QString text;
     if (Converter && Converter->NumberToText(v, Decimals, text) == DC_OK)
         return text;
+    if (Decimals <= 0)
+        return Decimals < 0 ? FloatToStr(v) : FormatFloat(QStringLiteral("#,##0"), v);
     return FormatFloat(QStringLiteral("#,##0.") + QString(Decimals, QLatin1Char('0')), v);
 }
 
@@ -751,4 +753,6 @@ void TMirel32_::InstallEditPanelHandlers()
     for (QAbstractButton *button : form->tbEditParams->findChildren<QAbstractButton *>())
         if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
             QObject::connect(button, &QAbstractButton::clicked, this, saveEdit);
+    // The edit parameters start from what the property container holds (its defaults while it holds nothing).
+    ReadEditParams();
 }
