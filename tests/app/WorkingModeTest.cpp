@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -156,6 +157,40 @@ TEST_F(WorkingModeTest, DialogChecksTheFolderAndApplies)
     });
     EXPECT_EQ(App->EditAeroMirelByDialog(), 1);
     EXPECT_EQ(App->AeroMirelProjectName, QStringLiteral("Survey"));
+}
+
+TEST_F(WorkingModeTest, CoordinateSystemThroughTheKernel)
+{
+    App->SetAeroMirelProjectsFolder(Dir.path());
+    const ComPtr<IMRCSManager> cs = RecKernel->csManager();
+    ASSERT_GE(cs->ids().size(), 2);
+    const qint32 other = cs->ids().at(1) == App->AeroMirelDefaultCS ? cs->ids().at(0) : cs->ids().at(1);
+    const QString chosenFolder = Dir.filePath(QStringLiteral("chosen"));
+    QDir().mkpath(chosenFolder);
+    ModalScript script;
+    script.file(chosenFolder);
+    script.form([&](QDialog &form) {
+        EXPECT_EQ(text(form, "eCS"), cs->csName(App->AeroMirelDefaultCS));
+        click(form, "btCS");
+        EXPECT_EQ(text(form, "eCS"), cs->csName(other));
+        click(form, "btBrowse");
+        EXPECT_EQ(text(form, "eFolder"), chosenFolder);
+        ASSERT_EQ(script.fileDialogs().size(), 1);
+        EXPECT_EQ(script.fileDialogs().at(0).Kind, TFileDialogCall::Folder);
+        EXPECT_EQ(script.fileDialogs().at(0).InitialDir, Dir.path());
+        click(form, "btOK");
+    });
+    script.form([&](QDialog &chooser) {
+        auto *list = findControl<QListWidget>(chooser, QStringLiteral("lbCoordSys"));
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == other)
+                list->setCurrentRow(i);
+        click(chooser, "btOK");
+    });
+    EXPECT_EQ(App->EditAeroMirelByDialog(), 0);
+    EXPECT_EQ(App->AeroMirelDefaultCS, other);
+    EXPECT_EQ(App->AeroMirelProjectsFolder, chosenFolder);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("coordSysDialog")).size(), 1);
 }
 
 TEST_F(WorkingModeTest, PointsArePickedInTheStandardLibrary)
