@@ -778,6 +778,8 @@ TMirel32_::~TMirel32_() { Destruct(); }
 
 void TMirel32_::Destruct()
 {
+    // The edit panels' handlers save nothing from here on.
+    EditPanelsReading = true;
     // 1.
     Guarded([this] {
         delete DockManager;

@@ -702,7 +702,7 @@ void TMirel32_::InstallEditPanelHandlers()
     }));
     form->cbSnap06->setEnabled(form->cbSnap05->isChecked());
     form->cbSnap12->setEnabled(form->cbSnap05->isChecked());
-    form->eSnap->installEventFilter(new TPanelFieldFilter(form->eSnap, saveSnap, [this, form] {
+    form->eSnap->installEventFilter(new TPanelFieldFilter(this, saveSnap, [this, form] {
         form->eSnap->setText(NumberText(Converter.get(), SnapRadius / 2, 3, 10));
     }));
     for (QSpinBox *spin : {form->seSnapCount, form->seSnapDraw})
@@ -716,7 +716,7 @@ void TMirel32_::InstallEditPanelHandlers()
     QLineEdit *lineEdits[] = {form->eLinP01, form->eLinP02, form->eLinP03};
     for (int i = 0; i < 3; ++i) {
         QLineEdit *edit = lineEdits[i];
-        edit->installEventFilter(new TPanelFieldFilter(edit, saveLine, [this, edit, i] {
+        edit->installEventFilter(new TPanelFieldFilter(this, saveLine, [this, edit, i] {
             edit->setText(NumberText(Converter.get(), LineParams[size_t(i)], -1, 15));
         }));
     }
@@ -739,14 +739,14 @@ void TMirel32_::InstallEditPanelHandlers()
 
     // Edit-parameter panel.
     const auto saveEdit = guarded([this] { SaveEditParams(); });
-    form->ed1->installEventFilter(new TPanelFieldFilter(form->ed1, saveEdit, [this, form] {
+    form->ed1->installEventFilter(new TPanelFieldFilter(this, saveEdit, [this, form] {
         form->ed1->setText(NumberText(Converter.get(), ConstLength, -1, 15));
     }));
-    form->ed2->installEventFilter(new TPanelFieldFilter(form->ed2, saveEdit, [this, form] {
+    form->ed2->installEventFilter(new TPanelFieldFilter(this, saveEdit, [this, form] {
         form->ed2->setText(NumberText(Converter.get(), FromRadians(ConstAngle, form->rbb1, form->rbb3),
                                       form->rbb2->isChecked() ? 5 : 2, 15));
     }));
-    form->ed3->installEventFilter(new TPanelFieldFilter(form->ed3, saveEdit, [this, form] {
+    form->ed3->installEventFilter(new TPanelFieldFilter(this, saveEdit, [this, form] {
         form->ed3->setText(NumberText(Converter.get(), FromRadians(NewPointAngle, form->rbb4, form->rbb6),
                                       form->rbb5->isChecked() ? 5 : 2, 15));
     }));
