@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -167,19 +168,21 @@ void TMainF::BuildSnapPanel()
     auto *grid = new QGridLayout(page);
     cbSnap = Make<QCheckBox>(page, "cbSnap");
     laSnap = Make<QLabel>(page, "laSnap");
-    auto *eSnapLimit = Make<QLineEdit>(page, "eSnapLimit");
+    eSnap = Make<QLineEdit>(page, "eSnap");
     rbSnap1 = Make<QRadioButton>(page, "rbSnap1");
     rbSnap2 = Make<QRadioButton>(page, "rbSnap2");
     laSnapCount = Make<QLabel>(page, "laSnapCount");
-    auto *eSnapCount = Make<QLineEdit>(page, "eSnapCount");
+    seSnapCount = Make<QSpinBox>(page, "seSnapCount");
+    seSnapCount->setRange(1, 999);
+    seSnapCount->setValue(3);
     int row = 0;
     grid->addWidget(cbSnap, row++, 0, 1, 2);
     grid->addWidget(laSnap, row, 0);
-    grid->addWidget(eSnapLimit, row++, 1);
+    grid->addWidget(eSnap, row++, 1);
     grid->addWidget(rbSnap1, row++, 0, 1, 2);
     grid->addWidget(rbSnap2, row++, 0, 1, 2);
     grid->addWidget(laSnapCount, row, 0);
-    grid->addWidget(eSnapCount, row++, 1);
+    grid->addWidget(seSnapCount, row++, 1);
     QCheckBox **boxes[] = {&cbSnap01, &cbSnap02, &cbSnap03, &cbSnap04, &cbSnap05, &cbSnap06, &cbSnap07,
                            &cbSnap08, &cbSnap09, &cbSnap10, &cbSnap11, &cbSnap12, &cbSnap15};
     const char *boxNames[] = {"cbSnap01", "cbSnap02", "cbSnap03", "cbSnap04", "cbSnap05", "cbSnap06", "cbSnap07",
@@ -201,13 +204,20 @@ void TMainF::BuildSnapPanel()
     cbSnap13 = Make<QCheckBox>(page, "cbSnap13");
     cbSnap14 = Make<QCheckBox>(page, "cbSnap14");
     laSnapDraw = Make<QLabel>(page, "laSnapDraw");
-    auto *eSnapDraw = Make<QLineEdit>(page, "eSnapDraw");
+    seSnapDraw = Make<QSpinBox>(page, "seSnapDraw");
+    seSnapDraw->setRange(1, 99);
+    seSnapDraw->setValue(3);
     grid->addWidget(cbSnap13, row++, 0, 1, 2);
     grid->addWidget(cbSnap14, row++, 0, 1, 2);
     grid->addWidget(laSnapDraw, row, 0);
-    grid->addWidget(eSnapDraw, row++, 1);
+    grid->addWidget(seSnapDraw, row++, 1);
     grid->setRowStretch(row, 1);
     tbSnap->setWidget(page);
+    // The default state: snapping off, the user selects among the points, X and Y, the usual targets.
+    eSnap->setText(QStringLiteral("3"));
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{rbSnap2, rbSnap4, cbSnap01, cbSnap02, cbSnap03,
+                                                                     cbSnap04, cbSnap05, cbSnap13, cbSnap14})
+        b->setChecked(true);
 }
 
 void TMainF::BuildLinParamsPanel()
@@ -218,11 +228,13 @@ void TMainF::BuildLinParamsPanel()
     int row = 0;
     QLabel **labels[] = {&laLinP01, &laLinP02, &laLinP03};
     const char *labelNames[] = {"laLinP01", "laLinP02", "laLinP03"};
+    QLineEdit **edits[] = {&eLinP01, &eLinP02, &eLinP03};
     const char *editNames[] = {"eLinP01", "eLinP02", "eLinP03"};
     for (int i = 0; i < 3; ++i) {
         *labels[i] = Make<QLabel>(page, labelNames[i]);
+        *edits[i] = Make<QLineEdit>(page, editNames[i]);
         grid->addWidget(*labels[i], row, 0);
-        grid->addWidget(Make<QLineEdit>(page, editNames[i]), row++, 1);
+        grid->addWidget(*edits[i], row++, 1);
     }
     laLinP04 = Make<QLabel>(page, "laLinP04");
     cbLinP04 = Make<QComboBox>(page, "cbLinP04");
@@ -236,7 +248,10 @@ void TMainF::BuildLinParamsPanel()
     grid->addWidget(cbLinP3, row++, 0, 1, 2);
     laLinP05 = Make<QLabel>(page, "laLinP05");
     grid->addWidget(laLinP05, row, 0);
-    grid->addWidget(Make<QLineEdit>(page, "eLinP05"), row++, 1);
+    seLinP05 = Make<QSpinBox>(page, "seLinP05");
+    seLinP05->setRange(2, 99999);
+    seLinP05->setValue(128);
+    grid->addWidget(seLinP05, row++, 1);
     grid->setRowStretch(row, 1);
     tbLinParams->setWidget(page);
 }
@@ -254,7 +269,8 @@ void TMainF::BuildEditParamsPanel()
         int row = 0;
         ch1 = Make<QCheckBox>(tsLLength, "ch1");
         grid->addWidget(ch1, row, 0);
-        grid->addWidget(Make<QLineEdit>(tsLLength, "eLength"), row++, 1);
+        ed1 = Make<QLineEdit>(tsLLength, "ed1");
+        grid->addWidget(ed1, row++, 1);
         ch2 = Make<QCheckBox>(tsLLength, "ch2");
         ch3 = Make<QCheckBox>(tsLLength, "ch3");
         grid->addWidget(ch2, row++, 0, 1, 2);
@@ -319,7 +335,8 @@ void TMainF::BuildEditParamsPanel()
         grid->addWidget(unitGroup, row++, 0, 1, 2);
         Label3 = Make<QLabel>(tsLAngle, "Label3");
         grid->addWidget(Label3, row, 0);
-        grid->addWidget(Make<QLineEdit>(tsLAngle, "eLAngle"), row++, 1);
+        ed2 = Make<QLineEdit>(tsLAngle, "ed2");
+        grid->addWidget(ed2, row++, 1);
         ch12 = Make<QCheckBox>(tsLAngle, "ch12");
         grid->addWidget(ch12, row++, 0, 1, 2);
         grid->setRowStretch(row, 1);
@@ -351,7 +368,8 @@ void TMainF::BuildEditParamsPanel()
         grid->addWidget(unitGroup, row++, 0, 1, 2);
         Label5 = Make<QLabel>(tsPAngle, "Label5");
         grid->addWidget(Label5, row, 0);
-        grid->addWidget(Make<QLineEdit>(tsPAngle, "ePAngle"), row++, 1);
+        ed3 = Make<QLineEdit>(tsPAngle, "ed3");
+        grid->addWidget(ed3, row++, 1);
         grid->setRowStretch(row, 1);
     }
     pcEditParams->addTab(tsLLength, QStringLiteral("tsLLength"));

@@ -19,6 +19,8 @@ class QCheckBox;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QLineEdit;
+class QSpinBox;
 class QListWidget;
 class QMdiArea;
 class QMenu;
@@ -85,12 +87,16 @@ public:
               *cbSnap11 = nullptr, *cbSnap12 = nullptr, *cbSnap13 = nullptr, *cbSnap14 = nullptr, *cbSnap15 = nullptr;
     QRadioButton *rbSnap3 = nullptr, *rbSnap4 = nullptr, *rbSnap5 = nullptr;
     QLabel *laSnapDraw = nullptr;
+    QLineEdit *eSnap = nullptr;
+    QSpinBox *seSnapCount = nullptr, *seSnapDraw = nullptr;
 
     // Line-creation panel.
     QDockWidget *tbLinParams = nullptr;
     QLabel *laLinP01 = nullptr, *laLinP02 = nullptr, *laLinP03 = nullptr, *laLinP04 = nullptr, *laLinP05 = nullptr;
     QCheckBox *cbLinP1 = nullptr, *cbLinP2 = nullptr, *cbLinP3 = nullptr;
     QComboBox *cbLinP04 = nullptr;
+    QLineEdit *eLinP01 = nullptr, *eLinP02 = nullptr, *eLinP03 = nullptr;
+    QSpinBox *seLinP05 = nullptr;
 
     // Edit-parameters panel: three pages (length, line angle, point angle).
     QDockWidget *tbEditParams = nullptr;
@@ -104,6 +110,7 @@ public:
                  *rb7 = nullptr, *rb8 = nullptr;
     QRadioButton *rbb1 = nullptr, *rbb2 = nullptr, *rbb3 = nullptr, *rbb4 = nullptr, *rbb5 = nullptr,
                  *rbb6 = nullptr;
+    QLineEdit *ed1 = nullptr, *ed2 = nullptr, *ed3 = nullptr;
 
     // Message panel.
     QDockWidget *tbMessageList = nullptr;

@@ -507,7 +507,10 @@ void TMirel32_::Construct()
             for (QDockWidget *panel : {mainForm->tbMessageList, mainForm->tbCategories, mainForm->tbDataTree,
                                        mainForm->tbSnap, mainForm->tbLinParams, mainForm->tbEditParams})
                 DockManager->SetPanelCaption(panel, panel->windowTitle());
+        InstallEditPanelHandlers();
     }
+    InitWorkingModeSettings();
+    LoadWorkingModeSettings();
     // 65.
     Constructed = true;
     SetScreenCursor(crDefault);
@@ -775,6 +778,8 @@ TMirel32_::~TMirel32_() { Destruct(); }
 
 void TMirel32_::Destruct()
 {
+    // The edit panels' handlers save nothing from here on.
+    EditPanelsReading = true;
     // 1.
     Guarded([this] {
         delete DockManager;

@@ -22,6 +22,7 @@
 #include "platform/uOleVariant.h"
 #include "platform/uSharedMemory.h"
 #include "project/uProjectHost.h"
+#include "colour/fColSym.h"
 #include "colour/fColorTransfers.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/fTransferLists.h"
@@ -435,7 +436,7 @@ public:
     void RequestIdle();
     // Targets filled by the edit panels and the shell.
     void ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner);
-    void ReadEditParams();
+    void ReadEditParams(qint32 Flags = 0);
     // The registered message numbers of the application.
     struct TRegisteredMessages {
         quint32 SetFocus = 0, OpenProject = 0, NewProject = 0, ShowZoomWindow = 0, CancelActiveCommand = 0,
@@ -624,11 +625,112 @@ public:
     bool ReadLibrarySection(const QString &Section, const QDomDocument &Document) override;
     bool WriteLibrarySection(const QString &Section, QDomDocument &Document, QDomElement &Root) override;
 
+    // ---- edit panels: snap, line creation, edit parameters (app/uMirel32EditPanels.cpp)
+    // The records travel as zero-based byte arrays (VT_ARRAY | VT_UI1) of 36 little-endian bytes.
+    OleVariant CreateLineParams();
+    OleVariant SnapParams();
+    void ReadCreateLineParams(qint32 Flags, const OleVariant &Record);
+    void ReadSnapParams(qint32 Flags, const OleVariant &Record);
+    void SaveCreateLineParams();
+    void SaveSnapParams();
+    void SaveEditParams();
+    // Connects the handlers of the three panels (once, by the constructor).
+    void InstallEditPanelHandlers();
+    double ConstLength = 1000;
+    double ConstAngle = 0;      // radians
+    double NewPointAngle = 0;   // radians
+    bool BodyMode = false;
+    // Set while a reader fills a panel, so that the panel's change handlers do not save what was just read.
+    bool EditPanelsReading = false;
+
+    // ---- working-mode settings "AeroMirel" (app/uMirel32WorkingMode.cpp)
+    bool AeroMirel3DData = true;
+    qint32 AeroMirelAreasColor = 255;
+    qint32 AeroMirelAreasSymbol = 2;
+    qint32 AeroMirelDefaultCS = 1005;
+    qint32 AeroMirelEditWidth = 1;
+    qint32 AeroMirelLinesColor = 65535;
+    qint32 AeroMirelLinesSymbol = 4;
+    qint32 AeroMirelPointsColor = 255;
+    qint32 AeroMirelPointsSymbol = 7;
+    QString AeroMirelProjectName = QStringLiteral("AeroMirelProject");
+    QString AeroMirelProjectsFolder;
+    qint32 AeroMirelTransparency = 30;
+    void InitWorkingModeSettings();
+    void LoadWorkingModeSettings();
+    void SetAeroMirel3DData(bool Value);
+    void SetAeroMirelAreasColor(qint32 Value);
+    void SetAeroMirelAreasSymbol(qint32 Value);
+    void SetAeroMirelDefaultCS(qint32 Value);
+    void SetAeroMirelEditWidth(qint32 Value);
+    void SetAeroMirelLinesColor(qint32 Value);
+    void SetAeroMirelLinesSymbol(qint32 Value);
+    void SetAeroMirelPointsColor(qint32 Value);
+    void SetAeroMirelPointsSymbol(qint32 Value);
+    void SetAeroMirelProjectName(const QString &Value);
+    void SetAeroMirelProjectsFolder(const QString &Value);
+    void SetAeroMirelTransparency(qint32 Value);
+    void ApplyAeroMirel3DData();
+    void ApplyAeroMirelTransparency();
+    // 0 when the user left the dialog with OK, 1 otherwise.
+    qint32 EditAeroMirelByDialog();
+    // The automation properties: the setters, and writing the 3D flag, the transparency and the edit width also
+    // applies them.
+    void put_aeroMirel3DData(qint32 Value);
+    void put_aeroMirelTransparency(qint32 Value);
+    void put_aeroMirelEditWidth(qint32 Value);
+
+    // ---- default colours and symbols, pickers, symbol preview (app/uMirel32Defaults.cpp)
+    // Answers: 0 S_OK, 1 S_FALSE.
+    void put_pointColor(qint32 Value) { SetDefaultColor(1, Value); }
+    void put_lineColor(qint32 Value) { SetDefaultColor(2, Value); }
+    void put_areaColor(qint32 Value) { SetDefaultColor(3, Value); }
+    bool put_pointSymbol(qint32 Value) { return SetDefaultSymbol(1, Value); }
+    bool put_lineSymbol(qint32 Value) { return SetDefaultSymbol(2, Value); }
+    bool put_areaSymbol(qint32 Value) { return SetDefaultSymbol(3, Value); }
+    HRESULT setDefaultPointSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib)
+    {
+        return SetDefaultKindSymbol(1, Flags, Symbol, symLib);
+    }
+    HRESULT setDefaultLineSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib)
+    {
+        return SetDefaultKindSymbol(2, Flags, Symbol, symLib);
+    }
+    HRESULT setDefaultAreaSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib)
+    {
+        return SetDefaultKindSymbol(3, Flags, Symbol, symLib);
+    }
+    bool setDefaultPointByDialog();
+    bool setDefaultLineByDialog();
+    bool setDefaultAreaByDialog();
+    HRESULT setDefaultTextStyle(qint32 Flags, const OleVariant &Style, const OleVariant &StyleLib);
+    HRESULT getColorByDialog(qint32 Flags, qint64 handle, qint32 &Color);
+    HRESULT getColorSymbolByDialog(qint32 Flags, qint64 handle, qint32 Geometry, qint32 &Color, qint32 &Symbol);
+    bool SelectColorByDialog(qint32 ColorTransferIndex, qint32 Color, qint32 &Chosen);
+    bool SelectSymbolByDialog(qint32 SymbolTransferIndex, qint32 Symbol, qint32 &Chosen, qint32 Geometry);
+    void PreviewColorTransfer(qint32 ColorTransferIndex);
+    void ShowSymbolPreview(QWidget *Owner, qint32 Geometry, qint32 LibIndex, qint32 Symbol, TColor Color);
+    void CloseSymbolPreview();
+    bool IsSymbolPreviewVisible();
+    // The project's setting of a geometry kind (4, 5, 6 stand for 1, 2, 3); nil without a project.
+    class TColorSymbolSett_ *DefaultSetting(qint32 Kind);
+    void SetDefaultColor(qint32 Kind, qint32 Value);
+    bool SetDefaultSymbol(qint32 Kind, qint32 Value);
+    HRESULT SetDefaultKindSymbol(qint32 Kind, qint32 Flags, qint32 Symbol, const OleVariant &symLib);
+    // The index in SymbolLibs that symLib names for a kind (by its variant type), or -1.
+    qint32 FindSymbolLibIndex(qint32 Kind, qint32 Flags, qint32 Symbol, const OleVariant &symLib);
+    // The picker's view of the application (colour/fColSym).
+    IColSymApplication *ColSymApplication();
+    // The reusable default colour/symbol window and the floating symbol preview.
+    QPointer<class TDefColSymF> DefColSymWindow;
+    QPointer<class TSymbolPreviewF> SymbolPreviewWindow;
+
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");
 
 private:
     std::unique_ptr<class TMirel32Services_> FServices;
+    std::unique_ptr<IColSymApplication> FColSymApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
     quint32 FNextOpenRequest = 0;

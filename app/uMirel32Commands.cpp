@@ -886,6 +886,10 @@ void TMirel32_::RegisterApplicationCommands()
     panel(QStringLiteral("showDataTree"), mainForm->tbDataTree);
     panel(QStringLiteral("showCategories"), mainForm->tbCategories);
     panel(QStringLiteral("showMessageList"), mainForm->tbMessageList);
+    panel(QStringLiteral("showSnapPanel"), mainForm->tbSnap);
+    panel(QStringLiteral("showLinParamsPanel"), mainForm->tbLinParams);
+    panel(QStringLiteral("showEditParamsPanel"), mainForm->tbEditParams);
+    add(QStringLiteral("setAeroMirelByDialog"), [this] { EditAeroMirelByDialog(); });
     add(QStringLiteral("messageListClear"), [mainForm] { mainForm->acMessageListClear->trigger(); });
     add(QStringLiteral("messageListToClipboard"), [mainForm] { mainForm->acMessageListToClipboard->trigger(); });
 }

@@ -816,8 +816,6 @@ void TMirel32_::ShellExecuteFile(const QString &FileName, const QString &Verb, q
                    + QString::number(Owner));
 }
 
-void TMirel32_::ReadEditParams() { }
-
 // ---------------------------------------------------------------------------------------------------------------
 // The kernel's numbered event (kernel event 5)
 

@@ -1,0 +1,337 @@
+// The project's default colour and symbol of each geometry kind as clients and dialogs change them, the colour
+// and symbol pickers, and the one floating symbol preview of the program.
+#include "app/uMirel32.h"
+
+#include "app/fMain.h"
+#include "colour/fColSym.h"
+#include "outside/uMRTransfers.h"
+#include "project/uColorSymbolSett.h"
+#include "project/uMRProject.h"
+#include "transfers/fDefColSym.h"
+
+#include <QPainter>
+
+namespace {
+
+const char *ImageNameOf(qint32 Kind)
+{
+    switch (Kind) {
+    case 1:
+        return "imageDefaultPoint";
+    case 2:
+        return "imageDefaultLine";
+    default:
+        return "imageDefaultArea";
+    }
+}
+
+qint32 BaseKind(qint32 Kind)
+{
+    return Kind >= 4 && Kind <= 6 ? Kind - 3 : Kind;
+}
+
+TSymbolTransferDraw *TransferDraw(TSymbolTransfersItem *Item, qint32 Kind)
+{
+    if (!Item)
+        return nullptr;
+    switch (BaseKind(Kind)) {
+    case 1:
+        return Item->PointsDraw.get();
+    case 2:
+        return Item->LinesDraw.get();
+    case 3:
+        return Item->AreasDraw.get();
+    default:
+        return nullptr;
+    }
+}
+
+void DrawSamples(const TSymbolTransferDraw *Draw, QList<qint32> &Values, QList<QImage> &Images)
+{
+    if (!Draw)
+        return;
+    for (int i = 0; i < Draw->GetCount(); ++i) {
+        try {
+            Values << Draw->GetItemValue(i).AsInteger();
+        } catch (...) {
+            Values << 0;
+        }
+        Images << (i < Draw->Images.size() ? Draw->Images.at(i) : QImage());
+    }
+}
+
+} // namespace
+
+// The application as the pickers see it.
+class TMirel32ColSym_ : public IColSymApplication {
+public:
+    explicit TMirel32ColSym_(TMirel32_ *Application) : App(Application) { }
+    TMirel32_ *App;
+
+    ComPtr<IMRLanguageManager> LanguageManager() override { return App->LanguageManager(); }
+    void PushCursor(qint32 Cursor) override { App->PushCursor(Cursor); }
+    void PopCursor() override { App->PopCursor(); }
+    QList<TColor> UserColors() override
+    {
+        const int index = App->StdColorTransferIndex;
+        if (index < 0 || index >= App->ColorTransfers->Count())
+            return {};
+        return App->ColorTransfers->GetItem(index)->Colors;
+    }
+    int LibraryCount() override { return App->SymbolLibs()->Count(); }
+    QString LibraryName(int Index) override { return Entry(Index) ? Entry(Index)->Name : QString(); }
+    QString LibraryFile(int Index) override { return Entry(Index) ? Entry(Index)->FileName : QString(); }
+    void LibrarySymbols(int Index, qint32 Kind, QList<qint32> &Numbers, QList<QImage> &Images) override
+    {
+        if (TSymbolLibsItem *entry = Entry(Index))
+            DrawSamples(GetSymLibDraw(entry, BaseKind(Kind)), Numbers, Images);
+    }
+    QImage DrawSymbol(int LibIndex, qint32 Kind, qint32 Symbol, TColor Color, const QSize &Size) override
+    {
+        const quint32 r = Color & 0xFF, g = (Color >> 8) & 0xFF, b = (Color >> 16) & 0xFF;
+        const TColor back = r > 240 && g > 240 && b > 240 ? 0x000000 : 0xFFFFFF;
+        QImage image(Size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(ColorToQColor(back));
+        TSymbolLibsItem *entry = Entry(LibIndex);
+        if (!entry)
+            return image;
+        try {
+            const ComPtr<ISymbolPaint> painter = CoSymbolPaint::Create();
+            OleCheck(painter->setGeometryKind(BaseKind(Kind)));
+            painter->setColor(Color);
+            painter->setBackColor(back);
+            painter->setSampleForm(-1);
+            OleCheck(painter->setLibrary(LibraryVariant(GetSymLibLibrary(entry).get())));
+            painter->setPainterOption(-1);
+            painter->setSymbolNumber(Symbol);
+            painter->setPointMode(-1);
+            QPainter canvas(&image);
+            painter->paint(canvas, QRect(QPoint(5, 5), QPoint(Size.width() - 5, Size.height() - 5)));
+        } catch (...) {
+        }
+        return image;
+    }
+    bool GetDefault(qint32 Kind, TColor &Color, int &LibIndex, qint32 &Symbol) override
+    {
+        TColorSymbolSett_ *setting = App->DefaultSetting(Kind);
+        if (!setting)
+            return false;
+        Color = TColor(setting->Color);
+        LibIndex = App->SymbolLibs()->IndexOfID(qint32(setting->SymbolLibrary));
+        Symbol = setting->Symbol;
+        return true;
+    }
+    void SetDefault(qint32 Kind, TColor Color, int LibIndex, qint32 Symbol) override
+    {
+        TColorSymbolSett_ *setting = App->DefaultSetting(Kind);
+        if (!setting)
+            return;
+        setting->Color = qint32(Color);
+        if (TSymbolLibsItem *entry = Entry(LibIndex)) {
+            setting->SymbolLibrary = quint32(entry->ID);
+            setting->Symbol = Symbol;
+        }
+        App->MarkProjectModified();
+        App->UpdateOwnerDrawImage(QString::fromLatin1(ImageNameOf(BaseKind(Kind))));
+    }
+    int ColorTransferCount() override { return App->ColorTransfers->Count(); }
+    QString ColorTransferName(int Index) override { return App->ColorTransfers->GetItem(Index)->Name; }
+    QList<TColor> ColorTransferColors(int Index) override { return App->ColorTransfers->GetItem(Index)->Colors; }
+    int SymbolTransferCount() override { return App->SymbolTransfers->Count(); }
+    QString SymbolTransferName(int Index) override { return App->SymbolTransfers->GetItem(Index)->Name; }
+    void SymbolTransferSymbols(int Index, qint32 Kind, QList<qint32> &Values, QList<QImage> &Images) override
+    {
+        DrawSamples(TransferDraw(App->SymbolTransfers->GetItem(Index), Kind), Values, Images);
+    }
+
+private:
+    TSymbolLibsItem *Entry(int Index)
+    {
+        return Index >= 0 && Index < App->SymbolLibs()->Count() ? App->SymbolLibs()->GetItem(Index) : nullptr;
+    }
+};
+
+IColSymApplication *TMirel32_::ColSymApplication()
+{
+    if (!FColSymApplication)
+        FColSymApplication = std::make_unique<TMirel32ColSym_>(this);
+    return FColSymApplication.get();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Setters
+
+TColorSymbolSett_ *TMirel32_::DefaultSetting(qint32 Kind)
+{
+    if (!Project)
+        return nullptr;
+    switch (BaseKind(Kind)) {
+    case 1:
+        return Project->DefaultPoint();
+    case 2:
+        return Project->DefaultLine();
+    case 3:
+        return Project->DefaultArea();
+    default:
+        return nullptr;
+    }
+}
+
+void TMirel32_::SetDefaultColor(qint32 Kind, qint32 Value)
+{
+    TColorSymbolSett_ *setting = DefaultSetting(Kind);
+    if (!setting)
+        return;
+    setting->Color = Value;
+    UpdateOwnerDrawImage(QString::fromLatin1(ImageNameOf(BaseKind(Kind))));
+    // The change belongs to the project: without the mark it would be lost without a question at closing.
+    MarkProjectModified();
+}
+
+bool TMirel32_::SetDefaultSymbol(qint32 Kind, qint32 Value)
+{
+    TColorSymbolSett_ *setting = DefaultSetting(Kind);
+    if (!setting)
+        return false;
+    if (!setting->SetSymbolChecked(Value))
+        return false;
+    UpdateOwnerDrawImage(QString::fromLatin1(ImageNameOf(BaseKind(Kind))));
+    return true;
+}
+
+qint32 TMirel32_::FindSymbolLibIndex(qint32 Kind, qint32 Flags, qint32 Symbol, const OleVariant &symLib)
+{
+    TSymbolLibsList *libs = SymbolLibs();
+    switch (symLib.VType()) {
+    case VT_EMPTY:
+    case VT_NULL:
+        return libs->IndexOfSymbol(Symbol, BaseKind(Kind));
+    case VT_I4:
+    case VT_UI4: {
+        const qint64 value = symLib.VType() == VT_I4 ? qint64(symLib.AsInteger()) : qint64(symLib.AsLongWord());
+        if (Flags == 1)
+            return value > 0x7FFFFFFF ? -1 : libs->IndexOfID(qint32(value));
+        return value <= libs->Count() - 1 && value >= 0 ? qint32(value) : -1;
+    }
+    case VT_BSTR: {
+        const QString text = symLib.AsString();
+        if (Flags == 0)
+            return libs->IndexOfFile(text);
+        if (Flags == 1)
+            return libs->IndexOfName(text);
+        return libs->IndexOfFileName(text);
+    }
+    default:
+        return -1;
+    }
+}
+
+HRESULT TMirel32_::SetDefaultKindSymbol(qint32 Kind, qint32 Flags, qint32 Symbol, const OleVariant &symLib)
+{
+    TColorSymbolSett_ *setting = DefaultSetting(Kind);
+    if (!setting)
+        return S_FALSE;
+    const qint32 index = FindSymbolLibIndex(Kind, Flags, Symbol, symLib);
+    if (index < 0)
+        return S_FALSE;
+    const quint32 previous = setting->SymbolLibrary;
+    setting->SymbolLibrary = quint32(SymbolLibs()->GetItem(index)->ID);
+    if (SetDefaultSymbol(Kind, Symbol))
+        return S_OK;
+    // The symbol was not taken: the setting keeps its library too, so that symbol and library still match.
+    setting->SymbolLibrary = previous;
+    return S_FALSE;
+}
+
+bool TMirel32_::setDefaultPointByDialog()
+{
+    return EditDefaultColorSymbolByDialog(MainForm(), 1, ColSymApplication());
+}
+
+bool TMirel32_::setDefaultLineByDialog()
+{
+    return EditDefaultColorSymbolByDialog(MainForm(), 2, ColSymApplication());
+}
+
+bool TMirel32_::setDefaultAreaByDialog()
+{
+    return EditDefaultColorSymbolByDialog(MainForm(), 3, ColSymApplication());
+}
+
+HRESULT TMirel32_::setDefaultTextStyle(qint32, const OleVariant &, const OleVariant &)
+{
+    return S_FALSE;
+}
+
+HRESULT TMirel32_::getColorByDialog(qint32, qint64, qint32 &Color)
+{
+    const qint32 chosen = PickColorByDialog(MainForm(), ColSymApplication(), TColor(Color));
+    if (chosen == -1)
+        return S_FALSE;
+    Color = chosen;
+    return S_OK;
+}
+
+HRESULT TMirel32_::getColorSymbolByDialog(qint32, qint64, qint32 Geometry, qint32 &Color, qint32 &Symbol)
+{
+    const int index = SymbolLibs()->IndexOfSymbol(Symbol, BaseKind(Geometry));
+    QString file = index >= 0 ? SymbolLibs()->GetItem(index)->FileName : QStringLiteral("STDLIB");
+    qint32 color = Color, symbol = Symbol;
+    if (!PickColorSymbolByDialog(MainForm(), ColSymApplication(), color, file, symbol, Geometry))
+        return S_FALSE;
+    Color = color;
+    Symbol = symbol;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The default colour/symbol window and the symbol preview
+
+namespace {
+TDefColSymF *BoundDefColSym(TMirel32_ *App)
+{
+    if (!App->DefColSymWindow)
+        App->DefColSymWindow = new TDefColSymF(App->MainForm());
+    App->DefColSymWindow->Init(App->ColSymApplication());
+    return App->DefColSymWindow;
+}
+} // namespace
+
+bool TMirel32_::SelectColorByDialog(qint32 ColorTransferIndex, qint32 Color, qint32 &Chosen)
+{
+    return BoundDefColSym(this)->SelectColor(ColorTransferIndex, Color, Chosen);
+}
+
+bool TMirel32_::SelectSymbolByDialog(qint32 SymbolTransferIndex, qint32 Symbol, qint32 &Chosen, qint32 Geometry)
+{
+    return BoundDefColSym(this)->SelectSymbol(SymbolTransferIndex, Symbol, Chosen, Geometry);
+}
+
+void TMirel32_::PreviewColorTransfer(qint32 ColorTransferIndex)
+{
+    BoundDefColSym(this)->PreviewColors(ColorTransferIndex);
+}
+
+void TMirel32_::ShowSymbolPreview(QWidget *Owner, qint32 Geometry, qint32 LibIndex, qint32 Symbol, TColor Color)
+{
+    try {
+        if (!SymbolPreviewWindow)
+            SymbolPreviewWindow = new TSymbolPreviewF(Owner, ColSymApplication());
+        SymbolPreviewWindow->ShowSymbol(Geometry, LibIndex, Symbol, Color);
+        if (SymbolPreviewWindow->isHidden())
+            SymbolPreviewWindow->show();
+        SymbolPreviewWindow->raise();
+    } catch (...) {
+    }
+}
+
+void TMirel32_::CloseSymbolPreview()
+{
+    if (SymbolPreviewWindow)
+        SymbolPreviewWindow->close();
+}
+
+bool TMirel32_::IsSymbolPreviewVisible()
+{
+    return SymbolPreviewWindow && SymbolPreviewWindow->isVisible();
+}
