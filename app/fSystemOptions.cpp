@@ -1252,7 +1252,11 @@ void TSystemOptionsF::LoadFromOptions()
     udProjectsCount->setValue(c->ClosedData()->MaxProjectsCount());
     eProjectsCount->setText(QString::number(udProjectsCount->value()));
     cbAutoLoadLastProject->setChecked(c->AutoLoadLastPrj());
-    cbLanguage->setCurrentIndex(cbLanguage->findData(Options->Language()));
+    // A language without its own texts runs in the texts of its code's language (English): show that one.
+    int language = cbLanguage->findData(Options->Language());
+    if (language < 0)
+        language = cbLanguage->findData(TSystemOptions_::LanguageIdOf(Options->LanguageCode()));
+    cbLanguage->setCurrentIndex(language);
     const qint32 driver = c->DriveForDBFTable();
     CheckButton(FDBFGroup, driver >= 0 && driver <= 2 ? driver : 3);
     // Environment.
