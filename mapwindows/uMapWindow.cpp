@@ -826,6 +826,12 @@ void TMapWindow_::Refresh()
     }
     QPointer<TMapWindow_> self(this);
     QPointer<TMapWindowF> form(GetForm());
+    QPointer<TMirel32_> app(Application);
+    struct TDrawingCount {
+        QPointer<TMirel32_> App;
+        explicit TDrawingCount(TMirel32_ *A) : App(A) { if (App) ++App->MapWindowsDrawing; }
+        ~TDrawingCount() { if (App) --App->MapWindowsDrawing; }
+    } counting(Application);
     try {
         OleCheck(ocx->SetProperty(MIRDISPID_EXTFLGS, OleVariant(qint32(0))));
         Trace(QStringLiteral("Refresh2(1)"));
