@@ -116,9 +116,7 @@ TMapWindow_ *TMapWindow_::Create(TMirel32_ *Application, qint32 Number, TMapWind
                 reg->unregisterWindow(window->Handle);
         if (window->Collection)
             window->Collection->RemoveWindow(window);
-        QWidget *form = window->Form;
-        delete window;
-        delete form;
+        delete window; // frees the form too
     }
     return nullptr;
 }
@@ -371,12 +369,11 @@ TMapWindow_::~TMapWindow_()
         if (!form->Destroying()) {
             // Not freed through the form: the form goes with the window.
             Form = nullptr;
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-                sub->deleteLater();
-            else
-                form->deleteLater();
+            QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
             form->setParent(nullptr);
             delete form;
+            if (sub)
+                sub->deleteLater();
         }
     }
     if (Application)
