@@ -72,6 +72,7 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
         return nullptr;
     QMdiSubWindow *sub = area->addSubWindow(window->Form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(std::max(480, area->width() * 3 / 4), std::max(360, area->height() * 3 / 4));
     QObject::connect(area, &QMdiArea::subWindowActivated, window->Form, [form = window->MapForm()](QMdiSubWindow *w) {
         form->SetActiveState(w && w->widget() == form);
     });
