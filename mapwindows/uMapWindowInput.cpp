@@ -30,7 +30,7 @@ qint32 ShiftFlags(const TShiftState &Shift) { return ShiftStateToKeyFlags(Shift.
 
 bool CtrlHeld(const TShiftState &Shift)
 {
-    return (Shift.Modifiers & Qt::ControlModifier) || (QApplication::keyboardModifiers() & Qt::ControlModifier);
+    return Shift.Modifiers & Qt::ControlModifier;
 }
 
 // The registry entry of a window handle in the kernel's map-window registry; nil when none.
@@ -114,8 +114,8 @@ void TMapWindow_::FormDialogKey(QObject *Sender, int Key)
     default: break;
     }
     if (msg && control) {
-        const bool ctrl = (QApplication::keyboardModifiers() & Qt::ControlModifier) ||
-                          (GetForm() && (GetForm()->KeyModifiers & Qt::ControlModifier));
+        // The state of the Ctrl keys when the key was pressed.
+        const bool ctrl = GetForm() && (GetForm()->KeyModifiers & Qt::ControlModifier);
         const int times = ctrl ? 8 : 1;
         for (int i = 0; i < times; ++i)
             PostMessage(control, msg, code, 0);

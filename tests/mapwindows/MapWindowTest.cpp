@@ -389,6 +389,11 @@ TEST_F(MapWindowTest, WheelRoutingCtrlScrollsAndShiftZoomsFinely)
     EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onMouseWheel")).size(), 1);
 
     App->Options->Edit()->SetMapWindow_SmallZoomConst(0.8);
+    f->MapControl->setFocus();
+    QCoreApplication::processEvents();
+    if (!f->MapControl->hasFocus())
+        GTEST_SKIP() << "the keyboard focus went elsewhere";
+    c->Calls.clear();
     w->FormMouseWheel(f, {Qt::ShiftModifier, Qt::NoButton, false}, 120, global, handled);
     EXPECT_TRUE(c->Calls.filter(QStringLiteral("ZoomToScale")).value(0).startsWith(QStringLiteral("ZoomToScale(8000,")))
         << "Shift zooms with the small constant: " << c->Calls.join(' ').toStdString();
