@@ -14,6 +14,7 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapGeometry.h"
 #include "mapwindows/uMapWindows.h"
+#include "outside/uMRTransferIntf.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uClock.h"
 #include "platform/uMessageBus.h"
@@ -1224,6 +1225,55 @@ HRESULT TMapWindow_::SetViewOptionsForTable(qint32 Flags, const OleVariant &Tabl
             return 1;
         // The sets are applied by the layer (its view, colour, symbol, other, selection and description sets).
         return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT TMapWindow_::SetColorByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                                  const OleVariant &ColorTransfer)
+{
+    return ByExpressionForTable(Table, Expression, ColorTransfer, false);
+}
+
+HRESULT TMapWindow_::SetSymbolByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                                   const OleVariant &SymbolTransfer)
+{
+    return ByExpressionForTable(Table, Expression, SymbolTransfer, true);
+}
+
+HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                          const OleVariant &Transfer, bool Symbol)
+{
+    try {
+        TDataItem_ *item = nullptr;
+        if (FindTableItem(Table, item) != S_OK || !item || !Legend)
+            return E_INVALIDARG;
+        TMapLegendItem_ *layer = Legend->ItemByData(item);
+        if (!layer || !layer->ViewEntry)
+            return E_INVALIDARG;
+        const OleVariant kind = layer->ViewEntry->getProperty(QStringLiteral("Kind"));
+        if (kind.IsEmpty() || kind.AsInteger() != VIEWKIND_VECTOR)
+            return E_INVALIDARG;
+        // The transfer: an object answering the transfer interface. An index names an item of the project's
+        // transfer lists, which come with the transfers' own module; until then no index names a transfer.
+        ComPtr<IDispatch> transfer;
+        if (Transfer.IsInterface()) {
+            const ComPtr<IUnknown> unk = Transfer.AsUnknown();
+            if (Symbol) {
+                if (const auto t = unk.query<ISymbolTransfer>())
+                    transfer = ComPtr<IDispatch>(t.get());
+            } else if (const auto t = unk.query<IColorTransfer>()) {
+                transfer = ComPtr<IDispatch>(t.get());
+            }
+        }
+        if (!transfer)
+            return E_INVALIDARG;
+        layer->ViewEntry->setProperty(Symbol ? QStringLiteral("Transfer2") : QStringLiteral("Transfer1"),
+                                      OleVariant::FromDispatch(transfer));
+        // The transfer's ID must be one of the project's transfers; the entry keeps the transfer either way.
+        Q_UNUSED(Expression);
+        return E_INVALIDARG;
     } catch (...) {
         return E_UNEXPECTED;
     }

@@ -147,6 +147,10 @@ public:
     HRESULT SetViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
                                    const OleVariant &ColorSet, const OleVariant &SymbolSet, const OleVariant &OtherSet,
                                    const OleVariant &SelSet, const OleVariant &DescrSet, const OleVariant &Descrs);
+    HRESULT SetColorByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                         const OleVariant &ColorTransfer);
+    HRESULT SetSymbolByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                          const OleVariant &SymbolTransfer);
     HRESULT DefaultViewForTable(const OleVariant &Table);
     void RenameData(TDataItem_ *DataItem, const QString &OldName, const QString &NewName);
     TMapLegendItem_ *FindLayerByEntryName(const QString &EntryName) const;
@@ -204,6 +208,9 @@ private:
     bool CenterToMap(double &H, double &V) const;
     // The data-tree item a Table argument names; E_INVALIDARG for a wrong type.
     HRESULT FindTableItem(const OleVariant &Table, TDataItem_ *&Item) const;
+    // The colour (Symbol false) or symbol form of the by-expression operations.
+    HRESULT ByExpressionForTable(const OleVariant &Table, const QString &Expression, const OleVariant &Transfer,
+                                 bool Symbol);
     void NotifyKernelMouse(qint32 Code, QObject *Sender, Qt::MouseButton Button, const TShiftState &Shift, int X,
                            int Y, qint32 &Cont);
     bool FCreated = false;

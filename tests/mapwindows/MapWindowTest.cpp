@@ -629,6 +629,33 @@ TEST_F(MapWindowTest, ChangingTheSystemKeepsCentreAndScale)
     EXPECT_NEAR(v1, v0, 1);
 }
 
+TEST_F(MapWindowTest, LayerOperationsCheckTheirArguments)
+{
+    TMapWindow_ *w = AddWindow();
+    const OleVariant none, one(qint32(1)), text(QStringLiteral("db.table")), real(1.5);
+    const OleVariant ints = OleVariant::CreateArray(0, 1, varInteger), names(QStringLiteral("a"));
+    struct TCase {
+        qint32 Flags;
+        OleVariant Table, Set, Descrs;
+        HRESULT Expected;
+        const char *What;
+    };
+    for (const TCase &t : {TCase{0, real, none, none, E_INVALIDARG, "a table of a wrong type"},
+                           TCase{0, one, none, none, 1, "no such table"},
+                           TCase{0, text, none, none, 1, "no such table by name"},
+                           TCase{2, one, real, none, E_INVALIDARG, "a set of a wrong type"},
+                           TCase{2, one, ints, none, 1, "an integer array set, no table"},
+                           TCase{0x40, one, one, real, E_INVALIDARG, "descriptions of a wrong type"},
+                           TCase{0x40, one, one, names, 1, "descriptions as text"}})
+        EXPECT_EQ(w->SetViewOptionsForTable(t.Flags, t.Table, t.Set, t.Set, t.Set, t.Set, t.Set, t.Set, t.Descrs),
+                  t.Expected)
+            << t.What;
+    EXPECT_EQ(w->DefaultViewForTable(one), E_INVALIDARG);
+    EXPECT_EQ(w->DefaultViewForTable(real), E_INVALIDARG);
+    EXPECT_EQ(w->SetColorByExpressionForTable(text, QStringLiteral("1"), one), E_INVALIDARG);
+    EXPECT_EQ(w->SetSymbolByExpressionForTable(real, QStringLiteral("1"), one), E_INVALIDARG);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Automation twin
 
