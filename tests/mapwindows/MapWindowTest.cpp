@@ -18,6 +18,8 @@
 #include "outside/uMRWmsIntf.h"
 #include "platform/uMessageBus.h"
 #include "project/uMRProject.h"
+#include "mapwindows/uViewPorts.h"
+#include "platform/uSysUtils.h"
 #include "project/uMRProjectSettings.h"
 #include "support/ModalScript.h"
 #include "support/RecordingMapControl.h"
@@ -627,6 +629,37 @@ TEST_F(MapWindowTest, ChangingTheSystemKeepsCentreAndScale)
     t->transform(h1, v1);
     EXPECT_NEAR(h1, h0, 1) << v1 << " " << v0;
     EXPECT_NEAR(v1, v0, 1);
+}
+
+TEST_F(MapWindowTest, NewNamedViewPortAsksAgainForATakenName)
+{
+    TMapWindow_ *w = AddWindow();
+    if (!App->Project || !App->Project->NamedViewPorts())
+        GTEST_SKIP() << "no project";
+    TNamedViewPorts_ *list = App->Project->NamedViewPorts();
+    list->Add(QStringLiteral("Town"), 1001, 0, 0, 1, 1, 1000, 0);
+    const int before = list->Count();
+    QString second;
+    ModalScript script;
+    script.form([](QDialog &form) {
+              setText(form, QStringLiteral("eText"), QStringLiteral("Town"));
+              click(form, QStringLiteral("btOK"));
+          })
+        .answer(mrOk)
+        .form([&second](QDialog &form) {
+            second = text(form, QStringLiteral("eText"));
+            setText(form, QStringLiteral("eText"), QStringLiteral("Harbour"));
+            click(form, QStringLiteral("btOK"));
+        });
+    w->AddCurrentViewPortToList();
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text,
+              FormatMessage(App->GetLangText(QStringLiteral("miViewPortsDuplicateName")), {QStringLiteral("Town")}));
+    EXPECT_EQ(script.messages().at(0).Icon, 16);
+    EXPECT_EQ(second, QStringLiteral("Town")) << "the dialog opens again with the name typed";
+    ASSERT_EQ(list->Count(), before + 1);
+    EXPECT_EQ(list->GetItem(before)->Description, QStringLiteral("Harbour"));
+    EXPECT_EQ(list->GetItem(before)->CoordSys, w->CoordSys);
 }
 
 TEST_F(MapWindowTest, LayerOperationsCheckTheirArguments)
