@@ -54,6 +54,8 @@ public:
     }
 };
 
+QPoint local0() { return QPoint(512, 384); }
+
 void BM_WheelNotchToRedrawnMap(benchmark::State &state)
 {
     TMapWindow_ *window = TMapWindow_::Create(nullptr, 0x20001);
@@ -75,14 +77,32 @@ void BM_WheelNotchToRedrawnMap(benchmark::State &state)
     const ComPtr<IViewEntry> entry = CoViewEntry::Create();
     entry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_VECTOR)));
     entry->setProperty(QStringLiteral("Name"), OleVariant(QStringLiteral("areas")));
-    entry->setProperty(QStringLiteral("Color"), OleVariant(qint32(0x0000FF)));
+    entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0)));
+    entry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x0000FF)));
     entry->setProperty(QStringLiteral("DataEntry"),
                        OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMRFeatureSource *>(new TAreaSource))));
     coll->Add(-1, entry);
     ocx->SetExtent(0, 0, 3170, 3170, 0);
     window->Refresh(); // the first drawing opens the data
-    const bool focused = form->MapControl->hasFocus();
-    const QPoint local(512, 384);
+    bool focused = form->MapControl->hasFocus();
+    {
+        // One notch first: when it does not change the scale the wheel cannot reach the map here.
+        const double before = window->Scale();
+        const QPoint global = form->mapToGlobal(local0());
+        QWheelEvent wheel(QPointF(local0()), QPointF(global), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form, &wheel);
+        while (window->Drawing)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        focused = focused && window->Scale() != before;
+        const QImage bitmap = form->MapControl->Bitmap();
+        qint64 coloured = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                coloured += QColor(bitmap.pixel(x, y)) != QColor(Qt::white);
+        state.counters["drawn_pixels"] = double(coloured); // a map that draws nothing would be measured for nothing
+    }
+    const QPoint local = local0();
     int direction = 1;
     for (auto _ : state) {
         if (focused) {
@@ -93,7 +113,14 @@ void BM_WheelNotchToRedrawnMap(benchmark::State &state)
         } else {
             window->ZoomAtPoint(local.x() - 1, local.y() - 1, direction, false);
         }
+        // The control draws the centred view itself (centring with mode 1); the map is redrawn at its AfterDraw.
+        while (window->Drawing)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         direction = -direction;
+        if (!window->MapOcx()->hasFocus()) {
+            state.SkipWithError("the map lost the focus");
+            break;
+        }
     }
     state.SetLabel(focused ? "wheel event" : "zoom about the point (no focus)");
     window->Close();
