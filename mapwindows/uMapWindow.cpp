@@ -112,9 +112,13 @@ TMapWindow_ *TMapWindow_::Create(TMirel32_ *Application, qint32 Number, TMapWind
     // The half-built window goes with its form; the caller gets none.
     if (window) {
         window->Closing = true;
+        // A kernel that heard of the window hears that it closed.
         if (Application && Application->Kernel())
-            if (const auto reg = Application->Kernel()->mapWindows(); reg && reg->indexOf(window->Handle) >= 0)
+            if (const auto reg = Application->Kernel()->mapWindows(); reg && reg->indexOf(window->Handle) >= 0) {
+                qint32 cont = 1;
+                Application->Kernel()->onWindowClose(OleVariant(qint32(window->Handle)), cont);
                 reg->unregisterWindow(window->Handle);
+            }
         if (window->Collection)
             window->Collection->RemoveWindow(window);
         delete window; // frees the form too
@@ -280,20 +284,8 @@ void TMapWindow_::Construct(qint32 Number)
     if (Preview)
         Preview->SetCaption(GetCaption());
     FCreated = true;
-    // Step 25. A form that is not shown yet (the collection shows it next) draws once it is: the wait for the
-    // drawing pumps the event queue, which must not run other work inside the creation.
-    if (form->isVisible()) {
-        Refresh();
-    } else {
-        QPointer<TMapWindow_> self(this);
-        QMetaObject::invokeMethod(
-            form,
-            [self] {
-                if (self && !self->Closing)
-                    self->Refresh();
-            },
-            Qt::QueuedConnection);
-    }
+    // Step 25.
+    Refresh();
 }
 
 void TMapWindow_::InstallHandlers()

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,7 +73,10 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
         return nullptr;
     QMdiSubWindow *sub = area->addSubWindow(window->Form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(std::max(480, area->width() * 3 / 4), std::max(360, area->height() * 3 / 4));
+    // Three quarters of the MDI area, and no larger than the screen's, which is the map bitmap's size.
+    const QSize screen = area->screen() ? area->screen()->size() : QSize(1024, 768);
+    sub->resize(std::max(320, std::min(area->width(), screen.width()) * 3 / 4),
+                std::max(240, std::min(area->height(), screen.height()) * 3 / 4));
     QObject::connect(area, &QMdiArea::subWindowActivated, window->Form, [form = window->MapForm()](QMdiSubWindow *w) {
         form->SetActiveState(w && w->widget() == form);
     });

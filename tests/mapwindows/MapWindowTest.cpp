@@ -288,8 +288,10 @@ TEST_F(MapWindowTest, FailedCreationIsLoggedAndGivesNoWindow)
         };
         return ComPtr<IMirOcxCtr>(new TFailing);
     };
+    RecKernel->ClearCalls();
     EXPECT_EQ(App->MapWindows->Add(0), nullptr);
     EXPECT_EQ(App->MapWindows->Count(), before);
+    EXPECT_EQ(RecKernel->mapWindows()->count(), 0) << "the half-built window left the kernel's registry";
     QFile log(Dir.filePath(QStringLiteral("run.log")));
     if (log.open(QIODevice::ReadOnly))
         EXPECT_TRUE(log.readAll().contains("IMapWindow - error: "));
