@@ -152,6 +152,8 @@ public:
     std::unique_ptr<TTemplateList_> Templates;
     ComPtr<IUnknown> CadastralConnector;
     qint32 Busy = 0;
+    // Map windows waiting for their drawing (their wait pumps the event queue): no idle pass meanwhile.
+    qint32 MapWindowsDrawing = 0;
     ComPtr<IMirelGPS> GPS;
     ComPtr<IMirelKernel> KernelIntf; // the kernel server
     std::unique_ptr<TToolBars> ToolBars;

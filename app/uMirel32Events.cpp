@@ -208,7 +208,7 @@ void TMirel32_::RequestIdle()
 
 void TMirel32_::RunIdlePass()
 {
-    if (FInIdle || !Constructed)
+    if (FInIdle || !Constructed || MapWindowsDrawing > 0)
         return;
     FInIdle = true;
     FIdleRequested = false;

@@ -155,3 +155,12 @@ void TDataTree_::RepaintNodes()
     if (Tree)
         Tree->update();
 }
+
+TDataItem_ *TDataTree_::IndexOfCacheTableID(qint32 TableID) const
+{
+    for (TDataItem_ *item : Items)
+        if (item && item->Kind == di_table)
+            if (const auto table = item->Entry.query<ITSimpleFeatureTable>(); table && table->tableID() == TableID)
+                return item;
+    return nullptr;
+}

@@ -84,6 +84,11 @@ public:
     // Every item of the tree in the order appended (the list does not own them).
     QList<TDataItem_ *> Items;
 
+    // The data-tree item being dragged from the tree, or nil.
+    TDataItem_ *DragItem = nullptr;
+    // The table item whose feature table has that cache table id, in any database; nil when none.
+    TDataItem_ *IndexOfCacheTableID(qint32 TableID) const;
+
     // The item whose entry name equals the name (without regard to case); nil when none.
     TDataItem_ *FindByName(const QString &Name) const;
     // The table item of a text "database name.table name" (split at its first "."), nil when none.

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,124 +43,6 @@ void CloseMdiChild(QWidget *Form)
 // ---------------------------------------------------------------------------------------------------------------
 // Map windows
 
-TMapWindowF::TMapWindowF(QWidget *Owner)
-    : QWidget(Owner)
-{
-    setObjectName(QStringLiteral("MapWindowF"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    MapOcx = new TMirOcxCtr(this);
-    MapOcx->setObjectName(QStringLiteral("MapOcx"));
-    MapOcx->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(MapOcx);
-    resize(480, 360);
-}
-
-void TMapWindowF::closeEvent(QCloseEvent *Event)
-{
-    QWidget::closeEvent(Event);
-    if (Event->isAccepted() && OnFormClose)
-        OnFormClose();
-}
-
-void TMapWindowF::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
-    if (OnFormResize)
-        OnFormResize();
-}
-
-TMapWindow_::TMapWindow_(TMapWindows_ *Collection, qint32 Number)
-    : TWindow_(WindowList(Collection->Application), new TMapWindowF)
-    , Collection(Collection)
-    , Number(Number)
-    , Legend(std::make_unique<TMapLegend_>())
-{
-    Legend->OnModified = [this] {
-        if (this->Collection->Application)
-            this->Collection->Application->MarkProjectModified();
-    };
-    OnClose = [this](TWindow_ *) {
-        if (this->Collection->Application)
-            this->Collection->Application->RemoveFromWindowList(this);
-        this->Collection->Removed(this);
-    };
-}
-
-TMapWindow_::~TMapWindow_()
-{
-    ClearLinks();
-    if (Form)
-        delete Form.data();
-}
-
-void TMapWindow_::DoSetCaption(const QString &Text)
-{
-    TWindow_::DoSetCaption(Text);
-    if (Collection->Application)
-        Collection->Application->RenameInWindowList(this, Text);
-}
-
-bool TMapWindow_::SetParentWindow(TMapWindow_ *Master)
-{
-    for (TMapWindow_ *w = Master; w; w = w->MasterWindow)
-        if (w == this)
-            return false; // itself, or one of its own descendants
-    if (MasterWindow)
-        MasterWindow->LinkedWindows.removeAll(this);
-    MasterWindow = Master;
-    if (Master)
-        Master->LinkedWindows.append(this);
-    if (Collection->Application)
-        Collection->Application->MarkProjectModified();
-    return true;
-}
-
-void TMapWindow_::ClearLinks()
-{
-    if (MasterWindow)
-        MasterWindow->LinkedWindows.removeAll(this);
-    MasterWindow = nullptr;
-    for (TMapWindow_ *child : std::as_const(LinkedWindows))
-        if (child->MasterWindow == this)
-            child->MasterWindow = nullptr;
-    LinkedWindows.clear();
-}
-
-void TMapWindow_::Refresh()
-{
-    if (TMirOcxCtr *map = MapOcx(); map && GetWindowState() != 1)
-        map->update();
-}
-
-void TMapWindow_::SetPropertiesByDialog()
-{
-    TMirOcxCtr *map = MapOcx();
-    if (!map)
-        return;
-    QString caption = GetCaption();
-    TColor back = map->BackColor();
-    qint32 cs = CoordSysId;
-    qint32 relScale = map->RelScale;
-    if (!EditMapWindowPropertiesByDialog(Form, caption, back, cs, relScale, Collection->Application, this))
-        return;
-    SetCaption(caption);
-    if (back != map->BackColor() || cs != CoordSysId || relScale != map->RelScale) {
-        map->SetBackColor(back);
-        map->RelScale = relScale;
-        SetCurrentCS(cs);
-        Refresh();
-    }
-    if (Collection->Application)
-        Collection->Application->MarkProjectModified();
-}
-
-void TMapWindow_::SetLayersInPreviewWindow()
-{
-    if (EditPreviewLayersByDialog(Form, Legend.get()) && Collection->Application)
-        Collection->Application->MarkProjectModified();
-}
-
 TMapWindows_::TMapWindows_(TMirel32_ *Application)
     : Application(Application)
 {
@@ -167,12 +50,17 @@ TMapWindows_::TMapWindows_(TMirel32_ *Application)
 
 TMapWindows_::~TMapWindows_()
 {
-    for (auto &item : FItems) {
+    FDestroying = true;
+    std::vector<std::unique_ptr<TMapWindow_>> items;
+    items.swap(FItems);
+    for (auto &item : items) {
         if (Application)
             Application->RemoveFromWindowList(item.get());
         if (item->Owner)
             item->Owner->Remove(item.get());
+        item->Collection = nullptr;
     }
+    items.clear(); // each window frees its form
 }
 
 TMapWindow_ *TMapWindows_::Add(qint32 Number)
@@ -180,25 +68,98 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     QMdiArea *area = MdiArea(Application);
     if (!area)
         return nullptr;
-    if (Number <= 0) {
-        Number = 1;
-        for (bool taken = true; taken; ) {
-            taken = false;
-            for (const auto &item : FItems)
-                if (item->Number == Number) {
-                    ++Number;
-                    taken = true;
-                }
-        }
-    }
-    FItems.push_back(std::make_unique<TMapWindow_>(this, Number));
-    TMapWindow_ *window = FItems.back().get();
-    window->SetCaption(QStringLiteral("Map %1").arg(Number));
-    AddMdiChild(area, window->Form);
+    TMapWindow_ *window = TMapWindow_::Create(Application, Number, this);
+    if (!window)
+        return nullptr;
+    QMdiSubWindow *sub = area->addSubWindow(window->Form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Three quarters of the MDI area, and no larger than the screen's, which is the map bitmap's size.
+    const QSize screen = area->screen() ? area->screen()->size() : QSize(1024, 768);
+    sub->resize(std::max(320, std::min(area->width(), screen.width()) * 3 / 4),
+                std::max(240, std::min(area->height(), screen.height()) * 3 / 4));
+    QObject::connect(area, &QMdiArea::subWindowActivated, window->Form, [form = window->MapForm()](QMdiSubWindow *w) {
+        form->SetActiveState(w && w->widget() == form);
+    });
+    window->Form->show();
     Application->AddToWindowList(window);
     if (IMirelKernel *kernel = Application->Kernel())
         kernel->fireEvent(QStringLiteral("onCreateMapWindow"));
     return window;
+}
+
+TMapWindow_ *TMapWindows_::FindByID(qint32 ID) const
+{
+    for (const auto &item : FItems)
+        if (item->ID == ID)
+            return item.get();
+    return nullptr;
+}
+
+qint32 TMapWindows_::NextWindowNumber() const
+{
+    for (qint32 n = 1; n <= 0xFFFF; ++n) {
+        bool taken = false;
+        for (const auto &item : FItems)
+            if ((item->ID & 0xFFFF) == n)
+                taken = true;
+        if (!taken)
+            return 0x20000 + n;
+    }
+    return 0;
+}
+
+void TMapWindows_::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (FItems[i]->RefreshPending)
+                FItems[i]->Refresh();
+}
+
+void TMapWindows_::UnlinkWindow(TMapWindow_ *Window)
+{
+    for (const auto &item : FItems) {
+        item->Children.removeAll(Window);
+        if (item->ParentWindow == Window)
+            item->ParentWindow = nullptr;
+    }
+}
+
+void TMapWindows_::RemoveWindow(TMapWindow_ *Window)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it)
+        if (it->get() == Window) {
+            it->release();
+            FItems.erase(it);
+            return;
+        }
+}
+
+void TMapWindows_::SyncGroupViews(TMapWindow_ *Window, double VMin, double HMin, double VSize, double HSize)
+{
+    if (!Window || Window->GroupID < 0)
+        return;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        TMapWindow_ *w = FItems[i].get();
+        if (w == Window || w->GroupID != Window->GroupID || !w->Ocx())
+            continue;
+        w->GroupSyncActive = true;
+        w->Ocx()->SetExtent(VMin, HMin, VSize, HSize, 1);
+        w->GroupSyncActive = false;
+        w->Refresh();
+    }
+}
+
+void TMapWindows_::UpdateAllVisibilityImages(TMapWindow_ *)
+{
+}
+
+TMapWindow_ *TMapWindows_::Duplicate(TMapWindow_ *Window, qint32)
+{
+    TMapWindow_ *copy = Add(0);
+    if (copy && Window)
+        copy->CopySettingsFrom(Window);
+    return copy;
 }
 
 int TMapWindows_::IndexOf(const TMapWindow_ *Window) const
@@ -235,15 +196,8 @@ void TMapWindows_::CloseAll()
 
 void TMapWindows_::Removed(TMapWindow_ *Window)
 {
-    for (auto it = FItems.begin(); it != FItems.end(); ++it)
-        if (it->get() == Window) {
-            TMapWindow_ *released = it->release();
-            FItems.erase(it);
-            released->ClearLinks();
-            released->Form = nullptr; // the MDI area frees the form
-            released->deleteLater();
-            return;
-        }
+    // The window leaves the list at its close; its form frees it.
+    RemoveWindow(Window);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -373,7 +327,7 @@ void TMapWindows_::DestroyZoomWindow()
 bool TMapWindows_::RefreshByID(qint32 Number)
 {
     for (const auto &item : FItems)
-        if (item->Number == Number) {
+        if (item->Number() == Number || item->ID == Number) {
             item->Refresh();
             return true;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/uWindows.h"
+#include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMirOcxCtr.h"
 
 #include <QPointer>
@@ -15,57 +16,6 @@ class TMapWindows_;
 class TDBWindows_;
 class TMapLegend_;
 
-// The form of a map window: the map control fills it.
-class TMapWindowF : public QWidget, public TFormEvents {
-    Q_OBJECT
-public:
-    explicit TMapWindowF(QWidget *Owner = nullptr);
-    TMirOcxCtr *MapOcx = nullptr; // the map control
-
-protected:
-    void closeEvent(QCloseEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
-};
-
-class TMapWindow_ : public TWindow_ {
-    Q_OBJECT
-public:
-    TMapWindow_(TMapWindows_ *Collection, qint32 Number);
-    ~TMapWindow_() override;
-
-    TMapWindows_ *Collection = nullptr;
-    qint32 Number = 0;
-    TMapWindowF *MapForm() const { return static_cast<TMapWindowF *>(Form.data()); }
-    TMirOcxCtr *MapOcx() const { return MapForm() ? MapForm()->MapOcx : nullptr; }
-    // The window's legend.
-    std::unique_ptr<TMapLegend_> Legend;
-    // The coordinate system of the window.
-    qint32 CoordSysId = 0;
-
-    // Linked windows: the master this window is a child of (nil for none) and the children linked to it, in order.
-    TMapWindow_ *MasterWindow = nullptr;
-    QList<TMapWindow_ *> LinkedWindows;
-    // Group number; 0 or less means no group.
-    qint32 GroupNumber = 0;
-
-    // Links the window as the last child of Master (nil: unlinks it). Refused (false) for the window itself and
-    // for a master that would close a cycle; otherwise marks the project modified.
-    bool SetParentWindow(TMapWindow_ *Master);
-    // Drops the window's own links in both directions (a closing window).
-    void ClearLinks();
-
-    // The form caption and the window's entry in the application's window list.
-    void DoSetCaption(const QString &Text) override;
-    void SetCurrentCS(qint32 Id) { CoordSysId = Id; }
-    // Redraws the map.
-    void Refresh();
-    // The caption, background, coordinate system and relative scale through their dialog; marks the project
-    // modified after OK.
-    void SetPropertiesByDialog();
-    // The layers the preview draws, through their dialog; marks the project modified after OK.
-    void SetLayersInPreviewWindow();
-};
-
 // The zoom window of the map-window collection (created on first use): the kernel's zoom events reach it.
 class TZoomWindow_ {
 public:
@@ -75,6 +25,10 @@ public:
     }
     TMapWindows_ *Collection = nullptr;
     bool Shown = false;
+    // Opened by the middle button of a map window, at that point of that window's control.
+    bool OpenedByMiddleButton = false;
+    qint32 X = 0, Y = 0;
+    ComPtr<IMirOcxCtr> MapControl;
     // The kernel's zoom events (a1, a2 and a3 of kernel event 2), in order.
     struct TZoomEvent {
         qint32 A1 = 0, A2 = 0;
@@ -103,6 +57,29 @@ public:
     // windows-menu list; the kernel hears "onCreateMapWindow". Nil when there is no main form.
     TMapWindow_ *Add(qint32 Number);
     TMapWindow_ *FindByForm(const QWidget *Form) const;
+    TMapWindow_ *FindByID(qint32 ID) const;
+    // The next free window number: 0x20000 + the lowest n from 1 that no window uses.
+    qint32 NextWindowNumber() const;
+    // The update bracket: redraws asked for inside it wait for its end.
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
+    // The map bitmap size the start parameters ask for (below 1: the screen's).
+    qint32 BitmapWidth = 0, BitmapHeight = 0;
+    // The raster manager shared by every map control (taken from the first control).
+    OleVariant RasterManager;
+    // A closing window: removed from every other window's children, and their parent links to it cleared.
+    void UnlinkWindow(TMapWindow_ *Window);
+    // A window being created joins the list (before its creation steps run, so that they see it counted).
+    void Adopt(TMapWindow_ *Window) { FItems.push_back(std::unique_ptr<TMapWindow_>(Window)); }
+    // The window leaves the collection (its form frees it); nothing when it is not listed.
+    void RemoveWindow(TMapWindow_ *Window);
+    // The other windows of the window's group show the same extent (mode 1) and redraw.
+    void SyncGroupViews(TMapWindow_ *Window, double VMin, double HMin, double VSize, double HSize);
+    // The images of the per-kind visibility commands from a window's legend.
+    void UpdateAllVisibilityImages(TMapWindow_ *Window);
+    // A new window showing what the window shows.
+    TMapWindow_ *Duplicate(TMapWindow_ *Window, qint32 Flags);
     int IndexOf(const TMapWindow_ *Window) const;
     void CloseAll();
     // The map window the user picks, starting at Current; nil when cancelled or when there is none.
@@ -125,6 +102,8 @@ public:
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;
     std::unique_ptr<TZoomWindow_> FZoomWindow;
+    int FUpdateCount = 0;
+    bool FDestroying = false;
     void Removed(TMapWindow_ *Window);
     friend class TMapWindow_;
 };

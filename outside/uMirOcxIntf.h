@@ -173,6 +173,8 @@ public:
     virtual HRESULT SetCSCode(const OleVariant &code) = 0;
     // 1 starts a redraw (cancelling a running one), 0 ends a running one.
     virtual HRESULT Redraw(qint32 mode) = 0;
+    // True from the BeforeDraw event of a drawing to its AfterDraw event.
+    virtual bool IsDrawing() { return false; }
     virtual HRESULT EntriesChanged(qint32 code, const OleVariant &value) = 0;
 
     // The connection point of the event interface DIID_IMirOcxEvents.

@@ -27,6 +27,16 @@ public:
     // A change of the main window's state (1 maximised, 2 minimised, 0 normal), offered before the kernel hears
     // it; the object may change the value handed on.
     virtual HRESULT mainWindowStateChange(qint32 state, qint32 &value) { return S_OK; }
+    // A map window was activated, deactivated, closed or resized: the window's ID in the kernel's window registry
+    // and its registry entry; cont starts at 1.
+    virtual HRESULT mapWindowActivated(qint32 windowId, const ComPtr<IUnknown> &entry, qint32 &cont) { return S_OK; }
+    virtual HRESULT mapWindowDeactivated(qint32 windowId, const ComPtr<IUnknown> &entry, qint32 &cont) { return S_OK; }
+    virtual HRESULT mapWindowClosed(qint32 windowId, const ComPtr<IUnknown> &entry, qint32 &cont) { return S_OK; }
+    virtual HRESULT mapWindowResized(qint32 windowId, const ComPtr<IUnknown> &entry, qint32 width, qint32 height,
+                                     qint32 &cont)
+    {
+        return S_OK;
+    }
 };
 
 class IMRCommObject : public virtual IDispatch {

@@ -862,6 +862,8 @@ public:
         return S_OK;
     }
 
+    bool IsDrawing() override { return W && W->Drawing(); }
+
     HRESULT Redraw(qint32 mode) override
     {
         if (!W)

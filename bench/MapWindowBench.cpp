@@ -1,0 +1,142 @@
+// A map window at 1024 x 768 showing a generated layer of 100,000 areas: milliseconds from one wheel notch over
+// the map to the redrawn map (the zoom about the point and the window's wait for the control's drawing), zooming
+// in and out in turn.
+#include "mapwindows/uMapWindow.h"
+#include "outside/uOgrSource.h"
+#include "outsidedraw/uMirOcxCtr.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString AreaData()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    InitGdal();
+    path = dir.filePath("areas.gpkg");
+    auto *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDataset *ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayer *layer = ds->CreateLayer("areas", nullptr, wkbPolygon, nullptr);
+    ds->StartTransaction();
+    for (int i = 0; i < 100000; ++i) {
+        const double h = (i % 316) * 10.0, v = (i / 316) * 10.0;
+        OGRFeature f(layer->GetLayerDefn());
+        OGRPolygon poly;
+        OGRLinearRing ring;
+        ring.addPoint(h, v), ring.addPoint(h + 8, v), ring.addPoint(h + 8, v + 8), ring.addPoint(h, v + 8);
+        ring.addPoint(h, v);
+        poly.addRing(&ring);
+        f.SetGeometry(&poly);
+        layer->CreateFeature(&f);
+    }
+    ds->CommitTransaction();
+    GDALClose(ds);
+    return path;
+}
+
+class TAreaSource : public TComObject, public IMRFeatureSource {
+public:
+    ComPtr<IMRFeatureReader> openReader(qint32) override
+    {
+        TSourceTable t;
+        t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), AreaData());
+        t.LayerName = QStringLiteral("areas");
+        return ComPtr<IMRFeatureReader>(MakeCom<TOgrFeatureReader>(t));
+    }
+};
+
+QPoint local0() { return QPoint(512, 384); }
+
+void BM_WheelNotchToRedrawnMap(benchmark::State &state)
+{
+    TMapWindow_ *window = TMapWindow_::Create(nullptr, 0x20001);
+    if (!window) {
+        state.SkipWithError("no map window");
+        return;
+    }
+    TMapWindowF *form = window->GetForm();
+    form->tbMapLegend->hide();
+    form->tbPreviewWindow->hide();
+    form->MapControl->setFixedSize(1024, 768);
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    form->MapControl->setFocus();
+    QCoreApplication::processEvents();
+    const ComPtr<IMirOcxCtr> ocx = window->Ocx();
+    const ComPtr<IViewColl> coll = ocx->SubObject(QStringLiteral("ViewColl")).query<IViewColl>();
+    const ComPtr<IViewEntry> entry = CoViewEntry::Create();
+    entry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_VECTOR)));
+    entry->setProperty(QStringLiteral("Name"), OleVariant(QStringLiteral("areas")));
+    entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0)));
+    entry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x0000FF)));
+    entry->setProperty(QStringLiteral("DataEntry"),
+                       OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMRFeatureSource *>(new TAreaSource))));
+    coll->Add(-1, entry);
+    ocx->SetExtent(0, 0, 3170, 3170, 0);
+    window->Refresh(); // the first drawing opens the data
+    bool focused = form->MapControl->hasFocus();
+    {
+        // One notch first: when it does not change the scale the wheel cannot reach the map here.
+        const double before = window->Scale();
+        const QPoint global = form->mapToGlobal(local0());
+        QWheelEvent wheel(QPointF(local0()), QPointF(global), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form, &wheel);
+        while (window->Drawing)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        focused = focused && window->Scale() != before;
+        const QImage bitmap = form->MapControl->Bitmap();
+        qint64 coloured = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                coloured += QColor(bitmap.pixel(x, y)) != QColor(Qt::white);
+        state.counters["drawn_pixels"] = double(coloured); // a map that draws nothing would be measured for nothing
+    }
+    const QPoint local = local0();
+    int direction = 1;
+    for (auto _ : state) {
+        if (focused) {
+            const QPoint global = form->mapToGlobal(local);
+            QWheelEvent wheel(QPointF(local), QPointF(global), QPoint(), QPoint(0, 120 * direction), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(form, &wheel);
+        } else {
+            window->ZoomAtPoint(local.x() - 1, local.y() - 1, direction, false);
+        }
+        // The control draws the centred view itself (centring with mode 1); the map is redrawn at its AfterDraw.
+        while (window->Drawing)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        direction = -direction;
+        if (!window->MapOcx()->hasFocus()) {
+            state.SkipWithError("the map lost the focus");
+            break;
+        }
+    }
+    state.SetLabel(focused ? "wheel event" : "zoom about the point (no focus)");
+    window->Close();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_WheelNotchToRedrawnMap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    RegisterMapControlServers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

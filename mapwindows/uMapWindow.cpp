@@ -1,0 +1,1481 @@
+#include "mapwindows/uMapWindow.h"
+
+#include "app/fLayersInPW.h"
+#include "app/fMWProperties.h"
+#include "app/fMain.h"
+#include "app/uMirel32.h"
+#include "datatree/uDataTree.h"
+#include "foundation/UniList.h"
+#include "foundation/fGetString.h"
+#include "foundation/uConvertTools.h"
+#include "foundation/uDOMUtils.h"
+#include "foundation/uNodes.h"
+#include "foundation/uPopupMenus.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapGeometry.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uMRTransferIntf.h"
+#include "outside/uMRWmsIntf.h"
+#include "platform/uClock.h"
+#include "platform/uMessageBus.h"
+#include "platform/uModalRunner.h"
+#include "platform/uSysUtils.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+OleVariant Key(HWND Handle) { return OleVariant(qint32(Handle)); }
+
+QString HexCode(HRESULT Code) { return QStringLiteral("%1").arg(quint32(Code), 8, 16, QLatin1Char('0')).toUpper(); }
+
+double ScreenPpi()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() : 96.0;
+}
+
+QSize ScreenSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1024, 768);
+}
+
+// A VT_ARRAY | VT_R8 variant with four elements; false for anything else.
+bool ReadGeoRect(const OleVariant &GeoRect, double &HMin, double &VMin, double &HMax, double &VMax)
+{
+    if (GeoRect.VType() != (varArray | varDouble) || GeoRect.ElementCount() != 4)
+        return false;
+    const qint32 lo = GeoRect.LowBound();
+    HMin = GeoRect.GetElement(lo).AsDouble();
+    VMin = GeoRect.GetElement(lo + 1).AsDouble();
+    HMax = GeoRect.GetElement(lo + 2).AsDouble();
+    VMax = GeoRect.GetElement(lo + 3).AsDouble();
+    return true;
+}
+
+bool IsIntegerSet(const OleVariant &V)
+{
+    const quint16 t = V.VType();
+    return t == varInteger || t == varLongWord || t == (varArray | varInteger) || t == (varArray | varLongWord);
+}
+
+ComPtr<IMRCSManager> CSManagerOf(TMirel32_ *App)
+{
+    return App && App->Kernel() ? App->Kernel()->csManager() : ComPtr<IMRCSManager>();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Creation and destruction
+
+TMapWindow_::TMapWindow_(TMirel32_ *Application, TMapWindows_ *Collection, TMapWindowF *Form)
+    : TWindow_(nullptr, Form)
+    , Application(Application)
+    , Collection(Collection)
+{
+}
+
+TMapWindow_ *TMapWindow_::Create(TMirel32_ *Application, qint32 Number, TMapWindows_ *Collection)
+{
+    if (!Collection && Application)
+        Collection = Application->MapWindows.get();
+    if (Application)
+        Application->WriteLog(MW_LOG_TRACE, 0, QStringLiteral("IMapWindow"), QStringLiteral("IMapWindows"), 1, 0);
+    TMapWindow_ *window = nullptr;
+    try {
+        QWidget *owner = Application ? Application->GetMainForm() : nullptr;
+        Q_UNUSED(owner); // the MDI area of the main form takes the form when the collection shows it
+        if (Application)
+            Application->WriteLog(MW_LOG_TRACE, 0, QStringLiteral("Create Form"), LogSource, 1, 0);
+        window = new TMapWindow_(Application, Collection, new TMapWindowF);
+        if (Collection)
+            Collection->Adopt(window);
+        window->Construct(Number);
+        return window;
+    } catch (const std::exception &e) {
+        const QString message = dynamic_cast<const Exception *>(&e) ? static_cast<const Exception &>(e).Message()
+                                                                     : QString::fromUtf8(e.what());
+        if (Application)
+            Application->WriteLog(MW_LOG_ERROR, 0, QStringLiteral("IMapWindow - error: ") + message,
+                                  QStringLiteral("IMapWindows"), 0, 0);
+    }
+    // The half-built window goes with its form; the caller gets none.
+    if (window) {
+        window->Closing = true;
+        // A kernel that heard of the window hears that it closed.
+        if (Application && Application->Kernel())
+            if (const auto reg = Application->Kernel()->mapWindows(); reg && reg->indexOf(window->Handle) >= 0) {
+                qint32 cont = 1;
+                Application->Kernel()->onWindowClose(OleVariant(qint32(window->Handle)), cont);
+                reg->unregisterWindow(window->Handle);
+            }
+        if (window->Collection)
+            window->Collection->RemoveWindow(window);
+        delete window; // frees the form too
+    }
+    return nullptr;
+}
+
+void TMapWindow_::Construct(qint32 Number)
+{
+    TMapWindowF *form = GetForm();
+    form->MapWindow = this;
+    // Step 2.
+    CoordSys = Application && Application->Project && Application->Project->Settings()
+                   ? Application->Project->Settings()->DefaultCS()
+                   : 0;
+    GroupID = -1;
+    Closing = false;
+    RefreshPending = false;
+    AutoFitPending = true;
+    // Step 3.
+    if (Number == 0)
+        Number = Collection ? Collection->NextWindowNumber() : 0;
+    ID = Number;
+    // Step 5.
+    Trace(QStringLiteral("Init Form"));
+    form->LinkActions(this);
+    // Step 6.
+    AbortDrawRequested = false;
+    Drawing = false;
+    Handle = WidgetHandle(form);
+    if (Application)
+        PopupMenu = Application->GetWindowPopupMenu(QStringLiteral("windowMap"));
+    History = std::make_unique<TViewPorts_>();
+    // Step 7.
+    const qint32 n = Number & 0xFFFF;
+    if (Application && Application->LanguageManager())
+        SetCaption(Application->GetLangText(QStringLiteral("caMapWindow")) + QLatin1Char(' ') + QString::number(n));
+    else
+        SetCaption(QStringLiteral("MapWindow ") + QString::number(n));
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    const ComPtr<IMRCSManager> cs = CSManagerOf(Application);
+    TMRProjectSettings_ *settings =
+        Application && Application->Project ? Application->Project->Settings() : nullptr;
+    if (ocx) {
+        // Step 8.
+        Trace(QStringLiteral("Set OCX Properties"));
+        OleCheck(ocx->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(settings ? settings->MapWindowColor() : 0xFFFFFF)));
+        const QSize screen = ScreenSize();
+        const qint32 bw = Collection ? Collection->BitmapWidth : 0, bh = Collection ? Collection->BitmapHeight : 0;
+        if (bh < 1 || bw < 1) {
+            OleCheck(ocx->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(qint32(screen.width()))));
+            OleCheck(ocx->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(qint32(screen.height()))));
+        } else {
+            OleCheck(ocx->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(std::min(bh, qint32(screen.height())))));
+            OleCheck(ocx->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(std::min(bw, qint32(screen.width())))));
+        }
+        if (Application && Application->Kernel())
+            OleCheck(ocx->SetProperty(MIRDISPID_KERNEL,
+                                      OleVariant::FromUnknown(ComPtr<IUnknown>(Application->KernelIntf.get()))));
+        ocx->SetTag(OleVariant(qint32(0x30000 + n)));
+        OleCheck(ocx->SetProperty(MIRDISPID_CURSOR, OleVariant(qint32(1))));
+        OleCheck(ocx->SetProperty(MIRDISPID_AUTOREFRESH, OleVariant(qint32(0))));
+        OleCheck(ocx->SetProperty(MIRDISPID_FITVISIBLE, OleVariant(qint32(1))));
+        OleCheck(ocx->SetProperty(MIRDISPID_SCROLLBAR, OleVariant(qint32(0))));
+        OleCheck(ocx->SetProperty(MIRDISPID_RELSCALE, OleVariant(settings ? settings->MapWindowRelScale() : 1000)));
+        OleCheck(ocx->SetProperty(MIRDISPID_COORDORI, OleVariant(cs ? cs->orientation(CoordSys) : 0)));
+        OleCheck(ocx->SetProperty(MIRDISPID_DRAWMTD,
+                                  OleVariant(qint32(settings && settings->MapWindowContinuousDraw() ? 1 : 0))));
+        // Step 9.
+        Trace(QStringLiteral("Set CoordMgr to OCX"));
+        if (cs) {
+            const OleVariant mgr = cs->coordinateManager();
+            if (mgr.IsInterface())
+                OleCheck(ocx->SetProperty(MIRDISPID_COORDMGR, OleVariant::FromUnknown(mgr.AsUnknown())));
+        }
+        // Step 10.
+        Trace(QStringLiteral("Set CSManager to OCX"));
+        if (cs) {
+            OleCheck(ocx->SetProperty(MIRDISPID_CSMGR, OleVariant::FromUnknown(ComPtr<IUnknown>(cs.get()))));
+            cs->coordSystem(CoordSys);
+        }
+        // Step 11: every control shares the raster manager of the first one.
+        Trace(QStringLiteral("Set RasterMgr to OCX"));
+        if (Collection) {
+            if (!Collection->RasterManager.IsEmpty())
+                ocx->SetProperty(MIRDISPID_RASTERMGR, Collection->RasterManager); // a control of its own may refuse
+            else
+                ocx->GetProperty(MIRDISPID_RASTERMGR, Collection->RasterManager);
+        }
+        // Step 12.
+        Trace(QStringLiteral("Set CSID to ViewTrf"));
+        OleVariant trf;
+        if (SUCCEEDED(ocx->GetProperty(MIRDISPID_VIEWTRF, trf)) && trf.IsInterface())
+            if (const auto view = trf.AsUnknown().query<IViewTrf>())
+                view->setCsCode(CoordSys);
+    }
+    // Step 13.
+    Trace(QStringLiteral("inherited Create Form"), LogSource, 1);
+    if (Application && Application->Windows) {
+        Application->Windows->Add(QString(), this, 0);
+        Owner = Application->Windows.get();
+    }
+    // Step 14.
+    Trace(QStringLiteral("IMapWindow"));
+    {
+        ComPtr<TMapWindow> twin(new TMapWindow);
+        twin->SetMapWindow(this);
+        Twin = ComPtr<IMapWindow>(twin.get());
+    }
+    Trace(QStringLiteral("IViewPorts"));
+    {
+        ComPtr<TViewPorts> twin(new TViewPorts);
+        twin->SetMapWindow(this);
+        ViewPortsTwin = ComPtr<IViewPorts>(twin.get());
+    }
+    // Step 15.
+    Trace(QStringLiteral("Add to IMRKernel"));
+    RecordNextView = true;
+    if (Application && Application->Kernel())
+        if (const auto reg = Application->Kernel()->mapWindows()) {
+            ComPtr<IMRWindowEntry> entry;
+            OleCheck(reg->registerWindow(Handle, ocx ? ComPtr<IUnknown>(ocx.get()) : ComPtr<IUnknown>(), entry));
+        }
+    // Steps 16 and 17.
+    NotifyCreated();
+    InstallHandlers();
+    // Step 18.
+    Trace(QStringLiteral("MapLegend"), LogSource, 1);
+    Legend = std::make_unique<TMapLegend_>(this);
+    Legend->Panel = form->tbMapLegend;
+    Legend->OnModified = [this] { MarkModified(); };
+    // Step 19.
+    if (ocx) {
+        Trace(QStringLiteral("TPreviewWindow"), LogSource, 1);
+        Preview = std::make_unique<TPreviewWindow_>(this);
+        Preview->Panel = form->tbPreviewWindow;
+        Legend->OnInvalidatePreview = [this] {
+            if (Preview)
+                Preview->Invalidate();
+        };
+        if (!Application || !Application->Project) {
+            LogError(QStringLiteral("Error - not assigned CurrenProject"));
+        } else if (!settings) {
+            LogError(QStringLiteral("Error - not assigned CurrenProject.Options"));
+        } else {
+            Trace(QStringLiteral("Set visible"), QStringLiteral("TPreviewWindow"), 3);
+            Preview->SetVisible(settings->MapWindowShowPreview());
+        }
+    }
+    // Step 20.
+    if (Application)
+        PopupMenu = Application->GetWindowPopupMenu(QStringLiteral("windowMap"));
+    // Step 21.
+    FormActivate();
+    // Step 22.
+    form->DockRight->Dock(form->tbMapLegend);
+    form->tbMapLegend->setVisible(!settings || settings->MapWindowShowLegend());
+    // Step 23.
+    if (form->MapControl)
+        form->MapControl->setFocus();
+    // Step 24.
+    Legend->SetCaption(GetCaption());
+    if (Preview)
+        Preview->SetCaption(GetCaption());
+    FCreated = true;
+    // Step 25.
+    Refresh();
+}
+
+void TMapWindow_::InstallHandlers()
+{
+    TMapWindowF *f = GetForm();
+    using namespace std::placeholders;
+    f->OnAfterChangeView = [this](QObject *s, double a, double b, double c, double d) { ControlAfterChangeView(s, a, b, c, d); };
+    f->OnAfterDraw = [this](QObject *s, qint32 dc, qint32 a, qint32 b, qint32 c, qint32 d) { ControlAfterDraw(s, dc, a, b, c, d); };
+    f->OnBeforeDraw = [this](QObject *s, qint32 dc, qint32 a, qint32 b, qint32 c, qint32 d) { ControlBeforeDraw(s, dc, a, b, c, d); };
+    f->OnBeforeChangeView = [](QObject *, double, double, double, double) {};
+    f->OnAfterScroll = [this](QObject *s, qint32 fl, qint32 x, qint32 y) { ControlAfterScroll(s, fl, x, y); };
+    f->OnTestAbortDraw = [this](QObject *s, qint32 dc, qint32 &abort) { ControlTestAbortDraw(s, dc, abort); };
+    f->OnControlMouseDown = [this](QObject *s, Qt::MouseButton b, const TShiftState &sh, int x, int y) { MouseDown(s, b, sh, x, y); };
+    f->OnControlMouseMove = [this](QObject *s, const TShiftState &sh, int x, int y) { MouseMove(s, sh, x, y); };
+    f->OnControlMouseUp = [this](QObject *s, Qt::MouseButton b, const TShiftState &sh, int x, int y) { MouseUp(s, b, sh, x, y); };
+    f->OnMouseDown = f->OnControlMouseDown;
+    f->OnMouseMove = f->OnControlMouseMove;
+    f->OnMouseUp = f->OnControlMouseUp;
+    f->OnControlResize = [this](QObject *s) { ControlResize(s); };
+    f->OnLegendDblClick = [this](TNodePoint *n) { LegendDblClick(n); };
+    f->OnDialogKey = [this](QObject *s, int k) { FormDialogKey(s, k); };
+    f->OnKeyDown = [this](QObject *s, int &k, const TShiftState &sh) { FormKeyDown(s, k, sh); };
+    f->OnKeyPress = [this](QObject *s, QChar &k) { FormKeyPress(s, k); };
+    f->OnKeyUp = [this](QObject *s, int &k, const TShiftState &sh) { FormKeyUp(s, k, sh); };
+    f->OnMouseHover = [this](QObject *s) { FormMouseEnter(s); };
+    f->OnMouseLeave = [this](QObject *s) { FormMouseLeave(s); };
+    f->OnMouseWheel = [this](QObject *s, const TShiftState &sh, int d, const QPoint &p, bool &h) { FormMouseWheel(s, sh, d, p, h); };
+    f->OnActivate = [this](QObject *) { FormActivate(); };
+    f->OnDeactivate = [this](QObject *) { FormDeactivate(); };
+    f->OnCloseQuery = [this](QObject *s, bool &c) { FormCloseQuery(s, c); };
+    f->OnClose = [this](QObject *s) { FormClose(s); };
+    f->OnDestroy = [this](QObject *) {
+        if (!Destroyed)
+            delete this;
+    };
+    f->OnControlDragOver = [this] { return ControlDragOver(); };
+    f->OnControlDragDrop = [this] { ControlDragDrop(); };
+}
+
+TMapWindow_::~TMapWindow_()
+{
+    if (Destroyed)
+        return;
+    try {
+        Preview.reset();
+    } catch (...) {
+    }
+    if (Application && FCreated)
+        Application->ClearKernelObject(QStringLiteral("mapWindows.activeMapWindow"));
+    Destroyed = true;
+    ClearLinks();
+    try {
+        Legend.reset();
+    } catch (...) {
+    }
+    if (Collection)
+        Collection->RemoveWindow(this);
+    if (Application)
+        Application->RemoveFromWindowList(this);
+    if (Owner)
+        Owner->Remove(this);
+    if (auto *twin = dynamic_cast<TMapWindow *>(Twin.get()))
+        twin->SetMapWindow(nullptr);
+    if (auto *twin = dynamic_cast<TViewPorts *>(ViewPortsTwin.get()))
+        twin->SetMapWindow(nullptr);
+    Twin = nullptr;
+    ViewPortsTwin = nullptr;
+    History.reset();
+    TMapWindowF *form = GetForm();
+    if (form) {
+        form->OnDestroy = nullptr;
+        form->MapWindow = nullptr;
+        form->FreeControl();
+        if (!form->Destroying()) {
+            // Not freed through the form: the form goes with the window.
+            Form = nullptr;
+            QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+            form->setParent(nullptr);
+            delete form;
+            if (sub)
+                sub->deleteLater();
+        }
+    }
+    if (Application)
+        Application->InvalidateActions();
+}
+
+void TMapWindow_::NotifyCreated()
+{
+    MarkModified();
+    if (Application && Application->Kernel()) {
+        qint32 cont = 1;
+        Application->Kernel()->onWindowCreated(Key(Handle), cont);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Small services
+
+void TMapWindow_::Trace(const QString &Text, const QString &Source, qint32 Category)
+{
+    if (Application)
+        Application->WriteLog(MW_LOG_TRACE, 0, Text, Source, Category, 0);
+}
+
+void TMapWindow_::LogError(const QString &Text, const QString &Source)
+{
+    if (Application)
+        Application->WriteLog(MW_LOG_ERROR, 0, Text, Source, 0, 0);
+}
+
+void TMapWindow_::MarkModified()
+{
+    if (Application)
+        Application->MarkProjectModified();
+}
+
+TMapWindowF *TMapWindow_::GetForm() const { return qobject_cast<TMapWindowF *>(Form.data()); }
+
+TMirOcxCtr *TMapWindow_::MapOcx() const { return GetForm() ? GetForm()->MapControl : nullptr; }
+
+ComPtr<IMirOcxCtr> TMapWindow_::Ocx() const { return GetForm() ? GetForm()->Ocx : ComPtr<IMirOcxCtr>(); }
+
+qint32 TMapWindow_::MapOcxID() const
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx)
+        return 0;
+    const OleVariant tag = ocx->Tag();
+    return tag.IsEmpty() || tag.IsNull() ? 0 : tag.AsInteger();
+}
+
+HWND TMapWindow_::ControlHandle() const
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    OleVariant v;
+    if (!ocx || FAILED(ocx->GetProperty(MIRDISPID_HWND, v)) || v.IsEmpty())
+        return 0;
+    return HWND(v.AsInteger());
+}
+
+QRect TMapWindow_::ControlClientRect() const
+{
+    if (QWidget *w = WidgetOfHandle(ControlHandle()))
+        return w->rect();
+    if (MapOcx())
+        return MapOcx()->rect();
+    return {};
+}
+
+bool TMapWindow_::PixelToMap(double X, double Y, double &H, double &V) const
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    return ocx && SUCCEEDED(OleCheck(ocx->PixelToMap(X, Y, V, H)));
+}
+
+bool TMapWindow_::CenterToMap(double &H, double &V) const
+{
+    const QRect r = ControlClientRect();
+    const int l = r.left(), t = r.top(), right = r.left() + r.width(), b = r.top() + r.height();
+    return PixelToMap(l + (right - l) / 2, t + (b - t) / 2, H, V);
+}
+
+void TMapWindow_::ShowScaleAndCS()
+{
+    if (!Active() || !Application || !Application->StatusBar)
+        return;
+    Application->StatusBar->ShowScale(std::round(Scale()));
+    if (const auto cs = CSManagerOf(Application))
+        Application->StatusBar->SetMapInfoText(cs->csName(CoordSys));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Life
+
+void TMapWindow_::Close()
+{
+    QWidget *form = Form;
+    if (!form)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        sub->close();
+    else
+        form->close();
+}
+
+void TMapWindow_::SetActive()
+{
+    TMapWindowF *form = GetForm();
+    if (!form)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    form->setFocus();
+    form->show();
+}
+
+void TMapWindow_::DoSetCaption(const QString &Caption)
+{
+    TWindow_::DoSetCaption(Caption);
+    if (Application)
+        Application->RenameInWindowList(this, Caption);
+    if (Legend)
+        Legend->SetCaption(Caption);
+    if (Preview)
+        Preview->SetCaption(Caption);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Properties
+
+bool TMapWindow_::Active() const { return GetForm() && GetForm()->IsActive(); }
+
+TColor TMapWindow_::BcgColor() const
+{
+    OleVariant v;
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx || FAILED(ocx->GetProperty(MIRDISPID_BACKCOLOR, v)) || v.IsEmpty())
+        return 0xFFFFFF;
+    return TColor(v.AsInteger());
+}
+
+bool TMapWindow_::ContinuousDraw() const
+{
+    OleVariant v;
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    return ocx && SUCCEEDED(ocx->GetProperty(MIRDISPID_DRAWMTD, v)) && !v.IsEmpty() && v.AsInteger() != 0;
+}
+
+qint32 TMapWindow_::RelScale() const
+{
+    OleVariant v;
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    return ocx && SUCCEEDED(ocx->GetProperty(MIRDISPID_RELSCALE, v)) && !v.IsEmpty() ? v.AsInteger() : 0;
+}
+
+bool TMapWindow_::VisibleScrollBars() const
+{
+    OleVariant v;
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    return ocx && SUCCEEDED(ocx->GetProperty(MIRDISPID_SCROLLBAR, v)) && !v.IsEmpty() && v.AsInteger() == 1;
+}
+
+double TMapWindow_::Scale() const
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx)
+        return 0;
+    try {
+        OleVariant v;
+        if (FAILED(ocx->GetProperty(MIRDISPID_VIEWTRF, v)) || v.VType() != varDispatch)
+            return 0;
+        const ComPtr<IViewTrf> trf = v.AsUnknown().query<IViewTrf>();
+        if (!trf)
+            return 0;
+        return trf->GetScale(ScreenPpi());
+    } catch (...) {
+        return 0;
+    }
+}
+
+TViewPort_ *TMapWindow_::GetCurrentViewPort() const
+{
+    auto *vp = new TViewPort_;
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->PixelRectToExtent(QRectF(ControlClientRect()), vp->VMin, vp->HMin, vp->VSize, vp->HSize));
+    vp->CoordSys = CoordSys;
+    vp->Scale = qint32(std::lround(Scale()));
+    return vp;
+}
+
+void TMapWindow_::GetMapProperties(double &VMin, double &HMin, double &VSize, double &HSize, double &MapScale) const
+{
+    VMin = HMin = VSize = HSize = 0;
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->PixelRectToExtent(QRectF(ControlClientRect()), VMin, HMin, VSize, HSize));
+    MapScale = Scale();
+}
+
+bool TMapWindow_::IsAncestorOf(const TMapWindow_ *Window) const
+{
+    for (const TMapWindow_ *child : Children)
+        if (child == Window || child->IsAncestorOf(Window))
+            return true;
+    return false;
+}
+
+qint32 TMapWindow_::IndexOfViewEntry(const ComPtr<IViewEntry> &Entry) const
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    const ComPtr<IViewColl> coll = ocx ? ocx->SubObject(QStringLiteral("ViewColl")).query<IViewColl>() : ComPtr<IViewColl>();
+    if (!coll || !Entry)
+        return -1;
+    for (qint32 i = 0; i < coll->Count(); ++i)
+        if (coll->Item(OleVariant(i)).get() == Entry.get())
+            return i;
+    return -1;
+}
+
+bool TMapWindow_::UsesDataSource(const QString &Name) const
+{
+    if (!Legend)
+        return false;
+    for (int i = 0; i < Legend->Count(); ++i) {
+        TMapLegendItem_ *item = Legend->GetItemByIndex(i);
+        TDataItem_ *data = item ? item->DataItem : nullptr;
+        TDataItem_ *db = data ? data->GetParentItem() : nullptr;
+        if (db && db->Kind == di_database && QString::localeAwareCompare(db->GetEntryName().toUpper(), Name.toUpper()) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TMapWindow_::ShowsKDG(qint32 Number) const
+{
+    if (!Legend)
+        return false;
+    for (int i = 0; i < Legend->Count(); ++i)
+        if (Legend->GetItemByIndex(i)->ShowsKDG(Number))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Settings
+
+void TMapWindow_::SetBcgColor(TColor Color)
+{
+    if (Color == BcgColor())
+        return;
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(qint32(Color))));
+    if (Preview)
+        Preview->Invalidate();
+    MarkModified();
+}
+
+void TMapWindow_::SetContinuousDraw(bool Flag)
+{
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->SetProperty(MIRDISPID_DRAWMTD, OleVariant(qint32(Flag ? 1 : 0))));
+}
+
+void TMapWindow_::SetRelScale(qint32 Value)
+{
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->SetProperty(MIRDISPID_RELSCALE, OleVariant(Value)));
+}
+
+void TMapWindow_::SetVisibleScrollBars(bool Flag)
+{
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->SetProperty(MIRDISPID_SCROLLBAR, OleVariant(qint32(Flag ? 1 : 0))));
+}
+
+void TMapWindow_::SetScale(double Value)
+{
+    if (Drawing)
+        return;
+    MarkModified();
+    double h, v;
+    if (CenterToMap(h, v))
+        OleCheck(Ocx()->ZoomToScale(Value, v, h));
+    AutoFitPending = false;
+}
+
+void TMapWindow_::ChangeCoordSys(qint32 Code)
+{
+    if (Code == CoordSys)
+        return;
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (ocx)
+        OleCheck(ocx->SetCSCode(OleVariant(CoordSys)));
+    MarkModified();
+    CoordSys = Code;
+    const ComPtr<IMRCSManager> cs = CSManagerOf(Application);
+    if (cs)
+        cs->coordSystem(Code);
+    if (ocx) {
+        OleCheck(ocx->SetCSCode(OleVariant(CoordSys)));
+        OleVariant trf;
+        if (SUCCEEDED(ocx->GetProperty(MIRDISPID_VIEWTRF, trf)) && trf.IsInterface())
+            if (const auto view = trf.AsUnknown().query<IViewTrf>())
+                view->setCsCode(CoordSys);
+    }
+    if (Legend && cs)
+        for (int i = 0; i < Legend->Count(); ++i) {
+            TMapLegendItem_ *item = Legend->GetItemByIndex(i);
+            if (!item || !item->ViewEntry)
+                continue;
+            const OleVariant kind = item->ViewEntry->getProperty(QStringLiteral("Kind"));
+            if (!kind.IsEmpty() && kind.AsInteger() == VIEWKIND_WMS) {
+                item->ViewEntry->setProperty(QStringLiteral("Transformation"), cs->transformation(CoordSys, CoordSys));
+                item->ViewEntry->setProperty(QStringLiteral("CSID"), OleVariant(CoordSys));
+            } else {
+                const OleVariant own = item->ViewEntry->getProperty(QStringLiteral("CSID"));
+                const OleVariant trf = cs->transformation(own.IsEmpty() ? CoordSys : own.AsInteger(), CoordSys);
+                for (const ComPtr<IViewEntry> &e : {item->ViewEntry, item->SelectEntry, item->UnSelectEntry,
+                                                    item->DescriptionEntry})
+                    if (e)
+                        e->setProperty(QStringLiteral("Transformation"), trf);
+            }
+        }
+    if (Preview)
+        Preview->Invalidate();
+}
+
+void TMapWindow_::SetCurrentCS(qint32 Code)
+{
+    if (Code != CoordSys) {
+        const double oldScale = Scale();
+        double h = 0, v = 0;
+        CenterToMap(h, v);
+        const qint32 oldCode = CoordSys;
+        ChangeCoordSys(Code);
+        const ComPtr<IMirOcxCtr> ocx = Ocx();
+        const ComPtr<IMRCSManager> cs = CSManagerOf(Application);
+        ComPtr<IMRPointTransformation> t;
+        if (cs) {
+            const OleVariant trf = cs->transformation(oldCode, Code);
+            if (trf.IsInterface())
+                t = trf.AsUnknown().query<IMRPointTransformation>();
+        }
+        if (ocx) {
+            if (t) {
+                t->transform(h, v);
+                OleCheck(ocx->ZoomToScale(oldScale, v, h));
+            } else if (AllShownLayersAreWMS(ocx.get())) {
+                ZoomMapToWMSLayers(cs.get(), ocx.get());
+            } else {
+                OleCheck(ocx->FitAll());
+            }
+        }
+    }
+    ShowScaleAndCS();
+}
+
+bool TMapWindow_::SetCoordSysByDialog()
+{
+    if (!Application || !Application->Kernel())
+        return false;
+    qint32 chosen = 0;
+    OleCheck(Application->Kernel()->coordSysDialog(Handle, CoordSys, chosen));
+    if (chosen < 1)
+        return false;
+    SetCurrentCS(chosen);
+    return true;
+}
+
+void TMapWindow_::SetPropertiesByDialog()
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx)
+        return;
+    QString caption = GetCaption();
+    TColor back = BcgColor();
+    qint32 cs = CoordSys;
+    qint32 relScale = RelScale();
+    if (!EditMapWindowPropertiesByDialog(Form, caption, back, cs, relScale, Application, this))
+        return;
+    SetCaption(caption);
+    if (back != BcgColor() || cs != CoordSys || relScale != RelScale()) {
+        OleCheck(ocx->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(qint32(back))));
+        OleCheck(ocx->SetProperty(MIRDISPID_RELSCALE, OleVariant(relScale)));
+        SetCurrentCS(cs);
+        if (Preview)
+            Preview->Invalidate();
+        Refresh();
+    }
+    MarkModified();
+}
+
+void TMapWindow_::SetLayersInPreviewWindow()
+{
+    if (!EditPreviewLayersByDialog(Form, Legend.get()))
+        return;
+    MarkModified();
+    if (Preview && Preview->GetAutoUpdate())
+        Preview->Update();
+}
+
+void TMapWindow_::UpdatePreviewWindow()
+{
+    if (!Preview)
+        return;
+    const bool was = Preview->GetAutoUpdate();
+    Preview->SetAutoUpdate(true);
+    Preview->Update();
+    Preview->SetAutoUpdate(was);
+}
+
+void TMapWindow_::ToggleLegendForFullScreen(qint32 Flag)
+{
+    if (Legend)
+        Legend->ToggleForFullScreen(Flag);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Redrawing and view operations
+
+void TMapWindow_::Refresh()
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (Drawing || !ocx)
+        return;
+    if (GetWindowState() == 1) {
+        Drawing = false;
+        return;
+    }
+    if (Collection && Collection->Updating()) {
+        RefreshPending = true;
+        return;
+    }
+    Trace(QStringLiteral("refresh"));
+    const qint32 uiState = Application ? Application->UIState : 1;
+    if (Application) {
+        Application->PushCursor(crHourGlass);
+        Application->EnableApplication(0);
+    }
+    Drawing = true;
+    AbortDrawRequested = false;
+    if (Application && Application->StatusBar) {
+        const QString text = Application->LanguageManager()
+                                 ? FormatMessage(Application->GetLangText(QStringLiteral("msRunningCommandWithCancel")),
+                                                 {Application->GetLangText(QStringLiteral("msRedrawing"))})
+                                 : QStringLiteral("Redrawing");
+        Application->StatusBar->ShowStatusText(text);
+    }
+    QPointer<TMapWindow_> self(this);
+    QPointer<TMapWindowF> form(GetForm());
+    QPointer<TMirel32_> app(Application);
+    struct TDrawingCount {
+        QPointer<TMirel32_> App;
+        explicit TDrawingCount(TMirel32_ *A) : App(A) { if (App) ++App->MapWindowsDrawing; }
+        ~TDrawingCount() { if (App) --App->MapWindowsDrawing; }
+    } counting(Application);
+    try {
+        OleCheck(ocx->SetProperty(MIRDISPID_EXTFLGS, OleVariant(qint32(0))));
+        Trace(QStringLiteral("Refresh2(1)"));
+        OleCheck(ocx->Redraw(1));
+        // The control's AfterDraw ends the wait; so does a control that is not drawing, or a control or form that
+        // went away meanwhile.
+        while (Drawing) {
+            if (!form || form->Destroying() || !form->EventSink || form->Ocx.get() != ocx.get() || !ocx->IsDrawing()) {
+                Drawing = false;
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!self)
+                return;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!self)
+                return;
+        }
+        Trace(QStringLiteral("Refresh2(0)"));
+        OleCheck(ocx->Redraw(0));
+        Trace(QStringLiteral("After refresh2"));
+    } catch (const Exception &e) {
+        Drawing = false;
+        LogError(QStringLiteral("refresh - error: ") + e.Message());
+    }
+    if (Application && Application->Project && !Application->Project->Loading() && Preview && !Preview->IsValid())
+        Preview->Update();
+    RefreshPending = false;
+    if (Application) {
+        Application->EnableApplication(uiState);
+        if (Application->StatusBar)
+            Application->StatusBar->ClearStatusText();
+        Application->PopCursor();
+    }
+}
+
+void TMapWindow_::FitAll()
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx)
+        return;
+    if (AllShownLayersAreWMS(ocx.get()))
+        ZoomMapToWMSLayers(CSManagerOf(Application).get(), ocx.get());
+    else
+        OleCheck(ocx->FitAll());
+    if (Preview)
+        Preview->AfterFitAll();
+    Refresh();
+}
+
+HRESULT TMapWindow_::Pan(double H, double V)
+{
+    try {
+        if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+            OleCheck(ocx->Center(1, V, H));
+        Refresh();
+    } catch (const Exception &e) {
+        LogError(QStringLiteral("Pan Error: ") + e.Message());
+        if (auto *ole = dynamic_cast<const EOleError *>(&e))
+            LogError(QStringLiteral("Pan OleException: ") + HexCode(ole->ErrorCode()));
+    }
+    return S_OK;
+}
+
+void TMapWindow_::Arrow(qint32 Direction)
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx)
+        return;
+    double vMin, hMin, vSize, hSize;
+    OleCheck(ocx->PixelRectToExtent(QRectF(ControlClientRect()), vMin, hMin, vSize, hSize));
+    OleVariant oriV;
+    ocx->GetProperty(MIRDISPID_COORDORI, oriV);
+    const qint32 ori = oriV.IsEmpty() ? 0 : oriV.AsInteger();
+    const double sh = (ori == 0 || ori == 3 || ori == 6 || ori == 7) ? -1 : 1;
+    const double sv = (ori == 0 || ori == 3 || ori == 4 || ori == 5) ? -1 : 1;
+    const double step = 50.0 / 100.0;
+    double h = hMin + hSize / 2, v = vMin + vSize / 2;
+    if (Direction == 1 || Direction == 4 || Direction == 7)
+        h -= hSize * sh * step;
+    if (Direction == 3 || Direction == 6 || Direction == 9)
+        h += hSize * sh * step;
+    if (Direction == 1 || Direction == 2 || Direction == 3)
+        v += vSize * sv * step;
+    if (Direction == 7 || Direction == 8 || Direction == 9)
+        v -= vSize * sv * step;
+    OleCheck(ocx->Center(1, v, h));
+}
+
+void TMapWindow_::ZoomByCenter(qint32 Steps)
+{
+    const QRect r = ControlClientRect();
+    ZoomAtPoint(r.width() / 2, r.height() / 2, Steps, false);
+}
+
+void TMapWindow_::ZoomAtPoint(qint32 X, qint32 Y, qint32 Steps, bool Fine)
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (Drawing || Steps == 0 || !ocx)
+        return;
+    RecordNextView = false;
+    double f = 0.5;
+    if (Application && Application->Options && Application->Options->Edit())
+        f = Fine ? Application->Options->Edit()->MapWindow_SmallZoomConst()
+                 : Application->Options->Edit()->MapWindow_LargeZoomConst();
+    const double k = Steps > 0 ? f / std::abs(Steps) : (1 / f) * std::abs(Steps);
+    const double newScale = std::abs(k) * Scale();
+    double ch, cv, h1, v1, h2, v2;
+    CenterToMap(ch, cv);
+    PixelToMap(X, Y, h1, v1);
+    OleCheck(ocx->ZoomToScale(newScale, cv, ch));
+    PixelToMap(X, Y, h2, v2);
+    OleCheck(ocx->Center(1, cv + (v1 - v2), ch + (h1 - h2)));
+    Refresh();
+}
+
+HRESULT TMapWindow_::ZoomByGeoRect(const OleVariant &GeoRect, qint32 Flags)
+{
+    double hMin, vMin, hMax, vMax;
+    if (!ReadGeoRect(GeoRect, hMin, vMin, hMax, vMax))
+        return E_INVALIDARG;
+    const double vSize = vMax - vMin, hSize = hMax - hMin;
+    const qint32 mode = Flags & 1;
+    const auto zoom = [&](TMapWindow_ *w) {
+        if (const ComPtr<IMirOcxCtr> ocx = w->Ocx())
+            OleCheck(ocx->SetExtent(vMin, hMin, vSize, hSize, mode));
+        w->Refresh();
+    };
+    try {
+        const bool b4 = Flags & 4, b40 = Flags & 0x40;
+        if (!b4 && !b40) {
+            zoom(this);
+        } else if (!b4 && b40) {
+            if (!Children.isEmpty()) {
+                zoom(this);
+                ZoomChildren(mode, vMin, hMin, vSize, hSize);
+            } else {
+                if (TMapWindow_ *w = Duplicate(0)) {
+                    w->SetParentWindow(this);
+                    zoom(w);
+                }
+                zoom(this);
+            }
+        } else if (b4 && !b40) {
+            if (!Children.isEmpty()) {
+                ZoomChildren(mode, vMin, hMin, vSize, hSize);
+            } else if (TMapWindow_ *w = Duplicate(0)) {
+                w->SetParentWindow(this);
+                zoom(w);
+            }
+        } else {
+            TMapWindow_ *w = Duplicate(0);
+            if (GroupID < 0)
+                GroupID = qint32(GetTickCount() & 0x7FFFFFFF);
+            if (w)
+                w->GroupID = GroupID;
+            zoom(this);
+        }
+    } catch (const Exception &e) {
+        LogError(QStringLiteral("ZoomByGeoRect Error:") + e.Message());
+        if (auto *ole = dynamic_cast<const EOleError *>(&e))
+            LogError(QStringLiteral("ZoomRectByArray OleException: ") + HexCode(ole->ErrorCode()));
+    }
+    return S_OK;
+}
+
+HRESULT TMapWindow_::SetExtent(double HMin, double VMin, double HSize, double VSize)
+{
+    try {
+        if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+            OleCheck(ocx->SetExtent(VMin, HMin, VSize, HSize, 0));
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT TMapWindow_::SetExtentByCorners(double HMin, double VMin, double HMax, double VMax)
+{
+    return SetExtent(HMin, VMin, HMax - HMin, VMax - VMin);
+}
+
+void TMapWindow_::SetViewPort(const TViewPort_ *ViewPort, qint32 Mode)
+{
+    if (!ViewPort)
+        return;
+    AutoFitPending = false;
+    ChangeCoordSys(ViewPort->CoordSys);
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->SetExtent(ViewPort->VMin, ViewPort->HMin, ViewPort->VSize, ViewPort->HSize, Mode));
+    ShowScaleAndCS();
+    MarkModified();
+}
+
+void TMapWindow_::NextViewPort()
+{
+    TViewPort_ *vp = History ? History->Next() : nullptr;
+    if (!vp)
+        return;
+    RecordNextView = false;
+    ChangeCoordSys(vp->CoordSys);
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->SetExtent(vp->VMin, vp->HMin, vp->VSize, vp->HSize, 1));
+    ShowScaleAndCS();
+    MarkModified();
+}
+
+void TMapWindow_::PreviousViewPort()
+{
+    TViewPort_ *vp = History ? History->Previous() : nullptr;
+    if (!vp)
+        return;
+    RecordNextView = false;
+    ChangeCoordSys(vp->CoordSys);
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->SetExtent(vp->VMin, vp->HMin, vp->VSize, vp->HSize, 1));
+    ShowScaleAndCS();
+    MarkModified();
+}
+
+void TMapWindow_::CopySettingsFrom(TMapWindow_ *Window)
+{
+    if (!Window)
+        return;
+    AutoFitPending = false;
+    SetContinuousDraw(Window->ContinuousDraw());
+    std::unique_ptr<TViewPort_> vp(Window->GetCurrentViewPort());
+    SetViewPort(vp.get(), 0);
+    if (Legend && Window->Legend)
+        Legend->CopyFrom(Window->Legend.get());
+    SetBcgColor(Window->BcgColor());
+    SetRelScale(Window->RelScale());
+}
+
+void TMapWindow_::ZoomChildren(qint32 Mode, double VMin, double HMin, double VSize, double HSize)
+{
+    if (Children.isEmpty())
+        return;
+    for (TMapWindow_ *child : QList<TMapWindow_ *>(Children)) {
+        child->ChangeCoordSys(CoordSys);
+        if (const ComPtr<IMirOcxCtr> ocx = child->Ocx())
+            OleCheck(ocx->SetExtent(VMin, HMin, VSize, HSize, Mode));
+        child->Refresh();
+    }
+    MarkModified();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Links
+
+bool TMapWindow_::SetParentWindow(TMapWindow_ *Window)
+{
+    if (Window == this || (Window && IsAncestorOf(Window)))
+        return false;
+    if (ParentWindow)
+        ParentWindow->Children.removeAll(this);
+    ParentWindow = Window;
+    if (Window)
+        Window->Children.append(this);
+    MarkModified();
+    return true;
+}
+
+void TMapWindow_::RemoveChild(TMapWindow_ *Window) { Children.removeAll(Window); }
+
+void TMapWindow_::ClearLinks()
+{
+    if (ParentWindow)
+        ParentWindow->Children.removeAll(this);
+    ParentWindow = nullptr;
+    for (TMapWindow_ *child : std::as_const(Children))
+        if (child->ParentWindow == this)
+            child->ParentWindow = nullptr;
+    Children.clear();
+}
+
+TMapWindow_ *TMapWindow_::Duplicate(qint32 Flags)
+{
+    return Collection ? Collection->Duplicate(this, Flags) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Named view ports, clipboard, local menu
+
+void TMapWindow_::AddCurrentViewPortToList()
+{
+    const bool lm = Application && Application->LanguageManager();
+    const auto text = [&](const char *key, const char *fallback) {
+        return lm ? Application->GetLangText(QString::fromLatin1(key)) : QString::fromLatin1(fallback);
+    };
+    TNamedViewPorts_ *list =
+        Application && Application->Project ? Application->Project->NamedViewPorts() : nullptr;
+    QString name;
+    for (;;) {
+        if (!GetStringByDialog(Form, text("caViewPortsNewByD", "New ViewPort"), text("caName", "&Name"),
+                               text("btOK", "OK"), text("btCancel", "Cancel"), nullptr, name))
+            return;
+        if (list && list->IndexOf(name) >= 0) {
+            MessageBox(nullptr,
+                       FormatMessage(Application->GetLangText(QStringLiteral("miViewPortsDuplicateName")), {name}),
+                       QString(), MB_ICONERROR);
+            continue;
+        }
+        break;
+    }
+    if (!list)
+        return;
+    TViewPort_ *vp = GetCurrentViewPort();
+    vp->Description = name;
+    list->AddItem(vp);
+    MarkModified();
+}
+
+HRESULT TMapWindow_::ViewPortToClipboard(qint32 Flags, const OleVariant &GeoRect)
+{
+    double hMin, vMin, hMax, vMax;
+    if (!ReadGeoRect(GeoRect, hMin, vMin, hMax, vMax))
+        return E_INVALIDARG;
+    try {
+        const ComPtr<IMirOcxCtr> ocx = Ocx();
+        OleVariant trfV;
+        if (!ocx || FAILED(ocx->GetProperty(MIRDISPID_VIEWTRF, trfV)) || !trfV.IsInterface())
+            return E_INVALIDARG;
+        const ComPtr<IViewTrf> trf = trfV.AsUnknown().query<IViewTrf>();
+        if (!trf)
+            return E_INVALIDARG;
+        QRectF pixels;
+        OleCheck(trf->ExtentToPixels(vMin, hMin, vMax - vMin, hMax - hMin, pixels));
+        const QRect r = pixels.toAlignedRect();
+        QImage bitmap(std::max(1, r.width()), std::max(1, r.height()), QImage::Format_RGB32);
+        bitmap.fill(Qt::white);
+        if (TMirOcxCtr *control = MapOcx()) {
+            QPainter p(&bitmap);
+            p.drawImage(QRect(QPoint(0, 0), bitmap.size()), control->Bitmap(), r);
+        }
+        QGuiApplication::clipboard()->setImage(bitmap);
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+void TMapWindow_::ShowLocalMenu()
+{
+    TMirOcxCtr *control = MapOcx();
+    if (!control || !Application)
+        return;
+    control->setFocus();
+    const QPoint p = control->mapToGlobal(QPoint(control->width() / 2, control->height() / 2));
+    Application->ShowPopupMenuByName(QStringLiteral("windowMap"), p.x(), p.y(), ComPtr<IDispatch>(Twin.get()),
+                                     Key(ControlHandle()));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Layers of one table
+
+HRESULT TMapWindow_::FindTableItem(const OleVariant &Table, TDataItem_ *&Item) const
+{
+    Item = nullptr;
+    TDataTree_ *tree = Application ? Application->DataTree.get() : nullptr;
+    if (Table.VType() == varInteger || Table.VType() == varLongWord) {
+        Item = tree ? tree->IndexOfCacheTableID(Table.AsInteger()) : nullptr;
+        return S_OK;
+    }
+    if (Table.VType() == varOleStr) {
+        Item = tree ? tree->FindTable(Table.AsString()) : nullptr;
+        return S_OK;
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT TMapWindow_::SetViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
+                                            const OleVariant &ColorSet, const OleVariant &SymbolSet,
+                                            const OleVariant &OtherSet, const OleVariant &SelSet,
+                                            const OleVariant &DescrSet, const OleVariant &Descrs)
+{
+    try {
+        TDataItem_ *item = nullptr;
+        if (FindTableItem(Table, item) != S_OK)
+            return E_INVALIDARG;
+        const QList<QPair<qint32, const OleVariant *>> sets{{2, &ViewSet},  {4, &ColorSet}, {8, &SymbolSet},
+                                                           {0x10, &OtherSet}, {0x20, &SelSet}, {0x40, &DescrSet}};
+        for (const auto &[bit, set] : sets)
+            if ((Flags & bit) && !IsIntegerSet(*set))
+                return E_INVALIDARG;
+        if ((Flags & 0x40) && Descrs.VType() != varOleStr && Descrs.VType() != (varArray | varOleStr))
+            return E_INVALIDARG;
+        if (!item)
+            return 1;
+        if ((Flags & 1) && Legend)
+            Legend->AddDataItem(item);
+        if (!Legend || !Legend->ItemByData(item))
+            return 1;
+        // The sets are applied by the layer (its view, colour, symbol, other, selection and description sets).
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT TMapWindow_::SetColorByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                                  const OleVariant &ColorTransfer)
+{
+    return ByExpressionForTable(Table, Expression, ColorTransfer, false);
+}
+
+HRESULT TMapWindow_::SetSymbolByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                                   const OleVariant &SymbolTransfer)
+{
+    return ByExpressionForTable(Table, Expression, SymbolTransfer, true);
+}
+
+HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                          const OleVariant &Transfer, bool Symbol)
+{
+    try {
+        TDataItem_ *item = nullptr;
+        if (FindTableItem(Table, item) != S_OK || !item || !Legend)
+            return E_INVALIDARG;
+        TMapLegendItem_ *layer = Legend->ItemByData(item);
+        if (!layer || !layer->ViewEntry)
+            return E_INVALIDARG;
+        const OleVariant kind = layer->ViewEntry->getProperty(QStringLiteral("Kind"));
+        if (kind.IsEmpty() || kind.AsInteger() != VIEWKIND_VECTOR)
+            return E_INVALIDARG;
+        // The transfer: an object answering the transfer interface. An index names an item of the project's
+        // transfer lists, which come with the transfers' own module; until then no index names a transfer.
+        ComPtr<IDispatch> transfer;
+        if (Transfer.IsInterface()) {
+            const ComPtr<IUnknown> unk = Transfer.AsUnknown();
+            if (Symbol) {
+                if (const auto t = unk.query<ISymbolTransfer>())
+                    transfer = ComPtr<IDispatch>(t.get());
+            } else if (const auto t = unk.query<IColorTransfer>()) {
+                transfer = ComPtr<IDispatch>(t.get());
+            }
+        }
+        if (!transfer)
+            return E_INVALIDARG;
+        layer->ViewEntry->setProperty(Symbol ? QStringLiteral("Transfer2") : QStringLiteral("Transfer1"),
+                                      OleVariant::FromDispatch(transfer));
+        // The transfer's ID must be one of the project's transfers; the entry keeps the transfer either way.
+        Q_UNUSED(Expression);
+        return E_INVALIDARG;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT TMapWindow_::DefaultViewForTable(const OleVariant &Table)
+{
+    try {
+        TDataItem_ *item = nullptr;
+        if (FindTableItem(Table, item) != S_OK || !item || !Legend)
+            return E_INVALIDARG;
+        TMapLegendItem_ *layer = Legend->ItemByData(item);
+        if (!layer)
+            return E_INVALIDARG;
+        Legend->SetDefaultView({layer});
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+void TMapWindow_::RenameData(TDataItem_ *DataItem, const QString &OldName, const QString &NewName)
+{
+    if (Legend)
+        Legend->RenameData(DataItem, OldName, NewName);
+}
+
+TMapLegendItem_ *TMapWindow_::FindLayerByEntryName(const QString &EntryName) const
+{
+    if (!Legend)
+        return nullptr;
+    for (int i = 0; i < Legend->Count(); ++i) {
+        TMapLegendItem_ *item = Legend->GetItemByIndex(i);
+        if (!item || !item->ViewEntry)
+            continue;
+        const QString name = VarToStr(item->ViewEntry->getProperty(QStringLiteral("Name")));
+        if (QString::localeAwareCompare(name.toUpper(), EntryName.toUpper()) == 0)
+            return item;
+    }
+    return nullptr;
+}
+
+void TMapWindow_::RenameLayerEntries(const QString &EntryName, const QString &NewName)
+{
+    if (TMapLegendItem_ *item = FindLayerByEntryName(EntryName))
+        item->SetEntryNames(NewName);
+}
+
+void TMapWindow_::RefreshKDG(qint32 Number)
+{
+    if (Legend)
+        Legend->RefreshKDG(Number);
+}
+
+void TMapWindow_::ApplyDataSourceCS(TDataItem_ *DataItem)
+{
+    if (!DataItem || !DataItem->Entry || !Legend)
+        return;
+    const ComPtr<IMRCSManager> cs = CSManagerOf(Application);
+    bool matched = false;
+    for (int t = 0; t < DataItem->GetChildCount(); ++t) {
+        TDataItem_ *child = DataItem->GetChildItem(t);
+        const auto table = child ? child->Entry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+        if (!table)
+            continue;
+        for (int i = 0; i < Legend->Count(); ++i) {
+            TMapLegendItem_ *layer = Legend->GetItemByIndex(i);
+            if (!layer || !layer->ViewEntry ||
+                VarToStr(layer->ViewEntry->getProperty(QStringLiteral("Name"))) != table->name())
+                continue;
+            matched = true;
+            const qint32 code = table->csID();
+            const OleVariant trf = cs ? cs->transformation(code, CoordSys) : OleVariant();
+            for (const ComPtr<IViewEntry> &e : {layer->ViewEntry, layer->DescriptionEntry, layer->Description2Entry,
+                                                layer->Description3Entry, layer->SelectEntry, layer->UnSelectEntry,
+                                                layer->ViewEntryCopy})
+                if (e) {
+                    e->setProperty(QStringLiteral("Transformation"), trf);
+                    e->setProperty(QStringLiteral("CSID"), OleVariant(code));
+                }
+        }
+    }
+    if (!matched)
+        return;
+    if (Preview)
+        Preview->Invalidate();
+    MarkModified();
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->EntriesChanged(MIRCHANGE_CS, OleVariant()));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The "MapWindow" element
+
+bool TMapWindow_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
+{
+    try {
+        QDomElement e = Document.createElement(QStringLiteral("MapWindow"));
+        Parent.appendChild(e);
+        e.setAttribute(QStringLiteral("Caption"), GetCaption());
+        e.setAttribute(QStringLiteral("BcgColor"), QString::number(qint32(BcgColor())));
+        e.setAttribute(QStringLiteral("RelScale"), QString::number(RelScale()));
+        e.setAttribute(QStringLiteral("CoordSys"), QString::number(CoordSys));
+        e.setAttribute(QStringLiteral("ID"), QString::number(ID));
+        if (ParentWindow)
+            e.setAttribute(QStringLiteral("Parent"), QString::number(ParentWindow->ID));
+        if (GroupID >= 0)
+            e.setAttribute(QStringLiteral("Group"), QString::number(GroupID));
+        e.setAttribute(QStringLiteral("ContinuousDraw"), ContinuousDraw() ? 1 : 0);
+        if (Active())
+            e.setAttribute(QStringLiteral("Active"), 1);
+        OleVariant sb;
+        if (const ComPtr<IMirOcxCtr> ocx = Ocx(); ocx && SUCCEEDED(ocx->GetProperty(MIRDISPID_SCROLLBAR, sb)) &&
+                                                   !sb.IsEmpty() && sb.AsInteger() == 0)
+            e.setAttribute(QStringLiteral("ScrollbarVisible"), 0);
+        QDomElement pos = Document.createElement(QStringLiteral("Position"));
+        const qint32 state = GetWindowState();
+        if (state == 2) {
+            pos.setAttribute(QStringLiteral("Maximize"), 1);
+            pos.setAttribute(QStringLiteral("Minimize"), 0);
+        } else if (state == 1) {
+            pos.setAttribute(QStringLiteral("Maximize"), 0);
+            pos.setAttribute(QStringLiteral("Minimize"), 1);
+        } else {
+            pos.setAttribute(QStringLiteral("Left"), GetLeft());
+            pos.setAttribute(QStringLiteral("Top"), GetTop());
+            pos.setAttribute(QStringLiteral("Width"), GetWidth());
+            pos.setAttribute(QStringLiteral("Height"), GetHeight());
+            pos.setAttribute(QStringLiteral("Maximize"), 0);
+            pos.setAttribute(QStringLiteral("Minimize"), 0);
+        }
+        e.appendChild(pos);
+        if (History && History->Count() > 0 && History->Current()) {
+            const TViewPort_ *vp = History->Current();
+            QDomElement v = Document.createElement(QStringLiteral("ViewPort"));
+            v.setAttribute(QStringLiteral("VMin"), QString::number(vp->VMin, 'g', 17));
+            v.setAttribute(QStringLiteral("HMin"), QString::number(vp->HMin, 'g', 17));
+            v.setAttribute(QStringLiteral("VSize"), QString::number(vp->VSize, 'g', 17));
+            v.setAttribute(QStringLiteral("HSize"), QString::number(vp->HSize, 'g', 17));
+            v.setAttribute(QStringLiteral("CoordSys"), QString::number(CoordSys));
+            e.appendChild(v);
+        }
+        if (Legend)
+            Legend->SaveToXML(Document, e);
+        if (Preview)
+            Preview->SaveToXML(Document, e);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TMapWindow_::LoadFromXML(const QDomElement &Element)
+{
+    if (Legend)
+        Legend->BeginUpdate();
+    bool ok = true;
+    try {
+        AutoFitPending = false;
+        if (TMapWindowF *form = GetForm())
+            form->Tag = Element.attribute(QStringLiteral("Active")) == QStringLiteral("1") ? 1 : 0;
+        SetVisibleScrollBars(Element.attribute(QStringLiteral("ScrollbarVisible"), QStringLiteral("1")) !=
+                             QStringLiteral("0"));
+        const QDomElement legend = Element.firstChildElement(QStringLiteral("MapLegend"));
+        if (!legend.isNull() && Legend)
+            Legend->LoadFromXML(legend);
+        const QDomElement vp = Element.firstChildElement(QStringLiteral("ViewPort"));
+        if (!vp.isNull()) {
+            LoadViewPortFromXML(vp);
+            RecordNextView = true;
+        }
+        if (Legend)
+            Legend->EndUpdate();
+        const QDomElement preview = Element.firstChildElement(QStringLiteral("PreviewWindow"));
+        if (!preview.isNull() && Preview)
+            Preview->LoadFromXML(preview);
+    } catch (...) {
+        ok = false;
+        RecordNextView = true;
+    }
+    if (Legend)
+        Legend->UpdateCount = 0;
+    return ok;
+}
+
+bool TMapWindow_::LoadViewPortFromXML(const QDomElement &Element)
+{
+    RecordNextView = false;
+    double vMin = 935000, hMin = 432000, vSize = 355000, hSize = 475000; // the presets of unreadable values
+    const auto read = [&](const char *name, const char *def, double &value) {
+        TryTextToFloat(Element.attribute(QString::fromLatin1(name), QString::fromLatin1(def)), value);
+    };
+    read("VMin", "935000", vMin);
+    read("HMin", "432000", hMin);
+    read("VSize", "475000", vSize);
+    read("HSize", "355000", hSize);
+    const qint32 projectCS = Application && Application->Project && Application->Project->Settings()
+                                 ? Application->Project->Settings()->DefaultCS()
+                                 : CoordSys;
+    bool isNumber = false;
+    const qint32 code = Element.attribute(QStringLiteral("CoordSys"), QString::number(projectCS)).trimmed().toInt(&isNumber);
+    if (!isNumber)
+        throw Exception(QStringLiteral("'%1' is not a valid integer value")
+                            .arg(Element.attribute(QStringLiteral("CoordSys"))));
+    SetCurrentCS(code);
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
+        OleCheck(ocx->SetExtent(vMin, hMin, vSize, hSize, 1));
+    if (History) {
+        History->Clear();
+        History->Add(CoordSys, hMin, vMin, hSize, vSize, 0);
+    }
+    return true;
+}

@@ -1,0 +1,217 @@
+// One map window (TMapWindow_): its form with the map control, legend, overview and view history, its view
+// operations, the handlers of its form's and control's events, its links to other windows and the "MapWindow"
+// element of the project file.
+#pragma once
+
+#include "app/uWindows.h"
+#include "automation/uMapWindowAuto.h"
+#include "mapwindows/fMapWindow.h"
+#include "mapwindows/uPreviewWindow.h"
+#include "mapwindows/uViewPorts.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <memory>
+
+class TMirel32_;
+class TMapWindows_;
+class TMapLegend_;
+class TMapLegendItem_;
+class TDataItem_;
+class TPopupMenuEx;
+class TNodePoint;
+
+// Log levels and categories of the map window's trace lines.
+enum : qint32 { MW_LOG_ERROR = 16, MW_LOG_TRACE = 64 };
+
+class TMapWindow_ : public TWindow_ {
+    Q_OBJECT
+public:
+    // Creates the window (see the creation order in uMapWindow.cpp). Number 0 takes the collection's next free
+    // number. When a step fails the failure is logged, the half-built window is closed and freed and the result is
+    // nil, so no caller gets a window without its form or control.
+    static TMapWindow_ *Create(TMirel32_ *Application, qint32 Number, TMapWindows_ *Collection = nullptr);
+    ~TMapWindow_() override;
+
+    // ---- fields
+    bool AbortDrawRequested = false;
+    bool RecordNextView = true;
+    bool Closing = false;
+    qint32 CoordSys = 0;
+    bool Destroyed = false;
+    bool Drawing = false;
+    bool AutoFitPending = true;
+    HWND Handle = 0;
+    qint32 GroupID = -1;
+    bool GroupSyncActive = false;
+    qint32 ID = 0;
+    qint32 LastMouseDownX = 0, LastMouseDownY = 0;
+    std::unique_ptr<TMapLegend_> Legend;
+    QList<TMapWindow_ *> Children;
+    TMapWindow_ *ParentWindow = nullptr;
+    ComPtr<IMapWindow> Twin;
+    bool RefreshPending = false;
+    TMirel32_ *Application = nullptr;
+    bool DataRedrawPending = false;
+    TPopupMenuEx *PopupMenu = nullptr;
+    std::unique_ptr<TPreviewWindow_> Preview;
+    ComPtr<IViewPorts> ViewPortsTwin;
+    std::unique_ptr<TViewPorts_> History;
+    qint32 PendingParentID = -1;
+    TMapWindows_ *Collection = nullptr;
+
+    // The names the window-link dialogs and the rest of the application use for the same fields.
+    TMapWindow_ *&MasterWindow = ParentWindow;
+    QList<TMapWindow_ *> &LinkedWindows = Children;
+    qint32 &GroupNumber = GroupID;
+    qint32 &CoordSysId = CoordSys;
+    // The window number (ID and 0xFFFF).
+    qint32 Number() const { return ID & 0xFFFF; }
+
+    // ---- the form and the control
+    TMapWindowF *GetForm() const;
+    TMapWindowF *MapForm() const { return GetForm(); }
+    // The control widget and its automation interface (the one the window talks to).
+    TMirOcxCtr *MapOcx() const;
+    ComPtr<IMirOcxCtr> Ocx() const;
+    HWND GetWindowHandle() const { return Handle; }
+    qint32 MapOcxID() const;
+    // The control's window handle (property -515); 0 without a control.
+    HWND ControlHandle() const;
+
+    // ---- life
+    void Close();
+    void SetActive();
+    void DoSetCaption(const QString &Caption) override;
+
+    // ---- read-only properties
+    bool Active() const;
+    TColor BcgColor() const;
+    bool ContinuousDraw() const;
+    qint32 RelScale() const;
+    bool VisibleScrollBars() const;
+    double Scale() const;
+    TViewPort_ *GetCurrentViewPort() const; // owned by the caller
+    void GetMapProperties(double &VMin, double &HMin, double &VSize, double &HSize, double &MapScale) const;
+    bool IsAncestorOf(const TMapWindow_ *Window) const;
+    qint32 IndexOfViewEntry(const ComPtr<IViewEntry> &Entry) const;
+    bool UsesDataSource(const QString &Name) const;
+    bool ShowsKDG(qint32 Number) const;
+
+    // ---- settings
+    void SetBcgColor(TColor Color);
+    void SetContinuousDraw(bool Flag);
+    void SetRelScale(qint32 Value);
+    void SetVisibleScrollBars(bool Flag);
+    void InvertVisibleScrollBars() { SetVisibleScrollBars(!VisibleScrollBars()); }
+    void SetScale(double Value);
+    void SetCurrentCS(qint32 Code);
+    void ChangeCoordSys(qint32 Code);
+    bool SetCoordSysByDialog();
+    void SetPropertiesByDialog();
+    void SetLayersInPreviewWindow();
+    void UpdatePreviewWindow();
+    void ToggleLegendForFullScreen(qint32 Flag);
+
+    // ---- view operations
+    void Refresh();
+    void FitAll();
+    HRESULT Pan(double H, double V);
+    void Arrow(qint32 Direction);
+    void ZoomByCenter(qint32 Steps);
+    void ZoomAtPoint(qint32 X, qint32 Y, qint32 Steps, bool Fine);
+    HRESULT ZoomByGeoRect(const OleVariant &GeoRect, qint32 Flags);
+    HRESULT SetExtent(double HMin, double VMin, double HSize, double VSize);
+    HRESULT SetExtentByCorners(double HMin, double VMin, double HMax, double VMax);
+    void SetViewPort(const TViewPort_ *ViewPort, qint32 Mode);
+    void NextViewPort();
+    void PreviousViewPort();
+    void SkipNextViewRecording() { RecordNextView = false; }
+    void CopySettingsFrom(TMapWindow_ *Window);
+    void ZoomChildren(qint32 Mode, double VMin, double HMin, double VSize, double HSize);
+
+    // ---- links
+    bool SetParentWindow(TMapWindow_ *Window);
+    void RemoveChild(TMapWindow_ *Window);
+    // Drops the window's own links in both directions (a closing window).
+    void ClearLinks();
+    TMapWindow_ *Duplicate(qint32 Flags);
+
+    // ---- named view ports, clipboard, local menu
+    void AddCurrentViewPortToList();
+    HRESULT ViewPortToClipboard(qint32 Flags, const OleVariant &GeoRect);
+    void ShowLocalMenu();
+
+    // ---- layers of one table
+    HRESULT SetViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
+                                   const OleVariant &ColorSet, const OleVariant &SymbolSet, const OleVariant &OtherSet,
+                                   const OleVariant &SelSet, const OleVariant &DescrSet, const OleVariant &Descrs);
+    HRESULT SetColorByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                         const OleVariant &ColorTransfer);
+    HRESULT SetSymbolByExpressionForTable(const OleVariant &Table, const QString &Expression,
+                                          const OleVariant &SymbolTransfer);
+    HRESULT DefaultViewForTable(const OleVariant &Table);
+    void RenameData(TDataItem_ *DataItem, const QString &OldName, const QString &NewName);
+    TMapLegendItem_ *FindLayerByEntryName(const QString &EntryName) const;
+    void RenameLayerEntries(const QString &EntryName, const QString &NewName);
+    void RefreshKDG(qint32 Number);
+    void ApplyDataSourceCS(TDataItem_ *DataItem);
+
+    // ---- persistence
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    bool LoadFromXML(const QDomElement &Element);
+    bool LoadViewPortFromXML(const QDomElement &Element);
+
+    // ---- handlers of the form's and the control's events
+    void FormActivate();
+    void FormDeactivate();
+    void FormDialogKey(QObject *Sender, int Key);
+    void FormKeyDown(QObject *Sender, int &Key, const TShiftState &Shift);
+    void FormKeyPress(QObject *Sender, QChar &Key);
+    void FormKeyUp(QObject *Sender, int &Key, const TShiftState &Shift);
+    void MouseDown(QObject *Sender, Qt::MouseButton Button, const TShiftState &Shift, int X, int Y);
+    void MouseMove(QObject *Sender, const TShiftState &Shift, int X, int Y);
+    void MouseUp(QObject *Sender, Qt::MouseButton Button, const TShiftState &Shift, int X, int Y);
+    void FormMouseEnter(QObject *Sender);
+    void FormMouseLeave(QObject *Sender);
+    void FormMouseWheel(QObject *Sender, const TShiftState &Shift, int WheelDelta, const QPoint &MousePos,
+                        bool &Handled);
+    void ControlBeforeDraw(QObject *Sender, qint32 DC, qint32 X1, qint32 Y1, qint32 X2, qint32 Y2);
+    void ControlAfterDraw(QObject *Sender, qint32 DC, qint32 X1, qint32 Y1, qint32 X2, qint32 Y2);
+    void ControlTestAbortDraw(QObject *Sender, qint32 DC, qint32 &Abort);
+    void ControlAfterChangeView(QObject *Sender, double V1, double H1, double VD, double HD);
+    void ControlAfterScroll(QObject *Sender, qint32 Flags, qint32 XPos, qint32 YPos);
+    void ControlResize(QObject *Sender);
+    bool ControlDragOver();
+    void ControlDragDrop();
+    void LegendDblClick(TNodePoint *Node);
+    void FormCloseQuery(QObject *Sender, bool &CanClose);
+    void FormClose(QObject *Sender);
+    // Sends the kernel the window-created notification and marks the project modified.
+    void NotifyCreated();
+
+    // The source of the window's log lines.
+    static inline const QString LogSource = QStringLiteral("IMapWindow");
+
+private:
+    TMapWindow_(TMirel32_ *Application, TMapWindows_ *Collection, TMapWindowF *Form);
+    void Construct(qint32 Number);
+    void InstallHandlers();
+    void Trace(const QString &Text, const QString &Source = LogSource, qint32 Category = 0);
+    void LogError(const QString &Text, const QString &Source = LogSource);
+    void MarkModified();
+    void ShowScaleAndCS();
+    // The map point (H, V) of a pixel, and of the centre of the control's client rectangle.
+    bool PixelToMap(double X, double Y, double &H, double &V) const;
+    QRect ControlClientRect() const;
+    bool CenterToMap(double &H, double &V) const;
+    // The data-tree item a Table argument names; E_INVALIDARG for a wrong type.
+    HRESULT FindTableItem(const OleVariant &Table, TDataItem_ *&Item) const;
+    // The colour (Symbol false) or symbol form of the by-expression operations.
+    HRESULT ByExpressionForTable(const OleVariant &Table, const QString &Expression, const OleVariant &Transfer,
+                                 bool Symbol);
+    void NotifyKernelMouse(qint32 Code, QObject *Sender, Qt::MouseButton Button, const TShiftState &Shift, int X,
+                           int Y, qint32 &Cont);
+    bool FCreated = false;
+};

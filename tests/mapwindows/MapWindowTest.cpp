@@ -1,0 +1,794 @@
+// The map window over a started application with a recording kernel: creation, the view history, zooming,
+// the "MapWindow" element, input routing to the kernel, the toolbars' commands; and the plane geometry and WMS
+// extent routines.
+#include "../app/AppTestSupport.h"
+
+#include "app/fMain.h"
+#include "app/fSplash.h"
+#include "app/uMirel32.h"
+#include "automation/uMirel32Auto.h"
+#include "foundation/uActions.h"
+#include "foundation/uMirelParams.h"
+#include "foundation/uPopupMenus.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapGeometry.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uComFactory.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uMRWmsIntf.h"
+#include "platform/uMessageBus.h"
+#include "project/uMRProject.h"
+#include "mapwindows/uViewPorts.h"
+#include "platform/uSysUtils.h"
+#include "project/uMRProjectSettings.h"
+#include "support/ModalScript.h"
+#include "support/RecordingMapControl.h"
+#include "support/TestUi.h"
+
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// The kernel of these tests: the recording kernel, optionally without a language manager.
+class TTestKernel : public TRecordingKernel {
+public:
+    bool NoLanguage = false;
+    ComPtr<IMRLanguageManager> languageManager() override
+    {
+        return NoLanguage ? ComPtr<IMRLanguageManager>() : TRecordingKernel::languageManager();
+    }
+};
+
+// Clears the continue flag of chosen window notifications.
+class TConsumingListener : public TComObject, public IMRKernelListener {
+public:
+    QSet<qint32> Consume;
+    void windowNotification(qint32 code, QList<OleVariant> &args) override
+    {
+        if (Consume.contains(code) && !args.isEmpty())
+            args.last() = OleVariant(qint32(0));
+    }
+};
+
+class TTestMapControl;
+
+// The view transformation of the test control: its scale at any resolution.
+class TTestViewTrf : public TComObject, public IViewTrf {
+public:
+    TRecordingMapControl *Control = nullptr;
+    qint32 CS = 0, Ori = 4;
+    qint32 GetScale(double) override { return Control->Scale(); }
+    qint32 csCode() override { return CS; }
+    void setCsCode(qint32 code) override { CS = code; }
+    qint32 coordOri() override { return Ori; }
+    void setCoordOri(qint32 ori) override { Ori = ori; }
+    HRESULT SetupDevice(double, double, double, double, qint32, qint32) override { return S_OK; }
+    qint32 deviceWidth() override { return Control->Width; }
+    qint32 deviceHeight() override { return Control->Height; }
+    void mapExtent(double &v, double &h, double &vs, double &hs) override { Control->GetExtent(v, h, vs, hs); }
+    HRESULT ExtentToPixels(double, double, double, double, QRectF &pixels) override
+    {
+        pixels = QRectF(0, 0, 10, 10);
+        return S_OK;
+    }
+    HRESULT PixelsToExtent(const QRectF &p, double &v, double &h, double &vs, double &hs) override
+    {
+        return Control->PixelRectToExtent(p, v, h, vs, hs);
+    }
+    HRESULT TrfGeoScr(double, double, double &, double &) override { return E_NOTIMPL; }
+    HRESULT TrfScrGeo(double, double, double &, double &) override { return E_NOTIMPL; }
+    HRESULT Invoke(const QString &, const QList<OleVariant> &, OleVariant &) override { return E_NOTIMPL; }
+};
+
+// A recording control whose zoom really changes its extent (96 pixels per inch), whose window handle is the form's
+// control widget, and that can raise a drawing cycle when asked to redraw.
+class TTestMapControl : public TRecordingMapControl {
+public:
+    TTestMapControl()
+    {
+        Trf = ComPtr<TTestViewTrf>(new TTestViewTrf);
+        Trf->Control = this;
+        HSize = 960 * 10000 * 0.0254 / 96; // scale 1:10000
+        VSize = 480 * 10000 * 0.0254 / 96;
+        HMin = 1000;
+        VMin = 2000;
+    }
+    ComPtr<TTestViewTrf> Trf;
+    bool DrawOnRedraw = false;
+    bool DrawingNow = false;
+
+    qint32 Scale() override { return qint32(std::lround(HSize / Width / (0.0254 / 96))); }
+    HRESULT GetProperty(qint32 dispId, OleVariant &value) override
+    {
+        if (dispId == MIRDISPID_VIEWTRF) {
+            value = OleVariant::FromDispatch(ComPtr<IDispatch>(Trf.get()));
+            return S_OK;
+        }
+        return TRecordingMapControl::GetProperty(dispId, value);
+    }
+    HRESULT ZoomToScale(double scale, double v, double h) override
+    {
+        TRecordingMapControl::ZoomToScale(scale, v, h);
+        const double u = scale * 0.0254 / 96;
+        ScaleValue = 0;
+        HSize = u * Width;
+        VSize = u * Height;
+        HMin = h - HSize / 2;
+        VMin = v - VSize / 2;
+        Raise(MIREVENT_AFTERCHANGEVIEW, {OleVariant(VMin), OleVariant(HMin), OleVariant(VSize), OleVariant(HSize)});
+        return S_OK;
+    }
+    HRESULT Redraw(qint32 mode) override
+    {
+        TRecordingMapControl::Redraw(mode);
+        if (mode == 1 && DrawOnRedraw) {
+            DrawingNow = true;
+            RaiseDrawCycle();
+            DrawingNow = false;
+        }
+        return S_OK;
+    }
+    bool IsDrawing() override { return DrawingNow; }
+};
+
+class MapWindowTest : public AppTest {
+protected:
+    QTemporaryDir Dir;
+    ComPtr<TTestKernel> RecKernel{new TTestKernel};
+    std::unique_ptr<TComClassOverride> KernelOverride;
+    std::unique_ptr<TMainF> Main;
+    QPointer<TSplashF> Splash;
+    std::unique_ptr<TMirel32_> App;
+    ComPtr<TMirel32> Automation{new TMirel32};
+    QList<ComPtr<TTestMapControl>> Controls;
+    bool UseRecordingControl = true;
+
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ComPtr<TTestKernel> kernel = RecKernel;
+        KernelOverride = std::make_unique<TComClassOverride>(
+            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+        TMirel32_::DefaultProjectFileOverride = Dir.filePath(QStringLiteral("none.xml"));
+        Main = std::make_unique<TMainF>();
+        Splash = new TSplashF;
+        auto params = std::make_unique<TMirelParams_>(
+            QStringLiteral("mirel32 /logfile \"%1\" ").arg(Dir.filePath(QStringLiteral("run.log"))),
+            QStringLiteral("mirel32"));
+        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
+        Automation->SetApplication(App.get());
+        App->Options->Common()->SetAutoCreatemapWindow(false);
+        App->Options->Common()->SetMapWindowCloseQuery(false);
+        TMapWindowF::ControlOverride = [this](TMirOcxCtr *widget) -> ComPtr<IMirOcxCtr> {
+            if (!UseRecordingControl)
+                return ComPtr<IMirOcxCtr>(widget->Control());
+            widget->setFixedSize(960, 480);
+            ComPtr<TTestMapControl> control(new TTestMapControl);
+            control->Properties[MIRDISPID_HWND] = OleVariant(qint32(WidgetHandle(widget)));
+            Controls << control;
+            return ComPtr<IMirOcxCtr>(control.get());
+        };
+        // The map popup, so that showing it can be seen.
+        if (App->PopupMenuList) {
+            auto *popup = new TPopupMenuEx(Main.get());
+            popup->setObjectName(QStringLiteral("windowMap"));
+            popup->addAction(QStringLiteral("item"));
+            App->PopupMenuList->Add(popup);
+        }
+    }
+
+    void TearDown() override
+    {
+        App.reset();
+        TMapWindowF::ControlOverride = nullptr;
+        delete Splash.data();
+        Main.reset();
+        TMirel32_::DefaultProjectFileOverride.clear();
+        AppTest::TearDown();
+    }
+
+    TTestMapControl *ControlOf(TMapWindow_ *Window)
+    {
+        return static_cast<TTestMapControl *>(Window->Ocx().get());
+    }
+
+    TMapWindow_ *AddWindow(qint32 Number = 0)
+    {
+        TMapWindow_ *w = App->MapWindows->Add(Number);
+        EXPECT_NE(w, nullptr);
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // The window messages that reach the control's window, recorded instead of scrolling it.
+    QStringList CatchScrolls(TMapWindow_ *Window)
+    {
+        Scrolls.clear();
+        SetWindowHandler(WidgetHandle(Window->MapOcx()), [this](TMessage &m) {
+            Scrolls << QStringLiteral("%1:%2").arg(m.Msg == WM_HSCROLL ? "H" : "V").arg(m.WParam);
+            return true;
+        });
+        return Scrolls;
+    }
+    QStringList Scrolls;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Creation
+
+TEST_F(MapWindowTest, CreationNumbersCaptionsTagsAndRegistersTheWindow)
+{
+    TMapWindow_ *first = AddWindow();
+    EXPECT_EQ(first->ID, 0x20001);
+    EXPECT_EQ(first->GetCaption(), App->GetLangText(QStringLiteral("caMapWindow")) + QStringLiteral(" 1"));
+    EXPECT_EQ(first->MapOcxID(), 0x30001);
+    EXPECT_EQ(App->MapWindows->IndexOf(first), 0);
+    EXPECT_GE(RecKernel->mapWindows()->indexOf(first->Handle), 0) << "registered with the kernel";
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onWindowCreated")).size(), 1);
+    EXPECT_TRUE(first->Twin && first->ViewPortsTwin);
+    EXPECT_EQ(first->Twin->MapWindow(), first);
+    EXPECT_EQ(first->CoordSys, App->Project ? App->Project->Settings()->DefaultCS() : 0);
+    TTestMapControl *control = ControlOf(first);
+    EXPECT_EQ(control->Properties.value(MIRDISPID_AUTOREFRESH).AsInteger(), 0);
+    EXPECT_EQ(control->Properties.value(MIRDISPID_SCROLLBAR).AsInteger(), 0);
+    EXPECT_EQ(control->Properties.value(MIRDISPID_CURSOR).AsInteger(), 1);
+    EXPECT_EQ(AddWindow()->ID, 0x20002);
+
+    // A stored number is kept; without a language manager the caption is the plain one.
+    RecKernel->NoLanguage = true;
+    TMapWindow_ *fifth = AddWindow(0x20005);
+    EXPECT_EQ(fifth->ID, 0x20005);
+    EXPECT_EQ(fifth->GetCaption(), QStringLiteral("MapWindow 5"));
+    EXPECT_EQ(fifth->MapOcxID(), 0x30005);
+}
+
+TEST_F(MapWindowTest, FormControlsCarryTheirNames)
+{
+    TMapWindow_ *w = AddWindow();
+    TMapWindowF *f = w->GetForm();
+    for (const char *name : {"DockTop", "DockLeft", "DockRight", "DockBottom", "TBXDock1", "TBXDock2", "TBXDock3",
+                             "TBXDock4", "TBXDock5", "tbMapLegend", "fLegendTree", "Panel1", "cbToolBar",
+                             "tbMWVisible", "tbPreviewWindow", "PanelBcg", "PreviewP", "PreviewI", "Button1",
+                             "PanelOCX"})
+        EXPECT_NE(f->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    for (const auto &[item, command] : LegendToolbarCommands())
+        EXPECT_NE(f->findChild<QAction *>(item), nullptr) << item.toStdString();
+    for (const QString &kind : TMapWindowF::VisibilityKinds) {
+        EXPECT_NE(f->findChild<QAction *>(QStringLiteral("tbMW") + kind), nullptr);
+        for (const char *s : {"D", "N", "Y", "S"})
+            EXPECT_NE(f->findChild<QAction *>(QStringLiteral("tbLiMW") + kind + QLatin1String(s)), nullptr);
+    }
+    EXPECT_EQ(f->MapControl->parentWidget(), f->PanelOCX);
+}
+
+TEST_F(MapWindowTest, VisibilityItemsAreBoundOnlyWithALanguageManager)
+{
+    // The environment of these tests has none of the commands: with a language manager the items are looked up
+    // and hidden; without one they are left alone.
+    TMapWindow_ *bound = AddWindow();
+    EXPECT_FALSE(bound->GetForm()->findChild<QAction *>(QStringLiteral("tbLiMWPointsD"))->isVisible());
+    EXPECT_FALSE(bound->GetForm()->tbMLIRefresh->isVisible()) << "a missing command hides the legend item";
+    RecKernel->NoLanguage = true;
+    TMapWindow_ *unbound = AddWindow();
+    EXPECT_TRUE(unbound->GetForm()->findChild<QAction *>(QStringLiteral("tbLiMWPointsD"))->isVisible());
+    EXPECT_TRUE(unbound->GetForm()->tbMWVisible->property("ChevronHint").isNull());
+}
+
+TEST_F(MapWindowTest, FailedCreationIsLoggedAndGivesNoWindow)
+{
+    const qint32 before = App->MapWindows->Count();
+    TMapWindowF::ControlOverride = [](TMirOcxCtr *) -> ComPtr<IMirOcxCtr> {
+        struct TFailing : TRecordingMapControl {
+            HRESULT SetProperty(qint32, const OleVariant &) override { return E_FAIL; }
+        };
+        return ComPtr<IMirOcxCtr>(new TFailing);
+    };
+    RecKernel->ClearCalls();
+    EXPECT_EQ(App->MapWindows->Add(0), nullptr);
+    EXPECT_EQ(App->MapWindows->Count(), before);
+    EXPECT_EQ(RecKernel->mapWindows()->count(), 0) << "the half-built window left the kernel's registry";
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    if (log.open(QIODevice::ReadOnly))
+        EXPECT_TRUE(log.readAll().contains("IMapWindow - error: "));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The view history
+
+TEST_F(MapWindowTest, HistoryStepsAndLoadedViewsAreNotRecordedButTheNextChangeIs)
+{
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    w->History->Clear();
+    w->RecordNextView = true;
+    c->SetExtent(100, 200, 300, 400, 0);
+    c->SetExtent(110, 210, 300, 400, 0);
+    ASSERT_EQ(w->History->Count(), 2);
+    w->PreviousViewPort();
+    EXPECT_EQ(w->History->Count(), 2) << "stepping the history adds nothing";
+    EXPECT_DOUBLE_EQ(c->VMin, 100);
+    c->SetExtent(500, 600, 300, 400, 0);
+    EXPECT_EQ(w->History->Count(), 2) << "the views after the current one go, the new one is recorded";
+    EXPECT_DOUBLE_EQ(w->History->Current()->VMin, 500);
+
+    QDomDocument doc;
+    doc.setContent(QStringLiteral("<ViewPort VMin=\"1\" HMin=\"2\" VSize=\"3\" HSize=\"4\"/>"));
+    ASSERT_TRUE(w->LoadViewPortFromXML(doc.documentElement()));
+    EXPECT_EQ(w->History->Count(), 1) << "the loaded view is the only entry";
+    c->SetExtent(7, 8, 9, 10, 0);
+    EXPECT_EQ(w->History->Count(), 2) << "the next change is recorded";
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Zooming
+
+TEST_F(MapWindowTest, ZoomByGeoRectRefusesWrongArrays)
+{
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    OleVariant three = OleVariant::CreateArray(0, 2, varDouble);
+    OleVariant ints = OleVariant::CreateArray(0, 3, varInteger);
+    c->Calls.clear();
+    EXPECT_EQ(w->ZoomByGeoRect(three, 0), E_INVALIDARG);
+    EXPECT_EQ(w->ZoomByGeoRect(ints, 0), E_INVALIDARG);
+    EXPECT_EQ(w->ZoomByGeoRect(OleVariant(1.0), 0), E_INVALIDARG);
+    EXPECT_EQ(w->ViewPortToClipboard(0, three), E_INVALIDARG);
+    EXPECT_TRUE(c->Calls.filter(QStringLiteral("SetExtent")).isEmpty()) << "the view stays";
+
+    OleVariant rect = OleVariant::CreateArray(0, 3, varDouble);
+    for (int i = 0; i < 4; ++i)
+        rect.PutElement(i, OleVariant(double(10 * (i + 1))));
+    EXPECT_EQ(w->ZoomByGeoRect(rect, 1), S_OK);
+    EXPECT_TRUE(c->Calls.contains(QStringLiteral("SetExtent(20,10,20,20,1)")));
+}
+
+TEST_F(MapWindowTest, WheelZoomKeepsThePointUnderTheCursor)
+{
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    App->Options->Edit()->SetMapWindow_LargeZoomConst(0.5);
+    ASSERT_EQ(w->Scale(), 10000);
+    for (const auto &[steps, expected] : {std::pair{2, 2500}, std::pair{-2, 10000}}) {
+        const int x = 300, y = 100;
+        double v1, h1;
+        c->PixelToMap(x, y, v1, h1);
+        c->Calls.clear();
+        w->ZoomAtPoint(x, y, steps, false);
+        EXPECT_EQ(c->Calls.filter(QStringLiteral("ZoomToScale")).value(0).section('(', 1).section(',', 0, 0),
+                  QString::number(expected));
+        EXPECT_EQ(w->Scale(), expected);
+        double v2, h2;
+        c->PixelToMap(x, y, v2, h2);
+        const double halfPixel = c->HSize / c->Width / 2;
+        EXPECT_NEAR(v1, v2, halfPixel);
+        EXPECT_NEAR(h1, h2, halfPixel);
+    }
+}
+
+TEST_F(MapWindowTest, WheelRoutingCtrlScrollsAndShiftZoomsFinely)
+{
+    Main->show();
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    TMapWindowF *f = w->GetForm();
+    w->SetActive();
+    f->MapControl->setFocus();
+    QCoreApplication::processEvents();
+    if (!f->MapControl->hasFocus())
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    CatchScrolls(w);
+    const QPoint global = f->mapToGlobal(QPoint(200, 100));
+    c->Calls.clear();
+    bool handled = false;
+    w->FormMouseWheel(f, {Qt::ControlModifier, Qt::NoButton, false}, 240, global, handled);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(Scrolls, (QStringList{"V:0", "V:0", "V:0", "V:0"})) << "2 lines a notch";
+    EXPECT_TRUE(c->Calls.filter(QStringLiteral("ZoomToScale")).isEmpty()) << "never zooms";
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onMouseWheel")).size(), 1);
+
+    App->Options->Edit()->SetMapWindow_SmallZoomConst(0.8);
+    f->MapControl->setFocus();
+    QCoreApplication::processEvents();
+    if (!f->MapControl->hasFocus())
+        GTEST_SKIP() << "the keyboard focus went elsewhere";
+    c->Calls.clear();
+    w->FormMouseWheel(f, {Qt::ShiftModifier, Qt::NoButton, false}, 120, global, handled);
+    EXPECT_TRUE(c->Calls.filter(QStringLiteral("ZoomToScale")).value(0).startsWith(QStringLiteral("ZoomToScale(8000,")))
+        << "Shift zooms with the small constant: " << c->Calls.join(' ').toStdString();
+
+    // A kernel that consumes the wheel leaves the map alone.
+    ComPtr<TConsumingListener> listener(new TConsumingListener);
+    listener->Consume = {MRNOTIFY_MOUSEWHEEL};
+    RecKernel->addListener(listener.get());
+    c->Calls.clear();
+    handled = false;
+    w->FormMouseWheel(f, {Qt::NoModifier, Qt::NoButton, false}, 120, global, handled);
+    EXPECT_FALSE(handled);
+    EXPECT_TRUE(c->Calls.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Input routing
+
+TEST_F(MapWindowTest, EscWhileDrawingAbortsTheNextDrawingQueryOnly)
+{
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    c->Raise(MIREVENT_BEFOREDRAW, {OleVariant(0), OleVariant(0), OleVariant(0), OleVariant(1), OleVariant(1)});
+    ASSERT_TRUE(w->Drawing);
+    QTest::keyClick(w->GetForm(), Qt::Key_Escape);
+    EXPECT_EQ(c->Raise(MIREVENT_TESTABORTDRAW, {OleVariant(0), OleVariant(0)}).value(1).AsInteger(), 1);
+    EXPECT_EQ(c->Raise(MIREVENT_TESTABORTDRAW, {OleVariant(0), OleVariant(0)}).value(1).AsInteger(), 0);
+    c->Raise(MIREVENT_AFTERDRAW, {OleVariant(0), OleVariant(0), OleVariant(0), OleVariant(1), OleVariant(1)});
+    EXPECT_FALSE(w->Drawing);
+    EXPECT_GE(RecKernel->CallsOf(QStringLiteral("onKeyDown")).filter(QStringLiteral(", 27")).size(), 1);
+}
+
+TEST_F(MapWindowTest, RefreshWaitsForTheDrawingAndNeverHangs)
+{
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    c->DrawOnRedraw = true;
+    c->Calls.clear();
+    w->Refresh();
+    EXPECT_FALSE(w->Drawing);
+    EXPECT_EQ(c->Calls.filter(QStringLiteral("Redraw")), (QStringList{"Redraw(1)", "Redraw(0)"}));
+    // A control that never reports the end of its drawing: the wait ends because it is not drawing.
+    c->DrawOnRedraw = false;
+    w->Refresh();
+    EXPECT_FALSE(w->Drawing);
+    EXPECT_TRUE(App->Enabled());
+    // Minimised: only Drawing is cleared.
+    w->Minimize();
+    c->Calls.clear();
+    w->Refresh();
+    EXPECT_TRUE(c->Calls.filter(QStringLiteral("Redraw")).isEmpty());
+}
+
+TEST_F(MapWindowTest, MouseRoutingDoubleClickAndConsumedRightClick)
+{
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    const OleVariant rightFlags{qint32(MK_RBUTTON)};
+    RecKernel->ClearCalls();
+    c->Raise(MIREVENT_DBLCLICK, {OleVariant(qint32(MK_LBUTTON)), OleVariant(qint32(MK_LBUTTON)), OleVariant(5), OleVariant(6)});
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onDblClick")).size(), 1);
+    EXPECT_TRUE(RecKernel->CallsOf(QStringLiteral("onMouseDown")).isEmpty()) << "only as a double click";
+    EXPECT_EQ(w->LastMouseDownX, 5);
+    const QString controlKey = QString::number(qint32(WidgetHandle(w->MapOcx())));
+    EXPECT_TRUE(RecKernel->CallsOf(QStringLiteral("onDblClick")).value(0).contains(controlKey))
+        << "mouse events of the control carry the control's window";
+
+    const qint32 shown = App->PopupCounter;
+    c->Raise(MIREVENT_MOUSEDOWN, {rightFlags, rightFlags, OleVariant(5), OleVariant(6)});
+    EXPECT_EQ(App->PopupCounter, shown + 1) << "a right click the kernel lets go shows the map popup "
+                                            << RecKernel->Calls.join(' ').toStdString();
+    if (App->LastPopup)
+        App->LastPopup->hide();
+    ComPtr<TConsumingListener> listener(new TConsumingListener);
+    listener->Consume = {MRNOTIFY_MOUSEDOWN};
+    RecKernel->addListener(listener.get());
+    c->Raise(MIREVENT_MOUSEDOWN, {rightFlags, rightFlags, OleVariant(5), OleVariant(6)});
+    EXPECT_EQ(App->PopupCounter, shown + 1) << "a consumed right click shows no popup";
+}
+
+TEST_F(MapWindowTest, ArrowKeysScrollTheControlEightLinesWithCtrl)
+{
+    TMapWindow_ *w = AddWindow();
+    CatchScrolls(w);
+    QTest::keyClick(w->GetForm(), Qt::Key_Left);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Scrolls, (QStringList{"H:0"}));
+    Scrolls.clear();
+    QTest::keyClick(w->GetForm(), Qt::Key_Down, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Scrolls, QStringList(8, QStringLiteral("V:1")));
+}
+
+TEST_F(MapWindowTest, ActivationAndCloseTalkToTheKernel)
+{
+    TMapWindow_ *w = AddWindow();
+    const HWND handle = w->Handle;
+    RecKernel->ClearCalls();
+    w->FormActivate();
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onWindowActivated")).size(), 1);
+    w->FormDeactivate();
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onWindowDeactivated")).size(), 1);
+
+    // The kernel refuses the close; then lets it go.
+    ComPtr<TConsumingListener> refuse(new TConsumingListener);
+    struct TRefuse : TComObject, IMRKernelListener {
+        void windowNotification(qint32 code, QList<OleVariant> &args) override
+        {
+            if (code == MRNOTIFY_CLOSEQUERY)
+                args[1] = OleVariant(qint32(0));
+        }
+    };
+    ComPtr<TRefuse> refuser(new TRefuse);
+    const quint32 cookie = RecKernel->addListener(refuser.get());
+    w->Close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    RecKernel->removeListener(cookie);
+    QPointer<QWidget> form = w->Form;
+    w->Close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(App->MapWindows->Count(), 0);
+    EXPECT_TRUE(form.isNull()) << "the form is freed with its window";
+    EXPECT_LT(RecKernel->mapWindows()->indexOf(handle), 0);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("fireEvent")).filter(QStringLiteral("onCloseMapWindow")).size(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Links and the "MapWindow" element
+
+TEST_F(MapWindowTest, ParentLinksRefuseCycles)
+{
+    TMapWindow_ *a = AddWindow(), *b = AddWindow(), *c = AddWindow();
+    EXPECT_FALSE(a->SetParentWindow(a));
+    EXPECT_TRUE(b->SetParentWindow(a));
+    EXPECT_TRUE(c->SetParentWindow(b));
+    EXPECT_FALSE(a->SetParentWindow(c)) << "a descendant";
+    EXPECT_TRUE(a->IsAncestorOf(c));
+    EXPECT_EQ(b->MasterWindow, a);
+    EXPECT_EQ(a->LinkedWindows, (QList<TMapWindow_ *>{b}));
+}
+
+TEST_F(MapWindowTest, MapWindowElementSavesAndLoads)
+{
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    w->GroupID = 7;
+    c->SetExtent(100, 200, 300, 400, 0);
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("MapWindows"));
+    doc.appendChild(root);
+    ASSERT_TRUE(w->SaveToXML(doc, root));
+    const QDomElement e = root.firstChildElement(QStringLiteral("MapWindow"));
+    EXPECT_EQ(e.attribute(QStringLiteral("ID")), QStringLiteral("131073"));
+    EXPECT_EQ(e.attribute(QStringLiteral("Group")), QStringLiteral("7"));
+    EXPECT_FALSE(e.hasAttribute(QStringLiteral("Parent")));
+    EXPECT_EQ(e.attribute(QStringLiteral("ScrollbarVisible")), QStringLiteral("0"));
+    const QDomElement vp = e.firstChildElement(QStringLiteral("ViewPort"));
+    EXPECT_EQ(vp.attribute(QStringLiteral("VMin")), QStringLiteral("100"));
+    EXPECT_EQ(vp.attribute(QStringLiteral("HSize")), QStringLiteral("400"));
+    EXPECT_FALSE(e.firstChildElement(QStringLiteral("Position")).isNull());
+    EXPECT_FALSE(e.firstChildElement(QStringLiteral("MapLegend")).isNull());
+
+    struct TCase {
+        const char *Xml;
+        int ScrollBar, Tag;
+    };
+    for (const TCase &t : {TCase{"<MapWindow/>", 1, 0}, TCase{"<MapWindow ScrollbarVisible=\"0\" Active=\"1\"/>", 0, 1},
+                           TCase{"<MapWindow ScrollbarVisible=\"no\" Active=\"true\"/>", 1, 0}}) {
+        QDomDocument d;
+        d.setContent(QString::fromLatin1(t.Xml));
+        EXPECT_TRUE(w->LoadFromXML(d.documentElement())) << t.Xml;
+        EXPECT_EQ(c->Properties.value(MIRDISPID_SCROLLBAR).AsInteger(), t.ScrollBar) << t.Xml;
+        EXPECT_EQ(w->GetForm()->Tag, t.Tag) << t.Xml;
+    }
+}
+
+TEST_F(MapWindowTest, ViewPortDefaultsAndABadCoordSys)
+{
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    struct TCase {
+        const char *Xml;
+        const char *Extent;
+    };
+    for (const TCase &t : {TCase{"<ViewPort/>", "SetExtent(935000,432000,475000,355000,1)"},
+                           TCase{"<ViewPort VSize=\"x\" HSize=\"\"/>", "SetExtent(935000,432000,355000,475000,1)"},
+                           TCase{"<ViewPort VMin=\"1,5\" HMin=\"2.5\"/>", "SetExtent(1.5,2.5,475000,355000,1)"}}) {
+        QDomDocument d;
+        d.setContent(QString::fromLatin1(t.Xml));
+        c->Calls.clear();
+        EXPECT_TRUE(w->LoadViewPortFromXML(d.documentElement()));
+        EXPECT_EQ(c->Calls.filter(QStringLiteral("SetExtent")).value(0), QString::fromLatin1(t.Extent)) << t.Xml;
+    }
+    EXPECT_EQ(w->CoordSys, App->Project ? App->Project->Settings()->DefaultCS() : w->CoordSys);
+
+    QDomDocument d;
+    d.setContent(QStringLiteral("<MapWindow><ViewPort CoordSys=\"abc\"/></MapWindow>"));
+    EXPECT_FALSE(w->LoadFromXML(d.documentElement())) << "a non-numeric system fails the window's load";
+    TMapWindow_ *next = AddWindow();
+    d.setContent(QStringLiteral("<MapWindow><ViewPort CoordSys=\"1001\"/></MapWindow>"));
+    EXPECT_TRUE(next->LoadFromXML(d.documentElement())) << "the next window still loads";
+    EXPECT_EQ(next->CoordSys, 1001);
+}
+
+TEST_F(MapWindowTest, ChangingTheSystemKeepsCentreAndScale)
+{
+    UseRecordingControl = false;
+    Main->show();
+    TMapWindow_ *w = AddWindow();
+    ASSERT_TRUE(w->MapOcx());
+    w->MapOcx()->setFixedSize(800, 600);
+    QCoreApplication::processEvents();
+    w->SetCurrentCS(1001);
+    const ComPtr<IMirOcxCtr> ocx = w->Ocx();
+    ASSERT_EQ(ocx->SetExtent(1050000, 740000, 3000, 4000, 0), S_OK);
+    const QRect r = w->MapOcx()->rect();
+    double v0, h0;
+    ocx->PixelToMap(r.width() / 2, r.height() / 2, v0, h0);
+    const double scale0 = w->Scale();
+    ASSERT_GT(scale0, 0);
+    w->SetCurrentCS(2001);
+    EXPECT_EQ(w->CoordSys, 2001);
+    EXPECT_NEAR(w->Scale(), scale0, 1);
+    double v1, h1;
+    ocx->PixelToMap(r.width() / 2, r.height() / 2, v1, h1);
+    const OleVariant back = RecKernel->csManager()->transformation(2001, 1001);
+    auto t = back.AsUnknown().query<IMRPointTransformation>();
+    ASSERT_TRUE(t);
+    t->transform(h1, v1);
+    EXPECT_NEAR(h1, h0, 1) << v1 << " " << v0;
+    EXPECT_NEAR(v1, v0, 1);
+}
+
+TEST_F(MapWindowTest, NewNamedViewPortAsksAgainForATakenName)
+{
+    TMapWindow_ *w = AddWindow();
+    if (!App->Project || !App->Project->NamedViewPorts())
+        GTEST_SKIP() << "no project";
+    TNamedViewPorts_ *list = App->Project->NamedViewPorts();
+    list->Add(QStringLiteral("Town"), 1001, 0, 0, 1, 1, 1000, 0);
+    const int before = list->Count();
+    QString second;
+    ModalScript script;
+    script.form([](QDialog &form) {
+              setText(form, QStringLiteral("eText"), QStringLiteral("Town"));
+              click(form, QStringLiteral("btOK"));
+          })
+        .answer(mrOk)
+        .form([&second](QDialog &form) {
+            second = text(form, QStringLiteral("eText"));
+            setText(form, QStringLiteral("eText"), QStringLiteral("Harbour"));
+            click(form, QStringLiteral("btOK"));
+        });
+    w->AddCurrentViewPortToList();
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text,
+              FormatMessage(App->GetLangText(QStringLiteral("miViewPortsDuplicateName")), {QStringLiteral("Town")}));
+    EXPECT_EQ(script.messages().at(0).Icon, 16);
+    EXPECT_EQ(second, QStringLiteral("Town")) << "the dialog opens again with the name typed";
+    ASSERT_EQ(list->Count(), before + 1);
+    EXPECT_EQ(list->GetItem(before)->Description, QStringLiteral("Harbour"));
+    EXPECT_EQ(list->GetItem(before)->CoordSys, w->CoordSys);
+}
+
+TEST_F(MapWindowTest, LayerOperationsCheckTheirArguments)
+{
+    TMapWindow_ *w = AddWindow();
+    const OleVariant none, one(qint32(1)), text(QStringLiteral("db.table")), real(1.5);
+    const OleVariant ints = OleVariant::CreateArray(0, 1, varInteger), names(QStringLiteral("a"));
+    struct TCase {
+        qint32 Flags;
+        OleVariant Table, Set, Descrs;
+        HRESULT Expected;
+        const char *What;
+    };
+    for (const TCase &t : {TCase{0, real, none, none, E_INVALIDARG, "a table of a wrong type"},
+                           TCase{0, one, none, none, 1, "no such table"},
+                           TCase{0, text, none, none, 1, "no such table by name"},
+                           TCase{2, one, real, none, E_INVALIDARG, "a set of a wrong type"},
+                           TCase{2, one, ints, none, 1, "an integer array set, no table"},
+                           TCase{0x40, one, one, real, E_INVALIDARG, "descriptions of a wrong type"},
+                           TCase{0x40, one, one, names, 1, "descriptions as text"}})
+        EXPECT_EQ(w->SetViewOptionsForTable(t.Flags, t.Table, t.Set, t.Set, t.Set, t.Set, t.Set, t.Set, t.Descrs),
+                  t.Expected)
+            << t.What;
+    EXPECT_EQ(w->DefaultViewForTable(one), E_INVALIDARG);
+    EXPECT_EQ(w->DefaultViewForTable(real), E_INVALIDARG);
+    EXPECT_EQ(w->SetColorByExpressionForTable(text, QStringLiteral("1"), one), E_INVALIDARG);
+    EXPECT_EQ(w->SetSymbolByExpressionForTable(real, QStringLiteral("1"), one), E_INVALIDARG);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Automation twin
+
+TEST_F(MapWindowTest, TwinRefreshesAndHandsOutTheControl)
+{
+    TMapWindow_ *w = AddWindow();
+    ComPtr<IMapWindow> twin = w->Twin;
+    OleVariant ocx;
+    EXPECT_EQ(twin->mapOcx(ocx), S_OK);
+    EXPECT_EQ(ocx.VType(), varDispatch);
+    EXPECT_EQ(twin->refresh(), S_OK);
+    w->Close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(twin->refresh(), E_UNEXPECTED) << "the twin outlives its window safely";
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Geometry and WMS extents
+
+TEST(MapGeometry, BearingsCentresRotationAndPointsInRectangles)
+{
+    const double pi = std::numbers::pi;
+    struct TCase {
+        double X, Y, Expected;
+    };
+    for (const TCase &t : {TCase{0, 1, pi / 2}, TCase{0, -1, 3 * pi / 2}, TCase{-1, 0, pi}, TCase{1, -1, 7 * pi / 4},
+                           TCase{0, 0, 3 * pi / 2}})
+        EXPECT_NEAR(Bearing(DoublePoint(0, 0), DoublePoint(t.X, t.Y)), t.Expected, 1e-12) << t.X << "," << t.Y;
+    EXPECT_EQ(RectCenter({0, 0, 5, 5}), QPoint(2, 2));
+    EXPECT_EQ(RectCenter({5, 5, 0, 0}), QPoint(2, 2));
+    const TDoublePoint turned = RotatePointXY(0, 0, 1, 0, 0);
+    EXPECT_DOUBLE_EQ(turned.X, -1);
+    EXPECT_NEAR(turned.Y, 0, 1e-12);
+    for (const QPoint &p : {QPoint(0, 0), QPoint(5, 0), QPoint(5, 5), QPoint(0, 5), QPoint(2, 3)}) {
+        EXPECT_TRUE(PointInRect(p, {0, 0, 5, 5}));
+        EXPECT_TRUE(PointInRect(p, {5, 5, 0, 0}));
+    }
+    EXPECT_FALSE(PointInRect(QPoint(6, 0), {0, 0, 5, 5}));
+    const TDoubleRect u = UnionDoubleRect({3, 4, 1, 2}, {0, 5, 2, 6});
+    EXPECT_EQ(std::tuple(u.Left, u.Top, u.Right, u.Bottom), std::tuple(0.0, 2.0, 3.0, 6.0));
+    double dist = 0;
+    EXPECT_NEAR(DistanceAndBearing(DoublePoint(3, 4), DoublePoint(0, 0), dist), std::atan2(4.0, 3.0), 1e-12);
+    EXPECT_DOUBLE_EQ(dist, 5);
+    const TDoubleRect box = BoundingBox4(1, 5, -2, 3, 4, 0, 2, 2);
+    EXPECT_EQ(std::tuple(box.Left, box.Top, box.Right, box.Bottom), std::tuple(-2.0, 0.0, 4.0, 5.0));
+}
+
+class TFakeWmsLayer : public TDataEntryImpl<ITWMSLayer> {
+public:
+    struct TBox {
+        qint32 Kind;
+        QString CS;
+        double X1, Y1, X2, Y2;
+    };
+    QList<TBox> Boxes;
+    qint32 entryType() override { return DATAENTRY_WMSLAYER; }
+    ComPtr<IUnknown> dataSource() override { return {}; }
+    void connect(qint32) override { }
+    void disconnect() override { }
+    QString title() override { return QString(); }
+    ComPtr<ITWMSLayers> sublayers() override { return {}; }
+    ComPtr<ITWMSEntry> server() override { return {}; }
+    qint32 boundingBoxCount() override { return qint32(Boxes.size()); }
+    HRESULT boundingBox(qint32 i, qint32 &kind, QString &cs, double &x1, double &y1, double &x2, double &y2) override
+    {
+        const TBox &b = Boxes.at(i);
+        kind = b.Kind, cs = b.CS, x1 = b.X1, y1 = b.Y1, x2 = b.X2, y2 = b.Y2;
+        return S_OK;
+    }
+};
+
+TEST(MapGeometry, WmsLayerExtents)
+{
+    ComPtr<TRecordingKernel> kernel(new TRecordingKernel);
+    const ComPtr<IMRCSManager> cs = kernel->csManager();
+    ASSERT_TRUE(cs);
+    TDoubleRect r;
+    ComPtr<TFakeWmsLayer> layer(new TFakeWmsLayer);
+    layer->Boxes = {{1, QStringLiteral("XYZ:1"), 0, 0, 1, 1}, {0x1001, QStringLiteral("EPSG:9999"), 0, 0, 1, 1},
+                    {2, QStringLiteral("EPSG:4326"), 0, 0, 1, 1}};
+    EXPECT_FALSE(GetWMSLayerExtent(layer.get(), cs.get(), 2001, r)) << "no box in a known system counts";
+    EXPECT_EQ(std::tuple(r.Left, r.Top, r.Right, r.Bottom), std::tuple(0.0, 0.0, 0.0, 0.0));
+
+    // The map's own system is taken untransformed even though another box comes first.
+    layer->Boxes = {{1, QStringLiteral("EPSG:4326"), 14, 49, 15, 50},
+                    {1, QStringLiteral("EPSG:3857"), 30, 40, 10, 20}};
+    ASSERT_TRUE(GetWMSLayerExtent(layer.get(), cs.get(), 1002, r));
+    EXPECT_EQ(std::tuple(r.Left, r.Top, r.Right, r.Bottom), std::tuple(10.0, 20.0, 30.0, 40.0));
+    // Otherwise the first counting box, transformed into the map's system.
+    ASSERT_TRUE(GetWMSLayerExtent(layer.get(), cs.get(), 1006, r));
+    EXPECT_LT(r.Left, -400000);
+    EXPECT_LT(r.Left, r.Right);
+
+    // A control without shown entries is not all WMS.
+    ComPtr<TRecordingMapControl> map(new TRecordingMapControl);
+    EXPECT_FALSE(AllShownLayersAreWMS(map.get()));
+    EXPECT_FALSE(AnyShownLayerIsWMS(map.get()));
+}
+
+} // namespace
