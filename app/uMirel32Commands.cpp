@@ -888,6 +888,7 @@ void TMirel32_::RegisterApplicationCommands()
     panel(QStringLiteral("showMessageList"), mainForm->tbMessageList);
     add(QStringLiteral("messageListClear"), [mainForm] { mainForm->acMessageListClear->trigger(); });
     add(QStringLiteral("messageListToClipboard"), [mainForm] { mainForm->acMessageListToClipboard->trigger(); });
+    RegisterServiceCommands();
 }
 
 bool TMirel32_::LoadStandardEnvironment()

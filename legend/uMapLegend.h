@@ -45,6 +45,14 @@ public:
     void RefreshItemByNode(int Node);
     int NodeRefreshes = 0;
 
+    // Flags 0 toggles between the full-screen and the normal layout; other flags do nothing.
+    void FullScreen(int Flags)
+    {
+        if (Flags == 0)
+            FullScreenLayout = !FullScreenLayout;
+    }
+    bool FullScreenLayout = false;
+
 private:
     std::vector<std::unique_ptr<TMapLegendItem_>> FItems;
 };
