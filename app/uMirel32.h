@@ -666,6 +666,12 @@ public:
     void ShowStyleLibsWindow();
     void ShowSymbolTransfersWindow();
     void ShowStyleTransfersWindow();
+    void ShowTemplatesWindow();
+    // The chosen template's file name; empty when cancelled.
+    QString GetTemplateByDialog();
+    void EditUserToolbar();
+    // The WFS parameters dialog on the three texts: 0 on OK with the texts updated, 1 when cancelled.
+    qint32 GetWFSParams(QString &Url, QString &UserID, QString &Password);
     // The project's rasters folder (asking for one when it is not set or missing); empty without a project.
     QString GetValidFolderForRasters();
     // Named expressions (Flags bit 0: the second list): 0 with the chosen expression's text and name, else 1.
@@ -678,6 +684,7 @@ public:
     qint32 GetExpressionText(qint32 Flags, const QString &ExpressionName, QString &Text, QString &Name);
     // Data.
     qint32 OpenAndShowMirelBlock(const QString &Path);
+    qint32 OpenAndShowOpenGISMDB(const QString &Path);
     qint32 OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks);
     qint32 OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters);
     qint32 LayerNameForExistsObject(qint32 Flags, qint32 TableId, qint32 Color, qint32 Symbol, QString &LayerName);

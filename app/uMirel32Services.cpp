@@ -5,12 +5,17 @@
 
 #include "app/fMain.h"
 #include "app/fWindowList.h"
+#include "datatree/fWFSParams.h"
 #include "datatree/uDataTree.h"
+#include "foundation/fEditToolBar.h"
+#include "foundation/fGetTemplate.h"
+#include "foundation/uTemplates.h"
 #include "foundation/fMemDlg.h"
 #include "foundation/uContextReader.h"
 #include "foundation/uDOMUtils.h"
 #include "foundation/uDockObjects.h"
 #include "foundation/uHTMLHelpHook.h"
+#include "foundation/uImages.h"
 #include "foundation/uMessagesList.h"
 #include "foundation/uMirelStatusBar.h"
 #include "legend/uMapLegend.h"
@@ -266,6 +271,55 @@ void TMirel32_::ShowStyleLibsWindow() { ShowListWindow(StyleLibsWindow.get()); }
 void TMirel32_::ShowSymbolTransfersWindow() { ShowListWindow(SymbolTransfersWindow.get()); }
 void TMirel32_::ShowStyleTransfersWindow() { ShowListWindow(StyleTransfersWindow.get()); }
 
+namespace {
+
+TTemplateDialogContext TemplateContext(TMirel32_ *App)
+{
+    TTemplateDialogContext context;
+    context.Templates = App->Templates.get();
+    context.LanguageManager = App->LanguageManager().get();
+    if (App->Options)
+        context.TemplatesFolder = App->Options->Common()->TemplatesFolder();
+    context.GetImage = [App](const QString &Name) {
+        QIcon icon;
+        if (TImageList_ *images = App->ImageList())
+            images->GetIcon(Name, icon);
+        return icon;
+    };
+    context.AddMessage = [App](quint32 Type, int Style, const QString &Text, const QString &Caption,
+                               const QString &More) { return App->ShowMsg(Type, Style, Text, Caption, More); };
+    return context;
+}
+
+} // namespace
+
+void TMirel32_::ShowTemplatesWindow()
+{
+    if (Templates)
+        ShowTemplateManager(MainForm(), TemplateContext(this));
+}
+
+QString TMirel32_::GetTemplateByDialog()
+{
+    if (!Templates)
+        return {};
+    const int index = ChooseTemplate(MainForm(), TemplateContext(this));
+    if (index < 0 || index >= Templates->Count())
+        return {};
+    return Templates->Items(index)->FileName;
+}
+
+void TMirel32_::EditUserToolbar()
+{
+    if (EditUserToolBar(MainForm(), ActionsApplication(), UserToolbarNames, UserToolbarChoice) && UserToolbarInProject)
+        MarkProjectModified();
+}
+
+qint32 TMirel32_::GetWFSParams(QString &Url, QString &UserID, QString &Password)
+{
+    return EditWFSParamsByDialog(MainForm(), LanguageManager().get(), Url, UserID, Password);
+}
+
 QString TMirel32_::GetValidFolderForRasters()
 {
     if (!Project || !Project->Settings())
@@ -410,6 +464,17 @@ qint32 TMirel32_::OpenAndShowMirelBlock(const QString &Path)
     TDataItem_ *item = DataTree->FindMirelBlock(Path);
     if (!item)
         item = DataTree->OpenMirelBlock(Path, false, entry, -1);
+    if (!item)
+        return 1;
+    return MapWindows->ActionAfterOpenData(2, {item}, false, false) == 0 ? 0 : 1;
+}
+
+qint32 TMirel32_::OpenAndShowOpenGISMDB(const QString &Path)
+{
+    // An open database of that file is shown; opening a new one comes with the database opener.
+    if (!DataTree || !MapWindows || Path.isEmpty())
+        return 1;
+    TDataItem_ *item = DataTree->FindBySourcePath(Path);
     if (!item)
         return 1;
     return MapWindows->ActionAfterOpenData(2, {item}, false, false) == 0 ? 0 : 1;

@@ -28,6 +28,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -470,4 +471,31 @@ TEST_F(ApplicationServicesTest, PanelAndWindowCommandsAreRegistered)
     qint32 result = -1;
     RecKernel->executeCommand(QStringLiteral("showSnapParams"), 0, result);
     EXPECT_EQ(App->GetVisibleSnapParamsWindow(), 1);
+}
+
+TEST_F(ApplicationServicesTest, WFSParametersChangeOnlyOnOK)
+{
+    Start();
+    QString url = QStringLiteral("https://wfs.example.org"), user = QStringLiteral("anna"), password = QStringLiteral("s3");
+    {
+        ModalScript script([](QDialog &form) {
+            EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("ePassword"))->echoMode(), QLineEdit::Password);
+            setText(form, QStringLiteral("eUrl"), QStringLiteral("https://other.example.org/wfs"));
+            click(form, QStringLiteral("btCancel"));
+        });
+        EXPECT_EQ(App->GetWFSParams(url, user, password), 1);
+    }
+    EXPECT_EQ(url, QStringLiteral("https://wfs.example.org"));
+    {
+        ModalScript script([](QDialog &form) {
+            setText(form, QStringLiteral("eUrl"), QStringLiteral("https://other.example.org/wfs"));
+            setText(form, QStringLiteral("eUserID"), QStringLiteral("petr"));
+            setText(form, QStringLiteral("ePassword"), QStringLiteral("x"));
+            click(form, QStringLiteral("btOK"));
+        });
+        EXPECT_EQ(App->GetWFSParams(url, user, password), 0);
+    }
+    EXPECT_EQ(url, QStringLiteral("https://other.example.org/wfs"));
+    EXPECT_EQ(user, QStringLiteral("petr"));
+    EXPECT_EQ(password, QStringLiteral("x"));
 }
