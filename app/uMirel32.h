@@ -690,6 +690,9 @@ public:
     qint32 LayerNameForExistsObject(qint32 Flags, qint32 TableId, qint32 Color, qint32 Symbol, QString &LayerName);
     qint32 LayerNameForNewObject(qint32 Flags, qint32 Geometry, QString &LayerName);
     qint32 DataWithPossiblyLostTables();
+    // The sample of a text style drawn into the painter at its drawing size (the library by its file, else the
+    // first one that holds the style): 0, or 1 when library or style is missing. The text is not used.
+    qint32 DrawTextStyle(qint32 Flags, QPainter &DC, const QString &StyleLibrary, qint32 Style, const QString &Text);
     qint32 ClearCacheMemory();
     void FullScreen(qint32 Flags);
     void DestroyMirelPellin();

@@ -22,6 +22,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
 #include "project/fCategories.h"
+#include "transfers/uSymbolLibs.h"
 #include "project/fExpressList.h"
 #include "project/uCategories.h"
 #include "project/uColorSymbolSett.h"
@@ -40,6 +41,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPainter>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Autosave feedback
@@ -642,6 +644,34 @@ qint32 TMirel32_::DataWithPossiblyLostTables()
         }
     }
     return 1;
+}
+
+qint32 TMirel32_::DrawTextStyle(qint32, QPainter &DC, const QString &StyleLibrary, qint32 Style, const QString &)
+{
+    if (!StyleLibs)
+        return 1;
+    const auto drawFrom = [&DC, Style](TStyleLibsItem *Item) {
+        TSymbolTransferDraw *draw = Item ? Item->Draw.get() : nullptr;
+        if (!draw)
+            return false;
+        for (int i = 0; i < draw->GetCount() && i < draw->Images.size(); ++i) {
+            const OleVariant value = draw->GetItemValue(i);
+            if (value.IsNumeric() && value.AsInteger() == Style) {
+                DC.drawImage(QPoint(0, 0), draw->Images.at(i));
+                return true;
+            }
+        }
+        return false;
+    };
+    try {
+        // A library named by its file must be that library.
+        if (!StyleLibrary.isEmpty())
+            return drawFrom(StyleLibs->ItemByFile(StyleLibrary)) ? 0 : 1;
+        const int index = StyleLibs->IndexOfStyle(Style);
+        return index >= 0 && drawFrom(StyleLibs->GetItem(index)) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

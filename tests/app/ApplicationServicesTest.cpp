@@ -32,6 +32,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gdal_priv.h>
@@ -498,4 +499,21 @@ TEST_F(ApplicationServicesTest, WFSParametersChangeOnlyOnOK)
     EXPECT_EQ(url, QStringLiteral("https://other.example.org/wfs"));
     EXPECT_EQ(user, QStringLiteral("petr"));
     EXPECT_EQ(password, QStringLiteral("x"));
+}
+
+TEST_F(ApplicationServicesTest, TextStyleSamplesNeedTheirLibraryAndStyle)
+{
+    Start();
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    EXPECT_EQ(App->DrawTextStyle(0, painter, Dir.filePath(QStringLiteral("none.stl")), 1, QString()), 1);
+    EXPECT_EQ(App->DrawTextStyle(0, painter, QString(), -12345, QStringLiteral("text")), 1);
+    const QImage blank = image.copy();
+    // The standard style library holds style 1.
+    if (App->StyleLibs->IndexOfStyle(1) >= 0) {
+        EXPECT_EQ(App->DrawTextStyle(0, painter, QString(), 1, QString()), 0);
+        painter.end();
+        EXPECT_NE(image, blank);
+    }
 }
