@@ -687,6 +687,8 @@ public:
     qint32 OpenAndShowOpenGISMDB(const QString &Path);
     qint32 OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks);
     qint32 OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters);
+    // 0 when a map window is active, the block is open and the active window has a layer of it; 1 otherwise.
+    qint32 IsOpenAndVisibleBlock(qint32 Flags, const QString &Path);
     qint32 LayerNameForExistsObject(qint32 Flags, qint32 TableId, qint32 Color, qint32 Symbol, QString &LayerName);
     qint32 LayerNameForNewObject(qint32 Flags, qint32 Geometry, QString &LayerName);
     qint32 DataWithPossiblyLostTables();

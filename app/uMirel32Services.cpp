@@ -42,6 +42,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Autosave feedback
@@ -514,6 +515,28 @@ qint32 TMirel32_::OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters)
     if (items.isEmpty())
         return 1;
     return MapWindows->ActionAfterOpenData(Flags == 6 ? 2 : -Flags, items, false, false);
+}
+
+qint32 TMirel32_::IsOpenAndVisibleBlock(qint32, const QString &Path)
+{
+    TMapWindow_ *window = ActiveMapWindow();
+    TDataItem_ *block = DataTree ? DataTree->FindMirelBlock(Path) : nullptr;
+    if (!window || !block || !window->Legend)
+        return 1;
+    // The block and its tables, from the tree itself (a layer's pointer is only compared, never followed).
+    QSet<const void *> items{block};
+    QList<TDataItem_ *> pending{block};
+    while (!pending.isEmpty()) {
+        TDataItem_ *item = pending.takeLast();
+        for (int c = 0; c < item->GetChildCount(); ++c) {
+            items.insert(item->GetChildItem(c));
+            pending.append(item->GetChildItem(c));
+        }
+    }
+    for (int i = 0; i < window->Legend->Count(); ++i)
+        if (items.contains(window->Legend->GetItemByIndex(i)->DataItem))
+            return 0;
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

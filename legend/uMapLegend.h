@@ -15,6 +15,8 @@ public:
 
     TMapLegend_ *Legend = nullptr;
     QString Caption;
+    // The data-tree item the layer shows (nil when none).
+    const void *DataItem = nullptr;
 
     bool ShowInPreview() const { return FShowInPreview; }
     // A different flag is stored, the project is marked modified and the preview is invalidated; an equal one

@@ -414,7 +414,7 @@ qint32 TMapWindows_::ActionAfterOpenData(qint32 Mode, const QList<TDataItem_ *> 
         return 1;
     for (TDataItem_ *item : Items)
         if (item)
-            window->Legend->Add(item->GetCaption());
+            window->Legend->Add(item->GetCaption())->DataItem = item;
     window->Refresh();
     return 0;
 }

@@ -517,3 +517,29 @@ TEST_F(ApplicationServicesTest, TextStyleSamplesNeedTheirLibraryAndStyle)
         EXPECT_NE(image, blank);
     }
 }
+
+TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
+{
+    Start();
+    const QString path = MakeFile(QStringLiteral("block.mbk"));
+    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+    entry->setProvider(PROVIDER_MIREL);
+    entry->setItemPath(path);
+    entry->setName(QStringLiteral("block"));
+    App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+
+    EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // no map window
+    EXPECT_EQ(App->OpenAndShowMirelBlock(Dir.filePath(QStringLiteral("other.mbk"))), 1);
+    EXPECT_EQ(App->MapWindows->Count(), 0);
+    EXPECT_EQ(App->OpenAndShowMirelBlock(path), 0);
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 0);
+    EXPECT_EQ(App->IsOpenAndVisibleBlock(0, Dir.filePath(QStringLiteral("other.mbk"))), 1);
+    EXPECT_EQ(App->OpenAndShowMirelBlocksEx(6, Texts({path})), 0);
+    EXPECT_EQ(App->MapWindows->OpenDataActions.last().Mode, 2);
+    EXPECT_EQ(App->MapWindows->Count(), 1);
+
+    App->MapWindows->Add(0);
+    App->ShowWindowObject(App->MapWindows->Items(1));
+    EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // the active window has no layer of it
+}
