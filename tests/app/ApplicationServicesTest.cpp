@@ -54,7 +54,12 @@ public:
         ++Clears;
         return S_OK;
     }
-    HRESULT setData3D(qint32, qint32) override { return S_OK; }
+    QList<QPair<qint32, qint32>> Data3D;
+    HRESULT setData3D(qint32 kind, qint32 value) override
+    {
+        Data3D.append({kind, value});
+        return S_OK;
+    }
     qint32 data3D(qint32) override { return 0; }
 };
 
@@ -542,4 +547,30 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     App->MapWindows->Add(0);
     App->ShowWindowObject(App->MapWindows->Items(1));
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // the active window has no layer of it
+}
+
+TEST_F(ApplicationServicesTest, ProjectData3DValuesOverrideTheOptionsWhenAskedTo)
+{
+    Start();
+    ASSERT_NE(App->Project, nullptr);
+    TSystemOptions_Edit_ *edit = App->Options->Edit();
+    edit->SetData3DNew(0);
+    edit->SetData3DOpen(1);
+    edit->SetData3DNewByProject(false);
+    edit->SetData3DOpenByProject(true);
+    App->Project->Settings()->SetData3DNew(1);
+    App->Project->Settings()->SetData3DOpen(-1); // the project sets nothing
+    auto &calls = RecKernel->TestCache->Data3D;
+    calls.clear();
+    App->ApplyData3DOptions(0);
+    EXPECT_EQ(calls, (QList<QPair<qint32, qint32>>{{1, 0}, {2, 1}}));
+
+    edit->SetData3DNewByProject(true);
+    App->Project->Settings()->SetData3DOpen(0);
+    calls.clear();
+    App->ApplyData3DOptions(0);
+    EXPECT_EQ(calls, (QList<QPair<qint32, qint32>>{{1, 0}, {1, 1}, {2, 1}, {2, 0}}));
+    calls.clear();
+    App->ApplyData3DOptions(2);
+    EXPECT_EQ(calls, (QList<QPair<qint32, qint32>>{{2, 1}, {2, 0}}));
 }
