@@ -394,8 +394,12 @@ qint32 TMirel32_::ShowExpressList(qint32 Flags, QWidget *Parent, const OleVarian
     } else if (Table.VType() == VT_I4 || Table.VType() == VT_UI4) {
         TDataItem_ *item = DataTree ? DataTree->IndexOfCacheTableID(Table.AsInteger()) : nullptr;
         index = ShowExpressListForDataItem(owner, this, list, number, item, Expression);
-    } else
+    } else if (Table.IsEmpty() || Table.IsNull())
         index = ShowExpressListForDataItem(owner, this, list, number, nullptr, Expression);
+    else {
+        Log(48, 0, QStringLiteral("showExpressList - the table must be a data interface or a table id"));
+        return 1;
+    }
     return ChosenExpression(list, index, Text, Name);
 }
 

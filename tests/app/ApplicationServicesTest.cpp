@@ -574,3 +574,26 @@ TEST_F(ApplicationServicesTest, ProjectData3DValuesOverrideTheOptionsWhenAskedTo
     App->ApplyData3DOptions(2);
     EXPECT_EQ(calls, (QList<QPair<qint32, qint32>>{{2, 1}, {2, 0}}));
 }
+
+TEST_F(ApplicationServicesTest, ExpressionListsAnswerTheChosenExpression)
+{
+    Start();
+    App->Project->Expressions2()->Add(QStringLiteral("length"), QStringLiteral("LENGTH(_G)"), QString());
+    QString text, name;
+    {
+        ModalScript script([](QDialog &form) { click(form, QStringLiteral("btOK")); });
+        EXPECT_EQ(App->ShowExpressList(1, nullptr, OleVariant(qint32(77)), QStringLiteral(">length<"), text, name), 0);
+    }
+    EXPECT_EQ(text, QStringLiteral("LENGTH(_G)"));
+    EXPECT_EQ(name, QStringLiteral("length"));
+    {
+        ModalScript script([](QDialog &form) { click(form, QStringLiteral("btCancel")); });
+        EXPECT_EQ(App->ShowExpressList(1, nullptr, OleVariant(), QStringLiteral(">length<"), text, name), 1);
+    }
+    {
+        ModalScript script; // no window for a table of another kind
+        EXPECT_EQ(App->ShowExpressList(0, nullptr, OleVariant(2.5), QString(), text, name), 1);
+        EXPECT_EQ(App->ShowExpressList(0, nullptr, OleVariant(QStringLiteral("roads")), QString(), text, name), 1);
+        EXPECT_TRUE(script.formsShown().isEmpty());
+    }
+}
