@@ -425,7 +425,7 @@ void TMapWindows_::AbortDrawing()
     QCoreApplication::processEvents();
     for (const auto &window : FItems)
         if (window->Drawing) {
-            window->AbortRequested = true;
+            window->AbortDrawRequested = true;
             QCoreApplication::processEvents();
         }
     Aborting = false;

@@ -66,7 +66,7 @@ public:
     void SetLayersInPreviewWindow();
     // Drawing and its abort request (AbortDrawing); the legend's full-screen layout.
     bool Drawing = false;
-    bool AbortRequested = false;
+    bool AbortDrawRequested = false;
     void LegendFullScreen(qint32 Flags);
 };
 

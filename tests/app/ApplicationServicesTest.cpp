@@ -410,7 +410,7 @@ TEST_F(ApplicationServicesTest, EscapeAbortsDrawingThenReachesTheKernel)
     RecKernel->ClearCalls();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(Main.get(), &escape);
-    EXPECT_TRUE(window->AbortRequested);
+    EXPECT_TRUE(window->AbortDrawRequested);
     EXPECT_FALSE(App->MapWindows->Aborting);
     const QStringList keys = RecKernel->CallsOf(QStringLiteral("onKeyDown"));
     ASSERT_EQ(keys.size(), 1);
