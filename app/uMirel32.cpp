@@ -676,6 +676,7 @@ void TMirel32_::InstallMainFormHandlers()
         if (MessageList)
             MessageList->Clear();
     });
+    InstallMainFormInput();
 }
 
 QString TMirel32_::DefaultProjectFile()
@@ -1369,10 +1370,17 @@ void TMirel32_::ApplyData3DOptions(qint32 Kind)
         const ComPtr<IMRCache> cache = KernelIntf->cache();
         if (!cache)
             return;
-        if (Kind == 0 || Kind == 1)
+        TMRProjectSettings_ *project = Project ? Project->Settings() : nullptr;
+        if (Kind == 0 || Kind == 1) {
             cache->setData3D(1, Options->Edit()->Data3DNew());
-        if (Kind == 0 || Kind == 2)
+            if (Options->Edit()->Data3DNewByProject() && project && project->Data3DNew() >= 0)
+                cache->setData3D(1, project->Data3DNew());
+        }
+        if (Kind == 0 || Kind == 2) {
             cache->setData3D(2, Options->Edit()->Data3DOpen());
+            if (Options->Edit()->Data3DOpenByProject() && project && project->Data3DOpen() >= 0)
+                cache->setData3D(2, project->Data3DOpen());
+        }
     } catch (...) {
     }
 }

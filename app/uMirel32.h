@@ -243,6 +243,10 @@ public:
     // The full-screen options dialog; its answer is not used.
     void FullScreenOptions();
     void ClearCategoriesTree() override;
+    // The project asks for its categories panel to be rebuilt (RefreshCategoriesPanel), or its categories were
+    // replaced by new objects (the categories editor): both rebuild the main form's categories tree.
+    void RefreshCategories() override;
+    void CategoriesReplaced() override;
     void HideEmptySubmenus() override { HideEmptyMainSubmenus(); }
     void SetProjectClosing(bool Value) override { Closing = Value; }
     void ReleaseMemoryManagerState() override { ClearCacheMemoryQuietly(); }
@@ -726,6 +730,100 @@ public:
     // The reusable default colour/symbol window and the floating symbol preview.
     QPointer<class TDefColSymF> DefColSymWindow;
     QPointer<class TSymbolPreviewF> SymbolPreviewWindow;
+
+    // ---- further application services (app/uMirel32Services.cpp)
+    // Autosave: the hourglass and "msAutoSaving" in the status bar's last panel, then both cleared.
+    void BeginAutoSave();
+    void EndAutoSave();
+    // The MDI children and the application window.
+    void NextWindow();
+    void PreviousWindow();
+    void Minimize();
+    void Restore();
+    void BringToFront();
+    // Focuses the active MDI child; for a map window its map control.
+    void UpdateMDIChild();
+    // The window chooser; the chosen entry's window is shown.
+    void SelectWindowByDialog();
+    // A map or attribute-table window shows its form, the data tree its panel, the message list its dock panel, a
+    // form is shown; anything else does nothing.
+    void ShowWindowObject(const void *Object);
+    // The five dock panels: showing (1) or not (0); a non-zero value opens, 0 hides; the inverters toggle what the
+    // user sees.
+    qint32 GetVisibleCategories();
+    void SetVisibleCategories(qint32 Value);
+    void InvertVisibleCategories();
+    qint32 GetVisibleCreateLineParamsWindow();
+    void SetVisibleCreateLineParamsWindow(qint32 Value);
+    void InvertVisibleCreateLineParamsWindow();
+    qint32 GetVisibleEditParamsWindow();
+    void SetVisibleEditParamsWindow(qint32 Value);
+    void InvertVisibleEditParamsWindow();
+    qint32 GetVisibleSnapParamsWindow();
+    void SetVisibleSnapParamsWindow(qint32 Value);
+    void InvertVisibleSnapParamsWindow();
+    qint32 GetVisibleDataTree();
+    void SetVisibleDataTree(qint32 Value);
+    void InvertVisibleDataTree();
+    // Dialogs.
+    bool EditCategoriesByDialog();
+    void ReloadCategories();
+    void ShowColorTransfersWindow();
+    void ShowSymbolLibsWindow();
+    void ShowStyleLibsWindow();
+    void ShowSymbolTransfersWindow();
+    void ShowStyleTransfersWindow();
+    void ShowTemplatesWindow();
+    // The chosen template's file name; empty when cancelled.
+    QString GetTemplateByDialog();
+    void EditUserToolbar();
+    // The WFS parameters dialog on the three texts: 0 on OK with the texts updated, 1 when cancelled.
+    qint32 GetWFSParams(QString &Url, QString &UserID, QString &Password);
+    // The project's rasters folder (asking for one when it is not set or missing); empty without a project.
+    QString GetValidFolderForRasters();
+    // Named expressions (Flags bit 0: the second list): 0 with the chosen expression's text and name, else 1.
+    qint32 ShowExpressList(qint32 Flags, QWidget *Parent, const OleVariant &Table, const QString &Expression,
+                           QString &Text, QString &Name);
+    qint32 ShowExpressListForExtTable(qint32 Flags, QWidget *Parent, const ComPtr<IUnknown> &OutsideTable,
+                                      const QString &Expression, QString &Text, QString &Name);
+    qint32 ShowExpressListForModel(qint32 Flags, QWidget *Parent, const QString &ModelName, qint32 ModelNode,
+                                   const QString &Expression, QString &Text, QString &Name);
+    qint32 GetExpressionText(qint32 Flags, const QString &ExpressionName, QString &Text, QString &Name);
+    // Data.
+    qint32 OpenAndShowMirelBlock(const QString &Path);
+    qint32 OpenAndShowOpenGISMDB(const QString &Path);
+    qint32 OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks);
+    qint32 OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters);
+    // 0 when a map window is active, the block is open and the active window has a layer of it; 1 otherwise.
+    qint32 IsOpenAndVisibleBlock(qint32 Flags, const QString &Path);
+    qint32 LayerNameForExistsObject(qint32 Flags, qint32 TableId, qint32 Color, qint32 Symbol, QString &LayerName);
+    qint32 LayerNameForNewObject(qint32 Flags, qint32 Geometry, QString &LayerName);
+    qint32 DataWithPossiblyLostTables();
+    // The sample of a text style drawn into the painter at its drawing size (the library by its file, else the
+    // first one that holds the style): 0, or 1 when library or style is missing. The text is not used.
+    qint32 DrawTextStyle(qint32 Flags, QPainter &DC, const QString &StyleLibrary, qint32 Style, const QString &Text);
+    qint32 ClearCacheMemory();
+    void FullScreen(qint32 Flags);
+    void DestroyMirelPellin();
+    // Stubs and constants.
+    qint32 VirtualKeyboardAvailable() const { return 0; }
+    HRESULT GetVirtKeyboardText(QString &) const { return E_FAIL; }
+    HRESULT AddWFSDataByDialog() const { return E_NOTIMPL; }
+    HRESULT ShowMirelInfoDlg() const { return E_NOTIMPL; }
+    void InfoAboutObject() const { }
+    qint32 AssignedCartoConnector() const { return 0; }
+    qint32 AssignedMirelPellin() const { return AssignedPellinConnector() ? 1 : 0; }
+    // The main window's input forwarded to the kernel.
+    void MainFormKeyDown(qint32 Key, Qt::KeyboardModifiers Shift);
+    void MainFormMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Position,
+                           bool DoubleClick);
+    void MainFormMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, const QPoint &Position);
+    bool MainFormHelp(const QString &ContextFile, const QString &Topic);
+    void InstallMainFormInput();
+    // Whether a map window asks before it closes.
+    bool MayAskMapWindowClose();
+    // The kernel commands of the edit panels and the Window menu.
+    void RegisterServiceCommands();
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");

@@ -892,6 +892,7 @@ void TMirel32_::RegisterApplicationCommands()
     add(QStringLiteral("setAeroMirelByDialog"), [this] { EditAeroMirelByDialog(); });
     add(QStringLiteral("messageListClear"), [mainForm] { mainForm->acMessageListClear->trigger(); });
     add(QStringLiteral("messageListToClipboard"), [mainForm] { mainForm->acMessageListToClipboard->trigger(); });
+    RegisterServiceCommands();
 }
 
 bool TMirel32_::LoadStandardEnvironment()

@@ -2,6 +2,7 @@
 // states), the window messages of outside servers, client programs, a second instance and the symbol editor, the
 // shortcut and hint filter, the main form's window state, the autosave timer, and the kernel's numbered event.
 #include "app/uMirel32.h"
+#include "platform/uShell.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -814,6 +815,11 @@ void TMirel32_::ShellExecuteFile(const QString &FileName, const QString &Verb, q
 {
     Log(64, 0, QStringLiteral("ShellExecuteFile: ") + FileName + QStringLiteral(" ") + Verb + QStringLiteral(" ")
                    + QString::number(Owner));
+    // Only the shell's own opening of web and mail addresses and of existing files, with "open" or no verb.
+    const QString verb = Verb.trimmed();
+    if ((!verb.isEmpty() && verb.compare(QStringLiteral("open"), Qt::CaseInsensitive) != 0)
+        || !ShellTargetAllowed(FileName) || !ShellOpen(FileName))
+        Log(48, 0, QStringLiteral("ShellExecuteFile - refused: ") + FileName + QStringLiteral(" ") + Verb);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -164,3 +164,93 @@ TDataItem_ *TDataTree_::IndexOfCacheTableID(qint32 TableID) const
                 return item;
     return nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Opening and finding data for the application's services
+
+#include "outside/uMRCoClasses.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString SourcePathOf(const ComPtr<IUnknown> &Entry)
+{
+    if (const ComPtr<ITSimpleFeatureEntry> database = Entry.query<ITSimpleFeatureEntry>())
+        return database->itemPath();
+    if (const ComPtr<ITRasterEntry> raster = Entry.query<ITRasterEntry>())
+        return raster->itemPath();
+    return {};
+}
+
+} // namespace
+
+TDataItem_ *TDataTree_::GetEditedTable(qint32 Geometry) const
+{
+    if (!EditedItem)
+        return nullptr;
+    const bool text = Geometry == 17;
+    const qint32 kind = Geometry > 3 && Geometry <= 6 ? Geometry - 3 : Geometry;
+    if (!text && (kind < 1 || kind > 3))
+        return nullptr;
+    for (int i = 0; i < EditedItem->GetChildCount(); ++i) {
+        TDataItem_ *child = EditedItem->GetChildItem(i);
+        if (child->Kind != di_table)
+            continue;
+        if (text ? child->IsTextTable() : (!child->IsTextTable() && (child->GetGeometryType() - 1) % 3 + 1 == kind))
+            return child;
+    }
+    return nullptr;
+}
+
+TDataItem_ *TDataTree_::FindBySourcePath(const QString &Path) const
+{
+    if (Path.isEmpty())
+        return nullptr;
+    const QString wanted = QFileInfo(Path).absoluteFilePath();
+    for (TDataItem_ *item : Items) {
+        const QString path = SourcePathOf(item->Entry);
+        if (!path.isEmpty() && QFileInfo(path).absoluteFilePath().compare(wanted, Qt::CaseInsensitive) == 0)
+            return item;
+    }
+    return nullptr;
+}
+
+
+TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32)
+{
+    TDataItem_ *item = FindBySourcePath(Path);
+    Entry = item ? item->Entry : ComPtr<IUnknown>();
+    return item;
+}
+
+TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32 CS)
+{
+    Entry = {};
+    if (TDataItem_ *item = FindBySourcePath(Path)) {
+        Entry = item->Entry;
+        return item;
+    }
+    const QFileInfo info(Path);
+    if (!info.isFile() || !ProjectItem())
+        return nullptr;
+    try {
+        const ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+        if (!raster)
+            return nullptr;
+        raster->setItemPath(info.absoluteFilePath());
+        raster->setName(info.fileName());
+        if (CS >= 0)
+            raster->setCoordSystem(CS);
+        if (Collection)
+            Collection->insert(Collection->count(), ComPtr<ITDataEntry>(raster));
+        Entry = ComPtr<IUnknown>(raster);
+        TDataItem_ *item = ProjectItem()->AddChild(di_raster, Entry);
+        if (OnChange)
+            OnChange(this);
+        return item;
+    } catch (...) {
+        Entry = {};
+        return nullptr;
+    }
+}

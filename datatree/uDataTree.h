@@ -112,6 +112,24 @@ public:
     // Repaints the tree's nodes.
     void RepaintNodes();
 
+    // ---- opening and finding data for the application's services
+    // The edited database's item (nil when none is edited).
+    TDataItem_ *EditedItem = nullptr;
+    // The edited database's table of a geometry (1/4 points, 2/5 lines, 3/6 areas, 17 texts); nil when none.
+    TDataItem_ *GetEditedTable(qint32 Geometry) const;
+    // The item whose entry's source path equals Path (without regard to case); nil when none.
+    TDataItem_ *FindBySourcePath(const QString &Path) const;
+    TDataItem_ *FindMirelBlock(const QString &Path) const { return FindBySourcePath(Path); }
+    bool IsOpenBlock(const QString &Path) const { return FindBySourcePath(Path) != nullptr; }
+    // A native block of that path: the open item when it is open; opening a new block comes with the block
+    // opener (nil meanwhile). Entry: the item's entry.
+    TDataItem_ *OpenMirelBlock(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS);
+    // A raster file: the open item when it is open, else a new raster entry in the data collection and its item
+    // under the project item; nil when the file does not exist or the entry cannot be made.
+    TDataItem_ *OpenRaster(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS);
+    // The collection new entries join (the kernel's; nil: the items only).
+    ComPtr<ITDataCollection> Collection;
+
 private:
     friend class TDataItem_;
     std::unique_ptr<TDataItem_> FProjectItem;

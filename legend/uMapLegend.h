@@ -95,6 +95,7 @@ public:
     void RefreshItemByNode(int Node);
     int NodeRefreshes = 0;
 
+
 private:
     std::vector<std::unique_ptr<TMapLegendItem_>> FItems;
     bool FHiddenForFullScreen = false;

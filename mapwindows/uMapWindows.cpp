@@ -348,3 +348,40 @@ TDBWindow_ *TDBWindows_::AddByRecordset(const QString &Caption, const OleVariant
 {
     return Add(Caption);
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Showing opened data, aborting drawing
+
+#include "datatree/uDataTree.h"
+
+#include <QCoreApplication>
+
+qint32 TMapWindows_::ActionAfterOpenData(qint32 Mode, const QList<TDataItem_ *> &Items, bool, bool)
+{
+    OpenDataActions.append({Mode, int(Items.size())});
+    if (Items.isEmpty())
+        return 1;
+    TMapWindow_ *window = Application ? Application->ActiveMapWindow() : nullptr;
+    if (!window)
+        window = Add(0);
+    if (!window)
+        return 1;
+    for (TDataItem_ *item : Items)
+        if (item)
+            window->Legend->Add(item->GetCaption())->DataItem = item;
+    window->Refresh();
+    return 0;
+}
+
+void TMapWindows_::AbortDrawing()
+{
+    Aborting = true;
+    QCoreApplication::processEvents();
+    for (const auto &window : FItems)
+        if (window->Drawing) {
+            window->AbortDrawRequested = true;
+            QCoreApplication::processEvents();
+        }
+    Aborting = false;
+}
+

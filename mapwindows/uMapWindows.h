@@ -99,6 +99,20 @@ public:
     void SetUseZoomWindow(bool Value) { UseZoomWindow = Value; }
     bool UseZoomWindow = false;
 
+    // ---- showing opened data, aborting drawing
+    // Shows newly opened data: each item becomes a layer of the active map window (a new map window when there
+    // is none), which is redrawn. Mode as the caller passes it (2 in the active window, negative the caller's
+    // flags); the calls are kept in OpenDataActions. 0, or 1 when there is nothing to show.
+    qint32 ActionAfterOpenData(qint32 Mode, const QList<class TDataItem_ *> &Items, bool Flag1, bool Flag2);
+    struct TOpenDataAction {
+        qint32 Mode = 0;
+        int Count = 0;
+    };
+    QList<TOpenDataAction> OpenDataActions;
+    // Sets the abort flag, lets pending events run, asks every drawing window to abort, clears the flag.
+    void AbortDrawing();
+    bool Aborting = false;
+
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;
     std::unique_ptr<TZoomWindow_> FZoomWindow;
