@@ -3,9 +3,13 @@
 #pragma once
 
 #include "app/uWindows.h"
+#include "foundation/uClassesEx.h"
+#include "outside/uMREventIntf.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMirOcxCtr.h"
 
+#include <QDomDocument>
+#include <QDomElement>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -42,6 +46,22 @@ public:
     void Close();
 };
 
+// The sink on the kernel's map-window registry: events 1 to 5 step, fit and redraw a map window by its handle.
+class TMRMapWindowsEventSink_ : public TComObject, public IMREventSink {
+public:
+    TMRMapWindowsEventSink_(TMapWindows_ *Collection, const ComPtr<IMREventSource> &Source);
+    ~TMRMapWindowsEventSink_() override;
+    HRESULT Invoke(qint32 DispID, QList<OleVariant> &Args) override;
+    // Disconnects from the source; the collection is gone.
+    void Detach();
+    TMapWindows_ *Collection = nullptr;
+
+private:
+    ComPtr<IMREventSource> FSource;
+    quint32 FCookie = 0;
+    bool FConnected = false;
+};
+
 class TMapWindows_ {
 public:
     explicit TMapWindows_(TMirel32_ *Application);
@@ -58,12 +78,40 @@ public:
     TMapWindow_ *Add(qint32 Number);
     TMapWindow_ *FindByForm(const QWidget *Form) const;
     TMapWindow_ *FindByID(qint32 ID) const;
-    // The next free window number: 0x20000 + the lowest n from 1 that no window uses.
+    // The first window whose control's or form's window handle is Handle.
+    TMapWindow_ *FindByHandle(HWND Handle) const;
+    // The window whose map control is that very object.
+    TMapWindow_ *FindByMapOcx(const ComPtr<IUnknown> &Control) const;
+    // The window whose automation twin is that object.
+    TMapWindow_ *FindByInterface(const ComPtr<IUnknown> &Intf) const;
+    // The next free window number: 0x20000 + the counter, moved on past the numbers that windows use.
     qint32 NextWindowNumber() const;
+    // The next colour of the layer palette.
+    TColor NextLayerColor() { return FPalette.GetNextColor(); }
     // The update bracket: redraws asked for inside it wait for its end.
-    void BeginUpdate() { ++FUpdateCount; }
+    void BeginUpdate() { FRedrawAllowed = false; }
     void EndUpdate();
-    bool Updating() const { return FUpdateCount > 0; }
+    bool Updating() const { return !FRedrawAllowed; }
+    // Redraws every window (the user interface disabled meanwhile).
+    void RefreshAll();
+    // Redraws the window of that automation twin (false when there is none).
+    bool RefreshWindow(const ComPtr<IUnknown> &Window);
+    // Redraws the windows that wait for a redraw after new data, fitting them first when asked.
+    void RefreshChanged();
+    // The user's Esc: every drawing window aborts its drawing.
+    void AbortDrawing();
+    bool Aborting() const { return FAbort; }
+    // Links the windows whose "Parent" read from the project names an existing window.
+    void LinkChildWindows();
+    // The "MapWindows" section of the project.
+    void LoadFromXML(const QList<QDomElement> &Nodes);
+    TMapWindow_ *AddFromXMLNode(const QDomElement &Element);
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    void ActivateMarkedWindows();
+    // The kernel's window events (1 to 5) for the window of that handle.
+    void WindowEvent(qint32 Event, HWND Handle);
+    // Closes the magnifier if it exists.
+    void CloseZoomWindow();
     // The map bitmap size the start parameters ask for (below 1: the screen's).
     qint32 BitmapWidth = 0, BitmapHeight = 0;
     // The raster manager shared by every map control (taken from the first control).
@@ -102,7 +150,16 @@ public:
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;
     std::unique_ptr<TZoomWindow_> FZoomWindow;
-    int FUpdateCount = 0;
+    TColorList FPalette;
+    mutable qint32 FNumberCounter = 1;
+    bool FRedrawAllowed = true;
+    bool FAbort = false;
+    qint32 FSyncGroup = -1;
+    ComPtr<TMRMapWindowsEventSink_> FSink;
+    // The windows of the walk still listed (a window closed meanwhile is skipped).
+    std::vector<QPointer<TMapWindow_>> Snapshot() const;
+    bool Listed(const TMapWindow_ *Window) const { return Window && IndexOf(Window) >= 0; }
+    void Log(qint32 Level, const QString &Text);
     bool FDestroying = false;
     void Removed(TMapWindow_ *Window);
     friend class TMapWindow_;
