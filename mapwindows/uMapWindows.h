@@ -9,6 +9,7 @@
 #include "mapwindows/uMirOcxCtr.h"
 
 #include <QDomDocument>
+#include <functional>
 #include <QDomElement>
 #include <QPointer>
 #include <QWidget>
@@ -20,19 +21,42 @@ class TMapWindows_;
 class TDBWindows_;
 class TMapLegend_;
 
-// The zoom window of the map-window collection (created on first use): the kernel's zoom events reach it.
+// The magnifier's form: caption "Zoom", the curtain panel and the magnifier's own map control.
+class TZoomWindowF : public QWidget {
+    Q_OBJECT
+public:
+    explicit TZoomWindowF(QWidget *Owner = nullptr);
+    QWidget *Panel = nullptr;
+    TMirOcxCtr *MapControl = nullptr;
+    ComPtr<IMirOcxCtr> Ocx;
+    std::function<void(int Key, Qt::KeyboardModifiers Modifiers)> OnKeyDown;
+    std::function<void()> OnFormClose;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+};
+
+// The magnifier of the map-window collection (created on first use): a small window whose own map control draws
+// the very view entries of the map window it magnifies, at a larger scale.
 class TZoomWindow_ {
 public:
-    explicit TZoomWindow_(TMapWindows_ *Collection)
-        : Collection(Collection)
-    {
-    }
+    explicit TZoomWindow_(TMapWindows_ *Collection);
+    ~TZoomWindow_();
+    TZoomWindow_(const TZoomWindow_ &) = delete;
+    TZoomWindow_ &operator=(const TZoomWindow_ &) = delete;
     TMapWindows_ *Collection = nullptr;
+    std::unique_ptr<TZoomWindowF> Form;
     bool Shown = false;
+    bool Drawing = false;
+    bool Curtain = true;
     // Opened by the middle button of a map window, at that point of that window's control.
     bool OpenedByMiddleButton = false;
     qint32 X = 0, Y = 0;
+    // The control of the map window being magnified (empty while closed).
     ComPtr<IMirOcxCtr> MapControl;
+    double ZoomConst = 5.0;
+    QPoint SavedCursorPos;
     // The kernel's zoom events (a1, a2 and a3 of kernel event 2), in order.
     struct TZoomEvent {
         qint32 A1 = 0, A2 = 0;
@@ -40,13 +64,30 @@ public:
     };
     QList<TZoomEvent> Events;
     void KernelEvent(qint32 A1, qint32 A2, const OleVariant &A3) { Events.append({A1, A2, A3}); }
-    // Marks the window shown and tells the kernel so.
+    // The magnifier's own control.
+    ComPtr<IMirOcxCtr> Ocx() const { return Form ? Form->Ocx : ComPtr<IMirOcxCtr>(); }
+    // Prepares a show for the parent: a map control, a map window's automation twin or a window handle.
+    void Show(qint32 X, qint32 Y, const OleVariant &Parent);
+    // Prepares a show at (X, Y) of that map control (nothing when no map window owns it).
+    void ShowAt(qint32 X, qint32 Y, const ComPtr<IMirOcxCtr> &Source);
+    // Posts "Mirel2001_ShowZoomWindow", answered with ShowModal once the current input event is done.
+    void PostShow();
+    // Marks the window shown, tells the kernel so and shows the form.
     void ShowModal();
-    // Hides and closes the window.
+    // Zooms at (X, Y) of the magnifier: factor above 0 zooms in, below 0 out; factor 0 does nothing.
+    void Zoom(qint32 X, qint32 Y, bool SmallStep, qint32 Factor);
+    double GetScale() const;
+    QString GetCaption() const;
+    void SetCaption(const QString &Text);
+    bool IsVisible() const;
+    // Hides and closes the window; the shared entries get their minimum scales back.
     void Close();
+    // Gives the shared entries back to the source (their minimum scales restored).
+    void ReleaseViews();
+    void KeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+    void FormClosed();
 };
 
-// The sink on the kernel's map-window registry: events 1 to 5 step, fit and redraw a map window by its handle.
 class TMRMapWindowsEventSink_ : public TComObject, public IMREventSink {
 public:
     TMRMapWindowsEventSink_(TMapWindows_ *Collection, const ComPtr<IMREventSource> &Source);

@@ -959,3 +959,80 @@ TEST_F(MapWindowTest, CollectionUpdateBracketDuplicateGroupsAndKernelEvents)
     RecKernel->mapWindows()->raiseWindowEvent(9, c->Handle);
     EXPECT_TRUE(ControlOf(c)->Calls.filter(QRegularExpression(QStringLiteral("Redraw|FitAll|Extent"))).isEmpty());
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// The magnifier
+
+TEST_F(MapWindowTest, MagnifierSharesEntriesZoomsAndGivesThemBack)
+{
+    App->Options->Edit()->SetZoomWindow_ZoomConst(5);
+    TMapWindow_ *w = AddWindow();
+    ComPtr<TViewColl> source(new TViewColl);
+    ComPtr<TViewEntry> entry(new TViewEntry);
+    entry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(5000)));
+    source->Add(-1, ComPtr<IViewEntry>(entry.get()));
+    ControlOf(w)->SubObjects[QStringLiteral("VIEWCOLL")] = ComPtr<IUnknown>(static_cast<IViewColl *>(source.get()));
+    ASSERT_EQ(ControlOf(w)->Scale(), 10000);
+
+    TZoomWindow_ *zoom = App->MapWindows->ZoomWindow();
+    ASSERT_NE(zoom->Form, nullptr);
+    EXPECT_NE(zoom->Form->findChild<QWidget *>(QStringLiteral("Panel")), nullptr);
+    auto *control = static_cast<TTestMapControl *>(zoom->Ocx().get());
+    ComPtr<TViewColl> own(new TViewColl);
+    control->SubObjects[QStringLiteral("VIEWCOLL")] = ComPtr<IUnknown>(static_cast<IViewColl *>(own.get()));
+
+    // Garbage parents do nothing.
+    zoom->Show(10, 10, OleVariant(QStringLiteral("window")));
+    zoom->Show(10, 10, OleVariant(qint32(987654)));
+    EXPECT_FALSE(zoom->MapControl);
+
+    zoom->ShowAt(480, 240, w->Ocx());
+    EXPECT_EQ(control->Scale(), 2000) << "one fifth of the window's scale";
+    EXPECT_EQ(own->Count(), 1);
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 0) << "drawn at the larger scale too";
+    double v = 0, h = 0, cv = 0, ch = 0;
+    w->Ocx()->PixelToMap(480, 240, v, h);
+    control->PixelToMap(control->Width / 2.0, control->Height / 2.0, cv, ch);
+    EXPECT_NEAR(cv, v, 1.0);
+    EXPECT_NEAR(ch, h, 1.0);
+
+    // Page Up and Page Down with the default constants; factor 0 does nothing.
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        double Expected;
+    } keys[] = {{Qt::Key_PageUp, Qt::NoModifier, 500},
+                {Qt::Key_PageUp, Qt::ShiftModifier, 850},
+                {Qt::Key_PageDown, Qt::NoModifier, 2000},
+                {Qt::Key_PageDown, Qt::ShiftModifier, 1176}};
+    for (const auto &k : keys) {
+        control->ZoomToScale(1000, cv, ch);
+        zoom->KeyDown(k.Key, k.Mods);
+        EXPECT_NEAR(zoom->GetScale(), k.Expected, 1.0) << k.Key;
+    }
+    control->ZoomToScale(1000, cv, ch);
+    zoom->Zoom(10, 10, false, 0);
+    EXPECT_EQ(zoom->GetScale(), 1000);
+
+    zoom->Close();
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 5000);
+    EXPECT_EQ(own->Count(), 0);
+    EXPECT_EQ(source->Count(), 1);
+
+    // Freed while shown: the entries get their minimum scales back too.
+    zoom->ShowAt(100, 100, w->Ocx());
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 0);
+    App->MapWindows->DestroyZoomWindow();
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 5000);
+
+    // The source window closes while the magnifier shows it.
+    zoom = App->MapWindows->ZoomWindow();
+    static_cast<TTestMapControl *>(zoom->Ocx().get())->SubObjects[QStringLiteral("VIEWCOLL")] =
+        ComPtr<IUnknown>(static_cast<IViewColl *>(own.get()));
+    zoom->ShowAt(100, 100, w->Ocx());
+    EXPECT_EQ(own->Count(), 1);
+    w->Close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(own->Count(), 0);
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 5000);
+}
