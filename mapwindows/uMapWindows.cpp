@@ -163,6 +163,9 @@ TMapWindows_::~TMapWindows_()
     FSink = ComPtr<TMRMapWindowsEventSink_>();
     FZoomWindow.reset();
     FDestroying = true;
+    for (const QPointer<TMapWindow_> &w : FRemoved)
+        if (w)
+            w->Collection = nullptr;
     std::vector<std::unique_ptr<TMapWindow_>> items;
     items.swap(FItems);
     for (auto &item : items) {
@@ -497,6 +500,8 @@ void TMapWindows_::RemoveWindow(TMapWindow_ *Window)
         if (it->get() == Window) {
             it->release();
             FItems.erase(it);
+            // Its form frees it later, maybe after the collection is gone: remembered to cut its back link then.
+            FRemoved.emplace_back(Window);
             // A magnifier showing this window lets its entries go (their minimum scales come back).
             if (FZoomWindow && FZoomWindow->MapControl && Window->Ocx() &&
                 FZoomWindow->MapControl.get() == Window->Ocx().get())

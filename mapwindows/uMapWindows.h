@@ -197,6 +197,7 @@ private:
     bool FAbort = false;
     qint32 FSyncGroup = -1;
     ComPtr<TMRMapWindowsEventSink_> FSink;
+    std::vector<QPointer<TMapWindow_>> FRemoved;
     // The windows of the walk still listed (a window closed meanwhile is skipped).
     std::vector<QPointer<TMapWindow_>> Snapshot() const;
     bool Listed(const TMapWindow_ *Window) const { return Window && IndexOf(Window) >= 0; }
