@@ -137,6 +137,24 @@ TMapWindows_::TMapWindows_(TMirel32_ *Application)
             }
         }
     }
+    auto logTwin = [Application](qint32 Level, const QString &Text) {
+        if (Application)
+            Application->WriteLog(Level, 0, Text, QStringLiteral("IMirel32"), 3, 0);
+    };
+    try {
+        logTwin(LOG_INFO, QStringLiteral("IMapWindows"));
+        Twin = ComPtr<TMapWindows>(new TMapWindows);
+        Twin->SetMapWindows(this);
+    } catch (const std::exception &e) {
+        logTwin(LOG_ERR, QStringLiteral("IMapWindows - error: ") + QString::fromUtf8(e.what()));
+    }
+    try {
+        logTwin(LOG_INFO, QStringLiteral("IMapWindowsTools"));
+        ToolsTwin = ComPtr<TMRMapWindowTools>(new TMRMapWindowTools);
+        ToolsTwin->SetMapWindows(this);
+    } catch (const std::exception &e) {
+        logTwin(LOG_ERR, QStringLiteral("IMapWindowsTools - error: ") + QString::fromUtf8(e.what()));
+    }
     try {
         if (IMirelKernel *kernel = Application ? Application->Kernel() : nullptr) {
             const ComPtr<IMRWindowRegistry> registry = kernel->mapWindows();
@@ -162,6 +180,10 @@ TMapWindows_::~TMapWindows_()
     }
     FSink = ComPtr<TMRMapWindowsEventSink_>();
     FZoomWindow.reset();
+    if (Twin)
+        Twin->SetMapWindows(nullptr);
+    if (ToolsTwin)
+        ToolsTwin->SetMapWindows(nullptr);
     FDestroying = true;
     for (const QPointer<TMapWindow_> &w : FRemoved)
         if (w)
@@ -772,6 +794,8 @@ TZoomWindow_::TZoomWindow_(TMapWindows_ *Collection)
     if (app && app->Kernel() && app->Kernel()->languageManager())
         caption = app->GetLangText(QStringLiteral("caZoomWindow"), caption);
     Form->setWindowTitle(caption);
+    Twin = ComPtr<TZoomWindow>(new TZoomWindow);
+    Twin->SetZoomWindow(this);
     Form->OnKeyDown = [this](int Key, Qt::KeyboardModifiers M) { KeyDown(Key, M); };
     Form->OnFormClose = [this] { FormClosed(); };
     if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
@@ -798,6 +822,8 @@ TZoomWindow_::~TZoomWindow_()
         ReleaseViews();
     } catch (...) {
     }
+    if (Twin)
+        Twin->SetZoomWindow(nullptr);
     if (Form) {
         Form->OnFormClose = nullptr;
         Form->OnKeyDown = nullptr;

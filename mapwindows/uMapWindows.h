@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/uWindows.h"
+#include "automation/uMapWindowsAuto.h"
 #include "foundation/uClassesEx.h"
 #include "outside/uMREventIntf.h"
 #include "mapwindows/uMapWindow.h"
@@ -47,6 +48,8 @@ public:
     TZoomWindow_ &operator=(const TZoomWindow_ &) = delete;
     TMapWindows_ *Collection = nullptr;
     std::unique_ptr<TZoomWindowF> Form;
+    // The automation twin (IZoomWindow).
+    ComPtr<TZoomWindow> Twin;
     bool Shown = false;
     bool Drawing = false;
     bool Curtain = true;
@@ -111,6 +114,9 @@ public:
     TMapWindows_ &operator=(const TMapWindows_ &) = delete;
 
     TMirel32_ *Application = nullptr;
+    // The automation twins: the collection (IMapWindows) and the map-window tools (IMRMapWindowTools).
+    ComPtr<TMapWindows> Twin;
+    ComPtr<TMRMapWindowTools> ToolsTwin;
 
     int Count() const { return int(FItems.size()); }
     TMapWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }

@@ -981,7 +981,20 @@ TEST_F(MapWindowTest, MagnifierSharesEntriesZoomsAndGivesThemBack)
     ComPtr<TViewColl> own(new TViewColl);
     control->SubObjects[QStringLiteral("VIEWCOLL")] = ComPtr<IUnknown>(static_cast<IViewColl *>(own.get()));
 
+    // The automation twins.
+    qint32 count = -1;
+    ASSERT_TRUE(App->MapWindows->Twin);
+    EXPECT_EQ(App->MapWindows->Twin->count(count), S_OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_TRUE(zoom->Twin);
+    bool active = true;
+    EXPECT_EQ(zoom->Twin->active(active), S_OK);
+    EXPECT_FALSE(active);
+    EXPECT_EQ(zoom->Twin->setCaption(QStringLiteral("Lens")), S_OK);
+    EXPECT_EQ(zoom->Form->windowTitle(), QStringLiteral("Lens"));
+
     // Garbage parents do nothing.
+    EXPECT_EQ(zoom->Twin->show(10, 10, OleVariant(2.5)), S_OK);
     zoom->Show(10, 10, OleVariant(QStringLiteral("window")));
     zoom->Show(10, 10, OleVariant(qint32(987654)));
     EXPECT_FALSE(zoom->MapControl);
