@@ -915,8 +915,9 @@ void TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
 
 void TZoomWindow_::PostShow()
 {
-    if (Collection && Collection->Application && Collection->Application->MainForm())
-        QMetaObject::invokeMethod(Collection->Application->MainForm(), [this] { ShowModal(); }, Qt::QueuedConnection);
+    // The form is the context: a magnifier freed before the posted show runs drops it.
+    if (Form)
+        QMetaObject::invokeMethod(Form.get(), [this] { ShowModal(); }, Qt::QueuedConnection);
 }
 
 void TZoomWindow_::ShowModal()

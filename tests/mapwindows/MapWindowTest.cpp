@@ -1049,3 +1049,20 @@ TEST_F(MapWindowTest, MagnifierSharesEntriesZoomsAndGivesThemBack)
     EXPECT_EQ(own->Count(), 0);
     EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 5000);
 }
+
+TEST_F(MapWindowTest, MagnifierOpensAtAMiddleClickAfterTheInputEvent)
+{
+    App->Options->Edit()->SetUseZoomWindowMB(true);
+    App->Options->Edit()->SetZoomWindow_ZoomConst(5);
+    TMapWindow_ *w = AddWindow();
+    w->MouseDown(w->MapForm()->MapControl, Qt::MiddleButton, TShiftState(), 480, 240);
+    ASSERT_TRUE(App->MapWindows->HasZoomWindow());
+    TZoomWindow_ *zoom = App->MapWindows->ExistingZoomWindow();
+    EXPECT_TRUE(zoom->OpenedByMiddleButton);
+    EXPECT_EQ(zoom->GetScale(), 2000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(zoom->Shown);
+    zoom->KeyDown(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(zoom->Shown);
+    EXPECT_FALSE(zoom->OpenedByMiddleButton);
+}
