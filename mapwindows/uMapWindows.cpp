@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include "mapwindows/fMapWindow.h"
 #include "platform/uModalRunner.h"
 #include "automation/uMapWindowAuto.h"
@@ -777,6 +778,18 @@ void TZoomWindowF::keyPressEvent(QKeyEvent *Event)
         QWidget::keyPressEvent(Event);
 }
 
+void TZoomWindowF::wheelEvent(QWheelEvent *Event)
+{
+    if (OnMouseWheel) {
+        const QPoint pos = MapControl ? MapControl->mapFromGlobal(Event->globalPosition().toPoint())
+                                      : Event->position().toPoint();
+        OnMouseWheel(Event->angleDelta().y(), Event->modifiers(), pos);
+        Event->accept();
+    } else {
+        QWidget::wheelEvent(Event);
+    }
+}
+
 void TZoomWindowF::closeEvent(QCloseEvent *Event)
 {
     QWidget::closeEvent(Event);
@@ -798,6 +811,7 @@ TZoomWindow_::TZoomWindow_(TMapWindows_ *Collection)
     Twin->SetZoomWindow(this);
     Form->OnKeyDown = [this](int Key, Qt::KeyboardModifiers M) { KeyDown(Key, M); };
     Form->OnFormClose = [this] { FormClosed(); };
+    Form->OnMouseWheel = [this](int D, Qt::KeyboardModifiers M, const QPoint &P) { MouseWheel(D, M, P); };
     if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
         ocx->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(qint32(Form->width() * 3)));
         ocx->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(qint32(Form->height() * 3)));
@@ -827,6 +841,7 @@ TZoomWindow_::~TZoomWindow_()
     if (Form) {
         Form->OnFormClose = nullptr;
         Form->OnKeyDown = nullptr;
+        Form->OnMouseWheel = nullptr;
     }
 }
 
@@ -980,6 +995,13 @@ void TZoomWindow_::KeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     if (!Form->MapControl || !Form->MapControl->rect().contains(p))
         p = Form->rect().center();
     Zoom(p.x(), p.y(), Modifiers & Qt::ShiftModifier, Key == Qt::Key_PageUp ? 1 : -1);
+}
+
+void TZoomWindow_::MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos)
+{
+    const int steps = Delta / 120; // whole steps toward zero
+    if (Modifiers & Qt::ControlModifier)
+        Zoom(Pos.x(), Pos.y(), Modifiers & Qt::ShiftModifier, steps);
 }
 
 void TZoomWindow_::ReleaseViews()

@@ -32,9 +32,11 @@ public:
     ComPtr<IMirOcxCtr> Ocx;
     std::function<void(int Key, Qt::KeyboardModifiers Modifiers)> OnKeyDown;
     std::function<void()> OnFormClose;
+    std::function<void(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos)> OnMouseWheel;
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
 };
 
@@ -88,6 +90,8 @@ public:
     // Gives the shared entries back to the source (their minimum scales restored).
     void ReleaseViews();
     void KeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+    // Ctrl and the wheel zoom at the mouse by whole steps of 120 (a smaller delta does nothing).
+    void MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos);
     void FormClosed();
 };
 

@@ -1026,6 +1026,13 @@ TEST_F(MapWindowTest, MagnifierSharesEntriesZoomsAndGivesThemBack)
     control->ZoomToScale(1000, cv, ch);
     zoom->Zoom(10, 10, false, 0);
     EXPECT_EQ(zoom->GetScale(), 1000);
+    zoom->MouseWheel(100, Qt::ControlModifier, QPoint(10, 10));
+    EXPECT_EQ(zoom->GetScale(), 1000) << "a delta below one step does nothing";
+    zoom->MouseWheel(240, Qt::ControlModifier, QPoint(10, 10));
+    EXPECT_NEAR(zoom->GetScale(), 250, 1.0) << "two steps in";
+    zoom->MouseWheel(-120, Qt::ControlModifier, QPoint(10, 10));
+    EXPECT_NEAR(zoom->GetScale(), 500, 1.0);
+    control->ZoomToScale(1000, cv, ch);
 
     zoom->Close();
     EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 5000);
