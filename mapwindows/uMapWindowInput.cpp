@@ -202,10 +202,8 @@ void TMapWindow_::MouseDown(QObject *Sender, Qt::MouseButton Button, const TShif
         if (SUCCEEDED(kernel->activeCommand(command)) && command < 0 && Collection) {
             TZoomWindow_ *zoom = Collection->ZoomWindow();
             zoom->OpenedByMiddleButton = true;
-            zoom->X = X;
-            zoom->Y = Y;
-            zoom->MapControl = Ocx();
-            zoom->ShowModal();
+            zoom->ShowAt(X, Y, Ocx());
+            zoom->PostShow();
             magnifier = true;
         }
     }

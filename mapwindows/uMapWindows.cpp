@@ -5,13 +5,27 @@
 #include "app/fMWProperties.h"
 #include "app/fWindowList.h"
 #include "app/uMirel32.h"
+#include "foundation/uConvertTools.h"
+#include "foundation/uMirelParams.h"
 #include "legend/uMapLegend.h"
+#include "mapwindows/uMapGeometry.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "platform/uClock.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include "mapwindows/fMapWindow.h"
+#include "platform/uModalRunner.h"
+#include "automation/uMapWindowAuto.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 TWindows_ *WindowList(TMirel32_ *Application) { return Application ? Application->Windows.get() : nullptr; }
@@ -43,14 +57,138 @@ void CloseMdiChild(QWidget *Form)
 // ---------------------------------------------------------------------------------------------------------------
 // Map windows
 
+namespace {
+// The layer palette, in pool order.
+constexpr quint8 LayerPalette[96][3] = {
+    {150, 149, 149}, {183, 104, 62},  {227, 86, 107},  {66, 174, 159},  {186, 113, 164}, {94, 105, 111},
+    {248, 196, 0},   {144, 30, 120},  {96, 79, 94},    {156, 123, 154}, {12, 12, 14},    {102, 123, 180},
+    {238, 155, 106}, {155, 176, 107}, {188, 131, 92},  {57, 54, 51},    {124, 197, 161}, {255, 251, 157},
+    {147, 109, 111}, {238, 155, 160}, {68, 146, 109},  {188, 132, 136}, {231, 120, 96},  {61, 117, 108},
+    {221, 19, 123},  {123, 138, 128}, {195, 195, 194}, {98, 112, 134},  {68, 146, 133},  {96, 94, 93},
+    {0, 147, 221},   {112, 69, 139},  {122, 138, 147}, {193, 163, 176}, {154, 177, 163}, {188, 131, 155},
+    {185, 219, 125}, {170, 169, 169}, {144, 85, 112},  {149, 129, 103}, {145, 105, 161}, {153, 176, 191},
+    {41, 22, 111},   {101, 75, 109},  {117, 197, 240}, {239, 155, 73},  {78, 73, 93},    {184, 81, 144},
+    {223, 223, 222}, {255, 249, 116}, {231, 121, 25},  {95, 60, 117},   {153, 71, 121},  {95, 127, 127},
+    {187, 144, 187}, {151, 148, 108}, {121, 114, 151}, {234, 140, 95},  {112, 98, 79},   {245, 197, 146},
+    {73, 87, 120},   {218, 37, 29},   {132, 130, 130}, {232, 120, 120}, {123, 65, 120},  {77, 74, 67},
+    {142, 133, 183}, {113, 99, 93},   {246, 198, 181}, {185, 104, 123}, {65, 70, 73},    {124, 102, 124},
+    {59, 179, 195},  {240, 155, 190}, {0, 146, 64},    {123, 138, 109}, {238, 155, 134}, {154, 98, 137},
+    {74, 96, 97},    {255, 253, 201}, {154, 176, 134}, {151, 149, 129}, {219, 33, 77},   {183, 221, 200},
+    {192, 162, 100}, {132, 195, 38},  {109, 97, 158},  {114, 112, 99},  {187, 180, 214}, {111, 83, 95},
+    {149, 129, 138}, {255, 255, 0},   {196, 192, 103}, {185, 104, 103}, {0, 124, 195},   {143, 85, 69}};
+
+constexpr qint32 LOG_INFO = 64, LOG_ERR = 16;
+const QString CollectionSource = QStringLiteral("TMapWindows_");
+
+// A plain decimal conversion: the fallback for a text that is no integer.
+qint32 DecimalOr(const QString &Text, qint32 Fallback)
+{
+    bool ok = false;
+    const qint32 v = Text.trimmed().toInt(&ok, 10);
+    return ok ? v : Fallback;
+}
+} // namespace
+
+TMRMapWindowsEventSink_::TMRMapWindowsEventSink_(TMapWindows_ *Collection, const ComPtr<IMREventSource> &Source)
+    : Collection(Collection)
+    , FSource(Source)
+{
+    if (FSource)
+        FConnected = SUCCEEDED(FSource->Advise(this, FCookie));
+}
+
+TMRMapWindowsEventSink_::~TMRMapWindowsEventSink_() { Detach(); }
+
+void TMRMapWindowsEventSink_::Detach()
+{
+    Collection = nullptr;
+    if (FConnected && FSource)
+        FSource->Unadvise(FCookie);
+    FConnected = false;
+    FSource = ComPtr<IMREventSource>();
+}
+
+HRESULT TMRMapWindowsEventSink_::Invoke(qint32 DispID, QList<OleVariant> &Args)
+{
+    if (!Collection || Args.isEmpty())
+        return S_OK;
+    try {
+        Collection->WindowEvent(DispID, HWND(Args.first().AsInteger()));
+    } catch (...) {
+    }
+    return S_OK;
+}
+
 TMapWindows_::TMapWindows_(TMirel32_ *Application)
     : Application(Application)
 {
+    FPalette.MinDistance = 100;
+    for (const auto &c : LayerPalette)
+        FPalette.AddRGB(c[0], c[1], c[2]);
+    if (Application && Application->Params) {
+        const qint32 size = Application->Params->GetIntParam(QStringLiteral("bmpSize"), 0);
+        if (size > 0) {
+            BitmapWidth = BitmapHeight = size;
+        } else {
+            const qint32 h = Application->Params->GetIntParam(QStringLiteral("bmpHeight"), 0);
+            const qint32 w = Application->Params->GetIntParam(QStringLiteral("bmpWidth"), 0);
+            if (h > 0 && w > 0) {
+                BitmapHeight = h;
+                BitmapWidth = w;
+            }
+        }
+    }
+    auto logTwin = [Application](qint32 Level, const QString &Text) {
+        if (Application)
+            Application->WriteLog(Level, 0, Text, QStringLiteral("IMirel32"), 3, 0);
+    };
+    try {
+        logTwin(LOG_INFO, QStringLiteral("IMapWindows"));
+        Twin = ComPtr<TMapWindows>(new TMapWindows);
+        Twin->SetMapWindows(this);
+    } catch (const std::exception &e) {
+        logTwin(LOG_ERR, QStringLiteral("IMapWindows - error: ") + QString::fromUtf8(e.what()));
+    }
+    try {
+        logTwin(LOG_INFO, QStringLiteral("IMapWindowsTools"));
+        ToolsTwin = ComPtr<TMRMapWindowTools>(new TMRMapWindowTools);
+        ToolsTwin->SetMapWindows(this);
+    } catch (const std::exception &e) {
+        logTwin(LOG_ERR, QStringLiteral("IMapWindowsTools - error: ") + QString::fromUtf8(e.what()));
+    }
+    try {
+        if (IMirelKernel *kernel = Application ? Application->Kernel() : nullptr) {
+            const ComPtr<IMRWindowRegistry> registry = kernel->mapWindows();
+            if (auto *source = dynamic_cast<IMREventSource *>(registry.get()))
+                FSink = ComPtr<TMRMapWindowsEventSink_>(new TMRMapWindowsEventSink_(this, ComPtr<IMREventSource>(source)));
+        }
+    } catch (...) {
+    }
+}
+
+void TMapWindows_::Log(qint32 Level, const QString &Text)
+{
+    if (Application)
+        Application->WriteLog(Level, 0, Text, CollectionSource, 0, 0);
 }
 
 TMapWindows_::~TMapWindows_()
 {
+    try {
+        if (FSink)
+            FSink->Detach();
+    } catch (...) {
+    }
+    FSink = ComPtr<TMRMapWindowsEventSink_>();
+    FZoomWindow.reset();
+    if (Twin)
+        Twin->SetMapWindows(nullptr);
+    if (ToolsTwin)
+        ToolsTwin->SetMapWindows(nullptr);
     FDestroying = true;
+    for (const QPointer<TMapWindow_> &w : FRemoved)
+        if (w)
+            w->Collection = nullptr;
     std::vector<std::unique_ptr<TMapWindow_>> items;
     items.swap(FItems);
     for (auto &item : items) {
@@ -68,6 +206,7 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     QMdiArea *area = MdiArea(Application);
     if (!area)
         return nullptr;
+    Log(LOG_INFO, QStringLiteral("Add"));
     TMapWindow_ *window = TMapWindow_::Create(Application, Number, this);
     if (!window)
         return nullptr;
@@ -82,8 +221,12 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     });
     window->Form->show();
     Application->AddToWindowList(window);
+    if (Number == 0 && Count() == 1 && Application->Project && Application->Project->Settings() &&
+        Application->Project->Settings()->MapWindowMaximized())
+        window->Maximize();
     if (IMirelKernel *kernel = Application->Kernel())
         kernel->fireEvent(QStringLiteral("onCreateMapWindow"));
+    Application->MarkProjectModified();
     return window;
 }
 
@@ -95,25 +238,274 @@ TMapWindow_ *TMapWindows_::FindByID(qint32 ID) const
     return nullptr;
 }
 
+TMapWindow_ *TMapWindows_::FindByHandle(HWND Handle) const
+{
+    if (!Handle)
+        return nullptr;
+    for (const auto &item : FItems)
+        if (item->ControlHandle() == Handle || item->Handle == Handle)
+            return item.get();
+    return nullptr;
+}
+
+TMapWindow_ *TMapWindows_::FindByMapOcx(const ComPtr<IUnknown> &Control) const
+{
+    if (!Control)
+        return nullptr;
+    for (const auto &item : FItems)
+        if (const ComPtr<IMirOcxCtr> ocx = item->Ocx())
+            if (static_cast<IUnknown *>(ocx.get()) == Control.get())
+                return item.get();
+    return nullptr;
+}
+
+TMapWindow_ *TMapWindows_::FindByInterface(const ComPtr<IUnknown> &Intf) const
+{
+    if (!Intf)
+        return nullptr;
+    for (const auto &item : FItems)
+        if (item->Twin && static_cast<IUnknown *>(item->Twin.get()) == Intf.get())
+            return item.get();
+    return nullptr;
+}
+
 qint32 TMapWindows_::NextWindowNumber() const
 {
-    for (qint32 n = 1; n <= 0xFFFF; ++n) {
-        bool taken = false;
-        for (const auto &item : FItems)
-            if ((item->ID & 0xFFFF) == n)
-                taken = true;
-        if (!taken)
-            return 0x20000 + n;
-    }
-    return 0;
+    // At most one round through the numbers: with every number taken the counter's one is returned.
+    for (int guard = 0; guard < 0xFFFF && FindByID(0x20000 + FNumberCounter); ++guard)
+        FNumberCounter = FNumberCounter >= 0xFFFF ? 1 : FNumberCounter + 1;
+    return 0x20000 + FNumberCounter;
+}
+
+std::vector<QPointer<TMapWindow_>> TMapWindows_::Snapshot() const
+{
+    std::vector<QPointer<TMapWindow_>> list;
+    for (const auto &item : FItems)
+        list.emplace_back(item.get());
+    return list;
 }
 
 void TMapWindows_::EndUpdate()
 {
-    if (FUpdateCount > 0 && --FUpdateCount == 0)
-        for (size_t i = 0; i < FItems.size(); ++i)
-            if (FItems[i]->RefreshPending)
-                FItems[i]->Refresh();
+    FRedrawAllowed = true;
+    const qint32 state = Application ? Application->UIState : 1;
+    if (Application)
+        Application->EnableApplication(0);
+    try {
+        // A window closed while messages run is no longer listed and is skipped.
+        for (const QPointer<TMapWindow_> &w : Snapshot()) {
+            if (Listed(w) && w->RefreshPending) {
+                w->Refresh();
+                QCoreApplication::processEvents();
+            }
+            if (FAbort) {
+                FAbort = false;
+                break;
+            }
+        }
+    } catch (...) {
+        if (Application)
+            Application->EnableApplication(state);
+        throw;
+    }
+    if (Application)
+        Application->EnableApplication(state);
+}
+
+void TMapWindows_::RefreshAll()
+{
+    const qint32 state = Application ? Application->UIState : 1;
+    if (Application)
+        Application->EnableApplication(0);
+    for (const QPointer<TMapWindow_> &w : Snapshot()) {
+        if (Listed(w)) {
+            try {
+                w->Refresh();
+            } catch (...) {
+                // a failing window only fails its own redraw
+            }
+        }
+        if (FAbort) {
+            FAbort = false;
+            break;
+        }
+    }
+    if (Application)
+        Application->EnableApplication(state);
+}
+
+bool TMapWindows_::RefreshWindow(const ComPtr<IUnknown> &Window)
+{
+    TMapWindow_ *w = FindByInterface(Window);
+    if (!w)
+        return false;
+    w->Refresh();
+    return true;
+}
+
+void TMapWindows_::RefreshChanged()
+{
+    for (const QPointer<TMapWindow_> &w : Snapshot()) {
+        if (!Listed(w) || !w->DataRedrawPending)
+            continue;
+        if (w->AutoFitPending) {
+            w->AutoFitPending = false;
+            w->FitAll(); // redraws
+        } else {
+            w->Refresh();
+        }
+        if (w)
+            w->DataRedrawPending = false;
+    }
+}
+
+void TMapWindows_::AbortDrawing()
+{
+    FAbort = true;
+    QCoreApplication::processEvents();
+    for (const QPointer<TMapWindow_> &w : Snapshot()) {
+        if (Listed(w) && w->Drawing) {
+            w->AbortDrawRequested = true;
+            QCoreApplication::processEvents();
+        }
+    }
+    FAbort = false;
+}
+
+void TMapWindows_::LinkChildWindows()
+{
+    for (const QPointer<TMapWindow_> &w : Snapshot())
+        if (Listed(w) && w->PendingParentID != -1)
+            if (TMapWindow_ *parent = FindByID(w->PendingParentID); parent && parent != w)
+                w->SetParentWindow(parent);
+}
+
+void TMapWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
+{
+    if (Application && Application->MainForm())
+        Application->MainForm()->setFocus();
+    if (Nodes.isEmpty())
+        return;
+    for (const QDomElement &list : Nodes) {
+        for (QDomNode n = list.firstChild(); !n.isNull(); n = n.nextSibling()) {
+            if (!n.isElement() || n.nodeName() != QStringLiteral("MapWindow"))
+                continue;
+            const QDomElement e = n.toElement();
+            if (TMapWindow_ *w = AddFromXMLNode(e))
+                w->LoadFromXML(e);
+        }
+        LinkChildWindows();
+    }
+    RefreshAll();
+}
+
+TMapWindow_ *TMapWindows_::AddFromXMLNode(const QDomElement &Element)
+{
+    if (Element.isNull() || Element.tagName() != QStringLiteral("MapWindow"))
+        return nullptr;
+    auto attr = [&Element](const char *Name, const QString &Default) {
+        const QString name = QLatin1String(Name);
+        return Element.hasAttribute(name) ? Element.attribute(name) : Default;
+    };
+    TMapWindow_ *w = Add(DecimalOr(attr("ID", QStringLiteral("0")), 0));
+    if (!w)
+        return nullptr;
+    QString caption = QStringLiteral("MapWindow");
+    if (Application)
+        caption = Application->GetLangText(QStringLiteral("caMapWindow"), caption);
+    w->SetCaption(attr("Caption", caption + QLatin1Char(' ') + QString::number(Count())));
+    Log(LOG_INFO, QStringLiteral("AddFromXMLNode"));
+    w->PendingParentID = DecimalOr(attr("Parent", QStringLiteral("-1")), -1);
+    w->GroupID = DecimalOr(attr("Group", QStringLiteral("-1")), -1);
+    w->SetBcgColor(TColor(DecimalOr(attr("BcgColor", QString::number(0xFFFFFF)), 0xFFFFFF)));
+    const qint32 cs = w->CoordSys;
+    w->SetCurrentCS(DecimalOr(attr("CoordSys", QString::number(cs)), cs));
+    const qint32 relScale = DecimalOr(attr("RelScale", QStringLiteral("1000")), 1000);
+    bool ok = false;
+    const qint32 draw = attr("ContinuousDraw", QStringLiteral("1")).trimmed().toInt(&ok, 10);
+    if (ok)
+        w->SetContinuousDraw(draw != 0);
+    w->SetRelScale(relScale);
+    const QDomElement pos = Element.firstChildElement(QStringLiteral("Position"));
+    if (pos.isNull())
+        return w;
+    if (TextToBool(pos.attribute(QStringLiteral("Maximize")))) {
+        w->Maximize();
+        return w;
+    }
+    if (TextToBool(pos.attribute(QStringLiteral("Minimize")))) {
+        w->Minimize();
+        return w;
+    }
+    auto geometry = [&pos](const char *Name, const char *Default, const std::function<void(qint32)> &Set) {
+        const QString name = QLatin1String(Name);
+        try {
+            Set(TextToInt(pos.hasAttribute(name) ? pos.attribute(name) : QLatin1String(Default)));
+        } catch (...) {
+            // that one value stays as it is
+        }
+    };
+    geometry("Left", "0", [w](qint32 v) { w->SetLeft(v); });
+    geometry("Top", "0", [w](qint32 v) { w->SetTop(v); });
+    geometry("Width", "100", [w](qint32 v) { w->SetWidth(v); });
+    geometry("Height", "100", [w](qint32 v) { w->SetHeight(v); });
+    return w;
+}
+
+bool TMapWindows_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
+{
+    QDomElement list = Document.createElement(QStringLiteral("MapWindows"));
+    Parent.appendChild(list);
+    bool all = true;
+    // Last window first; a window that fails is logged and left out, and the later ones are still written.
+    for (int i = Count() - 1; i >= 0; --i) {
+        TMapWindow_ *w = Items(i);
+        bool ok = false;
+        try {
+            ok = w->SaveToXML(Document, list);
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) {
+            all = false;
+            Log(LOG_ERR, QStringLiteral("SaveToXML - error: ") + w->GetCaption());
+        }
+    }
+    return all;
+}
+
+void TMapWindows_::ActivateMarkedWindows()
+{
+    for (const QPointer<TMapWindow_> &w : Snapshot()) {
+        if (!Listed(w))
+            continue;
+        TMapWindowF *form = w->MapForm();
+        if (form && form->Tag == 1) {
+            form->Tag = 0;
+            w->SetActive();
+        }
+    }
+}
+
+void TMapWindows_::WindowEvent(qint32 Event, HWND Handle)
+{
+    TMapWindow_ *w = FindByHandle(Handle);
+    if (!w)
+        return;
+    switch (Event) {
+    case 1: w->SkipNextViewRecording(); break;
+    case 2: w->FitAll(); break;
+    case 3: w->NextViewPort(); break;
+    case 4: w->PreviousViewPort(); break;
+    case 5: w->Refresh(); break;
+    default: break;
+    }
+}
+
+void TMapWindows_::CloseZoomWindow()
+{
+    if (FZoomWindow)
+        FZoomWindow->Close();
 }
 
 void TMapWindows_::UnlinkWindow(TMapWindow_ *Window)
@@ -131,34 +523,73 @@ void TMapWindows_::RemoveWindow(TMapWindow_ *Window)
         if (it->get() == Window) {
             it->release();
             FItems.erase(it);
+            // Its form frees it later, maybe after the collection is gone: remembered to cut its back link then.
+            FRemoved.emplace_back(Window);
+            // A magnifier showing this window lets its entries go (their minimum scales come back).
+            if (FZoomWindow && FZoomWindow->MapControl && Window->Ocx() &&
+                FZoomWindow->MapControl.get() == Window->Ocx().get())
+                FZoomWindow->Close();
+            if (FItems.empty())
+                FNumberCounter = 1;
             return;
         }
 }
 
 void TMapWindows_::SyncGroupViews(TMapWindow_ *Window, double VMin, double HMin, double VSize, double HSize)
 {
-    if (!Window || Window->GroupID < 0)
+    if (FSyncGroup >= 0 || !Window || Window->GroupID < 0 || Window->GroupSyncActive)
         return;
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        TMapWindow_ *w = FItems[i].get();
-        if (w == Window || w->GroupID != Window->GroupID || !w->Ocx())
-            continue;
-        w->GroupSyncActive = true;
-        w->Ocx()->SetExtent(VMin, HMin, VSize, HSize, 1);
-        w->GroupSyncActive = false;
-        w->Refresh();
+    FSyncGroup = Window->GroupID;
+    Window->GroupSyncActive = true;
+    const auto windows = Snapshot();
+    for (const QPointer<TMapWindow_> &w : windows)
+        if (Listed(w) && w != Window && w->GroupID == FSyncGroup)
+            w->GroupSyncActive = true;
+    try {
+        for (const QPointer<TMapWindow_> &w : windows) {
+            if (!Listed(w) || w == Window || !w->GroupSyncActive)
+                continue;
+            w->GroupSyncActive = false;
+            w->ChangeCoordSys(Window->CoordSys);
+            if (const ComPtr<IMirOcxCtr> ocx = w->Ocx())
+                ocx->SetExtent(VMin, HMin, VSize, HSize, 1);
+            w->Refresh();
+            if (Application)
+                Application->MarkProjectModified();
+        }
+    } catch (...) {
+        for (const QPointer<TMapWindow_> &w : windows)
+            if (w)
+                w->GroupSyncActive = false;
+        Window->GroupSyncActive = false;
+        FSyncGroup = -1;
+        throw;
     }
+    Window->GroupSyncActive = false;
+    FSyncGroup = -1;
 }
 
 void TMapWindows_::UpdateAllVisibilityImages(TMapWindow_ *)
 {
 }
 
-TMapWindow_ *TMapWindows_::Duplicate(TMapWindow_ *Window, qint32)
+TMapWindow_ *TMapWindows_::Duplicate(TMapWindow_ *Window, qint32 Flags)
 {
     TMapWindow_ *copy = Add(0);
-    if (copy && Window)
-        copy->CopySettingsFrom(Window);
+    if (!copy || !Window)
+        return copy;
+    copy->CopySettingsFrom(Window);
+    if (Flags & 2)
+        copy->SetParentWindow(Window);
+    if (Flags & 4) {
+        if (Window->GroupID < 0)
+            Window->GroupID = qint32(GetTickCount() & 0x7FFFFFFF);
+        copy->GroupID = Window->GroupID;
+    }
+    if (Flags & 1)
+        copy->Refresh();
+    if (Count() == 2 && copy->GetWindowState() == 2 && Application)
+        Application->TileHorizontal();
     return copy;
 }
 
@@ -187,11 +618,25 @@ TMapWindow_ *TMapWindows_::FindByForm(const QWidget *Form) const
 
 void TMapWindows_::CloseAll()
 {
-    std::vector<QPointer<QWidget>> forms;
-    for (const auto &item : FItems)
-        forms.emplace_back(item->Form);
-    for (const QPointer<QWidget> &form : forms)
-        CloseMdiChild(form);
+    Log(LOG_INFO, QStringLiteral("before CloseAll"));
+    try {
+        for (int i = Count() - 1; i >= 0; --i)
+            Items(i)->Closing = true;
+        // Last first; a form closed meanwhile (its pointer cleared) is skipped.
+        std::vector<QPointer<QWidget>> forms;
+        for (const auto &item : FItems)
+            forms.emplace_back(item->Form);
+        for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+            if (*it)
+                CloseMdiChild(*it);
+    } catch (const std::exception &e) {
+        Log(LOG_ERR, QStringLiteral("CloseAll - error: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        Log(LOG_ERR, QStringLiteral("CloseAll - error: "));
+    }
+    if (Application)
+        Application->MarkProjectModified();
+    Log(LOG_INFO, QStringLiteral("end CloseAll"));
 }
 
 void TMapWindows_::Removed(TMapWindow_ *Window)
@@ -293,20 +738,317 @@ void TDBWindows_::CloseAll()
 // ---------------------------------------------------------------------------------------------------------------
 // Zoom window, redraw by number, previews
 
+namespace {
+// The name of the spare entry property that keeps an entry's minimum scale while the magnifier shares it.
+const QString SavedMinScale = QStringLiteral("Reserve");
+
+ComPtr<IViewColl> ViewCollOf(const ComPtr<IMirOcxCtr> &Control)
+{
+    if (!Control)
+        return {};
+    const ComPtr<IUnknown> u = Control->SubObject(QStringLiteral("ViewColl"));
+    return ComPtr<IViewColl>(dynamic_cast<IViewColl *>(u.get()));
+}
+} // namespace
+
+TZoomWindowF::TZoomWindowF(QWidget *Owner)
+    : QWidget(Owner, Qt::Tool)
+{
+    setObjectName(QStringLiteral("ZoomWindowF"));
+    setWindowTitle(QStringLiteral("Zoom"));
+    resize(300, 220);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MapControl = new TMirOcxCtr(this);
+    MapControl->setObjectName(QStringLiteral("MapControl"));
+    layout->addWidget(MapControl);
+    Panel = new QWidget(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel->setAutoFillBackground(true);
+    Panel->setGeometry(rect());
+    Ocx = TMapWindowF::ControlOverride ? TMapWindowF::ControlOverride(MapControl)
+                                       : ComPtr<IMirOcxCtr>(MapControl->Control());
+}
+
+void TZoomWindowF::keyPressEvent(QKeyEvent *Event)
+{
+    if (OnKeyDown)
+        OnKeyDown(Event->key(), Event->modifiers());
+    else
+        QWidget::keyPressEvent(Event);
+}
+
+void TZoomWindowF::wheelEvent(QWheelEvent *Event)
+{
+    if (OnMouseWheel) {
+        const QPoint pos = MapControl ? MapControl->mapFromGlobal(Event->globalPosition().toPoint())
+                                      : Event->position().toPoint();
+        OnMouseWheel(Event->angleDelta().y(), Event->modifiers(), pos);
+        Event->accept();
+    } else {
+        QWidget::wheelEvent(Event);
+    }
+}
+
+void TZoomWindowF::closeEvent(QCloseEvent *Event)
+{
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted() && OnFormClose)
+        OnFormClose();
+}
+
+TZoomWindow_::TZoomWindow_(TMapWindows_ *Collection)
+    : Collection(Collection)
+{
+    TMirel32_ *app = Collection ? Collection->Application : nullptr;
+    Form = std::make_unique<TZoomWindowF>(app ? app->GetMainForm() : nullptr);
+    Form->move(-5000, -5000);
+    QString caption = QStringLiteral("ZoomWindow");
+    if (app && app->Kernel() && app->Kernel()->languageManager())
+        caption = app->GetLangText(QStringLiteral("caZoomWindow"), caption);
+    Form->setWindowTitle(caption);
+    Twin = ComPtr<TZoomWindow>(new TZoomWindow);
+    Twin->SetZoomWindow(this);
+    Form->OnKeyDown = [this](int Key, Qt::KeyboardModifiers M) { KeyDown(Key, M); };
+    Form->OnFormClose = [this] { FormClosed(); };
+    Form->OnMouseWheel = [this](int D, Qt::KeyboardModifiers M, const QPoint &P) { MouseWheel(D, M, P); };
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
+        ocx->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(qint32(Form->width() * 3)));
+        ocx->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(qint32(Form->height() * 3)));
+        ocx->SetTag(OleVariant(qint32(5)));
+        ocx->SetProperty(MIRDISPID_CURSOR, OleVariant(qint32(1)));
+        ocx->SetProperty(MIRDISPID_AUTOREFRESH, OleVariant(qint32(0)));
+        ocx->SetProperty(MIRDISPID_SCROLLBAR, OleVariant(qint32(0)));
+        ocx->SetProperty(MIRDISPID_FITVISIBLE, OleVariant(qint32(1)));
+        if (Collection) {
+            if (!Collection->RasterManager.IsEmpty())
+                ocx->SetProperty(MIRDISPID_RASTERMGR, Collection->RasterManager);
+            else
+                ocx->GetProperty(MIRDISPID_RASTERMGR, Collection->RasterManager);
+        }
+    }
+}
+
+TZoomWindow_::~TZoomWindow_()
+{
+    // The shared entries go back to the source with their minimum scales, also when the magnifier is freed shown.
+    try {
+        ReleaseViews();
+    } catch (...) {
+    }
+    if (Twin)
+        Twin->SetZoomWindow(nullptr);
+    if (Form) {
+        Form->OnFormClose = nullptr;
+        Form->OnKeyDown = nullptr;
+        Form->OnMouseWheel = nullptr;
+    }
+}
+
+void TZoomWindow_::Show(qint32 X, qint32 Y, const OleVariant &Parent)
+{
+    ComPtr<IMirOcxCtr> control;
+    if (Parent.IsInterface()) {
+        const ComPtr<IUnknown> u = Parent.AsUnknown();
+        if (auto *c = dynamic_cast<IMirOcxCtr *>(u.get()))
+            control = ComPtr<IMirOcxCtr>(c);
+        else if (auto *twin = dynamic_cast<IMapWindow *>(u.get()); twin && Collection)
+            if (TMapWindow_ *w = Collection->FindByInterface(u))
+                control = w->Ocx();
+    } else if (VarType(Parent) == varInteger && Collection) {
+        if (TMapWindow_ *w = Collection->FindByHandle(HWND(Parent.AsInteger())))
+            control = w->Ocx();
+    }
+    if (control)
+        ShowAt(X, Y, control);
+}
+
+void TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source)
+{
+    SavedCursorPos = QCursor::pos();
+    TMapWindow_ *window = Collection ? Collection->FindByMapOcx(ComPtr<IUnknown>(Source.get())) : nullptr;
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!window || !ocx)
+        return;
+    if (MapControl)
+        ReleaseViews();
+    X = PX;
+    Y = PY;
+    MapControl = Source;
+    TMirel32_ *app = Collection->Application;
+    ZoomConst = 5.0;
+    if (app && app->Options && app->Options->Edit())
+        ZoomConst = std::clamp(app->Options->Edit()->ZoomWindow_ZoomConst(), 1.1, 25.0);
+    for (const qint32 id : {MIRDISPID_BACKCOLOR, MIRDISPID_COORDMGR, MIRDISPID_CSMGR, MIRDISPID_RASTERMGR,
+                            MIRDISPID_RELSCALE}) {
+        OleVariant v;
+        if (SUCCEEDED(Source->GetProperty(id, v)) && !v.IsEmpty())
+            ocx->SetProperty(id, v);
+    }
+    ocx->SetCSCode(OleVariant(window->CoordSys));
+    // The source's entries are shared, not copied; each keeps its minimum scale in its spare property meanwhile.
+    const ComPtr<IViewColl> from = ViewCollOf(Source), to = ViewCollOf(ocx);
+    if (from && to) {
+        const qint32 n = from->Count();
+        for (qint32 i = 0; i < n; ++i) {
+            const ComPtr<IViewEntry> entry = from->Item(OleVariant(i));
+            if (!entry)
+                continue;
+            entry->setProperty(SavedMinScale, OleVariant(entry->getProperty(QStringLiteral("MinScale")).AsInteger()));
+            entry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(0)));
+            to->Add(-1, entry);
+        }
+    }
+    try {
+        double v = 0, h = 0;
+        OleCheck(Source->PixelToMap(PX, PY, v, h));
+        const double scale = window->Scale() / ZoomConst;
+        ocx->EntriesChanged(1, OleVariant());
+        ocx->FitAll();
+        ocx->ZoomToScale(scale, v, h);
+        if (Form->Panel) {
+            Form->Panel->setGeometry(Form->rect());
+            Form->Panel->raise();
+        }
+    } catch (const Exception &e) {
+        ShowMessage(e.Message());
+    }
+    Drawing = true;
+    Curtain = true;
+    // The form centred on the point, then 100 pixels right and down (left or up near the screen's edges).
+    QPoint centre(PX, PY);
+    if (window->MapOcx())
+        centre = window->MapOcx()->mapToGlobal(centre);
+    QRect r(QPoint(0, 0), Form->size());
+    r.moveCenter(centre);
+    const QSize screen = Form->screen() ? Form->screen()->size() : QSize(1024, 768);
+    r.translate(r.right() + 100 < screen.width() ? 100 : -100, r.bottom() + 100 < screen.height() ? 100 : -100);
+    Form->move(r.topLeft());
+    ocx->Redraw(1);
+    Drawing = ocx->IsDrawing();
+}
+
+void TZoomWindow_::PostShow()
+{
+    // The form is the context: a magnifier freed before the posted show runs drops it.
+    if (Form)
+        QMetaObject::invokeMethod(Form.get(), [this] { ShowModal(); }, Qt::QueuedConnection);
+}
+
 void TZoomWindow_::ShowModal()
 {
     Shown = true;
     if (Collection && Collection->Application && Collection->Application->KernelIntf)
         Collection->Application->KernelIntf->setZoomWindowShown(true);
+    if (Form)
+        Form->show();
+}
+
+double TZoomWindow_::GetScale() const
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    return ocx ? double(ocx->Scale()) : 0.0;
+}
+
+QString TZoomWindow_::GetCaption() const { return Form ? Form->windowTitle() : QString(); }
+void TZoomWindow_::SetCaption(const QString &Text)
+{
+    if (Form)
+        Form->setWindowTitle(Text);
+}
+bool TZoomWindow_::IsVisible() const { return Form && Form->isVisible(); }
+
+void TZoomWindow_::Zoom(qint32 ZX, qint32 ZY, bool SmallStep, qint32 Factor)
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    // A factor of 0 (a wheel delta below one step, or a client) has no zoom step: nothing happens.
+    if (!ocx || Factor == 0 || ocx->IsDrawing())
+        return;
+    double c = SmallStep ? 0.85 : 0.5;
+    TMirel32_ *app = Collection ? Collection->Application : nullptr;
+    if (app && app->Options && app->Options->Edit())
+        c = SmallStep ? app->Options->Edit()->ZoomWindow_SmallZoomConst() : app->Options->Edit()->ZoomWindow_LargeZoomConst();
+    c = std::max(c, 0.01);
+    const double current = GetScale();
+    const double scale = Factor > 0 ? current * c / Factor : current * -Factor / c;
+    const QRect client = Form->MapControl ? Form->MapControl->rect() : Form->rect();
+    double cv = 0, ch = 0, bv = 0, bh = 0, av = 0, ah = 0;
+    ocx->PixelToMap(client.center().x(), client.center().y(), cv, ch);
+    ocx->PixelToMap(ZX, ZY, bv, bh);
+    ocx->ZoomToScale(scale, cv, ch);
+    ocx->PixelToMap(ZX, ZY, av, ah);
+    ocx->Center(1, cv + (bv - av), ch + (bh - ah));
+    ocx->Redraw(1);
+}
+
+void TZoomWindow_::KeyDown(int Key, Qt::KeyboardModifiers Modifiers)
+{
+    if (OpenedByMiddleButton && (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Escape ||
+                                 Key == Qt::Key_Space)) {
+        OpenedByMiddleButton = false;
+        Close();
+        return;
+    }
+    if (Key != Qt::Key_PageUp && Key != Qt::Key_PageDown)
+        return;
+    QPoint p = Form->MapControl ? Form->MapControl->mapFromGlobal(QCursor::pos()) : QPoint();
+    if (!Form->MapControl || !Form->MapControl->rect().contains(p))
+        p = Form->rect().center();
+    Zoom(p.x(), p.y(), Modifiers & Qt::ShiftModifier, Key == Qt::Key_PageUp ? 1 : -1);
+}
+
+void TZoomWindow_::MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos)
+{
+    const int steps = Delta / 120; // whole steps toward zero
+    if (Modifiers & Qt::ControlModifier)
+        Zoom(Pos.x(), Pos.y(), Modifiers & Qt::ShiftModifier, steps);
+}
+
+void TZoomWindow_::ReleaseViews()
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx)
+        return;
+    ocx->EntriesChanged(2, OleVariant());
+    if (const ComPtr<IViewColl> coll = ViewCollOf(ocx)) {
+        for (qint32 i = coll->Count() - 1; i >= 0; --i) {
+            const ComPtr<IViewEntry> entry = coll->Item(OleVariant(i));
+            coll->Remove(OleVariant(i));
+            if (entry)
+                entry->setProperty(QStringLiteral("MinScale"),
+                                   OleVariant(entry->getProperty(SavedMinScale).AsInteger()));
+        }
+    }
+    MapControl = ComPtr<IMirOcxCtr>();
+}
+
+void TZoomWindow_::FormClosed()
+{
+    ReleaseViews();
+    Curtain = true;
+    Shown = false;
+    if (Collection && Collection->Application && Collection->Application->KernelIntf)
+        Collection->Application->KernelIntf->setZoomWindowShown(false);
 }
 
 void TZoomWindow_::Close()
 {
-    if (!Shown)
-        return;
+    if (MapControl && Collection)
+        if (TMapWindow_ *w = Collection->FindByMapOcx(ComPtr<IUnknown>(MapControl.get())))
+            w->FormActivate();
+    const bool wasShown = Shown;
     Shown = false;
-    if (Collection && Collection->Application && Collection->Application->KernelIntf)
+    Curtain = false;
+    try {
+        if (Form && Form->isVisible())
+            Form->close();
+    } catch (...) {
+    }
+    ReleaseViews();
+    if (wasShown && Collection && Collection->Application && Collection->Application->KernelIntf)
         Collection->Application->KernelIntf->setZoomWindowShown(false);
+    if (!SavedCursorPos.isNull())
+        QCursor::setPos(SavedCursorPos);
 }
 
 TZoomWindow_ *TMapWindows_::ZoomWindow()

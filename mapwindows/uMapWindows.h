@@ -3,9 +3,15 @@
 #pragma once
 
 #include "app/uWindows.h"
+#include "automation/uMapWindowsAuto.h"
+#include "foundation/uClassesEx.h"
+#include "outside/uMREventIntf.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMirOcxCtr.h"
 
+#include <QDomDocument>
+#include <functional>
+#include <QDomElement>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -16,19 +22,46 @@ class TMapWindows_;
 class TDBWindows_;
 class TMapLegend_;
 
-// The zoom window of the map-window collection (created on first use): the kernel's zoom events reach it.
+// The magnifier's form: caption "Zoom", the curtain panel and the magnifier's own map control.
+class TZoomWindowF : public QWidget {
+    Q_OBJECT
+public:
+    explicit TZoomWindowF(QWidget *Owner = nullptr);
+    QWidget *Panel = nullptr;
+    TMirOcxCtr *MapControl = nullptr;
+    ComPtr<IMirOcxCtr> Ocx;
+    std::function<void(int Key, Qt::KeyboardModifiers Modifiers)> OnKeyDown;
+    std::function<void()> OnFormClose;
+    std::function<void(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos)> OnMouseWheel;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+};
+
+// The magnifier of the map-window collection (created on first use): a small window whose own map control draws
+// the very view entries of the map window it magnifies, at a larger scale.
 class TZoomWindow_ {
 public:
-    explicit TZoomWindow_(TMapWindows_ *Collection)
-        : Collection(Collection)
-    {
-    }
+    explicit TZoomWindow_(TMapWindows_ *Collection);
+    ~TZoomWindow_();
+    TZoomWindow_(const TZoomWindow_ &) = delete;
+    TZoomWindow_ &operator=(const TZoomWindow_ &) = delete;
     TMapWindows_ *Collection = nullptr;
+    std::unique_ptr<TZoomWindowF> Form;
+    // The automation twin (IZoomWindow).
+    ComPtr<TZoomWindow> Twin;
     bool Shown = false;
+    bool Drawing = false;
+    bool Curtain = true;
     // Opened by the middle button of a map window, at that point of that window's control.
     bool OpenedByMiddleButton = false;
     qint32 X = 0, Y = 0;
+    // The control of the map window being magnified (empty while closed).
     ComPtr<IMirOcxCtr> MapControl;
+    double ZoomConst = 5.0;
+    QPoint SavedCursorPos;
     // The kernel's zoom events (a1, a2 and a3 of kernel event 2), in order.
     struct TZoomEvent {
         qint32 A1 = 0, A2 = 0;
@@ -36,10 +69,45 @@ public:
     };
     QList<TZoomEvent> Events;
     void KernelEvent(qint32 A1, qint32 A2, const OleVariant &A3) { Events.append({A1, A2, A3}); }
-    // Marks the window shown and tells the kernel so.
+    // The magnifier's own control.
+    ComPtr<IMirOcxCtr> Ocx() const { return Form ? Form->Ocx : ComPtr<IMirOcxCtr>(); }
+    // Prepares a show for the parent: a map control, a map window's automation twin or a window handle.
+    void Show(qint32 X, qint32 Y, const OleVariant &Parent);
+    // Prepares a show at (X, Y) of that map control (nothing when no map window owns it).
+    void ShowAt(qint32 X, qint32 Y, const ComPtr<IMirOcxCtr> &Source);
+    // Posts "Mirel2001_ShowZoomWindow", answered with ShowModal once the current input event is done.
+    void PostShow();
+    // Marks the window shown, tells the kernel so and shows the form.
     void ShowModal();
-    // Hides and closes the window.
+    // Zooms at (X, Y) of the magnifier: factor above 0 zooms in, below 0 out; factor 0 does nothing.
+    void Zoom(qint32 X, qint32 Y, bool SmallStep, qint32 Factor);
+    double GetScale() const;
+    QString GetCaption() const;
+    void SetCaption(const QString &Text);
+    bool IsVisible() const;
+    // Hides and closes the window; the shared entries get their minimum scales back.
     void Close();
+    // Gives the shared entries back to the source (their minimum scales restored).
+    void ReleaseViews();
+    void KeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+    // Ctrl and the wheel zoom at the mouse by whole steps of 120 (a smaller delta does nothing).
+    void MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos);
+    void FormClosed();
+};
+
+class TMRMapWindowsEventSink_ : public TComObject, public IMREventSink {
+public:
+    TMRMapWindowsEventSink_(TMapWindows_ *Collection, const ComPtr<IMREventSource> &Source);
+    ~TMRMapWindowsEventSink_() override;
+    HRESULT Invoke(qint32 DispID, QList<OleVariant> &Args) override;
+    // Disconnects from the source; the collection is gone.
+    void Detach();
+    TMapWindows_ *Collection = nullptr;
+
+private:
+    ComPtr<IMREventSource> FSource;
+    quint32 FCookie = 0;
+    bool FConnected = false;
 };
 
 class TMapWindows_ {
@@ -50,6 +118,9 @@ public:
     TMapWindows_ &operator=(const TMapWindows_ &) = delete;
 
     TMirel32_ *Application = nullptr;
+    // The automation twins: the collection (IMapWindows) and the map-window tools (IMRMapWindowTools).
+    ComPtr<TMapWindows> Twin;
+    ComPtr<TMRMapWindowTools> ToolsTwin;
 
     int Count() const { return int(FItems.size()); }
     TMapWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
@@ -58,12 +129,40 @@ public:
     TMapWindow_ *Add(qint32 Number);
     TMapWindow_ *FindByForm(const QWidget *Form) const;
     TMapWindow_ *FindByID(qint32 ID) const;
-    // The next free window number: 0x20000 + the lowest n from 1 that no window uses.
+    // The first window whose control's or form's window handle is Handle.
+    TMapWindow_ *FindByHandle(HWND Handle) const;
+    // The window whose map control is that very object.
+    TMapWindow_ *FindByMapOcx(const ComPtr<IUnknown> &Control) const;
+    // The window whose automation twin is that object.
+    TMapWindow_ *FindByInterface(const ComPtr<IUnknown> &Intf) const;
+    // The next free window number: 0x20000 + the counter, moved on past the numbers that windows use.
     qint32 NextWindowNumber() const;
+    // The next colour of the layer palette.
+    TColor NextLayerColor() { return FPalette.GetNextColor(); }
     // The update bracket: redraws asked for inside it wait for its end.
-    void BeginUpdate() { ++FUpdateCount; }
+    void BeginUpdate() { FRedrawAllowed = false; }
     void EndUpdate();
-    bool Updating() const { return FUpdateCount > 0; }
+    bool Updating() const { return !FRedrawAllowed; }
+    // Redraws every window (the user interface disabled meanwhile).
+    void RefreshAll();
+    // Redraws the window of that automation twin (false when there is none).
+    bool RefreshWindow(const ComPtr<IUnknown> &Window);
+    // Redraws the windows that wait for a redraw after new data, fitting them first when asked.
+    void RefreshChanged();
+    // The user's Esc: every drawing window aborts its drawing.
+    void AbortDrawing();
+    bool Aborting() const { return FAbort; }
+    // Links the windows whose "Parent" read from the project names an existing window.
+    void LinkChildWindows();
+    // The "MapWindows" section of the project.
+    void LoadFromXML(const QList<QDomElement> &Nodes);
+    TMapWindow_ *AddFromXMLNode(const QDomElement &Element);
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    void ActivateMarkedWindows();
+    // The kernel's window events (1 to 5) for the window of that handle.
+    void WindowEvent(qint32 Event, HWND Handle);
+    // Closes the magnifier if it exists.
+    void CloseZoomWindow();
     // The map bitmap size the start parameters ask for (below 1: the screen's).
     qint32 BitmapWidth = 0, BitmapHeight = 0;
     // The raster manager shared by every map control (taken from the first control).
@@ -116,7 +215,17 @@ public:
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;
     std::unique_ptr<TZoomWindow_> FZoomWindow;
-    int FUpdateCount = 0;
+    TColorList FPalette;
+    mutable qint32 FNumberCounter = 1;
+    bool FRedrawAllowed = true;
+    bool FAbort = false;
+    qint32 FSyncGroup = -1;
+    ComPtr<TMRMapWindowsEventSink_> FSink;
+    std::vector<QPointer<TMapWindow_>> FRemoved;
+    // The windows of the walk still listed (a window closed meanwhile is skipped).
+    std::vector<QPointer<TMapWindow_>> Snapshot() const;
+    bool Listed(const TMapWindow_ *Window) const { return Window && IndexOf(Window) >= 0; }
+    void Log(qint32 Level, const QString &Text);
     bool FDestroying = false;
     void Removed(TMapWindow_ *Window);
     friend class TMapWindow_;

@@ -792,3 +792,284 @@ TEST(MapGeometry, WmsLayerExtents)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The collection: palette, numbering, the "MapWindows" section, the update bracket, groups and kernel events
+
+TEST_F(MapWindowTest, CollectionPaletteSkipsNearColoursAndNumbersWindows)
+{
+    TMapWindows_ *list = App->MapWindows.get();
+    EXPECT_EQ(list->NextLayerColor(), TColorList::MakeRGB(150, 149, 149));
+    EXPECT_EQ(list->NextLayerColor(), TColorList::MakeRGB(183, 104, 62));
+    EXPECT_EQ(list->NextLayerColor(), TColorList::MakeRGB(66, 174, 159)) << "pool index 2 lies too near index 1";
+
+    EXPECT_EQ(list->NextWindowNumber(), 0x20001);
+    EXPECT_EQ(list->NextWindowNumber(), 0x20001) << "the counter waits until the number is used";
+    RecKernel->NoLanguage = true;
+    TMapWindow_ *a = AddWindow();
+    TMapWindow_ *b = AddWindow();
+    EXPECT_EQ(a->GetCaption(), QStringLiteral("MapWindow 1"));
+    EXPECT_EQ(b->GetCaption(), QStringLiteral("MapWindow 2"));
+    EXPECT_EQ(list->NextWindowNumber(), 0x20003);
+    list->CloseAll();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(list->Count(), 0);
+    EXPECT_EQ(list->NextWindowNumber(), 0x20001) << "the counter starts again when the last window closed";
+}
+
+TEST_F(MapWindowTest, CollectionBitmapSizeFromTheStartParameters)
+{
+    const struct {
+        const char *Args;
+        qint32 Width, Height;
+    } cases[] = {{"/bmpSize 2000", 2000, 2000},
+                 {"/bmpHeight 1000", 0, 0},
+                 {"/bmpHeight 1000 /bmpWidth 800", 800, 1000},
+                 {"/bmpSize 0 /bmpHeight 10 /bmpWidth 20", 20, 10}};
+    for (const auto &c : cases) {
+        App->Params = std::make_unique<TMirelParams_>(QStringLiteral("mirel32 ") + QLatin1String(c.Args),
+                                                      QStringLiteral("mirel32"));
+        TMapWindows_ list(App.get());
+        EXPECT_EQ(list.BitmapWidth, c.Width) << c.Args;
+        EXPECT_EQ(list.BitmapHeight, c.Height) << c.Args;
+    }
+}
+
+TEST_F(MapWindowTest, CollectionRestoresStoredIdentifiersAndFallsBackOnGarbage)
+{
+    TMapWindows_ *list = App->MapWindows.get();
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QStringLiteral(
+        "<MapWindows><MapWindow ID=\"131077\"/><Other/><MapWindow ID=\"131073\" Caption=\"Kept\"/></MapWindows>")));
+    list->LoadFromXML({doc.documentElement()});
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Items(0)->ID, 131077);
+    EXPECT_EQ(list->Items(1)->ID, 131073);
+    EXPECT_EQ(list->Items(1)->GetCaption(), QStringLiteral("Kept"));
+    EXPECT_EQ(AddWindow()->ID, 0x20002);
+
+    // Every attribute given garbage takes its row's fallback.
+    QDomDocument bad;
+    ASSERT_TRUE(bad.setContent(QStringLiteral(
+        "<MapWindow ID=\"x\" Parent=\"p\" Group=\"g\" BcgColor=\"red\" RelScale=\"big\" ContinuousDraw=\"?\">"
+        "<Position Left=\"#G1\" Top=\"7\" Width=\"300\" Height=\"zz\"/></MapWindow>")));
+    TMapWindow_ *w = list->AddFromXMLNode(bad.documentElement());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ID, 0x20003) << "an identifier that is no number takes the next free one";
+    EXPECT_EQ(w->PendingParentID, -1);
+    EXPECT_EQ(w->GroupID, -1);
+    EXPECT_EQ(w->BcgColor(), TColor(0xFFFFFF));
+    EXPECT_EQ(w->RelScale(), 1000);
+    EXPECT_EQ(w->GetTop(), 7);
+    EXPECT_EQ(w->GetWidth(), 300);
+
+    // "Maximize" goes through the text-to-boolean conversion: a text that is no number counts as true.
+    QDomDocument max;
+    ASSERT_TRUE(max.setContent(QStringLiteral("<MapWindow><Position Maximize=\"maybe\" Left=\"5\"/></MapWindow>")));
+    TMapWindow_ *m = list->AddFromXMLNode(max.documentElement());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetWindowState(), 2);
+
+    QDomDocument wrong;
+    wrong.setContent(QStringLiteral("<mapwindow/>"));
+    EXPECT_EQ(list->AddFromXMLNode(wrong.documentElement()), nullptr) << "the element name is case-sensitive";
+}
+
+TEST_F(MapWindowTest, CollectionSavesTheWindowsLastFirstAndLinksParents)
+{
+    TMapWindow_ *a = AddWindow();
+    TMapWindow_ *b = AddWindow();
+    b->SetParentWindow(a);
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("Project"));
+    doc.appendChild(root);
+    EXPECT_TRUE(App->MapWindows->SaveToXML(doc, root));
+    const QDomElement section = root.firstChildElement(QStringLiteral("MapWindows"));
+    ASSERT_FALSE(section.isNull());
+    const QDomElement first = section.firstChildElement(QStringLiteral("MapWindow"));
+    EXPECT_EQ(first.attribute(QStringLiteral("ID")).toInt(), b->ID);
+    EXPECT_EQ(first.nextSiblingElement(QStringLiteral("MapWindow")).attribute(QStringLiteral("ID")).toInt(), a->ID);
+
+    // Loaded again: the child finds its parent.
+    App->MapWindows->CloseAll();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(App->MapWindows->Count(), 0);
+    App->MapWindows->LoadFromXML({section});
+    ASSERT_EQ(App->MapWindows->Count(), 2);
+    TMapWindow_ *child = App->MapWindows->FindByID(0x20002);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->ParentWindow, App->MapWindows->FindByID(0x20001));
+}
+
+TEST_F(MapWindowTest, CollectionUpdateBracketDuplicateGroupsAndKernelEvents)
+{
+    TMapWindows_ *list = App->MapWindows.get();
+    TMapWindow_ *a = AddWindow();
+    TMapWindow_ *b = AddWindow();
+
+    // Redraws inside the bracket wait for its end; a window closed meanwhile is skipped.
+    list->BeginUpdate();
+    ControlOf(a)->Calls.clear();
+    ControlOf(b)->Calls.clear();
+    a->Refresh();
+    b->Refresh();
+    EXPECT_TRUE(ControlOf(a)->Calls.filter(QStringLiteral("Redraw")).isEmpty());
+    EXPECT_TRUE(a->RefreshPending);
+    b->Close();
+    list->EndUpdate();
+    EXPECT_FALSE(ControlOf(a)->Calls.filter(QStringLiteral("Redraw")).isEmpty());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(list->Count(), 1);
+
+    // Duplicating with flags 4 groups both windows.
+    ASSERT_EQ(a->GroupID, -1);
+    TMapWindow_ *copy = list->Duplicate(a, 4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_GE(a->GroupID, 0);
+    EXPECT_EQ(copy->GroupID, a->GroupID);
+
+    // A view change in group 7 aligns every other window of group 7 once.
+    TMapWindow_ *c = AddWindow();
+    TMapWindow_ *d = AddWindow();
+    a->GroupID = copy->GroupID = -1;
+    for (TMapWindow_ *w : {a, c, d})
+        w->GroupID = 7;
+    for (TMapWindow_ *w : {a, copy, c, d})
+        ControlOf(w)->Calls.clear();
+    list->SyncGroupViews(a, 10, 20, 30, 40);
+    EXPECT_TRUE(ControlOf(a)->Calls.filter(QStringLiteral("SetExtent")).isEmpty());
+    EXPECT_TRUE(ControlOf(copy)->Calls.filter(QStringLiteral("SetExtent")).isEmpty());
+    for (TMapWindow_ *w : {c, d}) {
+        EXPECT_EQ(ControlOf(w)->Calls.filter(QStringLiteral("SetExtent")).size(), 1);
+        EXPECT_FALSE(w->GroupSyncActive);
+    }
+
+    // Kernel window events by handle.
+    ControlOf(c)->Calls.clear();
+    RecKernel->mapWindows()->raiseWindowEvent(2, c->Handle);
+    EXPECT_EQ(ControlOf(c)->Calls.filter(QStringLiteral("FitAll")).size(), 1);
+    ControlOf(c)->Calls.clear();
+    RecKernel->mapWindows()->raiseWindowEvent(5, c->Handle);
+    EXPECT_FALSE(ControlOf(c)->Calls.filter(QStringLiteral("Redraw")).isEmpty());
+    ControlOf(c)->Calls.clear();
+    RecKernel->mapWindows()->raiseWindowEvent(5, HWND(987654));
+    RecKernel->mapWindows()->raiseWindowEvent(9, c->Handle);
+    EXPECT_TRUE(ControlOf(c)->Calls.filter(QRegularExpression(QStringLiteral("Redraw|FitAll|Extent"))).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The magnifier
+
+TEST_F(MapWindowTest, MagnifierSharesEntriesZoomsAndGivesThemBack)
+{
+    App->Options->Edit()->SetZoomWindow_ZoomConst(5);
+    TMapWindow_ *w = AddWindow();
+    ComPtr<TViewColl> source(new TViewColl);
+    ComPtr<TViewEntry> entry(new TViewEntry);
+    entry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(5000)));
+    source->Add(-1, ComPtr<IViewEntry>(entry.get()));
+    ControlOf(w)->SubObjects[QStringLiteral("VIEWCOLL")] = ComPtr<IUnknown>(static_cast<IViewColl *>(source.get()));
+    ASSERT_EQ(ControlOf(w)->Scale(), 10000);
+
+    TZoomWindow_ *zoom = App->MapWindows->ZoomWindow();
+    ASSERT_NE(zoom->Form, nullptr);
+    EXPECT_NE(zoom->Form->findChild<QWidget *>(QStringLiteral("Panel")), nullptr);
+    auto *control = static_cast<TTestMapControl *>(zoom->Ocx().get());
+    ComPtr<TViewColl> own(new TViewColl);
+    control->SubObjects[QStringLiteral("VIEWCOLL")] = ComPtr<IUnknown>(static_cast<IViewColl *>(own.get()));
+
+    // The automation twins.
+    qint32 count = -1;
+    ASSERT_TRUE(App->MapWindows->Twin);
+    EXPECT_EQ(App->MapWindows->Twin->count(count), S_OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_TRUE(zoom->Twin);
+    bool active = true;
+    EXPECT_EQ(zoom->Twin->active(active), S_OK);
+    EXPECT_FALSE(active);
+    EXPECT_EQ(zoom->Twin->setCaption(QStringLiteral("Lens")), S_OK);
+    EXPECT_EQ(zoom->Form->windowTitle(), QStringLiteral("Lens"));
+
+    // Garbage parents do nothing.
+    EXPECT_EQ(zoom->Twin->show(10, 10, OleVariant(2.5)), S_OK);
+    zoom->Show(10, 10, OleVariant(QStringLiteral("window")));
+    zoom->Show(10, 10, OleVariant(qint32(987654)));
+    EXPECT_FALSE(zoom->MapControl);
+
+    zoom->ShowAt(480, 240, w->Ocx());
+    EXPECT_EQ(control->Scale(), 2000) << "one fifth of the window's scale";
+    EXPECT_EQ(own->Count(), 1);
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 0) << "drawn at the larger scale too";
+    double v = 0, h = 0, cv = 0, ch = 0;
+    w->Ocx()->PixelToMap(480, 240, v, h);
+    control->PixelToMap(control->Width / 2.0, control->Height / 2.0, cv, ch);
+    EXPECT_NEAR(cv, v, 1.0);
+    EXPECT_NEAR(ch, h, 1.0);
+
+    // Page Up and Page Down with the default constants; factor 0 does nothing.
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        double Expected;
+    } keys[] = {{Qt::Key_PageUp, Qt::NoModifier, 500},
+                {Qt::Key_PageUp, Qt::ShiftModifier, 850},
+                {Qt::Key_PageDown, Qt::NoModifier, 2000},
+                {Qt::Key_PageDown, Qt::ShiftModifier, 1176}};
+    for (const auto &k : keys) {
+        control->ZoomToScale(1000, cv, ch);
+        zoom->KeyDown(k.Key, k.Mods);
+        EXPECT_NEAR(zoom->GetScale(), k.Expected, 1.0) << k.Key;
+    }
+    control->ZoomToScale(1000, cv, ch);
+    zoom->Zoom(10, 10, false, 0);
+    EXPECT_EQ(zoom->GetScale(), 1000);
+    zoom->MouseWheel(100, Qt::ControlModifier, QPoint(10, 10));
+    EXPECT_EQ(zoom->GetScale(), 1000) << "a delta below one step does nothing";
+    zoom->MouseWheel(240, Qt::ControlModifier, QPoint(10, 10));
+    EXPECT_NEAR(zoom->GetScale(), 250, 1.0) << "two steps in";
+    zoom->MouseWheel(-120, Qt::ControlModifier, QPoint(10, 10));
+    EXPECT_NEAR(zoom->GetScale(), 500, 1.0);
+    control->ZoomToScale(1000, cv, ch);
+
+    zoom->Close();
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 5000);
+    EXPECT_EQ(own->Count(), 0);
+    EXPECT_EQ(source->Count(), 1);
+
+    // Freed while shown: the entries get their minimum scales back too.
+    zoom->ShowAt(100, 100, w->Ocx());
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 0);
+    App->MapWindows->DestroyZoomWindow();
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 5000);
+
+    // The source window closes while the magnifier shows it.
+    zoom = App->MapWindows->ZoomWindow();
+    static_cast<TTestMapControl *>(zoom->Ocx().get())->SubObjects[QStringLiteral("VIEWCOLL")] =
+        ComPtr<IUnknown>(static_cast<IViewColl *>(own.get()));
+    zoom->ShowAt(100, 100, w->Ocx());
+    EXPECT_EQ(own->Count(), 1);
+    w->Close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(own->Count(), 0);
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 5000);
+}
+
+TEST_F(MapWindowTest, MagnifierOpensAtAMiddleClickAfterTheInputEvent)
+{
+    App->Options->Edit()->SetUseZoomWindowMB(true);
+    App->Options->Edit()->SetZoomWindow_ZoomConst(5);
+    TMapWindow_ *w = AddWindow();
+    w->MouseDown(w->MapForm()->MapControl, Qt::MiddleButton, TShiftState(), 480, 240);
+    ASSERT_TRUE(App->MapWindows->HasZoomWindow());
+    TZoomWindow_ *zoom = App->MapWindows->ExistingZoomWindow();
+    EXPECT_TRUE(zoom->OpenedByMiddleButton);
+    EXPECT_EQ(zoom->GetScale(), 2000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(zoom->Shown);
+    zoom->KeyDown(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(zoom->Shown);
+    EXPECT_FALSE(zoom->OpenedByMiddleButton);
+}
