@@ -1115,15 +1115,3 @@ qint32 TMapWindows_::ActionAfterOpenData(qint32 Mode, const QList<TDataItem_ *> 
     return 0;
 }
 
-void TMapWindows_::AbortDrawing()
-{
-    Aborting = true;
-    QCoreApplication::processEvents();
-    for (const auto &window : FItems)
-        if (window->Drawing) {
-            window->AbortDrawRequested = true;
-            QCoreApplication::processEvents();
-        }
-    Aborting = false;
-}
-

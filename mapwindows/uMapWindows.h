@@ -208,9 +208,6 @@ public:
         int Count = 0;
     };
     QList<TOpenDataAction> OpenDataActions;
-    // Sets the abort flag, lets pending events run, asks every drawing window to abort, clears the flag.
-    void AbortDrawing();
-    bool Aborting = false;
 
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;

@@ -443,7 +443,7 @@ TEST_F(ApplicationServicesTest, EscapeAbortsDrawingThenReachesTheKernel)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(Main.get(), &escape);
     EXPECT_TRUE(window->AbortDrawRequested);
-    EXPECT_FALSE(App->MapWindows->Aborting);
+    EXPECT_FALSE(App->MapWindows->Aborting());
     const QStringList keys = RecKernel->CallsOf(QStringLiteral("onKeyDown"));
     ASSERT_EQ(keys.size(), 1);
     EXPECT_TRUE(keys.at(0).contains(QStringLiteral(", 27"))) << keys.at(0).toStdString();
