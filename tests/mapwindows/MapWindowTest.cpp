@@ -293,8 +293,8 @@ TEST_F(MapWindowTest, FailedCreationIsLoggedAndGivesNoWindow)
     EXPECT_EQ(App->MapWindows->Count(), before);
     EXPECT_EQ(RecKernel->mapWindows()->count(), 0) << "the half-built window left the kernel's registry";
     QFile log(Dir.filePath(QStringLiteral("run.log")));
-    if (log.open(QIODevice::ReadOnly))
-        EXPECT_TRUE(log.readAll().contains("IMapWindow - error: "));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("IMapWindow - error: "));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
