@@ -1419,6 +1419,33 @@ ComPtr<ISymbolTransfer> LoadTransfer(const ComPtr<T> &Created, const QDomElement
     OleCheck(transfer->bind(LibraryList.get(), bound));
     return bound ? transfer : ComPtr<ISymbolTransfer>();
 }
+
+// What a "SymbolTransfer" or "StyleTransfer" element holds in common, and its transfer loaded by its kind bits.
+struct TTransferElement {
+    QString Name, Description;
+    qint32 Type = 0, ID = 0, Variant = 0;
+    ComPtr<ISymbolTransfer> Transfer;
+};
+
+// False for an element of another tag, one without a name, or one whose transfer does not load.
+bool ReadTransferElement(const QDomElement &Element, const QString &Tag, const ComPtr<ITViewObjList> &LibraryList,
+                         const ComPtr<ISubstPathManager> &Paths, TTransferElement &Out)
+{
+    Out.Name = Element.attribute(QStringLiteral("Name"));
+    if (Element.tagName() != Tag || Out.Name.isEmpty())
+        return false;
+    Out.Type = TextToIntDef(Element.attribute(QStringLiteral("Type"), QStringLiteral("0")), 0);
+    Out.Description = Element.attribute(QStringLiteral("Description"));
+    Out.ID = TextToIntDef(Element.attribute(QStringLiteral("ID"), QStringLiteral("0")), 0);
+    Out.Variant = TextToIntDef(Element.attribute(QStringLiteral("Variant"), QStringLiteral("0")), 0);
+    if (Out.Type & TRF_STANDARD)
+        Out.Transfer = LoadTransfer(CoStdSymbolTransfer::Create(), Element, LibraryList, Paths);
+    else if (Out.Type & TRF_TABLE)
+        Out.Transfer = LoadTransfer(CoTableSymbolTransferByVariant::Create(), Element, LibraryList, Paths);
+    else if (Out.Type & TRF_RANGE)
+        Out.Transfer = LoadTransfer(CoRangeSymbolTransferByVariant::Create(), Element, LibraryList, Paths);
+    return bool(Out.Transfer);
+}
 } // namespace
 
 bool TMirel32_::LoadSymbolTransfersFromXML(const QList<QDomElement> &Nodes)
@@ -1444,41 +1471,26 @@ void TMirel32_::LoadStdSymbolTransferElement(const QDomElement &Element)
 
 void TMirel32_::LoadSymbolTransferElement(const QDomElement &Element, const ComPtr<ITViewObjList> &LibraryList)
 {
-    const QString name = Element.attribute(QStringLiteral("Name"));
-    if (Element.tagName() != QLatin1String("SymbolTransfer") || name.isEmpty())
-        return;
-    const qint32 type = TextToIntDef(Element.attribute(QStringLiteral("Type"), QStringLiteral("0")), 0);
-    const QString description = Element.attribute(QStringLiteral("Description"));
-    const qint32 id = TextToIntDef(Element.attribute(QStringLiteral("ID"), QStringLiteral("0")), 0);
-    qint32 variant = TextToIntDef(Element.attribute(QStringLiteral("Variant"), QStringLiteral("0")), 0);
     const ComPtr<ISubstPathManager> paths = SubstPathManager();
-    ComPtr<ISymbolTransfer> transfer;
-    if (type & TRF_STANDARD)
-        transfer = LoadTransfer(CoStdSymbolTransfer::Create(), Element, LibraryList, paths);
-    else if (type & TRF_TABLE)
-        transfer = LoadTransfer(CoTableSymbolTransferByVariant::Create(), Element, LibraryList, paths);
-    else if (type & TRF_RANGE)
-        transfer = LoadTransfer(CoRangeSymbolTransferByVariant::Create(), Element, LibraryList, paths);
-    if (!transfer)
+    TTransferElement e;
+    if (!ReadTransferElement(Element, QStringLiteral("SymbolTransfer"), LibraryList, paths, e))
         return;
-    const int index = SymbolTransfers->AddTransfer(name, description, false, transfer);
+    const int index = SymbolTransfers->AddTransfer(e.Name, e.Description, false, e.Transfer);
     if (index < 0)
         return;
     TSymbolTransfersItem *item = SymbolTransfers->GetItem(index);
-    if (type & TRF_STANDARD) {
-        item->SetFlags(type);
-        item->ID = id;
+    item->SetFlags(e.Type);
+    item->ID = e.ID;
+    if (e.Type & TRF_STANDARD) {
         const QString path = Element.attribute(QStringLiteral("Path"));
         item->Path = paths && !path.isEmpty() ? paths->expandPath(path) : path;
         item->AutoUpdate = Element.attribute(QStringLiteral("AutoUpdate"), QStringLiteral("1")) != QLatin1String("0");
     } else {
-        if (variant < 1)
-            if (const ComPtr<ISymbolTransferByVariant> byVariant = transfer.query<ISymbolTransferByVariant>())
-                for (qint32 kind = 1; kind <= 3 && variant < 1; ++kind)
-                    OleCheck(byVariant->getValueType(kind, variant));
-        item->SetFlags(type);
-        item->ID = id;
-        item->ValueType = variant;
+        if (e.Variant < 1)
+            if (const ComPtr<ISymbolTransferByVariant> byVariant = e.Transfer.query<ISymbolTransferByVariant>())
+                for (qint32 kind = 1; kind <= 3 && e.Variant < 1; ++kind)
+                    OleCheck(byVariant->getValueType(kind, e.Variant));
+        item->ValueType = e.Variant;
     }
     if (SymbolTransfersWindow)
         SymbolTransfersWindow->RefreshItem(item);
@@ -1507,37 +1519,24 @@ void TMirel32_::LoadStdStyleTransferElement(const QDomElement &Element)
 
 void TMirel32_::LoadStyleTransferElement(const QDomElement &Element, const ComPtr<ITViewObjList> &LibraryList)
 {
-    const QString name = Element.attribute(QStringLiteral("Name"));
-    if (Element.tagName() != QLatin1String("StyleTransfer") || name.isEmpty())
-        return;
-    const qint32 type = TextToIntDef(Element.attribute(QStringLiteral("Type"), QStringLiteral("0")), 0);
-    const QString description = Element.attribute(QStringLiteral("Description"));
-    const qint32 id = TextToIntDef(Element.attribute(QStringLiteral("ID"), QStringLiteral("0")), 0);
-    qint32 variant = TextToIntDef(Element.attribute(QStringLiteral("Variant"), QStringLiteral("0")), 0);
     const ComPtr<ISubstPathManager> paths = SubstPathManager();
+    TTransferElement e;
+    if (!ReadTransferElement(Element, QStringLiteral("StyleTransfer"), LibraryList, paths, e))
+        return;
     QString path = Element.attribute(QStringLiteral("Path"));
     if (paths && !path.isEmpty())
         path = paths->expandPath(path);
-    ComPtr<ISymbolTransfer> transfer;
-    if (type & TRF_STANDARD)
-        transfer = LoadTransfer(CoStdSymbolTransfer::Create(), Element, LibraryList, paths);
-    else if (type & TRF_TABLE)
-        transfer = LoadTransfer(CoTableSymbolTransferByVariant::Create(), Element, LibraryList, paths);
-    else if (type & TRF_RANGE)
-        transfer = LoadTransfer(CoRangeSymbolTransferByVariant::Create(), Element, LibraryList, paths);
-    if (!transfer)
-        return;
-    const int index = StyleTransfers->AddTransfer(name, description, false, transfer);
+    const int index = StyleTransfers->AddTransfer(e.Name, e.Description, false, e.Transfer);
     if (index < 0)
         return;
     TSymbolTransfersItem *item = StyleTransfers->GetItem(index);
-    if (!(type & TRF_STANDARD) && (type & TRF_TABLE) && variant < 1)
-        if (const ComPtr<ISymbolTransferByVariant> byVariant = transfer.query<ISymbolTransferByVariant>())
-            OleCheck(byVariant->getValueType(1, variant));
-    item->SetFlags(type);
-    item->ID = id;
-    if (!(type & TRF_STANDARD))
-        item->ValueType = variant;
+    if (!(e.Type & TRF_STANDARD) && (e.Type & TRF_TABLE) && e.Variant < 1)
+        if (const ComPtr<ISymbolTransferByVariant> byVariant = e.Transfer.query<ISymbolTransferByVariant>())
+            OleCheck(byVariant->getValueType(1, e.Variant));
+    item->SetFlags(e.Type);
+    item->ID = e.ID;
+    if (!(e.Type & TRF_STANDARD))
+        item->ValueType = e.Variant;
     item->Path = path;
     if (StyleTransfersWindow)
         StyleTransfersWindow->RefreshItem(item);
