@@ -671,16 +671,22 @@ bool TMRProject_::SaveAs(const QString &NewFileName)
     return ok;
 }
 
-bool TMRProject_::SaveImages(QDomDocument &Doc, QDomElement Parent)
+// A section of the standard environment: its "Standard" marker, then its elements kept as read.
+bool TMRProject_::SaveStandardSection(QDomDocument &Doc, QDomElement Parent, const QString &Name)
 {
     try {
-        QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("Images"))).toElement();
+        QDomElement e = Parent.appendChild(Doc.createElement(Name)).toElement();
         e.appendChild(Doc.createElement(QStringLiteral("Standard")));
-        AppendKept(e, QStringLiteral("Images"));
+        AppendKept(e, Name);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+bool TMRProject_::SaveImages(QDomDocument &Doc, QDomElement Parent)
+{
+    return SaveStandardSection(Doc, Parent, QStringLiteral("Images"));
 }
 
 bool TMRProject_::SaveActions(QDomDocument &Doc, QDomElement Parent)
@@ -715,26 +721,12 @@ bool TMRProject_::SaveMenus(QDomDocument &Doc, QDomElement Parent)
 
 bool TMRProject_::SaveCommands(QDomDocument &Doc, QDomElement Parent)
 {
-    try {
-        QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("Commands"))).toElement();
-        e.appendChild(Doc.createElement(QStringLiteral("Standard")));
-        AppendKept(e, QStringLiteral("Commands"));
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return SaveStandardSection(Doc, Parent, QStringLiteral("Commands"));
 }
 
 bool TMRProject_::SaveToolBars(QDomDocument &Doc, QDomElement Parent)
 {
-    try {
-        QDomElement e = Parent.appendChild(Doc.createElement(QStringLiteral("ToolBars"))).toElement();
-        e.appendChild(Doc.createElement(QStringLiteral("Standard")));
-        AppendKept(e, QStringLiteral("ToolBars"));
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return SaveStandardSection(Doc, Parent, QStringLiteral("ToolBars"));
 }
 
 void TMRProject_::SaveDefaultColorSymbols(QDomDocument &Doc, QDomElement Parent)

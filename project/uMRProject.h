@@ -143,6 +143,7 @@ public:
     TCloseAnswer CanCloseQuery();
 
     // Section writers.
+    bool SaveStandardSection(QDomDocument &Doc, QDomElement Parent, const QString &Name);
     bool SaveImages(QDomDocument &Doc, QDomElement Parent);
     bool SaveActions(QDomDocument &Doc, QDomElement Parent);
     bool SaveMenus(QDomDocument &Doc, QDomElement Parent);
