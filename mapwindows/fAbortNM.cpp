@@ -144,6 +144,12 @@ bool TAbortNM::eventFilter(QObject *Watched, QEvent *Event)
     return QDialog::eventFilter(Watched, Event);
 }
 
+void TAbortNM::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    Exit->setFocus(); // the active control
+}
+
 qint32 TAbortNM::Percent() const
 {
     if (Total == 0)

@@ -63,6 +63,7 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void DrawPercent(QPainter &Painter, qint32 Percent);

@@ -192,14 +192,25 @@ TViewPortsListF::TViewPortsListF(QWidget *Owner, TMirel32_ *Application_)
     layout->addWidget(lvList, 1);
     layout->addWidget(sBar);
 
-    connect(acVPToMapWindow, &QAction::triggered, this, [this] { acVPToMapWindowExecute(); });
-    connect(acVPToAllMapWindows, &QAction::triggered, this, [this] { acVPToAllMapWindowsExecute(); });
-    connect(acVPFromMapWindow, &QAction::triggered, this, [this] { acVPFromMapWindowExecute(); });
-    connect(acRename, &QAction::triggered, this, [this] { acRenameExecute(); });
-    connect(acDelete, &QAction::triggered, this, [this] { acDeleteExecute(); });
-    connect(acImportFromXML, &QAction::triggered, this, [this] { acImportFromXMLExecute(); });
-    connect(acExportToXML, &QAction::triggered, this, [this] { acExportToXMLExecute(); });
-    connect(acHelp, &QAction::triggered, this, [this] { acHelpExecute(); });
+    // A command's failure (of a map window, the file system ...) ends the command with its message.
+    const auto guarded = [this](QAction *Action, void (TViewPortsListF::*Handler)()) {
+        connect(Action, &QAction::triggered, this, [this, Handler] {
+            try {
+                (this->*Handler)();
+            } catch (const std::exception &e) {
+                const auto *error = dynamic_cast<const Exception *>(&e);
+                ShowError(error ? error->Message() : QString::fromUtf8(e.what()));
+            }
+        });
+    };
+    guarded(acVPToMapWindow, &TViewPortsListF::acVPToMapWindowExecute);
+    guarded(acVPToAllMapWindows, &TViewPortsListF::acVPToAllMapWindowsExecute);
+    guarded(acVPFromMapWindow, &TViewPortsListF::acVPFromMapWindowExecute);
+    guarded(acRename, &TViewPortsListF::acRenameExecute);
+    guarded(acDelete, &TViewPortsListF::acDeleteExecute);
+    guarded(acImportFromXML, &TViewPortsListF::acImportFromXMLExecute);
+    guarded(acExportToXML, &TViewPortsListF::acExportToXMLExecute);
+    guarded(acHelp, &TViewPortsListF::acHelpExecute);
     connect(lvList, &QTreeWidget::itemSelectionChanged, this, [this] { lvListSelectItem(); });
     connect(lvList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { TBPopupMenu1->popup(lvList->viewport()->mapToGlobal(p)); });
@@ -422,9 +433,14 @@ void TViewPortsListF::acVPToAllMapWindowsExecute()
         return;
     Application->PushCursor(HourglassCursor);
     TMapWindows_ *windows = Application->MapWindows.get();
-    for (int i = 0; i < windows->Count(); ++i) {
-        windows->Items(i)->SetViewPort(viewPort, 0);
-        windows->Items(i)->Refresh();
+    try {
+        for (int i = 0; i < windows->Count(); ++i) {
+            windows->Items(i)->SetViewPort(viewPort, 0);
+            windows->Items(i)->Refresh();
+        }
+    } catch (...) {
+        Application->PopCursor();
+        throw;
     }
     Application->PopCursor();
 }

@@ -311,6 +311,19 @@ TEST_F(ViewPortsListTest, TakingAViewWithSeveralWindowsAsksForOneAndCancelEndsTh
     EXPECT_DOUBLE_EQ(List()->GetItem(0)->HMin, 777);
 }
 
+TEST_F(ViewPortsListTest, AFailingMapWindowEndsTheCommandWithItsMessage)
+{
+    TMapWindow_ *window = AddWindow();
+    ControlOf(window)->Width = 0; // the control cannot tell its extent
+    ClearModified();
+    ModalScript modal;
+    Run([&](TViewPortsListF &f) { f.acVPFromMapWindow->trigger(); }, modal);
+    EXPECT_EQ(List()->Count(), 0);
+    EXPECT_FALSE(Modified());
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages().at(0).Icon, 16);
+}
+
 TEST_F(ViewPortsListTest, InPlaceRename)
 {
     List()->Add(QStringLiteral("View"), CS, 0, 0, 1, 1, 100, 0);
