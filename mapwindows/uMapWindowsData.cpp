@@ -226,11 +226,8 @@ HRESULT EveryWindow(const std::vector<QPointer<TMapWindow_>> &Windows, F Operati
 
 HRESULT TMapWindows_::DefaultViewForTable(qint32, const OleVariant &Table)
 {
-    std::vector<QPointer<TMapWindow_>> windows;
-    for (const QPointer<TMapWindow_> &w : Snapshot())
-        if (Listed(w))
-            windows.push_back(w);
-    return EveryWindow(windows, [&](TMapWindow_ *w) { return w->DefaultViewForTable(Table); });
+    return EveryWindow(Snapshot(),
+                       [&](TMapWindow_ *w) { return Listed(w) ? w->DefaultViewForTable(Table) : HRESULT(1); });
 }
 
 HRESULT TMapWindows_::SetColorByExpressionForTable(qint32, const OleVariant &Table, const OleVariant &ColorTransfer,

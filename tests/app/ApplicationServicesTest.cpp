@@ -562,7 +562,11 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     entry->setProvider(PROVIDER_MIREL);
     entry->setItemPath(path);
     entry->setName(QStringLiteral("block"));
-    App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+    TDataItem_ *block = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+    // The block's table (its layer is what the map window shows of the block).
+    ComPtr<ITDataEntry> table = CoTSimpleFeatureEntry::Create();
+    table->setName(QStringLiteral("roads"));
+    block->AddChild(di_table, ComPtr<IUnknown>(table));
 
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // no map window
     EXPECT_EQ(App->OpenAndShowMirelBlock(Dir.filePath(QStringLiteral("other.mbk"))), 1);
