@@ -1,6 +1,7 @@
 // Newly opened data shown in the active map window: milliseconds from showing a shapefile table of 100,000 areas
 // (vector data, the option "ActionAfterOpenVector" 1: the active window, made when there is none) to its first drawn
-// frame, with the real map control drawing into a 1024 x 768 bitmap. Each run starts without a map window.
+// frame (the control's AfterDraw), with the real map control of the active window drawing at 1024 x 768; the
+// window waits for its first fit to data, as a new window does.
 #include "app/fMain.h"
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
@@ -89,21 +90,40 @@ void BM_OpenedDataToFirstFrame(benchmark::State &state)
     OleVariant data = OleVariant::CreateArray(0, 0, varUnknown);
     data.PutElement(0, OleVariant::FromUnknown(ComPtr<IUnknown>(areas->Automation.get())));
 
+    // The active window, at 1024 x 768 without its side panels.
+    TMapWindow_ *w = windows->Add(0);
+    if (!w) {
+        state.SkipWithError("no map window");
+        return;
+    }
+    w->GetForm()->tbMapLegend->hide();
+    w->GetForm()->tbPreviewWindow->hide();
+    w->MapOcx()->setFixedSize(1024, 768);
+    w->SetActive();
+    const auto waitForDrawing = [&] {
+        QCoreApplication::processEvents();
+        while (w->Drawing)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    waitForDrawing();
+
     qint64 coloured = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        windows->CloseAll();
-        QCoreApplication::processEvents();
+        w->Legend->RemoveData(areas->Automation);
+        w->AutoFitPending = true;
+        waitForDrawing();
         state.ResumeTiming();
-        // Returns once the active window has drawn the new layer (the window waits for its control's drawing).
-        if (windows->ActionAfterOpenData(2, data, OleVariant(), true) != 0) {
-            state.SkipWithError("not shown");
+        if (windows->ActionAfterOpenData(2, data, OleVariant(), true) != 0 || app->ActiveMapWindow() != w) {
+            state.SkipWithError("not shown in the active window");
             break;
         }
+        // The fit to the new data may have started the control's own drawing, which the window's redraw then
+        // leaves alone: the frame is there at the control's AfterDraw.
+        waitForDrawing();
         state.PauseTiming();
-        TMapWindow_ *w = app->ActiveMapWindow();
-        if (!w || !w->Legend || w->Legend->Count() != 1 || w->Drawing) {
-            state.SkipWithError("no drawn window");
+        if (w->Legend->Count() != 1) {
+            state.SkipWithError("no layer");
             break;
         }
         // A map that draws nothing would be measured for nothing.
