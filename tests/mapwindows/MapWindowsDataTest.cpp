@@ -358,6 +358,20 @@ TEST_F(MapWindowsDataTest, TableOperationsSucceedWhenOneWindowDoes)
     EXPECT_TRUE(Windows()->UsesColorTransfer(transfer));
     EXPECT_FALSE(Windows()->UsesSymbolTransfer(transfer));
 
+    // The walks reach every window's layers: hiding the table's layers, renaming the table in the views, the
+    // legend bracket.
+    const ComPtr<IViewEntry> entry = with->Legend->GetItemByIndex(0)->ViewEntry;
+    Windows()->SetVisibleForData(Database->Automation, false);
+    EXPECT_EQ(entry->getProperty(QStringLiteral("Shown")).AsInteger(), 0);
+    Windows()->SetVisibleForData(Areas->Automation, true);
+    EXPECT_EQ(entry->getProperty(QStringLiteral("Shown")).AsInteger(), 1);
+    Windows()->RenameTableInViews(QStringLiteral("areas"), QStringLiteral("parcels"));
+    EXPECT_EQ(EntryName(entry), QStringLiteral("parcels"));
+    Windows()->BeginLegendUpdate();
+    EXPECT_EQ(without->Legend->UpdateCount + with->Legend->UpdateCount, 2);
+    Windows()->EndLegendUpdate();
+    EXPECT_EQ(without->Legend->UpdateCount + with->Legend->UpdateCount, 0);
+
     // Adding to one window by its automation twin; an unknown twin adds nothing.
     EXPECT_TRUE(Windows()->AddDataToWindow(ComPtr<IUnknown>(without->Twin.get()), Lines->Automation));
     EXPECT_EQ(without->Legend->Count(), 1);
