@@ -491,6 +491,15 @@ bool PathsOf(const OleVariant &Value, QStringList &Paths)
     return true;
 }
 
+// The items' automation interfaces as one array, as the map windows take newly opened data.
+OleVariant DataItemsVariant(const QList<TDataItem_ *> &Items)
+{
+    OleVariant array = OleVariant::CreateArray(0, qint32(Items.size()) - 1, varUnknown);
+    for (int i = 0; i < Items.size(); ++i)
+        array.PutElement(i, OleVariant::FromUnknown(ComPtr<IUnknown>(Items[i]->Automation.get())));
+    return array;
+}
+
 } // namespace
 
 qint32 TMirel32_::OpenAndShowMirelBlock(const QString &Path)
@@ -503,7 +512,7 @@ qint32 TMirel32_::OpenAndShowMirelBlock(const QString &Path)
         item = DataTree->OpenMirelBlock(Path, false, entry, -1);
     if (!item)
         return 1;
-    return MapWindows->ActionAfterOpenData(2, {item}, false, false) == 0 ? 0 : 1;
+    return MapWindows->ActionAfterOpenData(2, DataItemsVariant({item}), OleVariant(), true) == 0 ? 0 : 1;
 }
 
 qint32 TMirel32_::OpenAndShowOpenGISMDB(const QString &Path)
@@ -514,7 +523,7 @@ qint32 TMirel32_::OpenAndShowOpenGISMDB(const QString &Path)
     TDataItem_ *item = DataTree->FindBySourcePath(Path);
     if (!item)
         return 1;
-    return MapWindows->ActionAfterOpenData(2, {item}, false, false) == 0 ? 0 : 1;
+    return MapWindows->ActionAfterOpenData(2, DataItemsVariant({item}), OleVariant(), true) == 0 ? 0 : 1;
 }
 
 qint32 TMirel32_::OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks)
@@ -530,7 +539,7 @@ qint32 TMirel32_::OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Block
     }
     if (items.isEmpty())
         return 1;
-    return MapWindows->ActionAfterOpenData(Flags == 6 ? 2 : -Flags, items, false, false);
+    return MapWindows->ActionAfterOpenData(Flags == 6 ? 2 : -Flags, DataItemsVariant(items), OleVariant(), true);
 }
 
 qint32 TMirel32_::OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters)
@@ -548,7 +557,7 @@ qint32 TMirel32_::OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters)
     }
     if (items.isEmpty())
         return 1;
-    return MapWindows->ActionAfterOpenData(Flags == 6 ? 2 : -Flags, items, false, false);
+    return MapWindows->ActionAfterOpenData(Flags == 6 ? 2 : -Flags, DataItemsVariant(items), OleVariant(), true);
 }
 
 qint32 TMirel32_::IsOpenAndVisibleBlock(qint32, const QString &Path)

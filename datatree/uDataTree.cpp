@@ -7,10 +7,12 @@
 
 TDataItem_::TDataItem_(qint32 Kind, TDataTree_ *Tree) : Kind(Kind), Tree(Tree)
 {
+    CreateAutomation();
 }
 
 TDataItem_::~TDataItem_()
 {
+    ReleaseAutomation();
     while (!FChildren.empty())
         FChildren.pop_back();
     if (Tree)

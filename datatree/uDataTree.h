@@ -2,6 +2,7 @@
 // the items' outside entries and the finders by entry name that the project model uses.
 #pragma once
 
+#include "automation/uMRDataItemAuto.h"
 #include "outside/uMRDataMgrIntf.h"
 
 #include <QDockWidget>
@@ -56,7 +57,17 @@ public:
     // True when the item's feature table holds texts.
     bool IsTextTable() const;
 
+    // ---- what the map windows read of an item
+    // The automation twin (created with the item; its back reference is cleared when the item goes).
+    ComPtr<IMRDataItem> Automation;
+    // The record count of a table item; -1 when unknown or not a table.
+    qint64 GetRecordCount() const;
+    // The coordinate system of the item's data; 0 without an entry.
+    qint32 GetCSID() const;
+
 private:
+    void CreateAutomation();
+    void ReleaseAutomation();
     TDataItem_ *FParent = nullptr;
     std::vector<std::unique_ptr<TDataItem_>> FChildren;
 };
@@ -95,6 +106,8 @@ public:
     TDataItem_ *FindTable(const QString &Text) const;
     // The first item whose entry is that very object; nil when none.
     TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const;
+    // The item whose automation twin is that interface; nil when none.
+    TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &DataItem) const;
 
     // Busy with a long operation: the status bar commands of the kernel become the busy command meanwhile.
     bool Busy = false;

@@ -115,6 +115,7 @@ TMapLegendItem_ *TMapLegend_::AddDataItem(TDataItem_ *Item)
         return found;
     TMapLegendItem_ *item = Add(Item->GetEntryName());
     item->DataItem = Item;
+    CreateLayerEntries(item);
     if (OnModified)
         OnModified();
     return item;

@@ -2,6 +2,7 @@
 // draws it.
 #pragma once
 
+#include "automation/uMRDataItemAuto.h"
 #include "outside/uMirOcxIntf.h"
 
 #include <QDomDocument>
@@ -94,6 +95,27 @@ public:
     // owns it. Counted in NodeRefreshes.
     void RefreshItemByNode(int Node);
     int NodeRefreshes = 0;
+
+    // ---- data of the data tree in the legend
+    // Adds the layers of a data-tree item (a table or a raster: one layer; a database: one per table) with their
+    // view entries in the window's map control; false when nothing was added.
+    bool AddData(const ComPtr<IMRDataItem> &Data);
+    bool AddDataByKind(const ComPtr<IMRDataItem> &Data, const OleVariant &Argument);
+    // Removes the layers of the item and of the items below it, with their view entries; false when none.
+    bool RemoveData(const ComPtr<IMRDataItem> &Data);
+    // The same for an item being closed.
+    void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
+    // Shows or hides the layers of the item.
+    void SetVisibleForData(const ComPtr<IMRDataItem> &Data, bool Shown);
+    // True when a layer's view entry draws with that transfer (Transfer1 colours, Transfer2 symbols).
+    bool UsesColorTransfer(const ComPtr<IUnknown> &Transfer) const;
+    bool UsesSymbolTransfer(const ComPtr<IUnknown> &Transfer) const;
+    // The per-kind visibility: -1 forced hidden, 0 each layer's own, 1 forced shown.
+    // The layer's main view entry in the window's map control, for a table or raster item (nothing without a
+    // control or for other items).
+    void CreateLayerEntries(TMapLegendItem_ *Layer);
+    qint32 VisibleAreas = 0, VisiblePoints = 0, VisibleTexts = 0, VisibleLines = 0, VisibleRastersB = 0,
+           VisibleRastersC = 0, VisibleGrids = 0, VisibleMapSheets = 0;
 
 
 private:

@@ -569,10 +569,6 @@ void TMapWindows_::SyncGroupViews(TMapWindow_ *Window, double VMin, double HMin,
     FSyncGroup = -1;
 }
 
-void TMapWindows_::UpdateAllVisibilityImages(TMapWindow_ *)
-{
-}
-
 TMapWindow_ *TMapWindows_::Duplicate(TMapWindow_ *Window, qint32 Flags)
 {
     TMapWindow_ *copy = Add(0);
@@ -1081,37 +1077,7 @@ void TMapWindows_::UpdateInvalidPreviews()
     // The overview windows come with their own module; until then there is no overview to redraw.
 }
 
-void TMapWindows_::UpdateVisibilityImages(const QString &ImageName)
-{
-    VisibilityImageUpdates.append(ImageName);
-}
-
 TDBWindow_ *TDBWindows_::AddByRecordset(const QString &Caption, const OleVariant &, const OleVariant &)
 {
     return Add(Caption);
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Showing opened data, aborting drawing
-
-#include "datatree/uDataTree.h"
-
-#include <QCoreApplication>
-
-qint32 TMapWindows_::ActionAfterOpenData(qint32 Mode, const QList<TDataItem_ *> &Items, bool, bool)
-{
-    OpenDataActions.append({Mode, int(Items.size())});
-    if (Items.isEmpty())
-        return 1;
-    TMapWindow_ *window = Application ? Application->ActiveMapWindow() : nullptr;
-    if (!window)
-        window = Add(0);
-    if (!window)
-        return 1;
-    for (TDataItem_ *item : Items)
-        if (item)
-            window->Legend->Add(item->GetCaption())->DataItem = item;
-    window->Refresh();
-    return 0;
-}
-

@@ -4,6 +4,7 @@
 
 #include "app/uWindows.h"
 #include "automation/uMapWindowsAuto.h"
+#include "automation/uMRDataItemAuto.h"
 #include "foundation/uClassesEx.h"
 #include "outside/uMREventIntf.h"
 #include "mapwindows/uMapWindow.h"
@@ -21,6 +22,7 @@ class TMirel32_;
 class TMapWindows_;
 class TDBWindows_;
 class TMapLegend_;
+class TDataItem_;
 
 // The magnifier's form: caption "Zoom", the curtain panel and the magnifier's own map control.
 class TZoomWindowF : public QWidget {
@@ -175,7 +177,8 @@ public:
     void RemoveWindow(TMapWindow_ *Window);
     // The other windows of the window's group show the same extent (mode 1) and redraw.
     void SyncGroupViews(TMapWindow_ *Window, double VMin, double HMin, double VSize, double HSize);
-    // The images of the per-kind visibility commands from a window's legend.
+    // The images of the per-kind visibility commands from the legend of a window becoming active (nil: the active
+    // window's).
     void UpdateAllVisibilityImages(TMapWindow_ *Window);
     // A new window showing what the window shows.
     TMapWindow_ *Duplicate(TMapWindow_ *Window, qint32 Flags);
@@ -192,22 +195,55 @@ public:
     bool RefreshByID(qint32 Number);
     // Redraws the overview of every map window whose overview holds no valid extent yet.
     void UpdateInvalidPreviews();
-    // The images of the per-kind visibility actions for an image name ("imageVisibleLine" ...).
+    // The images of the eight per-kind visibility actions from the active window's legend ("_view" without one);
+    // asked for by the name of one of them ("imageVisibleLine" ...).
     void UpdateVisibilityImages(const QString &ImageName);
-    QStringList VisibilityImageUpdates;
     void SetUseZoomWindow(bool Value) { UseZoomWindow = Value; }
     bool UseZoomWindow = false;
 
-    // ---- showing opened data, aborting drawing
-    // Shows newly opened data: each item becomes a layer of the active map window (a new map window when there
-    // is none), which is redrawn. Mode as the caller passes it (2 in the active window, negative the caller's
-    // flags); the calls are kept in OpenDataActions. 0, or 1 when there is nothing to show.
-    qint32 ActionAfterOpenData(qint32 Mode, const QList<class TDataItem_ *> &Items, bool Flag1, bool Flag2);
-    struct TOpenDataAction {
-        qint32 Mode = 0;
-        int Count = 0;
-    };
-    QList<TOpenDataAction> OpenDataActions;
+    // ---- data across the windows (uMapWindowsData.cpp)
+    // The legend bracket: no legend tree repaints between the two.
+    void BeginLegendUpdate();
+    void EndLegendUpdate();
+    // Each walks the windows in order and hands the data to every window's legend (or window).
+    void AddData(const ComPtr<IMRDataItem> &Data);
+    void AddDataItem(TDataItem_ *Item);
+    void RemoveData(const ComPtr<IMRDataItem> &Data);
+    void SetVisibleForData(const ComPtr<IMRDataItem> &Data, bool Shown);
+    void RenameData(TDataItem_ *Item, const QString &OldName, const QString &NewName);
+    // Every view entry of the layer drawn from the old table name gets the new name.
+    void RenameTableInViews(const QString &OldName, const QString &NewName);
+    // The view entries drawing the tables of that data entry are bound to its new coordinate system.
+    void DataCSChanged(const ComPtr<IUnknown> &DataEntry);
+    void RefreshKDG(qint32 Number);
+    // Adds the data to the legend of the window of that automation twin; its result, false without the window.
+    bool AddDataToWindow(const ComPtr<IUnknown> &Window, const ComPtr<IMRDataItem> &Data);
+    // True as soon as one window's legend uses the transfer or shows the cartodiagram.
+    bool UsesColorTransfer(const ComPtr<IUnknown> &Transfer) const;
+    bool UsesSymbolTransfer(const ComPtr<IUnknown> &Transfer) const;
+    bool UsesKDG(qint32 Number) const;
+    // The table operations on every window: 1 when no window answered 0 (also without windows), 0 when one did;
+    // an exception ends the walk with E_FAIL.
+    HRESULT DefaultViewForTable(qint32 Flags, const OleVariant &Table);
+    HRESULT SetColorByExpressionForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ColorTransfer,
+                                         const QString &Expression);
+    HRESULT SetSymbolByExpressionForTable(qint32 Flags, const OleVariant &Table, const OleVariant &SymbolTransfer,
+                                          const QString &Expression);
+    HRESULT SetViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
+                                   const OleVariant &ColorSet, const OleVariant &SymbolSet, const OleVariant &OtherSet,
+                                   const OleVariant &SelSet, const OleVariant &DescrSet, const OleVariant &Descrs);
+    // Shows newly opened data as the data kind's common option says (kind 0 or below: the action -kind). Data: one
+    // data item (IDispatch or IUnknown) or an array of them. 0 once done; E_INVALIDARG for a kind or variant type
+    // it does not take, E_UNEXPECTED for a single object that is no data-tree item.
+    HRESULT ActionAfterOpenData(qint32 Kind, const OleVariant &Data, const OleVariant &LegendArgument, bool Refresh);
+    HRESULT ActionAfterOpenDataItems(qint32 Kind, const QList<ComPtr<IMRDataItem>> &Items, bool Refresh);
+    // Takes the data of an item being closed out of every window: its layers, and the view entries drawing its
+    // table or WMS layer that no layer owns.
+    void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
+    // Redraws after closing data as the common option "ActionAfterCloseData" says.
+    void RefreshAfterCloseData();
+    // Zooms every window with highlighted objects to them, with the highlight oversize as margin.
+    void ZoomToHighlighted();
 
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;

@@ -310,22 +310,21 @@ TEST_F(ApplicationServicesTest, OpenedRastersAreShownWithTheModeOfTheFlags)
     Start();
     const QString raster = MakeFile(QStringLiteral("ortho.tif"));
     EXPECT_EQ(App->OpenAndShowRastersEx(6, Texts({raster})), 0);
-    ASSERT_EQ(App->MapWindows->OpenDataActions.size(), 1);
-    EXPECT_EQ(App->MapWindows->OpenDataActions.last().Mode, 2);
     ASSERT_EQ(App->MapWindows->Count(), 1);
     EXPECT_EQ(App->MapWindows->Items(0)->Legend->Count(), 1);
 
-    // The open raster is taken again, not opened twice.
-    EXPECT_EQ(App->OpenAndShowRastersEx(1, OleVariant(raster)), 0);
-    EXPECT_EQ(App->MapWindows->OpenDataActions.last().Mode, -1);
+    // The open raster is taken again, not opened twice; flags 3 show it in a new window.
+    EXPECT_EQ(App->OpenAndShowRastersEx(3, OleVariant(raster)), 0);
     EXPECT_EQ(App->DataTree->ProjectItem()->GetChildCount(), 1);
+    ASSERT_EQ(App->MapWindows->Count(), 2);
+    EXPECT_EQ(App->MapWindows->Items(1)->Legend->Count(), 1);
 
-    const int calls = App->MapWindows->OpenDataActions.size();
+    const int windows = App->MapWindows->Count();
     EXPECT_EQ(App->OpenAndShowRastersEx(6, Texts({})), 1);
     EXPECT_EQ(App->OpenAndShowRastersEx(6, OleVariant(qint32(5))), 1);
     EXPECT_EQ(App->OpenAndShowRastersEx(6, Texts({Dir.filePath(QStringLiteral("missing.tif"))})), 1);
     EXPECT_EQ(App->OpenAndShowMirelBlocksEx(6, Texts({Dir.filePath(QStringLiteral("missing.blk"))})), 1);
-    EXPECT_EQ(App->MapWindows->OpenDataActions.size(), calls);
+    EXPECT_EQ(App->MapWindows->Count(), windows);
 }
 
 TEST_F(ApplicationServicesTest, LayerNamesNeedAKnownGeometryAndAnEditedTable)
@@ -563,7 +562,11 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     entry->setProvider(PROVIDER_MIREL);
     entry->setItemPath(path);
     entry->setName(QStringLiteral("block"));
-    App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+    TDataItem_ *block = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+    // The block's table (its layer is what the map window shows of the block).
+    ComPtr<ITDataEntry> table = CoTSimpleFeatureEntry::Create();
+    table->setName(QStringLiteral("roads"));
+    block->AddChild(di_table, ComPtr<IUnknown>(table));
 
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // no map window
     EXPECT_EQ(App->OpenAndShowMirelBlock(Dir.filePath(QStringLiteral("other.mbk"))), 1);
@@ -573,7 +576,6 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 0);
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, Dir.filePath(QStringLiteral("other.mbk"))), 1);
     EXPECT_EQ(App->OpenAndShowMirelBlocksEx(6, Texts({path})), 0);
-    EXPECT_EQ(App->MapWindows->OpenDataActions.last().Mode, 2);
     EXPECT_EQ(App->MapWindows->Count(), 1);
 
     App->MapWindows->Add(0);
