@@ -56,6 +56,12 @@ public:
     // True when the item's feature table holds texts.
     bool IsTextTable() const;
 
+    // ---- names stored with a table (cartodiagrams)
+    // The entry name of a database item, or of the database a table item lies in; empty when there is none.
+    QString GetDatabaseName() const;
+    // The entry name of a table item; empty for other items.
+    QString GetTableName() const;
+
 private:
     TDataItem_ *FParent = nullptr;
     std::vector<std::unique_ptr<TDataItem_>> FChildren;

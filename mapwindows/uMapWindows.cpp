@@ -1115,3 +1115,21 @@ qint32 TMapWindows_::ActionAfterOpenData(qint32 Mode, const QList<TDataItem_ *> 
     return 0;
 }
 
+
+// ---------------------------------------------------------------------------------------------------------------
+// Cartodiagrams shown by the layers
+
+bool TMapWindows_::UsesKDG(qint32 Number) const
+{
+    for (const auto &window : FItems)
+        if (window && window->ShowsKDG(Number))
+            return true;
+    return false;
+}
+
+void TMapWindows_::RefreshKDG(qint32 Number)
+{
+    for (const QPointer<TMapWindow_> &window : Snapshot())
+        if (window)
+            window->RefreshKDG(Number);
+}

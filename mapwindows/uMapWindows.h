@@ -209,6 +209,12 @@ public:
     };
     QList<TOpenDataAction> OpenDataActions;
 
+    // ---- cartodiagrams shown by the layers
+    // True as soon as one layer of one window shows the cartodiagram of that KDG id.
+    bool UsesKDG(qint32 Number) const;
+    // Every window gives the layers that show that cartodiagram a fresh copy of its definition and redraws them.
+    void RefreshKDG(qint32 Number);
+
 private:
     std::vector<std::unique_ptr<TMapWindow_>> FItems;
     std::unique_ptr<TZoomWindow_> FZoomWindow;
