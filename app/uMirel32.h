@@ -634,6 +634,8 @@ public:
     // ---- cartodiagrams (app/uMirel32KDG.cpp)
     // The cartodiagram list window, modal, owned by the main form; 0.
     qint32 ShowKDGList();
+    // The menu command "showKDGList".
+    void RegisterKDGCommands();
     TColor NextLayerColor() override;
     bool UsesKDG(qint32 Number) override;
     void RefreshKDG(qint32 Number) override;

@@ -10,6 +10,20 @@ qint32 TMirel32_::ShowKDGList()
     return ShowKDGListWindow(GetMainForm(), this);
 }
 
+void TMirel32_::RegisterKDGCommands()
+{
+    const ComPtr<IMRCommandManager> manager = KernelIntf ? KernelIntf->commandManager() : nullptr;
+    if (!manager)
+        return;
+    TKernelCommand command;
+    command.Name = QStringLiteral("showKDGList");
+    command.Execute = [this](qint32, QString &) {
+        ShowKDGList();
+        return 0;
+    };
+    manager->registerCommand(command);
+}
+
 TColor TMirel32_::NextLayerColor()
 {
     return MapWindows ? MapWindows->NextLayerColor() : clBlack;

@@ -108,6 +108,17 @@ QFont ToQFont(const TMRKDGFont &Font)
     return f;
 }
 
+// A command of the window: a failure of the outside definitions ends it with an error message, the way the
+// application shows errors, instead of leaving through the event loop.
+void RunCommand(const std::function<void()> &Command)
+{
+    try {
+        Command();
+    } catch (const Exception &E) {
+        MessageDlg(E.Message(), TMsgDlgType::mtError, mbOK);
+    }
+}
+
 } // namespace
 
 void WriteKDGExpression(const QString &Box, const TExpressionList_ *List,
@@ -333,7 +344,8 @@ TEditKDGF::TEditKDGF(QWidget *Owner, IProjectHost *Application, TKDGItem_ *AItem
             if (ComPtr<IMRLanguageManager> lm = App->LanguageManager())
                 a->setToolTip(lm->getFormText(QLatin1String(Key), 1));
         if (Handler)
-            connect(a, &QAction::triggered, this, [this, Handler] { (this->*Handler)(); });
+            connect(a, &QAction::triggered, this,
+                    [this, Handler] { RunCommand([this, Handler] { (this->*Handler)(); }); });
         tbSegments->addAction(a);
         return a;
     };

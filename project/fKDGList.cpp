@@ -40,6 +40,17 @@ QString HostText(IProjectHost *Application, const QString &Key)
     return Key;
 }
 
+// A command of the window: a failure of the outside definitions ends it with an error message, the way the
+// application shows errors, instead of leaving through the event loop.
+void RunCommand(const std::function<void()> &Command)
+{
+    try {
+        Command();
+    } catch (const Exception &E) {
+        MessageDlg(E.Message(), TMsgDlgType::mtError, mbOK);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -58,7 +69,8 @@ TKDGListF::TKDGListF(QWidget *Owner, IProjectHost *Application)
         a->setToolTip(Hint);
         a->setStatusTip(Hint);
         if (Handler)
-            connect(a, &QAction::triggered, this, [this, Handler] { (this->*Handler)(); });
+            connect(a, &QAction::triggered, this,
+                    [this, Handler] { RunCommand([this, Handler] { (this->*Handler)(); }); });
         addAction(a);
         return a;
     };

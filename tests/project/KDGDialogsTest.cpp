@@ -311,6 +311,29 @@ TEST_F(KDGDialogsTest, EditFindsTheTableRefreshesTheLayersAndShowsTheNewCounts)
     EXPECT_EQ(Host.Modified, 1);
 }
 
+TEST_F(KDGDialogsTest, FailingWriteBackLeavesTheDefinitionAsItWas)
+{
+    TKDGItem_ *item = AddItem(3);
+    const TMRKDGData before = item->Definition->data();
+    ModalScript script([&](QDialog &form) {
+        SelectRow(form, "lvKDG", 0);
+        Trigger(form, "acEdit");
+    });
+    script.form([](QDialog &form) {
+        selectItem(form, "cbType", 6);
+        check(form, "cbDescriptionV");
+        Refuse = true; // the copy refuses its first segment
+        click(form, "btOK");
+    });
+    ShowKDGListWindow(nullptr, &Host);
+    Refuse = false;
+    EXPECT_EQ(item->Definition->data(), before);
+    EXPECT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Icon, 16);
+    EXPECT_EQ(Host.Refreshed, QList<qint32>());
+    EXPECT_EQ(Host.Modified, 0);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The editor
 
