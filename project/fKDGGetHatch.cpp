@@ -28,6 +28,17 @@ QString Text(IProjectHost *Application, const QString &Key)
 
 } // namespace
 
+void TKDGColorButton::PaintContent(QPainter &Canvas)
+{
+    TColorDownButton::PaintContent(Canvas);
+    if (Color() != clNone)
+        return;
+    // The empty swatch over the colour rectangle the base drew.
+    const QRect r = ColorButtonColorRect(size(), true);
+    Canvas.fillRect(r, ColorToQColor(clBtnFace));
+    FrameRect(Canvas, r, cl3DDkShadow);
+}
+
 void PrepareKDGColorButton(TColorDownButton *Button, IProjectHost *Application)
 {
     Button->setMinimumSize(60, 25);
@@ -70,13 +81,13 @@ TGetHatchF::TGetHatchF(QWidget *Owner, IProjectHost *Application)
 
     laBColor = new QLabel(Text(App, QStringLiteral("caKDGGetHatchBColor")), this);
     laBColor->setObjectName(QStringLiteral("laBColor"));
-    btBColor = new TColorDownButton(this);
+    btBColor = new TKDGColorButton(this);
     btBColor->setObjectName(QStringLiteral("btBColor"));
     laFColor = new QLabel(Text(App, QStringLiteral("caKDGGetHatchFColor")), this);
     laFColor->setObjectName(QStringLiteral("laFColor"));
-    btFColor = new TColorDownButton(this);
+    btFColor = new TKDGColorButton(this);
     btFColor->setObjectName(QStringLiteral("btFColor"));
-    for (TColorDownButton *b : {btBColor, btFColor}) {
+    for (TKDGColorButton *b : {btBColor, btFColor}) {
         PrepareKDGColorButton(b, App);
         b->OnChangeColor = [this](QObject *) { ctHatch->viewport()->update(); };
     }

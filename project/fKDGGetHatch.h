@@ -2,6 +2,7 @@
 // second colours, with a drop-down palette for each colour.
 #pragma once
 
+#include "foundation/ButtonsEx.h"
 #include "foundation/uClassesEx.h"
 #include "platform/uTypes.h"
 
@@ -9,13 +10,22 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class IProjectHost;
-class TColorDownButton;
 class TColorTable;
 
 // The number of cells: solid fill and the 53 hatch styles.
 constexpr int KDGHatchCellCount = 54;
 // Help topic of the segment dialogs.
 constexpr qint32 KDGSegmentHelpContext = 13061;
+
+// The colour button of the segment dialogs: a swatch of its colour, a framed empty swatch for no colour.
+class TKDGColorButton : public TColorDownButton {
+    Q_OBJECT
+public:
+    using TColorDownButton::TColorDownButton;
+
+protected:
+    void PaintContent(QPainter &Canvas) override;
+};
 
 // A drop-down colour button of the segment dialogs: the standard colours as its palette and a more-colours item
 // that opens the colour dialog on the button's colour and puts the choice into the palette.
@@ -29,8 +39,8 @@ public:
     QLabel *laHatch;
     TColorTable *ctHatch;
     QLabel *laBColor, *laFColor;
-    TColorDownButton *btBColor; // main colour: the solid fill and the hatch lines
-    TColorDownButton *btFColor; // second colour: behind the hatch lines
+    TKDGColorButton *btBColor; // main colour: the solid fill and the hatch lines
+    TKDGColorButton *btFColor; // second colour: behind the hatch lines
     QPushButton *btOK, *btCancel, *btHelp;
 
     // Selects the cell of the hatch; a number outside 0..53 selects none.

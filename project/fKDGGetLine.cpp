@@ -93,7 +93,7 @@ TKDGGetLineF::TKDGGetLineF(QWidget *Owner, IProjectHost *Application)
     laWidth->setBuddy(seWidth);
     laColor = new QLabel(Text(App, QStringLiteral("caKDGGetLineColor")), this);
     laColor->setObjectName(QStringLiteral("laColor"));
-    btColor = new TColorDownButton(this);
+    btColor = new TKDGColorButton(this);
     btColor->setObjectName(QStringLiteral("btColor"));
     PrepareKDGColorButton(btColor, App);
     btColor->OnChangeColor = [this](QObject *) { lbStyle->viewport()->update(); };

@@ -9,7 +9,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class IProjectHost;
-class TColorDownButton;
+class TKDGColorButton;
 
 // The number of line styles the list offers.
 constexpr int KDGLineStyleCount = 10;
@@ -24,7 +24,7 @@ public:
     QLabel *laWidth;
     QSpinBox *seWidth;
     QLabel *laColor;
-    TColorDownButton *btColor;
+    TKDGColorButton *btColor;
     QPushButton *btOK, *btCancel, *btHelp;
 
     // Selects the style's item; a style outside 0..9 selects none.

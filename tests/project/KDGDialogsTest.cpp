@@ -643,6 +643,26 @@ TEST_F(KDGDialogsTest, HatchDialogSelectsTheCellAndKeepsAHatchOutsideTheTable)
     }
 }
 
+TEST_F(KDGDialogsTest, MoreColoursPutsTheChoiceIntoThePalette)
+{
+    qint32 hatch = 1;
+    TColor main = clRed, second = clBlue;
+    int paletteBefore = 0, paletteAfter = 0;
+    ModalScript script([&](QDialog &form) {
+        auto *button = findControl<TColorDownButton>(form, "btBColor");
+        paletteBefore = button->Items()->Count();
+        button->OnMoreColorsClick(button); // cancelled: nothing changes
+        button->OnMoreColorsClick(button);
+        paletteAfter = button->Items()->Count();
+        click(form, "btOK");
+    });
+    script.cancelColor().color(0x123456);
+    ASSERT_TRUE(EditKDGHatch(nullptr, hatch, main, &Host, second));
+    EXPECT_EQ(main, 0x123456u);
+    EXPECT_EQ(second, clBlue);
+    EXPECT_EQ(paletteAfter, paletteBefore + 1);
+}
+
 TEST_F(KDGDialogsTest, LineDialogOffersTenStylesAndAnUnknownStyleGivesMinusOne)
 {
     struct Case {
