@@ -631,6 +631,15 @@ public:
     bool ReadLibrarySection(const QString &Section, const QDomDocument &Document) override;
     bool WriteLibrarySection(const QString &Section, QDomDocument &Document, QDomElement &Root) override;
 
+    // ---- cartodiagrams (app/uMirel32KDG.cpp)
+    // The cartodiagram list window, modal, owned by the main form; 0.
+    qint32 ShowKDGList();
+    // The menu command "showKDGList".
+    void RegisterKDGCommands();
+    TColor NextLayerColor() override;
+    bool UsesKDG(qint32 Number) override;
+    void RefreshKDG(qint32 Number) override;
+
     // ---- edit panels: snap, line creation, edit parameters (app/uMirel32EditPanels.cpp)
     // The records travel as zero-based byte arrays (VT_ARRAY | VT_UI1) of 36 little-endian bytes.
     OleVariant CreateLineParams();

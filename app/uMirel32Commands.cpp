@@ -861,6 +861,7 @@ void TMirel32_::RegisterApplicationCommands()
             Options->EditByDialog(0);
     });
     RegisterAboutCommands();
+    RegisterKDGCommands();
     TMainF *mainForm = MainForm();
     if (!mainForm)
         return;

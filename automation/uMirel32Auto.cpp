@@ -195,3 +195,9 @@ HRESULT TMirel32::destroyMirelPellin()
 {
     return WithApplication(FApplication, [](TMirel32_ *App) { App->DestroyPellinConnector(); });
 }
+
+HRESULT TMirel32::showKDGList(qint32 &RetValue)
+{
+    RetValue = 0;
+    return WithApplication(FApplication, [&RetValue](TMirel32_ *App) { RetValue = App->ShowKDGList(); });
+}

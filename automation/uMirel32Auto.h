@@ -38,6 +38,8 @@ public:
     virtual HRESULT actionOptionsByDialog() = 0;
     virtual HRESULT createMirelPellin() = 0;
     virtual HRESULT destroyMirelPellin() = 0;
+    // The cartodiagram list window, modal; RetValue 0.
+    virtual HRESULT showKDGList(qint32 &RetValue) = 0;
 };
 
 class TMirel32 : public TComObject, public IMirel32, public IMRKernelClient {
@@ -66,6 +68,7 @@ public:
     HRESULT actionOptionsByDialog() override;
     HRESULT createMirelPellin() override;
     HRESULT destroyMirelPellin() override;
+    HRESULT showKDGList(qint32 &RetValue) override;
 
     // What the kernel asks of the application.
     HRESULT projectCanCloseQuery(bool &close, bool &save) override;

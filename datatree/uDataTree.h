@@ -65,6 +65,12 @@ public:
     // The coordinate system of the item's data; 0 without an entry.
     qint32 GetCSID() const;
 
+    // ---- names stored with a table (cartodiagrams)
+    // The entry name of a database item, or of the database a table item lies in; empty when there is none.
+    QString GetDatabaseName() const;
+    // The entry name of a table item; empty for other items.
+    QString GetTableName() const;
+
 private:
     void CreateAutomation();
     void ReleaseAutomation();

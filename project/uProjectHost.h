@@ -142,4 +142,12 @@ public:
         return true;
     }
     virtual bool SelectSymbolByDialog(QWidget *Owner, qint32 Geometry, qint32 &Symbol) { return false; }
+
+    // ---- cartodiagrams and the map windows
+    // The next colour of the map windows' layer palette, which moves the palette on as a new layer does.
+    virtual TColor NextLayerColor() { return clBlack; }
+    // True when a layer of a map window shows the cartodiagram of that KDG id.
+    virtual bool UsesKDG(qint32 Number) { return false; }
+    // The layers that show the cartodiagram of that KDG id take a fresh copy of its definition and redraw.
+    virtual void RefreshKDG(qint32 Number) { }
 };
