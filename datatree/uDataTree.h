@@ -56,6 +56,15 @@ public:
     // True when the item's feature table holds texts.
     bool IsTextTable() const;
 
+    // ---- used by the attribute-table windows
+    // The captions from the first level down to the item, joined by "\".
+    QString GetFullPath() const;
+    // True when the item's database (the item itself, or a table's parent) is connected for editing: the kernel's
+    // data object reports its cache ready.
+    bool ReadyForEdit() const;
+    // True for a table whose database is the tree's edited database.
+    bool BelongsToEditedDatabase() const;
+
 private:
     TDataItem_ *FParent = nullptr;
     std::vector<std::unique_ptr<TDataItem_>> FChildren;

@@ -142,4 +142,12 @@ public:
         return true;
     }
     virtual bool SelectSymbolByDialog(QWidget *Owner, qint32 Geometry, qint32 &Symbol) { return false; }
+
+    // The attribute-table windows: the "DBWindows" elements read (true when the host read them), the section written
+    // (true when the host wrote it), the windows the load marked activated, and every grid's waiting edits posted
+    // before a save.
+    virtual bool ReadDBWindows(const QList<QDomElement> &Elements) { return false; }
+    virtual bool WriteDBWindows(QDomDocument &Document, QDomElement &Root) { return false; }
+    virtual void ActivateMarkedDBWindows() { }
+    virtual void FlushDBGrids() { }
 };
