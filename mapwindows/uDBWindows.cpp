@@ -142,7 +142,10 @@ W *TDBWindow_::CreateWith(TMirel32_ *Application, F &&Make, bool Child, qint32 F
         if (IMirelKernel *kernel = KernelOf(Application))
             if (const auto reg = kernel->databaseWindows(); reg && reg->indexOf(window->WindowHandle) >= 0)
                 reg->unregisterWindow(window->WindowHandle);
+        QPointer<QMdiSubWindow> sub = window->Form ? qobject_cast<QMdiSubWindow *>(window->Form->parentWidget())
+                                                    : nullptr;
         delete window;
+        delete sub.data();
     }
     return nullptr;
 }
