@@ -499,6 +499,13 @@ TEST_F(DBWindowsTest, ProjectSaveAndLoadCarryTheWindows)
     const QDomElement section = doc.documentElement().firstChildElement(QStringLiteral("DBWindows"));
     EXPECT_EQ(section.firstChildElement(QStringLiteral("DBWindow")).attribute(QStringLiteral("Caption")),
               QStringLiteral("shp\\points"));
+
+    // Opening the file again reopens the window.
+    ASSERT_TRUE(App->OpenProject(file, false));
+    EXPECT_EQ(Windows()->Count(), 0) << "closing the project closed the windows";
+    ASSERT_TRUE(App->Project->LoadDataAndWindows());
+    Settle();
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("shp\\points")});
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -554,6 +561,15 @@ TEST_F(DBWindowsTest, AutomationTwinsListOpenAndFindWindows)
     ASSERT_EQ(parent->put_caption(QStringLiteral("Areas")), S_OK);
     ASSERT_EQ(parent->get_caption(caption), S_OK);
     EXPECT_EQ(caption, QStringLiteral("Areas"));
+
+    // The application's object paths name the collection, the active window and its grid.
+    Kernel->ClearCalls();
+    parent->DBWindow()->SetActive();
+    EXPECT_FALSE(Kernel->CallsOf(QStringLiteral("onWindowActivated")).isEmpty());
+    EXPECT_TRUE(SameObject(App->GetObjectByName(QStringLiteral("databaseWindows")).get(), twin.get()));
+    EXPECT_TRUE(SameObject(App->GetObjectByName(QStringLiteral("databaseWindows.activeDBWindow")).get(), parent.get()));
+    EXPECT_TRUE(SameObject(App->GetObjectByName(QStringLiteral("databaseWindows.activeDBWindow.dbGrid")).get(),
+                           parent->DBWindow()->Grid().get()));
 
     // A map window as the active child: no attribute window is active.
     TMapWindow_ *map = App->MapWindows->Add(0);
