@@ -44,6 +44,12 @@ TDBWindowF::TDBWindowF(QWidget *Owner)
 TDBWindowF::~TDBWindowF()
 {
     FDestroying = true;
+    // The grid goes after the form's slots: it raises nothing more.
+    Grid->OnEndEditMode = nullptr;
+    Grid->OnPostEdit = nullptr;
+    Grid->OnStartDrawObjects = nullptr;
+    Grid->OnStartEditMode = nullptr;
+    Grid->OnChangeRecsCounts = nullptr;
     if (OnDestroy) {
         const auto handler = OnDestroy;
         OnDestroy = nullptr;

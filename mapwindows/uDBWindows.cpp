@@ -18,7 +18,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <cstdio>
+#include <QtDebug>
 
 namespace {
 enum : qint32 { DBW_LOG_ERROR = 16, DBW_LOG_TRACE = 64 };
@@ -783,7 +783,7 @@ void TDBWindows_::AnnounceNewPrimaryWindow()
         Application->ClearKernelObject(QStringLiteral("databaseWindows.activeDBWindow"));
         Application->ClearKernelObject(QStringLiteral("databaseWindows.activeDBWindow.dbGrid"));
     }
-    fprintf(stderr, "EN_ONAFTERCREATEPRIMARYDBWINDOW\n");
+    qDebug("EN_ONAFTERCREATEPRIMARYDBWINDOW");
     if (IMirelKernel *kernel = KernelOf(Application))
         kernel->fireEvent(QStringLiteral("onAfterCreatePrimaryDBWindow"));
 }
