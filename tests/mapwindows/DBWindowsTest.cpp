@@ -361,6 +361,12 @@ TEST_F(DBWindowsTest, ChangingTheEditedDatabaseMakesOtherDatabasesReadOnly)
     EXPECT_FALSE(shp->GridControl()->ReadOnly());
     EXPECT_TRUE(towns->GridControl()->ReadOnly());
     App->DataTree->EditedItem = nullptr;
+
+    // A posted edit marks the table's database modified.
+    const auto database = gpkg->Entry.query<ITDataEntry>();
+    database->setFlags(0);
+    towns->GridPostEdit(towns->GridControl());
+    EXPECT_EQ(database->flags() & DATAFLAG_MODIFIED, DATAFLAG_MODIFIED);
 }
 
 TEST_F(DBWindowsTest, ChildWindowsCloseBeforeTheirParentAndWithCloseAll)
@@ -378,6 +384,9 @@ TEST_F(DBWindowsTest, ChildWindowsCloseBeforeTheirParentAndWithCloseAll)
     EXPECT_FALSE(childForm->ComboBox->isHidden());
     EXPECT_TRUE(bareForm->ComboBox->isHidden()) << "flags bit 0 hides the relation box";
     EXPECT_EQ(child->Navigator()->Link(), child->GridControl()->LinkID());
+    for (const char *name : {"Grid", "DBNavigator", "Panel1", "Panel2", "Panel3", "ComboBox"})
+        EXPECT_NE(childForm->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(parent->GetForm()->findChild<QWidget *>(QStringLiteral("ComboBox")), nullptr);
     TDBWindow_ *other = Windows()->AddByDataItem(Table(QStringLiteral("areas")));
     ASSERT_EQ(Windows()->Count(), 4);
 
