@@ -4,11 +4,9 @@
 #include "mapwindows/uDBWindows.h"
 
 namespace {
-template<class F>
-HRESULT Guarded(bool Present, F &&Body)
+template<class F> HRESULT Guarded(bool Present, F &&Body)
 {
-    if (!Present)
-        return E_UNEXPECTED;
+    if (!Present) return E_UNEXPECTED;
     try {
         Body();
         return S_OK;
@@ -20,21 +18,51 @@ HRESULT Guarded(bool Present, F &&Body)
 }
 
 // The twin of a window (with a reference of its own); nil for no window.
-ComPtr<IDBWindow> TwinOf(TDBWindow_ *Window) { return Window ? Window->Twin : ComPtr<IDBWindow>(); }
+ComPtr<IDBWindow> TwinOf(TDBWindow_ *Window)
+{
+    return Window ? Window->Twin : ComPtr<IDBWindow>();
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // TDBWindow
 
-HRESULT TDBWindow::get_left(qint32 &Value) { return Guarded(FWindow, [&] { Value = FWindow->GetLeft(); }); }
-HRESULT TDBWindow::put_left(qint32 Value) { return Guarded(FWindow, [&] { FWindow->SetLeft(Value); }); }
-HRESULT TDBWindow::get_top(qint32 &Value) { return Guarded(FWindow, [&] { Value = FWindow->GetTop(); }); }
-HRESULT TDBWindow::put_top(qint32 Value) { return Guarded(FWindow, [&] { FWindow->SetTop(Value); }); }
-HRESULT TDBWindow::get_width(qint32 &Value) { return Guarded(FWindow, [&] { Value = FWindow->GetWidth(); }); }
-HRESULT TDBWindow::put_width(qint32 Value) { return Guarded(FWindow, [&] { FWindow->SetWidth(Value); }); }
-HRESULT TDBWindow::get_height(qint32 &Value) { return Guarded(FWindow, [&] { Value = FWindow->GetHeight(); }); }
-HRESULT TDBWindow::put_height(qint32 Value) { return Guarded(FWindow, [&] { FWindow->SetHeight(Value); }); }
-HRESULT TDBWindow::get_caption(QString &Value) { return Guarded(FWindow, [&] { Value = FWindow->GetCaption(); }); }
+HRESULT TDBWindow::get_left(qint32 &Value)
+{
+    return Guarded(FWindow, [&] { Value = FWindow->GetLeft(); });
+}
+HRESULT TDBWindow::put_left(qint32 Value)
+{
+    return Guarded(FWindow, [&] { FWindow->SetLeft(Value); });
+}
+HRESULT TDBWindow::get_top(qint32 &Value)
+{
+    return Guarded(FWindow, [&] { Value = FWindow->GetTop(); });
+}
+HRESULT TDBWindow::put_top(qint32 Value)
+{
+    return Guarded(FWindow, [&] { FWindow->SetTop(Value); });
+}
+HRESULT TDBWindow::get_width(qint32 &Value)
+{
+    return Guarded(FWindow, [&] { Value = FWindow->GetWidth(); });
+}
+HRESULT TDBWindow::put_width(qint32 Value)
+{
+    return Guarded(FWindow, [&] { FWindow->SetWidth(Value); });
+}
+HRESULT TDBWindow::get_height(qint32 &Value)
+{
+    return Guarded(FWindow, [&] { Value = FWindow->GetHeight(); });
+}
+HRESULT TDBWindow::put_height(qint32 Value)
+{
+    return Guarded(FWindow, [&] { FWindow->SetHeight(Value); });
+}
+HRESULT TDBWindow::get_caption(QString &Value)
+{
+    return Guarded(FWindow, [&] { Value = FWindow->GetCaption(); });
+}
 HRESULT TDBWindow::put_caption(const QString &Value)
 {
     return Guarded(FWindow, [&] { FWindow->SetCaption(Value); });
@@ -43,7 +71,10 @@ HRESULT TDBWindow::get_clientWidth(qint32 &Value)
 {
     return Guarded(FWindow, [&] { Value = FWindow->GetClientWidth(); });
 }
-HRESULT TDBWindow::put_clientWidth(qint32 Value) { return Guarded(FWindow, [&] { FWindow->SetClientWidth(Value); }); }
+HRESULT TDBWindow::put_clientWidth(qint32 Value)
+{
+    return Guarded(FWindow, [&] { FWindow->SetClientWidth(Value); });
+}
 HRESULT TDBWindow::get_clientHeight(qint32 &Value)
 {
     return Guarded(FWindow, [&] { Value = FWindow->GetClientHeight(); });
@@ -52,7 +83,10 @@ HRESULT TDBWindow::put_clientHeight(qint32 Value)
 {
     return Guarded(FWindow, [&] { FWindow->SetClientHeight(Value); });
 }
-HRESULT TDBWindow::Grid(ComPtr<IUnknown> &Value) { return Guarded(FWindow, [&] { Value = FWindow->Grid(); }); }
+HRESULT TDBWindow::Grid(ComPtr<IUnknown> &Value)
+{
+    return Guarded(FWindow, [&] { Value = FWindow->Grid(); });
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TDBWindows
@@ -72,9 +106,15 @@ HRESULT TDBWindows::activeDBWindow(ComPtr<IDBWindow> &Value)
     return Guarded(FList, [&] { Value = TwinOf(FList->Application ? FList->Application->ActiveDBWindow() : nullptr); });
 }
 
-HRESULT TDBWindows::closeAll() { return Guarded(FList, [&] { FList->CloseAll(); }); }
+HRESULT TDBWindows::closeAll()
+{
+    return Guarded(FList, [&] { FList->CloseAll(); });
+}
 
-HRESULT TDBWindows::Count(qint32 &Value) { return Guarded(FList, [&] { Value = FList->Count(); }); }
+HRESULT TDBWindows::Count(qint32 &Value)
+{
+    return Guarded(FList, [&] { Value = FList->Count(); });
+}
 
 HRESULT TDBWindows::addByConnectionStr(const QString &ConnectionStr, const QString &TableName,
                                        ComPtr<IDBWindow> &RetValue)
@@ -104,7 +144,6 @@ HRESULT TDBWindows::addByParentWindowEx2(const ComPtr<IDBWindow> &ParentWindow, 
     return Guarded(FList, [&] {
         RetValue = nullptr;
         TDBWindow_ *parent = FList->FindByInterface(ComPtr<IUnknown>(ParentWindow));
-        if (parent)
-            RetValue = TwinOf(FList->AddByParentWindowEx(parent, params, Flags));
+        if (parent) RetValue = TwinOf(FList->AddByParentWindowEx(parent, params, Flags));
     });
 }

@@ -40,13 +40,16 @@ public:
     virtual HRESULT closeAll() = 0;
     virtual HRESULT Count(qint32 &Value) = 0;
     virtual HRESULT addByConnectionStr(const QString &ConnectionStr, const QString &TableName,
-                                       ComPtr<IDBWindow> &RetValue) = 0;
+                                       ComPtr<IDBWindow> &RetValue)
+        = 0;
     virtual HRESULT getDBWindowByIndex(qint32 Index, ComPtr<IDBWindow> &DBWindow) = 0;
     virtual HRESULT addByCacheTableID(qint32 cacheTableID, ComPtr<IDBWindow> &RetValue) = 0;
     virtual HRESULT addByParentWindowEx(const ComPtr<IDBWindow> &ParentWindow, qint32 params,
-                                        ComPtr<IDBWindow> &RetValue) = 0;
+                                        ComPtr<IDBWindow> &RetValue)
+        = 0;
     virtual HRESULT addByParentWindowEx2(const ComPtr<IDBWindow> &ParentWindow, qint32 params, qint32 Flags,
-                                         ComPtr<IDBWindow> &RetValue) = 0;
+                                         ComPtr<IDBWindow> &RetValue)
+        = 0;
     virtual TDBWindows_ *DBWindows() = 0;
 };
 

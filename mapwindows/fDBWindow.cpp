@@ -61,8 +61,7 @@ void TDBWindowF::FormCreate()
 {
     const auto relay = [this](TGridEvent TDBWindowF::*Slot) {
         return [this, Slot](TMRActiveDBGrid *G) {
-            if (this->*Slot)
-                (this->*Slot)(G);
+            if (this->*Slot) (this->*Slot)(G);
         };
     };
     Grid->OnEndEditMode = relay(&TDBWindowF::OnEndEditMode);
@@ -87,40 +86,34 @@ bool TDBWindowF::IsActive() const
 
 void TDBWindowF::SetActiveState(bool Active)
 {
-    if (Active == FActive)
-        return;
+    if (Active == FActive) return;
     FActive = Active;
     const auto &handler = Active ? OnActivate : OnDeactivate;
-    if (handler)
-        handler(this);
+    if (handler) handler(this);
 }
 
 void TDBWindowF::closeEvent(QCloseEvent *Event)
 {
     bool canClose = true;
-    if (OnCloseQuery)
-        OnCloseQuery(this, canClose);
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
     if (!canClose) {
         Event->ignore();
         return;
     }
     QWidget::closeEvent(Event);
-    if (!Event->isAccepted())
-        return;
+    if (!Event->isAccepted()) return;
     if (OnClose)
         OnClose(this);
     else if (OnFormClose)
         OnFormClose();
     // Close action "free": in the MDI area the sub-window frees the form, elsewhere the form frees itself.
-    if (!qobject_cast<QMdiSubWindow *>(parentWidget()))
-        setAttribute(Qt::WA_DeleteOnClose);
+    if (!qobject_cast<QMdiSubWindow *>(parentWidget())) setAttribute(Qt::WA_DeleteOnClose);
 }
 
 void TDBWindowF::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
-    if (OnFormResize)
-        OnFormResize();
+    if (OnFormResize) OnFormResize();
 }
 
 void TDBWindowF::changeEvent(QEvent *Event)
@@ -144,8 +137,7 @@ TDBWindowChildF::TDBWindowChildF(QWidget *Owner)
 
 void TDBWindowChildF::ApplyFlags(qint32 Flags)
 {
-    if (!(Flags & 1))
-        return;
+    if (!(Flags & 1)) return;
     FLayout->removeWidget(ComboBox);
     ComboBox->setVisible(false);
     ComboBox->move(ComboBox->x(), -100);

@@ -25,12 +25,14 @@ enum : qint32 { DBW_LOG_ERROR = 16, DBW_LOG_TRACE = 64 };
 const QString CollectionSource = QStringLiteral("IDBWindows");
 const QString ActiveObject = QStringLiteral("databaseWindows.activeDBWindow");
 
-OleVariant Key(HWND Handle) { return OleVariant(qint32(Handle)); }
+OleVariant Key(HWND Handle)
+{
+    return OleVariant(qint32(Handle));
+}
 
 QString MessageOf(const std::exception &e)
 {
-    if (const auto *ex = dynamic_cast<const Exception *>(&e))
-        return ex->Message();
+    if (const auto *ex = dynamic_cast<const Exception *>(&e)) return ex->Message();
     return QString::fromUtf8(e.what());
 }
 
@@ -39,11 +41,20 @@ QMdiArea *MdiArea(TMirel32_ *Application)
     return Application && Application->MainForm() ? Application->MainForm()->MDIClient : nullptr;
 }
 
-IMirelKernel *KernelOf(TMirel32_ *Application) { return Application ? Application->Kernel() : nullptr; }
+IMirelKernel *KernelOf(TMirel32_ *Application)
+{
+    return Application ? Application->Kernel() : nullptr;
+}
 
-TActions_ *ActionsOf(TMirel32_ *Application) { return Application ? Application->Actions() : nullptr; }
+TActions_ *ActionsOf(TMirel32_ *Application)
+{
+    return Application ? Application->Actions() : nullptr;
+}
 
-TDataTree_ *TreeOf(TMirel32_ *Application) { return Application ? Application->DataTree.get() : nullptr; }
+TDataTree_ *TreeOf(TMirel32_ *Application)
+{
+    return Application ? Application->DataTree.get() : nullptr;
+}
 
 // The cursor pushed for an opener, popped when it leaves (also by an exception).
 class TCursorScope {
@@ -51,13 +62,11 @@ public:
     explicit TCursorScope(TMirel32_ *Application)
         : FApplication(Application)
     {
-        if (FApplication)
-            FApplication->PushCursor(crHourGlass);
+        if (FApplication) FApplication->PushCursor(crHourGlass);
     }
     ~TCursorScope()
     {
-        if (FApplication)
-            FApplication->PopCursor();
+        if (FApplication) FApplication->PopCursor();
     }
 
 private:
@@ -67,8 +76,7 @@ private:
 // The map control a grid shows its selection in (nil when none).
 ComPtr<IMirOcxCtr> SelectionControlOf(TMRActiveDBGrid *Grid)
 {
-    if (!Grid)
-        return {};
+    if (!Grid) return {};
     const OleVariant v = Grid->SelectionMapControl();
     return v.IsInterface() && v.AsUnknown() ? v.AsUnknown().query<IMirOcxCtr>() : ComPtr<IMirOcxCtr>();
 }
@@ -80,11 +88,9 @@ ComPtr<IViewColl> ViewCollOf(const ComPtr<IMirOcxCtr> &Control)
 
 qint32 IndexOfEntry(const ComPtr<IViewColl> &Coll, const ComPtr<IViewEntry> &Entry)
 {
-    if (!Coll || !Entry)
-        return -1;
+    if (!Coll || !Entry) return -1;
     for (qint32 i = 0, n = Coll->Count(); i < n; ++i)
-        if (SameObject(Coll->Item(OleVariant(i)).get(), Entry.get()))
-            return i;
+        if (SameObject(Coll->Item(OleVariant(i)).get(), Entry.get())) return i;
     return -1;
 }
 
@@ -95,14 +101,17 @@ ComPtr<ITSimpleFeatureTable> TableOf(const TDataItem_ *Item)
 }
 
 // Read-only unless the item is ready for editing and belongs to the edited database.
-bool ReadOnlyFor(TDataItem_ *Item) { return !(Item->ReadyForEdit() && Item->BelongsToEditedDatabase()); }
+bool ReadOnlyFor(TDataItem_ *Item)
+{
+    return !(Item->ReadyForEdit() && Item->BelongsToEditedDatabase());
+}
 } // namespace
 
 // The text of the record counts panel: two blanks, the first count, "/" and the second, with thousands separators.
 QString RecordCountsText(qint64 First, qint64 Second)
 {
-    return QStringLiteral("  ") + FormatFloat(QStringLiteral("#,##0"), double(First)) + QLatin1Char('/') +
-           FormatFloat(QStringLiteral("#,##0"), double(Second));
+    return QStringLiteral("  ") + FormatFloat(QStringLiteral("#,##0"), double(First)) + QLatin1Char('/')
+        + FormatFloat(QStringLiteral("#,##0"), double(Second));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -119,11 +128,9 @@ TDBWindowChild_::TDBWindowChild_(TMirel32_ *Application, TDBWindowChildF *Form)
 {
 }
 
-template<class W, class F>
-W *TDBWindow_::CreateWith(TMirel32_ *Application, F &&Make, bool Child, qint32 Flags)
+template<class W, class F> W *TDBWindow_::CreateWith(TMirel32_ *Application, F &&Make, bool Child, qint32 Flags)
 {
-    if (Application)
-        Application->WriteLog(DBW_LOG_TRACE, 0, LogSource, CollectionSource, 1, 0);
+    if (Application) Application->WriteLog(DBW_LOG_TRACE, 0, LogSource, CollectionSource, 1, 0);
     W *window = nullptr;
     try {
         window = Make();
@@ -131,7 +138,8 @@ W *TDBWindow_::CreateWith(TMirel32_ *Application, F &&Make, bool Child, qint32 F
         return window;
     } catch (const std::exception &e) {
         if (Application)
-            Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: ") + MessageOf(e), LogSource, 1, 0);
+            Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: ") + MessageOf(e), LogSource, 1,
+                                  0);
     } catch (...) {
         if (Application)
             Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: "), LogSource, 1, 0);
@@ -142,8 +150,8 @@ W *TDBWindow_::CreateWith(TMirel32_ *Application, F &&Make, bool Child, qint32 F
         if (IMirelKernel *kernel = KernelOf(Application))
             if (const auto reg = kernel->databaseWindows(); reg && reg->indexOf(window->WindowHandle) >= 0)
                 reg->unregisterWindow(window->WindowHandle);
-        QPointer<QMdiSubWindow> sub = window->Form ? qobject_cast<QMdiSubWindow *>(window->Form->parentWidget())
-                                                    : nullptr;
+        QPointer<QMdiSubWindow> sub
+            = window->Form ? qobject_cast<QMdiSubWindow *>(window->Form->parentWidget()) : nullptr;
         delete window;
         delete sub.data();
     }
@@ -171,8 +179,7 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
     if (Application) {
         if (TImageList_ *images = Application->ImageList()) {
             QIcon icon;
-            if (images->GetIcon(QStringLiteral("_window_DB"), icon))
-                form->setWindowIcon(icon);
+            if (images->GetIcon(QStringLiteral("_window_DB"), icon)) form->setWindowIcon(icon);
         }
         form->AttachKernel(Application->KernelIntf);
         if (Application->LanguageManager())
@@ -213,13 +220,11 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
     form->OnCloseQuery = [this](QObject *, bool &canClose) { FormCloseQuery(canClose); };
     form->OnClose = [this](QObject *) { FormClose(); };
     form->OnDestroy = [this](QObject *) {
-        if (Application)
-            try {
+        if (Application) try {
                 Application->ClearKernelObject(ActiveObject);
             } catch (...) {
             }
-        if (!FDestroyed)
-            delete this;
+        if (!FDestroyed) delete this;
     };
     form->OnStartDrawObjects = [this](TMRActiveDBGrid *g) { GridStartDrawObjects(g); };
     form->OnPostEdit = [this](TMRActiveDBGrid *g) { GridPostEdit(g); };
@@ -249,8 +254,7 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
     OleCheck(SelectionEntry->setProperty(QStringLiteral("Transparency"), OleVariant(qint32(0))));
     // Step 7, and the child form's differences.
     if (Child) {
-        if (auto *childForm = qobject_cast<TDBWindowChildF *>(form))
-            childForm->ApplyFlags(Flags);
+        if (auto *childForm = qobject_cast<TDBWindowChildF *>(form)) childForm->ApplyFlags(Flags);
         form->DBNavigator->SetLink(form->Grid->LinkID());
     } else if (TActions_ *actions = ActionsOf(Application)) {
         actions->SuspendPlainShortCuts();
@@ -260,18 +264,13 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
 TDBWindow_::~TDBWindow_()
 {
     FDestroyed = true;
-    if (auto *twin = dynamic_cast<TDBWindow *>(Twin.get()))
-        twin->SetWindow(nullptr);
+    if (auto *twin = dynamic_cast<TDBWindow *>(Twin.get())) twin->SetWindow(nullptr);
     Twin = nullptr;
-    if (Collection)
-        Collection->Remove(this);
-    if (Application)
-        Application->RemoveFromWindowList(this);
-    if (Owner)
-        Owner->Remove(this);
+    if (Collection) Collection->Remove(this);
+    if (Application) Application->RemoveFromWindowList(this);
+    if (Owner) Owner->Remove(this);
     SelectionEntry = nullptr;
-    if (Application)
-        Application->InvalidateActions();
+    if (Application) Application->InvalidateActions();
     TDBWindowF *form = GetForm();
     Form = nullptr;
     if (form) {
@@ -292,8 +291,7 @@ TDBWindow_::~TDBWindow_()
             QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
             form->setParent(nullptr);
             delete form;
-            if (sub)
-                sub->deleteLater();
+            if (sub) sub->deleteLater();
         }
     }
 }
@@ -303,46 +301,56 @@ TDBWindow_::~TDBWindow_()
 
 void TDBWindow_::Trace(const QString &Text, qint32 Category)
 {
-    if (Application)
-        Application->WriteLog(DBW_LOG_TRACE, 0, Text, LogSource, Category, 0);
+    if (Application) Application->WriteLog(DBW_LOG_TRACE, 0, Text, LogSource, Category, 0);
 }
 
 void TDBWindow_::LogError(const QString &Text)
 {
-    if (Application)
-        Application->WriteLog(DBW_LOG_ERROR, 0, Text, LogSource, 1, 0);
+    if (Application) Application->WriteLog(DBW_LOG_ERROR, 0, Text, LogSource, 1, 0);
 }
 
 void TDBWindow_::MarkModified()
 {
-    if (Application)
-        Application->MarkProjectModified();
+    if (Application) Application->MarkProjectModified();
 }
 
-TDBWindowF *TDBWindow_::GetForm() const { return qobject_cast<TDBWindowF *>(Form.data()); }
+TDBWindowF *TDBWindow_::GetForm() const
+{
+    return qobject_cast<TDBWindowF *>(Form.data());
+}
 
-TDBWindowChildF *TDBWindowChild_::ChildForm() const { return qobject_cast<TDBWindowChildF *>(Form.data()); }
+TDBWindowChildF *TDBWindowChild_::ChildForm() const
+{
+    return qobject_cast<TDBWindowChildF *>(Form.data());
+}
 
-ComPtr<IUnknown> TDBWindow_::Grid() const { return GetForm() && GetForm()->Grid ? FGrid : ComPtr<IUnknown>(); }
+ComPtr<IUnknown> TDBWindow_::Grid() const
+{
+    return GetForm() && GetForm()->Grid ? FGrid : ComPtr<IUnknown>();
+}
 
-TMRActiveDBGrid *TDBWindow_::GridControl() const { return GetForm() ? GetForm()->Grid : nullptr; }
+TMRActiveDBGrid *TDBWindow_::GridControl() const
+{
+    return GetForm() ? GetForm()->Grid : nullptr;
+}
 
-TMRActiveDBNavigator *TDBWindow_::Navigator() const { return GetForm() ? GetForm()->DBNavigator : nullptr; }
+TMRActiveDBNavigator *TDBWindow_::Navigator() const
+{
+    return GetForm() ? GetForm()->DBNavigator : nullptr;
+}
 
 TDataItem_ *TDBWindow_::DataItem() const
 {
     TMRActiveDBGrid *grid = GridControl();
     TDataTree_ *tree = TreeOf(Application);
-    if (!grid || !tree || grid->TableKey().isEmpty())
-        return nullptr;
+    if (!grid || !tree || grid->TableKey().isEmpty()) return nullptr;
     return tree->FindTable(grid->TableKey());
 }
 
 void TDBWindow_::Close()
 {
     QWidget *form = Form.data();
-    if (!form)
-        return;
+    if (!form) return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
         sub->close();
     else
@@ -352,12 +360,10 @@ void TDBWindow_::Close()
 void TDBWindow_::SetActive()
 {
     QWidget *form = Form.data();
-    if (!form)
-        return;
+    if (!form) return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
         sub->show();
-        if (sub->mdiArea())
-            sub->mdiArea()->setActiveSubWindow(sub);
+        if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
     }
     form->show();
     form->setFocus();
@@ -375,8 +381,7 @@ void TDBWindow_::DoSetCaption(const QString &Text)
 void TDBWindow_::LinkNavigator()
 {
     if (TMRActiveDBGrid *grid = GridControl())
-        if (TMRActiveDBNavigator *navigator = Navigator())
-            navigator->SetLink(grid->NavigatorLink());
+        if (TMRActiveDBNavigator *navigator = Navigator()) navigator->SetLink(grid->NavigatorLink());
 }
 
 void TDBWindow_::UpdateRegistryEntry()
@@ -384,8 +389,7 @@ void TDBWindow_::UpdateRegistryEntry()
     IMirelKernel *kernel = KernelOf(Application);
     const auto reg = kernel ? kernel->databaseWindows() : ComPtr<IMRWindowRegistry>();
     const qint32 index = reg ? reg->indexOf(WindowHandle) : -1;
-    if (index < 0)
-        return;
+    if (index < 0) return;
     if (const auto entry = reg->item(index)) {
         TDataItem_ *item = DataItem();
         entry->setDataEntry(item ? item->Entry : ComPtr<IUnknown>());
@@ -395,16 +399,14 @@ void TDBWindow_::UpdateRegistryEntry()
 void TDBWindow_::BindSelectionEntry(TDataItem_ *Item)
 {
     const ComPtr<ITSimpleFeatureTable> table = TableOf(Item);
-    if (!table)
-        return;
+    if (!table) return;
     if (Application && Application->StatusBar) {
         const TDataItem_ *database = Item->GetParentItem();
         Application->StatusBar->SetDBWindowLayout();
-        Application->StatusBar->SetDBInfoText((database ? database->GetCaption() : QString()) + QLatin1Char('\\') +
-                                              Item->GetCaption());
+        Application->StatusBar->SetDBInfoText((database ? database->GetCaption() : QString()) + QLatin1Char('\\')
+                                              + Item->GetCaption());
     }
-    if (!SelectionEntry)
-        return;
+    if (!SelectionEntry) return;
     const qint32 geometry = table->geometryType();
     const bool points = geometry == 1 || geometry == 4;
     SelectionEntry->setProperty(QStringLiteral("GeometryType"), OleVariant(geometry));
@@ -415,8 +417,8 @@ void TDBWindow_::BindSelectionEntry(TDataItem_ *Item)
     SelectionEntry->setProperty(QStringLiteral("Transparent"), OleVariant(!points));
     // The records the map control draws come from the table itself.
     SelectionEntry->setProperty(QStringLiteral("DataEntry"), OleVariant(ComPtr<IUnknown>(table)));
-    if (TMRProjectSettings_ *settings =
-            Application && Application->Project ? Application->Project->Settings() : nullptr) {
+    if (TMRProjectSettings_ *settings
+        = Application && Application->Project ? Application->Project->Settings() : nullptr) {
         qint32 color = 0, symbol = 0, transparency = 0;
         switch (geometry) {
         case 1:
@@ -452,10 +454,8 @@ void TDBWindow_::BindSelectionEntry(TDataItem_ *Item)
 
 void TDBWindow_::FormActivate()
 {
-    if (Closing || !Application)
-        return;
-    if (TActions_ *actions = ActionsOf(Application))
-        actions->SuspendPlainShortCuts();
+    if (Closing || !Application) return;
+    if (TActions_ *actions = ActionsOf(Application)) actions->SuspendPlainShortCuts();
     Application->RefreshKernelObjects(ActiveObject);
     if (IMirelKernel *kernel = KernelOf(Application)) {
         qint32 cont = 1;
@@ -463,18 +463,15 @@ void TDBWindow_::FormActivate()
     }
     if (Application->StatusBar) {
         Application->StatusBar->SetDBWindowLayout();
-        if (DataItem())
-            Application->StatusBar->SetDBInfoText(GetCaption());
+        if (DataItem()) Application->StatusBar->SetDBInfoText(GetCaption());
     }
     Application->InvalidateActions();
 }
 
 void TDBWindow_::FormDeactivate()
 {
-    if (Closing || !Application)
-        return;
-    if (TActions_ *actions = ActionsOf(Application))
-        actions->RestoreShortCuts();
+    if (Closing || !Application) return;
+    if (TActions_ *actions = ActionsOf(Application)) actions->RestoreShortCuts();
     Application->ClearKernelObject(ActiveObject);
     if (IMirelKernel *kernel = KernelOf(Application)) {
         qint32 cont = 1;
@@ -493,11 +490,9 @@ void TDBWindow_::FormCloseQuery(bool &CanClose)
     // The child windows close first.
     if (Collection && grid)
         for (int i = Collection->Count() - 1; i >= 0; --i) {
-            if (i >= Collection->Count())
-                continue;
+            if (i >= Collection->Count()) continue;
             TDBWindow_ *w = Collection->Items(i);
-            if (w && w != this && w->GridControl() && w->GridControl()->ParentDBGrid() == grid)
-                w->Close();
+            if (w && w != this && w->GridControl() && w->GridControl()->ParentDBGrid() == grid) w->Close();
         }
     CanClose = !grid || grid->CanClose() != 0;
 }
@@ -511,31 +506,25 @@ void TDBWindow_::FormClose()
             grid->StopShowSelection();
             const ComPtr<IViewColl> coll = ViewCollOf(control);
             const qint32 index = IndexOfEntry(coll, SelectionEntry);
-            if (index >= 0)
-                coll->Remove(OleVariant(index));
+            if (index >= 0) coll->Remove(OleVariant(index));
         }
         grid->Close();
     }
     MarkModified();
-    if (Application)
-        Application->ClearKernelObject(ActiveObject);
+    if (Application) Application->ClearKernelObject(ActiveObject);
     try {
-        if (Collection)
-            Collection->Remove(this);
+        if (Collection) Collection->Remove(this);
     } catch (...) {
     }
     if (IMirelKernel *kernel = KernelOf(Application)) {
         qint32 cont = 1;
         kernel->onWindowClose(Key(WindowHandle), cont);
-        if (const auto reg = kernel->databaseWindows())
-            reg->unregisterWindow(WindowHandle);
+        if (const auto reg = kernel->databaseWindows()) reg->unregisterWindow(WindowHandle);
     }
     if (Application) {
-        if (Application->StatusBar)
-            Application->StatusBar->SetNoWindowLayout();
+        if (Application->StatusBar) Application->StatusBar->SetNoWindowLayout();
         Application->RemoveFromWindowList(this);
-        if (TActions_ *actions = ActionsOf(Application))
-            actions->RestoreShortCuts();
+        if (TActions_ *actions = ActionsOf(Application)) actions->RestoreShortCuts();
     }
     TWindow_::FormClose();
 }
@@ -544,8 +533,7 @@ void TDBWindow_::GridStartDrawObjects(TMRActiveDBGrid *Sender)
 {
     TMRActiveDBGrid *grid = Sender ? Sender : GridControl();
     TMapWindows_ *windows = Application ? Application->MapWindows.get() : nullptr;
-    if (!grid || !windows)
-        return;
+    if (!grid || !windows) return;
     TMapWindow_ *target = nullptr;
     if (windows->Count() == 1) {
         target = windows->Items(0);
@@ -554,36 +542,31 @@ void TDBWindow_::GridStartDrawObjects(TMRActiveDBGrid *Sender)
         if (const ComPtr<IMirOcxCtr> used = SelectionControlOf(grid))
             current = windows->FindByMapOcx(ComPtr<IUnknown>(used));
         target = windows->GetMapWindowByDialog(current);
-        if (!target)
-            return;
+        if (!target) return;
     } else {
         if (MessageBox(Form, Application->GetLangText(QStringLiteral("msNoOpenMapWindow")),
-                       Application->GetLangText(QStringLiteral("txQuestion")), MB_YESNO | MB_ICONQUESTION) != IDYES)
+                       Application->GetLangText(QStringLiteral("txQuestion")), MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
             return;
         TDataTree_ *tree = TreeOf(Application);
         TDataItem_ *item = tree ? tree->FindTable(grid->TableKey()) : nullptr;
         target = windows->Add(0);
-        if (!target)
-            return;
-        if (item && target->Legend)
-            target->Legend->AddDataItem(item);
+        if (!target) return;
+        if (item && target->Legend) target->Legend->AddDataItem(item);
         target->Refresh();
         if (Form) {
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(Form->parentWidget()))
-                sub->raise();
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(Form->parentWidget())) sub->raise();
             Form->raise();
         }
     }
     const ComPtr<IMirOcxCtr> control = target->Ocx();
-    if (!control || !SelectionEntry)
-        return;
+    if (!control || !SelectionEntry) return;
     if (IMirelKernel *kernel = KernelOf(Application))
         if (const ComPtr<IMRCSManager> cs = kernel->csManager()) {
             const OleVariant code = SelectionEntry->getProperty(QStringLiteral("CSID"));
-            const OleVariant trf = cs->transformation(code.IsNumeric() ? code.AsInteger() : target->CoordSys,
-                                                      target->CoordSys);
-            SelectionEntry->setProperty(QStringLiteral("Transformation"),
-                                        trf.IsInterface() ? trf : OleVariant());
+            const OleVariant trf
+                = cs->transformation(code.IsNumeric() ? code.AsInteger() : target->CoordSys, target->CoordSys);
+            SelectionEntry->setProperty(QStringLiteral("Transformation"), trf.IsInterface() ? trf : OleVariant());
         }
     // The entry joins the map's view collection once, so that the control draws it; a map it showed in before
     // lets it go.
@@ -591,8 +574,7 @@ void TDBWindow_::GridStartDrawObjects(TMRActiveDBGrid *Sender)
     if (previous && !SameObject(previous.get(), control.get())) {
         const ComPtr<IViewColl> old = ViewCollOf(previous);
         const qint32 index = IndexOfEntry(old, SelectionEntry);
-        if (index >= 0)
-            old->Remove(OleVariant(index));
+        if (index >= 0) old->Remove(OleVariant(index));
     }
     if (const ComPtr<IViewColl> coll = ViewCollOf(control); coll && IndexOfEntry(coll, SelectionEntry) < 0)
         coll->Add(-1, SelectionEntry);
@@ -604,12 +586,10 @@ void TDBWindow_::GridPostEdit(TMRActiveDBGrid *Sender)
 {
     TMRActiveDBGrid *grid = Sender ? Sender : GridControl();
     TDataTree_ *tree = TreeOf(Application);
-    if (!grid || !tree)
-        return;
+    if (!grid || !tree) return;
     TDataItem_ *item = tree->FindTable(grid->TableKey());
     TDataItem_ *database = item ? item->GetParentItem() : nullptr;
-    if (!database)
-        return;
+    if (!database) return;
     if (const ComPtr<ITDataEntry> entry = database->Entry.query<ITDataEntry>())
         entry->setFlags(entry->flags() | DATAFLAG_MODIFIED);
     tree->RepaintNodes();
@@ -617,15 +597,13 @@ void TDBWindow_::GridPostEdit(TMRActiveDBGrid *Sender)
 
 void TDBWindow_::GridStartEditMode(TMRActiveDBGrid *)
 {
-    if (TActions_ *actions = ActionsOf(Application))
-        actions->SuspendPlainShortCuts();
+    if (TActions_ *actions = ActionsOf(Application)) actions->SuspendPlainShortCuts();
 }
 
 void TDBWindow_::GridChangeRecsCounts(TMRActiveDBGrid *Sender)
 {
     TMRActiveDBGrid *grid = Sender ? Sender : GridControl();
-    if (grid && GetForm())
-        GetForm()->Panel2->setText(RecordCountsText(grid->RecsCount1(), grid->RecsCount2()));
+    if (grid && GetForm()) GetForm()->Panel2->setText(RecordCountsText(grid->RecsCount1(), grid->RecsCount2()));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -635,8 +613,7 @@ bool TDBWindow_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
 {
     try {
         TMRActiveDBGrid *grid = GridControl();
-        if (!grid || !DataItem())
-            return true;
+        if (!grid || !DataItem()) return true;
         const QString key = grid->TableKey();
         const int dot = int(key.indexOf(QLatin1Char('.')));
         QDomElement e = Document.createElement(QStringLiteral("DBWindow"));
@@ -659,8 +636,7 @@ bool TDBWindow_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
             pos.setAttribute(QStringLiteral("Minimize"), 0);
         }
         // The active window says so, so that the load activates it again.
-        if (GetForm() && GetForm()->IsActive())
-            pos.setAttribute(QStringLiteral("Active"), 1);
+        if (GetForm() && GetForm()->IsActive()) pos.setAttribute(QStringLiteral("Active"), 1);
         e.appendChild(pos);
         QDomElement data = Document.createElement(QStringLiteral("DataItem"));
         data.setAttribute(QStringLiteral("Database"), dot < 0 ? key : key.left(dot));
@@ -676,7 +652,7 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
 {
     const QString fallback = Application ? Application->GetLangText(QStringLiteral("caDBWindow")) : QString();
     SetCaption(Element.hasAttribute(QStringLiteral("Caption")) ? Element.attribute(QStringLiteral("Caption"))
-                                                                : fallback);
+                                                               : fallback);
     const QDomElement pos = Element.firstChildElement(QStringLiteral("Position"));
     if (!pos.isNull()) {
         if (TextToBool(pos.attribute(QStringLiteral("Maximize")))) {
@@ -694,8 +670,7 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
             apply("Top", "0", &TWindow_::SetTop);
             apply("Width", "100", &TWindow_::SetWidth);
             apply("Height", "100", &TWindow_::SetHeight);
-            if (pos.attribute(QStringLiteral("Active")) == QStringLiteral("1") && GetForm())
-                GetForm()->Tag = 1;
+            if (pos.attribute(QStringLiteral("Active")) == QStringLiteral("1") && GetForm()) GetForm()->Tag = 1;
         }
     }
     const QDomElement data = Element.firstChildElement(QStringLiteral("DataItem"));
@@ -703,13 +678,11 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
     const QString table = data.attribute(QStringLiteral("Table"));
     TDataTree_ *tree = TreeOf(Application);
     TMRActiveDBGrid *grid = GridControl();
-    if (database.isEmpty() || table.isEmpty() || !tree || !grid)
-        return;
+    if (database.isEmpty() || table.isEmpty() || !tree || !grid) return;
     TDataItem_ *db = tree->FindByName(database);
     TDataItem_ *item = db ? db->FindTableByName(table) : nullptr;
     const ComPtr<ITSimpleFeatureTable> entry = TableOf(item);
-    if (!entry)
-        return;
+    if (!entry) return;
     BindSelectionEntry(item);
     grid->SetReadOnly(!item->ReadyForEdit() || !item->BelongsToEditedDatabase());
     grid->BindDataEntry(ComPtr<ITDataEntry>(entry));
@@ -731,8 +704,7 @@ TDBWindows_::TDBWindows_(TMirel32_ *Application)
 
 TDBWindows_::~TDBWindows_()
 {
-    if (auto *twin = dynamic_cast<TDBWindows *>(Twin.get()))
-        twin->SetDBWindows(nullptr);
+    if (auto *twin = dynamic_cast<TDBWindows *>(Twin.get())) twin->SetDBWindows(nullptr);
     Twin = nullptr;
     // The windows still open go with their forms now, while the application they use is still there.
     const QList<TDBWindow_ *> windows = FWindows;
@@ -746,8 +718,7 @@ TDBWindows_::~TDBWindows_()
 
 void TDBWindows_::Log(qint32 Level, const QString &Text)
 {
-    if (Application)
-        Application->WriteLog(Level, 0, Text, CollectionSource, 0, 0);
+    if (Application) Application->WriteLog(Level, 0, Text, CollectionSource, 0, 0);
 }
 
 void TDBWindows_::Append(TDBWindow_ *Window)
@@ -762,18 +733,15 @@ void TDBWindows_::Append(TDBWindow_ *Window)
 
 void TDBWindows_::Remove(TDBWindow_ *Window)
 {
-    if (!Window)
-        return;
+    if (!Window) return;
     FWindows.removeAll(Window);
-    if (Window->Collection == this)
-        Window->Collection = nullptr;
+    if (Window->Collection == this) Window->Collection = nullptr;
 }
 
 TDBWindow_ *TDBWindows_::Add()
 {
     TDBWindow_ *window = TDBWindow_::Create(Application);
-    if (window)
-        Append(window);
+    if (window) Append(window);
     return window;
 }
 
@@ -784,8 +752,7 @@ void TDBWindows_::AnnounceNewPrimaryWindow()
         Application->ClearKernelObject(QStringLiteral("databaseWindows.activeDBWindow.dbGrid"));
     }
     qDebug("EN_ONAFTERCREATEPRIMARYDBWINDOW");
-    if (IMirelKernel *kernel = KernelOf(Application))
-        kernel->fireEvent(QStringLiteral("onAfterCreatePrimaryDBWindow"));
+    if (IMirelKernel *kernel = KernelOf(Application)) kernel->fireEvent(QStringLiteral("onAfterCreatePrimaryDBWindow"));
 }
 
 TDBWindow_ *TDBWindows_::AddByConnectionStr(const QString &ConnectionStr, const QString &TableName)
@@ -794,11 +761,11 @@ TDBWindow_ *TDBWindows_::AddByConnectionStr(const QString &ConnectionStr, const 
     TDBWindow_ *window = nullptr;
     try {
         // The password never reaches the log.
-        Log(DBW_LOG_TRACE, QStringLiteral("addByConnectionStr - ConnectionStr: ") + MaskConnectionString(ConnectionStr) +
-                           QStringLiteral(" TableName: ") + TableName);
+        Log(DBW_LOG_TRACE,
+            QStringLiteral("addByConnectionStr - ConnectionStr: ") + MaskConnectionString(ConnectionStr)
+                + QStringLiteral(" TableName: ") + TableName);
         window = TDBWindow_::Create(Application);
-        if (!window)
-            return nullptr;
+        if (!window) return nullptr;
         window->SetCaption(MakeUniqueCaption(TableName));
         Append(window);
         TMRActiveDBGrid *grid = window->GridControl();
@@ -810,8 +777,7 @@ TDBWindow_ *TDBWindows_::AddByConnectionStr(const QString &ConnectionStr, const 
             Application->StatusBar->SetDBInfoText(window->GetCaption());
         }
         AnnounceNewPrimaryWindow();
-        if (Application)
-            Application->MarkProjectModified();
+        if (Application) Application->MarkProjectModified();
     } catch (const std::exception &e) {
         Log(DBW_LOG_ERROR, QStringLiteral("addByConnectionStr - error: ") + MessageOf(e));
     }
@@ -821,21 +787,18 @@ TDBWindow_ *TDBWindows_::AddByConnectionStr(const QString &ConnectionStr, const 
 TDBWindow_ *TDBWindows_::AddByDataItem(TDataItem_ *Item)
 {
     const ComPtr<ITSimpleFeatureTable> table = TableOf(Item);
-    if (!Item || Item->Kind != di_table)
-        return nullptr;
+    if (!Item || Item->Kind != di_table) return nullptr;
     TCursorScope cursor(Application);
     TDBWindow_ *window = nullptr;
     try {
         const QString path = Item->GetFullPath();
         Log(DBW_LOG_TRACE, QStringLiteral("AddWithDataItem - Item: ") + path);
         window = TDBWindow_::Create(Application);
-        if (!window)
-            return nullptr;
+        if (!window) return nullptr;
         window->SetCaption(MakeUniqueCaption(path));
         Append(window);
         TMRActiveDBGrid *grid = window->GridControl();
-        if (!table)
-            throw Exception(QStringLiteral("the item has no table"));
+        if (!table) throw Exception(QStringLiteral("the item has no table"));
         grid->BindDataEntry(ComPtr<ITDataEntry>(table));
         grid->SetReadOnly(ReadOnlyFor(Item));
         grid->SetTableKey(table->cacheName());
@@ -847,8 +810,7 @@ TDBWindow_ *TDBWindows_::AddByDataItem(TDataItem_ *Item)
             Application->StatusBar->SetDBInfoText(window->GetCaption());
         }
         AnnounceNewPrimaryWindow();
-        if (Application)
-            Application->MarkProjectModified();
+        if (Application) Application->MarkProjectModified();
     } catch (const std::exception &e) {
         Log(DBW_LOG_ERROR, QStringLiteral("AddWithDataItem - error: ") + MessageOf(e));
     }
@@ -873,14 +835,12 @@ TDBWindow_ *TDBWindows_::AddByRecordset(const QString &Caption, const OleVariant
     try {
         Log(DBW_LOG_TRACE, QStringLiteral("AddByRecordset - Caption: ") + Caption + QStringLiteral(", RecordSet: "));
         window = TDBWindow_::Create(Application);
-        if (!window)
-            return nullptr;
+        if (!window) return nullptr;
         Append(window);
         window->SetCaption(Caption);
         window->GridControl()->BindRecordset(Recordset);
         window->LinkNavigator();
-        if (Application)
-            Application->MarkProjectModified();
+        if (Application) Application->MarkProjectModified();
         return window;
     } catch (const std::exception &e) {
         Log(DBW_LOG_ERROR, QStringLiteral("AddByRecordset - error: ") + MessageOf(e));
@@ -888,22 +848,22 @@ TDBWindow_ *TDBWindows_::AddByRecordset(const QString &Caption, const OleVariant
     return nullptr;
 }
 
-TDBWindow_ *TDBWindows_::AddByParentWindow(TDBWindow_ *Parent) { return AddByParentWindowEx(Parent, 0, 0); }
+TDBWindow_ *TDBWindows_::AddByParentWindow(TDBWindow_ *Parent)
+{
+    return AddByParentWindowEx(Parent, 0, 0);
+}
 
 TDBWindow_ *TDBWindows_::AddByParentWindowEx(TDBWindow_ *Parent, qint32 Relation, qint32 Flags)
 {
-    if (!Parent || !Parent->GridControl())
-        return nullptr;
+    if (!Parent || !Parent->GridControl()) return nullptr;
     TCursorScope cursor(Application);
     TDBWindowChild_ *child = TDBWindowChild_::Create(Application, Flags);
-    if (!child)
-        return nullptr;
+    if (!child) return nullptr;
     try {
-        if (TDataItem_ *item = Parent->DataItem())
-            child->BindSelectionEntry(item);
+        if (TDataItem_ *item = Parent->DataItem()) child->BindSelectionEntry(item);
         TDBWindowChildF *form = child->ChildForm();
-        Parent->GridControl()->OpenRelated(child->GridControl(), Parent->GridControl(),
-                                           form ? form->ComboBox : nullptr, Relation);
+        Parent->GridControl()->OpenRelated(child->GridControl(), Parent->GridControl(), form ? form->ComboBox : nullptr,
+                                           Relation);
     } catch (...) {
         // A child that could not show its records does not stay behind; the caller hears why.
         delete child;
@@ -915,21 +875,17 @@ TDBWindow_ *TDBWindows_::AddByParentWindowEx(TDBWindow_ *Parent, qint32 Relation
 
 TDBWindow_ *TDBWindows_::FindByInterface(const ComPtr<IUnknown> &Intf) const
 {
-    if (!Intf)
-        return nullptr;
+    if (!Intf) return nullptr;
     for (TDBWindow_ *w : FWindows)
-        if (w->Twin && SameObject(w->Twin.get(), Intf.get()))
-            return w;
+        if (w->Twin && SameObject(w->Twin.get(), Intf.get())) return w;
     return nullptr;
 }
 
 TDBWindow_ *TDBWindows_::FindByForm(const QWidget *Form) const
 {
-    if (!Form)
-        return nullptr;
+    if (!Form) return nullptr;
     for (TDBWindow_ *w : FWindows)
-        if (w->Form == Form)
-            return w;
+        if (w->Form == Form) return w;
     return nullptr;
 }
 
@@ -939,8 +895,7 @@ QString TDBWindows_::MakeUniqueCaption(const QString &Base) const
     qint32 i = 0;
     for (TDBWindow_ *w : FWindows) {
         const QString caption = w->GetCaption();
-        if (!caption.toLower().contains(base))
-            continue;
+        if (!caption.toLower().contains(base)) continue;
         const QString rest = caption.mid(Base.size()).trimmed();
         if (rest.isEmpty()) {
             ++i;
@@ -950,13 +905,11 @@ QString TDBWindows_::MakeUniqueCaption(const QString &Base) const
             i = ok ? n : i + 1;
         }
     }
-    if (i == 0)
-        return Base;
+    if (i == 0) return Base;
     qint32 n = i + 1;
     const auto taken = [this](const QString &Caption) {
         for (TDBWindow_ *w : FWindows)
-            if (AnsiSameText(w->GetCaption(), Caption))
-                return true;
+            if (AnsiSameText(w->GetCaption(), Caption)) return true;
         return false;
     };
     QString caption = Base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
@@ -968,26 +921,21 @@ QString TDBWindows_::MakeUniqueCaption(const QString &Base) const
 void TDBWindows_::CloseAll()
 {
     for (int i = Count() - 1; i >= 0; --i) {
-        if (i >= Count())
-            continue;
+        if (i >= Count()) continue;
         TDBWindow_ *w = FWindows.at(i);
-        if (!w->IsChildWindow())
-            w->Close();
+        if (!w->IsChildWindow()) w->Close();
     }
 }
 
 void TDBWindows_::CloseForTable(TDataItem_ *Item)
 {
     const ComPtr<ITSimpleFeatureTable> table = TableOf(Item);
-    if (!table)
-        return;
+    if (!table) return;
     const QString name = table->cacheName();
     for (int i = Count() - 1; i >= 0; --i) {
-        if (i >= Count())
-            continue;
+        if (i >= Count()) continue;
         TDBWindow_ *w = FWindows.at(i);
-        if (w->GridControl() && AnsiSameText(w->GridControl()->TableKey(), name))
-            w->Close();
+        if (w->GridControl() && AnsiSameText(w->GridControl()->TableKey(), name)) w->Close();
     }
 }
 
@@ -995,12 +943,10 @@ void TDBWindows_::UpdateReadOnlyStates()
 {
     TDataTree_ *tree = TreeOf(Application);
     TDataItem_ *edited = tree ? tree->EditedItem : nullptr;
-    if (!edited)
-        return;
+    if (!edited) return;
     for (TDBWindow_ *w : FWindows) {
         TMRActiveDBGrid *grid = w->GridControl();
-        if (!grid)
-            continue;
+        if (!grid) continue;
         TDataItem_ *item = grid->TableKey().isEmpty() ? nullptr : tree->FindTable(grid->TableKey());
         grid->SetReadOnly(!item || item->GetParentItem() != edited);
     }
@@ -1010,12 +956,10 @@ void TDBWindows_::UpdateSelectionTransformations(const ComPtr<IMirOcxCtr> &MapCo
 {
     IMirelKernel *kernel = KernelOf(Application);
     const ComPtr<IMRCSManager> cs = kernel ? kernel->csManager() : ComPtr<IMRCSManager>();
-    if (!MapControl || !cs)
-        return;
+    if (!MapControl || !cs) return;
     for (TDBWindow_ *w : FWindows) {
         const ComPtr<IMirOcxCtr> used = SelectionControlOf(w->GridControl());
-        if (!used || !w->SelectionEntry || !SameObject(used.get(), MapControl.get()))
-            continue;
+        if (!used || !w->SelectionEntry || !SameObject(used.get(), MapControl.get())) continue;
         const OleVariant own = w->SelectionEntry->getProperty(QStringLiteral("CSID"));
         const OleVariant trf = cs->transformation(own.IsNumeric() ? own.AsInteger() : Code, Code);
         w->SelectionEntry->setProperty(QStringLiteral("Transformation"), trf.IsInterface() ? trf : OleVariant());
@@ -1029,8 +973,7 @@ void TDBWindows_::DetachMapControl(const ComPtr<IMirOcxCtr> &MapControl)
         for (TDBWindow_ *w : FWindows) {
             TMRActiveDBGrid *grid = w->GridControl();
             const ComPtr<IMirOcxCtr> used = SelectionControlOf(grid);
-            if (!used || !SameObject(used.get(), MapControl.get()))
-                continue;
+            if (!used || !SameObject(used.get(), MapControl.get())) continue;
             grid->StopShowSelection();
             grid->SetSelectionMapControl(OleVariant());
             grid->SetSelectionViewEntry(OleVariant());
@@ -1041,21 +984,17 @@ void TDBWindows_::DetachMapControl(const ComPtr<IMirOcxCtr> &MapControl)
 void TDBWindows_::FlushGrids()
 {
     for (TDBWindow_ *w : FWindows)
-        if (TMRActiveDBGrid *grid = w->GridControl())
-            grid->Flush();
+        if (TMRActiveDBGrid *grid = w->GridControl()) grid->Flush();
 }
 
 void TDBWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
 {
     for (const QDomElement &node : Nodes) {
-        if (!node.hasChildNodes())
-            continue;
+        if (!node.hasChildNodes()) continue;
         for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            if (child.nodeName() != QStringLiteral("DBWindow"))
-                continue;
+            if (child.nodeName() != QStringLiteral("DBWindow")) continue;
             TDBWindow_ *window = Add();
-            if (!window)
-                continue;
+            if (!window) continue;
             window->LoadFromXML(child.toElement());
             AnnounceNewPrimaryWindow();
         }
@@ -1068,8 +1007,7 @@ bool TDBWindows_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         QDomElement e = Document.createElement(QStringLiteral("DBWindows"));
         Parent.appendChild(e);
         for (int i = Count() - 1; i >= 0; --i)
-            if (!FWindows.at(i)->SaveToXML(Document, e))
-                return false;
+            if (!FWindows.at(i)->SaveToXML(Document, e)) return false;
         return true;
     } catch (...) {
         return false;
@@ -1081,8 +1019,7 @@ void TDBWindows_::ActivateMarkedWindows()
     const QList<TDBWindow_ *> windows = FWindows;
     for (TDBWindow_ *w : windows) {
         TDBWindowF *form = w->GetForm();
-        if (!form || form->Tag != 1)
-            continue;
+        if (!form || form->Tag != 1) continue;
         w->SetActive();
         form->Tag = 0;
     }

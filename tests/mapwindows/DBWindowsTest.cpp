@@ -17,13 +17,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QEvent>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace {
 
@@ -46,14 +46,14 @@ public:
 
 class TDBTestKernel : public TRecordingKernel {
 public:
-    ComPtr<TFailingRegistry> Registry{new TFailingRegistry};
+    ComPtr<TFailingRegistry> Registry {new TFailingRegistry};
     TDBTestKernel() { Registry->Inner = TRecordingKernel::databaseWindows(); }
     ComPtr<IMRWindowRegistry> databaseWindows() override { return ComPtr<IMRWindowRegistry>(Registry.get()); }
 };
 
 class DBWindowsTest : public StartedAppTest {
 protected:
-    ComPtr<TDBTestKernel> Kernel{new TDBTestKernel};
+    ComPtr<TDBTestKernel> Kernel {new TDBTestKernel};
     std::unique_ptr<TTestDataBuilder> Data;
     TDataItem_ *Shapes = nullptr;
 
@@ -139,8 +139,7 @@ protected:
     {
         const auto coll = Control->SubObject(QStringLiteral("ViewColl")).query<IViewColl>();
         for (qint32 i = 0; coll && i < coll->Count(); ++i)
-            if (SameObject(coll->Item(OleVariant(i)).get(), Entry.get()))
-                return true;
+            if (SameObject(coll->Item(OleVariant(i)).get(), Entry.get())) return true;
         return false;
     }
 };
@@ -197,7 +196,7 @@ TEST_F(DBWindowsTest, DataItemWindowShowsTheTableAndBindsItsSelectionEntry)
         EXPECT_EQ(e->getProperty("Transparent").AsBoolean(), c.Transparent);
         EXPECT_EQ(e->getProperty("CSID").AsInteger(), table->csID());
         EXPECT_EQ(Kernel->CallsOf(QStringLiteral("fireEvent")),
-                  QStringList{QStringLiteral("fireEvent(onAfterCreatePrimaryDBWindow)")});
+                  QStringList {QStringLiteral("fireEvent(onAfterCreatePrimaryDBWindow)")});
         const auto reg = Kernel->databaseWindows();
         const qint32 index = reg->indexOf(w->WindowHandle);
         ASSERT_GE(index, 0) << "registered with the kernel";
@@ -227,9 +226,9 @@ TEST_F(DBWindowsTest, CaptionsOfNewWindowsAreNumbered)
     const TCase cases[] = {
         {{"roads", "roads (3)"}, "roads (4)"},
         {{"rivers"}, "rivers (2)"},
-        {{"Rivers (x)"}, "rivers (2)"},          // not a number: counts one more
+        {{"Rivers (x)"}, "rivers (2)"}, // not a number: counts one more
         {{"rivers", "rivers (2)", "rivers (1)"}, "rivers (3)"}, // (1) lowers the count, then (2) is taken
-        {{"rivers old"}, "rivers"},              // any other rest is ignored
+        {{"rivers old"}, "rivers"}, // any other rest is ignored
         {{}, "rivers"},
     };
     for (const TCase &c : cases) {
@@ -317,7 +316,7 @@ TEST_F(DBWindowsTest, WithoutMapWindowShowingTheSelectionAsksAndYesOpensOne)
     EXPECT_TRUE(SameObject(grid->SelectionMapControl().AsUnknown().get(), control.get()));
     EXPECT_TRUE(InCollection(control, w->SelectionEntry)) << "the map draws the selection";
     EXPECT_EQ(w->SelectionEntry->recordFilter(),
-              (QList<qint64>{grid->Model()->RecordNumber(1), grid->Model()->RecordNumber(3)}));
+              (QList<qint64> {grid->Model()->RecordNumber(1), grid->Model()->RecordNumber(3)}));
 
     // Closing the map window lets the grid forget its control; showing again with one map window needs no question.
     WaitDrawn(map);
@@ -420,7 +419,7 @@ TEST_F(DBWindowsTest, CloseForTableClosesTheWindowsOfThatTable)
     EXPECT_EQ(Windows()->Count(), 3);
     Windows()->CloseForTable(Table(QStringLiteral("areas")));
     Settle();
-    EXPECT_EQ(Captions(), QStringList{QStringLiteral("shp\\lines")});
+    EXPECT_EQ(Captions(), QStringList {QStringLiteral("shp\\lines")});
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -456,7 +455,7 @@ TEST_F(DBWindowsTest, SavedWindowsReopenInReverseOrderAndSaveBackInTheFirstOrder
     Kernel->ClearCalls();
     ModalScript script;
     Windows()->LoadFromXML({section});
-    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("shp\\lines"), QStringLiteral("Parcels")}));
+    EXPECT_EQ(Captions(), (QStringList {QStringLiteral("shp\\lines"), QStringLiteral("Parcels")}));
     EXPECT_EQ(Windows()->Items(1)->DataItem(), Table(QStringLiteral("areas")));
     EXPECT_EQ(Windows()->Items(1)->GridControl()->model()->rowCount(), TTestDataBuilder::kShapeAreas);
     EXPECT_EQ(Kernel->CallsOf(QStringLiteral("fireEvent")).size(), 2);
@@ -477,18 +476,19 @@ TEST_F(DBWindowsTest, SavedWindowsReopenInReverseOrderAndSaveBackInTheFirstOrder
 TEST_F(DBWindowsTest, UnknownOrIncompleteTablesLeaveEmptyWindowsWithoutMessages)
 {
     QDomDocument doc;
-    ASSERT_TRUE(doc.setContent(QStringLiteral(
-        "<DBWindows>"
-        "<DBWindow Caption=\"gone\"><Position Left=\"x\" Maximize=\"0\" Minimize=\"0\"/>"
-        "<DataItem Database=\"shp\" Table=\"nothing\"/></DBWindow>"
-        "<DBWindow><DataItem Table=\"areas\"/></DBWindow>"
-        "<DBWindow Caption=\"nodb\"><DataItem Database=\"other\" Table=\"areas\"/></DBWindow>"
-        "<dbwindow Caption=\"ignored\"/>"
-        "</DBWindows>")));
+    ASSERT_TRUE(doc.setContent(
+        QStringLiteral("<DBWindows>"
+                       "<DBWindow Caption=\"gone\"><Position Left=\"x\" Maximize=\"0\" Minimize=\"0\"/>"
+                       "<DataItem Database=\"shp\" Table=\"nothing\"/></DBWindow>"
+                       "<DBWindow><DataItem Table=\"areas\"/></DBWindow>"
+                       "<DBWindow Caption=\"nodb\"><DataItem Database=\"other\" Table=\"areas\"/></DBWindow>"
+                       "<dbwindow Caption=\"ignored\"/>"
+                       "</DBWindows>")));
     ModalScript script;
     Windows()->LoadFromXML({doc.documentElement()});
-    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("gone"), App->GetLangText(QStringLiteral("caDBWindow")),
-                                       QStringLiteral("nodb")}));
+    EXPECT_EQ(
+        Captions(),
+        (QStringList {QStringLiteral("gone"), App->GetLangText(QStringLiteral("caDBWindow")), QStringLiteral("nodb")}));
     for (int i = 0; i < Windows()->Count(); ++i) {
         EXPECT_EQ(Windows()->Items(i)->DataItem(), nullptr);
         EXPECT_EQ(Windows()->Items(i)->GridControl()->model()->rowCount(), 0);
@@ -514,7 +514,7 @@ TEST_F(DBWindowsTest, ProjectSaveAndLoadCarryTheWindows)
     EXPECT_EQ(Windows()->Count(), 0) << "closing the project closed the windows";
     ASSERT_TRUE(App->Project->LoadDataAndWindows());
     Settle();
-    EXPECT_EQ(Captions(), QStringList{QStringLiteral("shp\\points")});
+    EXPECT_EQ(Captions(), QStringList {QStringLiteral("shp\\points")});
 }
 
 // ---------------------------------------------------------------------------------------------------------------
