@@ -255,7 +255,7 @@ void TMRKernelEventSink_::Dispatch(qint32 DispId, QList<OleVariant> &Args)
         if (!Text(Args, 0, text))
             return bad("a1 must be a text");
         if (app->DBWindows)
-            app->DBWindows->AddByRecordset(text, arg(1), arg(2));
+            app->DBWindows->AddByRecordset(text, arg(1));
         break;
     case 17: {
         if (!Int(Args, 0, a1))

@@ -257,6 +257,11 @@ public:
             Closing = false;
         }
     }
+    // The project's attribute-table windows (app/uMirel32Project.cpp).
+    bool ReadDBWindows(const QList<QDomElement> &Elements) override;
+    bool WriteDBWindows(QDomDocument &Document, QDomElement &Root) override;
+    void ActivateMarkedDBWindows() override;
+    void FlushDBGrids() override;
 
     // ---- members whose bodies come with the event handling, named objects, menus, commands, the project
     // lifecycle, libraries and transfers

@@ -1,5 +1,6 @@
 // Object paths of the application and the kernel's named-object store that the application keeps current.
 #include "app/uMirel32.h"
+#include "mapwindows/uDBWindows.h"
 #include "outside/uComFactory.h"
 
 #include <QRegularExpression>
@@ -107,6 +108,20 @@ ComPtr<IUnknown> TMirel32_::GetObjectByName(const QString &Path)
         if (rest == QLatin1String(".commonoptions"))
             return Options->Common()->Automation;
         return nullptr;
+    }
+    if (branch == QLatin1String("databasewindows")) {
+        if (!DBWindows)
+            return nullptr;
+        if (rest.isEmpty())
+            return ComPtr<IUnknown>(DBWindows->Twin);
+        if (!Contains(rest, "activedbwindow"))
+            return nullptr;
+        TDBWindow_ *active = ActiveDBWindow();
+        if (!active)
+            return nullptr;
+        if (Contains(RestAfter(rest, QStringLiteral("activedbwindow")), "dbgrid"))
+            return active->Grid();
+        return ComPtr<IUnknown>(active->Twin);
     }
     // The map windows, the data tree, the attribute-table windows, the project and the transfer lists hand out
     // their automation objects with their own modules; until then their paths name nothing.

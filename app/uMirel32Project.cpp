@@ -826,3 +826,35 @@ bool TMirel32_::SavePropertyContainer(QDomDocument &Document, QDomElement &Root)
     Root.appendChild(node);
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// The project's attribute-table windows
+
+bool TMirel32_::ReadDBWindows(const QList<QDomElement> &Elements)
+{
+    if (!DBWindows)
+        return false;
+    if (!Elements.isEmpty())
+        DBWindows->LoadFromXML(Elements);
+    return true;
+}
+
+bool TMirel32_::WriteDBWindows(QDomDocument &Document, QDomElement &Root)
+{
+    if (!DBWindows)
+        return false;
+    DBWindows->SaveToXML(Document, Root);
+    return true;
+}
+
+void TMirel32_::ActivateMarkedDBWindows()
+{
+    if (DBWindows)
+        DBWindows->ActivateMarkedWindows();
+}
+
+void TMirel32_::FlushDBGrids()
+{
+    if (DBWindows)
+        DBWindows->FlushGrids();
+}

@@ -256,3 +256,37 @@ TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool, ComPtr<IUnknown> &
         return nullptr;
     }
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Queries of the attribute-table windows
+
+QString TDataItem_::GetFullPath() const
+{
+    QStringList captions;
+    for (const TDataItem_ *item = this; item && item->Kind != di_project; item = item->FParent)
+        captions.prepend(item->GetCaption());
+    return captions.join(QLatin1Char('\\'));
+}
+
+bool TDataItem_::ReadyForEdit() const
+{
+    ComPtr<ITSimpleFeatureEntry> database;
+    if (Kind == di_database)
+        database = Entry.query<ITSimpleFeatureEntry>();
+    else if (Kind == di_table && FParent)
+        database = FParent->Entry.query<ITSimpleFeatureEntry>();
+    if (!database || !database->connected() || database->cacheID() <= 0)
+        return false;
+    IMirelKernel *kernel = Tree && Tree->Application ? Tree->Application->Kernel() : nullptr;
+    const ComPtr<IMRKernelDataObject> data = kernel ? kernel->dataObject() : ComPtr<IMRKernelDataObject>();
+    try {
+        return data && data->cacheReady(0, database->cacheID()) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDataItem_::BelongsToEditedDatabase() const
+{
+    return Kind == di_table && Tree && Tree->EditedItem && FParent == Tree->EditedItem;
+}

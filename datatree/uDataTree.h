@@ -71,6 +71,15 @@ public:
     // The entry name of a table item; empty for other items.
     QString GetTableName() const;
 
+    // ---- used by the attribute-table windows
+    // The captions from the first level down to the item, joined by "\".
+    QString GetFullPath() const;
+    // True when the item's database (the item itself, or a table's parent) is connected for editing: the kernel's
+    // data object reports its cache ready.
+    bool ReadyForEdit() const;
+    // True for a table whose database is the tree's edited database.
+    bool BelongsToEditedDatabase() const;
+
 private:
     void CreateAutomation();
     void ReleaseAutomation();

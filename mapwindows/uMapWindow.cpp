@@ -691,6 +691,8 @@ void TMapWindow_::ChangeCoordSys(qint32 Code)
         }
     if (Preview)
         Preview->Invalidate();
+    if (Application && Application->DBWindows)
+        Application->DBWindows->UpdateSelectionTransformations(Ocx(), CoordSys);
 }
 
 void TMapWindow_::SetCurrentCS(qint32 Code)

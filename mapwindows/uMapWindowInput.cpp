@@ -493,6 +493,8 @@ void TMapWindow_::FormClose(QObject *)
         fprintf(stderr, "EN_ONCLOSEMAPWINDOW\n");
         kernel->fireEvent(QStringLiteral("onCloseMapWindow"));
         MarkModified();
+        if (Application->DBWindows)
+            Application->DBWindows->DetachMapControl(Ocx());
         Closing = true;
         Trace(QStringLiteral("before CloseMapWindow"), QStringLiteral("IMirelGPS"));
         if (Application->GPS)

@@ -642,96 +642,6 @@ void TMapWindows_::Removed(TMapWindow_ *Window)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Attribute-table windows
-
-TDBWindowF::TDBWindowF(QWidget *Owner)
-    : QWidget(Owner)
-{
-    setObjectName(QStringLiteral("DBWindowF"));
-    resize(480, 300);
-}
-
-void TDBWindowF::closeEvent(QCloseEvent *Event)
-{
-    QWidget::closeEvent(Event);
-    if (Event->isAccepted() && OnFormClose)
-        OnFormClose();
-}
-
-void TDBWindowF::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
-    if (OnFormResize)
-        OnFormResize();
-}
-
-TDBWindow_::TDBWindow_(TDBWindows_ *Collection, TDBWindowF *Form)
-    : TWindow_(WindowList(Collection->Application), Form)
-    , Collection(Collection)
-{
-    OnClose = [this](TWindow_ *) {
-        if (this->Collection->Application)
-            this->Collection->Application->RemoveFromWindowList(this);
-    };
-}
-
-void TDBWindow_::DoSetCaption(const QString &Text)
-{
-    TWindow_::DoSetCaption(Text);
-    if (TMirel32_ *app = Collection->Application) {
-        app->RenameInWindowList(this, Text);
-        app->MarkProjectModified();
-    }
-}
-
-TDBWindows_::TDBWindows_(TMirel32_ *Application)
-    : Application(Application)
-{
-}
-
-TDBWindows_::~TDBWindows_()
-{
-    for (auto &item : FItems) {
-        if (Application)
-            Application->RemoveFromWindowList(item.get());
-        if (item->Owner)
-            item->Owner->Remove(item.get());
-        if (item->Form)
-            delete item->Form.data();
-    }
-}
-
-TDBWindow_ *TDBWindows_::Add(const QString &Caption)
-{
-    QMdiArea *area = MdiArea(Application);
-    if (!area)
-        return nullptr;
-    FItems.push_back(std::make_unique<TDBWindow_>(this, new TDBWindowF));
-    TDBWindow_ *window = FItems.back().get();
-    window->TWindow_::DoSetCaption(Caption);
-    AddMdiChild(area, window->Form);
-    Application->AddToWindowList(window);
-    return window;
-}
-
-TDBWindow_ *TDBWindows_::FindByForm(const QWidget *Form) const
-{
-    for (const auto &item : FItems)
-        if (Form && item->Form == Form)
-            return item.get();
-    return nullptr;
-}
-
-void TDBWindows_::CloseAll()
-{
-    std::vector<QPointer<QWidget>> forms;
-    for (const auto &item : FItems)
-        forms.emplace_back(item->Form);
-    for (const QPointer<QWidget> &form : forms)
-        CloseMdiChild(form);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Zoom window, redraw by number, previews
 
 namespace {
@@ -1077,7 +987,3 @@ void TMapWindows_::UpdateInvalidPreviews()
     // The overview windows come with their own module; until then there is no overview to redraw.
 }
 
-TDBWindow_ *TDBWindows_::AddByRecordset(const QString &Caption, const OleVariant &, const OleVariant &)
-{
-    return Add(Caption);
-}

@@ -264,43 +264,4 @@ private:
     friend class TMapWindow_;
 };
 
-// The form of an attribute-table window.
-class TDBWindowF : public QWidget, public TFormEvents {
-    Q_OBJECT
-public:
-    explicit TDBWindowF(QWidget *Owner = nullptr);
-
-protected:
-    void closeEvent(QCloseEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
-};
-
-class TDBWindow_ : public TWindow_ {
-    Q_OBJECT
-public:
-    TDBWindow_(TDBWindows_ *Collection, TDBWindowF *Form);
-    TDBWindows_ *Collection = nullptr;
-    void DoSetCaption(const QString &Text) override;
-};
-
-class TDBWindows_ {
-public:
-    explicit TDBWindows_(TMirel32_ *Application);
-    ~TDBWindows_();
-    TDBWindows_(const TDBWindows_ &) = delete;
-    TDBWindows_ &operator=(const TDBWindows_ &) = delete;
-
-    TMirel32_ *Application = nullptr;
-
-    int Count() const { return int(FItems.size()); }
-    TDBWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
-    // An attribute-table window over a new form in the main form's MDI area (nil without a main form).
-    TDBWindow_ *Add(const QString &Caption);
-    // An attribute-table window on a recordset (the kernel's event 16).
-    TDBWindow_ *AddByRecordset(const QString &Caption, const OleVariant &Recordset, const OleVariant &Third);
-    TDBWindow_ *FindByForm(const QWidget *Form) const;
-    void CloseAll();
-
-private:
-    std::vector<std::unique_ptr<TDBWindow_>> FItems;
-};
+#include "mapwindows/uDBWindows.h"

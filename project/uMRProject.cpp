@@ -634,7 +634,11 @@ bool TMRProject_::LoadDataAndWindows()
     if (!ElementsByTag(FDocument, QStringLiteral("DBWindows")).isEmpty())
         Splash(QStringLiteral("msReadingsDBWindows"));
     if (FApplication)
+        FApplication->ReadDBWindows(ElementsByTag(FDocument, QStringLiteral("DBWindows")));
+    if (FApplication)
         FApplication->SetSplashStatus(Text(QString()));
+    if (FApplication)
+        FApplication->ActivateMarkedDBWindows();
     RefreshCategoriesPanel();
     FStage2Failed = false;
     FLoading = false;
@@ -783,6 +787,8 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     root.setAttribute(QStringLiteral("Created"), QString::number(Created));
     root.setAttribute(QStringLiteral("Updated"), QString::number(Updated));
     Doc.appendChild(root);
+    if (FApplication)
+        FApplication->FlushDBGrids();
 
     // A stand-in section writes its element as read, or an empty one.
     auto kept = [&](const QString &Name) {
@@ -798,7 +804,8 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     SaveToolBars(Doc, root);      // 5
     kept(QStringLiteral("DataTree"));   // 6
     kept(QStringLiteral("MapWindows")); // 7
-    kept(QStringLiteral("DBWindows"));  // 8
+    if (!FApplication || !FApplication->WriteDBWindows(Doc, root)) // 8
+        kept(QStringLiteral("DBWindows"));
     SaveDefaultColorSymbols(Doc, root); // 9
     SaveExpressions(Doc, root);         // 10
     SaveKDGList(root);                  // 11

@@ -150,4 +150,12 @@ public:
     virtual bool UsesKDG(qint32 Number) { return false; }
     // The layers that show the cartodiagram of that KDG id take a fresh copy of its definition and redraw.
     virtual void RefreshKDG(qint32 Number) { }
+
+    // The attribute-table windows: the "DBWindows" elements read (true when the host read them), the section written
+    // (true when the host wrote it), the windows the load marked activated, and every grid's waiting edits posted
+    // before a save.
+    virtual bool ReadDBWindows(const QList<QDomElement> &Elements) { return false; }
+    virtual bool WriteDBWindows(QDomDocument &Document, QDomElement &Root) { return false; }
+    virtual void ActivateMarkedDBWindows() { }
+    virtual void FlushDBGrids() { }
 };

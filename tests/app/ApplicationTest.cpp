@@ -383,7 +383,7 @@ TEST_F(ApplicationTest, ActivateMapWindow)
     App->ActivateMapWindow();
     EXPECT_EQ(App->MapWindows->Count(), 1) << "no map window: one is made";
 
-    TDBWindow_ *table = App->DBWindows->Add(QStringLiteral("Roads"));
+    TDBWindow_ *table = App->DBWindows->Add();
     ASSERT_NE(table, nullptr);
     Main->MDIClient->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(table->Form->parentWidget()));
     RecKernel->ClearCalls();
@@ -492,7 +492,7 @@ TEST_F(ApplicationTest, ActiveMapWindowFallsBackToTheFirstOnlyWithoutTableWindow
     TMapWindow_ *map = App->MapWindows->Add(0);
     Main->MDIClient->setActiveSubWindow(nullptr);
     EXPECT_EQ(App->ActiveMapWindow(), map);
-    App->DBWindows->Add(QStringLiteral("Roads"));
+    App->DBWindows->Add();
     Main->MDIClient->setActiveSubWindow(nullptr);
     EXPECT_EQ(App->ActiveMapWindow(), nullptr);
 }

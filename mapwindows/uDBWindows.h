@@ -1,0 +1,165 @@
+// The attribute-table windows: TDBWindow_ shows the records of one table in the attribute grid of its form, with a
+// view entry (SelectionEntry) that the grid fills with the selected records so that a map window draws them;
+// TDBWindowChild_ shows the records related to the current record of a parent window; TDBWindows_ is the
+// application's collection of them, with the openers, the maintenance walks and the "DBWindows" element of the
+// project file.
+//
+// A window lives from its creation to its form's destruction: closing the form frees it, the form's destruction
+// frees the window object, and the window's destructor takes it out of the collection. The collection does not own
+// its windows.
+#pragma once
+
+#include "app/uWindows.h"
+#include "automation/uDBWindowsAuto.h"
+#include "mapwindows/fDBWindow.h"
+#include "outside/uMirOcxIntf.h"
+#include "platform/uMessageBus.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+
+class TMirel32_;
+class TDBWindows_;
+class TDataItem_;
+
+// The text of the record counts panel: two blanks, the first count, "/" and the second, with thousands separators.
+QString RecordCountsText(qint64 First, qint64 Second);
+
+class TDBWindow_ : public TWindow_ {
+    Q_OBJECT
+public:
+    // A primary window: its form in the main form's MDI area (a window of its own without one). When a creation
+    // step raises, the failure is logged as "IDBWindow - error: ", the half-built window goes with its form and the
+    // result is nil.
+    static TDBWindow_ *Create(TMirel32_ *Application);
+    ~TDBWindow_() override;
+
+    // ---- fields
+    ComPtr<IDBWindow> Twin;
+    ComPtr<IViewEntry> SelectionEntry;
+    bool Closing = false;
+    HWND WindowHandle = 0;
+    TMirel32_ *Application = nullptr;
+    // The collection that lists the window (nil once it left it).
+    TDBWindows_ *Collection = nullptr;
+
+    // ---- members
+    TDBWindowF *GetForm() const;
+    // The grid's object-model face; nil when the form has no grid.
+    ComPtr<IUnknown> Grid() const;
+    TMRActiveDBGrid *GridControl() const;
+    TMRActiveDBNavigator *Navigator() const;
+    // The data-tree table item whose name the grid shows; nil when none.
+    TDataItem_ *DataItem() const;
+    void Close();
+    void SetActive();
+    virtual bool IsChildWindow() const { return false; }
+    void DoSetCaption(const QString &Text) override;
+    // Fills SelectionEntry from a table item and points the status bar at it.
+    void BindSelectionEntry(TDataItem_ *Item);
+    // Hands the grid's navigator link value to the navigator.
+    void LinkNavigator();
+    // Tells the kernel's registry entry of the window the data entry of the shown table.
+    void UpdateRegistryEntry();
+
+    // ---- the "DBWindow" element
+    // False when the window was written but failed; a window that shows no data-tree table writes nothing.
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    void LoadFromXML(const QDomElement &Element);
+
+    // ---- handlers of the form's and the grid's events
+    void FormActivate();
+    void FormDeactivate();
+    void FormCloseQuery(bool &CanClose);
+    void FormClose();
+    void GridStartDrawObjects(TMRActiveDBGrid *Sender);
+    void GridPostEdit(TMRActiveDBGrid *Sender);
+    void GridStartEditMode(TMRActiveDBGrid *Sender);
+    void GridEndEditMode(TMRActiveDBGrid *Sender) { }
+    void GridChangeRecsCounts(TMRActiveDBGrid *Sender);
+
+    static inline const QString LogSource = QStringLiteral("IDBWindow");
+
+protected:
+    TDBWindow_(TMirel32_ *Application, TDBWindowF *Form);
+    // The creation steps; Child: the child form's differences (flags bit 0 hides the combo box).
+    void Construct(bool Child, qint32 Flags);
+    void Trace(const QString &Text, qint32 Category = 0);
+    void LogError(const QString &Text);
+    void MarkModified();
+    // Creates the window through Make, runs Construct, and on failure logs, frees and answers nil.
+    template<class W, class F> static W *CreateWith(TMirel32_ *Application, F &&Make, bool Child, qint32 Flags);
+
+private:
+    bool FDestroyed = false;
+    ComPtr<IUnknown> FGrid;
+};
+
+class TDBWindowChild_ : public TDBWindow_ {
+    Q_OBJECT
+public:
+    // A child window (flags bit 0: without the relation combo box); nil when a creation step raised.
+    static TDBWindowChild_ *Create(TMirel32_ *Application, qint32 Flags);
+    bool IsChildWindow() const override { return true; }
+    TDBWindowChildF *ChildForm() const;
+
+private:
+    TDBWindowChild_(TMirel32_ *Application, TDBWindowChildF *Form);
+    friend class TDBWindow_;
+};
+
+class TDBWindows_ {
+public:
+    explicit TDBWindows_(TMirel32_ *Application);
+    ~TDBWindows_();
+    TDBWindows_(const TDBWindows_ &) = delete;
+    TDBWindows_ &operator=(const TDBWindows_ &) = delete;
+
+    ComPtr<IDBWindows> Twin;
+    TMirel32_ *Application = nullptr;
+
+    int Count() const { return int(FWindows.size()); }
+    // Nil for an index outside the list.
+    TDBWindow_ *Items(int Index) const { return Index >= 0 && Index < Count() ? FWindows.at(Index) : nullptr; }
+    int IndexOf(const TDBWindow_ *Window) const { return int(FWindows.indexOf(const_cast<TDBWindow_ *>(Window))); }
+
+    // ---- openers
+    TDBWindow_ *Add();
+    TDBWindow_ *AddByConnectionStr(const QString &ConnectionStr, const QString &TableName);
+    TDBWindow_ *AddByDataItem(TDataItem_ *Item);
+    TDBWindow_ *AddByCacheTableID(qint32 TableID);
+    TDBWindow_ *AddByParentWindow(TDBWindow_ *Parent);
+    TDBWindow_ *AddByParentWindowEx(TDBWindow_ *Parent, qint32 Relation, qint32 Flags);
+    TDBWindow_ *AddByRecordset(const QString &Caption, const OleVariant &Recordset);
+
+    // ---- finders
+    TDBWindow_ *FindByInterface(const ComPtr<IUnknown> &Intf) const;
+    TDBWindow_ *FindByForm(const QWidget *Form) const;
+    // The caption for a new window on Base: Base, or Base with the next free number in parentheses.
+    QString MakeUniqueCaption(const QString &Base) const;
+
+    // ---- maintenance
+    void CloseAll();
+    void CloseForTable(TDataItem_ *Item);
+    void UpdateReadOnlyStates();
+    void UpdateSelectionTransformations(const ComPtr<IMirOcxCtr> &MapControl, qint32 Code);
+    void DetachMapControl(const ComPtr<IMirOcxCtr> &MapControl);
+    void FlushGrids();
+    void Remove(TDBWindow_ *Window);
+
+    // ---- the "DBWindows" element
+    void LoadFromXML(const QList<QDomElement> &Nodes);
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    void ActivateMarkedWindows();
+
+    // Announces a new primary window to the kernel.
+    void AnnounceNewPrimaryWindow();
+
+private:
+    friend class TDBWindow_;
+    // A new window joins the list and the application's window list; the project is marked modified.
+    void Append(TDBWindow_ *Window);
+    void Log(qint32 Level, const QString &Text);
+    QList<TDBWindow_ *> FWindows;
+};
