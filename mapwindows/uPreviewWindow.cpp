@@ -70,19 +70,20 @@ protected:
         switch (Event->type()) {
         case QEvent::MouseButtonPress: {
             auto *e = static_cast<QMouseEvent *>(Event);
-            FPreview->ImageMouseDown(e->button(), e->modifiers(), e->position().toPoint().x(),
-                                     e->position().toPoint().y());
+            const QPoint p = FPreview->ImagePoint(e->position().toPoint().x(), e->position().toPoint().y());
+            FPreview->ImageMouseDown(e->button(), e->modifiers(), p.x(), p.y());
             return true;
         }
         case QEvent::MouseMove: {
             auto *e = static_cast<QMouseEvent *>(Event);
-            FPreview->ImageMouseMove(e->modifiers(), e->position().toPoint().x(), e->position().toPoint().y());
+            const QPoint p = FPreview->ImagePoint(e->position().toPoint().x(), e->position().toPoint().y());
+            FPreview->ImageMouseMove(e->modifiers(), p.x(), p.y());
             return true;
         }
         case QEvent::MouseButtonRelease: {
             auto *e = static_cast<QMouseEvent *>(Event);
-            FPreview->ImageMouseUp(e->button(), e->modifiers(), e->position().toPoint().x(),
-                                   e->position().toPoint().y());
+            const QPoint p = FPreview->ImagePoint(e->position().toPoint().x(), e->position().toPoint().y());
+            FPreview->ImageMouseUp(e->button(), e->modifiers(), p.x(), p.y());
             return true;
         }
         case QEvent::Enter:
@@ -727,7 +728,7 @@ void TPreviewWindow_::ImageMouseDown(Qt::MouseButton Button, Qt::KeyboardModifie
     TMirel32_ *app = Owner ? Owner->Application : nullptr;
     if ((app && !app->Enabled()) || DrawWidth == 0 || DrawHeight == 0)
         return;
-    const QPoint p = ImagePoint(X, Y);
+    const QPoint p(X, Y);
     if (Button == Qt::LeftButton) {
         ShownBitmap = Bitmap.copy();
         if (Shift & Qt::ControlModifier) {
@@ -772,7 +773,7 @@ void TPreviewWindow_::ImageMouseDown(Qt::MouseButton Button, Qt::KeyboardModifie
 void TPreviewWindow_::ImageMouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
 {
     TMirel32_ *app = Owner ? Owner->Application : nullptr;
-    const QPoint p = ImagePoint(X, Y);
+    const QPoint p(X, Y);
     ShowCoordinates(p.x(), p.y());
     if ((app && !app->Enabled()) || DrawWidth == 0 || DrawHeight == 0)
         return;
@@ -811,7 +812,7 @@ void TPreviewWindow_::ImageMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers
     Q_UNUSED(Shift);
     if (DrawWidth == 0 || DrawHeight == 0)
         return;
-    const QPoint p = ImagePoint(X, Y);
+    const QPoint p(X, Y);
     if (Moving) {
         Moving = false;
         DrawFeedback(QPoint(DragX, DragY));
@@ -959,6 +960,8 @@ bool TPreviewWindow_::LoadFromXML(const QDomElement &Node)
         dock = 3;
     }
     if (Panel && form) {
+        // Moving the panel keeps it shown or hidden as it was.
+        const bool hidden = Panel->isHidden();
         switch (dock) {
         case 0:
             Panel->setFloating(true);
@@ -978,6 +981,7 @@ bool TPreviewWindow_::LoadFromXML(const QDomElement &Node)
         default:
             break;
         }
+        Panel->setVisible(!hidden);
     }
     ShowDescriptions = !GetAttributeText(Node, QStringLiteral("Description"), QString()).isEmpty();
     AutoUpdate = !GetAttributeText(Node, QStringLiteral("AutoUpdate"), QStringLiteral("1")).isEmpty();

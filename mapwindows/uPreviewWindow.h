@@ -87,7 +87,7 @@ public:
     void UpdateViewPort();
     void AfterFitAll();
 
-    // ---- input (the image's handlers and the keys the map window forwards)
+    // ---- input (the image's handlers, in pixels of the picture, and the keys the map window forwards)
     void CancelDrag();
     void KeyDown(int Key, Qt::KeyboardModifiers Shift = Qt::NoModifier);
     void KeyUp(int Key, Qt::KeyboardModifiers Shift = Qt::NoModifier);
@@ -96,6 +96,8 @@ public:
     void ImageMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void ImageMouseEnter() {}
     void ImageMouseLeave();
+    // The picture's pixel under a point of the image control (the picture is stretched over it).
+    QPoint ImagePoint(int X, int Y) const;
 
     // ---- coordinate mapping between overview pixels and map coordinates
     QPoint GeoToPixel(double H, double V) const;
@@ -129,8 +131,6 @@ private:
     // The cursor for the pointer's position (Ctrl 1008, Shift 1007, inside the frame 1005, else 1007).
     void SetCursorForPosition(Qt::KeyboardModifiers Shift);
     QPoint PointerPosition() const;
-    // The image point of a label point (the picture is stretched over the image).
-    QPoint ImagePoint(int X, int Y) const;
     // The drag feedback: a rectangle of FrameRect's size about the point, or the rubber band from the zoom start.
     void DrawFeedback(const QPoint &P);
     void DrawRubberBand(const QPoint &P);
