@@ -667,6 +667,31 @@ TEST_F(PreviewPrintTest, DraggingTheRectanglePansTheWindowWithCursorsAndStatusTe
     EXPECT_FALSE(p->MouseInside);
 }
 
+TEST_F(PreviewPrintTest, ARotatedMapDrawsItsTurnedBoxAndMapsPixelsBackThroughTheFrame)
+{
+    TMapWindow_ *w = AddWindow({true});
+    TPreviewTestControl *c = ControlOf(w);
+    c->VisV = 0, c->VisH = 0, c->VisVS = 100, c->VisHS = 300;
+    c->Properties[MIRDISPID_ROTATIONDEG] = OleVariant(90.0);
+    c->Draws.clear();
+    TPreviewWindow_ *p = w->Preview.get();
+    p->Update();
+    ASSERT_EQ(c->Draws.size(), 1);
+    // Turned a quarter, the 300 x 100 extent needs a 100 x 300 box about the same centre.
+    EXPECT_NEAR(p->HSize, 100, 1e-9);
+    EXPECT_NEAR(p->VSize, 300, 1e-9);
+    EXPECT_DOUBLE_EQ(c->Draws[0].CentreH, 150);
+    EXPECT_DOUBLE_EQ(c->Draws[0].CentreV, 50);
+    EXPECT_EQ(p->ShownBitmap, p->Bitmap) << "no rectangle on a rotated overview";
+    for (const auto &[h, v] : {std::pair{150.0, 50.0}, std::pair{10.0, 90.0}, std::pair{290.0, 5.0}}) {
+        const QPoint px = p->GeoToPixel(h, v);
+        double hb = 0, vb = 0;
+        p->PixelToGeo(px.x(), px.y(), hb, vb);
+        EXPECT_NEAR(hb, h, p->Rotated.PixelSize) << h << " " << v;
+        EXPECT_NEAR(vb, v, p->Rotated.PixelSize) << h << " " << v;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Overview: the "PreviewWindow" element
 
