@@ -23,6 +23,8 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QFile>
 #include <QPainter>
@@ -665,6 +667,26 @@ TEST_F(PreviewPrintTest, DraggingTheRectanglePansTheWindowWithCursorsAndStatusTe
     App->StatusBar->SetLastPanelText(QStringLiteral("ignored"));
     p->ImageMouseLeave();
     EXPECT_FALSE(p->MouseInside);
+}
+
+TEST_F(PreviewPrintTest, TheImagesMouseEventsReachTheOverviewInPicturePixels)
+{
+    TMapWindow_ *w = AddWindow({true});
+    TPreviewWindow_ *p = w->Preview.get();
+    p->Update();
+    QLabel *image = w->GetForm()->PreviewI;
+    image->resize(400, 400); // the picture is stretched over the control
+    const QPointF at(80, 120);
+    QMouseEvent press(QEvent::MouseButtonPress, at, image->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier);
+    QCoreApplication::sendEvent(image, &press);
+    EXPECT_TRUE(p->Zooming);
+    EXPECT_EQ(QPoint(p->DragDX, p->DragDY), QPoint(40, 60));
+    QMouseEvent release(QEvent::MouseButtonRelease, at, image->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::ControlModifier);
+    QCoreApplication::sendEvent(image, &release);
+    EXPECT_FALSE(p->Zooming);
+    EXPECT_EQ(p->ImageCursor == CUR_HAND_1 || p->ImageCursor == CUR_HAND_3, true);
 }
 
 TEST_F(PreviewPrintTest, ARotatedMapDrawsItsTurnedBoxAndMapsPixelsBackThroughTheFrame)
