@@ -469,13 +469,22 @@ TEST_F(PreviewPrintTest, UpdateSwitchesLayersForTheOverviewDrawsAndRestoresThem)
     TMapWindow_ *w = AddWindow({true, false});
     TPreviewTestControl *c = ControlOf(w);
     c->VisV = 1000, c->VisH = 5000, c->VisVS = 100, c->VisHS = 400;
+    // The first layer's labels.
+    TMapLegendItem_ *first = w->Legend->GetItemByIndex(0);
+    first->DescriptionEntry = Entry({{QStringLiteral("Shown"), OleVariant(qint32(1))}});
+    c->Coll->Add(-1, first->DescriptionEntry);
     c->Draws.clear();
     w->Preview->Update();
     ASSERT_EQ(c->Draws.size(), 1);
-    const TDrawCall &d = c->Draws[0];
+    const TDrawCall d = c->Draws[0];
     EXPECT_EQ(d.Kind, 1);
-    EXPECT_EQ(d.Shown, (QList<qint32>{1, 0})) << "the overview's layers only";
-    EXPECT_EQ(d.MinScales, (QList<qint32>{0, 0})) << "no scale limits while drawing";
+    EXPECT_EQ(d.Shown, (QList<qint32>{1, 0, 0})) << "the overview's layers only, without labels";
+    EXPECT_EQ(d.MinScales.mid(0, 2), (QList<qint32>{0, 0})) << "no scale limits while drawing";
+    EXPECT_EQ(first->DescriptionEntry->getProperty(QStringLiteral("Shown")).AsInteger(), 1);
+    // Labels are drawn when asked for; changing that redraws at once.
+    w->Preview->SetShowDescriptions(true);
+    ASSERT_EQ(c->Draws.size(), 2);
+    EXPECT_EQ(c->Draws[1].Shown, (QList<qint32>{1, 0, 1}));
     EXPECT_EQ(d.Ints, (QList<qint32>{0, 0, 200, 50, 200, 50}));
     EXPECT_DOUBLE_EQ(d.CentreH, 5200);
     EXPECT_DOUBLE_EQ(d.CentreV, 1050);
