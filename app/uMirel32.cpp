@@ -154,6 +154,13 @@ bool HasScreenCursor(qint32 Cursor)
 
 qint32 ScreenCursor() { return CurrentScreenCursor; }
 
+QCursor ScreenCursorShape(qint32 Cursor)
+{
+    LoadScreenCursors();
+    bool known = false;
+    return StandardCursor(Cursor, known);
+}
+
 void SetScreenCursor(qint32 Cursor)
 {
     if (Cursor == CurrentScreenCursor)

@@ -99,6 +99,8 @@ void AddScreenCursor(qint32 Number, const QCursor &Cursor);
 // The screen cursor (crDefault: every control shows its own).
 qint32 ScreenCursor();
 void SetScreenCursor(qint32 Cursor);
+// The picture of a screen cursor number (the arrow for an unknown one), for a widget's own cursor.
+QCursor ScreenCursorShape(qint32 Cursor);
 
 class TMirel32_ : public TWindow_, public IOptionsHost, public IProjectHost, public IToolBarsApplication {
     Q_OBJECT

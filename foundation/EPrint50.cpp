@@ -224,6 +224,18 @@ void TExtPrinter::ApplyDeviceMode(QPrinter &Printer) const
         Printer.setCopyCount(qMax(1, FDeviceMode->Copies));
     if (FDeviceMode->Fields & DM_COLLATE)
         Printer.setCollateCopies(FDeviceMode->Collate);
+    if (FDeviceMode->Fields & DM_MARGINS) {
+        Printer.setFullPage(FDeviceMode->FullPage);
+        Printer.setPageMargins(FDeviceMode->Margins, QPageLayout::Point);
+    }
+}
+
+void TExtPrinter::SetDeviceMode(const TExtDeviceMode *DeviceMode)
+{
+    CheckPrinting(false);
+    FDeviceMode = DeviceMode ? std::make_unique<TExtDeviceMode>(*DeviceMode) : nullptr;
+    SetCapabilitiesFrom(FDeviceMode.get());
+    ReleaseContexts();
 }
 
 void TExtPrinter::MakeInformationContext()

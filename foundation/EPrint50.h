@@ -9,6 +9,7 @@
 #include "platform/uSysUtils.h"
 
 #include <QFont>
+#include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
@@ -44,6 +45,7 @@ enum : quint32 {
     DM_PAPERSIZE = 0x00000002,
     DM_COPIES = 0x00000100,
     DM_COLLATE = 0x00008000,
+    DM_MARGINS = 0x40000000, // the page margins (and whether the whole page is drawable) travel too
 };
 
 struct TExtDeviceMode {
@@ -52,6 +54,8 @@ struct TExtDeviceMode {
     int Copies = 1;
     bool Collate = false;
     QPageSize PageSize;
+    QMarginsF Margins;     // points, with DM_MARGINS
+    bool FullPage = false; // with DM_MARGINS: the painter's origin is the paper's corner
 };
 
 // Capabilities of the current device mode.
@@ -109,6 +113,9 @@ public:
     // a job runs.
     void SetPrinter(const QString &Device, const QString &Driver, const QString &Port,
                     const TExtDeviceMode *DeviceMode);
+    // Replaces the device mode of the current printer (nil: none); a job to a file takes its paper from it.
+    // Raises "Printing in progress" while a job runs.
+    void SetDeviceMode(const TExtDeviceMode *DeviceMode);
     // Raises "There is no default printer currently selected" when the system has no default printer.
     void SetToDefaultPrinter();
 

@@ -139,8 +139,12 @@ void TMultiDock::Dock(QWidget *Panel)
 {
     if (Panel->parentWidget() != this)
         layout()->addWidget(Panel);
-    if (auto *dock = qobject_cast<QDockWidget *>(Panel))
+    if (auto *dock = qobject_cast<QDockWidget *>(Panel)) {
         dock->setFloating(false);
+        // A dock widget below the main window refuses to dock back into a dock of ours: it becomes a child again.
+        if (dock->isFloating())
+            dock->setWindowFlags(Qt::Widget);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QList>
+#include <QSize>
 #include <memory>
 
 class TMirel32_;
@@ -21,6 +22,7 @@ class TMapLegendItem_;
 class TDataItem_;
 class TPopupMenuEx;
 class TNodePoint;
+class QPainter;
 
 // Log levels and categories of the map window's trace lines.
 enum : qint32 { MW_LOG_ERROR = 16, MW_LOG_TRACE = 64 };
@@ -190,6 +192,25 @@ public:
     void FormClose(QObject *Sender);
     // Sends the kernel the window-created notification and marks the project modified.
     void NotifyCreated();
+
+    // ---- printing and drawing into painters (uMapWindowPrint.cpp)
+    // Prints the visible map on one page of the printer (or PDF file) the user chooses in the print dialog.
+    void PrintWindow();
+    // Draws the extent at the map scale into DC (a target of BitmapHeader's size), clipped to the rectangle, through
+    // a view transformation and the print manager. The print manager's result; 1 when it did not run (also for a
+    // painter that is not active or a target of size 0). The reserved values are not read.
+    qint32 DrawToDC2(qint32 Reserved1, QPainter *DC, const QSize &BitmapHeader, double HMin, double VMin,
+                     double HSize, double VSize, qint32 ClipLeft, qint32 ClipTop, qint32 ClipRight,
+                     qint32 ClipBottom, double Scale, qint32 Reserved2, qint32 Reserved3);
+    // Hands its arguments unchanged to the control's drawing into a painter; a failure is logged.
+    HRESULT DrawToExtDC(qint32 Kind, qint32 RequestNumber, QPainter *DC, double CentreV, double CentreH,
+                        double Scale, qint32 I1, qint32 I2, qint32 I3, qint32 I4, qint32 I5, qint32 I6);
+    // A new view collection with copies of the window's entries visible at Scale.
+    bool CopyViewCollectionForScale(const ComPtr<IMapWindow> &Twin, qint32 Scale, ComPtr<IViewColl> &Collection);
+    // Copies the display settings and the data binding of Source to Target; false (nothing copied) when the entry
+    // is not visible at Scale.
+    static bool CopyViewEntryForScale(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target,
+                                      qint32 Scale);
 
     // The source of the window's log lines.
     static inline const QString LogSource = QStringLiteral("IMapWindow");

@@ -153,7 +153,7 @@ void TMapWindow_::FormKeyDown(QObject *Sender, int &Key, const TShiftState &Shif
                 Legend->CancelDrag();
         }
     } else if (Preview && form->PanelBcg->rect().contains(form->tbPreviewWindow->mapFromGlobal(QCursor::pos()))) {
-        Preview->KeyDown(Key);
+        Preview->KeyDown(Key, Shift.Modifiers);
     }
     if (IMirelKernel *kernel = Application->Kernel()) {
         qint32 cont = 1;
@@ -175,7 +175,7 @@ void TMapWindow_::FormKeyUp(QObject *Sender, int &Key, const TShiftState &Shift)
     if (!form || !Application)
         return;
     if (Preview && form->PanelBcg->rect().contains(form->tbPreviewWindow->mapFromGlobal(QCursor::pos())))
-        Preview->KeyUp(Key);
+        Preview->KeyUp(Key, Shift.Modifiers);
     if (IMirelKernel *kernel = Application->Kernel()) {
         qint32 cont = 1;
         kernel->onKeyUp(::Key(Handle), ShiftFlags(Shift), Key, cont);

@@ -1,0 +1,433 @@
+// A map window's map on other surfaces than its own control: a printer page or PDF file (PrintWindow), a painter a
+// client program supplies (DrawToDC2, through a view transformation and the print manager), a painter drawn through
+// the control's own external drawing (DrawToExtDC), and the per-scale copy of the view collection they use.
+#include "mapwindows/uMapWindow.h"
+
+#include "app/uMirel32.h"
+#include "foundation/EPrint50.h"
+#include "outside/uComFactory.h"
+#include "outside/uMRDataMgrIntf.h"
+#include "outside/uMRPrinterIntf.h"
+#include "platform/uModalRunner.h"
+#include "platform/uSysUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <cmath>
+
+namespace {
+
+const QString PROGID_VIEWTRF = QStringLiteral("MRRastersMan.ViewTrfObj");
+
+template<class T>
+ComPtr<T> ObjectIn(const OleVariant &V)
+{
+    if (!V.IsInterface())
+        return {};
+    const ComPtr<IUnknown> unknown = V.AsUnknown();
+    return unknown ? unknown.query<T>() : ComPtr<T>();
+}
+
+ComPtr<IViewColl> CollectionOf(IMirOcxCtr *Ocx, qint32 DispId)
+{
+    OleVariant v;
+    if (!Ocx || FAILED(Ocx->GetProperty(DispId, v)))
+        return {};
+    if (const auto coll = ObjectIn<IViewColl>(v))
+        return coll;
+    // A control that hands out its collections only as sub-objects.
+    const ComPtr<IUnknown> sub = Ocx->SubObject(DispId == MIRDISPID_VIEWCOLL ? QStringLiteral("ViewColl")
+                                                                           : QStringLiteral("DynaColl"));
+    return sub ? sub.query<IViewColl>() : ComPtr<IViewColl>();
+}
+
+ComPtr<IViewTrf> ViewTrfOf(IMirOcxCtr *Ocx)
+{
+    OleVariant v;
+    if (!Ocx || FAILED(Ocx->GetProperty(MIRDISPID_VIEWTRF, v)))
+        return {};
+    return ObjectIn<IViewTrf>(v);
+}
+
+qint32 IntProperty(IMirOcxCtr *Ocx, qint32 DispId, qint32 Default = 0)
+{
+    OleVariant v;
+    if (!Ocx || FAILED(Ocx->GetProperty(DispId, v)) || v.IsEmpty() || v.IsNull())
+        return Default;
+    return v.AsInteger();
+}
+
+// The control's coordinate system as its view transformation reports it (late-bound "CSID").
+OleVariant ControlCSID(IMirOcxCtr *Ocx)
+{
+    const ComPtr<IViewTrf> trf = ViewTrfOf(Ocx);
+    OleVariant id;
+    if (!trf || FAILED(trf->Invoke(QStringLiteral("CSID"), {}, id)))
+        return OleVariant(qint32(0));
+    return id;
+}
+
+// A new view transformation with the control's orientation and system.
+ComPtr<IViewTrf> NewViewTrf(IMirOcxCtr *Ocx)
+{
+    const ComPtr<IViewTrf> trf = CreateComObjectAs<IViewTrf>(PROGID_VIEWTRF);
+    trf->setCoordOri(IntProperty(Ocx, MIRDISPID_COORDORI));
+    OleVariant ignored;
+    OleCheck(trf->Invoke(QStringLiteral("CSID"), {ControlCSID(Ocx)}, ignored));
+    return trf;
+}
+
+QString MessageOf(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
+// The display settings of a view entry that the per-scale copy takes over, besides the data binding.
+const QStringList &DisplayProperties()
+{
+    static const QStringList names = [] {
+        QStringList list{QStringLiteral("Kind"),          QStringLiteral("GeometryType"),
+                         QStringLiteral("Name"),          QStringLiteral("TableID"),
+                         QStringLiteral("Shown"),         QStringLiteral("Show"),
+                         QStringLiteral("Locatable"),     QStringLiteral("Transparency"),
+                         QStringLiteral("Transparent"),   QStringLiteral("TransparentColor"),
+                         QStringLiteral("CSID"),          QStringLiteral("Transformation"),
+                         QStringLiteral("ColorFromSymbol"), QStringLiteral("SelectionMode"),
+                         QStringLiteral("SelectionEntry"), QStringLiteral("Text"),
+                         QStringLiteral("Texts"),         QStringLiteral("Description"),
+                         QStringLiteral("DescriptionEntry1"), QStringLiteral("DescriptionEntry2"),
+                         QStringLiteral("DescriptionEntry3"), QStringLiteral("HaloColor"),
+                         QStringLiteral("HaloShown"),     QStringLiteral("KDGShown"),
+                         QStringLiteral("MinScale"),      QStringLiteral("MaxScale"),
+                         QStringLiteral("DataIdentifier"), QStringLiteral("DataObject"),
+                         QStringLiteral("LinkedEntry"),   QStringLiteral("Reserve")};
+        for (int n = 1; n <= 8; ++n) {
+            list << QStringLiteral("Mode%1").arg(n) << QStringLiteral("Value%1").arg(n)
+                 << QStringLiteral("Transfer%1").arg(n) << QStringLiteral("Switch%1").arg(n);
+        }
+        return list;
+    }();
+    return names;
+}
+
+const QString DataSourceModeName = QStringLiteral("DataSourceMode");
+const QString DataBindingName = QStringLiteral("DataEntry");
+
+void CopyProperty(IViewEntry *Source, IViewEntry *Target, const QString &Name)
+{
+    const OleVariant value = Source->getProperty(Name);
+    if (!value.IsEmpty())
+        Target->setProperty(Name, value);
+}
+
+// The state flag of the data set of a feature table: whether the data manager serves the table from an object of
+// its own that the drawing must bind to. The data manager keeps no such state for its tables, so the flag is
+// false and the copy takes the source's binding as it is.
+bool DataSetStateFlag(const ComPtr<ITSimpleFeatureTable> &Table)
+{
+    Q_UNUSED(Table);
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Per-scale copies
+
+bool TMapWindow_::CopyViewEntryForScale(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target,
+                                        qint32 Scale)
+{
+    if (!Source || !Target)
+        return false;
+    const qint32 minScale = Source->getProperty(QStringLiteral("MinScale")).IsNumeric()
+                                ? Source->getProperty(QStringLiteral("MinScale")).AsInteger()
+                                : 0;
+    const qint32 maxScale = Source->getProperty(QStringLiteral("MaxScale")).IsNumeric()
+                                ? Source->getProperty(QStringLiteral("MaxScale")).AsInteger()
+                                : 0;
+    if ((minScale != 0 && Scale < minScale) || (maxScale != 0 && Scale > maxScale))
+        return false;
+    for (const QString &name : DisplayProperties())
+        CopyProperty(Source.get(), Target.get(), name);
+    const qint32 kind = Source->getProperty(QStringLiteral("Kind")).IsNumeric()
+                            ? Source->getProperty(QStringLiteral("Kind")).AsInteger()
+                            : 0;
+    if (kind == VIEWKIND_VECTOR || kind == VIEWKIND_TEXT) {
+        try {
+            const OleVariant data = Source->getProperty(DataBindingName);
+            const ComPtr<ITSimpleFeatureTable> table = ObjectIn<ITSimpleFeatureTable>(data);
+            if (table && DataSetStateFlag(table)) {
+                Target->setProperty(DataSourceModeName, OleVariant(qint32(1)));
+                if (const auto linked = ObjectIn<IViewEntry>(Target->getProperty(QStringLiteral("LinkedEntry"))))
+                    linked->setProperty(DataSourceModeName, OleVariant(qint32(1)));
+                Target->setProperty(DataBindingName, OleVariant::FromUnknown(ComPtr<IUnknown>(table.get())));
+            } else {
+                CopyProperty(Source.get(), Target.get(), DataSourceModeName);
+                CopyProperty(Source.get(), Target.get(), DataBindingName);
+            }
+        } catch (...) {
+        }
+    } else {
+        CopyProperty(Source.get(), Target.get(), DataBindingName);
+    }
+    return true;
+}
+
+bool TMapWindow_::CopyViewCollectionForScale(const ComPtr<IMapWindow> &Twin, qint32 Scale,
+                                             ComPtr<IViewColl> &Collection)
+{
+    Collection = ComPtr<IViewColl>(MakeCom<TViewColl>());
+    ComPtr<IMirOcxCtr> ocx;
+    if (Twin) {
+        OleVariant v;
+        if (SUCCEEDED(Twin->mapOcx(v)))
+            ocx = ObjectIn<IMirOcxCtr>(v);
+    }
+    if (!ocx)
+        ocx = Ocx();
+    const ComPtr<IViewColl> source = CollectionOf(ocx.get(), MIRDISPID_VIEWCOLL);
+    if (!source)
+        return false;
+    const qint32 count = source->Count();
+    for (qint32 i = 0; i < count; ++i) {
+        const ComPtr<IViewEntry> target = CoViewEntry::Create();
+        if (CopyViewEntryForScale(source->Item(OleVariant(i)), target, Scale))
+            Collection->Add(-1, target);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Drawing into a painter
+
+HRESULT TMapWindow_::DrawToExtDC(qint32 Kind, qint32 RequestNumber, QPainter *DC, double CentreV, double CentreH,
+                                 double Scale, qint32 I1, qint32 I2, qint32 I3, qint32 I4, qint32 I5, qint32 I6)
+{
+    Trace(QStringLiteral("DrawToExtDC - start "));
+    HRESULT hr = E_FAIL;
+    try {
+        const ComPtr<IMirOcxCtr> ocx = Ocx();
+        if (!ocx)
+            throw Exception(QStringLiteral("no map control"));
+        hr = OleCheck(ocx->DrawToDC(Kind, RequestNumber, DC, CentreV, CentreH, Scale, I1, I2, I3, I4, I5, I6));
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("DrawToExtDC - error:") + MessageOf(e));
+    }
+    Trace(QStringLiteral("DrawToExtDC - end"));
+    return hr;
+}
+
+qint32 TMapWindow_::DrawToDC2(qint32 Reserved1, QPainter *DC, const QSize &BitmapHeader, double HMin, double VMin,
+                              double HSize, double VSize, qint32 ClipLeft, qint32 ClipTop, qint32 ClipRight,
+                              qint32 ClipBottom, double Scale, qint32 Reserved2, qint32 Reserved3)
+{
+    Q_UNUSED(Reserved1);
+    Q_UNUSED(Reserved2);
+    Q_UNUSED(Reserved3);
+    Trace(QStringLiteral("DrawToDC2 - start "));
+    qint32 result = 1;
+    // Nothing to draw into: no active painter, or a target of size 0.
+    if (!DC || !DC->isActive() || BitmapHeader.width() <= 0 || BitmapHeader.height() <= 0) {
+        Trace(QStringLiteral("DrawToDC2 - end "));
+        return result;
+    }
+    ComPtr<IViewTrf> trf;
+    bool clipped = false, hadClip = false;
+    QRegion savedClip;
+    try {
+        const ComPtr<IMirOcxCtr> ocx = Ocx();
+        if (!ocx)
+            throw Exception(QStringLiteral("no map control"));
+        trf = NewViewTrf(ocx.get());
+        double vMin = VMin, hMin = HMin, vSize = VSize, hSize = HSize;
+        OleCheck(trf->ChangeBasicToGeoRect(vMin, hMin, vSize, hSize));
+        OleCheck(trf->SetupDevice(vMin, hMin, vSize, hSize, BitmapHeader.width(), BitmapHeader.height()));
+
+        // The clip rectangle, within the clipping the painter already has.
+        const QRect clip(QPoint(ClipLeft, ClipTop), QPoint(ClipRight - 1, ClipBottom - 1));
+        hadClip = DC->hasClipping();
+        if (hadClip)
+            savedClip = DC->clipRegion();
+        if (hadClip)
+            DC->setClipRect(clip, Qt::IntersectClip);
+        else
+            DC->setClipRect(clip, Qt::ReplaceClip);
+        clipped = true;
+
+        const ComPtr<IMRPrintManager> manager = CreateComObjectAs<IMRPrintManager>(PROGID_PRINTMANAGER);
+        const qint32 scale = qint32(std::lround(Scale));
+        manager->setKernel(Application && Application->KernelIntf
+                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->KernelIntf.get()))
+                               : OleVariant());
+        ComPtr<IViewColl> copy;
+        CopyViewCollectionForScale(Twin, scale, copy);
+        OleCheck(manager->setViewColl(OleVariant::FromUnknown(ComPtr<IUnknown>(copy.get()))));
+        if (const ComPtr<IViewColl> second = CollectionOf(ocx.get(), MIRDISPID_VIEWCOLL2); second && second->Count() > 0)
+            OleCheck(manager->setViewColl2(OleVariant::FromUnknown(ComPtr<IUnknown>(second.get()))));
+        OleCheck(manager->setViewTrf(OleVariant::FromUnknown(ComPtr<IUnknown>(trf.get()))));
+        manager->setDC(DC);
+        manager->setRelScale(RelScale());
+        manager->setScale(scale);
+        manager->setParam(1, -1);
+        manager->setParam(2, -1);
+        manager->setParam(3, 1);
+        result = manager->draw();
+        manager->setViewColl(OleVariant::Null());
+        manager->setViewColl2(OleVariant::Null());
+        manager->setDC(nullptr);
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("DrawToDC2 - error:") + MessageOf(e));
+    }
+    if (clipped) {
+        if (hadClip)
+            DC->setClipRegion(savedClip);
+        else
+            DC->setClipping(false);
+    }
+    trf = nullptr;
+    Trace(QStringLiteral("DrawToDC2 - end "));
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Printing
+
+void TMapWindow_::PrintWindow()
+{
+    TExtPrinter *printer = ExtPrinter();
+    // The dialog offers the system's printers and the PDF file; without a display of its own it is still a form
+    // of the modal runner, so tests answer it.
+    QPrinter chosen(QPrinter::HighResolution);
+    QPrintDialog dialog(&chosen, GetForm());
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (ShowModal(&dialog) != mrOk)
+        return;
+    const QString outputFile =
+        chosen.outputFormat() == QPrinter::PdfFormat ? chosen.outputFileName() : QString();
+    if (chosen.outputFormat() == QPrinter::PdfFormat) {
+        // A file goes only into a folder that exists; nothing is started otherwise.
+        const QFileInfo info(outputFile);
+        if (outputFile.isEmpty() || !info.absoluteDir().exists()) {
+            MessageDlg(FormatMessage(Application ? Application->GetLangText(QStringLiteral("msFolderNotExist"))
+                                                 : QStringLiteral("The folder %s does not exist."),
+                                     {QDir::toNativeSeparators(info.absolutePath())}),
+                       TMsgDlgType::mtError, mbOK);
+            return;
+        }
+    }
+    SetScreenCursor(crHourGlass);
+    bool started = false;
+    try {
+        TExtDeviceMode mode;
+        mode.Fields = DM_ORIENTATION | DM_COPIES | DM_COLLATE | DM_PAPERSIZE;
+        mode.Orientation = chosen.pageLayout().orientation();
+        mode.Copies = chosen.copyCount();
+        mode.Collate = chosen.collateCopies();
+        mode.PageSize = chosen.pageLayout().pageSize();
+        mode.Margins = chosen.pageLayout().margins(QPageLayout::Point);
+        mode.FullPage = chosen.fullPage();
+        mode.Fields |= DM_MARGINS;
+        if (outputFile.isEmpty())
+            printer->SetPrinter(chosen.printerName(), QString(), QString(), &mode);
+        else
+            printer->SetDeviceMode(&mode);
+        printer->Title = (Application ? Application->GetLangText(QStringLiteral("caMainWindowKV"), QStringLiteral("Mirel"))
+                                      : QStringLiteral("Mirel")) +
+                         QStringLiteral(" - ") + GetCaption();
+        started = printer->BeginDoc(outputFile);
+        if (!started) {
+            SetScreenCursor(crDefault);
+            MessageDlg(FormatMessage(Application ? Application->GetLangText(QStringLiteral("msPrintError"))
+                                                 : QStringLiteral("Printing failed (%s : %s)"),
+                                     {QStringLiteral("-1"), QString::number(PRINT_E_NO_DEVICE)}),
+                       TMsgDlgType::mtError, mbOK);
+            return;
+        }
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("PrintWindow - error:") + MessageOf(e));
+        SetScreenCursor(crDefault);
+        return;
+    }
+
+    ComPtr<IViewTrf> trf;
+    ComPtr<IMRPrintManager> manager;
+    try {
+        const ComPtr<IMirOcxCtr> ocx = Ocx();
+        if (!ocx)
+            throw Exception(QStringLiteral("no map control"));
+        QPainter *painter = printer->GetCanvas()->Painter();
+        trf = NewViewTrf(ocx.get());
+        const ComPtr<IViewTrf> own = ViewTrfOf(ocx.get());
+        double vMin = 0, hMin = 0, vSize = 0, hSize = 0;
+        const QRect client = ControlClientRect();
+        if (own)
+            OleCheck(own->PixelsToExtent(QRectF(0, 0, client.width(), client.height()), vMin, hMin, vSize, hSize));
+        else
+            OleCheck(ocx->PixelRectToExtent(QRectF(0, 0, client.width(), client.height()), vMin, hMin, vSize, hSize));
+        const int pageWidth = printer->GetPageWidth(), pageHeight = printer->GetPageHeight();
+        OleCheck(trf->SetupDevice(vMin, hMin, vSize, hSize, pageWidth, pageHeight));
+        // N: the device's extent in pixels; D: its pixels per metre of map (degrees at 9e-6 per metre), so that
+        // N / D is the map width in metres the page shows.
+        double tv = 0, th = 0, tvs = 0, ths = 0;
+        trf->mapExtent(tv, th, tvs, ths);
+        const qint32 n = trf->deviceWidth();
+        const double metres = trf->csCode() > 2000 ? ths / 9e-6 : ths;
+        const double d = metres > 0 ? n / metres : 0;
+        const double dpi = printer->Device() ? printer->Device()->logicalDpiX() : 0;
+        if (!(d > 0) || pageWidth <= 0 || !(dpi > 0))
+            throw Exception(QStringLiteral("no page to print on"));
+        const qint32 printScale = qint32(std::lround((n / d) * (dpi * 1000) / (pageWidth * 25.4)));
+
+        manager = CreateComObjectAs<IMRPrintManager>(PROGID_PRINTMANAGER);
+        manager->setKernel(Application && Application->KernelIntf
+                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->KernelIntf.get()))
+                               : OleVariant());
+        if (const auto coll = CollectionOf(ocx.get(), MIRDISPID_VIEWCOLL))
+            OleCheck(manager->setViewColl(OleVariant::FromUnknown(ComPtr<IUnknown>(coll.get()))));
+        if (const auto coll2 = CollectionOf(ocx.get(), MIRDISPID_VIEWCOLL2))
+            OleCheck(manager->setViewColl2(OleVariant::FromUnknown(ComPtr<IUnknown>(coll2.get()))));
+        OleCheck(manager->setViewTrf(OleVariant::FromUnknown(ComPtr<IUnknown>(trf.get()))));
+        manager->setDC(painter);
+        manager->setRelScale(RelScale());
+        manager->setScale(printScale);
+        manager->setParam(1, -1);
+        manager->setParam(2, -1);
+        manager->setParam(3, 1);
+
+        painter->resetTransform();
+        try {
+            const qint32 a = manager->draw();
+            const qint32 b = manager->status();
+            if (a < 0 || b < 0) {
+                SetScreenCursor(crDefault);
+                MessageDlg(FormatMessage(Application ? Application->GetLangText(QStringLiteral("msPrintError"))
+                                                     : QStringLiteral("Printing failed (%s : %s)"),
+                                         {QString::number(a), QString::number(b)}),
+                           TMsgDlgType::mtError, mbOK);
+            }
+        } catch (const std::exception &e) {
+            SetScreenCursor(crDefault);
+            ShowMessage(MessageOf(e));
+        }
+        painter->resetTransform();
+        manager->setViewColl(OleVariant::Null());
+        manager->setViewColl2(OleVariant::Null());
+        manager->setDC(nullptr);
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("PrintWindow - error:") + MessageOf(e));
+    }
+    manager = nullptr;
+    trf = nullptr;
+    try {
+        if (printer->Printing())
+            printer->EndDoc();
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("PrintWindow - error:") + MessageOf(e));
+    }
+    SetScreenCursor(crDefault);
+}
