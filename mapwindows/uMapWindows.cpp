@@ -186,9 +186,14 @@ TMapWindows_::~TMapWindows_()
     if (ToolsTwin)
         ToolsTwin->SetMapWindows(nullptr);
     FDestroying = true;
+    // A closed window whose form is freed later (after the application) has left every list already: it keeps no
+    // link back into what goes now.
     for (const QPointer<TMapWindow_> &w : FRemoved)
-        if (w)
+        if (w) {
             w->Collection = nullptr;
+            w->Owner = nullptr;
+            w->Application = nullptr;
+        }
     std::vector<std::unique_ptr<TMapWindow_>> items;
     items.swap(FItems);
     for (auto &item : items) {
@@ -629,6 +634,12 @@ void TMapWindows_::CloseAll()
         for (auto it = forms.rbegin(); it != forms.rend(); ++it)
             if (*it)
                 CloseMdiChild(*it);
+        // A window whose close was refused or has not run yet still leaves now: the list is empty when the walk
+        // ends, so what comes next (another project) never meets these windows.
+        const auto left = Snapshot();
+        for (auto it = left.rbegin(); it != left.rend(); ++it)
+            if (Listed(*it))
+                CloseWithoutQuery(*it);
     } catch (const std::exception &e) {
         Log(LOG_ERR, QStringLiteral("CloseAll - error: ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -637,6 +648,24 @@ void TMapWindows_::CloseAll()
     if (Application)
         Application->MarkProjectModified();
     Log(LOG_INFO, QStringLiteral("end CloseAll"));
+}
+
+void TMapWindows_::CloseWithoutQuery(TMapWindow_ *Window)
+{
+    Window->Closing = true;
+    // The window's own close handling (the kernel hears of it, it leaves the lists); its form goes afterwards.
+    Window->FormClose(nullptr);
+    if (Listed(Window))
+        RemoveWindow(Window);
+    if (Application)
+        Application->RemoveFromWindowList(Window);
+    if (QWidget *form = Window->Form) {
+        QWidget *top = form;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+            top = sub;
+        top->hide();
+        top->deleteLater(); // the form frees the window
+    }
 }
 
 void TMapWindows_::Removed(TMapWindow_ *Window)

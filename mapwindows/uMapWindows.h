@@ -225,6 +225,8 @@ private:
     void Log(qint32 Level, const QString &Text);
     bool FDestroying = false;
     void Removed(TMapWindow_ *Window);
+    // Closes a window at once, without its close question; its form is freed afterwards.
+    void CloseWithoutQuery(TMapWindow_ *Window);
     friend class TMapWindow_;
 };
 
