@@ -10,12 +10,42 @@
 class TMapWindows_;
 class TZoomWindow_;
 
+class IMapWindow;
+class IZoomWindow;
+
 class IMapWindows : public virtual IDispatch {
 public:
     virtual HRESULT count(qint32 &Value) = 0;
     // Redraws every window.
     virtual HRESULT refreshAll() = 0;
     virtual TMapWindows_ *MapWindows() = 0;
+
+    // ---- listing, creating, finding and closing windows; redraws and the zoom window
+    virtual HRESULT closeAll() = 0;
+    // The window at Index; an index outside the list fails with E_UNEXPECTED.
+    virtual HRESULT items(qint32 Index, ComPtr<IMapWindow> &MapWindow) = 0;
+    virtual HRESULT add(ComPtr<IMapWindow> &MapWindow) = 0;
+    virtual HRESULT activeMapWindow(ComPtr<IMapWindow> &Value) = 0;
+    virtual HRESULT availablePreviousViewPort(qint32 &Value) = 0;
+    virtual HRESULT availableNextViewPort(qint32 &Value) = 0;
+    // RetValue 0 when the option is on afterwards, 1 when off.
+    virtual HRESULT invertUseZoomWindow(qint32 &RetValue) = 0;
+    virtual HRESULT zoomWindow(ComPtr<IZoomWindow> &Value) = 0;
+    virtual HRESULT getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindow, ComPtr<IMapWindow> &RetValue) = 0;
+    // A window handle (VT_I4), a map control or a map window's twin; nil for anything else.
+    virtual HRESULT indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetValue) = 0;
+    virtual HRESULT setChildsByDialog() = 0;
+    virtual HRESULT setGroupsByDialog() = 0;
+    // Like items, but nil outside the list.
+    virtual HRESULT getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWindow) = 0;
+    virtual HRESULT useZoomWindow(qint32 &Value) = 0;
+    virtual HRESULT setUseZoomWindow(qint32 Value) = 0;
+    virtual HRESULT destroyZoomWindow() = 0;
+    virtual HRESULT beginUpdate() = 0;
+    virtual HRESULT endUpdate() = 0;
+    // 0 when the window was found and redrawn, else 1.
+    virtual HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) = 0;
+    virtual HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) = 0;
 };
 
 class IMRMapWindowTools : public virtual IDispatch {
@@ -39,6 +69,27 @@ public:
     TMapWindows_ *MapWindows() override { return FList; }
     HRESULT count(qint32 &Value) override;
     HRESULT refreshAll() override;
+
+    HRESULT closeAll() override;
+    HRESULT items(qint32 Index, ComPtr<IMapWindow> &MapWindow) override;
+    HRESULT add(ComPtr<IMapWindow> &MapWindow) override;
+    HRESULT activeMapWindow(ComPtr<IMapWindow> &Value) override;
+    HRESULT availablePreviousViewPort(qint32 &Value) override;
+    HRESULT availableNextViewPort(qint32 &Value) override;
+    HRESULT invertUseZoomWindow(qint32 &RetValue) override;
+    HRESULT zoomWindow(ComPtr<IZoomWindow> &Value) override;
+    HRESULT getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindow, ComPtr<IMapWindow> &RetValue) override;
+    HRESULT indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetValue) override;
+    HRESULT setChildsByDialog() override;
+    HRESULT setGroupsByDialog() override;
+    HRESULT getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWindow) override;
+    HRESULT useZoomWindow(qint32 &Value) override;
+    HRESULT setUseZoomWindow(qint32 Value) override;
+    HRESULT destroyZoomWindow() override;
+    HRESULT beginUpdate() override;
+    HRESULT endUpdate() override;
+    HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) override;
+    HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) override;
 
 private:
     TMapWindows_ *FList = nullptr;
