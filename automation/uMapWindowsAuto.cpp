@@ -164,6 +164,30 @@ HRESULT TMapWindows::findByID(qint32 ID, ComPtr<IMapWindow> &RetValue)
     return Guarded(FList, [&] { RetValue = TwinOf(FList->FindByID(ID)); });
 }
 
+HRESULT TMRMapWindowTools::startSpecPan(qint32)
+{
+    TMirel32_ *app = FList ? FList->Application : nullptr;
+    TMapWindow_ *window = app ? app->ActiveMapWindow() : nullptr;
+    if (!FList)
+        return E_UNEXPECTED;
+    if (!window)
+        return S_OK;
+    Started = true;
+    FPaused = 0;
+    FRunning = true;
+    SavedValue1 = window->LastMouseDownX;
+    SavedValue2 = window->LastMouseDownY;
+    try {
+        // The map's current image, kept for drawing while the pan runs.
+        if (TMirOcxCtr *control = window->MapOcx())
+            CachedImage = control->Bitmap();
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+    app->PushCursor(1009); // the hand
+    return S_OK;
+}
+
 HRESULT TZoomWindow::active(bool &Value)
 {
     return Guarded(FWindow, [&] { Value = FWindow->Shown; });

@@ -1336,3 +1336,49 @@ TEST_F(MapWindowTest, CollectionTwinFindsListsAndSwitchesTheMagnifier)
     EXPECT_EQ(twin->closeAll(), S_OK);
     EXPECT_EQ(App->MapWindows->Count(), 0);
 }
+
+TEST_F(MapWindowTest, ToolsTwinPreparesTheSpecialPanAndAnswersFixedCodes)
+{
+    const ComPtr<TMRMapWindowTools> tools = App->MapWindows->ToolsTwin;
+    ASSERT_TRUE(tools);
+    qint32 value = -1, resume = 1;
+    // Without an active window nothing starts.
+    EXPECT_EQ(tools->startSpecPan(0), S_OK);
+    EXPECT_FALSE(tools->Started);
+    TMapWindow_ *w = AddWindow();
+    w->SetActive();
+    ASSERT_EQ(App->ActiveMapWindow(), w);
+    const int cursors = App->CursorStack.size();
+    EXPECT_EQ(tools->startSpecPan(0), S_OK);
+    EXPECT_EQ(App->CursorStack.size(), cursors + 1);
+    const struct {
+        const char *Name;
+        std::function<HRESULT(qint32 &)> Member;
+        qint32 Expected;
+    } answers[] = {
+        {"isRunning", [&](qint32 &v) { return tools->isRunning(v); }, 1},
+        {"isActive", [&](qint32 &v) { return tools->isActive(v); }, 1},
+        {"pause", [&](qint32 &v) { return tools->pause(v); }, 0},
+        {"isActive paused", [&](qint32 &v) { return tools->isActive(v); }, 0},
+        {"restore", [&](qint32 &v) { return tools->restore(v); }, 0},
+        {"isActive restored", [&](qint32 &v) { return tools->isActive(v); }, 1},
+        {"possibleRun", [&](qint32 &v) { return tools->possibleRun(v); }, 1},
+        {"cancel", [&](qint32 &v) { return tools->cancel(0, v); }, E_INVALIDARG},
+        {"onMouseUp", [&](qint32 &v) { return tools->onMouseUp(2, {}, 1, 0, 5, 5, resume, v); }, E_INVALIDARG},
+        {"onMouseMove", [&](qint32 &v) { return tools->onMouseMove(2, {}, 1, 0, 5, 5, resume, v); }, E_NOTIMPL},
+        {"onMouseWheel", [&](qint32 &v) { return tools->onMouseWheel(2, {}, 0, 0, 5, 5, 120, resume, v); },
+         E_INVALIDARG},
+        {"onKeyUp", [&](qint32 &v) { return tools->onKeyUp(2, {}, 0, 65, resume, v); }, E_INVALIDARG},
+        {"onKeyDown", [&](qint32 &v) { return tools->onKeyDown(2, {}, 0, 65, resume, v); }, 0},
+    };
+    for (const auto &a : answers) {
+        value = -1;
+        EXPECT_EQ(a.Member(value), S_OK) << a.Name;
+        EXPECT_EQ(value, a.Expected) << a.Name;
+    }
+    EXPECT_EQ(resume, 1) << "no member changes the resume flag";
+    // A tools object a client created has no way to the application.
+    ComPtr<TMRMapWindowTools> own(new TMRMapWindowTools);
+    EXPECT_EQ(own->startSpecPan(0), E_UNEXPECTED);
+    EXPECT_EQ(own->possibleRun(value), S_OK);
+}
