@@ -1199,6 +1199,26 @@ TEST_F(MapWindowTest, MagnifierPassesInputToTheKernelFirst)
     EXPECT_LT(RecKernel->mapWindows()->indexOf(zoom->Handle), 0) << "and leaves the kernel with the magnifier";
 }
 
+TEST_F(MapWindowTest, MagnifierFormSitsBesideThePointAwayFromTheScreensEdges)
+{
+    TMapWindow_ *w = AddWindow();
+    TZoomWindow_ *zoom = App->MapWindows->ZoomWindow();
+    const QSize screen = zoom->Form->screen()->size();
+    const struct {
+        QPoint Local;
+        int Dx, Dy;
+    } cases[] = {{QPoint(20, 20), 100, 100}, {QPoint(950, 20), -100, 100}};
+    for (const auto &c : cases) {
+        const QPoint global = w->MapOcx()->mapToGlobal(c.Local);
+        // The second point lies past the screen's right edge: the form goes left of it.
+        ASSERT_EQ(global.x() + zoom->Form->width() / 2 + 100 < screen.width(), c.Dx > 0);
+        zoom->ShowAt(c.Local.x(), c.Local.y(), w->Ocx());
+        const QPoint centre = zoom->Form->geometry().center();
+        EXPECT_NEAR(centre.x(), global.x() + c.Dx, 1) << c.Local.x();
+        EXPECT_NEAR(centre.y(), global.y() + c.Dy, 1) << c.Local.x();
+    }
+}
+
 TEST_F(MapWindowTest, MagnifierScrollsByLinesWithArrowsAndWheel)
 {
     TMapWindow_ *w = AddWindow();
