@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -230,6 +231,7 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     if (Number == 0 && Count() == 1 && Application->Project && Application->Project->Settings() &&
         Application->Project->Settings()->MapWindowMaximized())
         window->Maximize();
+    fprintf(stderr, "EN_ONCREATEMAPWINDOW\n");
     if (IMirelKernel *kernel = Application->Kernel())
         kernel->fireEvent(QStringLiteral("onCreateMapWindow"));
     Application->MarkProjectModified();
