@@ -1193,7 +1193,26 @@ TEST_F(MapWindowTest, MagnifierPassesInputToTheKernelFirst)
     EXPECT_FALSE(zoom->Curtain);
     EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onWindowActivated")), QStringList{QStringLiteral("onWindowActivated(%1)").arg(key)});
     EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onMouseMove")).size(), 1);
-    zoom->Close();
+
+    // The kernel decides whether the form may close; closing tells it the magnifier is hidden.
+    zoom->ShowModal();
+    struct TRefuse : TComObject, IMRKernelListener {
+        void windowNotification(qint32 code, QList<OleVariant> &args) override
+        {
+            if (code == MRNOTIFY_CLOSEQUERY)
+                args[1] = OleVariant(qint32(0));
+        }
+    };
+    ComPtr<TRefuse> refuse(new TRefuse);
+    cookie = RecKernel->addListener(refuse.get());
+    EXPECT_FALSE(zoom->Form->close());
+    EXPECT_TRUE(zoom->Shown);
+    RecKernel->removeListener(cookie);
+    RecKernel->ClearCalls();
+    EXPECT_TRUE(zoom->Form->close());
+    EXPECT_FALSE(zoom->Shown);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("setZoomWindowShown")), QStringList{QStringLiteral("setZoomWindowShown(false)")});
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onWindowClose")), QStringList{QStringLiteral("onWindowClose(%1)").arg(key)});
 
     App->MapWindows->DestroyZoomWindow();
     EXPECT_LT(RecKernel->mapWindows()->indexOf(zoom->Handle), 0) << "and leaves the kernel with the magnifier";
