@@ -414,6 +414,10 @@ public:
         SetProjectFolderSubstPath(FileName, Previous);
     }
     void UpdateProjectCaption(const QString &ProjectCaption) override { UpdateMainCaption(ProjectCaption); }
+    // The project file's "MapWindows" section through the map windows collection (app/uMirel32MapWindows.cpp).
+    bool ReadMapWindows(const QList<QDomElement> &Elements) override;
+    bool WriteMapWindows(QDomDocument &Document, QDomElement &Root) override;
+    void ActivateMarkedWindows() override;
 
     // ---- application events: idle pass, window messages, shortcuts, hints, window state, autosave
     // The idle pass (run when the event queue is empty): the first pass completes the start, the pass after an

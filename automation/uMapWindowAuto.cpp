@@ -16,6 +16,14 @@ HRESULT TMapWindow::refresh()
     }
 }
 
+ComPtr<IUnknown> TMapWindow::mapControl()
+{
+    if (!FWindow)
+        return {};
+    const ComPtr<IMirOcxCtr> ocx = FWindow->Ocx();
+    return ocx ? ComPtr<IUnknown>(ocx.get()) : ComPtr<IUnknown>();
+}
+
 HRESULT TMapWindow::mapOcx(OleVariant &Value)
 {
     if (!FWindow)

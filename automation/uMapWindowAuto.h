@@ -3,6 +3,7 @@
 // it goes; a twin whose window is gone answers E_UNEXPECTED.
 #pragma once
 
+#include "outside/uMRRasterIntf.h"
 #include "platform/uComObj.h"
 #include "platform/uOleVariant.h"
 
@@ -22,10 +23,12 @@ public:
     virtual TMapWindow_ *MapWindow() = 0;
 };
 
-class TMapWindow : public TComObject, public IMapWindow {
+class TMapWindow : public TComObject, public IMapWindow, public IMRMapControlHost {
 public:
     void SetMapWindow(TMapWindow_ *Window) { FWindow = Window; }
     TMapWindow_ *MapWindow() override { return FWindow; }
+    // The window's map control, for the servers that are handed the window (raster snapping).
+    ComPtr<IUnknown> mapControl() override;
     HRESULT refresh() override;
     HRESULT mapOcx(OleVariant &Value) override;
 

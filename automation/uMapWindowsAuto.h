@@ -7,8 +7,13 @@
 #include "platform/uComObj.h"
 #include "platform/uOleVariant.h"
 
+#include <QImage>
+
 class TMapWindows_;
 class TZoomWindow_;
+
+class IMapWindow;
+class IZoomWindow;
 
 class IMapWindows : public virtual IDispatch {
 public:
@@ -16,11 +21,72 @@ public:
     // Redraws every window.
     virtual HRESULT refreshAll() = 0;
     virtual TMapWindows_ *MapWindows() = 0;
+
+    // ---- listing, creating, finding and closing windows; redraws and the zoom window
+    virtual HRESULT closeAll() = 0;
+    // The window at Index; an index outside the list fails with E_UNEXPECTED.
+    virtual HRESULT items(qint32 Index, ComPtr<IMapWindow> &MapWindow) = 0;
+    virtual HRESULT add(ComPtr<IMapWindow> &MapWindow) = 0;
+    virtual HRESULT activeMapWindow(ComPtr<IMapWindow> &Value) = 0;
+    virtual HRESULT availablePreviousViewPort(qint32 &Value) = 0;
+    virtual HRESULT availableNextViewPort(qint32 &Value) = 0;
+    // RetValue 0 when the option is on afterwards, 1 when off.
+    virtual HRESULT invertUseZoomWindow(qint32 &RetValue) = 0;
+    virtual HRESULT zoomWindow(ComPtr<IZoomWindow> &Value) = 0;
+    virtual HRESULT getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindow, ComPtr<IMapWindow> &RetValue) = 0;
+    // A window handle (VT_I4), a map control or a map window's twin; nil for anything else.
+    virtual HRESULT indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetValue) = 0;
+    virtual HRESULT setChildsByDialog() = 0;
+    virtual HRESULT setGroupsByDialog() = 0;
+    // Like items, but nil outside the list.
+    virtual HRESULT getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWindow) = 0;
+    virtual HRESULT useZoomWindow(qint32 &Value) = 0;
+    virtual HRESULT setUseZoomWindow(qint32 Value) = 0;
+    virtual HRESULT destroyZoomWindow() = 0;
+    virtual HRESULT beginUpdate() = 0;
+    virtual HRESULT endUpdate() = 0;
+    // 0 when the window was found and redrawn, else 1.
+    virtual HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) = 0;
+    virtual HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) = 0;
 };
 
+// The map windows' interactive tools for outside callers. Only the special pan's preparation is carried out; the
+// event members answer fixed codes.
 class IMRMapWindowTools : public virtual IDispatch {
 public:
     virtual TMapWindows_ *MapWindows() = 0;
+
+    virtual HRESULT init(const ComPtr<IUnknown> &Application, qint32 &RetValue) = 0;
+    virtual HRESULT possibleRun(qint32 &Value) = 0;
+    // Captures the active map window's image and marks the tool running (E_UNEXPECTED without a collection).
+    virtual HRESULT startSpecPan(qint32 Flags) = 0;
+    virtual HRESULT isActive(qint32 &Value) = 0;
+    virtual HRESULT isRunning(qint32 &Value) = 0;
+    virtual HRESULT retValue(qint32 &Value) = 0;
+    virtual HRESULT onWindowClose(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 &Resume, qint32 &Value) = 0;
+    virtual HRESULT onWindowActivate(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 &Resume,
+                                     qint32 &Value) = 0;
+    virtual HRESULT onWindowDeactivate(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 &Resume,
+                                       qint32 &Value) = 0;
+    virtual HRESULT onMouseDown(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift, qint32 X,
+                                qint32 Y, qint32 &Resume, qint32 &Value) = 0;
+    virtual HRESULT onMouseUp(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift, qint32 X,
+                              qint32 Y, qint32 &Resume, qint32 &Value) = 0;
+    virtual HRESULT onMouseMove(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift, qint32 X,
+                                qint32 Y, qint32 &Resume, qint32 &Value) = 0;
+    virtual HRESULT onMouseWheel(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift,
+                                 qint32 X, qint32 Y, qint32 Delta, qint32 &Resume, qint32 &Value) = 0;
+    virtual HRESULT onKeyDown(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Shift, qint32 Key,
+                              qint32 &Resume, qint32 &Value) = 0;
+    virtual HRESULT onKeyUp(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Shift, qint32 Key, qint32 &Resume,
+                            qint32 &Value) = 0;
+    virtual HRESULT onUserCall(qint32 SenderID, const ComPtr<IUnknown> &Sender, const OleVariant &Par1,
+                               const OleVariant &Par2, const OleVariant &Par3, qint32 &Resume, qint32 &Value) = 0;
+    virtual HRESULT cancel(qint32 Flags, qint32 &Value) = 0;
+    virtual HRESULT pause(qint32 &Value) = 0;
+    virtual HRESULT restore(qint32 &Value) = 0;
+    virtual HRESULT canCancel(qint32 &Value) = 0;
+    virtual HRESULT startMiddleButtonAction(qint32 Flags) = 0;
 };
 
 class IZoomWindow : public virtual IDispatch {
@@ -40,6 +106,27 @@ public:
     HRESULT count(qint32 &Value) override;
     HRESULT refreshAll() override;
 
+    HRESULT closeAll() override;
+    HRESULT items(qint32 Index, ComPtr<IMapWindow> &MapWindow) override;
+    HRESULT add(ComPtr<IMapWindow> &MapWindow) override;
+    HRESULT activeMapWindow(ComPtr<IMapWindow> &Value) override;
+    HRESULT availablePreviousViewPort(qint32 &Value) override;
+    HRESULT availableNextViewPort(qint32 &Value) override;
+    HRESULT invertUseZoomWindow(qint32 &RetValue) override;
+    HRESULT zoomWindow(ComPtr<IZoomWindow> &Value) override;
+    HRESULT getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindow, ComPtr<IMapWindow> &RetValue) override;
+    HRESULT indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetValue) override;
+    HRESULT setChildsByDialog() override;
+    HRESULT setGroupsByDialog() override;
+    HRESULT getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWindow) override;
+    HRESULT useZoomWindow(qint32 &Value) override;
+    HRESULT setUseZoomWindow(qint32 Value) override;
+    HRESULT destroyZoomWindow() override;
+    HRESULT beginUpdate() override;
+    HRESULT endUpdate() override;
+    HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) override;
+    HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) override;
+
 private:
     TMapWindows_ *FList = nullptr;
 };
@@ -49,8 +136,86 @@ public:
     void SetMapWindows(TMapWindows_ *List) { FList = List; }
     TMapWindows_ *MapWindows() override { return FList; }
 
+    HRESULT init(const ComPtr<IUnknown> &, qint32 &RetValue) override { return Answer(RetValue, S_OK); }
+    HRESULT possibleRun(qint32 &Value) override { return Answer(Value, 1); }
+    HRESULT startSpecPan(qint32 Flags) override;
+    HRESULT isActive(qint32 &Value) override { return Answer(Value, FRunning && FPaused == 0 ? 1 : 0); }
+    HRESULT isRunning(qint32 &Value) override { return Answer(Value, FRunning ? 1 : 0); }
+    HRESULT retValue(qint32 &Value) override { return Answer(Value, 0); }
+    HRESULT onWindowClose(qint32, const ComPtr<IUnknown> &, qint32 &, qint32 &Value) override
+    {
+        return Answer(Value, S_OK);
+    }
+    HRESULT onWindowActivate(qint32, const ComPtr<IUnknown> &, qint32 &, qint32 &Value) override
+    {
+        return Answer(Value, S_OK);
+    }
+    HRESULT onWindowDeactivate(qint32, const ComPtr<IUnknown> &, qint32 &, qint32 &Value) override
+    {
+        return Answer(Value, S_OK);
+    }
+    HRESULT onMouseDown(qint32, const ComPtr<IUnknown> &, qint32, qint32, qint32, qint32, qint32 &,
+                        qint32 &Value) override
+    {
+        return Answer(Value, S_OK);
+    }
+    HRESULT onMouseUp(qint32, const ComPtr<IUnknown> &, qint32, qint32, qint32, qint32, qint32 &,
+                      qint32 &Value) override
+    {
+        return Answer(Value, E_INVALIDARG);
+    }
+    HRESULT onMouseMove(qint32, const ComPtr<IUnknown> &, qint32, qint32, qint32, qint32, qint32 &,
+                        qint32 &Value) override
+    {
+        return Answer(Value, E_NOTIMPL);
+    }
+    HRESULT onMouseWheel(qint32, const ComPtr<IUnknown> &, qint32, qint32, qint32, qint32, qint32, qint32 &,
+                         qint32 &Value) override
+    {
+        return Answer(Value, E_INVALIDARG);
+    }
+    HRESULT onKeyDown(qint32, const ComPtr<IUnknown> &, qint32, qint32, qint32 &, qint32 &Value) override
+    {
+        return Answer(Value, S_OK);
+    }
+    HRESULT onKeyUp(qint32, const ComPtr<IUnknown> &, qint32, qint32, qint32 &, qint32 &Value) override
+    {
+        return Answer(Value, E_INVALIDARG);
+    }
+    HRESULT onUserCall(qint32, const ComPtr<IUnknown> &, const OleVariant &, const OleVariant &, const OleVariant &,
+                       qint32 &, qint32 &Value) override
+    {
+        return Answer(Value, S_OK);
+    }
+    // Nothing is cancelled.
+    HRESULT cancel(qint32, qint32 &Value) override { return Answer(Value, E_INVALIDARG); }
+    HRESULT pause(qint32 &Value) override
+    {
+        FPaused = 1;
+        return Answer(Value, S_OK);
+    }
+    HRESULT restore(qint32 &Value) override
+    {
+        FPaused = 0;
+        return Answer(Value, S_OK);
+    }
+    HRESULT canCancel(qint32 &Value) override { return Answer(Value, S_OK); }
+    HRESULT startMiddleButtonAction(qint32) override { return S_OK; }
+
+    // The special pan's state: the captured image of the active window's map and the window's two saved values.
+    bool Started = false;
+    QImage CachedImage;
+    qint32 SavedValue1 = 0, SavedValue2 = 0;
+
 private:
+    static HRESULT Answer(qint32 &Out, qint32 Value)
+    {
+        Out = Value;
+        return S_OK;
+    }
     TMapWindows_ *FList = nullptr;
+    bool FRunning = false;
+    qint32 FPaused = 0;
 };
 
 class TZoomWindow : public TComObject, public IZoomWindow {

@@ -2,6 +2,7 @@
 
 #include "app/fMain.h"
 #include "app/fLayersInPW.h"
+#include "app/fLinkedWindows.h"
 #include "app/fMWProperties.h"
 #include "app/fWindowList.h"
 #include "app/uMirel32.h"
@@ -25,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -186,9 +188,14 @@ TMapWindows_::~TMapWindows_()
     if (ToolsTwin)
         ToolsTwin->SetMapWindows(nullptr);
     FDestroying = true;
+    // A closed window whose form is freed later (after the application) has left every list already: it keeps no
+    // link back into what goes now.
     for (const QPointer<TMapWindow_> &w : FRemoved)
-        if (w)
+        if (w) {
             w->Collection = nullptr;
+            w->Owner = nullptr;
+            w->Application = nullptr;
+        }
     std::vector<std::unique_ptr<TMapWindow_>> items;
     items.swap(FItems);
     for (auto &item : items) {
@@ -224,6 +231,7 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     if (Number == 0 && Count() == 1 && Application->Project && Application->Project->Settings() &&
         Application->Project->Settings()->MapWindowMaximized())
         window->Maximize();
+    fprintf(stderr, "EN_ONCREATEMAPWINDOW\n");
     if (IMirelKernel *kernel = Application->Kernel())
         kernel->fireEvent(QStringLiteral("onCreateMapWindow"));
     Application->MarkProjectModified();
@@ -604,6 +612,16 @@ TMapWindow_ *TMapWindows_::GetMapWindowByDialog(TMapWindow_ *Current)
     return index >= 0 && index < Count() ? Items(index) : nullptr;
 }
 
+void TMapWindows_::SetChildsByDialog()
+{
+    EditLinkedWindowsByDialog(Application ? Application->GetMainForm() : nullptr, Application);
+}
+
+void TMapWindows_::SetGroupsByDialog()
+{
+    EditWindowGroupsByDialog(Application ? Application->GetMainForm() : nullptr, Application);
+}
+
 TMapWindow_ *TMapWindows_::FindByForm(const QWidget *Form) const
 {
     for (const auto &item : FItems)
@@ -625,6 +643,12 @@ void TMapWindows_::CloseAll()
         for (auto it = forms.rbegin(); it != forms.rend(); ++it)
             if (*it)
                 CloseMdiChild(*it);
+        // A window whose close was refused or has not run yet still leaves now: the list is empty when the walk
+        // ends, so what comes next (another project) never meets these windows.
+        const auto left = Snapshot();
+        for (auto it = left.rbegin(); it != left.rend(); ++it)
+            if (Listed(*it))
+                CloseWithoutQuery(*it);
     } catch (const std::exception &e) {
         Log(LOG_ERR, QStringLiteral("CloseAll - error: ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -635,6 +659,24 @@ void TMapWindows_::CloseAll()
     Log(LOG_INFO, QStringLiteral("end CloseAll"));
 }
 
+void TMapWindows_::CloseWithoutQuery(TMapWindow_ *Window)
+{
+    Window->Closing = true;
+    // The window's own close handling (the kernel hears of it, it leaves the lists); its form goes afterwards.
+    Window->FormClose(nullptr);
+    if (Listed(Window))
+        RemoveWindow(Window);
+    if (Application)
+        Application->RemoveFromWindowList(Window);
+    if (QWidget *form = Window->Form) {
+        QWidget *top = form;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+            top = sub;
+        top->hide();
+        top->deleteLater(); // the form frees the window
+    }
+}
+
 void TMapWindows_::Removed(TMapWindow_ *Window)
 {
     // The window leaves the list at its close; its form frees it.
@@ -642,335 +684,7 @@ void TMapWindows_::Removed(TMapWindow_ *Window)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Zoom window, redraw by number, previews
-
-namespace {
-// The name of the spare entry property that keeps an entry's minimum scale while the magnifier shares it.
-const QString SavedMinScale = QStringLiteral("Reserve");
-
-ComPtr<IViewColl> ViewCollOf(const ComPtr<IMirOcxCtr> &Control)
-{
-    if (!Control)
-        return {};
-    const ComPtr<IUnknown> u = Control->SubObject(QStringLiteral("ViewColl"));
-    return ComPtr<IViewColl>(dynamic_cast<IViewColl *>(u.get()));
-}
-} // namespace
-
-TZoomWindowF::TZoomWindowF(QWidget *Owner)
-    : QWidget(Owner, Qt::Tool)
-{
-    setObjectName(QStringLiteral("ZoomWindowF"));
-    setWindowTitle(QStringLiteral("Zoom"));
-    resize(300, 220);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    MapControl = new TMirOcxCtr(this);
-    MapControl->setObjectName(QStringLiteral("MapControl"));
-    layout->addWidget(MapControl);
-    Panel = new QWidget(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    Panel->setAutoFillBackground(true);
-    Panel->setGeometry(rect());
-    Ocx = TMapWindowF::ControlOverride ? TMapWindowF::ControlOverride(MapControl)
-                                       : ComPtr<IMirOcxCtr>(MapControl->Control());
-}
-
-void TZoomWindowF::keyPressEvent(QKeyEvent *Event)
-{
-    if (OnKeyDown)
-        OnKeyDown(Event->key(), Event->modifiers());
-    else
-        QWidget::keyPressEvent(Event);
-}
-
-void TZoomWindowF::wheelEvent(QWheelEvent *Event)
-{
-    if (OnMouseWheel) {
-        const QPoint pos = MapControl ? MapControl->mapFromGlobal(Event->globalPosition().toPoint())
-                                      : Event->position().toPoint();
-        OnMouseWheel(Event->angleDelta().y(), Event->modifiers(), pos);
-        Event->accept();
-    } else {
-        QWidget::wheelEvent(Event);
-    }
-}
-
-void TZoomWindowF::closeEvent(QCloseEvent *Event)
-{
-    QWidget::closeEvent(Event);
-    if (Event->isAccepted() && OnFormClose)
-        OnFormClose();
-}
-
-TZoomWindow_::TZoomWindow_(TMapWindows_ *Collection)
-    : Collection(Collection)
-{
-    TMirel32_ *app = Collection ? Collection->Application : nullptr;
-    Form = std::make_unique<TZoomWindowF>(app ? app->GetMainForm() : nullptr);
-    Form->move(-5000, -5000);
-    QString caption = QStringLiteral("ZoomWindow");
-    if (app && app->Kernel() && app->Kernel()->languageManager())
-        caption = app->GetLangText(QStringLiteral("caZoomWindow"), caption);
-    Form->setWindowTitle(caption);
-    Twin = ComPtr<TZoomWindow>(new TZoomWindow);
-    Twin->SetZoomWindow(this);
-    Form->OnKeyDown = [this](int Key, Qt::KeyboardModifiers M) { KeyDown(Key, M); };
-    Form->OnFormClose = [this] { FormClosed(); };
-    Form->OnMouseWheel = [this](int D, Qt::KeyboardModifiers M, const QPoint &P) { MouseWheel(D, M, P); };
-    if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
-        ocx->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(qint32(Form->width() * 3)));
-        ocx->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(qint32(Form->height() * 3)));
-        ocx->SetTag(OleVariant(qint32(5)));
-        ocx->SetProperty(MIRDISPID_CURSOR, OleVariant(qint32(1)));
-        ocx->SetProperty(MIRDISPID_AUTOREFRESH, OleVariant(qint32(0)));
-        ocx->SetProperty(MIRDISPID_SCROLLBAR, OleVariant(qint32(0)));
-        ocx->SetProperty(MIRDISPID_FITVISIBLE, OleVariant(qint32(1)));
-        if (Collection) {
-            if (!Collection->RasterManager.IsEmpty())
-                ocx->SetProperty(MIRDISPID_RASTERMGR, Collection->RasterManager);
-            else
-                ocx->GetProperty(MIRDISPID_RASTERMGR, Collection->RasterManager);
-        }
-    }
-}
-
-TZoomWindow_::~TZoomWindow_()
-{
-    // The shared entries go back to the source with their minimum scales, also when the magnifier is freed shown.
-    try {
-        ReleaseViews();
-    } catch (...) {
-    }
-    if (Twin)
-        Twin->SetZoomWindow(nullptr);
-    if (Form) {
-        Form->OnFormClose = nullptr;
-        Form->OnKeyDown = nullptr;
-        Form->OnMouseWheel = nullptr;
-    }
-}
-
-void TZoomWindow_::Show(qint32 X, qint32 Y, const OleVariant &Parent)
-{
-    ComPtr<IMirOcxCtr> control;
-    if (Parent.IsInterface()) {
-        const ComPtr<IUnknown> u = Parent.AsUnknown();
-        if (auto *c = dynamic_cast<IMirOcxCtr *>(u.get()))
-            control = ComPtr<IMirOcxCtr>(c);
-        else if (auto *twin = dynamic_cast<IMapWindow *>(u.get()); twin && Collection)
-            if (TMapWindow_ *w = Collection->FindByInterface(u))
-                control = w->Ocx();
-    } else if (VarType(Parent) == varInteger && Collection) {
-        if (TMapWindow_ *w = Collection->FindByHandle(HWND(Parent.AsInteger())))
-            control = w->Ocx();
-    }
-    if (control)
-        ShowAt(X, Y, control);
-}
-
-void TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source)
-{
-    SavedCursorPos = QCursor::pos();
-    TMapWindow_ *window = Collection ? Collection->FindByMapOcx(ComPtr<IUnknown>(Source.get())) : nullptr;
-    const ComPtr<IMirOcxCtr> ocx = Ocx();
-    if (!window || !ocx)
-        return;
-    if (MapControl)
-        ReleaseViews();
-    X = PX;
-    Y = PY;
-    MapControl = Source;
-    TMirel32_ *app = Collection->Application;
-    ZoomConst = 5.0;
-    if (app && app->Options && app->Options->Edit())
-        ZoomConst = std::clamp(app->Options->Edit()->ZoomWindow_ZoomConst(), 1.1, 25.0);
-    for (const qint32 id : {MIRDISPID_BACKCOLOR, MIRDISPID_COORDMGR, MIRDISPID_CSMGR, MIRDISPID_RASTERMGR,
-                            MIRDISPID_RELSCALE}) {
-        OleVariant v;
-        if (SUCCEEDED(Source->GetProperty(id, v)) && !v.IsEmpty())
-            ocx->SetProperty(id, v);
-    }
-    ocx->SetCSCode(OleVariant(window->CoordSys));
-    // The source's entries are shared, not copied; each keeps its minimum scale in its spare property meanwhile.
-    const ComPtr<IViewColl> from = ViewCollOf(Source), to = ViewCollOf(ocx);
-    if (from && to) {
-        const qint32 n = from->Count();
-        for (qint32 i = 0; i < n; ++i) {
-            const ComPtr<IViewEntry> entry = from->Item(OleVariant(i));
-            if (!entry)
-                continue;
-            entry->setProperty(SavedMinScale, OleVariant(entry->getProperty(QStringLiteral("MinScale")).AsInteger()));
-            entry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(0)));
-            to->Add(-1, entry);
-        }
-    }
-    try {
-        double v = 0, h = 0;
-        OleCheck(Source->PixelToMap(PX, PY, v, h));
-        const double scale = window->Scale() / ZoomConst;
-        ocx->EntriesChanged(1, OleVariant());
-        ocx->FitAll();
-        ocx->ZoomToScale(scale, v, h);
-        if (Form->Panel) {
-            Form->Panel->setGeometry(Form->rect());
-            Form->Panel->raise();
-        }
-    } catch (const Exception &e) {
-        ShowMessage(e.Message());
-    }
-    Drawing = true;
-    Curtain = true;
-    // The form centred on the point, then 100 pixels right and down (left or up near the screen's edges).
-    QPoint centre(PX, PY);
-    if (window->MapOcx())
-        centre = window->MapOcx()->mapToGlobal(centre);
-    QRect r(QPoint(0, 0), Form->size());
-    r.moveCenter(centre);
-    const QSize screen = Form->screen() ? Form->screen()->size() : QSize(1024, 768);
-    r.translate(r.right() + 100 < screen.width() ? 100 : -100, r.bottom() + 100 < screen.height() ? 100 : -100);
-    Form->move(r.topLeft());
-    ocx->Redraw(1);
-    Drawing = ocx->IsDrawing();
-}
-
-void TZoomWindow_::PostShow()
-{
-    // The form is the context: a magnifier freed before the posted show runs drops it.
-    if (Form)
-        QMetaObject::invokeMethod(Form.get(), [this] { ShowModal(); }, Qt::QueuedConnection);
-}
-
-void TZoomWindow_::ShowModal()
-{
-    Shown = true;
-    if (Collection && Collection->Application && Collection->Application->KernelIntf)
-        Collection->Application->KernelIntf->setZoomWindowShown(true);
-    if (Form)
-        Form->show();
-}
-
-double TZoomWindow_::GetScale() const
-{
-    const ComPtr<IMirOcxCtr> ocx = Ocx();
-    return ocx ? double(ocx->Scale()) : 0.0;
-}
-
-QString TZoomWindow_::GetCaption() const { return Form ? Form->windowTitle() : QString(); }
-void TZoomWindow_::SetCaption(const QString &Text)
-{
-    if (Form)
-        Form->setWindowTitle(Text);
-}
-bool TZoomWindow_::IsVisible() const { return Form && Form->isVisible(); }
-
-void TZoomWindow_::Zoom(qint32 ZX, qint32 ZY, bool SmallStep, qint32 Factor)
-{
-    const ComPtr<IMirOcxCtr> ocx = Ocx();
-    // A factor of 0 (a wheel delta below one step, or a client) has no zoom step: nothing happens.
-    if (!ocx || Factor == 0 || ocx->IsDrawing())
-        return;
-    double c = SmallStep ? 0.85 : 0.5;
-    TMirel32_ *app = Collection ? Collection->Application : nullptr;
-    if (app && app->Options && app->Options->Edit())
-        c = SmallStep ? app->Options->Edit()->ZoomWindow_SmallZoomConst() : app->Options->Edit()->ZoomWindow_LargeZoomConst();
-    c = std::max(c, 0.01);
-    const double current = GetScale();
-    const double scale = Factor > 0 ? current * c / Factor : current * -Factor / c;
-    const QRect client = Form->MapControl ? Form->MapControl->rect() : Form->rect();
-    double cv = 0, ch = 0, bv = 0, bh = 0, av = 0, ah = 0;
-    ocx->PixelToMap(client.center().x(), client.center().y(), cv, ch);
-    ocx->PixelToMap(ZX, ZY, bv, bh);
-    ocx->ZoomToScale(scale, cv, ch);
-    ocx->PixelToMap(ZX, ZY, av, ah);
-    ocx->Center(1, cv + (bv - av), ch + (bh - ah));
-    ocx->Redraw(1);
-}
-
-void TZoomWindow_::KeyDown(int Key, Qt::KeyboardModifiers Modifiers)
-{
-    if (OpenedByMiddleButton && (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Escape ||
-                                 Key == Qt::Key_Space)) {
-        OpenedByMiddleButton = false;
-        Close();
-        return;
-    }
-    if (Key != Qt::Key_PageUp && Key != Qt::Key_PageDown)
-        return;
-    QPoint p = Form->MapControl ? Form->MapControl->mapFromGlobal(QCursor::pos()) : QPoint();
-    if (!Form->MapControl || !Form->MapControl->rect().contains(p))
-        p = Form->rect().center();
-    Zoom(p.x(), p.y(), Modifiers & Qt::ShiftModifier, Key == Qt::Key_PageUp ? 1 : -1);
-}
-
-void TZoomWindow_::MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos)
-{
-    const int steps = Delta / 120; // whole steps toward zero
-    if (Modifiers & Qt::ControlModifier)
-        Zoom(Pos.x(), Pos.y(), Modifiers & Qt::ShiftModifier, steps);
-}
-
-void TZoomWindow_::ReleaseViews()
-{
-    const ComPtr<IMirOcxCtr> ocx = Ocx();
-    if (!ocx)
-        return;
-    ocx->EntriesChanged(2, OleVariant());
-    if (const ComPtr<IViewColl> coll = ViewCollOf(ocx)) {
-        for (qint32 i = coll->Count() - 1; i >= 0; --i) {
-            const ComPtr<IViewEntry> entry = coll->Item(OleVariant(i));
-            coll->Remove(OleVariant(i));
-            if (entry)
-                entry->setProperty(QStringLiteral("MinScale"),
-                                   OleVariant(entry->getProperty(SavedMinScale).AsInteger()));
-        }
-    }
-    MapControl = ComPtr<IMirOcxCtr>();
-}
-
-void TZoomWindow_::FormClosed()
-{
-    ReleaseViews();
-    Curtain = true;
-    Shown = false;
-    if (Collection && Collection->Application && Collection->Application->KernelIntf)
-        Collection->Application->KernelIntf->setZoomWindowShown(false);
-}
-
-void TZoomWindow_::Close()
-{
-    if (MapControl && Collection)
-        if (TMapWindow_ *w = Collection->FindByMapOcx(ComPtr<IUnknown>(MapControl.get())))
-            w->FormActivate();
-    const bool wasShown = Shown;
-    Shown = false;
-    Curtain = false;
-    try {
-        if (Form && Form->isVisible())
-            Form->close();
-    } catch (...) {
-    }
-    ReleaseViews();
-    if (wasShown && Collection && Collection->Application && Collection->Application->KernelIntf)
-        Collection->Application->KernelIntf->setZoomWindowShown(false);
-    if (!SavedCursorPos.isNull())
-        QCursor::setPos(SavedCursorPos);
-}
-
-TZoomWindow_ *TMapWindows_::ZoomWindow()
-{
-    if (!FZoomWindow)
-        FZoomWindow = std::make_unique<TZoomWindow_>(this);
-    return FZoomWindow.get();
-}
-
-void TMapWindows_::DestroyZoomWindow()
-{
-    if (!FZoomWindow)
-        return;
-    FZoomWindow->Close();
-    FZoomWindow.reset();
-}
+// Redraw by number, previews
 
 bool TMapWindows_::RefreshByID(qint32 Number)
 {

@@ -24,7 +24,11 @@ class TDBWindows_;
 class TMapLegend_;
 class TDataItem_;
 
-// The magnifier's form: caption "Zoom", the curtain panel and the magnifier's own map control.
+class TZoomWindow_;
+class IMRSnapObject;
+
+// The magnifier's form: caption "Zoom", the curtain panel and the magnifier's own map control. Its keys (as key
+// codes), wheel, activation and close go to the magnifier through the hooks.
 class TZoomWindowF : public QWidget {
     Q_OBJECT
 public:
@@ -32,18 +36,46 @@ public:
     QWidget *Panel = nullptr;
     TMirOcxCtr *MapControl = nullptr;
     ComPtr<IMirOcxCtr> Ocx;
-    std::function<void(int Key, Qt::KeyboardModifiers Modifiers)> OnKeyDown;
-    std::function<void()> OnFormClose;
+    std::function<void(int Key, Qt::KeyboardModifiers Modifiers)> OnKeyDown, OnKeyUp, OnDialogKey;
+    std::function<void(QChar Key)> OnKeyPress;
+    std::function<void()> OnActivate, OnDeactivate, OnMouseHover, OnMouseLeave, OnFormClose;
+    std::function<bool()> OnCloseQuery;
+    // Pos in the control's client pixels.
     std::function<void(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos)> OnMouseWheel;
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
+    bool focusNextPrevChild(bool) override { return false; }
     void wheelEvent(QWheelEvent *Event) override;
+    void enterEvent(QEnterEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
 };
 
+// The magnifier's connection to its map control's events: AfterDraw, BeforeDraw, the view changes, AfterScroll and
+// the mouse reach the magnifier by their identifiers.
+class TZoomWindowOCXEventSink_ : public TComObject, public IMirOcxEvents {
+public:
+    TZoomWindowOCXEventSink_(TZoomWindow_ *Window, const ComPtr<IMirOcxCtr> &Control);
+    ~TZoomWindowOCXEventSink_() override;
+    void Invoke(qint32 DispID, QList<OleVariant> &Args) override;
+    // Disconnects from the control; the magnifier is gone.
+    void Detach();
+    bool Connected() const { return FConnected; }
+    TZoomWindow_ *Window = nullptr;
+
+private:
+    ComPtr<IMirOcxCtr> FControl;
+    qint32 FCookie = 0;
+    bool FConnected = false;
+};
+
 // The magnifier of the map-window collection (created on first use): a small window whose own map control draws
-// the very view entries of the map window it magnifies, at a larger scale.
+// the very view entries of the map window it magnifies, at a larger scale. Its keys and mouse go to the kernel
+// first, like those of a map window.
 class TZoomWindow_ {
 public:
     explicit TZoomWindow_(TMapWindows_ *Collection);
@@ -54,6 +86,9 @@ public:
     std::unique_ptr<TZoomWindowF> Form;
     // The automation twin (IZoomWindow).
     ComPtr<TZoomWindow> Twin;
+    ComPtr<TZoomWindowOCXEventSink_> Sink;
+    // Snapping to bi-level rasters (none: the magnifier does not snap).
+    ComPtr<IMRSnapObject> Snap;
     bool Shown = false;
     bool Drawing = false;
     bool Curtain = true;
@@ -64,15 +99,20 @@ public:
     ComPtr<IMirOcxCtr> MapControl;
     double ZoomConst = 5.0;
     QPoint SavedCursorPos;
+    // The form's window handle, registered with the kernel.
+    HWND Handle = 0;
     // The kernel's zoom events (a1, a2 and a3 of kernel event 2), in order.
     struct TZoomEvent {
         qint32 A1 = 0, A2 = 0;
         OleVariant A3;
     };
     QList<TZoomEvent> Events;
-    void KernelEvent(qint32 A1, qint32 A2, const OleVariant &A3) { Events.append({A1, A2, A3}); }
+    // The kernel places the magnifier: Show at (A1, A2) of the parent A3.
+    void KernelEvent(qint32 A1, qint32 A2, const OleVariant &A3);
     // The magnifier's own control.
     ComPtr<IMirOcxCtr> Ocx() const { return Form ? Form->Ocx : ComPtr<IMirOcxCtr>(); }
+    // The control's window handle (the target of line scrolls).
+    HWND ControlHandle() const;
     // Prepares a show for the parent: a map control, a map window's automation twin or a window handle.
     void Show(qint32 X, qint32 Y, const OleVariant &Parent);
     // Prepares a show at (X, Y) of that map control (nothing when no map window owns it).
@@ -91,10 +131,42 @@ public:
     void Close();
     // Gives the shared entries back to the source (their minimum scales restored).
     void ReleaseViews();
+
+    // ---- input (key codes as the kernel takes them: 13 Enter, 27 Esc, 32 Space, 33 Page Up, 34 Page Down,
+    // 37-40 arrows), each passed to the kernel first
     void KeyDown(int Key, Qt::KeyboardModifiers Modifiers);
-    // Ctrl and the wheel zoom at the mouse by whole steps of 120 (a smaller delta does nothing).
+    void KeyUp(int Key, Qt::KeyboardModifiers Modifiers);
+    void KeyPress(QChar Key);
+    // Arrow keys: line scrolls posted to the control, 8 with Ctrl.
+    void DialogKey(int Key, Qt::KeyboardModifiers Modifiers);
+    // Ctrl and the wheel zoom at the mouse by whole steps of 120 (a smaller delta does nothing); without Ctrl the
+    // wheel scrolls two lines a step, sideways with Shift.
     void MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, const QPoint &Pos);
+    void FormActivate();
+    void FormDeactivate();
+    void FormMouseHover();
+    void FormMouseLeave();
+    bool FormCloseQuery();
     void FormClosed();
+    // The control's events (buttons and shift as key flags).
+    void ControlMouseDown(qint32 Button, qint32 Shift, qint32 X, qint32 Y, bool Double);
+    void ControlMouseMove(qint32 Button, qint32 Shift, qint32 X, qint32 Y);
+    void ControlMouseUp(qint32 Button, qint32 Shift, qint32 X, qint32 Y);
+    void ControlBeforeDraw();
+    void ControlAfterDraw();
+    void ControlAfterScroll(qint32 Flags, qint32 XPos, qint32 YPos);
+
+private:
+    // The map window's coordinate system while shown.
+    qint32 FCoordSys = 0;
+    int FCursorPushes = 0;
+    bool FCloseHandled = false;
+    TMirel32_ *App() const;
+    IMirelKernel *Kernel() const;
+    // True when the kernel runs no command (no kernel: none runs).
+    bool NoActiveCommand() const;
+    void ShowScale();
+    void PostLineScrolls(bool Horizontal, bool Up, int Count);
 };
 
 class TMRMapWindowsEventSink_ : public TComObject, public IMREventSink {
@@ -165,6 +237,9 @@ public:
     void WindowEvent(qint32 Event, HWND Handle);
     // Closes the magnifier if it exists.
     void CloseZoomWindow();
+    // Prepares the magnifier (created if needed) for that parent; it shows once "Mirel2001_ShowZoomWindow" is
+    // handled.
+    void ShowZoomWindow(qint32 X, qint32 Y, const OleVariant &Parent);
     // The map bitmap size the start parameters ask for (below 1: the screen's).
     qint32 BitmapWidth = 0, BitmapHeight = 0;
     // The raster manager shared by every map control (taken from the first control).
@@ -198,8 +273,14 @@ public:
     // The images of the eight per-kind visibility actions from the active window's legend ("_view" without one);
     // asked for by the name of one of them ("imageVisibleLine" ...).
     void UpdateVisibilityImages(const QString &ImageName);
-    void SetUseZoomWindow(bool Value) { UseZoomWindow = Value; }
-    bool UseZoomWindow = false;
+    // The edit options "UseZoomWindow" and "UseZoomWindowMB" (the magnifier on the middle button).
+    bool UseZoomWindow() const;
+    void SetUseZoomWindow(bool Value);
+    bool UseZoomWindowMB() const;
+    void SetUseZoomWindowMB(bool Value);
+    // The linked-windows dialog and the window-groups dialog over the windows of the collection.
+    void SetChildsByDialog();
+    void SetGroupsByDialog();
 
     // ---- data across the windows (uMapWindowsData.cpp)
     // The legend bracket: no legend tree repaints between the two.
@@ -261,6 +342,8 @@ private:
     void Log(qint32 Level, const QString &Text);
     bool FDestroying = false;
     void Removed(TMapWindow_ *Window);
+    // Closes a window at once, without its close question; its form is freed afterwards.
+    void CloseWithoutQuery(TMapWindow_ *Window);
     friend class TMapWindow_;
 };
 

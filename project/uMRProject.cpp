@@ -629,16 +629,22 @@ bool TMRProject_::LoadDataAndWindows()
     const QList<QDomElement> kdg = ElementsByTag(FDocument, QStringLiteral("KDGList"));
     if (!kdg.isEmpty())
         FKDGList->LoadFromXML(kdg.first());
-    if (!ElementsByTag(FDocument, QStringLiteral("MapWindows")).isEmpty())
+    const QList<QDomElement> mapWindows = ElementsByTag(FDocument, QStringLiteral("MapWindows"));
+    if (!mapWindows.isEmpty()) {
         Splash(QStringLiteral("msReadingsMapWindows"));
+        // The application's map windows take the section; it is written from them again.
+        if (FApplication && FApplication->ReadMapWindows(mapWindows))
+            FKept.remove(QStringLiteral("MapWindows"));
+    }
     if (!ElementsByTag(FDocument, QStringLiteral("DBWindows")).isEmpty())
         Splash(QStringLiteral("msReadingsDBWindows"));
     if (FApplication)
         FApplication->ReadDBWindows(ElementsByTag(FDocument, QStringLiteral("DBWindows")));
-    if (FApplication)
+    if (FApplication) {
         FApplication->SetSplashStatus(Text(QString()));
-    if (FApplication)
+        FApplication->ActivateMarkedWindows();
         FApplication->ActivateMarkedDBWindows();
+    }
     RefreshCategoriesPanel();
     FStage2Failed = false;
     FLoading = false;
@@ -803,7 +809,8 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     SaveCommands(Doc, root);      // 4
     SaveToolBars(Doc, root);      // 5
     kept(QStringLiteral("DataTree"));   // 6
-    kept(QStringLiteral("MapWindows")); // 7
+    if (!FApplication || !FApplication->WriteMapWindows(Doc, root)) // 7
+        kept(QStringLiteral("MapWindows"));
     if (!FApplication || !FApplication->WriteDBWindows(Doc, root)) // 8
         kept(QStringLiteral("DBWindows"));
     SaveDefaultColorSymbols(Doc, root); // 9

@@ -99,6 +99,12 @@ public:
     virtual bool ReadMainMenu(const QDomElement &Element) { return false; }
     virtual bool ReadPopupMenu(const QDomElement &Element) { return false; }
     virtual bool ReadToolBars(const QDomElement &Element) { return false; }
+    // The project file's "MapWindows" section: true when the host read the elements (creating its map windows) or
+    // wrote the section under Root. A section the host leaves is kept by the project as read. After the load the
+    // project asks the host to activate the windows the file marked active.
+    virtual bool ReadMapWindows(const QList<QDomElement> &Elements) { return false; }
+    virtual bool WriteMapWindows(QDomDocument &Document, QDomElement &Root) { return false; }
+    virtual void ActivateMarkedWindows() { }
     virtual bool ReadProperties(const QList<QDomElement> &Elements) { return false; }
     virtual bool WriteProperties(QDomDocument &Document, QDomElement &Root) { return false; }
     // Symbol and text-style libraries and their transfers: the index of the opened library or -1; the index of a

@@ -38,6 +38,14 @@ namespace {
 class TTestKernel : public TRecordingKernel {
 public:
     bool NoLanguage = false;
+    // The active command the kernel reports (-1: none).
+    qint32 ActiveCommand = -1;
+    HRESULT activeCommand(qint32 &index) override
+    {
+        TRecordingKernel::activeCommand(index);
+        index = ActiveCommand;
+        return S_OK;
+    }
     ComPtr<IMRLanguageManager> languageManager() override
     {
         return NoLanguage ? ComPtr<IMRLanguageManager>() : TRecordingKernel::languageManager();
@@ -1014,10 +1022,10 @@ TEST_F(MapWindowTest, MagnifierSharesEntriesZoomsAndGivesThemBack)
         int Key;
         Qt::KeyboardModifiers Mods;
         double Expected;
-    } keys[] = {{Qt::Key_PageUp, Qt::NoModifier, 500},
-                {Qt::Key_PageUp, Qt::ShiftModifier, 850},
-                {Qt::Key_PageDown, Qt::NoModifier, 2000},
-                {Qt::Key_PageDown, Qt::ShiftModifier, 1176}};
+    } keys[] = {{33, Qt::NoModifier, 500}, // Page Up
+                {33, Qt::ShiftModifier, 850},
+                {34, Qt::NoModifier, 2000}, // Page Down
+                {34, Qt::ShiftModifier, 1176}};
     for (const auto &k : keys) {
         control->ZoomToScale(1000, cv, ch);
         zoom->KeyDown(k.Key, k.Mods);
@@ -1069,7 +1077,347 @@ TEST_F(MapWindowTest, MagnifierOpensAtAMiddleClickAfterTheInputEvent)
     EXPECT_EQ(zoom->GetScale(), 2000);
     QCoreApplication::processEvents();
     EXPECT_TRUE(zoom->Shown);
-    zoom->KeyDown(Qt::Key_Escape, Qt::NoModifier);
+    zoom->KeyDown(27, Qt::NoModifier); // Esc
     EXPECT_FALSE(zoom->Shown);
     EXPECT_FALSE(zoom->OpenedByMiddleButton);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The magnifier's input, control events, snapping and twins
+
+namespace {
+// Moves every snapped point to (5000, 6000) and reports the snap.
+class TFixedSnap : public TComObject, public IMRSnapObject {
+public:
+    void setKernel(const ComPtr<IUnknown> &) override {}
+    qint32 snap(const ComPtr<IUnknown> &MapWindow, const OleVariant &Point, double &H, double &V) override
+    {
+        Asked = MapWindow.query<IMRMapControlHost>() && Point.IsArray() && Point.ElementCount() == 2;
+        H = 5000;
+        V = 6000;
+        return 1;
+    }
+    bool Asked = false;
+};
+
+// A view transformation whose late-bound "TrfGeoScr" puts every point at pixel (40, 30).
+class TFixedTrf : public TTestViewTrf {
+public:
+    HRESULT Invoke(const QString &Name, const QList<OleVariant> &, OleVariant &Result) override
+    {
+        if (Name != QLatin1String("TrfGeoScr"))
+            return E_NOTIMPL;
+        Result = OleVariant::CreateArray(0, 1, varDouble);
+        Result.PutElement(0, OleVariant(40.0));
+        Result.PutElement(1, OleVariant(30.0));
+        return S_OK;
+    }
+};
+} // namespace
+
+TEST_F(MapWindowTest, MagnifierPassesInputToTheKernelFirst)
+{
+    TMapWindow_ *w = AddWindow();
+    TZoomWindow_ *zoom = App->MapWindows->ZoomWindow();
+    EXPECT_GE(RecKernel->mapWindows()->indexOf(zoom->Handle), 0) << "its window is registered with the kernel";
+    zoom->ShowAt(100, 100, w->Ocx());
+    auto *control = static_cast<TTestMapControl *>(zoom->Ocx().get());
+    const QString key = QString::number(qint32(zoom->Handle));
+    control->ZoomToScale(1000, 0, 0);
+
+    // The kernel hears every key with the magnifier's window; when it consumes Page Up the magnifier keeps its scale.
+    RecKernel->ClearCalls();
+    zoom->KeyDown(65, Qt::ShiftModifier);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onKeyDown")), QStringList{QStringLiteral("onKeyDown(%1, 4, 65)").arg(key)});
+    ComPtr<TConsumingListener> consume(new TConsumingListener);
+    consume->Consume = {MRNOTIFY_KEYDOWN, MRNOTIFY_MOUSEWHEEL};
+    quint32 cookie = RecKernel->addListener(consume.get());
+    zoom->KeyDown(33, Qt::NoModifier);
+    zoom->MouseWheel(240, Qt::ControlModifier, QPoint(10, 10));
+    EXPECT_EQ(zoom->GetScale(), 1000);
+    RecKernel->removeListener(cookie);
+
+    // Opened by the middle button: Esc closes it without reaching the kernel, unless a command runs.
+    zoom->OpenedByMiddleButton = true;
+    zoom->ShowModal();
+    RecKernel->ActiveCommand = 3;
+    RecKernel->ClearCalls();
+    zoom->KeyDown(27, Qt::NoModifier);
+    EXPECT_TRUE(zoom->Shown);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onKeyDown")).size(), 1);
+    control->Raise(MIREVENT_MOUSEDOWN, {OleVariant(qint32(1)), OleVariant(qint32(0)), OleVariant(qint32(7)),
+                                        OleVariant(qint32(8))});
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onMouseDown")), QStringList{QStringLiteral("onMouseDown(%1, 1, 0, 7, 8)").arg(key)});
+    EXPECT_TRUE(zoom->Shown);
+    RecKernel->ActiveCommand = -1;
+    RecKernel->ClearCalls();
+    control->Raise(MIREVENT_MOUSEDOWN, {OleVariant(qint32(1)), OleVariant(qint32(0)), OleVariant(qint32(7)),
+                                        OleVariant(qint32(8))});
+    EXPECT_FALSE(zoom->Shown) << "a click closes a middle-button magnifier";
+    EXPECT_FALSE(zoom->OpenedByMiddleButton);
+    EXPECT_TRUE(RecKernel->CallsOf(QStringLiteral("onMouseDown")).isEmpty());
+
+    // The control's events: double click, release with the control's own window, scroll; drawing keeps mouse moves
+    // from the kernel and shows the hourglass meanwhile.
+    zoom->ShowAt(100, 100, w->Ocx());
+    RecKernel->ClearCalls();
+    control->Raise(MIREVENT_DBLCLICK, {OleVariant(qint32(1)), OleVariant(qint32(0)), OleVariant(qint32(3)),
+                                       OleVariant(qint32(4))});
+    control->Raise(MIREVENT_MOUSEUP, {OleVariant(qint32(1)), OleVariant(qint32(0)), OleVariant(qint32(3)),
+                                      OleVariant(qint32(4))});
+    control->Raise(MIREVENT_AFTERSCROLL, {OleVariant(qint32(2)), OleVariant(qint32(0)), OleVariant(qint32(48))});
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onDblClick")).size(), 1);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onMouseUp")),
+              QStringList{QStringLiteral("onMouseUp(%1, 1, 0, 3, 4)").arg(qint32(zoom->ControlHandle()))});
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onScroll")), QStringList{QStringLiteral("onScroll(%1, 2, 0, 48)").arg(key)});
+    const int cursors = App->CursorStack.size();
+    control->Raise(MIREVENT_BEFOREDRAW);
+    EXPECT_TRUE(zoom->Drawing);
+    EXPECT_EQ(App->CursorStack.size(), cursors + 1);
+    control->Raise(MIREVENT_MOUSEMOVE, {OleVariant(qint32(0)), OleVariant(qint32(0)), OleVariant(qint32(5)),
+                                        OleVariant(qint32(6))});
+    EXPECT_TRUE(RecKernel->CallsOf(QStringLiteral("onMouseMove")).isEmpty());
+    control->Raise(MIREVENT_AFTERDRAW);
+    EXPECT_FALSE(zoom->Drawing);
+    EXPECT_EQ(App->CursorStack.size(), cursors);
+    control->Raise(MIREVENT_AFTERDRAW);
+    EXPECT_EQ(App->CursorStack.size(), cursors) << "an unpaired end of drawing pops nothing";
+    control->Raise(MIREVENT_MOUSEMOVE, {OleVariant(qint32(0)), OleVariant(qint32(0)), OleVariant(qint32(5)),
+                                        OleVariant(qint32(6))});
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onMouseMove")).size(), 1);
+
+    // The first activation after a show lifts the curtain and shows the scale; the kernel hears it.
+    EXPECT_TRUE(zoom->Curtain);
+    RecKernel->ClearCalls();
+    zoom->FormActivate();
+    EXPECT_FALSE(zoom->Curtain);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onWindowActivated")), QStringList{QStringLiteral("onWindowActivated(%1)").arg(key)});
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onMouseMove")).size(), 1);
+
+    // The kernel decides whether the form may close; closing tells it the magnifier is hidden.
+    zoom->ShowModal();
+    struct TRefuse : TComObject, IMRKernelListener {
+        void windowNotification(qint32 code, QList<OleVariant> &args) override
+        {
+            if (code == MRNOTIFY_CLOSEQUERY)
+                args[1] = OleVariant(qint32(0));
+        }
+    };
+    ComPtr<TRefuse> refuse(new TRefuse);
+    cookie = RecKernel->addListener(refuse.get());
+    EXPECT_FALSE(zoom->Form->close());
+    EXPECT_TRUE(zoom->Shown);
+    RecKernel->removeListener(cookie);
+    RecKernel->ClearCalls();
+    EXPECT_TRUE(zoom->Form->close());
+    EXPECT_FALSE(zoom->Shown);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("setZoomWindowShown")), QStringList{QStringLiteral("setZoomWindowShown(false)")});
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onWindowClose")), QStringList{QStringLiteral("onWindowClose(%1)").arg(key)});
+
+    App->MapWindows->DestroyZoomWindow();
+    EXPECT_LT(RecKernel->mapWindows()->indexOf(zoom->Handle), 0) << "and leaves the kernel with the magnifier";
+}
+
+TEST_F(MapWindowTest, MagnifierFormSitsBesideThePointAwayFromTheScreensEdges)
+{
+    TMapWindow_ *w = AddWindow();
+    TZoomWindow_ *zoom = App->MapWindows->ZoomWindow();
+    const QSize screen = zoom->Form->screen()->size();
+    const struct {
+        QPoint Local;
+        int Dx, Dy;
+    } cases[] = {{QPoint(20, 20), 100, 100}, {QPoint(950, 20), -100, 100}};
+    for (const auto &c : cases) {
+        const QPoint global = w->MapOcx()->mapToGlobal(c.Local);
+        // The second point lies past the screen's right edge: the form goes left of it.
+        ASSERT_EQ(global.x() + zoom->Form->width() / 2 + 100 < screen.width(), c.Dx > 0);
+        zoom->ShowAt(c.Local.x(), c.Local.y(), w->Ocx());
+        const QPoint centre = zoom->Form->geometry().center();
+        EXPECT_NEAR(centre.x(), global.x() + c.Dx, 1) << c.Local.x();
+        EXPECT_NEAR(centre.y(), global.y() + c.Dy, 1) << c.Local.x();
+    }
+}
+
+TEST_F(MapWindowTest, MagnifierScrollsByLinesWithArrowsAndWheel)
+{
+    TMapWindow_ *w = AddWindow();
+    TZoomWindow_ *zoom = App->MapWindows->ZoomWindow();
+    zoom->ShowAt(100, 100, w->Ocx());
+    QStringList scrolls;
+    SetWindowHandler(zoom->ControlHandle(), [&scrolls](TMessage &m) {
+        scrolls << QStringLiteral("%1:%2").arg(m.Msg == WM_HSCROLL ? "H" : "V").arg(m.WParam);
+        return true;
+    });
+    const struct {
+        const char *Name;
+        std::function<void()> Act;
+        QStringList Expected;
+    } cases[] = {
+        {"left", [&] { zoom->DialogKey(37, Qt::NoModifier); }, {"H:0"}},
+        {"down with Ctrl", [&] { zoom->DialogKey(40, Qt::ControlModifier); }, QStringList(8, QStringLiteral("V:1"))},
+        {"wheel up", [&] { zoom->MouseWheel(240, Qt::NoModifier, QPoint(5, 5)); }, QStringList(4, QStringLiteral("V:0"))},
+        {"wheel down with Shift", [&] { zoom->MouseWheel(-120, Qt::ShiftModifier, QPoint(5, 5)); },
+         QStringList(2, QStringLiteral("H:1"))},
+        {"wheel below a step", [&] { zoom->MouseWheel(60, Qt::NoModifier, QPoint(5, 5)); }, {}},
+    };
+    for (const auto &c : cases) {
+        scrolls.clear();
+        c.Act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scrolls, c.Expected) << c.Name;
+    }
+    RecKernel->ClearCalls();
+    zoom->MouseWheel(120, Qt::NoModifier, QPoint(5, 6));
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onMouseMove")).size(), 1) << "a mouse move follows the scroll";
+}
+
+TEST_F(MapWindowTest, MagnifierSnapsToBiLevelRastersWithItsBeep)
+{
+    ComPtr<TFixedSnap> snap(new TFixedSnap);
+    TComClassOverride snapOverride(PROGID_MRSNAPOBJECT,
+                                   [snap] { return ComPtr<IUnknown>(static_cast<IMRSnapObject *>(snap.get())); });
+    App->Options->Edit()->SetSnapZoomWindowToBinRas(true);
+    App->Options->Edit()->SetSnapZoomWindowSound(true);
+    TMapWindow_ *w = AddWindow();
+    TZoomWindow_ *zoom = App->MapWindows->ZoomWindow();
+    auto *control = static_cast<TTestMapControl *>(zoom->Ocx().get());
+    ComPtr<TFixedTrf> trf(new TFixedTrf);
+    trf->Control = control;
+    control->SubObjects[QStringLiteral("VIEWTRF")] = ComPtr<IUnknown>(static_cast<IViewTrf *>(trf.get()));
+    ModalScript script;
+    QCursor::setPos(QPoint(3, 4));
+    const QPoint before = QCursor::pos();
+    zoom->ShowAt(100, 100, w->Ocx());
+    EXPECT_TRUE(snap->Asked) << "asked with the window's twin and the point as two doubles";
+    EXPECT_EQ(QCursor::pos(), zoom->Form->MapControl->mapToGlobal(QPoint(40, 30))) << "the cursor on the point";
+    EXPECT_EQ(script.beeps(), 1);
+    double v = 0, h = 0;
+    control->PixelToMap(control->Width / 2.0, control->Height / 2.0, v, h);
+    EXPECT_NEAR(h, 5000, 1.0);
+    EXPECT_NEAR(v, 6000, 1.0);
+    EXPECT_EQ(trf->CS, w->CoordSys);
+    zoom->Close();
+    EXPECT_EQ(QCursor::pos(), before) << "back where the magnifier was opened";
+    // Without the sound option: the snap, no beep; without the snap option: the clicked point.
+    App->Options->Edit()->SetSnapZoomWindowSound(false);
+    zoom->ShowAt(100, 100, w->Ocx());
+    EXPECT_EQ(script.beeps(), 1);
+    App->Options->Edit()->SetSnapZoomWindowToBinRas(false);
+    snap->Asked = false;
+    zoom->ShowAt(100, 100, w->Ocx());
+    EXPECT_FALSE(snap->Asked);
+}
+
+TEST_F(MapWindowTest, CollectionTwinFindsListsAndSwitchesTheMagnifier)
+{
+    TMapWindow_ *a = AddWindow();
+    TMapWindow_ *b = AddWindow();
+    const ComPtr<TMapWindows> twin = App->MapWindows->Twin;
+    ComPtr<IMapWindow> found;
+    EXPECT_EQ(twin->items(2, found), E_UNEXPECTED);
+    EXPECT_EQ(twin->getMapWindowByIndex(2, found), S_OK);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(twin->items(1, found), S_OK);
+    EXPECT_EQ(found.get(), b->Twin.get());
+
+    // indexOf: a window handle, a map control, a window's twin; anything else nil.
+    const struct {
+        const char *Name;
+        OleVariant Window;
+        IMapWindow *Expected;
+    } lookups[] = {
+        {"form handle", OleVariant(qint32(a->Handle)), a->Twin.get()},
+        {"control", OleVariant::FromUnknown(ComPtr<IUnknown>(b->Ocx().get())), b->Twin.get()},
+        {"twin", OleVariant::FromDispatch(ComPtr<IDispatch>(a->Twin.get())), a->Twin.get()},
+        {"unknown handle", OleVariant(qint32(987654)), nullptr},
+        {"text", OleVariant(QStringLiteral("MapWindow 1")), nullptr},
+    };
+    for (const auto &l : lookups) {
+        found = ComPtr<IMapWindow>();
+        EXPECT_EQ(twin->indexOf(l.Window, found), S_OK) << l.Name;
+        EXPECT_EQ(found.get(), l.Expected) << l.Name;
+    }
+    EXPECT_EQ(twin->findByID(b->ID, found), S_OK);
+    EXPECT_EQ(found.get(), b->Twin.get());
+    qint32 ret = -1;
+    EXPECT_EQ(twin->refreshWindow(a->Twin, ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(twin->refreshWindow(ComPtr<IMapWindow>(), ret), S_OK);
+    EXPECT_EQ(ret, 1);
+
+    // The zoom-window options are the edit options.
+    App->Options->Edit()->SetUseZoomWindow(false);
+    EXPECT_EQ(twin->invertUseZoomWindow(ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    EXPECT_TRUE(App->Options->Edit()->UseZoomWindow());
+    EXPECT_EQ(twin->setUseZoomWindow(0), S_OK);
+    EXPECT_FALSE(App->MapWindows->UseZoomWindow());
+    App->MapWindows->SetUseZoomWindowMB(false);
+    EXPECT_FALSE(App->Options->Edit()->UseZoomWindowMB());
+    ComPtr<IZoomWindow> zoom;
+    EXPECT_EQ(twin->zoomWindow(zoom), S_OK);
+    EXPECT_EQ(zoom.get(), App->MapWindows->ExistingZoomWindow()->Twin.get());
+
+    // Shown through the collection: prepared only, visible once the message is handled.
+    App->MapWindows->ShowZoomWindow(100, 100, OleVariant(qint32(a->Handle)));
+    EXPECT_EQ(App->MapWindows->ExistingZoomWindow()->MapControl.get(), a->Ocx().get());
+    EXPECT_FALSE(App->MapWindows->ExistingZoomWindow()->Shown);
+    EXPECT_EQ(twin->destroyZoomWindow(), S_OK);
+    EXPECT_FALSE(App->MapWindows->HasZoomWindow());
+
+    // The dialogs of linked windows and window groups.
+    ModalScript script([](QDialog &form) { form.reject(); });
+    script.form([](QDialog &form) { form.reject(); });
+    EXPECT_EQ(twin->setChildsByDialog(), S_OK);
+    EXPECT_EQ(twin->setGroupsByDialog(), S_OK);
+    EXPECT_EQ(script.formsShown(), (QStringList{QStringLiteral("LinkedWindowsF"), QStringLiteral("WindowGroupsF")}));
+
+    EXPECT_EQ(twin->closeAll(), S_OK);
+    EXPECT_EQ(App->MapWindows->Count(), 0);
+}
+
+TEST_F(MapWindowTest, ToolsTwinPreparesTheSpecialPanAndAnswersFixedCodes)
+{
+    const ComPtr<TMRMapWindowTools> tools = App->MapWindows->ToolsTwin;
+    ASSERT_TRUE(tools);
+    qint32 value = -1, resume = 1;
+    // Without an active window nothing starts.
+    EXPECT_EQ(tools->startSpecPan(0), S_OK);
+    EXPECT_FALSE(tools->Started);
+    TMapWindow_ *w = AddWindow();
+    w->SetActive();
+    ASSERT_EQ(App->ActiveMapWindow(), w);
+    const int cursors = App->CursorStack.size();
+    EXPECT_EQ(tools->startSpecPan(0), S_OK);
+    EXPECT_EQ(App->CursorStack.size(), cursors + 1);
+    const struct {
+        const char *Name;
+        std::function<HRESULT(qint32 &)> Member;
+        qint32 Expected;
+    } answers[] = {
+        {"isRunning", [&](qint32 &v) { return tools->isRunning(v); }, 1},
+        {"isActive", [&](qint32 &v) { return tools->isActive(v); }, 1},
+        {"pause", [&](qint32 &v) { return tools->pause(v); }, 0},
+        {"isActive paused", [&](qint32 &v) { return tools->isActive(v); }, 0},
+        {"restore", [&](qint32 &v) { return tools->restore(v); }, 0},
+        {"isActive restored", [&](qint32 &v) { return tools->isActive(v); }, 1},
+        {"possibleRun", [&](qint32 &v) { return tools->possibleRun(v); }, 1},
+        {"cancel", [&](qint32 &v) { return tools->cancel(0, v); }, E_INVALIDARG},
+        {"onMouseUp", [&](qint32 &v) { return tools->onMouseUp(2, {}, 1, 0, 5, 5, resume, v); }, E_INVALIDARG},
+        {"onMouseMove", [&](qint32 &v) { return tools->onMouseMove(2, {}, 1, 0, 5, 5, resume, v); }, E_NOTIMPL},
+        {"onMouseWheel", [&](qint32 &v) { return tools->onMouseWheel(2, {}, 0, 0, 5, 5, 120, resume, v); },
+         E_INVALIDARG},
+        {"onKeyUp", [&](qint32 &v) { return tools->onKeyUp(2, {}, 0, 65, resume, v); }, E_INVALIDARG},
+        {"onKeyDown", [&](qint32 &v) { return tools->onKeyDown(2, {}, 0, 65, resume, v); }, 0},
+    };
+    for (const auto &a : answers) {
+        value = -1;
+        EXPECT_EQ(a.Member(value), S_OK) << a.Name;
+        EXPECT_EQ(value, a.Expected) << a.Name;
+    }
+    EXPECT_EQ(resume, 1) << "no member changes the resume flag";
+    // A tools object a client created has no way to the application.
+    ComPtr<TMRMapWindowTools> own(new TMRMapWindowTools);
+    EXPECT_EQ(own->startSpecPan(0), E_UNEXPECTED);
+    EXPECT_EQ(own->possibleRun(value), S_OK);
 }

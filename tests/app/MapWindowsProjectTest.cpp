@@ -1,0 +1,135 @@
+// The project file's map windows with the started application: opening a project creates its windows, saving
+// writes them, and the next project never sees the windows of the one before.
+#include "StartedAppTest.h"
+
+#include "mapwindows/uMapWindows.h"
+#include "project/uMRProject.h"
+#include "support/ModalScript.h"
+
+#include <QCoreApplication>
+
+#include <QDomDocument>
+#include <QFile>
+
+namespace {
+
+class MapWindowsProjectTest : public StartedAppTest {
+protected:
+    // A project file saved by the program, its "MapWindows" section replaced by windows of these identifiers
+    // (captioned "W<id>").
+    QString ProjectWith(const QString &Name, const QList<qint32> &IDs, qint32 ActiveID = 0)
+    {
+        const QString path = Dir.filePath(Name);
+        EXPECT_TRUE(App->Project->SaveAs(path));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        EXPECT_TRUE(doc.setContent(file.readAll()));
+        file.close();
+        QDomElement root = doc.documentElement();
+        QDomElement old = root.firstChildElement(QStringLiteral("MapWindows"));
+        QDomElement section = doc.createElement(QStringLiteral("MapWindows"));
+        for (qint32 id : IDs) {
+            QDomElement w = doc.createElement(QStringLiteral("MapWindow"));
+            w.setAttribute(QStringLiteral("ID"), QString::number(id));
+            w.setAttribute(QStringLiteral("Caption"), QStringLiteral("W%1").arg(id));
+            w.setAttribute(QStringLiteral("Active"), id == ActiveID ? 1 : 0);
+            section.appendChild(w);
+        }
+        if (old.isNull())
+            root.appendChild(section);
+        else
+            root.replaceChild(section, old);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(doc.toByteArray(1));
+        return path;
+    }
+
+    // Opens the file as the program does: a posted request that the idle pass completes (reopening the open file
+    // is confirmed).
+    void Open(const QString &Path)
+    {
+        ModalScript script;
+        script.answer(mrYes);
+        App->PostOpenProject(Path, false);
+        QCoreApplication::processEvents();
+        RunIdle();
+        ASSERT_NE(App->Project, nullptr);
+        ASSERT_EQ(App->Project->FileName, Path);
+        ASSERT_FALSE(App->Loading);
+    }
+
+    // The identifiers and captions of the listed windows, in collection order.
+    QStringList Windows() const
+    {
+        QStringList list;
+        for (int i = 0; i < App->MapWindows->Count(); ++i)
+            list << QStringLiteral("%1 %2").arg(App->MapWindows->Items(i)->ID).arg(App->MapWindows->Items(i)->GetCaption());
+        return list;
+    }
+
+    // The "MapWindow" elements of a saved file, in file order, as "ID Caption".
+    static QStringList SavedWindows(const QString &Path)
+    {
+        QFile file(Path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument doc;
+        doc.setContent(file.readAll());
+        QStringList list;
+        const QDomNodeList sections = doc.elementsByTagName(QStringLiteral("MapWindows"));
+        for (int s = 0; s < sections.count(); ++s)
+            for (QDomElement w = sections.item(s).firstChildElement(QStringLiteral("MapWindow")); !w.isNull();
+                 w = w.nextSiblingElement(QStringLiteral("MapWindow")))
+                list << w.attribute(QStringLiteral("ID")) + QLatin1Char(' ') + w.attribute(QStringLiteral("Caption"));
+        return list;
+    }
+};
+
+// Refuses every window's close (a command that keeps its window).
+class TRefusingListener : public TComObject, public IMRKernelListener {
+public:
+    void windowNotification(qint32 Code, QList<OleVariant> &Args) override
+    {
+        if (Code == MRNOTIFY_CLOSEQUERY && Args.size() > 1)
+            Args[1] = OleVariant(qint32(0));
+    }
+};
+
+TEST_F(MapWindowsProjectTest, ProjectOpensSavesAndReplacesItsWindows)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    ASSERT_NE(App->Project, nullptr);
+    App->MapWindows->Add(0); // a window of the standard project, gone once another project opens
+    const QString first = ProjectWith(QStringLiteral("first.xml"), {131077, 131073}, 131077);
+    const QString second = ProjectWith(QStringLiteral("second.xml"), {131074});
+
+    // The windows are created in file order; the active one of the file is active after the load.
+    Open(first);
+    EXPECT_EQ(Windows(), (QStringList{QStringLiteral("131077 W131077"), QStringLiteral("131073 W131073")}));
+    ASSERT_NE(App->ActiveMapWindow(), nullptr);
+    EXPECT_EQ(App->ActiveMapWindow()->ID, 131077);
+    // Saving writes them last first, so the file opened again gives the same windows in the reverse order.
+    ASSERT_TRUE(App->Project->Save());
+    EXPECT_EQ(SavedWindows(first), (QStringList{QStringLiteral("131073 W131073"), QStringLiteral("131077 W131077")}));
+    Open(first);
+    EXPECT_EQ(Windows(), (QStringList{QStringLiteral("131073 W131073"), QStringLiteral("131077 W131077")}));
+
+    // Another project: only its windows, also when the kernel refuses the old windows' close; the numbering starts
+    // afresh.
+    ComPtr<TRefusingListener> refuse(new TRefusingListener);
+    const quint32 cookie = RecKernel->addListener(refuse.get());
+    Open(second);
+    RecKernel->removeListener(cookie);
+    EXPECT_EQ(Windows(), QStringList{QStringLiteral("131074 W131074")});
+    EXPECT_EQ(App->MapWindows->NextWindowNumber(), 0x20001);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(App->MapWindows->Count(), 1);
+
+    // Closing the project leaves no window listed, in the collection or in the application's window list.
+    ASSERT_TRUE(App->CloseCurrentProject());
+    EXPECT_EQ(App->MapWindows->Count(), 0);
+    for (int i = 0; i < App->Windows->Count(); ++i)
+        EXPECT_FALSE(App->Windows->GetName(i).startsWith(QStringLiteral("W13107"))) << App->Windows->GetName(i).toStdString();
+}
+
+} // namespace
