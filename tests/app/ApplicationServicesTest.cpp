@@ -563,7 +563,8 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     entry->setProvider(PROVIDER_MIREL);
     entry->setItemPath(path);
     entry->setName(QStringLiteral("block"));
-    App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
+    App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
 
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // no map window
     EXPECT_EQ(App->OpenAndShowMirelBlock(Dir.filePath(QStringLiteral("other.mbk"))), 1);
