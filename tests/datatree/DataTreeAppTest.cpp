@@ -41,6 +41,9 @@ protected:
         StartApp(LogArgument() + QStringLiteral("_newProject"));
         Tree = App->DataTree.get();
         ASSERT_NE(Tree, nullptr);
+        // The pictures the main form makes when it is created.
+        Main->FillStateImages();
+        Main->FillTreeImages();
     }
 
     QString GeoTiff(const QString &Name)
@@ -67,8 +70,10 @@ protected:
         entry->setName(Tree->GetNewItemName(Path));
         entry->setCaption(QFileInfo(Path).fileName());
         entry->connect(1);
-        for (qint32 i = 0; i < entry->tables()->count(); ++i)
+        for (qint32 i = 0; i < entry->tables()->count(); ++i) {
             entry->tables()->item(i)->setSelected(true);
+            entry->tables()->item(i)->setCaption(QString()); // as a new connection leaves it
+        }
         App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
         return ComPtr<IUnknown>(entry);
     }

@@ -49,8 +49,9 @@ protected:
     // The shapefile folder connected, with the tables' selected flags as given (in table order).
     ComPtr<ITSimpleFeatureEntry> Shapes(std::initializer_list<bool> Selected)
     {
-        TTestDataBuilder builder(Dir.path());
-        ComPtr<ITSimpleFeatureEntry> entry = Database(PROVIDER_SHP, builder.ShapeFolder()).query<ITSimpleFeatureEntry>();
+        if (FShapeFolder.isEmpty())
+            FShapeFolder = TTestDataBuilder(Dir.path()).ShapeFolder();
+        ComPtr<ITSimpleFeatureEntry> entry = Database(PROVIDER_SHP, FShapeFolder).query<ITSimpleFeatureEntry>();
         entry->connect(1);
         int i = 0;
         for (bool selected : Selected)
@@ -58,6 +59,7 @@ protected:
         return entry;
     }
 
+    QString FShapeFolder;
     TDataItem_ *Add(const ComPtr<IUnknown> &Entry) { return Tree.AddDataEntry(Entry, true, true); }
     TTreeNode *Root() const { return Tree.ProjectItem()->Node; }
 };
@@ -201,14 +203,18 @@ TEST_F(DataTreeTest, NewNodesArePlacedByTheSelection)
         {"database", database->Node, database->Node->parent()},
         {"table", table->Node, database->Node->parent()},
     };
+    TDataItem_ *inFolder = nullptr;
     for (const auto &c : cases) {
         Tree.TreeView->SetSelected(c.Selected);
         TDataItem_ *item = Add(Raster(QString::fromLatin1(c.Name) + QStringLiteral(".tif")));
+        if (c.Selected == folder->Node)
+            inFolder = item;
         ASSERT_NE(item, nullptr) << c.Name;
         EXPECT_EQ(item->Node->parent(), c.Parent) << c.Name;
         EXPECT_EQ(item->Node->parent()->indexOfChild(item->Node), item->Node->parent()->childCount() - 1) << c.Name;
     }
     // A raster selected inside the folder: the next one goes beside it.
+    Tree.TreeView->SetSelected(inFolder->Node);
     EXPECT_EQ(Add(Raster("beside.tif"))->Node->parent(), folder->Node);
 }
 
@@ -304,7 +310,7 @@ TEST_F(DataTreeTest, FindersCompareWithoutCase)
     EXPECT_EQ(Tree.FindMirelBlock(QStringLiteral("/d/block")), block);
     EXPECT_EQ(Tree.FindMirelBlock(QStringLiteral("/d/roads.shp")), nullptr);
     EXPECT_TRUE(Tree.FindRasterByName(QStringLiteral("/D/Photo.tif")));
-    EXPECT_EQ(Tree.FindDatabaseByMask(0, QStringLiteral("*ks")), roads);
+    EXPECT_EQ(Tree.FindDatabaseByMask(0, QStringLiteral("*DS")), roads);
     EXPECT_EQ(Tree.FindDatabaseByMask(0, QStringLiteral("OCK")), block);
     EXPECT_EQ(Tree.FindDatabaseByMask(0, QStringLiteral("x*")), nullptr);
 

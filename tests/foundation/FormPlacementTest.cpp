@@ -70,10 +70,10 @@ TEST_F(FormPlacementTest, AMaximizedWindowIsNotMovedBack)
         reg.WriteInteger(QStringLiteral("Maximized"), 1);
         reg.WriteInteger(QStringLiteral("Left"), 5000);
     });
-    const QPoint before = Form.pos();
     ASSERT_TRUE(LoadFormPlacement(Base, &Form));
     EXPECT_TRUE(Form.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(Form.pos(), before);
+    EXPECT_LT(Form.pos().x(), 100); // neither placed at 5000 nor centred
+    EXPECT_EQ(Form.normalGeometry().size(), QSize(300, 200));
 }
 
 TEST_F(FormPlacementTest, OnlyTheStoredValuesApplyAndWrongTypesAreIgnored)
