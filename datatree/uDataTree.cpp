@@ -1840,13 +1840,18 @@ int TDataTree_::DropFiles(const QStringList &Paths)
     for (const QString &path : Paths) {
         if (path.isEmpty() || path.size() > 260)
             continue;
-        WriteLog(64, QStringLiteral("UIDataTree"), QStringLiteral("DropFiles: ") + path);
+        if (Application)
+            Application->Log(64, 0, QStringLiteral("DropFiles: ") + path);
         ++taken;
     }
     return taken;
 }
 
-void TDataTree_::RescueSave() { WriteLog(64, QStringLiteral("TDataTree_"), QStringLiteral("RescueSave")); }
+void TDataTree_::RescueSave()
+{
+    if (Application)
+        Application->Log(64, 0, QStringLiteral("RescueSave"));
+}
 
 TDataItem_ *TDataTree_::AfterNewTable(const QString &Text) { return FindTable(Text); }
 

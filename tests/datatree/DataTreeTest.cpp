@@ -4,6 +4,7 @@
 #include "datatree/uDataTree.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRDataEntries.h"
 #include "outside/uPropCon.h"
 #include "support/DataFixtures.h"
 
@@ -493,4 +494,36 @@ TEST_F(DataTreeTest, RefreshDatabaseTablesAddsTheMissingOnes)
     const int count = Tree.Items.size();
     Tree.RefreshDatabaseTables(ComPtr<IUnknown>(Shapes({})));
     EXPECT_EQ(Tree.Items.size(), count);
+}
+
+TEST_F(DataTreeTest, AnnotationDatabasesGetALayerItemEach)
+{
+    const ComPtr<ITSimpleFeatureEntry> block = Database(PROVIDER_MIREL, "/d/block").query<ITSimpleFeatureEntry>();
+    TDataItem_ *database = Add(ComPtr<IUnknown>(block));
+    TFoundTable named, unnamed;
+    named.Name = QStringLiteral("A0001");
+    named.Caption = QStringLiteral("Streets");
+    unnamed.Name = QStringLiteral("A0002");
+    ComPtr<ITAnnotationDatabase> annotation(new TAnnotationDatabase(QStringLiteral("/d/block"), {named, unnamed}, 0));
+    Tree.AddAnnotationDatabases(database->Node, annotation);
+
+    ASSERT_EQ(database->GetChildCount(), 1);
+    TDataItem_ *item = database->GetChildItem(0);
+    EXPECT_EQ(item->Kind, di_AnotDB);
+    EXPECT_EQ(item->Node->ImageIndex(), 0);
+    EXPECT_EQ(item->Node->SelectedIndex(), 1);
+    EXPECT_EQ(item->Node->text(0), QStringLiteral("txAnotDBS")); // the key's text (no language manager here)
+    ASSERT_EQ(item->GetChildCount(), 2);
+    const QStringList texts{QStringLiteral("Streets"), QStringLiteral("A0002")};
+    for (int i = 0; i < 2; ++i) {
+        TDataItem_ *layer = item->GetChildItem(i);
+        EXPECT_EQ(layer->Kind, di_AnotLayer);
+        EXPECT_EQ(layer->Node->ImageIndex(), 20);
+        EXPECT_EQ(layer->Node->StateIndex(), -1);
+        EXPECT_EQ(layer->GetCaption(), texts[i]);
+        EXPECT_EQ(layer->GetSourcePath(), QStringLiteral("/d/block"));
+    }
+    // A database's new node goes beside the database also from an annotation layer.
+    Tree.TreeView->SetSelected(item->GetChildItem(1)->Node);
+    EXPECT_EQ(Add(Raster("r.tif"))->Node->parent(), Root());
 }
