@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "foundation/UniList.h"
+#include "foundation/uFormPlacement.h"
 #include "foundation/uNodes.h"
 #include "platform/uMessageBus.h"
 
@@ -68,6 +69,7 @@ TMainF::TMainF(QWidget *Parent)
     setObjectName(QStringLiteral("MainF"));
     setWindowTitle(QStringLiteral("Mirel"));
     setAcceptDrops(true); // dropped files reach the application
+    SetPlacementMainForm(this);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
@@ -116,8 +118,10 @@ void TMainF::BuildPanels()
 {
     // Data tree.
     tbDataTree = MakePanel(this, "tbDataTree");
-    tvData = new TUniTreeView(tbDataTree);
+    tvData = new TTreeView(tbDataTree);
     tvData->setObjectName(QStringLiteral("tvData"));
+    tvData->SetImages(&ImageList1);
+    tvData->SetStateImages(&ImageList2);
     tvData->setVisible(false);
     tbDataTree->setWidget(tvData);
     connect(tbDataTree, &QDockWidget::visibilityChanged, this, [this] { tbDataTreeVisibleChanged(); });
@@ -605,6 +609,8 @@ void TMainF::FillStateImages()
     ImageList2.Add(box(false, false));
     ImageList2.Add(box(true, false));
     ImageList2.Add(box(true, true));
+    if (tvData)
+        tvData->RefreshAllIcons();
 }
 
 void TMainF::FillTreeImages()
@@ -644,6 +650,91 @@ void TMainF::FillTreeImages()
     };
     for (int i = 0; i < 4; ++i)
         ImageList1.Add(kind(i));
+    AddDataTreeImages();
+    if (tvData)
+        tvData->RefreshAllIcons();
+}
+
+void TMainF::AddDataTreeImages()
+{
+    // 7 project, 8 map sheet, 9 grid, 10 to 15 databases by kind, 16 WMS server, 17 WMS layer, 18 DWG database,
+    // 19 spare, 20 annotation layer, 21 and 22 spare, 23 atlas database and table.
+    const auto picture = [this](int Index) {
+        QImage image(ImageList1.Size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(0x20, 0x4A, 0x87);
+        p.setPen(QPen(ink, 1.2));
+        const auto letter = [&p](const QString &Text, const QColor &Color) {
+            QFont font = p.font();
+            font.setBold(true);
+            font.setPixelSize(9);
+            p.setFont(font);
+            p.setPen(Color);
+            p.drawText(QRect(3, 6, 13, 11), Qt::AlignCenter, Text);
+        };
+        const auto cylinder = [&p, &ink](const QColor &Fill) {
+            p.setBrush(Fill);
+            p.drawRect(QRectF(3, 4, 13, 12));
+            p.drawEllipse(QRectF(3, 13, 13, 5));
+            p.drawEllipse(QRectF(3, 1.5, 13, 5));
+            p.setPen(QPen(ink, 1.2));
+        };
+        switch (Index) {
+        case 7: // project: a sheet with a fold
+            p.setBrush(QColor(0xFF, 0xF4, 0xC0));
+            p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(12, 2), QPointF(16, 6), QPointF(16, 17), QPointF(4, 17)}));
+            p.drawLine(QPointF(6, 9), QPointF(14, 9));
+            p.drawLine(QPointF(6, 12), QPointF(14, 12));
+            break;
+        case 8: // map sheet: a framed sheet divided in four
+            p.setBrush(QColor(0xE0, 0xF0, 0xFF));
+            p.drawRect(QRectF(2.5, 2.5, 14, 14));
+            p.drawLine(QPointF(9.5, 2.5), QPointF(9.5, 16.5));
+            p.drawLine(QPointF(2.5, 9.5), QPointF(16.5, 9.5));
+            break;
+        case 9: // grid
+            for (int i = 3; i <= 16; i += 4) {
+                p.drawLine(QPointF(i, 2), QPointF(i, 17));
+                p.drawLine(QPointF(2, i), QPointF(17, i));
+            }
+            break;
+        case 10: case 11: case 12: case 13: case 14: case 15: case 18: {
+            static const char *const letters[] = {"", "D", "S", "M", "O", "V", "", "", "C"};
+            static const QRgb fills[] = {0xFFC8E6C9, 0xFFFFE0B2, 0xFFBBDEFB, 0xFFD1C4E9, 0xFFB2EBF2, 0xFFF8BBD0,
+                                         0, 0, 0xFFFFCDD2};
+            cylinder(QColor::fromRgba(fills[Index - 10]));
+            letter(QString::fromLatin1(letters[Index - 10]), ink);
+            break;
+        }
+        case 16: // WMS server: a globe
+            p.setBrush(QColor(0xB3, 0xE5, 0xFC));
+            p.drawEllipse(QRectF(2.5, 2.5, 14, 14));
+            p.drawEllipse(QRectF(6.5, 2.5, 6, 14));
+            p.drawLine(QPointF(2.5, 9.5), QPointF(16.5, 9.5));
+            break;
+        case 17: // WMS layer: stacked sheets
+            p.setBrush(QColor(0xB3, 0xE5, 0xFC));
+            p.drawPolygon(QPolygonF({QPointF(2, 12), QPointF(9.5, 8), QPointF(17, 12), QPointF(9.5, 16)}));
+            p.drawPolygon(QPolygonF({QPointF(2, 7), QPointF(9.5, 3), QPointF(17, 7), QPointF(9.5, 11)}));
+            break;
+        case 20: // annotation layer
+            p.setBrush(QColor(0xFF, 0xF9, 0xC4));
+            p.drawRect(QRectF(2.5, 3.5, 14, 12));
+            letter(QStringLiteral("A"), ink);
+            break;
+        case 23: // atlas
+            cylinder(QColor(0xDC, 0xED, 0xC8));
+            letter(QStringLiteral("@"), ink);
+            break;
+        default:
+            break;
+        }
+        return image;
+    };
+    for (int i = ImageList1.Count(); i <= 23; ++i)
+        ImageList1.Add(picture(i));
 }
 
 void TMainF::FillMessageIcons()

@@ -7,6 +7,7 @@
 #include "app/uThemeSwitcher.h"
 #include "app/uWindows.h"
 #include "foundation/uImageList.h"
+#include "foundation/uTreeNodeView.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uModalRunner.h"
 
@@ -68,7 +69,7 @@ public:
     QMenuBar *MainMenuBar = nullptr; // the menu the menu bar holds (MainMenuItems)
 
     QDockWidget *tbDataTree = nullptr;
-    TUniTreeView *tvData = nullptr;
+    TTreeView *tvData = nullptr; // the data tree: Images ImageList1, StateImages ImageList2
     QDockWidget *tbCategories = nullptr;
     QWidget *paCategories = nullptr;
     QToolButton *sbCatPlus = nullptr;
@@ -171,8 +172,10 @@ public:
     // The images made at creation: ImageList2 (state images) and ImageList3 (message icons).
     void FillStateImages();
     void FillMessageIcons();
-    // ImageList1: the data tree's and the categories' pictures (a sub-category of kind K draws picture K + 3).
+    // ImageList1: the data tree's and the categories' pictures (a sub-category of kind K draws picture K + 3); the
+    // data tree's node images 0 to 23.
     void FillTreeImages();
+    void AddDataTreeImages();
 
 protected:
     void closeEvent(QCloseEvent *Event) override;

@@ -2,19 +2,7 @@
 // the item of a twin.
 #include "datatree/uDataTree.h"
 
-void TDataItem_::CreateAutomation()
-{
-    ComPtr<TMRDataItem> twin = MakeCom<TMRDataItem>();
-    twin->SetDataItem(this);
-    Automation = ComPtr<IMRDataItem>(twin.get());
-}
-
-void TDataItem_::ReleaseAutomation()
-{
-    if (auto twin = Automation.query<TMRDataItem>())
-        twin->SetDataItem(nullptr);
-    Automation = {};
-}
+#include "app/uMirel32.h"
 
 qint64 TDataItem_::GetRecordCount() const
 {
@@ -38,14 +26,28 @@ qint32 TDataItem_::GetCSID() const
     return entry ? entry->csID() : 0;
 }
 
-TDataItem_ *TDataTree_::FindByDataItem(const ComPtr<IMRDataItem> &DataItem) const
+// ---------------------------------------------------------------------------------------------------------------
+// Queries of the attribute-table windows
+
+bool TDataItem_::ReadyForEdit() const
 {
-    if (!DataItem)
-        return nullptr;
-    if (FProjectItem && FProjectItem->Automation.get() == DataItem.get())
-        return FProjectItem.get();
-    for (TDataItem_ *item : Items)
-        if (item && item->Automation.get() == DataItem.get())
-            return item;
-    return nullptr;
+    ComPtr<ITSimpleFeatureEntry> database;
+    if (Kind == di_database)
+        database = Entry.query<ITSimpleFeatureEntry>();
+    else if (Kind == di_table && GetParentItem())
+        database = GetParentItem()->Entry.query<ITSimpleFeatureEntry>();
+    if (!database || !database->connected() || database->cacheID() <= 0)
+        return false;
+    IMirelKernel *kernel = Tree && Tree->Application ? Tree->Application->Kernel() : nullptr;
+    const ComPtr<IMRKernelDataObject> data = kernel ? kernel->dataObject() : ComPtr<IMRKernelDataObject>();
+    try {
+        return data && data->cacheReady(0, database->cacheID()) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDataItem_::BelongsToEditedDatabase() const
+{
+    return Kind == di_table && Tree && Tree->EditedItem && GetParentItem() == Tree->EditedItem;
 }

@@ -1,21 +1,28 @@
-// The data tree of the project's data sources (TDataTree_) and its items (TDataItem_): so far the item tree with
-// the items' outside entries and the finders by entry name that the project model uses.
+// The data tree of the project's data sources (TDataTree_) and its items (TDataItem_). Every node of the main
+// form's tree view tvData carries one item; every item that stands for data holds one entry of the outside data
+// manager (the kernel's data collection keeps the sources of the run, the tree shows and arranges them).
 #pragma once
 
-#include "automation/uMRDataItemAuto.h"
+#include "automation/uDataTreeAuto.h"
+#include "foundation/uTreeNodeView.h"
 #include "outside/uMRDataMgrIntf.h"
+#include "platform/uOleVariant.h"
 
 #include <QDockWidget>
 #include <QList>
 #include <QPointer>
-#include <functional>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
-#include <vector>
 
+class QMenu;
 class TDataTree_;
 class TMirel32_;
-class TUniTreeView;
+class TStringTree;
+class IMRDataTree;
+class IMRDataItem;
+class ITWMSLayer;
 
 // Item kinds (MRDataItemKind).
 enum : qint32 {
@@ -24,7 +31,37 @@ enum : qint32 {
     di_raster = 2,
     di_database = 3,
     di_table = 4,
+    di_mapSheet = 5,
+    di_grid = 6,
+    di_WMSServer = 7,
+    di_WMSLayer = 8,
+    di_AnotDB = 9,
+    di_AnotLayer = 10,
+    di_folderInDB = 11,
 };
+
+// Restriction bits (MRDataRestriction).
+enum : qint32 {
+    di_noCloseEditItem = 1,
+    dr_readOnly = 2,
+    dr_noCloseDatabase = 4,
+    dr_noOpenDatabase = 8,
+    dr_noChangeEditItem = 16,
+    dr_noCloseRaster = 32,
+    dr_noOpenRaster = 64,
+};
+
+// Kernel notifications of the tree.
+enum : qint32 {
+    NOTIFY_GRIDCREATED = 0xAA44,
+    NOTIFY_MAPSHEETCREATED = 0xAA45,
+    NOTIFY_DATABASECONNECTED = 0xAA47,
+    NOTIFY_DATACLOSED = 0xAAA0,
+};
+
+// The state index of a connect status (1 not connected, 2 connected, 3 mixed) and back (-1 for any other index).
+qint32 ConnectStatusToStateIndex(qint32 Status);
+qint32 StateIndexToConnectStatus(qint32 StateIndex);
 
 class TDataItem_ {
 public:
@@ -35,31 +72,56 @@ public:
 
     // The item's outside entry; nil for the project item and folders.
     ComPtr<IUnknown> Entry;
+    // The automation twin (TMRDataItem).
+    ComPtr<IMRDataItem> Automation;
+    qint32 EditStatus = 0;
     qint32 Kind;
     TDataTree_ *Tree;
+    OleVariant PropertyContainer;
+    // The node whose data is this item.
+    TTreeNode *Node = nullptr;
+    // Modified databases below the item.
+    QList<TDataItem_ *> UnsavedItems;
 
-    bool HasChildren() const { return !FChildren.empty(); }
-    int GetChildCount() const { return int(FChildren.size()); }
+    // ---- navigation (through the node; an item without node has no children)
+    bool HasChildren() const { return GetChildCount() > 0; }
+    int GetChildCount() const;
     // Nil for an index outside the children.
     TDataItem_ *GetChildItem(int Index) const;
     // Nil at the root.
-    TDataItem_ *GetParentItem() const { return FParent; }
-    // Creates a child item holding the entry; the item owns it.
+    TDataItem_ *GetParentItem() const;
+    TTreeNode *GetNode() const { return Node; }
+    // The captions from the top level down to the item joined by "\".
+    QString GetFullPath() const;
+    // Creates an item of that kind holding the entry as the last child of this item (a node of the caption of
+    // the entry); the tree owns it.
     TDataItem_ *AddChild(qint32 Kind, const ComPtr<IUnknown> &Entry);
+
+    // ---- caption and names
+    // The entry's caption (its name when it has no caption of its own); the node's text without entry.
+    QString GetCaption() const;
+    // A "|key|" text is translated; the node and the entry take the text.
+    void SetCaption(const QString &Text);
     // The entry's name; empty without an entry.
     QString GetEntryName() const;
-    // The child table item of a database by entry name (without regard to case); nil when none.
-    TDataItem_ *FindTableByName(const QString &Name) const;
-    // The entry's caption (its name when it has no caption of its own); empty without an entry.
-    QString GetCaption() const;
+    QString GetDatabasePath() const;
+    QString GetSourcePath() const;
+
+    // ---- kind tests
+    bool IsDatabase() const { return Kind == di_database; }
+    bool IsTable() const { return Kind == di_table; }
+    bool IsRaster() const;
+    // The provider of a database, or of a table's database; empty for anything else.
+    QString GetProvider() const;
+    bool IsMirelBlock() const;
+    bool IsMirelBlockDatabase() const { return Kind == di_database && IsMirelBlock(); }
+    bool IsDGN() const;
     // The geometry type of a table item (1 or 4 points, 2 or 5 lines, 3 or 6 areas); -1 when the item is no table.
     qint32 GetGeometryType() const;
     // True when the item's feature table holds texts.
     bool IsTextTable() const;
 
     // ---- what the map windows read of an item
-    // The automation twin (created with the item; its back reference is cleared when the item goes).
-    ComPtr<IMRDataItem> Automation;
     // The record count of a table item; -1 when unknown or not a table.
     qint64 GetRecordCount() const;
     // The coordinate system of the item's data; 0 without an entry.
@@ -72,19 +134,32 @@ public:
     QString GetTableName() const;
 
     // ---- used by the attribute-table windows
-    // The captions from the first level down to the item, joined by "\".
-    QString GetFullPath() const;
     // True when the item's database (the item itself, or a table's parent) is connected for editing: the kernel's
     // data object reports its cache ready.
     bool ReadyForEdit() const;
     // True for a table whose database is the tree's edited database.
     bool BelongsToEditedDatabase() const;
 
+    // ---- finders among the children
+    // The child table item of a database by entry name (without regard to case); nil when none or no database.
+    TDataItem_ *FindTableByName(const QString &Name) const;
+    TDataItem_ *FindTableByID(qint32 ID) const;
+
+    // ---- connection
+    // 1 connected, 0 not connected, -1 mixed.
+    qint32 GetConnectStatus() const;
+    void OpenData();
+    bool CloseData();
+    void ConnectData(bool WholeSubtree);
+    void DisconnectData(bool WholeSubtree);
+    // Deletes the item from the tree unless a restriction bit forbids it (silently); true when deleted.
+    bool Remove();
+    // Makes the item's property container when it has none.
+    void EnsurePropertyContainer();
+
 private:
-    void CreateAutomation();
-    void ReleaseAutomation();
-    TDataItem_ *FParent = nullptr;
-    std::vector<std::unique_ptr<TDataItem_>> FChildren;
+    friend class TDataTree_;
+    void CloseDataSteps(bool &Result);
 };
 
 // The data tree: the data sources of the project, shown in the tree view tvData of the main form's panel
@@ -96,36 +171,153 @@ public:
     TDataTree_(const TDataTree_ &) = delete;
     TDataTree_ &operator=(const TDataTree_ &) = delete;
 
+    // ---- fields
+    bool AtlasDMTOpen = false;
+    // The data-tree item being dragged from the tree, or nil.
+    TDataItem_ *DragItem = nullptr;
+    QPointer<QDockWidget> Panel;  // tbDataTree
+    QPointer<TTreeView> TreeView; // tvData (the tree's own view without a main form)
+    qint32 DataRestriction = 0;
+    ComPtr<IMRDataTree> Automation;
+    // Every item of the tree in the order appended (the list does not own them).
+    QList<TDataItem_ *> Items;
+    // The edited database's item (nil when none is edited).
+    TDataItem_ *EditedItem = nullptr;
+    QMenu *PopupMenu = nullptr;
+    std::unique_ptr<TStringTree> OpenedRasters;
+    std::function<void(TDataItem_ *Item)> OnEditedDatabaseChanged;
+    TDataItem_ *SavedEditedItem = nullptr;
     TMirel32_ *Application = nullptr;
-    QPointer<QDockWidget> Panel; // tbDataTree
-    QPointer<TUniTreeView> Tree; // tvData
+    bool SavingItems = false;
+    TDataItem_ *SelectedInList = nullptr;
+    qint32 UpdateCount = 0;
+
     // Something in the tree changed (the application marks the project modified).
     std::function<void(TDataTree_ *Sender)> OnChange;
+    // Busy with a long operation: the status bar commands of the kernel become the busy command meanwhile.
+    bool Busy = false;
+    // The collection new entries join; nil: the application's (the kernel's).
+    ComPtr<ITDataCollection> Collection;
+    ComPtr<ITDataCollection> GetDataCollection() const;
 
     // The caption of the panel (the tree's name in the windows-menu list).
     QString Caption() const;
 
+    // ---- construction and root
+    void CreateProjectItem();
+    void AddItemToList(TDataItem_ *Item) { Items.append(Item); }
+    // An empty node for a new item next to the selection.
+    TTreeNode *NewItemNode();
     // The root item.
-    TDataItem_ *ProjectItem() const { return FProjectItem.get(); }
-    // Every item of the tree in the order appended (the list does not own them).
-    QList<TDataItem_ *> Items;
+    TDataItem_ *ProjectItem() const { return FProjectItem; }
+    TDataItem_ *GetProjectItem() const { return FProjectItem; }
 
-    // The data-tree item being dragged from the tree, or nil.
-    TDataItem_ *DragItem = nullptr;
+    // ---- adding data
+    TDataItem_ *AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateIcons, bool Select);
+    TDataItem_ *AddTable(TTreeNode *ParentNode, const ComPtr<ITSimpleFeatureTable> &Table);
+    TDataItem_ *AddWMSLayer(TTreeNode *ParentNode, const ComPtr<ITWMSLayer> &Layer);
+    void AddAnnotationDatabases(TTreeNode *DatabaseNode, const ComPtr<ITAnnotationDatabase> &AnnotationDatabase);
+    TDataItem_ *AddAnnotationLayer(const QString &LayerName);
+    // Items for the tables of a database entry that have none yet.
+    void RefreshDatabaseTables(const ComPtr<IUnknown> &Entry);
+    TDataItem_ *AddFolder(const QString &Caption);
+    TDataItem_ *CreateFolder();
+    // Folders of a path ("\" or "/" between them) below Parent (nil: the root), made where missing; the last.
+    TDataItem_ *ForceFolderPath(TDataItem_ *Parent, const QString &Path);
+    TDataItem_ *AddGrid(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize,
+                        double VSize);
+    TDataItem_ *AddGridEx(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize,
+                          double VSize);
+    bool GetGridByDialog(double &HOrigin, double &VOrigin, double &HSize, double &VSize, qint32 &CSID,
+                         bool &ByCursor);
+    TDataItem_ *AddMapSheetByParams(const QString &Description, const QString &SheetType,
+                                    const QString &SheetSubtype, qint32 ScaleNumber);
+    TDataItem_ *AddMapSheetByDialog();
+
+    // ---- images
+    static qint32 GetEntryImageIndex(const ComPtr<IUnknown> &Entry);
+    static qint32 GetTableImageIndex(const ComPtr<IUnknown> &Table);
+    static qint32 TableGeometryGroup(const ComPtr<IUnknown> &Table);
+
+    // ---- queries
+    bool HasRestriction(qint32 Bit) const { return (DataRestriction & Bit) != 0; }
+    TDataItem_ *GetSelectedItem() const;
+    bool IsChildNode(QTreeWidgetItem *Parent, QTreeWidgetItem *Node) const;
+
+    // ---- finders (nil when nothing matches; texts compared without regard to case)
+    TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const;
+    TDataItem_ *FindByDataItem(const IMRDataItem *Item) const;
+    TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &Item) const { return FindByDataItem(Item.get()); }
+    TDataItem_ *FindByNode(const QTreeWidgetItem *Node) const;
+    // The item whose entry name equals the name; nil when none.
+    TDataItem_ *FindByName(const QString &Name) const;
+    TDataItem_ *FindDatabaseByName(const QString &Name) const;
+    TDataItem_ *FindDatabaseByMask(qint32 Flags, const QString &Mask) const;
+    TDataItem_ *FindDatabaseByCacheID(qint32 ID) const;
+    TDataItem_ *IndexOfCacheDatabaseID(qint32 ID) const { return FindDatabaseByCacheID(ID); }
+    TDataItem_ *FindTableByCacheID(qint32 ID) const;
     // The table item whose feature table has that cache table id, in any database; nil when none.
     TDataItem_ *IndexOfCacheTableID(qint32 TableID) const;
-
-    // The item whose entry name equals the name (without regard to case); nil when none.
-    TDataItem_ *FindByName(const QString &Name) const;
+    TDataItem_ *FindBlockItemByPath(const QString &Path) const;
+    TDataItem_ *FindDGNItemByPath(const QString &Path) const;
+    // The item of the native block of that path in the data collection.
+    TDataItem_ *FindMirelBlock(const QString &Path) const;
+    // The raster entry of that path in the data collection.
+    ComPtr<ITRasterEntry> FindRasterByName(const QString &Path) const;
     // The table item of a text "database name.table name" (split at its first "."), nil when none.
-    TDataItem_ *FindTable(const QString &Text) const;
-    // The first item whose entry is that very object; nil when none.
-    TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const;
-    // The item whose automation twin is that interface; nil when none.
-    TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &DataItem) const;
+    TDataItem_ *FindTable(const QString &Name) const;
+    TDataItem_ *FindChildByCaption(const QString &Caption, TDataItem_ *Parent) const;
+    // The item whose entry's source path equals Path (without regard to case); nil when none.
+    TDataItem_ *FindBySourcePath(const QString &Path) const;
 
-    // Busy with a long operation: the status bar commands of the kernel become the busy command meanwhile.
-    bool Busy = false;
+    // ---- removing
+    void RemoveItem(TDataItem_ *Item);
+    void DeleteChildren(TDataItem_ *Item);
+    void DeleteItem(TDataItem_ *Item);
+    // Deletes the item of an automation twin; through TDataItem_.Remove, so the restriction bits hold.
+    bool RemoveDataItem(const IMRDataItem *Item);
+    bool RemoveAll();
+    void RemoveBySourcePaths(const QStringList &Paths);
+    void Clear();
+
+    // ---- connecting a subtree
+    void OpenDataInNode(TTreeNode *Node, QList<TDataItem_ *> *NewlyConnected);
+    void CloseDataInNode(TTreeNode *Node);
+
+    // ---- classification by entry
+    static bool IsAtlasDMTEntry(const ComPtr<IUnknown> &Entry);
+    static bool IsDGNEntry(const ComPtr<IUnknown> &Entry);
+    static bool IsDWGEntry(const ComPtr<IUnknown> &Entry);
+    static bool IsMapInfoEntry(const ComPtr<IUnknown> &Entry);
+    static bool IsMDBEntry(const ComPtr<IUnknown> &Entry);
+    static bool IsVYKEntry(const ComPtr<IUnknown> &Entry);
+    static bool IsShapeFileEntry(const ComPtr<IUnknown> &Entry);
+    static bool IsMirelBlock(const ComPtr<IUnknown> &Entry);
+    static bool IsDBViewEntry(const ComPtr<IUnknown> &Entry);
+    static bool IsSHPForEditEntry(const ComPtr<IUnknown> &Entry);
+    // Is-open tests over the data collection.
+    bool IsOpenAtlasDMT(const QString &Path) const;
+    bool IsOpenBlock(const QString &Path) const;
+    bool IsOpenDGN(const QString &Path) const;
+    bool IsOpenDWG(const QString &Path) const;
+    bool IsOpenMapInfo(const QString &Path) const;
+    bool IsOpenMDB(const QString &Path) const;
+    bool IsOpenShapeFile(const QString &Path) const;
+    bool IsOpenVYK(const QString &Path) const;
+    bool IsOpenRaster(const QString &Path) const;
+    bool IsOpenView(const QString &DataSource, const QString &Key, const QString &ViewName) const;
+    // Appends a line per native block database (its path, the item as the line's object).
+    void ListMirelBlocks(QStringList &List, QList<TDataItem_ *> &Objects) const;
+    // The name for a new entry of that path: the sum of the path, "_" and its short name, unique in the tree.
+    QString GetNewItemName(const QString &Path) const;
+
+    // ---- update lock and state icons
+    void BeginUpdate();
+    void EndUpdate();
+    // Sets the state indexes of Node and its descendants from their connect status (nil: the root only).
+    void UpdateStateIcons(TTreeNode *Node);
+
+    // ---- services of the application
     // Opens dropped files as data sources of the kinds their paths call for; a path of no known kind (or longer
     // than 260 characters) is skipped. Answers the number of paths taken.
     int DropFiles(const QStringList &Paths);
@@ -133,32 +325,41 @@ public:
     void RescueSave();
     // A new table "database.table": its item (nil when its database has no item).
     TDataItem_ *AfterNewTable(const QString &Text);
-    // A new annotation layer: its item (nil until the annotation data comes with its module).
-    TDataItem_ *AddAnnotationLayer(const QString &Name);
-    // Items for the tables of a data entry that have none yet.
-    void RefreshDatabaseTables(const ComPtr<IUnknown> &Entry);
     // Repaints the tree's nodes.
     void RepaintNodes();
-
-    // ---- opening and finding data for the application's services
-    // The edited database's item (nil when none is edited).
-    TDataItem_ *EditedItem = nullptr;
     // The edited database's table of a geometry (1/4 points, 2/5 lines, 3/6 areas, 17 texts); nil when none.
     TDataItem_ *GetEditedTable(qint32 Geometry) const;
-    // The item whose entry's source path equals Path (without regard to case); nil when none.
-    TDataItem_ *FindBySourcePath(const QString &Path) const;
-    TDataItem_ *FindMirelBlock(const QString &Path) const { return FindBySourcePath(Path); }
-    bool IsOpenBlock(const QString &Path) const { return FindBySourcePath(Path) != nullptr; }
     // A native block of that path: the open item when it is open; opening a new block comes with the block
     // opener (nil meanwhile). Entry: the item's entry.
     TDataItem_ *OpenMirelBlock(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS);
-    // A raster file: the open item when it is open, else a new raster entry in the data collection and its item
-    // under the project item; nil when the file does not exist or the entry cannot be made.
+    // A raster file: the open item when it is open, else a new raster entry at the front of the data collection
+    // and its item; nil when the file does not exist or the entry cannot be made.
     TDataItem_ *OpenRaster(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS);
-    // The collection new entries join (the kernel's; nil: the items only).
-    ComPtr<ITDataCollection> Collection;
+
+    // The log of the tree (level, source, text).
+    void WriteLog(qint32 Level, const QString &Source, const QString &Text) const;
+    // The kernel's notification with the entry and three zeros (nothing without a kernel).
+    void Notify(qint32 Code, const ComPtr<IUnknown> &Entry) const;
+    // The language text of a key; Fallback without a language manager.
+    QString LangText(const QString &Key, const QString &Fallback) const;
 
 private:
     friend class TDataItem_;
-    std::unique_ptr<TDataItem_> FProjectItem;
+    TDataItem_ *FProjectItem = nullptr;
+    std::unique_ptr<TTreeView> FOwnView; // without a main form
+    bool FDestroying = false;
+    // A node for a new item with its texts, images and state.
+    TTreeNode *PlaceItem(TDataItem_ *Item, TTreeNode *Node, const QString &Text, qint32 Image, qint32 Selected,
+                         qint32 State);
+    template <class Test, class Path>
+    bool IsOpenBy(const QString &Wanted, Test &&IsKind, Path &&PathOf) const;
+    void FreeItem(TDataItem_ *Item);
+    void ForgetInMapWindows(TDataItem_ *Item);
+    void FreeSubtree(TTreeNode *Node);
 };
+
+// The short (8.3) form of a path's file name: an existing path is its own short form, rebuilt part by part with
+// ShortenNamePart where a part is too long; a missing path has none (empty).
+QString GetShortDataName(const QString &Path);
+// A name part cut to 8.3: "LONGFILENAME", "SHPX" gives "LON~1984.SH~476".
+QString ShortenNamePart(const QString &Name, const QString &Extension);

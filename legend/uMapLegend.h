@@ -2,7 +2,7 @@
 // draws it.
 #pragma once
 
-#include "automation/uMRDataItemAuto.h"
+#include "automation/uDataTreeAuto.h"
 #include "outside/uMirOcxIntf.h"
 
 #include <QDomDocument>

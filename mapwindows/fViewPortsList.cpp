@@ -2,7 +2,7 @@
 
 #include "app/uMirel32.h"
 #include "foundation/uHTMLHelpHook.h"
-#include "legend/uFormPlacement.h"
+#include "foundation/uFormPlacement.h"
 #include "mapwindows/uMapWindows.h"
 #include "mapwindows/uViewPorts.h"
 #include "outside/uMRKernelIntf.h"
@@ -270,7 +270,7 @@ void TViewPortsListF::Fill()
     FillRows();
 
     // The stored placement and column widths; without them 500 x 350 in the middle of the screen.
-    if (LoadFormPlacement(HKEY_CURRENT_USER, ViewPortsListSettingsKey, this)) {
+    if (LoadFormPlacement(ViewPortsListSettingsKey, this)) {
         TRegistry reg(true);
         if (reg.OpenKeyReadOnly(ColumnsKey(this)))
             for (int c = 0; c < ColumnCount; ++c) {
@@ -552,7 +552,7 @@ void TViewPortsListF::FormDestroy()
     if (FDestroyed)
         return;
     FDestroyed = true;
-    SaveFormPlacement(HKEY_CURRENT_USER, ViewPortsListSettingsKey, this);
+    SaveFormPlacement(ViewPortsListSettingsKey, this);
     TRegistry reg;
     if (!reg.OpenKey(ColumnsKey(this), true))
         return;

@@ -4,7 +4,7 @@
 
 #include "app/uWindows.h"
 #include "automation/uMapWindowsAuto.h"
-#include "automation/uMRDataItemAuto.h"
+#include "automation/uDataTreeAuto.h"
 #include "foundation/uClassesEx.h"
 #include "outside/uMREventIntf.h"
 #include "mapwindows/uMapWindow.h"

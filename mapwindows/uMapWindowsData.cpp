@@ -441,11 +441,8 @@ void TMapWindows_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
     if (!Data)
         return;
     ComPtr<IUnknown> object;
-    {
-        OleVariant value;
-        if (SUCCEEDED(Data->Data(value)) && value.IsInterface())
-            object = value.AsUnknown();
-    }
+    if (FAILED(Data->Data(object)))
+        object = {};
     const ComPtr<ITSimpleFeatureTable> table = object ? object.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     const ComPtr<ITWMSLayer> wms = object ? object.query<ITWMSLayer>() : ComPtr<ITWMSLayer>();
     const QString tableName = table ? table->name() : QString();

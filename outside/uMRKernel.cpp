@@ -499,6 +499,15 @@ HRESULT TMirelKernel::queryEventByNumber(qint32 number, const OleVariant &p1, co
     return S_OK;
 }
 
+HRESULT TMirelKernel::notify(qint32 code, const ComPtr<IUnknown> &entry, const OleVariant &a1, const OleVariant &a2,
+                             const OleVariant &a3)
+{
+    const QList<OleVariant> args{a1, a2, a3};
+    for (const ComPtr<IMRKernelListener> &l : ListenersSnapshot())
+        l->notification(code, entry.get(), args);
+    return S_OK;
+}
+
 HRESULT TMirelKernel::replyDataRequest(const OleVariant &request, const OleVariant &value)
 {
     for (const ComPtr<IMRKernelListener> &l : ListenersSnapshot())

@@ -104,6 +104,8 @@ public:
                               const OleVariant &p2, const OleVariant &p3) override;
     HRESULT queryEventByNumber(qint32 number, const OleVariant &p1, const OleVariant &p2, const OleVariant &p3,
                                OleVariant &answer) override;
+    HRESULT notify(qint32 code, const ComPtr<IUnknown> &entry, const OleVariant &a1, const OleVariant &a2,
+                   const OleVariant &a3) override;
     HRESULT replyDataRequest(const OleVariant &request, const OleVariant &value) override;
 
     HRESULT onWindowCreated(const OleVariant &key, qint32 &cont) override;

@@ -418,6 +418,9 @@ public:
     // "changeImage", "drawImage"), with their arguments in declared order (drawImage: id, width, height); the
     // listener may change in/out arguments (popupMenu's result, captions, images, flags and continue flag).
     virtual void kernelCall(const QString &operation, QList<OleVariant> &args) {}
+    // A notification of the application's data (notify): its code, the data entry or view entry and the integer
+    // arguments in declared order.
+    virtual void notification(qint32 code, IUnknown *entry, const QList<OleVariant> &args) {}
 };
 
 // What the kernel asks of the application. The application hands an object offering it to initialize.
@@ -545,6 +548,10 @@ public:
                                       const OleVariant &p2, const OleVariant &p3) = 0;
     virtual HRESULT queryEventByNumber(qint32 number, const OleVariant &p1, const OleVariant &p2,
                                        const OleVariant &p3, OleVariant &answer) = 0;
+    // A notification of the application's data (data opened, closed, created; layers added, removed, switched):
+    // the code, an entry or view entry and integer arguments; it reaches every listener.
+    virtual HRESULT notify(qint32 code, const ComPtr<IUnknown> &entry, const OleVariant &a1, const OleVariant &a2,
+                           const OleVariant &a3) = 0;
     // The reply to a data request (event 19).
     virtual HRESULT replyDataRequest(const OleVariant &request, const OleVariant &value) = 0;
 

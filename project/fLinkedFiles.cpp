@@ -4,7 +4,7 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImageList.h"
 #include "foundation/uImages.h"
-#include "legend/uFormPlacement.h"
+#include "foundation/uFormPlacement.h"
 #include "platform/uDesktopApps.h"
 #include "platform/uHelpViewer.h"
 #include "platform/uModalRunner.h"
@@ -268,7 +268,7 @@ void TLinkedFilesF::Localize()
 
 void TLinkedFilesF::LoadViewSettings()
 {
-    FPlacementLoaded = LoadFormPlacement(HKEY_CURRENT_USER, LinkedFilesSettingsKey, this);
+    FPlacementLoaded = LoadFormPlacement(LinkedFilesSettingsKey, this);
     if (!FPlacementLoaded) {
         resize(500, 350);
         if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -626,7 +626,7 @@ void TLinkedFilesF::tbShellClick()
 
 void TLinkedFilesF::FormDestroy()
 {
-    SaveFormPlacement(HKEY_CURRENT_USER, LinkedFilesSettingsKey, this);
+    SaveFormPlacement(LinkedFilesSettingsKey, this);
     TRegistry reg;
     if (!reg.OpenKey(ViewSettingsKey(this), true))
         return;

@@ -2,7 +2,7 @@
 
 #include "colour/fColSym.h"
 #include "foundation/uConvertTools.h"
-#include "legend/uFormPlacement.h"
+#include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImageList.h"
 #include "foundation/uImages.h"

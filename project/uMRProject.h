@@ -16,6 +16,7 @@ class TColorLists_;
 class TColorSymbolSett_;
 class TMRFileList_;
 class TMRProjectSettings_;
+class TProjectDef_;
 
 // The ten layer categories in the order new layers are placed (1 points ... 10 rasters).
 using TLayersOrder = std::array<quint8, 10>;
@@ -66,6 +67,9 @@ public:
     QString Description() const { return FDescription; }
     qint32 Created = 0;
     qint32 Updated = 0;
+
+    // The project's data dictionary; nil until its module creates it (the data tree then shows its captions).
+    std::shared_ptr<TProjectDef_> ProjectDef;
     void SetAuthor(const QString &Value);
     void SetDescription(const QString &Value);
     // Author = the login name of the user; Created = today.

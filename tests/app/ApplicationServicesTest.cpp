@@ -562,7 +562,9 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     entry->setProvider(PROVIDER_MIREL);
     entry->setItemPath(path);
     entry->setName(QStringLiteral("block"));
-    TDataItem_ *block = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
+    TDataItem_ *block = App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+    ASSERT_NE(block, nullptr);
     // The block's table (its layer is what the map window shows of the block).
     ComPtr<ITDataEntry> table = CoTSimpleFeatureEntry::Create();
     table->setName(QStringLiteral("roads"));

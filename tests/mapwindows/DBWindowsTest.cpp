@@ -178,7 +178,7 @@ TEST_F(DBWindowsTest, DataItemWindowShowsTheTableAndBindsItsSelectionEntry)
         Kernel->ClearCalls();
         TDBWindow_ *w = Windows()->AddByDataItem(item);
         ASSERT_TRUE(w);
-        EXPECT_EQ(w->GetCaption(), QStringLiteral("shp\\") + QString::fromLatin1(c.Table));
+        EXPECT_EQ(w->GetCaption(), QStringLiteral("Project\\shp\\") + QString::fromLatin1(c.Table));
         EXPECT_EQ(w->DataItem(), item);
         EXPECT_EQ(w->GridControl()->TableKey(), table->cacheName());
         EXPECT_EQ(w->GridControl()->model()->rowCount(), c.Rows);
@@ -215,9 +215,9 @@ TEST_F(DBWindowsTest, DataItemWindowShowsTheTableAndBindsItsSelectionEntry)
 TEST_F(DBWindowsTest, CaptionsOfNewWindowsAreNumbered)
 {
     TDataItem_ *roads = Table(QStringLiteral("lines"));
-    EXPECT_EQ(Windows()->AddByDataItem(roads)->GetCaption(), QStringLiteral("shp\\lines"));
-    EXPECT_EQ(Windows()->AddByDataItem(roads)->GetCaption(), QStringLiteral("shp\\lines (2)"));
-    EXPECT_EQ(Windows()->AddByDataItem(roads)->GetCaption(), QStringLiteral("shp\\lines (3)"));
+    EXPECT_EQ(Windows()->AddByDataItem(roads)->GetCaption(), QStringLiteral("Project\\shp\\lines"));
+    EXPECT_EQ(Windows()->AddByDataItem(roads)->GetCaption(), QStringLiteral("Project\\shp\\lines (2)"));
+    EXPECT_EQ(Windows()->AddByDataItem(roads)->GetCaption(), QStringLiteral("Project\\shp\\lines (3)"));
 
     struct TCase {
         QStringList Existing;
@@ -419,7 +419,7 @@ TEST_F(DBWindowsTest, CloseForTableClosesTheWindowsOfThatTable)
     EXPECT_EQ(Windows()->Count(), 3);
     Windows()->CloseForTable(Table(QStringLiteral("areas")));
     Settle();
-    EXPECT_EQ(Captions(), QStringList {QStringLiteral("shp\\lines")});
+    EXPECT_EQ(Captions(), QStringList {QStringLiteral("Project\\shp\\lines")});
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -439,7 +439,7 @@ TEST_F(DBWindowsTest, SavedWindowsReopenInReverseOrderAndSaveBackInTheFirstOrder
     const QDomElement section = root.firstChildElement(QStringLiteral("DBWindows"));
     const QDomElement first = section.firstChildElement(QStringLiteral("DBWindow"));
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(first.attribute(QStringLiteral("Caption")), QStringLiteral("shp\\lines")) << "the last window first";
+    EXPECT_EQ(first.attribute(QStringLiteral("Caption")), QStringLiteral("Project\\shp\\lines")) << "the last window first";
     const QDomElement pos = first.firstChildElement(QStringLiteral("Position"));
     EXPECT_EQ(pos.attribute(QStringLiteral("Active")), QStringLiteral("1")) << "the active window says so";
     EXPECT_EQ(pos.attribute(QStringLiteral("Maximize")), QStringLiteral("0"));
@@ -455,7 +455,7 @@ TEST_F(DBWindowsTest, SavedWindowsReopenInReverseOrderAndSaveBackInTheFirstOrder
     Kernel->ClearCalls();
     ModalScript script;
     Windows()->LoadFromXML({section});
-    EXPECT_EQ(Captions(), (QStringList {QStringLiteral("shp\\lines"), QStringLiteral("Parcels")}));
+    EXPECT_EQ(Captions(), (QStringList {QStringLiteral("Project\\shp\\lines"), QStringLiteral("Parcels")}));
     EXPECT_EQ(Windows()->Items(1)->DataItem(), Table(QStringLiteral("areas")));
     EXPECT_EQ(Windows()->Items(1)->GridControl()->model()->rowCount(), TTestDataBuilder::kShapeAreas);
     EXPECT_EQ(Kernel->CallsOf(QStringLiteral("fireEvent")).size(), 2);
@@ -469,7 +469,7 @@ TEST_F(DBWindowsTest, SavedWindowsReopenInReverseOrderAndSaveBackInTheFirstOrder
     ASSERT_TRUE(Windows()->SaveToXML(again, root2));
     const QDomElement second = root2.firstChildElement(QStringLiteral("DBWindows")).firstChildElement();
     EXPECT_EQ(second.attribute(QStringLiteral("Caption")), QStringLiteral("Parcels"));
-    EXPECT_EQ(second.nextSiblingElement().attribute(QStringLiteral("Caption")), QStringLiteral("shp\\lines"));
+    EXPECT_EQ(second.nextSiblingElement().attribute(QStringLiteral("Caption")), QStringLiteral("Project\\shp\\lines"));
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
@@ -507,14 +507,14 @@ TEST_F(DBWindowsTest, ProjectSaveAndLoadCarryTheWindows)
     ASSERT_TRUE(doc.setContent(&f));
     const QDomElement section = doc.documentElement().firstChildElement(QStringLiteral("DBWindows"));
     EXPECT_EQ(section.firstChildElement(QStringLiteral("DBWindow")).attribute(QStringLiteral("Caption")),
-              QStringLiteral("shp\\points"));
+              QStringLiteral("Project\\shp\\points"));
 
     // Opening the file again reopens the window.
     ASSERT_TRUE(App->OpenProject(file, false));
     EXPECT_EQ(Windows()->Count(), 0) << "closing the project closed the windows";
     ASSERT_TRUE(App->Project->LoadDataAndWindows());
     Settle();
-    EXPECT_EQ(Captions(), QStringList {QStringLiteral("shp\\points")});
+    EXPECT_EQ(Captions(), QStringList {QStringLiteral("Project\\shp\\points")});
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -225,8 +225,8 @@ TEST_F(LinkedFilesWindowTest, StoredSortModeOutsideTheKeysLeavesTheOrder)
     Link("a.txt", 2);
     Link("m.txt", 3);
     WriteSettings([](TRegistry &reg) {
-        reg.WriteInteger("Width", 600);
-        reg.WriteInteger("Height", 400);
+        reg.WriteInteger("ClientWidth", 600);
+        reg.WriteInteger("ClientHeight", 400);
         reg.WriteInteger("SortMode", 9);
     });
     Show([&](QDialog &d) {

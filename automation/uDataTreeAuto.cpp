@@ -1,0 +1,161 @@
+#include "automation/uDataTreeAuto.h"
+
+#include "datatree/uDataTree.h"
+
+namespace {
+template<class F>
+HRESULT Guarded(bool Present, F &&Body)
+{
+    if (!Present)
+        return E_UNEXPECTED;
+    try {
+        Body();
+        return S_OK;
+    } catch (const EOleError &e) {
+        return e.ErrorCode();
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+ComPtr<IMRDataItem> TwinOf(TDataItem_ *Item) { return Item ? Item->Automation : ComPtr<IMRDataItem>(); }
+} // namespace
+
+HRESULT TMRDataTree::getProjectItem(ComPtr<IMRDataItem> &Item)
+{
+    return Guarded(FTree, [&] { Item = TwinOf(FTree->GetProjectItem()); });
+}
+
+HRESULT TMRDataTree::removeItem(const ComPtr<IMRDataItem> &Item)
+{
+    return Guarded(FTree, [&] { FTree->RemoveDataItem(Item.get()); });
+}
+
+HRESULT TMRDataTree::getNewItemName(const QString &Path, QString &Name)
+{
+    return Guarded(FTree, [&] { Name = FTree->GetNewItemName(Path); });
+}
+
+HRESULT TMRDataTree::isMirelBlock(const ComPtr<IUnknown> &Entry, bool &Value)
+{
+    return Guarded(FTree, [&] { Value = TDataTree_::IsMirelBlock(Entry); });
+}
+
+HRESULT TMRDataTree::isOpenBlock(const QString &Path, bool &Value)
+{
+    return Guarded(FTree, [&] { Value = FTree->IsOpenBlock(Path); });
+}
+
+HRESULT TMRDataTree::dataCount(qint32 &Value)
+{
+    return Guarded(FTree, [&] {
+        const ComPtr<ITDataCollection> collection = FTree->GetDataCollection();
+        Value = collection ? collection->count() : 0;
+    });
+}
+
+HRESULT TMRDataTree::dataRestriction(qint32 &Value)
+{
+    return Guarded(FTree, [&] { Value = FTree->DataRestriction; });
+}
+
+HRESULT TMRDataTree::setDataRestriction(qint32 Value)
+{
+    return Guarded(FTree, [&] { FTree->DataRestriction = Value; });
+}
+
+HRESULT TMRDataTree::addGrid(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize,
+                             double VSize, ComPtr<IMRDataItem> &Item)
+{
+    return Guarded(FTree, [&] {
+        Item = {};
+        if (HSize > 0 && VSize > 0)
+            Item = TwinOf(FTree->AddGrid(Caption, CSID, HOrigin, VOrigin, HSize, VSize));
+    });
+}
+
+HRESULT TMRDataTree::addFolder(const QString &Caption, ComPtr<IMRDataItem> &Item)
+{
+    return Guarded(FTree, [&] { Item = TwinOf(FTree->AddFolder(Caption)); });
+}
+
+HRESULT TMRDataTree::beginUpdate()
+{
+    return Guarded(FTree, [&] { FTree->BeginUpdate(); });
+}
+
+HRESULT TMRDataTree::endUpdate()
+{
+    return Guarded(FTree, [&] { FTree->EndUpdate(); });
+}
+
+HRESULT TMRDataItem::caption(QString &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->GetCaption(); });
+}
+
+HRESULT TMRDataItem::setCaption(const QString &Value)
+{
+    return Guarded(FItem, [&] { FItem->SetCaption(Value); });
+}
+
+HRESULT TMRDataItem::remove()
+{
+    // The item may be freed by its removal: nothing of it is touched afterwards.
+    return Guarded(FItem, [&] { FItem->Remove(); });
+}
+
+HRESULT TMRDataItem::kind(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->Kind; });
+}
+
+HRESULT TMRDataItem::connectStatus(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->GetConnectStatus(); });
+}
+
+HRESULT TMRDataItem::connectData()
+{
+    return Guarded(FItem, [&] { FItem->ConnectData(true); });
+}
+
+HRESULT TMRDataItem::disconnectData()
+{
+    return Guarded(FItem, [&] { FItem->DisconnectData(true); });
+}
+
+HRESULT TMRDataItem::fullPath(QString &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->GetFullPath(); });
+}
+
+HRESULT TMRDataItem::sourcePath(QString &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->GetSourcePath(); });
+}
+
+HRESULT TMRDataItem::isDatabase(bool &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->IsDatabase(); });
+}
+
+HRESULT TMRDataItem::isRaster(bool &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->IsRaster(); });
+}
+
+HRESULT TMRDataItem::editStatus(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->EditStatus; });
+}
+
+HRESULT TMRDataItem::setEditStatus(qint32 Value)
+{
+    return Guarded(FItem, [&] { FItem->EditStatus = Value; });
+}
+
+HRESULT TMRDataItem::Data(ComPtr<IUnknown> &Entry)
+{
+    return Guarded(FItem, [&] { Entry = FItem->Entry; });
+}

@@ -1,0 +1,95 @@
+// Automation twins of the data tree (TMRDataTree, interface IMRDataTree) and of its items (TMRDataItem, interface
+// IMRDataItem). The internal objects create them with a back reference and clear it before they go; a twin whose
+// object is gone answers E_UNEXPECTED.
+#pragma once
+
+#include "platform/uComObj.h"
+#include "platform/uOleVariant.h"
+
+class TDataTree_;
+class TDataItem_;
+class IMRDataItem;
+
+class IMRDataTree : public virtual IDispatch {
+public:
+    virtual HRESULT getProjectItem(ComPtr<IMRDataItem> &Item) = 0;
+    // Removes an item unless a restriction bit forbids it.
+    virtual HRESULT removeItem(const ComPtr<IMRDataItem> &Item) = 0;
+    virtual HRESULT getNewItemName(const QString &Path, QString &Name) = 0;
+    virtual HRESULT isMirelBlock(const ComPtr<IUnknown> &Entry, bool &Value) = 0;
+    virtual HRESULT isOpenBlock(const QString &Path, bool &Value) = 0;
+    virtual HRESULT dataCount(qint32 &Value) = 0;
+    virtual HRESULT dataRestriction(qint32 &Value) = 0;
+    virtual HRESULT setDataRestriction(qint32 Value) = 0;
+    // No item unless both sizes are above 0.
+    virtual HRESULT addGrid(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize,
+                            double VSize, ComPtr<IMRDataItem> &Item) = 0;
+    virtual HRESULT addFolder(const QString &Caption, ComPtr<IMRDataItem> &Item) = 0;
+    virtual HRESULT beginUpdate() = 0;
+    virtual HRESULT endUpdate() = 0;
+    virtual TDataTree_ *DataTree() = 0;
+};
+
+class IMRDataItem : public virtual IDispatch {
+public:
+    virtual HRESULT caption(QString &Value) = 0;
+    virtual HRESULT setCaption(const QString &Value) = 0;
+    virtual HRESULT remove() = 0;
+    virtual HRESULT kind(qint32 &Value) = 0;
+    virtual HRESULT connectStatus(qint32 &Value) = 0;
+    virtual HRESULT connectData() = 0;
+    virtual HRESULT disconnectData() = 0;
+    virtual HRESULT fullPath(QString &Value) = 0;
+    virtual HRESULT sourcePath(QString &Value) = 0;
+    virtual HRESULT isDatabase(bool &Value) = 0;
+    virtual HRESULT isRaster(bool &Value) = 0;
+    virtual HRESULT editStatus(qint32 &Value) = 0;
+    virtual HRESULT setEditStatus(qint32 Value) = 0;
+    virtual HRESULT Data(ComPtr<IUnknown> &Entry) = 0;
+    virtual TDataItem_ *DataItem() = 0;
+};
+
+class TMRDataTree : public TComObject, public IMRDataTree {
+public:
+    void SetDataTree(TDataTree_ *Tree) { FTree = Tree; }
+    TDataTree_ *DataTree() override { return FTree; }
+    HRESULT getProjectItem(ComPtr<IMRDataItem> &Item) override;
+    HRESULT removeItem(const ComPtr<IMRDataItem> &Item) override;
+    HRESULT getNewItemName(const QString &Path, QString &Name) override;
+    HRESULT isMirelBlock(const ComPtr<IUnknown> &Entry, bool &Value) override;
+    HRESULT isOpenBlock(const QString &Path, bool &Value) override;
+    HRESULT dataCount(qint32 &Value) override;
+    HRESULT dataRestriction(qint32 &Value) override;
+    HRESULT setDataRestriction(qint32 Value) override;
+    HRESULT addGrid(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize, double VSize,
+                    ComPtr<IMRDataItem> &Item) override;
+    HRESULT addFolder(const QString &Caption, ComPtr<IMRDataItem> &Item) override;
+    HRESULT beginUpdate() override;
+    HRESULT endUpdate() override;
+
+private:
+    TDataTree_ *FTree = nullptr;
+};
+
+class TMRDataItem : public TComObject, public IMRDataItem {
+public:
+    void SetDataItem(TDataItem_ *Item) { FItem = Item; }
+    TDataItem_ *DataItem() override { return FItem; }
+    HRESULT caption(QString &Value) override;
+    HRESULT setCaption(const QString &Value) override;
+    HRESULT remove() override;
+    HRESULT kind(qint32 &Value) override;
+    HRESULT connectStatus(qint32 &Value) override;
+    HRESULT connectData() override;
+    HRESULT disconnectData() override;
+    HRESULT fullPath(QString &Value) override;
+    HRESULT sourcePath(QString &Value) override;
+    HRESULT isDatabase(bool &Value) override;
+    HRESULT isRaster(bool &Value) override;
+    HRESULT editStatus(qint32 &Value) override;
+    HRESULT setEditStatus(qint32 Value) override;
+    HRESULT Data(ComPtr<IUnknown> &Entry) override;
+
+private:
+    TDataItem_ *FItem = nullptr;
+};

@@ -1,0 +1,156 @@
+// The data tree with many sources: 10,000 rasters added one by one as the raster opener adds them (a new name,
+// which scans the tree's items, the entry at the front of the data collection, its item placed by the selection),
+// and one database of 10,000 selected tables made items at once. Reports milliseconds per run.
+#include "datatree/uDataTree.h"
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRDataMgr.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+constexpr int kCount = 10000;
+
+class TBenchTable : public TDataEntryImpl<ITSimpleFeatureTable> {
+public:
+    TBenchTable(ITSimpleFeatureEntry *Database, int Index) : FDatabase(Database), FIndex(Index)
+    {
+        FName = QStringLiteral("T%1").arg(Index);
+        FSelected = true;
+        FConnected = true;
+    }
+    qint32 entryType() override { return DATAENTRY_TABLE; }
+    ComPtr<IUnknown> dataSource() override { return {}; }
+    void connect(qint32) override { FConnected = true; }
+    void disconnect() override { FConnected = false; }
+    ComPtr<ITSimpleFeatureEntry> database() override { return ComPtr<ITSimpleFeatureEntry>(FDatabase); }
+    qint32 geometryType() override { return 1 + FIndex % 3; }
+    qint32 tableID() override { return FIndex + 1; }
+    bool isTextTable() override { return false; }
+    QString cacheName() override { return FName; }
+    QString sourceText1() override { return {}; }
+    QString sourceText2() override { return {}; }
+
+private:
+    ITSimpleFeatureEntry *FDatabase;
+    int FIndex;
+};
+
+class TBenchTables : public TComObject, public ITSimpleFeatureTables {
+public:
+    std::vector<ComPtr<ITSimpleFeatureTable>> Items;
+    qint32 count() override { return qint32(Items.size()); }
+    ComPtr<ITSimpleFeatureTable> item(qint32 index) override
+    {
+        return index >= 0 && index < count() ? Items[size_t(index)] : nullptr;
+    }
+    HRESULT Delete(qint32 index) override
+    {
+        Items.erase(Items.begin() + index);
+        return S_OK;
+    }
+};
+
+class TBenchDatabase : public TDataEntryImpl<ITSimpleFeatureEntry> {
+public:
+    TBenchDatabase() : FTables(new TBenchTables)
+    {
+        FName = QStringLiteral("big");
+        FConnected = true;
+        for (int i = 0; i < kCount; ++i)
+            FTables->Items.push_back(ComPtr<ITSimpleFeatureTable>(new TBenchTable(this, i)));
+    }
+    qint32 entryType() override { return DATAENTRY_DATABASE; }
+    ComPtr<IUnknown> dataSource() override { return {}; }
+    void connect(qint32) override { FConnected = true; }
+    void disconnect() override { FConnected = false; }
+    QString provider() override { return PROVIDER_MIREL; }
+    void setProvider(const QString &) override {}
+    QString itemPath() override { return QStringLiteral("/data/big"); }
+    void setItemPath(const QString &) override {}
+    ComPtr<ITSimpleFeatureTables> tables() override { return ComPtr<ITSimpleFeatureTables>(FTables); }
+    ComPtr<ITSimpleFeatureTable> findTableByName(const QString &) override { return {}; }
+    ComPtr<ITSimpleFeatureTable> findTableByID(qint32) override { return {}; }
+    QString parameters() override { return {}; }
+    void setParameters(const QString &) override {}
+    OleVariant kernelDataObject() override { return {}; }
+    void setKernelDataObject(const OleVariant &) override {}
+    qint32 dbfTableDrive() override { return 0; }
+    void setDbfTableDrive(qint32) override {}
+    qint32 startValueA() override { return 0; }
+    void setStartValueA(qint32) override {}
+    qint32 startValueB() override { return 0; }
+    void setStartValueB(qint32) override {}
+    QString viewName() override { return {}; }
+    void setViewName(const QString &) override {}
+    QString viewKey() override { return {}; }
+    void setViewKey(const QString &) override {}
+    qint32 cacheID() override { return 1; }
+    QString serverText() override { return {}; }
+    void setServerText(const QString &) override {}
+    qint32 accessState() override { return DATAACCESS_READONLY; }
+    qint32 codePage() override { return 0; }
+    void setCodePage(qint32) override {}
+    QStringList featureDatasets() override { return {}; }
+
+private:
+    ComPtr<TBenchTables> FTables;
+};
+
+void BM_AddRastersOneByOne(benchmark::State &State)
+{
+    for (auto _ : State) {
+        TDataTree_ tree;
+        tree.Collection = ComPtr<ITDataCollection>(new TDataCollection);
+        tree.TreeView->show();
+        for (int i = 0; i < kCount; ++i) {
+            const QString path = QStringLiteral("/data/rasters/sheet_%1.tif").arg(i);
+            if (tree.IsOpenRaster(path))
+                State.SkipWithError("open twice");
+            ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+            raster->setItemPath(path);
+            raster->setName(tree.GetNewItemName(path));
+            raster->setCaption(QStringLiteral("sheet_%1.tif").arg(i));
+            tree.Collection->insert(0, ComPtr<ITDataEntry>(raster));
+            if (!tree.AddDataEntry(ComPtr<IUnknown>(static_cast<ITDataEntry *>(raster.get())), true, true))
+                State.SkipWithError("no item");
+        }
+        benchmark::DoNotOptimize(tree.FindRasterByName(QStringLiteral("/data/rasters/sheet_0.tif")));
+    }
+    State.counters["rasters"] = kCount;
+}
+BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DatabaseOfManyTables(benchmark::State &State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        TDataTree_ tree;
+        tree.TreeView->show();
+        ComPtr<TBenchDatabase> database(new TBenchDatabase);
+        State.ResumeTiming();
+        TDataItem_ *item = tree.AddDataEntry(ComPtr<IUnknown>(static_cast<ITDataEntry *>(database.get())), true, true);
+        if (!item || item->GetChildCount() != kCount)
+            State.SkipWithError("tables missing");
+        benchmark::DoNotOptimize(tree.FindTable(QStringLiteral("big.T9999")));
+    }
+    State.counters["tables"] = kCount;
+}
+BENCHMARK(BM_DatabaseOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

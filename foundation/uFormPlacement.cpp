@@ -1,0 +1,200 @@
+#include "foundation/uFormPlacement.h"
+
+#include "foundation/uStringGrid.h"
+#include "platform/uRegistry.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QWidget>
+
+#include <optional>
+
+namespace {
+
+QPointer<QWidget> &MainFormRef()
+{
+    static QPointer<QWidget> mainForm;
+    return mainForm;
+}
+
+QString FormKey(const QString &BaseKeyPath, const QWidget *Form)
+{
+    QString key = BaseKeyPath;
+    if (!key.startsWith(QLatin1Char('\\')))
+        key.prepend(QLatin1Char('\\'));
+    if (!key.endsWith(QLatin1Char('\\')))
+        key += QLatin1Char('\\');
+    return key + Form->objectName();
+}
+
+// An integer value; none when it is missing or stored with another type.
+std::optional<qint32> ReadPlacementValue(TRegistry &Reg, const QString &Name)
+{
+    try {
+        if (Reg.GetDataType(Name) != TRegDataType::rdInteger)
+            return std::nullopt;
+        return Reg.ReadInteger(Name);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void SetPlacementMainForm(QWidget *MainForm) { MainFormRef() = MainForm; }
+
+QWidget *PlacementMainForm() { return MainFormRef().data(); }
+
+QPoint BringFormOnScreen(const QRect &Window, const QRect &MainForm, const QSize &Screen)
+{
+    QPoint result = Window.topLeft();
+    if (result.x() > Screen.width())
+        result.setX(MainForm.left() + MainForm.width() / 2 - Window.width() / 2);
+    if (result.y() > Screen.height())
+        result.setY(MainForm.top() + MainForm.height() / 2 - Window.height() / 2);
+    return result;
+}
+
+bool LoadFormPlacement(const QString &BaseKeyPath, QWidget *Form)
+{
+    if (!Form)
+        return false;
+    TRegistry reg(true);
+    if (!reg.OpenKeyReadOnly(FormKey(BaseKeyPath, Form)))
+        return false;
+    const auto flag = [&reg](const char *Name) {
+        const std::optional<qint32> value = ReadPlacementValue(reg, QString::fromLatin1(Name));
+        return value && *value != 0;
+    };
+    if (flag("Maximized")) {
+        Form->setWindowState((Form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        return true;
+    }
+    if (flag("Minimized")) {
+        Form->setWindowState((Form->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+        return true;
+    }
+    if (const auto left = ReadPlacementValue(reg, QStringLiteral("Left")))
+        Form->move(*left, Form->pos().y());
+    if (const auto top = ReadPlacementValue(reg, QStringLiteral("Top")))
+        Form->move(Form->pos().x(), *top);
+    if (const auto width = ReadPlacementValue(reg, QStringLiteral("ClientWidth")))
+        Form->resize(*width, Form->height());
+    if (const auto height = ReadPlacementValue(reg, QStringLiteral("ClientHeight")))
+        Form->resize(Form->width(), *height);
+
+    QSize screen;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        screen = primary->geometry().size();
+    QWidget *main = PlacementMainForm();
+    if (!main && Form->parentWidget())
+        main = Form->parentWidget()->window();
+    const QRect around = main && main != Form ? main->frameGeometry() : QRect(QPoint(0, 0), screen);
+    const QRect outer(Form->pos(), Form->frameGeometry().size());
+    const QPoint placed = BringFormOnScreen(outer, around, screen);
+    if (placed != Form->pos())
+        Form->move(placed);
+    return true;
+}
+
+bool SaveFormPlacement(const QString &BaseKeyPath, QWidget *Form)
+{
+    if (!Form)
+        return false;
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(FormKey(BaseKeyPath, Form), true))
+            return false;
+        reg.WriteInteger(QStringLiteral("Left"), Form->pos().x());
+        reg.WriteInteger(QStringLiteral("Top"), Form->pos().y());
+        reg.WriteInteger(QStringLiteral("ClientWidth"), Form->width());
+        reg.WriteInteger(QStringLiteral("ClientHeight"), Form->height());
+        reg.WriteInteger(QStringLiteral("Maximized"), Form->isMaximized() ? 1 : 0);
+        reg.WriteInteger(QStringLiteral("Minimized"), Form->isMinimized() ? 1 : 0);
+        reg.CloseKey();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QTreeWidgetItem *MoveListViewItem(QTreeWidget *ListView, QTreeWidgetItem *Item, int NewIndex)
+{
+    if (!ListView || !Item)
+        return nullptr;
+    const int count = ListView->topLevelItemCount();
+    const int index = NewIndex < 0 ? 0 : (NewIndex > count ? count : NewIndex);
+    auto *moved = new QTreeWidgetItem(*Item); // every column's texts, images and data
+    ListView->insertTopLevelItem(index, moved);
+    const bool focused = ListView->currentItem() == Item;
+    moved->setSelected(Item->isSelected());
+    if (focused)
+        ListView->setCurrentItem(moved, ListView->currentColumn() < 0 ? 0 : ListView->currentColumn(),
+                                 QItemSelectionModel::NoUpdate);
+    delete Item;
+    return moved;
+}
+
+void SelectGridRow(TStringGrid *Grid, int Row)
+{
+    if (!Grid)
+        return;
+    TGridRect rect;
+    rect.Left = 0;
+    rect.Right = Grid->ColCount() - 1;
+    rect.Top = Row;
+    rect.Bottom = Row;
+    Grid->SetSelection(rect);
+}
+
+void *TreeNodeData(const QTreeWidgetItem *Node)
+{
+    return Node ? reinterpret_cast<void *>(Node->data(0, TreeNodeDataRole).value<quintptr>()) : nullptr;
+}
+
+void SetTreeNodeData(QTreeWidgetItem *Node, void *Data)
+{
+    if (Node)
+        Node->setData(0, TreeNodeDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(Data)));
+}
+
+QString GetTreeNodePath(const QTreeWidgetItem *Node, const QString &Separator)
+{
+    QStringList captions;
+    for (; Node; Node = Node->parent())
+        captions.prepend(Node->text(0));
+    return captions.join(Separator);
+}
+
+QTreeWidgetItem *FindChildNodeByData(const QTreeWidgetItem *Node, const void *Data, bool SearchSubtrees)
+{
+    if (!Node)
+        return nullptr;
+    for (int i = 0; i < Node->childCount(); ++i) {
+        QTreeWidgetItem *child = Node->child(i);
+        if (TreeNodeData(child) == Data)
+            return child;
+        if (SearchSubtrees && child->childCount() > 0)
+            if (QTreeWidgetItem *found = FindChildNodeByData(child, Data, true))
+                return found;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *FindTreeNodeByData(const QTreeWidget *TreeView, const void *Data, bool)
+{
+    if (!TreeView)
+        return nullptr;
+    for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *top = TreeView->topLevelItem(i);
+        if (TreeNodeData(top) == Data)
+            return top;
+        if (QTreeWidgetItem *found = FindChildNodeByData(top, Data, true))
+            return found;
+    }
+    return nullptr;
+}
