@@ -645,8 +645,10 @@ public:
     // ---- cartodiagrams (app/uMirel32KDG.cpp)
     // The cartodiagram list window, modal, owned by the main form; 0.
     qint32 ShowKDGList();
-    // The menu command "showKDGList".
+    // The menu commands "showKDGList" and "showViewPortsList".
     void RegisterKDGCommands();
+    // The named view ports manager, owned by the main form.
+    void ShowViewPortsList();
     TColor NextLayerColor() override;
     bool UsesKDG(qint32 Number) override;
     void RefreshKDG(qint32 Number) override;

@@ -1,8 +1,9 @@
-// The application's side of the project's cartodiagrams: the list window and what the cartodiagram dialogs ask of
-// the map windows.
+// The application's side of the project's cartodiagrams (the list window and what the cartodiagram dialogs ask of
+// the map windows) and the named view ports manager.
 #include "app/uMirel32.h"
 
 #include "mapwindows/uMapWindows.h"
+#include "mapwindows/fViewPortsList.h"
 #include "project/fKDGList.h"
 
 qint32 TMirel32_::ShowKDGList()
@@ -22,6 +23,18 @@ void TMirel32_::RegisterKDGCommands()
         return 0;
     };
     manager->registerCommand(command);
+    TKernelCommand viewPorts;
+    viewPorts.Name = QStringLiteral("showViewPortsList");
+    viewPorts.Execute = [this](qint32, QString &) {
+        ShowViewPortsList();
+        return 0;
+    };
+    manager->registerCommand(viewPorts);
+}
+
+void TMirel32_::ShowViewPortsList()
+{
+    ::ShowViewPortsList(GetMainForm(), this);
 }
 
 TColor TMirel32_::NextLayerColor()

@@ -510,6 +510,21 @@ TEST_F(ApplicationServicesTest, PanelAndWindowCommandsAreRegistered)
     EXPECT_EQ(App->GetVisibleSnapParamsWindow(), 1);
 }
 
+TEST_F(ApplicationServicesTest, ListWindowCommandsOpenTheirWindows)
+{
+    Start();
+    const struct {
+        const char *Command;
+        const char *Form;
+    } cases[] = {{"showKDGList", "KDGListF"}, {"showViewPortsList", "ViewPortsListF"}};
+    for (const auto &c : cases) {
+        ModalScript script([](QDialog &form) { form.reject(); });
+        qint32 result = -1;
+        EXPECT_EQ(RecKernel->executeCommand(QString::fromLatin1(c.Command), 0, result), S_OK) << c.Command;
+        EXPECT_EQ(script.formsShown(), QStringList {QString::fromLatin1(c.Form)}) << c.Command;
+    }
+}
+
 TEST_F(ApplicationServicesTest, WFSParametersChangeOnlyOnOK)
 {
     Start();
