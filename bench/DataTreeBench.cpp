@@ -105,7 +105,7 @@ void BM_AddRastersOneByOne(benchmark::State &State)
         TDataTree_ tree;
         tree.Collection = ComPtr<ITDataCollection>(new TDataCollection);
         tree.TreeView->show();
-        for (int i = 0; i < kCount; ++i) {
+        for (int i = 0; i < State.range(0); ++i) {
             const QString path = QStringLiteral("/data/rasters/sheet_%1.tif").arg(i);
             if (tree.IsOpenRaster(path))
                 State.SkipWithError("open twice");
@@ -119,9 +119,9 @@ void BM_AddRastersOneByOne(benchmark::State &State)
         }
         benchmark::DoNotOptimize(tree.FindRasterByName(QStringLiteral("/data/rasters/sheet_0.tif")));
     }
-    State.counters["rasters"] = kCount;
+    State.counters["rasters"] = double(State.range(0));
 }
-BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(kCount);
 
 void BM_DatabaseOfManyTables(benchmark::State &State)
 {

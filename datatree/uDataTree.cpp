@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <functional>
 
 namespace {
@@ -26,7 +27,24 @@ namespace {
 const QString SourceItem = QStringLiteral("ITDataItem");
 const QString SourceTree = QStringLiteral("ITDataTree");
 
-bool SameName(const QString &A, const QString &B) { return AnsiSameText(A, B); }
+bool PrintableAscii(const QString &Text)
+{
+    for (const QChar c : Text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+// Whole texts compared without regard to case in the user's locale; printable ASCII texts take the quick way
+// (the locale's collation answers the same for them).
+bool SameName(const QString &A, const QString &B)
+{
+    if (A.size() == B.size() && A.compare(B, Qt::CaseInsensitive) == 0)
+        return true;
+    if (PrintableAscii(A) && PrintableAscii(B))
+        return false;
+    return AnsiSameText(A, B);
+}
 
 QString ProviderOf(const ComPtr<ITSimpleFeatureEntry> &Database)
 {
@@ -764,7 +782,8 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
     const auto commonEnding = [&](TDataItem_ *Item) {
         if (Select)
             TreeView->SetSelected(Item->Node);
-        if (UpdateIcons)
+        // The parent's icons (the whole tree's follow below, which covers a parent at the root).
+        if (UpdateIcons && Item->Node->Parent() != FProjectItem->Node)
             UpdateStateIcons(Item->Node->Parent());
         AddItemToList(Item);
     };
@@ -807,7 +826,7 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
                     if (Application && Application->Options && Application->Options->Common()
                         && Application->Options->Common()->ExpandDataFolder())
                         result->Node->setExpanded(true);
-                    if (UpdateIcons)
+                    if (UpdateIcons && result->Node->Parent() != FProjectItem->Node)
                         UpdateStateIcons(result->Node->Parent());
                     AddItemToList(result);
                 }
@@ -1779,10 +1798,31 @@ QString TDataTree_::GetNewItemName(const QString &Path) const
         sum += quint32(i + 1) * quint8(bytes[i]);
     for (const char c : {'\\', ' ', ':', '.'})
         shortName.replace(QLatin1Char(c), QLatin1Char('_'));
-    // Uniqueness is tested on the name as it is used, after the cut to 32 characters.
+    // Uniqueness is tested on the name as it is used, after the cut to 32 characters. The names of the tree are
+    // gathered once: sums of paths lie close together, so a name may be tried many times.
     const auto build = [&shortName](quint32 Sum) { return (HexText(Sum, 8) + QLatin1Char('_') + shortName).left(32); };
+    QSet<QString> asciiNames;
+    QStringList otherNames;
+    for (TDataItem_ *item : Items)
+        if (item->Entry) {
+            const QString name = item->GetEntryName();
+            if (PrintableAscii(name))
+                asciiNames.insert(name.toLower());
+            else
+                otherNames << name;
+        }
+    const auto taken = [&](const QString &Name) {
+        if (!PrintableAscii(Name))
+            return FindByName(Name) != nullptr;
+        if (asciiNames.contains(Name.toLower()))
+            return true;
+        for (const QString &other : otherNames)
+            if (SameName(other, Name))
+                return true;
+        return false;
+    };
     QString name = build(sum);
-    while (FindByName(name))
+    while (taken(name))
         name = build(++sum);
     return name;
 }

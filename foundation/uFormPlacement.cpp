@@ -1,6 +1,7 @@
 #include "foundation/uFormPlacement.h"
 
 #include "foundation/uStringGrid.h"
+#include "foundation/uTreeNodeView.h"
 #include "platform/uRegistry.h"
 
 #include <QGuiApplication>
@@ -153,13 +154,20 @@ void SelectGridRow(TStringGrid *Grid, int Row)
 
 void *TreeNodeData(const QTreeWidgetItem *Node)
 {
-    return Node ? reinterpret_cast<void *>(Node->data(0, TreeNodeDataRole).value<quintptr>()) : nullptr;
+    if (!Node)
+        return nullptr;
+    if (Node->type() == TTreeNode::NodeType)
+        return static_cast<const TTreeNode *>(Node)->Data();
+    return reinterpret_cast<void *>(Node->data(0, TreeNodeDataRole).value<quintptr>());
 }
 
 void SetTreeNodeData(QTreeWidgetItem *Node, void *Data)
 {
-    if (Node)
-        Node->setData(0, TreeNodeDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(Data)));
+    if (!Node)
+        return;
+    Node->setData(0, TreeNodeDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(Data)));
+    if (Node->type() == TTreeNode::NodeType)
+        static_cast<TTreeNode *>(Node)->FData = Data;
 }
 
 QString GetTreeNodePath(const QTreeWidgetItem *Node, const QString &Separator)

@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QPainter>
 
-TTreeNode::TTreeNode(const QString &Text) : QTreeWidgetItem(QStringList{Text}) { }
+TTreeNode::TTreeNode(const QString &Text) : QTreeWidgetItem(QStringList{Text}, NodeType) { }
 
 void TTreeNode::SetImageIndex(qint32 Value)
 {
@@ -31,8 +31,6 @@ void TTreeNode::SetStateIndex(qint32 Value)
         RefreshIcon();
     }
 }
-
-void *TTreeNode::Data() const { return TreeNodeData(this); }
 
 void TTreeNode::SetData(void *Value) { SetTreeNodeData(this, Value); }
 

@@ -14,6 +14,9 @@ class TTreeView;
 
 class TTreeNode : public QTreeWidgetItem {
 public:
+    // The item type of these nodes.
+    static constexpr int NodeType = QTreeWidgetItem::UserType + 0x4D52;
+    friend void SetTreeNodeData(QTreeWidgetItem *Node, void *Data);
     explicit TTreeNode(const QString &Text = QString());
 
     qint32 ImageIndex() const { return FImageIndex; }
@@ -22,7 +25,7 @@ public:
     void SetImageIndex(qint32 Value);
     void SetSelectedIndex(qint32 Value);
     void SetStateIndex(qint32 Value);
-    void *Data() const;
+    void *Data() const { return FData; }
     void SetData(void *Value);
     // The node's parent as a tree node (nil at the top level).
     TTreeNode *Parent() const { return static_cast<TTreeNode *>(parent()); }
@@ -34,6 +37,7 @@ private:
     qint32 FImageIndex = -1;
     qint32 FSelectedIndex = -1;
     qint32 FStateIndex = -1;
+    void *FData = nullptr;
 };
 
 class TTreeView : public QTreeWidget {

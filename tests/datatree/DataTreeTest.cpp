@@ -304,6 +304,8 @@ TEST_F(DataTreeTest, FindersCompareWithoutCase)
     EXPECT_EQ(Tree.FindByName(QStringLiteral("ROADS")), roads);
     EXPECT_EQ(Tree.FindDatabaseByName(QStringLiteral("block")), block);
     EXPECT_EQ(Tree.FindByName(QStringLiteral("Road")), nullptr);
+    TDataItem_ *czech = Add(Database(PROVIDER_SHP, "/d/cap.shp", QStringLiteral("Čáp")));
+    EXPECT_EQ(Tree.FindByName(QStringLiteral("čÁP")), czech);
     EXPECT_EQ(Tree.FindByNode(raster->Node), raster);
     EXPECT_EQ(Tree.FindByEntry(raster->Entry), raster);
     EXPECT_EQ(Tree.FindChildByCaption(QStringLiteral("roads"), nullptr), roads);
