@@ -345,10 +345,16 @@ void TDataItemInfoF::AddProperty(const QString &Caption, const QString &Value, i
         lvPrp->insertTopLevelItem(Index, row);
 }
 
+TDataItem_ *TDataItemInfoF::LiveItem() const
+{
+    return Item && FTree && FTree->Items.contains(Item) ? Item : nullptr;
+}
+
 void TDataItemInfoF::FillForItem()
 {
     if (!Item)
         return;
+    FTree = Item->Tree;
     eName->setText(Item->GetCaption());
     const qint32 kind = Item->Kind;
     pgTables->setTabVisible(pgTables->indexOf(tsDatabase), kind == di_database || kind == di_folderInDB);
@@ -752,10 +758,11 @@ void TDataItemInfoF::keyPressEvent(QKeyEvent *Event)
 void TDataItemInfoF::tbInfo1Click()
 {
     QTreeWidgetItem *row = lvItems->currentItem();
-    if (!row || !row->isSelected() || !Item)
+    TDataItem_ *item = LiveItem();
+    if (!row || !row->isSelected() || !item)
         return;
     try {
-        if (TDataItem_ *table = Item->FindTableByID(row->data(0, Qt::UserRole).toInt()))
+        if (TDataItem_ *table = item->FindTableByID(row->data(0, Qt::UserRole).toInt()))
             ShowDataItemInfo(this, Application, table, pgTables->indexOf(tsTable));
     } catch (...) {
     }
@@ -763,7 +770,7 @@ void TDataItemInfoF::tbInfo1Click()
 
 void TDataItemInfoF::btInfoRasClick()
 {
-    const ComPtr<ITRasterEntry> raster = Item ? Item->Entry.query<ITRasterEntry>() : ComPtr<ITRasterEntry>();
+    const ComPtr<ITRasterEntry> raster = LiveItem() ? Item->Entry.query<ITRasterEntry>() : ComPtr<ITRasterEntry>();
     if (!raster || !Application)
         return;
     Application->PushCursor(crHourGlass);
@@ -781,7 +788,7 @@ void TDataItemInfoF::btInfoRasClick()
 
 void TDataItemInfoF::btGridClick()
 {
-    const ComPtr<ITGridEntry> grid = Item ? Item->Entry.query<ITGridEntry>() : ComPtr<ITGridEntry>();
+    const ComPtr<ITGridEntry> grid = LiveItem() ? Item->Entry.query<ITGridEntry>() : ComPtr<ITGridEntry>();
     if (!grid)
         return;
     double h = grid->hOrigin(), v = grid->vOrigin(), hs = grid->hDistance(), vs = grid->vDistance();
@@ -816,7 +823,7 @@ void TDataItemInfoF::btLinkedFilesClick()
 
 void TDataItemInfoF::WMSDialog(bool Settings)
 {
-    const ComPtr<ITDataEntry> entry = Item ? Item->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+    const ComPtr<ITDataEntry> entry = LiveItem() ? Item->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
     const ComPtr<IUnknown> source = entry ? entry->dataSource() : ComPtr<IUnknown>();
     if (!source)
         return;

@@ -14,6 +14,7 @@ class QToolButton;
 class QTreeWidget;
 class QAction;
 class TDataItem_;
+class TDataTree_;
 class TMirel32_;
 
 class TDataItemInfoF : public TFormEx {
@@ -71,6 +72,9 @@ protected:
 
 private:
     int FPicture = -1;
+    TDataTree_ *FTree = nullptr;
+    // The item, or nil once it has left the tree while the dialog was open.
+    TDataItem_ *LiveItem() const;
     QString Text(const char *Key) const;
     QString CSName(qint32 ID) const;
     void SetPicture(int Index);

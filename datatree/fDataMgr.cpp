@@ -146,7 +146,7 @@ TDataMgrF::TDataMgrF(QWidget *Owner)
         }
     });
     connect(lvData, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
-        if (FFilling || Column != 0 || !RowItem(Row))
+        if (FFilling || Column != 0 || !RowItem(Row) || !Alive(RowItem(Row)))
             return;
         if (Row->text(0) != RowItem(Row)->GetCaption())
             lvDataEdited(Row, Row->text(0));
@@ -342,9 +342,15 @@ QList<TDataItem_ *> TDataMgrF::SelectedItems() const
     QList<TDataItem_ *> items;
     for (int i = 0; i < lvData->topLevelItemCount(); ++i)
         if (lvData->topLevelItem(i)->isSelected())
-            if (TDataItem_ *item = RowItem(lvData->topLevelItem(i)))
+            if (TDataItem_ *item = RowItem(lvData->topLevelItem(i)); item && Alive(item))
                 items.append(item);
     return items;
+}
+
+bool TDataMgrF::Alive(const TDataItem_ *Item) const
+{
+    // An item that left the tree while the dialog was open keeps its row but is no longer acted on.
+    return Application && Application->DataTree && Application->DataTree->Items.contains(Item);
 }
 
 bool TDataMgrF::HasSelection() const
@@ -382,7 +388,7 @@ void TDataMgrF::UpdateActions()
 void TDataMgrF::lvDataEdited(QTreeWidgetItem *Row, const QString &Text)
 {
     TDataItem_ *item = RowItem(Row);
-    if (!item)
+    if (!item || !Alive(item))
         return;
     if (Application)
         Application->MarkProjectModified();
@@ -394,7 +400,7 @@ void TDataMgrF::lvDataEdited(QTreeWidgetItem *Row, const QString &Text)
 void TDataMgrF::lvDataCheckClick(QTreeWidgetItem *Row)
 {
     TDataItem_ *item = RowItem(Row);
-    if (!item || !item->Tree)
+    if (!item || !Alive(item))
         return;
     item->Tree->ToggleNodeConnection(item->Node, true);
     const bool filling = FFilling;

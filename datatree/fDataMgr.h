@@ -67,6 +67,7 @@ private:
     QString Text(const char *Key) const;
     QList<TDataItem_ *> SelectedItems() const;
     bool HasSelection() const;
+    bool Alive(const TDataItem_ *Item) const;
     TMapWindow_ *ActiveWindow() const;
     int WindowCount() const;
     void AddRow(TDataItem_ *Item);

@@ -253,3 +253,15 @@ TEST_F(DataItemInfoTest, OKTakesOverNameAuthorAndDescriptionCancelNothing)
     EXPECT_EQ(App->Project->Author(), QStringLiteral("Eva"));
     EXPECT_EQ(App->Project->Description(), QStringLiteral("Roads of 2026"));
 }
+
+TEST_F(DataItemInfoTest, ItemRemovedWhileOpenIsNotTouched)
+{
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("Gone"));
+    const int before = Tree->Items.size();
+    EXPECT_FALSE(Show(folder, [&](QDialog &form) {
+        Tree->DeleteItem(folder);
+        setText(form, QStringLiteral("eName"), QStringLiteral("New"));
+        click(form, QStringLiteral("btOK"));
+    }));
+    EXPECT_EQ(Tree->Items.size(), before - 1);
+}

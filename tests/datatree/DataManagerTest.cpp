@@ -210,3 +210,22 @@ TEST_F(DataManagerTest, CheckBoxTogglesTheConnectionAndRenameReachesTheItem)
     });
     EXPECT_EQ(db->GetCaption(), QStringLiteral("streets"));
 }
+
+TEST_F(DataManagerTest, RefusedRemovalKeepsTheRowAndRemovedItemsAreLeftAlone)
+{
+    TDataItem_ *kept = Shapes(QStringLiteral("kept"));
+    TDataItem_ *gone = Shapes(QStringLiteral("gone"));
+    Tree->DataRestriction = dr_noCloseDatabase;
+    Show([&](QDialog &form) {
+        SelectRows(form, {"kept"});
+        Action(form, "acClose")->trigger();
+        EXPECT_EQ(Column(form, 0), QStringList({"gone", "kept"}));
+        // An item taken out of the tree while the dialog is open is no longer acted on.
+        Tree->DataRestriction = 0;
+        Tree->DeleteItem(gone);
+        SelectRows(form, {"gone"});
+        Action(form, "acProperties")->trigger();
+        List(form)->topLevelItem(0)->setText(0, QStringLiteral("renamed"));
+    });
+    EXPECT_TRUE(Tree->Items.contains(kept));
+}
