@@ -5,7 +5,7 @@
 
 #include "app/fMain.h"
 #include "app/fWindowList.h"
-#include "datatree/fWFSParams.h"
+#include "datatree/fAddWFS.h"
 #include "datatree/uDataTree.h"
 #include "foundation/fEditToolBar.h"
 #include "foundation/fGetTemplate.h"
@@ -350,7 +350,7 @@ void TMirel32_::EditUserToolbar()
 
 qint32 TMirel32_::GetWFSParams(QString &Url, QString &UserID, QString &Password)
 {
-    return EditWFSParamsByDialog(MainForm(), LanguageManager().get(), Url, UserID, Password);
+    return GetWFSParamsByDialog(MainForm(), LanguageManager().get(), Url, UserID, Password) ? 0 : 1;
 }
 
 QString TMirel32_::GetValidFolderForRasters()

@@ -343,6 +343,12 @@ public:
     // The language text of a key; Fallback without a language manager.
     QString LangText(const QString &Key, const QString &Fallback) const;
 
+    // ---- used by the data manager dialog (least versions until the connection and saving modules bring theirs)
+    // Connects a connected node's data off and any other on; Force acts even while a kernel command runs.
+    void ToggleNodeConnection(TTreeNode *Node, bool Force);
+    // Saves the databases of the list in order through the kernel command "saveEditDataEx"; false on a failure.
+    bool SaveEditData(const QList<TDataItem_ *> &List);
+
 private:
     friend class TDataItem_;
     TDataItem_ *FProjectItem = nullptr;

@@ -532,7 +532,7 @@ TEST_F(ApplicationServicesTest, WFSParametersChangeOnlyOnOK)
     {
         ModalScript script([](QDialog &form) {
             EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("ePassword"))->echoMode(), QLineEdit::Password);
-            setText(form, QStringLiteral("eUrl"), QStringLiteral("https://other.example.org/wfs"));
+            setText(form, QStringLiteral("cbUrl"), QStringLiteral("https://other.example.org/wfs"));
             click(form, QStringLiteral("btCancel"));
         });
         EXPECT_EQ(App->GetWFSParams(url, user, password), 1);
@@ -540,7 +540,7 @@ TEST_F(ApplicationServicesTest, WFSParametersChangeOnlyOnOK)
     EXPECT_EQ(url, QStringLiteral("https://wfs.example.org"));
     {
         ModalScript script([](QDialog &form) {
-            setText(form, QStringLiteral("eUrl"), QStringLiteral("https://other.example.org/wfs"));
+            setText(form, QStringLiteral("cbUrl"), QStringLiteral("https://other.example.org/wfs"));
             setText(form, QStringLiteral("eUserID"), QStringLiteral("petr"));
             setText(form, QStringLiteral("ePassword"), QStringLiteral("x"));
             click(form, QStringLiteral("btOK"));
