@@ -15,6 +15,9 @@
 #include "platform/uClock.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "foundation/uMirelStatusBar.h"
+#include <QBrush>
 #include "projectdef/uProjectDef.h"
 
 #include <QFileInfo>
@@ -237,10 +240,12 @@ void TDataItem_::SetCaption(const QString &Text)
     const QString old = Node ? Node->text(0) : QString();
     if (Node)
         Node->setText(0, text);
-    if (const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>())
+    if (const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>()) {
         entry->setCaption(text);
-    // The map windows learn of the change with their own module (their layers keep their captions meanwhile).
-    Q_UNUSED(old);
+        if (old != text && Tree)
+            if (TMapWindows_ *windows = Tree->MapWindows())
+                windows->DataCaptionChanged(this, old, text);
+    }
 }
 
 QString TDataItem_::GetEntryName() const
@@ -380,8 +385,13 @@ void TDataItem_::OpenData()
         }
         return;
     }
-    if (Tree->Application)
+    if (Tree->Application) {
         Tree->Application->PushCursor(-11);
+        if (Tree->Application->StatusBar)
+            Tree->Application->StatusBar->ShowStatusText(
+                FormatMessage(Tree->LangText(QStringLiteral("msOpeningData"), QStringLiteral("Opening data %s")),
+                              {GetFullPath()}));
+    }
     try {
         const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>();
         switch (Kind) {
@@ -434,7 +444,13 @@ void TDataItem_::OpenData()
             if (Tree->HasRestriction(dr_noOpenDatabase) || !database || database->connected())
                 break;
             const bool expanded = Node && Node->isExpanded();
+            TMRProjectSettings_ *settings = Tree->Application && Tree->Application->GetProject()
+                                                ? Tree->Application->GetProject()->Settings()
+                                                : nullptr;
+            if (settings)
+                settings->SetDefCSiDs();
             try {
+                TMRProjectSettings_::WriteDefCSiDToRegistry(database->defaultCS());
                 if (const ComPtr<ITSimpleFeatureTables> tables = database->tables())
                     for (qint32 i = 0; i < tables->count(); ++i)
                         if (const auto table = tables->item(i))
@@ -446,22 +462,36 @@ void TDataItem_::OpenData()
                     if (!table)
                         continue;
                     if (!table->selected()) {
-                        table->connect(0);
+                        // A table that fails to connect stays in the collection (the project keeps it) and shows
+                        // as an unconnected item.
+                        try {
+                            table->connect(0);
+                        } catch (const std::exception &e) {
+                            const auto *error = dynamic_cast<const Exception *>(&e);
+                            Tree->WriteLog(16, SourceItem,
+                                           QStringLiteral("Connect Table - error: ") + table->name() + QStringLiteral(": ")
+                                               + (error ? error->Message() : QString::fromUtf8(e.what())));
+                        }
                         table->setSelected(true);
                     } else {
                         table->setSelected(false);
                     }
                 }
-                for (qint32 i = tables ? tables->count() - 1 : -1; i >= 0; --i)
-                    if (const auto table = tables->item(i); !table || !table->connected())
-                        tables->Delete(i);
                 Tree->FreeSubtree(Node);
                 for (qint32 i = 0; tables && i < tables->count(); ++i)
-                    if (const auto table = tables->item(i); table && table->connected())
-                        Tree->AddTable(Node, table);
+                    if (const auto table = tables->item(i)) {
+                        TDataItem_ *tableItem = Tree->AddTable(Node, table);
+                        if (tableItem && tableItem->Node && !table->connected()) {
+                            tableItem->Node->setForeground(0, QBrush(Qt::gray));
+                            Tree->WriteLog(16, SourceItem, QStringLiteral("Table not connected: ") + table->name());
+                        }
+                    }
             } catch (...) {
                 Tree->WriteLog(16, SourceItem, QStringLiteral("OpenDataInNode"));
             }
+            // The registry defaults go back also when the connection failed.
+            if (settings)
+                settings->BackDefCSiDs();
             if (const ComPtr<ITAnnotationOwner> owner = Entry.query<ITAnnotationOwner>())
                 if (const ComPtr<ITAnnotationDatabase> annotation = owner->annotationDatabase()) {
                     for (qint32 i = 0; i < annotation->layerCount(); ++i)
@@ -486,8 +516,11 @@ void TDataItem_::OpenData()
         } catch (...) {
         }
     }
-    if (Tree->Application)
+    if (Tree->Application) {
+        if (Tree->Application->StatusBar)
+            Tree->Application->StatusBar->ClearStatusText();
         Tree->Application->PopCursor();
+    }
 }
 
 bool TDataItem_::CloseData()
