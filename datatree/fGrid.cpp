@@ -3,7 +3,7 @@
 #include "app/uMirel32.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "outside/uMRCoClasses.h"
-#include "outside/uVrtKbrd.h"
+#include "outside/uMRVrtKey.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
