@@ -8,6 +8,7 @@
 #include "foundation/uFormPlacement.h"
 #include "foundation/uStringTree.h"
 #include "legend/uMapLegend.h"
+#include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
@@ -20,6 +21,7 @@
 #include <QBrush>
 #include "projectdef/uProjectDef.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
@@ -547,11 +549,8 @@ void TDataItem_::CloseDataSteps(bool &Result)
         Result = true;
         return;
     }
-    if (Tree->EditedItem && (this == Tree->EditedItem || InSubtree(Node, Tree->EditedItem->Node))) {
-        Tree->EditedItem = nullptr;
-        if (Tree->OnEditedDatabaseChanged)
-            Tree->OnEditedDatabaseChanged(nullptr);
-    }
+    if (Tree->EditedItem && (this == Tree->EditedItem || InSubtree(Node, Tree->EditedItem->Node)))
+        Tree->Set_EditedDatabase(nullptr);
     Tree->Notify(NOTIFY_DATACLOSED, Entry);
     if (const ComPtr<ITSimpleFeatureEntry> database = Entry.query<ITSimpleFeatureEntry>()) {
         if (SameName(database->provider(), PROVIDER_ATLAS))
@@ -559,8 +558,13 @@ void TDataItem_::CloseDataSteps(bool &Result)
         if (database->flags() & DATAFLAG_MODIFIED)
             database->setFlags(database->flags() & ~DATAFLAG_MODIFIED);
         for (int i = 0; Node && i < Node->childCount(); ++i) {
-            if (TDataItem_ *child = ItemOfNode(Node->child(i)))
+            if (TDataItem_ *child = ItemOfNode(Node->child(i))) {
+                if (TMapWindows_ *windows = Tree->MapWindows())
+                    windows->RemoveClosedData(child->Automation);
+                if (Tree->Application && Tree->Application->DBWindows)
+                    Tree->Application->DBWindows->CloseForTable(child);
                 Tree->ForgetInMapWindows(child);
+            }
             Node->Child(i)->SetStateIndex(1);
         }
         Tree->WriteLog(64, SourceItem, QStringLiteral("Begin Disconnect Tables "));
@@ -578,16 +582,25 @@ void TDataItem_::CloseDataSteps(bool &Result)
         Tree->WriteLog(64, SourceItem, QStringLiteral("End Disconnect Tables "));
     }
     if (const ComPtr<ITWMSEntry> server = Entry.query<ITWMSEntry>()) {
-        for (int i = 0; Node && i < Node->childCount(); ++i)
-            Node->Child(i)->SetStateIndex(1);
-        if (const ComPtr<ITWMSLayers> layers = server->layers())
-            for (qint32 i = layers->count() - 1; i >= 0; --i)
-                if (const auto layer = layers->item(i); layer && layer->connected())
-                    layer->disconnect();
+        TMapWindows_ *windows = Tree->MapWindows();
+        if (windows)
+            windows->BeginLegendUpdate();
+        RemoveChildrenFromMapWindows();
+        if (windows)
+            windows->EndLegendUpdate();
+        DisconnectWMSEntry(server);
     }
     const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>();
+    // The decompressed ".ras" copy of a ".rak" raster goes with the raster when the options say so.
+    QString decompressedCopy;
+    if (const ComPtr<ITRasterEntry> raster = Entry.query<ITRasterEntry>())
+        if (entry && entry->decompressed() == 1 && Tree->Application && Tree->Application->Options
+            && Tree->Application->Options->Common()->DeleteAutoDecompressRAS())
+            decompressedCopy = raster->itemPath();
     if (entry && entry->connected()) {
         try {
+            if (TMapWindows_ *windows = Tree->MapWindows())
+                windows->RemoveClosedData(Automation);
             Tree->ForgetInMapWindows(this);
             Tree->WriteLog(64, SourceItem, QStringLiteral("Begin Disconnect Data "));
             entry->disconnect();
@@ -601,6 +614,9 @@ void TDataItem_::CloseDataSteps(bool &Result)
             Result = false;
         }
     }
+    if (!decompressedCopy.isEmpty() && QFileInfo::exists(decompressedCopy)
+        && SameName(ExtensionOf(decompressedCopy), QStringLiteral(".ras")))
+        QFile::remove(decompressedCopy);
 }
 
 void TDataItem_::ConnectData(bool WholeSubtree)
