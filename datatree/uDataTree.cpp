@@ -453,10 +453,14 @@ void TDataItem_::OpenData()
                 settings->SetDefCSiDs();
             try {
                 TMRProjectSettings_::WriteDefCSiDToRegistry(database->defaultCS());
+                // The tables before the connection: one whose source has gone is shown as an unconnected item.
+                QList<ComPtr<ITSimpleFeatureTable>> before;
                 if (const ComPtr<ITSimpleFeatureTables> tables = database->tables())
                     for (qint32 i = 0; i < tables->count(); ++i)
-                        if (const auto table = tables->item(i))
+                        if (const auto table = tables->item(i)) {
                             table->setSelected(false);
+                            before.append(table);
+                        }
                 database->connect(0);
                 const ComPtr<ITSimpleFeatureTables> tables = database->tables();
                 for (qint32 i = 0; tables && i < tables->count(); ++i) {
@@ -488,6 +492,16 @@ void TDataItem_::OpenData()
                             Tree->WriteLog(16, SourceItem, QStringLiteral("Table not connected: ") + table->name());
                         }
                     }
+                for (const ComPtr<ITSimpleFeatureTable> &table : before) {
+                    bool present = false;
+                    for (qint32 i = 0; tables && i < tables->count() && !present; ++i)
+                        present = SameObject(tables->item(i).get(), table.get());
+                    if (present)
+                        continue;
+                    Tree->WriteLog(16, SourceItem, QStringLiteral("Table not connected: ") + table->name());
+                    if (TDataItem_ *tableItem = Tree->AddTable(Node, table); tableItem && tableItem->Node)
+                        tableItem->Node->setForeground(0, QBrush(Qt::gray));
+                }
             } catch (...) {
                 Tree->WriteLog(16, SourceItem, QStringLiteral("OpenDataInNode"));
             }
