@@ -89,6 +89,9 @@ TEST_F(DataItemOpsTest, ADatabaseConnectsIntoItsTableItemsAndAnswersOverTheirDat
     EXPECT_FALSE(points->IsLineTable());
     EXPECT_FALSE(points->SupportsDataColorSymbol()); // shapefiles keep no colours of their own
     EXPECT_EQ(points->GetSymbolColumnValue(), -1);
+    EXPECT_EQ(points->GetColorColumnValue(), 0x0000FF); // the first record's
+    EXPECT_EQ(database->GetColorColumnValue(), 0);
+    EXPECT_EQ(database->GetCSID(), database->GetChildItem(0)->GetCSID());
     EXPECT_EQ(database->GetDescendantCount(), 3);
     EXPECT_TRUE(database->DataWithPossiblyLostTables());
 
