@@ -569,41 +569,25 @@ void ShowDataManager(QWidget *Owner, TMirel32_ *Application)
     ShowModal(&form);
 }
 
-// ---- least versions of two tree operations the data manager needs
-
-void TDataTree_::ToggleNodeConnection(TTreeNode *Node, bool Force)
-{
-    TDataItem_ *item = FindByNode(Node);
-    if (!item)
-        return;
-    if (!Force && Application && Application->Kernel()) {
-        qint32 index = -1;
-        if (SUCCEEDED(Application->Kernel()->activeCommand(index)) && index >= 0)
-            return;
-    }
-    if (item->GetConnectStatus() == 1)
-        item->DisconnectData(true);
-    else
-        item->ConnectData(true);
-    UpdateStateIcons(Node);
-}
+// ---- saving before the data manager closes data (the editing module completes it)
 
 bool TDataTree_::SaveEditData(const QList<TDataItem_ *> &List)
 {
     if (List.isEmpty())
         return true;
     TDataItem_ *kept = EditedItem;
+    bool ok = true;
     try {
         for (TDataItem_ *database : List) {
-            EditedItem = database;
+            Set_EditedDatabase(database);
             if (!Application || !Application->Kernel())
                 throw Exception(QStringLiteral("No kernel to save the data"));
             qint32 result = 0;
             Application->Kernel()->executeCommand(QStringLiteral("saveEditDataEx"), 0, result);
         }
     } catch (const std::exception &) {
-        return false;
+        ok = false;
     }
-    EditedItem = kept;
-    return true;
+    Set_EditedDatabase(kept);
+    return ok;
 }

@@ -22,6 +22,20 @@ qint64 TDataItem_::GetRecordCount() const
 
 qint32 TDataItem_::GetCSID() const
 {
+    // A database answers the system of its first table, or its default system without tables.
+    if (const ComPtr<ITSimpleFeatureEntry> database = Entry.query<ITSimpleFeatureEntry>()) {
+        const ComPtr<ITSimpleFeatureTables> tables = database->tables();
+        if (tables && tables->count() > 0)
+            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(0))
+                return table->csID();
+        return database->defaultCS();
+    }
+    switch (Kind) {
+    case di_table: case di_raster: case di_mapSheet: case di_grid:
+        break;
+    default:
+        return 0;
+    }
     const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>();
     return entry ? entry->csID() : 0;
 }

@@ -8,6 +8,7 @@
 #include "foundation/uFormPlacement.h"
 #include "foundation/uStringTree.h"
 #include "legend/uMapLegend.h"
+#include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
@@ -15,8 +16,12 @@
 #include "platform/uClock.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "foundation/uMirelStatusBar.h"
+#include <QBrush>
 #include "projectdef/uProjectDef.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -255,10 +260,12 @@ void TDataItem_::SetCaption(const QString &Text)
     const QString old = Node ? Node->text(0) : QString();
     if (Node)
         Node->setText(0, text);
-    if (const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>())
+    if (const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>()) {
         entry->setCaption(text);
-    // The map windows learn of the change with their own module (their layers keep their captions meanwhile).
-    Q_UNUSED(old);
+        if (old != text && Tree)
+            if (TMapWindows_ *windows = Tree->MapWindows())
+                windows->DataCaptionChanged(this, old, text);
+    }
 }
 
 QString TDataItem_::GetEntryName() const
@@ -398,8 +405,13 @@ void TDataItem_::OpenData()
         }
         return;
     }
-    if (Tree->Application)
+    if (Tree->Application) {
         Tree->Application->PushCursor(-11);
+        if (Tree->Application->StatusBar)
+            Tree->Application->StatusBar->ShowStatusText(
+                FormatMessage(Tree->LangText(QStringLiteral("msOpeningData"), QStringLiteral("Opening data %s")),
+                              {GetFullPath()}));
+    }
     try {
         const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>();
         switch (Kind) {
@@ -452,11 +464,21 @@ void TDataItem_::OpenData()
             if (Tree->HasRestriction(dr_noOpenDatabase) || !database || database->connected())
                 break;
             const bool expanded = Node && Node->isExpanded();
+            TMRProjectSettings_ *settings = Tree->Application && Tree->Application->GetProject()
+                                                ? Tree->Application->GetProject()->Settings()
+                                                : nullptr;
+            if (settings)
+                settings->SetDefCSiDs();
             try {
+                TMRProjectSettings_::WriteDefCSiDToRegistry(database->defaultCS());
+                // The tables before the connection: one whose source has gone is shown as an unconnected item.
+                QList<ComPtr<ITSimpleFeatureTable>> before;
                 if (const ComPtr<ITSimpleFeatureTables> tables = database->tables())
                     for (qint32 i = 0; i < tables->count(); ++i)
-                        if (const auto table = tables->item(i))
+                        if (const auto table = tables->item(i)) {
                             table->setSelected(false);
+                            before.append(table);
+                        }
                 database->connect(0);
                 const ComPtr<ITSimpleFeatureTables> tables = database->tables();
                 for (qint32 i = 0; tables && i < tables->count(); ++i) {
@@ -464,22 +486,46 @@ void TDataItem_::OpenData()
                     if (!table)
                         continue;
                     if (!table->selected()) {
-                        table->connect(0);
+                        // A table that fails to connect stays in the collection (the project keeps it) and shows
+                        // as an unconnected item.
+                        try {
+                            table->connect(0);
+                        } catch (const std::exception &e) {
+                            const auto *error = dynamic_cast<const Exception *>(&e);
+                            Tree->WriteLog(16, SourceItem,
+                                           QStringLiteral("Connect Table - error: ") + table->name() + QStringLiteral(": ")
+                                               + (error ? error->Message() : QString::fromUtf8(e.what())));
+                        }
                         table->setSelected(true);
                     } else {
                         table->setSelected(false);
                     }
                 }
-                for (qint32 i = tables ? tables->count() - 1 : -1; i >= 0; --i)
-                    if (const auto table = tables->item(i); !table || !table->connected())
-                        tables->Delete(i);
                 Tree->FreeSubtree(Node);
                 for (qint32 i = 0; tables && i < tables->count(); ++i)
-                    if (const auto table = tables->item(i); table && table->connected())
-                        Tree->AddTable(Node, table);
+                    if (const auto table = tables->item(i)) {
+                        TDataItem_ *tableItem = Tree->AddTable(Node, table);
+                        if (tableItem && tableItem->Node && !table->connected()) {
+                            tableItem->Node->setForeground(0, QBrush(Qt::gray));
+                            Tree->WriteLog(16, SourceItem, QStringLiteral("Table not connected: ") + table->name());
+                        }
+                    }
+                for (const ComPtr<ITSimpleFeatureTable> &table : before) {
+                    bool present = false;
+                    for (qint32 i = 0; tables && i < tables->count() && !present; ++i)
+                        present = SameObject(tables->item(i).get(), table.get());
+                    if (present)
+                        continue;
+                    Tree->WriteLog(16, SourceItem, QStringLiteral("Table not connected: ") + table->name());
+                    if (TDataItem_ *tableItem = Tree->AddTable(Node, table); tableItem && tableItem->Node)
+                        tableItem->Node->setForeground(0, QBrush(Qt::gray));
+                }
             } catch (...) {
                 Tree->WriteLog(16, SourceItem, QStringLiteral("OpenDataInNode"));
             }
+            // The registry defaults go back also when the connection failed.
+            if (settings)
+                settings->BackDefCSiDs();
             if (const ComPtr<ITAnnotationOwner> owner = Entry.query<ITAnnotationOwner>())
                 if (const ComPtr<ITAnnotationDatabase> annotation = owner->annotationDatabase()) {
                     for (qint32 i = 0; i < annotation->layerCount(); ++i)
@@ -504,8 +550,11 @@ void TDataItem_::OpenData()
         } catch (...) {
         }
     }
-    if (Tree->Application)
+    if (Tree->Application) {
+        if (Tree->Application->StatusBar)
+            Tree->Application->StatusBar->ClearStatusText();
         Tree->Application->PopCursor();
+    }
 }
 
 bool TDataItem_::CloseData()
@@ -532,11 +581,8 @@ void TDataItem_::CloseDataSteps(bool &Result)
         Result = true;
         return;
     }
-    if (Tree->EditedItem && (this == Tree->EditedItem || InSubtree(Node, Tree->EditedItem->Node))) {
-        Tree->EditedItem = nullptr;
-        if (Tree->OnEditedDatabaseChanged)
-            Tree->OnEditedDatabaseChanged(nullptr);
-    }
+    if (Tree->EditedItem && (this == Tree->EditedItem || InSubtree(Node, Tree->EditedItem->Node)))
+        Tree->Set_EditedDatabase(nullptr);
     Tree->Notify(NOTIFY_DATACLOSED, Entry);
     if (const ComPtr<ITSimpleFeatureEntry> database = Entry.query<ITSimpleFeatureEntry>()) {
         if (SameName(database->provider(), PROVIDER_ATLAS))
@@ -544,8 +590,13 @@ void TDataItem_::CloseDataSteps(bool &Result)
         if (database->flags() & DATAFLAG_MODIFIED)
             database->setFlags(database->flags() & ~DATAFLAG_MODIFIED);
         for (int i = 0; Node && i < Node->childCount(); ++i) {
-            if (TDataItem_ *child = ItemOfNode(Node->child(i)))
+            if (TDataItem_ *child = ItemOfNode(Node->child(i))) {
+                if (TMapWindows_ *windows = Tree->MapWindows())
+                    windows->RemoveClosedData(child->Automation);
+                if (Tree->Application && Tree->Application->DBWindows)
+                    Tree->Application->DBWindows->CloseForTable(child);
                 Tree->ForgetInMapWindows(child);
+            }
             Node->Child(i)->SetStateIndex(1);
         }
         Tree->WriteLog(64, SourceItem, QStringLiteral("Begin Disconnect Tables "));
@@ -563,16 +614,25 @@ void TDataItem_::CloseDataSteps(bool &Result)
         Tree->WriteLog(64, SourceItem, QStringLiteral("End Disconnect Tables "));
     }
     if (const ComPtr<ITWMSEntry> server = Entry.query<ITWMSEntry>()) {
-        for (int i = 0; Node && i < Node->childCount(); ++i)
-            Node->Child(i)->SetStateIndex(1);
-        if (const ComPtr<ITWMSLayers> layers = server->layers())
-            for (qint32 i = layers->count() - 1; i >= 0; --i)
-                if (const auto layer = layers->item(i); layer && layer->connected())
-                    layer->disconnect();
+        TMapWindows_ *windows = Tree->MapWindows();
+        if (windows)
+            windows->BeginLegendUpdate();
+        RemoveChildrenFromMapWindows();
+        if (windows)
+            windows->EndLegendUpdate();
+        DisconnectWMSEntry(server);
     }
     const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>();
+    // The decompressed ".ras" copy of a ".rak" raster goes with the raster when the options say so.
+    QString decompressedCopy;
+    if (const ComPtr<ITRasterEntry> raster = Entry.query<ITRasterEntry>())
+        if (entry && entry->decompressed() == 1 && Tree->Application && Tree->Application->Options
+            && Tree->Application->Options->Common()->DeleteAutoDecompressRAS())
+            decompressedCopy = raster->itemPath();
     if (entry && entry->connected()) {
         try {
+            if (TMapWindows_ *windows = Tree->MapWindows())
+                windows->RemoveClosedData(Automation);
             Tree->ForgetInMapWindows(this);
             Tree->WriteLog(64, SourceItem, QStringLiteral("Begin Disconnect Data "));
             entry->disconnect();
@@ -586,6 +646,9 @@ void TDataItem_::CloseDataSteps(bool &Result)
             Result = false;
         }
     }
+    if (!decompressedCopy.isEmpty() && QFileInfo::exists(decompressedCopy)
+        && SameName(ExtensionOf(decompressedCopy), QStringLiteral(".ras")))
+        QFile::remove(decompressedCopy);
 }
 
 void TDataItem_::ConnectData(bool WholeSubtree)

@@ -23,6 +23,9 @@ class TStringTree;
 class IMRDataTree;
 class IMRDataItem;
 class ITWMSLayer;
+class ITWMSEntry;
+class IMirelEditExec;
+class TMapWindows_;
 
 // Item kinds (MRDataItemKind).
 enum : qint32 {
@@ -156,6 +159,51 @@ public:
     bool Remove();
     // Makes the item's property container when it has none.
     void EnsurePropertyContainer();
+
+
+    // ---- item operations: provider tests, queries, finders, captions, WMS disconnection (uDataItemOps.cpp)
+    bool IsDWG() const;
+    bool IsGeoMedia() const;
+    bool IsMdbShp() const;
+    bool IsMapInfo() const;
+    bool IsVYK() const;
+    bool IsPointTable() const;
+    bool IsLineTable() const;
+    bool IsAreaTable() const;
+    bool IsDGNTextTable() const;
+    bool IsMirelBlockTextTable() const;
+    // A database whose access state is 2, or a table of such a database.
+    bool IsReadOnly() const;
+    // A table of a source that keeps colours and symbols in its data.
+    bool SupportsDataColorSymbol() const;
+    QString GetEntryPath() const { return GetDatabasePath(); }
+    // A table whose data set has a field of that name (without regard to case); false on any failure.
+    bool HasColumn(const QString &Name) const;
+    // The "_COLOR" value of a table's first record; 0 without such a field or record. Failures before the value is
+    // read pass on.
+    qint32 GetColorColumnValue() const;
+    // The "_SYMBOL" value of a native block table's first record; -1 otherwise.
+    qint32 GetSymbolColumnValue() const;
+    // False for a database one of whose feature tables has no attribute field and no record.
+    bool DataWithPossiblyLostTables() const;
+    // The number of nodes below the item.
+    int GetDescendantCount() const;
+    TDataItem_ *FindDatabaseByName(const QString &Name, bool Recurse) const;
+    TDataItem_ *FindFolder(const QString &FolderName, bool CaseSensitive, bool Recurse) const;
+    TDataItem_ *IndexOfSourcePath(const QString &SourcePath, bool Recurse) const;
+    // Asks for a new caption in the one-line input dialog at the node's place.
+    void ChangeCaption();
+    void DisconnectWMSEntry(const ComPtr<ITWMSEntry> &WMSEntry);
+    void DisconnectWMSLayer(const ComPtr<ITWMSLayer> &Layer);
+    void RemoveChildrenFromMapWindows();
+    // The automation interface of the item as the map windows take it.
+    // ---- least editing state used by the connection toggling (the editing module completes these)
+    // The modified databases below the item (the item itself included) are listed in UnsavedItems; answers
+    // their number (0 none; -1 would be a cancelled save question).
+    qint32 SaveDialog();
+    qint32 UnsavedItemsCount() const { return UnsavedItems.size(); }
+    // Makes the next unsaved database the edited one and takes it off the list; false when it cannot be made.
+    bool SaveNextItem();
 
 private:
     friend class TDataTree_;
@@ -343,9 +391,30 @@ public:
     // The language text of a key; Fallback without a language manager.
     QString LangText(const QString &Key, const QString &Fallback) const;
 
-    // ---- used by the data manager dialog (least versions until the connection and saving modules bring theirs)
-    // Connects a connected node's data off and any other on; Force acts even while a kernel command runs.
+
+    // ---- connection toggling, state-icon clicks and selection queries (uDataItemOps.cpp)
+    // Connects or disconnects the data of a node (the state-icon click; Force: also while a kernel command runs).
     void ToggleNodeConnection(TTreeNode *Node, bool Force);
+    // Hands newly connected items to the map windows, grouped by entry type.
+    void AddConnectedToMapWindows(const QList<TDataItem_ *> *List);
+    void Show();
+    void NotifySelected();
+    void ShowTablePropertiesByID(qint32 TableID);
+    bool ValidSelectedForExportToBLK() const;
+    bool ValidSelectedForExportToSHP() const;
+    bool ValidSelectedItemForNewDBWindow() const;
+    // Least editing state: the saving flag and the edited database (the editing module completes these).
+    void BeginSaveItems();
+    void EndSaveItems();
+    bool ValidDataItemForEditing(const TDataItem_ *Item) const;
+    // Makes the item the edited database (nil: none is edited).
+    void Set_EditedDatabase(TDataItem_ *Item);
+    // Test seam: the editing server the saving before a disconnect uses (nil: the kernel's, else a new one).
+    std::function<ComPtr<IMirelEditExec>()> EditExecFactory;
+    // The map windows of the application (nil without).
+    TMapWindows_ *MapWindows() const;
+
+    // ---- used by the data manager dialog
     // Saves the databases of the list in order through the kernel command "saveEditDataEx"; false on a failure.
     bool SaveEditData(const QList<TDataItem_ *> &List);
 

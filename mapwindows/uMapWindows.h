@@ -321,6 +321,9 @@ public:
     // Takes the data of an item being closed out of every window: its layers, and the view entries drawing its
     // table or WMS layer that no layer owns.
     void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
+    // A data item got a new caption: the layers of every window that show it under the old caption take the new
+    // one (uMapWindowsCaption.cpp).
+    void DataCaptionChanged(TDataItem_ *Item, const QString &OldCaption, const QString &NewCaption);
     // Redraws after closing data as the common option "ActionAfterCloseData" says.
     void RefreshAfterCloseData();
     // Zooms every window with highlighted objects to them, with the highlight oversize as margin.

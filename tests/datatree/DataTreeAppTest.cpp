@@ -9,6 +9,13 @@
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
 #include "support/DataFixtures.h"
+#include "support/ModalScript.h"
+#include "support/TestUi.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uMREditExecIntf.h"
+#include "foundation/uMessagesList.h"
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
@@ -214,4 +221,104 @@ TEST_F(DataTreeAppTest, DeletingTheProjectItemIsLogged)
             delete_ << text;
     EXPECT_EQ(delete_, expected);
     EXPECT_TRUE(texts.contains(QStringLiteral("Begin CloseData")));
+}
+
+TEST_F(DataTreeAppTest, CaptionsFollowLanguageKeysAndReachTheLayers)
+{
+    TMapWindow_ *window = App->MapWindows->Add(0);
+    ASSERT_NE(window, nullptr);
+    TDataItem_ *grid = Tree->AddGrid(QStringLiteral("Grid"), 1002, 0, 0, 100, 100);
+    ASSERT_NE(grid, nullptr);
+    TMapLegendItem_ *layer = window->Legend->Add(QStringLiteral("Grid"));
+    layer->DataItem = grid;
+
+    grid->SetCaption(QStringLiteral("|txAnotDBS|"));
+    const QString translated = App->GetLangText(QStringLiteral("txAnotDBS"));
+    EXPECT_EQ(grid->Node->text(0), translated);
+    EXPECT_EQ(grid->GetCaption(), translated);
+    EXPECT_EQ(layer->Caption, translated);
+
+    // The same caption again tells the windows nothing.
+    layer->Caption = QStringLiteral("own");
+    grid->SetCaption(translated);
+    EXPECT_EQ(layer->Caption, QStringLiteral("own"));
+
+    // The caption dialog: the text comes back exactly as typed.
+    ModalScript script([](QDialog &form) {
+        setText(form, "eText", QStringLiteral("|typed|"));
+        click(form, "btOK");
+    });
+    grid->ChangeCaption();
+    EXPECT_EQ(grid->Node->text(0), QStringLiteral("|typed|"));
+}
+
+TEST_F(DataTreeAppTest, NewlyConnectedDataReachTheMapWindowsAndClosedDataLeave)
+{
+    App->Options->Common()->SetActionAfterCreateGrid(2); // into every window
+    App->Options->Common()->SetActionAfterOpenVector(2);
+    TMapWindow_ *window = App->MapWindows->Add(0);
+    ASSERT_NE(window, nullptr);
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("F"));
+    Tree->TreeView->SetSelected(folder->Node);
+    TDataItem_ *grid = Tree->AddGrid(QStringLiteral("Grid"), 1002, 0, 0, 100, 100);
+    Tree->TreeView->SetSelected(folder->Node);
+    TTestDataBuilder builder(Dir.path());
+    TDataItem_ *points =
+        Tree->AddDataEntry(Opened(PROVIDER_SHP, builder.ShapeFolder() + QStringLiteral("/points.shp")), true, true);
+    ASSERT_EQ(grid->GetParentItem(), folder);
+    ASSERT_EQ(points->GetParentItem(), folder);
+    grid->DisconnectData(false);
+    points->DisconnectData(false);
+    ASSERT_EQ(folder->GetConnectStatus(), 0);
+    const int layers = window->Legend->Count();
+
+    Tree->ToggleNodeConnection(folder->Node, false);
+    EXPECT_EQ(folder->GetConnectStatus(), 1);
+    EXPECT_GT(window->Legend->Count(), layers);
+    bool gridShown = false;
+    for (int i = 0; i < window->Legend->Count(); ++i)
+        gridShown = gridShown || window->Legend->GetItemByIndex(i)->DataItem == grid;
+    EXPECT_TRUE(gridShown);
+
+    Tree->ToggleNodeConnection(folder->Node, false);
+    EXPECT_EQ(folder->GetConnectStatus(), 0);
+    for (int i = 0; i < window->Legend->Count(); ++i)
+        EXPECT_NE(window->Legend->GetItemByIndex(i)->DataItem, grid);
+}
+
+TEST_F(DataTreeAppTest, AnUnsavedDatabaseThatCannotBeEditedStopsTheDisconnection)
+{
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("F"));
+    Tree->TreeView->SetSelected(folder->Node);
+    TDataItem_ *grid = Tree->AddGrid(QStringLiteral("Grid"), 1002, 0, 0, 100, 100);
+    Tree->TreeView->SetSelected(folder->Node);
+    TTestDataBuilder builder(Dir.path());
+    TDataItem_ *points =
+        Tree->AddDataEntry(Opened(PROVIDER_SHP, builder.ShapeFolder() + QStringLiteral("/points.shp")), true, true);
+    points->DisconnectData(false);
+    const ComPtr<ITDataEntry> entry = points->Entry.query<ITDataEntry>();
+    entry->setFlags(entry->flags() | 2); // modified, but not connected: it cannot be made the edited one
+    ASSERT_EQ(folder->GetConnectStatus(), -1);
+    bool serverAsked = false;
+    Tree->EditExecFactory = [&] {
+        serverAsked = true;
+        return ComPtr<IMirelEditExec>();
+    };
+    App->Project->SetLoading(false);
+    const int messages = App->MessageList->Count();
+
+    ModalScript script([](QDialog &form) {
+        check(form, "rb2");
+        click(form, "btOK");
+    });
+    Tree->ToggleNodeConnection(folder->Node, false);
+    EXPECT_TRUE(serverAsked);
+    EXPECT_EQ(grid->GetConnectStatus(), 1); // nothing disconnected
+    ASSERT_EQ(App->MessageList->Count(), messages + 1);
+    EXPECT_EQ(App->MessageList->GetItem(0)->MsgType & 0xF0, 16u);
+    EXPECT_TRUE(App->MessageList->GetItem(0)->Text.contains(points->GetCaption()));
+    EXPECT_FALSE(App->Project->Loading());
+    EXPECT_FALSE(Tree->SavingItems);
+    EXPECT_EQ(Tree->EditedItem, nullptr);
+    Tree->EditExecFactory = nullptr;
 }
