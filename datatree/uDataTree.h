@@ -157,6 +157,14 @@ public:
     // Makes the item's property container when it has none.
     void EnsurePropertyContainer();
 
+    // ---- column queries of a table (least versions for the legend layers)
+    // A table whose data set has a field of that name (without regard to case); false on any failure.
+    bool HasColumn(const QString &Name) const;
+    // The "_COLOR" value of the first record; 0 without such a field, without records or when the read fails.
+    qint32 GetColorColumnValue() const;
+    // The "_SYMBOL" value of the first record of a native block table; -1 otherwise or when the read fails.
+    qint32 GetSymbolColumnValue() const;
+
 private:
     friend class TDataTree_;
     void CloseDataSteps(bool &Result);
