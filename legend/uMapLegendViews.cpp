@@ -50,7 +50,8 @@ bool BuildTableView(TMapLegendItem_ *Layer)
     Set(main, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->DefaultColorTransfer())) : OleVariant());
     if (main->getProperty(QStringLiteral("Kind")).AsInteger() == VIEWKIND_VECTOR) {
         Set(main, "Mode2", OleVariant(qint32(6)));
-        Set(main, "Value2", OleVariant(Layer->GetDataSymbol()));
+        const qint32 geometry = main->getProperty(QStringLiteral("GeometryType")).AsInteger();
+        Set(main, "Value2", OleVariant(qint32(geometry == 1 || geometry == 4 ? 7 : geometry == 3 || geometry == 6 ? 1 : 0)));
         Set(main, "Transfer2", app ? Unknown(ComPtr<IUnknown>(app->DefaultSymbolTransfer())) : OleVariant());
     } else {
         Set(main, "Transfer2", app ? Unknown(ComPtr<IUnknown>(app->DefaultStyleTransfer())) : OleVariant());
