@@ -532,10 +532,77 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
     } catch (const Exception &) {
     }
     TDataItem_ *badItem = App->DataTree->ProjectItem()->AddChild(di_raster, ComPtr<IUnknown>(refused));
-    const int before = Legend->Count();
-    if (TMapLegendItem_ *layer = Legend->AddDataItem(badItem))
-        EXPECT_TRUE(layer->MainEntry); // a raster entry that is not connected still makes its entry
-    (void)before;
+    EXPECT_EQ(Legend->AddDataItem(badItem), nullptr);
+    TDataItem_ *unknown = App->DataTree->ProjectItem()->AddChild(
+        di_table, Table(QStringLiteral("Unknown.DSO"), QStringLiteral("/d/x"), QString(), GEOMTYPE_LINE));
+    EXPECT_EQ(Legend->AddDataItem(unknown), nullptr);
+    EXPECT_EQ(Legend->Count(), 3);
+    EXPECT_EQ(Control()->Coll->Count(), 3);
+}
+
+TEST_F(LegendLayerTest, SavedCopyUnselectedLookAndStandardSymbols)
+{
+    auto layer = VectorLayer(GEOMTYPE_AREA);
+    layer->MainEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(11)));
+    layer->SaveViewEntryCopy();
+    layer->MainEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(22)));
+    layer->RestoreLookFromCopy();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Value1"), 11);
+
+    // The unselected look applies only with bit 0 of Supplement.
+    layer->UnSelectEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(33)));
+    layer->ApplyUnselectedLook();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Value1"), 11);
+    layer->Supplement = 1;
+    layer->ApplyUnselectedLook();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Value1"), 33);
+
+    // A standard symbol transfer used by column goes back to a constant symbol; Mode2 1 stays.
+    ASSERT_TRUE(App->StdSymbolTransfer);
+    layer->Supplement = 0;
+    layer->MainEntry->setProperty(QStringLiteral("Transfer2"),
+                                  OleVariant::FromUnknown(ComPtr<IUnknown>(App->StdSymbolTransfer)));
+    layer->MainEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(1)));
+    layer->FixStandardSymbolTransfer();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Mode2"), 1);
+    layer->MainEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(7)));
+    layer->FixStandardSymbolTransfer();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Mode2"), 0);
+    EXPECT_EQ(IntProp(layer->SavedEntry, "Mode2"), 0);
+
+    // Without a cartodiagram definition nothing is prepared; a definition without expressions keeps no handler.
+    EXPECT_NO_THROW(layer->PrepareKDGExpressions());
+    layer->CreateKDGDefinition();
+    ASSERT_TRUE(layer->KDGDefinition);
+    EXPECT_NO_THROW(layer->PrepareKDGExpressions());
+    layer->ClearKDGDefinition();
+    EXPECT_FALSE(layer->KDGDefinition);
+}
+
+TEST_F(LegendLayerTest, EntryNamesAndRemove)
+{
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+    entry->setProvider(PROVIDER_SHP);
+    entry->setItemPath(builder.ShapeFolder());
+    entry->setName(QStringLiteral("shp"));
+    entry->connect(1);
+    TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+    TDataItem_ *lines = db->AddChild(di_table, ComPtr<IUnknown>(entry->findTableByName(QStringLiteral("lines"))));
+    TMapLegendItem_ *layer = Legend->AddDataItem(lines);
+    ASSERT_NE(layer, nullptr);
+    layer->SetEntryNames(QStringLiteral("renamed"));
+    for (const auto &e : {layer->MainEntry, layer->SelectEntry, layer->UnSelectEntry, layer->DescriptionEntry,
+                          layer->Description2Entry, layer->Description3Entry, layer->SavedEntry})
+        EXPECT_EQ(e->getProperty(QStringLiteral("Name")).AsString(), QStringLiteral("renamed"));
+    EXPECT_EQ(layer->Index(), 0);
+    EXPECT_EQ(layer->GetDataTreeItem(), lines);
+    const ComPtr<IMapLegendItem> twin = layer->AutomationTwin;
+    EXPECT_EQ(twin->Item(), layer);
+    layer->Remove();
+    EXPECT_EQ(Legend->Count(), 0);
+    EXPECT_EQ(Control()->Coll->Count(), 0);
+    EXPECT_EQ(twin->Item(), nullptr);
 }
 
 } // namespace
