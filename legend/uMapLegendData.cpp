@@ -57,9 +57,6 @@ void TMapLegend_::CreateLayerEntries(TMapLegendItem_ *Layer)
     if (!coll)
         return;
     TDataItem_ *item = Layer->DataItem;
-    // A raster that could not be opened has nothing to draw.
-    if (const auto raster = item->Entry.query<ITRasterEntry>(); raster && !raster->connected())
-        return;
     if (!Layer->Init(item->Entry))
         return;
     const ComPtr<IViewEntry> entry = Layer->MainEntry;

@@ -520,19 +520,7 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
     }
     EXPECT_EQ(Control()->Coll->Count(), 3);
 
-    // A raster GDAL refuses and a table of no known provider give no layer and no entry.
-    QFile bad(Dir.filePath(QStringLiteral("bad.tif")));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a tiff");
-    bad.close();
-    ComPtr<ITRasterEntry> refused = CoTRasterEntry::Create();
-    refused->setItemPath(bad.fileName());
-    try {
-        refused->connect(0);
-    } catch (const Exception &) {
-    }
-    TDataItem_ *badItem = App->DataTree->ProjectItem()->AddChild(di_raster, ComPtr<IUnknown>(refused));
-    EXPECT_EQ(Legend->AddDataItem(badItem), nullptr);
+    // A table of no known provider gives no layer and no entry.
     TDataItem_ *unknown = App->DataTree->ProjectItem()->AddChild(
         di_table, Table(QStringLiteral("Unknown.DSO"), QStringLiteral("/d/x"), QString(), GEOMTYPE_LINE));
     EXPECT_EQ(Legend->AddDataItem(unknown), nullptr);
