@@ -1,26 +1,7 @@
 #include "legend/uMapLegend.h"
 
 #include "datatree/uDataTree.h"
-
-TMapLegendItem_::TMapLegendItem_(TMapLegend_ *Legend, const QString &Caption, bool ShowInPreview)
-    : Legend(Legend)
-    , Caption(Caption)
-    , FShowInPreview(ShowInPreview)
-{
-}
-
-void TMapLegendItem_::SetShowInPreviewWindow(bool Flag)
-{
-    if (Flag == FShowInPreview)
-        return;
-    FShowInPreview = Flag;
-    if (!Legend)
-        return;
-    if (Legend->OnModified)
-        Legend->OnModified();
-    if (Legend->OnInvalidatePreview)
-        Legend->OnInvalidatePreview();
-}
+#include "mapwindows/uMapWindow.h"
 
 TMapLegendItem_ *TMapLegend_::GetItemByIndex(int Index) const
 {
@@ -40,14 +21,6 @@ void TMapLegend_::RefreshItemByNode(int Node)
     ++NodeRefreshes;
     if (OnInvalidatePreview)
         OnInvalidatePreview();
-}
-
-void TMapLegendItem_::SetEntryNames(const QString &Name)
-{
-    for (const ComPtr<IViewEntry> &e : {ViewEntry, SelectEntry, UnSelectEntry, DescriptionEntry, Description2Entry,
-                                        Description3Entry, ViewEntryCopy})
-        if (e)
-            e->setProperty(QStringLiteral("Name"), OleVariant(Name));
 }
 
 void TMapLegend_::SetCaption(const QString &Caption)
@@ -116,6 +89,11 @@ TMapLegendItem_ *TMapLegend_::AddDataItem(TDataItem_ *Item)
     TMapLegendItem_ *item = Add(Item->GetEntryName());
     item->DataItem = Item;
     CreateLayerEntries(item);
+    // A layer whose data gave no view entry in the window's control is not kept.
+    if (!item->MainEntry && MapWindow && MapWindow->Ocx()) {
+        FItems.pop_back();
+        return nullptr;
+    }
     if (OnModified)
         OnModified();
     return item;

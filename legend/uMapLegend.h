@@ -3,6 +3,8 @@
 #pragma once
 
 #include "automation/uDataTreeAuto.h"
+#include "automation/uMapLegendAuto.h"
+#include "outside/uMRKDGIntf.h"
 #include "outside/uMirOcxIntf.h"
 
 #include <QDomDocument>
@@ -19,31 +21,166 @@ class TMapWindow_;
 class TDataItem_;
 class TPopupMenuEx;
 
+class TMirel32_;
+class IMapLegendItem;
+class IMRKDGDef;
+class ITSimpleFeatureTable;
+
 class TMapLegendItem_ {
 public:
+    explicit TMapLegendItem_(TMapLegend_ *Legend);
     TMapLegendItem_(TMapLegend_ *Legend, const QString &Caption, bool ShowInPreview);
+    ~TMapLegendItem_();
+    TMapLegendItem_(const TMapLegendItem_ &) = delete;
+    TMapLegendItem_ &operator=(const TMapLegendItem_ &) = delete;
 
-    TMapLegend_ *Legend = nullptr;
-    QString Caption;
+    // ---- fields
+    // The data the layer shows, as given to Init (a feature table, raster, grid, map sheet, WMS or annotation
+    // layer).
+    ComPtr<IUnknown> DataEntry;
     // The data-tree item the layer shows (nil for a layer without one).
     TDataItem_ *DataItem = nullptr;
-    // The layer's view entries: the main one, "Select", "UnSelect", "Description", "Description2",
-    // "Description3" and the saved copy of the main one; each may be absent.
-    ComPtr<IViewEntry> ViewEntry, SelectEntry, UnSelectEntry, DescriptionEntry, Description2Entry, Description3Entry,
-        ViewEntryCopy;
-    // True when the layer shows the cartodiagram of that number.
-    bool ShowsKDG(qint32 Number) const { return false; }
+    bool DataTextStyle = false;
+    // The layer's caption in the legend.
+    QString Description;
+    // 1 on, 0 off: the layer's own choice.
+    qint32 DefaultVisible = 1;
+    ComPtr<IMRKDGDef> KDGDefinition;
+    // Display-defaults code of the initialiser or default view.
+    qint32 Type = 0;
+    bool Locatable = false;
+    ComPtr<IMapLegendItem> AutomationTwin;
+    TMapLegend_ *Legend = nullptr;
+    bool ShowInPreviewWin = false;
+    bool ShowColItem = false;
+    bool ShowSymItem = false;
+    qint32 Supplement = 0;
+    qint32 ZoomSavedVisibility = 0;
+    // The view entries: the main one (in the map control's view collection), the three description entries,
+    // "Select", "UnSelect" and the saved copy of the main one; each but the main one may be absent.
+    ComPtr<IViewEntry> MainEntry, DescriptionEntry, Description2Entry, Description3Entry, SelectEntry,
+        UnSelectEntry, SavedEntry;
+    bool DescriptionShown = false, Description2Shown = false, Description3Shown = false;
+    // Check mark and check-enabled state of the layer's legend node.
+    bool NodeChecked = true, NodeCheckEnabled = true;
+    // Older names the map windows use.
+    QString &Caption = Description;
+    ComPtr<IViewEntry> &ViewEntry = MainEntry;
+    ComPtr<IViewEntry> &ViewEntryCopy = SavedEntry;
+
+    // ---- the layer model
+    // Binds the layer to Data and builds its view entries; true when a main entry exists afterwards.
+    bool Init(const ComPtr<IUnknown> &Data);
+    void Remove();
+    void SaveViewEntryCopy();
+    void RestoreLookFromCopy();
+    void ApplyUnselectedLook();
+    void CreateKDGDefinition();
+    void ClearKDGDefinition();
+    void PrepareKDGExpressions();
+    void NotifyMapChanged();
     // Gives the name to every view entry of the layer that exists.
     void SetEntryNames(const QString &Name);
+    qint32 HideBorder();
+    void FixStandardSymbolTransfer();
+    // True when the layer shows the cartodiagram of that number.
+    bool ShowsKDG(qint32 Number) const;
 
-    bool ShowInPreview() const { return FShowInPreview; }
+    // ---- provider tests (a nil entry gives false)
+    static bool IsMirelBlock(const ComPtr<IUnknown> &Data);
+    static bool IsSHP(const ComPtr<IUnknown> &Data);
+    static bool IsDGN(const ComPtr<IUnknown> &Data);
+    static bool IsDatabaseSource(const ComPtr<IUnknown> &Data);
+    static bool IsMapInfo(const ComPtr<IUnknown> &Data);
+    static bool IsDWG(const ComPtr<IUnknown> &Data);
+    static bool IsVYK(const ComPtr<IUnknown> &Data);
+    static bool IsGML(const ComPtr<IUnknown> &Data);
+    static bool IsAtlasDMT(const ComPtr<IUnknown> &Data);
+    static bool IsMdbBlock(const ComPtr<IUnknown> &Data);
+    static bool IsRaster(const ComPtr<IUnknown> &Data);
+    static bool IsGrid(const ComPtr<IUnknown> &Data);
+    static bool IsMapSheet(const ComPtr<IUnknown> &Data);
+    static bool IsAnnotation(const ComPtr<IUnknown> &Data);
+    bool IsTextTable() const;
+
+    // ---- initialisers
+    bool InitMirelBlock(const ComPtr<IUnknown> &Data);
+    bool InitSHP(const ComPtr<IUnknown> &Data);
+    bool InitDGN(const ComPtr<IUnknown> &Data);
+    bool InitDatabaseTable(const ComPtr<IUnknown> &Data);
+    bool InitMapInfo(const ComPtr<IUnknown> &Data);
+    bool InitDWG(const ComPtr<IUnknown> &Data);
+    bool InitVYK(const ComPtr<IUnknown> &Data);
+    bool InitAtlasDMT(const ComPtr<IUnknown> &Data);
+    bool InitRaster(const ComPtr<IUnknown> &Data);
+    bool InitGrid(const ComPtr<IUnknown> &Data);
+    bool InitMapSheet(const ComPtr<IUnknown> &Data);
+    bool InitWMSLayer(const ComPtr<IUnknown> &Data);
+    bool InitAnnotation(const ComPtr<IUnknown> &Data);
+    bool DefaultShowInPreview(const ComPtr<IUnknown> &Data) const;
+    void CreateDescriptionEntries(const ComPtr<IUnknown> &Data);
+    ComPtr<IViewEntry> GetDescription3Entry();
+    bool BuildAnnotationView();
+
+    // ---- default views (least versions: the basic look of each kind)
+    bool BuildDatabaseTableView();
+    bool BuildDGNView();
+    bool BuildMapInfoView();
+    bool BuildDWGView();
+    bool BuildMirelBlockView();
+    bool BuildVYKView();
+    bool BuildSHPView();
+    bool BuildRasterView();
+    bool BuildGridView();
+    bool BuildMapSheetView();
+    bool BuildWMSLayerView();
+
+    // ---- state
+    qint32 GetVisibilityState() const;
+    bool Visible() const { return GetVisibilityState() > 0; }
+    bool IsEntryShown() const;
+    qint32 Index() const;
+    qint32 EntryIndex() const;
+    TMirel32_ *GetApplication() const;
+    TDataItem_ *GetDataTreeItem() const;
+    TColor GetDataColor() const;
+    qint32 GetDataSymbol() const;
+    qint32 LayerOrderKind() const;
+    qint32 LayerOrderIndex() const;
+    bool IsMirelBlockData() const { return IsMirelBlock(DataEntry); }
+    bool ShowInPreview() const { return ShowInPreviewWin; }
+
+    // ---- setters
+    void SetDescription(const QString &Text);
+    void SetLocatable(bool Value);
     // A different flag is stored, the project is marked modified and the preview is invalidated; an equal one
     // changes nothing.
     void SetShowInPreviewWindow(bool Flag);
+    void SetVisible(bool Value);
+    void Assign(const TMapLegendItem_ *Source);
+    // Rebuilds the layer's legend node (least: counted by the legend).
+    void RefreshNode(bool WithContent, bool Expand);
+    // Moves the settings of an entry read from the project file into one of the layer's entries (nil: the main
+    // entry); transfers are not moved.
+    void CopyLoadedEntrySettings(const ComPtr<IViewEntry> &Loaded, const ComPtr<IViewEntry> &Target,
+                                 bool IsDescription);
 
 private:
-    bool FShowInPreview = true;
+    bool InitFeatureTable(const ComPtr<IUnknown> &Data, qint32 Kind, bool DescriptionsFirst,
+                          bool (TMapLegendItem_::*Builder)(), bool TextCase);
+    void SetDescriptionDefaults(const ComPtr<IViewEntry> &Entry, const ComPtr<ITSimpleFeatureTable> &Table,
+                                qint32 StyleNumber);
+    qint32 WindowCSID() const;
+    OleVariant TransformationTo(qint32 CSID) const;
+    void MarkModified();
+    void InvalidatePreview();
 };
+
+// Copies of view-entry properties from Source to Target, each with its own list (transfers and other objects by
+// reference).
+void CopyViewEntryFull(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target);
+void CopyViewEntryDisplay(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target);
+void CopyViewEntryToSelectionEntry(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target);
 
 class TMapLegend_ {
 public:
@@ -78,6 +215,10 @@ public:
     TMapLegendItem_ *AddDataItem(TDataItem_ *Item);
     void RenameData(TDataItem_ *Item, const QString &OldName, const QString &NewName);
     void RefreshKDG(qint32 Number) { }
+    // Takes the layer's entries out of the view collection and frees it.
+    void DeleteItem(TMapLegendItem_ *Item);
+    // The layer-order code of a main entry (1 points ... 10 colour rasters; 0 for none).
+    static qint32 LayerOrderCode(const ComPtr<IViewEntry> &Entry, const TMapLegendItem_ *Layer);
     void SetDefaultView(const QList<TMapLegendItem_ *> &Layers) { }
     TMapLegend_(const TMapLegend_ &) = delete;
     TMapLegend_ &operator=(const TMapLegend_ &) = delete;

@@ -51,35 +51,21 @@ void SetShown(const ComPtr<IViewEntry> &Entry, bool Shown)
 
 void TMapLegend_::CreateLayerEntries(TMapLegendItem_ *Layer)
 {
-    if (!Layer || !Layer->DataItem || Layer->ViewEntry)
+    if (!Layer || !Layer->DataItem || Layer->MainEntry)
         return;
     const ComPtr<IViewColl> coll = ViewCollOf(MapWindow);
     if (!coll)
         return;
     TDataItem_ *item = Layer->DataItem;
-    const ComPtr<IViewEntry> entry = CoViewEntry::Create();
-    if (const auto table = item->Entry.query<ITSimpleFeatureTable>()) {
-        entry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(table->isTextTable() ? VIEWKIND_TEXT : VIEWKIND_VECTOR)));
-        entry->setProperty(QStringLiteral("Name"), OleVariant(table->name()));
-        entry->setProperty(QStringLiteral("TableID"), OleVariant(table->tableID()));
-        entry->setProperty(QStringLiteral("GeometryType"), OleVariant(table->geometryType()));
-        entry->setProperty(QStringLiteral("CSID"), OleVariant(table->csID()));
-    } else if (const auto raster = item->Entry.query<ITRasterEntry>()) {
-        entry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_RASTER)));
-        entry->setProperty(QStringLiteral("Name"), OleVariant(raster->name()));
-        entry->setProperty(QStringLiteral("CSID"), OleVariant(raster->csID()));
-    } else {
+    if (!Layer->Init(item->Entry))
+        return;
+    const ComPtr<IViewEntry> entry = Layer->MainEntry;
+    if (const auto data = item->Entry.query<ITDataEntry>())
+        entry->setProperty(QStringLiteral("Name"), OleVariant(data->name()));
+    if (FAILED(coll->Add(-1, entry))) {
+        Layer->MainEntry = {};
         return;
     }
-    const TColor color = MapWindow && MapWindow->Collection ? MapWindow->Collection->NextLayerColor() : TColor(0);
-    entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0)));
-    entry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(color)));
-    entry->setProperty(QStringLiteral("Color"), OleVariant(qint32(color)));
-    entry->setProperty(QStringLiteral("DataEntry"), OleVariant::FromUnknown(item->Entry));
-    entry->setProperty(QStringLiteral("Shown"), OleVariant(qint32(1)));
-    if (FAILED(coll->Add(-1, entry)))
-        return;
-    Layer->ViewEntry = entry;
 }
 
 bool TMapLegend_::AddData(const ComPtr<IMRDataItem> &Data)

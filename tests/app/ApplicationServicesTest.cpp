@@ -17,6 +17,8 @@
 #include "mapwindows/uMirOcxCtr.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uOgrSource.h"
 #include "platform/uProgramInfo.h"
 #include "foundation/UniList.h"
 #include "foundation/uNodes.h"
@@ -581,9 +583,12 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     TDataItem_ *block = App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
     ASSERT_NE(block, nullptr);
     // The block's table (its layer is what the map window shows of the block).
-    ComPtr<ITDataEntry> table = CoTSimpleFeatureEntry::Create();
-    table->setName(QStringLiteral("roads"));
-    block->AddChild(di_table, ComPtr<IUnknown>(table));
+    TFoundTable found;
+    found.Name = QStringLiteral("roads");
+    found.GeometryType = GEOMTYPE_LINE;
+    ComPtr<TSimpleFeatureTable> table(
+        new TSimpleFeatureTable(dynamic_cast<TSimpleFeatureEntry *>(entry.get()), found, 0));
+    block->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(table.get())));
 
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // no map window
     EXPECT_EQ(App->OpenAndShowMirelBlock(Dir.filePath(QStringLiteral("other.mbk"))), 1);

@@ -1,0 +1,596 @@
+// Layers of a map legend in the running application: creation by provider and data interface, the description
+// entries, the layer's state and setters, the view-entry copies, and layers on real data the control draws.
+#include "../app/StartedAppTest.h"
+
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRDataEntries.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uOgrSource.h"
+#include "outside/uRecordingKernel.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "datatree/uDataTree.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "support/DataFixtures.h"
+#include "support/RecordingMapControl.h"
+#include "transfers/uSymbolTransfers.h"
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// A view transformation answering a fixed scale.
+class TFixedScaleTrf : public TViewTrf {
+public:
+    qint32 Value = 10000;
+    qint32 GetScale(double) override { return Value; }
+};
+
+// A control with a real view collection and a view transformation of a fixed scale.
+class TLegendTestControl : public TRecordingMapControl {
+public:
+    TLegendTestControl()
+    {
+        Coll = MakeCom<TViewColl>();
+        SubObjects[QStringLiteral("VIEWCOLL")] = ComPtr<IUnknown>(static_cast<IViewColl *>(Coll.get()));
+        Trf = MakeCom<TFixedScaleTrf>();
+        Properties[MIRDISPID_VIEWTRF] = OleVariant::FromDispatch(ComPtr<IDispatch>(static_cast<IViewTrf *>(Trf.get())));
+    }
+    ComPtr<TViewColl> Coll;
+    ComPtr<TFixedScaleTrf> Trf;
+};
+
+// A table whose geometry type cannot be read.
+class TFailingTable : public TSimpleFeatureTable {
+public:
+    using TSimpleFeatureTable::TSimpleFeatureTable;
+    qint32 geometryType() override { throw EOleError(QStringLiteral("source gone"), E_FAIL); }
+};
+
+// A view entry that refuses a new Kind.
+class TFixedKindEntry : public TViewEntry {
+public:
+    HRESULT setProperty(const QString &name, const OleVariant &value) override
+    {
+        if (name.compare(QStringLiteral("Kind"), Qt::CaseInsensitive) == 0 && IntOf(QStringLiteral("Kind"), -1) >= 0
+            && Kinds++ > 0)
+            throw EOleError(QStringLiteral("kind is fixed"), E_FAIL);
+        return TViewEntry::setProperty(name, value);
+    }
+    int Kinds = 0;
+};
+
+class TNotifyListener : public TComObject, public IMRKernelListener {
+public:
+    struct TCall {
+        qint32 Code;
+        IUnknown *Entry;
+        QList<OleVariant> Args;
+    };
+    QList<TCall> Calls;
+    void notification(qint32 code, IUnknown *entry, const QList<OleVariant> &args) override
+    {
+        Calls.append({code, entry, args});
+    }
+};
+
+qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
+{
+    return Entry->getProperty(QLatin1String(Name)).AsInteger();
+}
+
+class LegendLayerTest : public StartedAppTest {
+protected:
+    TMapWindow_ *Window = nullptr;
+    TMapLegend_ *Legend = nullptr;
+    int Modified = 0;
+    // Databases of the fake tables (kept alive as long as their tables).
+    QList<ComPtr<ITSimpleFeatureEntry>> Databases;
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        App.reset();
+        TMapWindowF::ControlOverride = [](TMirOcxCtr *widget) -> ComPtr<IMirOcxCtr> {
+            widget->setFixedSize(640, 480);
+            ComPtr<TLegendTestControl> control(new TLegendTestControl);
+            control->Properties[MIRDISPID_HWND] = OleVariant(qint32(WidgetHandle(widget)));
+            return ComPtr<IMirOcxCtr>(control.get());
+        };
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
+        App->Options->Common()->SetMapWindowCloseQuery(false);
+        Window = App->MapWindows->Add(0);
+        ASSERT_NE(Window, nullptr);
+        QCoreApplication::processEvents();
+        Legend = Window->Legend.get();
+        Legend->OnModified = [this] { ++Modified; };
+    }
+
+    void TearDown() override
+    {
+        Databases.clear();
+        StartedAppTest::TearDown();
+        TMapWindowF::ControlOverride = nullptr;
+    }
+
+    TLegendTestControl *Control() { return static_cast<TLegendTestControl *>(Window->Ocx().get()); }
+
+    // A table of a database of that provider, path and server text (not connected).
+    template<class TTable = TSimpleFeatureTable>
+    ComPtr<IUnknown> Table(const QString &Provider, const QString &Path, const QString &Server = QString(),
+                           qint32 Geometry = GEOMTYPE_AREA, bool Text = false, const QString &Caption = QStringLiteral("Roads"))
+    {
+        ComPtr<TSimpleFeatureEntry> db = MakeCom<TSimpleFeatureEntry>();
+        db->setProvider(Provider);
+        db->setItemPath(Path);
+        db->setServerText(Server);
+        Databases << ComPtr<ITSimpleFeatureEntry>(db.get());
+        TFoundTable found;
+        found.Name = QStringLiteral("roads");
+        found.Caption = Caption;
+        found.GeometryType = Geometry;
+        found.Source.TextTable = Text;
+        ComPtr<TTable> table(new TTable(db.get(), found, 0));
+        return ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(table.get()));
+    }
+
+    std::unique_ptr<TMapLegendItem_> Layer() { return std::make_unique<TMapLegendItem_>(Legend); }
+
+    // A shown vector layer of that geometry with its description entries.
+    std::unique_ptr<TMapLegendItem_> VectorLayer(qint32 Geometry)
+    {
+        auto layer = Layer();
+        EXPECT_TRUE(layer->Init(Table(PROVIDER_SHP, QStringLiteral("/data/shp"), QString(), Geometry)));
+        return layer;
+    }
+
+    QString LogText() const
+    {
+        QFile file(Dir.filePath(QStringLiteral("run.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Init by provider
+
+TEST_F(LegendLayerTest, InitDispatchesByProviderPathAndServer)
+{
+    const struct {
+        const char *Provider, *Path, *Server;
+        qint32 Geometry;
+        bool Text;
+        bool Made;
+        qint32 Type, Kind, GeometryType;
+        bool Descriptions;
+    } cases[] = {
+        {"MRMirel.DSO", "/d/block.MdB", "", 3, false, true, 8, 2, 3, true},   // native block in an mdb file
+        {"mrmirel.dso", "/d/block", "srv", 3, false, true, 8, 2, 3, true},    // with a server text
+        {"MRMirel.DSO", "/d/block", "", 1, false, true, 0, 2, 1, true},       // a plain block folder
+        {"Unknown.DSO", "/d/x", "", 3, false, false, 0, 0, 0, false},         // no known provider
+        {"MRVYKPrv.DSOVYK", "/d/x.dat", "", 2, false, false, 0, 0, 0, false}, // VYK without ".vyk"
+        {"MRVYKPrv.DSOVYK", "/d/x.VYK", "", 2, false, true, 10, 2, 2, true},
+        {"MRVYKPrv.DSOVYK", "/d/x.vyk", "", 1, true, true, 2, 4, 1, false},
+        {"MRDGN8.DSO", "/d/a.dgn", "", 1, true, true, 0, 4, 1, false},        // DGN text table
+        {"MRSHP.DSO", "/d/shp", "", 1, true, true, 3, 2, 1, false},           // shapefile text table: vector
+        {"MRGMLPrv.DSO", "/d/a.gml", "", 5, false, true, 8, 2, 5, true},
+        {"MROGRPRV.DSO", "/d/tab", "", 6, false, true, 0, 2, 6, true},
+        {"MRDWG.DSO", "/d/a.dxf", "", 2, false, true, 0, 2, 2, true},
+        {"MRPostGIS.DSOPost", "host=db", "", 3, true, true, 2, 4, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.Provider), QLatin1String(c.Path)).toStdString());
+        auto layer = Layer();
+        EXPECT_EQ(layer->Init(Table(QLatin1String(c.Provider), QLatin1String(c.Path), QLatin1String(c.Server),
+                                    c.Geometry, c.Text)),
+                  c.Made);
+        EXPECT_EQ(bool(layer->MainEntry), c.Made);
+        EXPECT_EQ(layer->Type, c.Type);
+        if (!c.Made || !layer->MainEntry)
+            continue;
+        EXPECT_EQ(IntProp(layer->MainEntry, "Kind"), c.Kind);
+        EXPECT_EQ(IntProp(layer->MainEntry, "GeometryType"), c.GeometryType);
+        EXPECT_EQ(bool(layer->DescriptionEntry), c.Descriptions);
+        EXPECT_EQ(bool(layer->Description3Entry), c.Descriptions);
+        EXPECT_TRUE(layer->SelectEntry && layer->UnSelectEntry && layer->SavedEntry);
+        EXPECT_TRUE(layer->Locatable);
+        // The feature-table path takes the show-other-item setting.
+        EXPECT_EQ(layer->ShowColItem, App->GetProject()->Settings()->MapWindowShowOtherItem());
+        EXPECT_EQ(layer->ShowSymItem, layer->ShowColItem);
+    }
+}
+
+TEST_F(LegendLayerTest, AtlasTablesAndRaisingInitialisers)
+{
+    auto atlas = Layer();
+    EXPECT_TRUE(atlas->Init(Table(QStringLiteral("MRAtlasPrv.DsoDmt"), QStringLiteral("/d/a"), QString(), 129)));
+    EXPECT_EQ(IntProp(atlas->MainEntry, "Kind"), 8);
+    EXPECT_EQ(IntProp(atlas->MainEntry, "CSID"), 1001);
+    EXPECT_FALSE(atlas->SelectEntry || atlas->UnSelectEntry || atlas->DescriptionEntry);
+    EXPECT_TRUE(atlas->SavedEntry);
+    EXPECT_EQ(atlas->Type, 0);
+    EXPECT_FALSE(Layer()->Init(Table(QStringLiteral("MRAtlasPrv.DsoDmt"), QStringLiteral("/d/a"), QString(), 3)));
+
+    // A raising initialiser: one log line, no layer; the shapefile initialiser still leaves Type 3.
+    auto failing = Layer();
+    EXPECT_FALSE(failing->Init(Table<TFailingTable>(PROVIDER_SHP, QStringLiteral("/d/shp"))));
+    EXPECT_FALSE(failing->MainEntry);
+    EXPECT_EQ(failing->Type, 3);
+    const QString line = QStringLiteral("Init (Roads) Error: source gone");
+    EXPECT_EQ(LogText().count(line), 1) << LogText().toStdString();
+    EXPECT_EQ(Control()->Coll->Count(), 0);
+}
+
+TEST_F(LegendLayerTest, OtherDataByInterface)
+{
+    // A WMS-less, annotation-less entry of no known interface gives no layer.
+    auto none = Layer();
+    EXPECT_FALSE(none->Init(ComPtr<IUnknown>(CoViewEntry::Create())));
+    EXPECT_FALSE(none->Init(ComPtr<IUnknown>()));
+
+    // Map sheets of the cadastral series.
+    ComPtr<ITMapSheetEntry> sheet = CoTMapSheetEntry::Create();
+    sheet->setSeriesName(QStringLiteral("cadastral2500"));
+    sheet->setCsID(Window->CoordSys);
+    auto layer = Layer();
+    ASSERT_TRUE(layer->Init(ComPtr<IUnknown>(sheet)));
+    EXPECT_EQ(layer->Supplement, 1);
+    EXPECT_EQ(layer->Type, 5);
+    EXPECT_EQ(IntProp(layer->MainEntry, "Kind"), 3);
+    EXPECT_FALSE(layer->ShowColItem);
+    EXPECT_EQ(layer->ShowInPreviewWin, App->GetProject()->Settings()->ShowPreviewM());
+
+    ComPtr<ITGridEntry> grid = CoTGridEntry::Create();
+    grid->setCsID(Window->CoordSys);
+    auto gridLayer = Layer();
+    ASSERT_TRUE(gridLayer->Init(ComPtr<IUnknown>(grid)));
+    EXPECT_EQ(gridLayer->Type, 4);
+    EXPECT_EQ(IntProp(gridLayer->MainEntry, "Kind"), 5);
+    EXPECT_FALSE(gridLayer->MainEntry->getProperty(QStringLiteral("TableName")).AsString().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Description entries, border, state
+
+TEST_F(LegendLayerTest, DescriptionEntriesTakeTheDefaultTextStyle)
+{
+    TSymbolTransfersItem *style = App->StyleTransfers->DefaultItem();
+    ASSERT_NE(style, nullptr);
+    const bool standard = (style->GetFlags() & TRF_STANDARD) != 0;
+    auto layer = VectorLayer(GEOMTYPE_POINT);
+    for (const auto &entry : {layer->DescriptionEntry, layer->Description2Entry, layer->Description3Entry}) {
+        EXPECT_EQ(IntProp(entry, "Kind"), 4);
+        EXPECT_EQ(IntProp(entry, "Shown"), 0);
+        EXPECT_EQ(IntProp(entry, "Value2"), standard ? 15 : 1);
+        EXPECT_EQ(IntProp(entry, "TextOptions"), 1973);
+        EXPECT_EQ(IntProp(entry, "Mode6"), 30);
+    }
+    EXPECT_EQ(layer->MainEntry->getProperty(QStringLiteral("DescriptionEntry3")).AsUnknown().get(),
+              static_cast<IUnknown *>(layer->Description3Entry.get()));
+    layer->Description3Entry = {};
+    const ComPtr<IViewEntry> third = layer->GetDescription3Entry();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(IntProp(third, "Value2"), 1);
+    EXPECT_EQ(layer->GetDescription3Entry().get(), third.get());
+}
+
+TEST_F(LegendLayerTest, HideBorderOnlyForAreas)
+{
+    auto area = VectorLayer(GEOMTYPE_AREA);
+    EXPECT_EQ(area->HideBorder(), 0);
+    EXPECT_EQ(IntProp(area->MainEntry, "Value4"), -1);
+    EXPECT_EQ(IntProp(area->MainEntry, "Mode4"), 0);
+    EXPECT_EQ(IntProp(area->SavedEntry, "Value4"), -1);
+    auto line = VectorLayer(GEOMTYPE_LINE);
+    EXPECT_EQ(line->HideBorder(), 1);
+    EXPECT_TRUE(line->MainEntry->getProperty(QStringLiteral("Value4")).IsEmpty());
+}
+
+TEST_F(LegendLayerTest, VisibilityFollowsTheScaleRange)
+{
+    auto layer = VectorLayer(GEOMTYPE_AREA);
+    const struct {
+        qint32 Min, Max, Shown, Scale, State;
+    } cases[] = {{5000, 0, 1, 5000, 1},    {5000, 0, 1, 100000, 1}, {5000, 0, 1, 4999, -1},
+                 {5000, 20000, 1, 20000, 1}, {5000, 20000, 1, 20001, -1}, {5000, 0, 0, 6000, 0}};
+    for (const auto &c : cases) {
+        layer->MainEntry->setProperty(QStringLiteral("MinScale"), OleVariant(c.Min));
+        layer->MainEntry->setProperty(QStringLiteral("MaxScale"), OleVariant(c.Max));
+        layer->MainEntry->setProperty(QStringLiteral("Shown"), OleVariant(c.Shown));
+        Control()->Trf->Value = c.Scale;
+        EXPECT_EQ(layer->GetVisibilityState(), c.State) << c.Min << " " << c.Max << " " << c.Scale;
+    }
+}
+
+TEST_F(LegendLayerTest, SetVisibleNotifiesAndRestoresTheDescriptionChain)
+{
+    auto layer = VectorLayer(GEOMTYPE_LINE);
+    ComPtr<TNotifyListener> listener(new TNotifyListener);
+    const quint32 cookie = RecKernel->addListener(listener.get());
+    Modified = 0;
+    layer->SetVisible(true);
+    RecKernel->removeListener(cookie);
+    ASSERT_EQ(listener->Calls.size(), 1);
+    EXPECT_EQ(listener->Calls[0].Code, 43696);
+    EXPECT_EQ(listener->Calls[0].Entry, static_cast<IUnknown *>(layer->MainEntry.get()));
+    EXPECT_EQ(Modified, 0);
+
+    layer->DescriptionEntry->setProperty(QStringLiteral("Shown"), OleVariant(qint32(1)));
+    layer->Description2Entry->setProperty(QStringLiteral("Shown"), OleVariant(qint32(1)));
+    layer->SetVisible(false);
+    EXPECT_EQ(IntProp(layer->MainEntry, "Shown"), 0);
+    EXPECT_EQ(IntProp(layer->MainEntry, "Locatable"), 0);
+    EXPECT_EQ(IntProp(layer->DescriptionEntry, "Shown"), 0);
+    EXPECT_EQ(IntProp(layer->Description2Entry, "Shown"), 0);
+    EXPECT_TRUE(layer->DescriptionShown && layer->Description2Shown);
+    EXPECT_FALSE(layer->Description3Shown);
+    EXPECT_EQ(layer->DefaultVisible, 0);
+    EXPECT_EQ(Modified, 1);
+    // Locatable is not forced on a hidden layer; switching on makes it so.
+    layer->SetLocatable(true);
+    EXPECT_EQ(IntProp(layer->MainEntry, "Locatable"), 0);
+    layer->SetVisible(true);
+    EXPECT_EQ(IntProp(layer->MainEntry, "Locatable"), 1);
+    EXPECT_EQ(IntProp(layer->DescriptionEntry, "Shown"), 1);
+    EXPECT_EQ(IntProp(layer->Description2Entry, "Shown"), 1);
+    EXPECT_EQ(IntProp(layer->Description3Entry, "Shown"), 0);
+    EXPECT_EQ(layer->DefaultVisible, 1);
+
+    // A hidden first description entry clears every flag and leaves the second shown.
+    layer->DescriptionEntry->setProperty(QStringLiteral("Shown"), OleVariant(qint32(0)));
+    layer->SetVisible(false);
+    EXPECT_FALSE(layer->DescriptionShown || layer->Description2Shown || layer->Description3Shown);
+    EXPECT_EQ(IntProp(layer->Description2Entry, "Shown"), 1);
+}
+
+TEST_F(LegendLayerTest, LayerOrderAndDataSymbols)
+{
+    auto area = VectorLayer(GEOMTYPE_AREA);
+    auto point = VectorLayer(GEOMTYPE_POINT);
+    EXPECT_EQ(area->LayerOrderKind(), 7);
+    EXPECT_EQ(area->LayerOrderIndex(), 6);
+    EXPECT_EQ(point->LayerOrderKind(), 1);
+    EXPECT_EQ(area->GetDataSymbol(), 1);
+    EXPECT_EQ(point->GetDataSymbol(), 7);
+    EXPECT_EQ(area->GetDataColor(), TColor(0));
+
+    auto raster = Layer();
+    raster->MainEntry = CoViewEntry::Create();
+    raster->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_RASTER)));
+    EXPECT_EQ(raster->LayerOrderKind(), 9);
+    raster->Supplement = RASTERTYPE_COLOUR;
+    EXPECT_EQ(raster->LayerOrderKind(), 10);
+    raster->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_ANNOTATION)));
+    EXPECT_EQ(raster->LayerOrderKind(), 6);
+    raster->MainEntry = {};
+    EXPECT_EQ(raster->LayerOrderKind(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Copies
+
+TEST_F(LegendLayerTest, ViewEntryCopies)
+{
+    const ComPtr<IViewEntry> source = CoViewEntry::Create();
+    // Any object stands for a transfer here: only its identity is looked at.
+    const ComPtr<IUnknown> transfer(CoViewEntry::Create());
+    source->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_RASTER)));
+    source->setProperty(QStringLiteral("Transfer1"), OleVariant::FromUnknown(transfer));
+    source->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(6)));
+    source->setProperty(QStringLiteral("RasterFilter"), OleVariant(qint32(3)));
+    source->setProperty(QStringLiteral("TransparentColor"), OleVariant(qint32(255)));
+    source->setProperty(QStringLiteral("TableName"), OleVariant(QStringLiteral("t")));
+    source->setProperty(QStringLiteral("TextOptions"), OleVariant(qint32(1973)));
+
+    const ComPtr<IViewEntry> display = CoViewEntry::Create();
+    CopyViewEntryDisplay(source, display);
+    EXPECT_EQ(display->getProperty(QStringLiteral("Transfer1")).AsUnknown().get(), transfer.get());
+    EXPECT_EQ(IntProp(display, "Mode1"), 6);
+    EXPECT_EQ(IntProp(display, "Kind"), VIEWKIND_VECTOR);
+    EXPECT_TRUE(display->getProperty(QStringLiteral("TableName")).IsEmpty());
+    EXPECT_NO_THROW(CopyViewEntryDisplay(source, ComPtr<IViewEntry>()));
+
+    ComPtr<TFixedKindEntry> fixed = MakeCom<TFixedKindEntry>();
+    fixed->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_VECTOR)));
+    CopyViewEntryFull(source, ComPtr<IViewEntry>(fixed.get()));
+    EXPECT_EQ(fixed->IntOf(QStringLiteral("Kind")), VIEWKIND_VECTOR);
+    EXPECT_EQ(fixed->getProperty(QStringLiteral("TableName")).AsString(), QStringLiteral("t"));
+    EXPECT_EQ(fixed->IntOf(QStringLiteral("Mode1")), 6);
+    EXPECT_TRUE(fixed->getProperty(QStringLiteral("TextOptions")).IsEmpty());
+
+    auto layer = VectorLayer(GEOMTYPE_AREA);
+    layer->CopyLoadedEntrySettings(source, layer->DescriptionEntry, true);
+    EXPECT_TRUE(layer->DescriptionEntry->getProperty(QStringLiteral("RasterFilter")).IsEmpty());
+    EXPECT_EQ(IntProp(layer->DescriptionEntry, "Mode1"), 6);
+    EXPECT_NE(layer->DescriptionEntry->getProperty(QStringLiteral("Transfer1")).AsUnknown().get(), transfer.get());
+    layer->CopyLoadedEntrySettings(source, ComPtr<IViewEntry>(), false);
+    EXPECT_EQ(IntProp(layer->MainEntry, "RasterFilter"), 3);
+    EXPECT_EQ(IntProp(layer->MainEntry, "TransparentColor"), 255);
+
+    const ComPtr<IViewEntry> selection = CoViewEntry::Create();
+    selection->setProperty(QStringLiteral("SelectionMode"), OleVariant(qint32(4)));
+    layer->MainEntry->setProperty(QStringLiteral("SelectionMode"), OleVariant(qint32(1)));
+    CopyViewEntryToSelectionEntry(layer->MainEntry, selection);
+    EXPECT_EQ(IntProp(selection, "SelectionMode"), 4);
+}
+
+TEST_F(LegendLayerTest, AssignCopiesTheLookButNotTheData)
+{
+    auto source = VectorLayer(GEOMTYPE_AREA);
+    auto target = VectorLayer(GEOMTYPE_AREA);
+    source->MainEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x123456)));
+    source->Description = QStringLiteral("Parcels");
+    source->Supplement = 1;
+    source->Type = 7;
+    source->ShowInPreviewWin = !target->ShowInPreviewWin;
+    Modified = 0;
+    target->Assign(source.get());
+    EXPECT_EQ(IntProp(target->MainEntry, "Value1"), 0x123456);
+    EXPECT_EQ(target->Description, QStringLiteral("Parcels"));
+    EXPECT_EQ(target->Supplement, 1);
+    EXPECT_EQ(target->Type, 7);
+    EXPECT_NE(target->ShowInPreviewWin, source->ShowInPreviewWin);
+    EXPECT_NE(target->DataEntry.get(), source->DataEntry.get());
+    EXPECT_EQ(Modified, 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Real data
+
+TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
+{
+    TTestDataBuilder builder(Dir.path());
+    // A MapInfo area table.
+    const QString tabFolder = Dir.filePath(QStringLiteral("tab"));
+    QDir().mkpath(tabFolder);
+    {
+        InitGdal();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("MapInfo File");
+        ASSERT_NE(driver, nullptr);
+        GDALDataset *ds = driver->Create((tabFolder + QStringLiteral("/parcels.tab")).toUtf8().constData(), 0, 0, 0,
+                                         GDT_Unknown, nullptr);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(5513);
+        OGRLayer *layer = ds->CreateLayer("parcels", &srs, wkbPolygon, nullptr);
+        OGRFieldDefn name("NAME", OFTString);
+        layer->CreateField(&name);
+        OGRFeature *f = OGRFeature::CreateFeature(layer->GetLayerDefn());
+        OGRGeometry *g = nullptr;
+        OGRGeometryFactory::createFromWkt("POLYGON((-600000 -1100000,-599000 -1100000,-599000 -1101000,-600000 -1100000))",
+                                          nullptr, &g);
+        f->SetGeometryDirectly(g);
+        layer->CreateFeature(f);
+        OGRFeature::DestroyFeature(f);
+        GDALClose(ds);
+    }
+    // A GeoTIFF.
+    const QString tiff = Dir.filePath(QStringLiteral("photo.tif"));
+    {
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDataset *ds = driver->Create(tiff.toUtf8().constData(), 20, 10, 1, GDT_Byte, nullptr);
+        double transform[6] = {-600000, 2, 0, -1100000, 0, -2};
+        ds->SetGeoTransform(transform);
+        GDALClose(ds);
+    }
+    const auto open = [&](const QString &Provider, const QString &Path, const char *Table) -> TDataItem_ * {
+        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+        entry->setProvider(Provider);
+        entry->setItemPath(Path);
+        entry->setName(QLatin1String(Table));
+        entry->connect(1);
+        TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+        const ComPtr<ITSimpleFeatureTable> table = entry->findTableByName(QLatin1String(Table));
+        EXPECT_TRUE(table) << Table;
+        return table ? db->AddChild(di_table, ComPtr<IUnknown>(table)) : nullptr;
+    };
+    TDataItem_ *points = open(PROVIDER_SHP, builder.ShapeFolder(), "points");
+    TDataItem_ *parcels = open(PROVIDER_OGR, tabFolder, "parcels");
+    ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+    raster->setItemPath(tiff);
+    raster->setName(QStringLiteral("photo"));
+    raster->connect(0);
+    TDataItem_ *photo = App->DataTree->ProjectItem()->AddChild(di_raster, ComPtr<IUnknown>(raster));
+
+    const struct {
+        TDataItem_ *Item;
+        qint32 Kind, Geometry;
+    } cases[] = {{points, VIEWKIND_VECTOR, GEOMTYPE_POINT}, {parcels, VIEWKIND_VECTOR, GEOMTYPE_AREA},
+                 {photo, VIEWKIND_RASTER, 0}};
+    for (const auto &c : cases) {
+        ASSERT_NE(c.Item, nullptr);
+        TMapLegendItem_ *layer = Legend->AddDataItem(c.Item);
+        ASSERT_NE(layer, nullptr) << c.Item->GetEntryName().toStdString() << LogText().toStdString();
+        ASSERT_TRUE(layer->MainEntry);
+        EXPECT_EQ(IntProp(layer->MainEntry, "Kind"), c.Kind);
+        if (c.Geometry)
+            EXPECT_EQ(IntProp(layer->MainEntry, "GeometryType"), c.Geometry);
+        EXPECT_GE(layer->EntryIndex(), 0);
+        auto *entry = dynamic_cast<TViewEntry *>(layer->MainEntry.get());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->Snapshot().Valid);
+    }
+    EXPECT_EQ(Control()->Coll->Count(), 3);
+
+    // A table of no known provider gives no layer and no entry.
+    TDataItem_ *unknown = App->DataTree->ProjectItem()->AddChild(
+        di_table, Table(QStringLiteral("Unknown.DSO"), QStringLiteral("/d/x"), QString(), GEOMTYPE_LINE));
+    EXPECT_EQ(Legend->AddDataItem(unknown), nullptr);
+    EXPECT_EQ(Legend->Count(), 3);
+    EXPECT_EQ(Control()->Coll->Count(), 3);
+}
+
+TEST_F(LegendLayerTest, SavedCopyUnselectedLookAndStandardSymbols)
+{
+    auto layer = VectorLayer(GEOMTYPE_AREA);
+    layer->MainEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(11)));
+    layer->SaveViewEntryCopy();
+    layer->MainEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(22)));
+    layer->RestoreLookFromCopy();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Value1"), 11);
+
+    // The unselected look applies only with bit 0 of Supplement.
+    layer->UnSelectEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(33)));
+    layer->ApplyUnselectedLook();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Value1"), 11);
+    layer->Supplement = 1;
+    layer->ApplyUnselectedLook();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Value1"), 33);
+
+    // A standard symbol transfer used by column goes back to a constant symbol; Mode2 1 stays.
+    ASSERT_TRUE(App->StdSymbolTransfer);
+    layer->Supplement = 0;
+    layer->MainEntry->setProperty(QStringLiteral("Transfer2"),
+                                  OleVariant::FromUnknown(ComPtr<IUnknown>(App->StdSymbolTransfer)));
+    layer->MainEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(1)));
+    layer->FixStandardSymbolTransfer();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Mode2"), 1);
+    layer->MainEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(7)));
+    layer->FixStandardSymbolTransfer();
+    EXPECT_EQ(IntProp(layer->MainEntry, "Mode2"), 0);
+    EXPECT_EQ(IntProp(layer->SavedEntry, "Mode2"), 0);
+
+    // Without a cartodiagram definition nothing is prepared; a definition without expressions keeps no handler.
+    EXPECT_NO_THROW(layer->PrepareKDGExpressions());
+    layer->CreateKDGDefinition();
+    ASSERT_TRUE(layer->KDGDefinition);
+    EXPECT_NO_THROW(layer->PrepareKDGExpressions());
+    layer->ClearKDGDefinition();
+    EXPECT_FALSE(layer->KDGDefinition);
+}
+
+TEST_F(LegendLayerTest, EntryNamesAndRemove)
+{
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+    entry->setProvider(PROVIDER_SHP);
+    entry->setItemPath(builder.ShapeFolder());
+    entry->setName(QStringLiteral("shp"));
+    entry->connect(1);
+    TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+    TDataItem_ *lines = db->AddChild(di_table, ComPtr<IUnknown>(entry->findTableByName(QStringLiteral("lines"))));
+    TMapLegendItem_ *layer = Legend->AddDataItem(lines);
+    ASSERT_NE(layer, nullptr);
+    layer->SetEntryNames(QStringLiteral("renamed"));
+    for (const auto &e : {layer->MainEntry, layer->SelectEntry, layer->UnSelectEntry, layer->DescriptionEntry,
+                          layer->Description2Entry, layer->Description3Entry, layer->SavedEntry})
+        EXPECT_EQ(e->getProperty(QStringLiteral("Name")).AsString(), QStringLiteral("renamed"));
+    EXPECT_EQ(layer->Index(), 0);
+    EXPECT_EQ(layer->GetDataTreeItem(), lines);
+    const ComPtr<IMapLegendItem> twin = layer->AutomationTwin;
+    EXPECT_EQ(twin->Item(), layer);
+    layer->Remove();
+    EXPECT_EQ(Legend->Count(), 0);
+    EXPECT_EQ(Control()->Coll->Count(), 0);
+    EXPECT_EQ(twin->Item(), nullptr);
+}
+
+} // namespace
