@@ -733,7 +733,7 @@ void TDataTree_::AssignDefaultCS(const ComPtr<IUnknown> &Entry)
 
 // ---- the application's openers that show the item
 
-TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32 CS)
+TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS)
 {
     Entry = {};
     TDataItem_ *item = FindBlockItemByPath(Path);
@@ -743,14 +743,14 @@ TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool, ComPtr<IUnknow
         Entry = item->Entry;
         return item;
     }
-    OpenMirelBlock(Path, true, CS, Entry);
+    OpenMirelBlock(Path, Show, CS, Entry);
     item = Entry ? AddDataEntry(Entry, true, true) : nullptr;
     if (!item)
         Entry = {};
     return item;
 }
 
-TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32 CS)
+TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS)
 {
     Entry = {};
     if (TDataItem_ *item = FindBySourcePath(Path)) {
@@ -759,7 +759,7 @@ TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool, ComPtr<IUnknown> &
     }
     if (!QFileInfo(Path).isFile() || !FProjectItem)
         return nullptr;
-    OpenRaster(QFileInfo(Path).absoluteFilePath(), true, CS, Entry);
+    OpenRaster(QFileInfo(Path).absoluteFilePath(), Show, CS, Entry);
     TDataItem_ *item = Entry ? AddDataEntry(Entry, true, true) : nullptr;
     if (!item)
         Entry = {};
