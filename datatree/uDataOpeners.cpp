@@ -245,6 +245,11 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                         return {};
                 } else {
                     entry->connect(1);
+                    // Every table connected with the database is taken into the tree.
+                    if (const ComPtr<ITSimpleFeatureTables> tables = entry->tables())
+                        for (qint32 i = 0; i < tables->count(); ++i)
+                            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(i); table && table->connected())
+                                table->setSelected(true);
                 }
                 if (O.FinishConnect)
                     entry->finishConnect();
