@@ -650,3 +650,25 @@ TEST_F(DataOpenersTest, DroppedFilesOpenByKindAndAreDrawn)
     EXPECT_GT(window->Legend->Count(), 0);
     EXPECT_NE(window->Legend->ItemByData(Tree->FindBySourcePath(tif)), nullptr);
 }
+
+TEST_F(DataOpenersTest, FilesHandedOverByTheMainWindowOpenWithLongPaths)
+{
+    // A path far beyond 260 characters.
+    QString folder = Dir.path();
+    while (folder.size() < 300)
+        folder += QStringLiteral("/a_rather_long_folder_name_for_the_drop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString tif = GeoTiff(folder + QStringLiteral("/deep.tif"));
+    const QString missing = Dir.filePath(QStringLiteral("removed.tif"));
+
+    // What the main form hands over for a drop of file URLs.
+    ASSERT_TRUE(Main->OnDropFiles);
+    Main->OnDropFiles({tif, missing});
+
+    TDataItem_ *item = Tree->FindBySourcePath(tif);
+    ASSERT_NE(item, nullptr) << Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(item->Kind, di_raster);
+    EXPECT_EQ(Count(), 1);
+    // The removed file is of no known kind any more: named in the message list.
+    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), missing));
+}
