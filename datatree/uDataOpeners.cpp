@@ -738,7 +738,7 @@ void TDataTree_::AssignDefaultCS(const ComPtr<IUnknown> &Entry)
 
 // ---- the application's openers that show the item
 
-TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS)
+TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32 CS)
 {
     Entry = {};
     TDataItem_ *item = FindBlockItemByPath(Path);
@@ -748,7 +748,9 @@ TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool Show, ComPtr<IU
         Entry = item->Entry;
         return item;
     }
-    OpenMirelBlock(Path, Show, CS, Entry);
+    if (!QFileInfo::exists(Path))
+        return nullptr;
+    OpenMirelBlock(Path, true, CS, Entry);
     item = Entry ? AddDataEntry(Entry, true, true) : nullptr;
     if (!item)
         Entry = {};

@@ -332,8 +332,8 @@ public:
     void RepaintNodes();
     // The edited database's table of a geometry (1/4 points, 2/5 lines, 3/6 areas, 17 texts); nil when none.
     TDataItem_ *GetEditedTable(qint32 Geometry) const;
-    // A native block of that path: the open item when it is open, else the block opened (connected when Show)
-    // and its item.
+    // A native block of that path: the open item when it is open, else the existing block opened, connected, and
+    // its item; nil when there is no such block.
     // Entry: the item's entry.
     TDataItem_ *OpenMirelBlock(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS);
     // A raster file: the open item when it is open, else the raster opened (connected when Show) and its item;
