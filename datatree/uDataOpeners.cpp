@@ -522,7 +522,7 @@ void TDataTree_::OpenWFSData(const QString &URL, const QString &Params, bool Con
     Entry = OpenFeatureData(*this, o, URL, Connect);
 }
 
-void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &FilterName, bool Connect,
+void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool Connect,
                           ComPtr<IUnknown> &Entry)
 {
     Entry = {};
@@ -565,7 +565,6 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &FilterNa
         entry->setItemPath(source);
         entry->setViewKey(key);
         entry->setViewName(viewName);
-        entry->setParameters(FilterName);
         entry->setStartValueB(-1);
         entry->setKernelDataObject(KernelDataObject(*this));
         if (Connect) {
