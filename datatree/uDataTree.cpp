@@ -733,6 +733,7 @@ TDataTree_::TDataTree_(TMirel32_ *Application) : OpenedRasters(std::make_unique<
     if (Panel)
         Panel->setWindowTitle(LangText(QStringLiteral("caDataTree"), QStringLiteral("DataTree")));
     CreateProjectItem();
+    BindPanelEvents();
 }
 
 TDataTree_::~TDataTree_()
@@ -1895,20 +1896,23 @@ QString TDataTree_::GetNewItemName(const QString &Path) const
 
 void TDataTree_::BeginUpdate()
 {
-    ++UpdateCount;
-    if (TreeView)
+    WriteLog(64, QStringLiteral("ITDataTree"), QStringLiteral("BeginUpdate ") + QString::number(UpdateCount));
+    if (UpdateCount == 0 && TreeView)
         TreeView->BeginUpdate();
+    ++UpdateCount;
 }
 
 void TDataTree_::EndUpdate()
 {
-    if (UpdateCount <= 0)
-        return;
-    --UpdateCount;
-    if (TreeView)
-        TreeView->EndUpdate();
-    if (UpdateCount == 0 && FProjectItem)
-        UpdateStateIcons(FProjectItem->Node);
+    const bool locked = UpdateCount > 0;
+    UpdateCount = std::max(UpdateCount - 1, 0);
+    if (UpdateCount == 0) {
+        if (locked && TreeView)
+            TreeView->EndUpdate();
+        if (FProjectItem)
+            UpdateStateIcons(FProjectItem->Node);
+    }
+    WriteLog(64, QStringLiteral("ITDataTree"), QStringLiteral("EndUpdate ") + QString::number(UpdateCount));
 }
 
 void TDataTree_::UpdateStateIcons(TTreeNode *Node)
@@ -1935,20 +1939,6 @@ void TDataTree_::UpdateStateIcons(TTreeNode *Node)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Services of the application
-
-int TDataTree_::DropFiles(const QStringList &Paths)
-{
-    // The data sources open through the openers; until they are there every path is skipped.
-    int taken = 0;
-    for (const QString &path : Paths) {
-        if (path.isEmpty() || path.size() > 260)
-            continue;
-        if (Application)
-            Application->Log(64, 0, QStringLiteral("DropFiles: ") + path);
-        ++taken;
-    }
-    return taken;
-}
 
 void TDataTree_::RescueSave()
 {
@@ -1980,49 +1970,4 @@ TDataItem_ *TDataTree_::GetEditedTable(qint32 Geometry) const
             return child;
     }
     return nullptr;
-}
-
-TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32)
-{
-    TDataItem_ *item = FindMirelBlock(Path);
-    if (!item)
-        item = FindBySourcePath(Path);
-    Entry = item ? item->Entry : ComPtr<IUnknown>();
-    return item;
-}
-
-TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32 CS)
-{
-    Entry = {};
-    if (TDataItem_ *item = FindBySourcePath(Path)) {
-        Entry = item->Entry;
-        return item;
-    }
-    const QFileInfo info(Path);
-    if (!info.isFile() || !FProjectItem)
-        return nullptr;
-    try {
-        const ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
-        if (!raster)
-            return nullptr;
-        raster->setItemPath(info.absoluteFilePath());
-        raster->setName(GetNewItemName(info.absoluteFilePath()));
-        raster->setCaption(info.fileName());
-        if (CS >= 0)
-            raster->setCoordSystem(CS);
-        if (const ComPtr<ITDataCollection> collection = GetDataCollection())
-            collection->insert(0, ComPtr<ITDataEntry>(raster));
-        Entry = ComPtr<IUnknown>(static_cast<ITDataEntry *>(raster.get()));
-        TDataItem_ *item = AddDataEntry(Entry, true, true);
-        if (!item) {
-            Entry = {};
-            return nullptr;
-        }
-        if (OnChange)
-            OnChange(this);
-        return item;
-    } catch (...) {
-        Entry = {};
-        return nullptr;
-    }
 }

@@ -26,6 +26,9 @@ class ITWMSLayer;
 class ITWMSEntry;
 class IMirelEditExec;
 class TMapWindows_;
+class IMRDBView;
+class QFont;
+class QColor;
 
 // Item kinds (MRDataItemKind).
 enum : qint32 {
@@ -366,8 +369,8 @@ public:
     void UpdateStateIcons(TTreeNode *Node);
 
     // ---- services of the application
-    // Opens dropped files as data sources of the kinds their paths call for; a path of no known kind (or longer
-    // than 260 characters) is skipped. Answers the number of paths taken.
+    // Opens dropped files as data sources of the kinds their paths call for (a path of no known kind is named in
+    // the message list) and hands the new items to the map windows. Answers the number of items made.
     int DropFiles(const QStringList &Paths);
     // Saves every data source with unsaved edits at once.
     void RescueSave();
@@ -377,12 +380,67 @@ public:
     void RepaintNodes();
     // The edited database's table of a geometry (1/4 points, 2/5 lines, 3/6 areas, 17 texts); nil when none.
     TDataItem_ *GetEditedTable(qint32 Geometry) const;
-    // A native block of that path: the open item when it is open; opening a new block comes with the block
-    // opener (nil meanwhile). Entry: the item's entry.
+    // A native block of that path: the open item when it is open, else the existing block opened, connected, and
+    // its item; nil when there is no such block.
+    // Entry: the item's entry.
     TDataItem_ *OpenMirelBlock(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS);
-    // A raster file: the open item when it is open, else a new raster entry at the front of the data collection
-    // and its item; nil when the file does not exist or the entry cannot be made.
+    // A raster file: the open item when it is open, else the raster opened (connected when Show) and its item;
+    // nil when the file does not exist or cannot be opened.
     TDataItem_ *OpenRaster(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS);
+
+    // ---- data openers (uDataOpeners.cpp): each turns a source into a new entry at the front of the data
+    // collection and hands it back in Entry (nil when nothing was opened); the callers make the item.
+    void OpenAtlasDMT(const QString &Path, bool Connect, bool LoadGeom, ComPtr<IUnknown> &Entry);
+    void OpenDGNFile(const QString &Path, bool Connect, const QString &XMLParams, ComPtr<IUnknown> &Entry);
+    // Flags: 1 connects an open but disconnected file, 2 opens without a warning.
+    void OpenDGNFileEx(qint32 Flags, const QString &Path, bool Connect, const QString &XMLParams,
+                       ComPtr<IUnknown> &Entry);
+    void OpenMDBFile(const QString &Path, bool Connect, bool GeoMedia, ComPtr<IUnknown> &Entry);
+    void OpenMDBFileByFormat(const QString &Path, bool Connect, ComPtr<IUnknown> &Entry);
+    void OpenDWGFile(const QString &Path, bool Connect, const QString &XMLParams, ComPtr<IUnknown> &Entry);
+    void OpenMapInfoFolder(const QString &Path, bool Connect, ComPtr<IUnknown> &Entry);
+    void OpenMirelBlock(const QString &Path, bool Connect, qint32 CSID, ComPtr<IUnknown> &Entry);
+    // A CSID below 1 means the project's default system.
+    void OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComPtr<IUnknown> &Entry);
+    void OpenShapeFile(qint32 Flags, const QString &Path, bool Connect, ComPtr<IUnknown> &Entry);
+    void OpenView(const ComPtr<IMRDBView> &View, const QString &FilterName, bool Connect, ComPtr<IUnknown> &Entry);
+    void OpenVYKFile(const QString &Path, bool Connect, ComPtr<IUnknown> &Entry);
+    void OpenWFSData(const QString &URL, const QString &Params, bool Connect, ComPtr<IUnknown> &Entry);
+    // Always connects; nothing while the tree is read-only.
+    void OpenWMSServer(const QString &Address, bool UseHTTPAuth, const QString &UserName, const QString &Password,
+                       const ComPtr<IUnknown> &WMSObject, const QString &DefFormat, qint32 DefBkColor,
+                       qint32 DefFlags1, qint32 DefFlags2, ComPtr<IUnknown> &Entry);
+    // The item of the native block of Path (connected when it was not), opened anew when there is none.
+    void AddMirelBlockEx(qint32 Flags, const QString &Path, qint32 CSID, ComPtr<IMRDataItem> &Item);
+    // The coordinate system of a new database entry: its first table's, else the project's default.
+    void AssignDefaultCS(const ComPtr<IUnknown> &Entry);
+    // Inserts an opened entry at index 0 and marks the project modified; a failed insert drops the entry (logged,
+    // "msNoDataOpen" with MessagePath) and answers nil.
+    ComPtr<IUnknown> InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry, const QString &InsertLog,
+                                       const QString &MessagePath);
+    // Connects the database alone, lets the user pick its tables and keeps the picked ones connected; false
+    // (entry disconnected) when the user cancelled.
+    bool SelectEntryTables(const ComPtr<ITSimpleFeatureEntry> &Entry);
+    bool ExecuteSelTab(const ComPtr<ITSimpleFeatureEntry> &Entry);
+
+    // ---- panel behaviour (uDataTreePanel.cpp)
+    // The kind code of a file or folder for opening (2 raster, 10 native block, 11 DGN, 12 shapefiles, 14 MapInfo,
+    // 15 VYK, 18 DWG/DXF, 25 MDB; 255 none).
+    static qint32 GetPathDataKind(const QString &Path);
+    static bool HasMapInfoFiles(const QString &Folder);
+    static bool HasShapeFiles(const QString &Folder);
+    // Converts a ".rak" raster into a ".ras" file beside it; RasPath stays empty when there is none.
+    void ConvertRakToRas(const QString &RakPath, bool &Converted, QString &RasPath, qint32 CSID);
+    // The tree view's handlers.
+    void DrawItem(TTreeNode *Node, bool Selected, QFont &Font, QColor &Colour) const;
+    void SelectionChanged();
+    void StartDrag();
+    bool DragOver(TTreeNode *Target) const;
+    void DragDrop(TTreeNode *Target);
+    void MouseDown(Qt::MouseButton Button, const QPoint &Point, bool DoubleClick);
+    // Binds the handlers to the tree view (delegate for the fonts, drag and mouse filter, expand and collapse).
+    void BindPanelEvents();
+    std::unique_ptr<QObject> PanelFilter;
 
     // The log of the tree (level, source, text).
     void WriteLog(qint32 Level, const QString &Source, const QString &Text) const;

@@ -1,0 +1,773 @@
+// The openers of the data tree: each turns one data source (a file, a folder, a database view, a WFS address or a
+// WMS server) into a new entry at the front of the kernel's data collection. They hand the entry back; the callers
+// make the tree item (AddDataEntry).
+#include "datatree/fSelTab.h"
+#include "datatree/uDataTree.h"
+
+#include "app/fMain.h"
+#include "app/uMirel32.h"
+#include "automation/uDataTreeAuto.h"
+#include "foundation/uStringTree.h"
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRDBView.h"
+#include "outside/uMRWmsIntf.h"
+#include "platform/uClock.h"
+#include "platform/uComObj.h"
+#include "platform/uModalRunner.h"
+#include "platform/uSysUtils.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "projectdef/uProjectDef.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString LOG_SOURCE = QStringLiteral("ITDataTree");
+
+// Notification codes of the openers.
+enum : qint32 {
+    NOTIFY_DGNOPENED = 43571,
+    NOTIFY_DWGOPENED = 43572,
+    NOTIFY_MAPINFOOPENED = 43573,
+    NOTIFY_MDBOPENED = 43574,
+    NOTIFY_BLOCKOPENED = 43575,
+    NOTIFY_RASTEROPENED = 43576,
+    NOTIFY_SHAPEFILEOPENED = 43577,
+    NOTIFY_VIEWOPENED = 43584,
+    NOTIFY_VYKOPENED = 43585,
+    NOTIFY_WFSOPENED = 43586,
+    NOTIFY_WMSOPENED = 43587,
+    NOTIFY_ATLASOPENED = 43590,
+};
+
+void Log(const TDataTree_ &Tree, qint32 Level, qint32 Category, const QString &Text)
+{
+    if (Tree.Application)
+        Tree.Application->WriteLog(Level, 0, Text, LOG_SOURCE, Category, 0);
+}
+
+QString Address(const void *Object) { return QString::number(quintptr(Object), 16).toUpper(); }
+
+QString FormattedText(const TDataTree_ &Tree, const QString &Key, const QString &Argument)
+{
+    return FormatMessage(Tree.LangText(Key, Key + QStringLiteral(" %s")), {Argument});
+}
+
+void ShowWarning(const TDataTree_ &Tree, const QString &Key, const QString &Argument)
+{
+    if (Tree.Application)
+        Tree.Application->ShowMsg(48, 0, FormattedText(Tree, Key, Argument),
+                                  Tree.LangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
+}
+
+void ShowError(const TDataTree_ &Tree, const QString &Argument)
+{
+    if (Tree.Application)
+        Tree.Application->ShowMsg(16, 0, FormattedText(Tree, QStringLiteral("msNoDataOpen"), Argument),
+                                  QStringLiteral("|txError|"), QString());
+}
+
+QString MessageOf(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
+TSystemOptions_Common_ *CommonOptions(const TDataTree_ &Tree)
+{
+    return Tree.Application && Tree.Application->Options ? Tree.Application->Options->Common() : nullptr;
+}
+
+QString DatabaseCaption(const TDataTree_ &Tree, const QString &Path)
+{
+    const QString name = QFileInfo(Path).fileName();
+    if (Tree.Application && Tree.Application->Project && Tree.Application->Project->ProjectDef)
+        return Tree.Application->Project->ProjectDef->GetDatabaseCaption(name);
+    return name;
+}
+
+OleVariant KernelDataObject(const TDataTree_ &Tree)
+{
+    if (Tree.Application && Tree.Application->Kernel())
+        if (const ComPtr<IMRKernelDataObject> object = Tree.Application->Kernel()->dataObject())
+            return OleVariant(ComPtr<IDispatch>(object));
+    return OleVariant();
+}
+
+ComPtr<IMRKernelDataObject> KernelData(const TDataTree_ &Tree)
+{
+    return Tree.Application && Tree.Application->Kernel() ? Tree.Application->Kernel()->dataObject()
+                                                           : ComPtr<IMRKernelDataObject>();
+}
+
+qint32 ProjectDefaultCS(const TDataTree_ &Tree)
+{
+    if (Tree.Application && Tree.Application->Project && Tree.Application->Project->Settings())
+        return Tree.Application->Project->Settings()->DefaultCS();
+    return 0;
+}
+
+// The hourglass and the status text of an opener, restored on every path.
+class TBusyStatus {
+public:
+    TBusyStatus(const TDataTree_ &Tree, const QString &Text, bool Status = true) : FTree(Tree), FStatus(Status)
+    {
+        if (!FTree.Application)
+            return;
+        FTree.Application->PushCursor(-11);
+        if (FStatus && FTree.Application->StatusBar)
+            FTree.Application->StatusBar->ShowStatusText(
+                FormattedText(FTree, QStringLiteral("msRunningCommand"), Text));
+    }
+    ~TBusyStatus()
+    {
+        if (!FTree.Application)
+            return;
+        if (FStatus && FTree.Application->StatusBar)
+            FTree.Application->StatusBar->ClearStatusText();
+        FTree.Application->PopCursor();
+    }
+    TBusyStatus(const TBusyStatus &) = delete;
+    TBusyStatus &operator=(const TBusyStatus &) = delete;
+
+private:
+    const TDataTree_ &FTree;
+    bool FStatus;
+};
+
+// What a feature-data opener does differently from the common sequence.
+struct TFeatureOpener {
+    QString AlreadyLog;                                  // "DWG is opened already: "
+    QString WarnKey;                                     // "msDWGFileOpened"
+    QString StatusKey;                                   // "msOpeningDGNFile"
+    bool (TDataTree_::*IsOpen)(const QString &) const = nullptr;
+    qint32 Code = 0;
+    bool SetDbfDrive = true;
+    bool SetCSID = false; // native blocks
+    qint32 CSID = 0;
+    QString EarlyProvider; // before the names
+    bool FileNameCaption = false;
+    // Step 8: false ends the opener with no entry (its message shown).
+    std::function<bool(ITSimpleFeatureEntry *Entry)> Properties;
+    // Table selection instead of the plain connect.
+    std::function<bool()> SelectTables;
+    QString ConnectLog = QStringLiteral("ITSimpleFeatureEntry.connect: ");
+    QString InsertLog = QStringLiteral("IMirel32.ITDataCollection.insert: ");
+    bool InsertHex = false;
+    bool FinishConnect = false;
+    bool AssignCS = false;
+    std::function<void()> AfterSuccess;
+};
+
+} // namespace
+
+// The end of every opener: the entry joins the front of the data collection. A failed insert drops the entry (the
+// tree would otherwise show an entry the collection does not hold); nil then.
+ComPtr<IUnknown> TDataTree_::InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry, const QString &InsertLog,
+                                               const QString &MessagePath)
+{
+    Log(*this, 64, 0, InsertLog + Address(static_cast<IUnknown *>(Entry.get())));
+    const ComPtr<ITDataCollection> collection = GetDataCollection();
+    HRESULT hr = E_FAIL;
+    QString reason = QStringLiteral("no data collection");
+    try {
+        if (collection)
+            hr = collection->insert(0, Entry);
+        if (collection && FAILED(hr))
+            reason = QStringLiteral("error 0x") + QString::number(quint32(hr), 16).toUpper();
+    } catch (const std::exception &e) {
+        hr = E_FAIL;
+        reason = MessageOf(e);
+    }
+    if (FAILED(hr)) {
+        Log(*this, 16, 0, QStringLiteral("IMirel32.ITDataCollection.insert - error: ") + reason);
+        try {
+            if (Entry->connected())
+                Entry->disconnect();
+        } catch (...) {
+        }
+        ShowError(*this, MessagePath);
+        return {};
+    }
+    if (Application)
+        Application->MarkProjectModified();
+    return ComPtr<IUnknown>(static_cast<IUnknown *>(Entry.get()));
+}
+
+namespace {
+
+// The common sequence of the feature-data openers.
+ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, const QString &Path, bool Connect)
+{
+    if (O.IsOpen && (Tree.*O.IsOpen)(Path)) {
+        Log(Tree, 48, 0, O.AlreadyLog + Path);
+        ShowWarning(Tree, O.WarnKey, Path);
+        return {};
+    }
+    if (Tree.HasRestriction(dr_noOpenDatabase))
+        return {};
+    const TBusyStatus busy(Tree, FormattedText(Tree, O.StatusKey, Path));
+    ComPtr<IUnknown> result;
+    try {
+        Log(Tree, 64, 1, QStringLiteral("ITSimpleFeatureEntry"));
+        ComPtr<ITSimpleFeatureEntry> entry;
+        try {
+            entry = CoTSimpleFeatureEntry::Create();
+            if (!entry)
+                throw Exception(QStringLiteral("the data manager is not available"));
+            if (O.SetDbfDrive)
+                entry->setDbfTableDrive(CommonOptions(Tree) ? CommonOptions(Tree)->DriveForDBFTable() : 0);
+            if (O.SetCSID)
+                entry->setCsID(O.CSID);
+            entry->setStartValueA(1);
+        } catch (const std::exception &e) {
+            Log(Tree, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + MessageOf(e));
+            return {};
+        }
+        if (!O.EarlyProvider.isEmpty())
+            entry->setProvider(O.EarlyProvider);
+        entry->setCaption(O.FileNameCaption ? QFileInfo(Path).fileName() : DatabaseCaption(Tree, Path));
+        entry->setName(Tree.GetNewItemName(Path));
+        Log(Tree, 64, 4, QStringLiteral("ITSimpleFeatureEntry.itemPath: ") + Path);
+        entry->setItemPath(Path);
+        entry->setStartValueB(-1);
+        entry->setKernelDataObject(KernelDataObject(Tree));
+        if (O.Properties && !O.Properties(entry.get()))
+            return {};
+        if (Connect) {
+            Log(Tree, 64, 0, O.ConnectLog + QStringLiteral("1"));
+            try {
+                if (O.SelectTables && O.SelectTables()) {
+                    if (!Tree.SelectEntryTables(entry))
+                        return {};
+                } else {
+                    entry->connect(1);
+                    // Every table connected with the database is taken into the tree.
+                    if (const ComPtr<ITSimpleFeatureTables> tables = entry->tables())
+                        for (qint32 i = 0; i < tables->count(); ++i)
+                            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(i); table && table->connected())
+                                table->setSelected(true);
+                }
+                if (O.FinishConnect)
+                    entry->finishConnect();
+            } catch (const std::exception &e) {
+                Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + MessageOf(e));
+                ShowError(Tree, Path);
+                return {};
+            }
+        }
+        result = Tree.InsertOpenedEntry(ComPtr<ITDataEntry>(entry), O.InsertLog + (O.InsertHex ? QStringLiteral("0x") : QString()), Path);
+        if (result && O.AssignCS)
+            Tree.AssignDefaultCS(result);
+        if (result && O.AfterSuccess)
+            O.AfterSuccess();
+    } catch (...) {
+        result = {};
+    }
+    if (result)
+        Tree.Notify(O.Code, result);
+    return result;
+}
+
+} // namespace
+
+bool TDataTree_::SelectEntryTables(const ComPtr<ITSimpleFeatureEntry> &Entry)
+{
+    Entry->connect(0);
+    const bool confirmed = ExecuteSelTab(Entry);
+    const ComPtr<ITSimpleFeatureTables> tables = Entry->tables();
+    if (!confirmed) {
+        try {
+            Entry->disconnect();
+        } catch (...) {
+        }
+        return false;
+    }
+    if (tables) {
+        for (qint32 i = 0; i < tables->count(); ++i)
+            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(i); table && table->selected())
+                table->connect(0);
+        for (qint32 i = tables->count() - 1; i >= 0; --i)
+            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(i); table && !table->selected())
+                tables->Delete(i);
+    }
+    return true;
+}
+
+bool TDataTree_::ExecuteSelTab(const ComPtr<ITSimpleFeatureEntry> &Entry)
+{
+    return ShowSelectTablesDialog(Application ? Application->GetMainForm() : nullptr, Entry,
+                                  Application ? Application->LanguageManager() : ComPtr<IMRLanguageManager>());
+}
+
+void TDataTree_::OpenDWGFile(const QString &Path, bool Connect, const QString &XMLParams, ComPtr<IUnknown> &Entry)
+{
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("DWG is opened already: ");
+    o.WarnKey = QStringLiteral("msDWGFileOpened");
+    o.StatusKey = QStringLiteral("msOpeningDWGFile");
+    o.IsOpen = &TDataTree_::IsOpenDWG;
+    o.Code = NOTIFY_DWGOPENED;
+    o.InsertHex = true;
+    o.Properties = [&](ITSimpleFeatureEntry *E) {
+        E->setProvider(PROVIDER_DWG);
+        E->setParameters(XMLParams);
+        return true;
+    };
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+void TDataTree_::OpenAtlasDMT(const QString &Path, bool Connect, bool LoadGeom, ComPtr<IUnknown> &Entry)
+{
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("Atlas is opened already: ");
+    o.WarnKey = QStringLiteral("msAtlasFileOpened");
+    o.StatusKey = QStringLiteral("msOpeningAtlasFile");
+    o.IsOpen = &TDataTree_::IsOpenAtlasDMT;
+    o.Code = NOTIFY_ATLASOPENED;
+    o.SetDbfDrive = false;
+    o.InsertHex = true;
+    o.Properties = [&](ITSimpleFeatureEntry *E) {
+        E->setProvider(PROVIDER_ATLAS);
+        E->setParameters(LoadGeom ? QStringLiteral("1") : QStringLiteral("0"));
+        return true;
+    };
+    o.AfterSuccess = [this] { AtlasDMTOpen = true; };
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+namespace {
+TFeatureOpener DGNOpener(TDataTree_ &Tree, const QString &Path, const QString &XMLParams)
+{
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("DGN is opened already: ");
+    o.WarnKey = QStringLiteral("msDGNFileOpened");
+    o.StatusKey = QStringLiteral("msOpeningDGNFile");
+    o.IsOpen = &TDataTree_::IsOpenDGN;
+    o.Code = NOTIFY_DGNOPENED;
+    o.InsertHex = true;
+    o.Properties = [&Tree, Path, XMLParams](ITSimpleFeatureEntry *E) {
+        const ComPtr<IMRKernelDataObject> data = KernelData(Tree);
+        const qint32 version = data ? data->dgnVersion(Path.left(1000)) : 0;
+        if (version == 7) {
+            E->setProvider(PROVIDER_DGN);
+        } else {
+            E->setProvider(PROVIDER_DGN8);
+            E->setParameters(XMLParams);
+        }
+        return true;
+    };
+    return o;
+}
+} // namespace
+
+void TDataTree_::OpenDGNFile(const QString &Path, bool Connect, const QString &XMLParams, ComPtr<IUnknown> &Entry)
+{
+    TFeatureOpener o = DGNOpener(*this, Path, XMLParams);
+    o.ConnectLog = QStringLiteral("ITSimpleFeatureEntry.connect (DGN): ");
+    o.InsertLog = QStringLiteral("IMirel32.ITDataCollection.insert (DGN): ");
+    const bool open = IsOpenDGN(Path);
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+    if (!open)
+        Log(*this, 64, 0, QStringLiteral("OpenDGNFile: 0x") + Address(Entry.get()));
+}
+
+void TDataTree_::OpenDGNFileEx(qint32 Flags, const QString &Path, bool Connect, const QString &XMLParams,
+                               ComPtr<IUnknown> &Entry)
+{
+    Entry = {};
+    if (IsOpenDGN(Path))
+        if (TDataItem_ *item = FindDGNItemByPath(Path)) {
+            if (Flags & 1) {
+                const ComPtr<ITDataEntry> entry = item->Entry.query<ITDataEntry>();
+                if (entry && !entry->connected()) {
+                    item->ConnectData(true);
+                    Entry = item->Entry;
+                }
+            }
+            if (!(Flags & 2)) {
+                Log(*this, 48, 0, QStringLiteral("DGN is opened already: ") + Path);
+                ShowWarning(*this, QStringLiteral("msDGNFileOpened"), Path);
+            }
+            return;
+        }
+    TFeatureOpener o = DGNOpener(*this, Path, XMLParams);
+    o.IsOpen = nullptr; // open but without item: opened anew
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+void TDataTree_::OpenMDBFile(const QString &Path, bool Connect, bool GeoMedia, ComPtr<IUnknown> &Entry)
+{
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("MDBFile is opened already: ");
+    o.WarnKey = QStringLiteral("msMDBFileOpened");
+    o.StatusKey = QStringLiteral("msOpeningMDBFile");
+    o.IsOpen = &TDataTree_::IsOpenMDB;
+    o.Code = NOTIFY_MDBOPENED;
+    o.Properties = [GeoMedia](ITSimpleFeatureEntry *E) {
+        if (GeoMedia)
+            E->setProvider(PROVIDER_GEOMEDIA);
+        return true;
+    };
+    o.SelectTables = [this, GeoMedia] {
+        const TSystemOptions_Common_ *c = CommonOptions(*this);
+        return c && (GeoMedia ? c->OpenGeomediaQuery() : c->OpenOpenGISQuery());
+    };
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+void TDataTree_::OpenMDBFileByFormat(const QString &Path, bool Connect, ComPtr<IUnknown> &Entry)
+{
+    qint32 format = 0;
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("MDBFile is opened already: ");
+    o.WarnKey = QStringLiteral("msMDBFileOpened");
+    o.StatusKey = QStringLiteral("msOpeningMDBFile");
+    o.IsOpen = &TDataTree_::IsOpenMDB;
+    o.Code = NOTIFY_MDBOPENED;
+    o.Properties = [this, &format, Path](ITSimpleFeatureEntry *E) {
+        const ComPtr<IMRKernelDataObject> data = KernelData(*this);
+        format = data ? data->mdbFormat(Path.left(1000)) : 0;
+        switch (format) {
+        case 2: break;
+        case 4: E->setProvider(PROVIDER_GEOMEDIA); break;
+        case 15: E->setProvider(PROVIDER_MDBSHP); break;
+        default:
+            Log(*this, 16, 0, QStringLiteral("Open MDB - error: unsupported format"));
+            ShowError(*this, Path);
+            return false;
+        }
+        return true;
+    };
+    o.SelectTables = [this, &format] {
+        const TSystemOptions_Common_ *c = CommonOptions(*this);
+        return c && (format == 4 ? c->OpenGeomediaQuery() : c->OpenOpenGISQuery());
+    };
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+void TDataTree_::OpenMapInfoFolder(const QString &Path, bool Connect, ComPtr<IUnknown> &Entry)
+{
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("MapInfo is opened already: ");
+    o.WarnKey = QStringLiteral("msMapInfoOpened");
+    o.StatusKey = QStringLiteral("msOpeningMapInfo");
+    o.IsOpen = &TDataTree_::IsOpenMapInfo;
+    o.Code = NOTIFY_MAPINFOOPENED;
+    o.EarlyProvider = PROVIDER_OGR;
+    o.FileNameCaption = true;
+    o.SelectTables = [this] { return CommonOptions(*this) && CommonOptions(*this)->OpenMapInfoQuery(); };
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+void TDataTree_::OpenMirelBlock(const QString &Path, bool Connect, qint32 CSID, ComPtr<IUnknown> &Entry)
+{
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("block is opened already: ");
+    o.WarnKey = QStringLiteral("msBlockOpened");
+    o.StatusKey = QStringLiteral("msOpeningBlock");
+    o.IsOpen = &TDataTree_::IsOpenBlock;
+    o.Code = NOTIFY_BLOCKOPENED;
+    o.SetCSID = true;
+    o.CSID = CSID;
+    o.FinishConnect = true;
+    o.AssignCS = true;
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+void TDataTree_::OpenShapeFile(qint32, const QString &Path, bool Connect, ComPtr<IUnknown> &Entry)
+{
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("shapefile is opened already: ");
+    o.WarnKey = QStringLiteral("msShapeFileOpened");
+    o.StatusKey = QStringLiteral("msOpeningShapeFile");
+    o.IsOpen = &TDataTree_::IsOpenShapeFile;
+    o.Code = NOTIFY_SHAPEFILEOPENED;
+    o.EarlyProvider = PROVIDER_SHP;
+    o.SelectTables = [this] { return CommonOptions(*this) && CommonOptions(*this)->OpenSHPQuery(); };
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+void TDataTree_::OpenVYKFile(const QString &Path, bool Connect, ComPtr<IUnknown> &Entry)
+{
+    TFeatureOpener o;
+    o.AlreadyLog = QStringLiteral("VYKFile is opened already: ");
+    o.WarnKey = QStringLiteral("msVYKFileOpened");
+    o.StatusKey = QStringLiteral("msOpeningVYKFile");
+    o.IsOpen = &TDataTree_::IsOpenVYK;
+    o.Code = NOTIFY_VYKOPENED;
+    o.EarlyProvider = PROVIDER_VYK;
+    Entry = OpenFeatureData(*this, o, Path, Connect);
+}
+
+void TDataTree_::OpenWFSData(const QString &URL, const QString &Params, bool Connect, ComPtr<IUnknown> &Entry)
+{
+    Entry = {};
+    if (URL.isEmpty())
+        return;
+    TFeatureOpener o;
+    o.StatusKey = QStringLiteral("msOpeningWFSData");
+    o.Code = NOTIFY_WFSOPENED;
+    o.FileNameCaption = false;
+    o.AssignCS = true;
+    o.Properties = [&](ITSimpleFeatureEntry *E) {
+        E->setCaption(URL);
+        E->setParameters(Params);
+        E->setProvider(PROVIDER_WFS);
+        return true;
+    };
+    Entry = OpenFeatureData(*this, o, URL, Connect);
+}
+
+void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool Connect,
+                          ComPtr<IUnknown> &Entry)
+{
+    Entry = {};
+    if (!View)
+        return;
+    try {
+        const QString viewName = View->Name();
+        const ComPtr<IMRDBViewConnection> connection = View->Connection();
+        const QString source = connection ? connection->DataSource() : QString();
+        const QString key = connection ? connection->KeyText() : QString();
+        if (IsOpenView(source, key, viewName)) {
+            Log(*this, 48, 0, QStringLiteral("view is opened already: ") + viewName);
+            ShowWarning(*this, QStringLiteral("msViewOpened"), viewName);
+            return;
+        }
+        if (HasRestriction(dr_noOpenDatabase))
+            return;
+        const TBusyStatus busy(*this, FormattedText(*this, QStringLiteral("msOpeningDatabase"), viewName));
+        Log(*this, 64, 1, QStringLiteral("ITSimpleFeatureEntry"));
+        ComPtr<ITSimpleFeatureEntry> entry;
+        try {
+            entry = CoTSimpleFeatureEntry::Create();
+            if (!entry)
+                throw Exception(QStringLiteral("the data manager is not available"));
+            entry->setDbfTableDrive(CommonOptions(*this) ? CommonOptions(*this)->DriveForDBFTable() : 0);
+            entry->setStartValueA(1);
+        } catch (const std::exception &e) {
+            Log(*this, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + MessageOf(e));
+            return;
+        }
+        switch (View->ProviderKind()) {
+        case 4: entry->setProvider(PROVIDER_OCI); break;
+        case 32: entry->setProvider(PROVIDER_GEOMEDIA); break;
+        case 35: entry->setProvider(PROVIDER_POSTGIS); break;
+        default: entry->setProvider(QString()); break;
+        }
+        entry->setCaption(viewName);
+        entry->setName(GetNewItemName(viewName));
+        Log(*this, 64, 4, QStringLiteral("ITSimpleFeatureEntry.itemPath: ") + source);
+        entry->setItemPath(source);
+        entry->setViewKey(key);
+        entry->setViewName(viewName);
+        entry->setStartValueB(-1);
+        entry->setKernelDataObject(KernelDataObject(*this));
+        if (Connect) {
+            Log(*this, 64, 0, QStringLiteral("ITSimpleFeatureEntry.connect: 1"));
+            try {
+                entry->connect(1);
+            } catch (const std::exception &e) {
+                Log(*this, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + MessageOf(e));
+                ShowError(*this, viewName);
+                return;
+            }
+        }
+        Entry = InsertOpenedEntry(ComPtr<ITDataEntry>(entry), QStringLiteral("IMirel32.ITDataCollection.insert: "),
+                                  viewName);
+    } catch (const std::exception &e) {
+        Log(*this, 16, 0, QStringLiteral("OpenView - error: ") + MessageOf(e));
+        Entry = {};
+    }
+    if (Entry)
+        Notify(NOTIFY_VIEWOPENED, Entry);
+}
+
+void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComPtr<IUnknown> &Entry)
+{
+    Entry = {};
+    QString path = Path;
+    const TSystemOptions_Common_ *common = CommonOptions(*this);
+    bool decompress = common && common->DecompressRAK()
+                      && QFileInfo(path).suffix().compare(QStringLiteral("rak"), Qt::CaseInsensitive) == 0;
+    if (decompress)
+        path = path.left(path.size() - 4) + QStringLiteral(".ras");
+    if (IsOpenRaster(path)) {
+        Log(*this, 48, 0, QStringLiteral("raster is opened already: ") + path);
+        ShowWarning(*this, QStringLiteral("msRasterOpened"), path);
+        return;
+    }
+    if (CSID < 1)
+        CSID = ProjectDefaultCS(*this);
+    if (decompress) {
+        QString rasPath;
+        ConvertRakToRas(Path, decompress, rasPath, CSID);
+        path = rasPath;
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return;
+    }
+    if (HasRestriction(dr_noOpenRaster))
+        return;
+    try {
+        Log(*this, 64, 1, QStringLiteral("ITRasterEntry"));
+        ComPtr<ITRasterEntry> raster;
+        try {
+            raster = CoTRasterEntry::Create();
+            if (!raster)
+                throw Exception(QStringLiteral("the data manager is not available"));
+        } catch (const std::exception &e) {
+            Log(*this, 16, 1, QStringLiteral("ITRasterEntry - error: ") + MessageOf(e));
+            return;
+        }
+        raster->setCoordSystem(CSID);
+        raster->setCaption(QFileInfo(path).fileName());
+        raster->setName(GetNewItemName(path));
+        if (OpenedRasters)
+            OpenedRasters->AddKey(path, reinterpret_cast<void *>(quintptr(1)));
+        qint32 orientation = 0;
+        if (Application && Application->Kernel())
+            if (const ComPtr<IMRCSManager> cs = Application->Kernel()->csManager())
+                orientation = cs->orientation(raster->coordSystem());
+        Log(*this, 64, 4, QStringLiteral("ITRasterEntry.coordOrientation: ") + QString::number(orientation));
+        raster->setCoordOrientation(orientation);
+        Log(*this, 64, 4, QStringLiteral("ITRasterEntry.coordSystem: ") + QString::number(CSID));
+        Log(*this, 64, 4, QStringLiteral("ITRasterEntry.itemPath: ") + path);
+        raster->setItemPath(path);
+        Log(*this, 64, 0, QStringLiteral("ITRasterEntry.connect: 0"));
+        if (Connect) {
+            try {
+                raster->connect(0);
+            } catch (const std::exception &e) {
+                Log(*this, 16, 0, QStringLiteral("ITRasterEntry.connect - error: ") + MessageOf(e));
+                ShowError(*this, path);
+                return;
+            }
+        }
+        Entry = InsertOpenedEntry(ComPtr<ITDataEntry>(raster), QStringLiteral("IMirel32.ITDataCollection.insert: 0x"),
+                                  path);
+    } catch (...) {
+        Entry = {};
+    }
+    if (Entry)
+        Notify(NOTIFY_RASTEROPENED, Entry);
+}
+
+void TDataTree_::OpenWMSServer(const QString &Address, bool UseHTTPAuth, const QString &UserName,
+                               const QString &Password, const ComPtr<IUnknown> &WMSObject, const QString &DefFormat,
+                               qint32 DefBkColor, qint32 DefFlags1, qint32 DefFlags2, ComPtr<IUnknown> &Entry)
+{
+    Entry = {};
+    // A read-only tree could not keep the server's item: its entry would vanish at the next load.
+    if (HasRestriction(dr_readOnly))
+        return;
+    const TBusyStatus busy(*this, QString(), false);
+    try {
+        const ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+        if (!wms)
+            return;
+        wms->setAddress(Address);
+        wms->setUseHTTPAuth(UseHTTPAuth);
+        wms->setUserName(UserName);
+        wms->setPassword(Password);
+        wms->setWmsObject(WMSObject);
+        wms->setName(QString::number(GetTickCount()));
+        wms->setCreationTick(GetTickCount());
+        wms->setDefFormat(DefFormat);
+        wms->setDefBkColor(TColor(DefBkColor));
+        wms->setDefFlags1(DefFlags1);
+        wms->setDefFlags2(DefFlags2);
+        wms->connect(1);
+        if (wms->connected()) {
+            wms->setCaption(wms->serverCaption());
+            const ComPtr<ITDataCollection> collection = GetDataCollection();
+            if (collection && SUCCEEDED(collection->insert(0, ComPtr<ITDataEntry>(wms)))) {
+                if (Application)
+                    Application->MarkProjectModified();
+                Entry = ComPtr<IUnknown>(static_cast<IUnknown *>(static_cast<ITDataEntry *>(wms.get())));
+            } else {
+                wms->disconnect();
+            }
+        }
+    } catch (...) {
+        Entry = {};
+    }
+    if (Entry)
+        Notify(NOTIFY_WMSOPENED, Entry);
+}
+
+void TDataTree_::AddMirelBlockEx(qint32, const QString &Path, qint32 CSID, ComPtr<IMRDataItem> &Item)
+{
+    Item = {};
+    if (TDataItem_ *item = FindBlockItemByPath(Path)) {
+        const ComPtr<ITDataEntry> entry = item->Entry.query<ITDataEntry>();
+        if (entry && !entry->connected()) {
+            item->OpenData();
+            UpdateStateIcons(FProjectItem ? FProjectItem->Node : nullptr);
+            RepaintNodes();
+        }
+        Item = item->Automation;
+        return;
+    }
+    ComPtr<IUnknown> entry;
+    OpenMirelBlock(Path, true, CSID, entry);
+    if (entry)
+        if (TDataItem_ *item = AddDataEntry(entry, true, true))
+            Item = item->Automation;
+}
+
+void TDataTree_::AssignDefaultCS(const ComPtr<IUnknown> &Entry)
+{
+    const ComPtr<ITSimpleFeatureEntry> entry = Entry.query<ITSimpleFeatureEntry>();
+    if (!entry)
+        return;
+    const ComPtr<ITSimpleFeatureTables> tables = entry->tables();
+    if (tables && tables->count() > 0) {
+        if (const ComPtr<ITSimpleFeatureTable> table = tables->item(0))
+            entry->setCsID(table->csID());
+        return;
+    }
+    if (entry->csID() >= 1000)
+        return;
+    entry->setCsID(ProjectDefaultCS(*this));
+}
+
+// ---- the application's openers that show the item
+
+TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32 CS)
+{
+    Entry = {};
+    TDataItem_ *item = FindBlockItemByPath(Path);
+    if (!item)
+        item = FindMirelBlock(Path);
+    if (item) {
+        Entry = item->Entry;
+        return item;
+    }
+    if (!QFileInfo::exists(Path))
+        return nullptr;
+    OpenMirelBlock(Path, true, CS, Entry);
+    item = Entry ? AddDataEntry(Entry, true, true) : nullptr;
+    if (!item)
+        Entry = {};
+    return item;
+}
+
+TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool Show, ComPtr<IUnknown> &Entry, qint32 CS)
+{
+    Entry = {};
+    if (TDataItem_ *item = FindBySourcePath(Path)) {
+        Entry = item->Entry;
+        return item;
+    }
+    if (!QFileInfo(Path).isFile() || !FProjectItem)
+        return nullptr;
+    OpenRaster(QFileInfo(Path).absoluteFilePath(), Show, CS, Entry);
+    TDataItem_ *item = Entry ? AddDataEntry(Entry, true, true) : nullptr;
+    if (!item)
+        Entry = {};
+    return item;
+}

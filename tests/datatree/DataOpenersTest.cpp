@@ -1,0 +1,674 @@
+// The openers in the running application: real sources through the data manager, the kernel's notifications, the
+// log and the message list, the table selection, the panel's handlers and files dropped on the main window.
+#include "../app/StartedAppTest.h"
+
+#include "automation/uDataTreeAuto.h"
+#include "datatree/fSelTab.h"
+#include "datatree/uDataTree.h"
+#include "foundation/uMessagesList.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uMirelBlock.h"
+#include "outside/uRecordingKernel.h"
+#include "platform/uRegistry.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "support/DataFixtures.h"
+#include "support/ModalScript.h"
+#include "support/TestUi.h"
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QMenu>
+#include <QLabel>
+#include <QDomDocument>
+
+namespace {
+
+// Answers chosen DGN versions and MDB formats; everything else as the kernel's own data object.
+class TFormatDataObject : public TComObject, public IMRKernelDataObject {
+public:
+    ComPtr<IMRKernelDataObject> Inner;
+    qint32 Dgn = -1, Mdb = -1;
+    qint32 cacheReady(qint32 kind, qint32 id) override { return Inner->cacheReady(kind, id); }
+    qint32 dgnVersion(const QString &path) override { return Dgn >= 0 ? Dgn : Inner->dgnVersion(path); }
+    qint32 mdbFormat(const QString &path) override { return Mdb >= 0 ? Mdb : Inner->mdbFormat(path); }
+};
+
+class TFormatKernel : public TRecordingKernel {
+public:
+    ComPtr<TFormatDataObject> Formats{new TFormatDataObject};
+    ComPtr<IMRKernelDataObject> dataObject() override
+    {
+        if (!Formats->Inner)
+            Formats->Inner = TRecordingKernel::dataObject();
+        return ComPtr<IMRKernelDataObject>(Formats);
+    }
+};
+
+class TNotifyListener : public TComObject, public IMRKernelListener {
+public:
+    QList<qint32> Codes;
+    void notification(qint32 code, IUnknown *, const QList<OleVariant> &) override { Codes.append(code); }
+};
+
+class DataOpenersTest : public StartedAppTest {
+protected:
+    TDataTree_ *Tree = nullptr;
+    TFormatKernel *Formats = nullptr;
+    ComPtr<TNotifyListener> Listener{new TNotifyListener};
+
+    DataOpenersTest()
+    {
+        auto *kernel = new TFormatKernel;
+        Formats = kernel;
+        RecKernel = ComPtr<TRecordingKernel>(kernel);
+    }
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
+        Tree = App->DataTree.get();
+        ASSERT_NE(Tree, nullptr);
+        Main->FillStateImages();
+        Main->FillTreeImages();
+        App->Options->Common()->SetLogFileEvents(16 | 48 | 64);
+        RecKernel->addListener(Listener.get());
+    }
+
+    int Count() { return App->DataCollection()->count(); }
+
+    QStringList Messages() const
+    {
+        QStringList texts;
+        for (int i = 0; App->MessageList && i < App->MessageList->Count(); ++i)
+            texts << App->MessageList->GetItem(i)->Text; // newest first
+        return texts;
+    }
+
+    QString Text(const QString &Key, const QString &Argument) const
+    {
+        return App->GetLangText(Key).replace(QStringLiteral("%s"), Argument);
+    }
+
+    QStringList LogTexts() const
+    {
+        QStringList lines;
+        QFile file(Dir.filePath(QStringLiteral("run.log")));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                const QStringList fields = QString::fromUtf8(line.trimmed()).split(QLatin1Char('\t'));
+                if (fields.size() >= 5 && fields.at(3) == QStringLiteral("ITDataTree"))
+                    lines << fields.at(4);
+            }
+        return lines;
+    }
+
+    QString GeoTiff(const QString &Path, bool WithSystem = true)
+    {
+        GDALAllRegister();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDataset *ds = driver->Create(Path.toUtf8().constData(), 20, 10, 1, GDT_Byte, nullptr);
+        double transform[6] = {-600000, 2, 0, -1100000, 0, -2};
+        ds->SetGeoTransform(transform);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(5513);
+        if (WithSystem)
+            ds->SetSpatialRef(&srs);
+        GDALClose(ds);
+        return Path;
+    }
+
+    QString File(const QString &Name, const QByteArray &Bytes)
+    {
+        const QString path = Dir.filePath(Name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+        return path;
+    }
+
+    ComPtr<ITSimpleFeatureEntry> Feature(const ComPtr<IUnknown> &Entry) { return Entry.query<ITSimpleFeatureEntry>(); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Openers
+
+TEST_F(DataOpenersTest, ProvidersOfDrawingsAndDatabasesByVersionAndFormat)
+{
+    TTestDataBuilder builder(Dir.path());
+    const QString dgn = builder.Dgn();
+    const QString mdb = File(QStringLiteral("db.mdb"), "x");
+    struct Case {
+        const char *Name;
+        qint32 Dgn, Mdb;
+        QString Provider, Parameters;
+        bool Opened;
+    };
+    const Case cases[] = {
+        {"DGN 7 ignores the parameters", 7, -1, PROVIDER_DGN, QString(), true},
+        {"DGN 8 takes them", 8, -1, PROVIDER_DGN8, QStringLiteral("<p/>"), true},
+        {"MDB 2 keeps the native provider", -1, 2, PROVIDER_MIREL, QString(), true},
+        {"MDB 15", -1, 15, PROVIDER_MDBSHP, QString(), true},
+        {"MDB 4", -1, 4, PROVIDER_GEOMEDIA, QString(), true},
+        {"MDB 9 is refused", -1, 9, QString(), QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Formats->Formats->Dgn = c.Dgn;
+        Formats->Formats->Mdb = c.Mdb;
+        Listener->Codes.clear();
+        const int before = Count();
+        const int messages = Messages().size();
+        ComPtr<IUnknown> entry;
+        if (c.Dgn >= 0)
+            Tree->OpenDGNFile(dgn, false, QStringLiteral("<p/>"), entry);
+        else
+            Tree->OpenMDBFileByFormat(mdb, false, entry);
+        if (!c.Opened) {
+            EXPECT_FALSE(entry);
+            EXPECT_EQ(Count(), before);
+            EXPECT_TRUE(Listener->Codes.isEmpty());
+            EXPECT_TRUE(LogTexts().contains(QStringLiteral("Open MDB - error: unsupported format")));
+            ASSERT_EQ(Messages().size(), messages + 1);
+            EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), mdb));
+            continue;
+        }
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(Feature(entry)->provider(), c.Provider);
+        EXPECT_EQ(Feature(entry)->parameters(), c.Parameters);
+        EXPECT_EQ(Feature(entry)->startValueA(), 1);
+        EXPECT_EQ(Feature(entry)->startValueB(), -1);
+        EXPECT_EQ(Count(), before + 1);
+        EXPECT_TRUE(SameObject(App->DataCollection()->item(0).get(), entry.get()));
+        EXPECT_EQ(Listener->Codes, QList<qint32>{c.Dgn >= 0 ? 43571 : 43574});
+        App->DataCollection()->Delete(0);
+    }
+}
+
+TEST_F(DataOpenersTest, ASourceOpenInAnotherLetterCaseIsNotOpenedAgain)
+{
+    TTestDataBuilder builder(Dir.path());
+    const QString dxf = builder.Dxf();
+    ComPtr<IUnknown> first;
+    Tree->OpenDWGFile(dxf, true, QString(), first);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Feature(first)->provider(), PROVIDER_DWG);
+    EXPECT_TRUE(Feature(first)->connected());
+    EXPECT_EQ(Listener->Codes, QList<qint32>{43572});
+    EXPECT_TRUE(App->Project->Changed());
+
+    const QString other = dxf.toUpper();
+    ComPtr<IUnknown> second;
+    Tree->OpenDWGFile(other, true, QString(), second);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(Listener->Codes.size(), 1);
+    EXPECT_TRUE(LogTexts().contains(QStringLiteral("DWG is opened already: ") + other));
+    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msDWGFileOpened"), other));
+}
+
+TEST_F(DataOpenersTest, BadSourcesGiveTheirMessageAndAddNothing)
+{
+    QByteArray shp(100, '\0'); // a shapefile header cut short
+    shp[2] = 0x27;
+    shp[3] = 0x0a;
+    QDir(Dir.path()).mkdir(QStringLiteral("cut"));
+    File(QStringLiteral("cut/broken.shp"), shp.left(50));
+    QByteArray random;
+    for (int i = 0; i < 4096; ++i)
+        random.append(char((i * 7919 + 13) % 251));
+    const QString dgn = File(QStringLiteral("random.dgn"), random);
+    const QString tif = File(QStringLiteral("empty.tif"), QByteArray());
+    const QString gone = Dir.filePath(QStringLiteral("gone.tif"));
+
+    struct Case {
+        const char *Name;
+        std::function<void(ComPtr<IUnknown> &)> Open;
+        QString Path;
+    };
+    const QString cut = Dir.filePath(QStringLiteral("cut/broken.shp"));
+    const Case cases[] = {
+        {"a truncated shapefile", [&](ComPtr<IUnknown> &E) { Tree->OpenShapeFile(0, cut, true, E); }, cut},
+        {"a DGN of random bytes", [&](ComPtr<IUnknown> &E) { Tree->OpenDGNFile(dgn, true, QString(), E); }, dgn},
+        {"an empty raster", [&](ComPtr<IUnknown> &E) { Tree->OpenRaster(tif, true, 0, E); }, tif},
+        {"a removed raster", [&](ComPtr<IUnknown> &E) { Tree->OpenRaster(gone, true, 0, E); }, gone},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int messages = Messages().size();
+        ComPtr<IUnknown> entry;
+        c.Open(entry);
+        EXPECT_FALSE(entry);
+        EXPECT_EQ(Count(), 0);
+        ASSERT_EQ(Messages().size(), messages + 1);
+        EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), c.Path));
+    }
+    EXPECT_TRUE(Listener->Codes.isEmpty());
+}
+
+TEST_F(DataOpenersTest, RastersTakeTheProjectsSystemAndRestrictionsOpenNothing)
+{
+    App->Project->Settings()->SetDefaultCS(1002);
+    const qint32 cs = App->Project->Settings()->DefaultCS();
+    ASSERT_GT(cs, 0);
+    const QString tif = GeoTiff(Dir.filePath(QStringLiteral("photo.tif")), false);
+    ComPtr<IUnknown> entry;
+    Tree->OpenRaster(tif, true, 0, entry);
+    ASSERT_TRUE(entry);
+    const ComPtr<ITRasterEntry> raster = entry.query<ITRasterEntry>();
+    EXPECT_EQ(raster->coordSystem(), cs);
+    EXPECT_TRUE(raster->connected());
+    EXPECT_EQ(raster->caption(), QStringLiteral("photo.tif"));
+    EXPECT_TRUE(Tree->OpenedRasters->Find(tif));
+    EXPECT_EQ(Listener->Codes, QList<qint32>{43576});
+    const QStringList log = LogTexts();
+    for (const QString &line : {QStringLiteral("ITRasterEntry"), QStringLiteral("ITRasterEntry.coordSystem: %1").arg(cs),
+                                QStringLiteral("ITRasterEntry.connect: 0")})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ITRasterEntry.itemPath: ") + tif));
+
+    // Restrictions stop silently.
+    const int messages = Messages().size();
+    Tree->DataRestriction = dr_noOpenRaster | dr_noOpenDatabase | dr_readOnly;
+    const QString other = GeoTiff(Dir.filePath(QStringLiteral("other.tif")));
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<IUnknown> none;
+    Tree->OpenRaster(other, true, 0, none);
+    EXPECT_FALSE(none);
+    Tree->OpenShapeFile(0, builder.ShapeFolder(), true, none);
+    EXPECT_FALSE(none);
+    Tree->OpenWMSServer(QStringLiteral("http://127.0.0.1:9/wms"), false, QString(), QString(), {}, QString(), 0, 0, 0,
+                        none);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(Messages().size(), messages);
+}
+
+TEST_F(DataOpenersTest, AFailedInsertDropsTheEntry)
+{
+    // A collection that refuses every entry.
+    class TRefusing : public TComObject, public ITDataCollection {
+    public:
+        qint32 count() override { return 0; }
+        ComPtr<ITDataEntry> item(qint32) override { return {}; }
+        HRESULT insert(qint32, const ComPtr<ITDataEntry> &) override { return E_OUTOFMEMORY; }
+        ComPtr<ITDataEntry> itemByName(const QString &) override { return {}; }
+        qint32 indexOfName(const QString &) override { return -1; }
+        HRESULT Delete(qint32) override { return DISP_E_BADINDEX; }
+        HRESULT clear() override { return S_OK; }
+    };
+    Tree->Collection = ComPtr<ITDataCollection>(new TRefusing);
+    TTestDataBuilder builder(Dir.path());
+    const QString folder = builder.ShapeFolder();
+    ComPtr<IUnknown> entry;
+    Tree->OpenShapeFile(0, folder, true, entry);
+    EXPECT_FALSE(entry);
+    EXPECT_TRUE(Listener->Codes.isEmpty());
+    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), folder));
+    bool logged = false;
+    for (const QString &line : LogTexts())
+        logged |= line.startsWith(QStringLiteral("IMirel32.ITDataCollection.insert - error: "));
+    EXPECT_TRUE(logged);
+    Tree->Collection = {};
+}
+
+TEST_F(DataOpenersTest, ABlockOpenButDisconnectedIsConnectedByAddMirelBlockEx)
+{
+    const QString block = Dir.filePath(QStringLiteral("x.blk"));
+    CreateMirelBlock(block, {1001, QStringLiteral("X")});
+    CreateBlockTable(block, 'L', 12, {});
+    ComPtr<IMRDataItem> first;
+    Tree->AddMirelBlockEx(0, block, 0, first);
+    ASSERT_TRUE(first);
+    TDataItem_ *item = Tree->FindByDataItem(first);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Listener->Codes, QList<qint32>{43575});
+    EXPECT_EQ(item->GetConnectStatus(), 1);
+    item->DisconnectData(true);
+    EXPECT_EQ(item->GetConnectStatus(), 0);
+
+    ComPtr<IMRDataItem> again;
+    Tree->AddMirelBlockEx(0, block, 0, again);
+    EXPECT_TRUE(SameObject(again.get(), first.get()));
+    EXPECT_EQ(item->GetConnectStatus(), 1);
+    EXPECT_EQ(Count(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Table selection while opening
+
+TEST_F(DataOpenersTest, ConfirmedSelectionKeepsTheTickedTablesAndCancelOpensNothing)
+{
+    App->Options->Common()->SetOpenSHPQuery(true);
+    TTestDataBuilder builder(Dir.path());
+    const QString folder = builder.ShapeFolder();
+    {
+        ModalScript script([](QDialog &form) { click(form, QStringLiteral("btCancel")); });
+        ComPtr<IUnknown> entry;
+        Tree->OpenShapeFile(0, folder, true, entry);
+        EXPECT_FALSE(entry);
+        EXPECT_EQ(Count(), 0);
+        EXPECT_TRUE(Listener->Codes.isEmpty());
+    }
+    ModalScript script([](QDialog &form) {
+        auto *list = findControl<QTreeWidget>(form, QStringLiteral("lvTables"));
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        click(form, QStringLiteral("btOK"));
+    });
+    ComPtr<IUnknown> entry;
+    Tree->OpenShapeFile(0, folder, true, entry);
+    ASSERT_TRUE(entry);
+    const ComPtr<ITSimpleFeatureTables> tables = Feature(entry)->tables();
+    ASSERT_EQ(tables->count(), 2);
+    for (qint32 i = 0; i < tables->count(); ++i)
+        EXPECT_TRUE(tables->item(i)->connected());
+    EXPECT_TRUE(Feature(entry)->connected());
+    EXPECT_EQ(Count(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The selection dialog
+
+class SelTabTest : public DataOpenersTest {
+protected:
+    ComPtr<ITSimpleFeatureEntry> Entry;
+    void SetUp() override
+    {
+        DataOpenersTest::SetUp();
+        TTestDataBuilder builder(Dir.path());
+        Entry = CoTSimpleFeatureEntry::Create();
+        Entry->setProvider(PROVIDER_DWG);
+        Entry->setItemPath(builder.Dxf());
+        Entry->connect(1);
+        // and the shapefiles, for rows of every picture
+        ASSERT_GE(Entry->tables()->count(), 3);
+    }
+    static QList<bool> Ticks(QTreeWidget *List)
+    {
+        QList<bool> ticks;
+        for (int i = 0; i < List->topLevelItemCount(); ++i)
+            ticks << (List->topLevelItem(i)->checkState(0) == Qt::Checked);
+        return ticks;
+    }
+};
+
+TEST_F(SelTabTest, GeometryButtonsImportAndTheRefusedEmptySelection)
+{
+    TSelTabF form(nullptr, Entry, App->LanguageManager());
+    auto *list = form.lvTables;
+    ASSERT_EQ(list->topLevelItemCount(), Entry->tables()->count());
+    EXPECT_EQ(form.laTable->text(), Entry->itemPath());
+    EXPECT_FALSE(form.btThema->isVisibleTo(&form));
+    EXPECT_EQ(form.btPoints->text(), App->GetLangText(QStringLiteral("btSelTablePoints")));
+    QList<int> images;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        images << TSelTabF::RowImage(list->topLevelItem(i));
+    ASSERT_TRUE(images.contains(3)) << "the drawing has a text layer";
+    ASSERT_TRUE(images.contains(1));
+
+    click(form, QStringLiteral("btPoints"));
+    for (int i = 0; i < images.size(); ++i)
+        EXPECT_EQ(Ticks(list)[i], images[i] == 0) << i;
+    click(form, QStringLiteral("btInvert"));
+    for (int i = 0; i < images.size(); ++i)
+        EXPECT_EQ(Ticks(list)[i], images[i] != 0) << i;
+
+    // Import: "Type" 1 ticks a row only when it shows lines.
+    QString rows;
+    for (int i = 0; i < images.size(); ++i)
+        rows += QStringLiteral("<TableDef Table=\"%1\" Type=\"1\"/>").arg(list->topLevelItem(i)->text(0).toUpper());
+    const QString selection = File(QStringLiteral("sel.xml"), ("<Project><x>" + rows + "</x></Project>").toUtf8());
+    form.ImportSelection(selection);
+    for (int i = 0; i < images.size(); ++i)
+        EXPECT_EQ(Ticks(list)[i], images[i] == 1) << i;
+
+    // A file that does not parse: the reason and the line; the ticks stay.
+    const QString bad = File(QStringLiteral("bad.xml"), "<Project>\n<TableDef Table=\"a\"\n</Project>");
+    {
+        ModalScript script;
+        form.ImportSelection(bad);
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages().at(0).Text.contains(QStringLiteral("\r\nline: 3")))
+            << script.messages().at(0).Text.toStdString();
+        EXPECT_EQ(script.messages().at(0).Icon, 16);
+    }
+    for (int i = 0; i < images.size(); ++i)
+        EXPECT_EQ(Ticks(list)[i], images[i] == 1) << i;
+
+    // OK with nothing ticked is refused with a message; the form stays open.
+    ModalScript script([](QDialog &f) {
+        click(f, QStringLiteral("btUnselAll"));
+        click(f, QStringLiteral("btOK"));
+        EXPECT_TRUE(f.isVisible());
+        click(f, QStringLiteral("btSelAll"));
+        click(f, QStringLiteral("btOK"));
+    });
+    EXPECT_TRUE(ShowSelectTablesDialog(nullptr, Entry, App->LanguageManager()));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text, App->GetLangText(QStringLiteral("msSelTableNoSelectedTable")));
+    for (qint32 i = 0; i < Entry->tables()->count(); ++i)
+        EXPECT_TRUE(Entry->tables()->item(i)->selected());
+}
+
+TEST_F(SelTabTest, ExportedFilesJoinTheRecentListNewestFirstUpToNine)
+{
+    {
+        TSelTabF form(nullptr, Entry, App->LanguageManager());
+        form.ExportSelection(Dir.filePath(QStringLiteral("a.txt")));
+        const QString written = Dir.filePath(QStringLiteral("a.xml"));
+        ASSERT_TRUE(QFileInfo::exists(written));
+        EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("a.txt"))));
+        ASSERT_FALSE(form.RecentFiles->isEmpty());
+        EXPECT_EQ(form.RecentFiles->first(), written);
+        form.BuildFilesMenu();
+        ASSERT_FALSE(form.pmFiles->actions().isEmpty());
+        EXPECT_EQ(form.pmFiles->actions().first()->text(), written);
+        QDomDocument doc;
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(doc.setContent(&file));
+        EXPECT_EQ(doc.documentElement().tagName(), QStringLiteral("Project"));
+        EXPECT_EQ(doc.elementsByTagName(QStringLiteral("TableDef")).count(), Entry->tables()->count());
+        for (int i = 0; i < 10; ++i)
+            form.ExportSelection(Dir.filePath(QStringLiteral("f%1.xml").arg(i)));
+        form.ExportSelection(Dir.filePath(QStringLiteral("f5.xml")));
+        EXPECT_EQ(form.RecentFiles->size(), 9);
+        EXPECT_EQ(form.RecentFiles->at(0), Dir.filePath(QStringLiteral("f5.xml")));
+        EXPECT_EQ(form.RecentFiles->at(1), Dir.filePath(QStringLiteral("f9.xml")));
+        EXPECT_EQ(form.RecentFiles->count(Dir.filePath(QStringLiteral("f5.xml"))), 1);
+    }
+    // Written to the registry when the form goes and read back in order.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(MDB_TEMPLATES_KEY, false));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("count")), 9);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("0")), Dir.filePath(QStringLiteral("f5.xml")));
+    TSelTabF again(nullptr, Entry, {});
+    EXPECT_EQ(again.RecentFiles->size(), 9);
+    EXPECT_EQ(again.RecentFiles->at(1), Dir.filePath(QStringLiteral("f9.xml")));
+    // A stored count beyond the values present reads what is there.
+    reg.WriteInteger(QStringLiteral("count"), 50);
+    reg.CloseKey();
+    TRecentFilesList list;
+    list.LoadFromRegistry(MDB_TEMPLATES_KEY);
+    EXPECT_EQ(list.size(), 9);
+}
+
+TEST_F(SelTabTest, ThemesButtonOnlyForTheMdbShapesProviderAndNoReaderFindsNoThemes)
+{
+    ComPtr<ITSimpleFeatureEntry> mdb = CoTSimpleFeatureEntry::Create();
+    mdb->setProvider(QStringLiteral("mrmdbshp.dsodbshp"));
+    mdb->setItemPath(File(QStringLiteral("geo.mdb"), "not a database"));
+    TSelTabF form(nullptr, mdb, App->LanguageManager());
+    EXPECT_TRUE(form.btThema->isVisibleTo(&form));
+    ModalScript script;
+    click(form, QStringLiteral("btThema"));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text, App->GetLangText(QStringLiteral("msSelTableNoThema")));
+    EXPECT_FALSE(form.btThema->isEnabled());
+
+    TEsriThemas themas;
+    themas.Add(3, QStringLiteral("Roads"))->append(QStringLiteral("Bridges"));
+    themas.Add(5, QStringLiteral("Water"))->append(QStringLiteral("rivers"));
+    int index = 0, position = 0;
+    EXPECT_TRUE(themas.FindTable(QStringLiteral("RIVERS"), index, position));
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(themas.FindTable(QStringLiteral("river"), index, position));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(themas.IndexOfID(5), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The panel
+
+TEST_F(DataOpenersTest, KindsOfPaths)
+{
+    QDir dir(Dir.path());
+    for (const char *folder : {"x.blk", "shp", "mif", "mifmid", "tabmap", "empty"})
+        dir.mkdir(QString::fromLatin1(folder));
+    File(QStringLiteral("x.blk/a.shp"), "x");
+    File(QStringLiteral("shp/a.shp"), "x");
+    File(QStringLiteral("mif/a.mif"), "x");
+    File(QStringLiteral("mif/a.shp"), "x");
+    File(QStringLiteral("mifmid/a.mif"), "x");
+    File(QStringLiteral("mifmid/a.mid"), "x");
+    File(QStringLiteral("tabmap/a.TAB"), "x");
+    File(QStringLiteral("tabmap/a.map"), "x");
+    const struct {
+        const char *Path;
+        qint32 Kind;
+    } cases[] = {{"x.blk", 10},   {"shp", 12},         {"mif", 12},   {"mifmid", 14},  {"tabmap", 14},
+                 {"empty", 255},  {"A.TIF", 2},        {"a.tiffx", 255}, {"a.dgn", 11}, {"a.DXF", 18},
+                 {"a.dwg", 18},   {"a.mdb", 25},       {"a.vyk", 15}, {"a.ecw", 2},    {"a.txt", 255},
+                 {"missing.tif", 255}};
+    for (const auto &c : cases) {
+        const QString path = Dir.filePath(QString::fromLatin1(c.Path));
+        if (QString::fromLatin1(c.Path).contains(QLatin1Char('.')) && !QFileInfo(path).isDir()
+            && !QString::fromLatin1(c.Path).startsWith(QStringLiteral("missing")))
+            File(QString::fromLatin1(c.Path), "x");
+        EXPECT_EQ(TDataTree_::GetPathDataKind(path), c.Kind) << c.Path;
+    }
+}
+
+TEST_F(DataOpenersTest, UpdateLockLogsItsCounter)
+{
+    Tree->BeginUpdate();
+    Tree->BeginUpdate();
+    EXPECT_EQ(Main->tvData->UpdateDepth(), 1);
+    Tree->EndUpdate();
+    EXPECT_EQ(Main->tvData->UpdateDepth(), 1);
+    Tree->EndUpdate();
+    EXPECT_EQ(Main->tvData->UpdateDepth(), 0);
+    Tree->EndUpdate();
+    EXPECT_EQ(Tree->UpdateCount, 0);
+    QStringList lines;
+    for (const QString &line : LogTexts())
+        if (line.startsWith(QStringLiteral("BeginUpdate")) || line.startsWith(QStringLiteral("EndUpdate")))
+            lines << line;
+    EXPECT_EQ(lines, (QStringList{"BeginUpdate 0", "BeginUpdate 1", "EndUpdate 1", "EndUpdate 0", "EndUpdate 0"}));
+}
+
+TEST_F(DataOpenersTest, DragRulesInsideTheTree)
+{
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<IUnknown> entry;
+    Tree->OpenShapeFile(0, builder.ShapeFolder(), true, entry);
+    TDataItem_ *database = Tree->AddDataEntry(entry, true, true);
+    ASSERT_NE(database, nullptr);
+    ASSERT_EQ(database->GetChildCount(), 3);
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("F"));
+    TDataItem_ *first = database->GetChildItem(0);
+    TDataItem_ *last = database->GetChildItem(2);
+
+    Tree->DragItem = folder;
+    EXPECT_FALSE(Tree->DragOver(first->Node)) << "a folder onto a table";
+    EXPECT_TRUE(Tree->DragOver(Tree->ProjectItem()->Node));
+    Tree->DragItem = Tree->ProjectItem();
+    EXPECT_FALSE(Tree->DragOver(folder->Node));
+    Tree->DragItem = last;
+    EXPECT_TRUE(Tree->DragOver(database->Node));
+    EXPECT_TRUE(Tree->DragOver(database->GetChildItem(1)->Node));
+    EXPECT_FALSE(Tree->DragOver(folder->Node));
+    EXPECT_FALSE(Tree->DragOver(last->Node));
+
+    // A table dropped on a sibling becomes the first table.
+    Tree->DragDrop(database->GetChildItem(1)->Node);
+    EXPECT_EQ(database->GetChildItem(0), last);
+    EXPECT_EQ(Tree->DragItem, nullptr);
+    // A database dropped on a folder moves into it.
+    Tree->DragItem = database;
+    EXPECT_TRUE(Tree->DragOver(folder->Node));
+    Tree->DragDrop(folder->Node);
+    EXPECT_EQ(database->GetParentItem(), folder);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Files dropped on the main window
+
+TEST_F(DataOpenersTest, DroppedFilesOpenByKindAndAreDrawn)
+{
+    TTestDataBuilder builder(Dir.path());
+    const QString shapes = builder.ShapeFolder();
+    const QString mapinfo = builder.MapInfoFolder();
+    const QString dgn = builder.Dgn();
+    const QString dxf = builder.Dxf();
+    const QString tif = GeoTiff(Dir.filePath(QStringLiteral("A.TIF")));
+    const QString odd = File(QStringLiteral("notes.tiffx"), "x");
+    if (!App->ActiveMapWindow())
+        App->MapWindows->Add(0);
+    QCoreApplication::processEvents();
+    TMapWindow_ *window = App->ActiveMapWindow();
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(Tree->DropFiles({shapes, mapinfo, dgn, dxf, odd, tif}), 5);
+    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), odd));
+    const struct {
+        QString Path;
+        qint32 Image;
+    } cases[] = {{shapes, 12}, {mapinfo, 14}, {dgn, 11}, {dxf, 18}, {tif, 2}};
+    for (const auto &c : cases) {
+        TDataItem_ *item = Tree->FindBySourcePath(c.Path);
+        ASSERT_NE(item, nullptr) << c.Path.toStdString();
+        EXPECT_EQ(item->Node->ImageIndex(), c.Image) << c.Path.toStdString();
+        EXPECT_EQ(item->GetConnectStatus(), 1);
+    }
+    EXPECT_EQ(Listener->Codes, (QList<qint32>{43577, 43573, 43571, 43572, 43576}));
+    // The raster was opened last: first in the collection.
+    EXPECT_EQ(App->DataCollection()->item(0)->caption(), QStringLiteral("A.TIF"));
+    EXPECT_GT(window->Legend->Count(), 0);
+    EXPECT_NE(window->Legend->ItemByData(Tree->FindBySourcePath(tif)), nullptr);
+}
+
+TEST_F(DataOpenersTest, FilesHandedOverByTheMainWindowOpenWithLongPaths)
+{
+    // A path far beyond 260 characters.
+    QString folder = Dir.path();
+    while (folder.size() < 300)
+        folder += QStringLiteral("/a_rather_long_folder_name_for_the_drop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString tif = GeoTiff(folder + QStringLiteral("/deep.tif"));
+    const QString missing = Dir.filePath(QStringLiteral("removed.tif"));
+
+    // What the main form hands over for a drop of file URLs.
+    ASSERT_TRUE(Main->OnDropFiles);
+    Main->OnDropFiles({tif, missing});
+
+    TDataItem_ *item = Tree->FindBySourcePath(tif);
+    ASSERT_NE(item, nullptr) << Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(item->Kind, di_raster);
+    EXPECT_EQ(Count(), 1);
+    // The removed file is of no known kind any more: named in the message list.
+    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), missing));
+}
