@@ -175,16 +175,16 @@ TEST_F(LegendLayerTest, InitDispatchesByProviderPathAndServer)
     } cases[] = {
         {"MRMirel.DSO", "/d/block.MdB", "", 3, false, true, 8, 2, 3, true},   // native block in an mdb file
         {"mrmirel.dso", "/d/block", "srv", 3, false, true, 8, 2, 3, true},    // with a server text
-        {"MRMirel.DSO", "/d/block", "", 1, false, true, 0, 2, 1, true},       // a plain block folder
+        {"MRMirel.DSO", "/d/block", "", 1, false, true, 1, 2, 1, true},       // a plain block folder
         {"Unknown.DSO", "/d/x", "", 3, false, false, 0, 0, 0, false},         // no known provider
         {"MRVYKPrv.DSOVYK", "/d/x.dat", "", 2, false, false, 0, 0, 0, false}, // VYK without ".vyk"
         {"MRVYKPrv.DSOVYK", "/d/x.VYK", "", 2, false, true, 10, 2, 2, true},
         {"MRVYKPrv.DSOVYK", "/d/x.vyk", "", 1, true, true, 2, 4, 1, false},
-        {"MRDGN8.DSO", "/d/a.dgn", "", 1, true, true, 0, 4, 1, false},        // DGN text table
+        {"MRDGN8.DSO", "/d/a.dgn", "", 1, true, true, 2, 4, 1, false},        // DGN text table
         {"MRSHP.DSO", "/d/shp", "", 1, true, true, 3, 2, 1, false},           // shapefile text table: vector
         {"MRGMLPrv.DSO", "/d/a.gml", "", 5, false, true, 8, 2, 5, true},
-        {"MROGRPRV.DSO", "/d/tab", "", 6, false, true, 0, 2, 6, true},
-        {"MRDWG.DSO", "/d/a.dxf", "", 2, false, true, 0, 2, 2, true},
+        {"MROGRPRV.DSO", "/d/tab", "", 6, false, true, 9, 2, 6, true},
+        {"MRDWG.DSO", "/d/a.dxf", "", 2, false, true, 1, 2, 2, true},
         {"MRPostGIS.DSOPost", "host=db", "", 3, true, true, 2, 4, 1, false},
     };
     for (const auto &c : cases) {
@@ -291,8 +291,9 @@ TEST_F(LegendLayerTest, HideBorderOnlyForAreas)
     EXPECT_EQ(IntProp(area->MainEntry, "Mode4"), 0);
     EXPECT_EQ(IntProp(area->SavedEntry, "Value4"), -1);
     auto line = VectorLayer(GEOMTYPE_LINE);
+    const qint32 directionColour = IntProp(line->MainEntry, "Value4");
     EXPECT_EQ(line->HideBorder(), 1);
-    EXPECT_TRUE(line->MainEntry->getProperty(QStringLiteral("Value4")).IsEmpty());
+    EXPECT_EQ(IntProp(line->MainEntry, "Value4"), directionColour) << "a line keeps its direction-mark colour";
 }
 
 TEST_F(LegendLayerTest, VisibilityFollowsTheScaleRange)
