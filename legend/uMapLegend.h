@@ -144,6 +144,11 @@ public:
     // value the main entry's own source.
     void SetSelectionColor(const ComPtr<IViewEntry> &Entry, qint32 Color);
     void SetSelectionSymbol(const ComPtr<IViewEntry> &Entry, qint32 Symbol);
+    // Applies the project definition's look of the table to Entry (the layer's main entry); nothing without one.
+    void ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &Data, const ComPtr<IViewEntry> &Entry,
+                              bool ApplyColour, bool ApplySymbol);
+    // The text alignment code of a description position 0..8 (other values: 8).
+    static qint32 DescriptionAlignment(qint32 Position);
     // The kind code of a table's database (0 when unknown); replaceable so that callers can supply it.
     static std::function<qint32(const ComPtr<ITSimpleFeatureTable> &)> DatabaseKindCode;
 

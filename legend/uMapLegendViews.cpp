@@ -160,6 +160,8 @@ public:
         if (R.Descriptions && !text)
             L->CreateDescriptionEntries(L->DataEntry);
         Selection(text && (geometry == 1 || geometry == 4), geometry);
+        if (R.TableDefinition)
+            L->ApplyTableDefinition(table, M, true, true);
         CopyViewEntryDisplay(M, L->SavedEntry);
         return true;
     }
