@@ -14,6 +14,8 @@
 #include "datatree/uDataTree.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+#include "projectdef/uProjectDef.h"
+#include "foundation/uMessagesList.h"
 #include "support/DataFixtures.h"
 #include "support/RecordingMapControl.h"
 #include "transfers/uSymbolTransfers.h"
@@ -768,4 +770,45 @@ TEST_F(LegendLayerTest, RasterGridAndMapSheetLooks)
     ASSERT_TRUE(sheet->BuildMapSheetView());
     EXPECT_EQ(IntProp(sheet->MainEntry, "MaxScale"), 50000);
     EXPECT_EQ(sheet->Type, 5);
+}
+
+TEST_F(LegendLayerTest, ProjectDefinitionLook)
+{
+    App->Options->Common()->SetAngleUnit(0);
+    auto def = std::make_shared<TProjectDef_>();
+    TDatabaseDef_ *db = def->AddDatabase(QStringLiteral("a.dgn"));
+    TTableDef_ *points = db->AddTable(1, false, QStringLiteral("roads"));
+    points->AngleKind = 1;
+    points->Angle = 90;
+    points->ViewColorByDef = 2;
+    points->ColorTransfer = QStringLiteral("Missing colours");
+    points->MinScale = 100;
+    points->Snappable = false;
+    App->Project->ProjectDef = def;
+    const int before = App->MessageList ? App->MessageList->Count() : 0;
+
+    auto layer = Layer();
+    ASSERT_TRUE(layer->Init(Table(PROVIDER_DGN8, QStringLiteral("/d/a.dgn"), QString(), GEOMTYPE_POINT)));
+    const auto m = layer->MainEntry;
+    EXPECT_DOUBLE_EQ(m->getProperty(QStringLiteral("Value3")).AsDouble(), 1.5707963267948966);
+    EXPECT_EQ(IntProp(m, "Mode3"), 0);
+    EXPECT_EQ(IntProp(m, "MinScale"), 100);
+    EXPECT_FALSE(layer->Locatable);
+    ASSERT_TRUE(App->MessageList);
+    ASSERT_EQ(App->MessageList->Count(), before + 1);
+    EXPECT_TRUE(App->MessageList->GetItem(0)->Text.contains(QStringLiteral("Missing colours")));
+    EXPECT_EQ(IntProp(m, "Mode1"), 1) << "the colour stays the builder's";
+    EXPECT_EQ(TextProp(m, "Value1"), "_COLOR");
+
+    TTableDef_ *areas = db->AddTable(3, false, QStringLiteral("roads"));
+    areas->ShowBorder = false;
+    App->Project->Settings()->SetDGNAreasEdges_Show(true);
+    App->Project->Settings()->SetDGNAreasEdges_Symbol(4);
+    auto area = Layer();
+    ASSERT_TRUE(area->Init(Table(PROVIDER_DGN8, QStringLiteral("/d/a.dgn"), QString(), GEOMTYPE_AREA)));
+    EXPECT_EQ(IntProp(area->MainEntry, "Mode4"), 0);
+    EXPECT_EQ(IntProp(area->MainEntry, "Value4"), -1);
+
+    for (const auto &[position, code] : {std::pair{0, 8}, {4, 30}, {8, 2}, {9, 8}, {-1, 8}})
+        EXPECT_EQ(TMapLegendItem_::DescriptionAlignment(position), code) << position;
 }
