@@ -51,6 +51,27 @@ const TMRProjectSettings_ &SettingsOf(TMirel32_ *App)
     return App && App->Project && App->Project->Settings() ? *App->Project->Settings() : fallback;
 }
 
+// The application's standard colour and symbol transfers: the first item of the list with the standard flag, else
+// the project's default transfer.
+ComPtr<IUnknown> StandardColorTransfer(TMirel32_ *App)
+{
+    if (!App)
+        return {};
+    for (int i = 0; App->ColorTransfers && i < App->ColorTransfers->Count(); ++i)
+        if (App->ColorTransfers->GetItem(i)->Standard && App->ColorTransfers->GetItem(i)->Transfer)
+            return ComPtr<IUnknown>(App->ColorTransfers->GetItem(i)->Transfer);
+    return ComPtr<IUnknown>(App->DefaultColorTransfer());
+}
+ComPtr<IUnknown> StandardSymbolTransfer(TMirel32_ *App)
+{
+    if (!App)
+        return {};
+    for (int i = 0; App->SymbolTransfers && i < App->SymbolTransfers->Count(); ++i)
+        if (App->SymbolTransfers->GetItem(i)->Standard && App->SymbolTransfers->GetItem(i)->Transfer)
+            return ComPtr<IUnknown>(App->SymbolTransfers->GetItem(i)->Transfer);
+    return ComPtr<IUnknown>(App->DefaultSymbolTransfer());
+}
+
 enum TColumnRule {
     crPalette, // a negative setting takes the next palette colour
     crColumn,  // a negative setting takes the reserved column
@@ -429,7 +450,7 @@ void TMapLegendItem_::SetSelectionColor(const ComPtr<IViewEntry> &Entry, qint32 
     TMirel32_ *app = GetApplication();
     SetI(Entry, "Mode1", 0);
     SetI(Entry, "Value1", Color);
-    Set(Entry, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->DefaultColorTransfer())) : OleVariant());
+    Set(Entry, "Transfer1", Unknown(StandardColorTransfer(app)));
 }
 
 void TMapLegendItem_::SetSelectionSymbol(const ComPtr<IViewEntry> &Entry, qint32 Symbol)
@@ -444,7 +465,7 @@ void TMapLegendItem_::SetSelectionSymbol(const ComPtr<IViewEntry> &Entry, qint32
     TMirel32_ *app = GetApplication();
     SetI(Entry, "Mode2", 0);
     SetI(Entry, "Value2", Symbol);
-    Set(Entry, "Transfer2", app ? Unknown(ComPtr<IUnknown>(app->DefaultSymbolTransfer())) : OleVariant());
+    Set(Entry, "Transfer2", Unknown(StandardSymbolTransfer(app)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -531,7 +552,7 @@ bool TMapLegendItem_::BuildGridView()
         SetI(m, "MinScale", 0);
         SetI(m, "MaxScale", GridDefaultMaxScale());
         Set(m, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->DefaultColorTransfer())) : OleVariant());
-        Set(m, "Transfer2", app ? Unknown(ComPtr<IUnknown>(app->DefaultSymbolTransfer())) : OleVariant());
+        Set(m, "Transfer2", Unknown(StandardSymbolTransfer(app)));
         SetI(m, "Mode1", 0);
         SetI(m, "Value1", s.GridsColor() < 0 ? NextColor(Legend) : s.GridsColor());
         SetI(m, "Mode2", s.GridsType());
@@ -565,7 +586,7 @@ bool TMapLegendItem_::BuildMapSheetView()
         SetI(m, "MinScale", 0);
         SetI(m, "MaxScale", MapSheetDefaultMaxScale());
         Set(m, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->DefaultColorTransfer())) : OleVariant());
-        Set(m, "Transfer2", app ? Unknown(ComPtr<IUnknown>(app->DefaultSymbolTransfer())) : OleVariant());
+        Set(m, "Transfer2", Unknown(StandardSymbolTransfer(app)));
         SetI(m, "Mode1", 0);
         SetI(m, "Value1", s.MapSheetsColor() < 0 ? NextColor(Legend) : s.MapSheetsColor());
         SetI(m, "Mode2", 0);
