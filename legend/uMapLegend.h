@@ -134,6 +134,23 @@ public:
     bool BuildGridView();
     bool BuildMapSheetView();
     bool BuildWMSLayerView();
+    // Default maximum scales of grid and map-sheet layers (0: no limit).
+    qint32 GridDefaultMaxScale() const;
+    qint32 MapSheetDefaultMaxScale() const;
+    // The grid rule: the smaller cell distance times the factor, to the nearest integer (halves to even); in a
+    // geographic system (ID above 2000) the degrees are turned into metres before rounding.
+    static qint32 GridMaxScaleFor(double HDistance, double VDistance, qint32 Factor, qint32 CSID);
+    // Gives a selection entry its colour or symbol: a constant through the standard transfer, or for a negative
+    // value the main entry's own source.
+    void SetSelectionColor(const ComPtr<IViewEntry> &Entry, qint32 Color);
+    void SetSelectionSymbol(const ComPtr<IViewEntry> &Entry, qint32 Symbol);
+    // Applies the project definition's look of the table to Entry (the layer's main entry); nothing without one.
+    void ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &Data, const ComPtr<IViewEntry> &Entry,
+                              bool ApplyColour, bool ApplySymbol);
+    // The text alignment code of a description position 0..8 (other values: 8).
+    static qint32 DescriptionAlignment(qint32 Position);
+    // The kind code of a table's database (0 when unknown); replaceable so that callers can supply it.
+    static std::function<qint32(const ComPtr<ITSimpleFeatureTable> &)> DatabaseKindCode;
 
     // ---- state
     qint32 GetVisibilityState() const;

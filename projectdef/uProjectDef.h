@@ -21,6 +21,21 @@ public:
     QString Name;
     QString Description;
     QString GetName() const { return Name; }
+
+    // ---- the layer look the definition prescribes (names as in the project file)
+    qint32 ViewColorByDef = 0;
+    qint32 Color = 0;
+    QString ColorTransfer, QueryC;
+    qint32 ViewSymbolByDef = 0;
+    QString SymbolTransfer, QueryS;
+    qint32 Transparency = 0, MinScale = 0, MaxScale = 0;
+    bool Snappable = true;
+    bool ShowBorder = false;
+    qint32 ViewBorderColorByDef = 0, BorderColor = 0;
+    qint32 AngleKind = -1;
+    double Angle = 0;
+    QString AngleDB;
+    qint32 DescrPosition = 0;
 };
 
 class TDatabaseDef_ {

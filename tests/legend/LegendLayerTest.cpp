@@ -14,6 +14,8 @@
 #include "datatree/uDataTree.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+#include "projectdef/uProjectDef.h"
+#include "foundation/uMessagesList.h"
 #include "support/DataFixtures.h"
 #include "support/RecordingMapControl.h"
 #include "transfers/uSymbolTransfers.h"
@@ -175,16 +177,16 @@ TEST_F(LegendLayerTest, InitDispatchesByProviderPathAndServer)
     } cases[] = {
         {"MRMirel.DSO", "/d/block.MdB", "", 3, false, true, 8, 2, 3, true},   // native block in an mdb file
         {"mrmirel.dso", "/d/block", "srv", 3, false, true, 8, 2, 3, true},    // with a server text
-        {"MRMirel.DSO", "/d/block", "", 1, false, true, 0, 2, 1, true},       // a plain block folder
+        {"MRMirel.DSO", "/d/block", "", 1, false, true, 1, 2, 1, true},       // a plain block folder
         {"Unknown.DSO", "/d/x", "", 3, false, false, 0, 0, 0, false},         // no known provider
         {"MRVYKPrv.DSOVYK", "/d/x.dat", "", 2, false, false, 0, 0, 0, false}, // VYK without ".vyk"
         {"MRVYKPrv.DSOVYK", "/d/x.VYK", "", 2, false, true, 10, 2, 2, true},
         {"MRVYKPrv.DSOVYK", "/d/x.vyk", "", 1, true, true, 2, 4, 1, false},
-        {"MRDGN8.DSO", "/d/a.dgn", "", 1, true, true, 0, 4, 1, false},        // DGN text table
+        {"MRDGN8.DSO", "/d/a.dgn", "", 1, true, true, 2, 4, 1, false},        // DGN text table
         {"MRSHP.DSO", "/d/shp", "", 1, true, true, 3, 2, 1, false},           // shapefile text table: vector
         {"MRGMLPrv.DSO", "/d/a.gml", "", 5, false, true, 8, 2, 5, true},
-        {"MROGRPRV.DSO", "/d/tab", "", 6, false, true, 0, 2, 6, true},
-        {"MRDWG.DSO", "/d/a.dxf", "", 2, false, true, 0, 2, 2, true},
+        {"MROGRPRV.DSO", "/d/tab", "", 6, false, true, 9, 2, 6, true},
+        {"MRDWG.DSO", "/d/a.dxf", "", 2, false, true, 1, 2, 2, true},
         {"MRPostGIS.DSOPost", "host=db", "", 3, true, true, 2, 4, 1, false},
     };
     for (const auto &c : cases) {
@@ -291,8 +293,9 @@ TEST_F(LegendLayerTest, HideBorderOnlyForAreas)
     EXPECT_EQ(IntProp(area->MainEntry, "Mode4"), 0);
     EXPECT_EQ(IntProp(area->SavedEntry, "Value4"), -1);
     auto line = VectorLayer(GEOMTYPE_LINE);
+    const qint32 directionColour = IntProp(line->MainEntry, "Value4");
     EXPECT_EQ(line->HideBorder(), 1);
-    EXPECT_TRUE(line->MainEntry->getProperty(QStringLiteral("Value4")).IsEmpty());
+    EXPECT_EQ(IntProp(line->MainEntry, "Value4"), directionColour) << "a line keeps its direction-mark colour";
 }
 
 TEST_F(LegendLayerTest, VisibilityFollowsTheScaleRange)
@@ -594,3 +597,218 @@ TEST_F(LegendLayerTest, EntryNamesAndRemove)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Default views from the project's display defaults
+
+namespace {
+QString TextProp(const ComPtr<IViewEntry> &Entry, const char *Name)
+{
+    return Entry->getProperty(QLatin1String(Name)).AsString();
+}
+} // namespace
+
+TEST(LegendDefaultScales, GridMaxScaleRoundsHalvesToEvenAndTurnsDegreesIntoMetres)
+{
+    const struct {
+        double H, V;
+        qint32 Factor, CSID, Expected;
+    } cases[] = {
+        {100, 50, 20, 0, 1000},
+        {0.5, 1, 5, 0, 2},           // 2.5 goes to 2
+        {0.7, 1, 5, 0, 4},           // 3.5 goes to 4
+        {0.001, 0.002, 20, 4326, 2222}, // a geographic grid keeps its limit
+        {0.001, 0.002, 20, 2000, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TMapLegendItem_::GridMaxScaleFor(c.H, c.V, c.Factor, c.CSID), c.Expected) << c.H << " " << c.CSID;
+}
+
+TEST_F(LegendLayerTest, DgnAreaWithoutDefaultsTakesTheReservedColumns)
+{
+    TMRProjectSettings_ *s = App->Project->Settings();
+    s->SetDGNAreasColor(-1);
+    s->SetDGNAreasSymbol(-1);
+    s->SetDGNAreasEdges_Color(-1);
+    s->SetDGNAreasEdges_Symbol(-1);
+    s->SetDGNAreasEdges_Show(true);
+    auto layer = Layer();
+    ASSERT_TRUE(layer->Init(Table(PROVIDER_DGN8, QStringLiteral("/d/a.dgn"), QString(), GEOMTYPE_AREA)));
+    const auto m = layer->MainEntry;
+    EXPECT_EQ(layer->Type, 7);
+    for (const auto &[mode, value, column] : {std::tuple{"Mode1", "Value1", "_COLOR"}, {"Mode2", "Value2", "_SYMBOL"},
+                                              {"Mode3", "Value3", "_BORCOL"}, {"Mode4", "Value4", "_BORSYM"}}) {
+        EXPECT_EQ(IntProp(m, mode), 1) << mode;
+        EXPECT_EQ(TextProp(m, value), QLatin1String(column));
+    }
+    s->SetDGNAreasEdges_Show(false);
+    ASSERT_TRUE(layer->BuildDGNView());
+    EXPECT_EQ(IntProp(m, "Mode4"), 0);
+    EXPECT_EQ(IntProp(m, "Value4"), -1);
+    EXPECT_EQ(IntProp(layer->SavedEntry, "Value4"), -1) << "the saved copy follows";
+}
+
+TEST_F(LegendLayerTest, LineExtrasAndShapefileBorders)
+{
+    TMRProjectSettings_ *s = App->Project->Settings();
+    s->SetFreeTails_Show(true);
+    s->SetDirectionLines_Show(true);
+    s->SetVertexes_Show(true);
+    auto dgn = Layer();
+    ASSERT_TRUE(dgn->Init(Table(PROVIDER_DGN8, QStringLiteral("/d/a.dgn"), QString(), GEOMTYPE_LINE)));
+    EXPECT_EQ(IntProp(dgn->MainEntry, "Mode3"), 7);
+    auto shp = VectorLayer(GEOMTYPE_LINE);
+    EXPECT_EQ(IntProp(shp->MainEntry, "Mode3"), 6) << "free ends only on a shapefile opened for editing";
+
+    s->SetShapeFileAreasEdges_Symbol(12);
+    for (const auto &[show, expected] : {std::pair{0, -1}, {3, 12}}) {
+        s->SetShapeFileAreasEdges_Show(show);
+        auto area = VectorLayer(GEOMTYPE_AREA);
+        EXPECT_EQ(IntProp(area->MainEntry, "Value4"), expected) << show;
+    }
+}
+
+TEST_F(LegendLayerTest, PaletteColoursAndSelectionLinks)
+{
+    TMRProjectSettings_ *s = App->Project->Settings();
+    s->SetShapeFilePointsColor(-1);
+    auto first = VectorLayer(GEOMTYPE_POINT);
+    auto second = VectorLayer(GEOMTYPE_POINT);
+    EXPECT_EQ(IntProp(first->MainEntry, "Mode1"), 0);
+    EXPECT_NE(IntProp(first->MainEntry, "Value1"), IntProp(second->MainEntry, "Value1"));
+
+    const auto sentinel = MakeCom<TViewEntry>();
+    for (const auto &[show, which] : {std::pair{7, 0}, {1, 1}, {5, 2}}) {
+        s->SetSelectPointsShow(show);
+        first->MainEntry->setProperty(QStringLiteral("SelectionEntry"),
+                                      OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IViewEntry *>(sentinel.get()))));
+        ASSERT_TRUE(first->BuildSHPView());
+        const ComPtr<IUnknown> linked = first->MainEntry->getProperty(QStringLiteral("SelectionEntry")).AsUnknown();
+        const ComPtr<IUnknown> expected =
+            which == 0 ? ComPtr<IUnknown>(static_cast<IViewEntry *>(sentinel.get()))
+                       : ComPtr<IUnknown>(which == 1 ? first->SelectEntry : first->UnSelectEntry);
+        EXPECT_EQ(linked.get(), expected.get()) << show;
+    }
+
+    s->SetSelectPointsColor(255);
+    ASSERT_TRUE(first->BuildSHPView());
+    EXPECT_EQ(IntProp(first->SelectEntry, "Mode1"), 0);
+    EXPECT_EQ(IntProp(first->SelectEntry, "Value1"), 255);
+    s->SetSelectPointsColorEx(-1);
+    ASSERT_TRUE(first->BuildSHPView());
+    EXPECT_EQ(IntProp(first->UnSelectEntry, "Value1"), IntProp(first->MainEntry, "Value1"));
+
+    auto dwgArea = Layer();
+    ASSERT_TRUE(dwgArea->Init(Table(PROVIDER_DWG, QStringLiteral("/d/a.dxf"), QString(), GEOMTYPE_AREA)));
+    EXPECT_FALSE(dwgArea->Locatable);
+    auto dwgPoint = Layer();
+    ASSERT_TRUE(dwgPoint->Init(Table(PROVIDER_DWG, QStringLiteral("/d/a.dxf"), QString(), GEOMTYPE_POINT)));
+    EXPECT_TRUE(dwgPoint->Locatable);
+}
+
+TEST_F(LegendLayerTest, TextTablesTakeTheirStoredLook)
+{
+    auto dgn = Layer();
+    ASSERT_TRUE(dgn->Init(Table(PROVIDER_DGN8, QStringLiteral("/d/a.dgn"), QString(), GEOMTYPE_POINT, true)));
+    EXPECT_EQ(TextProp(dgn->MainEntry, "Value1"), "_COLOR");
+    EXPECT_EQ(IntProp(dgn->MainEntry, "Mode2"), 0);
+    EXPECT_EQ(TextProp(dgn->MainEntry, "Value3"), "_ANGLE");
+    EXPECT_EQ(TextProp(dgn->MainEntry, "Value4"), "_TEXT");
+    EXPECT_EQ(IntProp(dgn->MainEntry, "Mode6"), 24);
+    EXPECT_TRUE(dgn->DataTextStyle);
+
+    auto block = Layer();
+    ASSERT_TRUE(block->Init(Table(PROVIDER_MIREL, QStringLiteral("/d/block"), QString(), GEOMTYPE_POINT, true)));
+    EXPECT_EQ(IntProp(block->MainEntry, "Mode2"), 1);
+    EXPECT_EQ(TextProp(block->MainEntry, "Value2"), "_TXTSTYLE");
+    EXPECT_TRUE(block->MainEntry->getProperty(QStringLiteral("ColorFromSymbol")).AsBoolean());
+
+    auto other = Layer();
+    ASSERT_TRUE(other->Init(Table(PROVIDER_POSTGIS, QStringLiteral("host=db"), QString(), GEOMTYPE_POINT, true)));
+    EXPECT_EQ(TextProp(other->MainEntry, "Value4"), "TEXT_");
+    EXPECT_FALSE(other->DataTextStyle);
+}
+
+TEST_F(LegendLayerTest, RasterGridAndMapSheetLooks)
+{
+    TMRProjectSettings_ *s = App->Project->Settings();
+    s->SetRasterTransparency(true);
+    s->SetRasterTransparencyColor(0x00FF00);
+    for (const qint32 supplement : {0, 1}) {
+        auto raster = Layer();
+        raster->MainEntry = MakeCom<TViewEntry>();
+        raster->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_RASTER)));
+        raster->Supplement = supplement;
+        raster->Description = QStringLiteral("Orthophoto");
+        ASSERT_TRUE(raster->BuildRasterView());
+        const auto m = raster->MainEntry;
+        EXPECT_EQ(IntProp(m, "Mode1"), supplement ? -1 : s->RasterBinColor());
+        EXPECT_EQ(m->getProperty(QStringLiteral("KDGNumber")).AsInteger(), supplement ? 1 : 0) << supplement;
+        EXPECT_EQ(IntProp(m, "SelectionEntry"), 30);
+        EXPECT_EQ(TextProp(m, "SelectionMode"), "Orthophoto");
+    }
+
+    s->SetGridsMaxScale(20);
+    s->SetGridsType(1);
+    s->SetGridsSize(2.5);
+    auto gridData = MakeCom<TGridEntry>();
+    gridData->setHDistance(100);
+    gridData->setVDistance(50);
+    auto grid = Layer();
+    grid->DataEntry = ComPtr<IUnknown>(static_cast<ITGridEntry *>(gridData.get()));
+    grid->MainEntry = MakeCom<TViewEntry>();
+    ASSERT_TRUE(grid->BuildGridView());
+    EXPECT_EQ(IntProp(grid->MainEntry, "MaxScale"), 1000);
+    EXPECT_DOUBLE_EQ(grid->MainEntry->getProperty(QStringLiteral("Value2")).AsDouble(), 2.5);
+
+    s->SetMapSheetsMaxScale(5);
+    auto sheetData = MakeCom<TMapSheetEntry>();
+    sheetData->setScaleNumber(10000);
+    auto sheet = Layer();
+    sheet->DataEntry = ComPtr<IUnknown>(static_cast<ITMapSheetEntry *>(sheetData.get()));
+    sheet->MainEntry = MakeCom<TViewEntry>();
+    ASSERT_TRUE(sheet->BuildMapSheetView());
+    EXPECT_EQ(IntProp(sheet->MainEntry, "MaxScale"), 50000);
+    EXPECT_EQ(sheet->Type, 5);
+}
+
+TEST_F(LegendLayerTest, ProjectDefinitionLook)
+{
+    App->Options->Common()->SetAngleUnit(0);
+    auto def = std::make_shared<TProjectDef_>();
+    TDatabaseDef_ *db = def->AddDatabase(QStringLiteral("a.dgn"));
+    TTableDef_ *points = db->AddTable(1, false, QStringLiteral("roads"));
+    points->AngleKind = 1;
+    points->Angle = 90;
+    points->ViewColorByDef = 2;
+    points->ColorTransfer = QStringLiteral("Missing colours");
+    points->MinScale = 100;
+    points->Snappable = false;
+    App->Project->ProjectDef = def;
+    const int before = App->MessageList ? App->MessageList->Count() : 0;
+
+    auto layer = Layer();
+    ASSERT_TRUE(layer->Init(Table(PROVIDER_DGN8, QStringLiteral("/d/a.dgn"), QString(), GEOMTYPE_POINT)));
+    const auto m = layer->MainEntry;
+    EXPECT_DOUBLE_EQ(m->getProperty(QStringLiteral("Value3")).AsDouble(), 1.5707963267948966);
+    EXPECT_EQ(IntProp(m, "Mode3"), 0);
+    EXPECT_EQ(IntProp(m, "MinScale"), 100);
+    EXPECT_FALSE(layer->Locatable);
+    ASSERT_TRUE(App->MessageList);
+    ASSERT_EQ(App->MessageList->Count(), before + 1);
+    EXPECT_TRUE(App->MessageList->GetItem(0)->Text.contains(QStringLiteral("Missing colours")));
+    EXPECT_EQ(IntProp(m, "Mode1"), 1) << "the colour stays the builder's";
+    EXPECT_EQ(TextProp(m, "Value1"), "_COLOR");
+
+    TTableDef_ *areas = db->AddTable(3, false, QStringLiteral("roads"));
+    areas->ShowBorder = false;
+    App->Project->Settings()->SetDGNAreasEdges_Show(true);
+    App->Project->Settings()->SetDGNAreasEdges_Symbol(4);
+    auto area = Layer();
+    ASSERT_TRUE(area->Init(Table(PROVIDER_DGN8, QStringLiteral("/d/a.dgn"), QString(), GEOMTYPE_AREA)));
+    EXPECT_EQ(IntProp(area->MainEntry, "Mode4"), 0);
+    EXPECT_EQ(IntProp(area->MainEntry, "Value4"), -1);
+
+    for (const auto &[position, code] : {std::pair{0, 8}, {4, 30}, {8, 2}, {9, 8}, {-1, 8}})
+        EXPECT_EQ(TMapLegendItem_::DescriptionAlignment(position), code) << position;
+}
