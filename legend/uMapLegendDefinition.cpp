@@ -6,6 +6,7 @@
 #include "app/uMirel32.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "platform/uComObj.h"
+#include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
 
@@ -24,7 +25,7 @@ void Warn(TMirel32_ *App, const char *Key, const QString &Argument)
 {
     if (!App)
         return;
-    const QString text = App->GetLangText(QLatin1String(Key)).arg(Argument);
+    const QString text = FormatMessage(App->GetLangText(QLatin1String(Key)), {Argument});
     App->ShowMsg(48, 0, text, App->GetLangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
 }
 
