@@ -7,10 +7,18 @@
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uSysUtils.h"
+#include "project/uMRProject.h"
 
 #include <QFileInfo>
 
 namespace {
+
+// Marked also while the project loads: the next save writes the cleaned list.
+void MarkProjectChanged(TMirel32_ *Application)
+{
+    if (Application && Application->Project)
+        Application->Project->MarkChanged();
+}
 
 const QString SOURCE_ITEM = QStringLiteral("ITDataItem");
 const QString SOURCE_TREE = QStringLiteral("ITDataTree");
@@ -231,7 +239,8 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             if (is(PROVIDER_MIREL) && feature->serverText().isEmpty() && feature->viewName().isEmpty())
                 need = path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ? 1 : 2;
             else if (is(PROVIDER_SHP))
-                need = 2;
+                // A folder of shapefiles; an entry of one ".shp" file names the file.
+                need = path.endsWith(QStringLiteral(".shp"), Qt::CaseInsensitive) ? 1 : 2;
             else if (is(PROVIDER_DGN) || is(PROVIDER_DGN8) || is(PROVIDER_VYK))
                 need = 1;
             else if (is(PROVIDER_ATLAS))
@@ -242,8 +251,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                 DropMissingEntry(Collection, i, QStringLiteral("msFolderNotExist"), path);
         }
         if (Collection->count() != count) {
-            if (Application)
-                Application->MarkProjectModified();
+            MarkProjectChanged(Application);
             continue;
         }
         if (!entry->reconnect())
@@ -326,8 +334,7 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
             } catch (...) {
             }
             collection->Delete(i);
-            if (Application)
-                Application->MarkProjectModified();
+            MarkProjectChanged(Application);
         }
     }
     return result;
