@@ -260,8 +260,30 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             if (entry.query<ITRasterEntry>()) {
                 entry->connect(0);
             } else if (const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>()) {
-                // Tables that fail to connect stay in their database, unconnected.
-                entry->connect(1);
+                if (IsMirelBlock(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())))) {
+                    entry->connect(1);
+                } else {
+                    ComPtr<ITSimpleFeatureTables> tables = feature->tables();
+                    for (qint32 t = 0; tables && t < tables->count(); ++t)
+                        tables->item(t)->setSelected(false);
+                    entry->connect(0);
+                    tables = feature->tables();
+                    for (qint32 t = 0; tables && t < tables->count(); ++t) {
+                        const ComPtr<ITSimpleFeatureTable> table = tables->item(t);
+                        if (table->selected()) {
+                            table->setSelected(false);
+                            continue;
+                        }
+                        // A table that fails to connect stays in its database as an unconnected item.
+                        try {
+                            table->connect(0);
+                        } catch (const std::exception &e) {
+                            WriteLog(16, SOURCE_UPDATE,
+                                     QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + MessageOf(e));
+                        }
+                        table->setSelected(true);
+                    }
+                }
             } else {
                 entry->connect(1);
             }

@@ -32,6 +32,8 @@ protected:
         entry->setName(Tree->GetNewItemName(Path));
         entry->setCaption(QFileInfo(Path).fileName());
         entry->connect(1);
+        for (qint32 i = 0; i < entry->tables()->count(); ++i)
+            entry->tables()->item(i)->setSelected(true);
         App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
         return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
     }
@@ -120,11 +122,7 @@ TEST_F(DataTreeXMLTest, VanishedDataIsDroppedAndReportedTheRestLoads)
 {
     TTestDataBuilder builder(Dir.path());
     const QString gpkg = builder.GeoPackage();
-    const QString folder = Dir.filePath(QStringLiteral("gone"));
-    QDir().mkpath(folder);
-    QFile::copy(builder.ShapeFolder() + QStringLiteral("/points.shp"), folder + QStringLiteral("/points.shp"));
-    QFile::copy(builder.ShapeFolder() + QStringLiteral("/points.shx"), folder + QStringLiteral("/points.shx"));
-    QFile::copy(builder.ShapeFolder() + QStringLiteral("/points.dbf"), folder + QStringLiteral("/points.dbf"));
+    const QString folder = builder.ShapeFolder();
     ASSERT_TRUE(Opened(PROVIDER_SHP, folder));
     ASSERT_TRUE(Opened(PROVIDER_OGR, gpkg));
     const QDomDocument doc = Saved();
@@ -213,6 +211,7 @@ TEST_F(DataTreeXMLTest, TheEditedDatabaseMovesItsMarkAndDefaultTables)
         EXPECT_TRUE(bit0(b->GetChildItem(i))) << "the first table of each geometry is marked";
 
     // A database with an unconnected table cannot be edited.
+    ASSERT_GT(a->GetChildCount(), 0);
     a->GetChildItem(0)->Entry.query<ITDataEntry>()->disconnect();
     Tree->Set_EditedDatabase(a);
     EXPECT_EQ(Tree->EditedItem, b);
