@@ -262,6 +262,9 @@ public:
     // The project's attribute-table windows (app/uMirel32Project.cpp).
     bool ReadDBWindows(const QList<QDomElement> &Elements) override;
     bool WriteDBWindows(QDomDocument &Document, QDomElement &Root) override;
+    // The project's data tree section (app/uMirel32Project.cpp).
+    bool ReadDataTree(const QDomElement &Element) override;
+    bool WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed) override;
     void ActivateMarkedDBWindows() override;
     void FlushDBGrids() override;
 

@@ -830,6 +830,25 @@ bool TMirel32_::SavePropertyContainer(QDomDocument &Document, QDomElement &Root)
 // ---------------------------------------------------------------------------------------------------------------
 // The project's attribute-table windows
 
+// ---------------------------------------------------------------------------------------------------------------
+// The project's data tree
+
+bool TMirel32_::ReadDataTree(const QDomElement &Element)
+{
+    if (!DataTree)
+        return false;
+    DataTree->LoadFromXML(Element);
+    return true;
+}
+
+bool TMirel32_::WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed)
+{
+    if (!DataTree)
+        return false;
+    Failed = !DataTree->SaveToXML(Document, Root);
+    return true;
+}
+
 bool TMirel32_::ReadDBWindows(const QList<QDomElement> &Elements)
 {
     if (!DBWindows)

@@ -9,6 +9,8 @@
 #include "platform/uOleVariant.h"
 
 #include <QDockWidget>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,6 +29,7 @@ class ITWMSEntry;
 class IMirelEditExec;
 class TMapWindows_;
 class IMRDBView;
+class ISubstPathManager;
 class QFont;
 class QColor;
 
@@ -207,6 +210,11 @@ public:
     qint32 UnsavedItemsCount() const { return UnsavedItems.size(); }
     // Makes the next unsaved database the edited one and takes it off the list; false when it cannot be made.
     bool SaveNextItem();
+
+    // ---- the item in the project file (uDataTreeXML.cpp)
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent, bool WithChildren) const;
+    bool LoadFromXML(const QDomElement &Element, bool WithChildren);
+    void LoadTablePropertiesFromXML(const QDomElement &Element);
 
 private:
     friend class TDataTree_;
@@ -467,6 +475,10 @@ public:
     bool ValidDataItemForEditing(const TDataItem_ *Item) const;
     // Makes the item the edited database (nil: none is edited).
     void Set_EditedDatabase(TDataItem_ *Item);
+    // Bit 0 on the first text, point, line and area table of the edited database where its group has none.
+    void SetDefaultEditedTables();
+    // The table becomes the edited one of its group (17 texts, else its geometry) in its database.
+    void SetEditedTable(TDataItem_ *Table);
     // Test seam: the editing server the saving before a disconnect uses (nil: the kernel's, else a new one).
     std::function<ComPtr<IMirelEditExec>()> EditExecFactory;
     // The map windows of the application (nil without).
@@ -476,8 +488,24 @@ public:
     // Saves the databases of the list in order through the kernel command "saveEditDataEx"; false on a failure.
     bool SaveEditData(const QList<TDataItem_ *> &List);
 
+    // ---- the tree in the project file (uDataTreeXML.cpp)
+    // Writes "DataTree" (the items, then the data collection's "DataList") into Parent; false when something
+    // could not be written.
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    bool SaveItemsToXML(QDomDocument &Document, QDomElement &Element);
+    // Every database entry takes the CS id of its first table.
+    static void SyncDatabaseCS(const ComPtr<ITDataCollection> &Collection);
+    bool LoadFromXML(const QDomElement &Element);
+    // Reconnection and checks after the data list was read (missing files and folders dropped, reported).
+    void UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &Collection);
+    // The last feature entry carrying the edited bit becomes the edited database.
+    void RestoreEditedDatabase();
+    ComPtr<ISubstPathManager> SubstPaths() const;
+
 private:
     friend class TDataItem_;
+    void DropMissingEntry(const ComPtr<ITDataCollection> &Collection, qint32 Index, const QString &Key,
+                          const QString &Path);
     TDataItem_ *FProjectItem = nullptr;
     std::unique_ptr<TTreeView> FOwnView; // without a main form
     bool FDestroying = false;

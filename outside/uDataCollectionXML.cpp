@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString ELEM_COLLECTION = QStringLiteral("DataCollection");
+const QString ELEM_COLLECTION = QStringLiteral("DataList");
 const QString ELEM_ENTRY = QStringLiteral("Entry");
 const QString ELEM_TABLE = QStringLiteral("Table");
 

@@ -618,8 +618,13 @@ bool TMRProject_::LoadDataAndWindows()
     const QDomNodeList ports = FDocument.elementsByTagName(QStringLiteral("ViewPorts"));
     if (!ports.isEmpty())
         FNamedViewPorts->LoadFromXML(ports);
-    if (!ElementsByTag(FDocument, QStringLiteral("DataTree")).isEmpty())
+    const QList<QDomElement> dataTree = ElementsByTag(FDocument, QStringLiteral("DataTree"));
+    if (!dataTree.isEmpty()) {
         Splash(QStringLiteral("msOpeningDataInProject"));
+        // The data tree comes before the map windows: their legends find its items by name.
+        if (FApplication && FApplication->ReadDataTree(dataTree.first()))
+            FKept.remove(QStringLiteral("DataTree"));
+    }
     const QList<QDomElement> e1 = ElementsByTag(FDocument, QStringLiteral("Expressions1"));
     if (!e1.isEmpty())
         FExpressions1->LoadFromXML(e1.first());
@@ -808,7 +813,11 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     SaveMenus(Doc, root);         // 3
     SaveCommands(Doc, root);      // 4
     SaveToolBars(Doc, root);      // 5
-    kept(QStringLiteral("DataTree"));   // 6
+    bool dataTreeFailed = false;  // 6
+    if (!FApplication || !FApplication->WriteDataTree(Doc, root, dataTreeFailed))
+        kept(QStringLiteral("DataTree"));
+    if (dataTreeFailed)
+        throw Exception(QStringLiteral("the data tree could not be written"));
     if (!FApplication || !FApplication->WriteMapWindows(Doc, root)) // 7
         kept(QStringLiteral("MapWindows"));
     if (!FApplication || !FApplication->WriteDBWindows(Doc, root)) // 8

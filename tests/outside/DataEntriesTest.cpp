@@ -480,7 +480,7 @@ TEST_F(DataEntries, UnreadablePersistedEntriesAreSkipped)
 {
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(
-        QStringLiteral("<DataCollection>"
+        QStringLiteral("<DataList>"
                        "<Entry Kind=\"99\" Name=\"future\"/>"
                        "<Entry Kind=\"x\" Name=\"garbage\"/>"
                        "<Entry Kind=\"1\" Name=\"nopath\"/>"
@@ -488,7 +488,7 @@ TEST_F(DataEntries, UnreadablePersistedEntriesAreSkipped)
                        "<Entry Kind=\"5\" Name=\"zerogrid\" HDistance=\"0\"/>"
                        "<Entry Kind=\"2\" Name=\"badcs\" ItemPath=\"/x.blk\" CsID=\"abc\"/>"
                        "<Entry Kind=\"4\" Name=\"sheet\" Series=\"JTSK\" Scale=\"5000\" Connected=\"1\"/>"
-                       "</DataCollection>")));
+                       "</DataList>")));
     ComPtr<TDataCollection> c(new TDataCollection);
     ASSERT_EQ(c->loadFromXML(doc, doc.documentElement(), nullptr), S_OK);
     ASSERT_EQ(c->count(), 1);

@@ -1,0 +1,223 @@
+// The data tree in the project file: a round trip of the tree and its data list, and the load's handling of data
+// that vanished or that no item names.
+#include "../app/StartedAppTest.h"
+
+#include "datatree/uDataTree.h"
+#include "outside/uMRCoClasses.h"
+#include "project/uMRProject.h"
+#include "support/DataFixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class DataTreeXMLTest : public StartedAppTest {
+protected:
+    TDataTree_ *Tree = nullptr;
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
+        Tree = App->DataTree.get();
+        ASSERT_NE(Tree, nullptr);
+    }
+
+    TDataItem_ *Opened(const QString &Provider, const QString &Path)
+    {
+        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+        entry->setProvider(Provider);
+        entry->setItemPath(Path);
+        entry->setName(Tree->GetNewItemName(Path));
+        entry->setCaption(QFileInfo(Path).fileName());
+        entry->connect(1);
+        for (qint32 i = 0; i < entry->tables()->count(); ++i)
+            entry->tables()->item(i)->setSelected(true);
+        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
+        return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+    }
+
+    // The tree written as a project would write it.
+    QDomDocument Saved()
+    {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("Project"));
+        doc.appendChild(root);
+        EXPECT_TRUE(Tree->SaveToXML(doc, root));
+        return doc;
+    }
+
+    // The tree and the collection emptied, as after the project's close, and the document read back.
+    bool Reload(const QDomDocument &Doc)
+    {
+        Tree->Set_EditedDatabase(nullptr);
+        Tree->Clear();
+        App->DataCollection()->clear();
+        return Tree->LoadFromXML(Doc.documentElement().firstChildElement(QStringLiteral("DataTree")));
+    }
+
+    // Each item as "depth|kind|caption|expanded".
+    QStringList Shape() const
+    {
+        QStringList lines;
+        std::function<void(TDataItem_ *, int)> walk = [&](TDataItem_ *Item, int Depth) {
+            lines << QStringLiteral("%1|%2|%3|%4")
+                         .arg(Depth)
+                         .arg(Item->Kind)
+                         .arg(Item->GetCaption())
+                         .arg(Item->HasChildren() ? (Item->Node->isExpanded() ? "+" : "-") : "");
+            for (int i = 0; i < Item->GetChildCount(); ++i)
+                walk(Item->GetChildItem(i), Depth + 1);
+        };
+        for (int i = 0; i < Tree->ProjectItem()->GetChildCount(); ++i)
+            walk(Tree->ProjectItem()->GetChildItem(i), 0);
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(DataTreeXMLTest, ARoundTripKeepsTheTreeCaptionsExpansionAndEditedDatabase)
+{
+    TTestDataBuilder builder(Dir.path());
+    const QString shapes = builder.ShapeFolder();
+    const QString gpkg = builder.GeoPackage();
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("Base"));
+    ASSERT_NE(folder, nullptr);
+    Tree->TreeView->SetSelected(folder->Node);
+    TDataItem_ *shp = Opened(PROVIDER_SHP, shapes);
+    Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+    TDataItem_ *gp = Opened(PROVIDER_OGR, gpkg);
+    ASSERT_TRUE(shp && gp);
+    ASSERT_EQ(shp->GetParentItem(), folder);
+    gp->SetCaption(QStringLiteral("Towns and roads"));
+    folder->Node->setExpanded(false);
+    gp->Node->setExpanded(true);
+    Tree->Set_EditedDatabase(shp);
+    ASSERT_EQ(Tree->EditedItem, shp);
+    const QStringList before = Shape();
+
+    const QDomDocument doc = Saved();
+    const QDomElement tree = doc.documentElement().firstChildElement(QStringLiteral("DataTree"));
+    const QDomElement rootItem = tree.firstChildElement(QStringLiteral("DataItem"));
+    ASSERT_FALSE(rootItem.isNull());
+    EXPECT_EQ(rootItem.nextSiblingElement().tagName(), QStringLiteral("DataList"));
+    const QDomElement folderItem = rootItem.firstChildElement(QStringLiteral("DataItem"));
+    const QDomElement gpItem = folderItem.nextSiblingElement(QStringLiteral("DataItem"));
+    EXPECT_EQ(folderItem.attribute("Type"), QStringLiteral("1"));
+    EXPECT_EQ(folderItem.attribute("Name"), QStringLiteral("Base"));
+    EXPECT_EQ(folderItem.attribute("Expanded"), QStringLiteral("0")) << "a collapsed node with children";
+    EXPECT_FALSE(gpItem.hasAttribute("Expanded"));
+    EXPECT_EQ(gpItem.attribute("Name"), gp->GetEntryName());
+
+    ASSERT_TRUE(Reload(doc));
+    EXPECT_EQ(Shape(), before);
+    ASSERT_NE(Tree->EditedItem, nullptr);
+    EXPECT_EQ(Tree->EditedItem->GetSourcePath(), shapes);
+    EXPECT_EQ(App->DataCollection()->count(), 2);
+}
+
+TEST_F(DataTreeXMLTest, VanishedDataIsDroppedAndReportedTheRestLoads)
+{
+    TTestDataBuilder builder(Dir.path());
+    const QString gpkg = builder.GeoPackage();
+    const QString folder = builder.ShapeFolder();
+    ASSERT_TRUE(Opened(PROVIDER_SHP, folder));
+    ASSERT_TRUE(Opened(PROVIDER_OGR, gpkg));
+    const QDomDocument doc = Saved();
+    for (const ComPtr<ITDataEntry> &e : {App->DataCollection()->item(0), App->DataCollection()->item(1)})
+        e->disconnect();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    App->Project->SetChanged(false);
+    Reload(doc);
+    ASSERT_EQ(App->DataCollection()->count(), 1);
+    EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), 1);
+    EXPECT_EQ(Tree->ProjectItem()->GetChildItem(0)->GetSourcePath(), gpkg);
+    EXPECT_TRUE(App->Project->Changed());
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("LoadFromXML: ")));
+}
+
+TEST_F(DataTreeXMLTest, DamagedSectionsDropOnlyWhatTheyCannotName)
+{
+    TTestDataBuilder builder(Dir.path());
+    TDataItem_ *gp = Opened(PROVIDER_OGR, builder.GeoPackage());
+    TDataItem_ *shp = Opened(PROVIDER_SHP, builder.ShapeFolder());
+    ASSERT_TRUE(gp && shp);
+    const QString gpName = gp->GetEntryName();
+    const QDomDocument good = Saved();
+
+    struct Case {
+        const char *Name;
+        std::function<void(QDomElement Tree)> Damage;
+        int Entries, Items;
+    };
+    const Case cases[] = {
+        {"an entry no item names is removed",
+         [](QDomElement T) {
+             QDomElement root = T.firstChildElement("DataItem");
+             root.removeChild(root.lastChildElement("DataItem"));
+         },
+         1, 1},
+        {"a doubled name gives one item",
+         [&](QDomElement T) {
+             QDomElement root = T.firstChildElement("DataItem");
+             root.appendChild(root.firstChildElement("DataItem").cloneNode(true));
+         },
+         2, 2},
+        {"unknown, empty names and a bad type are skipped",
+         [](QDomElement T) {
+             QDomElement root = T.firstChildElement("DataItem");
+             QDomElement bad = T.ownerDocument().createElement("DataItem");
+             bad.setAttribute("Type", "x");
+             bad.setAttribute("Name", "nothing such");
+             root.appendChild(bad);
+             root.appendChild(T.ownerDocument().createElement("DataItem"));
+         },
+         2, 2},
+        {"without a root item every entry gets an item",
+         [](QDomElement T) { T.removeChild(T.firstChildElement("DataItem")); }, 2, 2},
+        {"without a data list nothing loads",
+         [](QDomElement T) { T.removeChild(T.firstChildElement("DataList")); }, 0, 0},
+    };
+    for (const Case &c : cases) {
+        QDomDocument doc = good.cloneNode(true).toDocument();
+        c.Damage(doc.documentElement().firstChildElement("DataTree"));
+        App->Project->SetChanged(false);
+        Reload(doc);
+        EXPECT_EQ(App->DataCollection()->count(), c.Entries) << c.Name;
+        EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), c.Items) << c.Name;
+    }
+}
+
+TEST_F(DataTreeXMLTest, TheEditedDatabaseMovesItsMarkAndDefaultTables)
+{
+    TTestDataBuilder builder(Dir.path());
+    TDataItem_ *a = Opened(PROVIDER_SHP, builder.ShapeFolder());
+    TDataItem_ *b = Opened(PROVIDER_OGR, builder.GeoPackage());
+    QList<TDataItem_ *> calls;
+    Tree->OnEditedDatabaseChanged = [&](TDataItem_ *Item) { calls << Item; };
+    const auto bit0 = [](TDataItem_ *I) { return (I->Entry.query<ITDataEntry>()->flags() & DATAFLAG_1) != 0; };
+
+    Tree->Set_EditedDatabase(a);
+    Tree->Set_EditedDatabase(b);
+    EXPECT_FALSE(bit0(a));
+    EXPECT_TRUE(bit0(b));
+    EXPECT_EQ(calls, (QList<TDataItem_ *>{a, b}));
+    for (int i = 0; i < b->GetChildCount(); ++i)
+        EXPECT_TRUE(bit0(b->GetChildItem(i))) << "the first table of each geometry is marked";
+
+    // A database with an unconnected table cannot be edited.
+    ASSERT_GT(a->GetChildCount(), 0);
+    a->GetChildItem(0)->Entry.query<ITDataEntry>()->disconnect();
+    Tree->Set_EditedDatabase(a);
+    EXPECT_EQ(Tree->EditedItem, b);
+
+    Tree->Set_EditedDatabase(nullptr);
+    EXPECT_EQ(Tree->EditedItem, nullptr);
+    EXPECT_FALSE(bit0(b)) << "closed data does not come back edited";
+    Tree->OnEditedDatabaseChanged = nullptr;
+}
