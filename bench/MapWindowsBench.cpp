@@ -1,6 +1,7 @@
 // Four map windows, each at 800 x 600 showing its own layer of a generated set of 100,000 areas: milliseconds of one
 // redraw of every window by the collection (RefreshAll), each window's drawing waited for.
 #include "mapwindows/uMapWindows.h"
+#include "BenchAreaData.h"
 #include "outside/uOgrSource.h"
 #include "outsidedraw/uMirOcxCtr.h"
 
@@ -13,44 +14,8 @@
 
 namespace {
 
-QString AreaData()
-{
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty())
-        return path;
-    InitGdal();
-    path = dir.filePath("areas.gpkg");
-    auto *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALDataset *ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayer *layer = ds->CreateLayer("areas", nullptr, wkbPolygon, nullptr);
-    ds->StartTransaction();
-    for (int i = 0; i < 100000; ++i) {
-        const double h = (i % 316) * 10.0, v = (i / 316) * 10.0;
-        OGRFeature f(layer->GetLayerDefn());
-        OGRPolygon poly;
-        OGRLinearRing ring;
-        ring.addPoint(h, v), ring.addPoint(h + 8, v), ring.addPoint(h + 8, v + 8), ring.addPoint(h, v + 8);
-        ring.addPoint(h, v);
-        poly.addRing(&ring);
-        f.SetGeometry(&poly);
-        layer->CreateFeature(&f);
-    }
-    ds->CommitTransaction();
-    GDALClose(ds);
-    return path;
-}
-
-class TAreaSource : public TComObject, public IMRFeatureSource {
-public:
-    ComPtr<IMRFeatureReader> openReader(qint32) override
-    {
-        TSourceTable t;
-        t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), AreaData());
-        t.LayerName = QStringLiteral("areas");
-        return ComPtr<IMRFeatureReader>(MakeCom<TOgrFeatureReader>(t));
-    }
-};
+using bench::AreaData;
+using bench::TAreaSource;
 
 bool AnyDrawing(const TMapWindows_ &Windows)
 {
