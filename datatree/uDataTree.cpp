@@ -1125,6 +1125,23 @@ TDataItem_ *TDataTree_::ForceFolderPath(TDataItem_ *Parent, const QString &Path)
     return current;
 }
 
+// A new grid or map-sheet item takes its entry: the entry goes first into the data collection, the node shows the
+// kind's picture under an expanded parent, and the kernel hears of it.
+void TDataTree_::PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,
+                                   qint32 NotifyCode)
+{
+    if (const ComPtr<ITDataCollection> collection = GetDataCollection())
+        collection->insert(0, Entry);
+    Item->Entry = ComPtr<IUnknown>(Entry);
+    Node->SetImageIndex(Image);
+    Node->SetSelectedIndex(Image);
+    if (Node->parent())
+        Node->parent()->setExpanded(true);
+    UpdateStateIcons(Node->Parent());
+    AddItemToList(Item);
+    Notify(NotifyCode, Item->Entry);
+}
+
 TDataItem_ *TDataTree_::AddGrid(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize,
                                 double VSize)
 {
@@ -1154,16 +1171,7 @@ TDataItem_ *TDataTree_::AddGrid(const QString &Caption, qint32 CSID, double HOri
         grid->setVDistance(VSize);
         grid->setCsID(CSID);
         grid->connect(1);
-        if (const ComPtr<ITDataCollection> collection = GetDataCollection())
-            collection->insert(0, ComPtr<ITDataEntry>(grid));
-        item->Entry = ComPtr<IUnknown>(static_cast<ITDataEntry *>(grid.get()));
-        node->SetImageIndex(9);
-        node->SetSelectedIndex(9);
-        if (node->parent())
-            node->parent()->setExpanded(true);
-        UpdateStateIcons(node->Parent());
-        AddItemToList(item);
-        Notify(NOTIFY_GRIDCREATED, item->Entry);
+        PlaceNewEntryItem(item, node, ComPtr<ITDataEntry>(grid), 9, NOTIFY_GRIDCREATED);
     } catch (...) {
         if (item && !Items.contains(item))
             AddItemToList(item);
@@ -1210,16 +1218,7 @@ TDataItem_ *TDataTree_::AddMapSheetByParams(const QString &Description, const QS
         sheet->setSubtype(SheetSubtype);
         sheet->setScaleNumber(ScaleNumber);
         sheet->connect(1);
-        if (const ComPtr<ITDataCollection> collection = GetDataCollection())
-            collection->insert(0, ComPtr<ITDataEntry>(sheet));
-        item->Entry = ComPtr<IUnknown>(static_cast<ITDataEntry *>(sheet.get()));
-        node->SetImageIndex(8);
-        node->SetSelectedIndex(8);
-        if (node->parent())
-            node->parent()->setExpanded(true);
-        UpdateStateIcons(node->Parent());
-        AddItemToList(item);
-        Notify(NOTIFY_MAPSHEETCREATED, item->Entry);
+        PlaceNewEntryItem(item, node, ComPtr<ITDataEntry>(sheet), 8, NOTIFY_MAPSHEETCREATED);
         return item;
     } catch (...) {
         // The half-made item goes with its node; the new entry leaves the collection again.

@@ -503,6 +503,8 @@ public:
     ComPtr<ISubstPathManager> SubstPaths() const;
 
 private:
+    void PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,
+                           qint32 NotifyCode);
     friend class TDataItem_;
     void DropMissingEntry(const ComPtr<ITDataCollection> &Collection, qint32 Index, const QString &Key,
                           const QString &Path);
