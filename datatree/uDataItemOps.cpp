@@ -5,6 +5,8 @@
 
 #include "app/uMirel32.h"
 #include "datatree/uDataDialogs.h"
+#include "datatree/fDataItemInfo.h"
+#include "datatree/fDataMgr.h"
 #include "foundation/uMirelStatusBar.h"
 #include "foundation/fGetString.h"
 #include "foundation/uFormPlacement.h"
@@ -686,10 +688,21 @@ void TDataTree_::NotifySelected()
         Application->RefreshKernelObjects(QStringLiteral("dataTree.selected"));
 }
 
+void TDataTree_::ShowDataList()
+{
+    ShowDataManager(Application ? Application->GetMainForm() : nullptr, Application);
+}
+
 void TDataTree_::ShowTablePropertiesByID(qint32 TableID)
 {
-    // The properties dialog comes with the item information module.
-    Q_UNUSED(IndexOfCacheTableID(TableID));
+    if (TDataItem_ *item = IndexOfCacheTableID(TableID))
+        item->SetPropertiesByDialog();
+}
+
+void TDataItem_::SetPropertiesByDialog()
+{
+    TMirel32_ *app = Tree ? Tree->Application : nullptr;
+    ShowDataItemInfo(app ? app->GetMainForm() : nullptr, app, this, 0);
 }
 
 bool TDataTree_::ValidSelectedForExportToBLK() const

@@ -199,6 +199,8 @@ public:
     TDataItem_ *IndexOfSourcePath(const QString &SourcePath, bool Recurse) const;
     // Asks for a new caption in the one-line input dialog at the node's place.
     void ChangeCaption();
+    // Opens the item information dialog on its first page.
+    void SetPropertiesByDialog();
     void DisconnectWMSEntry(const ComPtr<ITWMSEntry> &WMSEntry);
     void DisconnectWMSLayer(const ComPtr<ITWMSLayer> &Layer);
     void RemoveChildrenFromMapWindows();
@@ -464,6 +466,8 @@ public:
     // Hands newly connected items to the map windows, grouped by entry type.
     void AddConnectedToMapWindows(const QList<TDataItem_ *> *List);
     void Show();
+    // The data manager dialog over the whole collection.
+    void ShowDataList();
     void NotifySelected();
     void ShowTablePropertiesByID(qint32 TableID);
     bool ValidSelectedForExportToBLK() const;

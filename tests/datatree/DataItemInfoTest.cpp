@@ -265,3 +265,44 @@ TEST_F(DataItemInfoTest, ItemRemovedWhileOpenIsNotTouched)
     }));
     EXPECT_EQ(Tree->Items.size(), before - 1);
 }
+
+// The tree's own ways into the dialogs: a table's properties by its cache ID, an item's properties, the data list.
+TEST_F(DataItemInfoTest, TreeOpensPropertiesAndDataListForItsItems)
+{
+    TDataItem_ *db = Shapes();
+    ASSERT_NE(db, nullptr);
+    TDataItem_ *table = db->GetChildItem(0);
+    ASSERT_NE(table, nullptr);
+    const qint32 id = table->Entry.query<ITSimpleFeatureTable>()->tableID();
+
+    {
+        ModalScript script([&](QDialog &form) {
+            EXPECT_EQ(Prop(form, "caDIIPlaceInProject"), table->GetFullPath());
+            click(form, QStringLiteral("btCancel"));
+        });
+        Tree->ShowTablePropertiesByID(id);
+        EXPECT_EQ(script.formsShown().size(), 1);
+    }
+    {
+        ModalScript script([&](QDialog &form) {
+            EXPECT_EQ(Prop(form, "caDIIPlaceInProject"), db->GetFullPath());
+            click(form, QStringLiteral("btCancel"));
+        });
+        db->SetPropertiesByDialog();
+        EXPECT_EQ(script.formsShown().size(), 1);
+    }
+    {
+        // An ID no table has opens nothing.
+        ModalScript script;
+        Tree->ShowTablePropertiesByID(id + 100000);
+        EXPECT_TRUE(script.formsShown().isEmpty());
+    }
+    {
+        ModalScript script([&](QDialog &form) {
+            EXPECT_EQ(form.objectName(), QStringLiteral("DataMgrF"));
+            form.reject();
+        });
+        Tree->ShowDataList();
+        EXPECT_EQ(script.formsShown().size(), 1);
+    }
+}
