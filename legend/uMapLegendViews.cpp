@@ -51,12 +51,14 @@ const TMRProjectSettings_ &SettingsOf(TMirel32_ *App)
     return App && App->Project && App->Project->Settings() ? *App->Project->Settings() : fallback;
 }
 
-// The application's standard colour and symbol transfers: the first item of the list with the standard flag, else
-// the project's default transfer.
+// The application's standard colour and symbol transfers; without them the first item of the list with the standard
+// flag, else the project's default transfer.
 ComPtr<IUnknown> StandardColorTransfer(TMirel32_ *App)
 {
     if (!App)
         return {};
+    if (App->StdColorTransfer)
+        return ComPtr<IUnknown>(App->StdColorTransfer);
     for (int i = 0; App->ColorTransfers && i < App->ColorTransfers->Count(); ++i)
         if (App->ColorTransfers->GetItem(i)->Standard && App->ColorTransfers->GetItem(i)->Transfer)
             return ComPtr<IUnknown>(App->ColorTransfers->GetItem(i)->Transfer);
@@ -66,6 +68,8 @@ ComPtr<IUnknown> StandardSymbolTransfer(TMirel32_ *App)
 {
     if (!App)
         return {};
+    if (App->StdSymbolTransfer)
+        return ComPtr<IUnknown>(App->StdSymbolTransfer);
     for (int i = 0; App->SymbolTransfers && i < App->SymbolTransfers->Count(); ++i)
         if (App->SymbolTransfers->GetItem(i)->Standard && App->SymbolTransfers->GetItem(i)->Transfer)
             return ComPtr<IUnknown>(App->SymbolTransfers->GetItem(i)->Transfer);
