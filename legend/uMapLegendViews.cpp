@@ -8,6 +8,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRTransferIntf.h"
+#include "outside/uMRWmsIntf.h"
 #include "platform/uComObj.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -613,7 +614,7 @@ bool TMapLegendItem_::BuildWMSLayerView()
     try {
         Type = 11;
         Locatable = false;
-        if (!MainEntry || !DataEntry)
+        if (!MainEntry || !DataEntry || !DataEntry.query<ITWMSLayer>())
             return false;
         TMirel32_ *app = GetApplication();
         const ComPtr<IViewEntry> m = MainEntry;
@@ -625,7 +626,13 @@ bool TMapLegendItem_::BuildWMSLayerView()
         SetI(m, "CSID", cs);
         const ComPtr<IMRCSManager> csm = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
         Set(m, "Transformation", csm && cs != 0 ? csm->transformation(cs, cs) : OleVariant());
-        Set(m, "Mode1", app && app->Kernel() ? Unknown(ComPtr<IUnknown>(app->Kernel())) : OleVariant());
+        // The map control's own entries take only numbers in Mode1 and draw the service without the kernel there:
+        // such a refusal is no failure of the layer.
+        const HRESULT mode1 = m->setProperty(QStringLiteral("Mode1"), app && app->Kernel()
+                                                                          ? Unknown(ComPtr<IUnknown>(app->Kernel()))
+                                                                          : OleVariant());
+        if (FAILED(mode1) && mode1 != DISP_E_TYPEMISMATCH)
+            OleCheck(mode1);
         return true;
     } catch (...) {
         MainEntry = {};
