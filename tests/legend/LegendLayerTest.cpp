@@ -701,6 +701,8 @@ TEST_F(LegendLayerTest, PaletteColoursAndSelectionLinks)
     ASSERT_TRUE(first->BuildSHPView());
     EXPECT_EQ(IntProp(first->SelectEntry, "Mode1"), 0);
     EXPECT_EQ(IntProp(first->SelectEntry, "Value1"), 255);
+    EXPECT_EQ(first->SelectEntry->getProperty(QStringLiteral("Transfer1")).AsUnknown().get(),
+              ComPtr<IUnknown>(App->StdColorTransfer).get());
     s->SetSelectPointsColorEx(-1);
     ASSERT_TRUE(first->BuildSHPView());
     EXPECT_EQ(IntProp(first->UnSelectEntry, "Value1"), IntProp(first->MainEntry, "Value1"));
