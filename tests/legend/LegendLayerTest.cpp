@@ -1428,3 +1428,36 @@ TEST_F(LegendColumnsTest, DefinitionHandlersOnRealColumns)
     EXPECT_TRUE(colour.AsUnknown().query<IFormixHandler>());
     EXPECT_EQ(IntProp(layer->MainEntry, "Mode1"), 8);
 }
+
+TEST(ProjectDefTableSymbols, DefinedOnlyWhenUsedOrShownByDefinition)
+{
+    TProjectDef_ def;
+    TDatabaseDef_ *db = def.AddDatabase(QStringLiteral("*.dgn"));
+    const struct {
+        qint32 Geometry;
+        bool Use;
+        qint32 ViewByDef;
+        bool Defined, BorderDefined;
+    } cases[] = {
+        {1, false, 0, false, false}, {1, true, 0, true, false}, {1, false, 1, true, false},
+        {3, true, 0, true, true},    {3, false, 2, true, true}, {3, false, 0, false, false},
+    };
+    for (const auto &c : cases) {
+        db->Tables.clear();
+        TTableDef_ *t = db->AddTable(c.Geometry, false, QStringLiteral("Roads"));
+        t->UseSymbol = t->UseBorderSymbol = c.Use;
+        t->ViewSymbolByDef = t->ViewBorderSymbolByDef = c.ViewByDef;
+        t->Symbol = 7;
+        t->SymbolLibrary = QStringLiteral("/lib/a.lib");
+        t->BorderSymbol = 9;
+        t->BorderSymbolLbr = QStringLiteral("/lib/b.lib");
+        const QString file = QStringLiteral("map.DGN"), table = QStringLiteral("roads");
+        EXPECT_EQ(def.GetTableSymbol(file, table, c.Geometry, -1), c.Defined ? 7 : -1) << c.Geometry << c.Use;
+        EXPECT_EQ(def.GetTableSymbolLibrary(file, table, c.Geometry, QStringLiteral("x")),
+                  c.Defined ? QStringLiteral("/lib/a.lib") : QStringLiteral("x"));
+        EXPECT_EQ(def.GetTableBorderSymbol(file, table, c.Geometry, -1), c.BorderDefined ? 9 : -1);
+        EXPECT_EQ(def.GetTableBorderSymbolLibrary(file, table, c.Geometry, QString()),
+                  c.BorderDefined ? QStringLiteral("/lib/b.lib") : QString());
+    }
+    EXPECT_EQ(def.GetTableSymbol(QStringLiteral("other.gpkg"), QStringLiteral("roads"), 1, 3), 3) << "no definition";
+}
