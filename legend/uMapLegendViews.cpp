@@ -8,6 +8,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRTransferIntf.h"
+#include "outside/uMRWmsIntf.h"
 #include "platform/uComObj.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -51,12 +52,14 @@ const TMRProjectSettings_ &SettingsOf(TMirel32_ *App)
     return App && App->Project && App->Project->Settings() ? *App->Project->Settings() : fallback;
 }
 
-// The application's standard colour and symbol transfers: the first item of the list with the standard flag, else
-// the project's default transfer.
+// The application's standard colour and symbol transfers; without them the first item of the list with the standard
+// flag, else the project's default transfer.
 ComPtr<IUnknown> StandardColorTransfer(TMirel32_ *App)
 {
     if (!App)
         return {};
+    if (App->StdColorTransfer)
+        return ComPtr<IUnknown>(App->StdColorTransfer);
     for (int i = 0; App->ColorTransfers && i < App->ColorTransfers->Count(); ++i)
         if (App->ColorTransfers->GetItem(i)->Standard && App->ColorTransfers->GetItem(i)->Transfer)
             return ComPtr<IUnknown>(App->ColorTransfers->GetItem(i)->Transfer);
@@ -66,6 +69,8 @@ ComPtr<IUnknown> StandardSymbolTransfer(TMirel32_ *App)
 {
     if (!App)
         return {};
+    if (App->StdSymbolTransfer)
+        return ComPtr<IUnknown>(App->StdSymbolTransfer);
     for (int i = 0; App->SymbolTransfers && i < App->SymbolTransfers->Count(); ++i)
         if (App->SymbolTransfers->GetItem(i)->Standard && App->SymbolTransfers->GetItem(i)->Transfer)
             return ComPtr<IUnknown>(App->SymbolTransfers->GetItem(i)->Transfer);
@@ -609,7 +614,7 @@ bool TMapLegendItem_::BuildWMSLayerView()
     try {
         Type = 11;
         Locatable = false;
-        if (!MainEntry || !DataEntry)
+        if (!MainEntry || !DataEntry || !DataEntry.query<ITWMSLayer>())
             return false;
         TMirel32_ *app = GetApplication();
         const ComPtr<IViewEntry> m = MainEntry;
@@ -621,7 +626,13 @@ bool TMapLegendItem_::BuildWMSLayerView()
         SetI(m, "CSID", cs);
         const ComPtr<IMRCSManager> csm = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
         Set(m, "Transformation", csm && cs != 0 ? csm->transformation(cs, cs) : OleVariant());
-        Set(m, "Mode1", app && app->Kernel() ? Unknown(ComPtr<IUnknown>(app->Kernel())) : OleVariant());
+        // The map control's own entries take only numbers in Mode1 and draw the service without the kernel there:
+        // such a refusal is no failure of the layer.
+        const HRESULT mode1 = m->setProperty(QStringLiteral("Mode1"), app && app->Kernel()
+                                                                          ? Unknown(ComPtr<IUnknown>(app->Kernel()))
+                                                                          : OleVariant());
+        if (FAILED(mode1) && mode1 != DISP_E_TYPEMISMATCH)
+            OleCheck(mode1);
         return true;
     } catch (...) {
         MainEntry = {};

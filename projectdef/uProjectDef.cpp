@@ -103,3 +103,43 @@ QString TProjectDef_::GetTableCaption(const QString &DatabaseFileName, const QSt
     const TTableDef_ *table = FindTableDef(DatabaseFileName, TableName, Kind);
     return table && !table->Description.isEmpty() ? table->Description : TableName;
 }
+
+namespace {
+
+bool UsesSymbol(const TTableDef_ *Table) { return Table && (Table->UseSymbol || Table->ViewSymbolByDef > 0); }
+
+bool UsesBorderSymbol(const TTableDef_ *Table)
+{
+    return Table && (Table->Geometry == 3 || Table->Geometry == 6)
+           && (Table->UseBorderSymbol || Table->ViewBorderSymbolByDef > 0);
+}
+
+} // namespace
+
+qint32 TProjectDef_::GetTableSymbol(const QString &DatabaseFileName, const QString &TableName, qint32 Kind,
+                                    qint32 Default) const
+{
+    const TTableDef_ *table = FindTableDef(DatabaseFileName, TableName, Kind);
+    return UsesSymbol(table) ? table->Symbol : Default;
+}
+
+QString TProjectDef_::GetTableSymbolLibrary(const QString &DatabaseFileName, const QString &TableName, qint32 Kind,
+                                            const QString &Default) const
+{
+    const TTableDef_ *table = FindTableDef(DatabaseFileName, TableName, Kind);
+    return UsesSymbol(table) ? table->SymbolLibrary : Default;
+}
+
+qint32 TProjectDef_::GetTableBorderSymbol(const QString &DatabaseFileName, const QString &TableName, qint32 Kind,
+                                          qint32 Default) const
+{
+    const TTableDef_ *table = FindTableDef(DatabaseFileName, TableName, Kind);
+    return UsesBorderSymbol(table) ? table->BorderSymbol : Default;
+}
+
+QString TProjectDef_::GetTableBorderSymbolLibrary(const QString &DatabaseFileName, const QString &TableName,
+                                                  qint32 Kind, const QString &Default) const
+{
+    const TTableDef_ *table = FindTableDef(DatabaseFileName, TableName, Kind);
+    return UsesBorderSymbol(table) ? table->BorderSymbolLbr : Default;
+}

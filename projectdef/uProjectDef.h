@@ -32,9 +32,28 @@ public:
     bool Snappable = true;
     bool ShowBorder = false;
     qint32 ViewBorderColorByDef = 0, BorderColor = 0;
+    QString BorderColorTrf, BorderColorQuery;
+    qint32 ViewBorderSymbolByDef = 0;
+    QString BorderSymbolTrf, BorderSymbolQuery;
     qint32 AngleKind = -1;
     double Angle = 0;
     QString AngleDB;
+    // The defined symbol and border symbol with the files of their libraries and their use flags.
+    qint32 Symbol = -1;
+    QString SymbolLibrary;
+    bool UseSymbol = false;
+    qint32 BorderSymbol = -1;
+    QString BorderSymbolLbr;
+    bool UseBorderSymbol = false;
+    // Up to three descriptions (labels): their expressions, text style, colour and placement.
+    qint32 DescrCount = 0;
+    QString Description1, Description2, Description3;
+    QString DescrStyleLib;
+    qint32 DescrStyle = 0;
+    qint32 DescrColor = 0;
+    bool DescrColorStyle = false;
+    bool DescrTrans = true;
+    qint32 DescrShow = 0;
     qint32 DescrPosition = 0;
 };
 
@@ -68,4 +87,15 @@ public:
     QString GetDatabaseCaption(const QString &Name) const;
     // The description of the table when it has one, else the table name.
     QString GetTableCaption(const QString &DatabaseFileName, const QString &TableName, qint32 Kind) const;
+    // The defined symbol and its library file when the table uses a symbol or shows it by definition, else the
+    // default.
+    qint32 GetTableSymbol(const QString &DatabaseFileName, const QString &TableName, qint32 Kind,
+                          qint32 Default) const;
+    QString GetTableSymbolLibrary(const QString &DatabaseFileName, const QString &TableName, qint32 Kind,
+                                  const QString &Default) const;
+    // The same for the border symbol of an area table.
+    qint32 GetTableBorderSymbol(const QString &DatabaseFileName, const QString &TableName, qint32 Kind,
+                                qint32 Default) const;
+    QString GetTableBorderSymbolLibrary(const QString &DatabaseFileName, const QString &TableName, qint32 Kind,
+                                        const QString &Default) const;
 };

@@ -19,6 +19,11 @@
 #include "support/DataFixtures.h"
 #include "support/RecordingMapControl.h"
 #include "transfers/uSymbolTransfers.h"
+#include "colour/uColorTransfers.h"
+#include "outside/uMRFormixIntf.h"
+#include "outside/uMRTransfers.h"
+#include "outside/uMRWms.h"
+#include "project/uExpressionList.h"
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
@@ -27,6 +32,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <utility>
 
 namespace {
 
@@ -694,6 +701,8 @@ TEST_F(LegendLayerTest, PaletteColoursAndSelectionLinks)
     ASSERT_TRUE(first->BuildSHPView());
     EXPECT_EQ(IntProp(first->SelectEntry, "Mode1"), 0);
     EXPECT_EQ(IntProp(first->SelectEntry, "Value1"), 255);
+    EXPECT_EQ(first->SelectEntry->getProperty(QStringLiteral("Transfer1")).AsUnknown().get(),
+              ComPtr<IUnknown>(App->StdColorTransfer).get());
     s->SetSelectPointsColorEx(-1);
     ASSERT_TRUE(first->BuildSHPView());
     EXPECT_EQ(IntProp(first->UnSelectEntry, "Value1"), IntProp(first->MainEntry, "Value1"));
@@ -811,4 +820,644 @@ TEST_F(LegendLayerTest, ProjectDefinitionLook)
 
     for (const auto &[position, code] : {std::pair{0, 8}, {4, 30}, {8, 2}, {9, 8}, {-1, 8}})
         EXPECT_EQ(TMapLegendItem_::DescriptionAlignment(position), code) << position;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Builders on tables with and without the reserved columns; the WMS layer
+
+namespace {
+
+// Replaces the database kind code for one test.
+struct TKindCodeGuard {
+    qint32 Kind = 0;
+    TKindCodeGuard()
+    {
+        TMapLegendItem_::DatabaseKindCode = [this](const ComPtr<ITSimpleFeatureTable> &) { return Kind; };
+    }
+    ~TKindCodeGuard() { TMapLegendItem_::DatabaseKindCode = nullptr; }
+};
+
+class LegendColumnsTest : public LegendLayerTest {
+protected:
+    // Tables of a GeoPackage in the data tree, by name: "angles" (_ANGLE, SYMBOLROTATION), "rotation"
+    // (SYMBOLROTATION), "plain" (NAME), "tcolor" (TCOLOR) and "borders" (areas; _BORCOL, _BORSYM).
+    QMap<QString, TDataItem_ *> Items;
+
+    void SetUp() override
+    {
+        LegendLayerTest::SetUp();
+        InitGdal();
+        const QString path = Dir.filePath(QStringLiteral("columns.gpkg"));
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+        ASSERT_NE(driver, nullptr);
+        GDALDataset *ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+        ASSERT_NE(ds, nullptr);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(5513);
+        const struct {
+            const char *Name;
+            OGRwkbGeometryType Type;
+            std::vector<const char *> Columns;
+        } tables[] = {{"angles", wkbPoint, {"_ANGLE", "SYMBOLROTATION"}}, {"rotation", wkbPoint, {"SYMBOLROTATION"}},
+                      {"plain", wkbPoint, {"NAME"}}, {"tcolor", wkbPoint, {"TCOLOR"}},
+                      {"borders", wkbPolygon, {"_BORCOL", "_BORSYM"}}};
+        for (const auto &t : tables) {
+            OGRLayer *layer = ds->CreateLayer(t.Name, &srs, t.Type, nullptr);
+            for (const char *column : t.Columns) {
+                OGRFieldDefn field(column, OFTInteger);
+                layer->CreateField(&field);
+            }
+            OGRFeature *f = OGRFeature::CreateFeature(layer->GetLayerDefn());
+            OGRGeometry *g = nullptr;
+            OGRGeometryFactory::createFromWkt(t.Type == wkbPoint ? "POINT(-600000 -1100000)"
+                                                                 : "POLYGON((0 0,1 0,1 1,0 0))",
+                                              nullptr, &g);
+            f->SetGeometryDirectly(g);
+            layer->CreateFeature(f);
+            OGRFeature::DestroyFeature(f);
+        }
+        GDALClose(ds);
+        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+        entry->setProvider(PROVIDER_OGR);
+        entry->setItemPath(path);
+        entry->setName(QStringLiteral("columns"));
+        entry->connect(1);
+        TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+        for (const auto &t : tables) {
+            const ComPtr<ITSimpleFeatureTable> table = entry->findTableByName(QLatin1String(t.Name));
+            ASSERT_TRUE(table) << t.Name;
+            Items[QLatin1String(t.Name)] = db->AddChild(di_table, ComPtr<IUnknown>(table));
+        }
+    }
+
+    // A layer over a stand-in table of that provider and geometry whose columns are those of a real table.
+    std::unique_ptr<TMapLegendItem_> LayerWithColumnsOf(const char *Item, const QString &Provider, qint32 Geometry,
+                                                        bool Text = false)
+    {
+        auto layer = Layer();
+        layer->DataEntry = Table(Provider, QStringLiteral("/d/x"), QString(), Geometry, Text);
+        layer->DataItem = Items.value(QLatin1String(Item));
+        layer->MainEntry = MakeCom<TViewEntry>();
+        return layer;
+    }
+};
+
+} // namespace
+
+TEST_F(LegendColumnsTest, DatabasePointAnglesByKindAndColumns)
+{
+    TKindCodeGuard kind;
+    const struct {
+        qint32 Kind;
+        const char *Table;
+        qint32 Mode3;
+        const char *Value3;
+    } cases[] = {{15, "angles", 1, "_ANGLE"}, {15, "rotation", 1, "SYMBOLROTATION"}, {15, "plain", 0, "0"},
+                 {3, "angles", 0, "0"}};
+    for (const auto &c : cases) {
+        kind.Kind = c.Kind;
+        auto layer = LayerWithColumnsOf(c.Table, PROVIDER_POSTGIS, GEOMTYPE_POINT);
+        ASSERT_TRUE(layer->BuildDatabaseTableView());
+        EXPECT_EQ(layer->Type, 8);
+        EXPECT_EQ(IntProp(layer->MainEntry, "Mode3"), c.Mode3) << c.Kind << c.Table;
+        EXPECT_EQ(TextProp(layer->MainEntry, "Value3"), QLatin1String(c.Value3)) << c.Kind << c.Table;
+    }
+}
+
+TEST_F(LegendColumnsTest, DatabaseTextTablesByKind)
+{
+    TKindCodeGuard kind;
+    const struct {
+        qint32 Kind;
+        const char *Table;
+        qint32 Mode1;
+        const char *Value1, *Value3, *Value4;
+        qint32 Mode5;
+        const char *Mode6;
+        bool DataTextStyle;
+    } cases[] = {
+        {7, "plain", 0, "0", "TXTD", "TEXTINHALT", 0, "24", true},
+        {7, "tcolor", 1, "TCOLOR", "TXTD", "TEXTINHALT", 0, "24", true},
+        {15, "angles", 0, "0", "_ANGLE", "_TEXT", 0, "24", true},
+        {3, "plain", 0, "0", "_ANGLE", "_TEXT", 1, "_JUST", false},
+        {4, "plain", 0, "0", "_ANGLE", "_TEXT", 1, "_JUST", false},
+        {99, "plain", 0, "0", "0", "TEXT_", 0, "24", false},
+    };
+    for (const auto &c : cases) {
+        kind.Kind = c.Kind;
+        auto layer = LayerWithColumnsOf(c.Table, PROVIDER_POSTGIS, GEOMTYPE_POINT, true);
+        ASSERT_TRUE(layer->BuildDatabaseTableView());
+        const auto m = layer->MainEntry;
+        EXPECT_EQ(layer->Type, 2);
+        EXPECT_EQ(IntProp(m, "Mode1"), c.Mode1) << c.Kind << c.Table;
+        EXPECT_EQ(TextProp(m, "Value1"), QLatin1String(c.Value1)) << c.Kind << c.Table;
+        EXPECT_EQ(TextProp(m, "Value3"), QLatin1String(c.Value3)) << c.Kind;
+        EXPECT_EQ(TextProp(m, "Value4"), QLatin1String(c.Value4)) << c.Kind;
+        EXPECT_EQ(IntProp(m, "Mode5"), c.Mode5) << c.Kind;
+        EXPECT_EQ(TextProp(m, "Mode6"), QLatin1String(c.Mode6)) << c.Kind;
+        EXPECT_EQ(layer->DataTextStyle, c.DataTextStyle) << c.Kind;
+        EXPECT_EQ(m->getProperty(QStringLiteral("Value6")).AsBoolean(), c.DataTextStyle) << c.Kind;
+    }
+}
+
+TEST_F(LegendColumnsTest, VYKBorderColumnsOnlyWhereTheTableHasThem)
+{
+    TMRProjectSettings_ *s = App->Project->Settings();
+    s->SetVYKAreasEdges_Color(-1);
+    s->SetVYKAreasEdges_Symbol(-1);
+    s->SetVYKAreasEdges_Show(true);
+    auto with = LayerWithColumnsOf("borders", PROVIDER_VYK, GEOMTYPE_AREA);
+    ASSERT_TRUE(with->BuildVYKView());
+    EXPECT_EQ(with->Type, 10);
+    EXPECT_EQ(IntProp(with->MainEntry, "Mode3"), 1);
+    EXPECT_EQ(TextProp(with->MainEntry, "Value3"), "_BORCOL");
+    EXPECT_EQ(IntProp(with->MainEntry, "Mode4"), 1);
+    EXPECT_EQ(TextProp(with->MainEntry, "Value4"), "_BORSYM");
+
+    auto without = LayerWithColumnsOf("plain", PROVIDER_VYK, GEOMTYPE_AREA);
+    ASSERT_TRUE(without->BuildVYKView());
+    for (const char *name : {"Mode3", "Value3", "Mode4", "Value4"})
+        EXPECT_EQ(IntProp(without->MainEntry, name), 0) << name;
+
+    s->SetVYKAreasEdges_Show(false);
+    ASSERT_TRUE(with->BuildVYKView());
+    EXPECT_EQ(IntProp(with->MainEntry, "Mode4"), 0);
+    EXPECT_EQ(IntProp(with->MainEntry, "Value4"), -1);
+}
+
+TEST_F(LegendLayerTest, ShapefileBorderSymbolFollowsTheEditFlag)
+{
+    TMRProjectSettings_ *s = App->Project->Settings();
+    s->SetShapeFileAreasEdges_Symbol(12);
+    const struct {
+        qint32 Show;
+        bool Edit;
+        qint32 Value4;
+    } cases[] = {{1, false, 12}, {1, true, -1}, {2, false, -1}, {2, true, 12}};
+    for (const auto &c : cases) {
+        s->SetShapeFileAreasEdges_Show(c.Show);
+        const ComPtr<IUnknown> table = Table(PROVIDER_SHP, QStringLiteral("/data/shp"), QString(), GEOMTYPE_AREA);
+        table.query<ITSimpleFeatureTable>()->database()->setFlags(c.Edit ? DATAFLAG_SHPFOREDIT : 0);
+        auto layer = Layer();
+        ASSERT_TRUE(layer->Init(table));
+        EXPECT_EQ(IntProp(layer->MainEntry, "Value4"), c.Value4) << c.Show << c.Edit;
+        EXPECT_EQ(layer->Locatable, !c.Edit) << "areas of a shapefile opened for editing are not picked";
+    }
+}
+
+TEST_F(LegendLayerTest, WMSLayerView)
+{
+    auto layer = Layer();
+    layer->MainEntry = MakeCom<TViewEntry>();
+    layer->DataEntry = ComPtr<IUnknown>(static_cast<IViewEntry *>(MakeCom<TViewEntry>().get()));
+    EXPECT_FALSE(layer->BuildWMSLayerView()) << "no WMS layer";
+    EXPECT_TRUE(layer->MainEntry);
+    EXPECT_TRUE(layer->MainEntry->getProperty(QStringLiteral("DataEntry")).IsEmpty()) << "nothing else changes";
+
+    TWmsLayerInfo info;
+    info.Name = QStringLiteral("ortho");
+    layer->DataEntry = ComPtr<IUnknown>(static_cast<ITWMSLayer *>(MakeCom<TWMSLayer>(nullptr, nullptr, info).get()));
+    layer->MainEntry->setProperty(QStringLiteral("MaxScale"), OleVariant(qint32(500)));
+    layer->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_WMS)));
+    ASSERT_TRUE(layer->BuildWMSLayerView());
+    const auto m = layer->MainEntry;
+    EXPECT_EQ(layer->Type, 11);
+    EXPECT_FALSE(layer->Locatable);
+    EXPECT_EQ(IntProp(m, "MaxScale"), 0);
+    EXPECT_EQ(IntProp(m, "CSID"), Window->CoordSys);
+    EXPECT_EQ(m->getProperty(QStringLiteral("DataEntry")).AsUnknown().get(), layer->DataEntry.get());
+    EXPECT_TRUE(m->getProperty(QStringLiteral("Transformation")).IsInterface());
+    auto *entry = dynamic_cast<TViewEntry *>(m.get());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->Snapshot().WmsMap) << "the control draws the layer's service";
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Look from the project definition: transfers driven by expressions, defined symbols, borders, descriptions
+
+namespace {
+
+class LegendDefinitionTest : public LegendLayerTest {
+protected:
+    std::shared_ptr<TProjectDef_> Def = std::make_shared<TProjectDef_>();
+    TDatabaseDef_ *Db = nullptr;
+    int Before = 0;
+
+    void SetUp() override
+    {
+        LegendLayerTest::SetUp();
+        TMRProjectSettings_ *s = App->Project->Settings();
+        s->SetDGNPointsColor(-1);
+        s->SetDGNPointsSymbol(-1);
+        s->SetDGNLinesSymbol(-1);
+        s->SetDGNAreasColor(-1);
+        Db = Def->AddDatabase(QStringLiteral("a.dgn"));
+        App->Project->ProjectDef = Def;
+        // Colour transfers: protected only, standard only, neither; a symbol transfer that is no standard one.
+        for (const auto &[name, isProtected, isStandard] :
+             {std::tuple{"Protected", true, false}, {"Standard", false, true}, {"Plain", false, false}}) {
+            const int index = App->ColorTransfers->Add(QLatin1String(name), QString(),
+                                                       ComPtr<IColorTransfer>(CoMirelColorTransfer::Create()));
+            ASSERT_GE(index, 0);
+            App->ColorTransfers->GetItem(index)->Protected = isProtected;
+            App->ColorTransfers->GetItem(index)->Standard = isStandard;
+        }
+        const int symbols = App->SymbolTransfers->AddTransfer(QStringLiteral("Own symbols"), QString(), false,
+                                                              ComPtr<ISymbolTransfer>(CoStdSymbolTransfer::Create()));
+        ASSERT_GE(symbols, 0);
+        App->SymbolTransfers->GetItem(symbols)->Standard = false;
+        Mark();
+    }
+
+    void Mark() { Before = App->MessageList ? App->MessageList->Count() : 0; }
+    // The messages posted since the last mark, newest first.
+    QStringList Posted() const
+    {
+        QStringList texts;
+        for (int i = 0; App->MessageList && i < App->MessageList->Count() - Before; ++i)
+            texts << App->MessageList->GetItem(i)->Text;
+        return texts;
+    }
+
+    TTableDef_ *Define(qint32 Geometry, bool Text = false)
+    {
+        Db->Tables.clear();
+        return Db->AddTable(Geometry, Text, QStringLiteral("roads"));
+    }
+    std::unique_ptr<TMapLegendItem_> DgnLayer(qint32 Geometry, bool Text = false)
+    {
+        Mark();
+        auto layer = Layer();
+        EXPECT_TRUE(layer->Init(Table(PROVIDER_DGN8, QStringLiteral("/d/a.dgn"), QString(), Geometry, Text)));
+        return layer;
+    }
+    ComPtr<IUnknown> ColourTransfer(const char *Name) const
+    {
+        return ComPtr<IUnknown>(App->ColorTransfers->GetItem(App->ColorTransfers->IndexOfName(QLatin1String(Name)))->Transfer);
+    }
+    ComPtr<IUnknown> SymbolTransfer(const QString &Name) const
+    {
+        return ComPtr<IUnknown>(App->SymbolTransfers->GetItem(App->SymbolTransfers->IndexOfName(Name))->Transfer);
+    }
+    static ComPtr<IFormixHandler> Handler(const ComPtr<IViewEntry> &Entry, const char *Name)
+    {
+        const OleVariant v = Entry->getProperty(QLatin1String(Name));
+        return v.IsInterface() ? v.AsUnknown().query<IFormixHandler>() : ComPtr<IFormixHandler>();
+    }
+    static IUnknown *Object(const ComPtr<IViewEntry> &Entry, const char *Name)
+    {
+        return Entry->getProperty(QLatin1String(Name)).AsUnknown().get();
+    }
+    qint32 ExpressionID(const QString &Text) const
+    {
+        TExpressionList_ *list = App->Project->Expressions1();
+        const int index = list->IndexOfExpression(Text);
+        return index >= 0 ? list->GetItem(index)->ID : -1;
+    }
+    // The first symbol number of a kind of the standard symbol library.
+    qint32 FirstStandardSymbol(qint32 Kind) const
+    {
+        qint32 first = 0, last = -1;
+        const int lib = App->SymbolLibs()->IndexOfFile(QStringLiteral("STDLIB"));
+        EXPECT_GE(lib, 0);
+        EXPECT_TRUE(GetSymLibSymbolRange(App->SymbolLibs()->GetItem(lib), Kind, first, last));
+        return first;
+    }
+    QString StandardStyleFile() const
+    {
+        const int index = App->StyleLibs->IndexOfLibrary(App->StdStyleLibrary.get());
+        EXPECT_GE(index, 0);
+        return App->StyleLibs->GetItem(index)->FileName;
+    }
+    qint32 FirstStandardStyle() const
+    {
+        qint32 first = 0, last = -1;
+        ComPtr<IUnknown>(App->StdStyleLibrary).query<ITTFTextStyleLibrary>()->getStyleRange(first, last);
+        EXPECT_LE(first, last);
+        return first;
+    }
+};
+
+} // namespace
+
+TEST_F(LegendDefinitionTest, ColourByTransferAndQuery)
+{
+    const struct {
+        const char *Transfer, *Query;
+        qint32 Mode1; // -1: the builder's colour stays
+        const char *Posted; // a text the warning holds, nil: none
+    } cases[] = {
+        {"Protected", "1", 2, nullptr},
+        {"Standard", "2", 2, nullptr}, // a standard transfer maps colour codes too
+        {"Plain", "3", 8, nullptr},
+        {"Missing", "1", -1, "Missing"},
+        {"Plain", ">gone<", -1, nullptr},
+        {"Plain", "1 +", -1, "1 +"},
+    };
+    for (const auto &c : cases) {
+        TTableDef_ *t = Define(1);
+        t->ViewColorByDef = 2;
+        t->ColorTransfer = QLatin1String(c.Transfer);
+        t->QueryC = QLatin1String(c.Query);
+        auto layer = DgnLayer(GEOMTYPE_POINT);
+        const auto m = layer->MainEntry;
+        const QStringList posted = Posted();
+        if (c.Posted) {
+            ASSERT_EQ(posted.size(), 1) << c.Query;
+            EXPECT_TRUE(posted[0].contains(QLatin1String(c.Posted))) << posted[0].toStdString();
+        } else {
+            EXPECT_TRUE(posted.isEmpty()) << c.Query << posted.join('|').toStdString();
+        }
+        if (c.Mode1 < 0) {
+            EXPECT_EQ(IntProp(m, "Mode1"), 1) << c.Query;
+            EXPECT_EQ(TextProp(m, "Value1"), "_COLOR") << c.Query;
+            continue;
+        }
+        EXPECT_EQ(IntProp(m, "Mode1"), c.Mode1) << c.Transfer;
+        EXPECT_EQ(Object(m, "Transfer1"), ColourTransfer(c.Transfer).get());
+        const ComPtr<IFormixHandler> handler = Handler(m, "Value1");
+        ASSERT_TRUE(handler) << c.Transfer;
+        OleVariant tag;
+        handler->tag(tag);
+        EXPECT_EQ(tag.AsInteger(), ExpressionID(QLatin1String(c.Query)));
+        EXPECT_FALSE(m->getProperty(QStringLiteral("ColorFromSymbol")).AsBoolean());
+    }
+    EXPECT_EQ(ExpressionID(QStringLiteral(">gone<")), -1) << "a missing reference adds nothing";
+}
+
+TEST_F(LegendDefinitionTest, SymbolByTransferAndQuery)
+{
+    const QString standard = App->SymbolTransfers->GetItem(App->StdSymbolTransferIndex)->Name;
+    const struct {
+        QString Transfer;
+        qint32 ViewColorByDef, Mode2;
+        bool ColorFromSymbol;
+    } cases[] = {{QStringLiteral("Own symbols"), 0, 8, true}, {standard, 1, 2, false}};
+    for (const auto &c : cases) {
+        TTableDef_ *t = Define(2);
+        t->ViewColorByDef = c.ViewColorByDef;
+        t->Color = 255;
+        t->ViewSymbolByDef = 2;
+        t->SymbolTransfer = c.Transfer;
+        t->QueryS = QStringLiteral("4");
+        auto layer = DgnLayer(GEOMTYPE_LINE);
+        const auto m = layer->MainEntry;
+        EXPECT_TRUE(Posted().isEmpty());
+        EXPECT_EQ(IntProp(m, "Mode2"), c.Mode2);
+        EXPECT_EQ(Object(m, "Transfer2"), SymbolTransfer(c.Transfer).get());
+        EXPECT_TRUE(Handler(m, "Value2"));
+        EXPECT_EQ(m->getProperty(QStringLiteral("ColorFromSymbol")).AsBoolean(), c.ColorFromSymbol);
+    }
+    TTableDef_ *t = Define(2);
+    t->ViewSymbolByDef = 2;
+    t->SymbolTransfer = QStringLiteral("No such symbols");
+    auto layer = DgnLayer(GEOMTYPE_LINE);
+    ASSERT_EQ(Posted().size(), 1);
+    EXPECT_TRUE(Posted()[0].contains(QStringLiteral("No such symbols")));
+    EXPECT_EQ(IntProp(layer->MainEntry, "Mode2"), 1) << "the builder's symbol stays";
+}
+
+TEST_F(LegendDefinitionTest, DefinedSymbolThroughTheOpenLibraries)
+{
+    const qint32 symbol = FirstStandardSymbol(1);
+    const struct {
+        const char *Library;
+        qint32 Symbol, ViewColorByDef;
+        bool Applied, Warned, ColorFromSymbol;
+    } cases[] = {
+        {"STDLIB", symbol, 0, true, false, true},
+        {"stdlib", symbol, 1, true, false, false}, // the whole path without regard to case; the constant colour wins
+        {"STDLIB", 99999, 0, false, true, false},
+        {"/nowhere/closed.lib", symbol, 0, false, false, false},
+    };
+    for (const auto &c : cases) {
+        TTableDef_ *t = Define(1);
+        t->ViewColorByDef = c.ViewColorByDef;
+        t->Color = 0x00FF00;
+        t->ViewSymbolByDef = 1;
+        t->SymbolLibrary = QLatin1String(c.Library);
+        t->Symbol = c.Symbol;
+        auto layer = DgnLayer(GEOMTYPE_POINT);
+        const auto m = layer->MainEntry;
+        const QStringList posted = Posted();
+        EXPECT_EQ(posted.size(), c.Warned ? 1 : 0) << c.Library << c.Symbol;
+        if (c.Warned)
+            EXPECT_TRUE(posted[0].contains(QString::number(c.Symbol)));
+        if (!c.Applied) {
+            EXPECT_EQ(IntProp(m, "Mode2"), 1) << c.Library;
+            continue;
+        }
+        EXPECT_EQ(IntProp(m, "Mode2"), 0);
+        EXPECT_EQ(IntProp(m, "Value2"), c.Symbol);
+        EXPECT_EQ(Object(m, "Transfer2"), ComPtr<IUnknown>(App->StdSymbolTransfer).get());
+        EXPECT_EQ(m->getProperty(QStringLiteral("ColorFromSymbol")).AsBoolean(), c.ColorFromSymbol) << c.Library;
+        if (c.ViewColorByDef == 1) {
+            EXPECT_EQ(IntProp(m, "Mode1"), 0);
+            EXPECT_EQ(IntProp(m, "Value1"), 0x00FF00);
+        }
+    }
+}
+
+TEST_F(LegendDefinitionTest, TextTablesTakeStylesByColumnOrByNumber)
+{
+    TSymbolTransfersItem *standard = App->StyleTransfers->GetItem(App->StdStyleTransferIndex);
+    TTableDef_ *t = Define(1, true);
+    t->ViewSymbolByDef = 2;
+    t->SymbolTransfer = standard->Name.toUpper();
+    t->QueryS = QStringLiteral("STYLECOL");
+    auto byColumn = DgnLayer(GEOMTYPE_POINT, true);
+    const auto m = byColumn->MainEntry;
+    EXPECT_TRUE(Posted().isEmpty());
+    EXPECT_EQ(IntProp(m, "Mode2"), 1);
+    EXPECT_EQ(m->getProperty(QStringLiteral("Value2")).AsString(), "STYLECOL") << "a column name, no handler";
+    EXPECT_FALSE(m->getProperty(QStringLiteral("Value6")).AsBoolean());
+    EXPECT_EQ(Object(m, "Transfer2"), ComPtr<IUnknown>(standard->Transfer).get());
+
+    t->SymbolTransfer = QStringLiteral("Gone styles");
+    auto missing = DgnLayer(GEOMTYPE_POINT, true);
+    ASSERT_EQ(Posted().size(), 1);
+    EXPECT_TRUE(Posted()[0].contains(QStringLiteral("Gone styles")));
+
+    const qint32 style = FirstStandardStyle();
+    t->ViewSymbolByDef = 1;
+    t->SymbolLibrary = StandardStyleFile();
+    t->Symbol = style;
+    auto byNumber = DgnLayer(GEOMTYPE_POINT, true);
+    EXPECT_TRUE(Posted().isEmpty());
+    EXPECT_EQ(IntProp(byNumber->MainEntry, "Mode2"), 0);
+    EXPECT_EQ(IntProp(byNumber->MainEntry, "Value2"), style);
+    EXPECT_EQ(Object(byNumber->MainEntry, "Transfer2"), ComPtr<IUnknown>(standard->Transfer).get());
+}
+
+TEST_F(LegendDefinitionTest, AreaBordersByTransferAndDefinedSymbol)
+{
+    const qint32 line = FirstStandardSymbol(2);
+    TTableDef_ *t = Define(3);
+    t->ShowBorder = true;
+    t->ViewBorderColorByDef = 2;
+    t->BorderColorTrf = QStringLiteral("Standard");
+    t->BorderColorQuery = QStringLiteral("5");
+    t->ViewBorderSymbolByDef = 1;
+    t->BorderSymbolLbr = QStringLiteral("STDLIB");
+    t->BorderSymbol = line;
+    auto layer = DgnLayer(GEOMTYPE_AREA);
+    auto m = layer->MainEntry;
+    EXPECT_TRUE(Posted().isEmpty()) << Posted().join('|').toStdString();
+    EXPECT_EQ(IntProp(m, "Mode3"), 2);
+    EXPECT_EQ(Object(m, "Transfer3"), ColourTransfer("Standard").get());
+    EXPECT_TRUE(Handler(m, "Value3"));
+    EXPECT_EQ(IntProp(m, "Mode4"), 0);
+    EXPECT_EQ(IntProp(m, "Value4"), line);
+    EXPECT_EQ(Object(m, "Transfer4"), ComPtr<IUnknown>(App->StdSymbolTransfer).get());
+
+    t->BorderColorTrf = QStringLiteral("Plain");
+    t->ViewBorderSymbolByDef = 2;
+    t->BorderSymbolTrf = QStringLiteral("Own symbols");
+    t->BorderSymbolQuery = QStringLiteral("6");
+    layer = DgnLayer(GEOMTYPE_AREA);
+    m = layer->MainEntry;
+    EXPECT_EQ(IntProp(m, "Mode3"), 8);
+    EXPECT_EQ(IntProp(m, "Mode4"), 8);
+    EXPECT_EQ(Object(m, "Transfer4"), SymbolTransfer(QStringLiteral("Own symbols")).get());
+    EXPECT_TRUE(Handler(m, "Value4"));
+
+    t->BorderColorTrf = QStringLiteral("Lost colours");
+    t->BorderSymbolTrf = QStringLiteral("Lost symbols");
+    layer = DgnLayer(GEOMTYPE_AREA);
+    const QStringList posted = Posted();
+    ASSERT_EQ(posted.size(), 2);
+    EXPECT_TRUE(posted[1].contains(QStringLiteral("Lost colours")));
+    EXPECT_TRUE(posted[0].contains(QStringLiteral("Lost symbols")));
+    EXPECT_EQ(IntProp(layer->MainEntry, "Mode4"), 0) << "no border symbol";
+    EXPECT_EQ(IntProp(layer->MainEntry, "Value4"), -1);
+}
+
+TEST_F(LegendDefinitionTest, DescriptionEntries)
+{
+    const qint32 style = FirstStandardStyle();
+    TTableDef_ *t = Define(1);
+    t->MinScale = 100;
+    t->MaxScale = 5000;
+    t->DescrCount = 2;
+    t->DescrStyleLib = StandardStyleFile();
+    t->DescrStyle = style;
+    t->DescrColor = 0xFF;
+    t->DescrColorStyle = true;
+    t->DescrTrans = false;
+    t->DescrShow = 1;
+    t->DescrPosition = 4;
+    t->Description1 = QStringLiteral("7");
+    auto layer = DgnLayer(GEOMTYPE_POINT);
+    EXPECT_TRUE(Posted().isEmpty()) << Posted().join('|').toStdString();
+    EXPECT_TRUE(layer->DescriptionShown);
+    for (const auto &d : {layer->DescriptionEntry, layer->Description2Entry}) {
+        EXPECT_EQ(IntProp(d, "Shown"), 1);
+        EXPECT_EQ(IntProp(d, "MinScale"), 100);
+        EXPECT_EQ(IntProp(d, "MaxScale"), 5000);
+        EXPECT_EQ(IntProp(d, "Mode4"), 2);
+        EXPECT_EQ(IntProp(d, "SelectionMode"), 4);
+        EXPECT_EQ(Object(d, "Transfer1"), ComPtr<IUnknown>(App->ColorTransfers->GetItem(0)->Transfer).get());
+        EXPECT_EQ(IntProp(d, "Mode1"), 0);
+        EXPECT_EQ(IntProp(d, "Value1"), 0xFF);
+        EXPECT_TRUE(d->getProperty(QStringLiteral("ColorFromSymbol")).AsBoolean());
+        EXPECT_FALSE(d->getProperty(QStringLiteral("Transparent")).AsBoolean());
+        EXPECT_EQ(IntProp(d, "Mode2"), 0);
+        EXPECT_EQ(IntProp(d, "Value2"), style);
+        EXPECT_EQ(IntProp(d, "Mode6"), 30);
+    }
+    EXPECT_EQ(IntProp(layer->Description3Entry, "Shown"), 0) << "only DescrCount entries";
+    EXPECT_GE(ExpressionID(QStringLiteral("7")), 1) << "the description's expression joins the project's list";
+
+    // Without colour transfers the descriptions take the standard one.
+    std::unique_ptr<TColorTransfersList> kept = std::exchange(App->ColorTransfers, std::make_unique<TColorTransfersList>());
+    layer->ApplyTableDefinition(layer->DataEntry.query<ITSimpleFeatureTable>(), layer->MainEntry, true, true);
+    EXPECT_EQ(Object(layer->DescriptionEntry, "Transfer1"), ComPtr<IUnknown>(App->StdColorTransfer).get());
+    App->ColorTransfers = std::move(kept);
+
+    // Only a full request applies them; a closed library warns.
+    t->DescrStyleLib = QStringLiteral("/nowhere/closed.tts");
+    auto partial = DgnLayer(GEOMTYPE_POINT);
+    EXPECT_EQ(Posted().size(), 1);
+    Mark();
+    partial->ApplyTableDefinition(partial->DataEntry.query<ITSimpleFeatureTable>(), partial->MainEntry, false, true);
+    EXPECT_TRUE(Posted().isEmpty());
+    EXPECT_EQ(IntProp(partial->DescriptionEntry, "Shown"), 0);
+}
+
+// Handlers on a table of the data tree: columns are checked, descriptions get theirs.
+TEST_F(LegendColumnsTest, DefinitionHandlersOnRealColumns)
+{
+    auto def = std::make_shared<TProjectDef_>();
+    TTableDef_ *t = def->AddFreeTable(1, false, QStringLiteral("plain"));
+    App->Project->ProjectDef = def;
+    const int plain = App->ColorTransfers->Add(QStringLiteral("Plain"), QString(),
+                                               ComPtr<IColorTransfer>(CoMirelColorTransfer::Create()));
+    ASSERT_GE(plain, 0);
+    t->ViewColorByDef = 2;
+    t->ColorTransfer = QStringLiteral("Plain");
+    t->QueryC = QStringLiteral("@NOSUCH");
+    t->DescrCount = 1;
+    t->DescrStyleLib = App->StyleLibs->GetItem(App->StyleLibs->IndexOfLibrary(App->StdStyleLibrary.get()))->FileName;
+    qint32 first = 0, last = -1;
+    ComPtr<IUnknown>(App->StdStyleLibrary).query<ITTFTextStyleLibrary>()->getStyleRange(first, last);
+    t->DescrStyle = first;
+    App->Project->Expressions1()->Add(QStringLiteral("label"), QStringLiteral("@NAME"), QString());
+    t->Description1 = QStringLiteral(">label<");
+
+    TMapLegendItem_ *layer = Legend->AddDataItem(Items.value(QStringLiteral("plain")));
+    ASSERT_NE(layer, nullptr);
+    const int before = App->MessageList->Count();
+    layer->ApplyTableDefinition(layer->DataEntry.query<ITSimpleFeatureTable>(), layer->MainEntry, true, true);
+    ASSERT_EQ(App->MessageList->Count(), before + 1);
+    EXPECT_TRUE(App->MessageList->GetItem(0)->Text.contains(QStringLiteral("@NOSUCH")));
+
+    const OleVariant value = layer->DescriptionEntry->getProperty(QStringLiteral("Value4"));
+    ASSERT_TRUE(value.IsInterface());
+    const ComPtr<IFormixHandler> handler = value.AsUnknown().query<IFormixHandler>();
+    ASSERT_TRUE(handler);
+    QString text;
+    handler->expression(text);
+    EXPECT_EQ(text, "@NAME") << "the named expression's text";
+    EXPECT_TRUE(handler->compiled());
+
+    t->QueryC = QStringLiteral("@NAME");
+    layer->ApplyTableDefinition(layer->DataEntry.query<ITSimpleFeatureTable>(), layer->MainEntry, true, false);
+    EXPECT_EQ(App->MessageList->Count(), before + 1);
+    const OleVariant colour = layer->MainEntry->getProperty(QStringLiteral("Value1"));
+    ASSERT_TRUE(colour.IsInterface());
+    EXPECT_TRUE(colour.AsUnknown().query<IFormixHandler>());
+    EXPECT_EQ(IntProp(layer->MainEntry, "Mode1"), 8);
+}
+
+TEST(ProjectDefTableSymbols, DefinedOnlyWhenUsedOrShownByDefinition)
+{
+    TProjectDef_ def;
+    TDatabaseDef_ *db = def.AddDatabase(QStringLiteral("*.dgn"));
+    const struct {
+        qint32 Geometry;
+        bool Use;
+        qint32 ViewByDef;
+        bool Defined, BorderDefined;
+    } cases[] = {
+        {1, false, 0, false, false}, {1, true, 0, true, false}, {1, false, 1, true, false},
+        {3, true, 0, true, true},    {3, false, 2, true, true}, {3, false, 0, false, false},
+    };
+    for (const auto &c : cases) {
+        db->Tables.clear();
+        TTableDef_ *t = db->AddTable(c.Geometry, false, QStringLiteral("Roads"));
+        t->UseSymbol = t->UseBorderSymbol = c.Use;
+        t->ViewSymbolByDef = t->ViewBorderSymbolByDef = c.ViewByDef;
+        t->Symbol = 7;
+        t->SymbolLibrary = QStringLiteral("/lib/a.lib");
+        t->BorderSymbol = 9;
+        t->BorderSymbolLbr = QStringLiteral("/lib/b.lib");
+        const QString file = QStringLiteral("map.DGN"), table = QStringLiteral("roads");
+        EXPECT_EQ(def.GetTableSymbol(file, table, c.Geometry, -1), c.Defined ? 7 : -1) << c.Geometry << c.Use;
+        EXPECT_EQ(def.GetTableSymbolLibrary(file, table, c.Geometry, QStringLiteral("x")),
+                  c.Defined ? QStringLiteral("/lib/a.lib") : QStringLiteral("x"));
+        EXPECT_EQ(def.GetTableBorderSymbol(file, table, c.Geometry, -1), c.BorderDefined ? 9 : -1);
+        EXPECT_EQ(def.GetTableBorderSymbolLibrary(file, table, c.Geometry, QString()),
+                  c.BorderDefined ? QStringLiteral("/lib/b.lib") : QString());
+    }
+    EXPECT_EQ(def.GetTableSymbol(QStringLiteral("other.gpkg"), QStringLiteral("roads"), 1, 3), 3) << "no definition";
 }
