@@ -626,13 +626,7 @@ bool TMapLegendItem_::BuildWMSLayerView()
         SetI(m, "CSID", cs);
         const ComPtr<IMRCSManager> csm = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
         Set(m, "Transformation", csm && cs != 0 ? csm->transformation(cs, cs) : OleVariant());
-        // The map control's own entries take only numbers in Mode1 and draw the service without the kernel there:
-        // such a refusal is no failure of the layer.
-        const HRESULT mode1 = m->setProperty(QStringLiteral("Mode1"), app && app->Kernel()
-                                                                          ? Unknown(ComPtr<IUnknown>(app->Kernel()))
-                                                                          : OleVariant());
-        if (FAILED(mode1) && mode1 != DISP_E_TYPEMISMATCH)
-            OleCheck(mode1);
+        Set(m, "Mode1", app && app->Kernel() ? Unknown(ComPtr<IUnknown>(app->Kernel())) : OleVariant());
         return true;
     } catch (...) {
         MainEntry = {};

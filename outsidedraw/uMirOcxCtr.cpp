@@ -69,8 +69,12 @@ HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
     // DescriptionEntry1.
     const bool rasterLabel = IntOf("Kind") == VIEWKIND_RASTER &&
                              (key == "SELECTIONMODE" || key == "SELECTIONENTRY" || key == "DESCRIPTIONENTRY1");
+    // A WMS entry holds the kernel object in Mode1.
+    const bool wmsKernel = IntOf("Kind") == VIEWKIND_WMS && key == "MODE1";
     if (rasterLabel)
         ok = !value.IsInterface();
+    else if (wmsKernel)
+        ok = IsNumberLike(value) || value.IsInterface() || value.IsEmpty() || value.IsNull();
     else if (NumericEntryProperties().contains(key))
         ok = IsNumberLike(value);
     else if (ObjectEntryProperties().contains(key))

@@ -1030,6 +1030,8 @@ TEST_F(LegendLayerTest, WMSLayerView)
     auto *entry = dynamic_cast<TViewEntry *>(m.get());
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->Snapshot().WmsMap) << "the control draws the layer's service";
+    EXPECT_EQ(m->getProperty(QStringLiteral("Mode1")).AsUnknown().get(), ComPtr<IUnknown>(App->Kernel()).get())
+        << "the entry holds the kernel";
 }
 
 // ---------------------------------------------------------------------------------------------------------------
