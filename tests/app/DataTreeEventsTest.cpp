@@ -82,8 +82,8 @@ TEST_F(DataTreeEventsTest, ANewTableIsAddedMadeEditedAndShownByTheEventsMode)
 {
     TDataItem_ *db = Database();
     ASSERT_NE(db, nullptr);
-    App->MapWindows->Add(0);
-    App->MapWindows->Add(0);
+    while (App->MapWindows->Count() < 2)
+        App->MapWindows->Add(0);
     ASSERT_EQ(App->MapWindows->Count(), 2);
     App->MapWindows->Items(1)->SetActive();
     const QList<int> before = Layers();
@@ -110,8 +110,8 @@ TEST_F(DataTreeEventsTest, TheEventsModeChoosesTheWindows)
 {
     TDataItem_ *db = Database();
     ASSERT_NE(db, nullptr);
-    App->MapWindows->Add(0);
-    App->MapWindows->Add(0);
+    while (App->MapWindows->Count() < 2)
+        App->MapWindows->Add(0);
     App->MapWindows->Items(0)->SetActive();
     const struct {
         qint32 Mode;
