@@ -4,6 +4,8 @@
 #include "../app/StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMirelBlock.h"
@@ -425,4 +427,29 @@ TEST_F(DataTreeOutsideTest, TheTwinShowsLoadedDataAndAnswersConditions)
         EXPECT_EQ(filter->TestCondition(c.Name, answer), S_OK);
         EXPECT_EQ(answer, c.Expected);
     }
+}
+
+TEST_F(DataTreeOutsideTest, ARenamedTableOfTheEditedDatabaseRenamesItsLayer)
+{
+    TDataItem_ *db = Opened(PROVIDER_SHP, ShapeFolder());
+    ASSERT_NE(db, nullptr);
+    TDataItem_ *lines = db->FindTableByName(QStringLiteral("lines"));
+    ASSERT_NE(lines, nullptr);
+    if (App->MapWindows->Count() == 0)
+        App->MapWindows->Add(0);
+    TMapLegendItem_ *layer = App->MapWindows->Items(0)->Legend->AddDataItem(lines);
+    ASSERT_TRUE(layer && layer->ViewEntry);
+    const auto layerName = [&] { return VarToStr(layer->ViewEntry->getProperty(QStringLiteral("Name"))); };
+    const QString old = layerName();
+    const ComPtr<ITSimpleFeatureTable> table = lines->Entry.query<ITSimpleFeatureTable>();
+    table->setName(QStringLiteral("roads"));
+
+    Tree->AfterRenameTable(table->tableID(), old);
+    EXPECT_EQ(layerName(), old) << "not a table of the edited database";
+    Tree->Set_EditedDatabase(db);
+    ASSERT_EQ(Tree->EditedItem, db);
+    Tree->AfterRenameTable(table->tableID() + 1000, old);
+    EXPECT_EQ(layerName(), old) << "no table of that ID";
+    Tree->AfterRenameTable(table->tableID(), old);
+    EXPECT_EQ(layerName(), QStringLiteral("roads"));
 }
