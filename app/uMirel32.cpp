@@ -382,6 +382,7 @@ void TMirel32_::Construct()
     CursorStack = {crDefault};
     DataTree = std::make_unique<TDataTree_>(this);
     DataTree->OnChange = [this](TDataTree_ *) { MarkProjectModified(); };
+    DataTree->OnEditedDatabaseChanged = [this](TDataItem_ *Item) { EditedDatabaseChanged(Item); };
     // 34.
     try {
         CommObject = CreateOutsideObject<IMRCommObject>(PROGID_MRCOMM);

@@ -41,6 +41,7 @@
 class QMenu;
 class QTimer;
 class TControlsList_;
+class TDataItem_;
 class TDataTree_;
 class TDBWindow_;
 class TDBWindows_;
@@ -390,7 +391,8 @@ public:
     bool SaveUserToolbar(QDomDocument &Document);
     void RecentProjectMenuClick(QAction *Item);
     void LinkedFileMenuClick(QAction *Item);
-    void EditedDatabaseChanged(QObject *Item);
+    // The data tree's edited database changed (nil: none is edited): the kernel is told its entry.
+    void EditedDatabaseChanged(TDataItem_ *Item);
     void CategoriesMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, bool DoubleClick);
     void TemplatesChanged() { }
     // The libraries and transfers of a project (app/uMirel32Libraries.cpp).
@@ -435,6 +437,8 @@ public:
     void ApplicationHint(const QString &Hint);
     void MainFormCanResize();
     void AutoSaveTimerTick();
+    // Kernel events 1 and 9: shows a reported table or annotation layer as the event's mode asks.
+    void ShowNewKernelData(TDataItem_ *Item, qint32 Mode);
     void ResetCurrentCommand();
     void RescueSave();
     void ExternalClose();

@@ -16,6 +16,7 @@
 #include "foundation/uSingleInstance.h"
 #include "foundation/uToolBars.h"
 #include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "platform/uCodePage.h"
 #include "platform/uMessageBus.h"
@@ -857,8 +858,9 @@ void TMirel32_::KernelEvent(const OleVariant &A1, const OleVariant &A2, const Ol
         TDataItem_ *item = code == 1 ? DataTree->AfterNewTable(name) : DataTree->AddAnnotationLayer(name);
         if (!item)
             return;
-        // Making the item's database the edited one (a3), adding it to legends and the after-open action by a4
-        // come with the data tree's editing and the legends' module.
+        if (edited)
+            DataTree->SetEditedItem(item);
+        ShowNewKernelData(item, mode);
         break;
     }
     case 2: {
@@ -866,12 +868,23 @@ void TMirel32_::KernelEvent(const OleVariant &A1, const OleVariant &A2, const Ol
         if (!KernelArgs::Int(args, 2, kind))
             return warn(QStringLiteral("a3 must be an integer"));
         SetVisibleEditObject(kind, true);
+        if (DataTree)
+            DataTree->AfterSetVisibleEditObject();
         break;
     }
-    case 4:
-        if (!A2.IsString())
+    case 4: {
+        QString path;
+        qint32 cs = 0;
+        if (!KernelArgs::Text(args, 1, path))
             return warn(QStringLiteral("a2 must be a text"));
+        if (!A3.IsEmpty() && !KernelArgs::Int(args, 2, cs))
+            return warn(QStringLiteral("a3 must be an integer"));
+        if (DataTree) {
+            ComPtr<IMRDataItem> item;
+            DataTree->AddMirelBlockEx(0, path, cs, item);
+        }
         break;
+    }
     case 5:
         if (!A2.IsInterface())
             return warn(QStringLiteral("a2 must be an interface"));
@@ -913,6 +926,26 @@ void TMirel32_::KernelEvent(const OleVariant &A1, const OleVariant &A2, const Ol
         break;
     default:
         break;
+    }
+}
+
+// A table or annotation layer the kernel reported is shown as a4 asks: 1 in the active map window's legend,
+// 2 in every legend, 3 by the collection's after-open action for vector data, 4 as 3 when that action is set
+// (common option "ActionAfterOpenVector"), else as 1.
+void TMirel32_::ShowNewKernelData(TDataItem_ *Item, qint32 Mode)
+{
+    if (!Item || !MapWindows)
+        return;
+    if (Mode == 4)
+        Mode = Options && Options->Common()->ActionAfterOpenVector() != 0 ? 3 : 1;
+    switch (Mode) {
+    case 1:
+        if (TMapWindow_ *window = ActiveMapWindow(); window && window->Legend)
+            window->Legend->AddData(Item->Automation);
+        break;
+    case 2: MapWindows->AddData(Item->Automation); break;
+    case 3: MapWindows->ActionAfterOpenDataItems(2, {Item->Automation}, true); break;
+    default: break;
     }
 }
 

@@ -653,6 +653,7 @@ void TMirel32_::LogUnusedActions()
 
 void TMirel32_::AutoSave()
 {
+    AutoSavePending = false;
     if (!Options)
         return;
     TSystemOptions_Edit_ *edit = Options->Edit();
@@ -661,6 +662,8 @@ void TMirel32_::AutoSave()
         return;
     if (AutoSaveTimer)
         AutoSaveTimer->stop();
+    if (edit->AutoSaveData() && DataTree)
+        Guarded([this] { DataTree->AutoSave(); });
     if (saveProject)
         Guarded([this] { Project->Save(); });
     if (AutoSaveTimer)
@@ -784,10 +787,10 @@ void TMirel32_::LinkedFileMenuClick(QAction *Item)
     }
 }
 
-void TMirel32_::EditedDatabaseChanged(QObject *Item)
+void TMirel32_::EditedDatabaseChanged(TDataItem_ *Item)
 {
     if (KernelIntf)
-        KernelIntf->setEditedDatabase(OleVariant());
+        KernelIntf->setEditedDatabase(Item && Item->Entry ? OleVariant(Item->Entry) : OleVariant());
     RefreshKernelObjects(QStringLiteral("dataTree.editedDatabase"));
     MarkProjectModified();
 }

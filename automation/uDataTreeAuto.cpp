@@ -159,3 +159,104 @@ HRESULT TMRDataItem::Data(ComPtr<IUnknown> &Entry)
 {
     return Guarded(FItem, [&] { Entry = FItem->Entry; });
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Notifications of outside editing commands and queries of automation clients
+
+namespace {
+// The item of a loaded entry, shown in the tree and, when asked, made the edited database.
+ComPtr<IMRDataItem> ShowLoaded(TDataTree_ *Tree, const ComPtr<IUnknown> &Entry, bool Edit)
+{
+    if (!Entry)
+        return {};
+    TDataItem_ *item = Tree->AddDataEntry(Entry, true, true);
+    if (item && Edit)
+        Tree->Set_EditedDatabase(item);
+    return TwinOf(item);
+}
+} // namespace
+
+HRESULT TMRDataTree::afterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB, const QString &Path,
+                                       const QString &DBName, ComPtr<IMRDataItem> &RetValue)
+{
+    RetValue = {};
+    return Guarded(FTree, [&] {
+        ComPtr<IUnknown> entry;
+        FTree->AfterLoadDatabase(Flag, Provider, IdDB, Path, DBName, entry);
+        RetValue = ShowLoaded(FTree, entry, (Flag & 1) != 0);
+    });
+}
+
+HRESULT TMRDataTree::afterLoadFileForEdit(qint32 Flag, const QString &FileName, qint32 IdDB, qint32 ChangeEditDB,
+                                          const QString &DBName, ComPtr<IMRDataItem> &RetValue)
+{
+    RetValue = {};
+    return Guarded(FTree, [&] {
+        ComPtr<IUnknown> entry;
+        FTree->AfterLoadFileForEdit(Flag, FileName, IdDB, ChangeEditDB, DBName, entry);
+        RetValue = ShowLoaded(FTree, entry, true);
+    });
+}
+
+HRESULT TMRDataTree::afterLoadSHPForEdit(qint32 Flag, const QString &SHPFolder, qint32 IdDB, qint32 ChangeEditDB,
+                                         const QString &DBName, ComPtr<IMRDataItem> &DataItem)
+{
+    DataItem = {};
+    return Guarded(FTree, [&] {
+        ComPtr<IUnknown> entry;
+        FTree->AfterLoadSHPForEdit(Flag, SHPFolder, IdDB, ChangeEditDB, DBName, entry);
+        DataItem = ShowLoaded(FTree, entry, true);
+    });
+}
+
+HRESULT TMRDataTree::afterNewTable(const QString &TableName, ComPtr<IMRDataItem> &DataItem)
+{
+    DataItem = {};
+    return Guarded(FTree, [&] { DataItem = TwinOf(FTree->AfterNewTable(TableName)); });
+}
+
+HRESULT TMRDataTree::afterRenameTable(qint32 TableID, const QString &OldName)
+{
+    return Guarded(FTree, [&] { FTree->AfterRenameTable(TableID, OldName); });
+}
+
+HRESULT TMRDataTree::changeCoordSystemID(qint32 Flag, const ComPtr<IMRDataItem> &Database, qint32 CSID,
+                                         qint32 &RetValue)
+{
+    RetValue = 1;
+    return Guarded(FTree, [&] { RetValue = FTree->ChangeCoordSystemID(Flag, Database, CSID); });
+}
+
+HRESULT TMRDataTree::addDataByMirelIni(qint32 Flags, const QString &FileName, HRESULT &RetValue)
+{
+    RetValue = E_UNEXPECTED;
+    return Guarded(FTree, [&] { RetValue = FTree->AddDataByMirelIni(Flags, FileName); });
+}
+
+HRESULT TMRDataTree::newTableName(const QString &OldName, QString &NewName, HRESULT &RetValue)
+{
+    NewName.clear();
+    RetValue = E_INVALIDARG;
+    return Guarded(FTree, [&] {
+        FTree->NewTableName(OldName, NewName);
+        RetValue = NewName.isEmpty() ? E_INVALIDARG : S_OK;
+    });
+}
+
+HRESULT TMRDataTree::readyForQuery(bool &Value)
+{
+    Value = false;
+    return Guarded(FTree, [&] { Value = FTree->ReadyForQuery(); });
+}
+
+HRESULT TMRDataTree::isOpenEditableData(bool &Value)
+{
+    Value = false;
+    return Guarded(FTree, [&] { Value = FTree->IsOpenEditableData(); });
+}
+
+HRESULT TMRDataTree::TestCondition(const OleVariant &Name, qint32 &RetValue)
+{
+    RetValue = 0;
+    return Guarded(FTree, [&] { RetValue = FTree->TestCondition(VarToStr(Name)) ? 1 : 0; });
+}

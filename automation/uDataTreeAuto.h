@@ -28,6 +28,32 @@ public:
     virtual HRESULT beginUpdate() = 0;
     virtual HRESULT endUpdate() = 0;
     virtual TDataTree_ *DataTree() = 0;
+
+    // ---- notifications of outside editing commands and queries of automation clients
+    // A database an outside command loaded: shown in the tree, the edited database when Flag bit value 1 is set.
+    virtual HRESULT afterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB, const QString &Path,
+                                      const QString &DBName, ComPtr<IMRDataItem> &RetValue) = 0;
+    // A drawing or DGN file (afterLoadFileForEdit) or a shapefile folder (afterLoadSHPForEdit) loaded for
+    // editing: shown and made the edited database.
+    virtual HRESULT afterLoadFileForEdit(qint32 Flag, const QString &FileName, qint32 IdDB, qint32 ChangeEditDB,
+                                         const QString &DBName, ComPtr<IMRDataItem> &RetValue) = 0;
+    virtual HRESULT afterLoadSHPForEdit(qint32 Flag, const QString &SHPFolder, qint32 IdDB, qint32 ChangeEditDB,
+                                        const QString &DBName, ComPtr<IMRDataItem> &DataItem) = 0;
+    virtual HRESULT afterNewTable(const QString &TableName, ComPtr<IMRDataItem> &DataItem) = 0;
+    virtual HRESULT afterRenameTable(qint32 TableID, const QString &OldName) = 0;
+    virtual HRESULT changeCoordSystemID(qint32 Flag, const ComPtr<IMRDataItem> &Database, qint32 CSID,
+                                        qint32 &RetValue) = 0;
+    virtual HRESULT addDataByMirelIni(qint32 Flags, const QString &FileName, HRESULT &RetValue) = 0;
+    // E_INVALIDARG and an empty name when OldName names no table.
+    virtual HRESULT newTableName(const QString &OldName, QString &NewName, HRESULT &RetValue) = 0;
+    virtual HRESULT readyForQuery(bool &Value) = 0;
+    virtual HRESULT isOpenEditableData(bool &Value) = 0;
+};
+
+// The named conditions the popup menus of the application ask of the object that shows them (1 or 0).
+class IMRMenuFilter : public virtual IUnknown {
+public:
+    virtual HRESULT TestCondition(const OleVariant &Name, qint32 &RetValue) = 0;
 };
 
 class IMRDataItem : public virtual IDispatch {
@@ -49,7 +75,7 @@ public:
     virtual TDataItem_ *DataItem() = 0;
 };
 
-class TMRDataTree : public TComObject, public IMRDataTree {
+class TMRDataTree : public TComObject, public IMRDataTree, public IMRMenuFilter {
 public:
     void SetDataTree(TDataTree_ *Tree) { FTree = Tree; }
     TDataTree_ *DataTree() override { return FTree; }
@@ -66,6 +92,23 @@ public:
     HRESULT addFolder(const QString &Caption, ComPtr<IMRDataItem> &Item) override;
     HRESULT beginUpdate() override;
     HRESULT endUpdate() override;
+
+    // ---- notifications of outside editing commands and queries of automation clients
+    HRESULT afterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB, const QString &Path, const QString &DBName,
+                              ComPtr<IMRDataItem> &RetValue) override;
+    HRESULT afterLoadFileForEdit(qint32 Flag, const QString &FileName, qint32 IdDB, qint32 ChangeEditDB,
+                                 const QString &DBName, ComPtr<IMRDataItem> &RetValue) override;
+    HRESULT afterLoadSHPForEdit(qint32 Flag, const QString &SHPFolder, qint32 IdDB, qint32 ChangeEditDB,
+                                const QString &DBName, ComPtr<IMRDataItem> &DataItem) override;
+    HRESULT afterNewTable(const QString &TableName, ComPtr<IMRDataItem> &DataItem) override;
+    HRESULT afterRenameTable(qint32 TableID, const QString &OldName) override;
+    HRESULT changeCoordSystemID(qint32 Flag, const ComPtr<IMRDataItem> &Database, qint32 CSID,
+                                qint32 &RetValue) override;
+    HRESULT addDataByMirelIni(qint32 Flags, const QString &FileName, HRESULT &RetValue) override;
+    HRESULT newTableName(const QString &OldName, QString &NewName, HRESULT &RetValue) override;
+    HRESULT readyForQuery(bool &Value) override;
+    HRESULT isOpenEditableData(bool &Value) override;
+    HRESULT TestCondition(const OleVariant &Name, qint32 &RetValue) override;
 
 private:
     TDataTree_ *FTree = nullptr;

@@ -719,22 +719,6 @@ void TDataTree_::AddMirelBlockEx(qint32, const QString &Path, qint32 CSID, ComPt
             Item = item->Automation;
 }
 
-void TDataTree_::AssignDefaultCS(const ComPtr<IUnknown> &Entry)
-{
-    const ComPtr<ITSimpleFeatureEntry> entry = Entry.query<ITSimpleFeatureEntry>();
-    if (!entry)
-        return;
-    const ComPtr<ITSimpleFeatureTables> tables = entry->tables();
-    if (tables && tables->count() > 0) {
-        if (const ComPtr<ITSimpleFeatureTable> table = tables->item(0))
-            entry->setCsID(table->csID());
-        return;
-    }
-    if (entry->csID() >= 1000)
-        return;
-    entry->setCsID(ProjectDefaultCS(*this));
-}
-
 // ---- the application's openers that show the item
 
 TDataItem_ *TDataTree_::OpenMirelBlock(const QString &Path, bool, ComPtr<IUnknown> &Entry, qint32 CS)

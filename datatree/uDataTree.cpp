@@ -1945,28 +1945,8 @@ void TDataTree_::RescueSave()
         Application->Log(64, 0, QStringLiteral("RescueSave"));
 }
 
-TDataItem_ *TDataTree_::AfterNewTable(const QString &Text) { return FindTable(Text); }
-
 void TDataTree_::RepaintNodes()
 {
     if (TreeView)
         TreeView->viewport()->update();
-}
-
-TDataItem_ *TDataTree_::GetEditedTable(qint32 Geometry) const
-{
-    if (!EditedItem)
-        return nullptr;
-    const bool text = Geometry == 17;
-    const qint32 kind = Geometry > 3 && Geometry <= 6 ? Geometry - 3 : Geometry;
-    if (!text && (kind < 1 || kind > 3))
-        return nullptr;
-    for (int i = 0; i < EditedItem->GetChildCount(); ++i) {
-        TDataItem_ *child = EditedItem->GetChildItem(i);
-        if (!child || child->Kind != di_table)
-            continue;
-        if (text ? child->IsTextTable() : (!child->IsTextTable() && (child->GetGeometryType() - 1) % 3 + 1 == kind))
-            return child;
-    }
-    return nullptr;
 }

@@ -506,6 +506,49 @@ public:
     void RestoreEditedDatabase();
     ComPtr<ISubstPathManager> SubstPaths() const;
 
+    // ---- services for outside callers: editing commands, the kernel's events and automation clients
+    // (uDataTreeOutside.cpp; AfterNewTable, GetEditedTable and AssignDefaultCS above live there too)
+    // A database that an outside command created or loaded: a new feature entry (not connected) at the front of
+    // the data collection; Entry stays nil on any failure and under dr_noOpenDatabase. Provider is a number
+    // (0 and 2 native blocks, 1 shapefiles, 3 and 4 GeoMedia, 5 DGN, 6 OGR, 7 Oracle, 8 DGN 8, 9 VYK, 11 DWG,
+    // 13 PostGIS, 15 MDB shapes; any other number sets none). Flag bit value 2 marks the entry modified.
+    void AfterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB, const QString &Path, const QString &DBName,
+                           ComPtr<IUnknown> &Entry);
+    // A DWG, DXF or DGN file opened for editing (any other extension: no entry). Flag and ChangeEditDB are not used.
+    void AfterLoadFileForEdit(qint32 Flag, const QString &FileName, qint32 IdDB, qint32 ChangeEditDB,
+                              const QString &DBName, ComPtr<IUnknown> &Entry);
+    // A shapefile folder opened for editing.
+    void AfterLoadSHPForEdit(qint32 Flag, const QString &SHPFolder, qint32 IdDB, qint32 ChangeEditDB,
+                             const QString &DBName, ComPtr<IUnknown> &Entry);
+    // A table of the edited database got a new name: the map windows rename its layers.
+    void AfterRenameTable(qint32 TableID, const QString &OldName);
+    // The database of an automation item takes a new coordinate system; always 1.
+    qint32 ChangeCoordSystemID(qint32 Flag, const ComPtr<IMRDataItem> &Database, qint32 CSID);
+    // Opens the native blocks (Flags bit value 1, section "Blocks") and rasters (bit value 2, section "Rasters")
+    // an INI file lists and shows them; 0 once the file was read, E_UNEXPECTED for a missing file or a failure.
+    HRESULT AddDataByMirelIni(qint32 Flags, const QString &FileName);
+    // Reduces the lines of an INI section to paths: lines without a folder separator go, "key=" and ", ..." are
+    // cut off.
+    static void CleanIniPathList(QStringList &List);
+    TDataItem_ *GetEditedPointTable() const { return GetEditedTable(1); }
+    TDataItem_ *GetEditedLineTable() const { return GetEditedTable(2); }
+    TDataItem_ *GetEditedAreaTable() const { return GetEditedTable(3); }
+    // Queries over the data collection (false or 0 without one).
+    bool IsAtlasDMTOpen() const;
+    bool IsOpenEditableData() const;
+    bool ReadyForQuery() const;
+    qint32 DataCount() const;
+    // "database.table" as the entries spell the names; NewName empty when the table is not found.
+    void NewTableName(const QString &OldName, QString &NewName) const;
+    // The named conditions of the command framework: "" true, "editableDatabase" (exact) true for a selected
+    // database that can be edited, anything else false.
+    bool TestCondition(const QString &Name) const;
+    // Called after the kernel set a visible edit object; nothing to do in the tree.
+    void AfterSetVisibleEditObject() {}
+    // Least editing operations the application's events and timer call (the editing module owns them).
+    void SetEditedItem(TDataItem_ *Item);
+    void AutoSave();
+
 private:
     void PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,
                            qint32 NotifyCode);

@@ -5,6 +5,8 @@
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 
+#include <QDomDocument>
+#include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <cmath>
@@ -236,6 +238,24 @@ HRESULT TMRCSManager::loadFromDocument(const QDomDocument &document)
         }
     }
     return S_OK;
+}
+
+qint32 TMRCSManager::csIDFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    // A description of one system is small; anything far larger is no such file.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        return 0;
+    QDomDocument document;
+    if (!document.setContent(&file))
+        return 0;
+    const QDomElement root = document.documentElement();
+    bool ok = false;
+    const qint32 id = root.attribute(QStringLiteral("ID")).trimmed().toInt(&ok);
+    if (ok && id > 0)
+        return id;
+    const QString definition = root.attribute(QStringLiteral("Definition")).trimmed();
+    return definition.isEmpty() ? 0 : CoordSysIdOfIdentifier(definition, FSystems.values());
 }
 
 qint32 ChooseCoordSys(HWND owner, qint32 currentId, IMRCSManager *manager, IMRLanguageManager *language)

@@ -62,6 +62,9 @@ public:
 
     HRESULT highestIds(qint32 &first, qint32 &second) override;
     HRESULT loadFromDocument(const QDomDocument &document) override;
+    // A "coordsys.xml" is one element whose attribute "ID" holds the system's id, or whose attribute "Definition"
+    // holds an identifier of a known system ("EPSG:5514"):  <CoordinateSystem ID="1006"/>.
+    qint32 csIDFromFile(const QString &fileName) override;
 
     // The definition of a known id; false when the id is unknown.
     bool FindSystem(qint32 id, TCoordSysDef &def) const;

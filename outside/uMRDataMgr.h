@@ -7,6 +7,7 @@
 #include "outside/uOgrSource.h"
 #include "outside/uXMLMirelIntf.h"
 
+#include <QMap>
 #include <QMutex>
 #include <memory>
 #include <vector>
@@ -154,6 +155,10 @@ public:
     // The table names to persist: those held while connected, else the chosen ones.
     QStringList TableNamesToKeep() const;
 
+    // The numbered values of outside callers (kept for the run, not persisted).
+    OleVariant property(qint32 index) override { return FProperties.value(index); }
+    void setProperty(qint32 index, const OleVariant &value) override { FProperties.insert(index, value); }
+
 private:
     bool IsBlock();
     QStringList FChosenTables;
@@ -167,6 +172,7 @@ private:
     qint32 FCacheID;
     qint32 FCodePage = 0;
     std::vector<ComPtr<TSimpleFeatureTable>> FTables;
+    QMap<qint32, OleVariant> FProperties;
 };
 
 // The collection persists as one element: <DataCollection> with one <Entry> per entry in order (kind,

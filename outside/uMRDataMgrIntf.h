@@ -164,6 +164,11 @@ public:
     virtual qint32 codePage() = 0;
     virtual void setCodePage(qint32 codePage) = 0;
     virtual QStringList featureDatasets() = 0;
+
+    // Numbered values an outside caller keeps with the database (number 1: the database ID that the editing
+    // command which loaded the database gave); Empty for a number never set.
+    virtual OleVariant property(qint32 index) = 0;
+    virtual void setProperty(qint32 index, const OleVariant &value) = 0;
 };
 
 // The service under which source passwords are kept in the credential store.

@@ -321,6 +321,9 @@ public:
     virtual void setProjectCS(qint32 id) = 0;   // the current project's coordinate system
     virtual qint32 projectCS() = 0;
     virtual ComPtr<IMRUserCSStore> userCSStore() = 0;
+    // The coordinate system a data folder's "coordsys.xml" names (the file's full name in); below 1000 when the
+    // file names none, cannot be read or does not exist.
+    virtual qint32 csIDFromFile(const QString &fileName) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
