@@ -5,6 +5,8 @@
 
 #include "app/uMirel32.h"
 #include "datatree/uDataDialogs.h"
+#include "datatree/fDataItemInfo.h"
+#include "datatree/fDataMgr.h"
 #include "foundation/uMirelStatusBar.h"
 #include "foundation/fGetString.h"
 #include "foundation/uFormPlacement.h"
@@ -688,8 +690,19 @@ void TDataTree_::NotifySelected()
 
 void TDataTree_::ShowTablePropertiesByID(qint32 TableID)
 {
-    // The properties dialog comes with the item information module.
-    Q_UNUSED(IndexOfCacheTableID(TableID));
+    if (TDataItem_ *item = IndexOfCacheTableID(TableID))
+        item->SetPropertiesByDialog();
+}
+
+void TDataTree_::ShowDataList()
+{
+    ShowDataManager(Application ? Application->GetMainForm() : nullptr, Application);
+}
+
+void TDataItem_::SetPropertiesByDialog()
+{
+    ShowDataItemInfo(Tree && Tree->Application ? Tree->Application->GetMainForm() : nullptr,
+                     Tree ? Tree->Application : nullptr, this, 0);
 }
 
 bool TDataTree_::ValidSelectedForExportToBLK() const

@@ -211,6 +211,10 @@ public:
     // Makes the next unsaved database the edited one and takes it off the list; false when it cannot be made.
     bool SaveNextItem();
 
+    // ---- the item's information dialog for automation clients and kernel events (uDataItemOps.cpp)
+    // Opens the data item information dialog on its first page with the main form as owner.
+    void SetPropertiesByDialog();
+
     // ---- the item in the project file (uDataTreeXML.cpp)
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent, bool WithChildren) const;
     bool LoadFromXML(const QDomElement &Element, bool WithChildren);
@@ -464,6 +468,8 @@ public:
     // Hands newly connected items to the map windows, grouped by entry type.
     void AddConnectedToMapWindows(const QList<TDataItem_ *> *List);
     void Show();
+    // Runs the data manager dialog with the main form as owner.
+    void ShowDataList();
     void NotifySelected();
     void ShowTablePropertiesByID(qint32 TableID);
     bool ValidSelectedForExportToBLK() const;
