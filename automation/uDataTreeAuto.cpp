@@ -260,3 +260,98 @@ HRESULT TMRDataTree::TestCondition(const OleVariant &Name, qint32 &RetValue)
     RetValue = 0;
     return Guarded(FTree, [&] { RetValue = FTree->TestCondition(VarToStr(Name)) ? 1 : 0; });
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Panel, selection and the validity queries of the data tree
+
+HRESULT TMRDataTree::show()
+{
+    return Guarded(FTree, [&] { FTree->Show(); });
+}
+
+HRESULT TMRDataTree::showDataList()
+{
+    return Guarded(FTree, [&] { FTree->ShowDataList(); });
+}
+
+HRESULT TMRDataTree::selected(ComPtr<IMRDataItem> &Value)
+{
+    Value = {};
+    return Guarded(FTree, [&] { Value = TwinOf(FTree->GetSelectedItem()); });
+}
+
+HRESULT TMRDataTree::setSelected(const ComPtr<IMRDataItem> &Value)
+{
+    return Guarded(FTree, [&] {
+        TDataItem_ *item = FTree->FindByDataItem(Value);
+        if (!item || !item->Node || !FTree->TreeView)
+            return;
+        for (QTreeWidgetItem *parent = item->Node->parent(); parent; parent = parent->parent())
+            parent->setExpanded(true);
+        FTree->TreeView->SetSelected(item->Node);
+        FTree->TreeView->scrollToItem(item->Node);
+        FTree->NotifySelected();
+    });
+}
+
+HRESULT TMRDataTree::validSelectedForExportToBLK(qint32 &Value)
+{
+    Value = 0;
+    return Guarded(FTree, [&] { Value = FTree->ValidSelectedForExportToBLK() ? 1 : 0; });
+}
+
+HRESULT TMRDataTree::validSelectedForExportToSHP(qint32 &Value)
+{
+    Value = 0;
+    return Guarded(FTree, [&] { Value = FTree->ValidSelectedForExportToSHP() ? 1 : 0; });
+}
+
+HRESULT TMRDataTree::validSelectedItemForNewDBWindow(qint32 &Value)
+{
+    Value = 0;
+    return Guarded(FTree, [&] { Value = FTree->ValidSelectedItemForNewDBWindow() ? 1 : 0; });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Item operations
+
+HRESULT TMRDataItem::changeCaption()
+{
+    return Guarded(FItem, [&] { FItem->ChangeCaption(); });
+}
+
+HRESULT TMRDataItem::CSID(qint32 &Value)
+{
+    Value = 0;
+    return Guarded(FItem, [&] { Value = FItem->GetCSID(); });
+}
+
+HRESULT TMRDataItem::findFolder(const QString &FolderName, qint32 CaseSensitive, qint32 Recurse,
+                                ComPtr<IMRDataItem> &RetValue)
+{
+    RetValue = {};
+    return Guarded(FItem, [&] { RetValue = TwinOf(FItem->FindFolder(FolderName, CaseSensitive != 0, Recurse != 0)); });
+}
+
+HRESULT TMRDataItem::indexOfSourcePath(const QString &SourcePath, qint32 Recurse, ComPtr<IMRDataItem> &RetValue)
+{
+    RetValue = {};
+    return Guarded(FItem, [&] { RetValue = TwinOf(FItem->IndexOfSourcePath(SourcePath, Recurse != 0)); });
+}
+
+HRESULT TMRDataItem::dataWithPossiblyLostTables(qint32 &Value)
+{
+    Value = 0;
+    return Guarded(FItem, [&] { Value = FItem->DataWithPossiblyLostTables() ? 1 : 0; });
+}
+
+HRESULT TMRDataItem::setPropertiesByDialog()
+{
+    return Guarded(FItem, [&] { FItem->SetPropertiesByDialog(); });
+}
+
+HRESULT TMRDataItem::propertyContainer(OleVariant &Value)
+{
+    Value = OleVariant();
+    return Guarded(FItem, [&] { Value = FItem->PropertyContainer; });
+}

@@ -48,6 +48,17 @@ public:
     virtual HRESULT newTableName(const QString &OldName, QString &NewName, HRESULT &RetValue) = 0;
     virtual HRESULT readyForQuery(bool &Value) = 0;
     virtual HRESULT isOpenEditableData(bool &Value) = 0;
+
+    // ---- panel, selection and the validity queries of the selected item (tests answer 1 or 0)
+    virtual HRESULT show() = 0;
+    virtual HRESULT showDataList() = 0;
+    virtual HRESULT selected(ComPtr<IMRDataItem> &Value) = 0;
+    // The item's node is made visible and selected and the kernel's selection objects follow; an item not of this
+    // tree does nothing.
+    virtual HRESULT setSelected(const ComPtr<IMRDataItem> &Value) = 0;
+    virtual HRESULT validSelectedForExportToBLK(qint32 &Value) = 0;
+    virtual HRESULT validSelectedForExportToSHP(qint32 &Value) = 0;
+    virtual HRESULT validSelectedItemForNewDBWindow(qint32 &Value) = 0;
 };
 
 // The named conditions the popup menus of the application ask of the object that shows them (1 or 0).
@@ -73,6 +84,17 @@ public:
     virtual HRESULT setEditStatus(qint32 Value) = 0;
     virtual HRESULT Data(ComPtr<IUnknown> &Entry) = 0;
     virtual TDataItem_ *DataItem() = 0;
+
+    // ---- item operations: caption dialog, queries, finders among the children, properties (tests answer 1 or 0)
+    virtual HRESULT changeCaption() = 0;
+    virtual HRESULT CSID(qint32 &Value) = 0;
+    virtual HRESULT findFolder(const QString &FolderName, qint32 CaseSensitive, qint32 Recurse,
+                               ComPtr<IMRDataItem> &RetValue) = 0;
+    virtual HRESULT indexOfSourcePath(const QString &SourcePath, qint32 Recurse, ComPtr<IMRDataItem> &RetValue) = 0;
+    virtual HRESULT dataWithPossiblyLostTables(qint32 &Value) = 0;
+    virtual HRESULT setPropertiesByDialog() = 0;
+    // A copy of the item's property container; empty when it was never made (this member does not make it).
+    virtual HRESULT propertyContainer(OleVariant &Value) = 0;
 };
 
 class TMRDataTree : public TComObject, public IMRDataTree, public IMRMenuFilter {
@@ -109,6 +131,14 @@ public:
     HRESULT readyForQuery(bool &Value) override;
     HRESULT isOpenEditableData(bool &Value) override;
     HRESULT TestCondition(const OleVariant &Name, qint32 &RetValue) override;
+    // ---- panel, selection and validity queries
+    HRESULT show() override;
+    HRESULT showDataList() override;
+    HRESULT selected(ComPtr<IMRDataItem> &Value) override;
+    HRESULT setSelected(const ComPtr<IMRDataItem> &Value) override;
+    HRESULT validSelectedForExportToBLK(qint32 &Value) override;
+    HRESULT validSelectedForExportToSHP(qint32 &Value) override;
+    HRESULT validSelectedItemForNewDBWindow(qint32 &Value) override;
 
 private:
     TDataTree_ *FTree = nullptr;
@@ -132,6 +162,16 @@ public:
     HRESULT editStatus(qint32 &Value) override;
     HRESULT setEditStatus(qint32 Value) override;
     HRESULT Data(ComPtr<IUnknown> &Entry) override;
+
+    // ---- item operations
+    HRESULT changeCaption() override;
+    HRESULT CSID(qint32 &Value) override;
+    HRESULT findFolder(const QString &FolderName, qint32 CaseSensitive, qint32 Recurse,
+                       ComPtr<IMRDataItem> &RetValue) override;
+    HRESULT indexOfSourcePath(const QString &SourcePath, qint32 Recurse, ComPtr<IMRDataItem> &RetValue) override;
+    HRESULT dataWithPossiblyLostTables(qint32 &Value) override;
+    HRESULT setPropertiesByDialog() override;
+    HRESULT propertyContainer(OleVariant &Value) override;
 
 private:
     TDataItem_ *FItem = nullptr;

@@ -637,6 +637,7 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
         Log(*this, 64, 4, QStringLiteral("ITRasterEntry.coordSystem: ") + QString::number(CSID));
         Log(*this, 64, 4, QStringLiteral("ITRasterEntry.itemPath: ") + path);
         raster->setItemPath(path);
+        raster->setDecompressed(decompress ? 1 : 0);
         Log(*this, 64, 0, QStringLiteral("ITRasterEntry.connect: 0"));
         if (Connect) {
             try {

@@ -471,23 +471,19 @@ void TDataItem_::OpenData()
                 settings->SetDefCSiDs();
             try {
                 TMRProjectSettings_::WriteDefCSiDToRegistry(database->defaultCS());
-                // The tables before the connection: one whose source has gone is shown as an unconnected item.
-                QList<ComPtr<ITSimpleFeatureTable>> before;
                 if (const ComPtr<ITSimpleFeatureTables> tables = database->tables())
                     for (qint32 i = 0; i < tables->count(); ++i)
-                        if (const auto table = tables->item(i)) {
+                        if (const auto table = tables->item(i))
                             table->setSelected(false);
-                            before.append(table);
-                        }
                 database->connect(0);
+                // A table whose source has gone stays in the collection (the data manager keeps it, so the project
+                // does) and shows as a grey unconnected item; its failure is logged once.
                 const ComPtr<ITSimpleFeatureTables> tables = database->tables();
                 for (qint32 i = 0; tables && i < tables->count(); ++i) {
                     const ComPtr<ITSimpleFeatureTable> table = tables->item(i);
                     if (!table)
                         continue;
                     if (!table->selected()) {
-                        // A table that fails to connect stays in the collection (the project keeps it) and shows
-                        // as an unconnected item.
                         try {
                             table->connect(0);
                         } catch (const std::exception &e) {
@@ -503,23 +499,8 @@ void TDataItem_::OpenData()
                 }
                 Tree->FreeSubtree(Node);
                 for (qint32 i = 0; tables && i < tables->count(); ++i)
-                    if (const auto table = tables->item(i)) {
-                        TDataItem_ *tableItem = Tree->AddTable(Node, table);
-                        if (tableItem && tableItem->Node && !table->connected()) {
-                            tableItem->Node->setForeground(0, QBrush(Qt::gray));
-                            Tree->WriteLog(16, SourceItem, QStringLiteral("Table not connected: ") + table->name());
-                        }
-                    }
-                for (const ComPtr<ITSimpleFeatureTable> &table : before) {
-                    bool present = false;
-                    for (qint32 i = 0; tables && i < tables->count() && !present; ++i)
-                        present = SameObject(tables->item(i).get(), table.get());
-                    if (present)
-                        continue;
-                    Tree->WriteLog(16, SourceItem, QStringLiteral("Table not connected: ") + table->name());
-                    if (TDataItem_ *tableItem = Tree->AddTable(Node, table); tableItem && tableItem->Node)
-                        tableItem->Node->setForeground(0, QBrush(Qt::gray));
-                }
+                    if (const auto table = tables->item(i))
+                        Tree->AddTable(Node, table);
             } catch (...) {
                 Tree->WriteLog(16, SourceItem, QStringLiteral("OpenDataInNode"));
             }
@@ -948,6 +929,9 @@ TDataItem_ *TDataTree_::AddTable(TTreeNode *ParentNode, const ComPtr<ITSimpleFea
     }
     item->Entry = ComPtr<IUnknown>(static_cast<ITDataEntry *>(Table.get()));
     PlaceItem(item, node, caption, image, image, -1);
+    // A table its connected database could not connect (its source has gone) shows grey.
+    if (const ComPtr<ITSimpleFeatureEntry> database = Table->database(); database && database->connected() && !Table->connected())
+        node->setForeground(0, QBrush(Qt::gray));
     AddItemToList(item);
     return item;
 }

@@ -199,8 +199,6 @@ public:
     TDataItem_ *IndexOfSourcePath(const QString &SourcePath, bool Recurse) const;
     // Asks for a new caption in the one-line input dialog at the node's place.
     void ChangeCaption();
-    // Opens the item information dialog on its first page.
-    void SetPropertiesByDialog();
     void DisconnectWMSEntry(const ComPtr<ITWMSEntry> &WMSEntry);
     void DisconnectWMSLayer(const ComPtr<ITWMSLayer> &Layer);
     void RemoveChildrenFromMapWindows();
@@ -212,6 +210,10 @@ public:
     qint32 UnsavedItemsCount() const { return UnsavedItems.size(); }
     // Makes the next unsaved database the edited one and takes it off the list; false when it cannot be made.
     bool SaveNextItem();
+
+    // ---- the item's information dialog for automation clients and kernel events (uDataItemOps.cpp)
+    // Opens the data item information dialog on its first page with the main form as owner.
+    void SetPropertiesByDialog();
 
     // ---- the item in the project file (uDataTreeXML.cpp)
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent, bool WithChildren) const;

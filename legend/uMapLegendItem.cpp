@@ -270,6 +270,9 @@ bool TMapLegendItem_::Init(const ComPtr<IUnknown> &Data)
     MainEntry = {};
     bool result = false;
     try {
+        // Data not connected (a raster the reader refused stays so) gives no layer.
+        if (const auto entry = Data ? Data.query<ITDataEntry>() : ComPtr<ITDataEntry>(); entry && !entry->connected())
+            throw Exception(QStringLiteral("the data is not connected"));
         if (Data && Data.query<ITSimpleFeatureTable>()) {
             using TTest = bool (*)(const ComPtr<IUnknown> &);
             using TInit = bool (TMapLegendItem_::*)(const ComPtr<IUnknown> &);
@@ -497,9 +500,10 @@ bool TMapLegendItem_::InitRaster(const ComPtr<IUnknown> &Data)
         Set(MainEntry, "DataObject", Unknown(raster->dataSource()));
         SetI(MainEntry, "Shown", 1);
         const OleVariant object = Get(MainEntry, "DataObject");
-        if (object.IsInterface())
-            if (const auto r = object.AsUnknown().query<IRaster>())
-                Supplement = r->rasterType();
+        const auto r = object.IsInterface() ? object.AsUnknown().query<IRaster>() : ComPtr<IRaster>();
+        if (!r)
+            throw Exception(QStringLiteral("no raster can be read from ") + raster->itemPath());
+        Supplement = r->rasterType();
         const qint32 cs = raster->csID();
         SetI(MainEntry, "CSID", cs);
         Set(MainEntry, "Transformation", cs == WindowCSID() ? OleVariant() : TransformationTo(cs));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <QMap>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -88,10 +89,18 @@ TSimpleFeatureTable::TSimpleFeatureTable(TSimpleFeatureEntry *database, const TF
     FCsID = csId;
 }
 
+TSimpleFeatureTable::TSimpleFeatureTable(TSimpleFeatureEntry *database, const QString &name)
+    : FDatabase(database), FTableID(NextTableID()), FMissing(true)
+{
+    FFound.Name = name;
+    FName = name;
+}
+
 void TSimpleFeatureTable::Refound(const TFoundTable &found, qint32 csId)
 {
     FFound = found;
     FCsID = csId;
+    FMissing = false;
 }
 
 ComPtr<IUnknown> TSimpleFeatureTable::dataSource()
@@ -105,6 +114,10 @@ void TSimpleFeatureTable::connect(qint32)
         throw EOleError(QStringLiteral("%1: the table belongs to no database").arg(FName), E_FAIL);
     if (!FDatabase->connected())
         FDatabase->connect(0);
+    if (FMissing) {
+        FConnected = false;
+        throw EOleError(QStringLiteral("%1: the table was not found in %2").arg(FName, FDatabase->itemPath()), E_FAIL);
+    }
     FConnected = true;
 }
 
@@ -139,7 +152,8 @@ ComPtr<IUnknown> TSimpleFeatureEntry::dataSource()
         return {};
     QMap<qint32, TSourceTable> sources;
     for (const auto &t : FTables)
-        sources.insert(t->tableID(), t->Found().Source);
+        if (!t->Missing())
+            sources.insert(t->tableID(), t->Found().Source);
     return ComPtr<IUnknown>(new TFeatureSource(sources));
 }
 
@@ -169,13 +183,20 @@ void TSimpleFeatureEntry::connect(qint32 mode)
     if (block && FCsID == 0)
         FCsID = scan.Info.CsID;
     const auto csOf = [&](const TFoundTable &f) { return block ? FCsID : CsIdOf(f); };
-    // Tables met again keep their objects and IDs; new ones are added, vanished ones dropped.
+    // Tables met again keep their objects and IDs; new ones are added. A table the database held (or, before its
+    // first connect, a chosen one) whose source is not found any more stays at its place as a missing table: the
+    // project keeps it and shows it unconnected. Only a table the chosen names leave out is dropped.
+    const auto sameSource = [](const ComPtr<TSimpleFeatureTable> &old, const TFoundTable &f) {
+        const TSourceTable &a = old->Found().Source;
+        return (!a.LayerName.isEmpty() && a.LayerName == f.Source.LayerName && a.CadValue == f.Source.CadValue
+                && a.CadKind == f.Source.CadKind)
+               || (old->Missing() && old->name().compare(f.Name, Qt::CaseInsensitive) == 0);
+    };
     std::vector<ComPtr<TSimpleFeatureTable>> tables;
     for (const TFoundTable &f : found) {
         ComPtr<TSimpleFeatureTable> table;
         for (auto &old : FTables)
-            if (old->Found().Source.LayerName == f.Source.LayerName && old->Found().Source.CadValue == f.Source.CadValue
-                && old->Found().Source.CadKind == f.Source.CadKind) {
+            if (sameSource(old, f)) {
                 table = old;
                 table->Refound(f, csOf(f));
                 break;
@@ -183,6 +204,30 @@ void TSimpleFeatureEntry::connect(qint32 mode)
         if (!table)
             table = ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, f, csOf(f)));
         tables.push_back(table);
+    }
+    const auto held = [&](const QString &name) {
+        for (const auto &t : tables)
+            if (t->name().compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    const auto keepAt = [&](size_t index, const ComPtr<TSimpleFeatureTable> &table) {
+        table->SetMissing(true);
+        table->disconnect();
+        tables.insert(tables.begin() + qint64(std::min(index, tables.size())), table);
+    };
+    if (!FTables.empty()) {
+        for (size_t i = 0; i < FTables.size(); ++i) {
+            const ComPtr<TSimpleFeatureTable> &old = FTables[i];
+            if (std::find(tables.begin(), tables.end(), old) != tables.end() || held(old->name()))
+                continue;
+            if (FChosenTables.isEmpty() || FChosenTables.contains(old->name(), Qt::CaseInsensitive))
+                keepAt(i, old);
+        }
+    } else {
+        for (qsizetype i = 0; i < FChosenTables.size(); ++i)
+            if (!held(FChosenTables[i]))
+                keepAt(size_t(i), ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, FChosenTables[i])));
     }
     for (auto &old : FTables)
         if (std::find(tables.begin(), tables.end(), old) == tables.end())
@@ -193,14 +238,19 @@ void TSimpleFeatureEntry::connect(qint32 mode)
         : ComPtr<TAnnotationDatabase>();
     FConnected = true;
     for (auto &t : FTables)
-        if (mode == 1)
+        if (mode == 1 && !t->Missing())
             t->connect(1);
-    // The database's system, unless the opener set one: the one its tables share.
-    if (FCsID == 0 && !FTables.empty()) {
-        const qint32 first = FTables.front()->csID();
-        bool same = true;
+    // The database's system, unless the opener set one: the one its found tables share.
+    if (FCsID == 0) {
+        qint32 first = 0;
+        bool any = false, same = true;
         for (auto &t : FTables)
-            same = same && t->csID() == first;
+            if (!t->Missing()) {
+                if (!any)
+                    first = t->csID();
+                any = true;
+                same = same && t->csID() == first;
+            }
         if (same && first)
             FCsID = first;
     }

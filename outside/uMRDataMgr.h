@@ -49,7 +49,8 @@ public:
     void setSaveOption(qint32 option) override { FSaveOption = option; }
     qint32 defaultCS() override { return FDefaultCS; }
     void setDefaultCS(qint32 id) override { FDefaultCS = id; }
-    qint32 decompressed() override { return 0; }
+    qint32 decompressed() override { return FDecompressed; }
+    void setDecompressed(qint32 value) override { FDecompressed = value; }
     void finishConnect() override {}
 
 protected:
@@ -63,6 +64,7 @@ protected:
     bool FReconnect = true;
     qint32 FSaveOption = 0;
     qint32 FDefaultCS = 0;
+    qint32 FDecompressed = 0;
 };
 
 class TSimpleFeatureEntry;
@@ -70,6 +72,8 @@ class TSimpleFeatureEntry;
 class TSimpleFeatureTable : public TDataEntryImpl<ITSimpleFeatureTable> {
 public:
     TSimpleFeatureTable(TSimpleFeatureEntry *database, const TFoundTable &found, qint32 csId);
+    // A table the database keeps by name although its source was not found (see Missing).
+    TSimpleFeatureTable(TSimpleFeatureEntry *database, const QString &name);
 
     qint32 entryType() override { return DATAENTRY_TABLE; }
     ComPtr<IUnknown> dataSource() override;
@@ -89,11 +93,16 @@ public:
     void Refound(const TFoundTable &found, qint32 csId);
     // The database lets go of the table.
     void Detach() { FDatabase = nullptr; }
+    // The last connect of the database did not find the table's source (its file vanished): the table stays in
+    // the database, so the project keeps it, but it cannot be connected until a connect finds it again.
+    bool Missing() const { return FMissing; }
+    void SetMissing(bool missing) { FMissing = missing; }
 
 private:
     TSimpleFeatureEntry *FDatabase; // not owned: the database owns its tables
     TFoundTable FFound;
     qint32 FTableID;
+    bool FMissing = false;
 };
 
 class TSimpleFeatureTables;

@@ -18,6 +18,7 @@
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
+#include "outside/uMirelBlock.h"
 #include "outside/uOgrSource.h"
 #include "platform/uProgramInfo.h"
 #include "foundation/UniList.h"
@@ -26,6 +27,7 @@
 #include "project/uExpressionList.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+#include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -310,7 +312,7 @@ TEST_F(ApplicationServicesTest, ExpressionTextsByName)
 TEST_F(ApplicationServicesTest, OpenedRastersAreShownWithTheModeOfTheFlags)
 {
     Start();
-    const QString raster = MakeFile(QStringLiteral("ortho.tif"));
+    const QString raster = TTestDataBuilder(Dir.path()).GeoTiff();
     EXPECT_EQ(App->OpenAndShowRastersEx(6, Texts({raster})), 0);
     ASSERT_EQ(App->MapWindows->Count(), 1);
     EXPECT_EQ(App->MapWindows->Items(0)->Legend->Count(), 1);
@@ -574,21 +576,21 @@ TEST_F(ApplicationServicesTest, TextStyleSamplesNeedTheirLibraryAndStyle)
 TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
 {
     Start();
-    const QString path = MakeFile(QStringLiteral("block.mbk"));
+    // A block with one line table (its layer is what the map window shows of the block).
+    const QString path = Dir.filePath(QStringLiteral("block.blk"));
+    CreateMirelBlock(path, {1001, QStringLiteral("Block")});
+    CreateBlockTable(path, 'L', 12, {});
     ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
     entry->setProvider(PROVIDER_MIREL);
     entry->setItemPath(path);
     entry->setName(QStringLiteral("block"));
+    entry->connect(1);
+    for (qint32 i = 0; i < entry->tables()->count(); ++i)
+        entry->tables()->item(i)->setSelected(true);
     App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
     TDataItem_ *block = App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
     ASSERT_NE(block, nullptr);
-    // The block's table (its layer is what the map window shows of the block).
-    TFoundTable found;
-    found.Name = QStringLiteral("roads");
-    found.GeometryType = GEOMTYPE_LINE;
-    ComPtr<TSimpleFeatureTable> table(
-        new TSimpleFeatureTable(dynamic_cast<TSimpleFeatureEntry *>(entry.get()), found, 0));
-    block->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(table.get())));
+    ASSERT_EQ(block->GetChildCount(), 1);
 
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // no map window
     EXPECT_EQ(App->OpenAndShowMirelBlock(Dir.filePath(QStringLiteral("other.mbk"))), 1);

@@ -3,6 +3,7 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataEntries.h"
+#include "outside/uMRWmsIntf.h"
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -255,4 +257,42 @@ TEST_F(DataItemOpsTest, StateIconsOfACollapsedNodeAndTheSelectionQueries)
     EXPECT_TRUE(Tree.ValidSelectedForExportToBLK());
     Tree.TreeView->SetSelected(database->GetChildItem(0)->Node);
     EXPECT_TRUE(Tree.ValidSelectedItemForNewDBWindow());
+}
+
+TEST_F(DataItemOpsTest, AWMSServerThatDoesNotAnswerStaysUnconnected)
+{
+    // One server accepts the request and never answers (the request times out), the other refuses it.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusing = closed.serverPort();
+    closed.close();
+    const QByteArray timeout = qgetenv("GDAL_HTTP_TIMEOUT");
+    qputenv("GDAL_HTTP_TIMEOUT", "1");
+    const struct {
+        const char *Name;
+        quint16 Port;
+    } cases[] = {{"silent", silent.serverPort()}, {"refusing", refusing}};
+    for (const auto &c : cases) {
+        const ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+        wms->setAddress(QStringLiteral("http://127.0.0.1:%1/wms").arg(c.Port));
+        wms->setName(QString::fromLatin1(c.Name));
+        wms->setCaption(QString::fromLatin1(c.Name));
+        Data->insert(0, ComPtr<ITDataEntry>(wms));
+        Tree.TreeView->SetSelected(Tree.ProjectItem()->Node);
+        TDataItem_ *server = Tree.AddDataEntry(ComPtr<IUnknown>(static_cast<ITDataEntry *>(wms.get())), true, true);
+        ASSERT_NE(server, nullptr) << c.Name;
+        ASSERT_EQ(server->Kind, di_WMSServer);
+
+        Tree.ToggleNodeConnection(server->Node, false);
+        EXPECT_FALSE(wms->connected()) << c.Name;
+        EXPECT_EQ(server->GetConnectStatus(), 0) << c.Name;
+        EXPECT_EQ(server->Node->StateIndex(), 1) << c.Name;
+        EXPECT_EQ(server->GetChildCount(), 0) << c.Name;
+    }
+    if (timeout.isNull())
+        qunsetenv("GDAL_HTTP_TIMEOUT");
+    else
+        qputenv("GDAL_HTTP_TIMEOUT", timeout);
 }

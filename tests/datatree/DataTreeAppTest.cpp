@@ -5,6 +5,8 @@
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRDataEntries.h"
+#include "app/uSystemOptions.h"
 #include "outside/uRecordingKernel.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
@@ -321,4 +323,237 @@ TEST_F(DataTreeAppTest, AnUnsavedDatabaseThatCannotBeEditedStopsTheDisconnection
     EXPECT_FALSE(Tree->SavingItems);
     EXPECT_EQ(Tree->EditedItem, nullptr);
     Tree->EditExecFactory = nullptr;
+}
+
+namespace {
+
+// A grid that reports an entry type the map windows take no data of.
+class TOtherTypeGrid : public TGridEntry {
+public:
+    qint32 entryType() override { return 8; }
+};
+
+} // namespace
+
+TEST_F(DataTreeAppTest, ConnectedDataIsHandedToTheMapWindowsGroupedByEntryType)
+{
+    TSystemOptions_Common_ *options = App->Options->Common();
+    const auto setAll = [&](qint32 Vector, qint32 Raster, qint32 Grid, qint32 Sheet) {
+        options->SetActionAfterOpenVector(Vector);
+        options->SetActionAfterOpenRaster(Raster);
+        options->SetActionAfterCreateGrid(Grid);
+        options->SetActionAfterCreateMapSheet(Sheet);
+    };
+    setAll(0, 0, 0, 0);
+    TMapWindow_ *window = App->MapWindows->Add(0);
+    ASSERT_NE(window, nullptr);
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("F"));
+    const auto inFolder = [&](auto Make) {
+        Tree->TreeView->SetSelected(folder->Node);
+        TDataItem_ *item = Make();
+        EXPECT_TRUE(item && item->GetParentItem() == folder);
+        return item;
+    };
+    TTestDataBuilder builder(Dir.path());
+    const QString tiff = GeoTiff(QStringLiteral("photo.tif"));
+    TDataItem_ *points = inFolder([&] {
+        return Tree->AddDataEntry(Opened(PROVIDER_SHP, builder.ShapeFolder() + QStringLiteral("/points.shp")), true, true);
+    });
+    TDataItem_ *photo = inFolder([&] {
+        ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+        raster->setItemPath(tiff);
+        raster->setName(Tree->GetNewItemName(tiff));
+        raster->connect(0);
+        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(raster));
+        return Tree->AddDataEntry(ComPtr<IUnknown>(raster), true, true);
+    });
+    TDataItem_ *grid = inFolder([&] { return Tree->AddGrid(QStringLiteral("Grid"), 1002, 0, 0, 100, 100); });
+    TDataItem_ *sheet = inFolder([&] {
+        return Tree->AddMapSheetByParams(QStringLiteral("Base 10"), QStringLiteral("Base"), QString(), 10000);
+    });
+    ComPtr<ITGridEntry> otherEntry(new TOtherTypeGrid);
+    otherEntry->setName(QStringLiteral("other"));
+    TDataItem_ *other = folder->AddChild(di_grid, ComPtr<IUnknown>(static_cast<ITDataEntry *>(otherEntry.get())));
+    ASSERT_TRUE(points && photo && grid && sheet && other);
+    folder->DisconnectData(true);
+    ASSERT_EQ(folder->GetConnectStatus(), 0);
+    ASSERT_EQ(window->Legend->Count(), 0);
+
+    const auto shownKinds = [&] {
+        QList<qint32> kinds;
+        for (int i = 0; i < window->Legend->Count(); ++i) {
+            const TDataItem_ *item = window->Legend->GetItemByIndex(i)->DataItem;
+            EXPECT_NE(item, other) << "entry type 8 is never handed over";
+            if (item && !kinds.contains(item->Kind))
+                kinds << item->Kind;
+        }
+        return kinds;
+    };
+    // Each group reaches the windows under its own data kind: only the kind whose action shows data appears.
+    const struct {
+        const char *Name;
+        qint32 Vector, Raster, Grid, Sheet;
+        QList<qint32> Kinds;
+    } cases[] = {
+        {"vector", 2, 0, 0, 0, {di_table}},
+        {"raster", 0, 2, 0, 0, {di_raster}},
+        {"grid", 0, 0, 2, 0, {di_grid}},
+        {"map sheet", 0, 0, 0, 2, {di_mapSheet}},
+    };
+    for (const auto &c : cases) {
+        setAll(c.Vector, c.Raster, c.Grid, c.Sheet);
+        Tree->ToggleNodeConnection(folder->Node, false);
+        EXPECT_EQ(folder->GetConnectStatus(), 1) << c.Name;
+        EXPECT_TRUE(otherEntry->connected()) << c.Name;
+        EXPECT_EQ(shownKinds(), c.Kinds) << c.Name;
+        Tree->ToggleNodeConnection(folder->Node, false);
+        ASSERT_EQ(folder->GetConnectStatus(), 0) << c.Name;
+        EXPECT_EQ(window->Legend->Count(), 0) << c.Name;
+    }
+
+    // A mixed node answered "connect all" connects and hands over only what was not connected.
+    setAll(2, 2, 2, 2);
+    grid->ConnectData(false);
+    ASSERT_EQ(folder->GetConnectStatus(), -1);
+    {
+        ModalScript all([](QDialog &form) { click(form, "btOK"); });
+        Tree->ToggleNodeConnection(folder->Node, false);
+    }
+    EXPECT_EQ(folder->GetConnectStatus(), 1);
+    QList<qint32> kinds = shownKinds();
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (QList<qint32>{di_raster, di_table, di_mapSheet}));
+}
+
+TEST_F(DataTreeAppTest, ClosingARasterDeletesOnlyItsDecompressedRasCopy)
+{
+    // The ".ras" format has no reader here: the entries stay unconnected, their closing still removes the copy.
+    const struct {
+        const char *Name;
+        const char *File;
+        qint32 Decompressed;
+        bool Option, Deleted;
+    } cases[] = {
+        {"the copy with the option on", "a.ras", 1, true, true},
+        {"the copy with the option off", "b.ras", 1, false, false},
+        {"another extension", "c.tif", 1, true, false},
+        {"a raster that is no copy", "d.RAS", 0, true, false},
+    };
+    for (const auto &c : cases) {
+        App->Options->Common()->SetDeleteAutoDecompressRAS(c.Option);
+        const QString path = GeoTiff(QString::fromLatin1(c.File));
+        ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+        raster->setItemPath(path);
+        raster->setName(Tree->GetNewItemName(path));
+        raster->setDecompressed(c.Decompressed);
+        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(raster));
+        TDataItem_ *item = Tree->AddDataEntry(ComPtr<IUnknown>(raster), true, true);
+        ASSERT_NE(item, nullptr) << c.Name;
+        ASSERT_TRUE(QFile::exists(path));
+        item->CloseData();
+        EXPECT_EQ(QFile::exists(path), !c.Deleted) << c.Name;
+    }
+}
+
+TEST_F(DataTreeAppTest, TheTwinsServeTheItemOperationsAndTheSelection)
+{
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("Maps"));
+    Tree->TreeView->SetSelected(folder->Node);
+    TDataItem_ *inner = Tree->AddFolder(QStringLiteral("Inner"));
+    Tree->TreeView->SetSelected(folder->Node);
+    TTestDataBuilder builder(Dir.path());
+    const QString shapes = builder.ShapeFolder();
+    TDataItem_ *db = Tree->AddDataEntry(Opened(PROVIDER_SHP, shapes), true, true);
+    ASSERT_TRUE(inner && db);
+    ASSERT_EQ(inner->GetParentItem(), folder);
+    ASSERT_EQ(db->GetParentItem(), folder);
+    ASSERT_GT(db->GetChildCount(), 0);
+    TDataItem_ *table = db->GetChildItem(0);
+    const ComPtr<IMRDataItem> root = Tree->ProjectItem()->Automation;
+    const ComPtr<IMRDataTree> tree = Tree->Automation;
+
+    // Finders among the children.
+    const struct {
+        const char *Name;
+        qint32 CaseSensitive, Recurse;
+        TDataItem_ *Expected;
+    } folders[] = {
+        {"inner", 0, 1, inner}, {"inner", 1, 1, nullptr}, {"Inner", 1, 0, nullptr}, {"MAPS", 0, 0, folder}};
+    for (const auto &c : folders) {
+        ComPtr<IMRDataItem> found(db->Automation); // cleared by the member
+        EXPECT_EQ(root->findFolder(QString::fromLatin1(c.Name), c.CaseSensitive, c.Recurse, found), S_OK);
+        EXPECT_EQ(found.get(), c.Expected ? c.Expected->Automation.get() : nullptr) << c.Name;
+    }
+    ComPtr<IMRDataItem> found;
+    EXPECT_EQ(root->indexOfSourcePath(shapes.toUpper(), 1, found), S_OK);
+    EXPECT_EQ(found.get(), db->Automation.get());
+    EXPECT_EQ(root->indexOfSourcePath(shapes, 0, found), S_OK);
+    EXPECT_FALSE(found);
+
+    // Queries.
+    qint32 value = -5;
+    EXPECT_EQ(db->Automation->CSID(value), S_OK);
+    EXPECT_EQ(value, db->GetCSID());
+    EXPECT_EQ(db->Automation->dataWithPossiblyLostTables(value), S_OK);
+    EXPECT_EQ(value, 1);
+    OleVariant container(qint32(3));
+    EXPECT_EQ(folder->Automation->propertyContainer(container), S_OK);
+    EXPECT_TRUE(container.IsEmpty()) << "a folder's container is never made by the member";
+    EXPECT_TRUE(folder->PropertyContainer.IsEmpty());
+    EXPECT_EQ(table->Automation->propertyContainer(container), S_OK);
+    EXPECT_TRUE(container.IsInterface());
+
+    // Dialogs: the caption box and the item information.
+    {
+        ModalScript script([](QDialog &form) {
+            setText(form, "eText", QStringLiteral("Survey"));
+            click(form, "btOK");
+        });
+        EXPECT_EQ(db->Automation->changeCaption(), S_OK);
+    }
+    EXPECT_EQ(db->GetCaption(), QStringLiteral("Survey"));
+    {
+        QString shown;
+        ModalScript script([&](QDialog &form) { shown = form.objectName(); });
+        EXPECT_EQ(table->Automation->setPropertiesByDialog(), S_OK);
+        EXPECT_EQ(shown, QStringLiteral("DataItemInfoF"));
+    }
+    {
+        QString shown;
+        ModalScript script([&](QDialog &form) { shown = form.objectName(); });
+        EXPECT_EQ(tree->showDataList(), S_OK);
+        EXPECT_EQ(shown, QStringLiteral("DataMgrF"));
+    }
+
+    // Selection and the validity queries of the selected item.
+    folder->Node->setExpanded(false);
+    const struct {
+        TDataItem_ *Item;
+        qint32 BLK, SHP, DBWindow;
+    } selections[] = {{db, 1, 0, 0}, {table, 0, 0, 1}, {folder, 0, 0, 0}};
+    for (const auto &c : selections) {
+        EXPECT_EQ(tree->setSelected(c.Item->Automation), S_OK);
+        EXPECT_EQ(Tree->GetSelectedItem(), c.Item);
+        ComPtr<IMRDataItem> selected;
+        EXPECT_EQ(tree->selected(selected), S_OK);
+        EXPECT_EQ(selected.get(), c.Item->Automation.get());
+        qint32 blk = -1, shp = -1, dbWindow = -1;
+        EXPECT_EQ(tree->validSelectedForExportToBLK(blk), S_OK);
+        EXPECT_EQ(tree->validSelectedForExportToSHP(shp), S_OK);
+        EXPECT_EQ(tree->validSelectedItemForNewDBWindow(dbWindow), S_OK);
+        EXPECT_EQ(std::tuple(blk, shp, dbWindow), std::tuple(c.BLK, c.SHP, c.DBWindow)) << c.Item->GetCaption().toStdString();
+    }
+    EXPECT_TRUE(folder->Node->isExpanded()) << "selecting the table made it visible";
+    // An interface of no item of this tree changes nothing.
+    EXPECT_EQ(tree->setSelected(ComPtr<IMRDataItem>(new TMRDataItem)), S_OK);
+    EXPECT_EQ(Tree->GetSelectedItem(), folder);
+    Tree->Panel->hide();
+    EXPECT_EQ(tree->show(), S_OK);
+    EXPECT_FALSE(Tree->Panel->isHidden());
+
+    // A twin whose item is gone answers E_UNEXPECTED.
+    const ComPtr<IMRDataItem> gone = inner->Automation;
+    Tree->DeleteItem(inner);
+    EXPECT_EQ(gone->CSID(value), E_UNEXPECTED);
+    EXPECT_EQ(gone->findFolder(QStringLiteral("x"), 0, 0, found), E_UNEXPECTED);
 }

@@ -141,6 +141,53 @@ TEST_F(DataTreeXMLTest, VanishedDataIsDroppedAndReportedTheRestLoads)
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("LoadFromXML: ")));
 }
 
+TEST_F(DataTreeXMLTest, ATableWhoseFileVanishedIsKeptGreyAcrossSaveAndReload)
+{
+    const QString folder = TTestDataBuilder(Dir.path()).ShapeFolder();
+    const QString aside = Dir.filePath(QStringLiteral("aside"));
+    ASSERT_TRUE(QDir().mkpath(aside));
+    TDataItem_ *shp = Opened(PROVIDER_SHP, folder);
+    ASSERT_TRUE(shp);
+    ASSERT_EQ(shp->GetChildCount(), 3);
+    const QString lost = shp->GetChildItem(1)->GetTableName();
+    const auto move = [&](const QString &From, const QString &To) {
+        for (const QString &file : QDir(From).entryList({lost + QStringLiteral(".*")}, QDir::Files))
+            ASSERT_TRUE(QFile::rename(From + QLatin1Char('/') + file, To + QLatin1Char('/') + file));
+    };
+    const QDomDocument first = Saved();
+    App->DataCollection()->item(0)->disconnect();
+    move(folder, aside);
+
+    ASSERT_TRUE(Reload(first));
+    TDataItem_ *database = Tree->ProjectItem()->GetChildItem(0);
+    ASSERT_NE(database, nullptr);
+    ASSERT_EQ(database->GetChildCount(), 3);
+    TDataItem_ *table = database->FindTableByName(lost);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetConnectStatus(), 0);
+    EXPECT_EQ(table->Node->foreground(0).color(), QColor(Qt::gray));
+    EXPECT_EQ(database->GetChildItem(0)->GetConnectStatus(), 1);
+    EXPECT_NE(database->GetChildItem(0)->Node->foreground(0).color(), QColor(Qt::gray));
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(lost + QStringLiteral(": the table was not found")), 1) << text.toStdString();
+
+    // Saved again, the table is still named; with its file back the next load connects it.
+    const QDomDocument second = Saved();
+    QStringList names;
+    const QDomElement list = second.documentElement().firstChildElement("DataTree").firstChildElement("DataList");
+    for (QDomElement t = list.firstChildElement().firstChildElement("Table"); !t.isNull(); t = t.nextSiblingElement("Table"))
+        names << t.attribute("Name");
+    EXPECT_TRUE(names.contains(lost)) << names.join(',').toStdString();
+    App->DataCollection()->item(0)->disconnect();
+    move(aside, folder);
+    ASSERT_TRUE(Reload(second));
+    database = Tree->ProjectItem()->GetChildItem(0);
+    ASSERT_EQ(database->GetChildCount(), 3);
+    EXPECT_EQ(database->FindTableByName(lost)->GetConnectStatus(), 1);
+}
+
 TEST_F(DataTreeXMLTest, DamagedSectionsDropOnlyWhatTheyCannotName)
 {
     TTestDataBuilder builder(Dir.path());

@@ -30,6 +30,8 @@
 #include <ogrsf_frmts.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -58,10 +60,18 @@ public:
     ComPtr<TFixedScaleTrf> Trf;
 };
 
-// A table whose geometry type cannot be read.
-class TFailingTable : public TSimpleFeatureTable {
+// A table of a source that is not read here; it answers as a connected table (layers are made on connected data
+// only).
+class TFakeTable : public TSimpleFeatureTable {
 public:
     using TSimpleFeatureTable::TSimpleFeatureTable;
+    bool connected() override { return true; }
+};
+
+// A table whose geometry type cannot be read.
+class TFailingTable : public TFakeTable {
+public:
+    using TFakeTable::TFakeTable;
     qint32 geometryType() override { throw EOleError(QStringLiteral("source gone"), E_FAIL); }
 };
 
@@ -133,8 +143,8 @@ protected:
 
     TLegendTestControl *Control() { return static_cast<TLegendTestControl *>(Window->Ocx().get()); }
 
-    // A table of a database of that provider, path and server text (not connected).
-    template<class TTable = TSimpleFeatureTable>
+    // A table of a database of that provider, path and server text (answering as connected).
+    template<class TTable = TFakeTable>
     ComPtr<IUnknown> Table(const QString &Provider, const QString &Path, const QString &Server = QString(),
                            qint32 Geometry = GEOMTYPE_AREA, bool Text = false, const QString &Caption = QStringLiteral("Roads"))
     {
@@ -249,8 +259,11 @@ TEST_F(LegendLayerTest, OtherDataByInterface)
     // Map sheets of the cadastral series.
     ComPtr<ITMapSheetEntry> sheet = CoTMapSheetEntry::Create();
     sheet->setSeriesName(QStringLiteral("cadastral2500"));
+    sheet->setScaleNumber(2500);
     sheet->setCsID(Window->CoordSys);
     auto layer = Layer();
+    EXPECT_FALSE(layer->Init(ComPtr<IUnknown>(sheet))) << "not connected";
+    sheet->connect(0);
     ASSERT_TRUE(layer->Init(ComPtr<IUnknown>(sheet)));
     EXPECT_EQ(layer->Supplement, 1);
     EXPECT_EQ(layer->Type, 5);
@@ -260,6 +273,7 @@ TEST_F(LegendLayerTest, OtherDataByInterface)
 
     ComPtr<ITGridEntry> grid = CoTGridEntry::Create();
     grid->setCsID(Window->CoordSys);
+    grid->connect(0);
     auto gridLayer = Layer();
     ASSERT_TRUE(gridLayer->Init(ComPtr<IUnknown>(grid)));
     EXPECT_EQ(gridLayer->Type, 4);
@@ -1462,4 +1476,206 @@ TEST(ProjectDefTableSymbols, DefinedOnlyWhenUsedOrShownByDefinition)
                   c.BorderDefined ? QStringLiteral("/lib/b.lib") : QString());
     }
     EXPECT_EQ(def.GetTableSymbol(QStringLiteral("other.gpkg"), QStringLiteral("roads"), 1, 3), 3) << "no definition";
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Layers drawn by the real map control of a map window
+
+namespace {
+
+class TDrawSink : public TComObject, public IMirOcxEvents {
+public:
+    void Invoke(qint32 dispId, QList<OleVariant> &) override { Events.append(dispId); }
+    qint32 CountOf(qint32 dispId) const { return qint32(Events.count(dispId)); }
+    QList<qint32> Events;
+};
+
+class LegendDrawTest : public StartedAppTest {
+protected:
+    TMapWindow_ *Window = nullptr;
+    ComPtr<TDrawSink> Sink;
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
+        App->Options->Common()->SetMapWindowCloseQuery(false);
+        Window = App->MapWindows->Add(0);
+        ASSERT_NE(Window, nullptr);
+        ASSERT_NE(Window->MapOcx(), nullptr);
+        Window->MapOcx()->resize(400, 300);
+        Window->ChangeCoordSys(1001);
+        Sink = MakeCom<TDrawSink>();
+        qint32 cookie = 0;
+        ASSERT_EQ(Window->Ocx()->Advise(DIID_IMirOcxEvents, ComPtr<IMirOcxEvents>(Sink), cookie), S_OK);
+        QCoreApplication::processEvents();
+    }
+
+    // The window shows the box with a margin of half its size on every side.
+    void ShowBox(double HMin, double VMin, double HMax, double VMax)
+    {
+        Window->AutoFitPending = false;
+        const double h = (HMax - HMin) / 2, v = (VMax - VMin) / 2;
+        ASSERT_EQ(Window->SetExtentByCorners(HMin - h, VMin - v, HMax + h, VMax + v), S_OK);
+    }
+
+    QImage Draw()
+    {
+        EXPECT_EQ(Window->Ocx()->Redraw(1), S_OK);
+        QElapsedTimer t;
+        t.start();
+        while ((Window->MapOcx()->Drawing()
+                || Sink->CountOf(MIREVENT_BEFOREDRAW) != Sink->CountOf(MIREVENT_AFTERDRAW)
+                || Sink->CountOf(MIREVENT_AFTERDRAW) == 0)
+               && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return Window->MapOcx()->Bitmap();
+    }
+
+    // Pixels that differ from the background (the corner, outside the data).
+    static int Ink(const QImage &Image)
+    {
+        if (Image.isNull())
+            return 0;
+        const QRgb background = Image.pixel(0, 0);
+        int count = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                count += Image.pixel(x, y) != background;
+        return count;
+    }
+
+    QString LogText() const
+    {
+        QFile file(Dir.filePath(QStringLiteral("run.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static int OfColour(const QImage &Image, QRgb Colour)
+    {
+        int count = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                count += (Image.pixel(x, y) & 0xFFFFFF) == Colour;
+        return count;
+    }
+};
+
+} // namespace
+
+TEST_F(LegendDrawTest, AShapefileAndAGeoTiffLayerAreDrawnInTheWindow)
+{
+    // The area table of a GDAL-made shapefile folder.
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<ITSimpleFeatureEntry> shapes = CoTSimpleFeatureEntry::Create();
+    shapes->setProvider(PROVIDER_SHP);
+    shapes->setItemPath(builder.ShapeFolder());
+    shapes->setName(QStringLiteral("shp"));
+    shapes->connect(1);
+    const ComPtr<ITSimpleFeatureTable> areas = shapes->findTableByName(QStringLiteral("areas"));
+    ASSERT_TRUE(areas);
+    TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(shapes));
+    TDataItem_ *areaItem = db->AddChild(di_table, ComPtr<IUnknown>(areas));
+    double hMin = 0, vMin = 0, hMax = 0, vMax = 0;
+    {
+        const ComPtr<IMRFeatureSource> source = shapes->dataSource().query<IMRFeatureSource>();
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(source->openReader(areas->tableID())->extent(hMin, vMin, hMax, vMax));
+    }
+
+    TMapLegendItem_ *layer = Window->Legend->AddDataItem(areaItem);
+    ASSERT_NE(layer, nullptr);
+    ShowBox(hMin, vMin, hMax, vMax);
+    const int drawn = Ink(Draw());
+    EXPECT_GT(drawn, 100) << "the four squares fill a part of the window";
+    layer->SetVisible(false);
+    EXPECT_EQ(Ink(Draw()), 0) << "a layer switched off draws nothing";
+    layer->SetVisible(true);
+    EXPECT_EQ(Ink(Draw()), drawn);
+
+    // A red GeoTIFF in the same system.
+    const QString tiff = Dir.filePath(QStringLiteral("red.tif"));
+    {
+        InitGdal();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDataset *ds = driver->Create(tiff.toUtf8().constData(), 40, 20, 3, GDT_Byte, nullptr);
+        double transform[6] = {-600000, 10, 0, -1100000, 0, -10};
+        ds->SetGeoTransform(transform);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(5513);
+        ds->SetSpatialRef(&srs);
+        for (int band = 1; band <= 3; ++band)
+            ds->GetRasterBand(band)->Fill(band == 1 ? 255 : 0);
+        GDALClose(ds);
+    }
+    ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+    raster->setItemPath(tiff);
+    raster->setName(QStringLiteral("red"));
+    raster->connect(0);
+    TDataItem_ *photo = App->DataTree->ProjectItem()->AddChild(di_raster, ComPtr<IUnknown>(raster));
+    Window->Legend->DeleteItem(layer);
+    TMapLegendItem_ *rasterLayer = Window->Legend->AddDataItem(photo);
+    ASSERT_NE(rasterLayer, nullptr) << LogText().toStdString();
+    EXPECT_EQ(rasterLayer->MainEntry->getProperty(QStringLiteral("CSID")).AsInteger(), Window->CoordSys);
+    const ComPtr<IRaster> object = raster->dataSource().query<IRaster>();
+    ASSERT_TRUE(object);
+    object->extent(hMin, vMin, hMax, vMax);
+    ShowBox(hMin, vMin, hMax, vMax);
+    const QImage image = Draw();
+    // The raster is drawn as one red rectangle twice as wide as high, and nothing else is drawn.
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0xFF0000)
+                box |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GT(box.height(), 20);
+    EXPECT_NEAR(double(box.width()) / box.height(), 2.0, 0.1);
+    EXPECT_EQ(OfColour(image, 0xFF0000), box.width() * box.height()) << "the rectangle is filled";
+    EXPECT_EQ(Ink(image), OfColour(image, 0xFF0000)) << "nothing but the raster is drawn";
+}
+
+TEST_F(LegendDrawTest, DataThatCannotBeDrawnGetsNoLayer)
+{
+    // A raster the reader refuses stays unconnected, a shapefile table not connected: no layer, one line each.
+    const QString broken = Dir.filePath(QStringLiteral("broken.tif"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not a raster");
+    }
+    ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+    raster->setItemPath(broken);
+    raster->setName(QStringLiteral("broken"));
+    raster->setCaption(QStringLiteral("broken.tif"));
+    EXPECT_ANY_THROW(raster->connect(0));
+    TDataItem_ *photo = App->DataTree->ProjectItem()->AddChild(di_raster, ComPtr<IUnknown>(raster));
+
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<ITSimpleFeatureEntry> shapes = CoTSimpleFeatureEntry::Create();
+    shapes->setProvider(PROVIDER_SHP);
+    shapes->setItemPath(builder.ShapeFolder());
+    shapes->setName(QStringLiteral("shp"));
+    shapes->connect(0);
+    const ComPtr<ITSimpleFeatureTable> points = shapes->findTableByName(QStringLiteral("points"));
+    ASSERT_TRUE(points);
+    points->setCaption(QStringLiteral("points"));
+    ASSERT_FALSE(points->connected());
+    TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(shapes));
+    TDataItem_ *table = db->AddChild(di_table, ComPtr<IUnknown>(points));
+
+    const ComPtr<IViewColl> coll = Window->Ocx()->SubObject(QStringLiteral("ViewColl")).query<IViewColl>();
+    ASSERT_TRUE(coll);
+    const qint32 entries = coll->Count();
+    const struct {
+        TDataItem_ *Item;
+        const char *Caption;
+    } cases[] = {{photo, "broken.tif"}, {table, "points"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(Window->Legend->AddDataItem(c.Item), nullptr) << c.Caption;
+        const QString line = QStringLiteral("Init (%1) Error: ").arg(QLatin1String(c.Caption));
+        EXPECT_EQ(LogText().count(line), 1) << c.Caption << LogText().toStdString();
+    }
+    EXPECT_EQ(Window->Legend->Count(), 0);
+    EXPECT_EQ(coll->Count(), entries);
 }

@@ -244,9 +244,9 @@ TEST_F(MapWindowsDataTest, SameSystemWindowsAndSingleItemsWithoutRecordsWait)
     // A single item in the active window is drawn at once only when it has records: a raster has none known.
     other->AutoFitPending = false;
     ControlOf(other)->Calls.clear();
-    const QString tif = MakeFile(QStringLiteral("ortho.tif"));
+    const QString tif = TTestDataBuilder(Dir.path()).GeoTiff();
     ComPtr<IUnknown> entry;
-    TDataItem_ *raster = App->DataTree->OpenRaster(tif, false, entry, -1);
+    TDataItem_ *raster = App->DataTree->OpenRaster(tif, true, entry, -1);
     ASSERT_NE(raster, nullptr);
     TMapWindow_ *active = App->ActiveMapWindow();
     ASSERT_NE(active, nullptr);

@@ -370,6 +370,63 @@ TEST_F(DataManager, ConnectModesTableIDsAndReconnection)
         EXPECT_FALSE(ids.contains(t->tableID()));
 }
 
+TEST_F(DataManager, ATableWhoseSourceVanishedStaysInItsDatabaseUnconnected)
+{
+    const QString folder = FBuilder->ShapeFolder();
+    const QString kept = Path(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ComPtr<ITSimpleFeatureEntry> e = Connected(PROVIDER_SHP, folder);
+    const QList<ComPtr<ITSimpleFeatureTable>> before = Tables(e.get());
+    ASSERT_EQ(before.size(), 3);
+    const QString lost = before[1]->name();
+    const auto move = [&](const QString &from, const QString &to) {
+        for (const char *extension : {".shp", ".shx", ".dbf", ".prj"}) {
+            const QString name = lost + QLatin1String(extension);
+            if (QFile::exists(from + QLatin1Char('/') + name))
+                ASSERT_TRUE(QFile::rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name));
+        }
+    };
+    move(folder, kept);
+
+    // Reconnected: the table keeps its place, object and ID, but cannot be connected; the others are read.
+    e->disconnect();
+    e->connect(1);
+    const QList<ComPtr<ITSimpleFeatureTable>> after = Tables(e.get());
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[1].get(), before[1].get());
+    EXPECT_FALSE(after[1]->connected());
+    EXPECT_TRUE(after[0]->connected());
+    EXPECT_TRUE(after[2]->connected());
+    EXPECT_THROW(after[1]->connect(0), EOleError);
+    EXPECT_FALSE(after[1]->connected());
+    auto *own = dynamic_cast<TSimpleFeatureEntry *>(e.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->TableNamesToKeep().size(), 3) << "the project keeps the table";
+
+    // Back again, the next connect reads it under the same ID.
+    move(kept, folder);
+    e->connect(1);
+    ASSERT_EQ(Tables(e.get()).size(), 3);
+    EXPECT_TRUE(Tables(e.get())[1]->connected());
+    EXPECT_EQ(Tables(e.get())[1]->tableID(), before[1]->tableID());
+
+    // A database read back from a project knows its tables by name only: a chosen name not found stays as an
+    // unconnected table, a table no chosen name names is left out.
+    move(folder, kept);
+    ComPtr<ITSimpleFeatureEntry> loaded = Entry(PROVIDER_SHP, folder);
+    auto *loadedOwn = dynamic_cast<TSimpleFeatureEntry *>(loaded.get());
+    loadedOwn->SetChosenTables({before[0]->name(), lost});
+    loaded->connect(1);
+    const QList<ComPtr<ITSimpleFeatureTable>> named = Tables(loaded.get());
+    ASSERT_EQ(named.size(), 2);
+    EXPECT_EQ(named[0]->name(), before[0]->name());
+    EXPECT_TRUE(named[0]->connected());
+    EXPECT_EQ(named[1]->name(), lost);
+    EXPECT_FALSE(named[1]->connected());
+    EXPECT_EQ(loadedOwn->TableNamesToKeep(), QStringList({before[0]->name(), lost}));
+    EXPECT_EQ(loaded->findTableByName(before[2]->name()), nullptr);
+}
+
 TEST_F(DataManager, CollectionOrderNamesAndProviderDefault)
 {
     ComPtr<ITSimpleFeatureEntry> a = CoTSimpleFeatureEntry::Create();

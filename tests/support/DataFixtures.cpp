@@ -241,3 +241,19 @@ QString TTestDataBuilder::Csv()
     f.write("NAME,X,Y\nPraha,14.42,50.09\nBrno,16.61,49.20\nOstrava,18.29,49.83\n");
     return path;
 }
+
+QString TTestDataBuilder::GeoTiff(const QString &name)
+{
+    GDALAllRegister();
+    const QString path = FFolder + QLatin1Char('/') + name;
+    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    Check(driver != nullptr, "GTiff");
+    GDALDataset *ds = driver->Create(path.toUtf8().constData(), 20, 10, 1, GDT_Byte, nullptr);
+    Check(ds != nullptr, "GTiff");
+    double transform[6] = {-600000, 2, 0, -1100000, 0, -2};
+    ds->SetGeoTransform(transform);
+    OGRSpatialReference srs = Srs(5513);
+    ds->SetSpatialRef(&srs);
+    GDALClose(ds);
+    return path;
+}

@@ -30,6 +30,10 @@ public:
     QString GeoJson();
     QString Csv();
 
+    // A GeoTIFF of that name, 20 x 10 cells of 2 units, one byte band, georeferenced in S-JTSK near the
+    // shapefiles' data.
+    QString GeoTiff(const QString &name = QStringLiteral("ortho.tif"));
+
     // The first area's values.
     static constexpr double kFirstArea = 1234.567;
     static constexpr int kFirstCount = 42;
