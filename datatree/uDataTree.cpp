@@ -1939,12 +1939,6 @@ void TDataTree_::UpdateStateIcons(TTreeNode *Node)
 // ---------------------------------------------------------------------------------------------------------------
 // Services of the application
 
-void TDataTree_::RescueSave()
-{
-    if (Application)
-        Application->Log(64, 0, QStringLiteral("RescueSave"));
-}
-
 TDataItem_ *TDataTree_::AfterNewTable(const QString &Text) { return FindTable(Text); }
 
 void TDataTree_::RepaintNodes()

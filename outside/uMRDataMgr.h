@@ -48,7 +48,8 @@ public:
     void setSaveOption(qint32 option) override { FSaveOption = option; }
     qint32 defaultCS() override { return FDefaultCS; }
     void setDefaultCS(qint32 id) override { FDefaultCS = id; }
-    qint32 decompressed() override { return 0; }
+    qint32 decompressed() override { return FDecompressed; }
+    void setDecompressed(qint32 value) override { FDecompressed = value; }
     void finishConnect() override {}
 
 protected:
@@ -62,6 +63,7 @@ protected:
     bool FReconnect = true;
     qint32 FSaveOption = 0;
     qint32 FDefaultCS = 0;
+    qint32 FDecompressed = 0;
 };
 
 class TSimpleFeatureEntry;

@@ -69,7 +69,9 @@ public:
     // The system assumed for data that names none (0: none).
     virtual qint32 defaultCS() = 0;
     virtual void setDefaultCS(qint32 id) = 0;
+    // 1 for a raster that reads the ".ras" copy made from its ".rak" file; 0 otherwise.
     virtual qint32 decompressed() = 0;
+    virtual void setDecompressed(qint32 value) = 0;
 
     // Mode 1 connects the entry with its tables, 0 the entry alone. Raises EOleError naming the source and the
     // reason; a failed connect leaves the entry as it was.

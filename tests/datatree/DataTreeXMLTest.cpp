@@ -5,8 +5,14 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "project/uMRProject.h"
+#include "outside/uMirelBlock.h"
 #include "support/DataFixtures.h"
+#include "support/ModalScript.h"
 
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -220,4 +226,105 @@ TEST_F(DataTreeXMLTest, TheEditedDatabaseMovesItsMarkAndDefaultTables)
     EXPECT_EQ(Tree->EditedItem, nullptr);
     EXPECT_FALSE(bit0(b)) << "closed data does not come back edited";
     Tree->OnEditedDatabaseChanged = nullptr;
+}
+
+TEST_F(DataTreeXMLTest, ARasterReadFromItsDecompressedCopyComesBackReadingTheCompressedFile)
+{
+    App->Options->Common()->SetDecompressRAK(false);
+    QFile rak(Dir.filePath(QStringLiteral("photo.rak")));
+    ASSERT_TRUE(rak.open(QIODevice::WriteOnly));
+    rak.write("compressed");
+    rak.close();
+    const auto raster = [&](const QString &Base, const QString &Caption) {
+        ComPtr<ITRasterEntry> entry = CoTRasterEntry::Create();
+        entry->setItemPath(Dir.filePath(Base + QStringLiteral(".ras")));
+        entry->setCaption(Caption);
+        entry->setName(Tree->GetNewItemName(entry->itemPath()));
+        entry->setDecompressed(1);
+        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
+        Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+        return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+    };
+    ASSERT_TRUE(raster(QStringLiteral("photo"), QStringLiteral("photo")));
+    ASSERT_TRUE(raster(QStringLiteral("gone"), QStringLiteral("gone")));
+    const QDomDocument doc = Saved();
+
+    Reload(doc);
+    ASSERT_EQ(App->DataCollection()->count(), 1) << "the raster without its \".rak\" file is dropped";
+    const ComPtr<ITRasterEntry> back = App->DataCollection()->item(0).query<ITRasterEntry>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->itemPath(), rak.fileName());
+    EXPECT_EQ(back->caption(), QStringLiteral("photo.rak"));
+    EXPECT_EQ(back->decompressed(), 0);
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    bool reported = false;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n')))
+        reported |= line.contains(QStringLiteral("LoadFromXML: ")) && line.contains(Dir.filePath(QStringLiteral("gone.rak")));
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(DataTreeXMLTest, TheProgramSavesClosesAndReopensTheSameTree)
+{
+    TTestDataBuilder builder(Dir.path());
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("Base"));
+    Tree->TreeView->SetSelected(folder->Node);
+    TDataItem_ *shp = Opened(PROVIDER_SHP, builder.ShapeFolder());
+    ASSERT_TRUE(shp);
+    shp->SetCaption(QStringLiteral("Survey"));
+
+    const QString blockPath = Dir.filePath(QStringLiteral("plan.blk"));
+    CreateMirelBlock(blockPath, {1001, QStringLiteral("Plan")});
+    CreateBlockTable(blockPath, 'L', 12, {});
+    Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+    ComPtr<IMRDataItem> block;
+    Tree->AddMirelBlockEx(0, blockPath, 0, block);
+    ASSERT_TRUE(block);
+
+    const QString tif = Dir.filePath(QStringLiteral("photo.tif"));
+    {
+        GDALAllRegister();
+        GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(tif.toUtf8().constData(), 20, 10, 1,
+                                                                                    GDT_Byte, nullptr);
+        double transform[6] = {-600000, 2, 0, -1100000, 0, -2};
+        ds->SetGeoTransform(transform);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(5513);
+        ds->SetSpatialRef(&srs);
+        GDALClose(ds);
+    }
+    Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+    ComPtr<IUnknown> rasterEntry;
+    Tree->OpenRaster(tif, true, 0, rasterEntry);
+    ASSERT_TRUE(rasterEntry);
+    TDataItem_ *raster = Tree->AddDataEntry(rasterEntry, true, true);
+    ASSERT_TRUE(raster);
+    raster->SetCaption(QStringLiteral("Orthophoto"));
+    folder->Node->setExpanded(false);
+    Tree->Set_EditedDatabase(shp);
+    ASSERT_EQ(Tree->EditedItem, shp);
+    const QStringList before = Shape();
+    ASSERT_EQ(before.size(), 3 + 3 + 1 + 1) << before.join('\n').toStdString();
+
+    const QString path = Dir.filePath(QStringLiteral("roundtrip.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(path));
+    {
+        ModalScript script;
+        ASSERT_TRUE(App->CloseCurrentProject());
+    }
+    EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), 0);
+    {
+        ModalScript script;
+        script.answer(mrYes);
+        App->PostOpenProject(path, false);
+        QCoreApplication::processEvents();
+        RunIdle();
+    }
+    ASSERT_NE(App->Project, nullptr);
+    ASSERT_EQ(App->Project->FileName, path);
+    EXPECT_EQ(Shape(), before);
+    ASSERT_NE(Tree->EditedItem, nullptr);
+    EXPECT_EQ(Tree->EditedItem->GetCaption(), QStringLiteral("Survey"));
+    EXPECT_EQ(App->DataCollection()->count(), 3);
+    EXPECT_FALSE(App->Project->Changed()) << "nothing was dropped";
 }
