@@ -561,6 +561,9 @@ void SaveModifiedDatabases(TDataTree_ &Tree, const ComPtr<IMirelEditExec> &EditE
         const qint32 flags = compact ? 0x11 : 1;
         const QString flagText = compact ? QStringLiteral("($11)") : QStringLiteral("(1)");
         try {
+            // The server saves the edited database: one that could not be made edited is not saved in its place.
+            if (Tree.EditedItem != item)
+                throw Exception(QStringLiteral("\"%1\" cannot be edited").arg(item->GetCaption()));
             qint32 result = 0;
             const HRESULT hr = EditExec->SaveData(flags, result);
             if (FAILED(hr)) {
@@ -574,7 +577,7 @@ void SaveModifiedDatabases(TDataTree_ &Tree, const ComPtr<IMirelEditExec> &EditE
                           Prefix + QStringLiteral("IMirelEditExec.SaveData") + flagText + QStringLiteral(" Error: ")
                               + MessageOf(e));
         }
-        if (AnotEdit && Tree.Items.contains(item) && item->IsMirelBlock()) {
+        if (AnotEdit && Tree.EditedItem == item && item->IsMirelBlock()) {
             try {
                 const HRESULT hr = AnotEdit->anotESaveData(flags, 0, 0, 0);
                 if (FAILED(hr)) {

@@ -293,6 +293,19 @@ TEST_F(DataTreeSaveTest, AutoSaveSavesEachModifiedDatabaseAndRestoresTheEditedOn
     EXPECT_EQ(LogCount(QStringLiteral("AutoSave IMirelEditExec.SaveData(1) Error: ")), 1);
     EXPECT_EQ(Tree->UpdateCount, 0);
 
+    // A modified database that cannot be edited is not saved in the place of another.
+    c->GetChildItem(0)->Entry.query<ITDataEntry>()->disconnect();
+    SetModified(c);
+    Tree->Set_EditedDatabase(a);
+    EditExec->Saves.clear();
+    EditExec->FailFor.clear();
+    Tree->AutoSave();
+    EXPECT_EQ(EditExec->Saves, (QStringList{"a 1", "b 17", "blk 1"}));
+    EXPECT_EQ(LogCount(QStringLiteral("AutoSave IMirelEditExec.SaveData(1) Error: \"c\" cannot be edited")), 1);
+    EXPECT_EQ(Tree->EditedItem, a);
+    EditExec->FailFor = QStringLiteral("a");
+    EntryOf(c)->setFlags(EntryOf(c)->flags() & ~DATAFLAG_MODIFIED);
+
     // While a kernel command runs only the log line is written; the rescue save does not wait.
     StartKernelMode();
     EditExec->Saves.clear();
@@ -303,7 +316,7 @@ TEST_F(DataTreeSaveTest, AutoSaveSavesEachModifiedDatabaseAndRestoresTheEditedOn
     Tree->RescueSave();
     EXPECT_EQ(EditExec->Saves, (QStringList{"a 1", "b 17", "blk 1"}));
     EXPECT_EQ(LogCount(QStringLiteral("RescueSave IMirelEditExec.SaveData(1) Error: ")), 1);
-    EXPECT_EQ(Tree->EditedItem, c);
+    EXPECT_EQ(Tree->EditedItem, a);
 }
 
 TEST_F(DataTreeSaveTest, SaveEditDataReportsAFailedSaveAndKeepsTheEditedDatabase)
