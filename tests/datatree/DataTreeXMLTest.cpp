@@ -6,6 +6,8 @@
 #include "outside/uMRCoClasses.h"
 #include "project/uMRProject.h"
 #include "outside/uMirelBlock.h"
+#include "platform/uRegistry.h"
+#include "project/uMRProjectSettings.h"
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 
@@ -117,11 +119,24 @@ TEST_F(DataTreeXMLTest, ARoundTripKeepsTheTreeCaptionsExpansionAndEditedDatabase
     EXPECT_FALSE(gpItem.hasAttribute("Expanded"));
     EXPECT_EQ(gpItem.attribute("Name"), gp->GetEntryName());
 
+    // The machine's defaults for the format readers are the project's only while the data connect.
+    const auto machineId = [](const QString &Key, const QString &Name, qint32 Write) {
+        TRegistry reg;
+        reg.OpenKey(QLatin1Char('\\') + Key, true);
+        if (Write)
+            reg.WriteInteger(Name, Write);
+        return reg.ReadInteger(Name);
+    };
+    machineId(MirelNTRegistryKey, QStringLiteral("DefShapeFileCSiD"), 1234);
+
     ASSERT_TRUE(Reload(doc));
     EXPECT_EQ(Shape(), before);
     ASSERT_NE(Tree->EditedItem, nullptr);
     EXPECT_EQ(Tree->EditedItem->GetSourcePath(), shapes);
     EXPECT_EQ(App->DataCollection()->count(), 2);
+    EXPECT_EQ(machineId(MirelNTRegistryKey, QStringLiteral("DefShapeFileCSiD"), 0), 1234);
+    EXPECT_EQ(machineId(DefaultProjectRegistryKey + QStringLiteral("\\CS"), QStringLiteral("DefaultCS"), 0),
+              App->Project->Settings()->DefaultCS());
 }
 
 TEST_F(DataTreeXMLTest, VanishedDataIsDroppedAndReportedTheRestLoads)
