@@ -5,6 +5,7 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "project/uMRProject.h"
+#include "outside/uMRDBView.h"
 #include "outside/uMirelBlock.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProjectSettings.h"
@@ -342,4 +343,31 @@ TEST_F(DataTreeXMLTest, TheProgramSavesClosesAndReopensTheSameTree)
     EXPECT_EQ(Tree->EditedItem->GetCaption(), QStringLiteral("Survey"));
     EXPECT_EQ(App->DataCollection()->count(), 3);
     EXPECT_FALSE(App->Project->Changed()) << "nothing was dropped";
+}
+
+TEST_F(DataTreeXMLTest, AViewWhoseDefinitionsCannotConnectIsDroppedAndLogged)
+{
+    const ComPtr<IMRDBViewDefs> views = KernelDBViewDefs(App->Kernel(), true);
+    ASSERT_TRUE(views);
+    views->SetProviderKind(DBVIEW_PROVIDER_POSTGIS);
+    views->Connection()->SetDataSource(QStringLiteral("host=127.0.0.1 port=9 dbname=none connect_timeout=2"));
+    views->Add(DBVIEW_KIND_NAMED, QStringLiteral("parcels"), DBVIEW_PROVIDER_POSTGIS);
+    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+    entry->setProvider(PROVIDER_POSTGIS);
+    entry->setItemPath(QStringLiteral("host=127.0.0.1 port=9 dbname=none"));
+    entry->setViewName(QStringLiteral("parcels"));
+    entry->setViewKey(QStringLiteral("parcels-key"));
+    entry->setName(QStringLiteral("view_parcels"));
+    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
+    ASSERT_TRUE(Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true));
+    const QDomDocument doc = Saved();
+
+    App->Project->SetChanged(false);
+    Reload(doc);
+    EXPECT_EQ(App->DataCollection()->count(), 0);
+    EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), 0);
+    EXPECT_TRUE(App->Project->Changed());
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("cannot open dbview: parcels-key")));
 }
