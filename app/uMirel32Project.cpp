@@ -452,6 +452,9 @@ void TMirel32_::ClearObjects()
         Log(64, 0, QStringLiteral("before ClearObjects"));
         CloseRunningCommands();
         CloseAllWindows();
+        // The data tree empties before the collection whose entries its items hold.
+        if (DataTree)
+            DataTree->Clear();
         if (KernelIntf)
             if (const ComPtr<ITDataCollection> data = KernelIntf->dataCollection())
                 data->clear();

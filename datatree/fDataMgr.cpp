@@ -568,26 +568,3 @@ void ShowDataManager(QWidget *Owner, TMirel32_ *Application)
     form.UpdateActions();
     ShowModal(&form);
 }
-
-// ---- saving before the data manager closes data (the editing module completes it)
-
-bool TDataTree_::SaveEditData(const QList<TDataItem_ *> &List)
-{
-    if (List.isEmpty())
-        return true;
-    TDataItem_ *kept = EditedItem;
-    bool ok = true;
-    try {
-        for (TDataItem_ *database : List) {
-            Set_EditedDatabase(database);
-            if (!Application || !Application->Kernel())
-                throw Exception(QStringLiteral("No kernel to save the data"));
-            qint32 result = 0;
-            Application->Kernel()->executeCommand(QStringLiteral("saveEditDataEx"), 0, result);
-        }
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    Set_EditedDatabase(kept);
-    return ok;
-}

@@ -329,199 +329,6 @@ void TDataItem_::RemoveChildrenFromMapWindows()
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Least editing state
-
-qint32 TDataItem_::SaveDialog()
-{
-    UnsavedItems.clear();
-    const std::function<void(TDataItem_ *)> collect = [&](TDataItem_ *Item) {
-        if (Item->Kind == di_database)
-            if (const ComPtr<ITDataEntry> entry = Item->Entry.query<ITDataEntry>(); entry && (entry->flags() & 2))
-                UnsavedItems.append(Item);
-        for (int i = 0; i < Item->GetChildCount(); ++i)
-            if (TDataItem_ *child = Item->GetChildItem(i))
-                collect(child);
-    };
-    collect(this);
-    return UnsavedItems.size();
-}
-
-bool TDataItem_::SaveNextItem()
-{
-    if (UnsavedItems.isEmpty() || !Tree)
-        return false;
-    TDataItem_ *next = UnsavedItems.first();
-    if (!Tree->ValidDataItemForEditing(next))
-        return false;
-    Tree->Set_EditedDatabase(next);
-    if (Tree->EditedItem != next)
-        return false;
-    UnsavedItems.removeFirst();
-    return true;
-}
-
-void TDataTree_::BeginSaveItems()
-{
-    SavedEditedItem = EditedItem;
-    SavingItems = true;
-}
-
-void TDataTree_::EndSaveItems()
-{
-    SavingItems = false;
-    if (EditedItem != SavedEditedItem)
-        Set_EditedDatabase(SavedEditedItem);
-    SavedEditedItem = nullptr;
-}
-
-bool TDataTree_::ValidDataItemForEditing(const TDataItem_ *Item) const
-{
-    if (!Item || !Item->Entry)
-        return false;
-    bool result = false;
-    try {
-        const TDataItem_ *parent = Item->GetParentItem();
-        switch (Item->Kind) {
-        case di_database: {
-            const ComPtr<ITSimpleFeatureEntry> entry = Item->Entry.query<ITSimpleFeatureEntry>();
-            if (!entry || !entry->connected() || Item->IsReadOnly() || !Item->ReadyForEdit())
-                return false;
-            const ComPtr<ITSimpleFeatureTables> tables = entry->tables();
-            for (qint32 i = 0; tables && i < tables->count(); ++i) {
-                const ComPtr<ITSimpleFeatureTable> table = tables->item(i);
-                if (!table || !table->connected())
-                    return false;
-            }
-            result = true;
-            break;
-        }
-        case di_table:
-        case di_AnotDB:
-            result = parent && parent->Kind == di_database && ValidDataItemForEditing(parent);
-            break;
-        case di_AnotLayer:
-            result = parent && parent->Kind == di_AnotDB && ValidDataItemForEditing(parent);
-            break;
-        default:
-            break;
-        }
-    } catch (const std::exception &e) {
-        WriteLog(16, QStringLiteral("TDataTree_"), QStringLiteral("ValidDataItemForEditing Error: ")
-                                                      + QString::fromUtf8(e.what()));
-    }
-    return result;
-}
-
-namespace {
-
-// Bit 0 of an item's entry flags on or off.
-void SetEditBit(const ComPtr<IUnknown> &Entry, bool On)
-{
-    const ComPtr<ITDataEntry> entry = Entry.query<ITDataEntry>();
-    if (!entry)
-        return;
-    const qint32 flags = entry->flags();
-    const qint32 wanted = On ? (flags | DATAFLAG_1) : (flags & ~DATAFLAG_1);
-    if (wanted != flags)
-        entry->setFlags(wanted);
-}
-
-// The group of a table for the edited tables: 17 texts, else its geometry type with single and multi kinds as one.
-qint32 EditGroupOf(const ComPtr<ITSimpleFeatureTable> &Table)
-{
-    if (Table->isTextTable())
-        return 17;
-    const qint32 type = Table->geometryType();
-    return type >= GEOMTYPE_MULTIPOINT && type <= GEOMTYPE_MULTIAREA ? type - 3 : type;
-}
-
-} // namespace
-
-void TDataTree_::Set_EditedDatabase(TDataItem_ *Item)
-{
-    if (HasRestriction(dr_readOnly) || HasRestriction(dr_noChangeEditItem))
-        return;
-    try {
-        if (!Item) {
-            // The former edited database loses its mark too, so closed data does not come back edited after the
-            // next load.
-            TDataItem_ *former = EditedItem;
-            EditedItem = nullptr;
-            if (former)
-                SetEditBit(former->Entry, false);
-            if (former && OnEditedDatabaseChanged)
-                OnEditedDatabaseChanged(nullptr);
-        } else {
-            if (Item != EditedItem && ValidDataItemForEditing(Item) && Item->Kind == di_database) {
-                if (EditedItem)
-                    SetEditBit(EditedItem->Entry, false);
-                EditedItem = Item;
-                SetEditBit(Item->Entry, true);
-                if (OnEditedDatabaseChanged)
-                    OnEditedDatabaseChanged(Item);
-            }
-            SetDefaultEditedTables();
-        }
-        RepaintNodes();
-        if (Application && Application->DBWindows)
-            Application->DBWindows->UpdateReadOnlyStates();
-    } catch (const std::exception &e) {
-        if (Application)
-            Application->WriteLog(16, 0, QStringLiteral("Set_EditedDatabase Error: ") + QString::fromUtf8(e.what()),
-                                  QStringLiteral("TDataTree_"), 4, 0);
-    }
-}
-
-void TDataTree_::SetDefaultEditedTables()
-{
-    const ComPtr<ITSimpleFeatureEntry> database =
-        EditedItem ? EditedItem->Entry.query<ITSimpleFeatureEntry>() : nullptr;
-    if (!database)
-        return;
-    try {
-        const ComPtr<ITSimpleFeatureTables> tables = database->tables();
-        if (!tables)
-            return;
-        QList<qint32> satisfied;
-        for (qint32 i = 0; i < tables->count(); ++i)
-            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(i))
-                if (table->flags() & DATAFLAG_1)
-                    satisfied.append(EditGroupOf(table));
-        for (qint32 i = 0; i < tables->count(); ++i) {
-            const ComPtr<ITSimpleFeatureTable> table = tables->item(i);
-            if (!table)
-                continue;
-            const qint32 group = EditGroupOf(table);
-            if (satisfied.contains(group) || (group != 17 && (group < 1 || group > 3)))
-                continue;
-            table->setFlags(table->flags() | DATAFLAG_1);
-            satisfied.append(group);
-        }
-    } catch (const std::exception &e) {
-        WriteLog(16, QStringLiteral("TDataTree_"), QStringLiteral("SetDefaultEditedTables Error: ")
-                                                      + QString::fromUtf8(e.what()));
-    }
-}
-
-void TDataTree_::SetEditedTable(TDataItem_ *Table)
-{
-    const ComPtr<ITSimpleFeatureTable> table = Table ? Table->Entry.query<ITSimpleFeatureTable>() : nullptr;
-    TDataItem_ *parent = Table ? Table->GetParentItem() : nullptr;
-    const ComPtr<ITSimpleFeatureEntry> database = parent ? parent->Entry.query<ITSimpleFeatureEntry>() : nullptr;
-    if (!EditedItem || !table || !database)
-        return;
-    // The group value here is the exact geometry type (a point table leaves a multipoint table edited).
-    const auto groupOf = [](const ComPtr<ITSimpleFeatureTable> &T) { return T->isTextTable() ? 17 : T->geometryType(); };
-    const qint32 group = groupOf(table);
-    const ComPtr<ITSimpleFeatureTables> tables = database->tables();
-    for (qint32 i = 0; tables && i < tables->count(); ++i)
-        if (const ComPtr<ITSimpleFeatureTable> other = tables->item(i))
-            if (groupOf(other) == group)
-                other->setFlags(other->flags() & ~DATAFLAG_1);
-    table->setFlags(table->flags() | DATAFLAG_1);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Toggling a node's connection
 
 TMapWindows_ *TDataTree_::MapWindows() const { return Application ? Application->MapWindows.get() : nullptr; }
@@ -567,22 +374,7 @@ void TDataTree_::ToggleNodeConnection(TTreeNode *Node, bool Force)
     if (unsaved < 0)
         return;
     if (unsaved > 0) {
-        ComPtr<IMirelEditExec> editExec;
-        if (EditExecFactory) {
-            editExec = EditExecFactory();
-        } else {
-            if (const ComPtr<IMRObjects> objects = kernel ? kernel->objects() : ComPtr<IMRObjects>()) {
-                const qint32 index = objects->indexOf(QStringLiteral("MREditExec.MirelEditExec"), QString());
-                OleVariant value;
-                if (index >= 0 && SUCCEEDED(objects->getValue(index, value)))
-                    editExec = value.AsUnknown().query<IMirelEditExec>();
-            }
-            if (!editExec) {
-                editExec = CoMirelEditExec::Create();
-                if (editExec && kernel)
-                    editExec->attach(ComPtr<IMirelKernel>(kernel));
-            }
-        }
+        ComPtr<IMirelEditExec> editExec = EditExecutor();
         TMRProject_ *project = Application ? Application->GetProject() : nullptr;
         const bool loading = project && project->Loading();
         if (project)
@@ -592,8 +384,8 @@ void TDataTree_::ToggleNodeConnection(TTreeNode *Node, bool Force)
         try {
             while (saved && item->UnsavedItemsCount() >= 1) {
                 // A database that cannot be made the edited one is not saved, and nothing is disconnected.
+                const QString name = item->UnsavedItems.first()->GetCaption();
                 if (!item->SaveNextItem()) {
-                    const QString name = item->UnsavedItems.first()->GetCaption();
                     if (Application)
                         Application->ShowMsg(16, 1,
                                              FormatMessage(LangText(QStringLiteral("msToggleNotSaved"),

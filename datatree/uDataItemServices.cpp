@@ -43,24 +43,6 @@ qint32 TDataItem_::GetCSID() const
 // ---------------------------------------------------------------------------------------------------------------
 // Queries of the attribute-table windows
 
-bool TDataItem_::ReadyForEdit() const
-{
-    ComPtr<ITSimpleFeatureEntry> database;
-    if (Kind == di_database)
-        database = Entry.query<ITSimpleFeatureEntry>();
-    else if (Kind == di_table && GetParentItem())
-        database = GetParentItem()->Entry.query<ITSimpleFeatureEntry>();
-    if (!database || !database->connected() || database->cacheID() <= 0)
-        return false;
-    IMirelKernel *kernel = Tree && Tree->Application ? Tree->Application->Kernel() : nullptr;
-    const ComPtr<IMRKernelDataObject> data = kernel ? kernel->dataObject() : ComPtr<IMRKernelDataObject>();
-    try {
-        return data && data->cacheReady(0, database->cacheID()) != 0;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool TDataItem_::BelongsToEditedDatabase() const
 {
     return Kind == di_table && Tree && Tree->EditedItem && GetParentItem() == Tree->EditedItem;

@@ -637,6 +637,7 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
         Log(*this, 64, 4, QStringLiteral("ITRasterEntry.coordSystem: ") + QString::number(CSID));
         Log(*this, 64, 4, QStringLiteral("ITRasterEntry.itemPath: ") + path);
         raster->setItemPath(path);
+        // The entry reads a copy made now from the ".rak" file: the project keeps the ".rak" file as its source.
         raster->setDecompressed(decompress ? 1 : 0);
         Log(*this, 64, 0, QStringLiteral("ITRasterEntry.connect: 0"));
         if (Connect) {

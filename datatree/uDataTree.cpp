@@ -1923,11 +1923,6 @@ void TDataTree_::UpdateStateIcons(TTreeNode *Node)
 // ---------------------------------------------------------------------------------------------------------------
 // Services of the application
 
-void TDataTree_::RescueSave()
-{
-    if (Application)
-        Application->Log(64, 0, QStringLiteral("RescueSave"));
-}
 
 void TDataTree_::RepaintNodes()
 {

@@ -27,6 +27,7 @@ class IMRDataItem;
 class ITWMSLayer;
 class ITWMSEntry;
 class IMirelEditExec;
+class IMirelAnotEdit;
 class TMapWindows_;
 class IMRDBView;
 class ISubstPathManager;
@@ -202,14 +203,34 @@ public:
     void DisconnectWMSEntry(const ComPtr<ITWMSEntry> &WMSEntry);
     void DisconnectWMSLayer(const ComPtr<ITWMSLayer> &Layer);
     void RemoveChildrenFromMapWindows();
-    // The automation interface of the item as the map windows take it.
-    // ---- least editing state used by the connection toggling (the editing module completes these)
-    // The modified databases below the item (the item itself included) are listed in UnsavedItems; answers
-    // their number (0 none; -1 would be a cancelled save question).
+    // ---- editing state and saving (uDataTreeSave.cpp)
+    // A database that is the edited one; a table or annotation layer whose entry carries the edited bit.
+    bool IsEditedItem() const;
+    // The edited database, or an edited table or annotation layer inside it (drawn as edited).
+    bool IsEditedOrInEdited() const;
+    bool IsTableInEditedDB() const;
+    bool IsSHPForEdit() const;
+    bool PossibleExportToSHP() const;
+    bool ValidForSave() const;
+    bool ValidForSaveAs() const;
+    // A database with unsaved changes (or a table of one); with the option SelectionChangesData also one whose
+    // entry reports modified.
+    bool IsChanged() const;
+    bool GetEntryModified() const;
+    qint32 ChangedItemsCount() const;
+    // The item and its descendants (depth-first) that are ready for editing.
+    void CollectReadyDatabases(QList<TDataItem_ *> &List);
+    // UnsavedItems: the changed databases of CollectReadyDatabases.
+    void UpdateUnsavedItems();
+    // Lists the changed databases below the item in UnsavedItems and lets the user pick those to save; answers
+    // their number (0 none, without a dialog), -1 when the user cancelled.
     qint32 SaveDialog();
     qint32 UnsavedItemsCount() const { return UnsavedItems.size(); }
-    // Makes the next unsaved database the edited one and takes it off the list; false when it cannot be made.
+    // Makes the first unsaved database the edited one and takes it off the list; false when the list was empty
+    // or the database could not be made the edited one.
     bool SaveNextItem();
+    // Makes the item (a database, or a table, annotation database or layer of one) the edited one.
+    bool Edit();
 
     // ---- the item's information dialog for automation clients and kernel events (uDataItemOps.cpp)
     // Opens the data item information dialog on its first page with the main form as owner.
@@ -475,23 +496,42 @@ public:
     bool ValidSelectedForExportToBLK() const;
     bool ValidSelectedForExportToSHP() const;
     bool ValidSelectedItemForNewDBWindow() const;
-    // Least editing state: the saving flag and the edited database (the editing module completes these).
+    // ---- editing state and saving (uDataTreeSave.cpp)
     void BeginSaveItems();
     void EndSaveItems();
+    // Keeps the edited item and points EditedItem at the selected item until EndSaveItems.
+    void BeginCopyDatabase();
     bool ValidDataItemForEditing(const TDataItem_ *Item) const;
     // Makes the item the edited database (nil: none is edited).
     void Set_EditedDatabase(TDataItem_ *Item);
-    // Bit 0 on the first text, point, line and area table of the edited database where its group has none.
+    // Bit 0 on the first text, point, line and area table of the edited database where its group has none, and
+    // on the first annotation layer when none has it.
     void SetDefaultEditedTables();
     // The table becomes the edited one of its group (17 texts, else its geometry) in its database.
     void SetEditedTable(TDataItem_ *Table);
-    // Test seam: the editing server the saving before a disconnect uses (nil: the kernel's, else a new one).
+    void SetEditedAnnotationLayer(TDataItem_ *Layer);
+    // A database, table, annotation database or layer becomes the edited one (with its database).
+    void SetEditedItem(TDataItem_ *Item);
+    // Clears the edited bit of the edited database's entry (EditedItem stays).
+    void EndEditing();
+    // Tells the user the edited data are bad and ends editing.
+    void BadEditedData();
+    // Saves every modified database through the editing server (and native blocks' annotations through the
+    // annotation editor); nothing but the log line while a kernel command runs.
+    void AutoSave();
+    // Drops the tables (an OLE array of 32-bit table ids) of the edited database from the tree and its collection.
+    void BeforeDropTables(const OleVariant &TableIDs);
+    // The editing server of the kernel (made and bound when missing) and the annotation editor; nil when none.
+    ComPtr<IMirelEditExec> EditExecutor() const;
+    ComPtr<IMirelAnotEdit> AnnotationEditor() const;
+    // Test seams: the editing server and annotation editor to use (nil: the kernel's).
     std::function<ComPtr<IMirelEditExec>()> EditExecFactory;
+    std::function<ComPtr<IMirelAnotEdit>()> AnotEditFactory;
     // The map windows of the application (nil without).
     TMapWindows_ *MapWindows() const;
 
-    // ---- used by the data manager dialog
-    // Saves the databases of the list in order through the kernel command "saveEditDataEx"; false on a failure.
+    // Saves the databases of the list in order through the kernel command "saveEditDataEx"; false (logged) when one
+    // fails. The former edited database is restored on every path.
     bool SaveEditData(const QList<TDataItem_ *> &List);
 
     // ---- the tree in the project file (uDataTreeXML.cpp)
@@ -547,9 +587,6 @@ public:
     bool TestCondition(const QString &Name) const;
     // Called after the kernel set a visible edit object; nothing to do in the tree.
     void AfterSetVisibleEditObject() {}
-    // Least editing operations the application's events and timer call (the editing module owns them).
-    void SetEditedItem(TDataItem_ *Item);
-    void AutoSave();
 
 private:
     void PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,

@@ -535,25 +535,3 @@ HRESULT TDataTree_::AddDataByMirelIni(qint32 Flags, const QString &FileName)
     }
     return result;
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Least editing operations (the editing module owns the full ones)
-
-void TDataTree_::SetEditedItem(TDataItem_ *Item)
-{
-    if (!Item || !ValidDataItemForEditing(Item))
-        return;
-    TDataItem_ *parent = Item->GetParentItem();
-    switch (Item->Kind) {
-    case di_database: Set_EditedDatabase(Item); break;
-    case di_table:
-        Set_EditedDatabase(parent);
-        SetEditedTable(Item);
-        break;
-    case di_AnotDB: Set_EditedDatabase(parent); break;
-    case di_AnotLayer: Set_EditedDatabase(parent ? parent->GetParentItem() : nullptr); break;
-    default: break;
-    }
-}
-
-void TDataTree_::AutoSave() { WriteLog(64, QStringLiteral("TDataTree_"), QStringLiteral("AutoSave")); }

@@ -56,11 +56,7 @@ bool IsReadOnly(const TDataItem_ *Item)
     return entry && entry->accessState() == DATAACCESS_READONLY;
 }
 
-bool IsChanged(const TDataItem_ *Item)
-{
-    const ComPtr<ITDataEntry> entry = Item->Entry.query<ITDataEntry>();
-    return entry && entry->modified();
-}
+bool IsChanged(const TDataItem_ *Item) { return Item->IsChanged(); }
 
 // Draws each node with the font its data calls for.
 class TDataTreeDelegate : public QStyledItemDelegate {

@@ -7,7 +7,10 @@
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uSysUtils.h"
+#include "outside/uMRDBView.h"
 #include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "foundation/uMirelStatusBar.h"
 
 #include <QFileInfo>
 
@@ -216,23 +219,90 @@ void TDataTree_::DropMissingEntry(const ComPtr<ITDataCollection> &Collection, qi
         Application->ShowMsg(16, 0, text, QStringLiteral("|txError|"), QString());
 }
 
+namespace {
+
+// The status texts while an entry is checked and connected: the status bar's running-command text and the splash.
+void ShowOpeningStatus(TDataTree_ &Tree, const QString &Path)
+{
+    TMirel32_ *application = Tree.Application;
+    if (!application)
+        return;
+    const QString opening = FormatMessage(Tree.LangText(QStringLiteral("msOpeningData"), QStringLiteral("Opening data %s")),
+                                          {Path});
+    if (application->StatusBar)
+        application->StatusBar->ShowStatusText(
+            FormatMessage(Tree.LangText(QStringLiteral("msRunningCommand"), QStringLiteral("%s")), {opening}));
+    const ComPtr<IMRLanguageManager> language = application->LanguageManager();
+    const QString splash = language ? language->getFormText(QStringLiteral("msOpeningData"), 4) : QStringLiteral("Opening data %s");
+    application->SetSplashStatus(FormatMessage(splash, {Path}));
+}
+
+QString WithExtension(const QString &Path, const QString &Extension)
+{
+    const QFileInfo info(Path);
+    const QString base = info.completeBaseName();
+    const QString folder = Path.left(Path.size() - info.fileName().size());
+    return folder + base + Extension;
+}
+
+} // namespace
+
 void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &Collection)
 {
     if (!Collection)
         return;
+    TMRProjectSettings_ *settings =
+        Application && Application->Project ? Application->Project->Settings() : nullptr;
+    // The registry defaults the connections read; a database's own system is written there while it connects.
+    const qint32 keptDefault = settings ? settings->DefaultCS() : 0;
+    const qint32 keptDGN = settings ? settings->DefDGNCSiD() : 0;
+    const qint32 keptBlock = settings ? settings->DefGaussBlockCSiD() : 0;
+    const qint32 keptShape = settings ? settings->DefShapeFileCSiD() : 0;
+    const bool decompressRAK = Application && Application->Options && Application->Options->Common()->DecompressRAK();
+    if (Application)
+        Application->PushCursor(-11);
+    bool viewsOpen = false;
     for (qint32 i = Collection->count() - 1; i >= 0; --i) {
         const ComPtr<ITDataEntry> entry = Collection->item(i);
         if (!entry)
             continue;
         const qint32 count = Collection->count();
         entry->setFlags(entry->flags() & ~(DATAFLAG_MODIFIED | DATAFLAG_SHPFOREDIT));
+        QString path;
         if (const ComPtr<ITRasterEntry> raster = entry.query<ITRasterEntry>()) {
-            if (!QFileInfo(raster->itemPath()).isFile())
-                DropMissingEntry(Collection, i, QStringLiteral("msFileNotExists"), raster->itemPath());
+            path = raster->itemPath();
+            if (raster->decompressed() == 1) {
+                path = WithExtension(path, QStringLiteral(".rak"));
+                raster->setItemPath(path);
+            }
+            if (!QFileInfo(path).isFile()) {
+                DropMissingEntry(Collection, i, QStringLiteral("msFileNotExists"), path);
+            } else if (raster->decompressed() == 1 && decompressRAK) {
+                bool converted = true;
+                QString rasPath;
+                ConvertRakToRas(path, converted, rasPath, raster->coordSystem());
+                if (!rasPath.isEmpty() && QFileInfo(rasPath).isFile()) {
+                    raster->setDecompressed(converted ? 1 : 0);
+                    raster->setItemPath(rasPath);
+                    path = rasPath;
+                } else {
+                    WriteLog(16, SOURCE_TREE, QStringLiteral("LoadFromXML: the raster could not be decompressed: ") + path);
+                    Collection->Delete(i);
+                }
+            } else if (raster->decompressed() == 1) {
+                raster->setDecompressed(0);
+                const QFileInfo file(path);
+                if (QFileInfo(raster->caption()).completeBaseName().compare(file.completeBaseName(), Qt::CaseInsensitive) == 0)
+                    raster->setCaption(file.fileName());
+            }
         } else if (const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>()) {
             feature->setStartValueB(-1);
             feature->setStartValueA(1);
-            const QString path = feature->itemPath();
+            if (IMirelKernel *kernel = Application ? Application->Kernel() : nullptr)
+                if (const ComPtr<IMRKernelDataObject> data = kernel->dataObject())
+                    feature->setKernelDataObject(
+                        OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IUnknown *>(data.get()))));
+            path = feature->itemPath();
             const QString provider = feature->provider();
             const auto is = [&](const QString &P) { return provider.compare(P, Qt::CaseInsensitive) == 0; };
             qint32 need = 0; // 1 a file, 2 a folder
@@ -245,23 +315,53 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                 need = 1;
             else if (is(PROVIDER_ATLAS))
                 AtlasDMTOpen = true;
-            if (need == 1 && !QFileInfo(path).isFile())
+            if (need == 1 && !QFileInfo(path).isFile()) {
                 DropMissingEntry(Collection, i, QStringLiteral("msFileNotExists"), path);
-            else if (need == 2 && !QFileInfo(path).isDir())
+            } else if (need == 2 && !QFileInfo(path).isDir()) {
                 DropMissingEntry(Collection, i, QStringLiteral("msFolderNotExist"), path);
+            } else if ((is(PROVIDER_OCI) || is(PROVIDER_POSTGIS)) && !feature->viewName().isEmpty()) {
+                // A database view: the stored definitions open their connection once, then prepare the view.
+                const ComPtr<IMRDBViewDefs> views =
+                    KernelDBViewDefs(Application ? Application->Kernel() : nullptr, false);
+                if (views && views->Count() > 0) {
+                    qint32 answer = 0;
+                    if (!viewsOpen) {
+                        answer = views->OpenConnection();
+                        viewsOpen = answer == 0;
+                    }
+                    if (answer == 0)
+                        answer = views->PrepareView(feature->viewName());
+                    if (answer != 0) {
+                        WriteLog(16, SOURCE_TREE, QStringLiteral("cannot open dbview: ") + feature->viewKey());
+                        Collection->Delete(i);
+                    }
+                }
+            }
+        } else {
+            path = entry->caption();
         }
+        ShowOpeningStatus(*this, path);
         if (Collection->count() != count) {
             MarkProjectChanged(Application);
             continue;
         }
         if (!entry->reconnect())
             continue;
+        const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>();
+        if (feature && settings)
+            TMRProjectSettings_::WriteDefCSiDToRegistry(feature->csID());
         try {
             if (entry.query<ITRasterEntry>()) {
                 entry->connect(0);
-            } else if (const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>()) {
+            } else if (feature) {
                 if (IsMirelBlock(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())))) {
                     entry->connect(1);
+                    // As the opener does: the tables connected with the block are taken into the tree.
+                    if (const ComPtr<ITSimpleFeatureTables> tables = feature->tables())
+                        for (qint32 t = 0; t < tables->count(); ++t)
+                            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(t); table && table->connected())
+                                table->setSelected(true);
+                    entry->finishConnect();
                 } else {
                     ComPtr<ITSimpleFeatureTables> tables = feature->tables();
                     for (qint32 t = 0; tables && t < tables->count(); ++t)
@@ -284,12 +384,31 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                         table->setSelected(true);
                     }
                 }
+                if (const ComPtr<ITAnnotationOwner> owner = entry.query<ITAnnotationOwner>())
+                    if (const ComPtr<ITAnnotationDatabase> annotation = owner->annotationDatabase())
+                        for (qint32 l = 0; l < annotation->layerCount(); ++l)
+                            if (const ComPtr<ITAnnotationLayer> layer = annotation->layer(l))
+                                layer->connect(0);
             } else {
                 entry->connect(1);
             }
         } catch (const std::exception &e) {
             WriteLog(16, SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + MessageOf(e));
         }
+        if (feature && settings) {
+            TMRProjectSettings_::WriteRegDefaultCS(keptDefault);
+            TMRProjectSettings_::WriteRegDefDGNCSiD(keptDGN);
+            TMRProjectSettings_::WriteRegDefGaussBlockCSiD(keptBlock);
+            TMRProjectSettings_::WriteRegDefShapeFileCSiD(keptShape);
+            // Written with the database's system too: they go back to the project's.
+            TMRProjectSettings_::WriteRegDefaultCSForRasters(settings->DefaultCSForRasters());
+            TMRProjectSettings_::WriteRegDefLaserScanCSiD(settings->DefLaserScanCSiD());
+        }
+    }
+    if (Application) {
+        if (Application->StatusBar)
+            Application->StatusBar->ClearStatusText();
+        Application->PopCursor();
     }
 }
 
@@ -313,6 +432,13 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
     bool result = false;
     bool rootRead = false;
     const ComPtr<ITDataCollection> collection = GetDataCollection();
+    // The providers read the project's systems for DGN files, native blocks and shapefiles while the data load.
+    TMRProjectSettings_ *settings =
+        Application && Application->Project ? Application->Project->Settings() : nullptr;
+    if (settings)
+        settings->SetDefCSiDs();
+    if (TreeView)
+        TreeView->BeginUpdate();
     if (!Element.isNull() && Element.tagName() == QStringLiteral("DataTree")) {
         const QDomElement list = Element.firstChildElement(QStringLiteral("DataList"));
         if (!list.isNull()) {
@@ -338,8 +464,10 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
             }
             RestoreEditedDatabase();
         }
-        UpdateStateIcons(nullptr);
+        UpdateStateIcons(FProjectItem ? FProjectItem->Node : nullptr);
     }
+    if (TreeView)
+        TreeView->EndUpdate();
     // The clean-up removes unnamed entries only when the file held the arrangement that names them.
     if (collection) {
         for (qint32 i = collection->count() - 1; i >= 0; --i) {
@@ -359,6 +487,8 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
             MarkProjectChanged(Application);
         }
     }
+    if (settings)
+        settings->BackDefCSiDs();
     return result;
 }
 

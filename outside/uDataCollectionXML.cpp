@@ -107,6 +107,7 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
         } else if (auto raster = entry.query<ITRasterEntry>()) {
             e.setAttribute(QStringLiteral("ItemPath"), StoredPath(paths, raster->itemPath()));
             e.setAttribute(QStringLiteral("Orientation"), raster->coordOrientation());
+            if (raster->decompressed() != 0) e.setAttribute(QStringLiteral("Decompressed"), raster->decompressed());
         } else if (auto grid = entry.query<ITGridEntry>()) {
             e.setAttribute(QStringLiteral("HOrigin"), Number(grid->hOrigin()));
             e.setAttribute(QStringLiteral("VOrigin"), Number(grid->vOrigin()));
@@ -165,6 +166,7 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
             a.Text(QStringLiteral("ItemPath"), true);
             r->setItemPath(ExpandedPath(paths, stored));
             r->setCoordOrientation(a.Int(QStringLiteral("Orientation")));
+            r->setDecompressed(a.Int(QStringLiteral("Decompressed")));
             entry = ComPtr<ITDataEntry>(static_cast<ITRasterEntry *>(r.get()));
             break;
         }

@@ -333,7 +333,7 @@ TEST_F(ApplicationEventsTest, ResetCommandAsksAndResets)
     // The rescue save reaches the data tree.
     SendMessage(WidgetHandle(Main.get()), WM_SYSCOMMAND, SC_RESCUESAVE, 0);
     bool logged = false;
-    for (const QStringList &line : LogOf(TMirel32_::Source))
+    for (const QStringList &line : LogOf(QStringLiteral("TDataTree_")))
         logged = logged || line.at(2) == QStringLiteral("RescueSave");
     EXPECT_TRUE(logged);
 }

@@ -288,7 +288,7 @@ TEST_F(DataTreeAppTest, NewlyConnectedDataReachTheMapWindowsAndClosedDataLeave)
         EXPECT_NE(window->Legend->GetItemByIndex(i)->DataItem, grid);
 }
 
-TEST_F(DataTreeAppTest, AnUnsavedDatabaseThatCannotBeEditedStopsTheDisconnection)
+TEST_F(DataTreeAppTest, AnUnsavedDatabaseThatCannotBeSavedStopsTheDisconnection)
 {
     TDataItem_ *folder = Tree->AddFolder(QStringLiteral("F"));
     Tree->TreeView->SetSelected(folder->Node);
@@ -297,25 +297,25 @@ TEST_F(DataTreeAppTest, AnUnsavedDatabaseThatCannotBeEditedStopsTheDisconnection
     TTestDataBuilder builder(Dir.path());
     TDataItem_ *points =
         Tree->AddDataEntry(Opened(PROVIDER_SHP, builder.ShapeFolder() + QStringLiteral("/points.shp")), true, true);
-    points->DisconnectData(false);
     const ComPtr<ITDataEntry> entry = points->Entry.query<ITDataEntry>();
-    entry->setFlags(entry->flags() | 2); // modified, but not connected: it cannot be made the edited one
-    ASSERT_EQ(folder->GetConnectStatus(), -1);
+    entry->setFlags(entry->flags() | 2); // modified
+    ASSERT_EQ(folder->GetConnectStatus(), 1);
     bool serverAsked = false;
     Tree->EditExecFactory = [&] {
         serverAsked = true;
-        return ComPtr<IMirelEditExec>();
+        return ComPtr<IMirelEditExec>(); // no editing server: nothing can be saved
     };
     App->Project->SetLoading(false);
     const int messages = App->MessageList->Count();
 
-    ModalScript script([](QDialog &form) {
-        check(form, "rb2");
+    ModalScript script([&](QDialog &form) {
+        EXPECT_EQ(itemCount(form, "lbItems"), 1);
         click(form, "btOK");
     });
     Tree->ToggleNodeConnection(folder->Node, false);
     EXPECT_TRUE(serverAsked);
     EXPECT_EQ(grid->GetConnectStatus(), 1); // nothing disconnected
+    EXPECT_EQ(points->GetConnectStatus(), 1);
     ASSERT_EQ(App->MessageList->Count(), messages + 1);
     EXPECT_EQ(App->MessageList->GetItem(0)->MsgType & 0xF0, 16u);
     EXPECT_TRUE(App->MessageList->GetItem(0)->Text.contains(points->GetCaption()));

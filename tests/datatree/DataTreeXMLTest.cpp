@@ -5,8 +5,17 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "project/uMRProject.h"
+#include "outside/uMRDBView.h"
+#include "outside/uMirelBlock.h"
+#include "platform/uRegistry.h"
+#include "project/uMRProjectSettings.h"
 #include "support/DataFixtures.h"
+#include "support/ModalScript.h"
 
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -111,11 +120,24 @@ TEST_F(DataTreeXMLTest, ARoundTripKeepsTheTreeCaptionsExpansionAndEditedDatabase
     EXPECT_FALSE(gpItem.hasAttribute("Expanded"));
     EXPECT_EQ(gpItem.attribute("Name"), gp->GetEntryName());
 
+    // The machine's defaults for the format readers are the project's only while the data connect.
+    const auto machineId = [](const QString &Key, const QString &Name, qint32 Write) {
+        TRegistry reg;
+        reg.OpenKey(QLatin1Char('\\') + Key, true);
+        if (Write)
+            reg.WriteInteger(Name, Write);
+        return reg.ReadInteger(Name);
+    };
+    machineId(MirelNTRegistryKey, QStringLiteral("DefShapeFileCSiD"), 1234);
+
     ASSERT_TRUE(Reload(doc));
     EXPECT_EQ(Shape(), before);
     ASSERT_NE(Tree->EditedItem, nullptr);
     EXPECT_EQ(Tree->EditedItem->GetSourcePath(), shapes);
     EXPECT_EQ(App->DataCollection()->count(), 2);
+    EXPECT_EQ(machineId(MirelNTRegistryKey, QStringLiteral("DefShapeFileCSiD"), 0), 1234);
+    EXPECT_EQ(machineId(DefaultProjectRegistryKey + QStringLiteral("\\CS"), QStringLiteral("DefaultCS"), 0),
+              App->Project->Settings()->DefaultCS());
 }
 
 TEST_F(DataTreeXMLTest, VanishedDataIsDroppedAndReportedTheRestLoads)
@@ -267,4 +289,132 @@ TEST_F(DataTreeXMLTest, TheEditedDatabaseMovesItsMarkAndDefaultTables)
     EXPECT_EQ(Tree->EditedItem, nullptr);
     EXPECT_FALSE(bit0(b)) << "closed data does not come back edited";
     Tree->OnEditedDatabaseChanged = nullptr;
+}
+
+TEST_F(DataTreeXMLTest, ARasterReadFromItsDecompressedCopyComesBackReadingTheCompressedFile)
+{
+    App->Options->Common()->SetDecompressRAK(false);
+    QFile rak(Dir.filePath(QStringLiteral("photo.rak")));
+    ASSERT_TRUE(rak.open(QIODevice::WriteOnly));
+    rak.write("compressed");
+    rak.close();
+    const auto raster = [&](const QString &Base, const QString &Caption) {
+        ComPtr<ITRasterEntry> entry = CoTRasterEntry::Create();
+        entry->setItemPath(Dir.filePath(Base + QStringLiteral(".ras")));
+        entry->setCaption(Caption);
+        entry->setName(Tree->GetNewItemName(entry->itemPath()));
+        entry->setDecompressed(1);
+        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
+        Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+        return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+    };
+    ASSERT_TRUE(raster(QStringLiteral("photo"), QStringLiteral("photo")));
+    ASSERT_TRUE(raster(QStringLiteral("gone"), QStringLiteral("gone")));
+    const QDomDocument doc = Saved();
+
+    Reload(doc);
+    ASSERT_EQ(App->DataCollection()->count(), 1) << "the raster without its \".rak\" file is dropped";
+    const ComPtr<ITRasterEntry> back = App->DataCollection()->item(0).query<ITRasterEntry>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->itemPath(), rak.fileName());
+    EXPECT_EQ(back->caption(), QStringLiteral("photo.rak"));
+    EXPECT_EQ(back->decompressed(), 0);
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    bool reported = false;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n')))
+        reported |= line.contains(QStringLiteral("LoadFromXML: ")) && line.contains(Dir.filePath(QStringLiteral("gone.rak")));
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(DataTreeXMLTest, TheProgramSavesClosesAndReopensTheSameTree)
+{
+    TTestDataBuilder builder(Dir.path());
+    TDataItem_ *folder = Tree->AddFolder(QStringLiteral("Base"));
+    Tree->TreeView->SetSelected(folder->Node);
+    TDataItem_ *shp = Opened(PROVIDER_SHP, builder.ShapeFolder());
+    ASSERT_TRUE(shp);
+    shp->SetCaption(QStringLiteral("Survey"));
+
+    const QString blockPath = Dir.filePath(QStringLiteral("plan.blk"));
+    CreateMirelBlock(blockPath, {1001, QStringLiteral("Plan")});
+    CreateBlockTable(blockPath, 'L', 12, {});
+    Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+    ComPtr<IMRDataItem> block;
+    Tree->AddMirelBlockEx(0, blockPath, 0, block);
+    ASSERT_TRUE(block);
+
+    const QString tif = Dir.filePath(QStringLiteral("photo.tif"));
+    {
+        GDALAllRegister();
+        GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(tif.toUtf8().constData(), 20, 10, 1,
+                                                                                    GDT_Byte, nullptr);
+        double transform[6] = {-600000, 2, 0, -1100000, 0, -2};
+        ds->SetGeoTransform(transform);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(5513);
+        ds->SetSpatialRef(&srs);
+        GDALClose(ds);
+    }
+    Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+    ComPtr<IUnknown> rasterEntry;
+    Tree->OpenRaster(tif, true, 0, rasterEntry);
+    ASSERT_TRUE(rasterEntry);
+    TDataItem_ *raster = Tree->AddDataEntry(rasterEntry, true, true);
+    ASSERT_TRUE(raster);
+    raster->SetCaption(QStringLiteral("Orthophoto"));
+    folder->Node->setExpanded(false);
+    Tree->Set_EditedDatabase(shp);
+    ASSERT_EQ(Tree->EditedItem, shp);
+    const QStringList before = Shape();
+    ASSERT_EQ(before.size(), 3 + 3 + 1 + 1) << before.join('\n').toStdString();
+
+    const QString path = Dir.filePath(QStringLiteral("roundtrip.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(path));
+    {
+        ModalScript script;
+        ASSERT_TRUE(App->CloseCurrentProject());
+    }
+    EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), 0);
+    {
+        ModalScript script;
+        script.answer(mrYes);
+        App->PostOpenProject(path, false);
+        QCoreApplication::processEvents();
+        RunIdle();
+    }
+    ASSERT_NE(App->Project, nullptr);
+    ASSERT_EQ(App->Project->FileName, path);
+    EXPECT_EQ(Shape(), before);
+    ASSERT_NE(Tree->EditedItem, nullptr);
+    EXPECT_EQ(Tree->EditedItem->GetCaption(), QStringLiteral("Survey"));
+    EXPECT_EQ(App->DataCollection()->count(), 3);
+    EXPECT_FALSE(App->Project->Changed()) << "nothing was dropped";
+}
+
+TEST_F(DataTreeXMLTest, AViewWhoseDefinitionsCannotConnectIsDroppedAndLogged)
+{
+    const ComPtr<IMRDBViewDefs> views = KernelDBViewDefs(App->Kernel(), true);
+    ASSERT_TRUE(views);
+    views->SetProviderKind(DBVIEW_PROVIDER_POSTGIS);
+    views->Connection()->SetDataSource(QStringLiteral("host=127.0.0.1 port=9 dbname=none connect_timeout=2"));
+    views->Add(DBVIEW_KIND_NAMED, QStringLiteral("parcels"), DBVIEW_PROVIDER_POSTGIS);
+    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+    entry->setProvider(PROVIDER_POSTGIS);
+    entry->setItemPath(QStringLiteral("host=127.0.0.1 port=9 dbname=none"));
+    entry->setViewName(QStringLiteral("parcels"));
+    entry->setViewKey(QStringLiteral("parcels-key"));
+    entry->setName(QStringLiteral("view_parcels"));
+    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
+    ASSERT_TRUE(Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true));
+    const QDomDocument doc = Saved();
+
+    App->Project->SetChanged(false);
+    Reload(doc);
+    EXPECT_EQ(App->DataCollection()->count(), 0);
+    EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), 0);
+    EXPECT_TRUE(App->Project->Changed());
+    QFile log(Dir.filePath(QStringLiteral("run.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("cannot open dbview: parcels-key")));
 }
