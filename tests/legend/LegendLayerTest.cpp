@@ -510,7 +510,8 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
                  {photo, VIEWKIND_RASTER, 0}};
     for (const auto &c : cases) {
         ASSERT_NE(c.Item, nullptr);
-        TMapLegendItem_ *layer = Legend->AddDataItem(c.Item);
+        Legend->AddDataItem(c.Item);
+        TMapLegendItem_ *layer = Legend->ItemByData(c.Item);
         ASSERT_NE(layer, nullptr) << c.Item->GetEntryName().toStdString() << LogText().toStdString();
         ASSERT_TRUE(layer->MainEntry);
         EXPECT_EQ(IntProp(layer->MainEntry, "Kind"), c.Kind);
@@ -526,7 +527,7 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
     // A table of no known provider gives no layer and no entry.
     TDataItem_ *unknown = App->DataTree->ProjectItem()->AddChild(
         di_table, Table(QStringLiteral("Unknown.DSO"), QStringLiteral("/d/x"), QString(), GEOMTYPE_LINE));
-    EXPECT_EQ(Legend->AddDataItem(unknown), nullptr);
+    EXPECT_FALSE(Legend->AddDataItem(unknown));
     EXPECT_EQ(Legend->Count(), 3);
     EXPECT_EQ(Control()->Coll->Count(), 3);
 }
@@ -580,7 +581,8 @@ TEST_F(LegendLayerTest, EntryNamesAndRemove)
     entry->connect(1);
     TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
     TDataItem_ *lines = db->AddChild(di_table, ComPtr<IUnknown>(entry->findTableByName(QStringLiteral("lines"))));
-    TMapLegendItem_ *layer = Legend->AddDataItem(lines);
+    Legend->AddDataItem(lines);
+        TMapLegendItem_ *layer = Legend->ItemByData(lines);
     ASSERT_NE(layer, nullptr);
     layer->SetEntryNames(QStringLiteral("renamed"));
     for (const auto &e : {layer->MainEntry, layer->SelectEntry, layer->UnSelectEntry, layer->DescriptionEntry,
