@@ -360,6 +360,9 @@ TMapLegendItem_ *TMapLegend_::AddLayer(const ComPtr<IUnknown> &DataEntry, const 
             return nullptr;
         }
         layer->DataItem = Data ? Data->DataItem() : nullptr;
+        // The map windows find a layer's entry by the name of its data.
+        if (layer->MainEntry && layer->MainEntry->getProperty(QStringLiteral("Name")).AsString().isEmpty())
+            layer->MainEntry->setProperty(QStringLiteral("Name"), OleVariant(entry->name()));
         if (Loading) {
             if (const ComPtr<IViewColl> coll = ViewColl())
                 OleCheck(coll->Add(coll->Count(), layer->MainEntry));
@@ -704,8 +707,15 @@ void TMapLegend_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
                     }
                 }
         }
+    // The layers of the item, and of the items below it (the tables of a closed database).
+    const auto within = [item](const TDataItem_ *Of) {
+        for (const TDataItem_ *i = Of; i; i = i->GetParentItem())
+            if (i == item)
+                return true;
+        return false;
+    };
     for (int i = Count() - 1; i >= 0; --i)
-        if (i < Count() && Items[i]->DataItem == item) {
+        if (i < Count() && within(Items[i]->DataItem)) {
             Items[i]->Remove();
             changed();
         }

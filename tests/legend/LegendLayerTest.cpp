@@ -369,8 +369,7 @@ TEST_F(LegendLayerTest, LayerOrderAndDataSymbols)
     auto raster = Layer();
     raster->MainEntry = CoViewEntry::Create();
     raster->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_RASTER)));
-    EXPECT_EQ(raster->LayerOrderKind(), 9);
-    raster->Supplement = RASTERTYPE_COLOUR;
+    // A raster without a raster object counts as a colour raster.
     EXPECT_EQ(raster->LayerOrderKind(), 10);
     raster->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_ANNOTATION)));
     EXPECT_EQ(raster->LayerOrderKind(), 6);

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <gdal_priv.h>
 
 namespace {
 
@@ -244,9 +245,18 @@ TEST_F(MapWindowsDataTest, SameSystemWindowsAndSingleItemsWithoutRecordsWait)
     // A single item in the active window is drawn at once only when it has records: a raster has none known.
     other->AutoFitPending = false;
     ControlOf(other)->Calls.clear();
-    const QString tif = MakeFile(QStringLiteral("ortho.tif"));
+    // A real raster: data that does not connect gets no layer.
+    const QString tif = Dir.filePath(QStringLiteral("ortho.tif"));
+    {
+        GDALAllRegister();
+        GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(tif.toUtf8().constData(), 20, 10, 1,
+                                                                                   GDT_Byte, nullptr);
+        double transform[6] = {-600000, 2, 0, -1100000, 0, -2};
+        ds->SetGeoTransform(transform);
+        GDALClose(ds);
+    }
     ComPtr<IUnknown> entry;
-    TDataItem_ *raster = App->DataTree->OpenRaster(tif, false, entry, -1);
+    TDataItem_ *raster = App->DataTree->OpenRaster(tif, true, entry, -1);
     ASSERT_NE(raster, nullptr);
     TMapWindow_ *active = App->ActiveMapWindow();
     ASSERT_NE(active, nullptr);
