@@ -552,7 +552,7 @@ qint32 TMirel32_::OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters)
     QList<TDataItem_ *> items;
     for (const QString &path : paths) {
         ComPtr<IUnknown> entry;
-        if (TDataItem_ *item = DataTree->OpenRaster(path, false, entry, -1))
+        if (TDataItem_ *item = DataTree->OpenRaster(path, true, entry, -1))
             items.append(item);
     }
     if (items.isEmpty())

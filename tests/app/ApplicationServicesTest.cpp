@@ -310,7 +310,16 @@ TEST_F(ApplicationServicesTest, ExpressionTextsByName)
 TEST_F(ApplicationServicesTest, OpenedRastersAreShownWithTheModeOfTheFlags)
 {
     Start();
-    const QString raster = MakeFile(QStringLiteral("ortho.tif"));
+    // A real raster: only connected data becomes a layer.
+    const QString raster = Dir.filePath(QStringLiteral("ortho.tif"));
+    {
+        GDALAllRegister();
+        GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(raster.toUtf8().constData(), 20,
+                                                                                   10, 1, GDT_Byte, nullptr);
+        double transform[6] = {-600000, 2, 0, -1100000, 0, -2};
+        ds->SetGeoTransform(transform);
+        GDALClose(ds);
+    }
     EXPECT_EQ(App->OpenAndShowRastersEx(6, Texts({raster})), 0);
     ASSERT_EQ(App->MapWindows->Count(), 1);
     EXPECT_EQ(App->MapWindows->Items(0)->Legend->Count(), 1);
@@ -586,8 +595,13 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     TFoundTable found;
     found.Name = QStringLiteral("roads");
     found.GeometryType = GEOMTYPE_LINE;
+    // The table counts as connected (the block file is no real block): only connected data becomes a layer.
+    struct TConnectedTable : TSimpleFeatureTable {
+        using TSimpleFeatureTable::TSimpleFeatureTable;
+        bool connected() override { return true; }
+    };
     ComPtr<TSimpleFeatureTable> table(
-        new TSimpleFeatureTable(dynamic_cast<TSimpleFeatureEntry *>(entry.get()), found, 0));
+        new TConnectedTable(dynamic_cast<TSimpleFeatureEntry *>(entry.get()), found, 0));
     block->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(table.get())));
 
     EXPECT_EQ(App->IsOpenAndVisibleBlock(0, path), 1); // no map window
