@@ -380,8 +380,12 @@ void TMapLegendItem_::RefreshNode(bool UpdateTree, bool WithContent)
         case VIEWKIND_ANNOTATION: BuildAnnotationNode(); break;
         default: break;
         }
-    } catch (...) {
+    } catch (const std::exception &E) {
         // A failing painter or iterator leaves the node partly built.
+        if (TMirel32_ *app = GetApplication())
+            app->WriteLog(16, 0, QStringLiteral("RefreshNode (") + Description + QStringLiteral(") Error: ") +
+                                     QString::fromUtf8(E.what()), QStringLiteral("TMapLegendItem_"), 0, 0);
+    } catch (...) {
     }
     if (kdgExpanded)
         if (TNodePoint *again = findKDG(); again && again->HasChildren())
@@ -440,9 +444,15 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
         return;
     }
     ISymbolPaint *painter = Legend->SymbolPainter.get();
-    qint32 d = GetDataSymbol();
-    bool direct = false;
     const qint32 geometry = IntProp(MainEntry, "GeometryType");
+    // The data's own symbol and colour; data that cannot be read gives the kind's standard symbol and black.
+    qint32 d;
+    try {
+        d = GetDataSymbol();
+    } catch (...) {
+        d = geometry == 1 || geometry == 4 ? 7 : geometry == 2 || geometry == 5 ? 0 : 1;
+    }
+    const bool direct = false;
     qint32 kind, form, picture;
     switch (geometry) {
     case 1: case 4: kind = 1; form = SAMPLE_FORM_PLAIN; picture = MLI_POINT; break;
@@ -456,7 +466,11 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
     painter->setGeometryKind(kind);
     painter->setSampleForm(form);
     painter->setPointMode(-1);
-    TColor b = GetDataColor();
+    TColor b = 0;
+    try {
+        b = GetDataColor();
+    } catch (...) {
+    }
     const OleVariant transfer2 = Prop(MainEntry, "Transfer2");
     painter->setTransfer(transfer2);
     painter->setColorFromSymbol(IntProp(MainEntry, "ColorFromSymbol") != 0);
