@@ -33,12 +33,15 @@ qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
 }
 
 // Position of an entry in the collection by identity, searched from the end; -1 when absent.
-qint32 PositionOf(const ComPtr<IViewColl> &Coll, const ComPtr<IViewEntry> &Entry)
+qint32 PositionOf(const ComPtr<IViewColl> &Coll, const ComPtr<IViewEntry> &Entry, qint32 Guess = -1)
 {
     if (!Coll || !Entry)
         return -1;
-    for (qint32 k = Coll->Count() - 1; k >= 0; --k)
-        if (SameComObject(ComPtr<IUnknown>(Coll->Item(OleVariant(k))), ComPtr<IUnknown>(Entry)))
+    const qint32 n = Coll->Count();
+    if (Guess >= 0 && Guess < n && Coll->Item(OleVariant(Guess)).get() == Entry.get())
+        return Guess;
+    for (qint32 k = n - 1; k >= 0; --k)
+        if (Coll->Item(OleVariant(k)).get() == Entry.get())
             return k;
     return -1;
 }
@@ -420,7 +423,8 @@ qint32 TMapLegend_::InsertItem(TMapLegendItem_ *Item)
         // layer is drawn first.
         qint32 position = 0;
         for (int i = p; i < Count() && coll; ++i) {
-            const qint32 k = PositionOf(coll, Items[i]->MainEntry);
+            // Without description entries the layer at list index i has its entry at count - i - 1.
+            const qint32 k = PositionOf(coll, Items[i]->MainEntry, coll->Count() - i - 1);
             if (k >= 0) {
                 position = k + 1;
                 break;
@@ -482,9 +486,15 @@ qint32 TMapLegend_::LayerOrderCode(const ComPtr<IViewEntry> &Entry)
 
 TMapLegendItem_ *TMapLegend_::FirstItemOfOrderCode(qint32 Code) const
 {
-    for (TMapLegendItem_ *item : Items)
-        if (LayerOrderCode(item->MainEntry) == Code)
+    for (TMapLegendItem_ *item : Items) {
+        // The code follows from the main entry's kind and geometry, which stay as Init made them.
+        if (item->OrderCode < 0 || item->OrderCodeOf != item->MainEntry.get()) {
+            item->OrderCode = LayerOrderCode(item->MainEntry);
+            item->OrderCodeOf = item->MainEntry.get();
+        }
+        if (item->OrderCode == Code)
             return item;
+    }
     return nullptr;
 }
 

@@ -189,6 +189,9 @@ public:
     // ---- legend node and order
     // The layer's root node in the legend tree (nil without a tree).
     TNodePoint *Node = nullptr;
+    // The layer-order code of the main entry, kept by the legend (-1 not known yet) with the entry it was read from.
+    qint32 OrderCode = -1;
+    const IViewEntry *OrderCodeOf = nullptr;
     void MoveUp();
     void MoveDown();
     void BringToFront();
