@@ -22,6 +22,7 @@
 #include <gdal_priv.h>
 
 #include <QCoreApplication>
+#include <QPainter>
 
 namespace {
 
@@ -584,6 +585,44 @@ TEST_F(LegendNodeTest, LookSetters)
     EXPECT_EQ(IntProp(areas->MainEntry, "Mode3"), 1);
     // The node follows the look: one sample for the constant colour.
     EXPECT_EQ(Points->Node->Count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LegendNodeTest, SampleShowsTheSymbolAsTheLibraryDrawsIt)
+{
+    const ComPtr<ISymbolLibrary> library = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    ASSERT_TRUE(library);
+    const ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(transfer->addRange(1, 0, 15, 0, LibraryVariant(library.get())), S_OK);
+    TResolvedSymbol symbol;
+    ASSERT_TRUE(transfer->symbolResolver()->SymbolOf(OleVariant(qint32(3)), 1, symbol));
+    QImage expected(22, 22, QImage::Format_ARGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter p(&expected);
+        ASSERT_TRUE(symbol.Library->snapshot()->DrawSymbol(p, 1, symbol.Number, QRect(0, 0, 22, 22), 0x0000FF, false));
+    }
+
+    Set("Mode1", OleVariant(qint32(0)));
+    Set("Value1", OleVariant(qint32(0x0000FF)));
+    Set("Mode2", OleVariant(qint32(0)));
+    Set("Value2", OleVariant(qint32(3)));
+    Set("Transfer2", OleVariant::FromUnknown(ComPtr<IUnknown>(transfer)));
+    Points->RefreshNode(true, true);
+    ASSERT_EQ(Points->Node->Count(), 1);
+    const QImage sample = Points->Node->GetChild(0)->BitmapBits.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(sample.size(), expected.size());
+    int inked = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 22; ++x) {
+            const bool want = expected.pixel(x, y) != qRgb(255, 255, 255);
+            inked += want;
+            EXPECT_EQ(sample.pixel(x, y) != qRgb(255, 255, 255), want) << x << "," << y;
+        }
+    EXPECT_GT(inked, 0);
 }
 
 } // namespace
