@@ -333,13 +333,14 @@ TEST_F(LegendPanelTest, NamingLookupsAndRenaming)
     // Mode 1 in a folder of a database: database, folder and table.
     TDataItem_ *db = AddTable(GEOMTYPE_AREA, QStringLiteral("Roads"), nullptr, QStringLiteral("Base"));
     TDataItem_ *folder = db->GetParentItem()->AddChild(di_folderInDB, ComPtr<IUnknown>());
-    if (folder) {
-        folder->SetCaption(QStringLiteral("Folder"));
-        TDataItem_ *inFolder = AddTableTo(folder, Databases.last().get(), GEOMTYPE_LINE, QStringLiteral("Rails"));
-        EXPECT_TRUE(Legend->AddDataByKind(inFolder->Automation, 1));
-        EXPECT_TRUE(Legend->ItemByData(inFolder));
-        EXPECT_EQ(Legend->ItemByData(inFolder)->Description, QStringLiteral("Base.Folder.Rails"));
-    }
+    ASSERT_TRUE(folder);
+    folder->SetCaption(QStringLiteral("Folder"));
+    TDataItem_ *inFolder = AddTableTo(folder, Databases.last().get(), GEOMTYPE_LINE, QStringLiteral("Rails"));
+    EXPECT_TRUE(Legend->AddDataByKind(inFolder->Automation, 1));
+    ASSERT_TRUE(Legend->ItemByData(inFolder));
+    EXPECT_EQ(Legend->ItemByData(inFolder)->Description, QStringLiteral("Base.Folder.Rails"));
+    // Other naming modes add nothing.
+    EXPECT_FALSE(Legend->AddDataByKind(db->Automation, 2));
     EXPECT_TRUE(Legend->AddDataByKind(db->Automation, 0));
     TMapLegendItem_ *roads = Legend->ItemByData(db);
     ASSERT_TRUE(roads);
