@@ -19,3 +19,21 @@ public:
 private:
     TMapLegendItem_ *FItem = nullptr;
 };
+
+class TMapLegend_;
+
+// Automation twin of a legend (TMapLegend, interface IMapLegend); the legend hands itself over after creating it
+// and clears the link before it goes.
+class IMapLegend : public virtual IDispatch {
+public:
+    virtual TMapLegend_ *Legend() = 0;
+};
+
+class TMapLegend : public TComObject, public IMapLegend {
+public:
+    void SetLegend(TMapLegend_ *Legend) { FLegend = Legend; }
+    TMapLegend_ *Legend() override { return FLegend; }
+
+private:
+    TMapLegend_ *FLegend = nullptr;
+};

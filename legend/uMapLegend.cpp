@@ -1,26 +1,928 @@
+// The legend of a map window: its layers in one order kept in three places (the list, the root nodes of the legend
+// tree and the map control's view collection), how data of the data tree become layers, and how layers are moved,
+// removed, renamed and found.
 #include "legend/uMapLegend.h"
 
+#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
+#include "foundation/uConvertTools.h"
+#include "foundation/uNodes.h"
+#include "mapwindows/uMapGeometry.h"
 #include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uMRDataMgrIntf.h"
+#include "outside/uMRKernelIntf.h"
+#include "outside/uMRTransfers.h"
+#include "outside/uMRWmsIntf.h"
+#include "platform/uSysUtils.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+
+#include <QDockWidget>
+
+namespace {
+
+const QString LogSource = QStringLiteral("TMapLegend_");
+
+qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
+{
+    if (!Entry)
+        return 0;
+    const OleVariant v = Entry->getProperty(QLatin1String(Name));
+    return v.IsEmpty() || v.IsNull() || v.IsInterface() || v.IsString() ? 0 : v.AsInteger();
+}
+
+// Position of an entry in the collection by identity, searched from the end; -1 when absent.
+qint32 PositionOf(const ComPtr<IViewColl> &Coll, const ComPtr<IViewEntry> &Entry, qint32 Guess = -1)
+{
+    if (!Coll || !Entry)
+        return -1;
+    const qint32 n = Coll->Count();
+    if (Guess >= 0 && Guess < n && Coll->Item(OleVariant(Guess)).get() == Entry.get())
+        return Guess;
+    for (qint32 k = n - 1; k >= 0; --k)
+        if (Coll->Item(OleVariant(k)).get() == Entry.get())
+            return k;
+    return -1;
+}
+
+// Removes the entry (by identity) from the collection and tells the control; false when it was not there.
+bool RemoveEntry(const ComPtr<IViewColl> &Coll, const ComPtr<IMirOcxCtr> &Ocx, const ComPtr<IViewEntry> &Entry,
+                 const ComPtr<IViewEntry> &Main)
+{
+    const qint32 k = PositionOf(Coll, Entry);
+    if (k < 0)
+        return false;
+    Coll->Remove(OleVariant(k));
+    if (Ocx)
+        Ocx->EntriesChanged(2, OleVariant::FromUnknown(ComPtr<IUnknown>(Main)));
+    return true;
+}
+
+qint32 KindOf(const TDataItem_ *Item)
+{
+    return Item ? Item->Kind : -1;
+}
+
+QString CaptionOf(const TDataItem_ *Item)
+{
+    return Item ? Item->GetCaption() : QString();
+}
+
+// Each child of the item, from the last to the first.
+template<class F>
+bool ForChildrenBackwards(TDataItem_ *Item, F &&Add)
+{
+    bool any = false;
+    for (int i = Item->GetChildCount() - 1; i >= 0; --i)
+        if (TDataItem_ *child = Item->GetChildItem(i); child && Add(child))
+            any = true;
+    return any;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Lifetime
+
+TMapLegend_::TMapLegend_(TMapWindow_ *MapWindow)
+    : MapWindow(MapWindow)
+{
+    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
+    if (form) {
+        Panel = form->tbMapLegend;
+        Tree = form->fLegendTree;
+    }
+    auto *twin = new TMapLegend;
+    twin->SetLegend(this);
+    AutomationTwin = ComPtr<IMapLegend>(twin);
+    try {
+        SymbolPainter = CoSymbolPaint::Create();
+        if (SymbolPainter)
+            SymbolPainter->setPaintMode(2);
+    } catch (...) {
+        SymbolPainter = {};
+    }
+    TMirel32_ *app = GetApplication();
+    if (app)
+        PopupMenu = app->GetWindowPopupMenu(QStringLiteral("windowMapLegend"));
+    if (Panel)
+        Panel->setWindowTitle(app && app->LanguageManager() ? app->GetLangText(QStringLiteral("caMapLegend"))
+                                                            : QStringLiteral("Legend"));
+    Images = std::make_unique<TImageList>(22, 22);
+    for (qint32 i = 0; i < MLI_COUNT; ++i)
+        Images->Add(LegendNodePicture(i));
+}
+
+TMapLegend_::~TMapLegend_()
+{
+    try {
+        SelectedItem = nullptr;
+        Clear();
+        if (auto *twin = dynamic_cast<TMapLegend *>(AutomationTwin.get()))
+            twin->SetLegend(nullptr);
+        AutomationTwin = {};
+        SymbolPainter = {};
+        Images.reset();
+        if (TMirel32_ *app = GetApplication())
+            app->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
+    } catch (...) {
+    }
+    qDeleteAll(Items);
+    Items.clear();
+}
+
+TMirel32_ *TMapLegend_::GetApplication() const
+{
+    return MapWindow ? MapWindow->Application : nullptr;
+}
+
+ComPtr<IViewColl> TMapLegend_::ViewColl() const
+{
+    const ComPtr<IMirOcxCtr> ocx = MapWindow ? MapWindow->Ocx() : ComPtr<IMirOcxCtr>();
+    return ocx ? ocx->SubObject(QStringLiteral("ViewColl")).query<IViewColl>() : ComPtr<IViewColl>();
+}
+
+void TMapLegend_::MarkModified()
+{
+    if (OnModified)
+        OnModified();
+    else if (TMirel32_ *app = GetApplication())
+        app->MarkProjectModified();
+}
+
+void TMapLegend_::InvalidatePreview()
+{
+    if (OnInvalidatePreview)
+        OnInvalidatePreview();
+}
+
+void TMapLegend_::Log(qint32 Level, const QString &Text) const
+{
+    if (TMirel32_ *app = GetApplication())
+        app->WriteLog(Level, 0, Text, LogSource, 0, 0);
+}
+
+void TMapLegend_::BeginUpdate()
+{
+    ++UpdateCount;
+    if (Tree)
+        Tree->BeginUpdate();
+}
+
+void TMapLegend_::EndUpdate()
+{
+    if (UpdateCount <= 0)
+        return;
+    --UpdateCount;
+    if (Tree)
+        Tree->EndUpdate();
+}
+
+void TMapLegend_::InsertNode(TMapLegendItem_ *Item, int Index)
+{
+    if (!Tree || !Tree->Root())
+        return;
+    TNodePoint *node = Tree->Root()->InsertChild(Index, Item->Description, true, Item->NodeCheckEnabled,
+                                                 Item->NodeChecked);
+    if (!node)
+        return;
+    node->NodeKind = 1;
+    node->Data = Item;
+    Item->Node = node;
+}
+
+void TMapLegend_::CopyFrom(const TMapLegend_ *Other)
+{
+    if (!Other || Other == this)
+        return;
+    Loading = true;
+    try {
+        Clear();
+        for (int i = Other->Count() - 1; i >= 0; --i) {
+            const TMapLegendItem_ *source = Other->Items[i];
+            if (source->DataItem)
+                AddData(source->DataItem->Automation);
+        }
+        for (int i = 0; i < Count() && i < Other->Count(); ++i) {
+            Items[i]->Assign(Other->Items[i]);
+            if (Items[i]->Node && Other->Items[i]->Node && Items[i]->Node->HasChildren())
+                Items[i]->Node->SetExpanded(Other->Items[i]->Node->Expanded);
+        }
+        if (Panel && Other->Panel)
+            Panel->setVisible(!Other->Panel->isHidden());
+    } catch (...) {
+        Loading = false;
+        throw;
+    }
+    Loading = false;
+}
+
+void TMapLegend_::Clear()
+{
+    const ComPtr<IMirOcxCtr> ocx = MapWindow ? MapWindow->Ocx() : ComPtr<IMirOcxCtr>();
+    const ComPtr<IViewColl> coll = ViewColl();
+    for (int i = Count() - 1; i >= 0; --i) {
+        TMapLegendItem_ *item = Items[i];
+        if (coll) {
+            RemoveEntry(coll, ocx, item->MainEntry, item->MainEntry);
+            RemoveEntry(coll, ocx, item->DescriptionEntry, item->MainEntry);
+        }
+        if (SelectedItem == item)
+            SelectedItem = nullptr;
+        // The node goes with its layer while the tree is there, so that no node keeps a freed layer.
+        if (Tree && item->Node)
+            item->Node->Delete();
+        item->Node = nullptr;
+        Items.removeAt(i);
+        delete item;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Adding data
+
+bool TMapLegend_::AddData(const ComPtr<IMRDataItem> &Data)
+{
+    BeginUpdate();
+    bool added = false;
+    try {
+        added = AddDataByKind(Data, 0);
+        if (added && MapWindow && MapWindow->AutoFitPending) {
+            MapWindow->AutoFitPending = false;
+            if (const ComPtr<IMirOcxCtr> ocx = MapWindow->Ocx()) {
+                TMirel32_ *app = GetApplication();
+                const ComPtr<IMRCSManager> cs =
+                    app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
+                if (AllShownLayersAreWMS(ocx.get()))
+                    ZoomMapToWMSLayers(cs.get(), ocx.get());
+                else
+                    ocx->FitAll();
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    if (added)
+        MarkModified();
+    return added;
+}
+
+bool TMapLegend_::AddDataItem(TDataItem_ *Item)
+{
+    return Item && AddData(Item->Automation);
+}
+
+bool TMapLegend_::AddDataByKind(const ComPtr<IMRDataItem> &Data, qint32 NamingMode)
+{
+    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    if (!item)
+        return false;
+    if (TMapLegendItem_ *layer = ItemByData(Data)) {
+        layer->SetVisible(true);
+        return false;
+    }
+    TDataItem_ *parent = item->GetParentItem();
+    const auto single = [&](const QString &Description) {
+        if (!AddLayer(item->Entry, Data, Description))
+            return false;
+        InvalidatePreview();
+        return true;
+    };
+    switch (item->Kind) {
+    case di_project:
+    case di_folder:
+        AddChildItems(Data);
+        return true;
+    case di_database:
+        return ForChildrenBackwards(item, [&](TDataItem_ *c) { return AddDataByKind(c->Automation, NamingMode); });
+    case di_table:
+        if (NamingMode == 0 || (NamingMode == 1 && !(parent && parent->GetParentItem())))
+            return single(CaptionOf(parent) + QLatin1Char('.') + item->GetCaption());
+        if (NamingMode == 1)
+            return single(CaptionOf(parent->GetParentItem()) + QLatin1Char('.') + CaptionOf(parent) +
+                          QLatin1Char('.') + item->GetCaption());
+        return false;
+    case di_WMSServer:
+    case di_AnotDB:
+        return ForChildrenBackwards(item, [&](TDataItem_ *c) { return AddDataByKind(c->Automation, 0); });
+    case di_WMSLayer: {
+        bool any = false;
+        if (item->HasChildren() && !Loading)
+            any = ForChildrenBackwards(item, [&](TDataItem_ *c) { return AddDataByKind(c->Automation, 0); });
+        const auto entry = item->Entry ? item->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        if (entry && entry->name().compare(QStringLiteral("@@@wms@@@"), Qt::CaseInsensitive) == 0)
+            return any;
+        return single(CaptionOf(parent) + QLatin1Char('.') + item->GetCaption()) || any;
+    }
+    case di_AnotLayer:
+        return single(CaptionOf(parent ? parent->GetParentItem() : nullptr) + QLatin1Char('.') + item->GetCaption());
+    case di_raster:
+    case di_mapSheet:
+    case di_grid:
+        return single(item->GetCaption());
+    default:
+        return false;
+    }
+}
+
+void TMapLegend_::AddChildItems(const ComPtr<IMRDataItem> &Data)
+{
+    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    if (!item)
+        return;
+    for (int i = 0; i < item->GetChildCount(); ++i) {
+        TDataItem_ *child = item->GetChildItem(i);
+        if (!child)
+            continue;
+        if (child->Kind > di_folder)
+            AddDataByKind(child->Automation, 0);
+        else
+            AddChildItems(child->Automation);
+    }
+}
+
+TMapLegendItem_ *TMapLegend_::AddLayer(const ComPtr<IUnknown> &DataEntry, const ComPtr<IMRDataItem> &Data,
+                                       const QString &Description)
+{
+    const auto entry = DataEntry ? DataEntry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+    if (!entry || !entry->connected())
+        return nullptr;
+    const QString head = QStringLiteral("AddData_ (") + Description;
+    TMapLegendItem_ *layer = nullptr;
+    bool placed = false;
+    try {
+        Log(64, head + QStringLiteral(") - TMapLegendItem_.Create"));
+        layer = new TMapLegendItem_(this);
+        layer->Description = Description;
+        Log(64, head + QStringLiteral(") - Init"));
+        if (!layer->Init(DataEntry)) {
+            delete layer;
+            return nullptr;
+        }
+        layer->DataItem = Data ? Data->DataItem() : nullptr;
+        // The map windows find a layer's entry by the name of its data.
+        if (layer->MainEntry && layer->MainEntry->getProperty(QStringLiteral("Name")).AsString().isEmpty())
+            layer->MainEntry->setProperty(QStringLiteral("Name"), OleVariant(entry->name()));
+        if (Loading) {
+            if (const ComPtr<IViewColl> coll = ViewColl())
+                OleCheck(coll->Add(coll->Count(), layer->MainEntry));
+            Items.insert(0, layer);
+            InsertNode(layer, 0);
+            placed = true;
+            Log(64, head + QStringLiteral(") - AddEntry"));
+        } else {
+            InsertItem(layer);
+            placed = true;
+            layer->RefreshNode(true, true);
+            Log(64, head + QStringLiteral(") - UpdateBitmaps"));
+        }
+        if (const ComPtr<IMirOcxCtr> ocx = MapWindow ? MapWindow->Ocx() : ComPtr<IMirOcxCtr>()) {
+            ocx->EntriesChanged(1, OleVariant::FromUnknown(ComPtr<IUnknown>(layer->MainEntry)));
+            Log(64, head + QStringLiteral(") - MapOCX.UpdViewColl"));
+        }
+        if (layer->Node)
+            layer->Node->SetName(Description);
+        if (TMirel32_ *app = GetApplication(); app && app->Kernel())
+            app->Kernel()->notify(0xAAB1, ComPtr<IUnknown>(layer->MainEntry),
+                                  OleVariant::FromUnknown(layer->DataEntry), OleVariant(qint32(0)),
+                                  OleVariant(qint32(0)));
+        return layer;
+    } catch (const Exception &E) {
+        Log(16, head + QStringLiteral(") Error: ") + E.Message());
+        if (placed)
+            return layer;
+        // A layer that never reached the list is freed here; nothing else refers to it.
+        delete layer;
+        return nullptr;
+    }
+}
+
+qint32 TMapLegend_::InsertItem(TMapLegendItem_ *Item)
+{
+    const ComPtr<IViewColl> coll = ViewColl();
+    const auto addEntry = [&](qint32 Position) {
+        if (coll && Item->MainEntry)
+            OleCheck(coll->Add(Position, Item->MainEntry));
+    };
+    if (Items.isEmpty()) {
+        Items.append(Item);
+        InsertNode(Item, -1);
+        addEntry(coll ? coll->Count() : 0);
+        return 0;
+    }
+    TMirel32_ *app = GetApplication();
+    const TMRProjectSettings_ *s = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
+    if (!s || s->UseLayersOrder()) {
+        qint32 p = FindInsertPosition(Item->MainEntry);
+        if (p < 0 || p > Count())
+            p = Count();
+        // The entry goes directly above the main entry of the layer that is below it in the legend; the bottom
+        // layer is drawn first.
+        qint32 position = 0;
+        for (int i = p; i < Count() && coll; ++i) {
+            // Without description entries the layer at list index i has its entry at count - i - 1.
+            const qint32 k = PositionOf(coll, Items[i]->MainEntry, coll->Count() - i - 1);
+            if (k >= 0) {
+                position = k + 1;
+                break;
+            }
+        }
+        Items.insert(p, Item);
+        InsertNode(Item, p == Count() - 1 ? -1 : p);
+        addEntry(position);
+        return p;
+    }
+    Items.insert(0, Item);
+    InsertNode(Item, 0);
+    addEntry(coll ? coll->Count() : 0);
+    return 0;
+}
+
+qint32 TMapLegend_::FindInsertPosition(const ComPtr<IViewEntry> &Entry) const
+{
+    const qint32 c = LayerOrderCode(Entry);
+    if (c == 0)
+        return -1;
+    TMirel32_ *app = GetApplication();
+    const TMRProjectSettings_ *s = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
+    static const TLayersOrder standard{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const TLayersOrder &order = s ? s->LayersOrder() : standard;
+    const auto it = std::find(order.begin(), order.end(), quint8(c));
+    if (it == order.end())
+        return -1;
+    for (auto i = it; i != order.end(); ++i)
+        if (TMapLegendItem_ *first = FirstItemOfOrderCode(*i))
+            return IndexOf(first);
+    return Count();
+}
+
+qint32 TMapLegend_::LayerOrderCode(const ComPtr<IViewEntry> &Entry)
+{
+    if (!Entry)
+        return 0;
+    switch (IntProp(Entry, "Kind")) {
+    case VIEWKIND_VECTOR:
+        switch (IntProp(Entry, "GeometryType")) {
+        case 2: case 5: return 5;
+        case 3: case 6: return 7;
+        default: return 1;
+        }
+    case VIEWKIND_TEXT: return 2;
+    case VIEWKIND_GRID: return 3;
+    case VIEWKIND_MAPSHEET: return 4;
+    case VIEWKIND_ANNOTATION: return 6;
+    case VIEWKIND_WMS: case 8: return 8;
+    case VIEWKIND_RASTER: {
+        const OleVariant data = Entry->getProperty(QStringLiteral("DataObject"));
+        const auto raster = data.IsInterface() ? data.AsUnknown().query<IRaster>() : ComPtr<IRaster>();
+        return raster && raster->rasterType() == 0 ? 9 : 10;
+    }
+    default: return 0;
+    }
+}
+
+TMapLegendItem_ *TMapLegend_::FirstItemOfOrderCode(qint32 Code) const
+{
+    for (TMapLegendItem_ *item : Items) {
+        // The code follows from the main entry's kind and geometry, which stay as Init made them.
+        if (item->OrderCode < 0 || item->OrderCodeOf != item->MainEntry.get()) {
+            item->OrderCode = LayerOrderCode(item->MainEntry);
+            item->OrderCodeOf = item->MainEntry.get();
+        }
+        if (item->OrderCode == Code)
+            return item;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Ordering
+
+namespace {
+
+// Moves the layer's main entry by Delta positions (towards the end for a positive one); false when not moved.
+bool MoveEntryBy(const ComPtr<IViewColl> &Coll, qint32 Position, qint32 Delta)
+{
+    if (!Coll)
+        return false;
+    OleVariant result;
+    return SUCCEEDED(Coll->Invoke(QStringLiteral("MoveEntry"), {OleVariant(Position), OleVariant(Delta)}, result));
+}
+
+} // namespace
+
+void TMapLegendItem_::MoveUp()
+{
+    if (!Legend || Legend->Count() < 2)
+        return;
+    const qint32 i = Index(), p = EntryIndex();
+    if (i <= 0 || p < 0)
+        return;
+    MoveEntryBy(Legend->ViewColl(), p, 1);
+    Legend->Items.move(i, i - 1);
+    if (Node)
+        Node->Move(nmUp);
+    NotifyMapChanged();
+    Legend->MarkModified();
+}
+
+void TMapLegendItem_::MoveDown()
+{
+    if (!Legend || Legend->Count() < 2)
+        return;
+    const qint32 i = Index(), p = EntryIndex();
+    if (i < 0 || i > Legend->Count() - 2 || p < 0)
+        return;
+    MoveEntryBy(Legend->ViewColl(), p, -1);
+    Legend->Items.move(i, i + 1);
+    if (Node)
+        Node->Move(nmDown);
+    NotifyMapChanged();
+    Legend->MarkModified();
+}
+
+void TMapLegendItem_::BringToFront()
+{
+    if (!Legend || Legend->Count() < 2)
+        return;
+    const qint32 i = Index(), p = EntryIndex();
+    if (i < 0 || p < 0)
+        return;
+    MoveEntryBy(Legend->ViewColl(), p, Legend->Count() - p);
+    Legend->Items.move(i, 0);
+    if (Node)
+        Node->Move(nmFirst);
+    NotifyMapChanged();
+    Legend->MarkModified();
+}
+
+void TMapLegendItem_::MoveToIndex(qint32 NewIndex, bool Redraw)
+{
+    if (!Legend || Legend->Count() < 2)
+        return;
+    const qint32 i = Index(), p = EntryIndex();
+    if (i < 0 || p < 0 || NewIndex == i)
+        return;
+    if (NewIndex <= 0) {
+        BringToFront();
+        return;
+    }
+    if (NewIndex >= Legend->Count() - 1) {
+        SendToBack();
+        return;
+    }
+    MoveEntryBy(Legend->ViewColl(), p, i - NewIndex);
+    Legend->Items.move(i, NewIndex);
+    if (Node)
+        Node->Move(nmToIndex, NewIndex);
+    if (Redraw)
+        NotifyMapChanged();
+    Legend->MarkModified();
+}
+
+void TMapLegendItem_::SendToBack()
+{
+    if (!Legend || Legend->Count() < 2)
+        return;
+    const qint32 i = Index(), p = EntryIndex();
+    if (i < 0 || p < 0)
+        return;
+    MoveEntryBy(Legend->ViewColl(), p, -p);
+    Legend->Items.move(i, Legend->Count() - 1);
+    if (Node)
+        Node->Move(nmLast);
+    NotifyMapChanged();
+    Legend->MarkModified();
+}
+
+HRESULT TMapLegend_::MoveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Item, const ComPtr<IMapLegendItem> &Target)
+{
+    try {
+        TMapLegendItem_ *layer = ItemByInterface(Item), *target = ItemByInterface(Target);
+        if (!layer || !target || layer == target)
+            return 1;
+        const qint32 t = IndexOf(target), c = IndexOf(layer);
+        if (t < 0 || c < 0)
+            return 1;
+        qint32 n;
+        if (Flags & 1)
+            n = t < c ? t + 1 : t;
+        else
+            n = t < c ? t : t - 1;
+        layer->MoveToIndex(n, true);
+        return IndexOf(layer) != c ? 0 : 1;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Removing and renaming
+
+void TMapLegend_::DeleteItem(TMapLegendItem_ *Item)
+{
+    if (!Item)
+        return;
+    if (Item == SelectedItem)
+        SelectedItem = nullptr;
+    const qint32 i = IndexOf(Item);
+    if (i < 0)
+        return;
+    try {
+        TMirel32_ *app = GetApplication();
+        if (app && app->Kernel())
+            app->Kernel()->notify(0xAAB2, ComPtr<IUnknown>(Item->MainEntry),
+                                  OleVariant::FromUnknown(Item->DataEntry), OleVariant(qint32(0)),
+                                  OleVariant(qint32(0)));
+        const ComPtr<IMirOcxCtr> ocx = MapWindow ? MapWindow->Ocx() : ComPtr<IMirOcxCtr>();
+        if (const ComPtr<IViewColl> coll = ViewColl()) {
+            RemoveEntry(coll, ocx, Item->MainEntry, Item->MainEntry);
+            if (Item->DescriptionEntry)
+                RemoveEntry(coll, ocx, Item->DescriptionEntry, Item->MainEntry);
+        }
+        if (Tree && Item->Node)
+            Item->Node->Delete();
+        Item->Node = nullptr;
+        Items.removeAll(Item);
+        delete Item;
+        if (app)
+            app->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow.legend"));
+        MarkModified();
+    } catch (const Exception &E) {
+        Log(16, QStringLiteral("Delete Error: ") + E.Message());
+    }
+}
+
+void TMapLegend_::RemoveData(const ComPtr<IMRDataItem> &Data)
+{
+    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    if (!item)
+        return;
+    if (TMapLegendItem_ *layer = ItemByData(Data)) {
+        layer->Remove();
+        return;
+    }
+    switch (item->Kind) {
+    case di_project: case di_folder: case di_database: case di_WMSServer: case di_AnotDB:
+        for (int i = 0; i < item->GetChildCount(); ++i)
+            if (TDataItem_ *child = item->GetChildItem(i))
+                RemoveData(child->Automation);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMapLegend_::RemoveSelectedItems()
+{
+    if (!Tree || !Tree->Root())
+        return;
+    BeginUpdate();
+    QList<TMapLegendItem_ *> layers;
+    const QList<TNodePoint *> roots = Tree->Root()->Children();
+    for (int i = roots.size() - 1; i >= 0; --i)
+        if (roots[i]->Selected)
+            if (TMapLegendItem_ *layer = ItemOfNode(roots[i]); layer && !layers.contains(layer))
+                layers << layer;
+    for (int i = layers.size() - 1; i >= 0; --i)
+        layers[i]->Remove();
+    EndUpdate();
+}
+
+void TMapLegend_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
+{
+    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    if (!item)
+        return;
+    const auto changed = [this] {
+        if (MapWindow)
+            MapWindow->LegendChanged = true;
+    };
+    if (item->Kind == di_AnotDB)
+        if (const auto db = item->Entry ? item->Entry.query<ITAnnotationDatabase>() : ComPtr<ITAnnotationDatabase>()) {
+            for (qint32 n = db->layerCount(); n > 0; --n)
+                for (int i = Count() - 1; i >= 0; --i) {
+                    TMapLegendItem_ *layer = Items[i];
+                    if (IntProp(layer->MainEntry, "Kind") != VIEWKIND_ANNOTATION || !layer->DataItem)
+                        continue;
+                    const auto al = layer->DataItem->Entry ? layer->DataItem->Entry.query<ITAnnotationLayer>()
+                                                           : ComPtr<ITAnnotationLayer>();
+                    if (al && SameComObject(ComPtr<IUnknown>(al->database()), ComPtr<IUnknown>(db))) {
+                        layer->Remove();
+                        changed();
+                        break;
+                    }
+                }
+        }
+    // The layers of the item, and of the items below it (the tables of a closed database).
+    const auto within = [item](const TDataItem_ *Of) {
+        for (const TDataItem_ *i = Of; i; i = i->GetParentItem())
+            if (i == item)
+                return true;
+        return false;
+    };
+    for (int i = Count() - 1; i >= 0; --i)
+        if (i < Count() && within(Items[i]->DataItem)) {
+            Items[i]->Remove();
+            changed();
+        }
+    if (Count() > 0)
+        MarkModified();
+    InvalidatePreview();
+}
+
+void TMapLegend_::RenameData(TDataItem_ *Item, const QString &OldText, const QString &NewText)
+{
+    if (!Item)
+        return;
+    const QString oldDot = OldText + QLatin1Char('.');
+    for (TMapLegendItem_ *layer : std::as_const(Items)) {
+        switch (Item->Kind) {
+        case di_raster: case di_mapSheet: case di_grid:
+            if (layer->DataItem == Item && layer->Description == OldText)
+                layer->SetDescription(NewText);
+            break;
+        case di_database:
+            if (layer->DataItem && layer->DataItem->GetParentItem() == Item && layer->Description.startsWith(oldDot))
+                layer->SetDescription(NewText + layer->Description.mid(OldText.size()));
+            break;
+        case di_table: {
+            if (layer->DataItem != Item || OldText.isEmpty())
+                break;
+            const qint32 at = qint32(layer->Description.indexOf(OldText));
+            if (at < 0)
+                break;
+            const QString before = layer->Description.left(at);
+            if (!before.isEmpty() && before.endsWith(QLatin1Char('.')))
+                layer->SetDescription(before + NewText);
+            break;
+        }
+        default:
+            return;
+        }
+        if (layer->Node)
+            layer->Node->SetName(layer->Description);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Lookups
 
 TMapLegendItem_ *TMapLegend_::GetItemByIndex(int Index) const
 {
-    return Index >= 0 && Index < Count() ? FItems[size_t(Index)].get() : nullptr;
+    return Index >= 0 && Index < Count() ? Items[Index] : nullptr;
 }
+
+TMapLegendItem_ *TMapLegend_::ItemByData(const ComPtr<IMRDataItem> &Data) const
+{
+    return Data ? ItemByData(Data->DataItem()) : nullptr;
+}
+
+TMapLegendItem_ *TMapLegend_::ItemByData(const TDataItem_ *Item) const
+{
+    if (!Item)
+        return nullptr;
+    for (TMapLegendItem_ *layer : Items)
+        if (layer->DataItem == Item)
+            return layer;
+    return nullptr;
+}
+
+TMapLegendItem_ *TMapLegend_::ItemByInterface(const ComPtr<IMapLegendItem> &Twin) const
+{
+    if (!Twin)
+        return nullptr;
+    for (TMapLegendItem_ *layer : Items)
+        if (layer->AutomationTwin && SameComObject(ComPtr<IUnknown>(layer->AutomationTwin), ComPtr<IUnknown>(Twin)))
+            return layer;
+    return nullptr;
+}
+
+namespace {
+
+ComPtr<IUnknown> DataEntryOf(const TMapLegendItem_ *Layer)
+{
+    return Layer->DataItem ? Layer->DataItem->Entry : ComPtr<IUnknown>();
+}
+
+} // namespace
+
+TMapLegendItem_ *TMapLegend_::ItemByTableID(qint32 TableID) const
+{
+    for (TMapLegendItem_ *layer : Items) {
+        const ComPtr<IUnknown> e = DataEntryOf(layer);
+        if (const auto table = e ? e.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+            table && table->tableID() == TableID)
+            return layer;
+    }
+    return nullptr;
+}
+
+TMapLegendItem_ *TMapLegend_::ItemByFeatureTable(const ComPtr<ITSimpleFeatureTable> &Table) const
+{
+    if (!Table)
+        return nullptr;
+    for (TMapLegendItem_ *layer : Items) {
+        const ComPtr<IUnknown> e = DataEntryOf(layer);
+        if (const auto table = e ? e.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+            table && SameComObject(ComPtr<IUnknown>(table), ComPtr<IUnknown>(Table)))
+            return layer;
+    }
+    return nullptr;
+}
+
+TMapLegendItem_ *TMapLegend_::ItemByRasterFile(const QString &FileName) const
+{
+    for (TMapLegendItem_ *layer : Items)
+        if (const auto raster = layer->DataEntry ? layer->DataEntry.query<ITRasterEntry>() : ComPtr<ITRasterEntry>();
+            raster && raster->itemPath().compare(FileName, Qt::CaseInsensitive) == 0)
+            return layer;
+    return nullptr;
+}
+
+TMapLegendItem_ *TMapLegend_::ItemBySymbolCode(qint32 Number, qint32 GeometryKind) const
+{
+    const QString code = FormatSymbolCode(GeometryKind, Number);
+    for (TMapLegendItem_ *layer : Items) {
+        if (!layer->IsMirelBlockData())
+            continue;
+        const ComPtr<IUnknown> e = DataEntryOf(layer) ? DataEntryOf(layer) : layer->DataEntry;
+        if (const auto entry = e ? e.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+            entry && entry->name().compare(code, Qt::CaseInsensitive) == 0)
+            return layer;
+    }
+    return nullptr;
+}
+
+TMapLegendItem_ *TMapLegend_::ItemOfNode(TNodePoint *Node) const
+{
+    if (!Node)
+        return nullptr;
+    TNodePoint *owner = nullptr;
+    if (Node->NodeKind == 1)
+        owner = Node;
+    else if (Node->NodeKind >= 2 && Node->NodeKind <= 4)
+        owner = Node->Parent;
+    else if (Node->Level > 0)
+        owner = Node->GetParentAtLevel(0);
+    if (!owner || !owner->Data)
+        return nullptr;
+    for (TMapLegendItem_ *layer : Items)
+        if (layer == owner->Data)
+            return layer;
+    return nullptr;
+}
+
+TMapLegendItem_ *TMapLegend_::ItemOfRootNode(TNodePoint *Node) const
+{
+    TNodePoint *root = Node && Node->Level >= 0 ? Node->GetParentAtLevel(0) : nullptr;
+    if (!root)
+        return nullptr;
+    for (TMapLegendItem_ *layer : Items)
+        if (layer->Node == root)
+            return layer;
+    return nullptr;
+}
+
+qint32 TMapLegend_::ItemVisibleInfo(const OleVariant &Value) const
+{
+    TMapLegendItem_ *layer = nullptr;
+    if (Value.IsInterface()) {
+        const ComPtr<IUnknown> object = Value.AsUnknown();
+        if (const auto table = object ? object.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>())
+            layer = ItemByFeatureTable(table);
+        else if (const auto data = object ? object.query<IMRDataItem>() : ComPtr<IMRDataItem>())
+            layer = ItemByData(data);
+    } else if (Value.IsNumeric() && !Value.IsString()) {
+        layer = ItemByTableID(Value.AsInteger());
+    }
+    if (!layer)
+        return 0;
+    return layer->Visible() ? 3 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The map window's walks
 
 TMapLegendItem_ *TMapLegend_::Add(const QString &Caption, bool ShowInPreview)
 {
-    FItems.push_back(std::make_unique<TMapLegendItem_>(this, Caption, ShowInPreview));
-    return FItems.back().get();
+    auto *item = new TMapLegendItem_(this, Caption, ShowInPreview);
+    Items.append(item);
+    InsertNode(item, -1);
+    return item;
 }
 
-void TMapLegend_::RefreshItemByNode(int Node)
+void TMapLegend_::RefreshItemByNode(int Index)
 {
-    if (!GetItemByIndex(Node))
+    TMapLegendItem_ *item = GetItemByIndex(Index);
+    if (!item)
         return;
     ++NodeRefreshes;
-    if (OnInvalidatePreview)
-        OnInvalidatePreview();
+    item->RefreshNode(true, true);
+    InvalidatePreview();
 }
 
 void TMapLegend_::SetCaption(const QString &Caption)
@@ -33,23 +935,24 @@ void TMapLegend_::ToggleForFullScreen(qint32 Flag)
 {
     if (Flag != 0)
         return;
-    FHiddenForFullScreen = !FHiddenForFullScreen;
+    FullScreenStatus = FullScreenStatus == 1 ? 0 : 1;
     if (Panel)
-        Panel->setVisible(!FHiddenForFullScreen);
+        Panel->setVisible(FullScreenStatus != 1);
 }
 
 bool TMapLegend_::LoadFromXML(const QDomElement &Element)
 {
     for (QDomElement e = Element.firstChildElement(QStringLiteral("Layer")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("Layer")))
-        Add(e.attribute(QStringLiteral("Caption")), e.attribute(QStringLiteral("ShowInPreview"), QStringLiteral("1")) != QStringLiteral("0"));
+        Add(e.attribute(QStringLiteral("Caption")),
+            e.attribute(QStringLiteral("ShowInPreview"), QStringLiteral("1")) != QStringLiteral("0"));
     return true;
 }
 
 bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
 {
     QDomElement legend = Document.createElement(QStringLiteral("MapLegend"));
-    for (const auto &item : FItems) {
+    for (const TMapLegendItem_ *item : Items) {
         QDomElement e = Document.createElement(QStringLiteral("Layer"));
         e.setAttribute(QStringLiteral("Caption"), item->Caption);
         e.setAttribute(QStringLiteral("ShowInPreview"), item->ShowInPreview() ? 1 : 0);
@@ -59,49 +962,12 @@ bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
     return true;
 }
 
-void TMapLegend_::CopyFrom(const TMapLegend_ *Other)
+qint32 TMapLegend_::ItemPropertiesByDialog(qint32, qint32)
 {
-    if (!Other || Other == this)
-        return;
-    FItems.clear();
-    for (const auto &item : Other->FItems) {
-        TMapLegendItem_ *copy = Add(item->Caption, item->ShowInPreview());
-        copy->DataItem = item->DataItem;
-    }
-    if (Panel && Other->Panel)
-        Panel->setVisible(!Other->Panel->isHidden());
+    return 0;
 }
 
-TMapLegendItem_ *TMapLegend_::ItemByData(const TDataItem_ *Item) const
+qint32 TMapLegendItem_::SetPropertiesByDialog()
 {
-    for (const auto &item : FItems)
-        if (Item && item->DataItem == Item)
-            return item.get();
-    return nullptr;
-}
-
-TMapLegendItem_ *TMapLegend_::AddDataItem(TDataItem_ *Item)
-{
-    if (!Item)
-        return nullptr;
-    if (TMapLegendItem_ *found = ItemByData(Item))
-        return found;
-    TMapLegendItem_ *item = Add(Item->GetEntryName());
-    item->DataItem = Item;
-    CreateLayerEntries(item);
-    // A layer whose data gave no view entry in the window's control is not kept.
-    if (!item->MainEntry && MapWindow && MapWindow->Ocx()) {
-        FItems.pop_back();
-        return nullptr;
-    }
-    if (OnModified)
-        OnModified();
-    return item;
-}
-
-void TMapLegend_::RenameData(TDataItem_ *Item, const QString &OldName, const QString &NewName)
-{
-    for (const auto &item : FItems)
-        if (item->DataItem == Item && item->Caption == OldName)
-            item->Caption = NewName;
+    return Legend ? Legend->ItemPropertiesByDialog(Index(), 0) : 0;
 }

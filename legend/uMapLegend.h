@@ -6,6 +6,9 @@
 #include "automation/uMapLegendAuto.h"
 #include "outside/uMRKDGIntf.h"
 #include "outside/uMirOcxIntf.h"
+#include "outside/uMRTransferIntf.h"
+#include "foundation/uImageList.h"
+#include "foundation/UniList.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -22,7 +25,7 @@ class TDataItem_;
 class TPopupMenuEx;
 
 class TMirel32_;
-class IMapLegendItem;
+class TNodePoint;
 class IMRKDGDef;
 class ITSimpleFeatureTable;
 
@@ -175,12 +178,57 @@ public:
     void SetShowInPreviewWindow(bool Flag);
     void SetVisible(bool Value);
     void Assign(const TMapLegendItem_ *Source);
-    // Rebuilds the layer's legend node (least: counted by the legend).
-    void RefreshNode(bool WithContent, bool Expand);
+    // Rebuilds the layer's legend node (UpdateTree: inside one update of the tree; WithContent false gives a
+    // vector layer only a placeholder line).
+    void RefreshNode(bool UpdateTree, bool WithContent);
     // Moves the settings of an entry read from the project file into one of the layer's entries (nil: the main
     // entry); transfers are not moved.
     void CopyLoadedEntrySettings(const ComPtr<IViewEntry> &Loaded, const ComPtr<IViewEntry> &Target,
                                  bool IsDescription);
+
+    // ---- legend node and order
+    // The layer's root node in the legend tree (nil without a tree).
+    TNodePoint *Node = nullptr;
+    // The layer-order code of the main entry, kept by the legend (-1 not known yet) with the entry it was read from.
+    qint32 OrderCode = -1;
+    const IViewEntry *OrderCodeOf = nullptr;
+    void MoveUp();
+    void MoveDown();
+    void BringToFront();
+    void MoveToIndex(qint32 NewIndex, bool Redraw);
+    void SendToBack();
+
+    // ---- node content (uMapLegendNodes.cpp)
+    void BuildRasterNode();
+    void BuildVectorNode(bool WithContent);
+    void BuildMapSheetNode();
+    void BuildTextNode();
+    void BuildGridNode();
+    void BuildWMSNode();
+    void BuildAnnotationNode();
+    void BuildColorClassItems();
+    void BuildSymbolClassItems();
+    void BuildSingleSample();
+    void BuildKDGNodes(const ComPtr<IMRKDGDef> &KDG);
+    bool HasColorClasses() const;
+    bool HasSymbolClasses() const;
+    bool ColorFromColorColumn() const;
+    bool SymbolFromSymbolColumn() const;
+    // White, or black for a colour whose red, green and blue all exceed 200.
+    static TColor SampleBackgroundColor(TColor Color);
+
+    // ---- look setters (uMapLegendLook.cpp): 0 done, 1 not for this layer, E_INVALIDARG no such transfer,
+    // E_UNEXPECTED on a failure
+    HRESULT SetColor(qint32 Color);
+    HRESULT SetColorByDBField(const QString &DBField, qint32 Transfer);
+    HRESULT SetSymbolByDBField(const QString &DBField, qint32 Transfer);
+    HRESULT SetBorderColor(qint32 Color);
+    HRESULT SetBorderColorByDBField(const QString &DBField, qint32 Transfer);
+    HRESULT SetBorderSymbolByDBField(const QString &DBField, qint32 Transfer);
+    HRESULT SetPointAngle(double Angle);
+    HRESULT SetPointAngleByDBField(const QString &DBField);
+    // Opens the layer property dialog on this layer; its result.
+    qint32 SetPropertiesByDialog();
 
 private:
     bool InitFeatureTable(const ComPtr<IUnknown> &Data, qint32 Kind, bool DescriptionsFirst,
@@ -201,82 +249,150 @@ void CopyViewEntryToSelectionEntry(const ComPtr<IViewEntry> &Source, const ComPt
 
 class TMapLegend_ {
 public:
-    explicit TMapLegend_(TMapWindow_ *MapWindow = nullptr)
-        : MapWindow(MapWindow)
-    {
-    }
-    TMapWindow_ *MapWindow = nullptr;
-    // The legend panel (the map window's tbMapLegend) and the legend's popup menu.
-    QPointer<QWidget> Panel;
-    TPopupMenuEx *PopupMenu = nullptr;
-    // A drag of layers in progress.
+    // Builds the legend of a map window on its form's legend panel and tree (a nil window: a legend without panel,
+    // tree or control).
+    explicit TMapLegend_(TMapWindow_ *MapWindow = nullptr);
+    ~TMapLegend_();
+    TMapLegend_(const TMapLegend_ &) = delete;
+    TMapLegend_ &operator=(const TMapLegend_ &) = delete;
+
+    // ---- fields
+    // List index of the layer a drag in the tree started from; -1 when no drag is pending.
+    qint32 DragIndex = -1;
+    // The mouse moved with the left button held since the drag started.
     bool Dragging = false;
-    bool Closed = false;
+    // The map window form's legend panel tbMapLegend (not owned).
+    QPointer<QWidget> Panel;
+    // 0 normal, 1 hidden for the full-screen mode, 2 closed by the user.
+    qint32 FullScreenStatus = 0;
+    // The 22 node pictures MLI_..., 22 x 22 (indexes: see the MLI_ constants).
+    std::unique_ptr<TImageList> Images;
+    // The map window form's legend tree fLegendTree (not owned).
+    QPointer<TUniTreeView> Tree;
+    // The layers (owned); index 0 is the uppermost layer of the legend.
+    QList<TMapLegendItem_ *> Items;
+    // Set while the legend is read from the project file or copied from another legend.
+    bool Loading = false;
+    ComPtr<IMapLegend> AutomationTwin;
+    TMapWindow_ *MapWindow = nullptr;
+    // The application's popup menu "windowMapLegend" (not owned).
+    TPopupMenuEx *PopupMenu = nullptr;
+    // The layer whose node was selected last.
+    TMapLegendItem_ *SelectedItem = nullptr;
+    // Paints the node samples (paint mode 2).
+    ComPtr<ISymbolPaint> SymbolPainter;
+    // The per-kind visibility: -1 all hidden, 0 each layer by its own choice, 1 all shown.
+    qint32 VisibleAreas = 0, VisibleRastersB = 0, VisibleRastersC = 0, VisibleGrids = 0, VisibleLines = 0,
+           VisibleMapSheets = 0, VisiblePoints = 0, VisibleTexts = 0;
+
+    // ---- construction and lifetime
+    // Makes this legend a copy of another one (a duplicated map window).
+    void CopyFrom(const TMapLegend_ *Other);
+    // Removes and frees all layers with their entries in the view collection.
+    void Clear();
+
+    // ---- adding data
+    bool AddData(const ComPtr<IMRDataItem> &Data);
+    // AddData with the item's interface; false for nil.
+    bool AddDataItem(TDataItem_ *Item);
+    // Naming mode 0: "Database.Table"; 1: "Database.Folder.Table" for a table in a folder of a database.
+    bool AddDataByKind(const ComPtr<IMRDataItem> &Data, qint32 NamingMode);
+    void AddChildItems(const ComPtr<IMRDataItem> &Data);
+    // Creates and places one layer; nil when the entry is not connected or gives no layer.
+    TMapLegendItem_ *AddLayer(const ComPtr<IUnknown> &DataEntry, const ComPtr<IMRDataItem> &Data,
+                              const QString &Description);
+    // Places a new layer by the automatic layer order; its index in Items.
+    qint32 InsertItem(TMapLegendItem_ *Item);
+    qint32 FindInsertPosition(const ComPtr<IViewEntry> &Entry) const;
+    // The layer-order code of a main entry (1 points ... 10 colour rasters; 0 for none).
+    static qint32 LayerOrderCode(const ComPtr<IViewEntry> &Entry);
+    TMapLegendItem_ *FirstItemOfOrderCode(qint32 Code) const;
+
+    // ---- ordering
+    // Flags bit 0: after the target, else before it. 0 moved, 1 not moved, E_UNEXPECTED on a failure.
+    HRESULT MoveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Item, const ComPtr<IMapLegendItem> &Target);
+
+    // ---- removing and renaming
+    void DeleteItem(TMapLegendItem_ *Item);
+    void RemoveData(const ComPtr<IMRDataItem> &Data);
+    void RemoveSelectedItems();
+    void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
+    void RenameData(TDataItem_ *Item, const QString &OldText, const QString &NewText);
+
+    // ---- lookups (first match in list order)
+    int Count() const { return int(Items.size()); }
+    // Nil for an index outside the list.
+    TMapLegendItem_ *GetItemByIndex(int Index) const;
+    qint32 IndexOf(const TMapLegendItem_ *Item) const { return qint32(Items.indexOf(Item)); }
+    TMapLegendItem_ *ItemByData(const ComPtr<IMRDataItem> &Data) const;
+    TMapLegendItem_ *ItemByData(const TDataItem_ *Item) const;
+    TMapLegendItem_ *ItemByInterface(const ComPtr<IMapLegendItem> &Twin) const;
+    TMapLegendItem_ *ItemByTableID(qint32 TableID) const;
+    TMapLegendItem_ *ItemByFeatureTable(const ComPtr<ITSimpleFeatureTable> &Table) const;
+    TMapLegendItem_ *ItemByRasterFile(const QString &FileName) const;
+    TMapLegendItem_ *ItemBySymbolCode(qint32 Number, qint32 GeometryKind) const;
+    TMapLegendItem_ *ItemOfNode(TNodePoint *Node) const;
+    TMapLegendItem_ *ItemOfRootNode(TNodePoint *Node) const;
+    // 0 no layer, 1 a layer not drawn at the current scale, 3 a drawn one.
+    qint32 ItemVisibleInfo(const OleVariant &Value) const;
+    QWidget *GetPanel() const { return Panel; }
+    TMirel32_ *GetApplication() const;
+
+    // ---- the map window's walks and helpers
+    // Suspends repainting of the tree (nested).
     int UpdateCount = 0;
-    void BeginUpdate() { ++UpdateCount; }
-    void EndUpdate() { if (UpdateCount > 0) --UpdateCount; }
+    void BeginUpdate();
+    void EndUpdate();
     void CancelDrag() { Dragging = false; }
     // The caption of the legend panel.
     void SetCaption(const QString &Caption);
     // With Flag 0 the first call hides the legend panel, the next shows it; other flags do nothing.
     void ToggleForFullScreen(qint32 Flag);
+    bool Closed = false;
     void Close() { Closed = true; }
     // The "MapLegend" element: the layers' captions and preview flags.
     bool LoadFromXML(const QDomElement &Element);
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent) const;
-    // Rebuilds this legend with the layers of another and takes over its panel's visibility.
-    void CopyFrom(const TMapLegend_ *Other);
-    // The layer of a data-tree item; nil when none.
-    TMapLegendItem_ *ItemByData(const TDataItem_ *Item) const;
-    // Adds a layer for a data-tree item (nothing when it is there already).
-    TMapLegendItem_ *AddDataItem(TDataItem_ *Item);
-    void RenameData(TDataItem_ *Item, const QString &OldName, const QString &NewName);
     void RefreshKDG(qint32 Number) { }
-    // Takes the layer's entries out of the view collection and frees it.
-    void DeleteItem(TMapLegendItem_ *Item);
-    // The layer-order code of a main entry (1 points ... 10 colour rasters; 0 for none).
-    static qint32 LayerOrderCode(const ComPtr<IViewEntry> &Entry, const TMapLegendItem_ *Layer);
     void SetDefaultView(const QList<TMapLegendItem_ *> &Layers) { }
-    TMapLegend_(const TMapLegend_ &) = delete;
-    TMapLegend_ &operator=(const TMapLegend_ &) = delete;
-
-    // Called when a layer's preview flag changed: marks the project modified.
-    std::function<void()> OnModified;
-    // Called when the preview must be drawn again.
-    std::function<void()> OnInvalidatePreview;
-
-    int Count() const { return int(FItems.size()); }
-    // Nil for an index outside the list.
-    TMapLegendItem_ *GetItemByIndex(int Index) const;
+    // Appends a layer without data or entries (with its node at the bottom of the tree).
     TMapLegendItem_ *Add(const QString &Caption, bool ShowInPreview = true);
-    // Rebuilds the legend node of the layer at Node (a first-level node: the layer's index); nothing when no layer
-    // owns it. Counted in NodeRefreshes.
-    void RefreshItemByNode(int Node);
+    // Rebuilds the node of the layer at that index; nothing for another index. Counted in NodeRefreshes.
+    void RefreshItemByNode(int Index);
     int NodeRefreshes = 0;
-
-    // ---- data of the data tree in the legend
-    // Adds the layers of a data-tree item (a table or a raster: one layer; a database: one per table) with their
-    // view entries in the window's map control; false when nothing was added.
-    bool AddData(const ComPtr<IMRDataItem> &Data);
-    bool AddDataByKind(const ComPtr<IMRDataItem> &Data, const OleVariant &Argument);
-    // Removes the layers of the item and of the items below it, with their view entries; false when none.
-    bool RemoveData(const ComPtr<IMRDataItem> &Data);
-    // The same for an item being closed.
-    void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
-    // Shows or hides the layers of the item.
+    // Shows or hides the layers of the item and of the items below it.
     void SetVisibleForData(const ComPtr<IMRDataItem> &Data, bool Shown);
     // True when a layer's view entry draws with that transfer (Transfer1 colours, Transfer2 symbols).
     bool UsesColorTransfer(const ComPtr<IUnknown> &Transfer) const;
     bool UsesSymbolTransfer(const ComPtr<IUnknown> &Transfer) const;
-    // The per-kind visibility: -1 forced hidden, 0 each layer's own, 1 forced shown.
-    // The layer's main view entry in the window's map control, for a table or raster item (nothing without a
-    // control or for other items).
-    void CreateLayerEntries(TMapLegendItem_ *Layer);
-    qint32 VisibleAreas = 0, VisiblePoints = 0, VisibleTexts = 0, VisibleLines = 0, VisibleRastersB = 0,
-           VisibleRastersC = 0, VisibleGrids = 0, VisibleMapSheets = 0;
+    // The map control's view collection; nil without a control.
+    ComPtr<IViewColl> ViewColl() const;
+    // Marks the project modified.
+    void MarkModified();
 
+    // Called when the project is marked modified; the map window assigns it.
+    std::function<void()> OnModified;
+    // Called when the preview must be drawn again.
+    std::function<void()> OnInvalidatePreview;
+
+    // ---- least: the layer property dialog (opens nothing yet; the legend's commands bring it)
+    qint32 ItemPropertiesByDialog(qint32 Index, qint32 Page);
+
+    // ---- panel events, commands, persistence and view option sets
+    // (members of the legend's events, commands, project-file section and view sets go here)
 
 private:
-    std::vector<std::unique_ptr<TMapLegendItem_>> FItems;
-    bool FHiddenForFullScreen = false;
+    // A root node for the layer at the index (-1 appends); nothing without a tree.
+    void InsertNode(TMapLegendItem_ *Item, int Index);
+    void Log(qint32 Level, const QString &Text) const;
+    void InvalidatePreview();
 };
+
+// Indexes of the legend's node pictures.
+enum : qint32 {
+    MLI_RAS_0 = 0, MLI_RAS_1, MLI_RAS_2, MLI_POINT, MLI_LINE, MLI_AREA, MLI_TEXT, MLI_GRID, MLI_MAPSHEET, MLI_WMS,
+    MLI_KDG1, MLI_KDG2, MLI_KDG3, MLI_KDG4, MLI_KDG5, MLI_KDG6, MLI_KDG7, MLI_COLOR, MLI_SYMBOL, MLI_ANOTLAYER,
+    MLI_MULTIGEOM, MLI_ANOTTEX, MLI_COUNT
+};
+// The 22 x 22 picture of a node image (a null image for another index).
+QImage LegendNodePicture(qint32 Index);

@@ -814,14 +814,6 @@ void TMapLegendItem_::SetEntryNames(const QString &Name)
             e->setProperty(QStringLiteral("Name"), OleVariant(Name));
 }
 
-bool TMapLegendItem_::ShowsKDG(qint32 Number) const
-{
-    if (!MainEntry)
-        return false;
-    const OleVariant kdg = MainEntry->getProperty(QStringLiteral("KDGNumber"));
-    return !kdg.IsEmpty() && !kdg.IsInterface() && !kdg.IsString() && kdg.AsInteger() == Number;
-}
-
 qint32 TMapLegendItem_::HideBorder()
 {
     try {
@@ -879,12 +871,6 @@ void TMapLegendItem_::FixStandardSymbolTransfer()
         SetI(MainEntry, "Value2", valueAt(3, 1));
     SaveViewEntryCopy();
     ApplyUnselectedLook();
-}
-
-void TMapLegendItem_::RefreshNode(bool, bool)
-{
-    if (Legend)
-        Legend->RefreshItemByNode(Index());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -966,7 +952,7 @@ qint32 TMapLegendItem_::GetDataSymbol() const
 
 qint32 TMapLegendItem_::LayerOrderKind() const
 {
-    return MainEntry ? TMapLegend_::LayerOrderCode(MainEntry, this) : 0;
+    return MainEntry ? TMapLegend_::LayerOrderCode(MainEntry) : 0;
 }
 
 qint32 TMapLegendItem_::LayerOrderIndex() const
@@ -980,28 +966,6 @@ qint32 TMapLegendItem_::LayerOrderIndex() const
         return it == standard.end() ? -1 : qint32(it - standard.begin());
     }
     return s->IndexInLayersOrder(kind);
-}
-
-qint32 TMapLegend_::LayerOrderCode(const ComPtr<IViewEntry> &Entry, const TMapLegendItem_ *Layer)
-{
-    if (!Entry)
-        return 0;
-    switch (IntOf(Entry, "Kind")) {
-    case VIEWKIND_RASTER: return Layer && Layer->Supplement != 0 ? 10 : 9;
-    case VIEWKIND_VECTOR:
-        switch (IntOf(Entry, "GeometryType")) {
-        case 1: case 4: return 1;
-        case 2: case 5: return 5;
-        case 3: case 6: return 7;
-        default: return 0;
-        }
-    case VIEWKIND_MAPSHEET: return 4;
-    case VIEWKIND_TEXT: return 2;
-    case VIEWKIND_GRID: return 3;
-    case VIEWKIND_WMS: return 8;
-    case VIEWKIND_ANNOTATION: return 6;
-    default: return 0;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1104,26 +1068,4 @@ void TMapLegendItem_::Assign(const TMapLegendItem_ *Source)
     RefreshNode(true, true);
     NodeChecked = Source->NodeChecked;
     NodeCheckEnabled = Source->NodeCheckEnabled;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Legend members the layers call
-
-void TMapLegend_::DeleteItem(TMapLegendItem_ *Item)
-{
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        if (FItems[i].get() != Item)
-            continue;
-        const ComPtr<IMirOcxCtr> ocx = MapWindow ? MapWindow->Ocx() : ComPtr<IMirOcxCtr>();
-        const ComPtr<IViewColl> coll = ocx ? ocx->SubObject(QStringLiteral("ViewColl")).query<IViewColl>()
-                                           : ComPtr<IViewColl>();
-        if (coll && Item->MainEntry)
-            for (qint32 k = coll->Count() - 1; k >= 0; --k)
-                if (coll->Item(OleVariant(k)).get() == Item->MainEntry.get())
-                    coll->Remove(OleVariant(k));
-        FItems.erase(FItems.begin() + qptrdiff(i));
-        if (OnModified)
-            OnModified();
-        return;
-    }
 }

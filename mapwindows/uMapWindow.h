@@ -62,6 +62,9 @@ public:
     std::unique_ptr<TViewPorts_> History;
     qint32 PendingParentID = -1;
     TMapWindows_ *Collection = nullptr;
+    // ---- the legend panel
+    // Set when layers of closed data left the legend.
+    bool LegendChanged = false;
 
     // The names the window-link dialogs and the rest of the application use for the same fields.
     TMapWindow_ *&MasterWindow = ParentWindow;

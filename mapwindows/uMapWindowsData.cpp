@@ -70,7 +70,7 @@ void AddItemsToWindow(TMapWindow_ *Window, const QList<TOpenItem> &Items, const 
     Window->Legend->BeginUpdate();
     try {
         for (const TOpenItem &item : Items)
-            Window->Legend->AddDataByKind(item.Intf, LegendArgument);
+            Window->Legend->AddDataByKind(item.Intf, LegendArgument.IsNumeric() ? LegendArgument.AsInteger() : 0);
     } catch (...) {
         // the items after the failing one stay out of this window
     }

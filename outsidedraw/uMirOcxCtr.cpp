@@ -341,9 +341,12 @@ HRESULT TViewColl::Invoke(const QString &name, const QList<OleVariant> &args, Ol
         if (!args[1].IsNumeric())
             return DISP_E_TYPEMISMATCH;
         const qint32 i = IndexOf(args[0]);
-        const qint32 j = i + args[1].AsInteger();
-        if (i < 0 || j < 0 || j >= FEntries.size())
+        if (i < 0)
             return DISP_E_BADINDEX;
+        // A move past either end stops at that end.
+        const qint32 j = qBound(qint32(0), qint32(i + qint64(args[1].AsInteger())), qint32(FEntries.size() - 1));
+        if (j == i)
+            return S_OK;
         FEntries.move(i, j);
         if (OnChanged)
             OnChanged(MIRCHANGE_ORDER);

@@ -153,6 +153,7 @@ public:
     // -- Layers order (written by the stores only).
     const TLayersOrder &LayersOrder() const { return FLayersOrder; }
     bool UseLayersOrder() const { return FUseLayersOrder; }
+    void SetUseLayersOrder(bool Value) { FUseLayersOrder = Value; }
     // Position 0..9 of the first entry equal to the category, -1 when none.
     qint32 IndexInLayersOrder(qint32 Category) const;
 

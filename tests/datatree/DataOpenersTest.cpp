@@ -644,7 +644,11 @@ TEST_F(DataOpenersTest, DroppedFilesOpenByKindAndAreDrawn)
         EXPECT_EQ(item->Node->ImageIndex(), c.Image) << c.Path.toStdString();
         EXPECT_EQ(item->GetConnectStatus(), 1);
     }
-    EXPECT_EQ(Listener->Codes, (QList<qint32>{43577, 43573, 43571, 43572, 43576}));
+    // The opening notifications, then one "layer added" (0xAAB1) per layer of the map window.
+    QList<qint32> opened = Listener->Codes;
+    const qsizetype layers = opened.removeAll(0xAAB1);
+    EXPECT_EQ(opened, (QList<qint32>{43577, 43573, 43571, 43572, 43576}));
+    EXPECT_EQ(layers, window->Legend->Count());
     // The raster was opened last: first in the collection.
     EXPECT_EQ(App->DataCollection()->item(0)->caption(), QStringLiteral("A.TIF"));
     EXPECT_GT(window->Legend->Count(), 0);

@@ -437,7 +437,8 @@ TEST_F(DataTreeOutsideTest, ARenamedTableOfTheEditedDatabaseRenamesItsLayer)
     ASSERT_NE(lines, nullptr);
     if (App->MapWindows->Count() == 0)
         App->MapWindows->Add(0);
-    TMapLegendItem_ *layer = App->MapWindows->Items(0)->Legend->AddDataItem(lines);
+    App->MapWindows->Items(0)->Legend->AddDataItem(lines);
+    TMapLegendItem_ *layer = App->MapWindows->Items(0)->Legend->ItemByData(lines);
     ASSERT_TRUE(layer && layer->ViewEntry);
     const auto layerName = [&] { return VarToStr(layer->ViewEntry->getProperty(QStringLiteral("Name"))); };
     const QString old = layerName();

@@ -390,8 +390,7 @@ TEST_F(LegendLayerTest, LayerOrderAndDataSymbols)
     auto raster = Layer();
     raster->MainEntry = CoViewEntry::Create();
     raster->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_RASTER)));
-    EXPECT_EQ(raster->LayerOrderKind(), 9);
-    raster->Supplement = RASTERTYPE_COLOUR;
+    // A raster without a raster object counts as a colour raster.
     EXPECT_EQ(raster->LayerOrderKind(), 10);
     raster->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_ANNOTATION)));
     EXPECT_EQ(raster->LayerOrderKind(), 6);
@@ -531,7 +530,8 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
                  {photo, VIEWKIND_RASTER, 0}};
     for (const auto &c : cases) {
         ASSERT_NE(c.Item, nullptr);
-        TMapLegendItem_ *layer = Legend->AddDataItem(c.Item);
+        Legend->AddDataItem(c.Item);
+        TMapLegendItem_ *layer = Legend->ItemByData(c.Item);
         ASSERT_NE(layer, nullptr) << c.Item->GetEntryName().toStdString() << LogText().toStdString();
         ASSERT_TRUE(layer->MainEntry);
         EXPECT_EQ(IntProp(layer->MainEntry, "Kind"), c.Kind);
@@ -547,7 +547,7 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
     // A table of no known provider gives no layer and no entry.
     TDataItem_ *unknown = App->DataTree->ProjectItem()->AddChild(
         di_table, Table(QStringLiteral("Unknown.DSO"), QStringLiteral("/d/x"), QString(), GEOMTYPE_LINE));
-    EXPECT_EQ(Legend->AddDataItem(unknown), nullptr);
+    EXPECT_FALSE(Legend->AddDataItem(unknown));
     EXPECT_EQ(Legend->Count(), 3);
     EXPECT_EQ(Control()->Coll->Count(), 3);
 }
@@ -601,7 +601,8 @@ TEST_F(LegendLayerTest, EntryNamesAndRemove)
     entry->connect(1);
     TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
     TDataItem_ *lines = db->AddChild(di_table, ComPtr<IUnknown>(entry->findTableByName(QStringLiteral("lines"))));
-    TMapLegendItem_ *layer = Legend->AddDataItem(lines);
+    Legend->AddDataItem(lines);
+        TMapLegendItem_ *layer = Legend->ItemByData(lines);
     ASSERT_NE(layer, nullptr);
     layer->SetEntryNames(QStringLiteral("renamed"));
     for (const auto &e : {layer->MainEntry, layer->SelectEntry, layer->UnSelectEntry, layer->DescriptionEntry,
@@ -1420,7 +1421,9 @@ TEST_F(LegendColumnsTest, DefinitionHandlersOnRealColumns)
     App->Project->Expressions1()->Add(QStringLiteral("label"), QStringLiteral("@NAME"), QString());
     t->Description1 = QStringLiteral(">label<");
 
-    TMapLegendItem_ *layer = Legend->AddDataItem(Items.value(QStringLiteral("plain")));
+    Legend->AddDataItem(Items.value(QStringLiteral("plain")));
+
+    TMapLegendItem_ *layer = Legend->ItemByData(Items.value(QStringLiteral("plain")));
     ASSERT_NE(layer, nullptr);
     const int before = App->MessageList->Count();
     layer->ApplyTableDefinition(layer->DataEntry.query<ITSimpleFeatureTable>(), layer->MainEntry, true, true);
@@ -1583,7 +1586,9 @@ TEST_F(LegendDrawTest, AShapefileAndAGeoTiffLayerAreDrawnInTheWindow)
         ASSERT_TRUE(source->openReader(areas->tableID())->extent(hMin, vMin, hMax, vMax));
     }
 
-    TMapLegendItem_ *layer = Window->Legend->AddDataItem(areaItem);
+    Window->Legend->AddDataItem(areaItem);
+
+    TMapLegendItem_ *layer = Window->Legend->ItemByData(areaItem);
     ASSERT_NE(layer, nullptr);
     ShowBox(hMin, vMin, hMax, vMax);
     const int drawn = Ink(Draw());
@@ -1614,7 +1619,8 @@ TEST_F(LegendDrawTest, AShapefileAndAGeoTiffLayerAreDrawnInTheWindow)
     raster->connect(0);
     TDataItem_ *photo = App->DataTree->ProjectItem()->AddChild(di_raster, ComPtr<IUnknown>(raster));
     Window->Legend->DeleteItem(layer);
-    TMapLegendItem_ *rasterLayer = Window->Legend->AddDataItem(photo);
+    Window->Legend->AddDataItem(photo);
+    TMapLegendItem_ *rasterLayer = Window->Legend->ItemByData(photo);
     ASSERT_NE(rasterLayer, nullptr) << LogText().toStdString();
     EXPECT_EQ(rasterLayer->MainEntry->getProperty(QStringLiteral("CSID")).AsInteger(), Window->CoordSys);
     const ComPtr<IRaster> object = raster->dataSource().query<IRaster>();
@@ -1672,7 +1678,11 @@ TEST_F(LegendDrawTest, DataThatCannotBeDrawnGetsNoLayer)
         const char *Caption;
     } cases[] = {{photo, "broken.tif"}, {table, "points"}};
     for (const auto &c : cases) {
-        EXPECT_EQ(Window->Legend->AddDataItem(c.Item), nullptr) << c.Caption;
+        EXPECT_FALSE(Window->Legend->AddDataItem(c.Item)) << c.Caption;
+        // The layer itself refuses such data with its failure line.
+        TMapLegendItem_ layer(Window->Legend.get());
+        layer.DataItem = c.Item;
+        EXPECT_FALSE(layer.Init(c.Item->Entry)) << c.Caption;
         const QString line = QStringLiteral("Init (%1) Error: ").arg(QLatin1String(c.Caption));
         EXPECT_EQ(LogText().count(line), 1) << c.Caption << LogText().toStdString();
     }

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <gdal_priv.h>
 
 namespace {
 

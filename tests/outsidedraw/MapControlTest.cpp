@@ -300,7 +300,12 @@ TEST(MapControl, CollectionAddsMovesAndDrawsInOrder)
     EXPECT_EQ(f.Coll->Item(OleVariant(0)).get(), b.get());
     f.C->SetProperty(MIRDISPID_DRAWMTD, OleVariant(1)); // shown progressively: the same end result
     EXPECT_EQ(f.At(f.Draw(), 50, 50), 0xFF0000u);
-    EXPECT_EQ(f.Coll->Invoke("MoveEntry", {OleVariant(0), OleVariant(-1)}, r), DISP_E_BADINDEX);
+    // Moves past either end stop at that end; an unknown entry is refused.
+    EXPECT_EQ(f.Coll->Invoke("MoveEntry", {OleVariant(0), OleVariant(-1)}, r), S_OK);
+    EXPECT_EQ(f.Coll->Item(OleVariant(0)).get(), b.get());
+    EXPECT_EQ(f.Coll->Invoke("MoveEntry", {OleVariant(0), OleVariant(5)}, r), S_OK);
+    EXPECT_EQ(f.Coll->Item(OleVariant(1)).get(), b.get());
+    EXPECT_EQ(f.Coll->Invoke("MoveEntry", {OleVariant(7), OleVariant(-1)}, r), DISP_E_BADINDEX);
     ASSERT_EQ(f.Coll->Invoke("Count", {}, r), S_OK);
     EXPECT_EQ(r.AsInteger(), 2);
 
