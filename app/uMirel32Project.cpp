@@ -452,6 +452,10 @@ void TMirel32_::ClearObjects()
         Log(64, 0, QStringLiteral("before ClearObjects"));
         CloseRunningCommands();
         CloseAllWindows();
+        // The data tree lets its data go before the collection empties, so that the next project's tree starts
+        // from its root alone.
+        if (DataTree)
+            DataTree->Clear();
         if (KernelIntf)
             if (const ComPtr<ITDataCollection> data = KernelIntf->dataCollection())
                 data->clear();
@@ -519,6 +523,15 @@ void TMirel32_::SetProjectFolderSubstPath(const QString &FileName, QString &Prev
     else if (index >= 0)
         paths->deletePath(index);
     Guarded([&paths] { paths->saveToRegistry(HKEY_CURRENT_USER, SUBSTPATHS_KEY); });
+}
+
+void TMirel32_::PointProjectFolderAtNewFile(const QString &FileName)
+{
+    const ComPtr<ISubstPathManager> paths = KernelIntf ? KernelIntf->substPathManager() : nullptr;
+    const QFileInfo info(FileName);
+    if (!paths || FileName.isEmpty() || info.exists() || !info.absoluteDir().exists())
+        return;
+    paths->registerPath(ProjectFolderName, FolderOf(FileName));
 }
 
 void TMirel32_::ApplyProjectSettings()

@@ -245,6 +245,8 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                 need = 1;
             else if (is(PROVIDER_ATLAS))
                 AtlasDMTOpen = true;
+            else if (is(PROVIDER_OGR) && QFileInfo(path).isAbsolute() && !QFileInfo::exists(path))
+                need = 1; // a file or folder of the disk (not a connection or an address) that is gone
             if (need == 1 && !QFileInfo(path).isFile())
                 DropMissingEntry(Collection, i, QStringLiteral("msFileNotExists"), path);
             else if (need == 2 && !QFileInfo(path).isDir())
@@ -262,6 +264,10 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             } else if (const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>()) {
                 if (IsMirelBlock(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())))) {
                     entry->connect(1);
+                    // Its tables get their items as after any other reconnection.
+                    const ComPtr<ITSimpleFeatureTables> tables = feature->tables();
+                    for (qint32 t = 0; tables && t < tables->count(); ++t)
+                        tables->item(t)->setSelected(true);
                 } else {
                     ComPtr<ITSimpleFeatureTables> tables = feature->tables();
                     for (qint32 t = 0; tables && t < tables->count(); ++t)

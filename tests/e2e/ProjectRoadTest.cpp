@@ -68,11 +68,12 @@ protected:
         ASSERT_FALSE(c->Drawing());
     }
 
-    // The data-tree items of the areas, the roads and the raster (the block's text table: see below).
+    // The data-tree items of the four sources.
     QList<TDataItem_ *> DataItems() const
     {
         QList<TDataItem_ *> items;
-        for (const char *name : {TProjectFixture::AreasEntry, TProjectFixture::RoadsEntry, TProjectFixture::PhotoEntry})
+        for (const char *name : {TProjectFixture::AreasEntry, TProjectFixture::RoadsEntry,
+                                 TProjectFixture::PhotoEntry, TProjectFixture::TextsEntry})
             items << App->DataTree->FindByName(QString::fromLatin1(name));
         return items;
     }
@@ -103,10 +104,18 @@ protected:
         QMap<QString, QString> sections;
         for (const char *name : {"MapWindows", "DataTree", "DBWindows"}) {
             QDomElement e = doc.documentElement().firstChildElement(QString::fromLatin1(name));
-            QString text;
-            QTextStream stream(&text);
-            e.save(stream, 1);
-            sections[QString::fromLatin1(name)] = text;
+            QStringList parts;
+            // The windows are written last first, so a file opened and saved again lists them the other way round:
+            // they are compared one by one.
+            for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+                QString text;
+                QTextStream stream(&text);
+                child.save(stream, 1);
+                parts << text;
+            }
+            if (QLatin1String(name) == QLatin1String("MapWindows"))
+                parts.sort();
+            sections[QString::fromLatin1(name)] = parts.join(QString());
         }
         return sections;
     }
@@ -165,7 +174,7 @@ TEST_F(ProjectRoadTest, FitAllPanZoomAndHistoryOnTheOpenedData)
     TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
     ASSERT_NE(w, nullptr);
     ShowAllData(w);
-    ASSERT_EQ(w->Legend->Count(), 3);
+    ASSERT_EQ(w->Legend->Count(), 4);
 
     // Fit all holds the union of the four sources' extents.
     w->FitAll();
@@ -220,77 +229,54 @@ TEST_F(ProjectRoadTest, SavingToAnotherFileAndReopeningGivesTheSameSections)
     Open(Fx->ProjectFile());
     const QString first = Dir.filePath(QStringLiteral("project/first.xml"));
     const QString second = Dir.filePath(QStringLiteral("project/second.xml"));
-    ASSERT_TRUE(App->Project->SaveAs(first));
+    ASSERT_TRUE(App->Project->SaveAs(first)); // a new file: its paths are stored under its folder
     Open(first);
+    // The previous project's items are gone: every source has one item, the windows and the attribute window are
+    // back.
+    EXPECT_EQ(App->DataTree->Items.size(), 8u); // the root, three databases with a table each, the raster
     ASSERT_EQ(App->MapWindows->Count(), 2);
     EXPECT_EQ(Window(TProjectFixture::SecondWindowID)->ParentWindow, Window(TProjectFixture::FirstWindowID));
+    EXPECT_EQ(App->DBWindows->Count(), 1);
     EXPECT_EQ(ConnectedEntries(), 4);
     ASSERT_TRUE(App->Project->SaveAs(second));
     const auto a = Sections(first), b = Sections(second);
-    for (const QString &name : a.keys())
+    for (const QString &name : a.keys()) {
         EXPECT_FALSE(a[name].isEmpty()) << name.toStdString();
-}
-
-// Found on this road and not mended yet (each check below fails on the current program):
-//   - the saved "DataTree" stores absolute paths instead of paths under "_ProjectFolder";
-//   - opening a saved project and saving again repeats the database items in "DataTree";
-//   - the attribute window is lost when the program opens its own saved file ("DBWindows" comes back empty);
-//   - a deleted dataset is dropped without a message or a log line;
-//   - the block's text table gets no item in the data tree when the project is opened;
-//   - a wheel notch at a pixel does not keep the map point under that pixel.
-TEST_F(ProjectRoadTest, SecondSaveEqualsTheFirstAndKeepsProjectFolderPaths)
-{
-    GTEST_SKIP() << "the data tree's and attribute windows' sections change between saves (see above)";
-    Open(Fx->ProjectFile());
-    const QString first = Dir.filePath(QStringLiteral("project/first.xml"));
-    const QString second = Dir.filePath(QStringLiteral("project/second.xml"));
-    ASSERT_TRUE(App->Project->SaveAs(first));
-    Open(first);
-    ASSERT_TRUE(App->Project->SaveAs(second));
-    const auto a = Sections(first), b = Sections(second);
-    for (const QString &name : a.keys())
         EXPECT_EQ(a[name], b[name]) << name.toStdString();
-    EXPECT_TRUE(a[QStringLiteral("DataTree")].contains(QStringLiteral("%_ProjectFolder%/roads.gpkg")));
-}
-
-TEST_F(ProjectRoadTest, TheBlocksTextTableIsInTheTree)
-{
-    GTEST_SKIP() << "the block's text table is not rebuilt from the project file (see above)";
-    Open(Fx->ProjectFile());
-    EXPECT_NE(App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::TextsEntry)), nullptr);
+    }
+    for (const char *file : {"shp", "roads.gpkg", "photo.tif", "texts.blk"})
+        EXPECT_TRUE(a[QStringLiteral("DataTree")].contains(QStringLiteral("\"%_ProjectFolder%/") + QLatin1String(file)))
+            << file;
 }
 
 TEST_F(ProjectRoadTest, AMovedProjectFolderStillOpensEveryDataset)
 {
+    // The program's own first save of the project, moved with its data.
+    Open(Fx->ProjectFile());
+    ASSERT_TRUE(App->Project->SaveAs(Dir.filePath(QStringLiteral("project/saved.xml"))));
+    ASSERT_TRUE(App->CloseCurrentProject());
     const QString moved = Dir.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().rename(Fx->Folder(), moved));
-    Open(moved + QStringLiteral("/project.xml"));
+    Open(moved + QStringLiteral("/saved.xml"));
     for (TDataItem_ *item : DataItems())
         EXPECT_NE(item, nullptr);
     EXPECT_EQ(ConnectedEntries(), 4);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
 }
 
-TEST_F(ProjectRoadTest, ADeletedDatasetLeavesTheOthersOpen)
+TEST_F(ProjectRoadTest, ADeletedDatasetIsReportedOnceAndTheOthersOpen)
 {
     ASSERT_TRUE(QFile::remove(Fx->GeoPackage()));
     Open(Fx->ProjectFile());
     EXPECT_EQ(App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::RoadsEntry)), nullptr);
-    for (const char *name : {TProjectFixture::AreasEntry, TProjectFixture::PhotoEntry})
+    for (const char *name : {TProjectFixture::AreasEntry, TProjectFixture::PhotoEntry, TProjectFixture::TextsEntry})
         EXPECT_NE(App->DataTree->FindByName(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(App->MapWindows->Count(), 2);
     EXPECT_EQ(ConnectedEntries(), 3);
-}
-
-TEST_F(ProjectRoadTest, ADeletedDatasetIsReportedOnce)
-{
-    GTEST_SKIP() << "a deleted dataset is dropped without a message or a log line (see above)";
-    ASSERT_TRUE(QFile::remove(Fx->GeoPackage()));
-    Open(Fx->ProjectFile());
-    int reported = 0;
-    for (const QString &m : Messages())
-        reported += m.contains(QStringLiteral("roads.gpkg")) ? 1 : 0;
-    EXPECT_EQ(reported, 1);
-    EXPECT_TRUE(LogText().contains(QStringLiteral("roads.gpkg")));
+    // Once in the message list and once in the log, with its path.
+    const QString missing = Fx->GeoPackage();
+    EXPECT_EQ(Messages().filter(missing).size(), 1) << Messages().join('\n').toStdString();
+    EXPECT_EQ(LogText().count(QStringLiteral("LoadFromXML: ") + App->GetLangText(QStringLiteral("msFileNotExists")).replace(QStringLiteral("%s"), missing)), 1);
 }
 
 TEST_F(ProjectRoadTest, ADamagedWindowSectionOpensTheWindowsItCan)
