@@ -12,16 +12,21 @@
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "mapwindows/uViewPorts.h"
+#include "outside/uMRActiveDBGrid.h"
 #include "outsidedraw/uMirOcxCtr.h"
+#include "mapwindows/uPreviewWindow.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
 #include "support/ProjectFixture.h"
+#include "support/TestUi.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace {
 
@@ -85,6 +90,36 @@ protected:
             if (item)
                 W->Legend->AddDataItem(item);
         W->Refresh();
+    }
+
+    // The pixel of the window's client that shows the map point.
+    static QPoint PixelOf(TMapWindow_ *W, double H, double V)
+    {
+        const ComPtr<IViewTrf> trf = W->Ocx()->SubObject(QStringLiteral("ViewTrf")).query<IViewTrf>();
+        double x = -1, y = -1;
+        if (trf)
+            trf->TrfGeoScr(V, H, x, y);
+        return QPoint(int(std::lround(x)), int(std::lround(y)));
+    }
+
+    // The colour the window's client shows at the map point.
+    QColor ColourAt(TMapWindow_ *W, double H, double V)
+    {
+        const QImage image = Control(W)->ClientImage();
+        const QPoint p = PixelOf(W, H, V);
+        return image.valid(p) ? image.pixelColor(p) : QColor();
+    }
+
+    // The first window with every source shown, fitted to them and drawn.
+    TMapWindow_ *ShownAndFitted()
+    {
+        TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+        if (!w)
+            return nullptr;
+        ShowAllData(w);
+        w->FitAll();
+        WaitDrawn(w);
+        return w;
     }
 
     static QRectF Extent(TMapWindow_ *W)
@@ -217,6 +252,119 @@ TEST_F(ProjectRoadTest, FitAllPanZoomAndHistoryOnTheOpenedData)
     EXPECT_NEAR(Extent(w).width(), zoomed.width(), 1);
     w->NextViewPort();
     EXPECT_NEAR(Extent(w).left(), panned.left(), 1);
+}
+
+TEST_F(ProjectRoadTest, TheAttributeWindowsSelectionIsHighlightedInTheFirstWindow)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    // What the client shows of each area, with a margin of two pixels.
+    const auto areaPixels = [&](int i) {
+        const QRectF box = TProjectFixture::AreaBox(i);
+        const QRect r = QRect(PixelOf(w, box.left(), box.top()), PixelOf(w, box.right(), box.bottom()))
+                            .normalized()
+                            .adjusted(-2, -2, 2, 2);
+        return Control(w)->ClientImage().copy(r);
+    };
+    QList<QImage> before;
+    for (int i = 0; i < 4; ++i)
+        before << areaPixels(i);
+    ASSERT_FALSE(before[0].isNull());
+
+    // Two records selected in the grid and shown: they are highlighted, the other two keep their look.
+    ASSERT_EQ(App->DBWindows->Count(), 1);
+    TMRActiveDBGrid *grid = App->DBWindows->Items(0)->GridControl();
+    ASSERT_NE(grid, nullptr);
+    for (int row : {0, 2})
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    {
+        // Two map windows: the user picks the first one.
+        ModalScript script([](QDialog &form) {
+            selectItem(form, QStringLiteral("lvWindows"), QString::fromLatin1(TProjectFixture::FirstCaption));
+            click(form, QStringLiteral("btOK"));
+        });
+        grid->ShowSelection();
+    }
+    w->Refresh();
+    WaitDrawn(w);
+    EXPECT_NE(areaPixels(0), before[0]);
+    EXPECT_EQ(areaPixels(1), before[1]);
+    EXPECT_NE(areaPixels(2), before[2]);
+    EXPECT_EQ(areaPixels(3), before[3]);
+}
+
+TEST_F(ProjectRoadTest, OverviewDragMagnifierAndPrintToPdf)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Preview);
+
+    // The overview shows the visible area's rectangle; dragging it pans the window at the same scale.
+    w->Preview->SetVisible(true);
+    w->ZoomAtPoint(Control(w)->width() / 2, Control(w)->height() / 2, 1, false);
+    WaitDrawn(w);
+    w->Preview->Update();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->Preview->IsValid());
+    EXPECT_FALSE(w->Preview->ShownBitmap.isNull());
+    const QRect frame(w->Preview->FrameRect.Left, w->Preview->FrameRect.Top,
+                      w->Preview->FrameRect.Right - w->Preview->FrameRect.Left,
+                      w->Preview->FrameRect.Bottom - w->Preview->FrameRect.Top);
+    ASSERT_FALSE(frame.isEmpty());
+    const QRectF start = Extent(w);
+    const double scale = w->Scale();
+    const QPoint from = frame.center(), to = from + QPoint(8, 0);
+    w->Preview->ImageMouseDown(Qt::LeftButton, Qt::NoModifier, from.x(), from.y());
+    w->Preview->ImageMouseMove(Qt::NoModifier, to.x(), to.y());
+    w->Preview->ImageMouseUp(Qt::LeftButton, Qt::NoModifier, to.x(), to.y());
+    WaitDrawn(w);
+    // The view moves by the map distance between the two overview pixels (whatever way the axes point).
+    double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
+    w->Preview->PixelToGeo(from.x(), from.y(), h1, v1);
+    w->Preview->PixelToGeo(to.x(), to.y(), h2, v2);
+    ASSERT_GT(std::abs(h2 - h1), 1);
+    const QRectF dragged = Extent(w);
+    EXPECT_NEAR(dragged.center().x() - start.center().x(), h2 - h1, std::abs(h2 - h1) / 4);
+    EXPECT_NEAR(dragged.center().y(), start.center().y(), std::abs(h2 - h1) / 4);
+    EXPECT_NEAR(w->Scale(), scale, scale / 100);
+
+    // The magnifier opens at a fifth of the window's scale; while it is open the window's entries draw at every
+    // scale, and closing it gives their minimum scales back.
+    const ComPtr<IViewColl> coll = w->Ocx()->SubObject(QStringLiteral("ViewColl")).query<IViewColl>();
+    ASSERT_TRUE(coll);
+    ASSERT_GT(coll->Count(), 0);
+    const ComPtr<IViewEntry> entry = coll->Item(OleVariant(qint32(0)));
+    entry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(777)));
+    {
+        TZoomWindow_ magnifier(App->MapWindows.get());
+        magnifier.ShowAt(Control(w)->width() / 2, Control(w)->height() / 2, w->Ocx());
+        EXPECT_NEAR(magnifier.GetScale(), w->Scale() / 5, w->Scale() / 100);
+        EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 0);
+        magnifier.Close();
+        magnifier.ReleaseViews();
+    }
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 777);
+
+    // Printing to a PDF file makes one page.
+    const QString pdf = Dir.filePath(QStringLiteral("map.pdf"));
+    {
+        ModalScript script([pdf](QDialog &form) {
+            auto *dialog = qobject_cast<QPrintDialog *>(&form);
+            ASSERT_NE(dialog, nullptr);
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            form.done(QDialog::Accepted);
+        });
+        w->PrintWindow();
+        EXPECT_TRUE(script.messages().isEmpty());
+    }
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_EQ(content.count("/Type /Page\n") + content.count("/Type /Page\r") + content.count("/Type /Page "), 1);
 }
 
 TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
