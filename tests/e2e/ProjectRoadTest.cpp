@@ -370,6 +370,44 @@ TEST_F(ProjectRoadTest, OverviewDragMagnifierAndPrintToPdf)
 TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
 {
     GTEST_SKIP() << kWaitsForLegend;
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Legend->Count(), 4) << "every stored layer is read";
+    WaitDrawn(w);
+    const QImage image = Control(w)->ClientImage();
+    const auto colour = [](unsigned c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); };
+    // Whether the client shows the colour somewhere in the map rectangle (a few pixels added around it).
+    const auto shows = [&](const QRectF &box, unsigned c) {
+        const QRect r = QRect(PixelOf(w, box.left(), box.top()), PixelOf(w, box.right(), box.bottom()))
+                            .normalized()
+                            .adjusted(-3, -3, 3, 3)
+                            .intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (image.pixelColor(x, y) == colour(c))
+                    return true;
+        return false;
+    };
+    // An area in its "_COLOR" colour through the transfer, a road in its constant colour, the labels.
+    EXPECT_TRUE(shows(TProjectFixture::AreaBox(0), TProjectFixture::kAreaColor));
+    EXPECT_TRUE(shows(QRectF(601000, TProjectFixture::kRoadV[0], 10, 0), TProjectFixture::kRoadColor));
+    EXPECT_TRUE(shows(QRectF(TProjectFixture::kLabelH[0], TProjectFixture::kLabelV, 200, 100),
+                      TProjectFixture::kLabelColor));
+    // The raster's cell colour, and the background where its transparent colour lies.
+    const QRectF r = TProjectFixture::RasterExtent();
+    const QPointF cell(r.left() + r.width() / 4, r.center().y()), clear(r.right() - r.width() / 4, r.center().y());
+    EXPECT_EQ(image.pixelColor(PixelOf(w, cell.x(), cell.y())), colour(TProjectFixture::kRasterColor));
+    EXPECT_EQ(image.pixelColor(PixelOf(w, clear.x(), clear.y())), QColor(Qt::white));
+
+    // The file saved elsewhere and opened draws the same pixels.
+    const QString saved = Dir.filePath(QStringLiteral("project/saved.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    Open(saved);
+    TMapWindow_ *again = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(again, nullptr);
+    WaitDrawn(again);
+    EXPECT_EQ(Control(again)->ClientImage(), image);
 }
 
 TEST_F(ProjectRoadTest, SavingToAnotherFileAndReopeningGivesTheSameSections)
