@@ -6,6 +6,7 @@
 
 #include "datatree/uDataTree.h"
 #include "foundation/uMessagesList.h"
+#include "foundation/uMirelStatusBar.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uDBWindows.h"
@@ -17,6 +18,7 @@
 #include "mapwindows/uPreviewWindow.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
+#include "support/DataFixtures.h"
 #include "support/ProjectFixture.h"
 #include "support/TestUi.h"
 
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 
 namespace {
 
@@ -221,6 +224,10 @@ TEST_F(ProjectRoadTest, FitAllPanZoomAndHistoryOnTheOpenedData)
     EXPECT_GE(fitted.bottom(), u.bottom() - 1);
     EXPECT_LT(fitted.width(), u.width() * 3); // not a far larger box
     EXPECT_GT(w->Scale(), 100);
+    // The status bar shows the window's new scale (the program runs without the input focus here).
+    ASSERT_GT(App->StatusBar->PanelCount(), 2);
+    EXPECT_EQ(App->StatusBar->PanelText(2).remove(QRegularExpression(QStringLiteral("[^0-9:]"))),
+              QStringLiteral("1:%1").arg(std::lround(w->Scale())));
 
     // A wheel notch at a pixel zooms in (whether it keeps the map point under that pixel: see the skipped test).
     const QRect client = Control(w)->rect();
@@ -252,6 +259,28 @@ TEST_F(ProjectRoadTest, FitAllPanZoomAndHistoryOnTheOpenedData)
     EXPECT_NEAR(Extent(w).width(), zoomed.width(), 1);
     w->NextViewPort();
     EXPECT_NEAR(Extent(w).left(), panned.left(), 1);
+}
+
+TEST_F(ProjectRoadTest, DroppedDataFitsAndTheStatusBarFollowsTheScale)
+{
+    // The new project's map window takes the dropped sources (the program runs without the input focus here).
+    if (App->MapWindows->Count() == 0)
+        App->MapWindows->Add(0);
+    TMapWindow_ *w = App->ActiveMapWindow();
+    ASSERT_NE(w, nullptr);
+    TTestDataBuilder more(Dir.filePath(QStringLiteral("more")));
+    QDir().mkpath(Dir.filePath(QStringLiteral("more")));
+    App->DropFiles({Fx->ShapeFolder(), Fx->Raster(), Fx->Block(), more.Dxf(), more.Dgn()});
+    ASSERT_GE(w->Legend->Count(), 5);
+    w->FitAll();
+    WaitDrawn(w);
+    const QRectF fitted = Extent(w), u = Fx->UnionExtent();
+    EXPECT_LE(fitted.left(), u.left() + 1);
+    EXPECT_GE(fitted.right(), u.right() - 1);
+    EXPECT_GT(w->Scale(), 1000);
+    ASSERT_GT(App->StatusBar->PanelCount(), 2);
+    EXPECT_EQ(App->StatusBar->PanelText(2).remove(QRegularExpression(QStringLiteral("[^0-9:]"))),
+              QStringLiteral("1:%1").arg(std::lround(w->Scale())));
 }
 
 TEST_F(ProjectRoadTest, TheAttributeWindowsSelectionIsHighlightedInTheFirstWindow)
