@@ -511,8 +511,10 @@ TEST_F(ProjectRoadTest, ADamagedWindowSectionOpensTheWindowsItCan)
     file.close();
 
     Open(Fx->ProjectFile());
+    // Both windows open; the damaged one keeps a view of its own, the other its stored view port.
     EXPECT_NE(Window(TProjectFixture::FirstWindowID), nullptr);
-    EXPECT_GE(App->MapWindows->Count(), 1);
+    EXPECT_EQ(App->MapWindows->Count(), 2);
+    EXPECT_NEAR(Extent(Window(TProjectFixture::FirstWindowID)).left(), Fx->UnionExtent().left(), 1);
     EXPECT_EQ(App->DataCollection()->count(), 4);
 }
 

@@ -127,7 +127,7 @@ void TProjectFixture::WriteData()
         AddField(l, "_COLOR", OFTInteger, 9);
         AddField(l, "NAME", OFTString, 20);
         AddField(l, "CNT", OFTInteger, 9);
-        Check(l->StartTransaction() == OGRERR_NONE || true, "transaction");
+        l->StartTransaction(); // one transaction for many areas (a driver without them writes directly)
         const int side = GridSide(FAreaCount);
         const QRectF band = AreasExtent();
         for (int i = 0; i < FAreaCount; ++i) {
