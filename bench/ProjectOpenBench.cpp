@@ -75,8 +75,15 @@ void BM_OpenProjectToFirstFrames(benchmark::State &state)
     bool drawn = false;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        app->OpenProject(fixture.ProjectFile(), false);
-        app->CompleteOpenProject();
+        // As the program opens a file: a posted request that the idle passes complete.
+        app->PostOpenProject(fixture.ProjectFile(), false);
+        QCoreApplication::processEvents();
+        for (int pass = 0; pass < 3; ++pass) {
+            bool idleDone = false;
+            app->ApplicationIdle(idleDone);
+            if (idleDone)
+                break;
+        }
         openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (TMapWindow_ *first = app->MapWindows->FindByID(TProjectFixture::FirstWindowID);
             first && first->Legend->Count() == 0) {
@@ -91,8 +98,11 @@ void BM_OpenProjectToFirstFrames(benchmark::State &state)
         if (TMapWindow_ *first = app->MapWindows->FindByID(TProjectFixture::FirstWindowID))
             layers = first->Legend->Count();
         state.PauseTiming();
+        state.counters["windows"] = app->MapWindows->Count();
+        state.counters["sources"] = app->DataCollection() ? app->DataCollection()->count() : 0;
         app->Project->SetChanged(false);
         app->CloseCurrentProject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed windows' forms
         state.ResumeTiming();
     }
     state.counters["open_ms"] = openMs;
