@@ -7,7 +7,7 @@
 //   project.xml     the project file: "DataTree" with the four data sources, "MapWindows" with two windows (the
 //                   second a child of the first) whose "MapLegend" elements give the layers stored looks, and
 //                   "DBWindows" with a window on the areas' table. Every path is stored under "_ProjectFolder".
-// Coordinates are plain S-JTSK numbers (H to the right, V up), one system for all four sources. Linking code
+// Coordinates are S-JTSK numbers (H the files' x, V their y), one system for all four sources. Linking code
 // that uses this builder needs the outside library (native blocks).
 #pragma once
 
