@@ -275,6 +275,10 @@ public:
     void UpdateMainCaption(const QString &ProjectCaption);
     void InitProjectSettings() { ApplyProjectSettings(); }
     void SetProjectFolderSubstPath(const QString &FileName, QString &Previous);
+    // ---- the project folder of a file about to be written (app/uMirel32Project.cpp)
+    // A file that does not exist yet but whose folder does (a save to a new file) names the project folder too,
+    // so that the paths written into it are stored under "_ProjectFolder".
+    void PointProjectFolderAtNewFile(const QString &FileName);
     void ClearObjects();
     void UpdateActions();
     void EnableApplication(qint32 Flags);
@@ -417,6 +421,7 @@ public:
     void PointProjectFolder(const QString &FileName, QString &Previous) override
     {
         SetProjectFolderSubstPath(FileName, Previous);
+        PointProjectFolderAtNewFile(FileName);
     }
     void UpdateProjectCaption(const QString &ProjectCaption) override { UpdateMainCaption(ProjectCaption); }
     // The project file's "MapWindows" section through the map windows collection (app/uMirel32MapWindows.cpp).

@@ -524,6 +524,15 @@ void TMirel32_::SetProjectFolderSubstPath(const QString &FileName, QString &Prev
     Guarded([&paths] { paths->saveToRegistry(HKEY_CURRENT_USER, SUBSTPATHS_KEY); });
 }
 
+void TMirel32_::PointProjectFolderAtNewFile(const QString &FileName)
+{
+    const ComPtr<ISubstPathManager> paths = KernelIntf ? KernelIntf->substPathManager() : nullptr;
+    const QFileInfo info(FileName);
+    if (!paths || FileName.isEmpty() || info.exists() || !info.absoluteDir().exists())
+        return;
+    paths->registerPath(ProjectFolderName, FolderOf(FileName));
+}
+
 void TMirel32_::ApplyProjectSettings()
 {
     if (!Project)

@@ -315,6 +315,8 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                 need = 1;
             else if (is(PROVIDER_ATLAS))
                 AtlasDMTOpen = true;
+            else if (is(PROVIDER_OGR) && QFileInfo(path).isAbsolute() && !QFileInfo::exists(path))
+                need = 1; // a file or folder of the disk (not a connection or an address) that is gone
             if (need == 1 && !QFileInfo(path).isFile()) {
                 DropMissingEntry(Collection, i, QStringLiteral("msFileNotExists"), path);
             } else if (need == 2 && !QFileInfo(path).isDir()) {

@@ -580,8 +580,10 @@ void TMapWindowF::UnlinkActions()
 
 bool TMapWindowF::IsActive() const
 {
+    // The current child of the main window is the active map window also while another application has the focus
+    // (the area then names no active child), so that its view changes still reach the status bar.
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
+        return sub->mdiArea() && sub->mdiArea()->currentSubWindow() == sub;
     return FActive || isActiveWindow();
 }
 

@@ -179,8 +179,9 @@ void TSimpleFeatureEntry::connect(qint32 mode)
                 kept << f;
         found = kept;
     }
-    // A block's system: the one the opener set before connecting, else the block's own; its tables share it.
-    if (block && FCsID == 0)
+    // A block's system: the one the opener set before connecting, else (none or unknown) the block's own; its
+    // tables share it.
+    if (block && FCsID <= 0)
         FCsID = scan.Info.CsID;
     const auto csOf = [&](const TFoundTable &f) { return block ? FCsID : CsIdOf(f); };
     // Tables met again keep their objects and IDs; new ones are added. A table the database held (or, before its

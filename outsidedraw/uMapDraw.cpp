@@ -650,6 +650,9 @@ void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             line[x] = px;
         }
     }
+    // The rows and columns run from a to b on the device: an axis that the view turns the other way mirrors them.
+    if (a.x() > b.x() || a.y() > b.y())
+        img = img.mirrored(a.x() > b.x(), a.y() > b.y());
     painter.save();
     painter.setOpacity((100 - std::clamp(e.Transparency, 0, 100)) / 100.0);
     painter.drawImage(target, img);

@@ -782,3 +782,44 @@ TEST(ViewEntryXML, ARastersFileGoesThroughTheSubstitutePaths)
     EXPECT_EQ(loaded->getProperty("DataEntry").AsString(), "/data/rasters/a.tif");
     EXPECT_EQ(loaded->getProperty("Kind").AsInteger(), VIEWKIND_RASTER);
 }
+
+// A raster of four coloured quarters lands on the map in every orientation of the axes: each quarter's centre shows
+// its own colour, also where the view turns an axis the other way than the raster's rows or columns run.
+TEST(MapRasters, EachCellIsDrawnWhereItLiesOnTheMapInEveryOrientation)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quarters.tif");
+    // 2 x 2 cells of 50 units: H 100 .. 200, V 50 .. 150; row 0 is the upper one (V 100 .. 150).
+    const QRgb cells[2][2] = {{qRgb(200, 0, 0), qRgb(0, 200, 0)}, {qRgb(0, 0, 200), qRgb(200, 200, 0)}};
+    {
+        GDALAllRegister();
+        GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.toUtf8().constData(), 2, 2,
+                                                                                  3, GDT_Byte, nullptr);
+        double gt[6] = {100, 50, 0, 150, 0, -50};
+        ds->SetGeoTransform(gt);
+        for (int band = 0; band < 3; ++band) {
+            GByte values[4];
+            for (int i = 0; i < 4; ++i) {
+                const QRgb c = cells[i / 2][i % 2];
+                values[i] = GByte(band == 0 ? qRed(c) : band == 1 ? qGreen(c) : qBlue(c));
+            }
+            ds->GetRasterBand(band + 1)->RasterIO(GF_Write, 0, 0, 2, 2, values, 2, 2, GDT_Byte, 0, 0);
+        }
+        GDALClose(ds);
+    }
+    for (const qint32 orientation : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(orientation);
+        TFixture f;
+        f.C->SetProperty(MIRDISPID_COORDORI, OleVariant(orientation));
+        ASSERT_EQ(f.C->SetExtent(0, 0, 200, 400, 0), S_OK);
+        auto e = NewEntry(VIEWKIND_RASTER);
+        e->setProperty("DataEntry", OleVariant(path));
+        f.Coll->Add(-1, e);
+        const QImage image = f.Draw();
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column) {
+                const double v = 125 - 50 * row, h = 125 + 50 * column;
+                EXPECT_EQ(f.At(image, v, h), cells[row][column] & 0xFFFFFF) << "row " << row << " column " << column;
+            }
+    }
+}

@@ -1,0 +1,133 @@
+// Opening a project with real data through the application object: milliseconds from the start of the open to the
+// first drawn frame of every map window, with the shapefile grown to 100,000 areas. A map window whose legend
+// brings no layer from the file gets the project's sources as the user shows them, inside the measured time.
+#include "app/fMain.h"
+#include "app/uMirel32.h"
+#include "automation/uMirel32Auto.h"
+#include "datatree/uDataTree.h"
+#include "foundation/uMirelParams.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/fMapWindow.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uComFactory.h"
+#include "outside/uRecordingKernel.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "platform/uProgramInfo.h"
+#include "platform/uRegistry.h"
+#include "project/uMRProject.h"
+#include "support/ProjectFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+constexpr int kAreas = 100000;
+
+// Lets the windows draw until every one has a finished frame (at most a minute).
+bool WaitForFrames(TMirel32_ &app)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        bool done = true;
+        app.ApplicationIdle(done);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bool drawn = app.MapWindows->Count() > 0;
+        for (int i = 0; i < app.MapWindows->Count(); ++i) {
+            TMapWindowF *form = app.MapWindows->Items(i)->GetForm();
+            TMirOcxCtr *control = form ? form->MapControl : nullptr;
+            drawn = drawn && control && !control->Drawing() && !control->Bitmap().isNull();
+        }
+        if (drawn)
+            return true;
+    }
+    return false;
+}
+
+void BM_OpenProjectToFirstFrames(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TRegistry::SetStoreFolder(dir.filePath(QStringLiteral("registry")));
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    TProjectFixture fixture(dir.filePath(QStringLiteral("project")), kAreas);
+    fixture.Build();
+    ComPtr<TRecordingKernel> kernel{new TRecordingKernel};
+    TComClassOverride override(PROGID_MRKERNEL,
+                               [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+    TMirel32_::DefaultProjectFileOverride =
+        ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
+    ComPtr<TMirel32> automation{new TMirel32};
+    auto main = std::make_unique<TMainF>();
+    auto app = std::make_unique<TMirel32_>(
+        main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32")),
+        nullptr, ComPtr<IDispatch>(automation));
+    automation->SetApplication(app.get());
+    bool done = false;
+    app->ApplicationIdle(done);
+    double openMs = 0, framesMs = 0;
+    int layers = 0;
+    bool drawn = false;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        // As the program opens a file: a posted request that the idle passes complete.
+        app->PostOpenProject(fixture.ProjectFile(), false);
+        QCoreApplication::processEvents();
+        for (int pass = 0; pass < 3; ++pass) {
+            bool idleDone = false;
+            app->ApplicationIdle(idleDone);
+            if (idleDone)
+                break;
+        }
+        openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (TMapWindow_ *first = app->MapWindows->FindByID(TProjectFixture::FirstWindowID);
+            first && first->Legend->Count() == 0) {
+            for (const char *name : {TProjectFixture::PhotoEntry, TProjectFixture::AreasEntry,
+                                     TProjectFixture::RoadsEntry, TProjectFixture::TextsEntry})
+                if (TDataItem_ *item = app->DataTree->FindByName(QString::fromLatin1(name)))
+                    first->Legend->AddDataItem(item);
+            first->Refresh();
+        }
+        drawn = WaitForFrames(*app);
+        framesMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (TMapWindow_ *first = app->MapWindows->FindByID(TProjectFixture::FirstWindowID))
+            layers = first->Legend->Count();
+        state.PauseTiming();
+        state.counters["windows"] = app->MapWindows->Count();
+        state.counters["sources"] = app->DataCollection() ? app->DataCollection()->count() : 0;
+        app->Project->SetChanged(false);
+        app->CloseCurrentProject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed windows' forms
+        state.ResumeTiming();
+    }
+    state.counters["open_ms"] = openMs;
+    state.counters["first_frames_ms"] = framesMs;
+    state.counters["first_window_layers"] = layers;
+    state.counters["drawn"] = drawn ? 1 : 0;
+    app.reset();
+    main.reset();
+    TMirel32_::DefaultProjectFileOverride.clear();
+    TRegistry::SetStoreFolder(QString());
+}
+
+BENCHMARK(BM_OpenProjectToFirstFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,521 @@
+// The whole program on a project with real data: opening it reads the data tree, the map windows (the second a
+// child of the first) and the attribute window; the map windows draw the data and take the user's view
+// operations; saving to another file and opening that file gives the same sections; a moved folder, a deleted
+// dataset and a damaged window section still open.
+#include "../app/StartedAppTest.h"
+
+#include "datatree/uDataTree.h"
+#include "foundation/uMessagesList.h"
+#include "foundation/uMirelStatusBar.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/fMapWindow.h"
+#include "mapwindows/uDBWindows.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "mapwindows/uViewPorts.h"
+#include "outside/uMRActiveDBGrid.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "mapwindows/uPreviewWindow.h"
+#include "project/uMRProject.h"
+#include "support/ModalScript.h"
+#include "support/DataFixtures.h"
+#include "support/ProjectFixture.h"
+#include "support/TestUi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+
+namespace {
+
+const char *const kWaitsForLegend = "waits for the legend's section of the project file";
+
+class ProjectRoadTest : public StartedAppTest {
+protected:
+    std::unique_ptr<TProjectFixture> Fx;
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
+        Fx = std::make_unique<TProjectFixture>(Dir.filePath(QStringLiteral("project")));
+        Fx->Build();
+    }
+
+    // Opens the file as the program does: a posted request that the idle pass completes.
+    void Open(const QString &Path)
+    {
+        ModalScript script;
+        script.answer(mrYes);
+        App->PostOpenProject(Path, false);
+        QCoreApplication::processEvents();
+        RunIdle();
+        ASSERT_NE(App->Project, nullptr);
+        ASSERT_EQ(App->Project->FileName, Path);
+        ASSERT_FALSE(App->Loading);
+    }
+
+    TMapWindow_ *Window(int ID) const { return App->MapWindows->FindByID(ID); }
+    TMirOcxCtr *Control(TMapWindow_ *W) const { return W && W->GetForm() ? W->GetForm()->MapControl : nullptr; }
+
+    // Lets the window's drawing finish.
+    void WaitDrawn(TMapWindow_ *W)
+    {
+        TMirOcxCtr *c = Control(W);
+        ASSERT_NE(c, nullptr);
+        QElapsedTimer t;
+        t.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (c->Drawing() && t.elapsed() < 60000);
+        ASSERT_FALSE(c->Drawing());
+    }
+
+    // The data-tree items of the four sources.
+    QList<TDataItem_ *> DataItems() const
+    {
+        QList<TDataItem_ *> items;
+        for (const char *name : {TProjectFixture::AreasEntry, TProjectFixture::RoadsEntry,
+                                 TProjectFixture::PhotoEntry, TProjectFixture::TextsEntry})
+            items << App->DataTree->FindByName(QString::fromLatin1(name));
+        return items;
+    }
+
+    // Shows every source in the window, as the user's "show in map window" does (a layer that exists is kept).
+    void ShowAllData(TMapWindow_ *W)
+    {
+        for (TDataItem_ *item : DataItems())
+            if (item)
+                W->Legend->AddDataItem(item);
+        W->Refresh();
+    }
+
+    // The pixel of the window's client that shows the map point.
+    static QPoint PixelOf(TMapWindow_ *W, double H, double V)
+    {
+        const ComPtr<IViewTrf> trf = W->Ocx()->SubObject(QStringLiteral("ViewTrf")).query<IViewTrf>();
+        double x = -1, y = -1;
+        if (trf)
+            trf->TrfGeoScr(V, H, x, y);
+        return QPoint(int(std::lround(x)), int(std::lround(y)));
+    }
+
+    // The colour the window's client shows at the map point.
+    QColor ColourAt(TMapWindow_ *W, double H, double V)
+    {
+        const QImage image = Control(W)->ClientImage();
+        const QPoint p = PixelOf(W, H, V);
+        return image.valid(p) ? image.pixelColor(p) : QColor();
+    }
+
+    // The first window with every source shown, fitted to them and drawn.
+    TMapWindow_ *ShownAndFitted()
+    {
+        TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+        if (!w)
+            return nullptr;
+        ShowAllData(w);
+        w->FitAll();
+        WaitDrawn(w);
+        return w;
+    }
+
+    static QRectF Extent(TMapWindow_ *W)
+    {
+        double v = 0, h = 0, vs = 0, hs = 0;
+        W->Ocx()->GetExtent(v, h, vs, hs);
+        return QRectF(h, v, hs, vs);
+    }
+
+    // The named sections of a saved project, as text.
+    static QMap<QString, QString> Sections(const QString &Path)
+    {
+        QFile file(Path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument doc;
+        doc.setContent(file.readAll());
+        QMap<QString, QString> sections;
+        for (const char *name : {"MapWindows", "DataTree", "DBWindows"}) {
+            QDomElement e = doc.documentElement().firstChildElement(QString::fromLatin1(name));
+            QStringList parts;
+            // The windows are written last first, so a file opened and saved again lists them the other way round:
+            // they are compared one by one.
+            for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+                QString text;
+                QTextStream stream(&text);
+                child.save(stream, 1);
+                parts << text;
+            }
+            if (QLatin1String(name) == QLatin1String("MapWindows"))
+                parts.sort();
+            sections[QString::fromLatin1(name)] = parts.join(QString());
+        }
+        return sections;
+    }
+
+    int ConnectedEntries() const
+    {
+        int n = 0;
+        for (qint32 i = 0; i < App->DataCollection()->count(); ++i)
+            n += App->DataCollection()->item(i)->connected() ? 1 : 0;
+        return n;
+    }
+
+    QStringList Messages() const
+    {
+        QStringList list;
+        for (int i = 0; i < App->MessageList->Count(); ++i)
+            list << App->MessageList->GetItem(i)->Text;
+        return list;
+    }
+
+    QString LogText() const
+    {
+        QFile file(Dir.filePath(QStringLiteral("run.log")));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+};
+
+TEST_F(ProjectRoadTest, OpeningReadsTheDataTreeTheWindowsAndTheAttributeWindow)
+{
+    Open(Fx->ProjectFile());
+    for (TDataItem_ *item : DataItems())
+        ASSERT_NE(item, nullptr);
+    EXPECT_EQ(App->DataCollection()->count(), 4);
+    EXPECT_EQ(ConnectedEntries(), 4);
+
+    ASSERT_EQ(App->MapWindows->Count(), 2);
+    TMapWindow_ *first = Window(TProjectFixture::FirstWindowID), *second = Window(TProjectFixture::SecondWindowID);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetCaption(), QString::fromLatin1(TProjectFixture::FirstCaption));
+    EXPECT_EQ(second->ParentWindow, first);
+    EXPECT_EQ(App->ActiveMapWindow(), first);
+    // The stored view port is the window's view.
+    const QRectF view = Extent(first), u = Fx->UnionExtent();
+    EXPECT_LE(view.left(), u.left() + 1);
+    EXPECT_GE(view.right(), u.right() - 1);
+
+    ASSERT_EQ(App->DBWindows->Count(), 1);
+    EXPECT_EQ(App->DBWindows->Items(0)->DataItem(), App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::AreasEntry)));
+}
+
+TEST_F(ProjectRoadTest, FitAllPanZoomAndHistoryOnTheOpenedData)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(w, nullptr);
+    ShowAllData(w);
+    ASSERT_EQ(w->Legend->Count(), 4);
+
+    // Fit all holds the union of the four sources' extents.
+    w->FitAll();
+    WaitDrawn(w);
+    const QRectF fitted = Extent(w), u = Fx->UnionExtent();
+    EXPECT_LE(fitted.left(), u.left() + 1);
+    EXPECT_LE(fitted.top(), u.top() + 1);
+    EXPECT_GE(fitted.right(), u.right() - 1);
+    EXPECT_GE(fitted.bottom(), u.bottom() - 1);
+    EXPECT_LT(fitted.width(), u.width() * 3); // not a far larger box
+    EXPECT_GT(w->Scale(), 100);
+    // The status bar shows the window's new scale (the program runs without the input focus here).
+    ASSERT_GT(App->StatusBar->PanelCount(), 2);
+    EXPECT_EQ(App->StatusBar->PanelText(2).remove(QRegularExpression(QStringLiteral("[^0-9:]"))),
+              QStringLiteral("1:%1").arg(std::lround(w->Scale())));
+
+    // A wheel notch at a pixel zooms in (whether it keeps the map point under that pixel: see the skipped test).
+    const QRect client = Control(w)->rect();
+    const int x = client.left() + client.width() / 4, y = client.top() + client.height() / 3;
+    double h0 = 0, v0 = 0, h1 = 0, v1 = 0;
+    ASSERT_EQ(w->Ocx()->PixelToMap(x, y, v0, h0), S_OK);
+    const double scale0 = w->Scale();
+    w->ZoomAtPoint(x, y, 1, false);
+    ASSERT_EQ(w->Ocx()->PixelToMap(x, y, v1, h1), S_OK);
+    EXPECT_LT(w->Scale(), scale0);
+    const double pixel = fitted.width() / std::max(1, client.width());
+    EXPECT_NEAR(h1, h0, pixel);
+    EXPECT_NEAR(v1, v0, pixel);
+
+    // Pan centres the view on a map point; the scale stays.
+    const QRectF zoomed = Extent(w);
+    const QPointF target = zoomed.center() + QPointF(100, 50);
+    EXPECT_EQ(w->Pan(target.x(), target.y()), S_OK);
+    const QRectF panned = Extent(w);
+    EXPECT_NEAR(panned.center().x(), target.x(), 1);
+    EXPECT_NEAR(panned.center().y(), target.y(), 1);
+    EXPECT_NEAR(panned.width(), zoomed.width(), 1);
+
+    // History back returns the former extent without adding an entry; forward returns again.
+    const int entries = w->History->Count();
+    w->PreviousViewPort();
+    EXPECT_EQ(w->History->Count(), entries);
+    EXPECT_NEAR(Extent(w).left(), zoomed.left(), 1);
+    EXPECT_NEAR(Extent(w).width(), zoomed.width(), 1);
+    w->NextViewPort();
+    EXPECT_NEAR(Extent(w).left(), panned.left(), 1);
+}
+
+TEST_F(ProjectRoadTest, DroppedDataFitsAndTheStatusBarFollowsTheScale)
+{
+    // The new project's map window takes the dropped sources (the program runs without the input focus here).
+    if (App->MapWindows->Count() == 0)
+        App->MapWindows->Add(0);
+    TMapWindow_ *w = App->ActiveMapWindow();
+    ASSERT_NE(w, nullptr);
+    TTestDataBuilder more(Dir.filePath(QStringLiteral("more")));
+    QDir().mkpath(Dir.filePath(QStringLiteral("more")));
+    App->DropFiles({Fx->ShapeFolder(), Fx->Raster(), Fx->Block(), more.Dxf(), more.Dgn()});
+    ASSERT_GE(w->Legend->Count(), 5);
+    w->FitAll();
+    WaitDrawn(w);
+    const QRectF fitted = Extent(w), u = Fx->UnionExtent();
+    EXPECT_LE(fitted.left(), u.left() + 1);
+    EXPECT_GE(fitted.right(), u.right() - 1);
+    EXPECT_GT(w->Scale(), 1000);
+    ASSERT_GT(App->StatusBar->PanelCount(), 2);
+    EXPECT_EQ(App->StatusBar->PanelText(2).remove(QRegularExpression(QStringLiteral("[^0-9:]"))),
+              QStringLiteral("1:%1").arg(std::lround(w->Scale())));
+}
+
+TEST_F(ProjectRoadTest, TheAttributeWindowsSelectionIsHighlightedInTheFirstWindow)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    // What the client shows of each area, with a margin of two pixels.
+    const auto areaPixels = [&](int i) {
+        const QRectF box = TProjectFixture::AreaBox(i);
+        const QRect r = QRect(PixelOf(w, box.left(), box.top()), PixelOf(w, box.right(), box.bottom()))
+                            .normalized()
+                            .adjusted(-2, -2, 2, 2);
+        return Control(w)->ClientImage().copy(r);
+    };
+    QList<QImage> before;
+    for (int i = 0; i < 4; ++i)
+        before << areaPixels(i);
+    ASSERT_FALSE(before[0].isNull());
+
+    // Two records selected in the grid and shown: they are highlighted, the other two keep their look.
+    ASSERT_EQ(App->DBWindows->Count(), 1);
+    TMRActiveDBGrid *grid = App->DBWindows->Items(0)->GridControl();
+    ASSERT_NE(grid, nullptr);
+    for (int row : {0, 2})
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    {
+        // Two map windows: the user picks the first one.
+        ModalScript script([](QDialog &form) {
+            selectItem(form, QStringLiteral("lvWindows"), QString::fromLatin1(TProjectFixture::FirstCaption));
+            click(form, QStringLiteral("btOK"));
+        });
+        grid->ShowSelection();
+    }
+    w->Refresh();
+    WaitDrawn(w);
+    EXPECT_NE(areaPixels(0), before[0]);
+    EXPECT_EQ(areaPixels(1), before[1]);
+    EXPECT_NE(areaPixels(2), before[2]);
+    EXPECT_EQ(areaPixels(3), before[3]);
+}
+
+TEST_F(ProjectRoadTest, OverviewDragMagnifierAndPrintToPdf)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Preview);
+
+    // The overview shows the visible area's rectangle; dragging it pans the window at the same scale.
+    w->Preview->SetVisible(true);
+    w->ZoomAtPoint(Control(w)->width() / 2, Control(w)->height() / 2, 1, false);
+    WaitDrawn(w);
+    w->Preview->Update();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->Preview->IsValid());
+    EXPECT_FALSE(w->Preview->ShownBitmap.isNull());
+    const QRect frame(w->Preview->FrameRect.Left, w->Preview->FrameRect.Top,
+                      w->Preview->FrameRect.Right - w->Preview->FrameRect.Left,
+                      w->Preview->FrameRect.Bottom - w->Preview->FrameRect.Top);
+    ASSERT_FALSE(frame.isEmpty());
+    const QRectF start = Extent(w);
+    const double scale = w->Scale();
+    const QPoint from = frame.center(), to = from + QPoint(8, 0);
+    w->Preview->ImageMouseDown(Qt::LeftButton, Qt::NoModifier, from.x(), from.y());
+    w->Preview->ImageMouseMove(Qt::NoModifier, to.x(), to.y());
+    w->Preview->ImageMouseUp(Qt::LeftButton, Qt::NoModifier, to.x(), to.y());
+    WaitDrawn(w);
+    // The view moves by the map distance between the two overview pixels (whatever way the axes point).
+    double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
+    w->Preview->PixelToGeo(from.x(), from.y(), h1, v1);
+    w->Preview->PixelToGeo(to.x(), to.y(), h2, v2);
+    ASSERT_GT(std::abs(h2 - h1), 1);
+    const QRectF dragged = Extent(w);
+    EXPECT_NEAR(dragged.center().x() - start.center().x(), h2 - h1, std::abs(h2 - h1) / 4);
+    EXPECT_NEAR(dragged.center().y(), start.center().y(), std::abs(h2 - h1) / 4);
+    EXPECT_NEAR(w->Scale(), scale, scale / 100);
+
+    // The magnifier opens at a fifth of the window's scale; while it is open the window's entries draw at every
+    // scale, and closing it gives their minimum scales back.
+    const ComPtr<IViewColl> coll = w->Ocx()->SubObject(QStringLiteral("ViewColl")).query<IViewColl>();
+    ASSERT_TRUE(coll);
+    ASSERT_GT(coll->Count(), 0);
+    const ComPtr<IViewEntry> entry = coll->Item(OleVariant(qint32(0)));
+    entry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(777)));
+    {
+        TZoomWindow_ magnifier(App->MapWindows.get());
+        magnifier.ShowAt(Control(w)->width() / 2, Control(w)->height() / 2, w->Ocx());
+        EXPECT_NEAR(magnifier.GetScale(), w->Scale() / 5, w->Scale() / 100);
+        EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 0);
+        magnifier.Close();
+        magnifier.ReleaseViews();
+    }
+    EXPECT_EQ(entry->getProperty(QStringLiteral("MinScale")).AsInteger(), 777);
+
+    // Printing to a PDF file makes one page.
+    const QString pdf = Dir.filePath(QStringLiteral("map.pdf"));
+    {
+        ModalScript script([pdf](QDialog &form) {
+            auto *dialog = qobject_cast<QPrintDialog *>(&form);
+            ASSERT_NE(dialog, nullptr);
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            form.done(QDialog::Accepted);
+        });
+        w->PrintWindow();
+        EXPECT_TRUE(script.messages().isEmpty());
+    }
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_EQ(content.count("/Type /Page\n") + content.count("/Type /Page\r") + content.count("/Type /Page "), 1);
+}
+
+TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
+{
+    GTEST_SKIP() << kWaitsForLegend;
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Legend->Count(), 4) << "every stored layer is read";
+    WaitDrawn(w);
+    const QImage image = Control(w)->ClientImage();
+    const auto colour = [](unsigned c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); };
+    // Whether the client shows the colour somewhere in the map rectangle (a few pixels added around it).
+    const auto shows = [&](const QRectF &box, unsigned c) {
+        const QRect r = QRect(PixelOf(w, box.left(), box.top()), PixelOf(w, box.right(), box.bottom()))
+                            .normalized()
+                            .adjusted(-3, -3, 3, 3)
+                            .intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (image.pixelColor(x, y) == colour(c))
+                    return true;
+        return false;
+    };
+    // An area in its "_COLOR" colour through the transfer, a road in its constant colour, the labels.
+    EXPECT_TRUE(shows(TProjectFixture::AreaBox(0), TProjectFixture::kAreaColor));
+    EXPECT_TRUE(shows(QRectF(601000, TProjectFixture::kRoadV[0], 10, 0), TProjectFixture::kRoadColor));
+    EXPECT_TRUE(shows(QRectF(TProjectFixture::kLabelH[0], TProjectFixture::kLabelV, 200, 100),
+                      TProjectFixture::kLabelColor));
+    // The raster's cell colour, and the background where its transparent colour lies.
+    const QRectF r = TProjectFixture::RasterExtent();
+    const QPointF cell(r.left() + r.width() / 4, r.center().y()), clear(r.right() - r.width() / 4, r.center().y());
+    EXPECT_EQ(image.pixelColor(PixelOf(w, cell.x(), cell.y())), colour(TProjectFixture::kRasterColor));
+    EXPECT_EQ(image.pixelColor(PixelOf(w, clear.x(), clear.y())), QColor(Qt::white));
+
+    // The file saved elsewhere and opened draws the same pixels.
+    const QString saved = Dir.filePath(QStringLiteral("project/saved.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    Open(saved);
+    TMapWindow_ *again = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(again, nullptr);
+    WaitDrawn(again);
+    EXPECT_EQ(Control(again)->ClientImage(), image);
+}
+
+TEST_F(ProjectRoadTest, SavingToAnotherFileAndReopeningGivesTheSameSections)
+{
+    Open(Fx->ProjectFile());
+    const QString first = Dir.filePath(QStringLiteral("project/first.xml"));
+    const QString second = Dir.filePath(QStringLiteral("project/second.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(first)); // a new file: its paths are stored under its folder
+    Open(first);
+    // The previous project's items are gone: every source has one item, the windows and the attribute window are
+    // back.
+    EXPECT_EQ(App->DataTree->Items.size(), 8u); // the root, three databases with a table each, the raster
+    ASSERT_EQ(App->MapWindows->Count(), 2);
+    EXPECT_EQ(Window(TProjectFixture::SecondWindowID)->ParentWindow, Window(TProjectFixture::FirstWindowID));
+    EXPECT_EQ(App->DBWindows->Count(), 1);
+    EXPECT_EQ(ConnectedEntries(), 4);
+    ASSERT_TRUE(App->Project->SaveAs(second));
+    const auto a = Sections(first), b = Sections(second);
+    for (const QString &name : a.keys()) {
+        EXPECT_FALSE(a[name].isEmpty()) << name.toStdString();
+        EXPECT_EQ(a[name], b[name]) << name.toStdString();
+    }
+    for (const char *file : {"shp", "roads.gpkg", "photo.tif", "texts.blk"})
+        EXPECT_TRUE(a[QStringLiteral("DataTree")].contains(QStringLiteral("\"%_ProjectFolder%/") + QLatin1String(file)))
+            << file;
+}
+
+TEST_F(ProjectRoadTest, AMovedProjectFolderStillOpensEveryDataset)
+{
+    // The program's own first save of the project, moved with its data.
+    Open(Fx->ProjectFile());
+    ASSERT_TRUE(App->Project->SaveAs(Dir.filePath(QStringLiteral("project/saved.xml"))));
+    ASSERT_TRUE(App->CloseCurrentProject());
+    const QString moved = Dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().rename(Fx->Folder(), moved));
+    Open(moved + QStringLiteral("/saved.xml"));
+    for (TDataItem_ *item : DataItems())
+        EXPECT_NE(item, nullptr);
+    EXPECT_EQ(ConnectedEntries(), 4);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+}
+
+TEST_F(ProjectRoadTest, ADeletedDatasetIsReportedOnceAndTheOthersOpen)
+{
+    ASSERT_TRUE(QFile::remove(Fx->GeoPackage()));
+    Open(Fx->ProjectFile());
+    EXPECT_EQ(App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::RoadsEntry)), nullptr);
+    for (const char *name : {TProjectFixture::AreasEntry, TProjectFixture::PhotoEntry, TProjectFixture::TextsEntry})
+        EXPECT_NE(App->DataTree->FindByName(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(App->MapWindows->Count(), 2);
+    EXPECT_EQ(ConnectedEntries(), 3);
+    // Once in the message list and once in the log, with its path.
+    const QString missing = Fx->GeoPackage();
+    EXPECT_EQ(Messages().filter(missing).size(), 1) << Messages().join('\n').toStdString();
+    EXPECT_EQ(LogText().count(QStringLiteral("LoadFromXML: ") + App->GetLangText(QStringLiteral("msFileNotExists")).replace(QStringLiteral("%s"), missing)), 1);
+}
+
+TEST_F(ProjectRoadTest, ADamagedWindowSectionOpensTheWindowsItCan)
+{
+    QFile file(Fx->ProjectFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(file.readAll()));
+    file.close();
+    // The child window's element loses its view port's numbers and gains a foreign element.
+    QDomElement windows = doc.documentElement().firstChildElement(QStringLiteral("MapWindows"));
+    QDomElement child = windows.firstChildElement(QStringLiteral("MapWindow"));
+    child.firstChildElement(QStringLiteral("ViewPort")).setAttribute(QStringLiteral("CoordSys"), QStringLiteral("x"));
+    windows.insertBefore(doc.createElement(QStringLiteral("Garbage")), child);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(doc.toByteArray(1));
+    file.close();
+
+    Open(Fx->ProjectFile());
+    // Both windows open; the damaged one keeps a view of its own, the other its stored view port.
+    EXPECT_NE(Window(TProjectFixture::FirstWindowID), nullptr);
+    EXPECT_EQ(App->MapWindows->Count(), 2);
+    EXPECT_NEAR(Extent(Window(TProjectFixture::FirstWindowID)).left(), Fx->UnionExtent().left(), 1);
+    EXPECT_EQ(App->DataCollection()->count(), 4);
+}
+
+} // namespace

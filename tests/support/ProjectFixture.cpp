@@ -1,0 +1,433 @@
+#include "support/ProjectFixture.h"
+
+#include "outside/uMirelBlock.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <stdexcept>
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+namespace {
+
+void Check(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("project data: ") + what + ": " + CPLGetLastErrorMsg());
+}
+
+OGRSpatialReference Sjtsk()
+{
+    OGRSpatialReference srs;
+    srs.importFromEPSG(5513);
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+GDALDataset *CreateVector(const char *driver, const QString &path)
+{
+    GDALAllRegister();
+    GDALDriver *d = GetGDALDriverManager()->GetDriverByName(driver);
+    Check(d != nullptr, driver);
+    GDALDataset *ds = d->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    Check(ds != nullptr, driver);
+    return ds;
+}
+
+void AddField(OGRLayer *layer, const char *name, OGRFieldType type, int width = 0)
+{
+    OGRFieldDefn f(name, type);
+    f.SetWidth(width);
+    Check(layer->CreateField(&f) == OGRERR_NONE, name);
+}
+
+OGRGeometry *Box(const QRectF &r)
+{
+    auto *ring = new OGRLinearRing;
+    ring->addPoint(r.left(), r.top());
+    ring->addPoint(r.right(), r.top());
+    ring->addPoint(r.right(), r.bottom());
+    ring->addPoint(r.left(), r.bottom());
+    ring->addPoint(r.left(), r.top());
+    auto *p = new OGRPolygon;
+    p->addRingDirectly(ring);
+    return p;
+}
+
+// The side of the grid the areas of a large count are laid out in.
+int GridSide(int count)
+{
+    int side = 1;
+    while (side * side < count)
+        ++side;
+    return side;
+}
+
+} // namespace
+
+TProjectFixture::TProjectFixture(const QString &Folder, int AreaCount) : FFolder(Folder), FAreaCount(AreaCount)
+{
+    QDir().mkpath(FFolder);
+}
+
+void TProjectFixture::Build()
+{
+    WriteData();
+    WriteProject();
+}
+
+QRectF TProjectFixture::AreaBox(int Index)
+{
+    return QRectF(600000 + 1000 * Index, 1101000, 400, 400);
+}
+
+QRectF TProjectFixture::AreasExtent() const
+{
+    if (FAreaCount <= 4) {
+        QRectF r;
+        for (int i = 0; i < FAreaCount; ++i)
+            r = r.isNull() ? AreaBox(i) : r.united(AreaBox(i));
+        return r;
+    }
+    return QRectF(600000, 1101000, 3400, 400); // the grid fills the band of the four areas
+}
+
+QRectF TProjectFixture::RoadsExtent()
+{
+    return QRectF(600000, kRoadV[1], 3400, kRoadV[0] - kRoadV[1]);
+}
+
+QRectF TProjectFixture::RasterExtent()
+{
+    return QRectF(604000, 1100000, 1000, 500); // 100 x 50 cells of 10 m
+}
+
+QRectF TProjectFixture::TextsExtent()
+{
+    return QRectF(kLabelH[0], kLabelV, kLabelH[1] - kLabelH[0], 0);
+}
+
+QRectF TProjectFixture::UnionExtent() const
+{
+    return AreasExtent().united(RoadsExtent()).united(RasterExtent()).united(QRectF(kLabelH[0], kLabelV, 1, 1));
+}
+
+void TProjectFixture::WriteData()
+{
+    // Areas: the first four as AreaBox gives them; a larger count fills the same band with a grid of squares.
+    QDir().mkpath(ShapeFolder());
+    {
+        GDALDataset *ds = CreateVector("ESRI Shapefile", ShapeFolder());
+        OGRSpatialReference srs = Sjtsk();
+        OGRLayer *l = ds->CreateLayer("areas", &srs, wkbPolygon, nullptr);
+        Check(l != nullptr, "areas");
+        AddField(l, "_COLOR", OFTInteger, 9);
+        AddField(l, "NAME", OFTString, 20);
+        AddField(l, "CNT", OFTInteger, 9);
+        l->StartTransaction(); // one transaction for many areas (a driver without them writes directly)
+        const int side = GridSide(FAreaCount);
+        const QRectF band = AreasExtent();
+        for (int i = 0; i < FAreaCount; ++i) {
+            QRectF box = AreaBox(i);
+            if (FAreaCount > 4) {
+                const double w = band.width() / side, h = band.height() / side;
+                box = QRectF(band.left() + (i % side) * w, band.top() + (i / side) * h, w * 0.8, h * 0.8);
+            }
+            OGRFeature *f = OGRFeature::CreateFeature(l->GetLayerDefn());
+            f->SetGeometryDirectly(Box(box));
+            f->SetField("_COLOR", 1 + i % 4);
+            f->SetField("NAME", QStringLiteral("Area %1").arg(i + 1).toUtf8().constData());
+            f->SetField("CNT", i + 1);
+            const OGRErr err = l->CreateFeature(f);
+            OGRFeature::DestroyFeature(f);
+            Check(err == OGRERR_NONE, "area");
+        }
+        l->CommitTransaction();
+        GDALClose(ds);
+    }
+    // Roads: two lines across the areas' band.
+    {
+        QFile::remove(GeoPackage());
+        GDALDataset *ds = CreateVector("GPKG", GeoPackage());
+        OGRSpatialReference srs = Sjtsk();
+        OGRLayer *l = ds->CreateLayer("roads", &srs, wkbLineString, nullptr);
+        Check(l != nullptr, "roads");
+        AddField(l, "NAME", OFTString, 30);
+        for (int i = 0; i < 2; ++i) {
+            auto *line = new OGRLineString;
+            line->addPoint(600000, kRoadV[i]);
+            line->addPoint(603400, kRoadV[i]);
+            OGRFeature *f = OGRFeature::CreateFeature(l->GetLayerDefn());
+            f->SetGeometryDirectly(line);
+            f->SetField("NAME", i == 0 ? "North road" : "South road");
+            const OGRErr err = l->CreateFeature(f);
+            OGRFeature::DestroyFeature(f);
+            Check(err == OGRERR_NONE, "road");
+        }
+        GDALClose(ds);
+    }
+    // Raster: RGB, the left half kRasterColor, the right half kTransparentColor, with overviews.
+    {
+        GDALAllRegister();
+        GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("GTiff");
+        Check(drv != nullptr, "GTiff");
+        const QRectF r = RasterExtent();
+        const int w = 100, h = 50;
+        GDALDataset *ds = drv->Create(Raster().toUtf8().constData(), w, h, 3, GDT_Byte, nullptr);
+        Check(ds != nullptr, "photo.tif");
+        double gt[6] = {r.left(), r.width() / w, 0, r.bottom(), 0, -r.height() / h};
+        ds->SetGeoTransform(gt);
+        OGRSpatialReference srs = Sjtsk();
+        ds->SetSpatialRef(&srs);
+        const auto component = [](unsigned color, int band) { return GByte((color >> (8 * band)) & 0xFF); };
+        for (int band = 0; band < 3; ++band) {
+            std::vector<GByte> cells(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    cells[size_t(y) * w + x] = component(x < w / 2 ? kRasterColor : kTransparentColor, band);
+            Check(ds->GetRasterBand(band + 1)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0) ==
+                      CE_None,
+                  "raster cells");
+        }
+        const int levels[] = {2, 4};
+        Check(ds->BuildOverviews("NEAREST", 2, levels, 0, nullptr, nullptr, nullptr) == CE_None, "overviews");
+        GDALClose(ds);
+    }
+    // Native block with a text table.
+    {
+        QDir(Block()).removeRecursively();
+        CreateMirelBlock(Block(), {0, QStringLiteral("Texts")});
+        const QString table = CreateBlockTable(Block(), 'T', 1, {});
+        QList<TBlockFeature> labels;
+        const char *names[kLabelCount] = {"Praha", "Brno"};
+        for (int i = 0; i < kLabelCount; ++i)
+            labels.append({QStringLiteral("POINT (%1 %2)").arg(kLabelH[i], 0, 'f', 0).arg(kLabelV, 0, 'f', 0),
+                           {{QStringLiteral("_TEXT"), QString::fromLatin1(names[i])},
+                            {QStringLiteral("_ANGLE"), 0.0},
+                            {QStringLiteral("_COLOR"), 1}}});
+        WriteBlockFeatures(Block(), table, labels);
+    }
+}
+
+namespace {
+
+// A typed value element as the view entries write their properties.
+void Prop(QDomDocument &doc, QDomElement &parent, const QString &name, const QString &value, int dtv)
+{
+    QDomElement e = doc.createElement(name);
+    e.setAttribute(QStringLiteral("dtv"), dtv);
+    e.setAttribute(QStringLiteral("Value"), value);
+    parent.appendChild(e);
+}
+void Int(QDomDocument &doc, QDomElement &parent, const QString &name, qint64 value)
+{
+    Prop(doc, parent, name, QString::number(value), 3);
+}
+void Text(QDomDocument &doc, QDomElement &parent, const QString &name, const QString &value)
+{
+    Prop(doc, parent, name, value, 8);
+}
+// A transfer reference: the transfer's ID in hexadecimal, as text and value.
+void TransferRef(QDomDocument &doc, QDomElement &parent, const QString &name, int id)
+{
+    const QString hex = QString::number(id, 16).toUpper();
+    QDomElement e = doc.createElement(name);
+    e.setAttribute(QStringLiteral("dtv"), 8);
+    e.setAttribute(QStringLiteral("Value"), hex);
+    e.appendChild(doc.createTextNode(hex));
+    parent.appendChild(e);
+}
+
+QDomElement Child(QDomDocument &doc, QDomNode parent, const QString &name,
+                  const QList<std::pair<QString, QString>> &attributes = {})
+{
+    QDomElement e = doc.createElement(name);
+    for (const auto &[key, value] : attributes)
+        e.setAttribute(key, value);
+    parent.appendChild(e);
+    return e;
+}
+
+// One "MapLegendItem": the layer's attributes in the writer's order and its main entry's element.
+QDomElement LegendItem(QDomDocument &doc, QDomElement &legend, const QString &parent, const QString &data,
+                       const QString &description, int type)
+{
+    QDomElement item = doc.createElement(QStringLiteral("MapLegendItem"));
+    legend.appendChild(item);
+    if (!parent.isEmpty())
+        item.setAttribute(QStringLiteral("Parent"), parent);
+    item.setAttribute(QStringLiteral("Locatable"), QStringLiteral("1"));
+    item.setAttribute(QStringLiteral("Data"), data);
+    item.setAttribute(QStringLiteral("Description"), description);
+    item.setAttribute(QStringLiteral("Type"), type);
+    QDomElement entry = doc.createElement(QStringLiteral("ViewEntry"));
+    item.appendChild(entry);
+    Int(doc, entry, QStringLiteral("Shown"), 1);
+    return entry;
+}
+
+// The legend of a window: the lowest layer first (raster, areas, roads, texts).
+void WriteLegend(QDomDocument &doc, QDomElement &window, bool withRaster)
+{
+    QDomElement legend = Child(doc, window, QStringLiteral("MapLegend"));
+    if (withRaster) {
+        QDomElement e = LegendItem(doc, legend, {}, QString::fromLatin1(TProjectFixture::PhotoEntry),
+                                   QStringLiteral("photo"), 6);
+        Int(doc, e, QStringLiteral("Kind"), 1);
+        Int(doc, e, QStringLiteral("Transparent"), 1);
+        Int(doc, e, QStringLiteral("TransparentColor"), TProjectFixture::kTransparentColor);
+    }
+    {
+        // The areas' colour from "_COLOR" through the project's table transfer.
+        QDomElement e = LegendItem(doc, legend, QString::fromLatin1(TProjectFixture::ShapeDatabase),
+                                   QString::fromLatin1(TProjectFixture::AreasEntry), QStringLiteral("areas"), 3);
+        Int(doc, e, QStringLiteral("Kind"), 2);
+        Int(doc, e, QStringLiteral("Mode1"), 1);
+        Text(doc, e, QStringLiteral("Value1"), QStringLiteral("_COLOR"));
+        TransferRef(doc, e, QStringLiteral("ColorTrf"), TProjectFixture::kTransferID);
+        Int(doc, e, QStringLiteral("Mode3"), 0);
+        Int(doc, e, QStringLiteral("Value3"), TProjectFixture::kAreaColor);
+    }
+    {
+        // The roads in a constant colour.
+        QDomElement e = LegendItem(doc, legend, QString::fromLatin1(TProjectFixture::RoadsDatabase),
+                                   QString::fromLatin1(TProjectFixture::RoadsEntry), QStringLiteral("roads"), 3);
+        Int(doc, e, QStringLiteral("Kind"), 2);
+        Int(doc, e, QStringLiteral("Mode1"), 0);
+        Int(doc, e, QStringLiteral("Value1"), TProjectFixture::kRoadColor);
+        TransferRef(doc, e, QStringLiteral("ColorTrf"), 1);
+    }
+    {
+        // The labels: their texts from "_TEXT", their colour a constant.
+        QDomElement e = LegendItem(doc, legend, QString::fromLatin1(TProjectFixture::TextsDatabase),
+                                   QString::fromLatin1(TProjectFixture::TextsEntry), QStringLiteral("labels"), 2);
+        Int(doc, e, QStringLiteral("Kind"), 4);
+        Int(doc, e, QStringLiteral("Mode1"), 0);
+        Int(doc, e, QStringLiteral("Value1"), TProjectFixture::kLabelColor);
+        TransferRef(doc, e, QStringLiteral("ColorTrf"), 1);
+        Int(doc, e, QStringLiteral("Mode4"), 1);
+        Text(doc, e, QStringLiteral("Value4"), QStringLiteral("_TEXT"));
+    }
+    legend.setAttribute(QStringLiteral("CurrentDock"), 3);
+}
+
+} // namespace
+
+void TProjectFixture::WriteProject()
+{
+    const QString folder = QStringLiteral("%_ProjectFolder%");
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("Project"));
+    doc.appendChild(root);
+    for (const char *section : {"Images", "Actions", "Commands", "ToolBars"})
+        Child(doc, Child(doc, root, QString::fromLatin1(section)), QStringLiteral("Standard"));
+    QDomElement menu = Child(doc, root, QStringLiteral("Menu"));
+    Child(doc, Child(doc, menu, QStringLiteral("MainMenu")), QStringLiteral("Standard"));
+    Child(doc, Child(doc, menu, QStringLiteral("PopupMenus")), QStringLiteral("Standard"));
+
+    // The data tree: a database per vector source with its table, and the raster.
+    QDomElement tree = Child(doc, root, QStringLiteral("DataTree"));
+    QDomElement project = Child(doc, tree, QStringLiteral("DataItem"), {{"Type", "0"}, {"Name", "Project"}});
+    const auto database = [&](const char *name, const char *table) {
+        QDomElement db = Child(doc, project, QStringLiteral("DataItem"),
+                               {{"Type", "3"}, {"Name", QString::fromLatin1(name)}, {"Expanded", "0"}});
+        Child(doc, Child(doc, db, QStringLiteral("DataItem"), {{"Type", "4"}, {"Name", QString::fromLatin1(table)}}),
+              QStringLiteral("Properties"));
+    };
+    database(ShapeDatabase, AreasEntry);
+    database(RoadsDatabase, RoadsEntry);
+    Child(doc, project, QStringLiteral("DataItem"), {{"Type", "2"}, {"Name", QString::fromLatin1(PhotoEntry)}});
+    database(TextsDatabase, TextsEntry);
+    QDomElement list = Child(doc, tree, QStringLiteral("DataList"));
+    const auto entry = [&](const char *name, const QString &caption, const QString &provider, const QString &path,
+                           const char *table, int cs) {
+        QDomElement e = Child(doc, list, QStringLiteral("Entry"),
+                              {{"Kind", "2"},
+                               {"Name", QString::fromLatin1(name)},
+                               {"Caption", caption},
+                               {"CsID", QString::number(cs)},
+                               {"Flags", "0"},
+                               {"Connected", "1"},
+                               {"Provider", provider},
+                               {"ItemPath", path}});
+        Child(doc, e, QStringLiteral("Table"), {{"Name", QString::fromLatin1(table)}});
+    };
+    entry(ShapeDatabase, QStringLiteral("shp"), QStringLiteral("MRSHP.DSO"), folder + QStringLiteral("/shp"),
+          AreasEntry, 1001);
+    entry(RoadsDatabase, QStringLiteral("roads.gpkg"), QStringLiteral("MROgrPrv.DSO"),
+          folder + QStringLiteral("/roads.gpkg"), RoadsEntry, 1001);
+    entry(TextsDatabase, QStringLiteral("texts.blk"), QStringLiteral("MRMirel.DSO"),
+          folder + QStringLiteral("/texts.blk"), TextsEntry, -1);
+    Child(doc, list, QStringLiteral("Entry"),
+          {{"Kind", "1"},
+           {"Name", QString::fromLatin1(PhotoEntry)},
+           {"Caption", "photo.tif"},
+           {"CsID", "1001"},
+           {"Flags", "0"},
+           {"Connected", "1"},
+           {"Orientation", "6"},
+           {"ItemPath", folder + QStringLiteral("/photo.tif")}});
+
+    // The map windows: the child is written first, as the program writes the last window first.
+    QDomElement windows = Child(doc, root, QStringLiteral("MapWindows"));
+    const QRectF u = UnionExtent();
+    const auto window = [&](int id, const char *caption, int parent, bool active) {
+        QDomElement w = Child(doc, windows, QStringLiteral("MapWindow"),
+                              {{"Caption", QString::fromLatin1(caption)},
+                               {"BcgColor", "16777215"},
+                               {"RelScale", "1000"},
+                               {"CoordSys", "1001"},
+                               {"ID", QString::number(id)},
+                               {"ContinuousDraw", "1"}});
+        if (parent)
+            w.setAttribute(QStringLiteral("Parent"), parent);
+        if (active)
+            w.setAttribute(QStringLiteral("Active"), 1);
+        Child(doc, w, QStringLiteral("Position"),
+              {{"Left", "0"}, {"Top", "0"}, {"Width", "640"}, {"Height", "480"}, {"Maximize", "0"}, {"Minimize", "0"}});
+        Child(doc, w, QStringLiteral("ViewPort"),
+              {{"VMin", QString::number(u.top(), 'g', 17)},
+               {"HMin", QString::number(u.left(), 'g', 17)},
+               {"VSize", QString::number(u.height(), 'g', 17)},
+               {"HSize", QString::number(u.width(), 'g', 17)},
+               {"CoordSys", "1001"}});
+        WriteLegend(doc, w, !parent);
+    };
+    window(SecondWindowID, SecondCaption, FirstWindowID, false);
+    window(FirstWindowID, FirstCaption, 0, true);
+
+    // The attribute window on the areas' table.
+    QDomElement dbWindow = Child(doc, Child(doc, root, QStringLiteral("DBWindows")), QStringLiteral("DBWindow"),
+                                 {{"Caption", "Project\\shp\\areas"}});
+    Child(doc, dbWindow, QStringLiteral("Position"),
+          {{"Left", "0"}, {"Top", "0"}, {"Width", "400"}, {"Height", "200"}, {"Maximize", "0"}, {"Minimize", "0"}});
+    Child(doc, dbWindow, QStringLiteral("DataItem"),
+          {{"Table", QString::fromLatin1(AreasEntry)}, {"Database", QString::fromLatin1(ShapeDatabase)}});
+
+    // The transfers: the standard ones and the areas' table colour transfer.
+    QDomElement colors = Child(doc, root, QStringLiteral("ColorTransfers"));
+    Child(doc, colors, QStringLiteral("MirelColorTransfer"),
+          {{"ID", "1"}, {"Name", "MirelColorTransfer"}, {"Description", "MirelColorTransfer"}});
+    QDomElement table = Child(doc, Child(doc, colors, QStringLiteral("ColorTransfer"),
+                                         {{"Type", "0"}, {"ID", QString::number(kTransferID)}, {"Name", "Areas"}}),
+                              QStringLiteral("TransferTable"),
+                              {{"ValueType", "3"}, {"Class", "TableColorTransferByVariant"}, {"DefaultColor", "0"}});
+    for (int v = 1; v <= 4; ++v)
+        Child(doc, table, QStringLiteral("Entry"),
+              {{"VT", "3"}, {"Value", QString::number(v)}, {"Color", QString::number(kAreaColor)}, {"Description", ""}});
+    Child(doc, Child(doc, root, QStringLiteral("SymbolLibraryes")), QStringLiteral("SymbolLibrary"),
+          {{"Name", "MirelSymbolLibrary"}, {"Description", "MirelSymbolLibrary"}, {"ID", "31002856"}, {"Source", "STDLIB"}});
+    Child(doc, Child(doc, root, QStringLiteral("SymbolTransfers")), QStringLiteral("MirelSymbolTransfer"),
+          {{"ID", "2"}, {"Name", "MirelSymbolTransfer"}, {"Description", "MirelSymbolTransfer"}, {"Path", ""}});
+    Child(doc, Child(doc, root, QStringLiteral("StyleLibraryes")), QStringLiteral("StyleLibrary"),
+          {{"Name", "MirelStyleLibrary"}, {"Description", "MirelStyleLibrary"}, {"Source", "%_ExeFolder%/STANDARD.TTS"}});
+    Child(doc, Child(doc, root, QStringLiteral("StyleTransfers")), QStringLiteral("MirelStyleTransfer"),
+          {{"ID", "4"}, {"Name", "MirelStyleTransfer"}, {"Description", "MirelStyleTransfer"}, {"Path", ""}});
+
+    QFile file(ProjectFile());
+    Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "project.xml");
+    file.write(doc.toByteArray(1));
+}
