@@ -940,33 +940,6 @@ void TMapLegend_::ToggleForFullScreen(qint32 Flag)
         Panel->setVisible(FullScreenStatus != 1);
 }
 
-bool TMapLegend_::LoadFromXML(const QDomElement &Element)
-{
-    for (QDomElement e = Element.firstChildElement(QStringLiteral("Layer")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Layer")))
-        Add(e.attribute(QStringLiteral("Caption")),
-            e.attribute(QStringLiteral("ShowInPreview"), QStringLiteral("1")) != QStringLiteral("0"));
-    return true;
-}
-
-bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
-{
-    QDomElement legend = Document.createElement(QStringLiteral("MapLegend"));
-    for (const TMapLegendItem_ *item : Items) {
-        QDomElement e = Document.createElement(QStringLiteral("Layer"));
-        e.setAttribute(QStringLiteral("Caption"), item->Caption);
-        e.setAttribute(QStringLiteral("ShowInPreview"), item->ShowInPreview() ? 1 : 0);
-        legend.appendChild(e);
-    }
-    Parent.appendChild(legend);
-    return true;
-}
-
-qint32 TMapLegend_::ItemPropertiesByDialog(qint32, qint32)
-{
-    return 0;
-}
-
 qint32 TMapLegendItem_::SetPropertiesByDialog()
 {
     return Legend ? Legend->ItemPropertiesByDialog(Index(), 0) : 0;

@@ -23,6 +23,10 @@ class TMapLegend_;
 class TMapWindow_;
 class TDataItem_;
 class TPopupMenuEx;
+class TNodePoint;
+struct TMapLegendBitmapRequests;
+class TUniTreeView;
+class QObject;
 
 class TMirel32_;
 class TNodePoint;
@@ -230,6 +234,26 @@ public:
     // Opens the layer property dialog on this layer; its result.
     qint32 SetPropertiesByDialog();
 
+    // ---- persistence in the project file and view option sets (uMapLegendXML.cpp, uMapLegendSets.cpp)
+    // Appends one "MapLegendItem" element to Parent; false when writing failed part-way.
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    void LoadFromXML(const QDomElement &Element);
+    void ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement, bool StyleFlag);
+    void ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement);
+    void ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement);
+    void ReadKDG();
+    void WriteExpressionRefs(QDomElement &EntryElement);
+    void WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement);
+    // The appliers of the automation's view option sets; each answers an HRESULT-style code.
+    HRESULT SetViewSet(const OleVariant &Set);
+    HRESULT SetColorSet(const OleVariant &Set);
+    HRESULT SetSymbolSet(const OleVariant &Set);
+    HRESULT SetOtherSet(const OleVariant &Set);
+    HRESULT SetSelSet(const OleVariant &Set);
+    HRESULT SetDescrSet(const OleVariant &Set, const OleVariant &Texts);
+    bool ApplySymbolNumber(qint32 Number);
+    // ---- end of persistence and view option sets
+
 private:
     bool InitFeatureTable(const ComPtr<IUnknown> &Data, qint32 Kind, bool DescriptionsFirst,
                           bool (TMapLegendItem_::*Builder)(), bool TextCase);
@@ -375,11 +399,84 @@ public:
     // Called when the preview must be drawn again.
     std::function<void()> OnInvalidatePreview;
 
-    // ---- least: the layer property dialog (opens nothing yet; the legend's commands bring it)
-    qint32 ItemPropertiesByDialog(qint32 Index, qint32 Page);
 
-    // ---- panel events, commands, persistence and view option sets
-    // (members of the legend's events, commands, project-file section and view sets go here)
+    // ---- persistence, panel events and commands (uMapLegendXML.cpp, uMapLegendCommands.cpp)
+    // Reads one "MapLegendItem": the new layer, or nil when the element is skipped.
+    TMapLegendItem_ *LoadItemFromXML(const QDomElement &Element);
+    // The legend tree of the map window's form (nil without a form).
+    TUniTreeView *GetTree() const;
+    // Puts a layer at the head of the legend and its main entry at the end of the view collection.
+    void MoveLayerToHead(TMapLegendItem_ *Item);
+    // Moves the layer at From to the list index To (nothing else moves).
+    void MoveListItem(int From, int To);
+    // Tree and panel events.
+    void TreeNodeClickCheck(TNodePoint *Node, bool Checked);
+    void TreeNodeSelect(TNodePoint *Node, bool Selected);
+    void TreeSetBitmap(TNodePoint *Node);
+    void UpdateNodeBitmap(TNodePoint *Node);
+    // The deferred bitmap request of that number (the message's first parameter).
+    void UpdateNodeBitmapRequest(qint32 Request);
+    void TreeDragDrop(QObject *Source);
+    void TreeMouseDown(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift);
+    void TreeMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+    void TreeMouseUp(int X, int Y);
+    void EndDrag();
+    void PanelClose();
+    // Selection.
+    TMapLegendItem_ *Selected() const { return SelectedItem; }
+    void SetSelected(TMapLegendItem_ *Item);
+    int SelectedCount() const;
+    // The layers whose root-level nodes are selected, in list order.
+    QList<TMapLegendItem_ *> SelectedItems() const;
+    // Per-kind visibility.
+    void SetViewAreas(qint32 State);
+    void SetViewBinRasters(qint32 State);
+    void SetViewColorRasters(qint32 State);
+    void SetViewGrids(qint32 State);
+    void SetViewLines(qint32 State);
+    void SetViewMapSheets(qint32 State);
+    void SetViewPoints(qint32 State);
+    void SetViewTexts(qint32 State);
+    void SaveViewAreasAsDefault();
+    void SaveViewBinRastersAsDefault();
+    void SaveViewColorRastersAsDefault();
+    void SaveViewGridsAsDefault();
+    void SaveViewLinesAsDefault();
+    void SaveViewMapSheetsAsDefault();
+    void SaveViewPointsAsDefault();
+    void SaveViewTextsAsDefault();
+    void SetVisibleForData(TDataItem_ *Item, bool Value);
+    void SetVisibleForSelection(bool Value);
+    // The panel and its toolbars.
+    void Show();
+    void InvertVisible();
+    bool GetVisible() const;
+    void SetVisible(bool Value);
+    bool GetVisibleToolBar() const;
+    void SetVisibleToolBar(bool Value);
+    bool GetVisibleLayersToolbar() const;
+    void SetVisibleLayersToolbar(bool Value);
+    bool GetStayOnTop() const { return true; }
+    void SetStayOnTop(bool) { }
+    void FullScreenToggle(bool Skip);
+    // Dialogs.
+    bool ItemPropertiesByDialog(int Index, qint32 Page);
+    HRESULT PropertiesForData(qint32 TableID);
+    void SetSelectedPropertiesByDialog();
+    void ShowLegendManager();
+    // Resets of the look.
+    void ViewByDefaultSettings();
+    void ViewSelectedByDefaultSettings();
+    void ViewByZnackyDBF();
+    void ViewSelectedByZnackyDBF();
+    void ApplyTableDefinitionToItems(const QList<TMapLegendItem_ *> &Layers);
+    void ApplyTableDefinitionColors(const QList<TMapLegendItem_ *> &Layers);
+    void ApplyTableDefinitionSymbols(const QList<TMapLegendItem_ *> &Layers);
+    // Other commands.
+    HRESULT SetColorForBinRasters(const OleVariant &Names, TColor Color);
+    void ZoomToSelectedInLegend();
+    std::shared_ptr<TMapLegendBitmapRequests> FBitmapRequests;
+    // ---- end of persistence, panel events and commands
 
 private:
     // A root node for the layer at the index (-1 appends); nothing without a tree.
