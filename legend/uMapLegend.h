@@ -370,20 +370,16 @@ public:
     void CancelDrag() { Dragging = false; }
     // The caption of the legend panel.
     void SetCaption(const QString &Caption);
-    // With Flag 0 the first call hides the legend panel, the next shows it; other flags do nothing.
-    void ToggleForFullScreen(qint32 Flag);
-    bool Closed = false;
-    void Close() { Closed = true; }
-    // The "MapLegend" element: the layers' captions and preview flags.
+    // Hides the panel (the legend's close command), re-resolves the kernel's objects of the active map window and
+    // marks the project modified.
+    void Close();
+    // The "MapLegend" element of the project file (uMapLegendXML.cpp).
     bool LoadFromXML(const QDomElement &Element);
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent) const;
     void RefreshKDG(qint32 Number) { }
     void SetDefaultView(const QList<TMapLegendItem_ *> &Layers) { }
     // Appends a layer without data or entries (with its node at the bottom of the tree).
     TMapLegendItem_ *Add(const QString &Caption, bool ShowInPreview = true);
-    // Rebuilds the node of the layer at that index; nothing for another index. Counted in NodeRefreshes.
-    void RefreshItemByNode(int Index);
-    int NodeRefreshes = 0;
     // Shows or hides the layers of the item and of the items below it.
     void SetVisibleForData(const ComPtr<IMRDataItem> &Data, bool Shown);
     // True when a layer's view entry draws with that transfer (Transfer1 colours, Transfer2 symbols).
@@ -403,13 +399,7 @@ public:
     // ---- persistence, panel events and commands (uMapLegendXML.cpp, uMapLegendCommands.cpp)
     // Reads one "MapLegendItem": the new layer, or nil when the element is skipped.
     TMapLegendItem_ *LoadItemFromXML(const QDomElement &Element);
-    // The legend tree of the map window's form (nil without a form).
-    TUniTreeView *GetTree() const;
-    // Puts a layer at the head of the legend and its main entry at the end of the view collection.
-    void MoveLayerToHead(TMapLegendItem_ *Item);
-    // Moves the layer at From to the list index To (nothing else moves).
-    void MoveListItem(int From, int To);
-    // Tree and panel events.
+    // Tree and panel events (hooked by the constructor).
     void TreeNodeClickCheck(TNodePoint *Node, bool Checked);
     void TreeNodeSelect(TNodePoint *Node, bool Selected);
     void TreeSetBitmap(TNodePoint *Node);
@@ -479,6 +469,10 @@ public:
     // ---- end of persistence, panel events and commands
 
 private:
+    // Connects the tree's, the panel's and the form's legend events to the handlers above; UnhookEvents
+    // disconnects them.
+    void HookEvents();
+    void UnhookEvents();
     // A root node for the layer at the index (-1 appends); nothing without a tree.
     void InsertNode(TMapLegendItem_ *Item, int Index);
     void Log(qint32 Level, const QString &Text) const;

@@ -141,31 +141,6 @@ bool ContainsNode(TNodePoint *Root, const TNodePoint *Node)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
-// Look-ups
-
-TUniTreeView *TMapLegend_::GetTree() const
-{
-    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
-    return form ? form->fLegendTree : nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Layer order for the loading and the dragging
-
-void TMapLegend_::MoveLayerToHead(TMapLegendItem_ *Item)
-{
-    if (Item && IndexOf(Item) > 0)
-        Item->MoveToIndex(0, false);
-}
-
-void TMapLegend_::MoveListItem(int From, int To)
-{
-    if (From < 0 || From >= Count() || To < 0 || To >= Count() || From == To)
-        return;
-    Items.move(From, To);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Tree events
 
 void TMapLegend_::TreeNodeClickCheck(TNodePoint *Node, bool Checked)
@@ -293,7 +268,7 @@ void TMapLegend_::TreeMouseDown(Qt::MouseButtons Buttons, Qt::KeyboardModifiers 
 
 void TMapLegend_::TreeMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers, int X, int Y)
 {
-    TUniTreeView *tree = GetTree();
+    TUniTreeView *tree = Tree.data();
     if (!(Buttons & Qt::LeftButton) || !tree || X < 0 || Y < 0 || X > tree->width() || Y > tree->height())
         return;
     Dragging = true;
@@ -307,7 +282,7 @@ void TMapLegend_::TreeMouseUp(int X, int Y)
     if (DragIndex < 0)
         return;
     if (Dragging) {
-        TUniTreeView *tree = GetTree();
+        TUniTreeView *tree = Tree.data();
         const bool inside = tree && X >= 0 && Y >= 0 && X <= tree->width() && Y <= tree->height();
         TNodePoint *node = inside ? tree->GetNodeAt(Y) : nullptr;
         if (!node && inside && Count() > 0)
@@ -476,17 +451,21 @@ void TMapLegend_::Show()
     MarkModified();
 }
 
+void TMapLegend_::Close()
+{
+    if (Panel)
+        Panel->hide();
+    if (TMirel32_ *app = GetApplication())
+        app->RefreshKernelObjects(ActiveMapWindowPrefix);
+    MarkModified();
+}
+
 void TMapLegend_::InvertVisible()
 {
-    if (GetVisible()) {
+    if (GetVisible())
         Close();
-        if (Panel)
-            Panel->hide();
-        if (TMirel32_ *app = GetApplication())
-            app->RefreshKernelObjects(ActiveMapWindowPrefix);
-    } else {
+    else
         Show();
-    }
     MarkModified();
 }
 

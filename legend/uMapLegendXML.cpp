@@ -212,23 +212,17 @@ bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
 
 bool TMapLegend_::LoadFromXML(const QDomElement &Element)
 {
-    TUniTreeView *tree = GetTree();
     Loading = true;
     BeginUpdate();
-    if (tree)
-        tree->BeginUpdate();
     // Loading and the tree's repainting come back on every path.
     struct TRestore {
         TMapLegend_ *Legend;
-        QPointer<TUniTreeView> Tree;
         ~TRestore()
         {
             Legend->Loading = false;
             Legend->EndUpdate();
-            if (Tree)
-                Tree->EndUpdate();
         }
-    } restore{this, tree};
+    } restore{this};
 
     for (QDomNode n = Element.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (!n.isElement() || n.nodeName() != ITEM_ELEMENT)
@@ -292,13 +286,13 @@ TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const QDomElement &Element)
     }
     if (!item)
         return nullptr;
-    // Data with a layer already is only switched on by the adding; the element's settings are not read.
-    const int before = Count();
-    AddDataItem(item);
-    TMapLegendItem_ *layer = ItemByData(item);
-    if (!layer || Count() <= before)
+    // Data with a layer already is only switched on by the adding; the element's settings are not read. While
+    // loading, the new layer is placed at the head of the legend.
+    if (!AddDataItem(item))
         return nullptr;
-    MoveLayerToHead(layer);
+    TMapLegendItem_ *layer = ItemByData(item);
+    if (!layer)
+        return nullptr;
     layer->LoadFromXML(Element);
     layer->FixStandardSymbolTransfer();
     return layer;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDockWidget>
+#include <QMouseEvent>
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
     // A point inside the tree on the node's line.
     int LineOf(const TNodePoint *Node)
     {
-        TUniTreeView *tree = Legend->GetTree();
+        TUniTreeView *tree = Legend->Tree.data();
         for (int y = 0; y < tree->height(); ++y)
             if (tree->GetNodeAt(y) == Node)
                 return y;
@@ -122,8 +123,7 @@ TEST_F(LegendCommandsTest, DraggingMovesTheSelectedLayersToTheTarget)
     TDataItem_ *second = OpenDatabase(TTestDataBuilder(Dir.filePath(QStringLiteral("copy"))).ShapeFolder(),
                                       QStringLiteral("copy"));
     AddLayers(Legend, {Points, Lines, Areas, second->FindTableByName(QStringLiteral("points"))});
-    AttachNodes(Legend);
-    Legend->GetTree()->resize(300, 400);
+    Legend->Tree.data()->resize(300, 400);
     const QStringList start = Order(Legend);
     TMapLegendItem_ *target = Legend->GetItemByIndex(0);
     const QList<TMapLegendItem_ *> moving{Legend->GetItemByIndex(2), Legend->GetItemByIndex(3)};
@@ -180,7 +180,6 @@ TEST_F(LegendCommandsTest, PropertyDialogsByTheSelectedKinds)
                                       QStringLiteral("copy"));
     const QList<TMapLegendItem_ *> layers =
         AddLayers(Legend, {Areas, Lines, second->FindTableByName(QStringLiteral("areas")), Points});
-    AttachNodes(Legend);
     // The points layer stands in for a WMS layer: its kind leaves the common kind alone.
     layers[3]->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_WMS)));
 
@@ -285,10 +284,10 @@ TEST_F(LegendCommandsTest, FullScreenSwitchAndTheUsersClose)
 TEST_F(LegendCommandsTest, ZoomToSelectedGivesEveryLayerItsOwnStateBack)
 {
     const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Areas, Lines, Points});
-    AttachNodes(Legend);
     // On but out of its range, off, and the selected one.
     layers[0]->MainEntry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(50000)));
     layers[1]->SetVisible(false);
+    Control()->Calls.clear();
     Legend->ZoomToSelectedInLegend(); // nothing selected: nothing happens
     EXPECT_FALSE(Control()->Calls.contains(QStringLiteral("FitAll()")));
     Select({layers[2]});
@@ -302,25 +301,31 @@ TEST_F(LegendCommandsTest, ZoomToSelectedGivesEveryLayerItsOwnStateBack)
 TEST_F(LegendCommandsTest, NodeBitmapsAreRebuiltLaterAndSelectionTakesTheWholeLayer)
 {
     const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Areas, Lines});
-    AttachNodes(Legend);
-    const int refreshes = Legend->NodeRefreshes;
+    // Each layer's node shows its sample; a stale mark on it shows whether the node was rebuilt.
+    ASSERT_EQ(layers[1]->Node->Count(), 1);
+    layers[1]->Node->GetChild(0)->Name = QStringLiteral("stale");
     Legend->TreeSetBitmap(layers[1]->Node->GetChild(0));
-    EXPECT_EQ(Legend->NodeRefreshes, refreshes);
+    EXPECT_EQ(layers[1]->Node->GetChild(0)->Name, "stale");
     QCoreApplication::processEvents();
-    EXPECT_EQ(Legend->NodeRefreshes, refreshes + 1);
+    ASSERT_EQ(layers[1]->Node->Count(), 1);
+    EXPECT_NE(layers[1]->Node->GetChild(0)->Name, "stale");
     // A node gone before the message arrives is left alone.
-    TNodePoint *child = layers[0]->Node->GetChild(1);
+    ASSERT_EQ(layers[0]->Node->Count(), 1);
+    TNodePoint *child = layers[0]->Node->GetChild(0);
     Legend->TreeSetBitmap(child);
     child->Delete();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Legend->NodeRefreshes, refreshes + 1);
+    EXPECT_EQ(layers[0]->Node->Count(), 0);
+    layers[0]->RefreshNode(true, true);
 
     // Selecting a sub-node selects the layer's node and all below it.
-    TNodePoint *sub = layers[1]->Node->GetChild(0)->GetChild(0);
-    Legend->TreeNodeSelect(sub, true);
+    TNodePoint *sample = layers[1]->Node->GetChild(0);
+    sample->AddChild(QStringLiteral("below"));
+    Legend->TreeNodeSelect(sample, true);
     EXPECT_EQ(Legend->Selected(), layers[1]);
     EXPECT_TRUE(layers[1]->Node->Selected);
-    EXPECT_TRUE(layers[1]->Node->GetChild(1)->GetChild(0)->Selected);
+    EXPECT_TRUE(sample->GetChild(0)->Selected);
+    EXPECT_FALSE(layers[0]->Node->Selected);
     EXPECT_EQ(Legend->SelectedCount(), 1);
     EXPECT_TRUE(layers[1]->Node->Root->SelectEventEnabled);
     // Check boxes switch the layer.
@@ -345,7 +350,7 @@ TEST_F(LegendCommandsTest, DataDroppedFromTheDataTreeBecomesALayer)
     App->DataTree->TreeView->SetSelected(Lines->Node);
     ASSERT_EQ(App->DataTree->GetSelectedItem(), Lines);
     // Something else dropped: nothing.
-    Legend->TreeDragDrop(Legend->GetTree());
+    Legend->TreeDragDrop(Legend->Tree.data());
     EXPECT_EQ(Legend->Count(), 0);
     Legend->TreeDragDrop(App->DataTree->TreeView.data());
     ASSERT_EQ(Legend->Count(), 1);
@@ -353,4 +358,61 @@ TEST_F(LegendCommandsTest, DataDroppedFromTheDataTreeBecomesALayer)
     // The same data again adds nothing.
     Legend->TreeDragDrop(App->DataTree->TreeView.data());
     EXPECT_EQ(Legend->Count(), 1);
+}
+
+TEST_F(LegendCommandsTest, TheTreesEventsReachTheLegend)
+{
+    const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Areas, Lines});
+    TUniTreeView *tree = Legend->Tree.data();
+    ASSERT_NE(tree, nullptr);
+    tree->resize(300, 400);
+    const auto send = [&](QEvent::Type Type, const QPoint &At, Qt::MouseButtons Buttons) {
+        QMouseEvent e(Type, QPointF(At), tree->viewport()->mapToGlobal(QPointF(At)), Qt::LeftButton, Buttons,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &e);
+    };
+    const auto click = [&](const QPoint &At) {
+        send(QEvent::MouseButtonPress, At, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, At, Qt::NoButton);
+    };
+    const auto part = [&](TNodePoint *Node, int Part) {
+        QRect r;
+        EXPECT_TRUE(tree->GetNodeRect(tree->Root()->IndexOfVisible(Node), r, Part));
+        return r.center();
+    };
+
+    // A click on a layer's check box switches the layer off in the map, another one on again.
+    click(part(layers[0]->Node, unpCheck));
+    EXPECT_EQ(EntryInt(layers[0]->MainEntry, "Shown"), 0);
+    EXPECT_FALSE(layers[0]->Node->Checked);
+    EXPECT_EQ(EntryInt(layers[1]->MainEntry, "Shown"), 1);
+    click(part(layers[0]->Node, unpCheck));
+    EXPECT_EQ(EntryInt(layers[0]->MainEntry, "Shown"), 1);
+
+    // A click on a layer's sample selects the layer as a whole.
+    layers[1]->Node->SetExpanded(true);
+    click(part(layers[1]->Node->GetChild(0), unpText));
+    EXPECT_EQ(Legend->Selected(), layers[1]);
+    EXPECT_TRUE(layers[1]->Node->Selected);
+
+    // Dragging the selected layer onto the first one moves it there.
+    const QPoint from = part(layers[1]->Node, unpText), to = part(layers[0]->Node, unpText);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_EQ(Legend->DragIndex, -1);
+    EXPECT_EQ(Order(Legend), QStringList({"lines", "areas"}));
+
+    // A bitmap the tree asks for is rebuilt later.
+    TNodePoint *sample = layers[1]->Node->GetChild(0);
+    sample->Name = QStringLiteral("stale");
+    sample->SetValues(nvBitmap, QString(), false, true, false, RequestNodeBitmap, true, -1, -1);
+    tree->grab(); // paints the lines
+    QCoreApplication::processEvents();
+    EXPECT_NE(layers[1]->Node->GetChild(0)->Name, "stale");
+
+    // The user's close of the panel keeps it closed in the full-screen mode.
+    Legend->Panel->show();
+    Legend->Panel->close();
+    EXPECT_EQ(Legend->FullScreenStatus, 2);
 }

@@ -103,19 +103,20 @@ protected:
         return w;
     }
 
-    // A connected shapefile database named Name with an item per table.
+    // A connected shapefile database named Name with an item per table, opened as the data tree opens data: in
+    // the data collection (so that a saved project reopens it) and in the tree.
     TDataItem_ *OpenDatabase(const QString &Folder, const QString &Name)
     {
         ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
         entry->setProvider(PROVIDER_SHP);
         entry->setItemPath(Folder);
         entry->setName(Name);
+        entry->setCaption(Name);
         entry->connect(1);
-        TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
-        for (const char *table : {"points", "lines", "areas"})
-            if (const ComPtr<ITSimpleFeatureTable> t = entry->findTableByName(QLatin1String(table)))
-                db->AddChild(di_table, ComPtr<IUnknown>(t));
-        return db;
+        for (qint32 i = 0; i < entry->tables()->count(); ++i)
+            entry->tables()->item(i)->setSelected(true);
+        EXPECT_EQ(App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry)), S_OK);
+        return App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, false);
     }
 
     TLegendFixtureControl *Control(TMapWindow_ *W = nullptr)
@@ -137,23 +138,6 @@ protected:
             if (layers[i] && L->IndexOf(layers[i]) != i)
                 layers[i]->MoveToIndex(i, false);
         return layers;
-    }
-
-    // Gives every layer a root node in the window's legend tree with two child nodes, when it has none.
-    void AttachNodes(TMapLegend_ *L)
-    {
-        TUniTreeView *tree = L->GetTree();
-        ASSERT_NE(tree, nullptr);
-        for (int i = 0; i < L->Count(); ++i) {
-            TMapLegendItem_ *layer = L->GetItemByIndex(i);
-            if (layer->Node)
-                continue;
-            layer->Node = tree->Root()->AddChild(layer->Description, true, true, true);
-            layer->Node->Data = layer;
-            TNodePoint *first = layer->Node->AddChild(QStringLiteral("first"));
-            first->AddChild(QStringLiteral("first.first"));
-            layer->Node->AddChild(QStringLiteral("second"))->AddChild(QStringLiteral("second.first"));
-        }
     }
 
     QStringList Order(TMapLegend_ *L) const

@@ -3,6 +3,8 @@
 #include "LegendFixture.h"
 
 #include "colour/uColorTransfers.h"
+#include "outside/uMRTransfers.h"
+#include "transfers/uSymbolLibs.h"
 #include "outside/uMRFormixIntf.h"
 #include "project/uExpressionList.h"
 #include "outside/uMRKDGIntf.h"
@@ -36,10 +38,14 @@ QList<QDomElement> Children(const QDomElement &E, const QString &Name)
     return list;
 }
 
-// A table that fails once Fail is set.
+// A connected table that fails once Fail is set.
 class TFailingTable : public TSimpleFeatureTable {
 public:
-    using TSimpleFeatureTable::TSimpleFeatureTable;
+    TFailingTable(TSimpleFeatureEntry *Database, const TFoundTable &Found)
+        : TSimpleFeatureTable(Database, Found, 0)
+    {
+        FConnected = true;
+    }
     bool Fail = false;
     qint32 geometryType() override
     {
@@ -93,7 +99,29 @@ TEST_F(LegendPersistenceTest, LayersAreWrittenLowestFirstAndReadBackInTheirOrder
     lines->DefaultVisible = 1;
     lines->Supplement = 0;
     points->SetVisible(false);
-    AttachNodes(Legend);
+    // The areas are coloured and drawn by a column through the project's transfers: their node shows a colour
+    // group and a symbol group, each with its classes.
+    const auto use = [&](const char *Mode, const char *Value, const char *Transfer, const ComPtr<IUnknown> &Object) {
+        areas->MainEntry->setProperty(QLatin1String(Mode), OleVariant(qint32(1)));
+        areas->MainEntry->setProperty(QLatin1String(Value), OleVariant(QStringLiteral("CNT")));
+        areas->MainEntry->setProperty(QLatin1String(Transfer), OleVariant::FromUnknown(Object));
+    };
+    const ComPtr<ITableColorTransferByVariant> colours = CoTableColorTransferByVariant::Create();
+    colours->addEntry(OleVariant(qint32(1)), TColor(0x0000FF));
+    colours->addEntry(OleVariant(qint32(2)), TColor(0x00FF00));
+    ASSERT_GE(App->ColorTransfers->Add(QStringLiteral("Counts"), QString(), ComPtr<IColorTransfer>(colours)), 0);
+    const ComPtr<ITableSymbolTransferByVariant> symbols = CoTableSymbolTransferByVariant::Create();
+    ASSERT_GT(App->SymbolLibs()->Count(), 0);
+    const OleVariant library = LibraryVariant(App->SymbolLibs()->GetItem(0)->LibraryObject.get());
+    ASSERT_EQ(symbols->addRow(GEOMETRY_AREA, OleVariant(qint32(1)), 1, library), S_OK);
+    ASSERT_EQ(symbols->addRow(GEOMETRY_AREA, OleVariant(qint32(2)), 2, library), S_OK);
+    ASSERT_GE(App->SymbolTransfers->AddTransfer(QStringLiteral("Counts"), QString(), false,
+                                                ComPtr<ISymbolTransfer>(symbols)), 0);
+    use("Mode1", "Value1", "Transfer1", ComPtr<IUnknown>(colours));
+    use("Mode2", "Value2", "Transfer2", ComPtr<IUnknown>(symbols));
+    areas->RefreshNode(true, true);
+    ASSERT_EQ(areas->Node->Count(), 2);
+    ASSERT_GT(areas->Node->GetChild(1)->Count(), 0);
     areas->Node->SetExpanded(true);
     areas->Node->GetChild(1)->SetExpanded(true);
     areas->Node->GetChild(1)->GetChild(0)->AddChild(QStringLiteral("deep"));
@@ -153,12 +181,18 @@ TEST_F(LegendPersistenceTest, LayersAreWrittenLowestFirstAndReadBackInTheirOrder
     ASSERT_EQ(coll->Count(), 3);
     EXPECT_EQ(coll->Item(OleVariant(2)).get(), a->MainEntry.get());
     EXPECT_EQ(coll->Item(OleVariant(0)).get(), p->MainEntry.get());
+    // The tree shows them in the same order.
+    ASSERT_EQ(copy->Tree->Root()->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(copy->Tree->Root()->GetChild(i), copy->GetItemByIndex(i)->Node);
 
-    // The node: its expansion and its first two children's, and the check mark by the stored shown flag.
-    AttachNodes(copy);
-    copy->GetItemByIndex(0)->LoadFromXML(items[2]);
-    copy->GetItemByIndex(2)->LoadFromXML(items[0]);
+    // The node: rebuilt with its content, its expansion and its first two children's, and the check mark by the
+    // stored shown flag.
     const TNodePoint *node = copy->GetItemByIndex(0)->Node;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Level, 0);
+    ASSERT_EQ(node->Count(), 2);
+    EXPECT_EQ(node->GetChild(1)->Count(), areas->Node->GetChild(1)->Count());
     EXPECT_TRUE(node->Expanded);
     EXPECT_FALSE(node->GetChild(0)->Expanded);
     EXPECT_TRUE(node->GetChild(1)->Expanded);
@@ -218,7 +252,7 @@ TEST_F(LegendPersistenceTest, AFailureInsideOneElementSkipsOnlyThatElement)
     found.Name = QStringLiteral("fragile");
     found.Caption = found.Name;
     found.GeometryType = 3;
-    ComPtr<TFailingTable> table(new TFailingTable(db.get(), found, 0));
+    ComPtr<TFailingTable> table(new TFailingTable(db.get(), found));
     TDataItem_ *dbItem =
         App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(static_cast<ITSimpleFeatureEntry *>(db.get())));
     dbItem->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(table.get())));

@@ -45,7 +45,6 @@ TEST_F(LegendSetsTest, SetsThatCannotBeUsedChangeNothing)
 {
     TMapLegendItem_ *lines = Layer(Lines);
     TMapLegendItem_ *areas = Layer(Areas);
-    AttachNodes(Legend);
     const qint32 supplement = areas->Supplement;
     const struct {
         const char *Name;
@@ -83,7 +82,6 @@ TEST_F(LegendSetsTest, SetsThatCannotBeUsedChangeNothing)
 TEST_F(LegendSetsTest, ViewSetAndColourSet)
 {
     TMapLegendItem_ *lines = Layer(Lines);
-    AttachNodes(Legend);
     // Nothing to change, but the saved copy is taken again.
     lines->MainEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(4242)));
     const auto before = Looks(lines);
