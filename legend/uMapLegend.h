@@ -376,8 +376,10 @@ public:
     // The "MapLegend" element of the project file (uMapLegendXML.cpp).
     bool LoadFromXML(const QDomElement &Element);
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent) const;
-    void RefreshKDG(qint32 Number) { }
-    void SetDefaultView(const QList<TMapLegendItem_ *> &Layers) { }
+    // Gives the layers that show the project's cartodiagram of that number a fresh copy of its definition.
+    void RefreshKDG(qint32 Number);
+    // The default look of each listed layer by its data's provider (layers of other providers are skipped).
+    void SetDefaultView(const QList<TMapLegendItem_ *> &Layers);
     // Appends a layer without data or entries (with its node at the bottom of the tree).
     TMapLegendItem_ *Add(const QString &Caption, bool ShowInPreview = true);
     // Shows or hides the layers of the item and of the items below it.

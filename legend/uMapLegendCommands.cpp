@@ -19,6 +19,9 @@
 #include "outsidedraw/uMirOcxCtr.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
+#include "project/uKDGList.h"
+#include "project/uMRProject.h"
+#include "outside/uMRKDGIntf.h"
 
 #include <QDockWidget>
 #include <QHash>
@@ -631,6 +634,80 @@ void ApplyDefinition(TMapLegend_ *Legend, const QList<TMapLegendItem_ *> &Layers
 }
 
 } // namespace
+
+void TMapLegend_::SetDefaultView(const QList<TMapLegendItem_ *> &Layers)
+{
+    BeginUpdate();
+    struct TEnd {
+        TMapLegend_ *Legend;
+        ~TEnd() { Legend->EndUpdate(); }
+    } end{this};
+    // The first provider test that holds decides; the table providers start from Supplement 0.
+    using TTest = bool (*)(const ComPtr<IUnknown> &);
+    const struct {
+        TTest Test;
+        bool (TMapLegendItem_::*Build)();
+        bool ResetSupplement;
+    } builders[] = {
+        {&TMapLegendItem_::IsMirelBlock, &TMapLegendItem_::BuildMirelBlockView, true},
+        {&TMapLegendItem_::IsDGN, &TMapLegendItem_::BuildDGNView, true},
+        {&TMapLegendItem_::IsMapInfo, &TMapLegendItem_::BuildMapInfoView, true},
+        {&TMapLegendItem_::IsVYK, &TMapLegendItem_::BuildVYKView, true},
+        {&TMapLegendItem_::IsSHP, &TMapLegendItem_::BuildSHPView, true},
+        {&TMapLegendItem_::IsDatabaseSource, &TMapLegendItem_::BuildDatabaseTableView, true},
+        {&TMapLegendItem_::IsRaster, &TMapLegendItem_::BuildRasterView, false},
+        {&TMapLegendItem_::IsGrid, &TMapLegendItem_::BuildGridView, false},
+        {&TMapLegendItem_::IsMapSheet, &TMapLegendItem_::BuildMapSheetView, false},
+    };
+    for (TMapLegendItem_ *layer : Layers) {
+        if (!layer || IndexOf(layer) < 0)
+            continue;
+        for (const auto &b : builders) {
+            if (!b.Test(layer->DataEntry))
+                continue;
+            (layer->*b.Build)();
+            if (b.ResetSupplement)
+                layer->Supplement = 0;
+            layer->RefreshNode(true, true);
+            break;
+        }
+    }
+    MarkModified();
+}
+
+void TMapLegend_::RefreshKDG(qint32 Number)
+{
+    TMirel32_ *app = GetApplication();
+    TKDGList_ *list = app && app->GetProject() ? app->GetProject()->KDGList() : nullptr;
+    const int index = list ? list->IndexOfID(Number) : -1;
+    if (index < 0)
+        return;
+    const ComPtr<IMRKDGDef> source = list->GetItem(index)->Definition;
+    for (TMapLegendItem_ *layer : std::as_const(Items)) {
+        const ComPtr<IViewEntry> &entry = layer->MainEntry;
+        if (!entry)
+            continue;
+        const OleVariant number = entry->getProperty(QStringLiteral("KDGNumber"));
+        const OleVariant shown = entry->getProperty(QStringLiteral("KDGShown"));
+        const OleVariant object = entry->getProperty(QStringLiteral("KDGObject"));
+        if (!number.IsOrdinal() || !shown.IsOrdinal() || !object.IsInterface() || !object.AsUnknown() ||
+            !object.AsUnknown().query<IMRKDGDef>() || number.AsInteger() != Number)
+            continue;
+        layer->ClearKDGDefinition();
+        layer->CreateKDGDefinition();
+        if (!layer->KDGDefinition || !source)
+            continue;
+        qint32 result = 0;
+        OleCheck(layer->KDGDefinition->assign(0, source.get(), result));
+        layer->KDGDefinition->setKdgId(source->kdgId());
+        layer->PrepareKDGExpressions();
+        OleCheck(entry->setProperty(QStringLiteral("KDGNumber"), OleVariant(qint32(source->kdgId()))));
+        OleCheck(entry->setProperty(QStringLiteral("KDGObject"),
+                                    OleVariant::FromUnknown(ComPtr<IUnknown>(layer->KDGDefinition))));
+        layer->NotifyMapChanged();
+        layer->RefreshNode(true, true);
+    }
+}
 
 void TMapLegend_::ViewByDefaultSettings()
 {

@@ -4,6 +4,9 @@
 #include "LegendFixture.h"
 
 #include "layerdialogs/uLayerDialogs.h"
+#include "outside/uMRKDGIntf.h"
+#include "project/uKDGList.h"
+#include "project/uMRProject.h"
 #include "transfers/uSymbolTransfers.h"
 
 #include <gdal_priv.h>
@@ -415,4 +418,39 @@ TEST_F(LegendCommandsTest, TheTreesEventsReachTheLegend)
     Legend->Panel->show();
     Legend->Panel->close();
     EXPECT_EQ(Legend->FullScreenStatus, 2);
+}
+
+TEST_F(LegendCommandsTest, DefaultLookAndCartodiagramRefresh)
+{
+    const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Areas, Lines});
+    TMapLegendItem_ *areas = layers[0];
+    // The default look comes back: colour by the standard rule (its colour is the builder's choice).
+    const qint32 mode = EntryInt(areas->MainEntry, "Mode1");
+    areas->MainEntry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(mode == 7 ? 1 : 7)));
+    areas->MainEntry->setProperty(QStringLiteral("Value1"), OleVariant(QStringLiteral("CNT")));
+    areas->Supplement = 8;
+    Legend->ViewByDefaultSettings();
+    EXPECT_EQ(EntryInt(areas->MainEntry, "Mode1"), mode);
+    EXPECT_FALSE(areas->MainEntry->getProperty(QStringLiteral("Value1")).IsString());
+    EXPECT_EQ(areas->Supplement, 0);
+    EXPECT_EQ(Legend->UpdateCount, 0);
+
+    // A layer showing the project's cartodiagram 77 gets a fresh copy of it; another number changes nothing.
+    auto item = std::make_unique<TKDGItem_>();
+    item->Definition->setKdgId(77);
+    item->Definition->setName(QStringLiteral("population"));
+    App->GetProject()->KDGList()->Append(std::move(item));
+    const ComPtr<IMRKDGDef> old = CoMRKDGDef::Create();
+    areas->MainEntry->setProperty(QStringLiteral("KDGNumber"), OleVariant(qint32(77)));
+    areas->MainEntry->setProperty(QStringLiteral("KDGShown"), OleVariant(qint32(1)));
+    areas->MainEntry->setProperty(QStringLiteral("KDGObject"), OleVariant::FromUnknown(ComPtr<IUnknown>(old)));
+    Legend->RefreshKDG(78);
+    EXPECT_FALSE(areas->KDGDefinition);
+    Legend->RefreshKDG(77);
+    ASSERT_TRUE(areas->KDGDefinition);
+    EXPECT_EQ(areas->KDGDefinition->name(), "population");
+    const OleVariant object = areas->MainEntry->getProperty(QStringLiteral("KDGObject"));
+    ASSERT_TRUE(object.IsInterface());
+    EXPECT_TRUE(SameObject(object.AsUnknown().get(), ComPtr<IUnknown>(areas->KDGDefinition).get()));
+    EXPECT_FALSE(layers[1]->KDGDefinition);
 }

@@ -264,7 +264,11 @@ TEST_F(LegendPersistenceTest, AFailureInsideOneElementSkipsOnlyThatElement)
     table->Fail = false;
     EXPECT_FALSE(Legend->Loading);
     EXPECT_TRUE(Legend->ItemByData(Points));
-    EXPECT_TRUE(LogText().contains(QStringLiteral("source gone"))) << LogText().toStdString();
+    // The failure is logged as an error of the legend.
+    const QStringList lines = LogText().split(QLatin1Char('\n')).filter(QStringLiteral("source gone"));
+    ASSERT_FALSE(lines.isEmpty()) << LogText().toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("16\t"))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("\tTMapLegend_\t"))) << lines.first().toStdString();
 }
 
 TEST_F(LegendPersistenceTest, ATableOfADatabaseThatIsGoneIsSkippedEvenWhenAnotherDatabaseHasIt)
