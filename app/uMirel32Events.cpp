@@ -752,7 +752,7 @@ void TMirel32_::ApplicationMessage(TMessage &Msg, bool &Handled)
         if (Msg.FromOtherProcess)
             return;
         if (TMapLegend_ *legend = FLegends.value(qint32(Msg.LParam), nullptr))
-            legend->RefreshItemByNode(qint32(Msg.WParam));
+            legend->UpdateNodeBitmapRequest(qint32(Msg.WParam));
     } else if (m == Messages.GlyphorShareSave) {
         Handled = true;
         if (toApplication)

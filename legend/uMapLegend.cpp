@@ -6,7 +6,9 @@
 #include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uConvertTools.h"
+#include "foundation/UniList.h"
 #include "foundation/uNodes.h"
+#include "mapwindows/fMapWindow.h"
 #include "mapwindows/uMapGeometry.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
@@ -93,6 +95,7 @@ TMapLegend_::TMapLegend_(TMapWindow_ *MapWindow)
         Panel = form->tbMapLegend;
         Tree = form->fLegendTree;
     }
+    HookEvents();
     auto *twin = new TMapLegend;
     twin->SetLegend(this);
     AutomationTwin = ComPtr<IMapLegend>(twin);
@@ -116,6 +119,7 @@ TMapLegend_::TMapLegend_(TMapWindow_ *MapWindow)
 
 TMapLegend_::~TMapLegend_()
 {
+    UnhookEvents();
     try {
         SelectedItem = nullptr;
         Clear();
@@ -130,6 +134,56 @@ TMapLegend_::~TMapLegend_()
     }
     qDeleteAll(Items);
     Items.clear();
+}
+
+void TMapLegend_::HookEvents()
+{
+    if (Tree) {
+        Tree->OnNodeClickCheck = [this](TCustomUniTreeView *, TNodePoint *Node, bool &Checked, bool &) {
+            TreeNodeClickCheck(Node, Checked);
+        };
+        Tree->OnSetBitmap = [this](TCustomUniTreeView *, TNodePoint *Node) { TreeSetBitmap(Node); };
+        Tree->OnNodeSelect = [this](TCustomUniTreeView *, TNodePoint *Node, bool &Selected) {
+            TreeNodeSelect(Node, Selected);
+        };
+    }
+    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
+    if (!form)
+        return;
+    form->OnLegendMouseDown = [this](QObject *, Qt::MouseButton, const TShiftState &Shift, int, int) {
+        TreeMouseDown(Shift.Buttons, Shift.Modifiers);
+    };
+    form->OnLegendMouseMove = [this](QObject *, const TShiftState &Shift, int X, int Y) {
+        TreeMouseMove(Shift.Buttons, Shift.Modifiers, X, Y);
+    };
+    form->OnLegendMouseUp = [this](QObject *, Qt::MouseButton, const TShiftState &, int X, int Y) {
+        TreeMouseUp(X, Y);
+    };
+    // Only items of the main form's data tree are taken.
+    form->OnLegendDragOver = [this](QObject *Source) {
+        TMirel32_ *app = GetApplication();
+        TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
+        return tree && Source && (Source == tree->TreeView.data() || Source == tree->Panel.data());
+    };
+    form->OnLegendDragDrop = [this](QObject *Source) { TreeDragDrop(Source); };
+    form->OnLegendPanelClose = [this] { PanelClose(); };
+}
+
+void TMapLegend_::UnhookEvents()
+{
+    if (Tree) {
+        Tree->OnNodeClickCheck = nullptr;
+        Tree->OnSetBitmap = nullptr;
+        Tree->OnNodeSelect = nullptr;
+    }
+    if (TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr) {
+        form->OnLegendMouseDown = nullptr;
+        form->OnLegendMouseMove = nullptr;
+        form->OnLegendMouseUp = nullptr;
+        form->OnLegendDragOver = nullptr;
+        form->OnLegendDragDrop = nullptr;
+        form->OnLegendPanelClose = nullptr;
+    }
 }
 
 TMirel32_ *TMapLegend_::GetApplication() const
@@ -915,56 +969,10 @@ TMapLegendItem_ *TMapLegend_::Add(const QString &Caption, bool ShowInPreview)
     return item;
 }
 
-void TMapLegend_::RefreshItemByNode(int Index)
-{
-    TMapLegendItem_ *item = GetItemByIndex(Index);
-    if (!item)
-        return;
-    ++NodeRefreshes;
-    item->RefreshNode(true, true);
-    InvalidatePreview();
-}
-
 void TMapLegend_::SetCaption(const QString &Caption)
 {
     if (Panel)
         Panel->setWindowTitle(Caption);
-}
-
-void TMapLegend_::ToggleForFullScreen(qint32 Flag)
-{
-    if (Flag != 0)
-        return;
-    FullScreenStatus = FullScreenStatus == 1 ? 0 : 1;
-    if (Panel)
-        Panel->setVisible(FullScreenStatus != 1);
-}
-
-bool TMapLegend_::LoadFromXML(const QDomElement &Element)
-{
-    for (QDomElement e = Element.firstChildElement(QStringLiteral("Layer")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Layer")))
-        Add(e.attribute(QStringLiteral("Caption")),
-            e.attribute(QStringLiteral("ShowInPreview"), QStringLiteral("1")) != QStringLiteral("0"));
-    return true;
-}
-
-bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
-{
-    QDomElement legend = Document.createElement(QStringLiteral("MapLegend"));
-    for (const TMapLegendItem_ *item : Items) {
-        QDomElement e = Document.createElement(QStringLiteral("Layer"));
-        e.setAttribute(QStringLiteral("Caption"), item->Caption);
-        e.setAttribute(QStringLiteral("ShowInPreview"), item->ShowInPreview() ? 1 : 0);
-        legend.appendChild(e);
-    }
-    Parent.appendChild(legend);
-    return true;
-}
-
-qint32 TMapLegend_::ItemPropertiesByDialog(qint32, qint32)
-{
-    return 0;
 }
 
 qint32 TMapLegendItem_::SetPropertiesByDialog()

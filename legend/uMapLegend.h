@@ -23,6 +23,10 @@ class TMapLegend_;
 class TMapWindow_;
 class TDataItem_;
 class TPopupMenuEx;
+class TNodePoint;
+struct TMapLegendBitmapRequests;
+class TUniTreeView;
+class QObject;
 
 class TMirel32_;
 class TNodePoint;
@@ -230,6 +234,26 @@ public:
     // Opens the layer property dialog on this layer; its result.
     qint32 SetPropertiesByDialog();
 
+    // ---- persistence in the project file and view option sets (uMapLegendXML.cpp, uMapLegendSets.cpp)
+    // Appends one "MapLegendItem" element to Parent; false when writing failed part-way.
+    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    void LoadFromXML(const QDomElement &Element);
+    void ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement, bool StyleFlag);
+    void ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement);
+    void ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement);
+    void ReadKDG();
+    void WriteExpressionRefs(QDomElement &EntryElement);
+    void WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement);
+    // The appliers of the automation's view option sets; each answers an HRESULT-style code.
+    HRESULT SetViewSet(const OleVariant &Set);
+    HRESULT SetColorSet(const OleVariant &Set);
+    HRESULT SetSymbolSet(const OleVariant &Set);
+    HRESULT SetOtherSet(const OleVariant &Set);
+    HRESULT SetSelSet(const OleVariant &Set);
+    HRESULT SetDescrSet(const OleVariant &Set, const OleVariant &Texts);
+    bool ApplySymbolNumber(qint32 Number);
+    // ---- end of persistence and view option sets
+
 private:
     bool InitFeatureTable(const ComPtr<IUnknown> &Data, qint32 Kind, bool DescriptionsFirst,
                           bool (TMapLegendItem_::*Builder)(), bool TextCase);
@@ -346,20 +370,18 @@ public:
     void CancelDrag() { Dragging = false; }
     // The caption of the legend panel.
     void SetCaption(const QString &Caption);
-    // With Flag 0 the first call hides the legend panel, the next shows it; other flags do nothing.
-    void ToggleForFullScreen(qint32 Flag);
-    bool Closed = false;
-    void Close() { Closed = true; }
-    // The "MapLegend" element: the layers' captions and preview flags.
+    // Hides the panel (the legend's close command), re-resolves the kernel's objects of the active map window and
+    // marks the project modified.
+    void Close();
+    // The "MapLegend" element of the project file (uMapLegendXML.cpp).
     bool LoadFromXML(const QDomElement &Element);
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent) const;
-    void RefreshKDG(qint32 Number) { }
-    void SetDefaultView(const QList<TMapLegendItem_ *> &Layers) { }
+    // Gives the layers that show the project's cartodiagram of that number a fresh copy of its definition.
+    void RefreshKDG(qint32 Number);
+    // The default look of each listed layer by its data's provider (layers of other providers are skipped).
+    void SetDefaultView(const QList<TMapLegendItem_ *> &Layers);
     // Appends a layer without data or entries (with its node at the bottom of the tree).
     TMapLegendItem_ *Add(const QString &Caption, bool ShowInPreview = true);
-    // Rebuilds the node of the layer at that index; nothing for another index. Counted in NodeRefreshes.
-    void RefreshItemByNode(int Index);
-    int NodeRefreshes = 0;
     // Shows or hides the layers of the item and of the items below it.
     void SetVisibleForData(const ComPtr<IMRDataItem> &Data, bool Shown);
     // True when a layer's view entry draws with that transfer (Transfer1 colours, Transfer2 symbols).
@@ -375,13 +397,84 @@ public:
     // Called when the preview must be drawn again.
     std::function<void()> OnInvalidatePreview;
 
-    // ---- least: the layer property dialog (opens nothing yet; the legend's commands bring it)
-    qint32 ItemPropertiesByDialog(qint32 Index, qint32 Page);
 
-    // ---- panel events, commands, persistence and view option sets
-    // (members of the legend's events, commands, project-file section and view sets go here)
+    // ---- persistence, panel events and commands (uMapLegendXML.cpp, uMapLegendCommands.cpp)
+    // Reads one "MapLegendItem": the new layer, or nil when the element is skipped.
+    TMapLegendItem_ *LoadItemFromXML(const QDomElement &Element);
+    // Tree and panel events (hooked by the constructor).
+    void TreeNodeClickCheck(TNodePoint *Node, bool Checked);
+    void TreeNodeSelect(TNodePoint *Node, bool Selected);
+    void TreeSetBitmap(TNodePoint *Node);
+    void UpdateNodeBitmap(TNodePoint *Node);
+    // The deferred bitmap request of that number (the message's first parameter).
+    void UpdateNodeBitmapRequest(qint32 Request);
+    void TreeDragDrop(QObject *Source);
+    void TreeMouseDown(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift);
+    void TreeMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+    void TreeMouseUp(int X, int Y);
+    void EndDrag();
+    void PanelClose();
+    // Selection.
+    TMapLegendItem_ *Selected() const { return SelectedItem; }
+    void SetSelected(TMapLegendItem_ *Item);
+    int SelectedCount() const;
+    // The layers whose root-level nodes are selected, in list order.
+    QList<TMapLegendItem_ *> SelectedItems() const;
+    // Per-kind visibility.
+    void SetViewAreas(qint32 State);
+    void SetViewBinRasters(qint32 State);
+    void SetViewColorRasters(qint32 State);
+    void SetViewGrids(qint32 State);
+    void SetViewLines(qint32 State);
+    void SetViewMapSheets(qint32 State);
+    void SetViewPoints(qint32 State);
+    void SetViewTexts(qint32 State);
+    void SaveViewAreasAsDefault();
+    void SaveViewBinRastersAsDefault();
+    void SaveViewColorRastersAsDefault();
+    void SaveViewGridsAsDefault();
+    void SaveViewLinesAsDefault();
+    void SaveViewMapSheetsAsDefault();
+    void SaveViewPointsAsDefault();
+    void SaveViewTextsAsDefault();
+    void SetVisibleForData(TDataItem_ *Item, bool Value);
+    void SetVisibleForSelection(bool Value);
+    // The panel and its toolbars.
+    void Show();
+    void InvertVisible();
+    bool GetVisible() const;
+    void SetVisible(bool Value);
+    bool GetVisibleToolBar() const;
+    void SetVisibleToolBar(bool Value);
+    bool GetVisibleLayersToolbar() const;
+    void SetVisibleLayersToolbar(bool Value);
+    bool GetStayOnTop() const { return true; }
+    void SetStayOnTop(bool) { }
+    void FullScreenToggle(bool Skip);
+    // Dialogs.
+    bool ItemPropertiesByDialog(int Index, qint32 Page);
+    HRESULT PropertiesForData(qint32 TableID);
+    void SetSelectedPropertiesByDialog();
+    void ShowLegendManager();
+    // Resets of the look.
+    void ViewByDefaultSettings();
+    void ViewSelectedByDefaultSettings();
+    void ViewByZnackyDBF();
+    void ViewSelectedByZnackyDBF();
+    void ApplyTableDefinitionToItems(const QList<TMapLegendItem_ *> &Layers);
+    void ApplyTableDefinitionColors(const QList<TMapLegendItem_ *> &Layers);
+    void ApplyTableDefinitionSymbols(const QList<TMapLegendItem_ *> &Layers);
+    // Other commands.
+    HRESULT SetColorForBinRasters(const OleVariant &Names, TColor Color);
+    void ZoomToSelectedInLegend();
+    std::shared_ptr<TMapLegendBitmapRequests> FBitmapRequests;
+    // ---- end of persistence, panel events and commands
 
 private:
+    // Connects the tree's, the panel's and the form's legend events to the handlers above; UnhookEvents
+    // disconnects them.
+    void HookEvents();
+    void UnhookEvents();
     // A root node for the layer at the index (-1 appends); nothing without a tree.
     void InsertNode(TMapLegendItem_ *Item, int Index);
     void Log(qint32 Level, const QString &Text) const;

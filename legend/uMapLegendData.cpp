@@ -26,7 +26,7 @@ bool EntryUses(const ComPtr<IViewEntry> &Entry, const QString &Property, const C
     if (!Entry || !Transfer)
         return false;
     const OleVariant value = Entry->getProperty(Property);
-    return value.IsInterface() && value.AsUnknown().get() == Transfer.get();
+    return value.IsInterface() && value.AsUnknown() && SameObject(value.AsUnknown().get(), Transfer.get());
 }
 
 } // namespace
@@ -52,7 +52,8 @@ bool TMapLegend_::UsesColorTransfer(const ComPtr<IUnknown> &Transfer) const
 bool TMapLegend_::UsesSymbolTransfer(const ComPtr<IUnknown> &Transfer) const
 {
     for (const TMapLegendItem_ *layer : Items)
-        if (EntryUses(layer->ViewEntry, QStringLiteral("Transfer2"), Transfer))
-            return true;
+        for (const char *property : {"Transfer2", "Transfer4", "Transfer6"})
+            if (EntryUses(layer->ViewEntry, QLatin1String(property), Transfer))
+                return true;
     return false;
 }

@@ -287,6 +287,8 @@ void TMapWindowF::BuildLegendPanel()
     fLegendTree->setObjectName(QStringLiteral("fLegendTree"));
     fLegendTree->installEventFilter(this);
     fLegendTree->viewport()->installEventFilter(this);
+    fLegendTree->viewport()->setAcceptDrops(true);
+    tbMapLegend->installEventFilter(this);
     layout->addWidget(Panel1);
     layout->addWidget(fLegendTree, 1);
     tbMapLegend->setWidget(body);
@@ -745,9 +747,30 @@ bool TMapWindowF::eventFilter(QObject *Watched, QEvent *Event)
                                int(e->position().y()));
             break;
         }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *e = static_cast<QDropEvent *>(Event);
+            if (OnLegendDragOver && OnLegendDragOver(e->source()))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *e = static_cast<QDropEvent *>(Event);
+            if (OnLegendDragDrop)
+                OnLegendDragDrop(e->source());
+            e->setDropAction(Qt::IgnoreAction);
+            e->accept();
+            return true;
+        }
         default:
             break;
         }
+    } else if (Watched == tbMapLegend && Event->type() == QEvent::Close) {
+        // Only the panel's own close button (or a close of the floating panel) sends this; hiding does not.
+        if (OnLegendPanelClose)
+            OnLegendPanelClose();
     } else if (Watched == MapControl) {
         switch (Event->type()) {
         case QEvent::DragEnter:

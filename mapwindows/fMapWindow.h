@@ -148,6 +148,11 @@ public:
     // The map control's drag and drop of data-tree items.
     std::function<bool()> OnControlDragOver;
     std::function<void()> OnControlDragDrop;
+    // The legend panel's events: data dragged over and dropped on the legend tree (with the drag's source), and
+    // the user's close of the panel.
+    std::function<bool(QObject *Source)> OnLegendDragOver;
+    std::function<void(QObject *Source)> OnLegendDragDrop;
+    std::function<void()> OnLegendPanelClose;
     // The modifiers of the last key event the form received.
     Qt::KeyboardModifiers KeyModifiers;
     // 1 marks the window for activation after a project load.

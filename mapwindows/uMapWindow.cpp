@@ -781,8 +781,9 @@ void TMapWindow_::UpdatePreviewWindow()
 
 void TMapWindow_::ToggleLegendForFullScreen(qint32 Flag)
 {
+    // Flag 0 switches; the legend's full-screen status decides what the switch does to its panel.
     if (Legend)
-        Legend->ToggleForFullScreen(Flag);
+        Legend->FullScreenToggle(Flag != 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1215,9 +1216,22 @@ HRESULT TMapWindow_::SetViewOptionsForTable(qint32 Flags, const OleVariant &Tabl
             return 1;
         if ((Flags & 1) && Legend)
             Legend->AddDataItem(item);
-        if (!Legend || !Legend->ItemByData(item))
+        TMapLegendItem_ *layer = Legend ? Legend->ItemByData(item) : nullptr;
+        if (!layer)
             return 1;
-        // The sets are applied by the layer (its view, colour, symbol, other, selection and description sets).
+        // The layer applies the sets; their own results are not passed on.
+        if (Flags & 2)
+            layer->SetViewSet(ViewSet);
+        if (Flags & 4)
+            layer->SetColorSet(ColorSet);
+        if (Flags & 8)
+            layer->SetSymbolSet(SymbolSet);
+        if (Flags & 0x10)
+            layer->SetOtherSet(OtherSet);
+        if (Flags & 0x20)
+            layer->SetSelSet(SelSet);
+        if (Flags & 0x40)
+            layer->SetDescrSet(DescrSet, Descrs);
         return S_OK;
     } catch (...) {
         return E_UNEXPECTED;

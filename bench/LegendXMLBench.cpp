@@ -1,0 +1,110 @@
+// A legend of 5,000 layers in the project file: milliseconds to write its "MapLegend" element, and to read it into
+// the legend of a new map window (each layer found in the data tree, made, placed and given its stored look).
+#include "app/fMain.h"
+#include "app/uMirel32.h"
+#include "automation/uMirel32Auto.h"
+#include "datatree/uDataTree.h"
+#include "foundation/uMirelParams.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uComFactory.h"
+#include "outside/uMRDataEntries.h"
+#include "outside/uRecordingKernel.h"
+#include "platform/uProgramInfo.h"
+#include "platform/uRegistry.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+// The number of layers ("LEGEND_BENCH_LAYERS" may give another for a quick run).
+int LayerCount()
+{
+    const int n = qEnvironmentVariableIntValue("LEGEND_BENCH_LAYERS");
+    return n > 0 ? n : 5000;
+}
+
+void BM_LegendOf5000Layers(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TRegistry::SetStoreFolder(dir.filePath(QStringLiteral("registry")));
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    ComPtr<TRecordingKernel> kernel{new TRecordingKernel};
+    TComClassOverride override(PROGID_MRKERNEL,
+                               [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+    TMirel32_::DefaultProjectFileOverride =
+        ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
+    ComPtr<TMirel32> automation{new TMirel32};
+    auto main = std::make_unique<TMainF>();
+    auto app = std::make_unique<TMirel32_>(
+        main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32")),
+        nullptr, ComPtr<IDispatch>(automation));
+    automation->SetApplication(app.get());
+    bool done = false;
+    app->ApplicationIdle(done);
+
+    // One database of shapefile tables of the three geometry kinds.
+    ComPtr<TSimpleFeatureEntry> db = MakeCom<TSimpleFeatureEntry>();
+    db->setProvider(PROVIDER_SHP);
+    db->setItemPath(dir.filePath(QStringLiteral("shp")));
+    db->setName(QStringLiteral("big"));
+    TDataItem_ *database = app->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(
+                                                                                   static_cast<ITSimpleFeatureEntry *>(db.get())));
+    std::vector<ComPtr<TSimpleFeatureTable>> tables;
+    TMapWindow_ *source = app->MapWindows->Add(0);
+    const int kLayers = LayerCount();
+    for (int i = 0; i < kLayers; ++i) {
+        TFoundTable found;
+        found.Name = QStringLiteral("T%1").arg(i);
+        found.Caption = found.Name;
+        found.GeometryType = 1 + i % 3;
+        tables.emplace_back(new TSimpleFeatureTable(db.get(), found, 0));
+        TDataItem_ *item = database->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(tables.back().get())));
+        source->Legend->AddDataItem(item);
+    }
+    if (source->Legend->Count() != kLayers) {
+        state.SkipWithError("layers were not made");
+        return;
+    }
+    double saveMs = 0, loadMs = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        QDomDocument doc;
+        QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+        doc.appendChild(window);
+        auto start = std::chrono::steady_clock::now();
+        source->Legend->SaveToXML(doc, window);
+        saveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+        TMapWindow_ *target = app->MapWindows->Add(0);
+        start = std::chrono::steady_clock::now();
+        target->Legend->LoadFromXML(window.firstChildElement(QStringLiteral("MapLegend")));
+        loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        loaded = target->Legend->Count();
+    }
+    state.counters["save_ms"] = saveMs;
+    state.counters["load_ms"] = loadMs;
+    state.counters["layers_loaded"] = loaded;
+    app.reset();
+    main.reset();
+    TMirel32_::DefaultProjectFileOverride.clear();
+}
+
+} // namespace
+
+BENCHMARK(BM_LegendOf5000Layers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,626 @@
+// The legend in the project file: "MapLegend" inside the map window's element with one "MapLegendItem" per layer
+// (the lowest layer first). Around the elements the view entries write themselves, the legend stores the data a
+// layer shows, the layer's own flags, the links of the entries to the project's transfers, named expressions and
+// cartodiagrams, and the state of the panel.
+#include "legend/uMapLegend.h"
+
+#include "app/uMirel32.h"
+#include "datatree/uDataTree.h"
+#include "foundation/UniList.h"
+#include "foundation/uDOMUtils.h"
+#include "foundation/uDockObjects.h"
+#include "foundation/uNodes.h"
+#include "mapwindows/fMapWindow.h"
+#include "mapwindows/uMapWindow.h"
+#include "outside/uMRDataMgrIntf.h"
+#include "outside/uMRFormixIntf.h"
+#include "outside/uMRKDGIntf.h"
+#include "outside/uXMLMirelIntf.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "platform/uSysUtils.h"
+#include "project/uExpressionList.h"
+#include "project/uKDGList.h"
+#include "project/uMRProject.h"
+#include "transfers/uSymbolTransfers.h"
+
+#include <QDockWidget>
+#include <QToolBar>
+
+namespace {
+
+const QString LegendSource = QStringLiteral("TMapLegend_");
+
+const QString ITEM_ELEMENT = QStringLiteral("MapLegendItem");
+const QString ENTRY_ELEMENT = QStringLiteral("ViewEntry");
+
+// The expression elements and the numbers of their Mode/Value pairs; the first two are written for every main
+// entry, the rest only for areas.
+const struct {
+    const char *Element;
+    int Pair;
+} ExpressionRefs[] = {{"P02", 1}, {"P04", 2}, {"P06", 3}, {"P08", 4}, {"P11", 5}, {"P12", 6}, {"P34", 7}, {"P36", 8}};
+
+// A number read from an attribute: Default when the attribute is missing, Invalid when its text is no number.
+qint32 NumberAttribute(const QDomElement &Element, const QString &Name, qint32 Default, qint32 Invalid)
+{
+    if (!Element.hasAttribute(Name))
+        return Default;
+    bool ok = false;
+    const qint32 value = Element.attribute(Name).trimmed().toInt(&ok);
+    return ok ? value : Invalid;
+}
+
+// The direct child element of that name (case-sensitive); null when none.
+QDomElement ChildElement(const QDomElement &Element, const QString &Name)
+{
+    return Element.isNull() ? QDomElement() : Element.firstChildElement(Name);
+}
+
+bool IsIntegerVariant(const OleVariant &Value)
+{
+    return Value.VType() == varInteger;
+}
+
+bool IsObjectVariant(const OleVariant &Value)
+{
+    return Value.VType() == varDispatch || Value.VType() == varUnknown;
+}
+
+qint32 IntProperty(const ComPtr<IViewEntry> &Entry, const QString &Name)
+{
+    const OleVariant v = Entry->getProperty(Name);
+    return v.IsEmpty() || v.IsNull() || v.IsInterface() || v.IsString() ? 0 : v.AsInteger();
+}
+
+// True when the data is a feature table of areas.
+bool IsAreaTable(const ComPtr<IUnknown> &Data)
+{
+    const auto table = Data ? Data.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+    if (!table)
+        return false;
+    const qint32 geometry = table->geometryType();
+    return geometry == 3 || geometry == 6;
+}
+
+// Sets the existing "dtv" of the reference children the entry wrote to the string type.
+void MarkReferencesAsText(QDomElement &EntryElement)
+{
+    for (const char *name : {"ColorTrf", "SymbolTrf", "CSTransfObj"}) {
+        QDomElement child = EntryElement.firstChildElement(QLatin1String(name));
+        if (!child.isNull() && child.hasAttribute(QStringLiteral("dtv")))
+            child.setAttribute(QStringLiteral("dtv"), QStringLiteral("8"));
+    }
+}
+
+// Replaces the content of a reference child by a text (its "Value" too, where the entry wrote one).
+void SetElementText(QDomElement &Element, const QString &Text)
+{
+    while (!Element.firstChild().isNull())
+        Element.removeChild(Element.firstChild());
+    Element.appendChild(Element.ownerDocument().createTextNode(Text));
+    if (Element.hasAttribute(QStringLiteral("Value")))
+        Element.setAttribute(QStringLiteral("Value"), Text);
+}
+
+// Writes the ID of the handler held by the Mode/Value pair into the child of that name.
+void WriteHandlerID(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, const char *Element, int Pair,
+                    bool ModeTwoOnly)
+{
+    const OleVariant mode = Entry->getProperty(QStringLiteral("Mode%1").arg(Pair));
+    if (!IsIntegerVariant(mode))
+        return;
+    const qint32 m = mode.AsInteger();
+    if (ModeTwoOnly ? m != 2 : (m != 2 && m != 8))
+        return;
+    const OleVariant value = Entry->getProperty(QStringLiteral("Value%1").arg(Pair));
+    if (!IsObjectVariant(value) || !value.AsUnknown())
+        return;
+    QDomElement child = EntryElement.firstChildElement(QLatin1String(Element));
+    const auto handler = value.AsUnknown().query<IFormixHandler>();
+    if (child.isNull() || !handler)
+        return;
+    OleVariant tag;
+    if (FAILED(handler->tag(tag)) || tag.IsEmpty() || tag.IsNull() || !tag.IsNumeric())
+        return;
+    SetElementText(child, QString::number(tag.AsInteger()));
+}
+
+// Reads the ID in the child of that name and puts a handler of that named expression on the pair's value.
+void ReadHandlerID(TMirel32_ *App, const ComPtr<IViewEntry> &Entry, const ComPtr<IUnknown> &TableOwner,
+                   const QDomElement &EntryElement, const char *Element, int Pair, bool ModeTwoOnly)
+{
+    const OleVariant mode = Entry->getProperty(QStringLiteral("Mode%1").arg(Pair));
+    if (!IsIntegerVariant(mode))
+        return;
+    const qint32 m = mode.AsInteger();
+    if (ModeTwoOnly ? m != 2 : (m != 2 && m != 8))
+        return;
+    const QString valueName = QStringLiteral("Value%1").arg(Pair);
+    OleCheck(Entry->setProperty(valueName, OleVariant::Null()));
+    const QDomElement child = EntryElement.firstChildElement(QLatin1String(Element));
+    bool ok = false;
+    const qint32 id = child.isNull() ? -1 : GetNodeText(child, true).toInt(&ok);
+    if (!ok || id < 0 || !App || !App->GetProject())
+        return;
+    const TExpressionList_ *expressions = App->GetProject()->Expressions1();
+    const int index = expressions ? expressions->IndexOfID(id) : -1;
+    if (index < 0)
+        return;
+    const TExpressionItem_ *expression = expressions->GetItem(index);
+    const auto table = TableOwner ? TableOwner.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+    ComPtr<IFormixHandler> handler;
+    if (PrepareFormixHandlerForTable(App, table, expression->Expression, handler) != 0 || !handler)
+        return;
+    handler->setTag(OleVariant(expression->ID));
+    OleCheck(Entry->setProperty(valueName, OleVariant::FromUnknown(ComPtr<IUnknown>(handler))));
+}
+
+// The form's dock the panel sits in: 1 left, 2 top, 3 right, 4 bottom; 0 floating or elsewhere.
+qint32 CurrentDockOf(TMapWindowF *Form, QWidget *Panel)
+{
+    if (!Form || !Panel)
+        return 0;
+    if (const auto *dock = qobject_cast<QDockWidget *>(Panel); dock && dock->isFloating())
+        return 0;
+    QWidget *parent = Panel->parentWidget();
+    if (parent && parent == Form->DockLeft)
+        return 1;
+    if (parent && parent == Form->DockTop)
+        return 2;
+    if (parent && parent == Form->DockRight)
+        return 3;
+    if (parent && parent == Form->DockBottom)
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The legend
+
+bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
+{
+    try {
+        QDomElement legend = Document.createElement(QStringLiteral("MapLegend"));
+        Parent.appendChild(legend);
+        for (int i = Count() - 1; i >= 0; --i)
+            GetItemByIndex(i)->SaveToXML(Document, legend);
+        TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
+        if (auto *dock = qobject_cast<QDockWidget *>(Panel.data()))
+            SavePanelPosToXML(legend, dock);
+        legend.setAttribute(QStringLiteral("CurrentDock"), QString::number(CurrentDockOf(form, Panel.data())));
+        if (FullScreenStatus != 0)
+            legend.setAttribute(QStringLiteral("FullScreenStatus"), QString::number(FullScreenStatus));
+        const std::pair<const char *, qint32> states[] = {
+            {"VisibleAreas", VisibleAreas},       {"VisibleGrids", VisibleGrids},
+            {"VisibleLines", VisibleLines},       {"VisibleMapSheets", VisibleMapSheets},
+            {"VisiblePoints", VisiblePoints},     {"VisibleRastersB", VisibleRastersB},
+            {"VisibleRastersC", VisibleRastersC}, {"VisibleTexts", VisibleTexts}};
+        for (const auto &[name, value] : states)
+            if (value != 0)
+                legend.setAttribute(QLatin1String(name), QString::number(value));
+        if (!GetVisibleToolBar())
+            legend.setAttribute(QStringLiteral("Visible_ST"), QString());
+        if (!GetVisibleLayersToolbar())
+            legend.setAttribute(QStringLiteral("Visible_LT"), QString());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TMapLegend_::LoadFromXML(const QDomElement &Element)
+{
+    Loading = true;
+    BeginUpdate();
+    // Loading and the tree's repainting come back on every path.
+    struct TRestore {
+        TMapLegend_ *Legend;
+        ~TRestore()
+        {
+            Legend->Loading = false;
+            Legend->EndUpdate();
+        }
+    } restore{this};
+
+    for (QDomNode n = Element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (!n.isElement() || n.nodeName() != ITEM_ELEMENT)
+            continue;
+        // A failure inside one layer's element skips only that element.
+        try {
+            LoadItemFromXML(n.toElement());
+        } catch (const Exception &e) {
+            if (TMirel32_ *app = GetApplication())
+                app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + e.Message(), LegendSource, 0, 0);
+        } catch (const std::exception &e) {
+            if (TMirel32_ *app = GetApplication())
+                app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + QString::fromUtf8(e.what()),
+                              LegendSource, 0, 0);
+        }
+    }
+
+    auto *dock = qobject_cast<QDockWidget *>(Panel.data());
+    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
+    const qint32 currentDock = NumberAttribute(Element, QStringLiteral("CurrentDock"), 3, 3);
+    if (dock && currentDock == 0) {
+        dock->setFloating(true);
+    } else if (form && dock && currentDock >= 1 && currentDock <= 4) {
+        TMultiDock *const docks[] = {form->DockLeft, form->DockTop, form->DockRight, form->DockBottom};
+        if (TMultiDock *target = docks[currentDock - 1])
+            target->Dock(dock);
+    }
+    if (dock)
+        LoadPanelPosFromXML(Element, dock);
+    FullScreenStatus = NumberAttribute(Element, QStringLiteral("FullScreenStatus"), 0, 0);
+    const std::pair<const char *, qint32 *> states[] = {
+        {"VisibleAreas", &VisibleAreas},       {"VisibleGrids", &VisibleGrids},
+        {"VisibleLines", &VisibleLines},       {"VisibleMapSheets", &VisibleMapSheets},
+        {"VisiblePoints", &VisiblePoints},     {"VisibleRastersB", &VisibleRastersB},
+        {"VisibleRastersC", &VisibleRastersC}, {"VisibleTexts", &VisibleTexts}};
+    for (const auto &[name, state] : states)
+        *state = NumberAttribute(Element, QLatin1String(name), 0, 0);
+    SetVisibleToolBar(!Element.attribute(QStringLiteral("Visible_ST"), QStringLiteral("Y")).isEmpty());
+    SetVisibleLayersToolbar(!Element.attribute(QStringLiteral("Visible_LT"), QStringLiteral("Y")).isEmpty());
+    return true;
+}
+
+TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const QDomElement &Element)
+{
+    if (NumberAttribute(Element, QStringLiteral("Type"), -1, -1) < 0)
+        return nullptr;
+    const QString data = Element.attribute(QStringLiteral("Data"));
+    if (data.isEmpty())
+        return nullptr;
+    const QString parent = Element.attribute(QStringLiteral("Parent"));
+    TMirel32_ *app = GetApplication();
+    TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
+    if (!tree)
+        return nullptr;
+    TDataItem_ *item = nullptr;
+    if (!parent.isEmpty()) {
+        if (TDataItem_ *database = tree->FindDatabaseByName(parent))
+            item = database->FindTableByName(data);
+    } else {
+        item = tree->FindByName(data);
+    }
+    if (!item)
+        return nullptr;
+    // Data with a layer already is only switched on by the adding; the element's settings are not read. While
+    // loading, the new layer is placed at the head of the legend.
+    if (!AddDataItem(item))
+        return nullptr;
+    TMapLegendItem_ *layer = ItemByData(item);
+    if (!layer)
+        return nullptr;
+    layer->LoadFromXML(Element);
+    layer->FixStandardSymbolTransfer();
+    return layer;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A layer
+
+bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
+{
+    try {
+        QDomElement element = Document.createElement(ITEM_ELEMENT);
+        Parent.appendChild(element);
+        const auto attr = [&](const char *Name, const QString &Value) {
+            element.setAttribute(QLatin1String(Name), Value);
+        };
+        if (DataItem && DataItem->Kind == di_table) {
+            QString database;
+            if (TDataItem_ *p = DataItem->GetParentItem()) {
+                if (p->Kind == di_database)
+                    database = p->GetEntryName();
+                else if (p->Kind == di_folderInDB && p->GetParentItem())
+                    database = p->GetParentItem()->GetEntryName();
+            }
+            attr("Parent", database);
+        }
+        if (Node && Node->Expanded)
+            attr("Expanded", QStringLiteral("1"));
+        if (Supplement != 0)
+            attr("Supplement", QString::number(Supplement));
+        if (!ShowColItem)
+            attr("ShowColItem", QStringLiteral("0"));
+        if (!ShowSymItem)
+            attr("ShowSymItem", QStringLiteral("0"));
+        if (!ShowInPreviewWin)
+            attr("ShowInPreviewWin", QStringLiteral("0"));
+        attr("Locatable", Locatable ? QStringLiteral("1") : QStringLiteral("0"));
+        if (DefaultVisible != 1)
+            attr("DefaultVisible", QString::number(DefaultVisible));
+        attr("Data", DataItem ? DataItem->GetEntryName() : QString());
+        attr("Description", Description);
+        attr("Type", QString::number(Type));
+        if (Node && Node->Count() > 0 && Node->GetChild(0)->Expanded) {
+            attr("Expanded_0", QStringLiteral("1"));
+            TNodePoint *first = Node->GetChild(0);
+            if (first->Count() > 0 && first->GetChild(0)->Expanded)
+                attr("Expanded_0_0", QStringLiteral("1"));
+        }
+        if (Node && Node->Count() > 1 && Node->GetChild(1)->Expanded) {
+            attr("Expanded_1", QStringLiteral("1"));
+            TNodePoint *second = Node->GetChild(1);
+            if (second->Count() > 0 && second->GetChild(0)->Expanded)
+                attr("Expanded_1_0", QStringLiteral("1"));
+        }
+
+        TMirel32_ *app = GetApplication();
+        const ComPtr<ISubstPathManager> paths = app ? app->SubstPathManager() : ComPtr<ISubstPathManager>();
+        // An entry writes its own element into Host; answers the element (null when the entry cannot).
+        const auto writeEntry = [&](const ComPtr<IViewEntry> &Entry, QDomElement &Host) -> QDomElement {
+            const auto xml = Entry ? Entry.query<IXMLMirel>() : ComPtr<IXMLMirel>();
+            if (!xml)
+                return {};
+            QDomElement own;
+            OleCheck(xml->saveToXML(Document, own, 0, paths.get()));
+            if (own.isNull())
+                return {};
+            Host.appendChild(own);
+            MarkReferencesAsText(own);
+            return own;
+        };
+        if (QDomElement own = writeEntry(MainEntry, element); !own.isNull())
+            WriteExpressionRefs(own);
+        const std::pair<const char *, ComPtr<IViewEntry>> selections[] = {{"Select", SelectEntry},
+                                                                           {"UnSelect", UnSelectEntry}};
+        for (const auto &[name, entry] : selections) {
+            if (!entry)
+                continue;
+            QDomElement host = Document.createElement(QLatin1String(name));
+            element.appendChild(host);
+            writeEntry(entry, host);
+        }
+        const std::tuple<const char *, ComPtr<IViewEntry>, bool> descriptions[] = {
+            {"Description", DescriptionEntry, DescriptionShown},
+            {"Description2", Description2Entry, Description2Shown},
+            {"Description3", Description3Entry, Description3Shown}};
+        for (const auto &[name, entry, shown] : descriptions) {
+            if (!entry)
+                continue;
+            QDomElement host = Document.createElement(QLatin1String(name));
+            element.appendChild(host);
+            if (!entry.query<IXMLMirel>())
+                continue;
+            host.setAttribute(QStringLiteral("Visible"), shown ? QStringLiteral("1") : QStringLiteral("0"));
+            if (QDomElement own = writeEntry(entry, host); !own.isNull())
+                WriteDescriptionExpression(entry, own);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TMapLegendItem_::WriteExpressionRefs(QDomElement &EntryElement)
+{
+    if (!MainEntry)
+        return;
+    const bool areas = IsAreaTable(DataEntry);
+    for (const auto &ref : ExpressionRefs)
+        if (ref.Pair <= 2 || areas)
+            WriteHandlerID(MainEntry, EntryElement, ref.Element, ref.Pair, false);
+}
+
+void TMapLegendItem_::WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement)
+{
+    if (Entry)
+        WriteHandlerID(Entry, EntryElement, "P08", 4, true);
+}
+
+void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
+{
+    const auto flag = [&](const char *Name) {
+        return Element.attribute(QLatin1String(Name), QStringLiteral("1")) == QStringLiteral("1");
+    };
+    SetDescription(Element.attribute(QStringLiteral("Description")));
+    ShowColItem = flag("ShowColItem");
+    ShowSymItem = flag("ShowSymItem");
+    ShowInPreviewWin = flag("ShowInPreviewWin");
+    Locatable = flag("Locatable");
+    DefaultVisible = NumberAttribute(Element, QStringLiteral("DefaultVisible"), 1, 1);
+
+    const QDomElement entryElement = ChildElement(Element, ENTRY_ELEMENT);
+    if (entryElement.isNull() || !MainEntry)
+        return;
+    TMirel32_ *app = GetApplication();
+    const ComPtr<ISubstPathManager> paths = app ? app->SubstPathManager() : ComPtr<ISubstPathManager>();
+    QDomDocument document = Element.ownerDocument();
+    // A temporary entry that reads itself from Host's "ViewEntry"; nil when it cannot.
+    const auto readEntry = [&](const QDomElement &Host) -> ComPtr<IViewEntry> {
+        if (Host.isNull())
+            return {};
+        const ComPtr<IViewEntry> loaded = CoViewEntry::Create();
+        const auto xml = loaded ? loaded.query<IXMLMirel>() : ComPtr<IXMLMirel>();
+        if (!xml)
+            return {};
+        OleCheck(xml->loadFromXML(document, Host, paths.get()));
+        return loaded;
+    };
+    const ComPtr<IViewEntry> loaded = readEntry(entryElement);
+    if (!loaded)
+        return;
+
+    OleCheck(loaded->setProperty(QStringLiteral("Locatable"), OleVariant(Locatable)));
+    const OleVariant locatable = loaded->getProperty(QStringLiteral("Locatable"));
+    SetLocatable(!locatable.IsEmpty() && !locatable.IsNull() && locatable.AsBoolean());
+    ReadTransferRefs(MainEntry, entryElement, false);
+    CopyLoadedEntrySettings(loaded, MainEntry, false);
+    const qint32 kind = IntProperty(MainEntry, QStringLiteral("Kind"));
+    if (kind < 7)
+        ReadExpressionRefs(MainEntry, entryElement);
+    if (kind == VIEWKIND_WMS && app && app->KernelIntf)
+        OleCheck(MainEntry->setProperty(QStringLiteral("Mode1"),
+                                        OleVariant::FromDispatch(ComPtr<IDispatch>(app->KernelIntf.get()))));
+    if (kind == VIEWKIND_VECTOR)
+        ReadKDG();
+
+    // The selection entries.
+    const std::pair<const char *, ComPtr<IViewEntry>> selections[] = {{"Select", SelectEntry},
+                                                                       {"UnSelect", UnSelectEntry}};
+    for (const auto &[name, entry] : selections) {
+        if (!entry)
+            continue;
+        const QDomElement host = ChildElement(ChildElement(Element, QLatin1String(name)), ENTRY_ELEMENT);
+        if (const ComPtr<IViewEntry> own = readEntry(host)) {
+            ReadTransferRefs(entry, host, false);
+            CopyLoadedEntrySettings(own, entry, false);
+        }
+    }
+    if (SelectEntry && UnSelectEntry) {
+        const qint32 mode = IntProperty(MainEntry, QStringLiteral("SelectionMode"));
+        const auto link = [&](const ComPtr<IViewEntry> &Entry) {
+            OleCheck(MainEntry->setProperty(QStringLiteral("SelectionEntry"),
+                                            Entry ? OleVariant::FromUnknown(ComPtr<IUnknown>(Entry)) : OleVariant()));
+        };
+        if (mode == 1 || mode == 3)
+            link(SelectEntry);
+        else if (mode == 2 || mode == 5)
+            link(UnSelectEntry);
+        else if (mode == 0 || mode == 4 || mode == 6)
+            link({});
+    } else if (kind != VIEWKIND_RASTER) {
+        OleCheck(MainEntry->setProperty(QStringLiteral("SelectionMode"), OleVariant(qint32(0))));
+        OleCheck(MainEntry->setProperty(QStringLiteral("SelectionEntry"), OleVariant()));
+    }
+
+    // The description entries.
+    const std::tuple<const char *, ComPtr<IViewEntry>, bool *, const char *> descriptions[] = {
+        {"Description", DescriptionEntry, &DescriptionShown, "DescriptionEntry1"},
+        {"Description2", Description2Entry, &Description2Shown, "DescriptionEntry2"},
+        {"Description3", Description3Entry, &Description3Shown, "DescriptionEntry3"}};
+    for (const auto &[name, entry, shown, link] : descriptions) {
+        if (!entry)
+            continue;
+        const QDomElement host = ChildElement(Element, QLatin1String(name));
+        const QDomElement own = ChildElement(host, ENTRY_ELEMENT);
+        if (const ComPtr<IViewEntry> read = readEntry(own)) {
+            ReadTransferRefs(entry, own, true);
+            CopyLoadedEntrySettings(read, entry, true);
+            // A "Visible" that is no number leaves the shown flag as it is.
+            bool ok = false;
+            const qint32 visible = host.attribute(QStringLiteral("Visible"), QStringLiteral("0")).trimmed().toInt(&ok);
+            if (ok)
+                *shown = visible != 0;
+        }
+        OleCheck(MainEntry->setProperty(QLatin1String(link), OleVariant::FromUnknown(ComPtr<IUnknown>(entry))));
+        if (!own.isNull())
+            ReadDescriptionExpression(entry, own);
+    }
+
+    bool ok = false;
+    const qint32 supplement = Element.attribute(QStringLiteral("Supplement"), QStringLiteral("0")).trimmed().toInt(&ok);
+    if (ok)
+        Supplement = supplement;
+    SaveViewEntryCopy();
+    ApplyUnselectedLook();
+
+    // The node.
+    const auto isOne = [&](const char *Name) { return Element.attribute(QLatin1String(Name)) == QStringLiteral("1"); };
+    const bool expanded = isOne("Expanded"), expanded0 = isOne("Expanded_0"), expanded1 = isOne("Expanded_1");
+    const bool any = expanded || expanded0 || expanded1;
+    RefreshNode(any, any);
+    const bool checked = IntProperty(MainEntry, QStringLiteral("Shown")) != 0;
+    NodeChecked = checked;
+    if (Node) {
+        Node->SetChecked(checked);
+        Node->SetExpanded(expanded);
+        if (Node->Count() > 0)
+            Node->GetChild(0)->SetExpanded(expanded0);
+        if (Node->Count() > 1)
+            Node->GetChild(1)->SetExpanded(expanded1);
+    }
+}
+
+void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement,
+                                       bool StyleFlag)
+{
+    TMirel32_ *app = GetApplication();
+    if (!Entry || !app || EntryElement.isNull())
+        return;
+    IDataConvertMR *converter = app->DataConverter();
+    const bool styles = StyleFlag || IsTextTable();
+    for (int pair = 1; pair <= 4; ++pair) {
+        const QString suffix = pair > 1 ? QString::number(pair) : QString();
+        for (const bool colour : {true, false}) {
+            const QDomElement child =
+                EntryElement.firstChildElement((colour ? QStringLiteral("ColorTrf") : QStringLiteral("SymbolTrf")) + suffix);
+            if (child.isNull())
+                continue;
+            const QString text = GetNodeText(child, true);
+            qint32 id = 0;
+            // A text that is no hexadecimal number sets nothing.
+            if (text.isEmpty() || !converter || converter->TextToInteger(QStringLiteral("$") + text, id) != DC_OK)
+                continue;
+            ComPtr<IUnknown> transfer;
+            if (colour) {
+                const int index = app->ColorTransfers->IndexOfID(id);
+                if (index >= 0)
+                    transfer = ComPtr<IUnknown>(app->ColorTransfers->GetItem(index)->Transfer);
+            } else {
+                TSymbolTransfersList *list = styles ? app->StyleTransfers.get() : app->SymbolTransfers.get();
+                const int index = list->IndexOfID(id);
+                if (index >= 0)
+                    transfer = ComPtr<IUnknown>(list->GetItem(index)->Transfer);
+            }
+            if (!transfer)
+                continue;
+            const qint32 property = colour ? 2 * pair - 1 : 2 * pair;
+            OleCheck(Entry->setProperty(QStringLiteral("Transfer%1").arg(property), OleVariant::FromUnknown(transfer)));
+        }
+    }
+}
+
+void TMapLegendItem_::ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement)
+{
+    if (!Entry)
+        return;
+    TMirel32_ *app = GetApplication();
+    const bool areas = IsAreaTable(DataEntry);
+    for (const auto &ref : ExpressionRefs)
+        if (ref.Pair <= 2 || areas)
+            ReadHandlerID(app, Entry, DataEntry, EntryElement, ref.Element, ref.Pair, false);
+}
+
+void TMapLegendItem_::ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement)
+{
+    if (!Entry)
+        return;
+    // The description's handler works on the layer's table.
+    ReadHandlerID(GetApplication(), Entry, DataEntry, EntryElement, "P08", 4, true);
+}
+
+void TMapLegendItem_::ReadKDG()
+{
+    if (!MainEntry)
+        return;
+    const OleVariant number = MainEntry->getProperty(QStringLiteral("KDGNumber"));
+    const OleVariant shown = MainEntry->getProperty(QStringLiteral("KDGShown"));
+    const auto clear = [&] {
+        OleCheck(MainEntry->setProperty(QStringLiteral("KDGNumber"), OleVariant(qint32(-1))));
+        OleCheck(MainEntry->setProperty(QStringLiteral("KDGShown"), OleVariant(qint32(0))));
+    };
+    if (!number.IsOrdinal() || number.AsInteger() <= -1 || !shown.IsOrdinal() || shown.AsInteger() == 0) {
+        clear();
+        return;
+    }
+    CreateKDGDefinition();
+    TMirel32_ *app = GetApplication();
+    TKDGList_ *list = app && app->GetProject() ? app->GetProject()->KDGList() : nullptr;
+    const int index = list ? list->IndexOfID(number.AsInteger()) : -1;
+    if (index < 0 || !KDGDefinition) {
+        clear();
+        return;
+    }
+    const ComPtr<IMRKDGDef> source = list->GetItem(index)->Definition;
+    qint32 result = 0;
+    OleCheck(KDGDefinition->assign(0, source.get(), result));
+    KDGDefinition->setKdgId(source->kdgId());
+    OleCheck(MainEntry->setProperty(QStringLiteral("KDGObject"),
+                                    OleVariant::FromUnknown(ComPtr<IUnknown>(KDGDefinition))));
+    PrepareKDGExpressions();
+    NotifyMapChanged();
+}

@@ -1,0 +1,467 @@
+// The legend in the project file: the layers' order, flags, entries and references written and read back, damaged
+// elements skipped one by one, and the panel's attributes.
+#include "LegendFixture.h"
+
+#include "colour/uColorTransfers.h"
+#include "outside/uMRTransfers.h"
+#include "transfers/uSymbolLibs.h"
+#include "outside/uMRFormixIntf.h"
+#include "project/uExpressionList.h"
+#include "outside/uMRKDGIntf.h"
+#include "project/uKDGList.h"
+#include "project/uMRProject.h"
+#include "transfers/uSymbolTransfers.h"
+
+#include "support/ModalScript.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QToolBar>
+
+namespace {
+
+QStringList AttributeNames(const QDomElement &E)
+{
+    QStringList names;
+    const QDomNamedNodeMap map = E.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        names << map.item(i).nodeName();
+    names.sort();
+    return names;
+}
+
+QList<QDomElement> Children(const QDomElement &E, const QString &Name)
+{
+    QList<QDomElement> list;
+    for (QDomElement c = E.firstChildElement(Name); !c.isNull(); c = c.nextSiblingElement(Name))
+        list << c;
+    return list;
+}
+
+// A connected table that fails once Fail is set.
+class TFailingTable : public TSimpleFeatureTable {
+public:
+    TFailingTable(TSimpleFeatureEntry *Database, const TFoundTable &Found)
+        : TSimpleFeatureTable(Database, Found, 0)
+    {
+        FConnected = true;
+    }
+    bool Fail = false;
+    qint32 geometryType() override
+    {
+        if (Fail)
+            throw EOleError(QStringLiteral("source gone"), E_FAIL);
+        return TSimpleFeatureTable::geometryType();
+    }
+    bool isTextTable() override
+    {
+        if (Fail)
+            throw EOleError(QStringLiteral("source gone"), E_FAIL);
+        return TSimpleFeatureTable::isTextTable();
+    }
+};
+
+class LegendPersistenceTest : public LegendFixture {
+protected:
+    QDomDocument Doc;
+
+    QDomElement Save(TMapLegend_ *L)
+    {
+        QDomElement window = Doc.createElement(QStringLiteral("MapWindow"));
+        Doc.appendChild(window);
+        EXPECT_TRUE(L->SaveToXML(Doc, window));
+        return window.firstChildElement(QStringLiteral("MapLegend"));
+    }
+
+    // A legend element made of the texts of its items.
+    QDomElement Parse(const QString &Items, const QString &Attributes = QString())
+    {
+        QDomDocument doc;
+        EXPECT_TRUE(doc.setContent(QStringLiteral("<MapLegend %1>%2</MapLegend>").arg(Attributes, Items)));
+        Doc = doc;
+        return Doc.documentElement();
+    }
+};
+
+} // namespace
+
+TEST_F(LegendPersistenceTest, LayersAreWrittenLowestFirstAndReadBackInTheirOrderWithTheirFlags)
+{
+    // Areas on top: the automatic order would put the points first.
+    const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Areas, Lines, Points});
+    ASSERT_EQ(Order(Legend), QStringList({"areas", "lines", "points"}));
+    TMapLegendItem_ *areas = layers[0], *lines = layers[1], *points = layers[2];
+    areas->DefaultVisible = 0;
+    areas->ShowColItem = false;
+    areas->Supplement = 8;
+    lines->SetDescription(QStringLiteral("Roads of the town"));
+    lines->ShowColItem = lines->ShowSymItem = lines->ShowInPreviewWin = true;
+    lines->DefaultVisible = 1;
+    lines->Supplement = 0;
+    points->SetVisible(false);
+    // The areas are coloured and drawn by a column through the project's transfers: their node shows a colour
+    // group and a symbol group, each with its classes.
+    const auto use = [&](const char *Mode, const char *Value, const char *Transfer, const ComPtr<IUnknown> &Object) {
+        areas->MainEntry->setProperty(QLatin1String(Mode), OleVariant(qint32(1)));
+        areas->MainEntry->setProperty(QLatin1String(Value), OleVariant(QStringLiteral("CNT")));
+        areas->MainEntry->setProperty(QLatin1String(Transfer), OleVariant::FromUnknown(Object));
+    };
+    const ComPtr<ITableColorTransferByVariant> colours = CoTableColorTransferByVariant::Create();
+    colours->addEntry(OleVariant(qint32(1)), TColor(0x0000FF));
+    colours->addEntry(OleVariant(qint32(2)), TColor(0x00FF00));
+    ASSERT_GE(App->ColorTransfers->Add(QStringLiteral("Counts"), QString(), ComPtr<IColorTransfer>(colours)), 0);
+    const ComPtr<ITableSymbolTransferByVariant> symbols = CoTableSymbolTransferByVariant::Create();
+    ASSERT_GT(App->SymbolLibs()->Count(), 0);
+    const OleVariant library = LibraryVariant(App->SymbolLibs()->GetItem(0)->LibraryObject.get());
+    ASSERT_EQ(symbols->addRow(GEOMETRY_AREA, OleVariant(qint32(1)), 1, library), S_OK);
+    ASSERT_EQ(symbols->addRow(GEOMETRY_AREA, OleVariant(qint32(2)), 2, library), S_OK);
+    ASSERT_GE(App->SymbolTransfers->AddTransfer(QStringLiteral("Counts"), QString(), false,
+                                                ComPtr<ISymbolTransfer>(symbols)), 0);
+    use("Mode1", "Value1", "Transfer1", ComPtr<IUnknown>(colours));
+    use("Mode2", "Value2", "Transfer2", ComPtr<IUnknown>(symbols));
+    areas->RefreshNode(true, true);
+    ASSERT_EQ(areas->Node->Count(), 2);
+    ASSERT_GT(areas->Node->GetChild(1)->Count(), 0);
+    areas->Node->SetExpanded(true);
+    areas->Node->GetChild(1)->SetExpanded(true);
+    areas->Node->GetChild(1)->GetChild(0)->AddChild(QStringLiteral("deep"));
+    areas->Node->GetChild(1)->GetChild(0)->SetExpanded(true);
+
+    const QDomElement legend = Save(Legend);
+    const QList<QDomElement> items = Children(legend, QStringLiteral("MapLegendItem"));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].attribute("Data"), "points");
+    EXPECT_EQ(items[1].attribute("Data"), "lines");
+    EXPECT_EQ(items[2].attribute("Data"), "areas");
+    // A layer with default flags writes only what is always written.
+    EXPECT_EQ(AttributeNames(items[1]), QStringList({"Data", "Description", "Locatable", "Parent", "Type"}));
+    EXPECT_EQ(items[1].attribute("Parent"), "shp");
+    EXPECT_EQ(items[2].attribute("DefaultVisible"), "0");
+    EXPECT_EQ(items[2].attribute("ShowColItem"), "0");
+    EXPECT_EQ(items[2].attribute("Supplement"), "8");
+    EXPECT_EQ(items[2].attribute("Expanded"), "1");
+    EXPECT_FALSE(items[2].hasAttribute("Expanded_0"));
+    EXPECT_EQ(items[2].attribute("Expanded_1"), "1");
+    EXPECT_EQ(items[2].attribute("Expanded_1_0"), "1");
+    // Each item carries its main entry's own element, its transfer references marked as texts.
+    int references = 0;
+    for (const QDomElement &item : items) {
+        const QDomElement entry = item.firstChildElement(QStringLiteral("ViewEntry"));
+        ASSERT_FALSE(entry.isNull());
+        for (const char *name : {"ColorTrf", "SymbolTrf"})
+            if (const QDomElement ref = entry.firstChildElement(QLatin1String(name)); !ref.isNull()) {
+                EXPECT_EQ(ref.attribute("dtv"), "8");
+                ++references;
+            }
+    }
+    EXPECT_GT(references, 0);
+    EXPECT_EQ(legend.attribute("CurrentDock"), "3");
+    EXPECT_FALSE(legend.hasAttribute("FullScreenStatus"));
+    EXPECT_FALSE(legend.hasAttribute("VisibleAreas"));
+
+    TMapWindow_ *other = NewWindow();
+    TMapLegend_ *copy = other->Legend.get();
+    EXPECT_TRUE(copy->LoadFromXML(legend));
+    EXPECT_FALSE(copy->Loading);
+    EXPECT_EQ(copy->UpdateCount, Legend->UpdateCount);
+    ASSERT_EQ(Order(copy), QStringList({"areas", "lines", "points"}));
+    const TMapLegendItem_ *a = copy->GetItemByIndex(0), *l = copy->GetItemByIndex(1), *p = copy->GetItemByIndex(2);
+    EXPECT_EQ(a->DefaultVisible, 0);
+    EXPECT_FALSE(a->ShowColItem);
+    EXPECT_EQ(a->Supplement, 8);
+    EXPECT_EQ(l->Description, "Roads of the town");
+    EXPECT_TRUE(l->ShowColItem && l->ShowSymItem && l->ShowInPreviewWin);
+    EXPECT_EQ(l->DefaultVisible, 1);
+    // The shown state comes from the entry as it was stored.
+    EXPECT_EQ(EntryInt(p->MainEntry, "Shown"), 0);
+    EXPECT_FALSE(p->NodeChecked);
+    EXPECT_EQ(EntryInt(a->MainEntry, "Shown"), 1);
+    // The control draws the uppermost layer last.
+    const ComPtr<TViewColl> coll = Control(other)->Coll;
+    ASSERT_EQ(coll->Count(), 3);
+    EXPECT_EQ(coll->Item(OleVariant(2)).get(), a->MainEntry.get());
+    EXPECT_EQ(coll->Item(OleVariant(0)).get(), p->MainEntry.get());
+    // The tree shows them in the same order.
+    ASSERT_EQ(copy->Tree->Root()->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(copy->Tree->Root()->GetChild(i), copy->GetItemByIndex(i)->Node);
+
+    // The node: rebuilt with its content, its expansion and its first two children's, and the check mark by the
+    // stored shown flag.
+    const TNodePoint *node = copy->GetItemByIndex(0)->Node;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Level, 0);
+    ASSERT_EQ(node->Count(), 2);
+    EXPECT_EQ(node->GetChild(1)->Count(), areas->Node->GetChild(1)->Count());
+    EXPECT_TRUE(node->Expanded);
+    EXPECT_FALSE(node->GetChild(0)->Expanded);
+    EXPECT_TRUE(node->GetChild(1)->Expanded);
+    EXPECT_TRUE(node->Checked);
+    EXPECT_FALSE(copy->GetItemByIndex(2)->Node->Checked);
+    EXPECT_FALSE(copy->GetItemByIndex(2)->Node->Expanded);
+}
+
+TEST_F(LegendPersistenceTest, DamagedElementsAreSkippedOneByOne)
+{
+    const QString item = QStringLiteral("<MapLegendItem Type=\"%1\" Data=\"%2\" Parent=\"%3\" Description=\"%4\">%5</MapLegendItem>");
+    const QString descriptions = QStringLiteral(
+        "<Description Visible=\"abc\"><ViewEntry/></Description><Description2 Visible=\"abc\"><ViewEntry/></Description2>"
+        "<Description3 Visible=\"x\"><ViewEntry/></Description3>");
+    const QString badTransfer = QStringLiteral(
+        "<ViewEntry><Kind dtv=\"3\" Value=\"2\"/><ColorTrf dtv=\"8\">zz!</ColorTrf><SymbolTrf dtv=\"8\">-g</SymbolTrf>"
+        "<ColorTrf2 dtv=\"8\">$$</ColorTrf2></ViewEntry>");
+    const struct {
+        QString Type, Data, Parent, Description, Content;
+    } cases[] = {
+        {"x", "points", "shp", "type no number", ""},
+        {"-1", "points", "shp", "negative type", ""},
+        {"1", "", "shp", "empty data", ""},
+        {"1", "nothing", "shp", "unknown data", ""},
+        {"1", "points", "gone", "database gone", ""},
+        {"1", "points", "shp", "no entry", ""},
+        {"1", "points", "shp", "second element of the same data", ""},
+        {"1", "lines", "shp", "descriptions not numbers", descriptions},
+        {"1", "areas", "shp", "transfers not hexadecimal", badTransfer},
+    };
+    QString items;
+    for (const auto &c : cases)
+        items += item.arg(c.Type, c.Data, c.Parent, c.Description, c.Content);
+    const QDomElement legend = Parse(items);
+    Legend->LoadFromXML(legend);
+    EXPECT_FALSE(Legend->Loading);
+    ASSERT_EQ(Order(Legend), QStringList({"areas", "lines", "points"}));
+    EXPECT_EQ(Legend->GetItemByIndex(2)->Description, "no entry");
+    EXPECT_EQ(Legend->GetItemByIndex(1)->Description, "descriptions not numbers");
+    EXPECT_EQ(Legend->GetItemByIndex(0)->Description, "transfers not hexadecimal");
+    // The description flags keep what the layer had before.
+    const TMapLegendItem_ *lines = Legend->GetItemByIndex(1);
+    TMapLegendItem_ fresh(Legend);
+    ASSERT_TRUE(fresh.Init(Lines->Entry));
+    EXPECT_EQ(lines->DescriptionShown, fresh.DescriptionShown);
+    EXPECT_EQ(lines->Description2Shown, fresh.Description2Shown);
+    EXPECT_EQ(lines->Description3Shown, fresh.Description3Shown);
+}
+
+TEST_F(LegendPersistenceTest, AFailureInsideOneElementSkipsOnlyThatElement)
+{
+    ComPtr<TSimpleFeatureEntry> db = MakeCom<TSimpleFeatureEntry>();
+    db->setProvider(PROVIDER_SHP);
+    db->setItemPath(Dir.filePath(QStringLiteral("shp")));
+    db->setName(QStringLiteral("failing"));
+    TFoundTable found;
+    found.Name = QStringLiteral("fragile");
+    found.Caption = found.Name;
+    found.GeometryType = 3;
+    ComPtr<TFailingTable> table(new TFailingTable(db.get(), found));
+    TDataItem_ *dbItem =
+        App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(static_cast<ITSimpleFeatureEntry *>(db.get())));
+    dbItem->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(table.get())));
+    // The table fails once its layer has been made.
+    Legend->OnModified = [&] { table->Fail = true; };
+    Legend->LoadFromXML(Parse(QStringLiteral(
+        "<MapLegendItem Type=\"1\" Data=\"fragile\" Parent=\"failing\" Description=\"f\"><ViewEntry/></MapLegendItem>"
+        "<MapLegendItem Type=\"1\" Data=\"points\" Parent=\"shp\" Description=\"p\"><ViewEntry/></MapLegendItem>")));
+    table->Fail = false;
+    EXPECT_FALSE(Legend->Loading);
+    EXPECT_TRUE(Legend->ItemByData(Points));
+    // The failure is logged as an error of the legend.
+    const QStringList lines = LogText().split(QLatin1Char('\n')).filter(QStringLiteral("source gone"));
+    ASSERT_FALSE(lines.isEmpty()) << LogText().toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("16\t"))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("\tTMapLegend_\t"))) << lines.first().toStdString();
+}
+
+TEST_F(LegendPersistenceTest, ATableOfADatabaseThatIsGoneIsSkippedEvenWhenAnotherDatabaseHasIt)
+{
+    QDir().mkpath(Dir.filePath(QStringLiteral("copy")));
+    TTestDataBuilder copyBuilder(Dir.filePath(QStringLiteral("copy")));
+    OpenDatabase(copyBuilder.ShapeFolder(), QStringLiteral("other"));
+    Legend->LoadFromXML(Parse(QStringLiteral("<MapLegendItem Type=\"1\" Data=\"points\" Parent=\"gone\" Description=\"x\"/>"
+                                             "<MapLegendItem Type=\"1\" Data=\"lines\" Parent=\"OTHER\" Description=\"y\"/>")));
+    ASSERT_EQ(Legend->Count(), 1);
+    EXPECT_EQ(Legend->GetItemByIndex(0)->DataItem->GetParentItem()->GetEntryName(), "other");
+}
+
+TEST_F(LegendPersistenceTest, TransferReferencesResolveInTheirOwnLists)
+{
+    ASSERT_GT(App->ColorTransfers->Count(), 0);
+    ASSERT_GT(App->SymbolTransfers->Count(), 0);
+    ASSERT_GT(App->StyleTransfers->Count(), 0);
+    Legend->AddDataItem(Points);
+    TMapLegendItem_ *points = Legend->ItemByData(Points);
+    ASSERT_NE(points, nullptr);
+    const auto *colour = App->ColorTransfers->GetItem(App->ColorTransfers->Count() - 1);
+    const auto *symbols = App->SymbolTransfers->GetItem(App->SymbolTransfers->Count() - 1);
+    const auto *styles = App->StyleTransfers->GetItem(App->StyleTransfers->Count() - 1);
+    const auto hex = [](qint32 Id) { return QString::number(quint32(Id), 16).toUpper(); };
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QStringLiteral("<ViewEntry><ColorTrf dtv=\"8\">%1</ColorTrf><SymbolTrf>%2</SymbolTrf>"
+                                              "<ColorTrf3>nothex</ColorTrf3><SymbolTrf4>7FFFFFF0</SymbolTrf4></ViewEntry>")
+                                   .arg(hex(colour->ID), hex(symbols->ID))));
+    const ComPtr<IViewEntry> entry = CoViewEntry::Create();
+    const OleVariant before = OleVariant::FromUnknown(ComPtr<IUnknown>(App->ColorTransfers->GetItem(0)->Transfer));
+    entry->setProperty(QStringLiteral("Transfer5"), before);
+    entry->setProperty(QStringLiteral("Transfer8"), before);
+    points->ReadTransferRefs(entry, doc.documentElement(), false);
+    EXPECT_TRUE(SameComObject(entry->getProperty("Transfer1").AsUnknown(), ComPtr<IUnknown>(colour->Transfer)));
+    EXPECT_TRUE(SameComObject(entry->getProperty("Transfer2").AsUnknown(), ComPtr<IUnknown>(symbols->Transfer)));
+    // A text the converter refuses and an ID no item has leave the property as it was.
+    EXPECT_EQ(entry->getProperty("Transfer5"), before);
+    EXPECT_EQ(entry->getProperty("Transfer8"), before);
+
+    // Descriptions (the style flag) look their symbol transfer up among the text styles.
+    doc.documentElement().firstChildElement("SymbolTrf").firstChild().setNodeValue(hex(styles->ID));
+    const ComPtr<IViewEntry> description = CoViewEntry::Create();
+    points->ReadTransferRefs(description, doc.documentElement(), true);
+    EXPECT_TRUE(SameComObject(description->getProperty("Transfer2").AsUnknown(), ComPtr<IUnknown>(styles->Transfer)));
+}
+
+TEST_F(LegendPersistenceTest, AnAreaBorderByNamedExpressionWritesItsIDAndGetsItsHandlerBack)
+{
+    TExpressionList_ *expressions = App->GetProject()->Expressions1();
+    const int index = expressions->Add(QStringLiteral("count"), QStringLiteral("[CNT]"), QString());
+    const qint32 id = expressions->GetItem(index)->ID;
+    Legend->AddDataItem(Areas);
+    TMapLegendItem_ *areas = Legend->ItemByData(Areas);
+    ASSERT_NE(areas, nullptr);
+    const auto table = Areas->Entry.query<ITSimpleFeatureTable>();
+    ComPtr<IFormixHandler> handler;
+    ASSERT_EQ(PrepareFormixHandlerForTable(App.get(), table, QStringLiteral("[CNT]"), handler), S_OK);
+    handler->setTag(OleVariant(id));
+    areas->MainEntry->setProperty(QStringLiteral("Mode3"), OleVariant(qint32(2)));
+    areas->MainEntry->setProperty(QStringLiteral("Value3"), OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
+
+    const QDomElement legend = Save(Legend);
+    const QDomElement entry = legend.firstChildElement("MapLegendItem").firstChildElement("ViewEntry");
+    EXPECT_EQ(entry.firstChildElement("P06").text(), QString::number(id));
+
+    TMapLegend_ *copy = NewWindow()->Legend.get();
+    copy->LoadFromXML(legend);
+    ASSERT_EQ(copy->Count(), 1);
+    const OleVariant value = copy->GetItemByIndex(0)->MainEntry->getProperty(QStringLiteral("Value3"));
+    ASSERT_TRUE(value.IsInterface());
+    const auto loaded = value.AsUnknown().query<IFormixHandler>();
+    ASSERT_TRUE(loaded);
+    OleVariant tag;
+    loaded->tag(tag);
+    EXPECT_EQ(tag.AsInteger(), id);
+    QString text;
+    loaded->expression(text);
+    EXPECT_EQ(text, "[CNT]");
+
+    // Without the named expression the value stays Null.
+    expressions->Delete(index);
+    TMapLegend_ *third = NewWindow()->Legend.get();
+    third->LoadFromXML(legend);
+    ASSERT_EQ(third->Count(), 1);
+    EXPECT_TRUE(third->GetItemByIndex(0)->MainEntry->getProperty(QStringLiteral("Value3")).IsNull());
+}
+
+TEST_F(LegendPersistenceTest, CartodiagramsAreFoundInTheProjectsList)
+{
+    Legend->AddDataItem(Areas);
+    TMapLegendItem_ *areas = Legend->ItemByData(Areas);
+    ASSERT_NE(areas, nullptr);
+    areas->MainEntry->setProperty(QStringLiteral("KDGNumber"), OleVariant(qint32(77)));
+    areas->MainEntry->setProperty(QStringLiteral("KDGShown"), OleVariant(qint32(1)));
+    areas->ReadKDG();
+    EXPECT_EQ(EntryInt(areas->MainEntry, "KDGNumber"), -1);
+    EXPECT_EQ(EntryInt(areas->MainEntry, "KDGShown"), 0);
+
+    // A cartodiagram of the project: the layer gets its own copy of the definition.
+    auto item = std::make_unique<TKDGItem_>();
+    item->Definition->setKdgId(77);
+    item->Definition->setName(QStringLiteral("population"));
+    App->GetProject()->KDGList()->Append(std::move(item));
+    areas->MainEntry->setProperty(QStringLiteral("KDGNumber"), OleVariant(qint32(77)));
+    areas->MainEntry->setProperty(QStringLiteral("KDGShown"), OleVariant(qint32(1)));
+    areas->ReadKDG();
+    EXPECT_EQ(EntryInt(areas->MainEntry, "KDGNumber"), 77);
+    ASSERT_TRUE(areas->KDGDefinition);
+    EXPECT_EQ(areas->KDGDefinition->kdgId(), 77);
+    EXPECT_EQ(areas->KDGDefinition->name(), "population");
+    const OleVariant object = areas->MainEntry->getProperty(QStringLiteral("KDGObject"));
+    ASSERT_TRUE(object.IsInterface());
+    EXPECT_TRUE(SameObject(object.AsUnknown().get(), ComPtr<IUnknown>(areas->KDGDefinition).get()));
+}
+
+TEST_F(LegendPersistenceTest, PanelAttributesAreReadBackWithoutSwitchingLayers)
+{
+    Legend->AddDataItem(Areas);
+    TMapLegendItem_ *areas = Legend->ItemByData(Areas);
+    ASSERT_NE(areas, nullptr);
+    auto *dock = qobject_cast<QDockWidget *>(Legend->Panel.data());
+    ASSERT_NE(dock, nullptr);
+    TMapWindowF *form = Window->GetForm();
+
+    Legend->VisibleAreas = -1;
+    Legend->FullScreenStatus = 2;
+    Legend->SetVisibleToolBar(false);
+    const QDomElement saved = Save(Legend);
+    EXPECT_EQ(saved.attribute("VisibleAreas"), "-1");
+    EXPECT_EQ(saved.attribute("FullScreenStatus"), "2");
+    EXPECT_TRUE(saved.hasAttribute("Visible_ST"));
+    EXPECT_EQ(saved.attribute("Visible_ST"), "");
+    EXPECT_FALSE(saved.hasAttribute("Visible_LT"));
+
+    const struct {
+        const char *Attributes;
+        bool Floating;
+        QWidget *Parent;
+        qint32 Areas, Status;
+        bool Toolbar;
+    } cases[] = {
+        {"CurrentDock=\"0\"", true, nullptr, 0, 0, true},
+        {"CurrentDock=\"1\" VisibleAreas=\"1\" Visible_ST=\"\"", false, form->DockLeft, 1, 0, false},
+        {"CurrentDock=\"7\" FullScreenStatus=\"q\" Visible_ST=\"Y\"", false, form->DockLeft, 0, 0, true},
+        {"CurrentDock=\"x\" VisibleAreas=\"-1\" FullScreenStatus=\"2\"", false, form->DockRight, -1, 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Attributes);
+        TMapLegend_ *legend = Legend;
+        legend->LoadFromXML(Parse(QString(), QLatin1String(c.Attributes)));
+        EXPECT_EQ(dock->isFloating(), c.Floating);
+        if (c.Parent)
+            EXPECT_EQ(dock->parentWidget(), c.Parent);
+        EXPECT_EQ(legend->VisibleAreas, c.Areas);
+        EXPECT_EQ(legend->FullScreenStatus, c.Status);
+        EXPECT_EQ(legend->GetVisibleToolBar(), c.Toolbar);
+        EXPECT_TRUE(legend->GetVisibleLayersToolbar());
+        // The states are taken as they are: the layer stays on.
+        EXPECT_EQ(EntryInt(areas->MainEntry, "Shown"), 1);
+    }
+}
+
+TEST_F(LegendPersistenceTest, AProjectSavedAndOpenedAgainKeepsItsLegend)
+{
+    const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Points, Areas, Lines});
+    layers[1]->MainEntry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0)));
+    layers[1]->MainEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x00FF80)));
+    layers[1]->SaveViewEntryCopy();
+    layers[2]->SetVisible(false);
+    layers[0]->DefaultVisible = 0;
+    const QString path = Dir.filePath(QStringLiteral("legend.xml"));
+    const qint32 windowID = Window->ID;
+    ASSERT_TRUE(App->Project->SaveAs(path));
+
+    ModalScript script;
+    script.answer(mrYes);
+    App->PostOpenProject(path, false);
+    QCoreApplication::processEvents();
+    RunIdle();
+    ASSERT_EQ(App->Project->FileName, path);
+    const qint32 id = windowID;
+    TMapLegend_ *legend = nullptr;
+    for (int i = 0; i < App->MapWindows->Count(); ++i)
+        if (App->MapWindows->Items(i)->ID == id)
+            legend = App->MapWindows->Items(i)->Legend.get();
+    ASSERT_NE(legend, nullptr);
+    ASSERT_EQ(Order(legend), QStringList({"points", "areas", "lines"})) << LogText().toStdString();
+    EXPECT_EQ(legend->GetItemByIndex(0)->DefaultVisible, 0);
+    EXPECT_EQ(EntryInt(legend->GetItemByIndex(1)->MainEntry, "Value1"), 0x00FF80);
+    EXPECT_EQ(EntryInt(legend->GetItemByIndex(1)->MainEntry, "Shown"), 1);
+    EXPECT_EQ(EntryInt(legend->GetItemByIndex(2)->MainEntry, "Shown"), 0);
+    // Each layer's table is the one of the reopened data tree.
+    for (int i = 0; i < legend->Count(); ++i)
+        EXPECT_EQ(legend->GetItemByIndex(i)->DataItem->GetParentItem()->GetEntryName(), "shp");
+}
