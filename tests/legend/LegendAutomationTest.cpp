@@ -4,6 +4,7 @@
 
 #include "automation/uMapLegendAuto.h"
 #include "automation/uMapWindowAuto.h"
+#include "automation/uMapWindowsAuto.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,18 @@ TEST_F(LegendAutomationTest, MapWindowMembersSetThePerKindStates)
     HRESULT ret = -7;
     EXPECT_EQ(window->setViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {}, {}, ret), S_OK);
     EXPECT_EQ(ret, Window->SetViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {}, {}));
+    const ComPtr<TMapWindows> windows = App->MapWindows->Twin;
+    ASSERT_TRUE(windows);
+    ret = -7;
+    EXPECT_EQ(windows->setViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {}, {}, ret), S_OK);
+    EXPECT_EQ(ret, App->MapWindows->SetViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {},
+                                                           {}));
+
+    // A window that is gone answers E_UNEXPECTED.
+    const ComPtr<TMapWindow> orphan = MakeCom<TMapWindow>();
+    EXPECT_EQ(orphan->setViewAreas(1), E_UNEXPECTED);
+    EXPECT_EQ(orphan->zoomToSelectedInLegend(), E_UNEXPECTED);
+    EXPECT_EQ(orphan->setViewOptionsForTable(0, {}, {}, {}, {}, {}, {}, {}, {}, ret), E_UNEXPECTED);
 }
 
 } // namespace
