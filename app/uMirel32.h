@@ -252,6 +252,15 @@ public:
     void CategoriesReplaced() override;
     void HideEmptySubmenus() override { HideEmptyMainSubmenus(); }
     void SetProjectClosing(bool Value) override { Closing = Value; }
+    // ---- the project's default colours and symbols from the definitions of the edited tables
+    bool IsProjectClosing() override { return Closing; }
+    QString ProjectLangText(const QString &Key, const QString &Fallback) override
+    {
+        return GetLangText(Key, Fallback);
+    }
+    void ShowErrorMsg(const QString &Title, const QString &Text) override { ShowMsg(16, 0, Text, Title, QString()); }
+    void RedrawOwnerDrawImage(const QString &Id) override { UpdateOwnerDrawImage(Id); }
+    // ---- end of the project's default colours and symbols
     void ReleaseMemoryManagerState() override { ClearCacheMemoryQuietly(); }
     void ProjectFreed(TMRProject_ *Freed) override
     {

@@ -361,6 +361,9 @@ void TMirel32_::CompleteOpenProject()
     Loading = false;
     ActionsUpdated = false;
     UpdateActions();
+    // The default colours and symbols follow the definitions of the tables being edited.
+    if (Project)
+        Guarded([this] { Project->UpdateColorsSymbolsByEditTables(); });
     // 17.
     if (Project)
         Project->SetLoading(false);

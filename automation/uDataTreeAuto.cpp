@@ -1,6 +1,10 @@
 #include "automation/uDataTreeAuto.h"
 
+#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
 
 namespace {
 template<class F>
@@ -354,4 +358,159 @@ HRESULT TMRDataItem::propertyContainer(OleVariant &Value)
 {
     Value = OleVariant();
     return Guarded(FItem, [&] { Value = FItem->PropertyContainer; });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Editing and saving
+
+namespace {
+// The internal item of a twin handed in by a client when it belongs to Tree; nil otherwise.
+TDataItem_ *ItemOfTree(const TDataTree_ *Tree, const ComPtr<IMRDataItem> &Twin)
+{
+    TDataItem_ *item = Twin ? Twin->DataItem() : nullptr;
+    return item && item->Tree == Tree ? item : nullptr;
+}
+
+// The guarded validity tests answer 0 instead of failing.
+template<class F>
+qint32 GuardedTest(F &&Test)
+{
+    try {
+        return Test() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+} // namespace
+
+HRESULT TMRDataTree::editData(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue)
+{
+    return Guarded(FTree, [&] {
+        TDataItem_ *item = ItemOfTree(FTree, DataItem);
+        RetValue = item && item->Edit() ? 1 : 0;
+    });
+}
+
+HRESULT TMRDataTree::badEditedData()
+{
+    return Guarded(FTree, [&] { FTree->BadEditedData(); });
+}
+
+HRESULT TMRDataTree::beforeDropTables(const OleVariant &TableIDs)
+{
+    if (FTree && !TableIDs.IsArray())
+        return E_INVALIDARG;
+    return Guarded(FTree, [&] { FTree->BeforeDropTables(TableIDs); });
+}
+
+HRESULT TMRDataTree::beginCopyDatabase()
+{
+    return Guarded(FTree, [&] { FTree->BeginCopyDatabase(); });
+}
+
+HRESULT TMRDataTree::beginSaveItems()
+{
+    return Guarded(FTree, [&] { FTree->BeginSaveItems(); });
+}
+
+HRESULT TMRDataTree::endSaveItems()
+{
+    return Guarded(FTree, [&] { FTree->EndSaveItems(); });
+}
+
+HRESULT TMRDataTree::validSelectedItemForSave(qint32 &Value)
+{
+    return Guarded(FTree, [&] {
+        Value = GuardedTest([&] {
+            const TDataItem_ *item = FTree->GetSelectedItem();
+            return item && item->ValidForSave();
+        });
+    });
+}
+
+HRESULT TMRDataTree::validSelectedItemForSaveAs(qint32 &Value)
+{
+    return Guarded(FTree, [&] {
+        Value = GuardedTest([&] {
+            const TDataItem_ *item = FTree->GetSelectedItem();
+            return item && item->ValidForSaveAs();
+        });
+    });
+}
+
+HRESULT TMRDataTree::legendItemSetPropertiesByDialog(const ComPtr<IMRDataItem> &DataItem, qint32 &)
+{
+    return Guarded(FTree, [&] {
+        TDataItem_ *item = ItemOfTree(FTree, DataItem);
+        TMapWindows_ *windows = FTree->MapWindows();
+        if (!item || !windows || windows->Count() == 0)
+            return;
+        TMapWindow_ *window = FTree->Application ? FTree->Application->ActiveMapWindow() : nullptr;
+        if (!window)
+            window = windows->Items(0);
+        if (!window || !window->Legend)
+            return;
+        if (TMapLegendItem_ *layer = window->Legend->ItemByData(item))
+            layer->SetPropertiesByDialog();
+    });
+}
+
+HRESULT TMRDataItem::edit(qint32 &RetValue)
+{
+    return Guarded(FItem, [&] { RetValue = FItem->IsDatabase() && FItem->Edit() ? 1 : 0; });
+}
+
+HRESULT TMRDataItem::isEditedItem(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->IsEditedItem() ? 1 : 0; });
+}
+
+HRESULT TMRDataItem::isTableInEditedDB(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->IsTableInEditedDB() ? 1 : 0; });
+}
+
+HRESULT TMRDataItem::isSHPForEdit(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->IsSHPForEdit() ? 1 : 0; });
+}
+
+HRESULT TMRDataItem::possibleExportToSHP(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->PossibleExportToSHP() ? 1 : 0; });
+}
+
+HRESULT TMRDataItem::readyForEdit(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->ReadyForEdit() ? 1 : 0; });
+}
+
+HRESULT TMRDataItem::changedItemsCount(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->ChangedItemsCount(); });
+}
+
+HRESULT TMRDataItem::changed(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->ChangedItemsCount() > 0 ? 1 : 0; });
+}
+
+HRESULT TMRDataItem::unsavedItemsCount(qint32 &Value)
+{
+    return Guarded(FItem, [&] { Value = FItem->UnsavedItemsCount(); });
+}
+
+HRESULT TMRDataItem::updateUnsavedItems()
+{
+    return Guarded(FItem, [&] { FItem->UpdateUnsavedItems(); });
+}
+
+HRESULT TMRDataItem::saveDialog(qint32 &RetValue)
+{
+    return Guarded(FItem, [&] { RetValue = FItem->SaveDialog(); });
+}
+
+HRESULT TMRDataItem::saveNextItem()
+{
+    return Guarded(FItem, [&] { FItem->SaveNextItem(); });
 }

@@ -59,6 +59,22 @@ public:
     virtual HRESULT validSelectedForExportToBLK(qint32 &Value) = 0;
     virtual HRESULT validSelectedForExportToSHP(qint32 &Value) = 0;
     virtual HRESULT validSelectedItemForNewDBWindow(qint32 &Value) = 0;
+
+    // ---- editing and saving: the edited database, the saving protocol of the editing commands
+    // RetValue 1 when editing is on afterwards, else 0 (also for an item not of this tree).
+    virtual HRESULT editData(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue) = 0;
+    virtual HRESULT badEditedData() = 0;
+    // TableIDs: an OLE array of 32-bit table ids of the edited database.
+    virtual HRESULT beforeDropTables(const OleVariant &TableIDs) = 0;
+    virtual HRESULT beginCopyDatabase() = 0;
+    virtual HRESULT beginSaveItems() = 0;
+    virtual HRESULT endSaveItems() = 0;
+    // 0 without a selection or when the test fails.
+    virtual HRESULT validSelectedItemForSave(qint32 &Value) = 0;
+    virtual HRESULT validSelectedItemForSaveAs(qint32 &Value) = 0;
+    // The properties dialog of the item's layer in the active map window (else the first one); RetValue is not
+    // written.
+    virtual HRESULT legendItemSetPropertiesByDialog(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue) = 0;
 };
 
 // The named conditions the popup menus of the application ask of the object that shows them (1 or 0).
@@ -95,6 +111,22 @@ public:
     virtual HRESULT setPropertiesByDialog() = 0;
     // A copy of the item's property container; empty when it was never made (this member does not make it).
     virtual HRESULT propertyContainer(OleVariant &Value) = 0;
+
+    // ---- editing state and saving (1 or 0 for the tests)
+    // Only a database becomes the edited one; RetValue 1 when editing is on afterwards.
+    virtual HRESULT edit(qint32 &RetValue) = 0;
+    virtual HRESULT isEditedItem(qint32 &Value) = 0;
+    virtual HRESULT isTableInEditedDB(qint32 &Value) = 0;
+    virtual HRESULT isSHPForEdit(qint32 &Value) = 0;
+    virtual HRESULT possibleExportToSHP(qint32 &Value) = 0;
+    virtual HRESULT readyForEdit(qint32 &Value) = 0;
+    virtual HRESULT changedItemsCount(qint32 &Value) = 0;
+    virtual HRESULT changed(qint32 &Value) = 0;
+    virtual HRESULT unsavedItemsCount(qint32 &Value) = 0;
+    virtual HRESULT updateUnsavedItems() = 0;
+    // The number of databases chosen for saving, 0 when there are none, -1 when cancelled.
+    virtual HRESULT saveDialog(qint32 &RetValue) = 0;
+    virtual HRESULT saveNextItem() = 0;
 };
 
 class TMRDataTree : public TComObject, public IMRDataTree, public IMRMenuFilter {
@@ -139,6 +171,16 @@ public:
     HRESULT validSelectedForExportToBLK(qint32 &Value) override;
     HRESULT validSelectedForExportToSHP(qint32 &Value) override;
     HRESULT validSelectedItemForNewDBWindow(qint32 &Value) override;
+    // ---- editing and saving
+    HRESULT editData(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue) override;
+    HRESULT badEditedData() override;
+    HRESULT beforeDropTables(const OleVariant &TableIDs) override;
+    HRESULT beginCopyDatabase() override;
+    HRESULT beginSaveItems() override;
+    HRESULT endSaveItems() override;
+    HRESULT validSelectedItemForSave(qint32 &Value) override;
+    HRESULT validSelectedItemForSaveAs(qint32 &Value) override;
+    HRESULT legendItemSetPropertiesByDialog(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue) override;
 
 private:
     TDataTree_ *FTree = nullptr;
@@ -172,6 +214,19 @@ public:
     HRESULT dataWithPossiblyLostTables(qint32 &Value) override;
     HRESULT setPropertiesByDialog() override;
     HRESULT propertyContainer(OleVariant &Value) override;
+    // ---- editing state and saving
+    HRESULT edit(qint32 &RetValue) override;
+    HRESULT isEditedItem(qint32 &Value) override;
+    HRESULT isTableInEditedDB(qint32 &Value) override;
+    HRESULT isSHPForEdit(qint32 &Value) override;
+    HRESULT possibleExportToSHP(qint32 &Value) override;
+    HRESULT readyForEdit(qint32 &Value) override;
+    HRESULT changedItemsCount(qint32 &Value) override;
+    HRESULT changed(qint32 &Value) override;
+    HRESULT unsavedItemsCount(qint32 &Value) override;
+    HRESULT updateUnsavedItems() override;
+    HRESULT saveDialog(qint32 &RetValue) override;
+    HRESULT saveNextItem() override;
 
 private:
     TDataItem_ *FItem = nullptr;

@@ -1,14 +1,52 @@
-// Automation twin of a legend layer (TMapLegendItem, interface IMapLegendItem). The layer creates it with a back
-// reference and clears it before it goes; a twin whose layer is gone answers E_UNEXPECTED.
+// Automation twins of a legend layer (TMapLegendItem, interface IMapLegendItem) and of a legend (TMapLegend,
+// interface IMapLegend). The internal objects create them with a back reference and clear it before they go; a
+// twin whose object is gone answers E_UNEXPECTED. Members with a trailing RetValue return S_OK themselves and put
+// their outcome there.
 #pragma once
 
 #include "platform/uComObj.h"
+#include "platform/uOleVariant.h"
 
 class TMapLegendItem_;
+class TMapLegend_;
+class IMRDataItem;
+class IViewEntry;
 
 class IMapLegendItem : public virtual IDispatch {
 public:
     virtual TMapLegendItem_ *Item() = 0;
+
+    virtual HRESULT Description(QString &Value) = 0;
+    virtual HRESULT setDescription(const QString &Value) = 0;
+    virtual HRESULT moveDown() = 0;
+    virtual HRESULT moveUp() = 0;
+    virtual HRESULT sendToBack() = 0;
+    virtual HRESULT bringToFront() = 0;
+    // The layer leaves its legend and is destroyed; the twin answers E_UNEXPECTED afterwards.
+    virtual HRESULT remove() = 0;
+    virtual HRESULT setPropertiesByDialog() = 0;
+    virtual HRESULT viewEntry(ComPtr<IUnknown> &Value) = 0;
+    virtual HRESULT dataEntry(ComPtr<IUnknown> &Value) = 0;
+    virtual HRESULT DataItem(ComPtr<IMRDataItem> &Value) = 0;
+    // 1 when the layer is drawn at the current scale.
+    virtual HRESULT visible(qint32 &Value) = 0;
+    virtual HRESULT setVisible(qint32 Value) = 0;
+    virtual HRESULT descriptionEntry(ComPtr<IUnknown> &Value) = 0;
+    virtual HRESULT Index(qint32 &Value) = 0;
+    // The look setters: RetValue 0 applied, 1 not for this kind of layer, E_INVALIDARG / E_UNEXPECTED.
+    virtual HRESULT setColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) = 0;
+    virtual HRESULT setSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) = 0;
+    virtual HRESULT setBorderColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) = 0;
+    virtual HRESULT setBorderSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) = 0;
+    virtual HRESULT setPointAngleByDBField(const QString &DBField, HRESULT &RetValue) = 0;
+    virtual HRESULT setColor(qint32 Color, HRESULT &RetValue) = 0;
+    virtual HRESULT setPointAngle(double Angle, HRESULT &RetValue) = 0;
+    virtual HRESULT setBorderColor(qint32 Color, HRESULT &RetValue) = 0;
+    virtual HRESULT hideBorder(HRESULT &RetValue) = 0;
+    virtual HRESULT Locatable(qint32 &Value) = 0;
+    virtual HRESULT setLocatable(qint32 Value) = 0;
+    // Not provided: E_NOTIMPL in RetValue.
+    virtual HRESULT saveAsViewStyleByDlg(HRESULT &RetValue) = 0;
 };
 
 class TMapLegendItem : public TComObject, public IMapLegendItem {
@@ -16,23 +54,141 @@ public:
     void SetItem(TMapLegendItem_ *Item) { FItem = Item; }
     TMapLegendItem_ *Item() override { return FItem; }
 
+    HRESULT Description(QString &Value) override;
+    HRESULT setDescription(const QString &Value) override;
+    HRESULT moveDown() override;
+    HRESULT moveUp() override;
+    HRESULT sendToBack() override;
+    HRESULT bringToFront() override;
+    HRESULT remove() override;
+    HRESULT setPropertiesByDialog() override;
+    HRESULT viewEntry(ComPtr<IUnknown> &Value) override;
+    HRESULT dataEntry(ComPtr<IUnknown> &Value) override;
+    HRESULT DataItem(ComPtr<IMRDataItem> &Value) override;
+    HRESULT visible(qint32 &Value) override;
+    HRESULT setVisible(qint32 Value) override;
+    HRESULT descriptionEntry(ComPtr<IUnknown> &Value) override;
+    HRESULT Index(qint32 &Value) override;
+    HRESULT setColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) override;
+    HRESULT setSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) override;
+    HRESULT setBorderColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) override;
+    HRESULT setBorderSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) override;
+    HRESULT setPointAngleByDBField(const QString &DBField, HRESULT &RetValue) override;
+    HRESULT setColor(qint32 Color, HRESULT &RetValue) override;
+    HRESULT setPointAngle(double Angle, HRESULT &RetValue) override;
+    HRESULT setBorderColor(qint32 Color, HRESULT &RetValue) override;
+    HRESULT hideBorder(HRESULT &RetValue) override;
+    HRESULT Locatable(qint32 &Value) override;
+    HRESULT setLocatable(qint32 Value) override;
+    HRESULT saveAsViewStyleByDlg(HRESULT &RetValue) override;
+
 private:
     TMapLegendItem_ *FItem = nullptr;
 };
 
-class TMapLegend_;
-
-// Automation twin of a legend (TMapLegend, interface IMapLegend); the legend hands itself over after creating it
-// and clears the link before it goes.
 class IMapLegend : public virtual IDispatch {
 public:
     virtual TMapLegend_ *Legend() = 0;
+
+    virtual HRESULT show() = 0;
+    virtual HRESULT invertVisible() = 0;
+    virtual HRESULT close() = 0;
+    virtual HRESULT visible(qint32 &Value) = 0;
+    virtual HRESULT setVisible(qint32 Value) = 0;
+    // A VT_I4 variant: 1 when at least one layer was added.
+    virtual HRESULT addData(const ComPtr<IMRDataItem> &Data, OleVariant &RetValue) = 0;
+    virtual HRESULT Count(qint32 &Value) = 0;
+    // Always VT_I4 1; the put is ignored.
+    virtual HRESULT stayOnTop(OleVariant &Value) = 0;
+    virtual HRESULT setStayOnTop(const OleVariant &Value) = 0;
+    virtual HRESULT selected(ComPtr<IMapLegendItem> &Value) = 0;
+    // A layer of another legend is ignored.
+    virtual HRESULT setSelected(const ComPtr<IMapLegendItem> &Value) = 0;
+    virtual HRESULT visibleToolBar(qint32 &Value) = 0;
+    virtual HRESULT setVisibleToolBar(qint32 Value) = 0;
+    virtual HRESULT setItemsByDialog() = 0;
+    virtual HRESULT itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value) = 0;
+    virtual HRESULT setVisibleItemByData(const ComPtr<IMRDataItem> &Data, const OleVariant &Visible,
+                                         qint32 &RetValue) = 0;
+    // An index outside the list fails with the list's index error.
+    virtual HRESULT getItemByIndex(qint32 Index, ComPtr<IMapLegendItem> &Value) = 0;
+    virtual HRESULT removeItem(const ComPtr<IMapLegendItem> &Item) = 0;
+    virtual HRESULT removeData(const ComPtr<IMRDataItem> &Data, HRESULT &RetValue) = 0;
+    virtual HRESULT setVisibleForData(const ComPtr<IMRDataItem> &Data, qint32 Value, HRESULT &RetValue) = 0;
+    virtual HRESULT removeSelectedItems(HRESULT &RetValue) = 0;
+    virtual HRESULT setSelectedPropertiesByDialog(HRESULT &RetValue) = 0;
+    virtual HRESULT setVisibleForSelection(qint32 Value, HRESULT &RetValue) = 0;
+    virtual HRESULT getItemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value) = 0;
+    virtual HRESULT viewByZnackyDBF() = 0;
+    // Flags bit 0: the selected layers only.
+    virtual HRESULT viewByDefaultSettings(qint32 Flags) = 0;
+    virtual HRESULT viewSelectedByZnackyDBF() = 0;
+    // The per-kind visibility state: Kind one of the LegendKind values; D state 0, N state -1, Y state +1.
+    virtual HRESULT visibleState(qint32 Kind, qint32 &D, qint32 &N, qint32 &Y) = 0;
+    virtual HRESULT visibleLayersToolbar(qint32 &Value) = 0;
+    virtual HRESULT setVisibleLayersToolbar(qint32 Value) = 0;
+    virtual HRESULT beginUpdate() = 0;
+    virtual HRESULT endUpdate() = 0;
+    // Flags bit 0: after Target, else before it. RetValue 0 moved, 1 not moved, E_UNEXPECTED.
+    virtual HRESULT moveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Source,
+                             const ComPtr<IMapLegendItem> &Target, HRESULT &RetValue) = 0;
+    // Only Flags 0 with a VT_I4/VT_UI4 table id opens the dialog; anything else gives E_INVALIDARG.
+    virtual HRESULT propertiesForData(qint32 Flags, const OleVariant &Data, HRESULT &RetValue) = 0;
+    virtual HRESULT desriptionForSelectedByDialog(qint32 Flags, HRESULT &RetValue) = 0;
+    virtual HRESULT symbolSizeForSelected(qint32 Flags, HRESULT &RetValue) = 0;
+    // 0 no layer, 1 a layer not drawn at the current scale, 3 a drawn one.
+    virtual HRESULT itemVisibleInfo(qint32 Flags, const OleVariant &Data, qint32 &RetValue) = 0;
+};
+
+// The layer kinds of IMapLegend::visibleState.
+enum : qint32 {
+    lkAreas = 0, lkPoints, lkLines, lkTexts, lkBinRasters, lkColorRasters, lkGrids, lkMapSheets
 };
 
 class TMapLegend : public TComObject, public IMapLegend {
 public:
     void SetLegend(TMapLegend_ *Legend) { FLegend = Legend; }
     TMapLegend_ *Legend() override { return FLegend; }
+
+    HRESULT show() override;
+    HRESULT invertVisible() override;
+    HRESULT close() override;
+    HRESULT visible(qint32 &Value) override;
+    HRESULT setVisible(qint32 Value) override;
+    HRESULT addData(const ComPtr<IMRDataItem> &Data, OleVariant &RetValue) override;
+    HRESULT Count(qint32 &Value) override;
+    HRESULT stayOnTop(OleVariant &Value) override;
+    HRESULT setStayOnTop(const OleVariant &Value) override;
+    HRESULT selected(ComPtr<IMapLegendItem> &Value) override;
+    HRESULT setSelected(const ComPtr<IMapLegendItem> &Value) override;
+    HRESULT visibleToolBar(qint32 &Value) override;
+    HRESULT setVisibleToolBar(qint32 Value) override;
+    HRESULT setItemsByDialog() override;
+    HRESULT itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value) override;
+    HRESULT setVisibleItemByData(const ComPtr<IMRDataItem> &Data, const OleVariant &Visible,
+                                 qint32 &RetValue) override;
+    HRESULT getItemByIndex(qint32 Index, ComPtr<IMapLegendItem> &Value) override;
+    HRESULT removeItem(const ComPtr<IMapLegendItem> &Item) override;
+    HRESULT removeData(const ComPtr<IMRDataItem> &Data, HRESULT &RetValue) override;
+    HRESULT setVisibleForData(const ComPtr<IMRDataItem> &Data, qint32 Value, HRESULT &RetValue) override;
+    HRESULT removeSelectedItems(HRESULT &RetValue) override;
+    HRESULT setSelectedPropertiesByDialog(HRESULT &RetValue) override;
+    HRESULT setVisibleForSelection(qint32 Value, HRESULT &RetValue) override;
+    HRESULT getItemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value) override;
+    HRESULT viewByZnackyDBF() override;
+    HRESULT viewByDefaultSettings(qint32 Flags) override;
+    HRESULT viewSelectedByZnackyDBF() override;
+    HRESULT visibleState(qint32 Kind, qint32 &D, qint32 &N, qint32 &Y) override;
+    HRESULT visibleLayersToolbar(qint32 &Value) override;
+    HRESULT setVisibleLayersToolbar(qint32 Value) override;
+    HRESULT beginUpdate() override;
+    HRESULT endUpdate() override;
+    HRESULT moveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Source, const ComPtr<IMapLegendItem> &Target,
+                     HRESULT &RetValue) override;
+    HRESULT propertiesForData(qint32 Flags, const OleVariant &Data, HRESULT &RetValue) override;
+    HRESULT desriptionForSelectedByDialog(qint32 Flags, HRESULT &RetValue) override;
+    HRESULT symbolSizeForSelected(qint32 Flags, HRESULT &RetValue) override;
+    HRESULT itemVisibleInfo(qint32 Flags, const OleVariant &Data, qint32 &RetValue) override;
 
 private:
     TMapLegend_ *FLegend = nullptr;

@@ -217,3 +217,19 @@ HRESULT TZoomWindow::setCaption(const QString &Value)
 {
     return Guarded(FWindow, [&] { FWindow->SetCaption(Value); });
 }
+
+HRESULT TMapWindows::setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
+                                            const OleVariant &ColorSet, const OleVariant &SymbolSet,
+                                            const OleVariant &OtherSet, const OleVariant &SelSet,
+                                            const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue)
+{
+    if (!FList)
+        return E_UNEXPECTED;
+    try {
+        RetValue = FList->SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet,
+                                                 DescrSet, Descrs);
+    } catch (...) {
+        RetValue = E_UNEXPECTED;
+    }
+    return S_OK;
+}

@@ -48,6 +48,11 @@ public:
     // 0 when the window was found and redrawn, else 1.
     virtual HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) = 0;
     virtual HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) = 0;
+    // The view options of one table's layers in the window Flags names; RetValue the list's own result.
+    virtual HRESULT setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
+                                           const OleVariant &ColorSet, const OleVariant &SymbolSet,
+                                           const OleVariant &OtherSet, const OleVariant &SelSet,
+                                           const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue) = 0;
 };
 
 // The map windows' interactive tools for outside callers. Only the special pan's preparation is carried out; the
@@ -126,6 +131,11 @@ public:
     HRESULT endUpdate() override;
     HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) override;
     HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) override;
+
+    HRESULT setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
+                                           const OleVariant &ColorSet, const OleVariant &SymbolSet,
+                                           const OleVariant &OtherSet, const OleVariant &SelSet,
+                                           const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue) override;
 
 private:
     TMapWindows_ *FList = nullptr;

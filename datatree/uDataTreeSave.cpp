@@ -12,6 +12,7 @@
 #include "outside/uMRKernelIntf.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
+#include "project/uMRProject.h"
 
 namespace {
 
@@ -279,6 +280,9 @@ bool TDataItem_::Edit()
     default:
         return false;
     }
+    // The project's default colours and symbols follow the new edit tables.
+    if (TMRProject_ *project = Tree->Application ? Tree->Application->Project : nullptr)
+        project->UpdateColorsSymbolsByEditTables();
     return result;
 }
 

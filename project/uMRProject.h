@@ -14,6 +14,7 @@
 
 class TColorLists_;
 class TColorSymbolSett_;
+class TDataItem_;
 class TMRFileList_;
 class TMRProjectSettings_;
 class TProjectDef_;
@@ -123,6 +124,14 @@ public:
     void LoadMenus(QDomDocument *ProjectDocument, QDomDocument *StdDocument);
     void LoadToolBars(QDomDocument *ProjectDocument, QDomDocument *StdDocument);
     void AfterOpen() { }
+
+    // ---- default colours and symbols from the project definition (uMRProjectColors.cpp)
+    // The current editing table of each geometry kind of the edited database gives the project's default look of
+    // that kind; nothing while the project closes or without an edited database.
+    void UpdateColorsSymbolsByEditTables();
+    // Takes the colour and symbol the definition of Table prescribes into Setting and redraws the command images
+    // of ImageName; a symbol library that is not open is reported and the symbol stays.
+    void UpdateColorSymbolFromTableDef(TDataItem_ *Table, TColorSymbolSett_ *Setting, const QString &ImageName);
     // Sets the application's closing flag and frees the project.
     void CloseProject();
     // Applies every "Action" element of the standard environment to the application's command registry as user

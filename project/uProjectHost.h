@@ -169,4 +169,14 @@ public:
     virtual bool WriteDBWindows(QDomDocument &Document, QDomElement &Root) { return false; }
     virtual void ActivateMarkedDBWindows() { }
     virtual void FlushDBGrids() { }
+
+    // ---- default colours and symbols taken from the project definition (uMRProjectColors.cpp)
+    // True while the application closes the project.
+    virtual bool IsProjectClosing() { return false; }
+    // The language text of a key; Fallback without a language.
+    virtual QString ProjectLangText(const QString &Key, const QString &Fallback) { return Fallback; }
+    // An error entry (type 16) in the message list.
+    virtual void ShowErrorMsg(const QString &Title, const QString &Text) { }
+    // The kernel redraws the images of the commands whose owner-drawn image id is Id.
+    virtual void RedrawOwnerDrawImage(const QString &Id) { }
 };
