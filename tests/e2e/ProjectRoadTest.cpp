@@ -132,6 +132,31 @@ protected:
         return QRectF(h, v, hs, vs);
     }
 
+    // An element as text with its attributes sorted by name (the DOM keeps no attribute order). "TableID" is left
+    // out: it is the run's number of the table in the data collection, given again when the layer is read.
+    static QString Canonical(const QDomElement &E, int Depth)
+    {
+        QStringList attributes;
+        const QDomNamedNodeMap map = E.attributes();
+        for (int i = 0; i < map.count(); ++i) {
+            const QDomAttr a = map.item(i).toAttr();
+            attributes << a.name() + QStringLiteral("=\"") + a.value() + QLatin1Char('"');
+        }
+        attributes.sort();
+        QString text = QString(Depth, QLatin1Char(' ')) + QLatin1Char('<') + E.tagName();
+        if (!attributes.isEmpty())
+            text += QLatin1Char(' ') + attributes.join(QLatin1Char(' '));
+        text += QLatin1Char('>');
+        for (QDomNode n = E.firstChild(); !n.isNull(); n = n.nextSibling())
+            if (n.isText())
+                text += n.toText().data();
+        text += QLatin1Char('\n');
+        for (QDomElement c = E.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            if (c.tagName() != QLatin1String("TableID"))
+                text += Canonical(c, Depth + 1);
+        return text;
+    }
+
     // The named sections of a saved project, as text.
     static QMap<QString, QString> Sections(const QString &Path)
     {
@@ -145,12 +170,8 @@ protected:
             QStringList parts;
             // The windows are written last first, so a file opened and saved again lists them the other way round:
             // they are compared one by one.
-            for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-                QString text;
-                QTextStream stream(&text);
-                child.save(stream, 1);
-                parts << text;
-            }
+            for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                parts << Canonical(child, 0);
             if (QLatin1String(name) == QLatin1String("MapWindows"))
                 parts.sort();
             sections[QString::fromLatin1(name)] = parts.join(QString());
@@ -459,6 +480,10 @@ TEST_F(ProjectRoadTest, SavingToAnotherFileAndReopeningGivesTheSameSections)
         EXPECT_FALSE(a[name].isEmpty()) << name.toStdString();
         EXPECT_EQ(a[name], b[name]) << name.toStdString();
     }
+    // The areas' layer still refers to the project's table transfer by the number its transfer section holds.
+    EXPECT_TRUE(b[QStringLiteral("MapWindows")].contains(
+        QStringLiteral("<ColorTrf Value=\"%1\" dtv=\"8\">%1\n")
+            .arg(QString::number(TProjectFixture::kTransferID, 16).toUpper())));
     for (const char *file : {"shp", "roads.gpkg", "photo.tif", "texts.blk"})
         EXPECT_TRUE(a[QStringLiteral("DataTree")].contains(QStringLiteral("\"%_ProjectFolder%/") + QLatin1String(file)))
             << file;
