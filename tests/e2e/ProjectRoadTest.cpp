@@ -86,15 +86,6 @@ protected:
         return items;
     }
 
-    // Shows every source in the window, as the user's "show in map window" does (a layer that exists is kept).
-    void ShowAllData(TMapWindow_ *W)
-    {
-        for (TDataItem_ *item : DataItems())
-            if (item)
-                W->Legend->AddDataItem(item);
-        W->Refresh();
-    }
-
     // The pixel of the window's client that shows the map point.
     static QPoint PixelOf(TMapWindow_ *W, double H, double V)
     {
@@ -113,13 +104,12 @@ protected:
         return image.valid(p) ? image.pixelColor(p) : QColor();
     }
 
-    // The first window with every source shown, fitted to them and drawn.
+    // The first window with the four layers its project file gives, fitted to them and drawn.
     TMapWindow_ *ShownAndFitted()
     {
         TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
-        if (!w)
+        if (!w || w->Legend->Count() != 4) // the project file gives the four layers
             return nullptr;
-        ShowAllData(w);
         w->FitAll();
         WaitDrawn(w);
         return w;
@@ -232,8 +222,7 @@ TEST_F(ProjectRoadTest, FitAllPanZoomAndHistoryOnTheOpenedData)
     Open(Fx->ProjectFile());
     TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
     ASSERT_NE(w, nullptr);
-    ShowAllData(w);
-    ASSERT_EQ(w->Legend->Count(), 4);
+    ASSERT_EQ(w->Legend->Count(), 4) << "the project file gives the four layers";
 
     // Fit all holds the union of the four sources' extents.
     w->FitAll();
