@@ -33,7 +33,10 @@
 
 namespace {
 
-const char *const kWaitsForLegend = "waits for the legend's section of the project file";
+// The stored layers are read and drawn (roads and raster check out); the areas draw their outlines away from the
+// fixture's area boxes and without a fill, the labels' pixels are not found: the check's boxes and the areas' fill
+// look are still to be set right.
+const char *const kWaitsForLegend = "the areas' and labels' look checks are still to be set right";
 
 class ProjectRoadTest : public StartedAppTest {
 protected:
