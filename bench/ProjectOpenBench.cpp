@@ -1,6 +1,6 @@
 // Opening a project with real data through the application object: milliseconds from the start of the open to the
-// first drawn frame of every map window, with the shapefile grown to 100,000 areas. A map window whose legend
-// brings no layer from the file gets the project's sources as the user shows them, inside the measured time.
+// first drawn frame of every map window, with the shapefile grown to 100,000 areas. The layers are the ones the
+// project file stores (nothing is added inside the measured time); "first_window_layers" counts them.
 #include "app/fMain.h"
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
@@ -85,14 +85,6 @@ void BM_OpenProjectToFirstFrames(benchmark::State &state)
                 break;
         }
         openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (TMapWindow_ *first = app->MapWindows->FindByID(TProjectFixture::FirstWindowID);
-            first && first->Legend->Count() == 0) {
-            for (const char *name : {TProjectFixture::PhotoEntry, TProjectFixture::AreasEntry,
-                                     TProjectFixture::RoadsEntry, TProjectFixture::TextsEntry})
-                if (TDataItem_ *item = app->DataTree->FindByName(QString::fromLatin1(name)))
-                    first->Legend->AddDataItem(item);
-            first->Refresh();
-        }
         drawn = WaitForFrames(*app);
         framesMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (TMapWindow_ *first = app->MapWindows->FindByID(TProjectFixture::FirstWindowID))

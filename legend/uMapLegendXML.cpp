@@ -102,6 +102,44 @@ void SetElementText(QDomElement &Element, const QString &Text)
         Element.setAttribute(QStringLiteral("Value"), Text);
 }
 
+// Writes each transfer reference the entry wrote as the number by which the project's transfer lists know the
+// transfer (the number the file's transfer sections hold and the reading looks up), not the transfer object's own
+// number of this run: after a project is read the two differ.
+void WriteTransferIDs(TMirel32_ *App, const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, bool Styles)
+{
+    if (!App || !Entry)
+        return;
+    for (int pair = 1; pair <= 4; ++pair) {
+        const QString suffix = pair > 1 ? QString::number(pair) : QString();
+        for (const bool colour : {true, false}) {
+            QDomElement child =
+                EntryElement.firstChildElement((colour ? QStringLiteral("ColorTrf") : QStringLiteral("SymbolTrf")) + suffix);
+            if (child.isNull())
+                continue;
+            const qint32 property = colour ? 2 * pair - 1 : 2 * pair;
+            const OleVariant value = Entry->getProperty(QStringLiteral("Transfer%1").arg(property));
+            const ComPtr<IUnknown> transfer = value.IsInterface() ? value.AsUnknown() : ComPtr<IUnknown>();
+            qint32 id = -1;
+            if (colour) {
+                const int index = App->ColorTransfers->IndexOfTransfer(transfer);
+                if (index >= 0)
+                    id = App->ColorTransfers->GetItem(index)->ID;
+            } else {
+                TSymbolTransfersList *list = Styles ? App->StyleTransfers.get() : App->SymbolTransfers.get();
+                const int index = list->IndexOfTransfer(transfer);
+                if (index >= 0)
+                    id = list->GetItem(index)->ID;
+            }
+            if (id >= 0)
+                SetElementText(child, QString::number(quint32(id), 16).toUpper());
+            else
+                // A transfer of no list (a layer's own) cannot be found again by a number: the reading would take
+                // whichever listed transfer has it.
+                EntryElement.removeChild(child);
+        }
+    }
+}
+
 // Writes the ID of the handler held by the Mode/Value pair into the child of that name.
 void WriteHandlerID(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, const char *Element, int Pair,
                     bool ModeTwoOnly)
@@ -351,7 +389,8 @@ bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         TMirel32_ *app = GetApplication();
         const ComPtr<ISubstPathManager> paths = app ? app->SubstPathManager() : ComPtr<ISubstPathManager>();
         // An entry writes its own element into Host; answers the element (null when the entry cannot).
-        const auto writeEntry = [&](const ComPtr<IViewEntry> &Entry, QDomElement &Host) -> QDomElement {
+        const auto writeEntry = [&](const ComPtr<IViewEntry> &Entry, QDomElement &Host,
+                                    bool Styles = false) -> QDomElement {
             const auto xml = Entry ? Entry.query<IXMLMirel>() : ComPtr<IXMLMirel>();
             if (!xml)
                 return {};
@@ -361,6 +400,7 @@ bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
                 return {};
             Host.appendChild(own);
             MarkReferencesAsText(own);
+            WriteTransferIDs(app, Entry, own, Styles || IsTextTable());
             return own;
         };
         if (QDomElement own = writeEntry(MainEntry, element); !own.isNull())
@@ -386,7 +426,7 @@ bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
             if (!entry.query<IXMLMirel>())
                 continue;
             host.setAttribute(QStringLiteral("Visible"), shown ? QStringLiteral("1") : QStringLiteral("0"));
-            if (QDomElement own = writeEntry(entry, host); !own.isNull())
+            if (QDomElement own = writeEntry(entry, host, true); !own.isNull())
                 WriteDescriptionExpression(entry, own);
         }
         return true;

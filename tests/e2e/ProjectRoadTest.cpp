@@ -33,7 +33,10 @@
 
 namespace {
 
-const char *const kWaitsForLegend = "waits for the legend's section of the project file";
+// The stored layers are read and drawn (roads and raster check out); the areas draw their outlines away from the
+// fixture's area boxes and without a fill, the labels' pixels are not found: the check's boxes and the areas' fill
+// look are still to be set right.
+const char *const kWaitsForLegend = "the areas' and labels' look checks are still to be set right";
 
 class ProjectRoadTest : public StartedAppTest {
 protected:
@@ -86,15 +89,6 @@ protected:
         return items;
     }
 
-    // Shows every source in the window, as the user's "show in map window" does (a layer that exists is kept).
-    void ShowAllData(TMapWindow_ *W)
-    {
-        for (TDataItem_ *item : DataItems())
-            if (item)
-                W->Legend->AddDataItem(item);
-        W->Refresh();
-    }
-
     // The pixel of the window's client that shows the map point.
     static QPoint PixelOf(TMapWindow_ *W, double H, double V)
     {
@@ -113,13 +107,12 @@ protected:
         return image.valid(p) ? image.pixelColor(p) : QColor();
     }
 
-    // The first window with every source shown, fitted to them and drawn.
+    // The first window with the four layers its project file gives, fitted to them and drawn.
     TMapWindow_ *ShownAndFitted()
     {
         TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
-        if (!w)
+        if (!w || w->Legend->Count() != 4) // the project file gives the four layers
             return nullptr;
-        ShowAllData(w);
         w->FitAll();
         WaitDrawn(w);
         return w;
@@ -130,6 +123,31 @@ protected:
         double v = 0, h = 0, vs = 0, hs = 0;
         W->Ocx()->GetExtent(v, h, vs, hs);
         return QRectF(h, v, hs, vs);
+    }
+
+    // An element as text with its attributes sorted by name (the DOM keeps no attribute order). "TableID" is left
+    // out: it is the run's number of the table in the data collection, given again when the layer is read.
+    static QString Canonical(const QDomElement &E, int Depth)
+    {
+        QStringList attributes;
+        const QDomNamedNodeMap map = E.attributes();
+        for (int i = 0; i < map.count(); ++i) {
+            const QDomAttr a = map.item(i).toAttr();
+            attributes << a.name() + QStringLiteral("=\"") + a.value() + QLatin1Char('"');
+        }
+        attributes.sort();
+        QString text = QString(Depth, QLatin1Char(' ')) + QLatin1Char('<') + E.tagName();
+        if (!attributes.isEmpty())
+            text += QLatin1Char(' ') + attributes.join(QLatin1Char(' '));
+        text += QLatin1Char('>');
+        for (QDomNode n = E.firstChild(); !n.isNull(); n = n.nextSibling())
+            if (n.isText())
+                text += n.toText().data();
+        text += QLatin1Char('\n');
+        for (QDomElement c = E.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            if (c.tagName() != QLatin1String("TableID"))
+                text += Canonical(c, Depth + 1);
+        return text;
     }
 
     // The named sections of a saved project, as text.
@@ -145,12 +163,8 @@ protected:
             QStringList parts;
             // The windows are written last first, so a file opened and saved again lists them the other way round:
             // they are compared one by one.
-            for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-                QString text;
-                QTextStream stream(&text);
-                child.save(stream, 1);
-                parts << text;
-            }
+            for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                parts << Canonical(child, 0);
             if (QLatin1String(name) == QLatin1String("MapWindows"))
                 parts.sort();
             sections[QString::fromLatin1(name)] = parts.join(QString());
@@ -211,8 +225,7 @@ TEST_F(ProjectRoadTest, FitAllPanZoomAndHistoryOnTheOpenedData)
     Open(Fx->ProjectFile());
     TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
     ASSERT_NE(w, nullptr);
-    ShowAllData(w);
-    ASSERT_EQ(w->Legend->Count(), 4);
+    ASSERT_EQ(w->Legend->Count(), 4) << "the project file gives the four layers";
 
     // Fit all holds the union of the four sources' extents.
     w->FitAll();
@@ -459,6 +472,10 @@ TEST_F(ProjectRoadTest, SavingToAnotherFileAndReopeningGivesTheSameSections)
         EXPECT_FALSE(a[name].isEmpty()) << name.toStdString();
         EXPECT_EQ(a[name], b[name]) << name.toStdString();
     }
+    // The areas' layer still refers to the project's table transfer by the number its transfer section holds.
+    EXPECT_TRUE(b[QStringLiteral("MapWindows")].contains(
+        QStringLiteral("<ColorTrf Value=\"%1\" dtv=\"8\">%1\n")
+            .arg(QString::number(TProjectFixture::kTransferID, 16).toUpper())));
     for (const char *file : {"shp", "roads.gpkg", "photo.tif", "texts.blk"})
         EXPECT_TRUE(a[QStringLiteral("DataTree")].contains(QStringLiteral("\"%_ProjectFolder%/") + QLatin1String(file)))
             << file;

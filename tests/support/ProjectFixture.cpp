@@ -407,12 +407,12 @@ void TProjectFixture::WriteProject()
     Child(doc, dbWindow, QStringLiteral("DataItem"),
           {{"Table", QString::fromLatin1(AreasEntry)}, {"Database", QString::fromLatin1(ShapeDatabase)}});
 
-    // The transfers: the standard ones and the areas' table colour transfer.
+    // The transfers: the standard ones and the areas' table colour transfer (by value: 0x10 table, 0x02 by variant).
     QDomElement colors = Child(doc, root, QStringLiteral("ColorTransfers"));
     Child(doc, colors, QStringLiteral("MirelColorTransfer"),
           {{"ID", "1"}, {"Name", "MirelColorTransfer"}, {"Description", "MirelColorTransfer"}});
     QDomElement table = Child(doc, Child(doc, colors, QStringLiteral("ColorTransfer"),
-                                         {{"Type", "0"}, {"ID", QString::number(kTransferID)}, {"Name", "Areas"}}),
+                                         {{"Type", "18"}, {"ID", QString::number(kTransferID)}, {"Name", "Areas"}}),
                               QStringLiteral("TransferTable"),
                               {{"ValueType", "3"}, {"Class", "TableColorTransferByVariant"}, {"DefaultColor", "0"}});
     for (int v = 1; v <= 4; ++v)
