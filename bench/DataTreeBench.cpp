@@ -94,6 +94,8 @@ public:
     qint32 codePage() override { return 0; }
     void setCodePage(qint32) override {}
     QStringList featureDatasets() override { return {}; }
+    OleVariant property(qint32) override { return {}; }
+    void setProperty(qint32, const OleVariant &) override {}
 
 private:
     ComPtr<TBenchTables> FTables;
