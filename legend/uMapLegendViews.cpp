@@ -77,6 +77,18 @@ ComPtr<IUnknown> StandardSymbolTransfer(TMirel32_ *App)
     return ComPtr<IUnknown>(App->DefaultSymbolTransfer());
 }
 
+// The common start of the grid and map-sheet looks: the data, the scale range up to MaxScale, the project's default
+// colour transfer and the standard symbol transfer.
+void BindSheetLook(const ComPtr<IViewEntry> &M, const ComPtr<IUnknown> &Data, TMirel32_ *App, qint32 MaxScale)
+{
+    if (Data)
+        Set(M, "DataEntry", Unknown(Data));
+    SetI(M, "MinScale", 0);
+    SetI(M, "MaxScale", MaxScale);
+    Set(M, "Transfer1", App ? Unknown(ComPtr<IUnknown>(App->DefaultColorTransfer())) : OleVariant());
+    Set(M, "Transfer2", Unknown(StandardSymbolTransfer(App)));
+}
+
 enum TColumnRule {
     crPalette, // a negative setting takes the next palette colour
     crColumn,  // a negative setting takes the reserved column
@@ -553,12 +565,7 @@ bool TMapLegendItem_::BuildGridView()
         const TMRProjectSettings_ &s = SettingsOf(GetApplication());
         TMirel32_ *app = GetApplication();
         const ComPtr<IViewEntry> m = MainEntry;
-        if (DataEntry)
-            Set(m, "DataEntry", Unknown(DataEntry));
-        SetI(m, "MinScale", 0);
-        SetI(m, "MaxScale", GridDefaultMaxScale());
-        Set(m, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->DefaultColorTransfer())) : OleVariant());
-        Set(m, "Transfer2", Unknown(StandardSymbolTransfer(app)));
+        BindSheetLook(m, DataEntry, app, GridDefaultMaxScale());
         SetI(m, "Mode1", 0);
         SetI(m, "Value1", s.GridsColor() < 0 ? NextColor(Legend) : s.GridsColor());
         SetI(m, "Mode2", s.GridsType());
@@ -587,12 +594,7 @@ bool TMapLegendItem_::BuildMapSheetView()
         const TMRProjectSettings_ &s = SettingsOf(GetApplication());
         TMirel32_ *app = GetApplication();
         const ComPtr<IViewEntry> m = MainEntry;
-        if (DataEntry)
-            Set(m, "DataEntry", Unknown(DataEntry));
-        SetI(m, "MinScale", 0);
-        SetI(m, "MaxScale", MapSheetDefaultMaxScale());
-        Set(m, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->DefaultColorTransfer())) : OleVariant());
-        Set(m, "Transfer2", Unknown(StandardSymbolTransfer(app)));
+        BindSheetLook(m, DataEntry, app, MapSheetDefaultMaxScale());
         SetI(m, "Mode1", 0);
         SetI(m, "Value1", s.MapSheetsColor() < 0 ? NextColor(Legend) : s.MapSheetsColor());
         SetI(m, "Mode2", 0);
