@@ -144,7 +144,7 @@ public:
     TMark BorderLine; // the border's line symbol (Library and Number only)
     TMark End, Vertex, AreaPoint, AreaVertex;
 
-    void Draw(const OGRGeometry *g, const QColor &color, bool fill, double angle)
+    void Draw(const OGRGeometry *g, const QColor &color, double angle)
     {
         switch (wkbFlatten(g->getGeometryType())) {
         case wkbPoint: {
@@ -157,14 +157,14 @@ public:
             DrawLine(g->toLineString(), color);
             break;
         case wkbPolygon:
-            DrawPolygon(g->toPolygon(), color, fill);
+            DrawPolygon(g->toPolygon(), color);
             break;
         case wkbMultiPoint:
         case wkbMultiLineString:
         case wkbMultiPolygon:
         case wkbGeometryCollection:
             for (const OGRGeometry *part : *g->toGeometryCollection())
-                Draw(part, color, fill, angle);
+                Draw(part, color, angle);
             break;
         default:
             break;
@@ -278,28 +278,30 @@ private:
         }
         FPainter.restore();
     }
-    void DrawPolygon(const OGRPolygon *poly, const QColor &color, bool fill)
+    void DrawPolygon(const OGRPolygon *poly, const QColor &color)
     {
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
         for (const OGRLinearRing *ring : *poly)
             path.addPolygon(Ring(ring));
         path.closeSubpath();
-        if (fill && WithSymbol(2, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
+        // An area is filled by its symbol; an opaque entry (Transparent false) paints the symbol's gaps in the
+        // paper colour first, a transparent one lets what lies below show through them.
+        const bool symbol = Libraries[2] && Symbols[2] >= 0;
+        if (symbol && !FEntry.Transparent)
+            FPainter.fillPath(path, WithTransparency(FView.Paper, FEntry.Transparency));
+        if (!symbol || !WithSymbol(2, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
                 return DrawSnapshotArea(lib, FPainter, number, path, FView.Scale(), ColorOf(color),
                                         FEntry.ColorFromSymbol, FView.RelScale);
             })) {
-            DrawBorder(poly, path);
-            DrawAreaVertices(poly);
-            DrawAreaPoint(poly);
-            return;
+            // No symbol (or one that cannot be drawn): a plain fill in the colour.
+            FPainter.setPen(Qt::NoPen);
+            FPainter.setBrush(QBrush(color));
+            if (poly->getNumInteriorRings() == 0)
+                FPainter.drawPolygon(Ring(poly->getExteriorRing()));
+            else
+                FPainter.drawPath(path);
         }
-        FPainter.setPen(fill ? QPen(Qt::NoPen) : QPen(color, 1));
-        FPainter.setBrush(fill ? QBrush(color) : QBrush(Qt::NoBrush));
-        if (poly->getNumInteriorRings() == 0 && fill)
-            FPainter.drawPolygon(Ring(poly->getExteriorRing()));
-        else
-            FPainter.drawPath(path);
         DrawBorder(poly, path);
         DrawAreaVertices(poly);
         DrawAreaPoint(poly);
@@ -576,7 +578,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             if (a.IsNumeric() && std::isfinite(a.AsDouble()))
                 angle = a.AsDouble() * 180.0 / M_PI;
         }
-        gp.Draw(g, color, !e.Transparent, angle);
+        gp.Draw(g, color, angle);
     }
 }
 

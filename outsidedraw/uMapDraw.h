@@ -24,6 +24,7 @@ struct TViewGeometry {
     double Ppi = 96;
     qint32 RelScale = 0; // the reference scale of symbols in reference millimetres; 0: the map scale
     double Rotation = 0; // degrees counter-clockwise about the client's centre
+    TColor Paper = 0xFFFFFF; // the background the drawing starts from
 
     bool HRight() const { return CoordOri == 1 || CoordOri == 2 || CoordOri == 4 || CoordOri == 5; }
     bool VUp() const { return CoordOri == 0 || CoordOri == 3 || CoordOri == 4 || CoordOri == 5; }
@@ -103,7 +104,7 @@ struct TEntrySnapshot {
     TColor EndColor = 0, DirectionColor = 0, VertexColor = 0;
     bool AreaPoint = false;
     TColor AreaPointColor = 0;
-    bool Transparent = false;       // areas without fill
+    bool Transparent = false;       // the gaps of area symbols show what lies below (false: the paper colour)
     qint32 Transparency = 0;        // 0..100 percent
     bool UseTransparentColor = false; // rasters: TransparentColor is not drawn
     TColor TransparentColor = 0xFFFFFF;

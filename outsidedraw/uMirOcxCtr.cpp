@@ -1079,6 +1079,7 @@ HRESULT TMirOcxCtr::StartDraw()
         view.VMin = vc - view.VSize / 2;
     }
     view.RelScale = RelScale > 1 ? RelScale : 0; // 1 or less: no reference scale
+    view.Paper = FBackColor;
     FWorkView = view;
     const quint64 generation = ++FGeneration;
     auto image = std::make_shared<QImage>(view.Width, view.Height, QImage::Format_ARGB32_Premultiplied);

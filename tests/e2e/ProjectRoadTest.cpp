@@ -33,11 +33,6 @@
 
 namespace {
 
-// The stored layers are read and drawn (roads and raster check out); the areas draw their outlines away from the
-// fixture's area boxes and without a fill, the labels' pixels are not found: the check's boxes and the areas' fill
-// look are still to be set right.
-const char *const kWaitsForLegend = "the areas' and labels' look checks are still to be set right";
-
 class ProjectRoadTest : public StartedAppTest {
 protected:
     std::unique_ptr<TProjectFixture> Fx;
@@ -242,7 +237,7 @@ TEST_F(ProjectRoadTest, FitAllPanZoomAndHistoryOnTheOpenedData)
     EXPECT_EQ(App->StatusBar->PanelText(2).remove(QRegularExpression(QStringLiteral("[^0-9:]"))),
               QStringLiteral("1:%1").arg(std::lround(w->Scale())));
 
-    // A wheel notch at a pixel zooms in (whether it keeps the map point under that pixel: see the skipped test).
+    // A wheel notch at a pixel zooms in and keeps the map point under that pixel.
     const QRect client = Control(w)->rect();
     const int x = client.left() + client.width() / 4, y = client.top() + client.height() / 3;
     double h0 = 0, v0 = 0, h1 = 0, v1 = 0;
@@ -411,7 +406,6 @@ TEST_F(ProjectRoadTest, OverviewDragMagnifierAndPrintToPdf)
 
 TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
 {
-    GTEST_SKIP() << kWaitsForLegend;
     Open(Fx->ProjectFile());
     TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
     ASSERT_NE(w, nullptr);
@@ -419,23 +413,27 @@ TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
     WaitDrawn(w);
     const QImage image = Control(w)->ClientImage();
     const auto colour = [](unsigned c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); };
-    // Whether the client shows the colour somewhere in the map rectangle (a few pixels added around it).
-    const auto shows = [&](const QRectF &box, unsigned c) {
+    // Whether the client shows the colour in the map rectangle (a few pixels added around it); near: smoothed
+    // edges of small text count when they lie close to the colour.
+    const auto shows = [&](const QImage &in, const QRectF &box, unsigned c, int near = 0) {
         const QRect r = QRect(PixelOf(w, box.left(), box.top()), PixelOf(w, box.right(), box.bottom()))
                             .normalized()
                             .adjusted(-3, -3, 3, 3)
-                            .intersected(image.rect());
+                            .intersected(in.rect());
+        const QColor want = colour(c);
         for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (image.pixelColor(x, y) == colour(c))
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = in.pixelColor(x, y);
+                if (std::abs(p.red() - want.red()) + std::abs(p.green() - want.green()) +
+                        std::abs(p.blue() - want.blue()) <= near)
                     return true;
+            }
         return false;
     };
-    // An area in its "_COLOR" colour through the transfer, a road in its constant colour, the labels.
-    EXPECT_TRUE(shows(TProjectFixture::AreaBox(0), TProjectFixture::kAreaColor));
-    EXPECT_TRUE(shows(QRectF(601000, TProjectFixture::kRoadV[0], 10, 0), TProjectFixture::kRoadColor));
-    EXPECT_TRUE(shows(QRectF(TProjectFixture::kLabelH[0], TProjectFixture::kLabelV, 200, 100),
-                      TProjectFixture::kLabelColor));
+    // The inside of an area in its "_COLOR" colour through the transfer, a road in its constant colour.
+    const QRectF area = TProjectFixture::AreaBox(0);
+    EXPECT_EQ(image.pixelColor(PixelOf(w, area.center().x(), area.center().y())), colour(TProjectFixture::kAreaColor));
+    EXPECT_TRUE(shows(image, QRectF(601000, TProjectFixture::kRoadV[0], 10, 0), TProjectFixture::kRoadColor));
     // The raster's cell colour, and the background where its transparent colour lies.
     const QRectF r = TProjectFixture::RasterExtent();
     const QPointF cell(r.left() + r.width() / 4, r.center().y()), clear(r.right() - r.width() / 4, r.center().y());
@@ -446,10 +444,18 @@ TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
     const QString saved = Dir.filePath(QStringLiteral("project/saved.xml"));
     ASSERT_TRUE(App->Project->SaveAs(saved));
     Open(saved);
-    TMapWindow_ *again = Window(TProjectFixture::FirstWindowID);
-    ASSERT_NE(again, nullptr);
-    WaitDrawn(again);
-    EXPECT_EQ(Control(again)->ClientImage(), image);
+    w = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(w, nullptr);
+    WaitDrawn(w);
+    EXPECT_EQ(Control(w)->ClientImage(), image);
+
+    // The labels keep their size on the map: near one of them, at 1:1000, its text shows in the labels' colour.
+    const double h = TProjectFixture::kLabelH[0], v = TProjectFixture::kLabelV;
+    ASSERT_EQ(w->SetExtent(h - 60, v - 45, 120, 90), S_OK);
+    w->Refresh();
+    WaitDrawn(w);
+    const QImage near = Control(w)->ClientImage();
+    EXPECT_TRUE(shows(near, QRectF(h - 30, v - 20, 60, 40), TProjectFixture::kLabelColor, 60));
 }
 
 TEST_F(ProjectRoadTest, SavingToAnotherFileAndReopeningGivesTheSameSections)

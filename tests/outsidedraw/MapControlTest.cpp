@@ -629,6 +629,55 @@ TEST(MapControl, LinesAndAreasWithSymbolsFromTheSymbolTransfer)
     }
 }
 
+// "Transparent" says what the gaps of an area's symbol show: the layers below (true) or the paper (false). An
+// area is filled either way; without a symbol it is a plain fill in its colour.
+TEST(MapControl, TransparentAreasShowTheLayersBelowThroughTheirSymbolsGaps)
+{
+    RegisterOutsideDrawServers();
+    ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(transfer->addRange(GEOMETRY_AREA, 0, 15, 0, LibraryVariant(std.get())), S_OK);
+    const QRgb Paper = 0xF0F0F0u, Red = 0xFF0000u, Blue = 0x0000FFu;
+    struct TCase { bool Transparent; qint32 Symbol; bool Gaps; QRgb GapColour; };
+    const TCase cases[] = {
+        {true, 0, true, Blue},   // a hatch over the blue layer: blue between its lines
+        {false, 0, true, Paper}, // an opaque hatch: the paper between its lines
+        {true, -1, false, Red},  // no symbol: a plain fill, transparent or not
+        {false, -1, false, Red},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "transparent " << c.Transparent << " symbol " << c.Symbol);
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(qint32(0xF0F0F0)));
+        auto below = MakeCom<TMemSource>();
+        below->AddSquare(100, 50, 300, 0);
+        auto b = f.AddVector(below, 0, OleVariant(0xFF0000)); // TColor blue
+        b->setProperty("GeometryType", OleVariant(3));
+        auto above = MakeCom<TMemSource>();
+        above->AddSquare(200, 100, 200, 0); // pixels (200, 180) to (400, 380), inside the blue square
+        auto e = f.AddVector(above, 0, OleVariant(0x0000FF)); // TColor red
+        e->setProperty("GeometryType", OleVariant(3));
+        e->setProperty("Mode2", OleVariant(0));
+        e->setProperty("Value2", OleVariant(c.Symbol));
+        e->setProperty("Transfer2", OleVariant(ComPtr<IUnknown>(transfer)));
+        e->setProperty("Transparent", OleVariant(c.Transparent));
+        f.C->SetExtent(0, 0, 480, 960, 0);
+        const QImage image = f.Draw();
+        int ink = 0, gaps = 0;
+        for (int y = 190; y < 370; ++y) {
+            const QRgb p = image.pixel(300, y) & 0xFFFFFF;
+            gaps += p == c.GapColour;
+            ink += p != c.GapColour && qRed(p) > 2 * std::max(qGreen(p), qBlue(p));
+        }
+        if (c.Gaps) {
+            EXPECT_GT(ink, 10) << "the hatch lines";
+            EXPECT_GT(gaps, 40) << "between the hatch lines";
+        } else {
+            EXPECT_EQ(gaps, 180) << "a plain fill";
+        }
+    }
+}
+
 namespace {
 // Moves points by a fixed shift and doubles them: H' = 2H + 1000, V' = 2V - 500; points with H < -1000 fail.
 class TShiftTransformation : public TComObject, public IMRPointTransformation {
@@ -935,9 +984,8 @@ TEST(MapControl, BorderSymbolsAndColoursThroughTransfers)
         f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
         auto square = MakeCom<TMemSource>();
         square->AddSquare(2500, 1500, 300, 5);
-        auto e = f.AddVector(square, 0, OleVariant(0x0000FF));
+        auto e = f.AddVector(square, 0, OleVariant(0xFFFFFF)); // a white fill: the border alone shows
         e->setProperty("GeometryType", OleVariant(3));
-        e->setProperty("Transparent", OleVariant(1)); // the border alone
         e->setProperty("Mode3", OleVariant(1));
         e->setProperty("Value3", OleVariant("COLOR"));
         e->setProperty("Transfer3", OleVariant(ComPtr<IUnknown>(colors)));

@@ -288,6 +288,7 @@ void WriteLegend(QDomDocument &doc, QDomElement &window, bool withRaster)
         Int(doc, e, QStringLiteral("Mode1"), 1);
         Text(doc, e, QStringLiteral("Value1"), QStringLiteral("_COLOR"));
         TransferRef(doc, e, QStringLiteral("ColorTrf"), TProjectFixture::kTransferID);
+        Int(doc, e, QStringLiteral("ColorFromSymbol"), 0); // the colour by the column, not the symbol's own
         Int(doc, e, QStringLiteral("Mode3"), 0);
         Int(doc, e, QStringLiteral("Value3"), TProjectFixture::kAreaColor);
     }
