@@ -57,12 +57,13 @@ inline OleVariant IntArray(std::initializer_list<qint32> Values)
     return a;
 }
 
-class LegendFixture : public StartedAppTest {
+// A started application (a new project) with one map window whose map control is a TControl of Width x Height
+// pixels; Modified counts the legend's change notices.
+template<class TControl, int Width = 640, int Height = 480>
+class LegendWindowTest : public StartedAppTest {
 protected:
     TMapWindow_ *Window = nullptr;
     TMapLegend_ *Legend = nullptr;
-    TDataItem_ *Database = nullptr;
-    TDataItem_ *Points = nullptr, *Lines = nullptr, *Areas = nullptr;
     int Modified = 0;
 
     void SetUp() override
@@ -70,8 +71,8 @@ protected:
         StartedAppTest::SetUp();
         App.reset();
         TMapWindowF::ControlOverride = [](TMirOcxCtr *widget) -> ComPtr<IMirOcxCtr> {
-            widget->setFixedSize(640, 480);
-            ComPtr<TLegendFixtureControl> control(new TLegendFixtureControl);
+            widget->setFixedSize(Width, Height);
+            ComPtr<TControl> control(new TControl);
             control->Properties[MIRDISPID_HWND] = OleVariant(qint32(WidgetHandle(widget)));
             return ComPtr<IMirOcxCtr>(control.get());
         };
@@ -81,13 +82,6 @@ protected:
         ASSERT_NE(Window, nullptr);
         Legend = Window->Legend.get();
         Legend->OnModified = [this] { ++Modified; };
-        TTestDataBuilder builder(Dir.path());
-        Database = OpenDatabase(builder.ShapeFolder(), QStringLiteral("shp"));
-        ASSERT_NE(Database, nullptr);
-        Points = Database->FindTableByName(QStringLiteral("points"));
-        Lines = Database->FindTableByName(QStringLiteral("lines"));
-        Areas = Database->FindTableByName(QStringLiteral("areas"));
-        ASSERT_TRUE(Points && Lines && Areas);
     }
 
     void TearDown() override
@@ -101,6 +95,29 @@ protected:
         TMapWindow_ *w = App->MapWindows->Add(0);
         QCoreApplication::processEvents();
         return w;
+    }
+
+    TControl *Control(TMapWindow_ *W = nullptr) { return static_cast<TControl *>((W ? W : Window)->Ocx().get()); }
+};
+
+// With the real shapefiles of the test data in the data tree.
+class LegendFixture : public LegendWindowTest<TLegendFixtureControl> {
+protected:
+    TDataItem_ *Database = nullptr;
+    TDataItem_ *Points = nullptr, *Lines = nullptr, *Areas = nullptr;
+
+    void SetUp() override
+    {
+        LegendWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TTestDataBuilder builder(Dir.path());
+        Database = OpenDatabase(builder.ShapeFolder(), QStringLiteral("shp"));
+        ASSERT_NE(Database, nullptr);
+        Points = Database->FindTableByName(QStringLiteral("points"));
+        Lines = Database->FindTableByName(QStringLiteral("lines"));
+        Areas = Database->FindTableByName(QStringLiteral("areas"));
+        ASSERT_TRUE(Points && Lines && Areas);
     }
 
     // A connected shapefile database named Name with an item per table, opened as the data tree opens data: in
@@ -117,11 +134,6 @@ protected:
             entry->tables()->item(i)->setSelected(true);
         EXPECT_EQ(App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry)), S_OK);
         return App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, false);
-    }
-
-    TLegendFixtureControl *Control(TMapWindow_ *W = nullptr)
-    {
-        return static_cast<TLegendFixtureControl *>((W ? W : Window)->Ocx().get());
     }
 
     // Adds the layers in this order and puts them so that the first is the uppermost.

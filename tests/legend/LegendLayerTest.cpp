@@ -1,6 +1,6 @@
 // Layers of a map legend in the running application: creation by provider and data interface, the description
 // entries, the layer's state and setters, the view-entry copies, and layers on real data the control draws.
-#include "../app/StartedAppTest.h"
+#include "LegendFixture.h"
 
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
@@ -38,27 +38,6 @@
 #include <utility>
 
 namespace {
-
-// A view transformation answering a fixed scale.
-class TFixedScaleTrf : public TViewTrf {
-public:
-    qint32 Value = 10000;
-    qint32 GetScale(double) override { return Value; }
-};
-
-// A control with a real view collection and a view transformation of a fixed scale.
-class TLegendTestControl : public TRecordingMapControl {
-public:
-    TLegendTestControl()
-    {
-        Coll = MakeCom<TViewColl>();
-        SubObjects[QStringLiteral("VIEWCOLL")] = ComPtr<IUnknown>(static_cast<IViewColl *>(Coll.get()));
-        Trf = MakeCom<TFixedScaleTrf>();
-        Properties[MIRDISPID_VIEWTRF] = OleVariant::FromDispatch(ComPtr<IDispatch>(static_cast<IViewTrf *>(Trf.get())));
-    }
-    ComPtr<TViewColl> Coll;
-    ComPtr<TFixedScaleTrf> Trf;
-};
 
 // A table of a source that is not read here; it answers as a connected table (layers are made on connected data
 // only).
@@ -107,41 +86,16 @@ qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
     return Entry->getProperty(QLatin1String(Name)).AsInteger();
 }
 
-class LegendLayerTest : public StartedAppTest {
+class LegendLayerTest : public LegendWindowTest<TLegendFixtureControl> {
 protected:
-    TMapWindow_ *Window = nullptr;
-    TMapLegend_ *Legend = nullptr;
-    int Modified = 0;
     // Databases of the fake tables (kept alive as long as their tables).
     QList<ComPtr<ITSimpleFeatureEntry>> Databases;
-
-    void SetUp() override
-    {
-        StartedAppTest::SetUp();
-        App.reset();
-        TMapWindowF::ControlOverride = [](TMirOcxCtr *widget) -> ComPtr<IMirOcxCtr> {
-            widget->setFixedSize(640, 480);
-            ComPtr<TLegendTestControl> control(new TLegendTestControl);
-            control->Properties[MIRDISPID_HWND] = OleVariant(qint32(WidgetHandle(widget)));
-            return ComPtr<IMirOcxCtr>(control.get());
-        };
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        App->Options->Common()->SetMapWindowCloseQuery(false);
-        Window = App->MapWindows->Add(0);
-        ASSERT_NE(Window, nullptr);
-        QCoreApplication::processEvents();
-        Legend = Window->Legend.get();
-        Legend->OnModified = [this] { ++Modified; };
-    }
 
     void TearDown() override
     {
         Databases.clear();
-        StartedAppTest::TearDown();
-        TMapWindowF::ControlOverride = nullptr;
+        LegendWindowTest::TearDown();
     }
-
-    TLegendTestControl *Control() { return static_cast<TLegendTestControl *>(Window->Ocx().get()); }
 
     // A table of a database of that provider, path and server text (answering as connected).
     template<class TTable = TFakeTable>

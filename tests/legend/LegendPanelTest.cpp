@@ -1,7 +1,7 @@
 // The legend panel in the running application: data items becoming layers in the automatic order, the one order
 // kept in the list, the tree's root nodes and the view collection, moving and removing layers, the node content of
 // each kind of layer and the look setters.
-#include "../app/StartedAppTest.h"
+#include "LegendFixture.h"
 
 #include "colour/uColorTransfers.h"
 #include "datatree/uDataTree.h"
@@ -62,40 +62,15 @@ qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
     return Entry->getProperty(QLatin1String(Name)).AsInteger();
 }
 
-class LegendPanelTest : public StartedAppTest {
+class LegendPanelTest : public LegendWindowTest<TPanelTestControl, 320, 240> {
 protected:
-    TMapWindow_ *Window = nullptr;
-    TMapLegend_ *Legend = nullptr;
-    int Modified = 0;
     QList<ComPtr<TSimpleFeatureEntry>> Databases;
-
-    void SetUp() override
-    {
-        StartedAppTest::SetUp();
-        App.reset();
-        TMapWindowF::ControlOverride = [](TMirOcxCtr *widget) -> ComPtr<IMirOcxCtr> {
-            widget->setFixedSize(320, 240);
-            ComPtr<TPanelTestControl> control(new TPanelTestControl);
-            control->Properties[MIRDISPID_HWND] = OleVariant(qint32(WidgetHandle(widget)));
-            return ComPtr<IMirOcxCtr>(control.get());
-        };
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        App->Options->Common()->SetMapWindowCloseQuery(false);
-        Window = App->MapWindows->Add(0);
-        ASSERT_NE(Window, nullptr);
-        QCoreApplication::processEvents();
-        Legend = Window->Legend.get();
-        Legend->OnModified = [this] { ++Modified; };
-    }
 
     void TearDown() override
     {
         Databases.clear();
-        StartedAppTest::TearDown();
-        TMapWindowF::ControlOverride = nullptr;
+        LegendWindowTest::TearDown();
     }
-
-    TPanelTestControl *Control() { return static_cast<TPanelTestControl *>(Window->Ocx().get()); }
 
     // A database item (caption Db) with one shapefile table of that geometry (caption Table), under Parent.
     TDataItem_ *AddTable(qint32 Geometry, const QString &Table, TDataItem_ *Parent = nullptr,
