@@ -1,16 +1,11 @@
 // The application's action states and menus: one evaluation of 1,000 action states through the kernel (the
 // evaluation runs on every idle pass after a state went stale), and building the standard environment's menus,
 // popups and toolbars (part of every project opening).
-#include "app/fMain.h"
+#include "BenchApplication.h"
 #include "app/uMirel32.h"
-#include "automation/uMirel32Auto.h"
 #include "foundation/uActions.h"
-#include "foundation/uMirelParams.h"
 #include "foundation/uPopupMenus.h"
 #include "foundation/uToolBars.h"
-#include "outside/uComFactory.h"
-#include "outside/uRecordingKernel.h"
-#include "platform/uRegistry.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,38 +17,14 @@ namespace {
 
 constexpr int kActions = 1000;
 
-// An application on a recording kernel, its registry and user folders in a folder of its own.
-class TBenchApplication {
+// An application started without a project of its own on the recording kernel.
+class TMenusBench : public TBenchApplication {
 public:
-    explicit TBenchApplication(const QString &Environment)
+    explicit TMenusBench(const QString &Environment) : TBenchApplication(Environment)
     {
-        TRegistry::SetStoreFolder(FDir.filePath(QStringLiteral("registry")));
-        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toLocal8Bit());
-        ComPtr<TRecordingKernel> kernel = Kernel;
-        FOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride = Environment;
-        Main = std::make_unique<TMainF>();
-        auto params = std::make_unique<TMirelParams_>(QStringLiteral("mirel32"), QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), nullptr, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
+        Start(QStringLiteral("mirel32"));
         App->Loading = false;
     }
-    ~TBenchApplication()
-    {
-        App.reset();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        TRegistry::SetStoreFolder(QString());
-    }
-
-    QTemporaryDir FDir;
-    ComPtr<TRecordingKernel> Kernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> FOverride;
-    ComPtr<TMirel32> Automation{new TMirel32};
-    std::unique_ptr<TMainF> Main;
-    std::unique_ptr<TMirel32_> App;
 };
 
 void BM_UpdateActions(benchmark::State &state)
@@ -71,7 +42,7 @@ void BM_UpdateActions(benchmark::State &state)
     out.open(QIODevice::WriteOnly);
     out.write(xml);
     out.close();
-    TBenchApplication bench(file);
+    TMenusBench bench(file);
     const ComPtr<IMRCommandManager> manager = bench.Kernel->commandManager();
     for (int i = 0; i < kActions; ++i) {
         TKernelCommand command;
@@ -92,7 +63,7 @@ void BM_UpdateActions(benchmark::State &state)
 
 void BM_BuildStandardEnvironment(benchmark::State &state)
 {
-    TBenchApplication bench{QString()};
+    TMenusBench bench{QString()};
     TMirel32_ *app = bench.App.get();
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,18 +1,12 @@
 // A legend of 5,000 layers in the project file: milliseconds to write its "MapLegend" element, and to read it into
 // the legend of a new map window (each layer found in the data tree, made, placed and given its stored look).
-#include "app/fMain.h"
+#include "BenchApplication.h"
 #include "app/uMirel32.h"
-#include "automation/uMirel32Auto.h"
 #include "datatree/uDataTree.h"
-#include "foundation/uMirelParams.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "outside/uComFactory.h"
 #include "outside/uMRDataEntries.h"
-#include "outside/uRecordingKernel.h"
-#include "platform/uProgramInfo.h"
-#include "platform/uRegistry.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -28,23 +22,18 @@ int LayerCount()
     return n > 0 ? n : 5000;
 }
 
+// A table that counts as connected without reading data (layers are made on connected data only).
+class TBenchTable : public TSimpleFeatureTable {
+public:
+    using TSimpleFeatureTable::TSimpleFeatureTable;
+    bool connected() override { return true; }
+};
+
 void BM_LegendOf5000Layers(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    TRegistry::SetStoreFolder(dir.filePath(QStringLiteral("registry")));
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    ComPtr<TRecordingKernel> kernel{new TRecordingKernel};
-    TComClassOverride override(PROGID_MRKERNEL,
-                               [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-    TMirel32_::DefaultProjectFileOverride =
-        ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-    ComPtr<TMirel32> automation{new TMirel32};
-    auto main = std::make_unique<TMainF>();
-    auto app = std::make_unique<TMirel32_>(
-        main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32")),
-        nullptr, ComPtr<IDispatch>(automation));
-    automation->SetApplication(app.get());
+    TBenchApplication bench;
+    TMirel32_ *app = &bench.Start();
+    const QTemporaryDir &dir = bench.Dir;
     bool done = false;
     app->ApplicationIdle(done);
 
@@ -55,7 +44,7 @@ void BM_LegendOf5000Layers(benchmark::State &state)
     db->setName(QStringLiteral("big"));
     TDataItem_ *database = app->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(
                                                                                    static_cast<ITSimpleFeatureEntry *>(db.get())));
-    std::vector<ComPtr<TSimpleFeatureTable>> tables;
+    std::vector<ComPtr<TBenchTable>> tables;
     TMapWindow_ *source = app->MapWindows->Add(0);
     const int kLayers = LayerCount();
     for (int i = 0; i < kLayers; ++i) {
@@ -63,7 +52,7 @@ void BM_LegendOf5000Layers(benchmark::State &state)
         found.Name = QStringLiteral("T%1").arg(i);
         found.Caption = found.Name;
         found.GeometryType = 1 + i % 3;
-        tables.emplace_back(new TSimpleFeatureTable(db.get(), found, 0));
+        tables.emplace_back(new TBenchTable(db.get(), found, 0));
         TDataItem_ *item = database->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(tables.back().get())));
         source->Legend->AddDataItem(item);
     }
@@ -90,9 +79,6 @@ void BM_LegendOf5000Layers(benchmark::State &state)
     state.counters["save_ms"] = saveMs;
     state.counters["load_ms"] = loadMs;
     state.counters["layers_loaded"] = loaded;
-    app.reset();
-    main.reset();
-    TMirel32_::DefaultProjectFileOverride.clear();
 }
 
 } // namespace

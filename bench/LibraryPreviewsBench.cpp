@@ -1,13 +1,7 @@
 // The samples of an opened symbol library: AfterOpenSymLib of a library of 5,000 symbols (points, lines and areas
 // numbered from 0 in each kind, with one drawn cell each), which renders a preview of 80 x 24 pixels per symbol; previews/s.
-#include "app/fMain.h"
+#include "BenchApplication.h"
 #include "app/uMirel32.h"
-#include "automation/uMirel32Auto.h"
-#include "foundation/uMirelParams.h"
-#include "outside/uComFactory.h"
-#include "outside/uRecordingKernel.h"
-#include "platform/uProgramInfo.h"
-#include "platform/uRegistry.h"
 #include "symbolmodel/uSymObjects8.h"
 
 #include <QApplication>
@@ -68,21 +62,9 @@ QString WriteLibrary(const QString &Path)
 
 void BM_AfterOpenSymLib(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    TRegistry::SetStoreFolder(dir.filePath(QStringLiteral("registry")));
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    ComPtr<TRecordingKernel> kernel{new TRecordingKernel};
-    TComClassOverride override(PROGID_MRKERNEL,
-                               [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-    TMirel32_::DefaultProjectFileOverride =
-        ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-    ComPtr<TMirel32> automation{new TMirel32};
-    auto main = std::make_unique<TMainF>();
-    auto app = std::make_unique<TMirel32_>(
-        main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32")),
-        nullptr, ComPtr<IDispatch>(automation));
-    automation->SetApplication(app.get());
+    TBenchApplication bench;
+    TMirel32_ *app = &bench.Start();
+    const QTemporaryDir &dir = bench.Dir;
     bool done = false;
     for (int pass = 0; pass < 3 && !done; ++pass)
         app->ApplicationIdle(done);
@@ -100,10 +82,6 @@ void BM_AfterOpenSymLib(benchmark::State &state)
     }
     state.counters["previews"] = previews;
     state.counters["previews_per_s"] = seconds > 0 ? previews * double(state.iterations()) / seconds : 0;
-    app.reset();
-    main.reset();
-    TMirel32_::DefaultProjectFileOverride.clear();
-    TRegistry::SetStoreFolder(QString());
 }
 
 BENCHMARK(BM_AfterOpenSymLib)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -2,19 +2,14 @@
 // (vector data, the option "ActionAfterOpenVector" 1: the active window, made when there is none) to its first drawn
 // frame (the control's AfterDraw), with the real map control of the active window drawing at 1024 x 768; the
 // window waits for its first fit to data, as a new window does.
-#include "app/fMain.h"
+#include "BenchApplication.h"
 #include "app/uMirel32.h"
-#include "automation/uMirel32Auto.h"
 #include "datatree/uDataTree.h"
-#include "foundation/uMirelParams.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindows.h"
-#include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uOgrSource.h"
-#include "outside/uRecordingKernel.h"
 #include "outsidedraw/uMirOcxCtr.h"
-#include "platform/uRegistry.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -52,22 +47,12 @@ QString ShapeFolder(const QTemporaryDir &Dir)
 
 void BM_OpenedDataToFirstFrame(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    TRegistry::SetStoreFolder(dir.filePath(QStringLiteral("registry")));
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    ComPtr<TRecordingKernel> kernel{new TRecordingKernel};
-    TComClassOverride override(PROGID_MRKERNEL,
-                               [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+    TBenchApplication bench{QString()};
+    const QTemporaryDir &dir = bench.Dir;
     TMirel32_::DefaultProjectFileOverride = dir.filePath(QStringLiteral("none.xml"));
-    ComPtr<TMirel32> automation{new TMirel32};
-    auto main = std::make_unique<TMainF>();
-    main->resize(1400, 1000);
-    main->show();
-    auto app = std::make_unique<TMirel32_>(
-        main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32"), QStringLiteral("mirel32")), nullptr,
-        ComPtr<IDispatch>(automation));
-    automation->SetApplication(app.get());
+    TMirel32_ *app = &bench.Start(QStringLiteral("mirel32"));
+    bench.Main->resize(1400, 1000);
+    bench.Main->show();
     app->Options->Common()->SetAutoCreatemapWindow(false);
     app->Options->Common()->SetMapWindowCloseQuery(false);
     app->Options->Common()->SetActionAfterOpenVector(1);
@@ -137,10 +122,6 @@ void BM_OpenedDataToFirstFrame(benchmark::State &state)
     state.counters["drawn_pixels_sampled"] = double(coloured);
     windows->CloseAll();
     QCoreApplication::processEvents();
-    app.reset();
-    main.reset();
-    TMirel32_::DefaultProjectFileOverride.clear();
-    TRegistry::SetStoreFolder(QString());
 }
 BENCHMARK(BM_OpenedDataToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -1,13 +1,7 @@
 // Opening and closing the standard project through the application object, 200 cycles per run: the time of one
 // cycle and the growth of the process's resident memory over the run.
-#include "app/fMain.h"
+#include "BenchApplication.h"
 #include "app/uMirel32.h"
-#include "automation/uMirel32Auto.h"
-#include "foundation/uMirelParams.h"
-#include "outside/uComFactory.h"
-#include "outside/uRecordingKernel.h"
-#include "platform/uProgramInfo.h"
-#include "platform/uRegistry.h"
 #include "project/uMRProject.h"
 
 #include <QApplication>
@@ -34,21 +28,9 @@ qint64 ResidentKB()
 
 void BM_OpenCloseStandardProject(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    TRegistry::SetStoreFolder(dir.filePath(QStringLiteral("registry")));
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    ComPtr<TRecordingKernel> kernel{new TRecordingKernel};
-    TComClassOverride override(PROGID_MRKERNEL,
-                               [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-    TMirel32_::DefaultProjectFileOverride =
-        ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-    ComPtr<TMirel32> automation{new TMirel32};
-    auto main = std::make_unique<TMainF>();
-    auto app = std::make_unique<TMirel32_>(
-        main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32")),
-        nullptr, ComPtr<IDispatch>(automation));
-    automation->SetApplication(app.get());
+    TBenchApplication bench;
+    TMirel32_ *app = &bench.Start();
+    const ComPtr<TRecordingKernel> &kernel = bench.Kernel;
     bool done = false;
     app->ApplicationIdle(done);
     qint64 growth = 0;
@@ -67,10 +49,6 @@ void BM_OpenCloseStandardProject(benchmark::State &state)
     }
     state.counters["ms_per_cycle"] = ms / kCycles;
     state.counters["rss_growth_kb"] = double(growth);
-    app.reset();
-    main.reset();
-    TMirel32_::DefaultProjectFileOverride.clear();
-    TRegistry::SetStoreFolder(QString());
 }
 
 BENCHMARK(BM_OpenCloseStandardProject)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,26 +1,19 @@
 // Opening a project with real data through the application object: milliseconds from the start of the open to the
 // first drawn frame of every map window, with the shapefile grown to 100,000 areas. The layers are the ones the
 // project file stores (nothing is added inside the measured time); "first_window_layers" counts them.
-#include "app/fMain.h"
+#include "BenchApplication.h"
 #include "app/uMirel32.h"
-#include "automation/uMirel32Auto.h"
 #include "datatree/uDataTree.h"
-#include "foundation/uMirelParams.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "outside/uComFactory.h"
-#include "outside/uRecordingKernel.h"
 #include "outsidedraw/uMirOcxCtr.h"
-#include "platform/uProgramInfo.h"
-#include "platform/uRegistry.h"
 #include "project/uMRProject.h"
 #include "support/ProjectFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -51,23 +44,10 @@ bool WaitForFrames(TMirel32_ &app)
 
 void BM_OpenProjectToFirstFrames(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    TRegistry::SetStoreFolder(dir.filePath(QStringLiteral("registry")));
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    TProjectFixture fixture(dir.filePath(QStringLiteral("project")), kAreas);
+    TBenchApplication bench;
+    TProjectFixture fixture(bench.Dir.filePath(QStringLiteral("project")), kAreas);
     fixture.Build();
-    ComPtr<TRecordingKernel> kernel{new TRecordingKernel};
-    TComClassOverride override(PROGID_MRKERNEL,
-                               [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-    TMirel32_::DefaultProjectFileOverride =
-        ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-    ComPtr<TMirel32> automation{new TMirel32};
-    auto main = std::make_unique<TMainF>();
-    auto app = std::make_unique<TMirel32_>(
-        main.get(), std::make_unique<TMirelParams_>(QStringLiteral("mirel32 _newProject"), QStringLiteral("mirel32")),
-        nullptr, ComPtr<IDispatch>(automation));
-    automation->SetApplication(app.get());
+    TMirel32_ *app = &bench.Start();
     bool done = false;
     app->ApplicationIdle(done);
     double openMs = 0, framesMs = 0;
@@ -101,10 +81,6 @@ void BM_OpenProjectToFirstFrames(benchmark::State &state)
     state.counters["first_frames_ms"] = framesMs;
     state.counters["first_window_layers"] = layers;
     state.counters["drawn"] = drawn ? 1 : 0;
-    app.reset();
-    main.reset();
-    TMirel32_::DefaultProjectFileOverride.clear();
-    TRegistry::SetStoreFolder(QString());
 }
 
 BENCHMARK(BM_OpenProjectToFirstFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
