@@ -79,8 +79,9 @@ public:
     virtual bool HasSymbol(qint32 kind, qint32 number) const = 0;
     virtual QString SymbolName(qint32 kind, qint32 number) const = 0;
     // Draws the symbol into R: a point centred, a line along the middle, an area filling it. colorFromSymbol: the
-    // symbol's own colours, otherwise its colours are combined with Color by their colour flags. False when the
-    // library has no such symbol.
+    // symbol's colours are combined with Color by their colour flags (a colour flagged to keep its own keeps it);
+    // otherwise the whole symbol is drawn in Color, each colour keeping its alpha. False when the library has no
+    // such symbol.
     virtual bool DrawSymbol(QPainter &painter, qint32 kind, qint32 number, const QRect &r, TColor color,
                             bool colorFromSymbol) const = 0;
     // The style of a text-style library (false for symbol libraries and unknown numbers).

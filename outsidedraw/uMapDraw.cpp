@@ -519,9 +519,9 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             continue;
         QColor color = fixed;
         if (!constColor) {
+            // Through the transfer every value has a colour: one it does not know (no value at all, or a column
+            // the table lacks) takes the transfer's colour for other values, so such features do not vanish.
             const OleVariant value = SourceValue(*reader, e.ColorColumn, e.ColorExpression);
-            if (value.IsEmpty() || value.IsNull())
-                continue;
             TColor c;
             if (e.ColorMode == 1 && e.ColorResolver)
                 c = e.ColorResolver->ColorOf(value);

@@ -308,8 +308,7 @@ public:
     {
         const TSymbolCell_ *cell = Cell(kind, number);
         if (!cell) return false;
-        std::optional<TGivenColorScope> given;
-        if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
+        const TGivenColorScope given(ColorToArgb(color, 255), !colorFromSymbol);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         const int x = r.left(), y = r.top(), w = r.width(), h = r.height();
@@ -328,8 +327,7 @@ public:
     {
         const auto *line = dynamic_cast<const TLineCell_ *>(Cell(GEOMETRY_LINE, number));
         if (!line) return false;
-        std::optional<TGivenColorScope> given;
-        if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
+        const TGivenColorScope given(ColorToArgb(color, 255), !colorFromSymbol);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         DrawLineCellPreview(*line, painter, p1.x(), p1.y(), p2.x(), p2.y(), SAMPLE_SCALE, SAMPLE_REL_SCALE);
@@ -358,8 +356,7 @@ public:
         const auto *cell = dynamic_cast<const TLineCell_ *>(CellForScale(GEOMETRY_LINE, number, scale, drawScale,
                                                                           relScale, givenRelScale));
         if (!cell) return false;
-        std::optional<TGivenColorScope> given;
-        if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
+        const TGivenColorScope given(ColorToArgb(color, 255), !colorFromSymbol);
         DrawLineCellAlong(*cell, painter, line, drawScale, relScale);
         return true;
     }
@@ -371,8 +368,7 @@ public:
         const auto *cell = dynamic_cast<const TAreaCell_ *>(CellForScale(GEOMETRY_AREA, number, scale, drawScale,
                                                                           relScale, givenRelScale));
         if (!cell) return false;
-        std::optional<TGivenColorScope> given;
-        if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
+        const TGivenColorScope given(ColorToArgb(color, 255), !colorFromSymbol);
         DrawAreaCellIn(*cell, painter, area, drawScale, relScale);
         return true;
     }
@@ -384,8 +380,7 @@ public:
         const auto *cell = dynamic_cast<const TPointCell_ *>(CellForScale(GEOMETRY_POINT, number, scale, drawScale,
                                                                            relScale, givenRelScale));
         if (!cell) return false;
-        std::optional<TGivenColorScope> given;
-        if (!colorFromSymbol) given.emplace(ColorToArgb(color, 255));
+        const TGivenColorScope given(ColorToArgb(color, 255), !colorFromSymbol);
         DrawPointCellAt(*cell, painter, at, angle, drawScale, relScale);
         return true;
     }

@@ -440,26 +440,30 @@ quint32 QColorToArgb(const QColor &Color)
 
 namespace {
 thread_local bool GivenActive = false;
+thread_local bool GivenWhole = false;
 thread_local quint32 GivenColor = 0;
 } // namespace
 
-TGivenColorScope::TGivenColorScope(quint32 Given)
+TGivenColorScope::TGivenColorScope(quint32 Given, bool Whole)
     : FSavedActive(GivenActive)
+    , FSavedWhole(GivenWhole)
     , FSaved(GivenColor)
 {
     GivenActive = true;
+    GivenWhole = Whole;
     GivenColor = Given;
 }
 
 TGivenColorScope::~TGivenColorScope()
 {
     GivenActive = FSavedActive;
+    GivenWhole = FSavedWhole;
     GivenColor = FSaved;
 }
 
 quint32 DrawnColor(quint32 Stored, quint32 Flag)
 {
-    return GivenActive ? CombineColor(Stored, Flag, GivenColor) : Stored;
+    return GivenActive ? CombineColor(Stored, GivenWhole ? 1 : Flag, GivenColor) : Stored;
 }
 
 quint32 CombineColor(quint32 Stored, quint32 Flag, quint32 Given)

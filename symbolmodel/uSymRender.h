@@ -64,16 +64,17 @@ quint32 CombineColor(quint32 Stored, quint32 Flag, quint32 Given);
 
 // Drawing in a given colour: while a scope is alive on a thread, every colour of the model that carries a colour
 // flag (solid area layers, the pens of solid, dashed and compound lines, the borders and fills of shape elements)
-// is combined with Given (ARGB) by CombineColor in whatever this module draws on that thread. Scopes nest.
+// is combined with Given (ARGB) by CombineColor in whatever this module draws on that thread. Whole: every colour
+// takes the given red, green and blue with its own alpha, whatever its flag. Scopes nest.
 class TGivenColorScope {
 public:
-    explicit TGivenColorScope(quint32 Given);
+    explicit TGivenColorScope(quint32 Given, bool Whole = false);
     ~TGivenColorScope();
     TGivenColorScope(const TGivenColorScope &) = delete;
     TGivenColorScope &operator=(const TGivenColorScope &) = delete;
 
 private:
-    bool FSavedActive;
+    bool FSavedActive, FSavedWhole;
     quint32 FSaved;
 };
 // The colour a stored colour is drawn in on this thread: Stored itself outside a given-colour scope.

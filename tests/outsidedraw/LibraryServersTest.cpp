@@ -258,12 +258,27 @@ TEST_F(OutsideDraw, PainterDrawsTheSymbolInTheGivenColour)
     Sample(painter.get(), &hr);
     EXPECT_EQ(hr, S_FALSE);
 
-    // With colour from symbol: its own colours.
+    // With colour from symbol the colour flags decide: the well's fill (flag 0) still takes the given colour...
     painter->setSymbolNumber(5);
     painter->setColorFromSymbol(true);
+    EXPECT_EQ(Sample(painter.get()), expected);
+    // ...and a fill flagged to keep its colour keeps it; without colour from symbol the whole symbol takes the
+    // given colour, whatever the flags.
+    auto keeping = TestLibrary();
+    auto *ellipse = keeping->Points->GetSymbol(0)->GetCell(0)->Shape->Elements->GetElement(0);
+    static_cast<TFillSolidDef_ *>(ellipse->Fill.get())->ColorEx = 3;
+    const QString keepingPath = TempFile("keeping.xml");
+    ASSERT_EQ(keeping->Save(keepingPath), S_OK);
+    ComPtr<ISymbolLibrary> keepingLib = CoMRSymbolLib8::Create();
+    ASSERT_EQ(keepingLib->open(keepingPath, 0), S_OK);
+    painter->setTransfer(OleVariant());
+    ASSERT_EQ(painter->setLibrary(LibraryVariant(keepingLib.get())), S_OK);
+    painter->setSymbolNumber(5);
     const QImage own = Sample(painter.get());
     EXPECT_EQ(own, RenderCellPreview(cell, QSize(80, 24), SAMPLE_SCALE, SAMPLE_REL_SCALE, WhiteArgb));
     EXPECT_EQ(own.pixel(40, 12), qRgb(0, 0xA0, 0));
+    painter->setColorFromSymbol(false);
+    EXPECT_EQ(Sample(painter.get()), expected);
 }
 
 TEST_F(OutsideDraw, PainterKeepsEverySettingAndRefusesBadOnes)

@@ -375,6 +375,31 @@ TEST(MapControl, BadEntriesDrawNothingAndTheOthersStillDraw)
     }
 }
 
+// A colour through a transfer: a value the transfer does not know, or no value because the table lacks the
+// column, takes the transfer's colour for other values; the features are drawn, not dropped.
+TEST(MapControl, ColoursThroughATransferCoverValuesItDoesNotKnow)
+{
+    TControlFixture f;
+    ComPtr<ITableColorTransferByVariant> colors = CoTableColorTransferByVariant::Create();
+    ASSERT_EQ(colors->setValueType(3), S_OK);
+    ASSERT_EQ(colors->addEntry(OleVariant(5), 0xFF0000), S_OK); // blue
+    colors->setDefaultColor(0x00FF00);                           // green
+    auto known = MakeCom<TMemSource>();
+    known->AddSquare(0, 0, 100, 5);
+    known->AddSquare(200, 0, 100, 7);
+    auto missing = MakeCom<TMemSource>();
+    missing->AddSquare(0, 200, 100, 5);
+    for (const auto &[source, column] : {std::pair{known, "COLOR"}, std::pair{missing, "NO_SUCH_COLUMN"}}) {
+        auto e = f.AddVector(source, 1, OleVariant(QString::fromLatin1(column)));
+        e->setProperty("Transfer1", OleVariant(ComPtr<IUnknown>(colors)));
+    }
+    f.C->SetExtent(-50, -50, 400, 400, 0);
+    const QImage image = f.Draw();
+    EXPECT_EQ(f.At(image, 50, 50), 0x0000FFu);  // 5: its colour
+    EXPECT_EQ(f.At(image, 50, 250), 0x00FF00u); // 7: not in the transfer
+    EXPECT_EQ(f.At(image, 250, 50), 0x00FF00u); // the column is missing
+}
+
 TEST(MapControl, RecordFilterDrawsOnlyItsRecords)
 {
     TControlFixture f;
@@ -553,7 +578,7 @@ TEST(MapControl, LinesAndAreasWithSymbolsFromTheSymbolTransfer)
         ASSERT_EQ(transfer->addRange(kind, 0, 15, 0, LibraryVariant(std.get())), S_OK);
         ASSERT_EQ(transfer->setDefaultSymbol(kind, 0, LibraryVariant(std.get())), S_OK);
     }
-    const QRgb Red = 0xFF0000u, White = 0xFFFFFFu, Black = 0;
+    const QRgb White = 0xFFFFFFu;
     // Symbols of the standard library: 12 a heavy line, 3 dashed; area 1 a solid fill, 0 a horizontal hatch.
     struct TCase {
         bool Area;
@@ -561,17 +586,18 @@ TEST(MapControl, LinesAndAreasWithSymbolsFromTheSymbolTransfer)
         OleVariant Value2;
         qint64 Column;
         bool FromSymbol;
-        QRgb Ink;
         bool Gaps; // background between the ink
     };
+    // The standard library's colours carry flag 0: they take the layer's colour also when the colour comes from
+    // the symbol.
     const TCase cases[] = {
-        {false, 0, OleVariant(12), 0, false, Red, false},
-        {false, 0, OleVariant(12), 0, true, Black, false},
-        {false, 7, OleVariant("COLOR"), 12, false, Red, false},
-        {false, 0, OleVariant(3), 0, false, Red, true},
-        {true, 0, OleVariant(1), 0, false, Red, false},
-        {true, 0, OleVariant(0), 0, false, Red, true},
-        {true, 0, OleVariant(0), 0, true, Black, true},
+        {false, 0, OleVariant(12), 0, false, false},
+        {false, 0, OleVariant(12), 0, true, false},
+        {false, 7, OleVariant("COLOR"), 12, false, false},
+        {false, 0, OleVariant(3), 0, false, true},
+        {true, 0, OleVariant(1), 0, false, false},
+        {true, 0, OleVariant(0), 0, false, true},
+        {true, 0, OleVariant(0), 0, true, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "area " << c.Area << " mode " << c.Mode2 << " from symbol " << c.FromSymbol);
@@ -594,12 +620,10 @@ TEST(MapControl, LinesAndAreasWithSymbolsFromTheSymbolTransfer)
         f.C->SetExtent(0, 0, 480, 960, 0);
         const QImage image = f.Draw();
         const auto px = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
-        // Ink: the ink colour, or a tint of it on the background where the edges are smoothed.
+        // Ink: red, or a tint of it on the background where the edges are smoothed.
         const auto isInk = [&](QRgb p) {
             const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            if (c.Ink == Red)
-                return r >= 200 && r - g > 40 && std::abs(g - b) <= 2;
-            return std::abs(r - g) <= 2 && std::abs(g - b) <= 2 && r < 200;
+            return r >= 200 && r - g > 40 && std::abs(g - b) <= 2;
         };
         int ink = 0, background = 0, other = 0;
         if (c.Area) {
@@ -615,8 +639,9 @@ TEST(MapControl, LinesAndAreasWithSymbolsFromTheSymbolTransfer)
                 const QRgb p = px(x, 240);
                 (p == White ? background : isInk(p) ? ink : other) += 1;
             }
-            if (!c.Gaps)
-                EXPECT_EQ(px(450, 242), c.Ink) << "the heavy line is wider than a pixel";
+            if (!c.Gaps) {
+                EXPECT_EQ(px(450, 242), 0xFF0000u) << "the heavy line is wider than a pixel";
+            }
             EXPECT_EQ(px(450, 250), White);
         }
         EXPECT_GT(ink, 0);
@@ -815,8 +840,9 @@ TEST(MapControl, AreaBordersFromConstantOrColumnAndNoneForMinusOne)
         for (int dx = -2; dx <= 2; ++dx) {
             const QRgb pixel = image.pixel(int(x) + dx, int(y)) & 0xFFFFFF;
             found |= pixel == c.Border;
-            if (c.Border == 0)
+            if (c.Border == 0) {
                 EXPECT_TRUE(pixel == 0xFF0000u || pixel == 0xFFFFFFu) << std::hex << pixel;
+            }
         }
         EXPECT_EQ(found, c.Border != 0);
     }
