@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 
 // ---------------------------------------------------------------------------------------------------------------
 // TWindow_
@@ -80,64 +81,75 @@ qint32 TWindow_::GetClientWidth() const
         return main->centralWidget()->width();
     return Form->width();
 }
-qint32 TWindow_::GetHeight() const { return Form ? Form->frameGeometry().height() : 0; }
-qint32 TWindow_::GetLeft() const { return Form ? Form->frameGeometry().left() : 0; }
-qint32 TWindow_::GetTop() const { return Form ? Form->frameGeometry().top() : 0; }
-qint32 TWindow_::GetWidth() const { return Form ? Form->frameGeometry().width() : 0; }
+QWidget *TWindow_::Frame() const
+{
+    if (!Form)
+        return nullptr;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(Form->parentWidget()))
+        return sub;
+    return Form;
+}
+
+qint32 TWindow_::GetHeight() const { return Form ? Frame()->frameGeometry().height() : 0; }
+qint32 TWindow_::GetLeft() const { return Form ? Frame()->frameGeometry().left() : 0; }
+qint32 TWindow_::GetTop() const { return Form ? Frame()->frameGeometry().top() : 0; }
+qint32 TWindow_::GetWidth() const { return Form ? Frame()->frameGeometry().width() : 0; }
 qint32 TWindow_::GetWindowState() const
 {
     if (!Form)
         return 0;
-    if (Form->windowState() & Qt::WindowMinimized)
+    const Qt::WindowStates state = Frame()->windowState();
+    if (state & Qt::WindowMinimized)
         return 1;
-    if (Form->windowState() & Qt::WindowMaximized)
+    if (state & Qt::WindowMaximized)
         return 2;
     return 0;
 }
 
 void TWindow_::SetClientHeight(qint32 Value)
 {
-    if (Form)
-        Form->resize(Form->width(), Form->height() - GetClientHeight() + Value);
+    if (QWidget *f = Frame())
+        f->resize(f->width(), f->height() - GetClientHeight() + Value);
 }
 void TWindow_::SetClientWidth(qint32 Value)
 {
-    if (Form)
-        Form->resize(Form->width() - GetClientWidth() + Value, Form->height());
+    if (QWidget *f = Frame())
+        f->resize(f->width() - GetClientWidth() + Value, f->height());
 }
 void TWindow_::SetHeight(qint32 Value)
 {
-    if (Form)
-        Form->resize(Form->width(), Value);
+    if (QWidget *f = Frame())
+        f->resize(f->width(), Value);
 }
 void TWindow_::SetLeft(qint32 Value)
 {
-    if (Form)
-        Form->move(Value, Form->pos().y());
+    if (QWidget *f = Frame())
+        f->move(Value, f->pos().y());
 }
 void TWindow_::SetTop(qint32 Value)
 {
-    if (Form)
-        Form->move(Form->pos().x(), Value);
+    if (QWidget *f = Frame())
+        f->move(f->pos().x(), Value);
 }
 void TWindow_::SetWidth(qint32 Value)
 {
-    if (Form)
-        Form->resize(Value, Form->height());
+    if (QWidget *f = Frame())
+        f->resize(Value, f->height());
 }
 void TWindow_::SetWindowState(qint32 Value)
 {
-    if (!Form)
+    QWidget *f = Frame();
+    if (!f)
         return;
     switch (Value) {
     case 1:
-        Form->setWindowState((Form->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+        f->setWindowState((f->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
         break;
     case 2:
-        Form->setWindowState((Form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        f->setWindowState((f->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         break;
     default:
-        Form->setWindowState(Form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        f->setWindowState(f->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         break;
     }
 }

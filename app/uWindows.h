@@ -53,7 +53,11 @@ public:
     void FormClose();
     void FormResize();
 
-    // 0 (or the empty text) without a form. Window state: 0 normal, 1 minimised, 2 maximised.
+    // The widget that holds the window's place, size and state: the MDI sub-window a child form sits in, else the
+    // form itself; nullptr without a form.
+    QWidget *Frame() const;
+    // 0 (or the empty text) without a form. Place and size are the frame's (a child form's within the MDI area),
+    // the client size the form's own. Window state: 0 normal, 1 minimised, 2 maximised.
     QString GetCaption() const;
     qint32 GetClientHeight() const;
     qint32 GetClientWidth() const;

@@ -884,6 +884,41 @@ TEST_F(MapWindowTest, CollectionRestoresStoredIdentifiersAndFallsBackOnGarbage)
     EXPECT_EQ(list->AddFromXMLNode(wrong.documentElement()), nullptr) << "the element name is case-sensitive";
 }
 
+// A map window's stored place and size are those of its frame in the MDI area, both ways: what a project gives is
+// where the window shows, and where the user moved it is what the project keeps.
+TEST_F(MapWindowTest, StoredPlaceIsTheWindowsFrameInTheMdiArea)
+{
+    TMapWindows_ *list = App->MapWindows.get();
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QStringLiteral(
+        "<MapWindow ID=\"131081\"><Position Left=\"30\" Top=\"40\" Width=\"500\" Height=\"300\" Maximize=\"0\" Minimize=\"0\"/>"
+        "</MapWindow>")));
+    TMapWindow_ *w = list->AddFromXMLNode(doc.documentElement());
+    ASSERT_NE(w, nullptr);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->GetForm()->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->geometry(), QRect(30, 40, 500, 300));
+    EXPECT_LT(w->GetClientWidth(), 500) << "the client is the form inside the frame";
+
+    sub->setGeometry(60, 70, 420, 260); // the user moves and sizes the window
+    QDomDocument out;
+    QDomElement root = out.createElement(QStringLiteral("MapWindows"));
+    out.appendChild(root);
+    ASSERT_TRUE(w->SaveToXML(out, root));
+    const QDomElement pos = root.firstChildElement().firstChildElement(QStringLiteral("Position"));
+    EXPECT_EQ(pos.attribute(QStringLiteral("Left")), QStringLiteral("60"));
+    EXPECT_EQ(pos.attribute(QStringLiteral("Top")), QStringLiteral("70"));
+    EXPECT_EQ(pos.attribute(QStringLiteral("Width")), QStringLiteral("420"));
+    EXPECT_EQ(pos.attribute(QStringLiteral("Height")), QStringLiteral("260"));
+
+    // Maximised: the frame fills the MDI area, and that is what is stored.
+    w->Maximize();
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(w->GetWindowState(), 2);
+    w->Restore();
+    EXPECT_FALSE(sub->isMaximized());
+}
+
 TEST_F(MapWindowTest, CollectionSavesTheWindowsLastFirstAndLinksParents)
 {
     TMapWindow_ *a = AddWindow();
