@@ -118,22 +118,23 @@ bool TMirel32_::LoadPopupMenusFromXML(const QDomElement &Element)
     const QString name = Attribute(Element, "Name");
     const QString window = Attribute(Element, "Window");
     const QString filter = Attribute(Element, "Filter");
+    const auto newPopup = [this](const QString &Name) {
+        auto *created = new TPopupMenuEx(MainForm());
+        created->setObjectName(Name);
+        PopupMenuList->Add(created);
+        return created;
+    };
     TPopupMenuEx *popup = nullptr;
     if (!name.isEmpty()) {
         const int index = PopupMenuList->IndexOfName(name);
         popup = index >= 0 ? PopupMenuList->GetItem(index) : nullptr;
-        if (!popup) {
-            popup = new TPopupMenuEx(MainForm());
-            popup->setObjectName(name);
-            PopupMenuList->Add(popup);
-        }
+        if (!popup)
+            popup = newPopup(name);
     } else if (!window.isEmpty()) {
         popup = PopupMenuList->FindPopup(window, filter);
         if (!popup) {
-            popup = new TPopupMenuEx(MainForm());
-            popup->setObjectName(window);
+            popup = newPopup(window);
             popup->Filter = filter;
-            PopupMenuList->Add(popup);
         }
     } else {
         return false;
@@ -492,9 +493,11 @@ void TMirel32_::ShowPopupMenuByName(const QString &Name, qint32 X, qint32 Y, con
     popup->setObjectName(Name);
     LastPopup = popup;
     if (Context) {
-        for (TPopupMenuEx *source : std::as_const(popups))
+        for (TPopupMenuEx *source : std::as_const(popups)) {
+            FillListMenu(source); // its list items (windows, projects, ...) as they are now
             for (QAction *item : source->actions())
                 popup->addAction(item);
+        }
     }
     ShowPopupMenu(popup, X, Y, ContextValue);
 }
@@ -517,6 +520,10 @@ void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const Ole
     if (!Enabled() || !Popup)
         return;
     ClearPopupMenu(Popup);
+    // Its list items (windows, projects, ...) as they are now, as the main menu's submenus fill theirs; a composite
+    // popup shares its sources' items, which were filled when it was put together.
+    if (!Popup->IsComposite)
+        FillListMenu(Popup);
     Popup->Data = Context;
     const qint32 counter = ++PopupCounter;
     OleVariant result(qint32(-1));

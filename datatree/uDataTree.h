@@ -471,6 +471,8 @@ public:
     bool DragOver(TTreeNode *Target) const;
     void DragDrop(TTreeNode *Target);
     void MouseDown(Qt::MouseButton Button, const QPoint &Point, bool DoubleClick);
+    // The popup menus of the data tree ("windowDataTree") at a screen point, for the tree's twin.
+    void ShowPopup(const QPoint &Global);
     // Binds the handlers to the tree view (delegate for the fonts, drag and mouse filter, expand and collapse).
     void BindPanelEvents();
     std::unique_ptr<QObject> PanelFilter;

@@ -13,10 +13,12 @@
 
 #include <QColor>
 #include <QDir>
+#include <QCursor>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -256,6 +258,7 @@ void TDataTree_::BindPanelEvents()
     QObject::connect(TreeView, &QTreeWidget::currentItemChanged, TreeView, [this] { SelectionChanged(); });
     PanelFilter = std::make_unique<TPanelEventFilter>(this);
     TreeView->viewport()->installEventFilter(PanelFilter.get());
+    TreeView->installEventFilter(PanelFilter.get());
 }
 
 bool TPanelEventFilter::eventFilter(QObject *Watched, QEvent *Event)
@@ -264,6 +267,9 @@ bool TPanelEventFilter::eventFilter(QObject *Watched, QEvent *Event)
     if (!view || FTree->UpdateCount > 0)
         return QObject::eventFilter(Watched, Event);
     const auto nodeAt = [view](const QPoint &Point) { return dynamic_cast<TTreeNode *>(view->itemAt(Point)); };
+    // Keys reach the tree view, the mouse and drops its viewport.
+    if ((Watched == view) != (Event->type() == QEvent::KeyPress))
+        return QObject::eventFilter(Watched, Event);
     switch (Event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -287,6 +293,13 @@ bool TPanelEventFilter::eventFilter(QObject *Watched, QEvent *Event)
         e->accept();
         return true;
     }
+    case QEvent::KeyPress:
+        // The context-menu key, with any modifiers: the popup at the mouse cursor.
+        if (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Menu) {
+            FTree->ShowPopup(QCursor::pos());
+            return true;
+        }
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto *e = static_cast<QMouseEvent *>(Event);
@@ -428,6 +441,15 @@ void TDataTree_::DragDrop(TTreeNode *Target)
         UpdateStateIcons(FProjectItem->Node);
 }
 
+void TDataTree_::ShowPopup(const QPoint &Global)
+{
+    if (!Application)
+        return;
+    const ComPtr<IDispatch> twin(Automation.get());
+    Application->ShowPopupMenuByName(QStringLiteral("windowDataTree"), Global.x(), Global.y(), twin,
+                                     OleVariant::FromDispatch(twin));
+}
+
 void TDataTree_::MouseDown(Qt::MouseButton Button, const QPoint &Point, bool DoubleClick)
 {
     if (UpdateCount > 0 || !TreeView)
@@ -446,6 +468,8 @@ void TDataTree_::MouseDown(Qt::MouseButton Button, const QPoint &Point, bool Dou
                 ToggleNodeConnection(node, false);
         }
     }
+    if (Button == Qt::RightButton)
+        ShowPopup(TreeView->viewport()->mapToGlobal(Point));
     try {
         SelectionChanged();
     } catch (...) {

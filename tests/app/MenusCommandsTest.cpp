@@ -422,6 +422,12 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
     ASSERT_NE(buttonList, nullptr);
     emit buttonList->aboutToShow();
     EXPECT_EQ(Texts(buttonList), QStringList{App->DataTree->Caption()});
+    // So do the list items of the windows' popup menus when they are shown.
+    TPopupMenuEx *legend = App->GetWindowPopupMenu(QStringLiteral("windowMapLegend"));
+    ASSERT_NE(legend, nullptr);
+    App->ShowPopupMenu(legend, 5, 5, OleVariant());
+    EXPECT_EQ(Texts(legend), QStringList{App->DataTree->Caption()});
+    legend->hide();
 
     QMenu *view = menuOf(1);
     emit view->aboutToShow();

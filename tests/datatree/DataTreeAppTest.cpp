@@ -18,11 +18,14 @@
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMREditExecIntf.h"
 #include "foundation/uMessagesList.h"
+#include "foundation/uPopupMenus.h"
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -117,6 +120,39 @@ TEST_F(DataTreeAppTest, TheTreeLivesInTheMainFormsDataPanel)
     const QIcon icon = Main->tvData->TopNode(0)->icon(0);
     EXPECT_FALSE(icon.isNull());
     EXPECT_EQ(Main->tvData->iconSize().width(), Main->ImageList1.Width() + Main->ImageList2.Width());
+}
+
+// A right click on a node selects it and shows the tree's popup menus, their list of windows filled; so does the
+// context-menu key.
+TEST_F(DataTreeAppTest, RightClickAndTheMenuKeyShowTheTreesPopup)
+{
+    App->AddToWindowList(Tree);
+    QTreeWidgetItem *project = Main->tvData->TopNode(0);
+    ASSERT_NE(project, nullptr);
+    Main->tvData->setCurrentItem(nullptr);
+    const QPoint at = Main->tvData->visualItemRect(project).center();
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(at), Main->tvData->viewport()->mapToGlobal(QPointF(at)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Main->tvData->viewport(), &right);
+    EXPECT_EQ(Main->tvData->currentItem(), project);
+    ASSERT_NE(App->LastPopup.data(), nullptr);
+    EXPECT_EQ(App->LastPopup->objectName(), QStringLiteral("windowDataTree"));
+    const auto texts = [this] {
+        QStringList list;
+        for (QAction *a : App->LastPopup->actions())
+            list << a->text();
+        return list;
+    };
+    EXPECT_TRUE(texts().contains(Tree->Caption())) << texts().join(QLatin1Char('|')).toStdString();
+    App->LastPopup->hide();
+    delete App->LastPopup.data();
+
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(Main->tvData, &menuKey);
+    ASSERT_NE(App->LastPopup.data(), nullptr);
+    EXPECT_EQ(App->LastPopup->objectName(), QStringLiteral("windowDataTree"));
+    EXPECT_TRUE(texts().contains(Tree->Caption())) << "the list is there again";
+    App->LastPopup->hide();
 }
 
 TEST_F(DataTreeAppTest, RealSourcesGetTheirImagesAndStates)
