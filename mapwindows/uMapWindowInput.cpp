@@ -293,7 +293,12 @@ void TMapWindow_::FormMouseWheel(QObject *Sender, const TShiftState &Shift, int 
                                  bool &Handled)
 {
     TMapWindowF *form = GetForm();
-    if (!form || Sender != form || !form->MapControl || !form->MapControl->hasFocus())
+    if (!form || Sender != form || !form->MapControl)
+        return;
+    // Here the wheel goes to the widget under the mouse, not to the one with the keyboard focus: a map control
+    // under the mouse counts as focused.
+    const bool overControl = form->MapControl->rect().contains(form->MapControl->mapFromGlobal(MousePos));
+    if (!form->MapControl->hasFocus() && !overControl)
         return;
     qint32 cont = 1;
     if (Application && Application->Kernel())

@@ -421,6 +421,30 @@ TEST_F(MapWindowTest, WheelRoutingCtrlScrollsAndShiftZoomsFinely)
     EXPECT_TRUE(c->Calls.isEmpty());
 }
 
+// The wheel reaches the window under the mouse: over the map control it zooms without the control holding the
+// keyboard focus; elsewhere on the form (the legend) it does not.
+TEST_F(MapWindowTest, WheelOverTheMapZoomsWithoutTheFocus)
+{
+    Main->show();
+    TMapWindow_ *w = AddWindow();
+    TTestMapControl *c = ControlOf(w);
+    TMapWindowF *f = w->GetForm();
+    f->MapControl->clearFocus();
+    ASSERT_FALSE(f->MapControl->hasFocus());
+    struct TCase { const char *Where; QPoint Global; bool Zooms; };
+    const TCase cases[] = {
+        {"over the map", f->MapControl->mapToGlobal(f->MapControl->rect().center()), true},
+        {"beside the map", f->MapControl->mapToGlobal(QPoint(-5, f->MapControl->height() / 2)), false},
+    };
+    for (const TCase &k : cases) {
+        c->Calls.clear();
+        bool handled = false;
+        w->FormMouseWheel(f, {Qt::NoModifier, Qt::NoButton, false}, 120, k.Global, handled);
+        EXPECT_EQ(handled, k.Zooms) << k.Where;
+        EXPECT_EQ(!c->Calls.filter(QStringLiteral("ZoomToScale")).isEmpty(), k.Zooms) << k.Where;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Input routing
 
