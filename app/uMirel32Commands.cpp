@@ -7,6 +7,7 @@
 #include "app/uWindows.h"
 #include "foundation/uActions.h"
 #include "foundation/uClassesEx.h"
+#include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindows.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uImages.h"
@@ -438,10 +439,13 @@ QWidget *TMirel32_::ActiveMDIForm()
 
 QWidget *TMirel32_::WindowListForm(const OleVariant &Id)
 {
-    if (!MapWindows)
-        return nullptr;
-    for (int i = 0; i < MapWindows->Count(); ++i) {
+    for (int i = 0; MapWindows && i < MapWindows->Count(); ++i) {
         TMapWindow_ *window = MapWindows->Items(i);
+        if (OleVariant(WindowListId(window)) == Id)
+            return window->Form;
+    }
+    for (int i = 0; DBWindows && i < DBWindows->Count(); ++i) {
+        TDBWindow_ *window = DBWindows->Items(i);
         if (OleVariant(WindowListId(window)) == Id)
             return window->Form;
     }

@@ -243,6 +243,21 @@ TEST_F(DBWindowsTest, CaptionsOfNewWindowsAreNumbered)
     }
 }
 
+// The window list names attribute windows too: choosing one brings it to the front of the MDI area.
+TEST_F(DBWindowsTest, TheWindowListActivatesAnAttributeWindow)
+{
+    TDBWindow_ *table = Windows()->AddByDataItem(Table(QStringLiteral("lines")));
+    ASSERT_NE(table, nullptr);
+    TMapWindow_ *map = App->MapWindows->Add(0);
+    ASSERT_NE(map, nullptr);
+    QMdiArea *area = Main->MDIClient;
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(map->Form->parentWidget()));
+    ASSERT_NE(area->activeSubWindow()->widget(), table->Form.data());
+    App->ShowListedWindow(OleVariant(TMirel32_::WindowListId(table)));
+    ASSERT_NE(area->activeSubWindow(), nullptr);
+    EXPECT_EQ(area->activeSubWindow()->widget(), table->Form.data());
+}
+
 TEST_F(DBWindowsTest, ConnectionStringWindowLogsNoPasswordAndIsNotSaved)
 {
     const QString path = Dir.filePath(QStringLiteral("t.sqlite"));
