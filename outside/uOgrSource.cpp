@@ -758,8 +758,26 @@ OleVariant FeatureValue(OGRFeature *feature, const QString &column, bool textTab
     const QByteArray name = Utf8(column);
     const int i = feature->GetFieldIndex(name.constData());
     if (i < 0) {
-        if (!textTable)
+        if (!textTable) {
+            // A drawing's element colour, from its own style: the fill of an area (BRUSH), else its pen (PEN) or
+            // symbol (SYMBOL), as a code of the standard colour transfer; none for an element without one.
+            if (!SameText(column, QStringLiteral("_COLOR")) || !feature->GetStyleString())
+                return OleVariant();
+            const QString style = QString::fromUtf8(feature->GetStyleString());
+            static const QRegularExpression colours[] = {
+                QRegularExpression(QStringLiteral("BRUSH\\([^)]*\\bfc:#([0-9A-Fa-f]{6})")),
+                QRegularExpression(QStringLiteral("PEN\\([^)]*\\bc:#([0-9A-Fa-f]{6})")),
+                QRegularExpression(QStringLiteral("SYMBOL\\([^)]*\\bc:#([0-9A-Fa-f]{6})"))};
+            for (const QRegularExpression &colour : colours) {
+                const QRegularExpressionMatch m = colour.match(style);
+                if (!m.hasMatch())
+                    continue;
+                const quint32 rgb = m.captured(1).toUInt(nullptr, 16);
+                const quint32 bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+                return OleVariant::FromI4(MirelColorCode(bgr));
+            }
             return OleVariant();
+        }
         // The text columns of a text table, from the element's text and label style.
         const QString style = QString::fromUtf8(feature->GetStyleString() ? feature->GetStyleString() : "");
         if (SameText(column, QStringLiteral("_TEXT"))) {

@@ -492,6 +492,14 @@ TEST_F(DataManager, DrawingsGiveTablesPerLayerAndKindWithTextTables)
     EXPECT_DOUBLE_EQ(ds->asDouble(QStringLiteral("_ANGLE")), 30.0);
     EXPECT_EQ(ds->asInteger(QStringLiteral("_COLOR")), MirelColorCode(0x0000FF));
     EXPECT_FALSE(ds->next());
+    // The elements' own colours answer "_COLOR" for drawing: a line's pen, an area's fill.
+    const auto source = e->dataSource().query<IMRFeatureSource>();
+    ASSERT_TRUE(source);
+    for (const auto &[table, colour] : {std::pair{"roads_L", 0x00FF00u}, std::pair{"parcels_A", 0xFF0000u}}) {
+        const ComPtr<IMRFeatureReader> reader = source->openReader(byName[QString::fromLatin1(table)]->tableID());
+        ASSERT_TRUE(reader && reader->next()) << table;
+        EXPECT_EQ(reader->value(QStringLiteral("_COLOR")).AsInteger(), MirelColorCode(colour)) << table;
+    }
 
     // DGN 7: the kernel's data object tells the version, the levels make the tables.
     const QString dgn = FBuilder->Dgn();

@@ -189,8 +189,14 @@ QString TTestDataBuilder::Dxf()
         f.SetField("Text", "Praha");
         f.SetStyleString("LABEL(f:\"Arial\",t:\"Praha\",a:30,s:2g,c:#ff0000)");
     });
-    AddFeature(l, Line(600000, 1100000, 50, 50), [](OGRFeature &f) { f.SetField("Layer", "roads"); });
-    AddFeature(l, Square(600200, 1100200, 20), [](OGRFeature &f) { f.SetField("Layer", "parcels"); });
+    AddFeature(l, Line(600000, 1100000, 50, 50), [](OGRFeature &f) {
+        f.SetField("Layer", "roads");
+        f.SetStyleString("PEN(c:#00ff00)");
+    });
+    AddFeature(l, Square(600200, 1100200, 20), [](OGRFeature &f) {
+        f.SetField("Layer", "parcels");
+        f.SetStyleString("BRUSH(fc:#0000ff)");
+    });
     GDALClose(ds);
     return path;
 }
