@@ -613,6 +613,10 @@ TCustomUniTreeView::TCustomUniTreeView(QWidget *Owner)
         if (OnNodeSelect)
             OnNodeSelect(this, Node, Selected);
     };
+    FRoot->OnNodeExpanded = [this](TRootNodePoint *, TNodePoint *Node) {
+        if (OnNodeExpanded)
+            OnNodeExpanded(this, Node);
+    };
 }
 
 TCustomUniTreeView::~TCustomUniTreeView()
@@ -621,6 +625,7 @@ TCustomUniTreeView::~TCustomUniTreeView()
     FRoot->OnEndUpdate = nullptr;
     FRoot->OnNodeChange = nullptr;
     FRoot->OnNodeSelect = nullptr;
+    FRoot->OnNodeExpanded = nullptr;
     FRoot.reset();
 }
 

@@ -278,6 +278,8 @@ public:
     std::function<void(QWidget *Control, int Index, const QRect &Rect, int State)> OnDrawNode;
     // The node's bitmap is to be supplied (through SetValues).
     TNodeClickEvent OnSetBitmap;
+    // A node was expanded (outside an update of the tree); the handler may rebuild its children.
+    TNodeClickEvent OnNodeExpanded;
 
     void BeginUpdate();
     void EndUpdate();

@@ -800,6 +800,8 @@ void TRootNodePoint::ExpandChanged(TNodePoint *Node)
 {
     if (FUpdateCount > 0)
         return;
+    if (Node && Node->Expanded && OnNodeExpanded)
+        OnNodeExpanded(this, Node);
     RebuildVisibleLines();
     if (OnLinearChange)
         OnLinearChange(this, -1, 1);

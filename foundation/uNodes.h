@@ -268,6 +268,9 @@ public:
     std::function<void(TNodePoint *Sender, TNodePoint *Node, bool &Selected)> OnNodeSelect;
     // Fired by every node's destructor.
     std::function<void(TRootNodePoint *Sender, TNodePoint *Node)> OnNodeFree;
+    // Fired when a node was expanded outside an update, before the visible lines follow; the handler may rebuild the
+    // node's children (content made when first shown).
+    std::function<void(TRootNodePoint *Sender, TNodePoint *Node)> OnNodeExpanded;
 
     TNodePoint *LastSelected = nullptr; // the node last selected
     bool SelectEventEnabled = true;     // OnNodeSelect fires only while true

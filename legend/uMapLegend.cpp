@@ -146,6 +146,15 @@ void TMapLegend_::HookEvents()
         Tree->OnNodeSelect = [this](TCustomUniTreeView *, TNodePoint *Node, bool &Selected) {
             TreeNodeSelect(Node, Selected);
         };
+        // A layer read without its node's content gets it when its node is first expanded.
+        Tree->OnNodeExpanded = [this](TCustomUniTreeView *, TNodePoint *Node) {
+            TMapLegendItem_ *layer = ItemOfRootNode(Node);
+            if (!layer || layer->NodeContent)
+                return;
+            layer->RefreshNode(true, true);
+            if (layer->Node)
+                layer->Node->SetExpanded(true);
+        };
     }
     TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
     if (!form)
@@ -175,6 +184,7 @@ void TMapLegend_::UnhookEvents()
         Tree->OnNodeClickCheck = nullptr;
         Tree->OnSetBitmap = nullptr;
         Tree->OnNodeSelect = nullptr;
+        Tree->OnNodeExpanded = nullptr;
     }
     if (TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr) {
         form->OnLegendMouseDown = nullptr;

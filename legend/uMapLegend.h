@@ -70,6 +70,9 @@ public:
     bool DescriptionShown = false, Description2Shown = false, Description3Shown = false;
     // Check mark and check-enabled state of the layer's legend node.
     bool NodeChecked = true, NodeCheckEnabled = true;
+    // The node holds its samples; false while a vector layer's node holds only the placeholder line, whose content
+    // is made when the node is first expanded.
+    bool NodeContent = true;
     // Older names the map windows use.
     QString &Caption = Description;
     ComPtr<IViewEntry> &ViewEntry = MainEntry;

@@ -370,6 +370,7 @@ void TMapLegendItem_::RefreshNode(bool UpdateTree, bool WithContent)
         if (IsOneOf(kind, {VIEWKIND_RASTER, VIEWKIND_VECTOR, VIEWKIND_MAPSHEET, VIEWKIND_GRID}) &&
             Legend->SymbolPainter)
             Legend->SymbolPainter->setPainterOption(0);
+        NodeContent = WithContent || kind != VIEWKIND_VECTOR;
         switch (kind) {
         case VIEWKIND_RASTER: BuildRasterNode(); break;
         case VIEWKIND_VECTOR: BuildVectorNode(WithContent); break;

@@ -542,3 +542,17 @@ TEST_F(ProjectRoadTest, ADamagedWindowSectionOpensTheWindowsItCan)
 }
 
 } // namespace
+TEST_F(ProjectRoadTest, TmpNodes)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(w, nullptr);
+    for (TMapLegendItem_ *l : w->Legend->Items) if (l->Node) l->Node->SetExpanded(true);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    std::function<void(TNodePoint*, int)> dump = [&](TNodePoint *n, int d) {
+        qDebug().noquote() << QString(d*2, ' ') + "N" << n->Name << "bmp" << n->BitmapBits.size() << n->BitmapBitsSize << "show" << n->ShowBitmap << "img" << n->ImageIndex << "exp" << n->Expanded;
+        for (auto *c : n->Children()) dump(c, d+1);
+    };
+    for (TMapLegendItem_ *l : w->Legend->Items) if (l->Node) dump(l->Node, 0);
+    w->GetForm()->grab().save("/tmp/shot/nodes.png");
+}

@@ -199,6 +199,17 @@ TEST_F(LegendPersistenceTest, LayersAreWrittenLowestFirstAndReadBackInTheirOrder
     EXPECT_TRUE(node->Checked);
     EXPECT_FALSE(copy->GetItemByIndex(2)->Node->Checked);
     EXPECT_FALSE(copy->GetItemByIndex(2)->Node->Expanded);
+
+    // A layer stored collapsed is read with a placeholder line only; expanding its node makes the samples.
+    TMapLegendItem_ *collapsed = copy->GetItemByIndex(1);
+    ASSERT_EQ(collapsed->Node->Count(), 1);
+    EXPECT_TRUE(collapsed->Node->GetChild(0)->Name.isEmpty());
+    EXPECT_TRUE(collapsed->Node->GetChild(0)->BitmapBits.isNull());
+    collapsed->Node->SetExpanded(true);
+    EXPECT_TRUE(collapsed->Node->Expanded);
+    ASSERT_GE(collapsed->Node->Count(), 1);
+    EXPECT_FALSE(collapsed->Node->GetChild(0)->BitmapBits.isNull()) << "the sample";
+    EXPECT_TRUE(copy->Tree->Root()->VisibleLines().contains(collapsed->Node->GetChild(0))) << "shown in the tree";
 }
 
 TEST_F(LegendPersistenceTest, DamagedElementsAreSkippedOneByOne)
