@@ -152,7 +152,11 @@ void TMapLegend_::TreeNodeClickCheck(TNodePoint *Node, bool Checked)
         return;
     for (int i = 0; i < Count(); ++i)
         if (TMapLegendItem_ *layer = GetItemByIndex(i); Node->Data == layer) {
+            const bool was = layer->IsEntryShown();
             layer->SetVisible(Checked);
+            // The map follows the user's click at once.
+            if (MapWindow && layer->IsEntryShown() != was)
+                MapWindow->Refresh();
             return;
         }
 }

@@ -331,9 +331,11 @@ TEST_F(LegendCommandsTest, NodeBitmapsAreRebuiltLaterAndSelectionTakesTheWholeLa
     EXPECT_FALSE(layers[0]->Node->Selected);
     EXPECT_EQ(Legend->SelectedCount(), 1);
     EXPECT_TRUE(layers[1]->Node->Root->SelectEventEnabled);
-    // Check boxes switch the layer.
+    // Check boxes switch the layer, and the map draws again.
+    Control()->Calls.clear();
     Legend->TreeNodeClickCheck(layers[0]->Node, false);
     EXPECT_EQ(EntryInt(layers[0]->MainEntry, "Shown"), 0);
+    EXPECT_FALSE(Control()->Calls.filter(QStringLiteral("Redraw")).isEmpty()) << Control()->Calls.join(' ').toStdString();
     Legend->SetVisibleForData(Database, true);
     EXPECT_EQ(EntryInt(layers[0]->MainEntry, "Shown"), 1);
 
