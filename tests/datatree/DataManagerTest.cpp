@@ -1,6 +1,7 @@
 // The data manager dialog in the running application: which data it lists, the sort chain by header clicks, the
 // action states, closing with and without the save-data dialog, and the connection check box.
 #include "../app/StartedAppTest.h"
+#include "ShapeDatabase.h"
 
 #include "datatree/fDataMgr.h"
 #include "datatree/uDataTree.h"
@@ -34,22 +35,7 @@ protected:
 
     QString En(const char *Key) { return App->GetLangText(QString::fromLatin1(Key), QString()); }
 
-    TDataItem_ *Shapes(const QString &Caption)
-    {
-        const QString sub = Dir.filePath(Caption);
-        QDir().mkpath(sub);
-        const QString folder = TTestDataBuilder(sub).ShapeFolder();
-        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-        entry->setProvider(PROVIDER_SHP);
-        entry->setItemPath(folder);
-        entry->setName(Tree->GetNewItemName(folder) + Caption);
-        entry->setCaption(Caption);
-        entry->connect(1);
-        for (qint32 i = 0; i < entry->tables()->count(); ++i)
-            entry->tables()->item(i)->setSelected(true);
-        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
-        return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
-    }
+    TDataItem_ *Shapes(const QString &Caption) { return AddShapeDatabase(*App, Dir.path(), Caption); }
 
     static QTreeWidget *List(QDialog &Form) { return findControl<QTreeWidget>(Form, QStringLiteral("lvData")); }
     static QStringList Column(QDialog &Form, int C)

@@ -1,6 +1,7 @@
 // The editing and saving members of the data tree's automation twins, driven through IMRDataTree and IMRDataItem
 // over real shapefile databases of the started application.
 #include "../app/StartedAppTest.h"
+#include "ShapeDatabase.h"
 
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
@@ -31,20 +32,8 @@ protected:
     // A connected shapefile database of its own folder under the root, captioned Caption.
     TDataItem_ *Shapes(const QString &Caption)
     {
-        const QString sub = Dir.filePath(Caption);
-        QDir().mkpath(sub);
-        const QString folder = TTestDataBuilder(sub).ShapeFolder();
-        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-        entry->setProvider(PROVIDER_SHP);
-        entry->setItemPath(folder);
-        entry->setName(Tree->GetNewItemName(folder) + Caption);
-        entry->setCaption(Caption);
-        entry->connect(1);
-        for (qint32 i = 0; i < entry->tables()->count(); ++i)
-            entry->tables()->item(i)->setSelected(true);
-        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
         Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
-        return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+        return AddShapeDatabase(*App, Dir.path(), Caption);
     }
 
     static ComPtr<ITDataEntry> EntryOf(const TDataItem_ *Item) { return Item->Entry.query<ITDataEntry>(); }

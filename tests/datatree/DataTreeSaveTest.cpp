@@ -2,6 +2,7 @@
 // the autosave and rescue save through the editing server and the annotation editor, the save of a list through the
 // kernel command, and the drop of tables of the edited database.
 #include "../app/StartedAppTest.h"
+#include "ShapeDatabase.h"
 
 #include "datatree/fSaveData.h"
 #include "datatree/uDataTree.h"
@@ -80,20 +81,8 @@ protected:
     // A connected shapefile database of its own folder under the root, captioned Caption.
     TDataItem_ *Shapes(const QString &Caption)
     {
-        const QString sub = Dir.filePath(Caption);
-        QDir().mkpath(sub);
-        const QString folder = TTestDataBuilder(sub).ShapeFolder();
-        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-        entry->setProvider(PROVIDER_SHP);
-        entry->setItemPath(folder);
-        entry->setName(Tree->GetNewItemName(folder) + Caption);
-        entry->setCaption(Caption);
-        entry->connect(1);
-        for (qint32 i = 0; i < entry->tables()->count(); ++i)
-            entry->tables()->item(i)->setSelected(true);
-        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
         Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
-        return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+        return AddShapeDatabase(*App, Dir.path(), Caption);
     }
 
     // A connected native block with a line table.
