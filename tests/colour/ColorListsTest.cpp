@@ -69,15 +69,15 @@ TEST(ColorScale, MovedStopsStaySortedAndRecolourTheScale)
     scale.AddColorChange(3000, clBlue);
     scale.AddColorChange(7000, clLime);
     scale.GetItem(1)->SetPosition(8000); // the blue stop passes the green one
-    EXPECT_EQ(scale.GetItem(1)->Position, 7000);
-    EXPECT_EQ(scale.GetItem(2)->Position, 8000);
+    EXPECT_EQ(scale.GetItem(1)->Position(), 7000);
+    EXPECT_EQ(scale.GetItem(2)->Position(), 8000);
     EXPECT_EQ(scale.GetColor(80), clBlue);
     EXPECT_EQ(scale.GetColor(70), clLime);
     scale.GetItem(2)->SetPosition(20000); // clamped to the last inner position
-    EXPECT_EQ(scale.GetItem(2)->Position, 9999);
-    EXPECT_EQ(scale.GetItem(2)->Index, 100);
+    EXPECT_EQ(scale.GetItem(2)->Position(), 9999);
+    EXPECT_EQ(scale.GetItem(2)->Index(), 100);
     scale.GetItem(0)->SetPosition(500); // the fixed stops stay
-    EXPECT_EQ(scale.GetItem(0)->Position, 0);
+    EXPECT_EQ(scale.GetItem(0)->Position(), 0);
 }
 
 TEST(ColorLists, HLSToRGB)
