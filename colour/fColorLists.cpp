@@ -214,20 +214,7 @@ void TColorListsF::DrawEntry(QPainter &Canvas, int Index, const QRect &Rect, boo
     const auto *list = static_cast<const TColorList_ *>(cbColorLists->itemData(Index).value<void *>());
     if (!list)
         return;
-    QString kind;
-    switch (list->Kind()) {
-    case 1:
-        kind = ColorListText(LanguageManager, QStringLiteral("caColListRGBType"), QStringLiteral("RGB colors"));
-        break;
-    case 2:
-        kind = ColorListText(LanguageManager, QStringLiteral("caColListScaleType"), QStringLiteral("color scale"));
-        break;
-    case 3:
-        kind = ColorListText(LanguageManager, QStringLiteral("caColListHLSType"), QStringLiteral("HLS colors"));
-        break;
-    default:
-        kind = QStringLiteral("?");
-    }
+    const QString kind = ColorListKindText(list->Kind(), LanguageManager);
     Canvas.setBrush(Canvas.background());
     const int rh = Rect.height();
     const QRect name(Rect.left() + 2, Rect.top(), Rect.width() / 2 - 2, rh);
@@ -318,6 +305,20 @@ void TColorListsF::DeleteClick()
     }
     Lists->Delete(Lists->IndexOf(list));
     SelectEntry(entry - 1);
+}
+
+QString ColorListKindText(qint32 Kind, IMRLanguageManager *LanguageManager)
+{
+    switch (Kind) {
+    case 1:
+        return ColorListText(LanguageManager, QStringLiteral("caColListRGBType"), QStringLiteral("RGB colors"));
+    case 2:
+        return ColorListText(LanguageManager, QStringLiteral("caColListScaleType"), QStringLiteral("color scale"));
+    case 3:
+        return ColorListText(LanguageManager, QStringLiteral("caColListHLSType"), QStringLiteral("HLS colors"));
+    default:
+        return QStringLiteral("?");
+    }
 }
 
 int PickColorListByDialog(QWidget *Owner, TColorLists_ *Lists, IMRLanguageManager *LanguageManager, int n)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <map>
 #include <memory>
 
@@ -65,6 +66,10 @@ private:
     void PropertiesClick();
     void DeleteClick();
 };
+
+// The kind of a list as the window names it: "RGB colors", "color scale", "HLS colors" (the language texts when a
+// language manager is given), "?" for any other kind.
+QString ColorListKindText(qint32 Kind, IMRLanguageManager *LanguageManager);
 
 // The index in Lists of the list chosen with OK, having n colours; -1 on Cancel or when no list is chosen. Lists
 // made, edited or deleted in the window stay so also after Cancel.

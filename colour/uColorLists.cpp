@@ -408,10 +408,10 @@ void TColorScale_::Install(TColorItem_ *Item)
     Item->OnPositionChanging = [this](TColorItem_ *I, qint32 &P, bool &A) { ItemPositionChanging(I, P, A); };
     Item->OnPositionChanged = [this](TColorItem_ *I) { ItemPositionChanged(I); };
     if (auto *c = dynamic_cast<TColorChange_ *>(Item)) {
-        c->OnColorChanged = [this](TColorItem_ *I) { ItemColorChanged(I); };
+        c->OnColorChanged = [this](TColorItem_ *I) { ItemColorChanged(I, I->FIndex); };
     } else if (auto *b = dynamic_cast<TColorBreak_ *>(Item)) {
-        b->OnLeftColorChanged = [this](TColorItem_ *I) { ItemColorChanged(I); };
-        b->OnRightColorChanged = [this](TColorItem_ *I) { ItemColorChanged(I); };
+        b->OnLeftColorChanged = [this](TColorItem_ *I) { ItemColorChanged(I, I->FIndex); };
+        b->OnRightColorChanged = [this](TColorItem_ *I) { ItemColorChanged(I, I->FIndex + 1); };
     }
 }
 
@@ -450,7 +450,7 @@ std::unique_ptr<TColorList_> TColorScale_::Clone() const
 {
     auto copy = std::make_unique<TColorScale_>();
     copy->CopyCommon(*this);
-    copy->FCount = FCount;
+    copy->SetCount(FCount);
     copy->Assign(*this);
     return copy;
 }
@@ -616,11 +616,11 @@ TColor TColorScale_::StopColorAt(int At) const
     return colour;
 }
 
-void TColorScale_::ItemColorChanged(TColorItem_ *Item)
+void TColorScale_::ItemColorChanged(TColorItem_ *Item, int At)
 {
     if (Destroying || FCount <= 0)
         return;
-    // Only the stop's own output colours and the segments that begin or end at them can change. The segments are
+    // Only the output colour the stop writes (At) and the segments that begin or end there can change. The segments are
     // those of Recalculate; each one that holds a changed index is interpolated again from the colours it started
     // from there, so that the result is exactly what a full recalculation gives.
     const int last = FCount - 1;
@@ -629,9 +629,7 @@ void TColorScale_::ItemColorChanged(TColorItem_ *Item)
         if (At >= 0 && At <= last && !changed.contains(At))
             changed.append(At);
     };
-    mark(Item->FIndex);
-    if (Item->FKind == 2)
-        mark(Item->FIndex + 1);
+    mark(At);
     if (Item == FStops.front().get())
         mark(0);
     if (Item == FStops.back().get())

@@ -215,7 +215,8 @@ private:
     void DeleteStop(int Index, bool Recalc);
     void ItemPositionChanging(TColorItem_ *Item, qint32 &NewPosition, bool &Allow);
     void ItemPositionChanged(TColorItem_ *Item);
-    void ItemColorChanged(TColorItem_ *Item);
+    // A colour of the stop changed: the one it writes at output index At.
+    void ItemColorChanged(TColorItem_ *Item, int At);
     // The colour step 2 and 3 of the recalculation put at output index At before the segments are interpolated.
     TColor StopColorAt(int At) const;
     void Interpolate(int From, int To);

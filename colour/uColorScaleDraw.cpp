@@ -352,6 +352,8 @@ void TColorScaleDraw::ScaleItemAdded(TColorItem_ *Item)
     PlaceItem(marker);
     marker->show();
     FMarkers->Add(marker);
+    // The markers stay in the order of their stops.
+    FMarkers->Sort();
     if (OnAddItem)
         OnAddItem(this, marker);
 }
