@@ -6,7 +6,6 @@
 #include "colour/uColorLists.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uDrawText.h"
-#include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
 #include "foundation/uOwnerDraw.h"
 #include "platform/uModalRunner.h"
@@ -88,16 +87,7 @@ TColorListsF::TColorListsF(QWidget *Owner, TColorLists_ *ALists, IMRLanguageMana
     left->addWidget(lbPreview, 1);
     layout->addLayout(left, 1);
 
-    auto *buttons = new QVBoxLayout;
-    btOK = named(new QPushButton(this), "btOK");
-    btOK->setDefault(true);
-    btCancel = named(new QPushButton(this), "btCancel");
-    btHelp = named(new QPushButton(this), "btHelp");
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(CreateDialogButtons(this, btOK, btCancel, btHelp));
 
     auto *delegate = new TOwnerDrawDelegate(lbPreview, RowHeight);
     delegate->OnDrawItem = [this](QPainter &Canvas, int Index, const QRect &Rect, bool Selected) {
@@ -127,8 +117,6 @@ TColorListsF::TColorListsF(QWidget *Owner, TColorLists_ *ALists, IMRLanguageMana
     connect(acProperties, &QAction::triggered, this, [this] { PropertiesClick(); });
     connect(acDelete, &QAction::triggered, this, [this] { DeleteClick(); });
     connect(btOK, &QPushButton::clicked, this, [this] { SetModalResult(this, mrOk); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
-    connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(0); });
 }
 
 TColorListsF::~TColorListsF() = default;

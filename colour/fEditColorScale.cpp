@@ -6,7 +6,6 @@
 #include "colour/uColorScaleDraw.h"
 #include "foundation/ButtonsEx.h"
 #include "foundation/UpDown.h"
-#include "foundation/uHTMLHelpHook.h"
 #include "foundation/uOwnerDraw.h"
 #include "foundation/uSysColors.h"
 #include "platform/uModalRunner.h"
@@ -117,19 +116,7 @@ TEditColorScaleF::TEditColorScaleF(QWidget *Owner, TColorScale_ *AScale, TColorL
     grid->addWidget(ePosition, 3, 1);
     grid->addWidget(udPosition, 3, 2);
     lower->addLayout(grid, 1);
-    auto *buttons = new QVBoxLayout;
-    btOK = new QPushButton(this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btHelp = new QPushButton(this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
-    buttons->addStretch(1);
-    lower->addLayout(buttons);
+    lower->addLayout(CreateDialogButtons(this, btOK, btCancel, btHelp));
     layout->addLayout(lower);
     setTabOrder(ColorScaleDraw, cbItems);
 
@@ -173,8 +160,6 @@ TEditColorScaleF::TEditColorScaleF(QWidget *Owner, TColorScale_ *AScale, TColorL
         udPositionClick();
     });
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
-    connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(0); });
 }
 
 void TEditColorScaleF::SetCaptions()

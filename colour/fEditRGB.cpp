@@ -3,7 +3,6 @@
 #include "colour/uColorListTools.h"
 #include "colour/uColorLists.h"
 #include "foundation/uConvertTools.h"
-#include "foundation/uHTMLHelpHook.h"
 #include "foundation/uOwnerDraw.h"
 #include "platform/uModalRunner.h"
 
@@ -115,16 +114,7 @@ TEditRGBF::TEditRGBF(QWidget *Owner, TRandomColors_ *AList, TColorLists_ *ALists
     preview->addWidget(btUpdatePreview);
     layout->addLayout(preview, 1);
 
-    auto *buttons = new QVBoxLayout;
-    btOK = named(new QPushButton(this), "btOK");
-    btOK->setDefault(true);
-    btCancel = named(new QPushButton(this), "btCancel");
-    btHelp = named(new QPushButton(this), "btHelp");
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(CreateDialogButtons(this, btOK, btCancel, btHelp));
 
     SetCaptions();
     // Opening: the working list takes the edited list's settings, the controls show them, the preview is built.
@@ -144,8 +134,6 @@ TEditRGBF::TEditRGBF(QWidget *Owner, TRandomColors_ *AList, TColorLists_ *ALists
     connect(cbOptions, &QComboBox::currentIndexChanged, this, [this] { EnableOptions(); });
     connect(btUpdatePreview, &QPushButton::clicked, this, [this] { UpdatePreview(); });
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
-    connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(0); });
 }
 
 TEditRGBF::~TEditRGBF() = default;

@@ -2,17 +2,40 @@
 
 #include "colour/uColorLists.h"
 #include "foundation/uConvertTools.h"
+#include "foundation/uHTMLHelpHook.h"
 #include "foundation/uPaintTools.h"
 #include "foundation/uSysColors.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uModalRunner.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 QString ColorListText(IMRLanguageManager *LanguageManager, const QString &Key, const QString &BuiltIn)
 {
     return LanguageManager ? LanguageManager->getText(Key) : BuiltIn;
+}
+
+QVBoxLayout *CreateDialogButtons(QDialog *Form, QPushButton *&OK, QPushButton *&Cancel, QPushButton *&Help)
+{
+    auto *buttons = new QVBoxLayout;
+    OK = new QPushButton(Form);
+    OK->setObjectName(QStringLiteral("btOK"));
+    OK->setDefault(true);
+    Cancel = new QPushButton(Form);
+    Cancel->setObjectName(QStringLiteral("btCancel"));
+    Help = new QPushButton(Form);
+    Help->setObjectName(QStringLiteral("btHelp"));
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    buttons->addWidget(Help);
+    buttons->addStretch(1);
+    QObject::connect(Cancel, &QPushButton::clicked, Form, [Form] { SetModalResult(Form, mrCancel); });
+    QObject::connect(Help, &QPushButton::clicked, Form, [] { ApplicationHelpContext(0); });
+    return buttons;
 }
 
 bool CheckColorListName(QWidget *Form, QLineEdit *Edit, TColorLists_ *Lists, IMRLanguageManager *LanguageManager,

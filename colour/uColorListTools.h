@@ -8,13 +8,20 @@
 #include <QString>
 
 class IMRLanguageManager;
+class QDialog;
 class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 class QPainter;
 class QWidget;
 class TColorLists_;
 
 // The language text of Key; BuiltIn without a language manager.
 QString ColorListText(IMRLanguageManager *LanguageManager, const QString &Key, const QString &BuiltIn);
+
+// The column of the dialog buttons OK (default), Cancel and Help at the right of a form: Cancel closes the form with
+// mrCancel, Help asks for the form's help context, which is not set (0); OK is the form's to connect.
+QVBoxLayout *CreateDialogButtons(QDialog *Form, QPushButton *&OK, QPushButton *&Cancel, QPushButton *&Help);
 
 // A typed name of a new list: not empty after trimming (NoNameKey) and no list of Lists has it, ignoring case
 // (DuplicateKey). A refused name beeps, shows an error box without a title of its own, selects the whole name and
