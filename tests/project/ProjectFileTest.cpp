@@ -1,6 +1,6 @@
 // The project object and its file: open, both load stages, save, save as, close query, flags and identity.
 #include "ProjectTestSupport.h"
-#include "XmlCompare.h"
+#include "support/XmlCompare.h"
 
 #include "colour/uColorLists.h"
 #include "mapwindows/uViewPorts.h"
