@@ -245,10 +245,15 @@ qint32 EpsgOf(const OGRSpatialReference *srs)
 
 QString UnrecognisedSystemOf(const OGRSpatialReference *srs)
 {
-    if (!srs || srs->IsEmpty() || CoordSysIdOfEpsg(EpsgOf(srs)))
+    // No system: none given, a local one (no place on the earth), or the "undefined" systems a GeoPackage gives
+    // tables without one.
+    if (!srs || srs->IsEmpty() || srs->IsLocal())
         return QString();
     const char *name = srs->GetName();
-    return name && *name ? QString::fromUtf8(name) : QStringLiteral("?");
+    const QString text = name ? QString::fromUtf8(name) : QString();
+    if (text.startsWith(QLatin1String("Undefined "), Qt::CaseInsensitive) && text.endsWith(QLatin1String(" SRS")))
+        return QString();
+    return CoordSysIdOfEpsg(EpsgOf(srs)) ? QString() : (text.isEmpty() ? QStringLiteral("?") : text);
 }
 
 

@@ -650,7 +650,8 @@ TEST_F(ProjectSystemsTest, SwitchingTheSystemKeepsNorthUpAlsoAfterSavingAndOpeni
         EXPECT_EQ(w->CoordSys, code);
         EXPECT_EQ(Orientation(w), cs->orientation(code)) << code;
         EXPECT_TRUE(northWest(w)) << code;
-        w->Refresh();
+        // Degrees and metres do not give the same width for a scale: all three in view again.
+        w->FitAll();
         WaitDrawn(w);
         ExpectTheThreeLayersInPlace(w);
     }
@@ -663,7 +664,7 @@ TEST_F(ProjectSystemsTest, SwitchingTheSystemKeepsNorthUpAlsoAfterSavingAndOpeni
     EXPECT_EQ(w->CoordSys, 2001);
     EXPECT_EQ(Orientation(w), cs->orientation(2001));
     EXPECT_TRUE(northWest(w));
-    w->Refresh();
+    w->FitAll();
     WaitDrawn(w);
     ExpectTheThreeLayersInPlace(w);
 }

@@ -220,7 +220,11 @@ void TProjectFixture::WriteData()
 
 void TProjectFixture::WriteOtherSystems()
 {
-    OGRSpatialReference sjtsk = Sjtsk(), wgs, utm;
+    // S-JTSK as east and north (EPSG:5514): the window's H and V with both signs turned.
+    OGRSpatialReference eastNorth, wgs, utm;
+    eastNorth.importFromEPSG(5514);
+    eastNorth.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const auto turned = [](const QRectF &r) { return QRectF(QPointF(-r.right(), -r.bottom()), QPointF(-r.left(), -r.top())); };
     wgs.importFromEPSG(4326);
     wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     utm.importFromEPSG(32633);
@@ -229,15 +233,11 @@ void TProjectFixture::WriteOtherSystems()
     QDir().mkpath(SystemsFolder());
     {
         GDALDataset *ds = CreateVector("ESRI Shapefile", SystemsFolder());
-        OGRSpatialReference srs;
-        srs.importFromEPSG(5514);
-        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        OGRLayer *l = ds->CreateLayer(ParcelsEntry, &srs, wkbPolygon, nullptr);
+        OGRLayer *l = ds->CreateLayer(ParcelsEntry, &eastNorth, wkbPolygon, nullptr);
         Check(l != nullptr, "parcels");
         AddField(l, "NAME", OFTString, 20);
         for (int i = 0; i < 4; ++i) {
-            const QRectF b = AreaBox(i);
-            OGRGeometry *box = Box(QRectF(QPointF(-b.right(), -b.bottom()), QPointF(-b.left(), -b.top())));
+            OGRGeometry *box = Box(turned(AreaBox(i)));
             OGRFeature *f = OGRFeature::CreateFeature(l->GetLayerDefn());
             f->SetGeometryDirectly(box);
             f->SetField("NAME", QStringLiteral("Parcel %1").arg(i + 1).toUtf8().constData());
@@ -253,10 +253,10 @@ void TProjectFixture::WriteOtherSystems()
         GDALDataset *ds = CreateVector("GPKG", Parcels84());
         OGRLayer *l = ds->CreateLayer(Parcels84Entry, &wgs, wkbPolygon, nullptr);
         Check(l != nullptr, "parcels84");
-        std::unique_ptr<OGRCoordinateTransformation> toWgs(OGRCreateCoordinateTransformation(&sjtsk, &wgs));
+        std::unique_ptr<OGRCoordinateTransformation> toWgs(OGRCreateCoordinateTransformation(&eastNorth, &wgs));
         Check(toWgs != nullptr, "S-JTSK to WGS 84");
         for (int i = 0; i < 4; ++i) {
-            OGRGeometry *box = Box(AreaBox(i).translated(0, kShift84));
+            OGRGeometry *box = Box(turned(AreaBox(i).translated(0, kShift84)));
             Check(box->transform(toWgs.get()) == OGRERR_NONE, "WGS 84 box");
             OGRFeature *f = OGRFeature::CreateFeature(l->GetLayerDefn());
             f->SetGeometryDirectly(box);
@@ -268,9 +268,9 @@ void TProjectFixture::WriteOtherSystems()
     }
     // A raster in UTM zone 33N over the box UtmBox takes in the window's numbers.
     {
-        std::unique_ptr<OGRCoordinateTransformation> toUtm(OGRCreateCoordinateTransformation(&sjtsk, &utm));
+        std::unique_ptr<OGRCoordinateTransformation> toUtm(OGRCreateCoordinateTransformation(&eastNorth, &utm));
         Check(toUtm != nullptr, "S-JTSK to UTM");
-        const QRectF r = UtmBox();
+        const QRectF r = turned(UtmBox());
         double xs[4] = {r.left(), r.right(), r.left(), r.right()}, ys[4] = {r.top(), r.top(), r.bottom(), r.bottom()};
         Check(toUtm->Transform(4, xs, ys) == TRUE, "UTM box");
         const double e1 = *std::min_element(xs, xs + 4), e2 = *std::max_element(xs, xs + 4);
