@@ -23,6 +23,7 @@
 #include "transfers/uSymbolTransfers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -327,8 +328,11 @@ void TMapLegendItem_::ReportUnrecognisedSystem(const ComPtr<IUnknown> &Data)
     if (system.isEmpty())
         return;
     QString file;
-    if (const auto table = Data.query<ITSimpleFeatureTable>())
+    if (const auto table = Data.query<ITSimpleFeatureTable>()) {
         file = table->sourceText1();
+        if (QFileInfo(file).isDir()) // a folder of shapefiles: the table's own file
+            file += QLatin1Char('/') + table->sourceText2();
+    }
     else if (const auto raster = Data.query<ITRasterEntry>())
         file = raster->itemPath();
     // Once for each file while the program runs, however many layers show it.
