@@ -44,3 +44,15 @@ void AppendVariantElement(QDomDocument doc, QDomNode parent, const QString &name
 // in any case). False, with v unchanged, for any other type, a text the number converter refuses, or when the
 // converter cannot be created. Never raises.
 bool ReadVariantElement(const QDomElement &element, OleVariant &v);
+
+// The text of a document as the system writes its XML files: the serialiser's text (indent blanks per level) with
+// the attributes of every element in one fixed order, the order its file format lists them in (XMLAttributeOrderTable),
+// the rest by name, so that the same document gives the same bytes on every run.
+QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent);
+
+// The attribute orders by element name: pairs of an element name and its attributes separated by blanks.
+struct TXMLAttributeOrder {
+    const char *Element;
+    const char *Attributes;
+};
+const QList<TXMLAttributeOrder> &XMLAttributeOrderTable();

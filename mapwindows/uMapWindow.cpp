@@ -670,6 +670,9 @@ void TMapWindow_::ChangeCoordSys(qint32 Code)
         if (SUCCEEDED(ocx->GetProperty(MIRDISPID_VIEWTRF, trf)) && trf.IsInterface())
             if (const auto view = trf.AsUnknown().query<IViewTrf>())
                 view->setCsCode(CoordSys);
+        // The axes' orientation is the new system's, so that north stays up and east where it belongs.
+        if (cs && cs->coordSystem(CoordSys).IsInterface())
+            OleCheck(ocx->SetProperty(MIRDISPID_COORDORI, OleVariant(cs->orientation(CoordSys))));
     }
     if (Legend && cs)
         for (int i = 0; i < Legend->Count(); ++i) {
@@ -682,7 +685,9 @@ void TMapWindow_::ChangeCoordSys(qint32 Code)
                 item->ViewEntry->setProperty(QStringLiteral("CSID"), OleVariant(CoordSys));
             } else {
                 const OleVariant own = item->ViewEntry->getProperty(QStringLiteral("CSID"));
-                const OleVariant trf = cs->transformation(own.IsEmpty() ? CoordSys : own.AsInteger(), CoordSys);
+                const qint32 from = own.IsEmpty() ? CoordSys : own.AsInteger();
+                // Data of no known system (0, or -1 unknown) are drawn as they are.
+                const OleVariant trf = from == 0 || from == -1 ? OleVariant() : cs->transformation(from, CoordSys);
                 for (const ComPtr<IViewEntry> &e : {item->ViewEntry, item->SelectEntry, item->UnSelectEntry,
                                                     item->DescriptionEntry})
                     if (e)
@@ -731,7 +736,7 @@ bool TMapWindow_::SetCoordSysByDialog()
         return false;
     qint32 chosen = 0;
     OleCheck(Application->Kernel()->coordSysDialog(Handle, CoordSys, chosen));
-    if (chosen < 1)
+    if (chosen == 0 || chosen == -1) // cancelled (the ids of systems derived from EPSG codes may be negative)
         return false;
     SetCurrentCS(chosen);
     return true;

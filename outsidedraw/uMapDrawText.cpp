@@ -379,8 +379,10 @@ TEntrySnapshot DescriptionSnapshot(IViewEntry &description, const TEntrySnapshot
 {
     TEntrySnapshot s;
     s.Kind = VIEWKIND_TEXT;
+    s.Name = main.Name;
     s.Source = main.Source;
     s.TableID = main.TableID;
+    s.Transformation = main.Transformation;
     s.Records = main.Records;
     s.ExcludeRecords = main.ExcludeRecords;
     auto x = std::make_shared<TEntryExtras>();
@@ -461,21 +463,26 @@ void ViewBox(const TViewGeometry &view, double margin, double &h1, double &v1, d
     v2 = std::max(va, vb) + margin;
 }
 
-ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnapshot &e, double marginPixels)
+// A reader of the entry's features in view (and marginPixels around it); null when there is none, or no
+// transformation of the entry's coordinates into the view's system.
+ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnapshot &e, double marginPixels,
+                                    const TViewProjector &projector)
 {
-    if (!e.Source)
+    if (!e.Source || !projector.Available())
         return {};
     ComPtr<IMRFeatureReader> reader;
     try {
         reader = e.Source->openReader(e.TableID);
-    } catch (...) {
+    } catch (const std::exception &ex) {
+        PlatformLog(64, QStringLiteral("MapControl"),
+                    QStringLiteral("The features of \"%1\" cannot be read: %2").arg(e.Name, QString::fromUtf8(ex.what())));
         return {};
     }
     if (!reader)
         return {};
     double h1, v1, h2, v2;
-    ViewBox(view, marginPixels * view.UnitsPerPixel(), h1, v1, h2, v2);
-    reader->setSpatialFilter(h1, v1, h2, v2);
+    if (projector.SourceBox(marginPixels, h1, v1, h2, v2))
+        reader->setSpatialFilter(h1, v1, h2, v2);
     return reader;
 }
 
@@ -491,7 +498,8 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
     if (scale <= 0)
         return;
     // Texts reach beyond their point: features a little outside the view are read too.
-    const auto reader = OpenReader(view, e, std::max(view.Width, view.Height) / 4.0);
+    TViewProjector projector(view, e.Transformation);
+    const auto reader = OpenReader(view, e, std::max(view.Width, view.Height) / 4.0, projector);
     if (!reader)
         return;
     struct TFontOf {
@@ -528,6 +536,10 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         double h, v;
         if (!AnchorOf(reader->geometry(), h, v))
             continue;
+        if (!projector.Point(h, v)) {
+            ++projector.Skipped;
+            continue;
+        }
         QString text = look.Text;
         if (!look.TextColumn.isEmpty()) {
             const OleVariant t = reader->value(look.TextColumn);
@@ -561,6 +573,7 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         DrawTextWith(painter, view.MapToPixel(v, h), text, font.Font, font.Metrics, color, angle, alignment, look);
     }
     painter.restore();
+    projector.ReportSkipped(e);
 }
 
 void DrawRasterLabel(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TTextLook &look,
@@ -573,8 +586,19 @@ void DrawRasterLabel(QPainter &painter, const TViewGeometry &view, const TEntryS
     const int w = ds->GetRasterXSize(), hgt = ds->GetRasterYSize();
     if (ds->GetGeoTransform(gt) != CE_None)
         gt[0] = 0, gt[1] = 1, gt[3] = hgt, gt[5] = -1;
-    const QRectF box = QRectF(view.MapToPixel(gt[3], gt[0]), view.MapToPixel(gt[3] + hgt * gt[5], gt[0] + w * gt[1]))
-                           .normalized();
+    // The raster's corners in the view's system.
+    double hs[4] = {gt[0], gt[0] + w * gt[1], gt[0], gt[0] + w * gt[1]};
+    double vs[4] = {gt[3], gt[3], gt[3] + hgt * gt[5], gt[3] + hgt * gt[5]};
+    TViewProjector projector(view, e.Transformation);
+    if (!projector.Transform(hs, vs, 4))
+        return;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF p = view.MapToPixel(vs[i], hs[i]);
+        x1 = i ? std::min(x1, p.x()) : p.x(), x2 = i ? std::max(x2, p.x()) : p.x();
+        y1 = i ? std::min(y1, p.y()) : p.y(), y2 = i ? std::max(y2, p.y()) : p.y();
+    }
+    const QRectF box(QPointF(x1, y1), QPointF(x2, y2));
     // The box's point of the alignment.
     const qint32 a = look.Alignment, vertical = a >= 24 ? 24 : (a >= 8 ? 8 : 0), horizontal = a - vertical;
     const double x = horizontal == 6 ? box.center().x() : horizontal == 2 ? box.right() : box.left();
@@ -729,7 +753,8 @@ TKDGValue KDGValueOf(IMRFeatureReader &reader, const QString &expression)
 void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TMRKDGData &data,
                   const TAbortCheck &aborted)
 {
-    const auto reader = OpenReader(view, e, 50);
+    TViewProjector projector(view, e.Transformation);
+    const auto reader = OpenReader(view, e, 50, projector);
     if (!reader)
         return;
     painter.save();
@@ -744,6 +769,10 @@ void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnap
         double h, v;
         if (!AnchorOf(reader->geometry(), h, v))
             continue;
+        if (!projector.Point(h, v)) {
+            ++projector.Skipped;
+            continue;
+        }
         for (qsizetype i = 0; i < data.Segments.size(); ++i)
             values[size_t(i)] = KDGValueOf(*reader, data.Segments[i].Expression);
         const TKDGValue diameter = KDGValueOf(*reader, data.DiameterExpression);
@@ -756,6 +785,7 @@ void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnap
         DrawKDGDiagram(painter, data, view.MapToPixel(v, h), values, diameter, description, view.Ppi / 25.4);
     }
     painter.restore();
+    projector.ReportSkipped(e);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "project/uMRProject.h"
 
 #include "foundation/uActions.h"
+#include "foundation/uDOMUtils.h"
 
 #include "project/fLinkedFiles.h"
 #include "project/uColorSymbolSett.h"
@@ -874,7 +875,7 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         }
         const QFileInfo old(AFileName);
         QSaveFile file(AFileName);
-        const QByteArray data = doc.toByteArray(1);
+        const QByteArray data = XMLDocumentBytes(doc, 1); // attributes in their order, the same on every save
         if (!file.open(QIODevice::WriteOnly)) {
             reason = file.errorString();
         } else if (file.write(data) != data.size() || (WriteFault && WriteFault())) {

@@ -36,12 +36,14 @@ namespace {
 class ProjectRoadTest : public StartedAppTest {
 protected:
     std::unique_ptr<TProjectFixture> Fx;
+    // The project also holds data in other systems than its windows' (the fixture's third window).
+    virtual bool OtherSystems() const { return false; }
 
     void SetUp() override
     {
         StartedAppTest::SetUp();
         StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Fx = std::make_unique<TProjectFixture>(Dir.filePath(QStringLiteral("project")));
+        Fx = std::make_unique<TProjectFixture>(Dir.filePath(QStringLiteral("project")), 4, OtherSystems());
         Fx->Build();
     }
 
@@ -555,4 +557,134 @@ TEST_F(ProjectRoadTest, TmpNodes)
     };
     for (TMapLegendItem_ *l : w->Legend->Items) if (l->Node) dump(l->Node, 0);
     w->GetForm()->grab().save("/tmp/shot/nodes.png");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Data in other systems than the windows'
+
+namespace {
+
+class ProjectSystemsTest : public ProjectRoadTest {
+protected:
+    bool OtherSystems() const override { return true; }
+
+    static QColor Colour(unsigned c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+    // The colour the window shows at a point of S-JTSK (1001) whatever the window's system.
+    QColor ColourAtSjtsk(TMapWindow_ *W, const QPointF &p)
+    {
+        double h = p.x(), v = p.y();
+        if (W->CoordSys != 1001) {
+            const auto t = App->Kernel()->csManager()->transformation(1001, W->CoordSys).AsUnknown()
+                               .query<IMRPointTransformation>();
+            if (!t || t->transform(h, v) != 0)
+                return QColor();
+        }
+        return ColourAt(W, h, v);
+    }
+
+    qint32 Orientation(TMapWindow_ *W)
+    {
+        OleVariant ori;
+        W->Ocx()->GetProperty(MIRDISPID_COORDORI, ori);
+        return ori.AsInteger();
+    }
+
+    // Where the third window's three layers draw: the areas in EPSG:5514, the boxes in WGS 84 and the UTM raster.
+    void ExpectTheThreeLayersInPlace(TMapWindow_ *W)
+    {
+        const QPointF parcel = TProjectFixture::AreaBox(1).center();
+        EXPECT_EQ(ColourAtSjtsk(W, parcel), Colour(TProjectFixture::kParcelColor));
+        EXPECT_EQ(ColourAtSjtsk(W, parcel + QPointF(0, TProjectFixture::kShift84)),
+                  Colour(TProjectFixture::kParcel84Color));
+        EXPECT_EQ(ColourAtSjtsk(W, TProjectFixture::UtmBox().center()), Colour(TProjectFixture::kUtmColor));
+        // Between the boxes nothing is drawn.
+        EXPECT_EQ(ColourAtSjtsk(W, parcel + QPointF(700, 0)), QColor(Qt::white));
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectSystemsTest, DataOfOtherSystemsDrawWhereTheyLieInTheWindowsSystem)
+{
+    Open(Fx->ProjectFile());
+    // The files' own systems: EPSG:5514 and WGS 84 by the table's ids, UTM zone 33N by an id derived from its code.
+    const auto csOf = [&](const char *name) {
+        TDataItem_ *item = App->DataTree->FindByName(QString::fromLatin1(name));
+        const auto entry = item ? item->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        return entry ? entry->csID() : 0;
+    };
+    EXPECT_EQ(csOf(TProjectFixture::ParcelsEntry), 1006);
+    EXPECT_EQ(csOf(TProjectFixture::Parcels84Entry), 2001);
+    EXPECT_EQ(csOf(TProjectFixture::UtmEntry), -32633);
+    TMapWindow_ *w = Window(TProjectFixture::ThirdWindowID);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Legend->Count(), 3);
+    EXPECT_EQ(w->CoordSys, 1001);
+    EXPECT_EQ(Orientation(w), 6);
+    w->Refresh();
+    WaitDrawn(w);
+    ExpectTheThreeLayersInPlace(w);
+    // Fit all takes the three into the window's system.
+    w->FitAll();
+    WaitDrawn(w);
+    ExpectTheThreeLayersInPlace(w);
+}
+
+TEST_F(ProjectSystemsTest, SwitchingTheSystemKeepsNorthUpAlsoAfterSavingAndOpening)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = Window(TProjectFixture::ThirdWindowID);
+    ASSERT_NE(w, nullptr);
+    const ComPtr<IMRCSManager> cs = App->Kernel()->csManager();
+    const auto northWest = [&](TMapWindow_ *W) {
+        // Pixel (0, 0) lies north-west of the last pixel: in WGS 84 a smaller longitude and a larger latitude.
+        double v0, h0, v1, h1;
+        W->Ocx()->PixelToMap(0, 0, v0, h0);
+        const QRect client = Control(W)->rect();
+        W->Ocx()->PixelToMap(client.width() - 1, client.height() - 1, v1, h1);
+        return W->CoordSys == 2001 ? h0 < h1 && v0 > v1 : h0 > h1 && v0 < v1;
+    };
+    for (const qint32 code : {2001, 1001, 2001}) {
+        w->SetCurrentCS(code);
+        EXPECT_EQ(w->CoordSys, code);
+        EXPECT_EQ(Orientation(w), cs->orientation(code)) << code;
+        EXPECT_TRUE(northWest(w)) << code;
+        // Degrees and metres do not give the same width for a scale: all three in view again.
+        w->FitAll();
+        WaitDrawn(w);
+        ExpectTheThreeLayersInPlace(w);
+    }
+    // Saved in WGS 84 and opened again: the window reads its system with its orientation.
+    const QString saved = Dir.filePath(QStringLiteral("project/systems.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    Open(saved);
+    w = Window(TProjectFixture::ThirdWindowID);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->CoordSys, 2001);
+    EXPECT_EQ(Orientation(w), cs->orientation(2001));
+    EXPECT_TRUE(northWest(w));
+    w->FitAll();
+    WaitDrawn(w);
+    ExpectTheThreeLayersInPlace(w);
+}
+
+TEST_F(ProjectSystemsTest, AProjectSavedTwiceGivesTheSameBytesWithAttributesInTheirOrder)
+{
+    Open(Fx->ProjectFile());
+    const QString first = Dir.filePath(QStringLiteral("project/one.xml"));
+    const QString second = Dir.filePath(QStringLiteral("project/two.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(first));
+    ASSERT_TRUE(App->Project->SaveAs(second));
+    QFile a(first), b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray one = a.readAll(), two = b.readAll();
+    EXPECT_EQ(one, two);
+    // The window's attributes in the order of its element, the data tree's entries in theirs.
+    const QRegularExpression window(QStringLiteral("<MapWindow Caption=\"[^\"]*\" BcgColor=\"[^\"]*\" "
+                                                   "RelScale=\"[^\"]*\" CoordSys=\"[^\"]*\" ID=\"[^\"]*\""));
+    EXPECT_EQ(QString::fromUtf8(one).count(window), 3);
+    const QRegularExpression entry(QStringLiteral("<Entry Kind=\"[^\"]*\" Name=\"[^\"]*\" Caption=\"[^\"]*\" "
+                                                  "CsID="));
+    EXPECT_GE(QString::fromUtf8(one).count(entry), 7);
 }
