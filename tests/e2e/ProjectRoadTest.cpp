@@ -607,8 +607,8 @@ TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferO
     const int expressions = App->Project->Expressions1()->Count();
 
     // Refused calls change nothing: an index beyond the list, an expression that does not parse.
-    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("CNT * 64"), OleVariant(qint32(99))), E_INVALIDARG);
-    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("CNT *"), OleVariant(qint32(transfer))),
+    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(99))), E_INVALIDARG);
+    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT *"), OleVariant(qint32(transfer))),
               E_INVALIDARG);
     EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral(">noSuchName<"), OleVariant(qint32(transfer))),
               E_INVALIDARG);
@@ -620,7 +620,7 @@ TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferO
 
     // The list's transfer with an expression: each area in the colour the expression gives for it (the table
     // transfer is not protected: the value is the colour).
-    ASSERT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("CNT * 64"), OleVariant(qint32(transfer))), S_OK);
+    ASSERT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(transfer))), S_OK);
     EXPECT_EQ(App->Project->Expressions1()->Count(), expressions + 1);
     w->Refresh();
     WaitDrawn(w);

@@ -459,7 +459,7 @@ TEST(MapDiagrams, SegmentsAndDiametersOfExpressionsDrawTheirValues)
     data->AddSquare(150, 50, 100, {{"POP_M", OleVariant(2)}, {"POP_F", OleVariant(4)}, {"OTHER", OleVariant(2)}});
     auto def = CoMRKDGDef::Create();
     qint32 index = 0, result = 0;
-    for (const auto &[expression, colour] : {std::pair{QStringLiteral("POP_M + POP_F"), TColor(0x0000FF)},
+    for (const auto &[expression, colour] : {std::pair{QStringLiteral("@POP_M + @POP_F"), TColor(0x0000FF)},
                                              std::pair{QStringLiteral("OTHER"), TColor(0xFF0000)}}) {
         def->addSegment(index, result);
         def->setSegmentExpression(index, expression);
@@ -482,7 +482,7 @@ TEST(MapDiagrams, SegmentsAndDiametersOfExpressionsDrawTheirValues)
     EXPECT_GT(counts.value(0x0000FF), 20);
 
     // With the handler the legend gives it, the bar of 2 + 4 is three times the bar of 2.
-    ASSERT_EQ(def->setSegmentHandler(0, Handler(QStringLiteral("POP_M + POP_F"))), S_OK);
+    ASSERT_EQ(def->setSegmentHandler(0, Handler(QStringLiteral("@POP_M + @POP_F"))), S_OK);
     counts = Colours(f.Draw());
     ASSERT_GT(counts.value(0x0000FF), 20);
     const double ratio = double(counts.value(0xFF0000)) / counts.value(0x0000FF);
@@ -491,11 +491,11 @@ TEST(MapDiagrams, SegmentsAndDiametersOfExpressionsDrawTheirValues)
     // A pie's diameter given by an expression: a value of 0 draws no pie, a positive one a pie.
     def->setType(KDG_TYPE_PIE);
     def->setDiameterKind(5);
-    def->setDiameterExpression(QStringLiteral("OTHER"));
-    ASSERT_EQ(def->setDiameterHandler(Handler(QStringLiteral("OTHER * 0"))), S_OK);
+    def->setDiameterExpression(QStringLiteral("@OTHER"));
+    ASSERT_EQ(def->setDiameterHandler(Handler(QStringLiteral("@OTHER * 0"))), S_OK);
     const QMap<QRgb, qint32> none = Colours(f.Draw());
     EXPECT_EQ(none.value(0xFF0000) + none.value(0x0000FF), 0);
-    ASSERT_EQ(def->setDiameterHandler(Handler(QStringLiteral("OTHER"))), S_OK);
+    ASSERT_EQ(def->setDiameterHandler(Handler(QStringLiteral("@OTHER"))), S_OK);
     const QMap<QRgb, qint32> pie = Colours(f.Draw());
     EXPECT_GT(pie.value(0xFF0000), 20);
     EXPECT_GT(pie.value(0x0000FF), 20);
@@ -510,14 +510,21 @@ TEST(MapTexts, ColoursAndTextsOfExpressionsAreEvaluated)
     auto e = f.AddTexts(data, 30);
     // The colour by an expression, used as it comes (mode 8): 200 + 55 is pure red.
     e->setProperty("Mode1", OleVariant(8));
-    e->setProperty("Value1", Handler(QStringLiteral("R + 55")));
-    QMap<QRgb, qint32> counts = Colours(f.Draw());
-    EXPECT_GT(counts.value(0xFF0000), 5) << "the expression's colour, not black";
-    EXPECT_EQ(counts.value(0x000000), 0);
+    e->setProperty("Value1", Handler(QStringLiteral("@R + 55")));
+    // Ink that is red and none that is dark (the text's edges are smoothed towards the white ground).
+    qint32 red = 0, dark = 0;
+    const QMap<QRgb, qint32> counts = Colours(f.Draw());
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        const QColor c = QColor::fromRgb(it.key());
+        red += c.red() > 200 && c.green() < 100 && c.blue() < 100 ? it.value() : 0;
+        dark += c.red() < 100 && c.green() < 100 && c.blue() < 100 ? it.value() : 0;
+    }
+    EXPECT_GT(red, 5) << "the expression's colour, not black";
+    EXPECT_EQ(dark, 0);
 
     // The text by an expression (mode 2): drawn where the column form would draw it.
     e->setProperty("Mode4", OleVariant(2));
-    e->setProperty("Value4", Handler(QStringLiteral("NAME || 'WWWWWW'")));
+    e->setProperty("Value4", Handler(QStringLiteral("@NAME || 'WWWWWW'")));
     const QRect wide = InkBox(f.Draw());
     e->setProperty("Mode4", OleVariant(1));
     e->setProperty("Value4", OleVariant(QStringLiteral("NAME")));
@@ -526,7 +533,7 @@ TEST(MapTexts, ColoursAndTextsOfExpressionsAreEvaluated)
     EXPECT_GT(wide.width(), 2 * narrow.width());
 
     // A handler whose expression does not parse draws nothing.
-    e->setProperty("Value1", Handler(QStringLiteral("R +")));
+    e->setProperty("Value1", Handler(QStringLiteral("@R +")));
     EXPECT_TRUE(InkBox(f.Draw()).isEmpty());
 }
 
