@@ -1272,29 +1272,22 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
         // call leaves the layer as it was.
         ComPtr<IDispatch> transfer;
         bool protectedItem = false;
-        if (Symbol) {
-            TSymbolTransfersList *list = Application->SymbolTransfers.get();
+        const auto pick = [&](auto *List, bool OfTheKind) {
             int index = -1;
             if (Transfer.VType() == VT_I4 || Transfer.VType() == VT_UI4)
                 index = Transfer.AsInteger();
-            else if (Transfer.IsInterface() && Transfer.AsUnknown().query<ISymbolTransfer>())
-                index = list->IndexOfTransfer(Transfer.AsUnknown());
-            if (index < 0 || index >= list->Count() || !list->GetItem(index)->Transfer)
-                return E_INVALIDARG;
-            transfer = ComPtr<IDispatch>(list->GetItem(index)->Transfer.get());
-            protectedItem = (list->GetItem(index)->GetFlags() & TRF_PROTECTED) != 0;
-        } else {
-            TColorTransfersList *list = Application->ColorTransfers.get();
-            int index = -1;
-            if (Transfer.VType() == VT_I4 || Transfer.VType() == VT_UI4)
-                index = Transfer.AsInteger();
-            else if (Transfer.IsInterface() && Transfer.AsUnknown().query<IColorTransfer>())
-                index = list->IndexOfTransfer(Transfer.AsUnknown());
-            if (index < 0 || index >= list->Count() || !list->GetItem(index)->Transfer)
-                return E_INVALIDARG;
-            transfer = ComPtr<IDispatch>(list->GetItem(index)->Transfer.get());
-            protectedItem = (list->GetItem(index)->GetFlags() & TRF_PROTECTED) != 0;
-        }
+            else if (OfTheKind)
+                index = List->IndexOfTransfer(Transfer.AsUnknown());
+            if (index < 0 || index >= List->Count() || !List->GetItem(index)->Transfer)
+                return false;
+            transfer = ComPtr<IDispatch>(List->GetItem(index)->Transfer.get());
+            protectedItem = (List->GetItem(index)->GetFlags() & TRF_PROTECTED) != 0;
+            return true;
+        };
+        const ComPtr<IUnknown> object = Transfer.IsInterface() ? Transfer.AsUnknown() : ComPtr<IUnknown>();
+        if (!(Symbol ? pick(Application->SymbolTransfers.get(), bool(object.query<ISymbolTransfer>()))
+                     : pick(Application->ColorTransfers.get(), bool(object.query<IColorTransfer>()))))
+            return E_INVALIDARG;
         // 7. The expression (a text, or ">name<" of a named one) prepared on the layer's table; one that names no
         // expression or does not parse is refused.
         TExpressionList_ *expressions = Application->Project ? Application->Project->Expressions1() : nullptr;

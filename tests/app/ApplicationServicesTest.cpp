@@ -2,6 +2,7 @@
 // panels, named expressions, opening and showing rasters, layer names, possibly lost tables, clearing the cache,
 // the rasters folder, the main window's input to the kernel and the kernel's shell requests.
 #include "AppTestSupport.h"
+#include "FeatureSource.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -582,15 +583,7 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     const QString path = Dir.filePath(QStringLiteral("block.blk"));
     CreateMirelBlock(path, {1001, QStringLiteral("Block")});
     CreateBlockTable(path, 'L', 12, {});
-    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-    entry->setProvider(PROVIDER_MIREL);
-    entry->setItemPath(path);
-    entry->setName(QStringLiteral("block"));
-    entry->connect(1);
-    for (qint32 i = 0; i < entry->tables()->count(); ++i)
-        entry->tables()->item(i)->setSelected(true);
-    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
-    TDataItem_ *block = App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+    TDataItem_ *block = AddFeatureSource(*App, PROVIDER_MIREL, path, QStringLiteral("block"));
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(block->GetChildCount(), 1);
 
@@ -719,16 +712,9 @@ TEST_F(ApplicationServicesTest, AnOpenGISDatabaseIsOpenedOrTakenAndShown)
     // An open database of the file is shown in a new map window.
     TTestDataBuilder builder(Dir.path());
     const QString folder = builder.ShapeFolder();
-    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-    entry->setProvider(PROVIDER_SHP);
-    entry->setItemPath(folder);
-    entry->setName(QStringLiteral("shapes"));
-    entry->connect(1);
-    for (qint32 i = 0; i < entry->tables()->count(); ++i)
-        entry->tables()->item(i)->setSelected(true);
-    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
-    ASSERT_NE(App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true), nullptr);
+    TDataItem_ *shapes = AddFeatureSource(*App, PROVIDER_SHP, folder, QStringLiteral("shapes"));
+    ASSERT_NE(shapes, nullptr);
     EXPECT_EQ(App->OpenAndShowOpenGISMDB(folder), 0);
     ASSERT_EQ(App->MapWindows->Count(), 1);
-    EXPECT_EQ(App->MapWindows->Items(0)->Legend->Count(), entry->tables()->count());
+    EXPECT_EQ(App->MapWindows->Items(0)->Legend->Count(), shapes->GetChildCount());
 }

@@ -1,6 +1,7 @@
 // Drawing new objects from the categories: a subcategory makes or finds the edited table, fills the project's
 // defaults and starts the editing server's drawing mode; the edit tables shown in the map windows; the code dialogs
 // that pick a subcategory; whether the application is ready for editing.
+#include "FeatureSource.h"
 #include "StartedAppTest.h"
 
 #include "app/fMain.h"
@@ -47,15 +48,7 @@ protected:
         CreateMirelBlock(BlockPath, {1001, Name});
         CreateBlockTable(BlockPath, 'B', 1, {});
         CreateBlockTable(BlockPath, 'L', 3, {});
-        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-        entry->setProvider(PROVIDER_MIREL);
-        entry->setItemPath(BlockPath);
-        entry->setName(Name);
-        entry->connect(1);
-        for (qint32 i = 0; i < entry->tables()->count(); ++i)
-            entry->tables()->item(i)->setSelected(true);
-        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
-        return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+        return AddFeatureSource(*App, PROVIDER_MIREL, BlockPath, Name);
     }
 
     TMapWindow_ *Window()

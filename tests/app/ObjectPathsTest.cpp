@@ -1,5 +1,6 @@
 // Object paths of the running application: each path answers the automation object of the thing it names while
 // that thing exists, and the kernel's named objects that the application keeps current hold those objects.
+#include "FeatureSource.h"
 #include "StartedAppTest.h"
 
 #include "automation/uDataTreeAuto.h"
@@ -33,15 +34,7 @@ protected:
         const QString path = Dir.filePath(QStringLiteral("block.blk"));
         CreateMirelBlock(path, {1001, QStringLiteral("Block")});
         CreateBlockTable(path, 'L', 3, {});
-        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-        entry->setProvider(PROVIDER_MIREL);
-        entry->setItemPath(path);
-        entry->setName(QStringLiteral("block"));
-        entry->connect(1);
-        for (qint32 i = 0; i < entry->tables()->count(); ++i)
-            entry->tables()->item(i)->setSelected(true);
-        App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
-        return App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+        return AddFeatureSource(*App, PROVIDER_MIREL, path, QStringLiteral("block"));
     }
 
     IUnknown *Object(const char *Path) { return App->GetObjectByName(QString::fromLatin1(Path)).get(); }
