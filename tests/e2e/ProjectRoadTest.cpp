@@ -630,4 +630,52 @@ TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferO
     }
 }
 
+TEST_F(ProjectRoadTest, TheKernelsServiceRequestsOpenTheirDialogsZoomAndRedrawTheOverview)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    w->SetActive();
+    const auto service = [this](qint32 A2, const OleVariant &A3, const OleVariant &A4 = OleVariant()) {
+        App->KernelEvent(OleVariant(qint32(0)), OleVariant(A2), A3, A4);
+    };
+
+    // The overview that lost its picture gets a new one: on the kernel's request and in the idle pass's walk.
+    w->Preview->SetVisible(true);
+    w->Preview->Invalidate();
+    ASSERT_FALSE(w->Preview->IsValid());
+    service(0, OleVariant(qint32(5)));
+    EXPECT_TRUE(w->Preview->IsValid());
+    w->Preview->Invalidate();
+    App->MapWindows->UpdateInvalidPreviews();
+    EXPECT_TRUE(w->Preview->IsValid());
+    service(0, OleVariant(qint32(6))); // the view-port rectangle alone
+    EXPECT_TRUE(w->Preview->IsValid());
+
+    // Zoom to the layers selected in the legend: the roads' extent.
+    TMapLegendItem_ *roads = w->Legend->ItemByData(App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::RoadsEntry)));
+    ASSERT_NE(roads, nullptr);
+    w->Legend->SetSelected(roads);
+    service(0, OleVariant(qint32(4)));
+    WaitDrawn(w);
+    EXPECT_LT(Extent(w).width(), Fx->UnionExtent().width() * 1.5);
+    EXPECT_NEAR(Extent(w).center().x(), TProjectFixture::RoadsExtent().center().x(), 200);
+
+    // The data manager dialog, and the information dialog of a table by its id.
+    TDataItem_ *areas = App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::AreasEntry));
+    ASSERT_NE(areas, nullptr);
+    const qint32 id = areas->Entry.query<ITSimpleFeatureTable>()->tableID();
+    {
+        ModalScript script([](QDialog &form) { form.reject(); });
+        script.form([](QDialog &form) { form.reject(); });
+        service(0, OleVariant(qint32(3)));
+        service(6, OleVariant(id));
+        EXPECT_EQ(script.formsShown(), (QStringList{QStringLiteral("DataMgrF"), QStringLiteral("DataItemInfoF")}));
+    }
+    // A table id of no table opens nothing.
+    ModalScript none;
+    service(6, OleVariant(qint32(-77)));
+    EXPECT_TRUE(none.formsShown().isEmpty());
+}
+
 } // namespace
