@@ -1259,7 +1259,8 @@ TDataItem_ *TMirel32_::DatabaseForSubcategory(const QString &Database) const
         return nullptr;
     // A path names its file; a bare file name any folder's file of that name.
     const bool bare = !Database.contains(QLatin1Char('/')) && !Database.contains(QLatin1Char('\\'));
-    const QString wanted = QDir::cleanPath(QDir::fromNativeSeparators(QString(Database).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    QString wanted = Database;
+    wanted = QDir::cleanPath(wanted.replace(QLatin1Char('\\'), QLatin1Char('/')));
     for (TDataItem_ *item : DataTree->Items) {
         if (!item->IsDatabase() || !item->ReadyForEdit())
             continue;
@@ -1290,8 +1291,8 @@ bool TMirel32_::CreateEditTable(TDataItem_ *Database, qint32 Geometry, const QSt
     if (FAILED(hr) || result != 0) {
         QString reason;
         editor->lastErrorText(reason);
-        ShowMsg(16, 0, reason.isEmpty() ? Name : reason, GetLangText(QStringLiteral("txError"), QStringLiteral("Error")),
-                QString());
+        ShowMsg(16, 0, reason.isEmpty() ? Name : reason,
+                GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
         return false;
     }
     if (TDataItem_ *table = DataTree->AfterNewTable(Database->GetEntryName() + QLatin1Char('.') + Name))

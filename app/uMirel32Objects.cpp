@@ -176,9 +176,8 @@ ComPtr<IUnknown> TMirel32_::GetObjectByName(const QString &Path)
     if (branch == QLatin1String("symboltransfers") || branch == QLatin1String("styletransfers")) {
         const bool style = branch == QLatin1String("styletransfers");
         const TSymbolTransfersList *list = style ? StyleTransfers.get() : SymbolTransfers.get();
-        for (int i = 0; list && i < list->Count(); ++i)
-            if (const TSymbolTransfersItem *item = list->GetItem(i); item->Default)
-                return ComPtr<IUnknown>(style ? item->StyleAutomation : item->SymbolAutomation);
+        if (const TSymbolTransfersItem *item = list ? list->DefaultItem() : nullptr)
+            return ComPtr<IUnknown>(style ? item->StyleAutomation : item->SymbolAutomation);
     }
     return nullptr;
 }

@@ -590,8 +590,12 @@ qint32 TMirel32_::OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters)
 qint32 TMirel32_::OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, const QString &DataPath)
 {
     Q_UNUSED(Flags);
-    if (!DataTree || !MapWindows)
+    // Blocks that are neither a path nor an array of paths are refused before anything closes.
+    QStringList paths;
+    if (!DataTree || !MapWindows || !PathsOf(Blocks, paths)) {
+        Log(48, 0, QStringLiteral("openAndShowDPBlocks - ignored: the blocks must be a path or an array of paths"));
         return 1;
+    }
     // 1.
     DataTree->BeginUpdate();
     MapWindows->BeginUpdate();
@@ -599,9 +603,6 @@ qint32 TMirel32_::OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, co
     EnableApplication(2);
     try {
         // 2. The blocks the data tree has open and that are not asked for go.
-        QStringList paths;
-        if (!PathsOf(Blocks, paths))
-            paths.clear();
         const auto asked = [&paths](const QString &Path) {
             const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(Path));
             for (const QString &p : std::as_const(paths))

@@ -238,17 +238,17 @@ TTextLook TextLookOf(IViewEntry &e, bool &valid)
         look.Angle = IsNumberLike(value3) ? value3.AsDouble() : 0;
     const qint32 mode4 = IntProp(e, "Mode4", 1);
     const OleVariant value4 = e.getProperty("Value4");
-    if (mode4 == 0 || mode4 == 6)
+    if (mode4 == 0 || mode4 == 6) {
         look.Text = value4.IsEmpty() || value4.IsNull() ? QString() : value4.AsString();
-    else if ((mode4 == 2 || mode4 == 8) && value4.IsInterface()) {
+    } else if ((mode4 == 2 || mode4 == 8) && value4.IsInterface()) {
         look.TextExpression = FormixProgramOf(value4);
         if (!look.TextExpression)
             valid = false;
-    }
-    else if (value4.IsString())
+    } else if (value4.IsString()) {
         look.TextColumn = value4.AsString();
-    else
+    } else {
         valid = false;
+    }
     const OleVariant mode6 = e.getProperty("Mode6");
     if (IntProp(e, "Mode5", 0) == 1 && mode6.IsString())
         look.AlignmentColumn = mode6.AsString();

@@ -686,9 +686,12 @@ TEST_F(ApplicationServicesTest, TheBlocksOfADataPathAreOpenedInTheirFoldersAndTh
     EXPECT_EQ(tree->FindMirelBlock(a), kept);
     EXPECT_EQ(tree->FindMirelBlock(b), nullptr);
     EXPECT_NE(tree->FindMirelBlock(c), nullptr);
-    // Bad input: no paths (a number) closes every open block and opens nothing.
+    // Bad input (a number for the paths) changes nothing; an empty list closes every open block.
     EXPECT_EQ(App->OpenAndShowDPBlocks(0, OleVariant(qint32(5)), data), 1);
+    EXPECT_EQ(tree->FindMirelBlock(a), kept);
+    EXPECT_EQ(App->OpenAndShowDPBlocks(0, Texts({}), data), 1);
     EXPECT_EQ(tree->FindMirelBlock(a), nullptr);
+    EXPECT_EQ(tree->FindMirelBlock(c), nullptr);
     EXPECT_TRUE(App->Enabled());
 }
 

@@ -603,11 +603,13 @@ TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferO
     ASSERT_GE(transfer, 0);
     const OleVariant table(QString::fromLatin1(TProjectFixture::ShapeDatabase) + QLatin1Char('.') +
                            QString::fromLatin1(TProjectFixture::AreasEntry));
-    const QColor stored = ColourAt(w, TProjectFixture::AreaBox(0).center().x(), TProjectFixture::AreaBox(0).center().y());
+    const QPointF first = TProjectFixture::AreaBox(0).center();
+    const QColor stored = ColourAt(w, first.x(), first.y());
     const int expressions = App->Project->Expressions1()->Count();
 
     // Refused calls change nothing: an index beyond the list, an expression that does not parse.
-    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(99))), E_INVALIDARG);
+    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(99))),
+              E_INVALIDARG);
     EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT *"), OleVariant(qint32(transfer))),
               E_INVALIDARG);
     EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral(">noSuchName<"), OleVariant(qint32(transfer))),
@@ -616,7 +618,7 @@ TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferO
     EXPECT_EQ(App->Project->Expressions1()->Count(), expressions);
     w->Refresh();
     WaitDrawn(w);
-    EXPECT_EQ(ColourAt(w, TProjectFixture::AreaBox(0).center().x(), TProjectFixture::AreaBox(0).center().y()), stored);
+    EXPECT_EQ(ColourAt(w, first.x(), first.y()), stored);
 
     // The list's transfer with an expression: each area in the colour the expression gives for it (the table
     // transfer is not protected: the value is the colour).
@@ -653,7 +655,8 @@ TEST_F(ProjectRoadTest, TheKernelsServiceRequestsOpenTheirDialogsZoomAndRedrawTh
     EXPECT_TRUE(w->Preview->IsValid());
 
     // Zoom to the layers selected in the legend: the roads' extent.
-    TMapLegendItem_ *roads = w->Legend->ItemByData(App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::RoadsEntry)));
+    TMapLegendItem_ *roads =
+        w->Legend->ItemByData(App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::RoadsEntry)));
     ASSERT_NE(roads, nullptr);
     w->Legend->SetSelected(roads);
     service(0, OleVariant(qint32(4)));
