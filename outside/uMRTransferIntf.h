@@ -238,7 +238,7 @@ public:
     virtual HRESULT items(qint32 kind, ComPtr<ITransferItems> &items) = 0;
     virtual bool usesLibrary(ISymbolLibrary *library) = 0;
     // Finds the libraries of the entries in the list by file path (case ignored). A library the list does not
-    // hold keeps its path (saved unchanged; its entries draw nothing meanwhile); bound is true.
+    // hold keeps its path (saved unchanged; its entries draw nothing while it is missing); bound is true.
     virtual HRESULT bind(ITViewObjList *list, bool &bound) = 0;
     // The symbol of a value (a code for the standard transfer); S_FALSE and the kind's default when none matches.
     virtual HRESULT symbolOf(const OleVariant &value, qint32 kind, qint32 &number, OleVariant &library) = 0;

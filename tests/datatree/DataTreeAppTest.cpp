@@ -7,7 +7,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataEntries.h"
 #include "app/uSystemOptions.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
 #include "support/DataFixtures.h"

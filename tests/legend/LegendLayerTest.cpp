@@ -10,7 +10,7 @@
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uOgrSource.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "datatree/uDataTree.h"
 #include "project/uMRProject.h"
