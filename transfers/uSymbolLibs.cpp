@@ -57,6 +57,8 @@ void TSymbolTransferDraw::Reset()
     Items.Clear();
     FSymbolNames.clear();
     FStyleNames.clear();
+    FValueIndex.clear();
+    FIndexed = 0;
 }
 
 void TSymbolTransferDraw::AddItem(qint32 I, const QImage &Picture, const QString &SymbolName,
@@ -66,6 +68,11 @@ void TSymbolTransferDraw::AddItem(qint32 I, const QImage &Picture, const QString
     OleCheck(Iterator->getItem(I, item));
     const int index = Items.Add(QString::number(I), QString(), item.Value);
     Items.GetItem(index)->Data = item.Value2;
+    if (FIndexed == index) {
+        if (item.Value.IsOrdinal() && !FValueIndex.contains(item.Value.AsInt64()))
+            FValueIndex.insert(item.Value.AsInt64(), index);
+        ++FIndexed;
+    }
     FSymbolNames << SymbolName;
     FStyleNames << StyleName;
     Images << Picture;
@@ -200,6 +207,18 @@ QString TSymbolTransferDraw::GetItemSymbolName(int Index) const
 QString TSymbolTransferDraw::GetItemStyleName(int Index) const
 {
     return Index >= 0 && Index < FStyleNames.size() ? FStyleNames.at(Index) : QString();
+}
+
+int TSymbolTransferDraw::IndexOfValue(qint32 Number) const
+{
+    if (FIndexed == Items.Count())
+        return FValueIndex.value(Number, -1);
+    for (int i = 0; i < Items.Count(); ++i) {
+        const OleVariant &value = Items.GetItem(i)->Obj;
+        if (value.IsOrdinal() && value.AsInt64() == Number)
+            return i;
+    }
+    return -1;
 }
 
 qint32 TSymbolTransferDraw::GetValueType() const
@@ -410,10 +429,9 @@ int TSymbolLibsList::IndexOfLibrary(const ISymbolLibrary *Library) const
 
 int TSymbolLibsList::IndexOfSymbol(qint32 Number, qint32 Kind) const
 {
-    const OleVariant number = OleVariant::FromI4(Number);
     for (int i = 0; i < Count(); ++i) {
         const TSymbolTransferDraw *draw = GetSymLibDraw(GetItem(i), Kind);
-        if (draw && draw->Items.IndexOfObj(number) >= 0)
+        if (draw && draw->IndexOfValue(Number) >= 0)
             return i;
     }
     return -1;
@@ -556,10 +574,9 @@ int TStyleLibsList::IndexOfLibrary(const IUnknown *Library) const
 
 int TStyleLibsList::IndexOfStyle(qint32 Number) const
 {
-    const OleVariant number = OleVariant::FromI4(Number);
     for (int i = 0; i < Count(); ++i) {
         const TSymbolTransferDraw *draw = GetItem(i)->Draw.get();
-        if (draw && draw->Items.IndexOfObj(number) >= 0)
+        if (draw && draw->IndexOfValue(Number) >= 0)
             return i;
     }
     return -1;

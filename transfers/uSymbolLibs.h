@@ -13,6 +13,7 @@
 #include "outside/uMRLanguageIntf.h"
 #include "outside/uMRTransferIntf.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QStringList>
@@ -67,6 +68,8 @@ public:
     QString GetItemValue2Text(int Index) const;
     QString GetItemSymbolName(int Index) const;
     QString GetItemStyleName(int Index) const;
+    // The first item whose value is the integer Number; -1 when none.
+    int IndexOfValue(qint32 Number) const;
     // The variant type of item 0's value; 0 for an empty draw.
     qint32 GetValueType() const;
     bool IsRange() const;
@@ -83,6 +86,10 @@ private:
     qint32 FScale = -1;
     QStringList FSymbolNames;
     QStringList FStyleNames;
+    // The first item of each integer value, kept by the builds for the lookups of the library lists; it serves while
+    // Items holds the FIndexed items the builds added.
+    QHash<qint64, int> FValueIndex;
+    int FIndexed = 0;
     void Reset();
     // Appends item I of the iterator (its value read again) with its picture and names.
     void AddItem(qint32 I, const QImage &Picture, const QString &SymbolName, const QString &StyleName);

@@ -233,6 +233,8 @@ TEST_F(TransferSamples, LibraryDrawsShowEverySymbolWithItsName)
     EXPECT_EQ(points->Images.at(9).size(), QSize(80, 24));
     EXPECT_EQ(points->GetValueType(), 3);
     EXPECT_EQ(points->GetItemValue(6).AsInteger(), 7);
+    EXPECT_EQ(points->IndexOfValue(7), 6);
+    EXPECT_EQ(points->IndexOfValue(11), -1);
     // Without a language manager no name is translated.
     EXPECT_EQ(points->GetItemSymbolName(0), QStringLiteral("|txWell|"));
     EXPECT_EQ(points->GetItemStyleName(0), QString());
@@ -269,6 +271,13 @@ TEST_F(TransferSamples, LibraryDrawsShowEverySymbolWithItsName)
     EXPECT_FALSE(points->GetItemSymbol(10, number, path));
     EXPECT_EQ(points->SymbolOfValue(OleVariant(8)), 8);
     EXPECT_TRUE(points->Painter->library().IsInterface());
+    // Items added to the draw by hand are found too (the first of a value).
+    TSymbolTransferDraw *changed = GetSymLibDraw(entry, 1);
+    changed->Items.Add(QStringLiteral("10"), QString(), OleVariant(99));
+    changed->Items.Add(QStringLiteral("11"), QString(), OleVariant(3));
+    EXPECT_EQ(changed->IndexOfValue(99), 10);
+    EXPECT_EQ(changed->IndexOfValue(3), 2);
+    EXPECT_EQ(libs.IndexOfSymbol(99, 4), 0);
 }
 
 TEST_F(TransferSamples, SymbolSamplesHandThePainterItsSettingsInOrder)
