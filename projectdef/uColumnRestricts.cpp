@@ -528,7 +528,7 @@ bool TColumnValueDef_::LoadFromXML(const QDomElement &Element)
 
 void TColumnValueDef_::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = AppendDefElement(Parent, QStringLiteral("ValueDef"));
+    QDomElement element = AppendDefElement(Parent, ElementName);
     element.setAttribute(QStringLiteral("Precision"), QString::number(Precision));
     element.setAttribute(QStringLiteral("Type"), QString::number(Type));
     element.setAttribute(QStringLiteral("Scale"), QString::number(Scale));
@@ -688,7 +688,7 @@ bool TColumnIntervalDef_::LoadFromXML(const QDomElement &Element)
 
 void TColumnIntervalDef_::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = AppendDefElement(Parent, QStringLiteral("IntervalDef"));
+    QDomElement element = AppendDefElement(Parent, ElementName);
     element.setAttribute(QStringLiteral("Scale"), QString::number(Scale));
     element.setAttribute(QStringLiteral("Precision"), QString::number(Precision));
     element.setAttribute(QStringLiteral("Type"), QString::number(Type));
@@ -705,7 +705,83 @@ void TColumnIntervalDef_::SaveToXML(QDomElement Parent) const
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// TColumnValuesDef_
+// Lists of values and intervals
+
+namespace {
+
+bool ItemAllows(const TColumnValueDef_ &Item, const OleVariant &Value, bool CaseSensitive)
+{
+    return Item.Matches(Value, CaseSensitive);
+}
+
+bool ItemAllows(const TColumnIntervalDef_ &Item, const OleVariant &Value, bool CaseSensitive)
+{
+    return Item.Contains(Value, CaseSensitive);
+}
+
+} // namespace
+
+template<class TItem>
+void TColumnItemsDef_<TItem>::Assign(const TColumRestrictsDef_ &Other)
+{
+    const auto *other = dynamic_cast<const TColumnItemsDef_<TItem> *>(&Other);
+    if (!other || other == this)
+        return;
+    CaseSensitive = other->CaseSensitive;
+    Clear();
+    for (int i = 0; i < other->Count(); ++i) {
+        auto item = std::make_unique<TItem>();
+        item->Assign(*other->Item(i));
+        Append(std::move(item));
+    }
+}
+
+template<class TItem>
+bool TColumnItemsDef_<TItem>::LoadFromXML(const QDomElement &Element)
+{
+    CaseSensitive = HasText(Element, QStringLiteral("CaseSensitive"));
+    ForEachChildNamed(Element, TItem::ElementName,
+                      [this](const QDomElement &Child) { Append(TItem::CreateFromXML(Child)); });
+    return true;
+}
+
+template<class TItem>
+void TColumnItemsDef_<TItem>::SaveToXML(QDomElement Parent) const
+{
+    QDomElement element = AppendDefElement(Parent, TItem::ListElementName);
+    if (CaseSensitive)
+        element.setAttribute(QStringLiteral("CaseSensitive"), TrueAttribute);
+    for (int i = 0; i < Count(); ++i)
+        Item(i)->SaveToXML(element);
+}
+
+template<class TItem>
+QString TColumnItemsDef_<TItem>::GetDisplayText(IMRLanguageManager *LanguageManager) const
+{
+    QStringList texts;
+    for (int i = 0; i < Count(); ++i)
+        texts << Item(i)->GetDisplayText(LanguageManager);
+    return texts.join(QStringLiteral(", "));
+}
+
+template<class TItem>
+bool TColumnItemsDef_<TItem>::IsValidValue(const OleVariant &Value) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (ItemAllows(*Item(i), Value, CaseSensitive))
+            return true;
+    return false;
+}
+
+template<class TItem>
+bool TColumnItemsDef_<TItem>::CheckValue(const OleVariant &Value) const
+{
+    OleVariant converted;
+    return ConvertForCheck(Value, ColumnType, converted) && IsValidValue(converted);
+}
+
+template class TColumnItemsDef_<TColumnValueDef_>;
+template class TColumnItemsDef_<TColumnIntervalDef_>;
 
 std::unique_ptr<TColumnValuesDef_> TColumnValuesDef_::CreateFromXML(const QDomElement &Element)
 {
@@ -717,59 +793,6 @@ std::unique_ptr<TColumnValuesDef_> TColumnValuesDef_::CreateFromXML(const QDomEl
 std::unique_ptr<TColumRestrictsDef_> TColumnValuesDef_::CreateSameKind(qint32 ColumnType) const
 {
     return std::make_unique<TColumnValuesDef_>(ColumnType);
-}
-
-void TColumnValuesDef_::Assign(const TColumRestrictsDef_ &Other)
-{
-    const auto *other = dynamic_cast<const TColumnValuesDef_ *>(&Other);
-    if (!other || other == this)
-        return;
-    CaseSensitive = other->CaseSensitive;
-    Clear();
-    for (int i = 0; i < other->Count(); ++i) {
-        auto item = std::make_unique<TColumnValueDef_>();
-        item->Assign(*other->GetValue(i));
-        Append(std::move(item));
-    }
-}
-
-bool TColumnValuesDef_::LoadFromXML(const QDomElement &Element)
-{
-    CaseSensitive = HasText(Element, QStringLiteral("CaseSensitive"));
-    ForEachChildNamed(Element, QStringLiteral("ValueDef"),
-                      [this](const QDomElement &Child) { Append(TColumnValueDef_::CreateFromXML(Child)); });
-    return true;
-}
-
-void TColumnValuesDef_::SaveToXML(QDomElement Parent) const
-{
-    QDomElement element = AppendDefElement(Parent, QStringLiteral("ValuesDef"));
-    if (CaseSensitive)
-        element.setAttribute(QStringLiteral("CaseSensitive"), TrueAttribute);
-    for (int i = 0; i < Count(); ++i)
-        GetValue(i)->SaveToXML(element);
-}
-
-QString TColumnValuesDef_::GetDisplayText(IMRLanguageManager *LanguageManager) const
-{
-    QStringList texts;
-    for (int i = 0; i < Count(); ++i)
-        texts << GetValue(i)->GetDisplayText(LanguageManager);
-    return texts.join(QStringLiteral(", "));
-}
-
-bool TColumnValuesDef_::IsValidValue(const OleVariant &Value) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (GetValue(i)->Matches(Value, CaseSensitive))
-            return true;
-    return false;
-}
-
-bool TColumnValuesDef_::CheckValue(const OleVariant &Value) const
-{
-    OleVariant converted;
-    return ConvertForCheck(Value, ColumnType, converted) && IsValidValue(converted);
 }
 
 bool TColumnValuesDef_::ChangeType(qint32 NewType, IDataConvertMR *Converter, IMRLanguageManager *LanguageManager)
@@ -791,9 +814,6 @@ void TColumnValuesDef_::SetPrecisionScale(qint32 Precision, quint8 Scale)
     }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// TColumnIntervalsDef_
-
 std::unique_ptr<TColumnIntervalsDef_> TColumnIntervalsDef_::CreateFromXML(const QDomElement &Element)
 {
     auto list = std::make_unique<TColumnIntervalsDef_>(0);
@@ -804,59 +824,6 @@ std::unique_ptr<TColumnIntervalsDef_> TColumnIntervalsDef_::CreateFromXML(const 
 std::unique_ptr<TColumRestrictsDef_> TColumnIntervalsDef_::CreateSameKind(qint32 ColumnType) const
 {
     return std::make_unique<TColumnIntervalsDef_>(ColumnType);
-}
-
-void TColumnIntervalsDef_::Assign(const TColumRestrictsDef_ &Other)
-{
-    const auto *other = dynamic_cast<const TColumnIntervalsDef_ *>(&Other);
-    if (!other || other == this)
-        return;
-    CaseSensitive = other->CaseSensitive;
-    Clear();
-    for (int i = 0; i < other->Count(); ++i) {
-        auto item = std::make_unique<TColumnIntervalDef_>();
-        item->Assign(*other->GetInterval(i));
-        Append(std::move(item));
-    }
-}
-
-bool TColumnIntervalsDef_::LoadFromXML(const QDomElement &Element)
-{
-    CaseSensitive = HasText(Element, QStringLiteral("CaseSensitive"));
-    ForEachChildNamed(Element, QStringLiteral("IntervalDef"),
-                      [this](const QDomElement &Child) { Append(TColumnIntervalDef_::CreateFromXML(Child)); });
-    return true;
-}
-
-void TColumnIntervalsDef_::SaveToXML(QDomElement Parent) const
-{
-    QDomElement element = AppendDefElement(Parent, QStringLiteral("IntervalsDef"));
-    if (CaseSensitive)
-        element.setAttribute(QStringLiteral("CaseSensitive"), TrueAttribute);
-    for (int i = 0; i < Count(); ++i)
-        GetInterval(i)->SaveToXML(element);
-}
-
-QString TColumnIntervalsDef_::GetDisplayText(IMRLanguageManager *LanguageManager) const
-{
-    QStringList texts;
-    for (int i = 0; i < Count(); ++i)
-        texts << GetInterval(i)->GetDisplayText(LanguageManager);
-    return texts.join(QStringLiteral(", "));
-}
-
-bool TColumnIntervalsDef_::IsValidValue(const OleVariant &Value) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (GetInterval(i)->Contains(Value, CaseSensitive))
-            return true;
-    return false;
-}
-
-bool TColumnIntervalsDef_::CheckValue(const OleVariant &Value) const
-{
-    OleVariant converted;
-    return ConvertForCheck(Value, ColumnType, converted) && IsValidValue(converted);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -51,6 +51,9 @@ public:
 // One allowed value.
 class TColumnValueDef_ : public TColumnRestrictDef_ {
 public:
+    // The elements of a value and of its list.
+    static inline const QString ElementName = QStringLiteral("ValueDef");
+    static inline const QString ListElementName = QStringLiteral("ValuesDef");
     OleVariant Value;
     // Text length or total digits; decimal places (one byte); the data type.
     qint32 Precision = 0;
@@ -81,6 +84,8 @@ public:
 // One allowed interval; each end is either a value or the type's extreme, closed or open.
 class TColumnIntervalDef_ : public TColumnRestrictDef_ {
 public:
+    static inline const QString ElementName = QStringLiteral("IntervalDef");
+    static inline const QString ListElementName = QStringLiteral("IntervalsDef");
     bool LeftClosed = false;
     bool LeftIsMin = false;
     OleVariant LeftValue;
@@ -136,45 +141,44 @@ public:
     virtual bool CheckValue(const OleVariant &Value) const { return true; }
 };
 
-class TColumnValuesDef_ : public TColumRestrictsDef_ {
+// A list of allowed values or intervals: CaseSensitive governs every text comparison of its checks; a value is
+// allowed when one item allows it, searching from the first; an empty list allows nothing.
+template<class TItem>
+class TColumnItemsDef_ : public TColumRestrictsDef_ {
 public:
     using TColumRestrictsDef_::TColumRestrictsDef_;
     bool CaseSensitive = false;
 
-    static std::unique_ptr<TColumnValuesDef_> CreateFromXML(const QDomElement &Element);
-    TColumnValueDef_ *GetValue(int Index) const { return static_cast<TColumnValueDef_ *>(GetItem(Index)); }
-
-    std::unique_ptr<TColumRestrictsDef_> CreateSameKind(qint32 ColumnType) const override;
+    // Copies CaseSensitive and new copies of the items of a list of the same class.
     void Assign(const TColumRestrictsDef_ &Other) override;
     bool LoadFromXML(const QDomElement &Element) override;
     void SaveToXML(QDomElement Parent) const override;
-    // The values' texts joined with ", ".
+    // The items' texts joined with ", ".
     QString GetDisplayText(IMRLanguageManager *LanguageManager) const override;
     bool IsValidValue(const OleVariant &Value) const override;
     bool CheckValue(const OleVariant &Value) const override;
+
+protected:
+    TItem *Item(int Index) const { return static_cast<TItem *>(GetItem(Index)); }
+};
+
+class TColumnValuesDef_ : public TColumnItemsDef_<TColumnValueDef_> {
+public:
+    using TColumnItemsDef_::TColumnItemsDef_;
+    static std::unique_ptr<TColumnValuesDef_> CreateFromXML(const QDomElement &Element);
+    TColumnValueDef_ *GetValue(int Index) const { return Item(Index); }
+    std::unique_ptr<TColumRestrictsDef_> CreateSameKind(qint32 ColumnType) const override;
     // Converts every value, the last first; a value that does not convert is deleted. False when any was.
     bool ChangeType(qint32 NewType, IDataConvertMR *Converter, IMRLanguageManager *LanguageManager);
     void SetPrecisionScale(qint32 Precision, quint8 Scale);
 };
 
-class TColumnIntervalsDef_ : public TColumRestrictsDef_ {
+class TColumnIntervalsDef_ : public TColumnItemsDef_<TColumnIntervalDef_> {
 public:
-    using TColumRestrictsDef_::TColumRestrictsDef_;
-    bool CaseSensitive = false;
-
+    using TColumnItemsDef_::TColumnItemsDef_;
     static std::unique_ptr<TColumnIntervalsDef_> CreateFromXML(const QDomElement &Element);
-    TColumnIntervalDef_ *GetInterval(int Index) const
-    {
-        return static_cast<TColumnIntervalDef_ *>(GetItem(Index));
-    }
-
+    TColumnIntervalDef_ *GetInterval(int Index) const { return Item(Index); }
     std::unique_ptr<TColumRestrictsDef_> CreateSameKind(qint32 ColumnType) const override;
-    void Assign(const TColumRestrictsDef_ &Other) override;
-    bool LoadFromXML(const QDomElement &Element) override;
-    void SaveToXML(QDomElement Parent) const override;
-    QString GetDisplayText(IMRLanguageManager *LanguageManager) const override;
-    bool IsValidValue(const OleVariant &Value) const override;
-    bool CheckValue(const OleVariant &Value) const override;
 };
 
 // An expression; inside the program it allows every value.

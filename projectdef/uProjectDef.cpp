@@ -48,6 +48,14 @@ bool InSet(const QString &Mask, qsizetype Start, QChar C, qsizetype &End)
 }
 
 // A table's defined symbol or border symbol counts when it is used or shown by the definition.
+// A new table definition; a name given as text stays a text name.
+std::unique_ptr<TTableDef_> NewTableDef(qint32 Geometry, bool TextTable, const OleVariant &Name)
+{
+    auto table = std::make_unique<TTableDef_>(Geometry, TextTable, Name);
+    table->SetNameIsNumber(!Name.IsString());
+    return table;
+}
+
 bool UsesSymbol(const TTableDef_ *Table) { return Table && (Table->UseSymbol || Table->ViewSymbolByDef > 0); }
 
 bool UsesBorderSymbol(const TTableDef_ *Table)
@@ -404,8 +412,7 @@ bool TTableDef_::GetColumnArrays(OleVariant &Names, OleVariant &Types, OleVarian
 
 TTableDef_ *TDatabaseDef_::AddTable(qint32 Geometry, bool TextTable, const OleVariant &TableName)
 {
-    auto table = std::make_unique<TTableDef_>(Geometry, TextTable, TableName);
-    table->SetNameIsNumber(!TableName.IsString());
+    std::unique_ptr<TTableDef_> table = NewTableDef(Geometry, TextTable, TableName);
     TTableDef_ *result = table.get();
     Append(std::move(table));
     return result;
@@ -475,8 +482,7 @@ TDatabaseDef_ *TProjectDef_::AddDatabase(const QString &Name)
 
 TTableDef_ *TProjectDef_::AddFreeTable(qint32 Geometry, bool TextTable, const OleVariant &Name)
 {
-    auto table = std::make_unique<TTableDef_>(Geometry, TextTable, Name);
-    table->SetNameIsNumber(!Name.IsString());
+    std::unique_ptr<TTableDef_> table = NewTableDef(Geometry, TextTable, Name);
     TTableDef_ *result = table.get();
     Append(std::move(table));
     return result;
@@ -589,8 +595,7 @@ TTableDef_ *TProjectDef_::GetOrCreateTableDef(qint32 Flags, qint32 Kind, const O
     TDatabaseDef_ *database = FindDatabase(Database);
     if (!database && Database.IsString() && !Database.AsString().trimmed().isEmpty())
         database = AddDatabase(Database.AsString());
-    auto table = std::make_unique<TTableDef_>(Kind > 3 ? Kind - 3 : Kind, false, Table);
-    table->SetNameIsNumber(!Table.IsString());
+    std::unique_ptr<TTableDef_> table = NewTableDef(Kind > 3 ? Kind - 3 : Kind, false, Table);
     TTableDef_ *result = table.get();
     if (database)
         database->Append(std::move(table));

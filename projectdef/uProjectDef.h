@@ -323,4 +323,9 @@ public:
 private:
     IProjectDefApplication *FApplication = nullptr;
     void MarkModified() const;
+    // The path of the data tree's database item: E_UNEXPECTED without an application, 1 without the item.
+    HRESULT OpenDatabasePath(qint32 CacheDatabaseID, QString &Path) const;
+    // The column definition of the data tree's table item (in any database); nil when the table or the column has
+    // none. E_UNEXPECTED without an application or without the item.
+    HRESULT FindOpenTableColumn(qint32 CacheTableID, const QString &ColumnName, const TColumnDef_ *&Column) const;
 };

@@ -62,15 +62,32 @@ bool Assigned(T &Field, const T &Value)
 
 } // namespace
 
+HRESULT TProjectDef_::OpenDatabasePath(qint32 CacheDatabaseID, QString &Path) const
+{
+    if (!FApplication)
+        return E_UNEXPECTED;
+    return FApplication->FindDatabaseByCacheID(CacheDatabaseID, Path) ? Answered : NotFound;
+}
+
+HRESULT TProjectDef_::FindOpenTableColumn(qint32 CacheTableID, const QString &ColumnName,
+                                          const TColumnDef_ *&Column) const
+{
+    Column = nullptr;
+    QString path, tableName;
+    if (!FApplication || !FApplication->IndexOfCacheTableID(CacheTableID, path, tableName))
+        return E_UNEXPECTED;
+    const TTableDef_ *table = FindTableDef(FileNamePart(path), tableName, -1);
+    Column = table ? table->FindColumn(ColumnName) : nullptr;
+    return Answered;
+}
+
 HRESULT TProjectDef_::GetTables(qint32 Flags, qint32 CacheDatabaseID, qint32 Kind, OleVariant &Names,
                                 OleVariant &Descriptions, qint32 &Restricted) const
 {
     Restricted = 0;
     QString path;
-    if (!FApplication)
-        return E_UNEXPECTED;
-    if (!FApplication->FindDatabaseByCacheID(CacheDatabaseID, path))
-        return NotFound;
+    if (const HRESULT found = OpenDatabasePath(CacheDatabaseID, path); found != Answered)
+        return found;
     QStringList names, descriptions;
     const auto take = [&](const TTableDef_ *Table) {
         if (PassesKind(Table, Kind)) {
@@ -99,10 +116,8 @@ HRESULT TProjectDef_::GetTablesCreateInfo(qint32 Flags, qint32 CacheDatabaseID, 
 {
     Mask = 0;
     QString path;
-    if (!FApplication)
-        return E_UNEXPECTED;
-    if (!FApplication->FindDatabaseByCacheID(CacheDatabaseID, path))
-        return NotFound;
+    if (const HRESULT found = OpenDatabasePath(CacheDatabaseID, path); found != Answered)
+        return found;
     if (Flags != 0)
         return Answered;
     const int index = IndexOfDatabase(FileNamePart(path));
@@ -131,10 +146,8 @@ HRESULT TProjectDef_::GetTableStructureEx(qint32 Flags, qint32 CacheDatabaseID, 
 {
     Restricted = 0;
     QString path;
-    if (!FApplication)
-        return E_UNEXPECTED;
-    if (!FApplication->FindDatabaseByCacheID(CacheDatabaseID, path))
-        return NotFound;
+    if (const HRESULT found = OpenDatabasePath(CacheDatabaseID, path); found != Answered)
+        return found;
     const TTableDef_ *table = FindTableDef(FileNamePart(path), TableName, -1);
     if (!table)
         return Answered;
@@ -148,13 +161,9 @@ HRESULT TProjectDef_::IsValidValue(qint32 Flags, qint32 CacheTableID, const QStr
                                    const OleVariant &Value, qint32 &Kind) const
 {
     Kind = 0;
-    QString path, tableName;
-    if (!FApplication || !FApplication->IndexOfCacheTableID(CacheTableID, path, tableName))
-        return E_UNEXPECTED;
-    const TTableDef_ *table = FindTableDef(FileNamePart(path), tableName, -1);
-    const TColumnDef_ *column = table ? table->FindColumn(ColumnName) : nullptr;
-    if (!column)
-        return Answered;
+    const TColumnDef_ *column = nullptr;
+    if (const HRESULT found = FindOpenTableColumn(CacheTableID, ColumnName, column); found != Answered || !column)
+        return found;
     Kind = column->GetRestrictionKind();
     if (Kind < 2)
         return Answered;
@@ -228,13 +237,9 @@ HRESULT TProjectDef_::GetColumnRes(qint32 Flags, qint32 CacheTableID, const QStr
                                    qint32 &RestrictType, OleVariant &RestrictValues) const
 {
     RestrictType = 0;
-    QString path, tableName;
-    if (!FApplication || !FApplication->IndexOfCacheTableID(CacheTableID, path, tableName))
-        return E_UNEXPECTED;
-    const TTableDef_ *table = FindTableDef(FileNamePart(path), tableName, -1);
-    const TColumnDef_ *column = table ? table->FindColumn(ColumnName) : nullptr;
-    if (!column)
-        return Answered;
+    const TColumnDef_ *column = nullptr;
+    if (const HRESULT found = FindOpenTableColumn(CacheTableID, ColumnName, column); found != Answered || !column)
+        return found;
     RestrictType = column->GetRestrictionKind();
     if (RestrictType == 3) {
         RestrictValues = OleVariant();

@@ -119,9 +119,9 @@ bool TColumnDef_::LoadFromXML(const QDomElement &Element)
     Restriction.reset();
     for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
-        if (AnsiSameText(tag, QStringLiteral("ValuesDef")))
+        if (AnsiSameText(tag, TColumnValueDef_::ListElementName))
             Restriction = TColumnValuesDef_::CreateFromXML(child);
-        else if (AnsiSameText(tag, QStringLiteral("IntervalsDef")))
+        else if (AnsiSameText(tag, TColumnIntervalDef_::ListElementName))
             Restriction = TColumnIntervalsDef_::CreateFromXML(child);
         else if (AnsiSameText(tag, QStringLiteral("ExpressDef")))
             Restriction = TColumnExpressionDef_::CreateFromXML(child);
