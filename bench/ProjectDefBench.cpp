@@ -195,5 +195,3 @@ BENCHMARK(BM_IsValidValueOf100Intervals);
 BENCHMARK(BM_FindTableDefAmong10000);
 BENCHMARK(BM_SaveDefinitionOf100000Columns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDefinitionOf100000Columns)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
