@@ -99,6 +99,27 @@ bool ReadInt(const QDomElement &Element, const QString &Name, qint32 &Value)
     return TryStrToInt(GetAttributeText(Element, Name, QStringLiteral("0")), Value);
 }
 
+// "Scale", "Precision" and "Type" of a value or interval (a missing one counts as 0); each that is a number is
+// taken, and the answer is false when any was not.
+bool ReadTypeAttributes(const QDomElement &Element, quint8 &Scale, qint32 &Precision, qint32 &Type)
+{
+    bool ok = true;
+    qint32 number = 0;
+    if (ReadInt(Element, QStringLiteral("Scale"), number))
+        Scale = quint8(number);
+    else
+        ok = false;
+    if (ReadInt(Element, QStringLiteral("Precision"), number))
+        Precision = number;
+    else
+        ok = false;
+    if (ReadInt(Element, QStringLiteral("Type"), number))
+        Type = number;
+    else
+        ok = false;
+    return ok;
+}
+
 bool HasText(const QDomElement &Element, const QString &Name)
 {
     return !GetAttributeText(Element, Name, QString()).isEmpty();
@@ -506,20 +527,7 @@ bool TColumnValueDef_::Matches(const OleVariant &Other, bool CaseSensitive) cons
 
 bool TColumnValueDef_::LoadFromXML(const QDomElement &Element)
 {
-    bool ok = true;
-    qint32 number = 0;
-    if (ReadInt(Element, QStringLiteral("Scale"), number))
-        Scale = quint8(number);
-    else
-        ok = false;
-    if (ReadInt(Element, QStringLiteral("Precision"), number))
-        Precision = number;
-    else
-        ok = false;
-    if (ReadInt(Element, QStringLiteral("Type"), number))
-        Type = number;
-    else
-        ok = false;
+    bool ok = ReadTypeAttributes(Element, Scale, Precision, Type);
     const QDomElement value = FindChildNode(Element, QStringLiteral("Value")).toElement();
     if (value.isNull() || !ReadTypedValueElement(value, Value))
         ok = false;
@@ -655,20 +663,7 @@ bool TColumnIntervalDef_::Contains(const OleVariant &Value, bool CaseSensitive) 
 
 bool TColumnIntervalDef_::LoadFromXML(const QDomElement &Element)
 {
-    bool ok = true;
-    qint32 number = 0;
-    if (ReadInt(Element, QStringLiteral("Scale"), number))
-        Scale = quint8(number);
-    else
-        ok = false;
-    if (ReadInt(Element, QStringLiteral("Precision"), number))
-        Precision = number;
-    else
-        ok = false;
-    if (ReadInt(Element, QStringLiteral("Type"), number))
-        Type = number;
-    else
-        ok = false;
+    bool ok = ReadTypeAttributes(Element, Scale, Precision, Type);
     const QDomElement left = FindChildNode(Element, QStringLiteral("LeftValue")).toElement();
     if (left.isNull())
         return false;

@@ -328,4 +328,8 @@ private:
     // The column definition of the data tree's table item (in any database); nil when the table or the column has
     // none. E_UNEXPECTED without an application or without the item.
     HRESULT FindOpenTableColumn(qint32 CacheTableID, const QString &ColumnName, const TColumnDef_ *&Column) const;
+    // Finds or creates the table of a setter and lets Write change it (true when it changed something); marks the
+    // project modified when the table was created or changed.
+    template<class Write>
+    HRESULT ChangeTableDef(qint32 Flags, qint32 Kind, const OleVariant &Database, const OleVariant &Table, Write W);
 };

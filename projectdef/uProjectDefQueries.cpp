@@ -306,37 +306,56 @@ HRESULT TProjectDef_::GetTableRestrictInfo(qint32 Flags, qint32 CacheTableID, Ol
     return NotFound;
 }
 
+namespace {
+
+bool AssignColor(TTableDef_ &Table, qint32 UseColor, qint32 Color, qint32 ViewColorByRes)
+{
+    bool changed = Assigned(Table.UseColor, UseColor == 1);
+    changed |= Assigned(Table.Color, Color);
+    changed |= Assigned(Table.ViewColorByDef, ViewColorByRes);
+    return changed;
+}
+
+// An empty library is the standard one.
+bool AssignSymbol(TTableDef_ &Table, qint32 UseSymbol, qint32 Symbol, qint32 ViewSymbolByRes, const QString &SymLib)
+{
+    bool changed = Assigned(Table.UseSymbol, UseSymbol == 1);
+    changed |= Assigned(Table.Symbol, Symbol);
+    changed |= Assigned(Table.ViewSymbolByDef, ViewSymbolByRes);
+    changed |= Assigned(Table.SymbolLibrary, SymLib.isEmpty() ? PROJECTDEF_STDLIB : SymLib);
+    return changed;
+}
+
+} // namespace
+
+template<class Write>
+HRESULT TProjectDef_::ChangeTableDef(qint32 Flags, qint32 Kind, const OleVariant &Database, const OleVariant &Table,
+                                     Write W)
+{
+    bool created = false;
+    TTableDef_ *table = GetOrCreateTableDef(Flags, Kind, Database, Table, &created);
+    if (!table)
+        return NotFound;
+    if (W(*table) || created)
+        MarkModified();
+    return Answered;
+}
+
 HRESULT TProjectDef_::SetTableColorInfo(qint32 Flags, qint32 Kind, const OleVariant &Database,
                                         const OleVariant &Table, qint32 UseColor, qint32 ViewColorByRes,
                                         qint32 Color)
 {
-    bool changed = false;
-    TTableDef_ *table = GetOrCreateTableDef(Flags, Kind, Database, Table, &changed);
-    if (!table)
-        return NotFound;
-    changed |= Assigned(table->UseColor, UseColor == 1);
-    changed |= Assigned(table->Color, Color);
-    changed |= Assigned(table->ViewColorByDef, ViewColorByRes);
-    if (changed)
-        MarkModified();
-    return Answered;
+    return ChangeTableDef(Flags, Kind, Database, Table,
+                          [&](TTableDef_ &T) { return AssignColor(T, UseColor, Color, ViewColorByRes); });
 }
 
 HRESULT TProjectDef_::SetTableSymbolInfo(qint32 Flags, qint32 Kind, const OleVariant &Database,
                                          const OleVariant &Table, qint32 UseSymbol, qint32 ViewSymbolByRes,
                                          qint32 Symbol, const QString &SymLib)
 {
-    bool changed = false;
-    TTableDef_ *table = GetOrCreateTableDef(Flags, Kind, Database, Table, &changed);
-    if (!table)
-        return NotFound;
-    changed |= Assigned(table->UseSymbol, UseSymbol == 1);
-    changed |= Assigned(table->Symbol, Symbol);
-    changed |= Assigned(table->ViewSymbolByDef, ViewSymbolByRes);
-    changed |= Assigned(table->SymbolLibrary, SymLib.isEmpty() ? PROJECTDEF_STDLIB : SymLib);
-    if (changed)
-        MarkModified();
-    return Answered;
+    return ChangeTableDef(Flags, Kind, Database, Table, [&](TTableDef_ &T) {
+        return AssignSymbol(T, UseSymbol, Symbol, ViewSymbolByRes, SymLib);
+    });
 }
 
 HRESULT TProjectDef_::SetTableDef(qint32 Flags, qint32 Kind, const OleVariant &Database, const OleVariant &Table,
@@ -344,22 +363,13 @@ HRESULT TProjectDef_::SetTableDef(qint32 Flags, qint32 Kind, const OleVariant &D
                                   qint32 UseSymbol, qint32 Symbol, const QString &SymLib, qint32 ViewSymbolByRes,
                                   qint32 UndefinedColumns)
 {
-    bool changed = false;
-    TTableDef_ *table = GetOrCreateTableDef(Flags, Kind, Database, Table, &changed);
-    if (!table)
-        return NotFound;
-    changed |= Assigned(table->Description, Description);
-    changed |= Assigned(table->UseColor, UseColor == 1);
-    changed |= Assigned(table->Color, Color);
-    changed |= Assigned(table->ViewColorByDef, ViewColorByRes);
-    changed |= Assigned(table->UseSymbol, UseSymbol == 1);
-    changed |= Assigned(table->Symbol, Symbol);
-    changed |= Assigned(table->ViewSymbolByDef, ViewSymbolByRes);
-    changed |= Assigned(table->SymbolLibrary, SymLib.isEmpty() ? PROJECTDEF_STDLIB : SymLib);
-    changed |= Assigned(table->UndefinedItems, UndefinedColumns != 0);
-    if (changed)
-        MarkModified();
-    return Answered;
+    return ChangeTableDef(Flags, Kind, Database, Table, [&](TTableDef_ &T) {
+        bool changed = Assigned(T.Description, Description);
+        changed |= AssignColor(T, UseColor, Color, ViewColorByRes);
+        changed |= AssignSymbol(T, UseSymbol, Symbol, ViewSymbolByRes, SymLib);
+        changed |= Assigned(T.UndefinedItems, UndefinedColumns != 0);
+        return changed;
+    });
 }
 
 HRESULT TProjectDef_::SetDatabaseDef(qint32 Flags, const OleVariant &Database, const QString &Description,
