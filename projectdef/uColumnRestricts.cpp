@@ -304,15 +304,6 @@ bool ReadTypedValueElement(const QDomElement &Element, OleVariant &Value)
     }
 }
 
-QDomElement AppendDefElement(QDomElement Parent, const QString &Name)
-{
-    QDomElement element = Parent.ownerDocument().createElement(Name);
-    if (Parent.isNull() || element.isNull())
-        throw Exception(QStringLiteral("%1: no parent element to write into").arg(Name));
-    Parent.appendChild(element);
-    return element;
-}
-
 QDomElement AppendTypedValueElement(QDomElement Parent, const QString &Name, const OleVariant &Value)
 {
     // Currency and every other number go with '.' as the decimal separator, as floats do.
@@ -536,7 +527,7 @@ bool TColumnValueDef_::LoadFromXML(const QDomElement &Element)
 
 void TColumnValueDef_::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = AppendDefElement(Parent, ElementName);
+    QDomElement element = AppendChildElement(Parent, ElementName);
     element.setAttribute(QStringLiteral("Precision"), QString::number(Precision));
     element.setAttribute(QStringLiteral("Type"), QString::number(Type));
     element.setAttribute(QStringLiteral("Scale"), QString::number(Scale));
@@ -683,7 +674,7 @@ bool TColumnIntervalDef_::LoadFromXML(const QDomElement &Element)
 
 void TColumnIntervalDef_::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = AppendDefElement(Parent, ElementName);
+    QDomElement element = AppendChildElement(Parent, ElementName);
     element.setAttribute(QStringLiteral("Scale"), QString::number(Scale));
     element.setAttribute(QStringLiteral("Precision"), QString::number(Precision));
     element.setAttribute(QStringLiteral("Type"), QString::number(Type));
@@ -743,7 +734,7 @@ bool TColumnItemsDef_<TItem>::LoadFromXML(const QDomElement &Element)
 template<class TItem>
 void TColumnItemsDef_<TItem>::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = AppendDefElement(Parent, TItem::ListElementName);
+    QDomElement element = AppendChildElement(Parent, TItem::ListElementName);
     if (CaseSensitive)
         element.setAttribute(QStringLiteral("CaseSensitive"), TrueAttribute);
     for (int i = 0; i < Count(); ++i)
@@ -850,5 +841,5 @@ bool TColumnExpressionDef_::LoadFromXML(const QDomElement &Element)
 
 void TColumnExpressionDef_::SaveToXML(QDomElement Parent) const
 {
-    AppendDefElement(Parent, QStringLiteral("ExpressDef")).setAttribute(QStringLiteral("Expression"), Expression);
+    AppendChildElement(Parent, QStringLiteral("ExpressDef")).setAttribute(QStringLiteral("Expression"), Expression);
 }

@@ -33,8 +33,6 @@ QString ValueDisplayText(const OleVariant &Value, qint32 Type, qint32 Scale, IMR
 // as the foundation reads them, and the other scalar types the restrictions produce (2, 4, 6, 16-20) here. False,
 // with the value untouched, for another type or a text that is no number of it.
 bool ReadTypedValueElement(const QDomElement &Element, OleVariant &Value);
-// Appends a new element to Parent; raises for a parent outside a document.
-QDomElement AppendDefElement(QDomElement Parent, const QString &Name);
 // Appends a typed value element; numbers of every type are written with '.' as the decimal separator.
 QDomElement AppendTypedValueElement(QDomElement Parent, const QString &Name, const OleVariant &Value);
 

@@ -1,5 +1,6 @@
 #include "projectdef/uImportCatRecs.h"
 
+#include "foundation/uDOMUtils.h"
 #include "platform/uSysUtils.h"
 
 namespace {
@@ -27,10 +28,7 @@ int CompareIntegerKeys(const QString &A, const QString &B)
 
 void TPointRec_::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = Parent.ownerDocument().createElement(QStringLiteral("Point"));
-    if (Parent.isNull() || element.isNull())
-        throw Exception(QStringLiteral("Point: no parent element to write into"));
-    Parent.appendChild(element);
+    QDomElement element = AppendChildElement(Parent, QStringLiteral("Point"));
     element.setAttribute(QStringLiteral("ID"), ID);
     element.setAttribute(QStringLiteral("Symbol"), QString::number(Symbol));
     element.setAttribute(QStringLiteral("SymbolLibrary"), SymbolLibrary);

@@ -135,7 +135,7 @@ bool TColumnDef_::LoadFromXML(const QDomElement &Element)
 
 void TColumnDef_::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = AppendDefElement(Parent, ColumnDefName);
+    QDomElement element = AppendChildElement(Parent, ColumnDefName);
     Set(element, "Name", Name);
     SetInt(element, "Type", Type);
     SetInt(element, "Precision", Precision);
@@ -239,7 +239,7 @@ bool TTableDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Path
 
 void TTableDef_::SaveToXML(QDomElement Parent, ISubstPathManager *Paths) const
 {
-    QDomElement e = AppendDefElement(Parent, TableDefName);
+    QDomElement e = AppendChildElement(Parent, TableDefName);
     Set(e, "Name", GetName());
     SetInt(e, "Geometry", Geometry);
     SetOneIf(e, "Text", Text);
@@ -331,7 +331,7 @@ bool TDatabaseDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *P
 
 void TDatabaseDef_::SaveToXML(QDomElement Parent, ISubstPathManager *Paths) const
 {
-    QDomElement element = AppendDefElement(Parent, DatabaseDefName);
+    QDomElement element = AppendChildElement(Parent, DatabaseDefName);
     Set(element, "Name", Name);
     SetIfText(element, "Description", Description);
     SetOneIf(element, "UndefinedItems", UndefinedItems);
@@ -364,7 +364,7 @@ bool TProjectDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Pa
 
 void TProjectDef_::SaveToXML(QDomElement Parent, ISubstPathManager *Paths) const
 {
-    QDomElement element = AppendDefElement(Parent, ProjectDefName);
+    QDomElement element = AppendChildElement(Parent, ProjectDefName);
     for (int i = 0; i < Count(); ++i) {
         if (const TDatabaseDef_ *database = AsDatabaseDef(i))
             database->SaveToXML(element, Paths);
