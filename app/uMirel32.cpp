@@ -4,6 +4,7 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMRKernelEventSink.h"
+#include "automation/uIProjectRes.h"
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/uClassesEx.h"
@@ -368,6 +369,8 @@ void TMirel32_::Construct()
         OleCheck(KernelIntf->setDebugLevel(debug));
     // 28.
     RegisterApplicationMessages();
+    // Each project's definition creates its automation twin through the class registry.
+    RegisterIMRProjectRes();
     // 29.
     VariantList = std::make_unique<TVariantList>();
     // 30.
