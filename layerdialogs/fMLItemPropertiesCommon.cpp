@@ -6,6 +6,7 @@
 #include "datatree/uDataTree.h"
 #include "foundation/uImageList.h"
 #include "layerdialogs/uMLIPTools.h"
+#include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
 #include "outside/uDataConvertIntf.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -38,38 +39,7 @@ namespace {
 
 constexpr qint32 KERNEL_EVENT_LAYER_SHOWN = 43696;
 
-QLabel *NewLabel(QWidget *Parent, const char *Name, const char *Caption, int X, int Y)
-{
-    auto *l = new QLabel(QLatin1String(Caption), Parent);
-    l->setObjectName(QLatin1String(Name));
-    l->move(X, Y);
-    l->adjustSize();
-    return l;
-}
-
-} // namespace
-
-// A bold section header with its icon and bevel line.
-static void AddSection(TMLItemProperties70F *Form, QWidget *Page, QLabel *&Label, QLabel *&Icon, QFrame *&Bevel,
-                       const char *LabelName, const char *IconName, const char *BevelName, const char *Caption, int Y)
-{
-    Icon = new QLabel(Page);
-    Icon->setObjectName(QLatin1String(IconName));
-    Icon->setGeometry(4, Y, 16, 16);
-    Label = NewLabel(Page, LabelName, Caption, 24, Y + 1);
-    QFont bold = Label->font();
-    bold.setBold(true);
-    Label->setFont(bold);
-    Label->adjustSize();
-    Bevel = new QFrame(Page);
-    Bevel->setObjectName(QLatin1String(BevelName));
-    Bevel->setFrameShape(QFrame::HLine);
-    Bevel->setFrameShadow(QFrame::Sunken);
-    Bevel->setGeometry(Label->x() + Label->width() + 4, Y + 8, 200, 2);
-    Form->SectionHeaders << qMakePair(Label, Bevel);
-}
-
-static TColorDownButton *NewColorButton(QWidget *Parent, const char *Name, int X, int Y)
+TColorDownButton *NewColorButton(QWidget *Parent, const char *Name, int X, int Y)
 {
     auto *b = new TColorDownButton(Parent);
     b->setObjectName(QLatin1String(Name));
@@ -77,13 +47,14 @@ static TColorDownButton *NewColorButton(QWidget *Parent, const char *Name, int X
     return b;
 }
 
-static QToolButton *NewToolButton(QWidget *Parent, const char *Name, int X, int Y)
+} // namespace
+
+// A section header of a page, laid out with the others after the captions are set.
+static void AddSection(TMLItemProperties70F *Form, QWidget *Page, QLabel *&Label, QLabel *&Icon, QFrame *&Bevel,
+                       const char *LabelName, const char *IconName, const char *BevelName, const char *Caption, int Y)
 {
-    auto *b = new QToolButton(Parent);
-    b->setObjectName(QLatin1String(Name));
-    b->setGeometry(X, Y, 23, 22);
-    b->setAutoRaise(true);
-    return b;
+    NewSection(Page, Label, Icon, Bevel, LabelName, IconName, BevelName, Caption, Y);
+    Form->SectionHeaders << qMakePair(Label, Bevel);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -151,14 +122,8 @@ void TMLItemProperties70F::LoadOptionsPage()
 
 void TMLItemProperties70F::UpdateScaleControls()
 {
-    for (const auto &[box, edit] : {qMakePair(cbMinScale, seMinScale), qMakePair(cbMaxScale, seMaxScale)}) {
-        const bool on = box->isChecked();
-        edit->setEnabled(on);
-        QPalette p = edit->palette();
-        p.setColor(QPalette::Base, QApplication::palette().color(on ? QPalette::Base : QPalette::Button));
-        p.setColor(QPalette::Text, QApplication::palette().color(on ? QPalette::Text : QPalette::PlaceholderText));
-        edit->setPalette(p);
-    }
+    SetEditLook(seMinScale, cbMinScale->isChecked());
+    SetEditLook(seMaxScale, cbMaxScale->isChecked());
 }
 
 void TMLItemProperties70F::ApplyOptionsPage()

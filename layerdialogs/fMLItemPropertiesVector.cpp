@@ -4,6 +4,7 @@
 #include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "layerdialogs/uMLIPTools.h"
+#include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
 #include "outside/uMRFormixIntf.h"
 #include "platform/uModalRunner.h"
@@ -29,15 +30,6 @@ using namespace mlip;
 
 namespace {
 
-QLabel *NewLabel(QWidget *Parent, const char *Name, const char *Caption, int X, int Y)
-{
-    auto *l = new QLabel(QLatin1String(Caption), Parent);
-    l->setObjectName(QLatin1String(Name));
-    l->move(X, Y);
-    l->adjustSize();
-    return l;
-}
-
 QRadioButton *NewRadio(QWidget *Parent, const char *Name, int X, int Y)
 {
     auto *r = new QRadioButton(Parent);
@@ -46,41 +38,12 @@ QRadioButton *NewRadio(QWidget *Parent, const char *Name, int X, int Y)
     return r;
 }
 
-QToolButton *NewToolButton(QWidget *Parent, const char *Name, int X, int Y)
-{
-    auto *b = new QToolButton(Parent);
-    b->setObjectName(QLatin1String(Name));
-    b->setGeometry(X, Y, 23, 22);
-    b->setAutoRaise(true);
-    return b;
-}
-
 TOwnerDrawComboBox *NewCombo(QWidget *Parent, const char *Name, int Height, const QRect &Rect)
 {
     auto *c = new TOwnerDrawComboBox(Parent, Height);
     c->setObjectName(QLatin1String(Name));
     c->setGeometry(Rect);
     return c;
-}
-
-QFrame *NewBevel(QWidget *Parent, const char *Name, int Y)
-{
-    auto *b = new QFrame(Parent);
-    b->setObjectName(QLatin1String(Name));
-    b->setFrameShape(QFrame::HLine);
-    b->setFrameShadow(QFrame::Sunken);
-    b->setGeometry(120, Y + 8, 200, 2);
-    return b;
-}
-
-QLabel *NewHeader(QWidget *Parent, const char *Name, const char *Caption, int Y)
-{
-    QLabel *l = NewLabel(Parent, Name, Caption, 24, Y + 1);
-    QFont bold = l->font();
-    bold.setBold(true);
-    l->setFont(bold);
-    l->adjustSize();
-    return l;
 }
 
 QWidget *NewNotebookPage(QStackedWidget *Notebook, const char *Name)
@@ -107,11 +70,7 @@ void TMLItemProperties70F::CreateColorPage()
 {
     tsColor = AddPage("tsColor", hcMLIColor);
     tsColor->resize(385, 341);
-    imColor = new QLabel(tsColor);
-    imColor->setObjectName(QStringLiteral("imColor"));
-    imColor->setGeometry(4, 4, 16, 16);
-    laColor = NewHeader(tsColor, "laColor", "Colour", 4);
-    bColor = NewBevel(tsColor, "bColor", 4);
+    NewSection(tsColor, laColor, imColor, bColor, "laColor", "imColor", "bColor", "Colour", 4);
     SectionHeaders << qMakePair(laColor, bColor);
     rbCol1 = NewRadio(tsColor, "rbCol1", 24, 28);
     rbCol2 = NewRadio(tsColor, "rbCol2", 200, 28);
@@ -159,11 +118,7 @@ void TMLItemProperties70F::CreateSymbolPage()
 {
     tsSymbol = AddPage("tsSymbol", hcMLISymbol);
     tsSymbol->resize(385, 341);
-    imSymbol = new QLabel(tsSymbol);
-    imSymbol->setObjectName(QStringLiteral("imSymbol"));
-    imSymbol->setGeometry(4, 4, 16, 16);
-    laSymbol = NewHeader(tsSymbol, "laSymbol", "Symbol", 4);
-    bSymbol = NewBevel(tsSymbol, "bSymbol", 4);
+    NewSection(tsSymbol, laSymbol, imSymbol, bSymbol, "laSymbol", "imSymbol", "bSymbol", "Symbol", 4);
     SectionHeaders << qMakePair(laSymbol, bSymbol);
     rbSym1 = NewRadio(tsSymbol, "rbSym1", 24, 28);
     rbSym2 = NewRadio(tsSymbol, "rbSym2", 200, 28);
@@ -397,11 +352,7 @@ void TMLItemProperties70F::FillSymbolValues()
     TSymbolTransferDraw *draw = GeometryDraw(transfer);
     const bool standard = transfer && transfer->Standard;
     laSymNum->setEnabled(standard);
-    seSymNum->setEnabled(standard);
-    QPalette p = seSymNum->palette();
-    p.setColor(QPalette::Base, QApplication::palette().color(standard ? QPalette::Base : QPalette::Button));
-    p.setColor(QPalette::Text, QApplication::palette().color(standard ? QPalette::Text : QPalette::PlaceholderText));
-    seSymNum->setPalette(p);
+    SetEditLook(seSymNum, standard);
     if (standard && draw && draw->GetCount() > 0) {
         const QSignalBlocker block(seSymNum);
         seSymNum->setMaximum(IntValue(draw->GetItemValue(draw->GetCount() - 1)));

@@ -454,3 +454,23 @@ TEST_F(LayerPropertiesTest, AnEntryThatRefusesAWriteEndsTheDialogWithOneMessage)
     EXPECT_FALSE(refresh);
     EXPECT_EQ(script.messages().size(), 1);
 }
+
+TEST_F(LayerPropertiesTest, ALayerOnButOutOfScaleNotifiesTheKernelTwice)
+{
+    struct TListener : TComObject, IMRKernelListener {
+        QList<qint32> Codes;
+        void notification(qint32 Code, IUnknown *, const QList<OleVariant> &) override { Codes << Code; }
+    };
+    Layer->MainEntry->setProperty(QStringLiteral("Shown"), OleVariant(qint32(1)));
+    Layer->MainEntry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(50000)));
+    Control()->Trf->Value = 10000;
+    ASSERT_FALSE(Layer->Visible());
+    ComPtr<TListener> listener(new TListener);
+    const quint32 cookie = RecKernel->addListener(listener.get());
+    Run(Layer, [&](TMLItemProperties70F &F) {
+        EXPECT_TRUE(isChecked(F, "cbVisible"));
+        click(F, "btOK");
+    });
+    RecKernel->removeListener(cookie);
+    EXPECT_EQ(listener->Codes, QList<qint32>({43696, 43696}));
+}
