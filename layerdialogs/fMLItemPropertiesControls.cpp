@@ -38,6 +38,11 @@ void *ItemObject(const QComboBox *Combo, int Index)
     return Index >= 0 && Index < Combo->count() ? Combo->itemData(Index).value<void *>() : nullptr;
 }
 
+QString ItemText(const QComboBox *Combo, int Index)
+{
+    return Index >= 0 ? Combo->itemText(Index) : QString();
+}
+
 // The two columns of a transfer or column combo line: the text, and the second text from the middle on.
 void DrawTwoColumns(QPainter &Canvas, const QRect &Rect, bool Selected, const QString &First, const QString &Second)
 {
@@ -232,8 +237,7 @@ void TMLItemProperties70F::cbColTrfsDrawItem(QComboBox *Combo, QPainter &Canvas,
 {
     TMirel32_ *app = App();
     TColorTransferItem *item = app ? app->ColorTransfers->GetItem(Index) : nullptr;
-    DrawTwoColumns(Canvas, Rect, Selected, Index >= 0 ? Combo->itemText(Index) : QString(),
-                   item ? Text(item->GetKindKey()) : QString());
+    DrawTwoColumns(Canvas, Rect, Selected, ItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
 }
 
 void TMLItemProperties70F::cbSymTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
@@ -241,8 +245,7 @@ void TMLItemProperties70F::cbSymTrfsDrawItem(QComboBox *Combo, QPainter &Canvas,
 {
     TMirel32_ *app = App();
     TSymbolTransfersItem *item = app ? app->SymbolTransfers->GetItem(Index) : nullptr;
-    DrawTwoColumns(Canvas, Rect, Selected, Index >= 0 ? Combo->itemText(Index) : QString(),
-                   item ? Text(item->GetKindKey()) : QString());
+    DrawTwoColumns(Canvas, Rect, Selected, ItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
 }
 
 void TMLItemProperties70F::cbStyleTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
@@ -250,8 +253,7 @@ void TMLItemProperties70F::cbStyleTrfsDrawItem(QComboBox *Combo, QPainter &Canva
 {
     TMirel32_ *app = App();
     TSymbolTransfersItem *item = app ? app->StyleTransfers->GetItem(Index) : nullptr;
-    DrawTwoColumns(Canvas, Rect, Selected, Index >= 0 ? Combo->itemText(Index) : QString(),
-                   item ? Text(item->GetKindKey()) : QString());
+    DrawTwoColumns(Canvas, Rect, Selected, ItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -429,7 +431,7 @@ void TMLItemProperties70F::cbColDBDrawItem(QComboBox *Combo, QPainter &Canvas, i
     default:
         break;
     }
-    DrawTwoColumns(Canvas, Rect, Selected, Index >= 0 ? Combo->itemText(Index) : QString(), type);
+    DrawTwoColumns(Canvas, Rect, Selected, ItemText(Combo, Index), type);
 }
 
 qint32 TMLItemProperties70F::ChosenColumnType(QComboBox *Combo) const
