@@ -51,6 +51,10 @@ TMLItemProperties70F::TMLItemProperties70F(QWidget *Owner)
     CreateOptionsPage();
     CreateColorPage();
     CreateSymbolPage();
+    CreatePointPage();
+    CreateLinePage();
+    CreateAreaPages();
+    CreateSelectPage();
     CreateTransparencyPage();
     CreateMapSheetPage();
     CreateGridPage();
@@ -372,6 +376,14 @@ void TMLItemProperties70F::SetCaptions()
             set(laSymNum, "caNSTISymbolID");
             set(cbSymOther, "caMLIPShowOtherSymbolItem");
             set(laSymEx, "caMLIDescrValue3");
+            const qint32 subtype = GeometrySubtype();
+            if (subtype == 1 || subtype == 4)
+                SetPointCaptions();
+            else if (subtype == 2 || subtype == 5)
+                SetLineCaptions();
+            else if (subtype == 3 || subtype == 6)
+                SetAreaCaptions();
+            SetSelectCaptions();
             if (kind == VIEWKIND_VECTOR) {
                 set(laKDG, "caMLIKDG");
                 set(cbKDGVisble, "caMLIKDGVisible");

@@ -30,6 +30,8 @@ class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFocusLabel;
+struct TAreaLookNames;
 class TImageList;
 class TMapLegendItem_;
 class TMirel32_;
@@ -42,6 +44,12 @@ enum : qint32 {
     hcMLIOptions = 15101,
     hcMLIColor = 15102,
     hcMLISymbol = 15103,
+    hcMLISelect = 15104,
+    hcMLIPoint = 15105,
+    hcMLILine = 15106,
+    hcMLIAreaEdge = 15107,
+    hcMLIAreaPoint = 15114,
+    hcMLIAreaVertex = 15118,
     hcMLITransparency = 15108,
     hcMLIMapSheet = 15109,
     hcMLIGrid = 15110,
@@ -153,6 +161,99 @@ public:
     QPushButton *Button4;
     QCheckBox *cbTranspSym, *cbSymOther;
 
+    // ---- selection page
+    QWidget *tsSelect;
+    QLabel *laSelect, *imSelect, *laSelectType, *laSel, *imSel, *laUnSel, *imUnSel, *laSelCol, *laSelSym, *laUnSelCol,
+        *laUnSelSym;
+    QFrame *bSelect, *bSel, *bUnSel;
+    QComboBox *cbSelect;
+    QCheckBox *cbSelUseCol, *cbSelUseSym, *cbUnselUseCol, *cbUnselUseSym;
+    TColorDownButton *btSel, *btUnSel;
+    TOwnerDrawComboBox *cbSelSym, *cbUnSelSym;
+    QToolButton *TBXItem1, *TBXItem2;
+
+    // ---- point page
+    QWidget *tsPoint;
+    QLabel *laPoint, *imPoint, *laAngle, *laAngleDB;
+    QFrame *bPoint;
+    QRadioButton *rbPAngle1, *rbPAngle2, *rbPAngle3;
+    QStackedWidget *nbAngle;
+    QLineEdit *eAngle;
+    TOwnerDrawComboBox *cbAngle;
+
+    // ---- line page
+    QWidget *tsLine;
+    QLabel *laLine1, *imLine1, *laLine2, *imLine2, *laLine3, *imLine3, *laColLin1Val, *laColLin2Val, *laColLin3Val,
+        *laSymValLin1, *laSymValLin2;
+    QFrame *bLine1, *bLine2, *bLine3;
+    QCheckBox *cbLin1, *cbLin2, *cbLin3;
+    TColorDownButton *btColLin1Val, *btColLin2Val, *btColLin3Val;
+    TOwnerDrawComboBox *cbSymValLin1, *cbSymValLin2;
+    QToolButton *TBXItem3, *TBXItem4;
+
+    // ---- area pages: the edge, the area point and the vertices, each with an overview page holding its switch and
+    // links, a colour page and a symbol page laid out alike.
+    struct TAreaLook {
+        // The view-entry properties of the look.
+        const char *ColorMode, *ColorValue, *SymbolMode, *SymbolValue, *ColorTransfer, *SymbolTransfer;
+        qint32 Geometry;            // of the symbols offered: 2 lines, 1 points
+        bool DirectForStandard;     // a standard colour transfer also gives the direct colour modes (the edge)
+        const char *NoSymbolsText;  // the message of an empty symbol choice; nil: the look is not checked
+        QWidget *Overview, *ColorPage, *SymbolPage;
+        QLabel *laOverview, *imOverview, *laCol2, *imCol2, *laSym2, *imSym2;
+        QFrame *bOverview, *bCol2, *bSym2;
+        QCheckBox *Switch;
+        TFocusLabel *liColor, *liSymbol;
+        QLabel *imLiColor, *imLiSymbol; // the links' images
+        QLabel *laColor, *imColor, *laSymbol, *imSymbol;
+        QFrame *bColor, *bSymbol;
+        QRadioButton *rbC1, *rbC2, *rbC3, *rbS1, *rbS2, *rbS3;
+        QLabel *laCTrfs, *laSymTrf, *laC, *laCDB, *laCEx, *laSVal, *laSymNum, *laSDB, *laSEx;
+        QComboBox *ColorTrfs, *SymbolTrfs;
+        QToolButton *tbColNew, *tbColWizard, *tbColEdit, *tbColPrev, *tbSymNew, *tbSymWizard, *tbSymEdit, *tbSymPrev;
+        QStackedWidget *nbC, *nbS;
+        TColorDownButton *btColor;
+        TOwnerDrawComboBox *ColorDB, *SymbolDB, *SymbolValues;
+        QLineEdit *ColorEx, *SymbolEx;
+        QPushButton *btColorEx, *btSymbolEx;
+        QSpinBox *SymbolNumber;
+        QToolButton *SymbolPreview;
+    };
+    TAreaLook AreaEdge{"Mode3", "Value3", "Mode4", "Value4", "Transfer3", "Transfer4", 2, true, "msNoSelectLinesInTransfer"};
+    TAreaLook AreaPoint{"Mode5", "Value5", "Mode6", "Value6", "Transfer5", "Transfer6", 1, false,
+                        "msNoSelectPointsInTransfer"};
+    TAreaLook AreaVertex{"Mode7", "Value7", "Mode8", "Value8", "Transfer7", "Transfer8", 1, false, nullptr};
+    // The controls by their names.
+    QWidget *&tsAreaE = AreaEdge.Overview, *&tsAreaEC = AreaEdge.ColorPage, *&tsAreaES = AreaEdge.SymbolPage;
+    QWidget *&tsAreaP = AreaPoint.Overview, *&tsAreaPC = AreaPoint.ColorPage, *&tsAreaPS = AreaPoint.SymbolPage;
+    QWidget *&tsAreaV = AreaVertex.Overview, *&tsAreaVC = AreaVertex.ColorPage, *&tsAreaVS = AreaVertex.SymbolPage;
+    QCheckBox *&cbShowEdge = AreaEdge.Switch, *&cbAreaP = AreaPoint.Switch, *&cbAreaV = AreaVertex.Switch;
+    TFocusLabel *&liAreaEC = AreaEdge.liColor, *&liAreaES = AreaEdge.liSymbol, *&liAreaPC = AreaPoint.liColor,
+                *&liAreaPS = AreaPoint.liSymbol, *&liAreaVC = AreaVertex.liColor, *&liAreaVS = AreaVertex.liSymbol;
+    QRadioButton *&rbEdgeC1 = AreaEdge.rbC1, *&rbEdgeC2 = AreaEdge.rbC2, *&rbEdgeC3 = AreaEdge.rbC3,
+                 *&rbEdgeS1 = AreaEdge.rbS1, *&rbEdgeS2 = AreaEdge.rbS2, *&rbEdgeS3 = AreaEdge.rbS3;
+    QRadioButton *&rbAreaPC1 = AreaPoint.rbC1, *&rbAreaPC2 = AreaPoint.rbC2, *&rbAreaPC3 = AreaPoint.rbC3,
+                 *&rbAreaPS1 = AreaPoint.rbS1, *&rbAreaPS2 = AreaPoint.rbS2, *&rbAreaPS3 = AreaPoint.rbS3;
+    QRadioButton *&rbAreaVC1 = AreaVertex.rbC1, *&rbAreaVC2 = AreaVertex.rbC2, *&rbAreaVC3 = AreaVertex.rbC3,
+                 *&rbAreaVS1 = AreaVertex.rbS1, *&rbAreaVS2 = AreaVertex.rbS2, *&rbAreaVS3 = AreaVertex.rbS3;
+    QComboBox *&cbEdgeCTrfs = AreaEdge.ColorTrfs, *&cbEdgeSymTrf = AreaEdge.SymbolTrfs,
+              *&cbAreaPColTrfs = AreaPoint.ColorTrfs, *&cbAreaPSymTrf = AreaPoint.SymbolTrfs,
+              *&cbAreaVColTrfs = AreaVertex.ColorTrfs, *&cbAreaVSymTrf = AreaVertex.SymbolTrfs;
+    QStackedWidget *&nbEdgeC = AreaEdge.nbC, *&nbEdgeS = AreaEdge.nbS, *&nbAreaPC = AreaPoint.nbC,
+                   *&nbAreaPS = AreaPoint.nbS, *&nbAreaVC = AreaVertex.nbC, *&nbAreaVS = AreaVertex.nbS;
+    TColorDownButton *&btEdgeC = AreaEdge.btColor, *&btAreaPC = AreaPoint.btColor, *&btAreaVC = AreaVertex.btColor;
+    TOwnerDrawComboBox *&cbEdgeCDB = AreaEdge.ColorDB, *&cbEdgeSDB = AreaEdge.SymbolDB,
+                       *&cbEdgeSVal = AreaEdge.SymbolValues, *&cbAreaPCDB = AreaPoint.ColorDB,
+                       *&cbAreaPSDB = AreaPoint.SymbolDB, *&cbAreaPSVal = AreaPoint.SymbolValues,
+                       *&cbAreaVCDB = AreaVertex.ColorDB, *&cbAreaVSDB = AreaVertex.SymbolDB,
+                       *&cbAreaVSVal = AreaVertex.SymbolValues;
+    QLineEdit *&eEdgeCEx = AreaEdge.ColorEx, *&eEdgeSEx = AreaEdge.SymbolEx, *&eAreaPCEx = AreaPoint.ColorEx,
+              *&eAreaPSEx = AreaPoint.SymbolEx, *&eAreaVCEx = AreaVertex.ColorEx, *&eAreaVSEx = AreaVertex.SymbolEx;
+    QSpinBox *&seEdgeSymNum = AreaEdge.SymbolNumber, *&seAreaPSymNum = AreaPoint.SymbolNumber,
+             *&seAreaVSymNum = AreaVertex.SymbolNumber;
+    QLabel *&laEdgeSymNum = AreaEdge.laSymNum, *&laAreaPSymNum = AreaPoint.laSymNum,
+           *&laAreaVSymNum = AreaVertex.laSymNum;
+
     // ---- the frame (13.101)
     void SetCaptions();
     void BuildPageTree();
@@ -212,8 +313,9 @@ public:
     void FillColumnCombos();
     void ChooseExpression(QLineEdit *Edit);
     void PreviewComboSymbol(QComboBox *Combo);
-    // Gives a symbol combo its draw and one item per rendered item, item 0 selected.
-    void SetSymbolComboDraw(QComboBox *Combo, TSymbolTransferDraw *Draw);
+    // Gives a symbol combo its draw and one item per rendered item (its position, or with Names the item's name),
+    // item 0 selected.
+    void SetSymbolComboDraw(QComboBox *Combo, TSymbolTransferDraw *Draw, bool Names = false);
     TSymbolTransferDraw *SymbolComboDraw(QComboBox *Combo) const;
     // The value of the chosen item of a symbol combo; Unassigned when nothing is chosen.
     OleVariant SymbolComboValue(QComboBox *Combo) const;
@@ -292,6 +394,65 @@ public:
     // The symbol draw of a symbol transfer item for the layer's geometry (nil when none).
     TSymbolTransferDraw *GeometryDraw(const TSymbolTransfersItem *Item) const;
 
+    // ---- the selection page (13.111)
+    void BuildSelectPage();
+    void ApplySelectPage();
+    void SetSelectCaptions();
+    void cbSelSymClick();
+    void cbUnSelSymClick();
+
+    // ---- the point and line pages (13.112)
+    void BuildPointPage();
+    void BuildLinePage();
+    bool ValidatePointPage();
+    void ApplyPointPage();
+    void ApplyLinePage();
+    void SetPointCaptions();
+    void SetLineCaptions();
+    void ShowAngleMode();
+    void rbPAngle1Click() { ShowAngleMode(); }
+    // The layer's data has the native angle column (native blocks, DGN and VYK).
+    bool NativeAngleAllowed() const;
+    // Free line ends can be shown (a shapefile open for editing, a native block, data ready for editing).
+    bool FreeEndsAllowed() const;
+    // The unit angles are shown and typed in: the AngleUnit option (0 degrees, 1 radians, 2 grads).
+    qint32 AngleUnit() const;
+
+    // ---- the area pages (13.113)
+    void BuildAreaPages();
+    bool ValidateAreaPages();
+    void ApplyAreaPages();
+    void SetAreaCaptions();
+    void ShowEdgeControls() { ShowLookControls(AreaEdge); }
+    void ShowAreaPointControls() { ShowLookControls(AreaPoint); }
+    void ShowVertexControls() { ShowLookControls(AreaVertex); }
+    void FillEdgeSymbolValues(bool StateOnly) { FillLookSymbolValues(AreaEdge, StateOnly); }
+    void FillAreaPointSymbolValues(bool StateOnly) { FillLookSymbolValues(AreaPoint, StateOnly); }
+    void FillVertexSymbolValues(bool StateOnly) { FillLookSymbolValues(AreaVertex, StateOnly); }
+    void ShowLookControls(TAreaLook &Look);
+    void FillLookSymbolValues(TAreaLook &Look, bool StateOnly);
+    // The look's overview link: its colour or symbol page shown with its tree node.
+    void LookLinkClick(QWidget *Page);
+
+    // ---- shared by the symbol choices of every page
+    // The transfer's draw in a symbol combo and the state of its number box: Edit enabled for transfers that are
+    // not protected; the number box enabled (window colours, maximum the last item's value) for a standard transfer
+    // while On, else disabled and grey; unless StateOnly the combo is refilled, item 0 chosen and given to the box.
+    void FillSymbolChoice(TSymbolTransfersItem *Transfer, TSymbolTransferDraw *Draw, QToolButton *Edit,
+                          QLabel *NumberLabel, QSpinBox *Number, QComboBox *Values, bool On, bool StateOnly);
+    // The number box follows the chosen symbol; the list follows the typed number (no choice when absent).
+    void SymbolValuesChanged(QComboBox *Values, QSpinBox *Number);
+    void SymbolNumberChanged(QComboBox *Values, QSpinBox *Number);
+    // The position of a stored symbol value in a combo's draw; -1 when absent or not comparable.
+    int SymbolPosition(QComboBox *Combo, const OleVariant &Value) const;
+    // The expression text of an entry value (a reference or the handler's text; empty for anything else).
+    QString EntryExpressionText(const OleVariant &Value) const;
+    // Refuses a reference to a named expression the project does not have: its page and notebook page shown, the
+    // edit focused with its text selected. True when the edit holds such a reference.
+    bool RefuseUnknownExpression(QLineEdit *Edit, QWidget *Page, QStackedWidget *Notebook, int NotebookPage);
+    // Unchecks every radio button of a group.
+    static void ClearRadios(std::initializer_list<QRadioButton *> Radios);
+
     // ---- helpers
     TMirel32_ *App() const;
     ComPtr<IViewEntry> Entry() const;
@@ -328,6 +489,11 @@ private:
     void CreateGridPage();
     void CreateMapSheetPage();
     void CreateKDGPage();
+    void CreateSelectPage();
+    void CreatePointPage();
+    void CreateLinePage();
+    void CreateAreaPages();
+    void CreateAreaLook(TAreaLook &Look, const TAreaLookNames &Names);
     void CreateColorPage();
     void CreateSymbolPage();
     void CreateMembers();

@@ -69,18 +69,35 @@ void TMLItemProperties70F::CreateMembers()
         {cbSymTrfs, tbSymTrfNew, tbSymTrfWiz, tbSymTrfEdit, tbSymTrfPrev, rbSym2, cbSymDB, rbSym4, eSymEx, -1, true,
          [this] { ShowSymbolMode(); }, [this] { FillSymbolValues(); }},
     };
+    for (TAreaLook *look : {&AreaEdge, &AreaPoint, &AreaVertex}) {
+        TransferMembers.append({look->ColorTrfs, look->tbColNew, look->tbColWizard, look->tbColEdit, look->tbColPrev,
+                                look->rbC2, look->ColorDB, look->rbC3, look->ColorEx, 0, false, {}, {}});
+        TransferMembers.append({look->SymbolTrfs, look->tbSymNew, look->tbSymWizard, look->tbSymEdit,
+                                look->tbSymPrev, look->rbS2, look->SymbolDB, look->rbS3, look->SymbolEx,
+                                look->Geometry, true, [this, look] { ShowLookControls(*look); },
+                                [this, look] { FillLookSymbolValues(*look, false); }});
+    }
     ExpressionMembers = {
         {btColEx, eColEx},
         {Button4, eSymEx},
     };
     SymbolPreviewMembers = {
         {cbSymVal, tbPreview1, false},
+        {cbSelSym, TBXItem1, true},
+        {cbUnSelSym, TBXItem2, true},
+        {cbSymValLin1, TBXItem3, true},
+        {cbSymValLin2, TBXItem4, true},
         {cbMS1S, TBXItem7, true},
         {cbMS2S, TBXItem8, true},
         {cbGridS, TBXItem9, true},
     };
     ColorButtonMembers = {
         {btColVal, cbColTrfs},
+        {btSel, nullptr},
+        {btUnSel, nullptr},
+        {btColLin1Val, nullptr},
+        {btColLin2Val, nullptr},
+        {btColLin3Val, nullptr},
         {btMS1C, nullptr},
         {btMS2C, nullptr},
         {btGridC, nullptr},
@@ -89,18 +106,28 @@ void TMLItemProperties70F::CreateMembers()
     SymbolTransferCombos = {cbSymTrfs};
     StyleTransferCombos = {};
     ColumnCombos = {cbColDB, cbSymDB};
-    NumericColumnCombos = {};
+    NumericColumnCombos = {cbAngle};
+    for (TAreaLook *look : {&AreaEdge, &AreaPoint, &AreaVertex}) {
+        ExpressionMembers << TExpressionMember{look->btColorEx, look->ColorEx}
+                          << TExpressionMember{look->btSymbolEx, look->SymbolEx};
+        SymbolPreviewMembers << TSymbolPreviewMember{look->SymbolValues, look->SymbolPreview, false};
+        ColorButtonMembers << TColorButtonMember{look->btColor, look->ColorTrfs};
+        ColorTransferCombos << look->ColorTrfs;
+        SymbolTransferCombos << look->SymbolTrfs;
+        ColumnCombos << look->ColorDB << look->SymbolDB;
+    }
 
     for (const TTransferMember &m : TransferMembers) {
         const TTransferMember member = m;
-        auto *combo = static_cast<TOwnerDrawComboBox *>(m.Combo);
-        combo->OnDrawItem = [this, combo, symbol = m.Symbol](QPainter &Canvas, int Index, const QRect &Rect,
-                                                             bool Selected) {
-            if (symbol)
-                cbSymTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
-            else
-                cbColTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
-        };
+        // The vertex pages' transfer combos are plain lists of names.
+        if (auto *combo = qobject_cast<TOwnerDrawComboBox *>(m.Combo))
+            combo->OnDrawItem = [this, combo, symbol = m.Symbol](QPainter &Canvas, int Index, const QRect &Rect,
+                                                                 bool Selected) {
+                if (symbol)
+                    cbSymTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
+                else
+                    cbColTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
+            };
         connect(m.New, &QToolButton::clicked, this, [this, member] { TransferNewClick(member); });
         connect(m.Wizard, &QToolButton::clicked, this, [this, member] { TransferWizardClick(member); });
         connect(m.Edit, &QToolButton::clicked, this, [this, member] { TransferEditClick(member); });
@@ -156,6 +183,11 @@ void TMLItemProperties70F::FillCombos()
         FillStyleTransferCombos();
     }
     TSymbolTransfersItem *standard = app ? app->SymbolTransfers->GetItem(app->StdSymbolTransferIndex) : nullptr;
+    const qint32 subtype = kind == VIEWKIND_VECTOR ? GeometrySubtype() : 0;
+    if (subtype == 2 || subtype == 5) {
+        SetSymbolComboDraw(cbSymValLin1, standard ? standard->PointsDraw.get() : nullptr);
+        SetSymbolComboDraw(cbSymValLin2, standard ? standard->PointsDraw.get() : nullptr);
+    }
     if (kind == VIEWKIND_MAPSHEET) {
         SetSymbolComboDraw(cbMS1S, standard ? standard->LinesDraw.get() : nullptr);
         SetSymbolComboDraw(cbMS2S, standard ? standard->LinesDraw.get() : nullptr);
@@ -470,13 +502,13 @@ void TMLItemProperties70F::ChooseExpression(QLineEdit *Edit)
 // ---------------------------------------------------------------------------------------------------------------
 // Symbol combos
 
-void TMLItemProperties70F::SetSymbolComboDraw(QComboBox *Combo, TSymbolTransferDraw *Draw)
+void TMLItemProperties70F::SetSymbolComboDraw(QComboBox *Combo, TSymbolTransferDraw *Draw, bool Names)
 {
     const QSignalBlocker block(Combo);
     FComboDraws.insert(Combo, Draw);
     Combo->clear();
     for (int i = 0; Draw && i < Draw->GetCount(); ++i)
-        Combo->addItem(QString::number(i));
+        Combo->addItem(Names ? Draw->Items.GetItem(i)->Name : QString::number(i));
     Combo->setCurrentIndex(Combo->count() > 0 ? 0 : -1);
 }
 
@@ -493,9 +525,22 @@ OleVariant TMLItemProperties70F::SymbolComboValue(QComboBox *Combo) const
 
 void TMLItemProperties70F::SelectSymbolComboValue(QComboBox *Combo, const OleVariant &Value)
 {
-    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
     const QSignalBlocker block(Combo);
-    Combo->setCurrentIndex(draw ? draw->Items.IndexOfObj(Value) : -1);
+    Combo->setCurrentIndex(SymbolPosition(Combo, Value));
+}
+
+int TMLItemProperties70F::SymbolPosition(QComboBox *Combo, const OleVariant &Value) const
+{
+    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
+    if (!draw)
+        return -1;
+    try {
+        return draw->Items.IndexOfObj(Value);
+    } catch (const std::exception &e) {
+        // A stored value that cannot be compared with the draw's values: nothing is chosen.
+        qDebug("SymbolPosition - error: %s", qPrintable(ErrorText(e)));
+        return -1;
+    }
 }
 
 void TMLItemProperties70F::cbSymValDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,

@@ -213,20 +213,8 @@ void TMLItemProperties70F::BuildVectorPages()
     }
     FillSymbolValues();
 
-    TExpressionList_ *expressions = app->Project ? app->Project->Expressions1() : nullptr;
-    const auto expressionText = [expressions](const OleVariant &Value) {
-        if (!Value.IsInterface() || !Value.AsUnknown())
-            return QString();
-        const ComPtr<IFormixHandler> handler = Value.AsUnknown().query<IFormixHandler>();
-        return handler ? GetHandlerExpressionRefOrText(expressions, handler.get()) : QString();
-    };
-
     // The colour source.
-    for (QRadioButton *r : {rbCol1, rbCol2, rbCol3, rbCol4}) {
-        r->setAutoExclusive(false);
-        r->setChecked(false);
-        r->setAutoExclusive(true);
-    }
+    ClearRadios({rbCol1, rbCol2, rbCol3, rbCol4});
     const qint32 colorMode = GetInt(entry, "Mode1", -1);
     const OleVariant colorValue = Get(entry, "Value1");
     switch (colorMode) {
@@ -251,7 +239,7 @@ void TMLItemProperties70F::BuildVectorPages()
     case smExpression:
     case smExpressionTransfer:
         rbCol4->setChecked(true);
-        eColEx->setText(expressionText(colorValue));
+        eColEx->setText(EntryExpressionText(colorValue));
         break;
     default:
         break;
@@ -264,11 +252,7 @@ void TMLItemProperties70F::BuildVectorPages()
     cbColOther->setChecked(MLItem->ShowColItem);
 
     // The symbol source.
-    for (QRadioButton *r : {rbSym1, rbSym2, rbSym3, rbSym4}) {
-        r->setAutoExclusive(false);
-        r->setChecked(false);
-        r->setAutoExclusive(true);
-    }
+    ClearRadios({rbSym1, rbSym2, rbSym3, rbSym4});
     const qint32 symbolMode = GetInt(entry, "Mode2", -1);
     const OleVariant symbolValue = Get(entry, "Value2");
     TSymbolTransfersItem *symbolTransfer = ChosenSymbolTransfer(cbSymTrfs);
@@ -294,7 +278,7 @@ void TMLItemProperties70F::BuildVectorPages()
     case smExpression:
     case smExpressionTransfer:
         rbSym4->setChecked(true);
-        eSymEx->setText(expressionText(symbolValue));
+        eSymEx->setText(EntryExpressionText(symbolValue));
         break;
     default:
         break;
@@ -305,8 +289,33 @@ void TMLItemProperties70F::BuildVectorPages()
     cbSymOther->setChecked(MLItem->ShowSymItem);
     cbSymValChange();
 
-    // The point, line and area pages and the selection page plug in here when they exist.
+    if (subtype == 1 || subtype == 4)
+        BuildPointPage();
+    else if (subtype == 2 || subtype == 5)
+        BuildLinePage();
+    else
+        BuildAreaPages();
+    BuildSelectPage();
     AddTransparencyNode(entry);
+}
+
+QString TMLItemProperties70F::EntryExpressionText(const OleVariant &Value) const
+{
+    if (!Value.IsInterface() || !Value.AsUnknown())
+        return QString();
+    TMirel32_ *app = App();
+    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
+    const ComPtr<IFormixHandler> handler = Value.AsUnknown().query<IFormixHandler>();
+    return handler ? GetHandlerExpressionRefOrText(expressions, handler.get()) : QString();
+}
+
+void TMLItemProperties70F::ClearRadios(std::initializer_list<QRadioButton *> Radios)
+{
+    for (QRadioButton *r : Radios) {
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+        r->setAutoExclusive(true);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -348,51 +357,61 @@ void TMLItemProperties70F::ShowSymbolMode()
 void TMLItemProperties70F::FillSymbolValues()
 {
     TSymbolTransfersItem *transfer = ChosenSymbolTransfer(cbSymTrfs);
-    tbSymTrfEdit->setEnabled(transfer && !transfer->Protected);
-    TSymbolTransferDraw *draw = GeometryDraw(transfer);
-    const bool standard = transfer && transfer->Standard;
-    laSymNum->setEnabled(standard);
-    SetEditLook(seSymNum, standard);
-    if (standard && draw && draw->GetCount() > 0) {
-        const QSignalBlocker block(seSymNum);
-        seSymNum->setMaximum(IntValue(draw->GetItemValue(draw->GetCount() - 1)));
+    FillSymbolChoice(transfer, GeometryDraw(transfer), tbSymTrfEdit, laSymNum, seSymNum, cbSymVal, true, false);
+}
+
+void TMLItemProperties70F::FillSymbolChoice(TSymbolTransfersItem *Transfer, TSymbolTransferDraw *Draw,
+                                            QToolButton *Edit, QLabel *NumberLabel, QSpinBox *Number,
+                                            QComboBox *Values, bool On, bool StateOnly)
+{
+    Edit->setEnabled(Transfer && !Transfer->Protected);
+    const bool numbered = On && Transfer && Transfer->Standard;
+    NumberLabel->setEnabled(numbered);
+    SetEditLook(Number, numbered);
+    if (numbered && Draw && Draw->GetCount() > 0) {
+        const QSignalBlocker block(Number);
+        Number->setMaximum(IntValue(Draw->GetItemValue(Draw->GetCount() - 1)));
     }
-    SetSymbolComboDraw(cbSymVal, draw);
-    if (cbSymVal->count() > 0 && seSymNum->isEnabled()) {
-        const QSignalBlocker block(seSymNum);
-        seSymNum->setValue(IntValue(draw->GetItemValue(0)));
+    if (StateOnly)
+        return;
+    SetSymbolComboDraw(Values, Draw);
+    if (Values->count() > 0 && Number->isEnabled()) {
+        const QSignalBlocker block(Number);
+        Number->setValue(IntValue(Draw->GetItemValue(0)));
     }
 }
 
 void TMLItemProperties70F::cbSymValChange()
 {
-    TSymbolTransferDraw *draw = SymbolComboDraw(cbSymVal);
-    if (seSymNum->isEnabled() && draw && cbSymVal->currentIndex() >= 0) {
-        const QSignalBlocker block(seSymNum);
-        seSymNum->setValue(IntValue(draw->GetItemValue(cbSymVal->currentIndex())));
-    }
-    TMirel32_ *app = App();
-    if (app && app->IsSymbolPreviewVisible())
-        PreviewComboSymbol(cbSymVal);
+    SymbolValuesChanged(cbSymVal, seSymNum);
 }
 
 void TMLItemProperties70F::seSymNumChange()
 {
-    TSymbolTransferDraw *draw = SymbolComboDraw(cbSymVal);
-    int index = -1;
-    try {
-        index = draw ? draw->Items.IndexOfObj(OleVariant(qint32(seSymNum->value()))) : -1;
-    } catch (const std::exception &) {
-        // A draw whose values cannot be compared: no symbol is chosen.
-        index = -1;
-    }
-    {
-        const QSignalBlocker block(cbSymVal);
-        cbSymVal->setCurrentIndex(index);
+    SymbolNumberChanged(cbSymVal, seSymNum);
+}
+
+void TMLItemProperties70F::SymbolValuesChanged(QComboBox *Values, QSpinBox *Number)
+{
+    TSymbolTransferDraw *draw = SymbolComboDraw(Values);
+    if (Number->isEnabled() && draw && Values->currentIndex() >= 0) {
+        const QSignalBlocker block(Number);
+        Number->setValue(IntValue(draw->GetItemValue(Values->currentIndex())));
     }
     TMirel32_ *app = App();
     if (app && app->IsSymbolPreviewVisible())
-        PreviewComboSymbol(cbSymVal);
+        PreviewComboSymbol(Values);
+}
+
+void TMLItemProperties70F::SymbolNumberChanged(QComboBox *Values, QSpinBox *Number)
+{
+    {
+        const QSignalBlocker block(Values);
+        Values->setCurrentIndex(SymbolPosition(Values, OleVariant(qint32(Number->value()))));
+    }
+    TMirel32_ *app = App();
+    if (app && app->IsSymbolPreviewVisible())
+        PreviewComboSymbol(Values);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -400,7 +419,6 @@ void TMLItemProperties70F::seSymNumChange()
 
 bool TMLItemProperties70F::ValidateVectorPages()
 {
-    TMirel32_ *app = App();
     const qint32 subtype = GeometrySubtype();
     if (subtype < 1 || subtype > 6)
         return true;
@@ -413,30 +431,10 @@ bool TMLItemProperties70F::ValidateVectorPages()
     if (symbolTransfer && (!draw || draw->GetCount() == 0))
         return Refuse(Text(noSymbols), tsSymbol, cbSymTrfs);
 
-    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
-    const auto unknownReference = [expressions](const QString &Edit) {
-        return IsExpressionRef(Edit) && (!expressions || expressions->IndexOfName(StripExpressionRef(Edit)) < 0);
-    };
-    if (rbCol4->isChecked() && unknownReference(eColEx->text())) {
-        ShowPage(tsColor);
-        nbCol->setCurrentIndex(3);
-        MessageBox(this, FormatMessage(Text(QStringLiteral("msMLIUnknownExpression")),
-                                       {StripExpressionRef(eColEx->text())}),
-                   QString(), MB_ICONERROR);
-        eColEx->setFocus();
-        eColEx->selectAll();
+    if (rbCol4->isChecked() && RefuseUnknownExpression(eColEx, tsColor, nbCol, 3))
         return false;
-    }
-    if (rbSym4->isChecked() && unknownReference(eSymEx->text())) {
-        ShowPage(tsSymbol);
-        nbSym->setCurrentIndex(3);
-        MessageBox(this, FormatMessage(Text(QStringLiteral("msMLIUnknownExpression")),
-                                       {StripExpressionRef(eSymEx->text())}),
-                   QString(), MB_ICONERROR);
-        eSymEx->setFocus();
-        eSymEx->selectAll();
+    if (rbSym4->isChecked() && RefuseUnknownExpression(eSymEx, tsSymbol, nbSym, 3))
         return false;
-    }
     if (rbSym1->isChecked() && symbolTransfer && cbSymVal->currentIndex() < 0)
         return Refuse(Text(QStringLiteral("msMLIPNotSelectedSymbol")), tsSymbol, cbSymVal);
     if (rbSym2->isChecked() && symbolTransfer && symbolTransfer->Standard && cbSymDB->currentIndex() >= 0
@@ -449,9 +447,29 @@ bool TMLItemProperties70F::ValidateVectorPages()
         return Refuse(Text(QStringLiteral("msMLIPNoColumnSelected")), tsColor, cbColDB);
     if (rbSym2->isChecked() && cbSymDB->currentIndex() < 0)
         return Refuse(Text(QStringLiteral("msMLIPNoColumnSelected")), tsSymbol, cbSymDB);
-    // The point angle and the area edge and area-point checks plug in here when those pages exist.
+    if ((subtype == 1 || subtype == 4) && !ValidatePointPage())
+        return false;
+    if ((subtype == 3 || subtype == 6) && !ValidateAreaPages())
+        return false;
     if (cbKDGVisble->isChecked() && cbKDGList->currentIndex() < 0)
         return Refuse(Text(QStringLiteral("msMLIKDGNotSelected")), tsKDG, cbKDGList, false);
+    return true;
+}
+
+bool TMLItemProperties70F::RefuseUnknownExpression(QLineEdit *Edit, QWidget *Page, QStackedWidget *Notebook,
+                                                   int NotebookPage)
+{
+    TMirel32_ *app = App();
+    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
+    const QString text = Edit->text();
+    if (!IsExpressionRef(text) || (expressions && expressions->IndexOfName(StripExpressionRef(text)) >= 0))
+        return false;
+    ShowPage(Page);
+    Notebook->setCurrentIndex(NotebookPage);
+    MessageBox(this, FormatMessage(Text(QStringLiteral("msMLIUnknownExpression")), {StripExpressionRef(text)}),
+               QString(), MB_ICONERROR);
+    Edit->setFocus();
+    Edit->selectAll();
     return true;
 }
 
@@ -530,11 +548,14 @@ void TMLItemProperties70F::ApplyVectorPages()
             ApplyExpressionValue(entry, "Value2", eSymEx->text());
         }
         Put(entry, "Transparent", OleVariant(cbTranspSym->isChecked()));
-        // The point, line and area pages are applied here when they exist.
+        if (subtype == 1 || subtype == 4)
+            ApplyPointPage();
+        else if (subtype == 2 || subtype == 5)
+            ApplyLinePage();
+        else
+            ApplyAreaPages();
         MLItem->ShowSymItem = cbSymOther->isChecked();
-        // The selection looks start from the main entry's display settings.
-        CopyViewEntryToSelectionEntry(entry, MLItem->SelectEntry);
-        CopyViewEntryToSelectionEntry(entry, MLItem->UnSelectEntry);
+        ApplySelectPage();
     }
     const qint32 transparency = tbTransparency->value();
     PutInt(entry, "Transparency", transparency);
