@@ -326,7 +326,10 @@ void TMLItemProperties70F::ApplySelectPage()
     const ComPtr<IViewEntry> entry = Entry();
     const ComPtr<IViewEntry> selected = MLItem->SelectEntry;
     const ComPtr<IViewEntry> unselected = MLItem->UnSelectEntry;
-    // Both looks start from the main entry's display settings.
+    // Both looks start from the main entry's display settings; an own symbol left without a choice keeps the symbol
+    // its look had.
+    const OleVariant selectedSymbol = selected ? Get(selected, "Value2") : OleVariant();
+    const OleVariant unselectedSymbol = unselected ? Get(unselected, "Value2") : OleVariant();
     CopyViewEntryToSelectionEntry(entry, selected);
     CopyViewEntryToSelectionEntry(entry, unselected);
 
@@ -363,14 +366,13 @@ void TMLItemProperties70F::ApplySelectPage()
         app && app->StdSymbolTransfer ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdSymbolTransfer)) : OleVariant();
     const OleVariant stdColors =
         app && app->StdColorTransfer ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdColorTransfer)) : OleVariant();
-    const auto symbol = [&](const ComPtr<IViewEntry> &Look, QCheckBox *Own, QComboBox *Combo, qint32 Bit) {
+    const auto symbol = [&](const ComPtr<IViewEntry> &Look, QCheckBox *Own, QComboBox *Combo, qint32 Bit,
+                            const OleVariant &Stored) {
         if (!Look)
             return;
         if (Own->isChecked()) {
             PutInt(Look, "Mode2", 0);
-            // A combo without a choice leaves the stored symbol as it is.
-            if (Combo->currentIndex() >= 0)
-                Put(Look, "Value2", SymbolComboValue(Combo));
+            Put(Look, "Value2", Combo->currentIndex() >= 0 ? SymbolComboValue(Combo) : Stored);
             Put(Look, "Transfer2", stdSymbols);
         } else {
             for (const char *name : {"Mode2", "Value2", "Transfer2"})
@@ -394,8 +396,8 @@ void TMLItemProperties70F::ApplySelectPage()
             supplement |= Bit;
         }
     };
-    symbol(selected, cbSelUseSym, cbSelSym, spSelSymbol);
-    symbol(unselected, cbUnselUseSym, cbUnSelSym, spUnselSymbol);
+    symbol(selected, cbSelUseSym, cbSelSym, spSelSymbol, selectedSymbol);
+    symbol(unselected, cbUnselUseSym, cbUnSelSym, spUnselSymbol, unselectedSymbol);
     color(selected, cbSelUseCol, btSel, spSelColor);
     color(unselected, cbUnselUseCol, btUnSel, spUnselColor);
     MLItem->Supplement = supplement;

@@ -1,88 +1,6 @@
 // The properties dialog of one layer, driven by its controls: the page tree by the layer's kind, the results, the
 // scale-range, grid and vector checks, what OK writes, and the transfer buttons through recording doubles.
-#include "../legend/LegendFixture.h"
-
-#include "foundation/uMessagesList.h"
-#include "layerdialogs/fMLItemProperties70.h"
-#include "layerdialogs/uLayerDialogs.h"
-#include "layerdialogs/uLayerPageServices.h"
-#include "outside/uMRFormixIntf.h"
-#include "outside/uMRTransfers.h"
-#include "outside/uSketchcomIntf.h"
-#include "project/uExpressionList.h"
-#include "project/uKDGList.h"
-#include "project/uMRProject.h"
-#include "support/ModalScript.h"
-#include "support/TestUi.h"
-#include "transfers/uSymbolLibs.h"
-#include "transfers/uSymbolTransfers.h"
-
-#include <QComboBox>
-#include <QSpinBox>
-#include <QStackedWidget>
-#include <QTreeWidget>
-
-namespace {
-
-class LayerPropertiesTest : public LegendFixture {
-protected:
-    TMapLegendItem_ *Layer = nullptr;
-
-    void SetUp() override
-    {
-        LegendFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        Layer = AddLayers(Legend, {Points}).value(0);
-        ASSERT_NE(Layer, nullptr);
-    }
-
-    void TearDown() override
-    {
-        TLayerPageServices::NewColorTransferByDialog = [](QWidget *, TMirel32_ *) { return qint32(-1); };
-        TLayerPageServices::PreviewSymbolTransfer = [](QWidget *, TSymbolTransfersItem *, qint32, qint32,
-                                                       IMRLanguageManager *) { return false; };
-        LegendFixture::TearDown();
-    }
-
-    QString Lm(const char *Key) { return App->LanguageManager()->getText(QLatin1String(Key)); }
-
-    // Runs the dialog on the layer with a script; the dialog's result and refresh flag.
-    std::pair<bool, bool> Run(TMapLegendItem_ *L, std::function<void(TMLItemProperties70F &)> Script,
-                              ModalScript *Outer = nullptr)
-    {
-        std::unique_ptr<ModalScript> own;
-        ModalScript *script = Outer;
-        if (!script) {
-            own = std::make_unique<ModalScript>();
-            script = own.get();
-        }
-        script->form([Script](QDialog &Form) { Script(static_cast<TMLItemProperties70F &>(Form)); });
-        bool refresh = true;
-        const bool result = EditMLItemPropertiesByDialog(nullptr, L, refresh, 0);
-        return {result, refresh};
-    }
-
-    static QStringList TopNodes(TMLItemProperties70F &F)
-    {
-        QStringList texts;
-        for (int i = 0; i < F.tvP->topLevelItemCount(); ++i)
-            texts << F.tvP->topLevelItem(i)->text(0);
-        return texts;
-    }
-
-    QStringList Texts(std::initializer_list<const char *> Keys)
-    {
-        QStringList texts;
-        for (const char *k : Keys)
-            texts << Lm(k);
-        return texts;
-    }
-
-    void SetKind(qint32 Kind) { Layer->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(Kind)); }
-};
-
-} // namespace
+#include "LayerPropertiesFixture.h"
 
 TEST_F(LayerPropertiesTest, TheProgramSetsTheEntryAndTheResultsFollowTheButtons)
 {
@@ -94,7 +12,7 @@ TEST_F(LayerPropertiesTest, TheProgramSetsTheEntryAndTheResultsFollowTheButtons)
     for (const auto &c : cases) {
         const auto [result, refresh] = Run(Layer, [&](TMLItemProperties70F &F) {
             EXPECT_EQ(TopNodes(F), Texts({"caMLIPOptions", "caMLIPDisplayVectorColor", "caMLIPDisplayVectorSymbol",
-                                          "caMLITransparency", "caMLIKDG"}));
+                                          "caMLIPPointsOther", "caMLISelect", "caMLITransparency", "caMLIKDG"}));
             EXPECT_EQ(F.ActivePage(), F.tsOptions);
             EXPECT_EQ(F.windowTitle(), Lm("caMLIPCaption"));
             click(F, QLatin1String(c.Button));
