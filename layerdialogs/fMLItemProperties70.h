@@ -199,25 +199,29 @@ public:
         qint32 Geometry;            // of the symbols offered: 2 lines, 1 points
         bool DirectForStandard;     // a standard colour transfer also gives the direct colour modes (the edge)
         const char *NoSymbolsText;  // the message of an empty symbol choice; nil: the look is not checked
-        QWidget *Overview, *ColorPage, *SymbolPage;
-        QLabel *laOverview, *imOverview, *laCol2, *imCol2, *laSym2, *imSym2;
-        QFrame *bOverview, *bCol2, *bSym2;
-        QCheckBox *Switch;
-        TFocusLabel *liColor, *liSymbol;
-        QLabel *imLiColor, *imLiSymbol; // the links' images
-        QLabel *laColor, *imColor, *laSymbol, *imSymbol;
-        QFrame *bColor, *bSymbol;
-        QRadioButton *rbC1, *rbC2, *rbC3, *rbS1, *rbS2, *rbS3;
-        QLabel *laCTrfs, *laSymTrf, *laC, *laCDB, *laCEx, *laSVal, *laSymNum, *laSDB, *laSEx;
-        QComboBox *ColorTrfs, *SymbolTrfs;
-        QToolButton *tbColNew, *tbColWizard, *tbColEdit, *tbColPrev, *tbSymNew, *tbSymWizard, *tbSymEdit, *tbSymPrev;
-        QStackedWidget *nbC, *nbS;
-        TColorDownButton *btColor;
-        TOwnerDrawComboBox *ColorDB, *SymbolDB, *SymbolValues;
-        QLineEdit *ColorEx, *SymbolEx;
-        QPushButton *btColorEx, *btSymbolEx;
-        QSpinBox *SymbolNumber;
-        QToolButton *SymbolPreview;
+        QWidget *Overview = nullptr, *ColorPage = nullptr, *SymbolPage = nullptr;
+        QLabel *laOverview = nullptr, *imOverview = nullptr, *laCol2 = nullptr, *imCol2 = nullptr;
+        QLabel *laSym2 = nullptr, *imSym2 = nullptr;
+        QFrame *bOverview = nullptr, *bCol2 = nullptr, *bSym2 = nullptr;
+        QCheckBox *Switch = nullptr;
+        TFocusLabel *liColor = nullptr, *liSymbol = nullptr;
+        QLabel *imLiColor = nullptr, *imLiSymbol = nullptr; // the links' images
+        QLabel *laColor = nullptr, *imColor = nullptr, *laSymbol = nullptr, *imSymbol = nullptr;
+        QFrame *bColor = nullptr, *bSymbol = nullptr;
+        QRadioButton *rbC1 = nullptr, *rbC2 = nullptr, *rbC3 = nullptr;
+        QRadioButton *rbS1 = nullptr, *rbS2 = nullptr, *rbS3 = nullptr;
+        QLabel *laCTrfs = nullptr, *laC = nullptr, *laCDB = nullptr, *laCEx = nullptr;
+        QLabel *laSymTrf = nullptr, *laSVal = nullptr, *laSymNum = nullptr, *laSDB = nullptr, *laSEx = nullptr;
+        QComboBox *ColorTrfs = nullptr, *SymbolTrfs = nullptr;
+        QToolButton *tbColNew = nullptr, *tbColWizard = nullptr, *tbColEdit = nullptr, *tbColPrev = nullptr;
+        QToolButton *tbSymNew = nullptr, *tbSymWizard = nullptr, *tbSymEdit = nullptr, *tbSymPrev = nullptr;
+        QStackedWidget *nbC = nullptr, *nbS = nullptr;
+        TColorDownButton *btColor = nullptr;
+        TOwnerDrawComboBox *ColorDB = nullptr, *SymbolDB = nullptr, *SymbolValues = nullptr;
+        QLineEdit *ColorEx = nullptr, *SymbolEx = nullptr;
+        QPushButton *btColorEx = nullptr, *btSymbolEx = nullptr;
+        QSpinBox *SymbolNumber = nullptr;
+        QToolButton *SymbolPreview = nullptr;
     };
     TAreaLook AreaEdge{"Mode3", "Value3", "Mode4", "Value4", "Transfer3", "Transfer4", 2, true, "msNoSelectLinesInTransfer"};
     TAreaLook AreaPoint{"Mode5", "Value5", "Mode6", "Value6", "Transfer5", "Transfer6", 1, false,

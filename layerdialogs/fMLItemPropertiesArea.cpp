@@ -96,48 +96,7 @@ const TAreaLookNames &NamesOf(const TMLItemProperties70F::TAreaLook &Look, const
     return &Look == &Form.AreaEdge ? EdgeNames : &Look == &Form.AreaPoint ? PointNames : VertexNames;
 }
 
-// Source codes of the looks (as those of the main colour and symbol).
-enum : qint32 {
-    smConstant = 0,
-    smColumn = 1,
-    smExpression = 2,
-    smConstantOther = 6,
-    smColumnTransfer = 7,
-    smExpressionTransfer = 8,
-};
 constexpr qint32 ctInteger = 3;
-
-QRadioButton *NewRadio(QWidget *Parent, const char *Name, int X, int Y)
-{
-    auto *r = new QRadioButton(Parent);
-    r->setObjectName(QLatin1String(Name));
-    r->setGeometry(X, Y, 170, 17);
-    return r;
-}
-
-TOwnerDrawComboBox *NewCombo(QWidget *Parent, const char *Name, int Height, const QRect &Rect)
-{
-    auto *c = new TOwnerDrawComboBox(Parent, Height);
-    c->setObjectName(QLatin1String(Name));
-    c->setGeometry(Rect);
-    return c;
-}
-
-QWidget *NewNotebookPage(QStackedWidget *Notebook, const char *Name)
-{
-    auto *page = new QWidget(Notebook);
-    page->setObjectName(QLatin1String(Name));
-    Notebook->addWidget(page);
-    return page;
-}
-
-QStackedWidget *NewNotebook(QWidget *Parent, const char *Name, const QRect &Rect)
-{
-    auto *nb = new QStackedWidget(Parent);
-    nb->setObjectName(QLatin1String(Name));
-    nb->setGeometry(Rect);
-    return nb;
-}
 
 QLineEdit *NewEdit(QWidget *Parent, const char *Name, const QRect &Rect)
 {

@@ -39,14 +39,6 @@ namespace {
 
 constexpr qint32 KERNEL_EVENT_LAYER_SHOWN = 43696;
 
-TColorDownButton *NewColorButton(QWidget *Parent, const char *Name, int X, int Y)
-{
-    auto *b = new TColorDownButton(Parent);
-    b->setObjectName(QLatin1String(Name));
-    b->setGeometry(X, Y, 75, 23);
-    return b;
-}
-
 } // namespace
 
 // A section header of a page, laid out with the others after the captions are set.

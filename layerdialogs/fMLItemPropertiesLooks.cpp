@@ -30,38 +30,6 @@ using namespace mlip;
 
 namespace {
 
-QRadioButton *NewRadio(QWidget *Parent, const char *Name, int X, int Y)
-{
-    auto *r = new QRadioButton(Parent);
-    r->setObjectName(QLatin1String(Name));
-    r->setGeometry(X, Y, 170, 17);
-    return r;
-}
-
-QCheckBox *NewCheck(QWidget *Parent, const char *Name, int X, int Y, int Width = 340)
-{
-    auto *c = new QCheckBox(Parent);
-    c->setObjectName(QLatin1String(Name));
-    c->setGeometry(X, Y, Width, 17);
-    return c;
-}
-
-TOwnerDrawComboBox *NewCombo(QWidget *Parent, const char *Name, int Height, const QRect &Rect)
-{
-    auto *c = new TOwnerDrawComboBox(Parent, Height);
-    c->setObjectName(QLatin1String(Name));
-    c->setGeometry(Rect);
-    return c;
-}
-
-TColorDownButton *NewColorButton(QWidget *Parent, const char *Name, int X, int Y)
-{
-    auto *b = new TColorDownButton(Parent);
-    b->setObjectName(QLatin1String(Name));
-    b->setGeometry(X, Y, 75, 23);
-    return b;
-}
-
 // Selection display types of the dialog; 7 is stored as 1 with the legend item's Supplement value 1.
 constexpr int SelectTypeCount = 8;
 // Legend item Supplement values of the selection looks.
@@ -272,48 +240,24 @@ void TMLItemProperties70F::BuildSelectPage()
         cbSelect->setCurrentIndex(type >= 0 && type < cbSelect->count() ? type : -1);
     }
     // A look has its own colour when its entry holds a constant colour and the legend item does not say the colour
-    // was taken from the main entry; likewise for the symbol.
-    const auto ownColor = [](const ComPtr<IViewEntry> &Look, qint32 Supplement, qint32 Bit) {
-        return Look && GetInt(Look, "Mode1", -1) == 0 && (Supplement & Bit) == 0;
+    // was taken from the main entry; likewise for the symbol. Without an own symbol a combo stays where the previous
+    // one stands (the selection's on the project's default, the unselection's on the selection's symbol).
+    const auto loadLook = [&](const ComPtr<IViewEntry> &Look, QCheckBox *OwnColor, TColorDownButton *Button,
+                              qint32 ColorBit, qint32 DefaultColor, QCheckBox *OwnSymbol, QComboBox *Symbols,
+                              qint32 SymbolBit) {
+        const bool ownColor = Look && GetInt(Look, "Mode1", -1) == 0 && (supplement & ColorBit) == 0;
+        OwnColor->setChecked(ownColor);
+        Button->SetColor(TColor(ownColor ? GetInt(Look, "Value1") : DefaultColor));
+        const bool ownSymbol = Look && GetInt(Look, "Mode2", -1) == 0 && (supplement & SymbolBit) == 0;
+        OwnSymbol->setChecked(ownSymbol);
+        if (ownSymbol)
+            position = SymbolPosition(Symbols, Get(Look, "Value2"));
+        const QSignalBlocker block(Symbols);
+        Symbols->setCurrentIndex(position);
     };
-    const auto ownSymbol = [](const ComPtr<IViewEntry> &Look, qint32 Supplement, qint32 Bit) {
-        return Look && GetInt(Look, "Mode2", -1) == 0 && (Supplement & Bit) == 0;
-    };
-    if (ownColor(selected, supplement, spSelColor)) {
-        btSel->SetColor(TColor(GetInt(selected, "Value1")));
-        cbSelUseCol->setChecked(true);
-    } else {
-        cbSelUseCol->setChecked(false);
-        btSel->SetColor(TColor(defaultColor));
-    }
-    if (ownSymbol(selected, supplement, spSelSymbol)) {
-        cbSelUseSym->setChecked(true);
-        position = SymbolPosition(cbSelSym, Get(selected, "Value2"));
-    } else {
-        cbSelUseSym->setChecked(false);
-    }
-    {
-        const QSignalBlocker block(cbSelSym);
-        cbSelSym->setCurrentIndex(position);
-    }
-    if (ownColor(unselected, supplement, spUnselColor)) {
-        btUnSel->SetColor(TColor(GetInt(unselected, "Value1")));
-        cbUnselUseCol->setChecked(true);
-    } else {
-        cbUnselUseCol->setChecked(false);
-        btUnSel->SetColor(TColor(defaultColorEx));
-    }
-    // Without an own symbol the unselection look starts where the selection look stands.
-    if (ownSymbol(unselected, supplement, spUnselSymbol)) {
-        cbUnselUseSym->setChecked(true);
-        position = SymbolPosition(cbUnSelSym, Get(unselected, "Value2"));
-    } else {
-        cbUnselUseSym->setChecked(false);
-    }
-    {
-        const QSignalBlocker block(cbUnSelSym);
-        cbUnSelSym->setCurrentIndex(position);
-    }
+    loadLook(selected, cbSelUseCol, btSel, spSelColor, defaultColor, cbSelUseSym, cbSelSym, spSelSymbol);
+    loadLook(unselected, cbUnselUseCol, btUnSel, spUnselColor, defaultColorEx, cbUnselUseSym, cbUnSelSym,
+             spUnselSymbol);
     if (supplement & spType7) {
         const QSignalBlocker block(cbSelect);
         cbSelect->setCurrentIndex(7);

@@ -28,44 +28,6 @@
 
 using namespace mlip;
 
-namespace {
-
-QRadioButton *NewRadio(QWidget *Parent, const char *Name, int X, int Y)
-{
-    auto *r = new QRadioButton(Parent);
-    r->setObjectName(QLatin1String(Name));
-    r->setGeometry(X, Y, 170, 17);
-    return r;
-}
-
-TOwnerDrawComboBox *NewCombo(QWidget *Parent, const char *Name, int Height, const QRect &Rect)
-{
-    auto *c = new TOwnerDrawComboBox(Parent, Height);
-    c->setObjectName(QLatin1String(Name));
-    c->setGeometry(Rect);
-    return c;
-}
-
-QWidget *NewNotebookPage(QStackedWidget *Notebook, const char *Name)
-{
-    auto *page = new QWidget(Notebook);
-    page->setObjectName(QLatin1String(Name));
-    Notebook->addWidget(page);
-    return page;
-}
-
-// Symbol and colour source codes of a view entry.
-enum : qint32 {
-    smConstant = 0,
-    smColumn = 1,
-    smExpression = 2,
-    smConstantOther = 6,
-    smColumnTransfer = 7,
-    smExpressionTransfer = 8,
-};
-
-} // namespace
-
 void TMLItemProperties70F::CreateColorPage()
 {
     tsColor = AddPage("tsColor", hcMLIColor);

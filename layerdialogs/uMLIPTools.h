@@ -81,6 +81,18 @@ inline bool GetBool(const ComPtr<IViewEntry> &Entry, const char *Name)
 
 namespace mlip {
 
+// Colour and symbol source codes of a view entry: a constant, a column or an expression used directly (with a
+// protected colour or standard symbol transfer), a constant symbol number of another transfer, and a column or an
+// expression through the transfer.
+enum : qint32 {
+    smConstant = 0,
+    smColumn = 1,
+    smExpression = 2,
+    smConstantOther = 6,
+    smColumnTransfer = 7,
+    smExpressionTransfer = 8,
+};
+
 inline QString ErrorText(const std::exception &E)
 {
     const auto *error = dynamic_cast<const Exception *>(&E);

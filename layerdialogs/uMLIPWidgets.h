@@ -1,9 +1,15 @@
 // Small builders of the layer dialogs' controls, placed as the pages lay them out.
 #pragma once
 
+#include "foundation/ButtonsEx.h"
+#include "foundation/uOwnerDraw.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QToolButton>
 
 namespace mlip {
@@ -24,6 +30,54 @@ inline QToolButton *NewToolButton(QWidget *Parent, const char *Name, int X, int 
     b->setGeometry(X, Y, 23, 22);
     b->setAutoRaise(true);
     return b;
+}
+
+inline QRadioButton *NewRadio(QWidget *Parent, const char *Name, int X, int Y)
+{
+    auto *r = new QRadioButton(Parent);
+    r->setObjectName(QLatin1String(Name));
+    r->setGeometry(X, Y, 170, 17);
+    return r;
+}
+
+inline QCheckBox *NewCheck(QWidget *Parent, const char *Name, int X, int Y, int Width = 340)
+{
+    auto *c = new QCheckBox(Parent);
+    c->setObjectName(QLatin1String(Name));
+    c->setGeometry(X, Y, Width, 17);
+    return c;
+}
+
+inline TOwnerDrawComboBox *NewCombo(QWidget *Parent, const char *Name, int ItemHeight, const QRect &Rect)
+{
+    auto *c = new TOwnerDrawComboBox(Parent, ItemHeight);
+    c->setObjectName(QLatin1String(Name));
+    c->setGeometry(Rect);
+    return c;
+}
+
+inline TColorDownButton *NewColorButton(QWidget *Parent, const char *Name, int X, int Y)
+{
+    auto *b = new TColorDownButton(Parent);
+    b->setObjectName(QLatin1String(Name));
+    b->setGeometry(X, Y, 75, 23);
+    return b;
+}
+
+inline QWidget *NewNotebookPage(QStackedWidget *Notebook, const char *Name)
+{
+    auto *page = new QWidget(Notebook);
+    page->setObjectName(QLatin1String(Name));
+    Notebook->addWidget(page);
+    return page;
+}
+
+inline QStackedWidget *NewNotebook(QWidget *Parent, const char *Name, const QRect &Rect)
+{
+    auto *nb = new QStackedWidget(Parent);
+    nb->setObjectName(QLatin1String(Name));
+    nb->setGeometry(Rect);
+    return nb;
 }
 
 // A section header: its icon, its bold label and the bevel line after it.

@@ -306,6 +306,9 @@ TEST_F(LayerLooksTest, AreaLooksSwitchedOnAndOff)
         EXPECT_EQ(F.ActivePage(), F.tsAreaEC);
         EXPECT_EQ(F.tvP->currentItem()->text(0), Lm("caMLIPAreasBorderColor"));
         EXPECT_EQ(F.PageHelpContext(F.ActivePage()), 15107);
+        F.liAreaPC->OnClick(F.liAreaPC);
+        EXPECT_EQ(F.ActivePage(), F.tsAreaPC);
+        EXPECT_EQ(F.tvP->currentItem()->text(0), Lm("caMLIPAreasPointColor"));
         // Switching the edge on enables its pages.
         check(F, "cbShowEdge");
         EXPECT_TRUE(isEnabled(F, "cbEdgeCTrfs"));
