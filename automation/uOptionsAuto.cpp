@@ -1,6 +1,7 @@
 #include "automation/uOptionsAuto.h"
 
 #include "app/uSystemOptions.h"
+#include "foundation/uVariantTools.h"
 
 #include <QtEndian>
 
@@ -30,11 +31,11 @@ template<class F> void InOneUpdate(TSystemOptions_Edit_ *Options, F &&Body)
     root->EndUpdate();
 }
 
+// A VT_ARRAY of VT_I4 with lower bound 0.
 OleVariant IntArray(const QList<qint32> &Values)
 {
-    OleVariant result = OleVariant::CreateArray(0, qint32(Values.size()) - 1, varInteger);
-    for (qsizetype i = 0; i < Values.size(); ++i)
-        result.PutElement(qint32(i), OleVariant::FromI4(Values[i]));
+    OleVariant result;
+    IntListToVariant(Values, result, false);
     return result;
 }
 } // namespace
