@@ -813,7 +813,7 @@ void TMirel32_::Destruct()
         LangSink = nullptr;
     });
     Guarded([this] { CommObject = nullptr; });
-    Guarded([this] { CadastralConnector = nullptr; });
+    Guarded([this] { ReleaseCadastralConnector(); });
     Guarded([this] { UserClients.reset(); });
     // 2.
     Guarded([this] {
