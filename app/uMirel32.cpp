@@ -1,4 +1,5 @@
 #include "app/uMirel32.h"
+#include "outside/uXMLRead.h"
 
 #include "app/fFullScreen.h"
 #include "app/fMain.h"
@@ -707,7 +708,7 @@ bool TMirel32_::CheckDefaultProject()
         XMLDocument = std::make_unique<QDomDocument>();
     QString reason;
     int errorLine = 0, errorColumn = 0;
-    if (XMLDocument->setContent(content, &reason, &errorLine, &errorColumn))
+    if (ReadXMLDocument(*XMLDocument, content, &reason, &errorLine, &errorColumn))
         return true;
     // The source line of the error and the error's offset in the file.
     const QList<QByteArray> lines = content.split('\n');
