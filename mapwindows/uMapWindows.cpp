@@ -188,14 +188,8 @@ TMapWindows_::~TMapWindows_()
     if (ToolsTwin)
         ToolsTwin->SetMapWindows(nullptr);
     FDestroying = true;
-    // A closed window whose form is freed later (after the application) has left every list already: it keeps no
-    // link back into what goes now.
-    for (const QPointer<TMapWindow_> &w : FRemoved)
-        if (w) {
-            w->Collection = nullptr;
-            w->Owner = nullptr;
-            w->Application = nullptr;
-        }
+    // A closed window whose form was to go later goes now, while the application it links back to is there.
+    FreeClosedWindows();
     std::vector<std::unique_ptr<TMapWindow_>> items;
     items.swap(FItems);
     for (auto &item : items) {
@@ -657,6 +651,25 @@ void TMapWindows_::CloseAll()
     if (Application)
         Application->MarkProjectModified();
     Log(LOG_INFO, QStringLiteral("end CloseAll"));
+}
+
+void TMapWindows_::FreeClosedWindows()
+{
+    std::vector<QPointer<TMapWindow_>> removed;
+    removed.swap(FRemoved);
+    for (const QPointer<TMapWindow_> &w : removed) {
+        if (!w || Listed(w))
+            continue;
+        // The form's frame goes, and the form frees its window; a window without a form goes by itself.
+        if (QWidget *form = w->Form) {
+            QWidget *top = form;
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+                top = sub;
+            delete top;
+        }
+        if (w)
+            delete w.data();
+    }
 }
 
 void TMapWindows_::CloseWithoutQuery(TMapWindow_ *Window)
