@@ -738,12 +738,7 @@ void TDBWindows_::FreeClosedWindows()
         w->Collection = nullptr;
         w->Closing = true;
         // The form's frame goes, and the form frees its window; a window without a form goes by itself.
-        if (QWidget *form = w->Form) {
-            QWidget *top = form;
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-                top = sub;
-            delete top;
-        }
+        delete w->Frame();
         if (w)
             delete w.data();
     }

@@ -661,12 +661,7 @@ void TMapWindows_::FreeClosedWindows()
         if (!w || Listed(w))
             continue;
         // The form's frame goes, and the form frees its window; a window without a form goes by itself.
-        if (QWidget *form = w->Form) {
-            QWidget *top = form;
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-                top = sub;
-            delete top;
-        }
+        delete w->Frame();
         if (w)
             delete w.data();
     }
@@ -681,10 +676,7 @@ void TMapWindows_::CloseWithoutQuery(TMapWindow_ *Window)
         RemoveWindow(Window);
     if (Application)
         Application->RemoveFromWindowList(Window);
-    if (QWidget *form = Window->Form) {
-        QWidget *top = form;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-            top = sub;
+    if (QWidget *top = Window->Frame()) {
         top->hide();
         top->deleteLater(); // the form frees the window
     }
