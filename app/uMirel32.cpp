@@ -886,6 +886,15 @@ void TMirel32_::Destruct()
     Guarded([this] { Converter = nullptr; });
     Guarded([this] { Params.reset(); });
     Guarded([this] { delete Project; Project = nullptr; });
+    // A splash the first idle pass has not freed yet (the start failed, or the program ends before that pass):
+    // it holds the language manager, so it goes with the application.
+    Guarded([this] {
+        if (TSplashF *splash = Splash.data()) {
+            Splash = nullptr;
+            splash->hide();
+            delete splash;
+        }
+    });
     LogWriter.SetOptions(nullptr);
     SetScreenCursor(crDefault);
 }
