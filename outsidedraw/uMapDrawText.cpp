@@ -1,5 +1,6 @@
 #include "outsidedraw/uMapDrawText.h"
 
+#include "outside/uFormixHandler.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMirelBlock.h"
 #include "outsidedraw/uMRKDGDraw.h"
@@ -163,11 +164,22 @@ void TakeColor(IViewEntry &e, TTextLook &look, bool &valid)
         break;
     case 1:
     case 7:
-        if (!value1.IsString()) {
+    case 2:
+    case 8:
+        if (look.ColorMode == 2 || look.ColorMode == 8) {
+            // An expression handler in Value1: its values take the place of a column's.
+            look.ColorExpression = FormixProgramOf(value1);
+            look.ColorMode = look.ColorMode == 2 ? 1 : 7;
+            if (!look.ColorExpression) {
+                valid = false;
+                break;
+            }
+        } else if (!value1.IsString()) {
             valid = false;
             break;
+        } else {
+            look.ColorColumn = value1.AsString();
         }
-        look.ColorColumn = value1.AsString();
         if (look.ColorMode == 1) {
             const auto transfer = ObjectProp<IColorTransfer>(e, "Transfer1");
             if (transfer)
@@ -177,7 +189,7 @@ void TakeColor(IViewEntry &e, TTextLook &look, bool &valid)
         }
         break;
     default:
-        look.ColorMode = 0; // the expression forms need the expression handler: black meanwhile
+        look.ColorMode = 0; // no other source: the constant colour
         break;
     }
 }
@@ -220,16 +232,23 @@ TTextLook TextLookOf(IViewEntry &e, bool &valid)
     const OleVariant value3 = e.getProperty("Value3");
     if ((mode3 == 1 || mode3 == 7) && value3.IsString())
         look.AngleColumn = value3.AsString();
+    else if (mode3 == 2 || mode3 == 8)
+        look.AngleExpression = FormixProgramOf(value3);
     else
         look.Angle = IsNumberLike(value3) ? value3.AsDouble() : 0;
     const qint32 mode4 = IntProp(e, "Mode4", 1);
     const OleVariant value4 = e.getProperty("Value4");
-    if (mode4 == 0 || mode4 == 6)
+    if (mode4 == 0 || mode4 == 6) {
         look.Text = value4.IsEmpty() || value4.IsNull() ? QString() : value4.AsString();
-    else if (value4.IsString())
+    } else if ((mode4 == 2 || mode4 == 8) && value4.IsInterface()) {
+        look.TextExpression = FormixProgramOf(value4);
+        if (!look.TextExpression)
+            valid = false;
+    } else if (value4.IsString()) {
         look.TextColumn = value4.AsString();
-    else
+    } else {
         valid = false;
+    }
     const OleVariant mode6 = e.getProperty("Mode6");
     if (IntProp(e, "Mode5", 0) == 1 && mode6.IsString())
         look.AlignmentColumn = mode6.AsString();
@@ -365,6 +384,18 @@ void BuildEntryExtras(IViewEntry &entry, TEntrySnapshot &s, qint32 relScale)
         if (!def)
             return;
         x->Diagram = def->data();
+        // The handlers the definition holds evaluate its expressions on the worker.
+        const auto program = [](const ComPtr<IUnknown> &Handler) {
+            return Handler ? FormixProgramOf(OleVariant(Handler)) : TFormixProgramPtr();
+        };
+        x->SegmentExpressions.resize(size_t(x->Diagram->Segments.size()));
+        for (qsizetype i = 0; i < x->Diagram->Segments.size(); ++i) {
+            ComPtr<IUnknown> handler;
+            if (SUCCEEDED(def->segmentHandler(qint32(i), handler)))
+                x->SegmentExpressions[size_t(i)] = program(handler);
+        }
+        x->DiameterExpression = program(def->diameterHandler());
+        x->DescriptionExpression = program(def->descriptionHandler());
         break;
     }
     default:
@@ -486,6 +517,12 @@ ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnaps
     return reader;
 }
 
+// The value of a source for the reader's feature: the expression's when there is one, else the column's.
+OleVariant SourceValueOf(IMRFeatureReader &reader, const QString &column, const TFormixProgramPtr &expression)
+{
+    return expression ? EvaluateFormixOn(*expression, reader) : reader.value(column);
+}
+
 bool RecordDrawn(const TEntrySnapshot &e, qint64 record)
 {
     return e.Records.isEmpty() || e.Records.contains(record) != e.ExcludeRecords;
@@ -541,8 +578,8 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
             continue;
         }
         QString text = look.Text;
-        if (!look.TextColumn.isEmpty()) {
-            const OleVariant t = reader->value(look.TextColumn);
+        if (look.TextExpression || !look.TextColumn.isEmpty()) {
+            const OleVariant t = SourceValueOf(*reader, look.TextColumn, look.TextExpression);
             if (t.IsEmpty() || t.IsNull())
                 continue;
             text = t.AsString();
@@ -553,16 +590,16 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         QColor color = fixed;
         if (look.ColorFromStyle && font.Color >= 0) {
             color = WithTransparency(TColor(font.Color), look.Transparency);
-        } else if (!look.ColorColumn.isEmpty()) {
-            const OleVariant c = reader->value(look.ColorColumn);
+        } else if (look.ColorExpression || !look.ColorColumn.isEmpty()) {
+            const OleVariant c = SourceValueOf(*reader, look.ColorColumn, look.ColorExpression);
             if (look.ColorMode == 1 && look.ColorResolver && !c.IsEmpty() && !c.IsNull())
                 color = WithTransparency(look.ColorResolver->ColorOf(c), look.Transparency);
             else if (c.IsNumeric())
                 color = WithTransparency(TColor(c.AsInt64()), look.Transparency);
         }
         double angle = look.Angle;
-        if (!look.AngleColumn.isEmpty()) {
-            const OleVariant a = reader->value(look.AngleColumn);
+        if (look.AngleExpression || !look.AngleColumn.isEmpty()) {
+            const OleVariant a = SourceValueOf(*reader, look.AngleColumn, look.AngleExpression);
             angle = a.IsNumeric() ? a.AsDouble() : 0;
         }
         qint32 alignment = look.Alignment;
@@ -733,12 +770,13 @@ void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntryE
     painter.restore();
 }
 
-// A segment's value: the expression as a column of the feature (the expression handler takes the other forms).
-TKDGValue KDGValueOf(IMRFeatureReader &reader, const QString &expression)
+// A segment's or the diameter's value: its handler's expression evaluated for the feature; without a handler the
+// expression text read as a column of the feature.
+TKDGValue KDGValueOf(IMRFeatureReader &reader, const QString &expression, const TFormixProgramPtr &program)
 {
-    if (expression.trimmed().isEmpty())
+    if (!program && expression.trimmed().isEmpty())
         return std::nullopt;
-    const OleVariant v = reader.value(expression.trimmed());
+    const OleVariant v = SourceValueOf(reader, expression.trimmed(), program);
     if (v.IsNumeric())
         return v.AsDouble();
     if (v.IsString()) {
@@ -750,9 +788,13 @@ TKDGValue KDGValueOf(IMRFeatureReader &reader, const QString &expression)
     return std::nullopt;
 }
 
-void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TMRKDGData &data,
+void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TEntryExtras &x,
                   const TAbortCheck &aborted)
 {
+    const TMRKDGData &data = *x.Diagram;
+    const auto segmentProgram = [&x](qsizetype i) {
+        return size_t(i) < x.SegmentExpressions.size() ? x.SegmentExpressions[size_t(i)] : TFormixProgramPtr();
+    };
     TViewProjector projector(view, e.Transformation);
     const auto reader = OpenReader(view, e, 50, projector);
     if (!reader)
@@ -774,11 +816,12 @@ void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnap
             continue;
         }
         for (qsizetype i = 0; i < data.Segments.size(); ++i)
-            values[size_t(i)] = KDGValueOf(*reader, data.Segments[i].Expression);
-        const TKDGValue diameter = KDGValueOf(*reader, data.DiameterExpression);
+            values[size_t(i)] = KDGValueOf(*reader, data.Segments[i].Expression, segmentProgram(i));
+        const TKDGValue diameter = KDGValueOf(*reader, data.DiameterExpression, x.DiameterExpression);
         QString description;
-        if (data.DescriptionShown && !data.DescriptionExpression.trimmed().isEmpty()) {
-            const OleVariant d = reader->value(data.DescriptionExpression.trimmed());
+        if (data.DescriptionShown && (x.DescriptionExpression || !data.DescriptionExpression.trimmed().isEmpty())) {
+            const OleVariant d =
+                SourceValueOf(*reader, data.DescriptionExpression.trimmed(), x.DescriptionExpression);
             if (!d.IsEmpty() && !d.IsNull())
                 description = d.AsString().left(MAX_MAP_TEXT);
         }
@@ -809,5 +852,5 @@ void DrawEntryExtras(QPainter &painter, const TViewGeometry &view, const TEntryS
     if (!x.AnnotationPath.isEmpty())
         DrawAnnotations(painter, view, x, aborted);
     if (x.Diagram)
-        DrawDiagrams(painter, view, e, *x.Diagram, aborted);
+        DrawDiagrams(painter, view, e, x, aborted);
 }
