@@ -930,6 +930,37 @@ TOgrFeatureReader::~TOgrFeatureReader()
 {
     if (FFeature)
         OGRFeature::DestroyFeature(FFeature);
+    ReleaseOrdered();
+}
+
+void TOgrFeatureReader::ReleaseOrdered()
+{
+    if (FOrdered)
+        FSource.dataset()->ReleaseResultSet(FOrdered);
+    FOrdered = nullptr;
+}
+
+void TOgrFeatureReader::FindRtree()
+{
+    GDALDataset *ds = FSource.dataset();
+    if (!ds->GetDriver() || QLatin1String(ds->GetDriver()->GetDescription()) != QLatin1String("GPKG") ||
+        !*FLayer->GetFIDColumn() || !*FLayer->GetGeometryColumn())
+        return;
+    const QString rtree = QStringLiteral("rtree_%1_%2").arg(QString::fromUtf8(FLayer->GetName()),
+                                                           QString::fromUtf8(FLayer->GetGeometryColumn()));
+    QString literal = rtree;
+    literal.replace(QLatin1Char('\''), QLatin1String("''"));
+    TQuietErrors quiet;
+    if (OGRLayer *found = ds->ExecuteSQL(
+            Utf8(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(literal))
+                .constData(),
+            nullptr, nullptr)) {
+        if (OGRFeature *row = found->GetNextFeature()) {
+            FRtree = rtree;
+            OGRFeature::DestroyFeature(row);
+        }
+        ds->ReleaseResultSet(found);
+    }
 }
 
 namespace {
@@ -1072,13 +1103,30 @@ void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, 
     if (!FIndexed) {
         FIndexed = true;
         IndexShapefile();
+        FindRtree();
     }
+    ReleaseOrdered();
     FUseIndex = bool(FIndex);
+    FFilter[0] = qMin(hMin, hMax), FFilter[1] = qMin(vMin, vMax);
+    FFilter[2] = qMax(hMin, hMax), FFilter[3] = qMax(vMin, vMax);
     if (FUseIndex) {
-        FFilter[0] = qMin(hMin, hMax), FFilter[1] = qMin(vMin, vMax);
-        FFilter[2] = qMax(hMin, hMax), FFilter[3] = qMax(vMin, vMax);
         FLayer->SetSpatialFilter(nullptr);
         FCandidates = FIndex->Query(FFilter[0], FFilter[1], FFilter[2], FFilter[3]);
+    } else if (!FRtree.isEmpty()) {
+        // Through the R-tree, in the table's order whatever the rectangle (the driver's own filter gives the
+        // R-tree's order, or the table's when the rectangle holds the whole table): a part of a view gets its
+        // features in the order the whole view has them.
+        const auto name = [](const char *n) { return QString::fromUtf8(n).replace(QLatin1Char('"'), QLatin1String("\"\"")); };
+        const QString sql =
+            QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" IN (SELECT id FROM \"%3\" WHERE maxx >= %4 AND minx <= %5 "
+                           "AND maxy >= %6 AND miny <= %7)")
+                .arg(name(FLayer->GetName()), name(FLayer->GetFIDColumn()), name(Utf8(FRtree).constData()))
+                .arg(FFilter[0], 0, 'g', 17).arg(FFilter[2], 0, 'g', 17).arg(FFilter[1], 0, 'g', 17).arg(FFilter[3], 0, 'g', 17);
+        FLayer->SetSpatialFilter(nullptr);
+        TQuietErrors quiet;
+        FOrdered = FSource.dataset()->ExecuteSQL(Utf8(sql).constData(), nullptr, nullptr);
+        if (!FOrdered) // the driver's own filter then
+            FLayer->SetSpatialFilterRect(FFilter[0], FFilter[1], FFilter[2], FFilter[3]);
     } else {
         FLayer->SetSpatialFilterRect(qMin(hMin, hMax), qMin(vMin, vMax), qMax(hMin, hMax), qMax(vMin, vMax));
     }
@@ -1089,6 +1137,7 @@ void TOgrFeatureReader::clearSpatialFilter()
 {
     THttpAuthScope auth(FTable.Access);
     FUseIndex = false;
+    ReleaseOrdered();
     FCandidates.clear();
     FLayer->SetSpatialFilter(nullptr);
     reset();
@@ -1104,6 +1153,8 @@ void TOgrFeatureReader::reset()
     }
     FNextCandidate = 0;
     FLayer->ResetReading();
+    if (FOrdered)
+        FOrdered->ResetReading();
 }
 
 bool TOgrFeatureReader::Accepts(OGRFeature *feature) const
@@ -1133,6 +1184,16 @@ bool TOgrFeatureReader::next()
             }
             if (feature)
                 OGRFeature::DestroyFeature(feature);
+        }
+        return false;
+    }
+    if (FOrdered) {
+        while (OGRFeature *feature = FOrdered->GetNextFeature()) {
+            if (Accepts(feature) && MeetsFilter(feature)) {
+                FFeature = feature;
+                return true;
+            }
+            OGRFeature::DestroyFeature(feature);
         }
         return false;
     }
@@ -1236,9 +1297,9 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
 qint64 TOgrFeatureReader::featureCount()
 {
     THttpAuthScope auth(FTable.Access);
-    if (FTable.CadKind == 0 && !FUseIndex)
+    if (FTable.CadKind == 0 && !FUseIndex && !FOrdered)
         return FLayer->GetFeatureCount(TRUE);
-    const bool filtered = FLayer->GetSpatialFilter() || FUseIndex;
+    const bool filtered = FLayer->GetSpatialFilter() || FUseIndex || FOrdered;
     if (FCount < 0 || filtered) {
         qint64 n = 0;
         reset();

@@ -172,8 +172,11 @@ private:
     // A shapefile layer without an index file gets one (OGR's own, where its folder takes it, else one in memory
     // kept with the open source) the first time a rectangle is asked of it.
     void IndexShapefile();
-    // With the index in memory: whether the feature meets the rectangle asked for.
+    // With the index in memory or the R-tree: whether the feature meets the rectangle asked for.
     bool MeetsFilter(OGRFeature *feature) const;
+    // A GeoPackage table's R-tree (FRtree; empty when it has none).
+    void FindRtree();
+    void ReleaseOrdered();
 
     TSourceTable FTable;
     QReadWriteLock *FEditLock; // the source's edit lock, held while reading moves
@@ -188,6 +191,9 @@ private:
     double FFilter[4] = {0, 0, 0, 0};
     std::vector<qint64> FCandidates;
     std::size_t FNextCandidate = 0;
+    // A GeoPackage table read through its R-tree while a rectangle is asked of it (the features in the table's order).
+    QString FRtree;
+    OGRLayer *FOrdered = nullptr;
 };
 
 // The value of a column of a feature, including the text columns "_TEXT", "_ANGLE" and "_COLOR" of text tables

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
@@ -22,7 +23,7 @@
 namespace {
 
 // Overlapping areas, lines and points of many colours (the order of drawing shows wherever they overlap) about the
-// origin, written with GDAL into a table "features" of a GeoPackage or a shapefile.
+// origin, written with GDAL into a table "features" of a GeoPackage, or a shapefile.
 QString WriteFeatures(const QString &path, const char *driverName, OGRwkbGeometryType type, int count)
 {
     InitGdal();
@@ -68,7 +69,8 @@ ComPtr<IMRFeatureSource> SourceOf(const QString &path)
 {
     TSourceTable t;
     t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), path);
-    t.LayerName = QStringLiteral("features");
+    // A shapefile's table is named after its file.
+    t.LayerName = path.endsWith(QLatin1String(".shp")) ? QFileInfo(path).completeBaseName() : QStringLiteral("features");
     return MakeFeatureSource({{0, t}});
 }
 
@@ -161,7 +163,8 @@ TEST(MapDrawThreads, EveryThreadCountDrawsTheOneThreadPicture)
         for (const qint32 threads : {2, 3, 8}) {
             f.Ctr.SetDrawThreads(threads);
             EXPECT_EQ(f.Ctr.DrawThreads(), threads);
-            EXPECT_EQ(DifferentPixels(one, f.Draw()), 0) << "view at " << v.VMin << ", " << v.HMin << " size "
+            const QImage many = f.Draw();
+            EXPECT_EQ(DifferentPixels(one, many), 0) << "view at " << v.VMin << ", " << v.HMin << " size "
                                                           << v.Size << " on " << threads << " threads";
         }
     }
