@@ -76,14 +76,3 @@ BENCHMARK(BM_BareQtWindowToFirstIdle)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_GlyphorToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
