@@ -935,6 +935,7 @@ TOgrFeatureReader::~TOgrFeatureReader()
 
 void TOgrFeatureReader::ReleaseOrdered()
 {
+    QReadLocker editLock(FEditLock);
     if (FOrdered)
         FSource.dataset()->ReleaseResultSet(FOrdered);
     FOrdered = nullptr;
@@ -1103,6 +1104,7 @@ void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, 
     if (!FIndexed) {
         FIndexed = true;
         IndexShapefile();
+        QReadLocker editLock(FEditLock);
         FindRtree();
     }
     ReleaseOrdered();
@@ -1124,6 +1126,7 @@ void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, 
                 .arg(FFilter[0], 0, 'g', 17).arg(FFilter[2], 0, 'g', 17).arg(FFilter[1], 0, 'g', 17).arg(FFilter[3], 0, 'g', 17);
         FLayer->SetSpatialFilter(nullptr);
         TQuietErrors quiet;
+        QReadLocker editLock(FEditLock); // the query starts reading
         FOrdered = FSource.dataset()->ExecuteSQL(Utf8(sql).constData(), nullptr, nullptr);
         if (!FOrdered) // the driver's own filter then
             FLayer->SetSpatialFilterRect(FFilter[0], FFilter[1], FFilter[2], FFilter[3]);
