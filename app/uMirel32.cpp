@@ -1,4 +1,7 @@
 #include "app/uMirel32.h"
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/fFullScreen.h"
 #include "app/fMain.h"
@@ -1338,6 +1341,16 @@ void TMirel32_::RestoreMainWindowPlacement()
             r.setWidth(reg.ReadInteger(QStringLiteral("MainWindowWidth")));
         if (reg.ValueExists(QStringLiteral("MainWindowHeight")))
             r.setHeight(reg.ReadInteger(QStringLiteral("MainWindowHeight")));
+        // A place stored on a larger screen is fitted to this one's working area.
+        if (const QScreen *screen = QGuiApplication::screenAt(r.center()) ? QGuiApplication::screenAt(r.center())
+                                                                           : mainForm->screen()) {
+            const QRect area = screen->availableGeometry();
+            r.setWidth(std::min(r.width(), area.width()));
+            r.setHeight(std::min(r.height(), area.height()));
+            if (!area.contains(r))
+                r.moveTo(std::clamp(r.left(), area.left(), area.right() - r.width() + 1),
+                         std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+        }
         mainForm->setGeometry(r);
         if (maximized)
             mainForm->setWindowState(mainForm->windowState() | Qt::WindowMaximized);
