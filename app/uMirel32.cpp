@@ -769,6 +769,9 @@ void TMirel32_::ResetDockLayout()
     DockManager->TogglePanel(1, mainForm->tbDataTree);
     DockManager->DisplayPanel(mainForm->tbDataTree);
     DockManager->HidePanel(mainForm->tbMessageList);
+    // The first idle pass applies every panel's wanted visibility again: the message panel stays hidden.
+    if (TDockPanel_ *messages = DockManager->Panels->FindByControl(mainForm->tbMessageList))
+        messages->WantVisible = false;
 }
 
 qint32 TMirel32_::KernelCodePage()

@@ -151,7 +151,7 @@ TEST_F(OpenDataCommandsTest, AFirstStartKeepsTheMessagePaneHidden)
     Main->show();
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(Main->tbMessageList->isHidden());
+    EXPECT_TRUE(Main->tbMessageList->isHidden()) << Messages().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Main->tbDataTree->isHidden());
 }
 
