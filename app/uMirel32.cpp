@@ -7,6 +7,7 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMRKernelEventSink.h"
+#include "automation/uIProjectRes.h"
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/uClassesEx.h"
@@ -21,6 +22,7 @@
 #include "foundation/uSingleInstance.h"
 #include "foundation/uTemplates.h"
 #include "foundation/uUserToolBar.h"
+#include "layerdialogs/fMLItemProperties70.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
@@ -33,6 +35,7 @@
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+
 
 #include <QApplication>
 #include <QDir>
@@ -268,6 +271,8 @@ TMainF *TMirel32_::MainForm() const { return static_cast<TMainF *>(Form.data());
 void TMirel32_::Construct()
 {
     TMainF *mainForm = MainForm();
+    // The legend opens the properties of one layer through this dialog.
+    RegisterLayerDialogs();
     // 3.
     InstallShortCutHandler();
     // 4.
@@ -371,6 +376,8 @@ void TMirel32_::Construct()
         OleCheck(KernelIntf->setDebugLevel(debug));
     // 28.
     RegisterApplicationMessages();
+    // Each project's definition creates its automation twin through the class registry.
+    RegisterIMRProjectRes();
     // 29.
     VariantList = std::make_unique<TVariantList>();
     // 30.

@@ -237,6 +237,16 @@ bool IsNoneText(const QString &text)
 // ---------------------------------------------------------------------------------------------------------------
 // Typed-value elements
 
+QDomElement AppendChildElement(QDomNode Parent, const QString &Name)
+{
+    QDomDocument doc = Parent.isDocument() ? Parent.toDocument() : Parent.ownerDocument();
+    QDomElement element = doc.createElement(Name);
+    if (Parent.isNull() || element.isNull())
+        throw Exception(QStringLiteral("%1: no parent node to write into").arg(Name));
+    Parent.appendChild(element);
+    return element;
+}
+
 void AppendVariantElement(QDomDocument doc, QDomNode parent, const QString &name, QDomElement &element,
                           const OleVariant &value)
 {

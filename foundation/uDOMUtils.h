@@ -34,6 +34,9 @@ void GetNodeText(const QDomNode &node, bool trim, QString &text);
 QString GetNodeText(const QDomNode &node, bool trim);
 bool IsNoneText(const QString &text);
 
+// Appends a new element named Name to Parent (an element or the document itself) and answers it; raises Exception
+// for a parent outside a document.
+QDomElement AppendChildElement(QDomNode Parent, const QString &Name);
 // Appends to parent an element named name with the attributes "dtv" (the variant type number) and "Value" (singles
 // and doubles with '.', every other type by the general variant-to-text conversion): a double 2.5 named Width is
 // <Width dtv="5" Value="2.5"/>. Raises Exception for a name that is no XML name, a null parent, or a value without

@@ -344,7 +344,7 @@ TDefinedTable DefinedTable(const TTableDef_ &Table)
 {
     TDefinedTable t;
     t.Geometry = Table.Geometry;
-    t.TextTable = Table.TextTable;
+    t.TextTable = Table.Text;
     t.Name = Table.GetName();
     t.Description = Table.Description;
     t.Color = TColor(Table.Color);
@@ -382,15 +382,17 @@ void AddDefinedSubcategory(TSubcategories_ *Category, const TDefinedTable &Table
 void ReadDefinedTables(const TProjectDef_ &Definition, QList<TDefinedDatabase> &Databases,
                        QList<TDefinedTable> &FreeTables)
 {
-    for (const auto &database : Definition.Databases) {
-        TDefinedDatabase d;
-        d.Caption = database->Description.isEmpty() ? database->Name : database->Description;
-        for (const auto &table : database->Tables)
-            d.Tables << DefinedTable(*table);
-        Databases << d;
+    for (int i = 0; i < Definition.Count(); ++i) {
+        if (const TDatabaseDef_ *database = Definition.AsDatabaseDef(i)) {
+            TDefinedDatabase d;
+            d.Caption = database->Description.isEmpty() ? database->Name : database->Description;
+            for (int t = 0; t < database->Count(); ++t)
+                d.Tables << DefinedTable(*database->GetTable(t));
+            Databases << d;
+        } else if (const TTableDef_ *table = Definition.AsTableDef(i)) {
+            FreeTables << DefinedTable(*table);
+        }
     }
-    for (const auto &table : Definition.FreeTables)
-        FreeTables << DefinedTable(*table);
 }
 
 void TCategoriesF::acImportDPExecute()

@@ -1125,7 +1125,7 @@ protected:
 
     TTableDef_ *Define(qint32 Geometry, bool Text = false)
     {
-        Db->Tables.clear();
+        Db->Clear();
         return Db->AddTable(Geometry, Text, QStringLiteral("roads"));
     }
     std::unique_ptr<TMapLegendItem_> DgnLayer(qint32 Geometry, bool Text = false)
@@ -1489,7 +1489,7 @@ TEST(ProjectDefTableSymbols, DefinedOnlyWhenUsedOrShownByDefinition)
         {3, true, 0, true, true},    {3, false, 2, true, true}, {3, false, 0, false, false},
     };
     for (const auto &c : cases) {
-        db->Tables.clear();
+        db->Clear();
         TTableDef_ *t = db->AddTable(c.Geometry, false, QStringLiteral("Roads"));
         t->UseSymbol = t->UseBorderSymbol = c.Use;
         t->ViewSymbolByDef = t->ViewBorderSymbolByDef = c.ViewByDef;
@@ -1501,8 +1501,8 @@ TEST(ProjectDefTableSymbols, DefinedOnlyWhenUsedOrShownByDefinition)
         EXPECT_EQ(def.GetTableSymbol(file, table, c.Geometry, -1), c.Defined ? 7 : -1) << c.Geometry << c.Use;
         EXPECT_EQ(def.GetTableSymbolLibrary(file, table, c.Geometry, QStringLiteral("x")),
                   c.Defined ? QStringLiteral("/lib/a.lib") : QStringLiteral("x"));
-        EXPECT_EQ(def.GetTableBorderSymbol(file, table, c.Geometry, -1), c.BorderDefined ? 9 : -1);
-        EXPECT_EQ(def.GetTableBorderSymbolLibrary(file, table, c.Geometry, QString()),
+        EXPECT_EQ(def.GetBorderSymbol(file, table, -1), c.BorderDefined ? 9 : -1);
+        EXPECT_EQ(def.GetBorderSymbolLibrary(file, table, QString()),
                   c.BorderDefined ? QStringLiteral("/lib/b.lib") : QString());
     }
     EXPECT_EQ(def.GetTableSymbol(QStringLiteral("other.gpkg"), QStringLiteral("roads"), 1, 3), 3) << "no definition";
