@@ -490,6 +490,11 @@ public:
     void DropFiles(const QStringList &Paths);
     // Asks for an idle pass even when the queue is not empty (after a queued open request).
     void RequestIdle();
+    // Every event the application delivers passes here: one that brings work (input, a message, a timer, a queued
+    // call) lets the next idle pass run; the repaints and layouts an idle pass causes itself do not.
+    void NoteEventForIdle(const QObject *Receiver, const QEvent *Event);
+    // Idle passes run since the start (the benchmarks and tests read it).
+    qint64 IdlePassCount = 0;
     // Targets filled by the edit panels and the shell.
     void ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner);
     void ReadEditParams(qint32 Flags = 0);
@@ -896,6 +901,9 @@ public:
     bool MayAskMapWindowClose();
     // The kernel commands of the edit panels and the Window menu.
     void RegisterServiceCommands();
+    // The commands that open data through a dialog, and running one: the number of items made.
+    static QStringList OpenDataCommandNames();
+    int OpenDataByDialog(const QString &Command);
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");
@@ -941,6 +949,8 @@ private:
     QMetaObject::Connection FIdleConnection;
     bool FInIdle = false;
     bool FIdleRequested = false;
+    bool FWorkSinceIdle = false;
+    bool FIdleOwed = false;
     QHash<qint32, class TMapLegend_ *> FLegends;
     qint32 FNextLegend = 0;
     friend class TMRKernelEventSink_;
