@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,7 @@ QImage ColorTransferSwatch(TColor Color, const QSize &Size)
     p.setPen(ColorToQColor(cl3DDkShadow));
     p.setBrush(ColorToQColor(Color));
     p.drawRect(QRect(QPoint(1, 1), QPoint(Size.width() - 3, Size.height() - 3)));
+    p.end();
     return image;
 }
 
@@ -655,18 +658,32 @@ bool TEditColTrfF::CheckIntervals()
     // Two rows overlap when they share a value: doubles as the transfer holds them, [lower, upper); integers and
     // texts as closed intervals.
     const bool halfOpen = ValueType == varDouble;
-    for (int i = 0; i < List->Count(); ++i) {
-        const TVariantListItem *a = List->GetItem(i);
-        for (int j = i + 1; j < List->Count(); ++j) {
-            const TVariantListItem *b = List->GetItem(j);
-            const int lowBelowHigh = CompareVariants(a->Value, b->Value2, true);
-            const int otherBelowHigh = CompareVariants(b->Value, a->Value2, true);
-            const bool overlap = halfOpen ? lowBelowHigh < 0 && otherBelowHigh < 0
-                                          : lowBelowHigh <= 0 && otherBelowHigh <= 0;
-            if (overlap)
-                return refuse(QStringLiteral("msCTWOverlapIntervals"), i);
-        }
+    auto overlap = [halfOpen](const TVariantListItem *A, const TVariantListItem *B) {
+        const int a = CompareVariants(A->Value, B->Value2, true);
+        const int b = CompareVariants(B->Value, A->Value2, true);
+        return halfOpen ? a < 0 && b < 0 : a <= 0 && b <= 0;
+    };
+    // Whether any two rows overlap: in the order of their lower bounds a row overlaps an earlier one exactly when
+    // it overlaps the one of them that reaches highest.
+    std::vector<const TVariantListItem *> rows;
+    for (int i = 0; i < List->Count(); ++i)
+        rows.push_back(List->GetItem(i));
+    std::stable_sort(rows.begin(), rows.end(), [](const TVariantListItem *A, const TVariantListItem *B) {
+        return CompareVariants(A->Value, B->Value, true) < 0;
+    });
+    bool any = false;
+    for (size_t k = 1, highest = 0; k < rows.size() && !any; ++k) {
+        any = overlap(rows[highest], rows[k]);
+        if (CompareVariants(rows[k]->Value2, rows[highest]->Value2, true) > 0)
+            highest = k;
     }
+    if (!any)
+        return true;
+    // The first overlapping pair in the grid's order names the row.
+    for (int i = 0; i < List->Count(); ++i)
+        for (int j = i + 1; j < List->Count(); ++j)
+            if (overlap(List->GetItem(i), List->GetItem(j)))
+                return refuse(QStringLiteral("msCTWOverlapIntervals"), i);
     return true;
 }
 

@@ -102,6 +102,7 @@ QIcon Swatch(TColor Color, const QSize &Size)
     QPainter p(&image);
     p.setPen(ColorToQColor(clWindowFrame));
     p.drawRect(QRect(QPoint(0, 0), QPoint(Size.width() - 1, Size.height() - 1)));
+    p.end();
     return QIcon(QPixmap::fromImage(image));
 }
 
