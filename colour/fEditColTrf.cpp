@@ -2,6 +2,7 @@
 
 #include "colour/fColorLists.h"
 #include "colour/fEditRanColTrf.h"
+#include "colour/uColorListTools.h"
 #include "colour/uColorLists.h"
 #include "foundation/GridsEx.h"
 #include "foundation/uConvertTools.h"
@@ -38,11 +39,6 @@ namespace {
 // The application's hourglass cursor.
 constexpr qint32 HourGlassCursor = -11;
 
-QString LangText(IMRLanguageManager *LanguageManager, const QString &Key, const QString &BuiltIn)
-{
-    return LanguageManager ? LanguageManager->getText(Key) : BuiltIn;
-}
-
 QString FailureText(const std::exception &E)
 {
     if (const auto *e = dynamic_cast<const Exception *>(&E))
@@ -74,8 +70,8 @@ QImage ColorTransferSwatch(TColor Color, const QSize &Size)
 
 QString ColorTransferValueText(const OleVariant &Value, IMRLanguageManager *LanguageManager)
 {
-    return VariantToDisplayText(Value, LangText(LanguageManager, QStringLiteral("txTrue"), QStringLiteral("Yes")),
-                                LangText(LanguageManager, QStringLiteral("txFalse"), QStringLiteral("No")));
+    return VariantToDisplayText(Value, ColorListText(LanguageManager, QStringLiteral("txTrue"), QStringLiteral("Yes")),
+                                ColorListText(LanguageManager, QStringLiteral("txFalse"), QStringLiteral("No")));
 }
 
 bool ColorTransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value)
@@ -249,7 +245,7 @@ TEditColTrfF::~TEditColTrfF()
 
 QString TEditColTrfF::Text(const QString &Key, const QString &BuiltIn) const
 {
-    return LangText(LanguageManager.get(), Key, BuiltIn);
+    return ColorListText(LanguageManager.get(), Key, BuiltIn);
 }
 
 void TEditColTrfF::SetCaptions()
@@ -817,13 +813,7 @@ TColorRowDialog::TColorRowDialog(QWidget *Owner, const QString &Name, TVariantLi
     btColor->setIconSize(QSize(51, 17));
     btColor->setAutoDefault(false);
     laColor->setBuddy(btColor);
-    btOK = new QPushButton(this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btHelp = new QPushButton(this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
+    FButtons = CreateDialogButtons(this, btOK, btCancel, btHelp, HelpTopic);
     setWindowTitle(Text("caNTICaption", "Item"));
     laColor->setText(Text("caNTIColor", "&Color:"));
     btOK->setText(Text("btOK", "OK"));
@@ -837,13 +827,11 @@ TColorRowDialog::TColorRowDialog(QWidget *Owner, const QString &Name, TVariantLi
             SetColor(call.Color);
     });
     connect(btOK, &QPushButton::clicked, this, [this] { OKClick(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
-    connect(btHelp, &QPushButton::clicked, this, [HelpTopic] { ApplicationHelpContext(HelpTopic); });
 }
 
 QString TColorRowDialog::Text(const char *Key, const char *BuiltIn) const
 {
-    return LangText(LanguageManager, QLatin1String(Key), QString::fromUtf8(BuiltIn));
+    return ColorListText(LanguageManager, QLatin1String(Key), QString::fromUtf8(BuiltIn));
 }
 
 void TColorRowDialog::Arrange(const QList<QWidget *> &Fields)
@@ -857,14 +845,9 @@ void TColorRowDialog::Arrange(const QList<QWidget *> &Fields)
     colorRow->addStretch(1);
     fields->addLayout(colorRow);
     fields->addStretch(1);
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
-    buttons->addStretch(1);
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(fields, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(FButtons);
     // The form sees the keys before its controls (the colour's Alt keys).
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>())

@@ -18,6 +18,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QToolBar;
+class QVBoxLayout;
 class TStringGridEx;
 
 // The swatch of a colour on a button: filled with olive (red when the colour is olive) with a rectangle in the
@@ -140,6 +141,9 @@ protected:
     bool TakeValue(QLineEdit *Edit, OleVariant &Value);
     virtual void OKClick() = 0;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    QVBoxLayout *FButtons; // the button column, placed by Arrange
 };
 
 class TNewTabItemF : public TColorRowDialog {

@@ -1,5 +1,6 @@
 #include "colour/fNewColTrf.h"
 
+#include "colour/uColorListTools.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "outside/uMRLanguageIntf.h"
 #include "outside/uMRTransfers.h"
@@ -62,13 +63,10 @@ TNewColTrfF::TNewColTrfF(QWidget *Owner, IColorTransferApplication *AApplication
     types->addWidget(rgTable);
     types->addWidget(rgRange);
     rgTable->setChecked(true);
-    btOK = new QPushButton(text("btOK", "OK"), this);
-    btCancel = new QPushButton(text("btCancel", "Cancel"), this);
-    btHelp = new QPushButton(text("btHelp", "&Help"), this);
-    named(btOK, "btOK");
-    named(btCancel, "btCancel");
-    named(btHelp, "btHelp");
-    btOK->setDefault(true);
+    QVBoxLayout *buttons = CreateDialogButtons(this, btOK, btCancel, btHelp, 3031);
+    btOK->setText(text("btOK", "OK"));
+    btCancel->setText(text("btCancel", "Cancel"));
+    btHelp->setText(text("btHelp", "&Help"));
     setWindowTitle(text("caNColTrfCaption", "New color transfer"));
     SetHelpContext(this, 3031);
 
@@ -81,11 +79,6 @@ TNewColTrfF::TNewColTrfF(QWidget *Owner, IColorTransferApplication *AApplication
     choices->addWidget(rgVal, 2);
     choices->addWidget(rgType, 1);
     fields->addLayout(choices);
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
-    buttons->addStretch(1);
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(fields, 1);
     layout->addLayout(buttons);
@@ -94,8 +87,6 @@ TNewColTrfF::TNewColTrfF(QWidget *Owner, IColorTransferApplication *AApplication
     for (QRadioButton *rb : {rbInteger, rbDouble, rbOleStr, rbBool})
         connect(rb, &QRadioButton::toggled, this, [this] { ValueTypeClick(); });
     connect(btOK, &QPushButton::clicked, this, [this] { OKClick(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
-    connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(3031); });
 }
 
 qint32 TNewColTrfF::ValueType() const
