@@ -5,8 +5,10 @@
 #include "app/uMirel32.h"
 
 #include "app/fMain.h"
+#include "colour/fNewColTrf.h"
 #include "foundation/uActions.h"
 #include "foundation/uConvertTools.h"
+#include "layerdialogs/uLayerPageServices.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRTransfers.h"
 #include "outside/uXMLMirelIntf.h"
@@ -91,6 +93,10 @@ void TMirel32_::CreateTransfers()
     try {
         RegisterOutsideDrawServers();
         RegisterColorTransferEditors();
+        TLayerPageServices::NewColorTransferByDialog = [](QWidget *Owner, TMirel32_ *Application) {
+            return qint32(::NewColorTransferByDialog(Owner, Application ? Application->ColorTransferApplication()
+                                                                        : nullptr));
+        };
         const ComPtr<IMRLanguageManager> lm = LanguageManager();
         // Name and description of a standard object: the language text, the fallback without one.
         auto texts = [&](const QString &Key, const QString &Fallback, QString &Name, QString &Description) {
