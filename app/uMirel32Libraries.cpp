@@ -919,13 +919,21 @@ bool TMirel32_::EditColorTransfer(qint32 Index)
     if (Index < 0 || Index >= ColorTransfers->Count())
         return false;
     const TColorTransferItem *item = ColorTransfers->GetItem(Index);
+    IColorTransferApplication *host = ColorTransferApplication();
     bool result = false;
-    if (item->Protected)
-        result = RunEditor(TColorTransferEditors::StdColTrf, MainForm(), ColorTransferApplication(), StdColorTransferIndex, 0);
-    else if (item->Table)
-        result = RunEditor(TColorTransferEditors::EditColTrf, MainForm(), ColorTransferApplication(), Index, 0);
-    else
-        result = RunEditor(TColorTransferEditors::EditRanColTrf, MainForm(), ColorTransferApplication(), Index, 0);
+    // An editor that cannot take the transfer (one without the editor's interface) raises; the user is told.
+    try {
+        if (item->Protected)
+            result = RunEditor(TColorTransferEditors::StdColTrf, MainForm(), host, StdColorTransferIndex, 0);
+        else if (item->Table)
+            result = RunEditor(TColorTransferEditors::EditColTrf, MainForm(), host, Index, 0);
+        else
+            result = RunEditor(TColorTransferEditors::EditRanColTrf, MainForm(), host, Index, 0);
+    } catch (const std::exception &e) {
+        Log(16, 1, QStringLiteral("EditColorTransfer - error: ") + ErrorMessage(e));
+        MessageBox(MainForm(), ErrorMessage(e), QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
     if (result)
         MarkProjectModified();
     return result;
