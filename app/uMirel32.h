@@ -798,6 +798,8 @@ public:
     qint32 FindSymbolLibIndex(qint32 Kind, qint32 Flags, qint32 Symbol, const OleVariant &symLib);
     // The picker's view of the application (colour/fColSym).
     IColSymApplication *ColSymApplication();
+    // The colour transfer dialogs' and editors' view of the application (colour/uColorTransfers).
+    IColorTransferApplication *ColorTransferApplication();
     // The reusable default colour/symbol window and the floating symbol preview.
     QPointer<class TDefColSymF> DefColSymWindow;
     QPointer<class TSymbolPreviewF> SymbolPreviewWindow;
@@ -911,6 +913,7 @@ public:
 private:
     std::unique_ptr<class TMirel32Services_> FServices;
     std::unique_ptr<IColSymApplication> FColSymApplication;
+    std::unique_ptr<IColorTransferApplication> FColorTransferApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
     quint32 FNextOpenRequest = 0;
