@@ -27,6 +27,7 @@
 #include "colour/uColorTransfers.h"
 #include "transfers/fTransferLists.h"
 #include "transfers/uSymbolTransfers.h"
+#include "transfers/uTransfersHost.h"
 
 #include <QCursor>
 #include <QDomDocument>
@@ -791,9 +792,10 @@ public:
     qint32 FindSymbolLibIndex(qint32 Kind, qint32 Flags, qint32 Symbol, const OleVariant &symLib);
     // The picker's view of the application (colour/fColSym).
     IColSymApplication *ColSymApplication();
-    // The reusable default colour/symbol window and the floating symbol preview.
+    // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
+    ITransfersApplication *TransfersApplication();
+    // The reusable default colour/symbol window.
     QPointer<class TDefColSymF> DefColSymWindow;
-    QPointer<class TSymbolPreviewF> SymbolPreviewWindow;
 
     // ---- further application services (app/uMirel32Services.cpp)
     // Autosave: the hourglass and "msAutoSaving" in the status bar's last panel, then both cleared.
@@ -901,6 +903,7 @@ public:
 private:
     std::unique_ptr<class TMirel32Services_> FServices;
     std::unique_ptr<IColSymApplication> FColSymApplication;
+    std::unique_ptr<ITransfersApplication> FTransfersApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
     quint32 FNextOpenRequest = 0;

@@ -1,0 +1,112 @@
+#include "transfers/uSampleLists.h"
+
+#include "transfers/uSymbolLibs.h"
+
+#include <QAbstractListModel>
+#include <QLineEdit>
+#include <QPainter>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// A model of Count empty lines.
+class TCountModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int Count = 0;
+    int rowCount(const QModelIndex &Parent) const override { return Parent.isValid() ? 0 : Count; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    void SetCount(int Value)
+    {
+        beginResetModel();
+        Count = std::max(0, Value);
+        endResetModel();
+    }
+};
+
+} // namespace
+
+TSampleDelegate::TSampleDelegate(QObject *Parent, int AItemHeight)
+    : QStyledItemDelegate(Parent), ItemHeight(AItemHeight)
+{
+}
+
+void TSampleDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+{
+    if (!OnDrawItem)
+        return QStyledItemDelegate::paint(Painter, Option, Index);
+    qint32 state = 0;
+    if (Option.state & QStyle::State_Selected)
+        state |= odSelected;
+    if (Option.state & QStyle::State_HasFocus)
+        state |= odFocused;
+    Painter->save();
+    OnDrawItem(*Painter, Index.row(), Option.rect, state);
+    Painter->restore();
+}
+
+QSize TSampleDelegate::sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), ItemHeight);
+}
+
+TSampleListView::TSampleListView(QWidget *Parent, int ItemHeight)
+    : QListView(Parent), FModel(new TCountModel(this)), FDelegate(new TSampleDelegate(this, ItemHeight))
+{
+    setModel(FModel);
+    setItemDelegate(FDelegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+int TSampleListView::Count() const
+{
+    return static_cast<TCountModel *>(FModel)->Count;
+}
+
+void TSampleListView::SetCount(int Count)
+{
+    static_cast<TCountModel *>(FModel)->SetCount(Count);
+}
+
+void TSampleListView::SetItemHeight(int Height)
+{
+    FDelegate->ItemHeight = std::max(1, Height);
+    doItemsLayout();
+}
+
+int TSampleListView::CurrentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void TSampleListView::SetCurrentRow(int Row)
+{
+    setCurrentIndex(Row >= 0 && Row < Count() ? FModel->index(Row, 0) : QModelIndex());
+}
+
+TSampleListWidget::TSampleListWidget(QWidget *Parent, int ItemHeight)
+    : QListWidget(Parent), FDelegate(new TSampleDelegate(this, ItemHeight))
+{
+    setItemDelegate(FDelegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+TSpinEditEx::TSpinEditEx(QWidget *Parent) : QSpinBox(Parent)
+{
+    setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    setValue(0);
+}
+
+bool TSpinEditEx::TypedValue(qint32 &Value) const
+{
+    bool ok = false;
+    const int value = locale().toInt(lineEdit()->text().trimmed(), &ok);
+    if (!ok)
+        return false;
+    Value = value;
+    return true;
+}
