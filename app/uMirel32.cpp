@@ -19,6 +19,7 @@
 #include "foundation/uSingleInstance.h"
 #include "foundation/uTemplates.h"
 #include "foundation/uUserToolBar.h"
+#include "layerdialogs/fMLItemProperties70.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
@@ -31,6 +32,7 @@
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+
 
 #include <QApplication>
 #include <QDir>
@@ -266,6 +268,8 @@ TMainF *TMirel32_::MainForm() const { return static_cast<TMainF *>(Form.data());
 void TMirel32_::Construct()
 {
     TMainF *mainForm = MainForm();
+    // The legend opens the properties of one layer through this dialog.
+    RegisterLayerDialogs();
     // 3.
     InstallShortCutHandler();
     // 4.
