@@ -794,6 +794,8 @@ public:
     IColSymApplication *ColSymApplication();
     // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
     ITransfersApplication *TransfersApplication();
+    // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.
+    void RegisterTransferDialogs();
     // The reusable default colour/symbol window.
     QPointer<class TDefColSymF> DefColSymWindow;
 

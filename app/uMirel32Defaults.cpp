@@ -7,7 +7,10 @@
 #include "outside/uMRTransfers.h"
 #include "project/uColorSymbolSett.h"
 #include "project/uMRProject.h"
+#include "layerdialogs/uLayerPageServices.h"
 #include "transfers/fDefColSym.h"
+#include "transfers/fNewSymTrf.h"
+#include "transfers/fPreviewSymTrf.h"
 #include "transfers/fSymbolPreview.h"
 
 #include <QDebug>
@@ -190,6 +193,20 @@ ITransfersApplication *TMirel32_::TransfersApplication()
     if (!FTransfersApplication)
         FTransfersApplication = std::make_unique<TMirel32Transfers_>(this);
     return FTransfersApplication.get();
+}
+
+void TMirel32_::RegisterTransferDialogs()
+{
+    TLayerPageServices::NewSymbolTransferByDialog = [](QWidget *Owner, TMirel32_ *Application) {
+        return Application ? qint32(NewSymbolTransferByDialog(Owner, Application->TransfersApplication())) : -1;
+    };
+    const QPointer<TMirel32_> application(this);
+    TLayerPageServices::PreviewSymbolTransfer = [application](QWidget *Owner, TSymbolTransfersItem *Item,
+                                                              qint32 HelpContext, qint32 Geometry,
+                                                              IMRLanguageManager *LanguageManager) {
+        return PreviewSymbolTransfer(Owner, application ? application->TransfersApplication() : nullptr, Item,
+                                     HelpContext, Geometry, LanguageManager);
+    };
 }
 
 // ---------------------------------------------------------------------------------------------------------------

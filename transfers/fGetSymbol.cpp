@@ -2,6 +2,7 @@
 
 #include "foundation/uSysColors.h"
 #include "platform/uModalRunner.h"
+#include "transfers/fSymbolPreview.h"
 #include "transfers/uSampleLists.h"
 #include "transfers/uSymbolLibs.h"
 
@@ -17,11 +18,6 @@
 
 namespace {
 
-template<class W> W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
 
 constexpr int SymbolRowHeight = 40;
 
@@ -31,11 +27,11 @@ TGetSymbolF::TGetSymbolF(QWidget *Owner) : TFormEx(Owner)
 {
     setObjectName(QStringLiteral("GetSymbolF"));
     auto *layout = new QVBoxLayout(this);
-    laLibs = Named(new QLabel(QStringLiteral("Libraries"), this), "laLibs");
-    cbLibs = Named(new QComboBox(this), "cbLibs");
+    laLibs = NamedControl(new QLabel(QStringLiteral("Libraries"), this), "laLibs");
+    cbLibs = NamedControl(new QComboBox(this), "cbLibs");
     laLibs->setBuddy(cbLibs);
-    laSym = Named(new QLabel(QStringLiteral("Symbols"), this), "laSym");
-    nbSym = Named(new QStackedWidget(this), "nbSym");
+    laSym = NamedControl(new QLabel(QStringLiteral("Symbols"), this), "laSym");
+    nbSym = NamedControl(new QStackedWidget(this), "nbSym");
     layout->addWidget(laLibs);
     layout->addWidget(cbLibs);
     layout->addWidget(laSym);
@@ -50,13 +46,13 @@ TGetSymbolF::TGetSymbolF(QWidget *Owner) : TFormEx(Owner)
     TSpinEditEx **boxes[3] = {&seSymP, &seSymL, &seSymA};
     for (int i = 0; i < 3; ++i) {
         const qint32 kind = i + 1;
-        auto *page = Named(new QWidget(nbSym), pageNames[i]);
+        auto *page = NamedControl(new QWidget(nbSym), pageNames[i]);
         auto *pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        *lists[i] = Named(new TSampleListWidget(page, SymbolRowHeight), listNames[i]);
+        *lists[i] = NamedControl(new TSampleListWidget(page, SymbolRowHeight), listNames[i]);
         auto *numberRow = new QHBoxLayout;
-        *labels[i] = Named(new QLabel(QStringLiteral("Symbol number"), page), labelNames[i]);
-        *boxes[i] = Named(new TSpinEditEx(page), boxNames[i]);
+        *labels[i] = NamedControl(new QLabel(QStringLiteral("Symbol number"), page), labelNames[i]);
+        *boxes[i] = NamedControl(new TSpinEditEx(page), boxNames[i]);
         (*labels[i])->setBuddy(*boxes[i]);
         numberRow->addWidget(*labels[i]);
         numberRow->addWidget(*boxes[i], 1);
@@ -81,8 +77,8 @@ TGetSymbolF::TGetSymbolF(QWidget *Owner) : TFormEx(Owner)
     connect(lbSymP, &QListWidget::itemDoubleClicked, this, [this] { lbSymPDblClick(); });
 
     auto *buttons = new QHBoxLayout;
-    btOK = Named(new QPushButton(QStringLiteral("OK"), this), "btOK");
-    btCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
+    btOK = NamedControl(new QPushButton(QStringLiteral("OK"), this), "btOK");
+    btCancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
     btOK->setDefault(true);
     btCancel->setAutoDefault(false);
     buttons->addStretch(1);
@@ -92,12 +88,7 @@ TGetSymbolF::TGetSymbolF(QWidget *Owner) : TFormEx(Owner)
     resize(256, 401);
 
     connect(cbLibs, &QComboBox::activated, this, [this] { cbLibsChange(); });
-    connect(btOK, &QPushButton::clicked, this, [this] {
-        bool canClose = true;
-        FormCloseQuery(canClose);
-        if (canClose)
-            SetModalResult(this, mrOk);
-    });
+    ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
     connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
 }
 
@@ -105,8 +96,7 @@ TGetSymbolF::~TGetSymbolF() = default;
 
 QString TGetSymbolF::Text(const char *Key, const char *BuiltIn) const
 {
-    const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : nullptr;
-    return lm ? lm->getText(QLatin1String(Key)) : QString::fromLatin1(BuiltIn);
+    return TransfersText(Application, Key, BuiltIn);
 }
 
 void TGetSymbolF::Init(ITransfersApplication *AApplication)
@@ -120,12 +110,8 @@ void TGetSymbolF::Init(ITransfersApplication *AApplication)
     for (QLabel *label : {laSymP, laSymL, laSymA})
         label->setText(Text("caNSTISymbolID", "Symbol number"));
     FSyncing = true;
-    cbLibs->clear();
     lbSymP->clear();
-    if (TSymbolLibsList *libs = Application ? Application->SymbolLibs() : nullptr)
-        for (int i = 0; i < libs->Count(); ++i)
-            cbLibs->addItem(libs->GetItem(i)->Name, i);
-    cbLibs->setCurrentIndex(cbLibs->count() > 0 ? 0 : -1);
+    FillLibraryBox(cbLibs, Application ? Application->SymbolLibs() : nullptr);
     FSyncing = false;
     LastLibrary = 0;
     FillSymbolLists();
@@ -224,10 +210,8 @@ void TGetSymbolF::UpdateSymbolNumbers(const QSet<qint32> &Kinds)
 bool TGetSymbolF::Select(qint32 Kind, qint32 &LibIndex, qint32 &SymbolPosition)
 {
     nbSym->setCurrentIndex(Kind - 1);
-    // A library index that names no library shows the first one.
-    const int entry = cbLibs->findData(LibIndex);
     FSyncing = true;
-    cbLibs->setCurrentIndex(entry >= 0 ? entry : (cbLibs->count() > 0 ? 0 : -1));
+    SelectLibraryBoxItem(cbLibs, LibIndex);
     FSyncing = false;
     FillSymbolLists();
     FSyncing = true;
@@ -260,20 +244,7 @@ bool TGetSymbolF::SelectAreaSymbol(qint32 &LibIndex, qint32 &SymbolPosition)
 
 void TGetSymbolF::PreviewPointSymbol()
 {
-    const int row = lbSymP->currentRow();
-    const TSymbolTransferDraw *draw = ChosenDraw(1);
-    TSymbolLibsList *libs = Application ? Application->SymbolLibs() : nullptr;
-    if (row < 0 || !draw || !libs)
-        return;
-    qint32 number = 0;
-    QString file;
-    if (!draw->GetItemSymbol(row, number, file))
-        return;
-    const int library = libs->IndexOfFile(file);
-    if (library < 0)
-        return;
-    Application->ShowSymbolPreview(this, 1, library, number, 0);
-    if (isVisible())
+    if (ShowDrawItemInPreview(Application, this, ChosenDraw(1), lbSymP->currentRow(), 1) && isVisible())
         activateWindow();
 }
 
@@ -321,9 +292,7 @@ void TGetSymbolF::NumberChange(qint32 Kind)
     // Only a library's symbols are looked for: the one "no symbols" line carries no number.
     const TSymbolTransferDraw *draw = ChosenDraw(Kind);
     if (draw && draw->GetCount() > 0 && NumberBox(Kind)->TypedValue(number))
-        for (int i = 0; i < list->count() && row < 0; ++i)
-            if (list->item(i)->data(Qt::UserRole).toInt() == number)
-                row = i;
+        row = RowOfNumber(list, number);
     FSyncing = true;
     list->setCurrentRow(row);
     FSyncing = false;

@@ -15,11 +15,6 @@
 
 namespace {
 
-template<class W> W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
 
 constexpr int StyleRowHeight = 75;
 
@@ -40,15 +35,15 @@ TGetTxtStyleFromLibF::TGetTxtStyleFromLibF(QWidget *Owner) : TFormEx(Owner)
 {
     setObjectName(QStringLiteral("GetTxtStyleFromLibF"));
     auto *layout = new QVBoxLayout(this);
-    laLibs = Named(new QLabel(QStringLiteral("Text style library"), this), "laLibs");
-    cbLibs = Named(new QComboBox(this), "cbLibs");
+    laLibs = NamedControl(new QLabel(QStringLiteral("Text style library"), this), "laLibs");
+    cbLibs = NamedControl(new QComboBox(this), "cbLibs");
     laLibs->setBuddy(cbLibs);
-    laStyles = Named(new QLabel(QStringLiteral("Text styles"), this), "laStyles");
-    lbStyles = Named(new TSampleListWidget(this, StyleRowHeight), "lbStyles");
+    laStyles = NamedControl(new QLabel(QStringLiteral("Text styles"), this), "laStyles");
+    lbStyles = NamedControl(new TSampleListWidget(this, StyleRowHeight), "lbStyles");
     lbStyles->setMinimumSize(280, 3 * StyleRowHeight);
     laStyles->setBuddy(lbStyles);
-    laStyleID = Named(new QLabel(QStringLiteral("Style number"), this), "laStyleID");
-    seStyleID = Named(new TSpinEditEx(this), "seStyleID");
+    laStyleID = NamedControl(new QLabel(QStringLiteral("Style number"), this), "laStyleID");
+    seStyleID = NamedControl(new TSpinEditEx(this), "seStyleID");
     laStyleID->setBuddy(seStyleID);
     layout->addWidget(laLibs);
     layout->addWidget(cbLibs);
@@ -59,9 +54,9 @@ TGetTxtStyleFromLibF::TGetTxtStyleFromLibF(QWidget *Owner) : TFormEx(Owner)
     number->addWidget(seStyleID, 1);
     layout->addLayout(number);
     auto *buttons = new QHBoxLayout;
-    btOK = Named(new QPushButton(QStringLiteral("OK"), this), "btOK");
-    btCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
-    btHelp = Named(new QPushButton(QStringLiteral("Help"), this), "btHelp");
+    btOK = NamedControl(new QPushButton(QStringLiteral("OK"), this), "btOK");
+    btCancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
+    btHelp = NamedControl(new QPushButton(QStringLiteral("Help"), this), "btHelp");
     btOK->setDefault(true);
     btCancel->setAutoDefault(false);
     btHelp->setAutoDefault(false);
@@ -85,12 +80,7 @@ TGetTxtStyleFromLibF::TGetTxtStyleFromLibF(QWidget *Owner) : TFormEx(Owner)
         if (!FSyncing)
             seStyleIDChange();
     });
-    connect(btOK, &QPushButton::clicked, this, [this] {
-        bool canClose = true;
-        FormCloseQuery(canClose);
-        if (canClose)
-            SetModalResult(this, mrOk);
-    });
+    ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
     connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
 }
@@ -99,8 +89,7 @@ TGetTxtStyleFromLibF::~TGetTxtStyleFromLibF() = default;
 
 QString TGetTxtStyleFromLibF::Text(const char *Key, const char *BuiltIn) const
 {
-    const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : nullptr;
-    return lm ? lm->getText(QLatin1String(Key)) : QString::fromLatin1(BuiltIn);
+    return TransfersText(Application, Key, BuiltIn);
 }
 
 void TGetTxtStyleFromLibF::Init(ITransfersApplication *AApplication)
@@ -114,11 +103,7 @@ void TGetTxtStyleFromLibF::Init(ITransfersApplication *AApplication)
     laStyles->setText(Text("caGetTxtStyleFromLibStyle", "Text styles"));
     laStyleID->setText(Text("caGetTxtStyleFromLibStyleID", "Style number"));
     FSyncing = true;
-    cbLibs->clear();
-    if (TStyleLibsList *libs = Application ? Application->StyleLibs() : nullptr)
-        for (int i = 0; i < libs->Count(); ++i)
-            cbLibs->addItem(libs->GetItem(i)->Name, i);
-    cbLibs->setCurrentIndex(cbLibs->count() > 0 ? 0 : -1);
+    FillLibraryBox(cbLibs, Application ? Application->StyleLibs() : nullptr);
     FSyncing = false;
     FillStyles();
     UpdateStyleNumber();
@@ -164,9 +149,8 @@ void TGetTxtStyleFromLibF::UpdateStyleNumber()
 
 bool TGetTxtStyleFromLibF::Execute(qint32 &LibIndex, qint32 &StylePosition)
 {
-    const int entry = cbLibs->findData(LibIndex);
     FSyncing = true;
-    cbLibs->setCurrentIndex(entry >= 0 ? entry : (cbLibs->count() > 0 ? 0 : -1));
+    SelectLibraryBoxItem(cbLibs, LibIndex);
     FSyncing = false;
     FillStyles();
     FSyncing = true;
@@ -200,9 +184,7 @@ void TGetTxtStyleFromLibF::seStyleIDChange()
     qint32 number = 0;
     int row = -1;
     if (seStyleID->TypedValue(number))
-        for (int i = 0; i < lbStyles->count() && row < 0; ++i)
-            if (lbStyles->item(i)->data(Qt::UserRole).toInt() == number)
-                row = i;
+        row = RowOfNumber(lbStyles, number);
     FSyncing = true;
     lbStyles->setCurrentRow(row);
     FSyncing = false;

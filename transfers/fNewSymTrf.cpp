@@ -5,6 +5,7 @@
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
+#include "transfers/uSampleLists.h"
 #include "transfers/uSymbolLibs.h"
 #include "transfers/uSymbolTransfers.h"
 
@@ -19,28 +20,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template<class W> W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
-
-} // namespace
-
 TNewSymTrfF::TNewSymTrfF(QWidget *Owner, ITransfersApplication *AApplication)
     : TFormEx(Owner), Application(AApplication)
 {
     setObjectName(QStringLiteral("NewSymTrfF"));
     auto *layout = new QVBoxLayout(this);
 
-    laName = Named(new QLabel(QStringLiteral("Name"), this), "laName");
-    eName = Named(new QLineEdit(this), "eName");
-    sb1 = Named(new QToolButton(this), "sb1");
-    laDes = Named(new QLabel(QStringLiteral("Description"), this), "laDes");
-    eDes = Named(new QLineEdit(this), "eDes");
-    sb2 = Named(new QToolButton(this), "sb2");
+    laName = NamedControl(new QLabel(QStringLiteral("Name"), this), "laName");
+    eName = NamedControl(new QLineEdit(this), "eName");
+    sb1 = NamedControl(new QToolButton(this), "sb1");
+    laDes = NamedControl(new QLabel(QStringLiteral("Description"), this), "laDes");
+    eDes = NamedControl(new QLineEdit(this), "eDes");
+    sb2 = NamedControl(new QToolButton(this), "sb2");
     laName->setBuddy(eName);
     laDes->setBuddy(eDes);
     for (QLineEdit *edit : {eName, eDes})
@@ -64,13 +55,13 @@ TNewSymTrfF::TNewSymTrfF(QWidget *Owner, ITransfersApplication *AApplication)
     layout->addWidget(laDes);
     layout->addLayout(desRow);
 
-    rgVal = Named(new QGroupBox(QStringLiteral("Values"), this), "rgVal");
+    rgVal = NamedControl(new QGroupBox(QStringLiteral("Values"), this), "rgVal");
     rgValButtons = new QButtonGroup(rgVal);
     auto *values = new QGridLayout(rgVal);
-    rbInteger = Named(new QRadioButton(QStringLiteral("Integer"), rgVal), "rbInteger");
-    rbDouble = Named(new QRadioButton(QStringLiteral("Double"), rgVal), "rbDouble");
-    rbString = Named(new QRadioButton(QStringLiteral("String"), rgVal), "rbString");
-    rbBoolean = Named(new QRadioButton(QStringLiteral("Boolean"), rgVal), "rbBoolean");
+    rbInteger = NamedControl(new QRadioButton(QStringLiteral("Integer"), rgVal), "rbInteger");
+    rbDouble = NamedControl(new QRadioButton(QStringLiteral("Double"), rgVal), "rbDouble");
+    rbString = NamedControl(new QRadioButton(QStringLiteral("String"), rgVal), "rbString");
+    rbBoolean = NamedControl(new QRadioButton(QStringLiteral("Boolean"), rgVal), "rbBoolean");
     // Two columns, filled column by column.
     const QList<QRadioButton *> valueButtons = {rbInteger, rbDouble, rbString, rbBoolean};
     for (int i = 0; i < valueButtons.size(); ++i) {
@@ -78,10 +69,10 @@ TNewSymTrfF::TNewSymTrfF(QWidget *Owner, ITransfersApplication *AApplication)
         values->addWidget(valueButtons.at(i), i % 2, i / 2);
     }
     rbInteger->setChecked(true);
-    rgType = Named(new QGroupBox(QStringLiteral("Transfer"), this), "rgType");
+    rgType = NamedControl(new QGroupBox(QStringLiteral("Transfer"), this), "rgType");
     auto *types = new QVBoxLayout(rgType);
-    rgTable = Named(new QRadioButton(QStringLiteral("Table"), rgType), "rgTable");
-    rgRange = Named(new QRadioButton(QStringLiteral("Range"), rgType), "rgRange");
+    rgTable = NamedControl(new QRadioButton(QStringLiteral("Table"), rgType), "rgTable");
+    rgRange = NamedControl(new QRadioButton(QStringLiteral("Range"), rgType), "rgRange");
     rgTable->setChecked(true);
     types->addWidget(rgTable);
     types->addWidget(rgRange);
@@ -91,9 +82,9 @@ TNewSymTrfF::TNewSymTrfF(QWidget *Owner, ITransfersApplication *AApplication)
     layout->addLayout(groups);
 
     auto *buttons = new QHBoxLayout;
-    btOK = Named(new QPushButton(QStringLiteral("OK"), this), "btOK");
-    btCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
-    btHelp = Named(new QPushButton(QStringLiteral("Help"), this), "btHelp");
+    btOK = NamedControl(new QPushButton(QStringLiteral("OK"), this), "btOK");
+    btCancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
+    btHelp = NamedControl(new QPushButton(QStringLiteral("Help"), this), "btHelp");
     btOK->setDefault(true);
     btCancel->setAutoDefault(false);
     btHelp->setAutoDefault(false);
@@ -121,12 +112,7 @@ TNewSymTrfF::TNewSymTrfF(QWidget *Owner, ITransfersApplication *AApplication)
     connect(rgValButtons, &QButtonGroup::idClicked, this, [this] { rgValClick(); });
     connect(sb1, &QToolButton::clicked, this, [this] { sb1Click(); });
     connect(sb2, &QToolButton::clicked, this, [this] { sb2Click(); });
-    connect(btOK, &QPushButton::clicked, this, [this] {
-        bool canClose = true;
-        FormCloseQuery(canClose);
-        if (canClose)
-            SetModalResult(this, mrOk);
-    });
+    ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
     connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(NewSymTrfHelpContext); });
     SetCaptions();
@@ -136,8 +122,7 @@ TNewSymTrfF::~TNewSymTrfF() = default;
 
 QString TNewSymTrfF::Text(const char *Key, const char *BuiltIn) const
 {
-    const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : nullptr;
-    return lm ? lm->getText(QLatin1String(Key)) : QString::fromLatin1(BuiltIn);
+    return TransfersText(Application, Key, BuiltIn);
 }
 
 void TNewSymTrfF::SetCaptions()

@@ -12,29 +12,19 @@
 #include <QSizeGrip>
 #include <QVBoxLayout>
 
-namespace {
-
-template<class W> W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
-
-} // namespace
-
 TPreviewStyleTrfF::TPreviewStyleTrfF(QWidget *Owner, TSymbolTransferDraw *ADraw)
     : TFormEx(Owner, Qt::Tool), Draw(ADraw)
 {
     setObjectName(QStringLiteral("PreviewStyleTrfF"));
     setWindowTitle(QStringLiteral("Text styles"));
     auto *layout = new QVBoxLayout(this);
-    lbStyles = Named(new TSampleListView(this, Draw ? Draw->GetImageHeight() : 70), "lbStyles");
+    lbStyles = NamedControl(new TSampleListView(this, Draw ? Draw->GetImageHeight() : 70), "lbStyles");
     lbStyles->setMinimumSize(280, 300);
     layout->addWidget(lbStyles, 1);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
-    btClose = Named(new QPushButton(QStringLiteral("Close"), this), "btClose");
-    btHelp = Named(new QPushButton(QStringLiteral("Help"), this), "btHelp");
+    btClose = NamedControl(new QPushButton(QStringLiteral("Close"), this), "btClose");
+    btHelp = NamedControl(new QPushButton(QStringLiteral("Help"), this), "btHelp");
     btClose->setDefault(true);
     btHelp->setAutoDefault(false);
     buttons->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
+#include "transfers/fSymbolPreview.h"
 #include "transfers/uSampleLists.h"
 #include "transfers/uSymbolLibs.h"
 #include "transfers/uSymbolTransfers.h"
@@ -18,11 +19,6 @@
 
 namespace {
 
-template<class W> W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
 
 constexpr int PreviewRowHeight = 40;
 
@@ -35,7 +31,7 @@ TPreviewSymTrfF::TPreviewSymTrfF(QWidget *Owner, ITransfersApplication *AApplica
     setWindowTitle(QStringLiteral("Symbols"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 0, 0);
-    pgSym = Named(new QTabWidget(this), "pgSym");
+    pgSym = NamedControl(new QTabWidget(this), "pgSym");
     const char *pageNames[3] = {"tsPoints", "tsLines", "tsAreas"};
     const char *listNames[3] = {"lbPoints", "lbLines", "lbAreas"};
     const char *captions[3] = {"Points", "Lines", "Areas"};
@@ -43,10 +39,10 @@ TPreviewSymTrfF::TPreviewSymTrfF(QWidget *Owner, ITransfersApplication *AApplica
     TSampleListView **lists[3] = {&lbPoints, &lbLines, &lbAreas};
     for (int i = 0; i < 3; ++i) {
         const qint32 kind = i + 1;
-        *pages[i] = Named(new QWidget(pgSym), pageNames[i]);
+        *pages[i] = NamedControl(new QWidget(pgSym), pageNames[i]);
         auto *pageLayout = new QVBoxLayout(*pages[i]);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        TSampleListView *list = Named(new TSampleListView(*pages[i], PreviewRowHeight), listNames[i]);
+        TSampleListView *list = NamedControl(new TSampleListView(*pages[i], PreviewRowHeight), listNames[i]);
         *lists[i] = list;
         pageLayout->addWidget(list);
         pgSym->addTab(*pages[i], QString::fromLatin1(captions[i]));
@@ -61,12 +57,12 @@ TPreviewSymTrfF::TPreviewSymTrfF(QWidget *Owner, ITransfersApplication *AApplica
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
-    tbPreview = Named(new QToolBar(this), "tbPreview");
-    TBXItem3 = Named(new QToolButton(this), "TBXItem3");
+    tbPreview = NamedControl(new QToolBar(this), "tbPreview");
+    TBXItem3 = NamedControl(new QToolButton(this), "TBXItem3");
     TBXItem3->setText(QStringLiteral("\U0001F50D"));
     tbPreview->addWidget(TBXItem3);
-    btClose = Named(new QPushButton(QStringLiteral("Close"), this), "btClose");
-    btHelp = Named(new QPushButton(QStringLiteral("Help"), this), "btHelp");
+    btClose = NamedControl(new QPushButton(QStringLiteral("Close"), this), "btClose");
+    btHelp = NamedControl(new QPushButton(QStringLiteral("Help"), this), "btHelp");
     btClose->setDefault(true);
     btHelp->setAutoDefault(false);
     bottom->addWidget(tbPreview);
@@ -158,19 +154,8 @@ void TPreviewSymTrfF::PreviewSymbol()
 {
     const qint32 kind = CurrentKind();
     const TSymbolTransferDraw *draw = Draw(kind);
-    TSymbolLibsList *libs = Application ? Application->SymbolLibs() : nullptr;
-    const int row = List(kind)->CurrentRow();
-    if (!draw || !libs || row < 0)
-        return;
-    qint32 number = 0;
-    QString file;
-    if (!draw->GetItemSymbol(row, number, file))
-        return;
-    const int library = libs->IndexOfFile(file);
-    if (library < 0)
-        return;
-    Application->ShowSymbolPreview(this, draw->GeometryKind, library, number, 0);
-    activateWindow();
+    if (draw && ShowDrawItemInPreview(Application, this, draw, List(kind)->CurrentRow(), draw->GeometryKind))
+        activateWindow();
 }
 
 void TPreviewSymTrfF::ListClick()

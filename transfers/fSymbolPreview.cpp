@@ -28,11 +28,6 @@ namespace {
 // The program's one preview window.
 QPointer<TSymbolPreviewF> PreviewWindow;
 
-template<class W> W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
 
 // The scale boxes start at this value, and zooming in stops at (doubles while below) the upper bound.
 constexpr qint32 PreviewStartScale = 1000;
@@ -52,11 +47,11 @@ TSymbolPreviewF::TSymbolPreviewF(QWidget *Owner, ITransfersApplication *AApplica
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    tbScale = Named(new QToolBar(this), "tbScale");
-    laScale = Named(new QLabel(this), "laScale");
-    seScale = Named(new TSpinEditEx(this), "seScale");
-    laRelScale = Named(new QLabel(this), "laRelScale");
-    seRelScale = Named(new TSpinEditEx(this), "seRelScale");
+    tbScale = NamedControl(new QToolBar(this), "tbScale");
+    laScale = NamedControl(new QLabel(this), "laScale");
+    seScale = NamedControl(new TSpinEditEx(this), "seScale");
+    laRelScale = NamedControl(new QLabel(this), "laRelScale");
+    seRelScale = NamedControl(new TSpinEditEx(this), "seRelScale");
     for (TSpinEditEx *box : {seScale, seRelScale}) {
         box->setFixedWidth(75);
         box->setRange(1, std::numeric_limits<int>::max());
@@ -65,9 +60,9 @@ TSymbolPreviewF::TSymbolPreviewF(QWidget *Owner, ITransfersApplication *AApplica
     }
     laScale->setBuddy(seScale);
     laRelScale->setBuddy(seRelScale);
-    btRedraw = Named(new QToolButton(this), "btRedraw");
-    btZoomOut = Named(new QToolButton(this), "btZoomOut");
-    btZoomIn = Named(new QToolButton(this), "btZoomIn");
+    btRedraw = NamedControl(new QToolButton(this), "btRedraw");
+    btZoomOut = NamedControl(new QToolButton(this), "btZoomOut");
+    btZoomIn = NamedControl(new QToolButton(this), "btZoomIn");
     btRedraw->setText(QStringLiteral("\u21BB"));
     btZoomOut->setText(QStringLiteral("-"));
     btZoomIn->setText(QStringLiteral("+"));
@@ -82,10 +77,10 @@ TSymbolPreviewF::TSymbolPreviewF(QWidget *Owner, ITransfersApplication *AApplica
 
     auto *info = new QHBoxLayout;
     info->setContentsMargins(8, 4, 8, 4);
-    laNumber = Named(new QLabel(this), "laNumber");
-    laNumberValue = Named(new QLabel(this), "laNumberValue");
-    laName = Named(new QLabel(this), "laName");
-    laNameValue = Named(new QLabel(this), "laNameValue");
+    laNumber = NamedControl(new QLabel(this), "laNumber");
+    laNumberValue = NamedControl(new QLabel(this), "laNumberValue");
+    laName = NamedControl(new QLabel(this), "laName");
+    laNameValue = NamedControl(new QLabel(this), "laNameValue");
     info->addWidget(laNumber);
     info->addWidget(laNumberValue);
     info->addSpacing(16);
@@ -95,7 +90,7 @@ TSymbolPreviewF::TSymbolPreviewF(QWidget *Owner, ITransfersApplication *AApplica
 
     auto *image = new QVBoxLayout;
     image->setContentsMargins(8, 8, 8, 8);
-    imSymbol = Named(new QLabel(this), "imSymbol");
+    imSymbol = NamedControl(new QLabel(this), "imSymbol");
     imSymbol->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     imSymbol->setMinimumSize(64, 64);
     imSymbol->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -105,7 +100,7 @@ TSymbolPreviewF::TSymbolPreviewF(QWidget *Owner, ITransfersApplication *AApplica
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 4, 0, 0);
-    btClose = Named(new QPushButton(this), "btClose");
+    btClose = NamedControl(new QPushButton(this), "btClose");
     btClose->setDefault(true);
     bottom->addStretch(1);
     bottom->addWidget(btClose);
@@ -133,10 +128,7 @@ TSymbolPreviewF::~TSymbolPreviewF() = default;
 
 void TSymbolPreviewF::SetCaptions()
 {
-    const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : nullptr;
-    auto text = [&lm](const char *Key, const char *BuiltIn) {
-        return lm ? lm->getText(QLatin1String(Key)) : QString::fromLatin1(BuiltIn);
-    };
+    auto text = [this](const char *Key, const char *BuiltIn) { return TransfersText(Application, Key, BuiltIn); };
     setWindowTitle(text("caSymbolPreviewCaption", "Symbol preview"));
     laScale->setText(QStringLiteral("&") + text("txScale", "Scale"));
     laRelScale->setText(text("caMWPRelScale", "Relative scale"));
@@ -256,6 +248,21 @@ bool IsSymbolPreviewWindowVisible()
 TSymbolPreviewF *SymbolPreviewWindow()
 {
     return PreviewWindow.data();
+}
+
+bool ShowDrawItemInPreview(ITransfersApplication *Application, QWidget *Owner, const TSymbolTransferDraw *Draw,
+                           int Row, qint32 Kind)
+{
+    TSymbolLibsList *libs = Application ? Application->SymbolLibs() : nullptr;
+    qint32 number = 0;
+    QString file;
+    if (!libs || !Draw || Row < 0 || !Draw->GetItemSymbol(Row, number, file))
+        return false;
+    const int library = libs->IndexOfFile(file);
+    if (library < 0)
+        return false;
+    Application->ShowSymbolPreview(Owner, Kind, library, number, 0);
+    return true;
 }
 
 QString SymbolPreviewName(const QString &Name, IMRLanguageManager *LanguageManager)

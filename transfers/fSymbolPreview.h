@@ -14,6 +14,7 @@ class QPushButton;
 class QToolBar;
 class QToolButton;
 class TSpinEditEx;
+class TSymbolTransferDraw;
 
 class TSymbolPreviewF : public QWidget {
     Q_OBJECT
@@ -70,6 +71,10 @@ void CloseSymbolPreviewWindow();
 bool IsSymbolPreviewWindowVisible();
 // The program's preview window; nil while there is none.
 TSymbolPreviewF *SymbolPreviewWindow();
+// Shows the symbol of item Row of a draw (its number and library file) through the application's symbol preview
+// window for a geometry kind; false when the item has no library or its library is not open.
+bool ShowDrawItemInPreview(ITransfersApplication *Application, QWidget *Owner, const TSymbolTransferDraw *Draw,
+                           int Row, qint32 Kind);
 // The name of a symbol as the preview shows it: a name of more than two characters written "|key|" is the
 // language text of the key (without a language manager the name stays).
 QString SymbolPreviewName(const QString &Name, IMRLanguageManager *LanguageManager);

@@ -1,8 +1,12 @@
 #include "transfers/uSampleLists.h"
 
+#include "platform/uModalRunner.h"
 #include "transfers/uSymbolLibs.h"
 
 #include <QAbstractListModel>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
@@ -109,4 +113,37 @@ bool TSpinEditEx::TypedValue(qint32 &Value) const
         return false;
     Value = value;
     return true;
+}
+
+void FillLibraryBox(QComboBox *Box, const TObjectList *Libraries)
+{
+    Box->clear();
+    if (Libraries)
+        for (int i = 0; i < Libraries->Count(); ++i)
+            Box->addItem(Libraries->GetItem(i)->Name, i);
+    Box->setCurrentIndex(Box->count() > 0 ? 0 : -1);
+}
+
+void SelectLibraryBoxItem(QComboBox *Box, int LibIndex)
+{
+    const int item = Box->findData(LibIndex);
+    Box->setCurrentIndex(item >= 0 ? item : (Box->count() > 0 ? 0 : -1));
+}
+
+int RowOfNumber(const QListWidget *List, qint32 Number)
+{
+    for (int i = 0; i < List->count(); ++i)
+        if (List->item(i)->data(Qt::UserRole).toInt() == Number)
+            return i;
+    return -1;
+}
+
+void ConnectOKButton(QDialog *Form, QPushButton *OK, std::function<void(bool &CanClose)> CloseQuery)
+{
+    QObject::connect(OK, &QPushButton::clicked, Form, [Form, CloseQuery] {
+        bool canClose = true;
+        CloseQuery(canClose);
+        if (canClose)
+            SetModalResult(Form, mrOk);
+    });
 }

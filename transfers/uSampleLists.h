@@ -1,7 +1,9 @@
 // The controls the pickers and previews of symbols and styles show their samples in: a list whose lines are all
 // drawn by one routine (a virtual list has only a count, a list of entries has texts and values), and a number
-// box whose typed text its owner reads itself.
+// box whose typed text its owner reads itself; and the few steps their forms share.
 #pragma once
+
+#include "foundation/uClassesEx.h"
 
 #include <QListView>
 #include <QListWidget>
@@ -10,7 +12,10 @@
 #include <functional>
 
 class QAbstractListModel;
+class QComboBox;
+class QDialog;
 class QLineEdit;
+class QPushButton;
 
 // Paints line Index into Rect; State holds odSelected and odFocused (uSymbolLibs.h).
 using TSampleDrawEvent = std::function<void(QPainter &Canvas, int Index, const QRect &Rect, qint32 State)>;
@@ -63,3 +68,19 @@ public:
     // The typed text as an integer; false when it is none.
     bool TypedValue(qint32 &Value) const;
 };
+
+// The control with its objectName set.
+template<class W> W *NamedControl(W *Widget, const char *Name)
+{
+    Widget->setObjectName(QString::fromLatin1(Name));
+    return Widget;
+}
+
+// One library box item per entry of a library list (text: its name; value: its index); the first one chosen.
+void FillLibraryBox(QComboBox *Box, const TObjectList *Libraries);
+// Chooses the library box item whose value is LibIndex, the first item when none has it.
+void SelectLibraryBoxItem(QComboBox *Box, int LibIndex);
+// The first line whose value (Qt::UserRole) is Number; -1 when none.
+int RowOfNumber(const QListWidget *List, qint32 Number);
+// OK runs the close check; only when it allows closing does the form end with mrOk.
+void ConnectOKButton(QDialog *Form, QPushButton *OK, std::function<void(bool &CanClose)> CloseQuery);

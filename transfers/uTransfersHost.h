@@ -41,3 +41,10 @@ public:
 
 // The source of the application's log lines.
 inline const QString TRANSFERS_LOG_SOURCE = QStringLiteral("IMirel32");
+
+// The language text of Key from the application's language manager; BuiltIn without one.
+inline QString TransfersText(ITransfersApplication *Application, const char *Key, const char *BuiltIn)
+{
+    const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : nullptr;
+    return lm ? lm->getText(QLatin1String(Key)) : QString::fromLatin1(BuiltIn);
+}
