@@ -5,6 +5,7 @@
 #include "symbolmodel/uSymObjects8.h"
 #include "transfers/fGetSymbol.h"
 #include "transfers/fSymbolPreview.h"
+#include "transfers/uSampleLists.h"
 #include "transfers/uSymbolLibs.h"
 
 #include <QLabel>

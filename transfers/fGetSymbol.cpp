@@ -76,20 +76,11 @@ TGetSymbolF::TGetSymbolF(QWidget *Owner) : TFormEx(Owner)
     }
     connect(lbSymP, &QListWidget::itemDoubleClicked, this, [this] { lbSymPDblClick(); });
 
-    auto *buttons = new QHBoxLayout;
-    btOK = NamedControl(new QPushButton(QStringLiteral("OK"), this), "btOK");
-    btCancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
-    btOK->setDefault(true);
-    btCancel->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(CreateButtonRow(this, btOK, btCancel, nullptr));
     resize(256, 401);
 
     connect(cbLibs, &QComboBox::activated, this, [this] { cbLibsChange(); });
     ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
 }
 
 TGetSymbolF::~TGetSymbolF() = default;

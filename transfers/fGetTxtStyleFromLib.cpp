@@ -53,18 +53,7 @@ TGetTxtStyleFromLibF::TGetTxtStyleFromLibF(QWidget *Owner) : TFormEx(Owner)
     number->addWidget(laStyleID);
     number->addWidget(seStyleID, 1);
     layout->addLayout(number);
-    auto *buttons = new QHBoxLayout;
-    btOK = NamedControl(new QPushButton(QStringLiteral("OK"), this), "btOK");
-    btCancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
-    btHelp = NamedControl(new QPushButton(QStringLiteral("Help"), this), "btHelp");
-    btOK->setDefault(true);
-    btCancel->setAutoDefault(false);
-    btHelp->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
-    layout->addLayout(buttons);
+    layout->addLayout(CreateButtonRow(this, btOK, btCancel, &btHelp));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     lbStyles->Delegate()->OnDrawItem = [this](QPainter &Canvas, int Index, const QRect &Rect, qint32 State) {
@@ -81,7 +70,6 @@ TGetTxtStyleFromLibF::TGetTxtStyleFromLibF(QWidget *Owner) : TFormEx(Owner)
             seStyleIDChange();
     });
     ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
 }
 

@@ -81,18 +81,7 @@ TNewSymTrfF::TNewSymTrfF(QWidget *Owner, ITransfersApplication *AApplication)
     groups->addWidget(rgType);
     layout->addLayout(groups);
 
-    auto *buttons = new QHBoxLayout;
-    btOK = NamedControl(new QPushButton(QStringLiteral("OK"), this), "btOK");
-    btCancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
-    btHelp = NamedControl(new QPushButton(QStringLiteral("Help"), this), "btHelp");
-    btOK->setDefault(true);
-    btCancel->setAutoDefault(false);
-    btHelp->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
-    layout->addLayout(buttons);
+    layout->addLayout(CreateButtonRow(this, btOK, btCancel, &btHelp));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The keyboard buttons only where an on-screen keyboard is there; a shown button takes its width and a fifth of
@@ -113,7 +102,6 @@ TNewSymTrfF::TNewSymTrfF(QWidget *Owner, ITransfersApplication *AApplication)
     connect(sb1, &QToolButton::clicked, this, [this] { sb1Click(); });
     connect(sb2, &QToolButton::clicked, this, [this] { sb2Click(); });
     ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(NewSymTrfHelpContext); });
     SetCaptions();
 }

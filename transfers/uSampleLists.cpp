@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QPainter>
@@ -146,4 +147,23 @@ void ConnectOKButton(QDialog *Form, QPushButton *OK, std::function<void(bool &Ca
         if (canClose)
             SetModalResult(Form, mrOk);
     });
+}
+
+QHBoxLayout *CreateButtonRow(QDialog *Form, QPushButton *&OK, QPushButton *&Cancel, QPushButton **Help)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OK = NamedControl(new QPushButton(QStringLiteral("OK"), Form), "btOK");
+    OK->setDefault(true);
+    buttons->addWidget(OK);
+    Cancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), Form), "btCancel");
+    Cancel->setAutoDefault(false);
+    buttons->addWidget(Cancel);
+    if (Help) {
+        *Help = NamedControl(new QPushButton(QStringLiteral("Help"), Form), "btHelp");
+        (*Help)->setAutoDefault(false);
+        buttons->addWidget(*Help);
+    }
+    QObject::connect(Cancel, &QPushButton::clicked, Form, [Form] { SetModalResult(Form, mrCancel); });
+    return buttons;
 }

@@ -15,6 +15,7 @@ class QAbstractListModel;
 class QComboBox;
 class QDialog;
 class QLineEdit;
+class QHBoxLayout;
 class QPushButton;
 
 // Paints line Index into Rect; State holds odSelected and odFocused (uSymbolLibs.h).
@@ -84,3 +85,5 @@ void SelectLibraryBoxItem(QComboBox *Box, int LibIndex);
 int RowOfNumber(const QListWidget *List, qint32 Number);
 // OK runs the close check; only when it allows closing does the form end with mrOk.
 void ConnectOKButton(QDialog *Form, QPushButton *OK, std::function<void(bool &CanClose)> CloseQuery);
+// The right-aligned OK (default), Cancel (ends with mrCancel) and, when Help is given, Help buttons of a form.
+QHBoxLayout *CreateButtonRow(QDialog *Form, QPushButton *&OK, QPushButton *&Cancel, QPushButton **Help);
