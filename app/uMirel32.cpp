@@ -274,6 +274,8 @@ void TMirel32_::Construct()
     TMainF *mainForm = MainForm();
     // The legend opens the properties of one layer through this dialog.
     RegisterLayerDialogs();
+    // ... and makes and previews symbol transfers through the transfer dialogs.
+    RegisterTransferDialogs();
     // 3.
     InstallShortCutHandler();
     // 4.

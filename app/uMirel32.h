@@ -27,6 +27,7 @@
 #include "colour/uColorTransfers.h"
 #include "transfers/fTransferLists.h"
 #include "transfers/uSymbolTransfers.h"
+#include "transfers/uTransfersHost.h"
 
 #include <QCursor>
 #include <QDomDocument>
@@ -800,9 +801,12 @@ public:
     IColSymApplication *ColSymApplication();
     // The colour transfer dialogs' and editors' view of the application (colour/uColorTransfers).
     IColorTransferApplication *ColorTransferApplication();
-    // The reusable default colour/symbol window and the floating symbol preview.
+    // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
+    ITransfersApplication *TransfersApplication();
+    // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.
+    void RegisterTransferDialogs();
+    // The reusable default colour/symbol window.
     QPointer<class TDefColSymF> DefColSymWindow;
-    QPointer<class TSymbolPreviewF> SymbolPreviewWindow;
 
     // ---- further application services (app/uMirel32Services.cpp)
     // Autosave: the hourglass and "msAutoSaving" in the status bar's last panel, then both cleared.
@@ -914,6 +918,7 @@ private:
     std::unique_ptr<class TMirel32Services_> FServices;
     std::unique_ptr<IColSymApplication> FColSymApplication;
     std::unique_ptr<IColorTransferApplication> FColorTransferApplication;
+    std::unique_ptr<ITransfersApplication> FTransfersApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
     quint32 FNextOpenRequest = 0;

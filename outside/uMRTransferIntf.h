@@ -365,6 +365,10 @@ public:
     virtual void setRelTextScale(qint32 value) = 0;
     virtual qint32 textScale() = 0; // 1000 after creation
     virtual void setTextScale(qint32 value) = 0;
+    // The symbol drawn this many times its own size around the middle of the rectangle (1.0 after creation);
+    // texts keep the size of their scales.
+    virtual double sizeFactor() = 0;
+    virtual void setSizeFactor(double value) = 0;
     virtual QString sampleText() = 0;
     virtual void setSampleText(const QString &text) = 0;
     // Paints the symbol (or the style's sample text) into R; the caller fills the background. S_FALSE when there
