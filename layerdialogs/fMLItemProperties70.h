@@ -597,7 +597,8 @@ public:
     void FormMouseWheel(QObject *Sender, Qt::KeyboardModifiers Shift, int WheelDelta, const QPoint &MousePos,
                         bool &Handled);
     void MarkPreviewOutdated() { PreviewUpToDate = false; }
-    // While the preview is read: stops the read and keeps Action until the read has ended; true when deferred.
+    // While the preview is read: stops the read and keeps Action until the read has ended (after the actions that
+    // came before it); true when deferred.
     bool DeferWhilePreviewReads(std::function<void()> Action);
 
     // ---- the text style pages (13.121)
@@ -704,8 +705,8 @@ protected:
 private:
     QMap<QComboBox *, TSymbolTransferDraw *> FComboDraws;
     bool FClosing = false;
-    // An action that came while the preview was read; it runs when the read has ended.
-    std::function<void()> FPendingAction;
+    // Actions that came while the preview was read, in their order; they run when the read has ended.
+    QList<std::function<void()>> FPendingActions;
     // The page shown before the current one (the preview page hears when it is left).
     QWidget *FShownPage = nullptr;
     void PageChanged();

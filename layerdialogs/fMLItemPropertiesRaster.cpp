@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -766,11 +767,17 @@ void TMLItemProperties70F::tsRasterPShow()
         PixelBuffer.clear();
         const QString file = RasterFileName();
         TImgView *view = PreviewFrame1->Image;
+        // The box to fit: the image view's area (the frame's, before the page was ever laid out).
+        if (PreviewFrame1->layout())
+            PreviewFrame1->layout()->activate();
+        QSize box = view->viewport()->size();
+        if (box.width() <= 1 || box.height() <= 1)
+            box = PreviewFrame1->contentsRect().size();
         bool loaded = false;
         if (reader)
-            loaded = PreviewFrame1->LoadRasterPreview(file, RasterObject, RasterReader, IndexTable,
-                                                      view->viewport()->width(), view->viewport()->height(),
-                                                      PreviewBitmap, PreviewWidth, PreviewHeight, PixelBuffer);
+            loaded = PreviewFrame1->LoadRasterPreview(file, RasterObject, RasterReader, IndexTable, box.width(),
+                                                      box.height(), PreviewBitmap, PreviewWidth, PreviewHeight,
+                                                      PixelBuffer);
         if (loaded && PreviewBitmap) {
             RecolorPreview();
             const qint16 kind = RasterObject ? RasterObject->rasterType() : RasterKind;
@@ -779,8 +786,7 @@ void TMLItemProperties70F::tsRasterPShow()
             PreviewFrame1->ShowPreviewBitmap(*PreviewBitmap, PreviewWidth, PixelBuffer, PreviewHeight);
         } else {
             // A raster that cannot be read gives a blank preview.
-            QImage blank(std::max(1, view->viewport()->width()), std::max(1, view->viewport()->height()),
-                         QImage::Format_RGB32);
+            QImage blank(std::max(1, box.width()), std::max(1, box.height()), QImage::Format_RGB32);
             blank.fill(view->palette().color(QPalette::Base));
             view->SetBitmap(blank);
         }
@@ -792,10 +798,9 @@ void TMLItemProperties70F::tsRasterPShow()
     PreviewBusy = false;
     if (ok)
         PreviewUpToDate = true;
-    // An action that came during the read runs now that the read has ended.
-    if (FPendingAction) {
-        const std::function<void()> action = std::move(FPendingAction);
-        FPendingAction = nullptr;
+    // The actions that came during the read run now that it has ended.
+    while (!FPendingActions.isEmpty() && !PreviewBusy) {
+        const std::function<void()> action = FPendingActions.takeFirst();
         action();
     }
 }
@@ -810,7 +815,7 @@ bool TMLItemProperties70F::DeferWhilePreviewReads(std::function<void()> Action)
 {
     if (!PreviewBusy)
         return false;
-    FPendingAction = std::move(Action);
+    FPendingActions.append(std::move(Action));
     ProgressAbort();
     return true;
 }
