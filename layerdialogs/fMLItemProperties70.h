@@ -561,7 +561,7 @@ public:
     // The look's overview link: its colour or symbol page shown with its tree node.
     void LookLinkClick(QWidget *Page);
 
-    // ---- the raster pages (13.120)
+    // ---- the raster pages
     void BuildRasterPages();
     void ApplyRasterPages();
     void SetRasterCaptions();
@@ -586,7 +586,7 @@ public:
     // The item of an alignment code (0 when none carries it).
     static int AlignmentPosition(const QComboBox *Combo, qint32 Code);
 
-    // ---- raster tint, gamma and preview (13.123)
+    // ---- raster tint, gamma and preview
     double GetGamma() const;
     void SetGammaPosition(double Value);
     void DrawGammaSwatches();
@@ -601,7 +601,7 @@ public:
     // came before it); true when deferred.
     bool DeferWhilePreviewReads(std::function<void()> Action);
 
-    // ---- the text style pages (13.121)
+    // ---- the text style pages
     void BuildTextPages();
     bool ValidateTextPages();
     void ApplyTextPages();
@@ -621,7 +621,7 @@ public:
     // The main entry's transparency and, when the layer has them, its selection entries'.
     void ApplyTransparencyPage();
 
-    // ---- the description pages (13.122)
+    // ---- the description pages
     void BuildDescriptionPages();
     bool ValidateDescriptionPages();
     // The column choices of the description pages in use: false (refused) when one has none.
