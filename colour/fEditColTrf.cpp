@@ -634,23 +634,18 @@ void TEditColTrfF::OKClick()
     SetModalResult(this, mrOk);
 }
 
-bool TEditColTrfF::CheckIntervals()
+int FindColorIntervalFault(TVariantList *List, qint32 ValueType, QString &Key)
 {
-    auto refuse = [this](const QString &Key, int Index) {
-        ShowError(Key, QString(), false);
-        sgTrf->SelectRow(Index + 1);
-        sgTrf->SetTopRow(Index + 1);
-        UpdateCommands();
-        return false;
-    };
     // Doubles and texts hold [lower, upper): equal bounds hold nothing, which the transfer refuses. An integer
     // row of equal bounds holds that one value.
     const bool emptyWhenEqual = ValueType == varDouble || ValueType == varOleStr;
     for (int i = 0; i < List->Count(); ++i) {
         const TVariantListItem *row = List->GetItem(i);
         const int c = CompareVariants(row->Value, row->Value2, true);
-        if (c > 0 || (c == 0 && emptyWhenEqual))
-            return refuse(QStringLiteral("msCTWBadInterval"), i);
+        if (c > 0 || (c == 0 && emptyWhenEqual)) {
+            Key = QStringLiteral("msCTWBadInterval");
+            return i;
+        }
     }
     // Two rows overlap when they share a value: doubles as the transfer holds them, [lower, upper); integers and
     // texts as closed intervals.
@@ -675,13 +670,28 @@ bool TEditColTrfF::CheckIntervals()
             highest = k;
     }
     if (!any)
-        return true;
-    // The first overlapping pair in the grid's order names the row.
+        return -1;
+    // The first overlapping pair in the list's order names the row.
     for (int i = 0; i < List->Count(); ++i)
         for (int j = i + 1; j < List->Count(); ++j)
-            if (overlap(List->GetItem(i), List->GetItem(j)))
-                return refuse(QStringLiteral("msCTWOverlapIntervals"), i);
-    return true;
+            if (overlap(List->GetItem(i), List->GetItem(j))) {
+                Key = QStringLiteral("msCTWOverlapIntervals");
+                return i;
+            }
+    return -1;
+}
+
+bool TEditColTrfF::CheckIntervals()
+{
+    QString key;
+    const int index = FindColorIntervalFault(List, ValueType, key);
+    if (index < 0)
+        return true;
+    ShowError(key, QString(), false);
+    sgTrf->SelectRow(index + 1);
+    sgTrf->SetTopRow(index + 1);
+    UpdateCommands();
+    return false;
 }
 
 void TEditColTrfF::DrawCell(int ACol, int ARow, const QRect &Rect, int State)
