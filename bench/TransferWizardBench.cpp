@@ -79,7 +79,7 @@ void BM_CollectExpression(benchmark::State &State)
 {
     const ComPtr<ITDataSet> set = CoTDataSet::Create();
     set->open(Data().Table);
-    const ComPtr<IFormixHandler> handler = Handler(QStringLiteral("V * 2"));
+    const ComPtr<IFormixHandler> handler = Handler(QStringLiteral("@V * 2"));
     TWizardValues values;
     for (auto _ : State) {
         values.CollectExpression(set.get(), handler.get(), WVT_INTEGER);
@@ -104,7 +104,7 @@ void BM_ScanExpression(benchmark::State &State)
 {
     const ComPtr<ITDataSet> set = CoTDataSet::Create();
     set->open(Data().Table);
-    const ComPtr<IFormixHandler> handler = Handler(QStringLiteral("V * 2"));
+    const ComPtr<IFormixHandler> handler = Handler(QStringLiteral("@V * 2"));
     TWizardValues values;
     for (auto _ : State) {
         values.ScanExpression(set.get(), handler.get());

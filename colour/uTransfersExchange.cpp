@@ -1,6 +1,7 @@
 #include "colour/uTransfersExchange.h"
 
 #include "foundation/uConvertTools.h"
+#include "foundation/uDOMUtils.h"
 #include "outside/uMRTransferIntf.h"
 #include "outside/uMRTransfers.h"
 #include "outside/uXMLMirelIntf.h"
@@ -126,7 +127,7 @@ TExchangeWriteResult WriteTransfersExchangeFile(const QString &FileName, TExchan
     const TExchangeWriteResult result = BuildExchangeDocument(document, Kind, Transfers, Paths);
     if (result.Written == 0)
         return result;
-    const QByteArray bytes = document.toByteArray(1);
+    const QByteArray bytes = XMLDocumentBytes(document, 1);
     // Written beside the target and renamed over it at the end: a failure leaves the old file as it was.
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))

@@ -17,6 +17,7 @@
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
+#include "transfers/uSymbolTransfers.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -355,7 +356,7 @@ TEST_F(ColorTransferWizard, UniqueValuesOfEachColumnKind)
         bool RangeEnabled;
     } cases[] = {
         {"FLAG", {Msg("txFalse"), Msg("txTrue")}, false},
-        {"NAME", {"Lakes", "Rivers", "Roads", "roads", "Woods"}, false},
+        {"NAME", {"Lakes", "Rivers", "roads", "Roads", "Woods"}, false},
         {"NUM", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, true},
     };
     for (const auto &c : cases) {
@@ -491,7 +492,7 @@ TEST_F(ColorTransferWizard, MoreThan150ValuesAskBeforeGoingOn)
         }
         ASSERT_EQ(script.messages().size(), 1);
         EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWMaxCountQuest", QStringLiteral("150")));
-        EXPECT_EQ(script.messages().at(0).Caption, Msg("txWarning"));
+        EXPECT_EQ(script.messages().at(0).Title, Msg("txWarning"));
     }
 }
 
@@ -530,12 +531,12 @@ TEST_F(ColorTransferWizard, ExpressionsByTextAndByName)
         click(form, QStringLiteral("btNext")); // unknown name
         EXPECT_EQ(Page(form), 2);
         // A faulty expression selects its faulty part.
-        memo->setPlainText(QStringLiteral("NUM + "));
+        memo->setPlainText(QStringLiteral("@NUM + "));
         click(form, QStringLiteral("btNext"));
         EXPECT_EQ(Page(form), 2);
         EXPECT_TRUE(memo->textCursor().hasSelection() || memo->textCursor().position() > 0);
         // Inside a named expression the error selects nothing.
-        App.Named = {{1, QStringLiteral("bad"), QStringLiteral("NUM +")}, {2, QStringLiteral("gone"), QStringLiteral("NUM * 2")}};
+        App.Named = {{1, QStringLiteral("bad"), QStringLiteral("@NUM +")}, {2, QStringLiteral("gone"), QStringLiteral("@NUM * 2")}};
         memo->setPlainText(QStringLiteral(">bad<"));
         click(form, QStringLiteral("btNext"));
         EXPECT_FALSE(memo->textCursor().hasSelection());
@@ -559,7 +560,7 @@ TEST_F(ColorTransferWizard, ExpressionsByTextAndByName)
     QStringList texts;
     for (const TMessageCall &m : script.messages())
         texts << m.Text;
-    ASSERT_EQ(texts.size(), 3);
+    ASSERT_EQ(texts.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(texts.at(0), Msg("msCTWUnknownExpression", QStringLiteral("gone")));
 }
 

@@ -15,6 +15,7 @@
 #include "transfers/uSymbolTransfers.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QDomDocument>
 #include <QFile>
 #include <QStatusBar>

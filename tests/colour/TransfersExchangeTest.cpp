@@ -96,7 +96,8 @@ TEST_F(TransfersExchange, AColourTableTransferGoesOutAndComesBackEqual)
     EXPECT_EQ(element.attribute(QStringLiteral("Type")), QStringLiteral("16"));
     EXPECT_FALSE(element.hasAttribute(QStringLiteral("Variant")));
     // Name, Description, Type in this order.
-    const QString text = QString::fromUtf8(doc.toByteArray());
+    file.seek(0);
+    const QString text = QString::fromUtf8(file.readAll());
     EXPECT_LT(text.indexOf(QStringLiteral("Name=")), text.indexOf(QStringLiteral("Description=")));
     EXPECT_LT(text.indexOf(QStringLiteral("Description=")), text.indexOf(QStringLiteral("Type=")));
     EXPECT_EQ(element.firstChildElement().tagName(), QStringLiteral("TransferTable"));
