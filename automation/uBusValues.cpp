@@ -283,24 +283,6 @@ QVariant ValueToInner(const OleVariant &Value, const TBusObjects &Objects)
 
 } // namespace
 
-void RegisterBusValueTypes()
-{
-    static const bool registered = [] {
-        qDBusRegisterMetaType<TBusTypedValue>();
-        qDBusRegisterMetaType<QList<short>>();
-        qDBusRegisterMetaType<QList<ushort>>();
-        qDBusRegisterMetaType<QList<int>>();
-        qDBusRegisterMetaType<QList<uint>>();
-        qDBusRegisterMetaType<QList<qlonglong>>();
-        qDBusRegisterMetaType<QList<qulonglong>>();
-        qDBusRegisterMetaType<QList<double>>();
-        qDBusRegisterMetaType<QList<bool>>();
-        qDBusRegisterMetaType<QList<QDBusObjectPath>>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
 QString BusSignature(const TTypeRef &Type)
 {
     switch (Type.Kind) {

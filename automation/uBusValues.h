@@ -21,9 +21,6 @@
 #include <functional>
 
 
-// Registers the bus types of the values with Qt's bus marshalling (once; every function below calls it).
-void RegisterBusValueTypes();
-
 // How values name objects: the path of an object (given when it has none) and the object of a path (raising
 // EOleError for a path that names none).
 struct TBusObjects {

@@ -24,24 +24,6 @@ const QString ServerPath = QStringLiteral("/Mirel");
 const QString ServerInterface = QStringLiteral("Mirel.Server");
 const QString ObjectInterface = QStringLiteral("Mirel.Object");
 
-void RegisterTypes()
-{
-    static const bool registered = [] {
-        qDBusRegisterMetaType<TBusTypedValue>();
-        qDBusRegisterMetaType<QList<short>>();
-        qDBusRegisterMetaType<QList<ushort>>();
-        qDBusRegisterMetaType<QList<int>>();
-        qDBusRegisterMetaType<QList<uint>>();
-        qDBusRegisterMetaType<QList<qlonglong>>();
-        qDBusRegisterMetaType<QList<qulonglong>>();
-        qDBusRegisterMetaType<QList<double>>();
-        qDBusRegisterMetaType<QList<bool>>();
-        qDBusRegisterMetaType<QList<QDBusObjectPath>>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
 TCtlParam Param(const char *Name, const char *Type, const char *Direction)
 {
     TCtlParam p;
@@ -566,14 +548,14 @@ bool TCtlDescription::DescribeText(const QString &Name, QString &Text) const
 
 QVariant ParseCtlVariant(const QString &Text, const QHash<QString, QString> &Variables)
 {
-    RegisterTypes();
+    RegisterBusValueTypes();
     return QVariant::fromValue(QDBusVariant(ParseInner(Substitute(Text, Variables))));
 }
 
 QVariant ParseCtlArgument(const QString &Text, const TCtlParam &Param, const TCtlDescription &Description,
                           const QHash<QString, QString> &Variables)
 {
-    RegisterTypes();
+    RegisterBusValueTypes();
     const QString type = Param.Type;
     const QString text = Substitute(Text, Variables);
     if (type == QLatin1String("VARIANT"))
@@ -672,7 +654,7 @@ TMirelCtl::TMirelCtl(const QDBusConnection &Connection, const QString &Service)
     : FConnection(Connection)
     , FService(Service)
 {
-    RegisterTypes();
+    RegisterBusValueTypes();
 }
 
 bool TMirelCtl::BusCall(const QString &Path, const QString &Interface, const QString &Member, const QVariantList &Args,
