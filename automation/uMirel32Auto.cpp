@@ -139,7 +139,8 @@ HRESULT TMirel32::setProjectCanClose(bool canClose)
 
 bool CreateApplicationObjects()
 {
-    if (!AppAutomation) {
+    const bool creating = !AppAutomation;
+    if (creating) {
         auto *splash = new TSplashF;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         splash->InstallActivationHook();
@@ -162,7 +163,7 @@ bool CreateApplicationObjects()
     const bool result = AppAutomation && AppObject;
     if (!AppObject)
         AppAutomation = nullptr;
-    if (result) {
+    if (result && creating) {
         // A user's close asks first while clients still hold objects they created.
         if (MainF) {
             std::function<bool()> query = MainF->OnCloseQuery;

@@ -152,6 +152,7 @@ void BM_DescriptionXml(benchmark::State &State)
 }
 } // namespace
 
-BENCHMARK(BM_BusPropertyRoundTrip)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BusDescribe)->Unit(benchmark::kMillisecond);
+// Wall time: the client waits for the server, which works on another thread.
+BENCHMARK(BM_BusPropertyRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BusDescribe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DescriptionXml)->Unit(benchmark::kMillisecond);
