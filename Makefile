@@ -1,9 +1,11 @@
-# make run    installs what is missing, builds and starts mirel32 with the default project
+# make run    installs what is missing, builds and starts mirel32 with the sample project the build makes
+#             (make run PROJECT= starts it with the standard project)
 # make test   installs what is missing, builds and runs every test
 # make bench  builds the benchmarks (optimised, in build-bench/) and runs them
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
 JOBS        ?= $(shell nproc)
+PROJECT     ?= $(BUILD)/bin/sample/project.xml
 
 .PHONY: all setup configure build run glyphor test bench clean
 
@@ -19,7 +21,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/bin/mirel32
+	$(BUILD)/bin/mirel32 $(PROJECT)
 
 glyphor: build
 	$(BUILD)/bin/glyphor

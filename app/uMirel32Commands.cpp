@@ -1,7 +1,9 @@
 // The application's menus, popup menus and toolbars built from the project's XML, the commands its actions run
 // through the kernel, and the enabled and checked states of the actions.
 #include "app/fMain.h"
+#include "outside/uXMLRead.h"
 #include "app/uMirel32.h"
+#include "foundation/uHTMLHelpHook.h"
 #include "foundation/uDockObjects.h"
 #include "foundation/fGetTemplate.h"
 #include "app/uWindows.h"
@@ -837,8 +839,8 @@ void TMirel32_::RegisterApplicationCommands()
     const ComPtr<IMRCommandManager> manager = KernelIntf ? KernelIntf->commandManager() : nullptr;
     if (!manager)
         return;
-    const auto add = [&manager](const QString &Name, std::function<void()> Run,
-                                std::function<bool()> Checked = {}) {
+    const auto add = [&manager](const QString &Name, std::function<void()> Run, std::function<bool()> Checked = {},
+                                std::function<bool()> Enabled = {}) {
         TKernelCommand command;
         command.Name = Name;
         command.Execute = [Run](qint32, QString &) {
@@ -846,6 +848,7 @@ void TMirel32_::RegisterApplicationCommands()
             return 0;
         };
         command.Checked = std::move(Checked);
+        command.Enabled = std::move(Enabled);
         manager->registerCommand(command);
     };
     add(QStringLiteral("tileHorizontal"), [this] { tileHorizontal(); });
@@ -881,6 +884,14 @@ void TMirel32_::RegisterApplicationCommands()
         if (Options)
             Options->EditByDialog(0);
     });
+    // Opening data: a dialog chooses the sources (needs an open project).
+    for (const QString &name : OpenDataCommandNames())
+        add(name, [this, name] { OpenDataByDialog(name); }, {}, [this] { return Project && DataTree; });
+    // The contents of the help folder next to the program; enabled while that folder exists.
+    add(QStringLiteral("help"), [this] {
+        if (HelpHook)
+            HelpHook->ShowContents();
+    }, {}, [this] { return HelpHook && QFileInfo(HelpHook->HelpFile).isDir(); });
     RegisterAboutCommands();
     RegisterKDGCommands();
     TMainF *mainForm = MainForm();
@@ -966,6 +977,8 @@ bool TMirel32_::LoadStandardEnvironment()
             QObject::connect(idle, &QTimer::timeout, this, [this] {
                 if (!ActionsUpdated)
                     UpdateActions();
+                if (FIdleOwed)
+                    RunIdlePass();
             });
             idle->start();
         }
@@ -1053,7 +1066,7 @@ qint32 TMirel32_::ImportToolbarsPosition()
         QDomDocument document;
         QString reason;
         int line = 0, column = 0;
-        if (!document.setContent(content, &reason, &line, &column)) {
+        if (!ReadXMLDocument(document, content, &reason, &line, &column)) {
             const QList<QByteArray> lines = content.split('\n');
             QString source;
             qint64 filePos = 0;

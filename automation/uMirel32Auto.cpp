@@ -10,6 +10,7 @@
 #include "project/uMRProject.h"
 
 #include <QApplication>
+#include <QPointer>
 
 ComPtr<IMirel32> AppAutomation;
 TMirel32_ *AppObject = nullptr;
@@ -141,7 +142,8 @@ bool CreateApplicationObjects()
 {
     const bool creating = !AppAutomation;
     if (creating) {
-        auto *splash = new TSplashF;
+        // The application object frees the splash when it ends; a constructor that raises has freed it already.
+        QPointer<TSplashF> splash = new TSplashF;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         splash->InstallActivationHook();
         splash->show();
@@ -154,6 +156,7 @@ bool CreateApplicationObjects()
         } catch (...) {
             QApplication::restoreOverrideCursor();
             AppAutomation = nullptr;
+            delete splash.data();
             throw;
         }
         QApplication::restoreOverrideCursor();

@@ -1,5 +1,8 @@
 #include "mapwindows/uMapWindows.h"
 
+#include "foundation/uImages.h"
+#include "platform/uPlatformLog.h"
+
 #include "app/fMain.h"
 #include "app/fLayersInPW.h"
 #include "app/fLinkedWindows.h"
@@ -188,14 +191,8 @@ TMapWindows_::~TMapWindows_()
     if (ToolsTwin)
         ToolsTwin->SetMapWindows(nullptr);
     FDestroying = true;
-    // A closed window whose form is freed later (after the application) has left every list already: it keeps no
-    // link back into what goes now.
-    for (const QPointer<TMapWindow_> &w : FRemoved)
-        if (w) {
-            w->Collection = nullptr;
-            w->Owner = nullptr;
-            w->Application = nullptr;
-        }
+    // A closed window whose form was to go later goes now, while the application it links back to is there.
+    FreeClosedWindows();
     std::vector<std::unique_ptr<TMapWindow_>> items;
     items.swap(FItems);
     for (auto &item : items) {
@@ -219,6 +216,13 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
         return nullptr;
     QMdiSubWindow *sub = area->addSubWindow(window->Form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (TImageList_ *images = Application->ImageList()) {
+        QIcon icon;
+        if (images->GetIcon(QStringLiteral("_window_Map"), icon)) {
+            window->Form->setWindowIcon(icon);
+            sub->setWindowIcon(icon);
+        }
+    }
     // Three quarters of the MDI area, and no larger than the screen's, which is the map bitmap's size.
     const QSize screen = area->screen() ? area->screen()->size() : QSize(1024, 768);
     sub->resize(std::max(320, std::min(area->width(), screen.width()) * 3 / 4),
@@ -231,7 +235,7 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     if (Number == 0 && Count() == 1 && Application->Project && Application->Project->Settings() &&
         Application->Project->Settings()->MapWindowMaximized())
         window->Maximize();
-    fprintf(stderr, "EN_ONCREATEMAPWINDOW\n");
+    DebugOutput("EN_ONCREATEMAPWINDOW");
     if (IMirelKernel *kernel = Application->Kernel())
         kernel->fireEvent(QStringLiteral("onCreateMapWindow"));
     Application->MarkProjectModified();
@@ -659,6 +663,20 @@ void TMapWindows_::CloseAll()
     Log(LOG_INFO, QStringLiteral("end CloseAll"));
 }
 
+void TMapWindows_::FreeClosedWindows()
+{
+    std::vector<QPointer<TMapWindow_>> removed;
+    removed.swap(FRemoved);
+    for (const QPointer<TMapWindow_> &w : removed) {
+        if (!w || Listed(w))
+            continue;
+        // The form's frame goes, and the form frees its window; a window without a form goes by itself.
+        delete w->Frame();
+        if (w)
+            delete w.data();
+    }
+}
+
 void TMapWindows_::CloseWithoutQuery(TMapWindow_ *Window)
 {
     Window->Closing = true;
@@ -668,10 +686,7 @@ void TMapWindows_::CloseWithoutQuery(TMapWindow_ *Window)
         RemoveWindow(Window);
     if (Application)
         Application->RemoveFromWindowList(Window);
-    if (QWidget *form = Window->Form) {
-        QWidget *top = form;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-            top = sub;
+    if (QWidget *top = Window->Frame()) {
         top->hide();
         top->deleteLater(); // the form frees the window
     }
