@@ -297,6 +297,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         AppObject = App.get();
+        // The classes clients create, as the program announces them at its start.
+        CreateClassFactories();
         TTestDataBuilder builder(Dir.path());
         const QString folder = builder.ShapeFolder();
         ASSERT_NE(AddFeatureSource(*App, PROVIDER_SHP, folder, QStringLiteral("shapes")), nullptr);
@@ -322,7 +324,7 @@ TEST_F(MapImagesBusTest, AnotherProgramReadsBothImages)
     const TProgramRun carto = Ctl({QStringLiteral("image"), QStringLiteral("carto"), QStringLiteral("-1"),
                                    QString::number(view->HMin, 'f', 3), QString::number(view->VMin, 'f', 3),
                                    QString::number(view->HSize, 'f', 3), QString::number(view->VSize, 'f', 3),
-                                   QString::number(App->ActiveMapWindow()->Scale(), 'f', 3), QStringLiteral("90"),
+                                   QStringLiteral("0"), QStringLiteral("90"),
                                    QStringLiteral("70"), QStringLiteral("96"), bmp});
     ASSERT_EQ(carto.ExitCode, 0) << qPrintable(carto.Describe());
     const QImage read(bmp);
