@@ -84,10 +84,10 @@ HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID
         // A failed drawing is not published as a map.
         if (drawn != 0)
             return;
-        const QByteArray bmp = WriteBmp32(bitmap);
-        if (bmp.isEmpty())
+        const qint64 size = Bmp32Size(bitmap);
+        if (size <= 0 || size > std::numeric_limits<qint32>::max() - 4)
             return;
-        const qint32 n = qint32(bmp.size());
+        const qint32 n = qint32(size);
         fileSize = quint32(n) + 4;
         auto block = std::make_unique<TSharedMemory>();
         if (!block->CreateOrOpen(CARTO_BLOCK_NAME, n + 4) || block->Size() < n + 4) {
@@ -95,9 +95,10 @@ HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID
                                          : block->ErrorString());
             return;
         }
+        // The file is written straight into the block, after its length.
         quint32 length = 0;
         qToLittleEndian<quint32>(quint32(n), &length);
-        if (!block->Write(0, &length, 4) || !block->WriteBytes(4, bmp)) {
+        if (!block->Write(0, &length, 4) || !WriteBmp32(bitmap, block->data() + 4, qint64(block->Size()) - 4)) {
             LogConnector(QStringLiteral("the BMP file could not be written into \"%1\"").arg(CARTO_BLOCK_NAME));
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <cstring>
 #include <limits>
 
 TAtlasHeader TAtlasHeader::Read(const QByteArray &Bytes)
@@ -43,18 +44,21 @@ QByteArray TAtlasHeader::Make(qint32 Width, qint32 Height, quint16 BitCount)
     return bytes;
 }
 
-QByteArray WriteBmp32(const QImage &Image)
+qint64 Bmp32Size(const QImage &Image)
 {
-    if (Image.isNull())
-        return QByteArray();
+    return Image.isNull() ? 0 : 54 + qint64(Image.width()) * 4 * Image.height();
+}
+
+bool WriteBmp32(const QImage &Image, char *Target, qint64 Capacity)
+{
+    const qint64 size = Bmp32Size(Image);
+    // The block adds its 4-byte length; both must stay within a signed 32-bit size.
+    if (size == 0 || size > qint64(std::numeric_limits<qint32>::max()) - 4 || size > Capacity || !Target)
+        return false;
     const QImage image = Image.format() == QImage::Format_RGB32 ? Image : Image.convertToFormat(QImage::Format_RGB32);
     const qint64 stride = qint64(image.width()) * 4;
-    const qint64 size = 54 + stride * image.height();
-    // The block adds its 4-byte length; both must stay within a signed 32-bit size.
-    if (size > qint64(std::numeric_limits<qint32>::max()) - 4)
-        return QByteArray();
-    QByteArray bytes(qsizetype(size), '\0');
-    auto *p = reinterpret_cast<uchar *>(bytes.data());
+    auto *p = reinterpret_cast<uchar *>(Target);
+    std::memset(p, 0, 54);
     p[0] = 'B';
     p[1] = 'M';
     qToLittleEndian<quint32>(quint32(size), p + 2);
@@ -70,10 +74,24 @@ QByteArray WriteBmp32(const QImage &Image)
     qToLittleEndian<qint32>(3780, p + 42);
     uchar *row = p + 54;
     for (int y = image.height() - 1; y >= 0; --y, row += stride) {
-        const auto *source = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            qToLittleEndian<quint32>(source[x] & 0x00FFFFFFu, row + 4 * x);
+        // A pixel of the image is the number 0xffRRGGBB: in little-endian memory blue, green, red and the unused
+        // byte, as a BMP file keeps it.
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(row, image.constScanLine(y), size_t(stride));
+        } else {
+            const auto *source = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                qToLittleEndian<quint32>(source[x], row + 4 * x);
+        }
     }
-    return bytes;
+    return true;
 }
 
+QByteArray WriteBmp32(const QImage &Image)
+{
+    const qint64 size = Bmp32Size(Image);
+    if (size == 0 || size > qint64(std::numeric_limits<qint32>::max()) - 4)
+        return QByteArray();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    return WriteBmp32(Image, bytes.data(), size) ? bytes : QByteArray();
+}

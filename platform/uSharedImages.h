@@ -38,7 +38,11 @@ struct TAtlasHeader {
 // The name of the block of the carto connector's image.
 inline const QString CARTO_BLOCK_NAME = QStringLiteral("Mirel_Carto_Map_Image");
 
-// The BMP file of a 32-bit image: bottom-up rows, no colour table. Empty for a null image or one too large for a
-// BMP file of at most 2 GB.
+// The BMP file of an image at 32 bits per pixel: a 14-byte file header, a 40-byte information header, no colour
+// table, the rows from the bottom up (blue, green, red and an unused byte a pixel). Its size (0 for a null image),
+// the file written into Target (false when it does not fit into Capacity or would exceed 2 GB with the block's
+// length), and the file as bytes (empty on the same failures).
+qint64 Bmp32Size(const QImage &Image);
+bool WriteBmp32(const QImage &Image, char *Target, qint64 Capacity);
 QByteArray WriteBmp32(const QImage &Image);
 
