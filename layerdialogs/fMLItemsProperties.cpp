@@ -128,7 +128,6 @@ TMLPrp_Vector::TMLPrp_Vector(QWidget *Owner)
     setFont(f);
     setFixedSize(561, 408);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    SetHelpContext(this, hcMLIPItems);
     CreateFrame();
     CreateOptionsPage();
     CreateColorPage();

@@ -163,9 +163,9 @@ void TMLPrp_Vector::BuildRasterPages()
         // The bar stands for the loaded gamma until the user moves it: an untouched common gamma is kept exactly.
         FGammaLoading = true;
         tbRasGamma->setValue(GammaPosition(Gamma));
+        tbRasGammaChange();
         FGammaLoading = false;
     }
-    tbRasGammaChange();
 
     const OleVariant edge = Merge("Value2");
     const qint32 edgeMode = IsInt32(edge) ? edge.AsInteger() : -1;
