@@ -320,13 +320,7 @@ void RegisterLayerDialogs()
 
 void TMLItemProperties70F::SetCaptions()
 {
-    const auto set = [this](QWidget *W, const char *Key) {
-        const QString text = Text(QLatin1String(Key));
-        if (auto *b = qobject_cast<QAbstractButton *>(W))
-            b->setText(text);
-        else if (auto *l = qobject_cast<QLabel *>(W))
-            l->setText(text);
-    };
+    const auto set = [this](QWidget *W, const char *Key) { SetCaption(W, QLatin1String(Key)); };
     // The frame.
     set(btOK, "btOK");
     set(btCancel, "btCancel");

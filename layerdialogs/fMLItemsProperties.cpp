@@ -790,13 +790,7 @@ void TMLPrp_Vector::FollowSymbolPreview(QComboBox *Combo)
 
 void TMLPrp_Vector::SetCaptions()
 {
-    const auto set = [this](QWidget *W, const char *Key) {
-        const QString text = Text(QLatin1String(Key));
-        if (auto *b = qobject_cast<QAbstractButton *>(W))
-            b->setText(text);
-        else if (auto *l = qobject_cast<QLabel *>(W))
-            l->setText(text);
-    };
+    const auto set = [this](QWidget *W, const char *Key) { SetCaption(W, QLatin1String(Key)); };
     setWindowTitle(Text(QStringLiteral("caMLIPCaption")));
     set(btOK, "btOK");
     set(btCancel, "btCancel");

@@ -293,6 +293,9 @@ public:
                      QString &Expression) const;
     // Merges a transfer property by the identity of the transfer object; nil when the layers differ or have none.
     ComPtr<IUnknown> MergeTransfer(const char *Name) const;
+    // Shows the layers' common transfer (its list index, -1 when not listed; Shared: the layers have one); false
+    // when the layers keep their own transfers.
+    bool ShowCommonTransfer(QComboBox *Combo, int Index, bool Shared);
 
     // ---- points, lines, areas and selection pages (13.132)
     void FillSymbolLists();

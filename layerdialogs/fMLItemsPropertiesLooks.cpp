@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cmath>
+#include <functional>
 
 using namespace mlip;
 
@@ -205,13 +206,7 @@ qint32 TMLPrp_Vector::AngleUnit() const
 
 void TMLPrp_Vector::SetLooksCaptions()
 {
-    const auto set = [this](QWidget *W, const QString &Key) {
-        const QString text = Text(Key);
-        if (auto *b = qobject_cast<QAbstractButton *>(W))
-            b->setText(text);
-        else if (auto *l = qobject_cast<QLabel *>(W))
-            l->setText(text);
-    };
+    const auto set = [this](QWidget *W, const QString &Key) { SetCaption(W, Key); };
     set(laPAngle, QStringLiteral("caMLIPDisplayVectorPntAngleType"));
     set(rbPAngle1, QStringLiteral("caMLIPPreviousSet"));
     set(rbPAngle2, QStringLiteral("caMLIPSetByMirel"));
@@ -656,31 +651,7 @@ void TMLPrp_Vector::ApplySelectionPage(TMapLegendItem_ *Layer)
     }
     CopyViewEntryToSelectionEntry(entry, selected);
     CopyViewEntryToSelectionEntry(entry, unselected);
-    PutInt(entry, "SelectionMode", type);
-    const auto link = [&entry](const ComPtr<IViewEntry> &Look) {
-        Put(entry, "SelectionEntry", Look ? OleVariant::FromUnknown(ComPtr<IUnknown>(Look)) : OleVariant());
-    };
-    switch (GetInt(entry, "SelectionMode", -1)) {
-    case 1:
-    case 3:
-        link(selected);
-        break;
-    case 2:
-    case 5:
-        link(unselected);
-        break;
-    case 7:
-        PutInt(entry, "SelectionMode", 1);
-        link(selected);
-        break;
-    case 0:
-    case 4:
-    case 6:
-        link({});
-        break;
-    default:
-        break;
-    }
+    WriteSelectionMode(entry, type, selected, unselected);
     const qint32 old = Layer->Supplement;
     qint32 supplement = type == 7 ? slType7 : 0;
     const OleVariant mainSymbols = Application && Application->StdSymbolTransfer
@@ -689,17 +660,19 @@ void TMLPrp_Vector::ApplySelectionPage(TMapLegendItem_ *Layer)
     const OleVariant mainColors = Application && Application->StdColorTransfer
                                       ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->StdColorTransfer))
                                       : OleVariant();
-    const auto symbol = [&](const ComPtr<IViewEntry> &Look, QCheckBox *Own, QComboBox *Symbols, qint32 Bit) {
+    // One property group of a look: its own value (the box checked), the main entry's (unchecked, the bit set), or
+    // as it was (grayed, the bit kept).
+    const auto group = [&](const ComPtr<IViewEntry> &Look, QCheckBox *Own, qint32 Bit, const char *Mode,
+                           const char *Value, const char *Transfer, const std::function<void()> &WriteOwn,
+                           const OleVariant &OwnTransfer) {
         switch (Own->checkState()) {
         case Qt::Checked:
-            PutInt(Look, "Mode2", 0);
-            // A symbol list without a current entry writes no symbol.
-            if (Symbols->currentIndex() >= 0)
-                Put(Look, "Value2", SymbolComboValue(Symbols));
-            Put(Look, "Transfer2", mainSymbols);
+            PutInt(Look, Mode, 0);
+            WriteOwn();
+            Put(Look, Transfer, OwnTransfer);
             break;
         case Qt::Unchecked:
-            for (const char *name : {"Mode2", "Value2", "Transfer2"})
+            for (const char *name : {Mode, Value, Transfer})
                 Put(Look, name, Get(entry, name));
             supplement |= Bit;
             break;
@@ -708,22 +681,16 @@ void TMLPrp_Vector::ApplySelectionPage(TMapLegendItem_ *Layer)
             break;
         }
     };
+    const auto symbol = [&](const ComPtr<IViewEntry> &Look, QCheckBox *Own, QComboBox *Symbols, qint32 Bit) {
+        group(Look, Own, Bit, "Mode2", "Value2", "Transfer2", [&] {
+            // A symbol list without a current entry writes no symbol.
+            if (Symbols->currentIndex() >= 0)
+                Put(Look, "Value2", SymbolComboValue(Symbols));
+        }, mainSymbols);
+    };
     const auto color = [&](const ComPtr<IViewEntry> &Look, QCheckBox *Own, TColorDownButton *Button, qint32 Bit) {
-        switch (Own->checkState()) {
-        case Qt::Checked:
-            PutInt(Look, "Mode1", 0);
-            PutInt(Look, "Value1", qint32(Button->Color()));
-            Put(Look, "Transfer1", mainColors);
-            break;
-        case Qt::Unchecked:
-            for (const char *name : {"Mode1", "Value1", "Transfer1"})
-                Put(Look, name, Get(entry, name));
-            supplement |= Bit;
-            break;
-        default:
-            supplement |= old & Bit;
-            break;
-        }
+        group(Look, Own, Bit, "Mode1", "Value1", "Transfer1", [&] { PutInt(Look, "Value1", qint32(Button->Color())); },
+              mainColors);
     };
     // Texts have no symbols: their looks keep what the copy of the main entry gave them.
     if (!Texts) {

@@ -389,13 +389,7 @@ void TMLPrp_Vector::ApplyMapSheetPage(TMapLegendItem_ *Layer)
 
 void TMLPrp_Vector::SetRasterCaptions()
 {
-    const auto set = [this](QWidget *W, const QString &Key) {
-        const QString text = Text(Key);
-        if (auto *b = qobject_cast<QAbstractButton *>(W))
-            b->setText(text);
-        else if (auto *l = qobject_cast<QLabel *>(W))
-            l->setText(text);
-    };
+    const auto set = [this](QWidget *W, const QString &Key) { SetCaption(W, Key); };
     if (BinaryRaster || ColorRaster) {
         laRasterC->setText(FormText(QStringLiteral("caMLIPRasterColor"), 5));
         rbRasC0->setText(FormText(QStringLiteral("caMLIPPreviousSet"), 2));

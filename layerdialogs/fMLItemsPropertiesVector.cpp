@@ -311,6 +311,19 @@ bool DataColorsForAll(const QList<TMapLegendItem_ *> &Layers)
 
 } // namespace
 
+bool TMLPrp_Vector::ShowCommonTransfer(QComboBox *Combo, int Index, bool Shared)
+{
+    const QSignalBlocker block(Combo);
+    if (Index >= 0) {
+        Combo->setCurrentIndex(Index);
+        return true;
+    }
+    // No common transfer: the first one is shown and the layers keep theirs. A common transfer missing from the
+    // lists (or an empty list) leaves none chosen, so that none is written.
+    Combo->setCurrentIndex(Shared || Combo->count() == 0 ? -1 : 0);
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Colour page
 
@@ -361,17 +374,10 @@ void TMLPrp_Vector::BuildColorPage()
         }
     }
     SetTriState(cbColSym, MergeFlag(Layers, "ColorFromSymbol"));
-    {
-        const QSignalBlocker block(cbColorTrf);
-        const int index = transfer && Application ? Application->ColorTransfers->IndexOfTransfer(transfer) : -1;
-        if (index >= 0) {
-            cbColorTrf->setCurrentIndex(index);
-        } else {
-            // No common transfer: the layers keep theirs. A common one missing from the lists stays unchosen.
-            cbColorTrf->setCurrentIndex(transfer || cbColorTrf->count() == 0 ? -1 : 0);
-            chosen = rbColor1;
-        }
-    }
+    if (!ShowCommonTransfer(cbColorTrf,
+                            transfer && Application ? Application->ColorTransfers->IndexOfTransfer(transfer) : -1,
+                            bool(transfer)))
+        chosen = rbColor1;
     chosen->setChecked(true);
     ShowColorMode();
 }
@@ -415,17 +421,9 @@ void TMLPrp_Vector::ApplyColorPage(TMapLegendItem_ *Layer)
 void TMLPrp_Vector::BuildSymbolPage()
 {
     const ComPtr<IUnknown> transfer = MergeTransfer("Transfer2");
-    bool common = true;
-    {
-        const QSignalBlocker block(cbSymTrf);
-        const int index = transfer && Application ? Application->SymbolTransfers->IndexOfTransfer(transfer) : -1;
-        if (index >= 0) {
-            cbSymTrf->setCurrentIndex(index);
-        } else {
-            cbSymTrf->setCurrentIndex(transfer || cbSymTrf->count() == 0 ? -1 : 0);
-            common = false;
-        }
-    }
+    const bool common = ShowCommonTransfer(
+        cbSymTrf, transfer && Application ? Application->SymbolTransfers->IndexOfTransfer(transfer) : -1,
+        bool(transfer));
     ClearRadios({rbSymbol1, rbSymbol2, rbSymbol3, rbSymbol4, rbSymbol5});
     cbSymTrfChange();
     TMergedValue mode, value;
@@ -573,17 +571,9 @@ void TMLPrp_Vector::ApplySymbolPage(TMapLegendItem_ *Layer)
 void TMLPrp_Vector::BuildStylePage()
 {
     const ComPtr<IUnknown> transfer = MergeTransfer("Transfer2");
-    bool common = true;
-    {
-        const QSignalBlocker block(cbStyleTrfs);
-        const int index = transfer && Application ? Application->StyleTransfers->IndexOfTransfer(transfer) : -1;
-        if (index >= 0) {
-            cbStyleTrfs->setCurrentIndex(index);
-        } else {
-            cbStyleTrfs->setCurrentIndex(transfer || cbStyleTrfs->count() == 0 ? -1 : 0);
-            common = false;
-        }
-    }
+    const bool common = ShowCommonTransfer(
+        cbStyleTrfs, transfer && Application ? Application->StyleTransfers->IndexOfTransfer(transfer) : -1,
+        bool(transfer));
     ClearRadios({rbTStyle1, rbTStyle2, rbTStyle3});
     cbStyleTrfsChange();
     TMergedValue mode, value;
@@ -675,13 +665,7 @@ void TMLPrp_Vector::ApplyStylePage(TMapLegendItem_ *Layer)
 
 void TMLPrp_Vector::SetVectorCaptions()
 {
-    const auto set = [this](QWidget *W, const QString &Key) {
-        const QString text = Text(Key);
-        if (auto *b = qobject_cast<QAbstractButton *>(W))
-            b->setText(text);
-        else if (auto *l = qobject_cast<QLabel *>(W))
-            l->setText(text);
-    };
+    const auto set = [this](QWidget *W, const QString &Key) { SetCaption(W, Key); };
     set(laColor, QStringLiteral("caMLIPDisplayVectorColor"));
     for (QRadioButton *r : {rbColor1, rbSymbol1, rbTStyle1})
         set(r, QStringLiteral("caMLIPPreviousSet"));

@@ -531,6 +531,46 @@ QString TMLIPForm::Text(const QString &Key) const
     return lm ? lm->getText(Key) : Key;
 }
 
+void TMLIPForm::SetCaption(QWidget *Control, const QString &Key) const
+{
+    const QString text = Text(Key);
+    if (auto *b = qobject_cast<QAbstractButton *>(Control))
+        b->setText(text);
+    else if (auto *l = qobject_cast<QLabel *>(Control))
+        l->setText(text);
+}
+
+void TMLIPForm::WriteSelectionMode(const ComPtr<IViewEntry> &Entry, qint32 Type, const ComPtr<IViewEntry> &Selected,
+                                   const ComPtr<IViewEntry> &Unselected)
+{
+    PutInt(Entry, "SelectionMode", Type);
+    const auto link = [&Entry](const ComPtr<IViewEntry> &Look) {
+        Put(Entry, "SelectionEntry", Look ? OleVariant::FromUnknown(ComPtr<IUnknown>(Look)) : OleVariant());
+    };
+    switch (GetInt(Entry, "SelectionMode", -1)) {
+    case 1:
+    case 3:
+        link(Selected);
+        break;
+    case 2:
+    case 5:
+        link(Unselected);
+        break;
+    case 7:
+        // Type 7 lives in the dialogs and the legend item only: the entry draws it as 1.
+        PutInt(Entry, "SelectionMode", 1);
+        link(Selected);
+        break;
+    case 0:
+    case 4:
+    case 6:
+        link({});
+        break;
+    default:
+        break;
+    }
+}
+
 QString TMLIPForm::FormText(const QString &Key, qint32 Form) const
 {
     TMirel32_ *app = App();

@@ -46,6 +46,8 @@ public:
     virtual TMapLegendItem_ *FamilyLayer() const { return nullptr; }
 
     QString Text(const QString &Key) const;
+    // Gives a button or a label the text of the key.
+    void SetCaption(QWidget *Control, const QString &Key) const;
     // The text of the key in a numbered form.
     QString FormText(const QString &Key, qint32 Form) const;
     qint32 ImageIndex(const QString &Name) const;
@@ -122,6 +124,11 @@ public:
     void ColorButtonClick(const TColorButtonMember &Member);
     // Checks a radio button from code and runs its click handler, as the user's click would.
     void CheckRadio(QRadioButton *Radio);
+    // Writes a selection display type (0..7) to a main entry and links the entry of the look it draws by the type
+    // read back: 1 and 3 the selected look, 2 and 5 the unselected look, 7 (kept as 1) the selected look, 0, 4 and
+    // 6 none.
+    static void WriteSelectionMode(const ComPtr<IViewEntry> &Entry, qint32 Type, const ComPtr<IViewEntry> &Selected,
+                                   const ComPtr<IViewEntry> &Unselected);
     // Unchecks every radio button of a group.
     static void ClearRadios(std::initializer_list<QRadioButton *> Radios);
 

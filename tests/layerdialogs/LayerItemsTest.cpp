@@ -345,6 +345,21 @@ TEST_F(LayerItemsTest, ColourSourcesMergeAndWriteByTransfer)
         EXPECT_TRUE(isChecked(F, "rbColor1"));
         click(F, "btCancel");
     });
+
+    // A common transfer the project's lists do not have: none is chosen, the layers keep theirs whatever is set.
+    const ComPtr<ITableColorTransferByVariant> unlisted = CoTableColorTransferByVariant::Create();
+    SetAll(layers, "Transfer1", Unknown(ComPtr<IUnknown>(unlisted)));
+    RunItems(mlpPoints, layers, [&](TMLPrp_Vector &F) {
+        EXPECT_TRUE(isChecked(F, "rbColor1"));
+        EXPECT_EQ(currentIndex(F, "cbColorTrf"), -1);
+        check(F, "rbColor3");
+        F.btColorVal->SetColor(0x00FF00);
+        click(F, "btOK");
+    });
+    for (TMapLegendItem_ *l : layers) {
+        EXPECT_EQ(Value(l->MainEntry, "Transfer1"), Unknown(ComPtr<IUnknown>(unlisted)));
+        EXPECT_EQ(EntryInt(l->MainEntry, "Value1"), 0x00FF00);
+    }
 }
 
 TEST_F(LayerItemsTest, SymbolSourcesChecksAndModes)
