@@ -167,7 +167,6 @@ protected:
     TEditorTestApp App;
     std::unique_ptr<TZnackyDBFF> Form;
 
-    void SetUp() override { TRegistry::SetStoreFolder(QDir(TestTempFolder()).filePath(QStringLiteral("reg99"))); }
     void TearDown() override { Form.reset(); }
 
     // The editor over App.Definition, shown and active (in-place editors take the focus).
@@ -875,4 +874,41 @@ TEST_F(ProjectDefEditorTest, ImportReadsTheFirstProjectDefOrReportsWhyNot)
     EXPECT_EQ(ChildTexts(form.RootNode), (QStringList{"imported.gpkg", "Fields"}));
     EXPECT_TRUE(form.RootSelected());
     EXPECT_EQ(App.Definition.Count(), 1) << "the project's definition changes only on OK";
+}
+
+TEST_F(ProjectDefEditorTest, LegacyImportAndStyleLibraryAddTheirTablesToTheTree)
+{
+    int imports = 0;
+    TProjectDefDialogs::ImportZDBFByDialog = [&imports](TZnackyDBFF *Editor, IZnackyDBFApplication *,
+                                                        QTreeWidgetItem *Root) {
+        ++imports;
+        TTableDef_ table(2, false, OleVariant::FromI4(12));
+        table.Append(MakeColumn(QStringLiteral("ID"), 3, 4));
+        Editor->AddTableNode(table, Root);
+        return true;
+    };
+    QList<int> read;
+    TProjectDefDialogs::SelectStyleLibByDialog = [](QWidget *, IZnackyDBFApplication *) { return 2; };
+    TProjectDefDialogs::ReadStyleLibByDialog = [&read](TZnackyDBFF *Editor, IZnackyDBFApplication *, int Index,
+                                                       QTreeWidgetItem *Root) {
+        read << Index;
+        Editor->AddTableNode(TTableDef_(1, true, OleVariant::FromI4(4)), Root);
+        return true;
+    };
+    TZnackyDBFF &form = Open();
+    EXPECT_TRUE(form.acImportFromZDBF->isEnabled());
+    EXPECT_TRUE(form.acReadStyleLib->isEnabled());
+    form.acImportFromZDBF->trigger();
+    form.acReadStyleLib->trigger();
+    TProjectDefDialogs::ImportZDBFByDialog = nullptr;
+    TProjectDefDialogs::SelectStyleLibByDialog = nullptr;
+    TProjectDefDialogs::ReadStyleLibByDialog = nullptr;
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(read, QList<int>{2});
+    EXPECT_EQ(ChildTexts(form.RootNode), (QStringList{"L0012", "T0004"}));
+    EXPECT_EQ(ChildTexts(form.RootNode->child(0)), QStringList{Lang("caZDBFColumns")});
+    form.WriteBack();
+    ASSERT_EQ(App.Definition.Count(), 2);
+    EXPECT_EQ(App.Definition.AsTableDef(0)->Count(), 1);
+    EXPECT_TRUE(App.Definition.AsTableDef(1)->Text);
 }
