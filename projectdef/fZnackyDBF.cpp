@@ -804,13 +804,7 @@ void TZnackyDBFF::acDeleteExecute()
     if (node == RootNode) {
         if (RootNode->childCount() == 0)
             return;
-        TMessageCall call;
-        call.Text = Text(QStringLiteral("msZDBFDeletaAllQuery"));
-        call.Title = Text(QStringLiteral("txWarning"));
-        call.Icon = 48;
-        call.Buttons = mbYesNo;
-        call.DefaultButton = mrNo;
-        if (ShowMessageCall(call) != mrYes)
+        if (!AskWarning(Text(QStringLiteral("msZDBFDeletaAllQuery"))))
             return;
         DeleteNode(RootNode, true);
     } else {
@@ -963,6 +957,17 @@ bool TZnackyDBFF::ValidateItem()
         }
     }
     return true;
+}
+
+bool TZnackyDBFF::AskWarning(const QString &Question)
+{
+    TMessageCall call;
+    call.Text = Question;
+    call.Title = Text(QStringLiteral("txWarning"));
+    call.Icon = 48;
+    call.Buttons = mbYesNo;
+    call.DefaultButton = mrNo;
+    return ShowMessageCall(call) == mrYes;
 }
 
 void TZnackyDBFF::ShowValidation(TStringGrid *Grid, int Row, const QString &Message)

@@ -282,6 +282,8 @@ private:
     void EndEdit(bool Store);
     void DrawCell(TStringGrid *Grid, int ACol, int ARow, const QRect &Rect, int State);
     void ShowValidation(TStringGrid *Grid, int Row, const QString &Text);
+    // A Yes/No question titled "txWarning" with the warning icon, No the default; true for Yes.
+    bool AskWarning(const QString &Question);
     void ReportXMLError(const QString &Key, const QString &FileName);
 };
 

@@ -55,13 +55,7 @@ void TZnackyDBFF::acExportToXMLExecute()
         return;
     const QString fileName = WithXMLExtension(call.FileName);
     if (QFileInfo::exists(fileName)) {
-        TMessageCall question;
-        question.Text = FormatMessage(Text(QStringLiteral("msZDBFOverwriteQuery")), {fileName});
-        question.Title = Text(QStringLiteral("txWarning"));
-        question.Icon = 48;
-        question.Buttons = mbYesNo;
-        question.DefaultButton = mrNo;
-        if (ShowMessageCall(question) != mrYes)
+        if (!AskWarning(FormatMessage(Text(QStringLiteral("msZDBFOverwriteQuery")), {fileName})))
             return;
     }
     try {
@@ -95,13 +89,7 @@ void TZnackyDBFF::acImportFromXMLExecute()
     if (Editing)
         return;
     if (RootNode->childCount() > 0) {
-        TMessageCall question;
-        question.Text = Text(QStringLiteral("msZDBFImportFromXMLWarning"));
-        question.Title = Text(QStringLiteral("txWarning"));
-        question.Icon = 48;
-        question.Buttons = mbYesNo;
-        question.DefaultButton = mrNo;
-        if (ShowMessageCall(question) != mrYes)
+        if (!AskWarning(Text(QStringLiteral("msZDBFImportFromXMLWarning"))))
             return;
     }
     TFileDialogCall call;
