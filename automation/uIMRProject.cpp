@@ -160,6 +160,19 @@ TExpressionList_ *TMRProject::Expressions(qint32 Flag) const
     }
 }
 
+HRESULT TMRProject::WithExpressions(qint32 Flag, HRESULT &RetValue,
+                                    const std::function<void(TExpressionList_ *)> &Body) const
+{
+    return Guard([&] {
+        TExpressionList_ *list = Expressions(Flag);
+        if (!list) {
+            RetValue = E_INVALIDARG;
+            return;
+        }
+        Body(list);
+    });
+}
+
 TSubcategory_ *TMRProject::Subcategory(qint32 catIndex, qint32 subcatIndex) const
 {
     return Need(FProject)->Categories()->GetItem(catIndex)->GetItem(subcatIndex);
@@ -803,12 +816,7 @@ HRESULT TMRProject::put_folderForShapes(const QString &)
 
 HRESULT TMRProject::expressions_Count(qint32 Flag, qint32 &Count, HRESULT &RetValue)
 {
-    return Guard([&] {
-        TExpressionList_ *list = Expressions(Flag);
-        if (!list) {
-            RetValue = E_INVALIDARG;
-            return;
-        }
+    return WithExpressions(Flag, RetValue, [&](TExpressionList_ *list) {
         Count = list->Count();
         RetValue = S_OK;
     });
@@ -819,12 +827,7 @@ HRESULT TMRProject::expressions_Item(qint32 Flag, qint32 Index, QString &Name, Q
 {
     Name.clear();
     Expression.clear();
-    return Guard([&] {
-        TExpressionList_ *list = Expressions(Flag);
-        if (!list) {
-            RetValue = E_INVALIDARG;
-            return;
-        }
+    return WithExpressions(Flag, RetValue, [&](TExpressionList_ *list) {
         if (Index < 0 || Index >= list->Count()) {
             RetValue = E_UNEXPECTED;
             return;
@@ -839,12 +842,7 @@ HRESULT TMRProject::expressions_Item(qint32 Flag, qint32 Index, QString &Name, Q
 
 HRESULT TMRProject::expressions_IndexOfName(qint32 Flag, const QString &Name, qint32 &Index, HRESULT &RetValue)
 {
-    return Guard([&] {
-        TExpressionList_ *list = Expressions(Flag);
-        if (!list) {
-            RetValue = E_INVALIDARG;
-            return;
-        }
+    return WithExpressions(Flag, RetValue, [&](TExpressionList_ *list) {
         Index = list->IndexOfName(Name);
         RetValue = Index >= 0 ? S_OK : S_FALSE;
     });
@@ -853,12 +851,7 @@ HRESULT TMRProject::expressions_IndexOfName(qint32 Flag, const QString &Name, qi
 HRESULT TMRProject::expressions_Add(qint32 Flag, const QString &Name, const QString &Expression,
                                     const QString &Description, qint32 &Index, HRESULT &RetValue)
 {
-    return Guard([&] {
-        TExpressionList_ *list = Expressions(Flag);
-        if (!list) {
-            RetValue = E_INVALIDARG;
-            return;
-        }
+    return WithExpressions(Flag, RetValue, [&](TExpressionList_ *list) {
         const int existing = list->IndexOfName(Name);
         if (existing >= 0) {
             Index = existing;
@@ -878,12 +871,7 @@ HRESULT TMRProject::expressions_Add(qint32 Flag, const QString &Name, const QStr
 
 HRESULT TMRProject::expressions_Delete(qint32 Flag, qint32 Index, HRESULT &RetValue)
 {
-    return Guard([&] {
-        TExpressionList_ *list = Expressions(Flag);
-        if (!list) {
-            RetValue = E_INVALIDARG;
-            return;
-        }
+    return WithExpressions(Flag, RetValue, [&](TExpressionList_ *list) {
         if (Index < 0 || Index >= list->Count()) {
             RetValue = E_UNEXPECTED;
             return;

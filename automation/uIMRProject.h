@@ -335,6 +335,8 @@ private:
     TMRProjectSettings_ *Settings() const;
     // The expression list of Flag 0 or 1; nil for any other Flag.
     TExpressionList_ *Expressions(qint32 Flag) const;
+    // Runs an expression member's body on the list of Flag; E_INVALIDARG in RetValue for any other Flag.
+    HRESULT WithExpressions(qint32 Flag, HRESULT &RetValue, const std::function<void(TExpressionList_ *)> &Body) const;
     TSubcategory_ *Subcategory(qint32 catIndex, qint32 subcatIndex) const;
     // Marks the project modified after a client's change.
     void Modified() const;

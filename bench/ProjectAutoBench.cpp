@@ -2,6 +2,7 @@
 // second) and getTableStructure of a table of 1,000 defined columns in the process. The bus benchmark needs a session
 // bus from the start (run it under dbus-run-session); without one it is skipped.
 #include "BenchApplication.h"
+#include "BenchBusCalls.h"
 #include "app/FeatureSource.h"
 #include "automation/uBusBridge.h"
 #include "automation/uIMRProject.h"
@@ -14,11 +15,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
-#include <atomic>
-#include <climits>
-#include <thread>
 
 namespace {
 
@@ -67,55 +64,29 @@ void BM_ExpressionsItemOverTheBus(benchmark::State &State)
         return;
     }
     const QString service = AutomationBridge()->OwnsWellKnownName()
-                                ? MIREL_BUS_NAME
-                                : QStringLiteral("Mirel.Mirel32.p%1").arg(QCoreApplication::applicationPid());
+        ? MIREL_BUS_NAME
+        : QStringLiteral("Mirel.Mirel32.p%1").arg(QCoreApplication::applicationPid());
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-expr"));
     QString path;
-    {
-        std::atomic<bool> done {false};
-        std::thread caller([&] {
-            QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/Mirel"),
-                                                               QStringLiteral("Mirel.Server"),
-                                                               QStringLiteral("GetObjectByName"));
-            call << QStringLiteral("currentProject");
-            const QDBusMessage reply = client.call(call, QDBus::Block, INT_MAX);
-            if (reply.type() == QDBusMessage::ReplyMessage)
-                path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-            done = true;
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        caller.join();
-    }
+    OnClientThread([&] {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/Mirel"), QStringLiteral("Mirel.Server"), QStringLiteral("GetObjectByName"));
+        call << QStringLiteral("currentProject");
+        const QDBusMessage reply = client.call(call, QDBus::Block, INT_MAX);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+    });
     if (path.isEmpty() || path == QLatin1String("/")) {
         State.SkipWithError("the project has no path on the bus");
         StopAutomationBridge();
         return;
     }
-    constexpr int Batch = 100;
-    std::atomic<bool> failed {false};
-    for (auto _ : State) {
-        std::atomic<bool> done {false};
-        QElapsedTimer timer;
-        timer.start();
-        std::thread caller([&] {
-            for (int i = 0; i < Batch; ++i) {
-                QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("Mirel.IMRProject"),
-                                                                   QStringLiteral("expressions_Item"));
-                call << qint32(0) << qint32(0) << QString();
-                if (client.call(call, QDBus::Block, INT_MAX).type() != QDBusMessage::ReplyMessage)
-                    failed = true;
-            }
-            done = true;
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        caller.join();
-        State.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-    if (failed)
-        State.SkipWithError("a call failed");
-    State.SetItemsProcessed(State.iterations() * Batch);
+    TimeBusCallBatches(State, client, 100, [&] {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("Mirel.IMRProject"),
+                                                           QStringLiteral("expressions_Item"));
+        call << qint32(0) << qint32(0) << QString();
+        return call;
+    });
     QDBusConnection::disconnectFromBus(QStringLiteral("bench-expr"));
     StopAutomationBridge();
 }
@@ -151,8 +122,7 @@ void BM_GetTableStructure1000Columns(benchmark::State &State)
         qint32 restricts = 0;
         HRESULT ret = 0;
         res->getTableStructure(0, dbID, QStringLiteral("wide"), names, types, sizes, restricts, ret);
-        if (ret != 0 || names.ElementCount() != 1000)
-            State.SkipWithError("the table was not found");
+        if (ret != 0 || names.ElementCount() != 1000) State.SkipWithError("the table was not found");
         benchmark::DoNotOptimize(sizes);
     }
     State.SetItemsProcessed(State.iterations());
