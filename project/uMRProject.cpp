@@ -155,9 +155,10 @@ TMRProject_::~TMRProject_()
     if (const ComPtr<IMRProjectTwin> twin = Automation.query<IMRProjectTwin>())
         twin->SetProject(nullptr);
     Automation = nullptr;
-    if (ProjectDef)
+    if (ProjectDef) {
         if (const ComPtr<IProjectDefTwin> twin = ProjectDef->Automation.query<IProjectDefTwin>())
             twin->SetProjectDef(nullptr);
+    }
     FNamedViewPorts->OnChange = nullptr;
     // The definition may outlive the project in other hands; it no longer reaches the application through it.
     if (ProjectDef && ProjectDef->Application() == FProjectDefHost.get())
