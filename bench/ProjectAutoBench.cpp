@@ -111,8 +111,8 @@ void BM_GetTableStructure1000Columns(benchmark::State &State)
         auto column = std::make_unique<TColumnDef_>();
         column->Name = QStringLiteral("C%1").arg(i);
         column->Type = 131;
-        column->Size = 10;
-        column->Precision = 2;
+        column->Precision = 10; // digits
+        column->Size = 2; // decimals
         table->Append(std::move(column));
     }
     ComPtr<IIMRProjectRes> res;

@@ -15,6 +15,7 @@
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "datatree/uDataTree.h"
+#include "outside/uMRDataEntries.h"
 #include "symbolmodel/uSymObjects8Library.h"
 #include "transfers/uSymbolLibs.h"
 #include "transfers/uSymbolTransfers.h"
@@ -305,12 +306,13 @@ TEST_F(ProjectAutoTest, ExpressionListsAnswerInRetValue)
     EXPECT_EQ(ret, E_INVALIDARG);
     EXPECT_EQ(n, 42);
 
+    const qint32 second = App->Project->Expressions2()->Count();
     qint32 index = -5;
     EXPECT_EQ(project->expressions_Add(1, QStringLiteral("Long"), QStringLiteral("LENGTH > 10"), QStringLiteral("d"),
                                        index, ret),
               S_OK);
     EXPECT_EQ(ret, S_OK);
-    EXPECT_EQ(index, 0);
+    EXPECT_EQ(index, second);
     qint32 changed = 0;
     EXPECT_EQ(project->get_changed(changed), S_OK);
     EXPECT_EQ(changed, 1) << "an added expression is a change of the project";
@@ -336,17 +338,17 @@ TEST_F(ProjectAutoTest, ExpressionListsAnswerInRetValue)
     EXPECT_TRUE(name.isEmpty());
     EXPECT_TRUE(expression.isEmpty());
     EXPECT_EQ(description, QStringLiteral("kept"));
-    EXPECT_EQ(project->expressions_Item(1, 0, name, expression, description, ret), S_OK);
+    EXPECT_EQ(project->expressions_Item(1, second, name, expression, description, ret), S_OK);
     EXPECT_EQ(ret, S_OK);
     EXPECT_EQ(name, QStringLiteral("Long"));
     EXPECT_EQ(expression, QStringLiteral("LENGTH > 10"));
     EXPECT_EQ(description, QStringLiteral("d"));
 
-    EXPECT_EQ(project->expressions_Delete(1, 3, ret), S_OK);
+    EXPECT_EQ(project->expressions_Delete(1, second + 1, ret), S_OK);
     EXPECT_EQ(ret, E_UNEXPECTED);
-    EXPECT_EQ(project->expressions_Delete(1, 0, ret), S_OK);
+    EXPECT_EQ(project->expressions_Delete(1, second, ret), S_OK);
     EXPECT_EQ(ret, S_OK);
-    EXPECT_EQ(App->Project->Expressions2()->Count(), 0);
+    EXPECT_EQ(App->Project->Expressions2()->Count(), second);
 
     // Late bound: the in/out Count keeps the caller's value on a bad Flag.
     QList<OleVariant> args{OleVariant::FromI4(7), OleVariant::FromI4(13)};
@@ -481,6 +483,7 @@ TEST_F(ProjectAutoTest, TheDefinitionsTwinThroughTheProject)
     ASSERT_EQ(project->get_projectRes(res), S_OK);
     ASSERT_TRUE(res);
     TProjectDef_ *definition = App->Project->ProjectDef.get();
+    definition->Clear();
     definition->AddFreeTable(1, true, OleVariant(QStringLiteral("labels")));
     definition->AddFreeTable(1, false, OleVariant(QStringLiteral("trees")));
     definition->AddFreeTable(4, false, OleVariant(QStringLiteral("wells")));
@@ -489,8 +492,8 @@ TEST_F(ProjectAutoTest, TheDefinitionsTwinThroughTheProject)
     auto column = std::make_unique<TColumnDef_>();
     column->Name = QStringLiteral("AREA");
     column->Type = 131;
-    column->Size = 10;
-    column->Precision = 2;
+    column->Precision = 10; // digits
+    column->Size = 2; // decimals
     parcels->Append(std::move(column));
     auto owner = std::make_unique<TColumnDef_>();
     owner->Name = QStringLiteral("OWNER");
@@ -581,6 +584,9 @@ TEST_F(ProjectAutoTest, NamedViewPorts)
     ComPtr<INamedViewPorts> ports;
     ASSERT_EQ(project->get_NamedViewPorts(ports), S_OK);
     ASSERT_TRUE(ports);
+    TNamedViewPorts_ *list = App->Project->NamedViewPorts();
+    while (list->Count() > 0)
+        list->Delete(0);
     App->Project->SetChanged(false);
     ComPtr<INamedViewPort> north, other, same;
     ASSERT_EQ(ports->add(QStringLiteral("North"), 10, 20, 300, 200, 5000, 1001, north), S_OK);
@@ -680,6 +686,9 @@ TEST_F(ProjectBusTest, CategoriesAddedOverTheBusChangeTheProject)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
+    TCategories_ *categories = App->Project->Categories();
+    while (categories->Count() > 0)
+        categories->Delete(0);
     App->Project->SetChanged(false);
     const TProgramRun run = RunProgram(ProgramNextToTests(QStringLiteral("mirelctl")), {QStringLiteral("-")},
                                        "p = /Mirel GetObjectByName currentProject\n"
