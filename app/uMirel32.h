@@ -680,15 +680,15 @@ public:
     {
         return OpenSymbolLibrary(FileName, Name, Description);
     }
-    void NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
-                                     const QString &Description) override;
+    qint32 NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
+                                       const QString &Description) override;
     qint32 SymbolTransferIndexOfName(const QString &Name) override { return SymbolTransfers->IndexOfName(Name); }
     qint32 OpenStyleLib(const QString &FileName, const QString &Name, const QString &Description) override
     {
         return OpenStyleLibrary(FileName, Name, Description);
     }
-    void NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
-                                    const QString &Description) override;
+    qint32 NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
+                                      const QString &Description) override;
     qint32 StyleTransferIndexOfName(const QString &Name) override { return StyleTransfers->IndexOfName(Name); }
     void SetStyleTransferAsDefault(qint32 Index) override;
     bool ReadLibrarySection(const QString &Section, const QDomDocument &Document) override;

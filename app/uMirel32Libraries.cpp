@@ -858,18 +858,18 @@ qint32 TMirel32_::NewStyleTransferForLibrary(qint32 LibIndex, const QString &Nam
     return result;
 }
 
-void TMirel32_::NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
-                                            const QString &Description)
+qint32 TMirel32_::NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
+                                              const QString &Description)
 {
     const QString description = Description;
-    NewSymbolTransferForLibrary(Index, Name, description, WithStandard, AsDefault);
+    return NewSymbolTransferForLibrary(Index, Name, description, WithStandard, AsDefault);
 }
 
-void TMirel32_::NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
-                                           const QString &Description)
+qint32 TMirel32_::NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
+                                             const QString &Description)
 {
     const QString description = Description;
-    NewStyleTransferForLibrary(Index, Name, description, AsDefault);
+    return NewStyleTransferForLibrary(Index, Name, description, AsDefault);
 }
 
 void TMirel32_::SetStyleTransferAsDefault(qint32 Index)

@@ -3,6 +3,7 @@
 // client's block, each beside the map drawing alone (its own share). The bus benchmark needs a session bus from the
 // start (run it under dbus-run-session); without one it is skipped.
 #include "BenchApplication.h"
+#include "BenchBusCalls.h"
 #include "automation/uBusBridge.h"
 #include "automation/uMRCartoConnector.h"
 #include "automation/uMirelAtlas.h"
@@ -90,29 +91,10 @@ void BM_CaptionOverTheBus(benchmark::State &State)
     const QString service = AutomationBridge()->OwnsWellKnownName() ? MIREL_BUS_NAME
                                                                       : QStringLiteral("Mirel.Mirel32.p%1")
                                                                             .arg(QCoreApplication::applicationPid());
-    constexpr int Batch = 100;
-    std::atomic<bool> failed {false};
-    for (auto _ : State) {
-        std::atomic<bool> done {false};
-        QElapsedTimer timer;
-        timer.start();
-        std::thread caller([&] {
-            for (int i = 0; i < Batch; ++i) {
-                const QDBusMessage call = QDBusMessage::createMethodCall(
-                    service, QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IWindow"), QStringLiteral("caption"));
-                if (client.call(call, QDBus::Block, INT_MAX).type() != QDBusMessage::ReplyMessage)
-                    failed = true;
-            }
-            done = true;
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        caller.join();
-        State.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-    if (failed)
-        State.SkipWithError("a call failed");
-    State.SetItemsProcessed(State.iterations() * Batch);
+    TimeBusCallBatches(State, client, 100, [&] {
+        return QDBusMessage::createMethodCall(service, QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IWindow"),
+                                              QStringLiteral("caption"));
+    });
     QDBusConnection::disconnectFromBus(QStringLiteral("bench-caption"));
     StopAutomationBridge();
 }

@@ -136,6 +136,7 @@ TViewPort_ *TNamedViewPorts_::Add(const QString &Name, qint32 CoordSys, double H
     view->VSize = VSize;
     view->Scale = Scale;
     view->Angle = Angle;
+    view->Owner = this;
     return GetItem(Append(std::move(view)));
 }
 
@@ -145,6 +146,7 @@ TViewPort_ *TNamedViewPorts_::AddItem(TViewPort_ *ViewPort)
         return nullptr;
     if (TOwningList::IndexOf(ViewPort) < 0)
         Append(std::unique_ptr<TViewPort_>(ViewPort));
+    ViewPort->Owner = this;
     return ViewPort;
 }
 

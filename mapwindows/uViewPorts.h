@@ -10,6 +10,7 @@
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QString>
+#include <functional>
 
 class TViewPort_ {
 public:
@@ -27,6 +28,8 @@ public:
     double VSize = 0;
     qint32 CoordSys = 0;
     qint32 Scale = 0;
+    // The named list that holds the view port; nil in a history and outside a list.
+    TNamedViewPorts_ *Owner = nullptr;
 
     ComPtr<INamedViewPort> Twin() const { return FTwin; }
 
@@ -75,6 +78,13 @@ public:
     ~TNamedViewPorts_() override;
 
     ComPtr<INamedViewPorts> Twin() const { return FTwin; }
+    // Runs when a client changed the list or one of its view ports (the project marks itself modified).
+    std::function<void()> OnChange;
+    void Changed() const
+    {
+        if (OnChange)
+            OnChange();
+    }
 
     // Appends a new view port with these values (Name goes to Description) and answers it. No duplicate check.
     TViewPort_ *Add(const QString &Name, qint32 CoordSys, double HMin, double VMin, double HSize, double VSize,

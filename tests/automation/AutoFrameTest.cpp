@@ -315,10 +315,12 @@ TEST(AutoFrameTest, BoundClassesBindEveryMember)
     }
     fullyBound.sort();
     EXPECT_EQ(fullyBound, (QStringList{QStringLiteral("DBWindow"), QStringLiteral("Hint"),
-                                       QStringLiteral("MR32CommonOptions"), QStringLiteral("MR32EditOptions"),
-                                       QStringLiteral("MR32Options"), QStringLiteral("MRCartoConnector"),
-                                       QStringLiteral("MRMapWindowTools"), QStringLiteral("Mirel32"),
-                                       QStringLiteral("MirelAtlas"), QStringLiteral("Window"),
+                                       QStringLiteral("IMRProjectRes"), QStringLiteral("MR32CommonOptions"),
+                                       QStringLiteral("MR32EditOptions"), QStringLiteral("MR32Options"),
+                                       QStringLiteral("MRCartoConnector"), QStringLiteral("MRMapWindowTools"),
+                                       QStringLiteral("MRProject"), QStringLiteral("Mirel32"),
+                                       QStringLiteral("MirelAtlas"), QStringLiteral("NamedViewPort"),
+                                       QStringLiteral("NamedViewPorts"), QStringLiteral("Window"),
                                        QStringLiteral("ZoomWindow")}));
 }
 
