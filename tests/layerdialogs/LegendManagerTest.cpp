@@ -3,6 +3,7 @@
 #include "../legend/LegendFixture.h"
 
 #include "foundation/uActions.h"
+#include "outside/uMRCommands.h"
 #include "layerdialogs/fLegendMgr.h"
 #include "layerdialogs/fMLItemProperties70.h"
 #include "layerdialogs/uLayerDialogs.h"
@@ -319,8 +320,9 @@ TEST_F(LegendManagerTest, KernelCommandOpensTheActiveWindowsManager)
     ASSERT_NE(App->Actions()->FindAction(QStringLiteral("setMapLegendItemsByDialog")), nullptr);
     App->ShowWindowObject(Window);
     ASSERT_EQ(App->ActiveMapWindow(), Window);
-    qint32 state = 0;
+    qint32 state = -1;
     EXPECT_EQ(RecKernel->commandEnabled(QStringLiteral("setMapLegendItemsByDialog"), state), S_OK);
+    EXPECT_EQ(state, 0); // 0: enabled
     bool shown = false;
     ModalScript script([&shown](QDialog &D) {
         shown = D.objectName() == QStringLiteral("LegendMgrF");
@@ -328,5 +330,6 @@ TEST_F(LegendManagerTest, KernelCommandOpensTheActiveWindowsManager)
     });
     qint32 result = -1;
     EXPECT_EQ(RecKernel->executeCommand(QStringLiteral("setMapLegendItemsByDialog"), 0, result), S_OK);
+    EXPECT_EQ(result, 0) << static_cast<TMRCommandManager *>(RecKernel->commandManager().get())->LastError().toStdString();
     EXPECT_TRUE(shown);
 }
