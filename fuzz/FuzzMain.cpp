@@ -1,8 +1,7 @@
-// The libFuzzer program of one target (MIREL_FUZZ_TARGET names its TFuzzTarget): the process is prepared as the
-// tests prepare theirs (offscreen windows, its own registry store, runtime, configuration and data folders, no
-// dialogs, no keyring, nothing opened on the desktop), then every input goes through the target.
+// The libFuzzer program of one target (each program names its target in FuzzProgramTarget). The process is
+// prepared as the tests prepare theirs (offscreen windows, its own registry store, runtime, configuration and data
+// folders, no dialogs, no keyring, nothing opened on the desktop), then every input goes through the target.
 #include "fuzz/uFuzzTarget.h"
-#include "outsidedraw/uOutsideDraw.h"
 #include "platform/uCredentials.h"
 #include "platform/uShell.h"
 #include "platform/uSysUtils.h"
@@ -15,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern const TFuzzTarget MIREL_FUZZ_TARGET;
+const TFuzzTarget &FuzzProgramTarget();
 
 namespace {
 
@@ -61,12 +60,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     SetModalHandler(&dialogs);
     SetShellRecorder([](const QString &) {});
     SetCredentialStore(std::make_unique<TMemoryCredentialStore>());
-    RegisterOutsideDrawServers();
-    MIREL_FUZZ_TARGET.Setup();
+    FuzzProgramTarget().Setup();
     // Runs before the statics above end.
     std::atexit([] {
-        if (MIREL_FUZZ_TARGET.Teardown)
-            MIREL_FUZZ_TARGET.Teardown();
+        if (FuzzProgramTarget().Teardown)
+            FuzzProgramTarget().Teardown();
     });
     return 0;
 }
@@ -74,9 +72,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     try {
-        MIREL_FUZZ_TARGET.Run(QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size)));
+        FuzzProgramTarget().Run(QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size)));
     } catch (const TFuzzFailure &failure) {
-        std::fprintf(stderr, "==fuzz_%s: %s\n", MIREL_FUZZ_TARGET.Name, failure.What.c_str());
+        std::fprintf(stderr, "==fuzz_%s: %s\n", FuzzProgramTarget().Name, failure.What.c_str());
         std::abort();
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "automation/uMirel32Auto.h"
 #include "foundation/uMirelParams.h"
 #include "fuzz/uFuzzTarget.h"
+#include "outsidedraw/uOutsideDraw.h"
 #include "project/uMRProject.h"
 #include "sample/ProjectFixture.h"
 
@@ -50,13 +51,17 @@ QString Text(const QDomNode &Node)
 }
 
 // The sections the application writes, as text. The map windows are written from the last to the first and so
-// come back in the reverse order after each open; they are compared as a set.
+// come back in the reverse order after each open; they are compared as a set. A layer's "TableID" is the number
+// the data manager gave its table in this process (each open numbers anew); it is left out.
 QString Sections(const QString &Path)
 {
     QFile file(Path);
     FUZZ_CHECK(file.open(QIODevice::ReadOnly));
     QDomDocument doc;
     FUZZ_CHECK(bool(doc.setContent(file.readAll())));
+    for (QDomNodeList ids = doc.elementsByTagName(QStringLiteral("TableID")); !ids.isEmpty();
+         ids = doc.elementsByTagName(QStringLiteral("TableID")))
+        ids.item(0).parentNode().removeChild(ids.item(0));
     QString text;
     for (const QString name : {QStringLiteral("DataTree"), QStringLiteral("DBWindows")}) {
         const QDomNodeList list = doc.elementsByTagName(name);
@@ -76,6 +81,7 @@ QString Sections(const QString &Path)
 
 void Setup()
 {
+    RegisterOutsideDrawServers();
     // The sample's data beside the inputs: a seed made from the sample project opens them live.
     TProjectFixture sample(FuzzFolder(), 4, true);
     sample.WriteData();
