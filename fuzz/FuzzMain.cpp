@@ -54,14 +54,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     QHashSeed::setDeterministicGlobalSeed();
     PrepareProcess();
-    static QApplication app(*argc, *argv);
+    // Never destroyed: the windowed targets' leftovers would outlive what Qt's destructor needs at the exit.
+    static QApplication *app = new QApplication(*argc, *argv);
+    Q_UNUSED(app);
     UseTestFormatSettings();
     static TFuzzModalHandler dialogs;
     SetModalHandler(&dialogs);
     SetShellRecorder([](const QString &) {});
     SetCredentialStore(std::make_unique<TMemoryCredentialStore>());
     FuzzProgramTarget().Setup();
-    // Runs before the statics above end.
+    // The target's own objects go before the process ends.
     std::atexit([] {
         if (FuzzProgramTarget().Teardown)
             FuzzProgramTarget().Teardown();

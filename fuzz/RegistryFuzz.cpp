@@ -53,30 +53,28 @@ QByteArray FileBytes(const QString &Path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The store of the process is left as it was: the target reads its own folder.
-class TOwnStore {
-public:
-    TOwnStore() : FPrevious(TRegistry::StoreFolder())
-    {
-        QDir(Folder()).removeRecursively();
-        QDir().mkpath(Folder());
-        TRegistry::SetStoreFolder(Folder());
-    }
-    ~TOwnStore() { TRegistry::SetStoreFolder(FPrevious); }
-    static QString Folder() { return FuzzFolder() + QStringLiteral("/store"); }
+// The target reads a store folder of its own; the process's store is given back at the end.
+QString PreviousFolder;
 
-private:
-    QString FPrevious;
-};
+QString Folder() { return FuzzFolder() + QStringLiteral("/store"); }
 
-void Setup() {}
+void Setup()
+{
+    PreviousFolder = TRegistry::StoreFolder();
+    QDir().mkpath(Folder());
+    TRegistry::SetStoreFolder(Folder());
+}
+
+void Teardown()
+{
+    TRegistry::SetStoreFolder(PreviousFolder);
+}
 
 void Run(const QByteArray &Input)
 {
     if (Input.size() > 1 << 20)
         return;
-    TOwnStore store;
-    const QString file = TOwnStore::Folder() + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    const QString file = Folder() + QStringLiteral("/HKEY_CURRENT_USER.reg");
     {
         QFile out(file);
         FUZZ_CHECK(out.open(QIODevice::WriteOnly) && out.write(Input) == Input.size());
@@ -126,4 +124,4 @@ void Run(const QByteArray &Input)
 
 } // namespace
 
-extern const TFuzzTarget FuzzRegistry{"registry", Setup, Run};
+extern const TFuzzTarget FuzzRegistry{"registry", Setup, Run, Teardown};

@@ -2,15 +2,16 @@
 
 // The targets, each defined in its own file.
 extern const TFuzzTarget FuzzXmlTokenizer, FuzzFormixParser, FuzzSymLibrary, FuzzSymLibraryXml, FuzzProjectFile,
-    FuzzProjectSections, FuzzRegistry, FuzzBusFrame, FuzzLanguage, FuzzCategoriesText, FuzzImportMappings,
-    FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef;
+    FuzzProjectSections, FuzzRegistry, FuzzBusFrame, FuzzBusValues, FuzzLanguage, FuzzCategoriesText,
+    FuzzImportMappings, FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef;
 
 const QList<const TFuzzTarget *> &FuzzTargets()
 {
     static const QList<const TFuzzTarget *> targets = {
-        &FuzzXmlTokenizer, &FuzzFormixParser,   &FuzzSymLibrary,      &FuzzSymLibraryXml, &FuzzProjectFile,
-        &FuzzProjectSections, &FuzzRegistry,    &FuzzBusFrame,        &FuzzLanguage,      &FuzzCategoriesText,
-        &FuzzImportMappings, &FuzzViewPorts,    &FuzzIniPaths,        &FuzzCartodiagram,  &FuzzProjectDef,
+        &FuzzXmlTokenizer,   &FuzzFormixParser, &FuzzSymLibrary, &FuzzSymLibraryXml,  &FuzzProjectFile,
+        &FuzzProjectSections, &FuzzRegistry,    &FuzzBusFrame,   &FuzzBusValues,      &FuzzLanguage,
+        &FuzzCategoriesText, &FuzzImportMappings, &FuzzViewPorts, &FuzzIniPaths,      &FuzzCartodiagram,
+        &FuzzProjectDef,
     };
     return targets;
 }

@@ -32,6 +32,7 @@ for target in "${targets[@]}"; do
     [ -x "$program" ] || { echo "fuzz: $program is missing" >&2; failed+=("$target (no program)"); continue; }
     echo "== fuzz_$target: $seconds s"
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
+        LSAN_OPTIONS=suppressions="$here/fuzz/lsan.supp":print_suppressions=0 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$seeds" >"$log" 2>&1
