@@ -28,6 +28,7 @@
 #include "transfers/fTransferLists.h"
 #include "transfers/uSymbolTransfers.h"
 #include "transfers/uTransfersHost.h"
+#include "projectdef/fZnackyDBF.h"
 
 #include <QCursor>
 #include <QDomDocument>
@@ -238,6 +239,10 @@ public:
     // The models object an automation client set (automation member "models"); empty until one does.
     ComPtr<IUnknown> Models;
     ComPtr<IUnknown> GetModels() override { return Models; }
+    // The raster-manager value an automation client set (automation member "rasterMgr"); empty until one does.
+    OleVariant RasterMgr;
+    // Whether the map windows' legends are in their full-screen state (FullScreen toggles it).
+    bool ShowedFullScreen = false;
     QWidget *GetMainForm() override;
     TImageList_ *Images() override { return ImageList(); }
     ComPtr<IDataConvertMR> DataConvert() override { return Converter; }
@@ -804,6 +809,8 @@ public:
     IColorTransferApplication *ColorTransferApplication();
     // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
     ITransfersApplication *TransfersApplication();
+    // The project definition editor's view of the application (projectdef/fZnackyDBF).
+    IZnackyDBFApplication *ProjectDefEditorApplication() override;
     // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.
     void RegisterTransferDialogs();
     // The reusable default colour/symbol window.
@@ -876,7 +883,8 @@ public:
     // no window to show it in.
     bool ShowInActiveMapWindow(TDataItem_ *Item);
     // The native blocks of a data path: the open blocks not in Blocks (one path or an array of paths) leave the data
-    // tree; the requested ones below DataPath are opened in the folders of their paths below it and shown. Always 1.
+    // tree; the requested ones below DataPath are opened in the folders of their paths below it and shown. 1 (also
+    // after success), or E_UNEXPECTED when a step failed (the failure is logged).
     qint32 OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, const QString &DataPath);
     // 0 when a map window is active, the block is open and the active window has a layer of it; 1 otherwise.
     qint32 IsOpenAndVisibleBlock(qint32 Flags, const QString &Path);
@@ -920,6 +928,7 @@ private:
     std::unique_ptr<IColSymApplication> FColSymApplication;
     std::unique_ptr<IColorTransferApplication> FColorTransferApplication;
     std::unique_ptr<ITransfersApplication> FTransfersApplication;
+    std::unique_ptr<IZnackyDBFApplication> FProjectDefEditorApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
     quint32 FNextOpenRequest = 0;
