@@ -1,7 +1,7 @@
 // Cartodiagram definitions (the "KDG" elements of a project's "KDGList"): any bytes as the XML that holds them, read
 // as the project reads its section. What was read writes a "KDGList" that reads back and writes the same again.
 #include "fuzz/uFuzzTarget.h"
-#include "outside/uXMLRead.h"
+#include "fuzz/uFuzzXml.h"
 #include "project/uKDGList.h"
 
 #include <QDomDocument>
@@ -24,11 +24,7 @@ void Run(const QByteArray &Input)
     if (Input.size() > 1 << 20)
         return;
     QDomDocument doc;
-    if (!ReadXMLDocument(doc, Input))
-        return;
-    QDomElement section = doc.documentElement();
-    if (section.tagName() != QLatin1String("KDGList"))
-        section = doc.elementsByTagName(QStringLiteral("KDGList")).item(0).toElement();
+    const QDomElement section = FuzzSection(doc, Input, QStringLiteral("KDGList"));
     if (section.isNull())
         return;
     TKDGList_ list;

@@ -3,6 +3,7 @@
 // read back to the same element, and the mapping lists the import fills from them must write their file and read
 // it back to the same lists.
 #include "fuzz/uFuzzTarget.h"
+#include "fuzz/uFuzzXml.h"
 #include "project/uImportCatTxt.h"
 
 #include <QDomDocument>
@@ -15,17 +16,6 @@ QString CategoriesXml(const TCategories_ &Categories)
     QDomElement root = doc.createElement(QStringLiteral("Project"));
     doc.appendChild(root);
     Categories.SaveToXML(root);
-    return doc.toString(1);
-}
-
-QString MappingsXml(const TColorRecs_ &Colors, const TLineRecs_ &Lines, const TPointRecs_ &Points)
-{
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("Items"));
-    doc.appendChild(root);
-    Colors.SaveToXML(root);
-    Lines.SaveToXML(root);
-    Points.SaveToXML(root);
     return doc.toString(1);
 }
 
@@ -63,7 +53,7 @@ void Run(const QByteArray &Input)
     TLineRecs_ lines2;
     TPointRecs_ points2;
     FUZZ_CHECK(LoadImportMappings(mappings, colors2, lines2, points2, error));
-    FUZZ_CHECK(MappingsXml(colors2, lines2, points2) == MappingsXml(colors, lineRecs, points));
+    FUZZ_CHECK(FuzzMappingsXml(colors2, lines2, points2) == FuzzMappingsXml(colors, lineRecs, points));
     colors.ApplyToCategories(categories);
     lineRecs.ApplyToCategories(categories);
     points.ApplyToCategories(categories);

@@ -2,22 +2,12 @@
 // the import reads it. A refused file leaves the lists as they were; a file that reads writes the lists it gave,
 // and what was written reads back to the same lists.
 #include "fuzz/uFuzzTarget.h"
+#include "fuzz/uFuzzXml.h"
 #include "project/uImportCatTxt.h"
 
 #include <QDomDocument>
 
 namespace {
-
-QString MappingsXml(const TColorRecs_ &Colors, const TLineRecs_ &Lines, const TPointRecs_ &Points)
-{
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("Items"));
-    doc.appendChild(root);
-    Colors.SaveToXML(root);
-    Lines.SaveToXML(root);
-    Points.SaveToXML(root);
-    return doc.toString(1);
-}
 
 void Setup() {}
 
@@ -30,11 +20,11 @@ void Run(const QByteArray &Input)
     TLineRecs_ lines;
     TPointRecs_ points;
     colors.AddID(QStringLiteral("1"));
-    const QString before = MappingsXml(colors, lines, points);
+    const QString before = FuzzMappingsXml(colors, lines, points);
     QString error;
     if (!LoadImportMappings(file, colors, lines, points, error)) {
         FUZZ_CHECK(!error.isEmpty());
-        FUZZ_CHECK(MappingsXml(colors, lines, points) == before);
+        FUZZ_CHECK(FuzzMappingsXml(colors, lines, points) == before);
         return;
     }
     const QString saved = FuzzFolder() + QStringLiteral("/mappings-out.xml");
@@ -43,7 +33,7 @@ void Run(const QByteArray &Input)
     TLineRecs_ lines2;
     TPointRecs_ points2;
     FUZZ_CHECK(LoadImportMappings(saved, colors2, lines2, points2, error));
-    FUZZ_CHECK(MappingsXml(colors2, lines2, points2) == MappingsXml(colors, lines, points));
+    FUZZ_CHECK(FuzzMappingsXml(colors2, lines2, points2) == FuzzMappingsXml(colors, lines, points));
     colors.Sort();
     lines.Sort();
     points.Sort();

@@ -2,7 +2,7 @@
 // that holds it, read as the project reads its section (a refusal clears it). What was read writes a "ProjectDef"
 // that reads back and writes the same again, and the lookups of the legend and the data tree answer over it.
 #include "fuzz/uFuzzTarget.h"
-#include "outside/uXMLRead.h"
+#include "fuzz/uFuzzXml.h"
 #include "projectdef/uProjectDef.h"
 
 #include <QDomDocument>
@@ -38,11 +38,7 @@ void Run(const QByteArray &Input)
     if (Input.size() > 1 << 20)
         return;
     QDomDocument doc;
-    if (!ReadXMLDocument(doc, Input))
-        return;
-    QDomElement section = doc.documentElement();
-    if (section.tagName() != QLatin1String("ProjectDef"))
-        section = doc.elementsByTagName(QStringLiteral("ProjectDef")).item(0).toElement();
+    const QDomElement section = FuzzSection(doc, Input, QStringLiteral("ProjectDef"));
     if (section.isNull())
         return;
     TProjectDef_ def;
