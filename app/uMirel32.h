@@ -342,7 +342,8 @@ public:
     qint32 ExportToolbarsPosition();
     qint32 ImportToolbarsPosition();
     // Right button on a tool dock or toolbar: the popup "windowToolBars".
-    void OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
+    // True when the press showed the toolbars popup (the press then goes no further).
+    bool OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
     // Loads the images, actions, menus and toolbars of the standard environment (the default project document).
     bool LoadStandardEnvironment();
     // The popup shown last by ShowPopupMenuByName, and the counter of popup showings.

@@ -56,11 +56,12 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
+        // A press that showed the toolbars popup is not passed on to the main form (which would show its own).
         if (Event->type() == QEvent::MouseButtonPress)
             if (auto *widget = qobject_cast<QWidget *>(Watched)) {
                 const auto *mouse = static_cast<QMouseEvent *>(Event);
-                FApplication->OnToolDockMouseDown(widget, mouse->button(), mouse->modifiers(),
-                                                  mouse->globalPosition().toPoint());
+                return FApplication->OnToolDockMouseDown(widget, mouse->button(), mouse->modifiers(),
+                                                         mouse->globalPosition().toPoint());
             }
         return false;
     }
@@ -288,7 +289,11 @@ bool TMirel32_::LoadToolbarsFromXML(const QDomElement &Element)
     try {
         if (!Element.isNull())
             result = ToolBars->LoadFromXML(Element);
-        auto *filter = findChild<TToolDockMouseFilter *>(QString(), Qt::FindDirectChildrenOnly);
+        // The filter has no meta-object of its own, so findChild would take any child: it is told by its type.
+        TToolDockMouseFilter *filter = nullptr;
+        for (QObject *child : children())
+            if ((filter = dynamic_cast<TToolDockMouseFilter *>(child)))
+                break;
         if (!filter)
             filter = new TToolDockMouseFilter(this);
         for (int i = 0; i < ToolBars->Count(); ++i)
@@ -1093,15 +1098,17 @@ qint32 TMirel32_::ImportToolbarsPosition()
     }
 }
 
-void TMirel32_::OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+bool TMirel32_::OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                                     const QPoint &Global)
 {
     Q_UNUSED(Dock);
     if (Button != Qt::RightButton || (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
-        return;
+        return false;
     TPopupMenuEx *popup = GetWindowPopupMenu(QStringLiteral("windowToolBars"));
-    if (popup && !popup->actions().isEmpty())
-        ShowPopupMenu(popup, Global.x(), Global.y(), OleVariant());
+    if (!popup || popup->actions().isEmpty())
+        return false;
+    ShowPopupMenu(popup, Global.x(), Global.y(), OleVariant());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

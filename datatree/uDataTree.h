@@ -593,6 +593,8 @@ public:
     // Reduces the lines of an INI section to paths: lines without a folder separator go, "key=" and ", ..." are
     // cut off.
     static void CleanIniPathList(QStringList &List);
+    // The paths a section of an INI file lists (its lines, cleaned so); raises when the file cannot be read.
+    static QStringList IniPathList(const QString &FileName, const QString &Section);
     TDataItem_ *GetEditedPointTable() const { return GetEditedTable(1); }
     TDataItem_ *GetEditedLineTable() const { return GetEditedTable(2); }
     TDataItem_ *GetEditedAreaTable() const { return GetEditedTable(3); }

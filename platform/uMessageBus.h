@@ -76,5 +76,12 @@ void StopMessageBus();
 bool MessageBusRunning();
 // The folder of the bus endpoints (inside PrivateRuntimeFolder()).
 QString MessageBusFolder();
+// The frame a broadcast travels in to another process: "MRLB", version 1 (1 byte), the name's length (u16,
+// 1..256), the name in UTF-8, wParam (i64), lParam (i64), all little-endian; one frame a connection.
+enum class TBusFrameState { Incomplete, Complete, Invalid };
+QByteArray EncodeBusFrame(const QByteArray &name, WPARAM wParam, LPARAM lParam);
+// Checks what has arrived so far of a connection; a complete frame (nothing after it, a name without NUL that is
+// valid UTF-8) yields its name and parameters.
+TBusFrameState DecodeBusFrame(const QByteArray &data, QString *name, WPARAM *wParam, LPARAM *lParam);
 // Messages from other processes that were dropped (wrong user, malformed), for diagnostics and tests.
 int DroppedBusMessageCount();
