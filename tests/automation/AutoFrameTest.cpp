@@ -317,6 +317,7 @@ TEST(AutoFrameTest, BoundClassesBindEveryMember)
     EXPECT_EQ(fullyBound, (QStringList{QStringLiteral("DBWindow"), QStringLiteral("Hint"),
                                        QStringLiteral("MR32CommonOptions"), QStringLiteral("MR32EditOptions"),
                                        QStringLiteral("MR32Options"), QStringLiteral("MRCartoConnector"),
+                                       QStringLiteral("MRDataItem"), QStringLiteral("MRDataTree"),
                                        QStringLiteral("MRMapWindowTools"), QStringLiteral("Mirel32"),
                                        QStringLiteral("MirelAtlas"), QStringLiteral("Window"),
                                        QStringLiteral("ZoomWindow")}));
