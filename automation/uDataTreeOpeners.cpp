@@ -84,6 +84,21 @@ private:
     TDataTree_ *FTree;
 };
 
+// The items of a batch into DataItems: an array of their twins (VT_ARRAY|VT_UNKNOWN), empty when none opened.
+void StoreItems(const QList<ComPtr<IUnknown>> &Items, OleVariant &DataItems)
+{
+    if (Items.isEmpty())
+        DataItems = OleVariant::CreateArray(0, -1, VT_UNKNOWN);
+    else
+        InterfaceListToVariant(Items, DataItems);
+}
+
+// The twin of an item as a batch collects it.
+ComPtr<IUnknown> CollectedTwin(const TDataItem_ *Item)
+{
+    return ComPtr<IUnknown>(static_cast<IDispatch *>(Item->Automation.get()));
+}
+
 using TOpener = std::function<void(const QString &Path, ComPtr<IUnknown> &Entry)>;
 
 // The texts of a single-source member: the first line (empty: none), the prefixes of the success and failure
@@ -156,15 +171,14 @@ void OpenBatch(TDataTree_ *Tree, TReaderCS Pair, const TBatchTexts &Texts, const
                 continue;
             if (Texts.RefLines)
                 OpenersLog(Tree, 64, QStringLiteral("before addDGNFiles8 - addref: ") + QString::number(items.size()));
-            items.append(ComPtr<IUnknown>(static_cast<IDispatch *>(item->Automation.get())));
+            items.append(CollectedTwin(item));
             if (Texts.RefLines)
                 OpenersLog(Tree, 64, QStringLiteral("after addDGNFiles8 - addref: ") + QString::number(items.size()));
         }
     }
     if (BlockBatch && Tree->ProjectItem())
         Tree->UpdateStateIcons(Tree->ProjectItem()->Node);
-    DataItems = items.isEmpty() ? OleVariant::CreateArray(0, -1, VT_UNKNOWN) : OleVariant();
-    InterfaceListToVariant(items, DataItems);
+    StoreItems(items, DataItems);
     OpenersLog(Tree, 64, Texts.Opened + QString::number(items.size()));
 }
 
@@ -570,11 +584,10 @@ HRESULT TMRDataTree::addRasters(const OleVariant &Rasters, const OleVariant &Sel
                 if (!entry)
                     continue;
                 if (TDataItem_ *item = FTree->AddDataEntry(entry, true, true))
-                    items.append(ComPtr<IUnknown>(static_cast<IDispatch *>(item->Automation.get())));
+                    items.append(CollectedTwin(item));
             }
         }
-        DataItems = items.isEmpty() ? OleVariant::CreateArray(0, -1, VT_UNKNOWN) : OleVariant();
-        InterfaceListToVariant(items, DataItems);
+        StoreItems(items, DataItems);
         OpenersLog(FTree, 64, QStringLiteral("addRasters - opened rasters count: ") + Number(items.size()));
     });
 }
@@ -607,7 +620,7 @@ HRESULT TMRDataTree::addRastersWithCS(const OleVariant &Rasters, const OleVarian
                         if (!entry)
                             continue;
                         if (TDataItem_ *item = FTree->AddDataEntry(entry, false, i == paths.size() - 1))
-                            items.append(ComPtr<IUnknown>(static_cast<IDispatch *>(item->Automation.get())));
+                            items.append(CollectedTwin(item));
                     }
                 }
                 if (FTree->ProjectItem())
@@ -641,10 +654,9 @@ HRESULT TMRDataTree::openDataByViewList(const ComPtr<IUnknown> &ViewList, const 
             if (!entry)
                 continue;
             if (TDataItem_ *item = FTree->AddDataEntry(entry, true, true))
-                items.append(ComPtr<IUnknown>(static_cast<IDispatch *>(item->Automation.get())));
+                items.append(CollectedTwin(item));
         }
-        DataItems = items.isEmpty() ? OleVariant::CreateArray(0, -1, VT_UNKNOWN) : OleVariant();
-        InterfaceListToVariant(items, DataItems);
+        StoreItems(items, DataItems);
         OpenersLog(FTree, 64, QStringLiteral("openDataByViewList - opened views count: ") + Number(items.size()));
     });
 }

@@ -159,7 +159,7 @@ struct TFeatureOpener {
     QString EarlyProvider; // before the names
     bool FileNameCaption = false;
     // The source as the log names it, and as the status bar and the messages name it (empty: the path itself);
-    // an address with a password names neither.
+    // an address with a login names it without.
     QString LogPath, ShownPath;
     // Step 8: false ends the opener with no entry (its message shown).
     std::function<bool(ITSimpleFeatureEntry *Entry)> Properties;
@@ -209,6 +209,23 @@ ComPtr<IUnknown> TDataTree_::InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry,
 }
 
 namespace {
+
+// Text with every quotation of an address that carries a login (Path) named as Named, and any login of it left
+// out; other text is returned as it is.
+QString WithoutLoginIn(QString Text, const QString &Path, const QString &Named)
+{
+    if (Named == Path || Path.isEmpty())
+        return Text;
+    Text.replace(Path, Named);
+    const QUrl address(Path);
+    if (address.isValid() && !address.userName().isEmpty()) {
+        const QString user = address.userName(QUrl::FullyEncoded);
+        if (!address.password().isEmpty())
+            Text.replace(user + QLatin1Char(':') + address.password(QUrl::FullyEncoded) + QLatin1Char('@'), QString());
+        Text.replace(user + QLatin1Char('@'), QString());
+    }
+    return Text;
+}
 
 // The common sequence of the feature-data openers.
 ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, const QString &Path, bool Connect)
@@ -267,8 +284,10 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                 if (O.FinishConnect)
                     entry->finishConnect();
             } catch (const std::exception &e) {
-                Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + MessageOf(e));
-                ShowError(Tree, shownPath, e);
+                // The reader's reason may quote the address: it names it as the log and the messages do.
+                const QString reason = WithoutLoginIn(MessageOf(e), Path, logPath);
+                Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + reason);
+                ShowError(Tree, shownPath, reason);
                 return {};
             }
         }
@@ -549,15 +568,15 @@ void TDataTree_::OpenWFSData(const QString &URL, const QString &Params, bool Con
     o.Code = NOTIFY_WFSOPENED;
     o.FileNameCaption = false;
     o.AssignCS = true;
-    // A password written into the address goes to the credential store with the entry's path; the caption, the
-    // messages and the log never show it (the log not the user either).
+    // A password written into the address stays in the entry's path only: the caption never shows it, and the
+    // status, the messages and the log name the address without user and password.
     QUrl shown(URL);
     const bool hasPassword = shown.isValid() && !shown.password().isEmpty();
     if (hasPassword)
         shown.setPassword(QString());
     const QString caption = hasPassword ? shown.toString() : URL;
-    o.ShownPath = caption;
     o.LogPath = AddressWithoutLogin(URL);
+    o.ShownPath = o.LogPath;
     o.Properties = [&](ITSimpleFeatureEntry *E) {
         E->setCaption(caption);
         E->setParameters(Params);

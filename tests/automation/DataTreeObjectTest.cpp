@@ -101,10 +101,10 @@ protected:
         return -1;
     }
 
-    // A native block folder with a line table (and an annotation layer when asked).
+    // A native block folder ("<Name>.blk") with a line table (and an annotation layer when asked).
     QString Block(const QString &Name, bool Annotation = false)
     {
-        const QString folder = Dir.filePath(Name);
+        const QString folder = Dir.filePath(Name + QStringLiteral(".blk"));
         CreateMirelBlock(folder, {1001, Name});
         CreateBlockTable(folder, 'L', 12, {});
         if (Annotation)
@@ -388,7 +388,7 @@ TEST_F(DataTreeObjectTest, BatchesRefuseOtherTypesAndLeaveFailuresOut)
     // Three blocks, the second missing; the readers' default system of blocks is the project's meanwhile.
     App->Project->Settings()->SetDefGaussBlockCSiD(); // keeps what the key holds
     App->Project->Settings()->BackDefGaussBlockCSiD();
-    const QStringList paths{Block(QStringLiteral("one")), Dir.filePath(QStringLiteral("missing")),
+    const QStringList paths{Block(QStringLiteral("one")), Dir.filePath(QStringLiteral("missing.blk")),
                             Block(QStringLiteral("three"))};
     ASSERT_EQ(Twin->addMirelBlocks(TextArray(paths), items, ret), S_OK);
     EXPECT_EQ(ret, S_OK);
@@ -873,11 +873,11 @@ TEST_F(DataTreeBusTest, ClientsOpenDataAndWalkItsItems)
     EXPECT_TRUE(out.contains(QStringLiteral("Value = I4 4"))) << qPrintable(out);
 
     // A batch: the items come back as object paths.
-    CreateMirelBlock(Dir.filePath(QStringLiteral("b1")), {1001, QStringLiteral("b1")});
-    CreateMirelBlock(Dir.filePath(QStringLiteral("b2")), {1001, QStringLiteral("b2")});
+    CreateMirelBlock(Dir.filePath(QStringLiteral("b1.blk")), {1001, QStringLiteral("b1")});
+    CreateMirelBlock(Dir.filePath(QStringLiteral("b2.blk")), {1001, QStringLiteral("b2")});
     const TProgramRun batch = Ctl({QStringLiteral("dataTree"), QStringLiteral("addMirelBlocks"),
-                                   QStringLiteral("str[%1,%2]").arg(Dir.filePath(QStringLiteral("b1")),
-                                                                     Dir.filePath(QStringLiteral("b2"))),
+                                   QStringLiteral("str[%1,%2]").arg(Dir.filePath(QStringLiteral("b1.blk")),
+                                                                     Dir.filePath(QStringLiteral("b2.blk"))),
                                    QStringLiteral("empty")});
     ASSERT_EQ(batch.ExitCode, 0) << qPrintable(batch.Describe());
     const QString items = QString::fromUtf8(batch.Out);
