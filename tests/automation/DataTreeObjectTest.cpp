@@ -725,8 +725,12 @@ TEST_F(DataTreeObjectTest, ItemPropertiesAndStatus)
     HRESULT ret = -7;
     ASSERT_EQ(Twin->changeCoordSystemID(0, block, 1006, ret), S_OK);
     EXPECT_EQ(ret, S_OK);
-    block->get_CSID(number);
-    EXPECT_EQ(number, 1006);
+    // The database entry took it (the item's CSID is that of its first table, which keeps its own).
+    ComPtr<IUnknown> data;
+    block->get_Data(data);
+    const ComPtr<ITDataEntry> entry = data.query<ITDataEntry>();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->csID(), 1006);
     for (const ComPtr<IMRDataItem> &other : {folder, ComPtr<IMRDataItem>()}) {
         ASSERT_EQ(Twin->changeCoordSystemID(0, other, 1001, ret), S_OK);
         EXPECT_EQ(ret, S_FALSE);
