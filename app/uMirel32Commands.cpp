@@ -23,6 +23,7 @@
 #include "project/uCategories.h"
 #include "project/uColorSymbolSett.h"
 #include "project/fSubcategoryDialogs.h"
+#include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
@@ -514,7 +515,12 @@ void TMirel32_::ShowPopupMenuByName(const QString &Name, qint32 X, qint32 Y, con
     popup->setObjectName(Name);
     LastPopup = popup;
     if (Context) {
+        // An object that filters its popups leaves out those whose filter text it answers 0.
+        const ComPtr<IMRMenuFilter> filter = Context.query<IMRMenuFilter>();
         for (TPopupMenuEx *source : std::as_const(popups)) {
+            qint32 wanted = 1;
+            if (filter && SUCCEEDED(filter->TestCondition(OleVariant(source->Filter), wanted)) && wanted == 0)
+                continue;
             FillListMenu(source); // its list items (windows, projects, ...) as they are now
             for (QAction *item : source->actions())
                 popup->addAction(item);

@@ -379,7 +379,7 @@ qint32 TDataTree_::ChangeCoordSystemID(qint32, const ComPtr<IMRDataItem> &Databa
         windows->DataCSChanged(item->Entry);
     if (item->ReadyForEdit() && (entry->flags() & DATAFLAG_MODIFIED) == 0)
         entry->setFlags(entry->flags() | DATAFLAG_MODIFIED);
-    return 1;
+    return 0;
 }
 
 TDataItem_ *TDataTree_::GetEditedTable(qint32 Geometry) const
