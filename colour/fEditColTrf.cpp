@@ -9,6 +9,7 @@
 #include "foundation/uDrawText.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uSysColors.h"
+#include "foundation/uTransferRows.h"
 #include "foundation/uVariantTools.h"
 #include "outside/uDataConvertIntf.h"
 #include "outside/uMRCoClasses.h"
@@ -72,29 +73,6 @@ QString ColorTransferValueText(const OleVariant &Value, IMRLanguageManager *Lang
 {
     return VariantToDisplayText(Value, ColorListText(LanguageManager, QStringLiteral("txTrue"), QStringLiteral("Yes")),
                                 ColorListText(LanguageManager, QStringLiteral("txFalse"), QStringLiteral("No")));
-}
-
-bool ColorTransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value)
-{
-    if (!Converter)
-        return false;
-    try {
-        if (ValueType == varInteger) {
-            qint32 v = 0;
-            if (Converter->TextToInteger(Text, v) != DC_OK)
-                return false;
-            Value = OleVariant(int(v));
-            return true;
-        }
-        double d = 0;
-        if (Converter->TextToDouble(Text, d) != DC_OK)
-            return false;
-        Value = OleVariant(d);
-        return true;
-    } catch (const std::exception &e) {
-        qDebug() << "ColorTransferTextToValue - error:" << e.what();
-        return false;
-    }
 }
 
 bool IsAltKey(QEvent *Event, std::initializer_list<int> Codes)
@@ -484,7 +462,7 @@ bool TEditColTrfF::CommitValue(const QString &Text)
 {
     OleVariant value;
     if (ValueType == varInteger || ValueType == varDouble) {
-        if (!ColorTransferTextToValue(Converter.get(), ValueType, Text, value)) {
+        if (!TransferTextToValue(Converter.get(), ValueType, Text, value)) {
             ShowError(QStringLiteral("msBadValue"), Text);
             return false;
         }
@@ -642,44 +620,12 @@ bool TEditColTrfF::CheckIntervals()
         UpdateCommands();
         return false;
     };
-    // Doubles and texts hold [lower, upper): equal bounds hold nothing, which the transfer refuses. An integer
-    // row of equal bounds holds that one value.
-    const bool emptyWhenEqual = ValueType == varDouble || ValueType == varOleStr;
-    for (int i = 0; i < List->Count(); ++i) {
-        const TVariantListItem *row = List->GetItem(i);
-        const int c = CompareVariants(row->Value, row->Value2, true);
-        if (c > 0 || (c == 0 && emptyWhenEqual))
-            return refuse(QStringLiteral("msCTWBadInterval"), i);
-    }
-    // Two rows overlap when they share a value: doubles as the transfer holds them, [lower, upper); integers and
-    // texts as closed intervals.
-    const bool halfOpen = ValueType == varDouble;
-    auto overlap = [halfOpen](const TVariantListItem *A, const TVariantListItem *B) {
-        const int a = CompareVariants(A->Value, B->Value2, true);
-        const int b = CompareVariants(B->Value, A->Value2, true);
-        return halfOpen ? a < 0 && b < 0 : a <= 0 && b <= 0;
-    };
-    // Whether any two rows overlap: in the order of their lower bounds a row overlaps an earlier one exactly when
-    // it overlaps the one of them that reaches highest.
-    std::vector<const TVariantListItem *> rows;
-    for (int i = 0; i < List->Count(); ++i)
-        rows.push_back(List->GetItem(i));
-    std::stable_sort(rows.begin(), rows.end(), [](const TVariantListItem *A, const TVariantListItem *B) {
-        return CompareVariants(A->Value, B->Value, true) < 0;
-    });
-    bool any = false;
-    for (size_t k = 1, highest = 0; k < rows.size() && !any; ++k) {
-        any = overlap(rows[highest], rows[k]);
-        if (CompareVariants(rows[k]->Value2, rows[highest]->Value2, true) > 0)
-            highest = k;
-    }
-    if (!any)
-        return true;
-    // The first overlapping pair in the grid's order names the row.
-    for (int i = 0; i < List->Count(); ++i)
-        for (int j = i + 1; j < List->Count(); ++j)
-            if (overlap(List->GetItem(i), List->GetItem(j)))
-                return refuse(QStringLiteral("msCTWOverlapIntervals"), i);
+    int row = FindReversedInterval(*List, ValueType);
+    if (row >= 0)
+        return refuse(QStringLiteral("msCTWBadInterval"), row);
+    row = FindOverlappingInterval(*List, ValueType);
+    if (row >= 0)
+        return refuse(QStringLiteral("msCTWOverlapIntervals"), row);
     return true;
 }
 
@@ -867,7 +813,7 @@ bool TColorRowDialog::TakeValue(QLineEdit *Edit, OleVariant &Value)
         Value = OleVariant(typed);
         return true;
     }
-    if (!ColorTransferTextToValue(Converter.get(), List->ValueType, typed, Value)) {
+    if (!TransferTextToValue(Converter.get(), List->ValueType, typed, Value)) {
         const bool integer = List->ValueType == varInteger;
         RefuseBox(this, Edit,
                   FormatMessage(integer ? Text("msBadIntegerValue", "'%s' is not a valid integer value.")

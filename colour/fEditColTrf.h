@@ -165,7 +165,5 @@ protected:
 bool EditColorTableItemByDialog(QWidget *Owner, TVariantList *List, IMRLanguageManager *LanguageManager,
                                 int Decimals, TColor &Color, QString &Description, OleVariant &Value);
 
-// The text of a typed number of the value type (3 or 5) through the converter: false when it refuses the text.
-bool ColorTransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value);
 // Alt with a key code of Codes, caught before the controls of a form.
 bool IsAltKey(QEvent *Event, std::initializer_list<int> Codes);

@@ -4,6 +4,7 @@
 #include "transfers/uSymbolLibs.h"
 
 #include <QAbstractListModel>
+#include <QDebug>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -100,6 +101,24 @@ TSampleListWidget::TSampleListWidget(QWidget *Parent, int ItemHeight)
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+TPaintBox::TPaintBox(QWidget *Parent) : QWidget(Parent) { }
+
+void TPaintBox::paintEvent(QPaintEvent *)
+{
+    if (!OnPaint)
+        return;
+    QPainter canvas(this);
+    OnPaint(canvas);
+}
+
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    if (OnDblClick)
+        OnDblClick();
+    else
+        QWidget::mouseDoubleClickEvent(Event);
+}
+
 TSpinEditEx::TSpinEditEx(QWidget *Parent) : QSpinBox(Parent)
 {
     setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -129,6 +148,29 @@ void SelectLibraryBoxItem(QComboBox *Box, int LibIndex)
 {
     const int item = Box->findData(LibIndex);
     Box->setCurrentIndex(item >= 0 ? item : (Box->count() > 0 ? 0 : -1));
+}
+
+void FillNumberedSampleList(QListWidget *List, const TSymbolTransferDraw *Draw, const QString &NoItems)
+{
+    List->setUpdatesEnabled(false);
+    List->clear();
+    const int n = Draw ? Draw->GetCount() : 0;
+    for (int i = 0; i < n; ++i) {
+        auto *item = new QListWidgetItem(QString::number(i), List);
+        qint32 number = 0;
+        try {
+            number = Draw->GetItemValue(i).AsInteger();
+        } catch (const Exception &e) {
+            qDebug() << "FillNumberedSampleList: a sample without a number:" << e.Message();
+        }
+        item->setData(Qt::UserRole, number);
+    }
+    if (n == 0) {
+        auto *item = new QListWidgetItem(NoItems, List);
+        item->setData(Qt::UserRole, 0);
+    }
+    List->setCurrentRow(0);
+    List->setUpdatesEnabled(true);
 }
 
 int RowOfNumber(const QListWidget *List, qint32 Number)

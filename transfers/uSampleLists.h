@@ -17,6 +17,7 @@ class QDialog;
 class QLineEdit;
 class QHBoxLayout;
 class QPushButton;
+class TSymbolTransferDraw;
 
 // Paints line Index into Rect; State holds odSelected and odFocused (uSymbolLibs.h).
 using TSampleDrawEvent = std::function<void(QPainter &Canvas, int Index, const QRect &Rect, qint32 State)>;
@@ -60,6 +61,19 @@ private:
     TSampleDelegate *FDelegate;
 };
 
+// A box painted by its owner (OnPaint); a double click runs OnDblClick.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget *Parent);
+    std::function<void(QPainter &Canvas)> OnPaint;
+    std::function<void()> OnDblClick;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+};
+
 // A spin edit whose typed text can be read before it becomes a value (a text that is no number included).
 class TSpinEditEx : public QSpinBox {
     Q_OBJECT
@@ -81,6 +95,9 @@ template<class W> W *NamedControl(W *Widget, const char *Name)
 void FillLibraryBox(QComboBox *Box, const TObjectList *Libraries);
 // Chooses the library box item whose value is LibIndex, the first item when none has it.
 void SelectLibraryBoxItem(QComboBox *Box, int LibIndex);
+// One line per item of the draw (text: its position; value: its symbol number), or, when the draw has none, the one
+// line NoItems (value 0); the first line chosen.
+void FillNumberedSampleList(QListWidget *List, const TSymbolTransferDraw *Draw, const QString &NoItems);
 // The first line whose value (Qt::UserRole) is Number; -1 when none.
 int RowOfNumber(const QListWidget *List, qint32 Number);
 // OK runs the close check; only when it allows closing does the form end with mrOk.
