@@ -15,6 +15,7 @@
 #include "platform/uSysUtils.h"
 #include "transfers/fEditRanSymTrf.h"
 #include "transfers/fGetSymbol.h"
+#include "transfers/fNewStdStyleTrf.h"
 #include "transfers/uSampleLists.h"
 #include "transfers/uSymbolLibs.h"
 #include "transfers/uSymbolTransfers.h"
@@ -1225,4 +1226,8 @@ void RegisterSymbolTransferEditors()
                                                qint32 Kind) {
         return EditRangeSymbolTransferByDialog(Owner, Application, Index, Kind);
     };
+    TSymbolTransferEditors::NewStdSymTrf = [](QWidget *Owner, ITransfersApplication *Application, qint32 Index,
+                                              qint32) { return EditStdSymbolTransferByDialog(Owner, Application, Index); };
+    TSymbolTransferEditors::NewStdStyleTrf = [](QWidget *Owner, ITransfersApplication *Application, qint32 Index,
+                                                qint32) { return EditStdStyleTransferByDialog(Owner, Application, Index); };
 }

@@ -1,5 +1,7 @@
 #include "transfers/uSampleLists.h"
 
+#include "foundation/uDrawText.h"
+#include "foundation/uSysColors.h"
 #include "platform/uModalRunner.h"
 #include "transfers/uSymbolLibs.h"
 
@@ -99,6 +101,38 @@ TSampleListWidget::TSampleListWidget(QWidget *Parent, int ItemHeight)
     setItemDelegate(FDelegate);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+TSampleComboBox::TSampleComboBox(QWidget *Parent, int ItemHeight)
+    : QComboBox(Parent), FDelegate(new TSampleDelegate(this, ItemHeight))
+{
+    setItemDelegate(FDelegate);
+    setMinimumHeight(ItemHeight + 4);
+}
+
+void TSampleComboBox::SetItemHeight(int Height)
+{
+    FDelegate->ItemHeight = std::max(1, Height);
+    setMinimumHeight(FDelegate->ItemHeight + 4);
+    setMaxVisibleItems(3);
+}
+
+void TSampleComboBox::paintEvent(QPaintEvent *Event)
+{
+    QPainter canvas(this);
+    const QRect r = rect().adjusted(1, 1, -1, -1);
+    if (!isEnabled()) {
+        canvas.fillRect(r, ColorToQColor(clBtnFace));
+        canvas.setPen(ColorToQColor(clGrayText));
+        DrawTextTruncatedCenter(canvas, r, DisabledText, QStringLiteral("..."));
+        return;
+    }
+    canvas.fillRect(r, ColorToQColor(clWindow));
+    if (currentIndex() >= 0 && FDelegate->OnDrawItem)
+        FDelegate->OnDrawItem(canvas, currentIndex(), r.adjusted(0, 0, -20, 0), odComboBoxEdit);
+    canvas.setPen(ColorToQColor(cl3DDkShadow));
+    canvas.drawRect(rect().adjusted(0, 0, -1, -1));
+    Q_UNUSED(Event);
 }
 
 TPaintBox::TPaintBox(QWidget *Parent) : QWidget(Parent) { }

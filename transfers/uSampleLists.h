@@ -5,6 +5,7 @@
 
 #include "foundation/uClassesEx.h"
 
+#include <QComboBox>
 #include <QListView>
 #include <QListWidget>
 #include <QSpinBox>
@@ -12,7 +13,6 @@
 #include <functional>
 
 class QAbstractListModel;
-class QComboBox;
 class QDialog;
 class QLineEdit;
 class QHBoxLayout;
@@ -56,6 +56,23 @@ class TSampleListWidget : public QListWidget {
 public:
     TSampleListWidget(QWidget *Parent, int ItemHeight);
     TSampleDelegate *Delegate() const { return FDelegate; }
+
+private:
+    TSampleDelegate *FDelegate;
+};
+
+// A drop-down list whose lines and edit part are painted by OnDrawItem (the edit part with odComboBoxEdit), and
+// which, while disabled, shows DisabledText centred in the grey text colour.
+class TSampleComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TSampleComboBox(QWidget *Parent, int ItemHeight);
+    TSampleDelegate *Delegate() const { return FDelegate; }
+    QString DisabledText;
+    void SetItemHeight(int Height);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
 
 private:
     TSampleDelegate *FDelegate;
