@@ -923,8 +923,10 @@ void TNewStdSymTrfItemF::FillForLibrary()
     qint32 lowest = 0, highest = -1;
     bool has = false;
     if (Editor && lib >= 0) {
-        if (IsStyle())
-            has = GetStyleLibraryRange(Editor->Libraries.Library(lib).AsUnknown(), lowest, highest);
+        if (IsStyle()) {
+            const OleVariant library = Editor->Libraries.Library(lib);
+            has = library.IsInterface() && GetStyleLibraryRange(library.AsUnknown(), lowest, highest);
+        }
         else
             has = GetSymLibSymbolRange(Editor->Libraries.Symbols->GetItem(lib), Kind, lowest, highest);
     }

@@ -199,6 +199,8 @@ TEST_F(TransferEditors, TableShowsItsKindsAndNewAndDeleteToggleTheGrid)
         EXPECT_EQ(findControl<QWidget>(form, "pP")->size(), QSize(80, 25));
         EXPECT_EQ(Action(form, "acEditSymbol")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
         EXPECT_EQ(Action(form, "acSortDown")->text(), Msg("miCTWSortUp"));
+        EXPECT_TRUE(Action(form, "acShowL")->isChecked()); // kind 5 shows the lines
+        Trigger(form, "acShowP");
         EXPECT_TRUE(Action(form, "acShowP")->isChecked());
         Trigger(form, "acNew");
         EXPECT_TRUE(isVisible(form, "sgP"));
@@ -422,7 +424,7 @@ protected:
     {
         TransferEditors::SetUp();
         Std = AddLibrary("std", {1, 2, 3}, {1, 2}, {1, 2, 3});
-        AddLibrary("other", {10, 11, 12, 13}, {}, {});
+        AddLibrary("other", {10, 11, 12, 13, 20}, {}, {});
     }
     // Adds a range through the dialog of the editor's current kind.
     static void AddRangeRow(ModalScript &Script, int Library, const QString &First, const QString &Last,
@@ -446,8 +448,8 @@ TEST_F(StdSymbolEditor, ANewRangeStartsAsTheWholeLibraryAndOverlapsAreRefused)
         EXPECT_EQ(form.minimumWidth(), 720);
         EXPECT_EQ(text(form, "laNoRanges"), Msg("msNewStdSymTrfNoPoints"));
         Trigger(form, "acAdd"); // whole library
-        Trigger(form, "acAdd"); // 10..12 with delta 0 meets 10..13
-        Trigger(form, "acAdd"); // delta 10: codes 20..22
+        Trigger(form, "acAdd"); // 10..12 with delta 0 meets 10..20
+        Trigger(form, "acAdd"); // delta 100: codes 110..112
         Trigger(form, "acAdd"); // reversed and overlapping
         Trigger(form, "acLines");
         Trigger(form, "acAdd"); // lines: another kind
@@ -456,11 +458,11 @@ TEST_F(StdSymbolEditor, ANewRangeStartsAsTheWholeLibraryAndOverlapsAreRefused)
     script.form([](QDialog &dialog) {
         selectItem(dialog, "cbLibs", 1);
         EXPECT_EQ(text(dialog, "seStart"), "10");
-        EXPECT_EQ(text(dialog, "seEnd"), "13");
+        EXPECT_EQ(text(dialog, "seEnd"), "20");
         click(dialog, "btOK");
     });
     AddRangeRow(script, 1, "10", "12", "0", 1);
-    AddRangeRow(script, 1, "10", "12", "10");
+    AddRangeRow(script, 1, "10", "12", "100");
     AddRangeRow(script, 1, "12", "10", "0", 2);
     AddRangeRow(script, 0, "1", "2", "0");
     EXPECT_EQ(NewStdSymbolTransferByDialog(nullptr, &App, "S", ""), -1);
@@ -482,11 +484,11 @@ TEST_F(StdSymbolEditor, DialogChecksTypedNumbersAndEditedRowsKeepTheirCodes)
     });
     script.form([](QDialog &dialog) {
         selectItem(dialog, "cbLibs", 1);
-        setText(dialog, "seStart", "99"); // no symbol of the library
+        setText(dialog, "seStart", "15"); // no symbol of the library
         EXPECT_EQ(currentIndex(dialog, "cbStart"), -1);
         click(dialog, "btOK");
         setText(dialog, "seStart", "11");
-        setText(dialog, "seEnd", "x");
+        setText(dialog, "seEnd", "15");
         click(dialog, "btOK");
         setText(dialog, "seEnd", "12");
         click(dialog, "btOK");
