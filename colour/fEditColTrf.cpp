@@ -813,7 +813,7 @@ bool TColorRowDialog::TakeValue(QLineEdit *Edit, OleVariant &Value)
         Value = OleVariant(typed);
         return true;
     }
-    if (!TransferTextToValue(Converter.get(), List->ValueType, typed, Value)) {
+    if (!TransferTextToValue(Converter.get(), List->ValueType, typed, Value, Decimals)) {
         const bool integer = List->ValueType == varInteger;
         RefuseBox(this, Edit,
                   FormatMessage(integer ? Text("msBadIntegerValue", "'%s' is not a valid integer value.")
@@ -821,8 +821,6 @@ bool TColorRowDialog::TakeValue(QLineEdit *Edit, OleVariant &Value)
                                 {typed}));
         return false;
     }
-    if (List->ValueType == varDouble && Decimals >= 0)
-        Value = OleVariant(RoundToDecimals(Value.AsDouble(), Decimals));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/uTransferRows.h"
 
 #include "foundation/uClassesEx.h"
+#include "foundation/uConvertTools.h"
 #include "foundation/uVariantTools.h"
 #include "outside/uDataConvertIntf.h"
 
@@ -8,7 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-bool TransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value)
+bool TransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value,
+                         int Decimals)
 {
     if (!Converter)
         return false;
@@ -23,7 +25,7 @@ bool TransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QStr
         double d = 0;
         if (Converter->TextToDouble(Text, d) != DC_OK)
             return false;
-        Value = OleVariant(d);
+        Value = OleVariant(Decimals >= 0 ? RoundToDecimals(d, Decimals) : d);
         return true;
     } catch (const std::exception &e) {
         qDebug() << "TransferTextToValue - error:" << e.what();

@@ -10,9 +10,10 @@
 class IDataConvertMR;
 class TVariantList;
 
-// The text as a value of the value type (3 integer or 5 double) through the converter: false when it refuses the
-// text or when there is no converter.
-bool TransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value);
+// The text as a value of the value type (3 integer or 5 double) through the converter, a double rounded to Decimals
+// places when Decimals >= 0: false when the converter refuses the text or when there is no converter.
+bool TransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value,
+                         int Decimals = -1);
 
 // The first row whose lower bound lies above its upper bound; for doubles and texts also one whose bounds are
 // equal (such an interval holds nothing, the transfers refuse it). -1 when every row is sound.

@@ -192,16 +192,7 @@ TEditTabSymTrfF::TEditTabSymTrfF(QWidget *Owner, ITransfersApplication *AApplica
     bottom->setFixedHeight(40);
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
-    bottomLayout->addStretch(1);
-    btOK = NamedControl(new QPushButton(QStringLiteral("OK"), bottom), "btOK");
-    btOK->setDefault(true);
-    btCancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), bottom), "btCancel");
-    btCancel->setAutoDefault(false);
-    btHelp = NamedControl(new QPushButton(QStringLiteral("Help"), bottom), "btHelp");
-    btHelp->setAutoDefault(false);
-    bottomLayout->addWidget(btOK);
-    bottomLayout->addWidget(btCancel);
-    bottomLayout->addWidget(btHelp);
+    bottomLayout->addLayout(CreateButtonRow(this, btOK, btCancel, &btHelp));
     bottomLayout->addWidget(new QSizeGrip(bottom), 0, Qt::AlignBottom | Qt::AlignRight);
 
     auto *layout = new QVBoxLayout(this);
@@ -238,11 +229,7 @@ TEditTabSymTrfF::TEditTabSymTrfF(QWidget *Owner, ITransfersApplication *AApplica
     connect(btHelp, &QPushButton::clicked, this, [this] { acHelp->trigger(); });
     connect(nbSym, &QTabWidget::currentChanged, this, [this] { nbSymPageChanged(); });
     ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
-    connect(btCancel, &QPushButton::clicked, this, [this] {
-        if (EditCol >= 0)
-            CancelCellEdit();
-        SetModalResult(this, mrCancel);
-    });
+    connect(btCancel, &QPushButton::clicked, this, [this] { CancelCellEdit(); });
     eEdit->installEventFilter(this);
 
     SetHelpContext(this, HelpTopic());
@@ -1134,14 +1121,12 @@ bool TSymbolRowDialog::TakeValue(QLineEdit *Edit, OleVariant &Value)
     }
     if (type != varInteger && type != varDouble)
         return true;
-    if (!TransferTextToValue(Converter.get(), type, typed, Value)) {
+    if (!TransferTextToValue(Converter.get(), type, typed, Value, Decimals)) {
         Refuse(Edit, FormatMessage(type == varInteger ? Text("msBadIntegerValue", "'%s' is not a valid integer value.")
                                                       : Text("msBadNumberValue", "'%s' is not a valid number."),
                                    {typed}));
         return false;
     }
-    if (type == varDouble && Decimals >= 0)
-        Value = OleVariant(RoundToDecimals(Value.AsDouble(), Decimals));
     return true;
 }
 

@@ -209,14 +209,7 @@ TNewStdSymTrfF::TNewStdSymTrfF(QWidget *Owner, ITransfersApplication *AApplicati
         SetHelpContext(page, Style ? 3148 : 3044);
     }
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btOK = NamedControl(new QPushButton(QStringLiteral("OK"), this), "btOK");
-    btOK->setDefault(true);
-    btCancel = NamedControl(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
-    btCancel->setAutoDefault(false);
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, nullptr);
     buttons->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(mmMain);
@@ -241,7 +234,6 @@ TNewStdSymTrfF::TNewStdSymTrfF(QWidget *Owner, ITransfersApplication *AApplicati
     connect(acSetDefSymbol, &QAction::triggered, this, [this] { acSetDefSymbolExecute(); });
     connect(acHelp, &QAction::triggered, this, [this] { ApplicationHelpContext(HelpTopic()); });
     ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     SetHelpContext(this, HelpTopic());
     UpdateListVisibility();
     UpdateActions();

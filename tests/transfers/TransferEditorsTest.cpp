@@ -139,20 +139,7 @@ protected:
 
     int AddStyleLibrary(const QString &Name, const QStringList &Styles)
     {
-        ComPtr<ISymbolLibrary> lib;
-        ComPtr<ISymbolTransfer> transfer;
-        if (!Styles.isEmpty()) {
-            lib = MakeStyleLibrary(QDir(TestTempFolder()).filePath(Name + ".tts"), Styles);
-            transfer = StyleLibraryTransfer(lib);
-        } else {
-            transfer = ComPtr<ISymbolTransfer>(CoStdSymbolTransfer::Create());
-        }
-        const int index = App.Styles.AddLibrary(Name, QString(), ComPtr<IDispatch>(lib));
-        auto draw = std::make_unique<TSymbolTransferDraw>(nullptr, transfer, 75, 250);
-        draw->GeometryKind = 1;
-        draw->BuildStyles(-1, -1);
-        App.Styles.GetItem(index)->Draw = std::move(draw);
-        return index;
+        return AddStyleLibraryEntry(App.Styles, TestTempFolder(), Name, Styles);
     }
 
     // A table or range transfer by variant of the value type in the list; its index.
