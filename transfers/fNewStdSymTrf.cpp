@@ -147,7 +147,7 @@ TNewStdSymTrfF::TNewStdSymTrfF(QWidget *Owner, ITransfersApplication *AApplicati
     const char *listNames[3] = {"lvPoints", "lvLines", "lvAreas"};
     const char *boxNames[3] = {"pP", "pL", "pA"};
     const char *buttonNames[3] = {"btP", "btL", "btA"};
-    const int widths[6] = {170, Style ? 200 : 175, Style ? 200 : 175, 50, 50, 50};
+    const int widths[6] = {170, Style ? 200 : 175, Style ? 275 : 175, 50, 50, 50};
     const int rowHeight = Style ? 75 : 27;
     for (int i = 0; i < KindCount(); ++i) {
         const qint32 kind = i + 1;
@@ -165,7 +165,7 @@ TNewStdSymTrfF::TNewStdSymTrfF(QWidget *Owner, ITransfersApplication *AApplicati
         list->header()->setSectionsMovable(true);
         for (int c = 0; c < 6; ++c)
             list->header()->resizeSection(c, widths[c]);
-        const int least = widths[1];
+        const int least = Style ? 200 : 175;
         connect(list->header(), &QHeaderView::sectionResized, this, [list, least](int Section, int, int Size) {
             if ((Section == 1 || Section == 2) && Size < least)
                 list->header()->resizeSection(Section, least);

@@ -175,8 +175,6 @@ TEST_F(TransferEditors, TableShowsItsKindsAndNewAndDeleteToggleTheGrid)
     Table(index)->setDescription(2, OleVariant(1234), QStringLiteral("big"));
     ModalScript script([&](QDialog &form) {
         EXPECT_EQ(form.windowTitle(), Msg("caETSTCaption"));
-        EXPECT_TRUE(isVisible(form, "laP"));
-        EXPECT_FALSE(isVisible(form, "sgP"));
         EXPECT_EQ(text(form, "laP"), Msg("caETSTNoPoints"));
         EXPECT_EQ(text(form, "laA"), Msg("caETSTNoAreas"));
         EXPECT_EQ(Grid(form, "sgL")->Rows(1), QStringList({FloatToNumberText(1234), "big", "4", "lib"}));
@@ -189,6 +187,8 @@ TEST_F(TransferEditors, TableShowsItsKindsAndNewAndDeleteToggleTheGrid)
         EXPECT_TRUE(Action(form, "acShowL")->isChecked()); // kind 5 shows the lines
         Trigger(form, "acShowP");
         EXPECT_TRUE(Action(form, "acShowP")->isChecked());
+        EXPECT_TRUE(isVisible(form, "laP"));
+        EXPECT_FALSE(isVisible(form, "sgP"));
         Trigger(form, "acNew");
         EXPECT_TRUE(isVisible(form, "sgP"));
         EXPECT_FALSE(isVisible(form, "laP"));
@@ -471,11 +471,13 @@ TEST_F(StdSymbolEditor, DialogChecksTypedNumbersAndEditedRowsKeepTheirCodes)
     });
     script.form([](QDialog &dialog) {
         selectItem(dialog, "cbLibs", 1);
-        setText(dialog, "seStart", "15"); // no symbol of the library
+        // A text that names no symbol leaves the combo without a choice.
+        findControl<TSpinEditEx>(dialog, "seStart")->lineEdit()->setText("1x");
         EXPECT_EQ(currentIndex(dialog, "cbStart"), -1);
         click(dialog, "btOK");
         setText(dialog, "seStart", "11");
-        setText(dialog, "seEnd", "15");
+        EXPECT_EQ(currentIndex(dialog, "cbStart"), 1);
+        findControl<TSpinEditEx>(dialog, "seEnd")->lineEdit()->setText("");
         click(dialog, "btOK");
         setText(dialog, "seEnd", "12");
         click(dialog, "btOK");
