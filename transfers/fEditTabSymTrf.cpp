@@ -62,11 +62,7 @@ TEditTabSymTrfF::TEditTabSymTrfF(QWidget *Owner, ITransfersApplication *AApplica
     }
 
     auto action = [this](QAction *&Action, const char *Name, const QKeySequence &Key) {
-        Action = new QAction(this);
-        Action->setObjectName(QLatin1String(Name));
-        Action->setShortcut(Key);
-        Action->setShortcutContext(Qt::WindowShortcut);
-        addAction(Action);
+        Action = CreateFormAction(this, Name, Key);
     };
     action(acNew, "acNew", QKeySequence(Qt::CTRL | Qt::Key_N));
     action(acDelete, "acDelete", QKeySequence(Qt::CTRL | Qt::Key_Delete));

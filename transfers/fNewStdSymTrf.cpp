@@ -103,11 +103,7 @@ TNewStdSymTrfF::TNewStdSymTrfF(QWidget *Owner, ITransfersApplication *AApplicati
         Libraries.Symbols = Application ? Application->SymbolLibs() : nullptr;
 
     auto action = [this](QAction *&Action, const char *Name, const QKeySequence &Key) {
-        Action = new QAction(this);
-        Action->setObjectName(QLatin1String(Name));
-        Action->setShortcut(Key);
-        Action->setShortcutContext(Qt::WindowShortcut);
-        addAction(Action);
+        Action = CreateFormAction(this, Name, Key);
     };
     action(acAdd, "acAdd", QKeySequence(Qt::CTRL | Qt::Key_N));
     action(acEdit, "acEdit", QKeySequence(Qt::CTRL | Qt::Key_E));

@@ -6,6 +6,7 @@
 #include "transfers/uSymbolLibs.h"
 
 #include <QAbstractListModel>
+#include <QAction>
 #include <QDebug>
 #include <QComboBox>
 #include <QDialog>
@@ -167,6 +168,16 @@ bool TSpinEditEx::TypedValue(qint32 &Value) const
         return false;
     Value = value;
     return true;
+}
+
+QAction *CreateFormAction(QWidget *Form, const char *Name, const QKeySequence &Key)
+{
+    auto *action = new QAction(Form);
+    action->setObjectName(QLatin1String(Name));
+    action->setShortcut(Key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    Form->addAction(action);
+    return action;
 }
 
 void FillLibraryBox(QComboBox *Box, const TObjectList *Libraries)

@@ -13,7 +13,9 @@
 #include <functional>
 
 class QAbstractListModel;
+class QAction;
 class QDialog;
+class QKeySequence;
 class QLineEdit;
 class QHBoxLayout;
 class QPushButton;
@@ -108,6 +110,8 @@ template<class W> W *NamedControl(W *Widget, const char *Name)
     return Widget;
 }
 
+// A command of the form, named, with its shortcut working anywhere in the form's window.
+QAction *CreateFormAction(QWidget *Form, const char *Name, const QKeySequence &Key);
 // One library box item per entry of a library list (text: its name; value: its index); the first one chosen.
 void FillLibraryBox(QComboBox *Box, const TObjectList *Libraries);
 // Chooses the library box item whose value is LibIndex, the first item when none has it.
