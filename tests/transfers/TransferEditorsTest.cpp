@@ -173,6 +173,7 @@ TEST_F(TransferEditors, TableShowsItsKindsAndNewAndDeleteToggleTheGrid)
     const int index = AddVariantTransfer(false, varInteger);
     EXPECT_EQ(Table(index)->addRow(2, OleVariant(1234), 4, Lib(0)), S_OK);
     Table(index)->setDescription(2, OleVariant(1234), QStringLiteral("big"));
+    const QString before = Saved(TransferOf(index));
     ModalScript script([&](QDialog &form) {
         EXPECT_EQ(form.windowTitle(), Msg("caETSTCaption"));
         EXPECT_EQ(text(form, "laP"), Msg("caETSTNoPoints"));
@@ -213,6 +214,8 @@ TEST_F(TransferEditors, TableShowsItsKindsAndNewAndDeleteToggleTheGrid)
         click(dialog, "btOK");
     });
     EXPECT_FALSE(EditTableSymbolTransferByDialog(nullptr, &App, index, 5));
+    // Cancel after adding and deleting rows leaves the transfer as it was.
+    EXPECT_EQ(Saved(TransferOf(index)), before);
     EXPECT_EQ(App.Pushed, 1);
     EXPECT_EQ(App.Popped, 1);
 }
