@@ -47,14 +47,9 @@ public:
     std::function<void(QPainter &, int Row, int Column, const QRect &, qint32 State)> OnDrawCell;
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
-        qint32 state = 0;
-        if (Option.state & QStyle::State_Selected)
-            state |= odSelected;
-        if (Option.state & QStyle::State_HasFocus)
-            state |= odFocused;
         Painter->save();
         if (OnDrawCell)
-            OnDrawCell(*Painter, Index.row(), Index.column(), Option.rect, state);
+            OnDrawCell(*Painter, Index.row(), Index.column(), Option.rect, OwnerDrawState(Option));
         Painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override

@@ -41,17 +41,22 @@ TSampleDelegate::TSampleDelegate(QObject *Parent, int AItemHeight)
 {
 }
 
-void TSampleDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+qint32 OwnerDrawState(const QStyleOptionViewItem &Option)
 {
-    if (!OnDrawItem)
-        return QStyledItemDelegate::paint(Painter, Option, Index);
     qint32 state = 0;
     if (Option.state & QStyle::State_Selected)
         state |= odSelected;
     if (Option.state & QStyle::State_HasFocus)
         state |= odFocused;
+    return state;
+}
+
+void TSampleDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+{
+    if (!OnDrawItem)
+        return QStyledItemDelegate::paint(Painter, Option, Index);
     Painter->save();
-    OnDrawItem(*Painter, Index.row(), Option.rect, state);
+    OnDrawItem(*Painter, Index.row(), Option.rect, OwnerDrawState(Option));
     Painter->restore();
 }
 

@@ -24,6 +24,9 @@ class TSymbolTransferDraw;
 // Paints line Index into Rect; State holds odSelected and odFocused (uSymbolLibs.h).
 using TSampleDrawEvent = std::function<void(QPainter &Canvas, int Index, const QRect &Rect, qint32 State)>;
 
+// The odSelected and odFocused bits of an item's painting state.
+qint32 OwnerDrawState(const QStyleOptionViewItem &Option);
+
 // Lines of one fixed height, each painted by OnDrawItem.
 class TSampleDelegate : public QStyledItemDelegate {
 public:
