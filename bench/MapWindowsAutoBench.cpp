@@ -2,6 +2,8 @@
 // 100 opened data items in each of 10 map windows through the collection's actionAfterOpenData. The bus benchmark
 // needs a session bus from the start (run it under dbus-run-session); without one it is skipped.
 #include "BenchApplication.h"
+#include "BenchBusCalls.h"
+#include "../tests/app/FeatureSource.h"
 #include "app/uMirel32.h"
 #include "automation/uBusBridge.h"
 #include "automation/uDataTreeAuto.h"
@@ -14,13 +16,7 @@
 #include "support/DataFixtures.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
-#include <atomic>
-#include <climits>
-#include <thread>
 
 namespace {
 
@@ -34,26 +30,13 @@ public:
         TMirel32_ &app = *Bench.App;
         app.Options->Common()->SetMapWindowCloseQuery(false);
         TTestDataBuilder builder(Bench.Dir.path());
-        Shapes = AddSource(app, builder.ShapeFolder(), QStringLiteral("shp"));
+        Shapes = AddFeatureSource(app, PROVIDER_SHP, builder.ShapeFolder(), QStringLiteral("shp"));
         Window = app.MapWindows->Count() > 0 ? app.MapWindows->Items(0) : app.MapWindows->Add(0);
         if (Window && Shapes)
             if (TDataItem_ *areas = Shapes->FindTableByName(QStringLiteral("areas")))
                 Window->Legend->AddData(areas->Automation);
         if (Window)
             Window->FitAll();
-    }
-    // The shapefile folder as a connected source of the data tree, with its tables.
-    static TDataItem_ *AddSource(TMirel32_ &App, const QString &Folder, const QString &Name)
-    {
-        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-        entry->setProvider(PROVIDER_SHP);
-        entry->setItemPath(Folder);
-        entry->setName(Name);
-        entry->connect(1);
-        for (qint32 i = 0; i < entry->tables()->count(); ++i)
-            entry->tables()->item(i)->setSelected(true);
-        App.DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
-        return App.DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
     }
     TBenchApplication Bench;
     TDataItem_ *Shapes = nullptr;
@@ -77,8 +60,7 @@ void BM_ScaleInProcess(benchmark::State &State)
 }
 BENCHMARK(BM_ScaleInProcess);
 
-// The bridge serves on the GUI thread as in the program; a client thread makes blocking calls meanwhile. Each
-// iteration is a batch of 100 calls, timed by the wall clock.
+// The map window's scale read over the bus, in batches of 100 calls (BenchBusCalls.h).
 void BM_ScaleOverTheBus(benchmark::State &State)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
@@ -99,34 +81,7 @@ void BM_ScaleOverTheBus(benchmark::State &State)
     }
     const QString path = bridge->PathOf(ComPtr<IUnknown>(static_cast<IDispatch *>(app.Window->Twin.get())),
                                         QStringLiteral(":bench"));
-    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-scale"));
-    const QString service = bridge->OwnsWellKnownName()
-                                ? MIREL_BUS_NAME
-                                : QStringLiteral("Mirel.Mirel32.p%1").arg(QCoreApplication::applicationPid());
-    constexpr int Batch = 100;
-    std::atomic<bool> failed {false};
-    for (auto _ : State) {
-        std::atomic<bool> done {false};
-        QElapsedTimer timer;
-        timer.start();
-        std::thread caller([&] {
-            for (int i = 0; i < Batch; ++i) {
-                const QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("Mirel.IMapWindow"),
-                                                                         QStringLiteral("scale"));
-                if (client.call(call, QDBus::Block, INT_MAX).type() != QDBusMessage::ReplyMessage)
-                    failed = true;
-            }
-            done = true;
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        caller.join();
-        State.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-    if (failed)
-        State.SkipWithError("a call failed");
-    State.SetItemsProcessed(State.iterations() * Batch);
-    QDBusConnection::disconnectFromBus(QStringLiteral("bench-scale"));
+    TimeBusCalls(State, path, QStringLiteral("Mirel.IMapWindow"), QStringLiteral("scale"));
     StopAutomationBridge();
 }
 BENCHMARK(BM_ScaleOverTheBus)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -141,7 +96,7 @@ void BM_ActionAfterOpenData100Into10(benchmark::State &State)
     const QString folder = builder.ShapeFolder();
     QList<TDataItem_ *> items;
     for (int source = 0; items.size() < 100; ++source) {
-        TDataItem_ *db = TWindowApplication::AddSource(application, folder, QStringLiteral("shp%1").arg(source));
+        TDataItem_ *db = AddFeatureSource(application, PROVIDER_SHP, folder, QStringLiteral("shp%1").arg(source));
         if (!db)
             break;
         for (const char *name : {"points", "lines", "areas"})
