@@ -5,6 +5,7 @@
 #include "../app/FeatureSource.h"
 #include "../app/StartedAppTest.h"
 
+#include "BusTestSupport.h"
 #include "automation/uAutoServer.h"
 #include "automation/uDBWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"
@@ -27,6 +28,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <cmath>
 
@@ -85,7 +87,14 @@ protected:
             EXPECT_EQ(added, 0);
         }
         window->fitAll();
+        Drawn(window);
         return window;
+    }
+    // A window refuses to change its view or to close while it draws: waits for its drawing to end.
+    static void Drawn(const ComPtr<IMapWindow> &Window)
+    {
+        if (TMapWindow_ *w = Window ? Window->MapWindow() : nullptr)
+            EXPECT_TRUE(WaitUntil([&] { return !w->Drawing; }));
     }
     static OleVariant Dispatch(const ComPtr<IUnknown> &Object) { return OleVariant::FromDispatch(Object.query<IDispatch>()); }
     static OleVariant Items(const QList<TDataItem_ *> &Items)
@@ -116,6 +125,7 @@ protected:
     }
     static double ScaleOf(const ComPtr<IMapWindow> &Window)
     {
+        Drawn(Window);
         double scale = 0;
         EXPECT_EQ(Window->get_scale(scale), S_OK);
         return scale;
@@ -256,7 +266,7 @@ TEST_F(MapWindowsAutoTest, TableOperationsAnswerForAllWindows)
 {
     const OleVariant table(QStringLiteral("shp.areas"));
     HRESULT result = -1;
-    ASSERT_EQ(Windows->setColorByExpressionForTable(0, table, OleVariant(qint32(0)), QStringLiteral("CNT"), result),
+    ASSERT_EQ(Windows->setColorByExpressionForTable(0, table, OleVariant(qint32(0)), QStringLiteral("@CNT * 64"), result),
               S_OK);
     EXPECT_EQ(result, 1) << "no map window";
     ASSERT_EQ(Windows->defaultViewForTable(0, table, result), S_OK);
@@ -265,10 +275,10 @@ TEST_F(MapWindowsAutoTest, TableOperationsAnswerForAllWindows)
     Add();
     const ComPtr<IMapWindow> showing = AddShowing({Areas});
     ASSERT_GT(App->ColorTransfers->Count(), 0);
-    ASSERT_EQ(Windows->setColorByExpressionForTable(0, table, OleVariant(qint32(0)), QStringLiteral("CNT"), result),
+    ASSERT_EQ(Windows->setColorByExpressionForTable(0, table, OleVariant(qint32(0)), QStringLiteral("@CNT * 64"), result),
               S_OK);
     EXPECT_EQ(result, 0) << "one of the two windows shows the table";
-    ASSERT_EQ(Windows->setColorByExpressionForTable(0, table, OleVariant(qint32(9999)), QStringLiteral("CNT"), result),
+    ASSERT_EQ(Windows->setColorByExpressionForTable(0, table, OleVariant(qint32(9999)), QStringLiteral("@CNT * 64"), result),
               S_OK);
     EXPECT_EQ(result, 1) << "no window takes a transfer that does not exist";
     ASSERT_EQ(Windows->defaultViewForTable(0, table, result), S_OK);
@@ -277,7 +287,7 @@ TEST_F(MapWindowsAutoTest, TableOperationsAnswerForAllWindows)
     EXPECT_EQ(result, 1);
 
     // The same through the window itself: wrong argument types come back as E_INVALIDARG.
-    ASSERT_EQ(showing->setColorByExpressionForTable(0, OleVariant(1.5), OleVariant(qint32(0)), QStringLiteral("CNT"),
+    ASSERT_EQ(showing->setColorByExpressionForTable(0, OleVariant(1.5), OleVariant(qint32(0)), QStringLiteral("@CNT * 64"),
                                                     result),
               S_OK);
     EXPECT_EQ(result, E_INVALIDARG);
@@ -405,6 +415,7 @@ TEST_F(MapWindowsAutoTest, WindowMembersAnswerForTheWindowAndItsControl)
     ASSERT_EQ(window->pixelsToGeo(width / 2, height / 2, h, v, result), S_OK);
     EXPECT_EQ(result, 0);
     ASSERT_EQ(window->pan(h + 100, v, 0, result), S_OK);
+    Drawn(window);
     EXPECT_EQ(result, 0);
     double ch = 0, cv = 0;
     window->pixelsToGeo(width / 2, height / 2, ch, cv, result);
@@ -462,12 +473,14 @@ TEST_F(MapWindowsAutoTest, ViewHistoryStepsWithoutRecordingAndStopsAtItsEnds)
     TViewPorts_ *history = window->MapWindow()->History.get();
     history->Clear();
     window->put_scale(20000);
+    Drawn(window);
     ASSERT_EQ(views->get_availableNext(next), S_OK);
     ASSERT_EQ(views->get_availablePrevious(previous), S_OK);
     EXPECT_EQ(next, 0);
     EXPECT_EQ(previous, 0) << "a history of one view";
 
     window->put_scale(10000);
+    Drawn(window);
     ASSERT_EQ(views->get_availablePrevious(previous), S_OK);
     EXPECT_EQ(previous, 1);
     ASSERT_EQ(views->previous(), S_OK);
@@ -490,6 +503,7 @@ TEST_F(MapWindowsAutoTest, MagnifierShowsOnlyForMapWindowsAndZoomsByItsFactor)
 {
     const ComPtr<IMapWindow> window = AddShowing({Areas});
     window->put_scale(100000);
+    Drawn(window);
     ComPtr<IZoomWindow> zoom;
     ASSERT_EQ(Windows->get_ZoomWindow(zoom), S_OK);
     ASSERT_TRUE(zoom);
@@ -508,10 +522,16 @@ TEST_F(MapWindowsAutoTest, MagnifierShowsOnlyForMapWindowsAndZoomsByItsFactor)
     ASSERT_TRUE(magnifier);
 
     // The new scale is the zoom step divided by Factor (times |Factor| for a negative one) times the current scale.
+    // The magnifier zooms only when its control is not drawing.
+    const auto drawn = [&] {
+        EXPECT_TRUE(WaitUntil([&] { return !magnifier->Ocx() || !magnifier->Ocx()->IsDrawing(); }));
+        magnifier->Drawing = false;
+    };
     const auto ratioOf = [&](qint32 Factor) {
+        drawn();
         const double before = magnifier->GetScale();
         EXPECT_EQ(zoom->zoom(10, 10, Factor), S_OK);
-        magnifier->Drawing = false;
+        drawn();
         return magnifier->GetScale() / before;
     };
     const double one = ratioOf(1);
@@ -699,8 +719,10 @@ TEST_F(MapWindowsAutoTest, MapCommandsRunOnTheActiveWindowAndShowTheirItems)
         ASSERT_TRUE(action) << Name;
         App->RunAction(action);
         QCoreApplication::processEvents();
+        Drawn(window);
     };
     window->put_scale(10000);
+    Drawn(window);
     run("zoomIn");
     EXPECT_LT(ScaleOf(window), 10000);
     run("zoomOut");

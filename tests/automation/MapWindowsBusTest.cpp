@@ -20,6 +20,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         App->Options->Common()->SetMapWindowCloseQuery(false);
+        // The standard project's window goes: the tests count their own.
+        App->MapWindows->CloseAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
     // The collection's path, handed out first by name.
     QString CollectionPath(TBusClient &Client)
