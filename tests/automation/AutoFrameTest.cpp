@@ -314,12 +314,13 @@ TEST(AutoFrameTest, BoundClassesBindEveryMember)
             fullyBound << QLatin1String(factory->CoClass().Name);
     }
     fullyBound.sort();
-    EXPECT_EQ(fullyBound, (QStringList{QStringLiteral("DBWindow"), QStringLiteral("Hint"),
+    EXPECT_EQ(fullyBound, (QStringList{QStringLiteral("DBWindow"), QStringLiteral("DBWindows"), QStringLiteral("Hint"),
                                        QStringLiteral("MR32CommonOptions"), QStringLiteral("MR32EditOptions"),
                                        QStringLiteral("MR32Options"), QStringLiteral("MRCartoConnector"),
-                                       QStringLiteral("MRMapWindowTools"), QStringLiteral("Mirel32"),
-                                       QStringLiteral("MirelAtlas"), QStringLiteral("Window"),
-                                       QStringLiteral("ZoomWindow")}));
+                                       QStringLiteral("MRMapWindowTools"), QStringLiteral("MapWindow"),
+                                       QStringLiteral("MapWindows"), QStringLiteral("Mirel32"),
+                                       QStringLiteral("MirelAtlas"), QStringLiteral("ViewPorts"),
+                                       QStringLiteral("Window"), QStringLiteral("ZoomWindow")}));
 }
 
 TEST(AutoFrameTest, DefaultArgumentsOfOptionalParameters)
