@@ -389,6 +389,9 @@ public:
     static bool BlockTableNumber(const QString &Name, qint32 &Number);
     // Registers the kernel commands whose operations the application has.
     void RegisterApplicationCommands();
+    // The commands of the map windows' toolbars and menus and the attribute windows' selection display
+    // (uMirel32MapCommands.cpp).
+    void RegisterMapWindowCommands();
 
     // ---- windows-menu list and control groups
     // The number that stands for an object in the windows-menu list: unique per object for the whole run.

@@ -905,6 +905,7 @@ void TMirel32_::RegisterApplicationCommands()
     }, {}, [this] { return HelpHook && QFileInfo(HelpHook->HelpFile).isDir(); });
     RegisterAboutCommands();
     RegisterKDGCommands();
+    RegisterMapWindowCommands();
     TMainF *mainForm = MainForm();
     if (!mainForm)
         return;

@@ -2,6 +2,7 @@
 #include "platform/uPlatformLog.h"
 #include "platform/uSharedMemory.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -610,6 +612,43 @@ void SetWindowHandler(HWND wnd, TMessageHandler handler)
 bool IsWindow(HWND wnd)
 {
     return wnd == AppHandle || FindWindow(wnd) != nullptr;
+}
+
+namespace {
+QHash<HWND, int> &FlashRequests()
+{
+    static QHash<HWND, int> requests;
+    return requests;
+}
+
+void RequestAttention(HWND wnd, int IntervalMs)
+{
+    QWidget *widget = WidgetOfHandle(wnd);
+    if (!widget)
+        return;
+    ++FlashRequests()[wnd];
+    // Each request lights the frame for half the interval.
+    QApplication::alert(widget->window(), std::max(1, IntervalMs / 2));
+}
+} // namespace
+
+void FlashWindow(HWND wnd, int Count, int IntervalMs)
+{
+    QWidget *widget = WidgetOfHandle(wnd);
+    if (!widget || Count <= 0)
+        return;
+    RequestAttention(wnd, IntervalMs);
+    const QPointer<QWidget> guard(widget);
+    for (int i = 1; i < Count; ++i)
+        QTimer::singleShot(i * IntervalMs, widget, [guard, wnd, IntervalMs] {
+            if (guard)
+                RequestAttention(wnd, IntervalMs);
+        });
+}
+
+int FlashRequestCount(HWND wnd)
+{
+    return FlashRequests().value(wnd);
 }
 
 // ----------------------------------------------------------------------------------------------------------------

@@ -60,6 +60,11 @@ HWND WidgetHandle(QWidget *widget);
 QWidget *WidgetOfHandle(HWND wnd);
 void SetWindowHandler(HWND wnd, TMessageHandler handler);
 bool IsWindow(HWND wnd);
+// The desktop's attention request for a window (its frame and task-bar entry flash): Count requests, the first at
+// once and each further one IntervalMs later; nothing for a handle that names no widget. The requests made so far
+// are counted per window (for diagnostics and tests).
+void FlashWindow(HWND wnd, int Count, int IntervalMs);
+int FlashRequestCount(HWND wnd);
 
 // Delivers at once and returns the handler's result (0 when unhandled or the window does not exist).
 LRESULT SendMessage(HWND wnd, quint32 msg, WPARAM wParam, LPARAM lParam);
