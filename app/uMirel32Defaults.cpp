@@ -151,17 +151,10 @@ public:
     void CloseSymbolPreview() override { App->CloseSymbolPreview(); }
     bool IsSymbolPreviewVisible() override { return App->IsSymbolPreviewVisible(); }
     qint32 CurrentActionHelpContext() override { return App->LastAction ? App->LastAction->HelpID : 0; }
-    TSymbolTransfersList *StyleTransfers() override { return App->StyleTransfers.get(); }
     ComPtr<ISubstPathManager> SubstPathManager() override { return App->SubstPathManager(); }
     ComPtr<ITViewObjList> SymbolLibsViewObjList() override { return App->SymbolLibsViewObjList(); }
     ComPtr<ITViewObjList> StyleLibsViewObjList() override { return App->StyleLibsViewObjList(); }
     void MarkProjectModified() override { App->MarkProjectModified(); }
-    void PushCursor(qint32 Cursor) override { App->PushCursor(Cursor); }
-    void PopCursor() override { App->PopCursor(); }
-    void AddMessage(quint32 Type, const QString &Text, const QString &Caption) override
-    {
-        App->ShowMsg(Type, 0, Text, Caption, QString());
-    }
 };
 
 ITransfersApplication *TMirel32_::TransfersApplication()

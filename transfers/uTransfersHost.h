@@ -53,8 +53,6 @@ public:
     virtual qint32 CurrentActionHelpContext() { return 0; }
 
     // What the transfer import dialogs take besides.
-    // The project's text-style transfers; nil when the application has none.
-    virtual TSymbolTransfersList *StyleTransfers() { return nullptr; }
     // The kernel's substitute-path manager (paths inside transfers); empty without one.
     virtual ComPtr<ISubstPathManager> SubstPathManager();
     // One entry per open symbol (text-style) library, named "0", "1" ...; empty on error. Transfers read from a
@@ -62,11 +60,6 @@ public:
     virtual ComPtr<ITViewObjList> SymbolLibsViewObjList();
     virtual ComPtr<ITViewObjList> StyleLibsViewObjList();
     virtual void MarkProjectModified() { }
-    // The hourglass while a long operation runs.
-    virtual void PushCursor(qint32 Cursor) { }
-    virtual void PopCursor() { }
-    // A line of the message pane (message-box type flags, text, caption).
-    virtual void AddMessage(quint32 Type, const QString &Text, const QString &Caption) { }
 };
 
 // The source of the application's log lines.
