@@ -342,7 +342,8 @@ public:
     qint32 ExportToolbarsPosition();
     qint32 ImportToolbarsPosition();
     // Right button on a tool dock or toolbar: the popup "windowToolBars".
-    void OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
+    // True when the press showed the toolbars popup (the press then goes no further).
+    bool OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
     // Loads the images, actions, menus and toolbars of the standard environment (the default project document).
     bool LoadStandardEnvironment();
     // The popup shown last by ShowPopupMenuByName, and the counter of popup showings.
@@ -388,6 +389,9 @@ public:
     static bool BlockTableNumber(const QString &Name, qint32 &Number);
     // Registers the kernel commands whose operations the application has.
     void RegisterApplicationCommands();
+    // The commands of the map windows' toolbars and menus and the attribute windows' selection display
+    // (uMirel32MapCommands.cpp).
+    void RegisterMapWindowCommands();
 
     // ---- windows-menu list and control groups
     // The number that stands for an object in the windows-menu list: unique per object for the whole run.

@@ -16,17 +16,11 @@
 #include "support/ProjectFixture.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
-#include <atomic>
-#include <climits>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -71,8 +65,7 @@ void BM_CaptionInProcess(benchmark::State &State)
 }
 BENCHMARK(BM_CaptionInProcess);
 
-// The bridge serves on the GUI thread as in the program; a client thread makes blocking calls meanwhile. Each
-// iteration is a batch of 100 calls, timed by the wall clock.
+// The application's caption read over the bus, in batches of 100 calls (BenchBusCalls.h).
 void BM_CaptionOverTheBus(benchmark::State &State)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
@@ -87,15 +80,7 @@ void BM_CaptionOverTheBus(benchmark::State &State)
         State.SkipWithError("the bridge did not start");
         return;
     }
-    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-caption"));
-    const QString service = AutomationBridge()->OwnsWellKnownName() ? MIREL_BUS_NAME
-                                                                      : QStringLiteral("Mirel.Mirel32.p%1")
-                                                                            .arg(QCoreApplication::applicationPid());
-    TimeBusCallBatches(State, client, 100, [&] {
-        return QDBusMessage::createMethodCall(service, QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IWindow"),
-                                              QStringLiteral("caption"));
-    });
-    QDBusConnection::disconnectFromBus(QStringLiteral("bench-caption"));
+    TimeBusCalls(State, QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IWindow"), QStringLiteral("caption"));
     StopAutomationBridge();
 }
 BENCHMARK(BM_CaptionOverTheBus)->UseManualTime()->Unit(benchmark::kMicrosecond);

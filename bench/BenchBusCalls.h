@@ -2,6 +2,8 @@
 // thread makes blocking calls meanwhile and the GUI thread turns its event loop until the client is done.
 #pragma once
 
+#include "automation/uBusBridge.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -41,4 +43,18 @@ void TimeBusCallBatches(benchmark::State &State, QDBusConnection &Client, int Ba
     }
     if (failed) State.SkipWithError("a call failed");
     State.SetItemsProcessed(State.iterations() * Batch);
+}
+
+// Calls Member of Interface on the object at Path (a property read without arguments) in batches of 100 through a
+// client connection of its own; the bridge must be running.
+inline void TimeBusCalls(benchmark::State &State, const QString &Path, const QString &Interface, const QString &Member)
+{
+    const QString connection = QStringLiteral("bench-") + Member;
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+    const QString service = AutomationBridge()->OwnsWellKnownName()
+                                ? MIREL_BUS_NAME
+                                : QStringLiteral("Mirel.Mirel32.p%1").arg(QCoreApplication::applicationPid());
+    TimeBusCallBatches(State, client, 100,
+                       [&] { return QDBusMessage::createMethodCall(service, Path, Interface, Member); });
+    QDBusConnection::disconnectFromBus(connection);
 }

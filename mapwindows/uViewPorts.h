@@ -100,6 +100,9 @@ public:
     void LoadFromXML(const QDomNodeList &Nodes);
     // Appends a "ViewPorts" element with one "ViewPort" element per item.
     void SaveToXML(QDomElement Parent) const;
+    // Appends the view ports of an exported file (every "ViewPorts" element of the document). False with the
+    // reason when the file is no XML or the reading raised; the list is then as it was.
+    bool ImportFromXML(const QByteArray &Data, QString &Reason);
     // Reads one "ViewPort" element; false, nothing added, when it was skipped.
     bool ReadViewPort(const QDomElement &Element);
     void WriteViewPort(int Index, QDomElement Parent) const;
