@@ -118,7 +118,8 @@ TReadStyleLibF::TReadStyleLibF(TZnackyDBFF *Editor, IZnackyDBFApplication *Appli
         } catch (const Exception &e) {
             PlatformLog(64, QStringLiteral("TReadStyleLibF"), QStringLiteral("FormShow - error: ") + e.Message());
         }
-        auto table = std::make_unique<TTableDef_>(1, true, value);
+        // A style number names the table as a number (T0001), whatever integer type the draw holds it in.
+        auto table = std::make_unique<TTableDef_>(1, true, value.IsOrdinal() ? OleVariant::FromI4(number) : value);
         table->Description = FDraw->GetItemStyleName(i);
         table->SymbolLibrary = LibraryFile;
         table->Symbol = number;
