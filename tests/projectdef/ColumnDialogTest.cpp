@@ -1,6 +1,7 @@
 // The column definition dialog with its interval, value and field dialogs, the values import from DBF tables and
 // the legacy colour codes.
 #include "ProjectDefTestSupport.h"
+#include "automation/uDBTypeName.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRLanguageIntf.h"
@@ -109,7 +110,7 @@ void WriteDbfTable(const QString &Path, const QList<std::pair<QByteArray, OGRFie
         for (int i = 0; i < record.size(); ++i)
             if (!record[i].isEmpty())
                 f->SetField(i, record[i].toUtf8().constData());
-        layer->CreateFeature(f);
+        EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
         OGRFeature::DestroyFeature(f);
     }
     GDALClose(ds);
@@ -137,8 +138,8 @@ TEST_F(ColumnDialogTest, NewColumnStartsAsStringOfTwentyAndNeedsAName)
         EXPECT_TRUE(isChecked(form, "rbColRes1"));
         EXPECT_TRUE(isVisible(form, "rbColRes4"));
         EXPECT_EQ(findControl<QStackedWidget>(form, "nb2")->currentIndex(), 0);
-        EXPECT_FALSE(isEnabled(form, "acEditI"));
-        EXPECT_FALSE(isEnabled(form, "acDelV"));
+        EXPECT_FALSE(findControl<QAction>(form, "acEditI")->isEnabled());
+        EXPECT_FALSE(findControl<QAction>(form, "acDelV")->isEnabled());
         setText(form, "cbColName", QStringLiteral("   "));
         click(form, "btOK");
         setText(form, "cbColName", QStringLiteral("  Width "));
@@ -186,8 +187,9 @@ TEST_F(ColumnDialogTest, ReservedNamesLockTypeAndRestrictionPerGeometry)
     for (const auto &kind : kinds) {
         ModalScript each([&kind](QDialog &form) {
             EXPECT_EQ(itemCount(form, "cbColName"), kind.Count) << kind.Geometry;
-            if (kind.Count > 0)
+            if (kind.Count > 0) {
                 EXPECT_EQ(itemText(form, "cbColName", kind.Count - 1), QLatin1String(kind.Last));
+            }
             click(form, "btCancel");
         });
         TColumnDef_ column;
@@ -564,8 +566,9 @@ TEST_F(ColumnDialogTest, DbfConnectionStringsFollowTheOption)
         for (int drive : {0, 1, 2}) {
             const QString text = TNewDBItemF::DBFConnectionString(drive, odd);
             const TAdoConnectionInfo info = ParseConnectionString(text);
-            if (odd.trimmed() == odd)
+            if (odd.trimmed() == odd) {
                 EXPECT_EQ(info.DataSource, odd) << text.toStdString();
+            }
             EXPECT_EQ(info.Driver, TAdoDriver::OgrDbf) << text.toStdString();
             EXPECT_EQ(info.Options.size(), drive == 1 ? 5 : 3) << text.toStdString();
         }

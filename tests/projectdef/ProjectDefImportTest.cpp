@@ -94,7 +94,7 @@ void WriteKeyTable(const QString &Path, const QList<std::pair<QByteArray, OGRFie
         for (int i = 0; i < record.size(); ++i)
             if (!record[i].isEmpty())
                 f->SetField(i, record[i].toUtf8().constData());
-        layer->CreateFeature(f);
+        EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
         OGRFeature::DestroyFeature(f);
     }
     GDALClose(ds);
@@ -340,7 +340,7 @@ TEST_F(ProjectDefImportTest, StyleLibraryPickerNeedsALibrary)
     ModalScript none([](QDialog &form) {
         EXPECT_EQ(itemCount(form, "lvLibs"), 0);
         EXPECT_FALSE(isEnabled(form, "btOK"));
-        EXPECT_FALSE(isEnabled(form, "acPreview"));
+        EXPECT_FALSE(findControl<QAction>(form, "acPreview")->isEnabled());
         click(form, "btCancel");
     });
     EXPECT_EQ(SelectStyleLibByDialog(nullptr, &App), -1);
@@ -353,7 +353,7 @@ TEST_F(ProjectDefImportTest, StyleLibraryPickerNeedsALibrary)
         EXPECT_TRUE(form.isVisible());
         selectItem(form, "lvLibs", 1);
         EXPECT_TRUE(isEnabled(form, "btOK"));
-        EXPECT_TRUE(isEnabled(form, "acPreview"));
+        EXPECT_TRUE(findControl<QAction>(form, "acPreview")->isEnabled());
         EXPECT_EQ(picker.lvLibs->topLevelItem(1)->text(1), QStringLiteral("Titles styles"));
         click(form, "btOK");
     });
