@@ -858,18 +858,18 @@ qint32 TMirel32_::NewStyleTransferForLibrary(qint32 LibIndex, const QString &Nam
     return result;
 }
 
-void TMirel32_::NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
-                                            const QString &Description)
+qint32 TMirel32_::NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
+                                              const QString &Description)
 {
     const QString description = Description;
-    NewSymbolTransferForLibrary(Index, Name, description, WithStandard, AsDefault);
+    return NewSymbolTransferForLibrary(Index, Name, description, WithStandard, AsDefault);
 }
 
-void TMirel32_::NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
-                                           const QString &Description)
+qint32 TMirel32_::NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
+                                             const QString &Description)
 {
     const QString description = Description;
-    NewStyleTransferForLibrary(Index, Name, description, AsDefault);
+    return NewStyleTransferForLibrary(Index, Name, description, AsDefault);
 }
 
 void TMirel32_::SetStyleTransferAsDefault(qint32 Index)
@@ -897,10 +897,18 @@ ComPtr<ISymbolTransfer> TMirel32_::DefaultStyleTransfer()
 }
 
 namespace {
+// A symbol or style transfer editor on the item; an editor that cannot take the transfer raises, which is logged
+// and shown, and answers false.
 bool RunEditor(const TSymbolTransferEditors::TCreator &Editor, QWidget *Owner, TMirel32_ *Application, qint32 Index,
-               qint32 Mode)
+               qint32 Mode, const QString &Operation)
 {
-    return Editor && Editor(Owner, Application, Index, Mode);
+    try {
+        return Editor && Editor(Owner, Application->TransfersApplication(), Index, Mode);
+    } catch (const std::exception &e) {
+        Application->Log(16, 1, Operation + QStringLiteral(" - error: ") + ErrorMessage(e));
+        MessageBox(Owner, ErrorMessage(e), QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
 }
 
 bool RunEditor(const TColorTransferEditorCreator &Editor, QWidget *Owner, IColorTransferApplication *Application,
@@ -1003,12 +1011,13 @@ bool TMirel32_::EditSymbolTransfer(qint32 Index, qint32 Mode)
     bool result = false;
     if (item->Protected)
         return false;
+    const QString operation = QStringLiteral("EditSymbolTransfer");
     if (item->Standard)
-        result = RunEditor(TSymbolTransferEditors::NewStdSymTrf, MainForm(), this, Index, Mode);
+        result = RunEditor(TSymbolTransferEditors::NewStdSymTrf, MainForm(), this, Index, Mode, operation);
     else if (item->Table)
-        result = RunEditor(TSymbolTransferEditors::EditTabSymTrf, MainForm(), this, Index, Mode);
+        result = RunEditor(TSymbolTransferEditors::EditTabSymTrf, MainForm(), this, Index, Mode, operation);
     else if (item->Range)
-        result = RunEditor(TSymbolTransferEditors::EditRanSymTrf, MainForm(), this, Index, Mode);
+        result = RunEditor(TSymbolTransferEditors::EditRanSymTrf, MainForm(), this, Index, Mode, operation);
     if (result)
         MarkProjectModified();
     return result;
@@ -1021,7 +1030,8 @@ bool TMirel32_::EditStyleTransfer(qint32 Index)
     const TSymbolTransfersItem *item = StyleTransfers->GetItem(Index);
     if (item->Protected || !item->Standard)
         return false;
-    const bool result = RunEditor(TSymbolTransferEditors::NewStdStyleTrf, MainForm(), this, Index, 0);
+    const bool result =
+        RunEditor(TSymbolTransferEditors::NewStdStyleTrf, MainForm(), this, Index, 0, QStringLiteral("EditStyleTransfer"));
     if (result)
         MarkProjectModified();
     return result;

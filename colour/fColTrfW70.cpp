@@ -10,6 +10,7 @@
 #include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uSysColors.h"
+#include "foundation/uTransferRows.h"
 #include "foundation/uVariantTools.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRLanguageIntf.h"
@@ -1153,7 +1154,7 @@ bool TColTrfWF::CommitValue(const QString &Typed)
 {
     OleVariant value;
     if (ValueType == WVT_INTEGER || ValueType == WVT_DOUBLE) {
-        if (!ColorTransferTextToValue(Converter.get(), ValueType, Typed, value)) {
+        if (!TransferTextToValue(Converter.get(), ValueType, Typed, value)) {
             Refuse(FormatMessage(Text(QStringLiteral("msBadValue")), {Typed}), nullptr);
             return false;
         }

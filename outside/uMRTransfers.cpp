@@ -83,6 +83,20 @@ QString LibraryPathOf(ISymbolLibrary *library, const QString &path)
     return library ? library->fileName() : path;
 }
 
+// The library a setter is given: a library object (its path with it), nothing, or the file path of a library that
+// is not open, kept by its path as bind keeps one.
+HRESULT LibraryRefOfVariant(const OleVariant &v, ComPtr<ISymbolLibrary> &library, QString &path)
+{
+    if (v.IsString()) {
+        library = nullptr;
+        path = v.AsString();
+        return S_OK;
+    }
+    const HRESULT hr = LibraryOfVariant(v, library);
+    path = library ? library->fileName() : QString();
+    return hr;
+}
+
 std::atomic<qint32> NextTransferID{1};
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -586,10 +600,11 @@ public:
     {
         TSymKind *k = Kind(kind);
         ComPtr<ISymbolLibrary> lib;
-        if (!k || FAILED(LibraryOfVariant(library, lib))) return E_INVALIDARG;
+        QString path;
+        if (!k || FAILED(LibraryRefOfVariant(library, lib, path))) return E_INVALIDARG;
         k->DefaultNumber = number;
         k->DefaultLibrary = lib;
-        k->DefaultPath = lib ? lib->fileName() : QString();
+        k->DefaultPath = path;
         Changed();
         return S_OK;
     }
@@ -752,13 +767,14 @@ public:
     {
         TSymKind *k = Kind(kind);
         ComPtr<ISymbolLibrary> lib;
-        if (!k || last < first || FAILED(LibraryOfVariant(library, lib))) return E_INVALIDARG;
+        QString path;
+        if (!k || last < first || FAILED(LibraryRefOfVariant(library, lib, path))) return E_INVALIDARG;
         TSymRow r;
         r.First = first;
         r.Last = last;
         r.Delta = delta;
         r.Library = lib;
-        r.Path = lib ? lib->fileName() : QString();
+        r.Path = path;
         k->Rows.push_back(r);
         Changed();
         return S_OK;
@@ -899,7 +915,8 @@ protected:
     {
         TSymKind *k = Kind(kind);
         ComPtr<ISymbolLibrary> lib;
-        if (!k || FAILED(LibraryOfVariant(library, lib))) return E_INVALIDARG;
+        QString path;
+        if (!k || FAILED(LibraryRefOfVariant(library, lib, path))) return E_INVALIDARG;
         TSymRow r;
         if (!ConvertTransferValue(value, k->ValueType, r.Value)) return E_INVALIDARG;
         if (upper) {
@@ -910,7 +927,7 @@ protected:
         }
         r.Number = number;
         r.Library = lib;
-        r.Path = lib ? lib->fileName() : QString();
+        r.Path = path;
         k->Rows.push_back(r);
         Changed();
         return S_OK;

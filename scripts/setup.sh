@@ -14,6 +14,11 @@ packages=(
     postgresql postgresql-15-postgis-3 libqt6sql6-sqlite libqt6sql6-psql
 )
 
+# `setup.sh fuzz` (make fuzz): clang with its libFuzzer and sanitizer run-times as well.
+if [ "${1:-}" = "fuzz" ]; then
+    packages+=(clang libclang-rt-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

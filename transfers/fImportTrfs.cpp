@@ -373,7 +373,7 @@ void TImportSymbolTrfF::Preview(int Index)
         return;
     }
     if (!PreviewSymbolTransfer(this, Application, item, 3047, -1, LanguageManager.get()) && Application)
-        Application->AddMessage(MB_ICONWARNING,
+        Application->AddMessage(MB_ICONWARNING, 0,
                                 Text(QStringLiteral("msNoSymbolsInTrf"), QStringLiteral("The transfer has no symbols.")),
                                 Text(QStringLiteral("txWarning"), QStringLiteral("Warning")));
 }

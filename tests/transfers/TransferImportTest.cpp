@@ -67,7 +67,7 @@ public:
     }
     ComPtr<ITViewObjList> StyleLibsViewObjList() override { return CoTViewObjList::Create(); }
     void MarkProjectModified() override { ++Modified; }
-    void AddMessage(quint32, const QString &Text, const QString &) override { Messages << Text; }
+    void AddMessage(quint32, qint32, const QString &Text, const QString &) override { Messages << Text; }
 };
 
 class TColorImportApplication : public IColorTransferApplication {
