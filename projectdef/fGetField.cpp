@@ -2,6 +2,7 @@
 
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uModalRunner.h"
+#include "transfers/uSampleLists.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,16 +20,7 @@ TGetFieldF::TGetFieldF(QWidget *Owner) : QDialog(Owner)
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     Label1->setBuddy(ListBox1);
-    btOK = new QPushButton(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, nullptr);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(ListBox1, 1);
@@ -36,7 +28,6 @@ TGetFieldF::TGetFieldF(QWidget *Owner) : QDialog(Owner)
     resize(260, 300);
 
     connect(btOK, &QPushButton::clicked, this, &TGetFieldF::btOKClick);
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TGetFieldF::btOKClick);
 }
 

@@ -35,15 +35,7 @@ TGetStyleF::TGetStyleF(QWidget *Owner, IZnackyDBFApplication *Application) : QDi
         if (FDraw)
             DrawSymbolTransferItem(lbLib, &Canvas, Index, Rect, State, FDraw, true, false);
     };
-    btOK = new QPushButton(this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, nullptr);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(cbLibs);
@@ -67,7 +59,6 @@ TGetStyleF::TGetStyleF(QWidget *Owner, IZnackyDBFApplication *Application) : QDi
     connect(lbLib, &QListWidget::itemClicked, this, &TGetStyleF::lbLibClick);
     connect(lbLib, &QListWidget::currentRowChanged, this, &TGetStyleF::lbLibClick);
     connect(btOK, &QPushButton::clicked, this, &TGetStyleF::btOKClick);
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
 }
 
 void TGetStyleF::ShowLibrary(bool SelectStyle)

@@ -4,6 +4,7 @@
 #include "platform/uModalRunner.h"
 #include "projectdef/fZnackyDBF.h"
 #include "transfers/fPreviewStyleTrf.h"
+#include "transfers/uSampleLists.h"
 #include "transfers/uSymbolLibs.h"
 
 #include <QAction>
@@ -41,19 +42,8 @@ TGetStyleLibF::TGetStyleLibF(QWidget *Owner, IZnackyDBFApplication *Application)
     lvLibs->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLibs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvLibs->setContextMenuPolicy(Qt::CustomContextMenu);
-    btOK = new QPushButton(this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
+    QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, &btHelp);
     btOK->setEnabled(false);
-    btCancel = new QPushButton(this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btHelp = new QPushButton(this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(TBToolbar1);
     layout->addWidget(lvLibs, 1);
@@ -84,7 +74,6 @@ TGetStyleLibF::TGetStyleLibF(QWidget *Owner, IZnackyDBFApplication *Application)
             [this](const QPoint &At) { TBPopupMenu1->popup(lvLibs->viewport()->mapToGlobal(At)); });
     connect(acPreview, &QAction::triggered, this, &TGetStyleLibF::acPreviewExecute);
     connect(btOK, &QPushButton::clicked, this, &TGetStyleLibF::btOKClick);
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(1098); });
 }
 

@@ -13,6 +13,7 @@
 #include "projectdef/fNewValue.h"
 #include "projectdef/fZnackyDBF.h"
 #include "projectdef/uProjectDef.h"
+#include "transfers/uSampleLists.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -307,14 +308,6 @@ void TNewDBItemF::CreateControls()
     expressionOuterLayout->addStretch();
     nb2->addWidget(expressionOuter);
 
-    btOK = new QPushButton(this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btHelp = new QPushButton(this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-
     auto *grid = new QGridLayout;
     grid->addWidget(laColName, 0, 0);
     grid->addWidget(cbColName, 0, 1);
@@ -326,11 +319,7 @@ void TNewDBItemF::CreateControls()
     for (QRadioButton *b : {rbColRes1, rbColRes2, rbColRes3, rbColRes4})
         restriction->addWidget(b);
     restriction->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
+    QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, &btHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(restriction);
@@ -369,7 +358,6 @@ void TNewDBItemF::CreateControls()
             [this](const QPoint &At) { pmValues->popup(lvValues->viewport()->mapToGlobal(At)); });
     connect(btEx, &QPushButton::clicked, this, &TNewDBItemF::btExClick);
     connect(btOK, &QPushButton::clicked, this, &TNewDBItemF::btOKClick);
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(NewDBItemHelpContext); });
 }
 

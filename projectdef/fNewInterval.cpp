@@ -5,6 +5,7 @@
 #include "platform/uSysUtils.h"
 #include "projectdef/fZnackyDBF.h"
 #include "projectdef/uColumnRestricts.h"
+#include "transfers/uSampleLists.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,21 +92,10 @@ TNewIntervalF::TNewIntervalF(QWidget *Owner, IZnackyDBFApplication *Application,
          "laLeftValue", eLeftValue, "eLeftValue");
     side(gbRight, "gbRight", laRight, "laRight", cbRightClose, "cbRightClose", cbRightIsMax, "cbRightIsMax",
          laRightValue, "laRightValue", eRightValue, "eRightValue");
-    btOK = new QPushButton(this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btHelp = new QPushButton(this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
     auto *sides = new QHBoxLayout;
     sides->addWidget(gbLeft);
     sides->addWidget(gbRight);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
+    QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, &btHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(sides);
     layout->addLayout(buttons);
@@ -139,7 +129,6 @@ TNewIntervalF::TNewIntervalF(QWidget *Owner, IZnackyDBFApplication *Application,
     connect(cbLeftIsMin, &QCheckBox::toggled, this, &TNewIntervalF::cbLeftIsMinClick);
     connect(cbRightIsMax, &QCheckBox::toggled, this, &TNewIntervalF::cbRightIsMaxClick);
     connect(btOK, &QPushButton::clicked, this, &TNewIntervalF::btOKClick);
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(NewIntervalHelpContext); });
 }
 

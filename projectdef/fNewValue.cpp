@@ -6,6 +6,7 @@
 #include "platform/uSysUtils.h"
 #include "projectdef/fZnackyDBF.h"
 #include "projectdef/uColumnRestricts.h"
+#include "transfers/uSampleLists.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,23 +32,12 @@ TNewValueF::TNewValueF(QWidget *Owner, IZnackyDBFApplication *Application, TColu
     rbTrue->setObjectName(QStringLiteral("rbTrue"));
     rbFalse = new QRadioButton(this);
     rbFalse->setObjectName(QStringLiteral("rbFalse"));
-    btOK = new QPushButton(this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btHelp = new QPushButton(this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
 
     auto *truth = new QHBoxLayout;
     truth->addWidget(rbTrue);
     truth->addWidget(rbFalse);
     truth->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
+    QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, &btHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(laValue);
     layout->addWidget(eValue);
@@ -84,7 +74,6 @@ TNewValueF::TNewValueF(QWidget *Owner, IZnackyDBFApplication *Application, TColu
     }
 
     connect(btOK, &QPushButton::clicked, this, &TNewValueF::btOKClick);
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     // The value dialog has no help topic of its own.
     connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(0); });
 }

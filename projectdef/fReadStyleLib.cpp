@@ -77,18 +77,7 @@ TReadStyleLibF::TReadStyleLibF(TZnackyDBFF *Editor, IZnackyDBFApplication *Appli
     };
     lbStyles->viewport()->installEventFilter(this);
     lbStyles->installEventFilter(this);
-    btOK = new QPushButton(this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btHelp = new QPushButton(this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    buttons->addWidget(btHelp);
+    QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, &btHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(laSym);
     layout->addWidget(Label1);
@@ -135,7 +124,6 @@ TReadStyleLibF::TReadStyleLibF(TZnackyDBFF *Editor, IZnackyDBFApplication *Appli
     connect(acDescr, &QAction::triggered, this, &TReadStyleLibF::acDescrExecute);
     connect(lbStyles, &QListWidget::itemDoubleClicked, this, &TReadStyleLibF::acDescrExecute);
     connect(btOK, &QPushButton::clicked, this, &TReadStyleLibF::btOKClick);
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(ReadStyleLibHelpContext); });
 }
 

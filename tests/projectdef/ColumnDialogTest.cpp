@@ -1,5 +1,6 @@
 // The column definition dialog with its interval, value and field dialogs, the values import from DBF tables and
 // the legacy colour codes.
+#include "ProjectDefDialogsTestSupport.h"
 #include "ProjectDefTestSupport.h"
 #include "automation/uDBTypeName.h"
 #include "outside/uMRAdo.h"
@@ -29,52 +30,6 @@
 
 namespace {
 
-ComPtr<IMRLanguageManager> ColumnDialogEnglish()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString ColumnText(const char *Key)
-{
-    return ColumnDialogEnglish()->getText(QLatin1String(Key));
-}
-
-// The application as the column dialogs see it: language, converter, DBF option and the named expressions.
-class TColumnDialogApp : public IZnackyDBFApplication {
-public:
-    ComPtr<IDataConvertMR> Converter = CoDataConvertMR::Create();
-    qint32 DBFDrive = 0;
-    QStringList ExpressionCalls;
-    QString ExpressionAnswer;
-
-    ComPtr<IMRLanguageManager> LanguageManager() override { return ColumnDialogEnglish(); }
-    TProjectDef_ *ProjectDef() override { return nullptr; }
-    void MarkProjectModified() override { }
-    IColSymApplication *ColSymApplication() override { return nullptr; }
-    QStringList ColorTransferNames() override { return {}; }
-    QStringList SymbolTransferNames() override { return {}; }
-    QStringList StyleTransferNames() override { return {}; }
-    TSymbolLibsList *SymbolLibs() override { return nullptr; }
-    TStyleLibsList *StyleLibs() override { return nullptr; }
-    ComPtr<IDataConvertMR> DataConverter() override { return Converter; }
-    ComPtr<ISubstPathManager> SubstPathManager() override { return {}; }
-    void ShowMsg(quint32, qint32, const QString &, const QString &) override { }
-    bool ShowExpressList(QWidget *, const QString &Current, QString &Expression) override
-    {
-        ExpressionCalls << Current;
-        Expression = ExpressionAnswer;
-        return !ExpressionAnswer.isEmpty();
-    }
-    void PushCursor(qint32) override { }
-    void PopCursor() override { }
-    qint32 DriveForDBFTable() override { return DBFDrive; }
-};
-
 TNewDBItemF &ColumnForm(QDialog &Form)
 {
     return dynamic_cast<TNewDBItemF &>(Form);
@@ -89,36 +44,9 @@ QStringList RowTexts(QDialog &Form, const char *List)
     return texts;
 }
 
-// A DBF table written by GDAL: the fields (name, OGR type) and the records as texts (empty: no value).
-void WriteDbfTable(const QString &Path, const QList<std::pair<QByteArray, OGRFieldType>> &Fields,
-                   const QList<QStringList> &Records)
-{
-    GDALAllRegister();
-    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    GDALDataset *ds = driver->Create(Path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
-    ASSERT_NE(ds, nullptr);
-    OGRLayer *layer =
-        ds->CreateLayer(QFileInfo(Path).completeBaseName().toUtf8().constData(), nullptr, wkbNone, nullptr);
-    for (const auto &field : Fields) {
-        OGRFieldDefn defn(field.first.constData(), field.second);
-        if (field.second == OFTString)
-            defn.SetWidth(20);
-        layer->CreateField(&defn);
-    }
-    for (const QStringList &record : Records) {
-        OGRFeature *f = OGRFeature::CreateFeature(layer->GetLayerDefn());
-        for (int i = 0; i < record.size(); ++i)
-            if (!record[i].isEmpty())
-                f->SetField(i, record[i].toUtf8().constData());
-        EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
-        OGRFeature::DestroyFeature(f);
-    }
-    GDALClose(ds);
-}
-
 class ColumnDialogTest : public testing::Test {
 protected:
-    TColumnDialogApp App;
+    TProjectDefDialogsApp App;
     TColumnDef_ Column;
     QTemporaryDir Dir;
 };
@@ -147,7 +75,7 @@ TEST_F(ColumnDialogTest, NewColumnStartsAsStringOfTwentyAndNeedsAName)
     });
     ASSERT_TRUE(NewColumnDefByDialog(nullptr, &App, &Column, 1, nullptr));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, ColumnText("msZDBFNoColName"));
+    EXPECT_EQ(script.messages().at(0).Text, ProjectDefText("msZDBFNoColName"));
     EXPECT_EQ(script.messages().at(0).Icon, 16);
     EXPECT_EQ(Column.Name, QStringLiteral("Width")) << "stored trimmed, as it is checked";
     EXPECT_EQ(Column.Type, 129);
@@ -300,7 +228,7 @@ TEST_F(ColumnDialogTest, OutOfRangeValuesAreSelectedAndKeepTheDialogOpen)
     });
     ASSERT_TRUE(EditColumnDefByDialog(nullptr, &App, &Column, 1, nullptr));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, ColumnText("msZDBFValuesOutOfRange"));
+    EXPECT_EQ(script.messages().at(0).Text, ProjectDefText("msZDBFValuesOutOfRange"));
     EXPECT_EQ(dynamic_cast<TColumnValuesDef_ *>(Column.Restriction.get())->Count(), 1);
 
     // Empty lists pass; confirming without a restriction leaves none.
@@ -411,9 +339,9 @@ TEST_F(ColumnDialogTest, IntervalBoundsAreCheckedByType)
     });
     ASSERT_TRUE(EditIntervalDefByDialog(nullptr, &App, &interval));
     ASSERT_EQ(script.messages().size(), 3);
-    EXPECT_EQ(script.messages().at(0).Text, ColumnText("msZDBFNewIntervalNoLeftValue"));
-    EXPECT_EQ(script.messages().at(1).Text, FormatMessage(ColumnText("msBadIntegerValue"), {QStringLiteral("x")}));
-    EXPECT_EQ(script.messages().at(2).Text, ColumnText("msZDBFNewIntervalNoRightValue"));
+    EXPECT_EQ(script.messages().at(0).Text, ProjectDefText("msZDBFNewIntervalNoLeftValue"));
+    EXPECT_EQ(script.messages().at(1).Text, FormatMessage(ProjectDefText("msBadIntegerValue"), {QStringLiteral("x")}));
+    EXPECT_EQ(script.messages().at(2).Text, ProjectDefText("msZDBFNewIntervalNoRightValue"));
     EXPECT_EQ(interval.LeftValue.AsInteger(), -5);
     EXPECT_EQ(interval.RightValue.AsInteger(), 7);
     EXPECT_TRUE(interval.RightClosed);
@@ -451,7 +379,7 @@ TEST_F(ColumnDialogTest, IntervalBoundsAreCheckedByType)
         click(form, "btCancel");
     });
     EXPECT_FALSE(EditIntervalDefByDialog(nullptr, &App, &kept));
-    EXPECT_EQ(cancel.messages().at(0).Text, FormatMessage(ColumnText("msBadNumberValue"), {QStringLiteral("abc")}));
+    EXPECT_EQ(cancel.messages().at(0).Text, FormatMessage(ProjectDefText("msBadNumberValue"), {QStringLiteral("abc")}));
     EXPECT_EQ(kept.LeftValue.AsDouble(), 0.0);
 
     // The extremes of a NUMERIC with more digits than a number holds cannot be given.
@@ -492,7 +420,7 @@ TEST_F(ColumnDialogTest, ValueDialogTypesOrPicksTheValue)
         EXPECT_FALSE(isVisible(form, "eValue"));
         EXPECT_TRUE(isVisible(form, "rbTrue"));
         EXPECT_TRUE(isChecked(form, "rbFalse"));
-        EXPECT_EQ(form.windowTitle(), ColumnText("caZDBFNewValueCaptionNew"));
+        EXPECT_EQ(form.windowTitle(), ProjectDefText("caZDBFNewValueCaptionNew"));
         check(form, "rbTrue");
         click(form, "btOK");
     });
@@ -504,7 +432,7 @@ TEST_F(ColumnDialogTest, ValueDialogTypesOrPicksTheValue)
     number.SetDefaultValue();
     ModalScript typed([](QDialog &form) {
         EXPECT_FALSE(isVisible(form, "rbTrue"));
-        EXPECT_EQ(form.windowTitle(), ColumnText("caZDBFNewValueCaptionEdit"));
+        EXPECT_EQ(form.windowTitle(), ProjectDefText("caZDBFNewValueCaptionEdit"));
         setText(form, "eValue", QString());
         click(form, "btOK");
         setText(form, "eValue", QStringLiteral("abc"));
@@ -514,8 +442,8 @@ TEST_F(ColumnDialogTest, ValueDialogTypesOrPicksTheValue)
     });
     ASSERT_TRUE(EditValueDefByDialog(nullptr, &App, &number, false));
     ASSERT_EQ(typed.messages().size(), 2);
-    EXPECT_EQ(typed.messages().at(0).Text, ColumnText("msZDBFNewValueNoValue"));
-    EXPECT_EQ(typed.messages().at(1).Text, ColumnText("msZDBFNewValueBadValue"));
+    EXPECT_EQ(typed.messages().at(0).Text, ProjectDefText("msZDBFNewValueNoValue"));
+    EXPECT_EQ(typed.messages().at(1).Text, ProjectDefText("msZDBFNewValueBadValue"));
     EXPECT_EQ(number.Value.AsInteger(), 42);
 
     ModalScript cancelled([](QDialog &form) {
@@ -529,13 +457,13 @@ TEST_F(ColumnDialogTest, ValueDialogTypesOrPicksTheValue)
 TEST_F(ColumnDialogTest, FieldDialogNeedsARow)
 {
     ModalScript script([](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), ColumnText("caZDBFGetFieldCaption"));
+        EXPECT_EQ(form.windowTitle(), ProjectDefText("caZDBFGetFieldCaption"));
         click(form, "btOK");
         EXPECT_TRUE(form.isVisible());
         selectItem(form, "ListBox1", 1);
         click(form, "btOK");
     });
-    EXPECT_EQ(SelectFieldByDialog(nullptr, {QStringLiteral("A"), QStringLiteral("B")}, ColumnDialogEnglish().get()),
+    EXPECT_EQ(SelectFieldByDialog(nullptr, {QStringLiteral("A"), QStringLiteral("B")}, ProjectDefEnglish().get()),
               QStringLiteral("B"));
     ModalScript cancel([](QDialog &form) {
         EXPECT_EQ(form.windowTitle(), QString()) << "captions only with a language manager";
@@ -578,9 +506,9 @@ TEST_F(ColumnDialogTest, DbfConnectionStringsFollowTheOption)
 TEST_F(ColumnDialogTest, ValuesImportFromOneOrTwoFields)
 {
     const QString one = Dir.filePath(QStringLiteral("one.dbf"));
-    WriteDbfTable(one, {{"KIND", OFTString}}, {{"road"}, {"path"}, {"road"}});
+    WriteTestDbf(one, {{"KIND", OFTString}}, {{"road"}, {"path"}, {"road"}});
     const QString two = Dir.filePath(QStringLiteral("two.dbf"));
-    WriteDbfTable(two, {{"ID", OFTInteger}, {"CODE", OFTInteger}}, {{"1", "300"}, {"2", "12"}, {"3", ""}});
+    WriteTestDbf(two, {{"ID", OFTInteger}, {"CODE", OFTInteger}}, {{"1", "300"}, {"2", "12"}, {"3", ""}});
     for (int drive : {0, 2, 1}) {
         App.DBFDrive = drive;
         ModalScript script;
@@ -622,10 +550,10 @@ TEST_F(ColumnDialogTest, AFailingValuesImportSaysWhyAndKeepsWhatWasRead)
     QDir(Dir.path()).mkpath(QStringLiteral("good"));
     QDir(Dir.path()).mkpath(QStringLiteral("cut"));
     const QString good = Dir.filePath(QStringLiteral("good/good.dbf"));
-    WriteDbfTable(good, {{"NAME", OFTString}}, {{"a"}, {"b"}});
+    WriteTestDbf(good, {{"NAME", OFTString}}, {{"a"}, {"b"}});
     // A damaged header: the file is cut inside its header.
     const QString cut = Dir.filePath(QStringLiteral("cut/cut.dbf"));
-    WriteDbfTable(cut, {{"NAME", OFTString}}, {{"c"}});
+    WriteTestDbf(cut, {{"NAME", OFTString}}, {{"c"}});
     {
         QFile file(cut);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));

@@ -1,4 +1,5 @@
 // Table definitions made from a legacy symbol-key table and from a text-style library, and the text-style picker.
+#include "ProjectDefDialogsTestSupport.h"
 #include "ProjectDefTestSupport.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRLanguageIntf.h"
@@ -32,74 +33,6 @@
 
 namespace {
 
-ComPtr<IMRLanguageManager> ImportEnglish()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString ImportText(const char *Key)
-{
-    return ImportEnglish()->getText(QLatin1String(Key));
-}
-
-// The application as the import dialogs see it: symbol and style libraries, language and converter.
-class TImportTestApp : public IZnackyDBFApplication {
-public:
-    TProjectDef_ Definition;
-    TSymbolLibsList Libs;
-    TStyleLibsList Styles;
-    ComPtr<IDataConvertMR> Converter = CoDataConvertMR::Create();
-    int Cursors = 0;
-
-    ComPtr<IMRLanguageManager> LanguageManager() override { return ImportEnglish(); }
-    TProjectDef_ *ProjectDef() override { return &Definition; }
-    void MarkProjectModified() override { }
-    IColSymApplication *ColSymApplication() override { return nullptr; }
-    QStringList ColorTransferNames() override { return {}; }
-    QStringList SymbolTransferNames() override { return {}; }
-    QStringList StyleTransferNames() override { return {}; }
-    TSymbolLibsList *SymbolLibs() override { return &Libs; }
-    TStyleLibsList *StyleLibs() override { return &Styles; }
-    ComPtr<IDataConvertMR> DataConverter() override { return Converter; }
-    ComPtr<ISubstPathManager> SubstPathManager() override { return {}; }
-    void ShowMsg(quint32, qint32, const QString &, const QString &) override { }
-    bool ShowExpressList(QWidget *, const QString &, QString &) override { return false; }
-    void PushCursor(qint32) override { ++Cursors; }
-    void PopCursor() override { --Cursors; }
-    qint32 DriveForDBFTable() override { return 2; }
-};
-
-// A symbol-key table written by GDAL: fields (name, OGR type) and records as texts (empty: no value).
-void WriteKeyTable(const QString &Path, const QList<std::pair<QByteArray, OGRFieldType>> &Fields,
-                   const QList<QStringList> &Records)
-{
-    GDALAllRegister();
-    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    GDALDataset *ds = driver->Create(Path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
-    ASSERT_NE(ds, nullptr);
-    OGRLayer *layer =
-        ds->CreateLayer(QFileInfo(Path).completeBaseName().toUtf8().constData(), nullptr, wkbNone, nullptr);
-    for (const auto &field : Fields) {
-        OGRFieldDefn defn(field.first.constData(), field.second);
-        defn.SetWidth(field.second == OFTString ? 30 : 6);
-        layer->CreateField(&defn);
-    }
-    for (const QStringList &record : Records) {
-        OGRFeature *f = OGRFeature::CreateFeature(layer->GetLayerDefn());
-        for (int i = 0; i < record.size(); ++i)
-            if (!record[i].isEmpty())
-                f->SetField(i, record[i].toUtf8().constData());
-        EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
-        OGRFeature::DestroyFeature(f);
-    }
-    GDALClose(ds);
-}
-
 const QList<std::pair<QByteArray, OGRFieldType>> KeyFields = {
     {"KOD_OBJEKT", OFTInteger}, {"TYP_OBJEKT", OFTString}, {"NAZEV", OFTString},
     {"DISP_BARVA", OFTInteger}, {"DISP_ZNAC", OFTInteger},  {"KATEGORIE", OFTString},
@@ -107,7 +40,7 @@ const QList<std::pair<QByteArray, OGRFieldType>> KeyFields = {
 
 class ProjectDefImportTest : public testing::Test {
 protected:
-    TImportTestApp App;
+    TProjectDefDialogsApp App;
     std::unique_ptr<TZnackyDBFF> Editor;
     QTemporaryDir Dir;
 
@@ -184,14 +117,14 @@ TEST_F(ProjectDefImportTest, KeyTableRecordsBecomeTableDefinitions)
     AddSymbolLibrary(QStringLiteral("Roads"), roads, {}, {38}, {});
     const QString folder = Dir.filePath(QStringLiteral("keys"));
     QDir().mkpath(folder);
-    WriteKeyTable(folder + QStringLiteral("/znacky.dbf"), KeyFields,
+    WriteTestDbf(folder + QStringLiteral("/znacky.dbf"), KeyFields,
                   {{"12", "b", "  Well  ", "4", "5", "Water"},
                    {"3", "L", "Path", "1", "15", ""},
                    {"4", "l", "Road", "2", "38", ""},
                    {"7", "P", "Field", "9", "77", ""},
                    {"8", "T", "Label", "0", "1", ""},
                    {"9", "", "Nothing", "0", "1", ""}});
-    WriteKeyTable(folder + QStringLiteral("/other.dbf"), {{"X", OFTString}}, {{"x"}});
+    WriteTestDbf(folder + QStringLiteral("/other.dbf"), {{"X", OFTString}}, {{"x"}});
     TZnackyDBFF &editor = OpenEditor();
 
     ModalScript script([&](QDialog &form) {
@@ -204,7 +137,7 @@ TEST_F(ProjectDefImportTest, KeyTableRecordsBecomeTableDefinitions)
         TImportZDBFF &wizard = Wizard(form);
         ASSERT_EQ(wizard.pg->currentIndex(), 1) << "the folder's znacky is read, not the chosen file";
         EXPECT_TRUE(isEnabled(form, "btPrev"));
-        EXPECT_EQ(text(form, "btNext"), ImportText("btFinish"));
+        EXPECT_EQ(text(form, "btNext"), ProjectDefText("btFinish"));
         ASSERT_EQ(wizard.Rows.size(), 4u);
         const TTableDef_ &well = *wizard.Rows[0].Table;
         EXPECT_EQ(well.GetName(), QStringLiteral("B0012"));
@@ -226,7 +159,7 @@ TEST_F(ProjectDefImportTest, KeyTableRecordsBecomeTableDefinitions)
         // Back and forth.
         click(form, "btPrev");
         EXPECT_EQ(wizard.pg->currentIndex(), 0);
-        EXPECT_EQ(text(form, "btNext"), ImportText("btNext"));
+        EXPECT_EQ(text(form, "btNext"), ProjectDefText("btNext"));
         click(form, "btNext");
         ASSERT_EQ(wizard.Rows.size(), 4u) << "read again, not added twice";
         click(form, "btNext"); // Finish
@@ -247,7 +180,7 @@ TEST_F(ProjectDefImportTest, ExistingTablesStartUncheckedAndAreAskedFor)
 {
     AddSymbolLibrary(QStringLiteral("Standard"), QStringLiteral("STDLIB"), {5, 6}, {}, {});
     App.Definition.AddFreeTable(1, false, OleVariant::FromI4(12))->Description = QStringLiteral("Old");
-    WriteKeyTable(Dir.filePath(QStringLiteral("ZNACKY.dbf")), KeyFields,
+    WriteTestDbf(Dir.filePath(QStringLiteral("ZNACKY.dbf")), KeyFields,
                   {{"12", "B", "New", "4", "5", ""}, {"13", "B", "Other", "4", "6", ""}});
     const QString file = Dir.filePath(QStringLiteral("ZNACKY.dbf"));
     for (int answer : {mrCancel, mrNo, mrYes}) {
@@ -270,8 +203,8 @@ TEST_F(ProjectDefImportTest, ExistingTablesStartUncheckedAndAreAskedFor)
         EXPECT_EQ(ImportZDBFByDialog(&editor, &App, editor.RootNode), answer != mrCancel);
         ASSERT_EQ(script.messages().size(), 1);
         EXPECT_EQ(script.messages().at(0).Text,
-                  FormatMessage(ImportText("msImportZDBFTableExists"), {QStringLiteral("B0012\r\n")}));
-        EXPECT_EQ(script.messages().at(0).Title, ImportText("txWarning"));
+                  FormatMessage(ProjectDefText("msImportZDBFTableExists"), {QStringLiteral("B0012\r\n")}));
+        EXPECT_EQ(script.messages().at(0).Title, ProjectDefText("txWarning"));
         EXPECT_EQ(script.messages().at(0).Buttons, int(mbYesNoCancel));
         TTableDef_ *b12 = RootTable(QStringLiteral("B0012"));
         ASSERT_TRUE(b12);
@@ -285,22 +218,22 @@ TEST_F(ProjectDefImportTest, KeyTablesThatGiveNoRowSayWhy)
     const QString folder = Dir.path();
     const QString empty = Dir.filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
-    WriteKeyTable(empty + QStringLiteral("/other.dbf"), {{"X", OFTString}}, {{"x"}});
+    WriteTestDbf(empty + QStringLiteral("/other.dbf"), {{"X", OFTString}}, {{"x"}});
     const QString noSymbol = Dir.filePath(QStringLiteral("nosymbol"));
     QDir().mkpath(noSymbol);
-    WriteKeyTable(noSymbol + QStringLiteral("/groups.dbf"), KeyFields.mid(0, 4), {{"1", "B", "A", "1"}});
+    WriteTestDbf(noSymbol + QStringLiteral("/groups.dbf"), KeyFields.mid(0, 4), {{"1", "B", "A", "1"}});
     const QString numericName = Dir.filePath(QStringLiteral("numericname"));
     QDir().mkpath(numericName);
-    WriteKeyTable(numericName + QStringLiteral("/zeichen.dbf"),
+    WriteTestDbf(numericName + QStringLiteral("/zeichen.dbf"),
                   {{"CODE", OFTInteger}, {"TYPE", OFTString}, {"NAME", OFTInteger}, {"COLOR", OFTInteger},
                    {"SYMBOL", OFTInteger}},
                   {{"1", "B", "5", "1", "1"}});
     const QString nullCode = Dir.filePath(QStringLiteral("nullcode"));
     QDir().mkpath(nullCode);
-    WriteKeyTable(nullCode + QStringLiteral("/znacky.dbf"), KeyFields, {{"", "B", "A", "1", "1", ""}});
+    WriteTestDbf(nullCode + QStringLiteral("/znacky.dbf"), KeyFields, {{"", "B", "A", "1", "1", ""}});
     const QString textsOnly = Dir.filePath(QStringLiteral("texts"));
     QDir().mkpath(textsOnly);
-    WriteKeyTable(textsOnly + QStringLiteral("/znacky.dbf"), KeyFields, {{"1", "T", "A", "1", "1", ""}});
+    WriteTestDbf(textsOnly + QStringLiteral("/znacky.dbf"), KeyFields, {{"1", "T", "A", "1", "1", ""}});
     TZnackyDBFF &editor = OpenEditor();
 
     const QString missing = folder + QStringLiteral("/missing.dbf");
@@ -319,14 +252,14 @@ TEST_F(ProjectDefImportTest, KeyTablesThatGiveNoRowSayWhy)
     });
     EXPECT_FALSE(ImportZDBFByDialog(&editor, &App, editor.RootNode));
     ASSERT_EQ(script.messages().size(), 7);
-    EXPECT_EQ(script.messages().at(0).Text, ImportText("msImportZDBFNotTable"));
-    EXPECT_EQ(script.messages().at(1).Text, FormatMessage(ImportText("msImportZDBFTableNotFound"), {missing.toUpper()}));
+    EXPECT_EQ(script.messages().at(0).Text, ProjectDefText("msImportZDBFNotTable"));
+    EXPECT_EQ(script.messages().at(1).Text, FormatMessage(ProjectDefText("msImportZDBFTableNotFound"), {missing.toUpper()}));
     EXPECT_EQ(script.messages().at(2).Text,
-              FormatMessage(ImportText("msImportZDBFNoKeyTable"), {QDir::toNativeSeparators(empty)}));
+              FormatMessage(ProjectDefText("msImportZDBFNoKeyTable"), {QDir::toNativeSeparators(empty)}));
     EXPECT_TRUE(script.messages().at(3).Text.contains(QLatin1String("DISP_ZNAC"))) << script.messages().at(3).Text.toStdString();
     EXPECT_TRUE(script.messages().at(4).Text.contains(QLatin1String("NAZEV"))) << "a numeric name field is none";
     EXPECT_TRUE(script.messages().at(5).Text.contains(QLatin1String("KOD_OBJEKT"))) << script.messages().at(5).Text.toStdString();
-    EXPECT_EQ(script.messages().at(6).Text, FormatMessage(ImportText("msImportZDBFNoRows"), {QStringLiteral("znacky")}));
+    EXPECT_EQ(script.messages().at(6).Text, FormatMessage(ProjectDefText("msImportZDBFNoRows"), {QStringLiteral("znacky")}));
     for (const TMessageCall &m : script.messages())
         EXPECT_EQ(m.Icon, 16);
     EXPECT_EQ(RootChildren().size(), 0);
@@ -359,7 +292,7 @@ TEST_F(ProjectDefImportTest, StyleLibraryPickerNeedsALibrary)
     });
     EXPECT_EQ(SelectStyleLibByDialog(nullptr, &App), 1);
     ASSERT_EQ(pick.messages().size(), 1);
-    EXPECT_EQ(pick.messages().at(0).Text, ImportText("msGetStyleLibNotResult"));
+    EXPECT_EQ(pick.messages().at(0).Text, ProjectDefText("msGetStyleLibNotResult"));
 }
 
 TEST_F(ProjectDefImportTest, StyleLibraryStylesBecomeTextTables)
@@ -401,7 +334,7 @@ TEST_F(ProjectDefImportTest, StyleLibraryStylesBecomeTextTables)
         ASSERT_TRUE(ReadStyleLibByDialog(&editor, &App, index, editor.RootNode));
         ASSERT_EQ(script.messages().size(), 1);
         EXPECT_EQ(script.messages().at(0).Text,
-                  FormatMessage(ImportText("msImportZDBFTableExists"), {QStringLiteral("T0001\r\n")}));
+                  FormatMessage(ProjectDefText("msImportZDBFTableExists"), {QStringLiteral("T0001\r\n")}));
         ASSERT_TRUE(RootTable(QStringLiteral("T0001")));
         EXPECT_EQ(RootTable(QStringLiteral("T0001"))->Description,
                   answer == mrYes ? QStringLiteral("Small") : QStringLiteral("Old"));
@@ -452,7 +385,7 @@ TEST_F(ProjectDefImportTest, StylePickerStartsOnTheGivenStyleOrTheFirst)
     });
     EXPECT_FALSE(SelectStyleByDialog(nullptr, &App, style, file));
     ASSERT_EQ(fallback.messages().size(), 1);
-    EXPECT_EQ(fallback.messages().at(0).Text, ImportText("msGetStyleNoSelStyle"));
+    EXPECT_EQ(fallback.messages().at(0).Text, ProjectDefText("msGetStyleNoSelStyle"));
     EXPECT_EQ(style, 9);
     EXPECT_EQ(file, QStringLiteral("/nowhere/x.tts"));
 }
