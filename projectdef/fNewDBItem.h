@@ -99,7 +99,8 @@ private:
     // A new value of the chosen type with its default value and the dialog's sizes.
     std::unique_ptr<TColumnValueDef_> NewValue() const;
     void AppendValueRow(TColumnValueDef_ *Value);
-    // False (with the message) when the values import failed; Imported counts what it added.
+    // Appends the values of one field of the DBF table FileName; a failure shows the file and the reason, and
+    // the values appended before it stay.
     void ImportValues(const QString &FileName);
 };
 
