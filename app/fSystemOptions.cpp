@@ -207,22 +207,6 @@ private:
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TUpDown::TUpDown(QWidget *Parent, QLineEdit *Associate)
-    : QSpinBox(Parent)
-    , FAssociate(Associate)
-{
-    setFixedWidth(22);
-    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    lineEdit()->setVisible(false);
-    if (FAssociate) {
-        FAssociate->setReadOnly(true);
-        connect(this, &QSpinBox::valueChanged, this,
-                [this](int Value) { FAssociate->setText(QString::number(Value)); });
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-
 TSystemOptionsF::TSystemOptionsF(QWidget *Owner, TMirel32_ *App)
     : TFormEx(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , Application(App)

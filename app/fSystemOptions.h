@@ -5,6 +5,7 @@
 // update of the model (so the application saves the options once).
 #pragma once
 
+#include "foundation/UpDown.h"
 #include "foundation/uClassesEx.h"
 #include "platform/uComObj.h"
 #include "platform/uTypes.h"
@@ -62,17 +63,6 @@ enum : qint32 {
 
 // The screen cursors of the five edit cursors of the cursors page: 5000 + item.
 constexpr qint32 SysOEditCursorBase = 5000;
-
-// An up-down control: the two arrows of a spin box, whose number is shown by an associated read-only edit.
-class TUpDown : public QSpinBox {
-    Q_OBJECT
-public:
-    explicit TUpDown(QWidget *Parent, QLineEdit *Associate = nullptr);
-    QLineEdit *Associate() const { return FAssociate; }
-
-private:
-    QLineEdit *FAssociate;
-};
 
 class TSystemOptionsF : public TFormEx {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMRKernelEventSink.h"
+#include "automation/uIProjectRes.h"
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/uClassesEx.h"
@@ -18,6 +19,8 @@
 #include "foundation/uSingleInstance.h"
 #include "foundation/uTemplates.h"
 #include "foundation/uUserToolBar.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
@@ -366,6 +369,8 @@ void TMirel32_::Construct()
         OleCheck(KernelIntf->setDebugLevel(debug));
     // 28.
     RegisterApplicationMessages();
+    // Each project's definition creates its automation twin through the class registry.
+    RegisterIMRProjectRes();
     // 29.
     VariantList = std::make_unique<TVariantList>();
     // 30.
@@ -467,6 +472,10 @@ void TMirel32_::Construct()
         tree->OnDrawNode = [tree, images](QWidget *, int Line, const QRect &Rect, int) {
             if (QPainter *canvas = tree->Canvas())
                 DrawCategoryNode(*canvas, Rect, CategoryNodeLook(tree, Line, Rect), *images, tree->palette());
+        };
+        // A double click on a subcategory starts drawing with it.
+        tree->OnDblClick = [this, tree](QObject *) {
+            CategoriesMouseDown(tree, Qt::LeftButton, QApplication::keyboardModifiers(), true);
         };
     }
     // 57.
@@ -925,9 +934,10 @@ ComPtr<IPropCon> TMirel32_::PropertyContainer()
 
 bool TMirel32_::ReadyForEdit()
 {
-    // Needs an active map window whose legend holds a layer and an edited data item: legends and data items
-    // come with their own modules.
-    return false;
+    if (!MapWindows || MapWindows->Count() == 0)
+        return false;
+    const TMapWindow_ *window = ActiveMapWindow();
+    return window && window->Legend && window->Legend->Count() > 0 && DataTree && DataTree->EditedItem;
 }
 
 QMenu *TMirel32_::GetListMenu(const QString &Name)

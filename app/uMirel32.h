@@ -155,7 +155,7 @@ public:
     std::unique_ptr<TTemplateList_> Templates;
     ComPtr<IUnknown> CadastralConnector;
     qint32 Busy = 0;
-    // Map windows waiting for their drawing (their wait pumps the event queue): no idle pass meanwhile.
+    // Map windows waiting for their drawing (their wait pumps the event queue): no idle pass while they wait.
     qint32 MapWindowsDrawing = 0;
     ComPtr<IMirelGPS> GPS;
     ComPtr<IMirelKernel> KernelIntf; // the kernel server
@@ -297,6 +297,8 @@ public:
     // The object an object path names ("mapWindows.activeMapWindow.legend" ...); nil when the path names nothing or
     // the object is absent.
     ComPtr<IUnknown> GetObjectByName(const QString &Path);
+    // The "mapWindows" branch of an object path: Rest is the lower-cased text after "mapwindows".
+    ComPtr<IUnknown> MapWindowsObject(const QString &Rest);
     // GetObjectByName, else a new object when the name is a registered ProgID.
     ComPtr<IUnknown> ResolveOrCreateObject(const QString &Name);
     // The value of the connections server's store entry (never created here).
@@ -359,6 +361,22 @@ public:
     void ShowNoEditTable(qint32 Kind);
     // Starts creating a new map object of the subcategory in the edited database.
     void StartNewObject(class TSubcategory_ *Subcategory);
+    // The first database item ready for editing whose file is Database (a path, or a bare file name); nil when none.
+    TDataItem_ *DatabaseForSubcategory(const QString &Database) const;
+    // Makes the table of a new object in the edited database through the editing server (Number: a native block's
+    // table number, else -1) and makes its new item the edited one; false, with the server's reason shown, when
+    // it could not.
+    bool CreateEditTable(TDataItem_ *Database, qint32 Geometry, const QString &Name, qint32 Number);
+    // The line-creation panel's first and third check boxes set as a line subcategory asks, then applied.
+    void ApplySubcategoryLineOptions(bool FirstBox, bool ThirdBox);
+    // A new object of a subcategory picked by its code (kind 0 points, 1 lines, 2 areas, 3 texts, -1 any): 0 when
+    // drawing started, 1 when the user cancelled or no subcategory has the code. Flags are not used.
+    qint32 NewObjectByCodeOfKind(qint32 Kind);
+    qint32 NewPointByCode(qint32 Flags) { return NewObjectByCodeOfKind(0); }
+    qint32 NewLineByCode(qint32 Flags) { return NewObjectByCodeOfKind(1); }
+    qint32 NewAreaByCode(qint32 Flags) { return NewObjectByCodeOfKind(2); }
+    qint32 NewTextByCode(qint32 Flags) { return NewObjectByCodeOfKind(3); }
+    qint32 NewObjectByCode(qint32 Flags) { return NewObjectByCodeOfKind(-1); }
     // The number a table name of the program's own data blocks stands for: an integer, or a letter followed by
     // digits; false for any other name.
     static bool BlockTableNumber(const QString &Name, qint32 &Number);
@@ -757,6 +775,9 @@ public:
     HRESULT getColorSymbolByDialog(qint32 Flags, qint64 handle, qint32 Geometry, qint32 &Color, qint32 &Symbol);
     bool SelectColorByDialog(qint32 ColorTransferIndex, qint32 Color, qint32 &Chosen);
     bool SelectSymbolByDialog(qint32 SymbolTransferIndex, qint32 Symbol, qint32 &Chosen, qint32 Geometry);
+    // The project host's dialogs: the same dialogs on the standard colour and symbol transfers.
+    bool SelectColorByDialog(QWidget *Owner, TColor &Color) override;
+    bool SelectSymbolByDialog(QWidget *Owner, qint32 Geometry, qint32 &Symbol) override;
     void PreviewColorTransfer(qint32 ColorTransferIndex);
     void ShowSymbolPreview(QWidget *Owner, qint32 Geometry, qint32 LibIndex, qint32 Symbol, TColor Color);
     void CloseSymbolPreview();
@@ -837,6 +858,12 @@ public:
     qint32 OpenAndShowOpenGISMDB(const QString &Path);
     qint32 OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks);
     qint32 OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters);
+    // Shows the item in the active map window (a new one when none is active) and redraws it; false when there is
+    // no window to show it in.
+    bool ShowInActiveMapWindow(TDataItem_ *Item);
+    // The native blocks of a data path: the open blocks not in Blocks (one path or an array of paths) leave the data
+    // tree; the requested ones below DataPath are opened in the folders of their paths below it and shown. Always 1.
+    qint32 OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, const QString &DataPath);
     // 0 when a map window is active, the block is open and the active window has a layer of it; 1 otherwise.
     qint32 IsOpenAndVisibleBlock(qint32 Flags, const QString &Path);
     qint32 LayerNameForExistsObject(qint32 Flags, qint32 TableId, qint32 Color, qint32 Symbol, QString &LayerName);

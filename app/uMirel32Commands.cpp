@@ -18,10 +18,20 @@
 #include "platform/uModalRunner.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProject.h"
+#include "project/uCategories.h"
+#include "project/uColorSymbolSett.h"
+#include "project/fSubcategoryDialogs.h"
+#include "datatree/uDataTree.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "outside/uMREditExecIntf.h"
+#include "transfers/uSymbolLibs.h"
 
 #include <QDockWidget>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -1182,20 +1192,41 @@ void TMirel32_::ShowNoEditTable(qint32 Kind)
 
 bool TMirel32_::SetVisibleEditObject(qint32 Kind, bool ShowMessage)
 {
-    // The edited database and its tables come with the data tree's editing; until then no map window has an
-    // edit table to show.
-    if (ActiveMapWindow() && ShowMessage)
-        ShowNoEditTable(Kind);
-    return false;
+    if (!ActiveMapWindow() || !DataTree || !DataTree->EditedItem || !MapWindows)
+        return false;
+    TDataItem_ *table = KindTextKey(Kind).isEmpty() ? nullptr : DataTree->GetEditedTable(Kind);
+    if (!table) {
+        if (ShowMessage)
+            ShowNoEditTable(Kind);
+        return false;
+    }
+    for (int i = 0; i < MapWindows->Count(); ++i)
+        if (TMapWindow_ *window = MapWindows->Items(i); window->Legend)
+            window->Legend->AddDataItem(table);
+    return true;
 }
 
 HRESULT TMirel32_::SetVisibleEditObjectEx(qint32 Flags, qint32 Kind)
 {
-    if (KindTextKey(Kind).isEmpty())
+    TMapWindow_ *active = ActiveMapWindow();
+    if (!active || !DataTree || !DataTree->EditedItem || !MapWindows)
         return E_INVALIDARG;
-    if (ActiveMapWindow() && (Flags & 1))
-        ShowNoEditTable(Kind);
-    return E_INVALIDARG;
+    TDataItem_ *table = KindTextKey(Kind).isEmpty() ? nullptr : DataTree->GetEditedTable(Kind);
+    if (!table) {
+        if (Flags & 1)
+            ShowNoEditTable(Kind);
+        return E_INVALIDARG;
+    }
+    QList<TMapWindow_ *> windows;
+    if (Flags & 2)
+        windows << active;
+    else
+        for (int i = 0; i < MapWindows->Count(); ++i)
+            windows << MapWindows->Items(i);
+    for (TMapWindow_ *window : std::as_const(windows))
+        if (window->Legend && window->Legend->AddDataItem(table) && (Flags & 4))
+            window->Refresh();
+    return S_OK;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1222,12 +1253,153 @@ bool TMirel32_::BlockTableNumber(const QString &Name, qint32 &Number)
     return ok;
 }
 
+TDataItem_ *TMirel32_::DatabaseForSubcategory(const QString &Database) const
+{
+    if (!DataTree)
+        return nullptr;
+    // A path names its file; a bare file name any folder's file of that name.
+    const bool bare = !Database.contains(QLatin1Char('/')) && !Database.contains(QLatin1Char('\\'));
+    QString wanted = Database;
+    wanted = QDir::cleanPath(wanted.replace(QLatin1Char('\\'), QLatin1Char('/')));
+    for (TDataItem_ *item : DataTree->Items) {
+        if (!item->IsDatabase() || !item->ReadyForEdit())
+            continue;
+        const QString path = QDir::cleanPath(item->GetDatabasePath());
+        const bool same = bare ? QFileInfo(path).fileName().compare(wanted, Qt::CaseInsensitive) == 0
+                               : path.compare(wanted, Qt::CaseInsensitive) == 0;
+        if (same)
+            return item;
+    }
+    return nullptr;
+}
+
+bool TMirel32_::CreateEditTable(TDataItem_ *Database, qint32 Geometry, const QString &Name, qint32 Number)
+{
+    const ComPtr<IMirelEditExec> editor = DataTree ? DataTree->EditExecutor() : nullptr;
+    if (!editor) {
+        Log(16, 0, QStringLiteral("StartNewObject - error: no editing server for the table ") + Name);
+        return false;
+    }
+    qint32 result = 1;
+    HRESULT hr = E_FAIL;
+    // A native block's table is made by its number with the block's standard columns; the columns a project
+    // definition gives a table wait for the definition's column definitions.
+    if (Number >= 0)
+        hr = editor->createTable(Geometry, QString::number(Number), result);
+    else
+        hr = editor->createTable(Geometry, Name, result);
+    if (FAILED(hr) || result != 0) {
+        QString reason;
+        editor->lastErrorText(reason);
+        ShowMsg(16, 0, reason.isEmpty() ? Name : reason,
+                GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+        return false;
+    }
+    if (TDataItem_ *table = DataTree->AfterNewTable(Database->GetEntryName() + QLatin1Char('.') + Name))
+        DataTree->SetEditedItem(table);
+    return true;
+}
+
 void TMirel32_::StartNewObject(TSubcategory_ *Subcategory)
 {
-    if (!Subcategory)
+    if (!Subcategory || !DataTree)
         return;
-    // Databases become edited through the data tree's editing; until it exists nothing is edited.
-    Beep(0);
-    ShowMsg(16, 0, GetLangText(QStringLiteral("msNoEditedData"), QStringLiteral("No data is being edited.")),
-            GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+    // 1. The subcategory's own database becomes the edited one.
+    if (!Subcategory->Database.isEmpty()) {
+        TDataItem_ *database = DatabaseForSubcategory(Subcategory->Database);
+        if (database && DataTree->EditedItem != database)
+            database->Edit();
+        if (!database || DataTree->EditedItem != database) {
+            Log(48, 0, QStringLiteral("StartNewObject - the database of \"") + Subcategory->Name
+                           + QStringLiteral("\" is not open for editing: ") + Subcategory->Database);
+            return;
+        }
+    }
+    // 2.
+    TDataItem_ *database = DataTree->EditedItem;
+    if (!database) {
+        Beep(0);
+        ShowMsg(16, 0, GetLangText(QStringLiteral("msNoEditedData"), QStringLiteral("No data is being edited.")),
+                GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+        return;
+    }
+    // 3.
+    const qint32 geometry = Subcategory->GetGeometryKind();
+    if (geometry < 0)
+        return;
+    // 4. A native block's tables are named by their number.
+    QString name = Subcategory->Table.trimmed();
+    qint32 number = -1;
+    if (database->IsMirelBlock() && !name.isEmpty()) {
+        if (!BlockTableNumber(name, number)) {
+            ShowMsg(16, 0,
+                    FormatMessage(GetLangText(QStringLiteral("msBadTableNameInBlock"),
+                                              QStringLiteral("\"%s\" is no table name of a block.")),
+                                  {Subcategory->Table}),
+                    GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+            return;
+        }
+        name = FormatSymbolCode(geometry, number);
+    }
+    // 5. The editing server, whose commands draw the new objects, makes a missing table.
+    const ComPtr<IMirelEditExec> editor = DataTree->EditExecutor();
+    TDataItem_ *table = name.isEmpty() ? DataTree->GetEditedTable(geometry) : database->FindTableByName(name);
+    if (!table && !name.isEmpty()) {
+        if (!editor || !CreateEditTable(database, geometry, name, number))
+            return;
+        table = database->FindTableByName(name);
+    }
+    if (!table)
+        return;
+    // 6.
+    if (TMapWindow_ *window = ActiveMapWindow(); window && window->Legend && window->Legend->AddDataItem(table))
+        window->Refresh();
+    DataTree->SetEditedItem(table);
+    if (TColorSymbolSett_ *setting = geometry <= 3 ? DefaultSetting(geometry) : nullptr) {
+        setting->Color = qint32(Subcategory->Color);
+        QString library = Subcategory->SymbolLibrary.isEmpty() ? QStringLiteral("STDLIB") : Subcategory->SymbolLibrary;
+        if (const ComPtr<ISubstPathManager> paths = KernelIntf ? KernelIntf->substPathManager() : nullptr)
+            library = paths->expandPath(library);
+        const int index = SymbolLibs() ? SymbolLibs()->IndexOfFile(library) : -1;
+        if (index >= 0) {
+            setting->SymbolLibrary = quint32(SymbolLibs()->GetItem(index)->ID);
+            setting->Symbol = Subcategory->Symbol;
+        }
+        static const char *const images[] = {"imageDefaultPoint", "imageDefaultLine", "imageDefaultArea"};
+        UpdateOwnerDrawImage(QString::fromLatin1(images[geometry - 1]));
+        MarkProjectModified();
+    }
+    if (TMainF *mainForm = MainForm(); mainForm && mainForm->laCategories)
+        mainForm->laCategories->setText(Subcategory->Name);
+    static const char *const actions[] = {"newPoint", "newLine", "newArea"};
+    const QString actionName = geometry == 17 ? QStringLiteral("newText") : QString::fromLatin1(actions[geometry - 1]);
+    if (TActions_ *registry = Actions())
+        if (TAction_ *action = registry->FindAction(actionName))
+            RunAction(action);
+    // 7. A line subcategory that sets the line-creation options.
+    if (geometry == 2 && Subcategory->NemirelStored && Subcategory->SoloLineStored)
+        ApplySubcategoryLineOptions(!Subcategory->Nemirel, Subcategory->SoloLine);
+}
+
+qint32 TMirel32_::NewObjectByCodeOfKind(qint32 Kind)
+{
+    TCategories_ *categories = Project ? Project->Categories() : nullptr;
+    if (!categories)
+        return 1;
+    const qint32 code = InputSubcategoryCode(MainForm(), categories, Kind, Converter.get(), LanguageManager().get());
+    if (code < 0)
+        return 1;
+    QList<TSubcategory_ *> shared;
+    categories->CollectSubcategoriesByCode(shared, code, Kind);
+    if (shared.isEmpty())
+        return 1;
+    TSubcategory_ *chosen = shared.first();
+    if (shared.size() > 1) {
+        const int index = SelectSubcategoryByCode(MainForm(), code, shared, LanguageManager().get());
+        if (index < 0 || index >= shared.size())
+            return 1;
+        chosen = shared.at(index);
+    }
+    StartNewObject(chosen);
+    return 0;
 }

@@ -307,6 +307,26 @@ bool TMirel32_::SelectSymbolByDialog(qint32 SymbolTransferIndex, qint32 Symbol, 
     return BoundDefColSym(this)->SelectSymbol(SymbolTransferIndex, Symbol, Chosen, Geometry);
 }
 
+bool TMirel32_::SelectColorByDialog(QWidget *Owner, TColor &Color)
+{
+    Q_UNUSED(Owner); // the dialog is the application's reusable one, owned by the main form
+    qint32 chosen = 0;
+    if (!SelectColorByDialog(StdColorTransferIndex, qint32(Color), chosen))
+        return false;
+    Color = TColor(chosen);
+    return true;
+}
+
+bool TMirel32_::SelectSymbolByDialog(QWidget *Owner, qint32 Geometry, qint32 &Symbol)
+{
+    Q_UNUSED(Owner);
+    qint32 chosen = 0;
+    if (!SelectSymbolByDialog(StdSymbolTransferIndex, Symbol, chosen, Geometry))
+        return false;
+    Symbol = chosen;
+    return true;
+}
+
 void TMirel32_::PreviewColorTransfer(qint32 ColorTransferIndex)
 {
     BoundDefColSym(this)->PreviewColors(ColorTransferIndex);

@@ -495,6 +495,21 @@ double FromRadians(double Value, QRadioButton *Degrees, QRadioButton *Grads)
 
 } // namespace
 
+void TMirel32_::ApplySubcategoryLineOptions(bool FirstBox, bool ThirdBox)
+{
+    TMainF *form = MainForm();
+    if (!form || !form->cbLinP1 || !form->cbLinP3)
+        return;
+    form->cbLinP1->setChecked(FirstBox);
+    form->cbLinP3->setChecked(ThirdBox);
+    // As a click on the first box: without it the other two are off.
+    if (!form->cbLinP1->isChecked()) {
+        form->cbLinP2->setChecked(false);
+        form->cbLinP3->setChecked(false);
+    }
+    SaveCreateLineParams();
+}
+
 void TMirel32_::SaveCreateLineParams()
 {
     TMainF *form = MainForm();

@@ -871,8 +871,8 @@ void TMirel32_::KernelEvent(const OleVariant &A1, const OleVariant &A2, const Ol
         if (!KernelArgs::Int(args, 2, kind))
             return warn(QStringLiteral("a3 must be an integer"));
         SetVisibleEditObject(kind, true);
-        if (DataTree)
-            DataTree->AfterSetVisibleEditObject();
+        if (Project)
+            Project->UpdateColorsSymbolsByEditTables();
         break;
     }
     case 4: {
@@ -965,9 +965,22 @@ void TMirel32_::KernelService(qint32 Service, const OleVariant &A3, const OleVar
         case 2:
             ActivateMapWindow();
             break;
+        case 3:
+            if (DataTree)
+                DataTree->ShowDataList();
+            break;
+        case 4:
+            if (TMapWindow_ *window = ActiveMapWindow(); window && window->Legend)
+                window->Legend->ZoomToSelectedInLegend();
+            break;
         case 5:
         case 6:
-            // The overview window and its view-port rectangle come with the map windows' module.
+            if (TMapWindow_ *window = ActiveMapWindow(); window && window->Preview) {
+                if (n == 5)
+                    window->Preview->Update();
+                else
+                    window->Preview->UpdateViewPort();
+            }
             break;
         case 8:
             if (KernelIntf) {
@@ -1019,6 +1032,21 @@ void TMirel32_::KernelService(qint32 Service, const OleVariant &A3, const OleVar
                     QString());
             break;
         }
+        case 1:
+            // The project-definition editor waits for its own module.
+            WriteLog(48, 0,
+                     QStringLiteral("KernelEvent 0/0/1 - ignored: the project-definition editor is not available"),
+                     Source, 0, 0);
+            break;
+        case 18: {
+            qint32 table = 0;
+            TDataItem_ *item = DataTree && KernelArgs::I4(A4, table) ? DataTree->IndexOfCacheTableID(table) : nullptr;
+            if (item && DataTree->Automation) {
+                qint32 result = 0;
+                OleCheck(DataTree->Automation->legendItemSetPropertiesByDialog(item->Automation, result));
+            }
+            break;
+        }
         default:
             // 17, 19, 20, 23 and 24 were test calls with fixed data on the live project: nothing here.
             break;
@@ -1042,6 +1070,16 @@ void TMirel32_::KernelService(qint32 Service, const OleVariant &A3, const OleVar
         if (TMapWindow_ *window = ActiveMapWindow())
             window->Refresh();
         break;
+    case 6: {
+        qint32 table = 0;
+        if (!KernelArgs::I4(A3, table)) {
+            WriteLog(48, 0, QStringLiteral("KernelEvent 0/6 - ignored: a3 must be a 32-bit integer"), Source, 0, 0);
+            return;
+        }
+        if (DataTree)
+            DataTree->ShowTablePropertiesByID(table);
+        break;
+    }
     case 7:
         if (DataTree)
             DataTree->RepaintNodes();

@@ -125,7 +125,6 @@ void TMirel32_::CreateTransfers()
         });
         // 2. The standard symbol transfer.
         block(QStringLiteral("IStdSymbolTransfer - error: "), [&] {
-            SymbolTransfers->SampleText = lm ? lm->getText(QStringLiteral("txSampleText")) : QStringLiteral("Sample Text");
             Log(64, 1, QStringLiteral("IStdSymbolTransfer"));
             StdSymbolTransfer = CoStdSymbolTransfer::Create();
             texts(QStringLiteral("txMirelSymbolTransferName"), QStringLiteral("MirelSymbolTransfer"), name,
@@ -420,14 +419,7 @@ void TMirel32_::AddSymLibToTransfer(const ComPtr<IStdSymbolTransfer> &Transfer, 
 {
     try {
         Log(64, 0, QStringLiteral("AddSymLibToTransfer"));
-        if (!Transfer || !Library)
-            throw Exception(QStringLiteral("No transfer or library"));
-        for (qint32 kind = 1; kind <= 3; ++kind) {
-            qint32 first = 0, last = -1;
-            OleCheck(Library->getSymbolRange(kind, first, last));
-            if (first <= last)
-                OleCheck(Transfer->addRange(kind, first, last, 0, LibraryVariant(Library.get())));
-        }
+        AddSymbolLibraryRanges(Transfer, Library);
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("AddSymLibToTransfer Error: ") + ErrorMessage(e));
     }
@@ -444,35 +436,18 @@ void TMirel32_::AfterOpenStyleLib(qint32 Index)
 
 void TMirel32_::AddStyleLibToTransfer(const ComPtr<IStdSymbolTransfer> &Transfer, const ComPtr<IUnknown> &Library)
 {
-    const ComPtr<ITTFTextStyleLibrary> styles = Library ? Library.query<ITTFTextStyleLibrary>()
-                                                        : ComPtr<ITTFTextStyleLibrary>();
-    if (!styles || !Transfer)
-        return;
     qint32 first = 0, last = -1;
-    styles->getStyleRange(first, last);
+    if (!Transfer || !GetStyleLibraryRange(Library, first, last))
+        return;
     if (first <= last)
-        Transfer->addRange(1, first, last, 0, LibraryVariant(Library.query<ISymbolLibrary>().get()));
+        OleCheck(Transfer->addRange(1, first, last, 0, LibraryVariant(Library.query<ISymbolLibrary>().get())));
 }
 
 void TMirel32_::BuildSymbolLibDraws(const ComPtr<IStdSymbolTransfer> &Transfer, TSymbolLibsList *List, qint32 Index)
 {
     try {
         Log(64, 0, QStringLiteral("AddSymTrfDraw"));
-        TSymbolLibsItem *entry = List->GetItem(Index);
-        const ComPtr<IMRLanguageManager> lm = LanguageManager();
-        std::unique_ptr<TSymbolTransferDraw> *draws[3] = {&entry->PointsDraw, &entry->LinesDraw, &entry->AreasDraw};
-        for (qint32 kind = 1; kind <= 3; ++kind) {
-            auto draw = std::make_unique<TSymbolTransferDraw>(lm, ComPtr<ISymbolTransfer>(Transfer), 24, 80);
-            draw->BackColor = 0xFFFFFF;
-            draw->SymbolColor = 0;
-            draw->GeometryKind = kind;
-            draw->DrawOption = -1;
-            draw->BuildSymbols();
-            // The painter then draws the library's symbols by number (the previews of the default settings).
-            if (entry->LibraryObject)
-                draw->Painter->setLibrary(LibraryVariant(entry->LibraryObject.get()));
-            *draws[kind - 1] = std::move(draw);
-        }
+        BuildSymLibDraws(List->GetItem(Index), Transfer, LanguageManager());
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("AddSymTrfDraw Error: ") + ErrorMessage(e));
     }

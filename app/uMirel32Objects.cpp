@@ -1,7 +1,18 @@
 // Object paths of the application and the kernel's named-object store that the application keeps current.
 #include "app/uMirel32.h"
+#include "automation/uDataTreeAuto.h"
+#include "automation/uMapLegendAuto.h"
+#include "automation/uMapWindowAuto.h"
+#include "automation/uMapWindowsAuto.h"
+#include "datatree/uDataTree.h"
+#include "legend/uMapLegend.h"
 #include "mapwindows/uDBWindows.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "mapwindows/uViewPorts.h"
 #include "outside/uComFactory.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "project/uMRProject.h"
 
 #include <QRegularExpression>
 
@@ -20,6 +31,18 @@ QString RestAfter(const QString &Text, const QString &Word)
 bool Contains(const QString &Text, const char *Word)
 {
     return Text.contains(QLatin1String(Word), Qt::CaseInsensitive);
+}
+
+// True when Text contains Word and nothing follows it.
+bool EndsWithWord(const QString &Text, const char *Word)
+{
+    const QString rest = RestAfter(Text, QString::fromLatin1(Word));
+    return !rest.isNull() && rest.isEmpty();
+}
+
+ComPtr<IUnknown> DataItemObject(const TDataItem_ *Item)
+{
+    return Item ? ComPtr<IUnknown>(Item->Automation) : nullptr;
 }
 
 } // namespace
@@ -55,7 +78,8 @@ ComPtr<IUnknown> TMirel32_::GetObjectByName(const QString &Path)
             return ComPtr<IUnknown>(CommObject);
         if (path == QLatin1String("pellin"))
             return CadastralConnector;
-        // "hint", "styleLibs", "cartoConnector" and every other path: no object here.
+        // "hint": the application hands out no hint object; "cartoConnector": there is none; "styleLibs": the
+        // style-library list has no automation object yet; every other path names nothing.
         return nullptr;
     }
     const QString rest = RestAfter(path, branch);
@@ -123,8 +147,88 @@ ComPtr<IUnknown> TMirel32_::GetObjectByName(const QString &Path)
             return active->Grid();
         return ComPtr<IUnknown>(active->Twin);
     }
-    // The map windows, the data tree, the attribute-table windows, the project and the transfer lists hand out
-    // their automation objects with their own modules; until then their paths name nothing.
+    if (branch == QLatin1String("mapwindows"))
+        return MapWindowsObject(rest);
+    if (branch == QLatin1String("datatree")) {
+        if (!DataTree)
+            return nullptr;
+        if (rest.isEmpty())
+            return ComPtr<IUnknown>(DataTree->Automation);
+        if (Contains(rest, "selected"))
+            return DataItemObject(DataTree->GetSelectedItem());
+        if (Contains(rest, "projectitem"))
+            return DataItemObject(DataTree->ProjectItem());
+        if (Contains(rest, "editeddatabase") || Contains(rest, "editeditem"))
+            return DataItemObject(DataTree->EditedItem);
+        return nullptr;
+    }
+    if (branch == QLatin1String("currentproject")) {
+        // Of the project's objects only its named view ports have an automation object; the project itself and
+        // its project definition have none yet, so their paths name nothing.
+        if (Project && rest == QLatin1String(".namedviewports") && Project->NamedViewPorts())
+            return ComPtr<IUnknown>(Project->NamedViewPorts()->Twin());
+        return nullptr;
+    }
+    // The transfer lists: the lists have no automation objects yet; the default item of a symbol or style list
+    // answers with its item's own.
+    if (rest != QLatin1String(".defaultitem"))
+        return nullptr;
+    if (branch == QLatin1String("symboltransfers") || branch == QLatin1String("styletransfers")) {
+        const bool style = branch == QLatin1String("styletransfers");
+        const TSymbolTransfersList *list = style ? StyleTransfers.get() : SymbolTransfers.get();
+        if (const TSymbolTransfersItem *item = list ? list->DefaultItem() : nullptr)
+            return ComPtr<IUnknown>(style ? item->StyleAutomation : item->SymbolAutomation);
+    }
+    return nullptr;
+}
+
+ComPtr<IUnknown> TMirel32_::MapWindowsObject(const QString &Rest)
+{
+    if (!MapWindows)
+        return nullptr;
+    if (Rest.isEmpty())
+        return ComPtr<IUnknown>(MapWindows->Twin);
+    if (Rest == QLatin1String(".tools"))
+        return ComPtr<IUnknown>(MapWindows->ToolsTwin);
+    TMapWindow_ *window = Contains(Rest, "activemapwindow") ? ActiveMapWindow() : nullptr;
+    if (!window) {
+        if (EndsWithWord(Rest, "zoomwindow"))
+            if (TZoomWindow_ *zoom = MapWindows->ZoomWindow())
+                return ComPtr<IUnknown>(zoom->Twin);
+        return nullptr;
+    }
+    const QString below = RestAfter(Rest, QStringLiteral("activemapwindow"));
+    if (below.isEmpty())
+        return ComPtr<IUnknown>(window->Twin);
+    if (Contains(below, "mapocx")) {
+        const QString property = RestAfter(below, QStringLiteral("mapocx"));
+        const ComPtr<IMirOcxCtr> control = window->Ocx();
+        if (!control)
+            return nullptr;
+        if (property.isEmpty())
+            return ComPtr<IUnknown>(control);
+        static const char *const properties[] = {"viewtrf",  "viewcoll",  "coordmgr", "cacheexe",
+                                                 "dynacoll", "rastermgr", "cstools"};
+        for (const char *name : properties)
+            if (property == QLatin1Char('.') + QLatin1String(name))
+                return control->SubObject(QString::fromLatin1(name));
+        return nullptr;
+    }
+    if (Contains(below, "legend")) {
+        TMapLegend_ *legend = window->Legend.get();
+        const QString after = RestAfter(below, QStringLiteral("legend"));
+        if (!legend)
+            return nullptr;
+        if (after.isEmpty())
+            return ComPtr<IUnknown>(legend->AutomationTwin);
+        if (EndsWithWord(after, "selected")) {
+            const TMapLegendItem_ *selected = legend->Selected();
+            return selected ? ComPtr<IUnknown>(selected->AutomationTwin) : nullptr;
+        }
+        return nullptr;
+    }
+    if (EndsWithWord(below, "viewports"))
+        return ComPtr<IUnknown>(window->ViewPortsTwin);
     return nullptr;
 }
 

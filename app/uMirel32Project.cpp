@@ -9,6 +9,8 @@
 #include "foundation/uActions.h"
 #include "foundation/uMessagesList.h"
 #include "foundation/uMirelParams.h"
+#include "foundation/UniList.h"
+#include "project/uCategories.h"
 #include "foundation/uNodes.h"
 #include "foundation/uSmallServices.h"
 #include "foundation/uTemplates.h"
@@ -807,8 +809,18 @@ void TMirel32_::EditedDatabaseChanged(TDataItem_ *Item)
     MarkProjectModified();
 }
 
-void TMirel32_::CategoriesMouseDown(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, bool)
+void TMirel32_::CategoriesMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                    bool DoubleClick)
 {
+    Q_UNUSED(Button);
+    Q_UNUSED(Shift);
+    auto *tree = qobject_cast<TUniTreeView *>(Sender);
+    if (!DoubleClick || !tree)
+        return;
+    // The subcategory lines are the second level; their nodes hold the subcategory.
+    TNodePoint *node = tree->GetFocusedNode();
+    if (node && node->Level == 1 && node->Data)
+        StartNewObject(static_cast<TSubcategory_ *>(node->Data));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "app/fMain.h"
 #include "app/fWindowList.h"
+#include "automation/uMapLegendAuto.h"
 #include "datatree/fAddWFS.h"
 #include "datatree/uDataTree.h"
 #include "foundation/fEditToolBar.h"
@@ -21,6 +22,7 @@
 #include "foundation/UniList.h"
 #include "foundation/uNodes.h"
 #include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
 #include "project/fCategories.h"
@@ -418,8 +420,12 @@ qint32 TMirel32_::ShowExpressList(qint32 Flags, QWidget *Parent, const OleVarian
     const qint32 number = (Flags & 1) ? 2 : 1;
     int index = -1;
     if (Table.IsInterface()) {
-        // A data entry; a layer's data entry comes with the legend's automation objects.
-        const ComPtr<IUnknown> table = Table.AsUnknown();
+        // A data entry, or a layer, whose data entry is taken.
+        ComPtr<IUnknown> table = Table.AsUnknown();
+        if (const ComPtr<IMapLegendItem> layer = table ? table.query<IMapLegendItem>() : nullptr) {
+            ComPtr<IUnknown> entry;
+            table = SUCCEEDED(layer->dataEntry(entry)) ? entry : nullptr;
+        }
         index = ShowExpressListForTable(owner, this, list, number, table, Expression);
     } else if (Table.VType() == VT_I4 || Table.VType() == VT_UI4) {
         TDataItem_ *item = DataTree ? DataTree->IndexOfCacheTableID(Table.AsInteger()) : nullptr;
@@ -502,6 +508,20 @@ OleVariant DataItemsVariant(const QList<TDataItem_ *> &Items)
 
 } // namespace
 
+bool TMirel32_::ShowInActiveMapWindow(TDataItem_ *Item)
+{
+    if (!Item || !MapWindows)
+        return false;
+    TMapWindow_ *window = ActiveMapWindow();
+    if (!window)
+        window = MapWindows->Add(0);
+    if (!window || !window->Legend)
+        return false;
+    window->Legend->AddDataItem(Item);
+    window->Refresh();
+    return true;
+}
+
 qint32 TMirel32_::OpenAndShowMirelBlock(const QString &Path)
 {
     if (!DataTree || !MapWindows || Path.isEmpty())
@@ -512,18 +532,24 @@ qint32 TMirel32_::OpenAndShowMirelBlock(const QString &Path)
         item = DataTree->OpenMirelBlock(Path, false, entry, -1);
     if (!item)
         return 1;
-    return MapWindows->ActionAfterOpenData(2, DataItemsVariant({item}), OleVariant(), true) == 0 ? 0 : 1;
+    ShowInActiveMapWindow(item);
+    return 0;
 }
 
 qint32 TMirel32_::OpenAndShowOpenGISMDB(const QString &Path)
 {
-    // An open database of that file is shown; opening a new one comes with the database opener.
     if (!DataTree || !MapWindows || Path.isEmpty())
         return 1;
     TDataItem_ *item = DataTree->FindBySourcePath(Path);
+    if (!item && QFileInfo(Path).isFile()) {
+        ComPtr<IUnknown> entry;
+        DataTree->OpenMDBFile(QFileInfo(Path).absoluteFilePath(), true, false, entry);
+        item = entry ? DataTree->AddDataEntry(entry, true, true) : nullptr;
+    }
     if (!item)
         return 1;
-    return MapWindows->ActionAfterOpenData(2, DataItemsVariant({item}), OleVariant(), true) == 0 ? 0 : 1;
+    ShowInActiveMapWindow(item);
+    return 0;
 }
 
 qint32 TMirel32_::OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks)
@@ -559,6 +585,73 @@ qint32 TMirel32_::OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters)
     if (items.isEmpty())
         return 1;
     return MapWindows->ActionAfterOpenData(Flags == 6 ? 2 : -Flags, DataItemsVariant(items), OleVariant(), true);
+}
+
+qint32 TMirel32_::OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, const QString &DataPath)
+{
+    Q_UNUSED(Flags);
+    // Blocks that are neither a path nor an array of paths are refused before anything closes.
+    QStringList paths;
+    if (!DataTree || !MapWindows || !PathsOf(Blocks, paths)) {
+        Log(48, 0, QStringLiteral("openAndShowDPBlocks - ignored: the blocks must be a path or an array of paths"));
+        return 1;
+    }
+    // 1.
+    DataTree->BeginUpdate();
+    MapWindows->BeginUpdate();
+    MapWindows->BeginLegendUpdate();
+    EnableApplication(2);
+    try {
+        // 2. The blocks the data tree has open and that are not asked for go.
+        const auto asked = [&paths](const QString &Path) {
+            const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(Path));
+            for (const QString &p : std::as_const(paths))
+                if (QDir::cleanPath(QDir::fromNativeSeparators(p)).compare(clean, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        QStringList open;
+        QList<TDataItem_ *> items;
+        DataTree->ListMirelBlocks(open, items);
+        for (int i = 0; i < items.size(); ++i)
+            if (!asked(open.at(i)))
+                items.at(i)->Remove();
+        // 3. The blocks below the data path, each in the folders of its path below it.
+        const QString base = QDir::fromNativeSeparators(DataPath).toLower();
+        QList<TDataItem_ *> shown;
+        for (const QString &path : std::as_const(paths)) {
+            const QString lower = QDir::fromNativeSeparators(path).toLower();
+            const qsizetype at = base.isEmpty() ? -1 : lower.indexOf(base);
+            if (at < 0)
+                continue;
+            if (TDataItem_ *item = DataTree->FindMirelBlock(path)) {
+                shown << item;
+                continue;
+            }
+            const QString below = QDir::fromNativeSeparators(path).mid(at + base.size());
+            const QString folders = QFileInfo(below).path();
+            if (!folders.isEmpty() && folders != QLatin1String("."))
+                DataTree->ForceFolderPath(nullptr, folders);
+            ComPtr<IUnknown> entry;
+            if (TDataItem_ *item = DataTree->OpenMirelBlock(path, false, entry, -1))
+                shown << item;
+        }
+        if (!shown.isEmpty())
+            MapWindows->ActionAfterOpenData(-1, DataItemsVariant(shown), OleVariant(), false);
+    } catch (const std::exception &e) {
+        Log(16, 0, QStringLiteral("openAndShowDPBlocks - error: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        Log(16, 0, QStringLiteral("openAndShowDPBlocks - error"));
+    }
+    // 4.
+    DataTree->EndUpdate();
+    MapWindows->EndLegendUpdate();
+    MapWindows->EndUpdate();
+    if (TMapWindow_ *window = ActiveMapWindow())
+        window->Refresh();
+    EnableApplication(3);
+    SetScreenCursor(crDefault);
+    return 1;
 }
 
 qint32 TMirel32_::IsOpenAndVisibleBlock(qint32, const QString &Path)

@@ -8,7 +8,7 @@
 #include "automation/uMirel32Auto.h"
 #include "foundation/uMirelParams.h"
 #include "outside/uComFactory.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 

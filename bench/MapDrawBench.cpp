@@ -1,5 +1,8 @@
 // Map drawing: full-extent redraws of a generated 100,000-feature layer (areas, lines, points) into a 1024 x 768
-// bitmap, cold (new reader and cache) and warm, and of a 20,000 x 20,000 GeoTIFF with overviews.
+// bitmap, cold (new reader and cache) and warm, of a 20,000 x 20,000 GeoTIFF with overviews, and of 100,000 areas
+// in the window's system beside the same areas in WGS 84.
+#include "outside/uMRCSManager.h"
+#include "outside/uMRTransformation.h"
 #include "outside/uOgrSource.h"
 #include "outsidedraw/uMapDraw.h"
 
@@ -164,6 +167,90 @@ void BM_Raster(benchmark::State &state)
     state.SetLabel(cold ? "cold" : "warm");
 }
 BENCHMARK(BM_Raster)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100,000 areas (8 m squares on a 10 m grid about Prague) written twice: in the window's system 1001 and, their
+// corners transformed, in WGS 84.
+QString SystemAreas(bool wgs84)
+{
+    static QString paths[2];
+    if (!paths[wgs84].isEmpty())
+        return paths[wgs84];
+    InitGdal();
+    TMRCSManager cs;
+    TCoordSysDef krovak, wgs;
+    cs.FindSystem(1001, krovak);
+    cs.FindSystem(2001, wgs);
+    const TCoordTransform toWgs(krovak, wgs);
+    paths[wgs84] = Dir().filePath(wgs84 ? "areas84.gpkg" : "areas1001.gpkg");
+    auto *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDataset *ds = driver->Create(paths[wgs84].toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayer *layer = ds->CreateLayer("areas", nullptr, wkbPolygon, nullptr);
+    ds->StartTransaction();
+    for (int i = 0; i < 100000; ++i) {
+        const double h = 740000 + (i % 316) * 10.0, v = 1040000 + (i / 316) * 10.0;
+        double hs[5] = {h, h + 8, h + 8, h, h}, vs[5] = {v, v, v + 8, v + 8, v};
+        if (wgs84)
+            toWgs.Transform(hs, vs, 5);
+        OGRLinearRing ring;
+        for (int k = 0; k < 5; ++k)
+            ring.addPoint(hs[k], vs[k]);
+        OGRPolygon poly;
+        poly.addRing(&ring);
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetGeometry(&poly);
+        layer->CreateFeature(&f);
+    }
+    ds->CommitTransaction();
+    GDALClose(ds);
+    return paths[wgs84];
+}
+
+class TFileSource : public TComObject, public IMRFeatureSource {
+public:
+    explicit TFileSource(QString path) : FPath(std::move(path)) {}
+    ComPtr<IMRFeatureReader> openReader(qint32) override
+    {
+        TSourceTable t;
+        t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), FPath);
+        t.LayerName = QStringLiteral("areas");
+        return ComPtr<IMRFeatureReader>(MakeCom<TOgrFeatureReader>(t));
+    }
+    QString FPath;
+};
+
+// The 100,000 areas drawn whole into a 1024 x 768 window of system 1001: Arg 0 from the file in 1001, Arg 1 from
+// the file in WGS 84 (transformed on the drawing thread).
+void BM_AreasOfAnotherSystem(benchmark::State &state)
+{
+    const bool wgs84 = state.range(0) == 1;
+    TEntrySnapshot e;
+    e.Kind = VIEWKIND_VECTOR;
+    e.Source = ComPtr<IMRFeatureSource>(MakeCom<TFileSource>(SystemAreas(wgs84)));
+    e.Color = 0x0000FF;
+    if (wgs84) {
+        TMRCSManager cs;
+        TCoordSysDef krovak, wgs;
+        cs.FindSystem(1001, krovak);
+        cs.FindSystem(2001, wgs);
+        e.Transformation.Transform = TCoordTransform(wgs, krovak);
+    }
+    TViewGeometry view;
+    view.Width = 1024;
+    view.Height = 768;
+    view.CoordOri = 6;
+    view.CSCode = 1001;
+    view.SetExtent(1040000, 740000, 3170, 3170, true);
+    QImage image(1024, 768, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    DrawEntries(image, view, {e}, [] { return false; }); // the thread's projection context and the file's pages
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        DrawEntries(image, view, {e}, [] { return false; });
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(wgs84 ? "WGS 84 in 1001" : "1001 in 1001");
+}
+BENCHMARK(BM_AreasOfAnotherSystem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

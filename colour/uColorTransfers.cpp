@@ -98,21 +98,3 @@ int TColorTransfersList::Add(const QString &Name, const QString &Description, co
     item->Description = Description;
     return Append(std::move(item));
 }
-
-void TColorTransfersList::FillStrings(TStringList &Strings) const
-{
-    Strings.Clear();
-    for (const auto &item : FItems)
-        Strings.AddObject(item->Name, item.get());
-}
-
-TColorTransferItem *TColorTransfersList::Item(const OleVariant &Key) const
-{
-    if (Key.IsString()) {
-        const int index = IndexOfName(Key.AsString());
-        return index < 0 ? nullptr : GetItem(index);
-    }
-    if (Key.VType() == varInteger)
-        return GetItem(Key.AsInteger());
-    return nullptr;
-}

@@ -68,7 +68,4 @@ public:
 
     // The new index, or -1 when the name is empty after trimming or already used (case ignored).
     int Add(const QString &Name, const QString &Description, const ComPtr<IColorTransfer> &Transfer);
-    void FillStrings(TStringList &Strings) const;
-    // A text key by name, an integer key (type 3) by index; nil for anything else.
-    TColorTransferItem *Item(const OleVariant &Key) const;
 };

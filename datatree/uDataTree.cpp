@@ -1075,10 +1075,8 @@ TDataItem_ *TDataTree_::CreateFolder()
             Application->MarkProjectModified();
         else if (OnChange)
             OnChange(this);
-        // The in-place change of the caption comes with the item operations' dialog; the tree view's editor
-        // takes it meanwhile.
-        item->Node->setFlags(item->Node->flags() | Qt::ItemIsEditable);
-        TreeView->editItem(item->Node, 0);
+        // The user names the new folder at once.
+        item->ChangeCaption();
     }
     return item;
 }
@@ -1477,7 +1475,8 @@ TDataItem_ *TDataTree_::FindBySourcePath(const QString &Path) const
 
 void TDataTree_::ForgetInMapWindows(TDataItem_ *Item)
 {
-    // Layers lose their reference to an item that goes (they are removed with the map windows' own module).
+    // A layer still holding an item that goes loses its reference to it (the layers of closed data have left the
+    // legends before).
     if (!Application || !Application->MapWindows)
         return;
     for (int i = 0; i < Application->MapWindows->Count(); ++i)

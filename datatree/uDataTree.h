@@ -278,7 +278,7 @@ public:
 
     // Something in the tree changed (the application marks the project modified).
     std::function<void(TDataTree_ *Sender)> OnChange;
-    // Busy with a long operation: the status bar commands of the kernel become the busy command meanwhile.
+    // Busy with a long operation: the status bar commands of the kernel become the busy command while it lasts.
     bool Busy = false;
     // The collection new entries join; nil: the application's (the kernel's).
     ComPtr<ITDataCollection> Collection;
@@ -587,8 +587,6 @@ public:
     // The named conditions of the command framework: "" true, "editableDatabase" (exact) true for a selected
     // database that can be edited, anything else false.
     bool TestCondition(const QString &Name) const;
-    // Called after the kernel set a visible edit object; nothing to do in the tree.
-    void AfterSetVisibleEditObject() {}
 
 private:
     void PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,

@@ -299,7 +299,7 @@ void TGetTemplateF::acOpenExecute()
         return;
     }
     if (FContext.Templates->AddTemplate(fileName, false) < 0)
-        return; // gone meanwhile
+        return; // gone in between
     FillList();
     SaveList();
     UpdateActions();

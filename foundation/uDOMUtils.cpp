@@ -4,6 +4,8 @@
 #include "platform/uSysUtils.h"
 
 #include <QCursor>
+#include <algorithm>
+#include <QHash>
 #include <QDomAttr>
 #include <QDomNamedNodeMap>
 
@@ -235,6 +237,16 @@ bool IsNoneText(const QString &text)
 // ---------------------------------------------------------------------------------------------------------------
 // Typed-value elements
 
+QDomElement AppendChildElement(QDomNode Parent, const QString &Name)
+{
+    QDomDocument doc = Parent.isDocument() ? Parent.toDocument() : Parent.ownerDocument();
+    QDomElement element = doc.createElement(Name);
+    if (Parent.isNull() || element.isNull())
+        throw Exception(QStringLiteral("%1: no parent node to write into").arg(Name));
+    Parent.appendChild(element);
+    return element;
+}
+
 void AppendVariantElement(QDomDocument doc, QDomNode parent, const QString &name, QDomElement &element,
                           const OleVariant &value)
 {
@@ -291,4 +303,223 @@ bool ReadVariantElement(const QDomElement &element, OleVariant &v)
     } catch (...) {
         return false;
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Writing documents
+
+namespace {
+
+// The order of the attributes of the elements the system's files hold, as their formats list them; attributes an
+// element has beyond its list (and the attributes of elements not listed) follow by name.
+const QHash<QString, QStringList> &AttributeOrders()
+{
+    static const QHash<QString, QStringList> orders = [] {
+        QHash<QString, QStringList> o;
+        for (const auto &[tag, names] : XMLAttributeOrderTable())
+            o.insert(QString::fromLatin1(tag), QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        return o;
+    }();
+    return orders;
+}
+
+// An attribute of a start tag as the serialiser wrote it: its name and its whole text (' name="value"').
+struct TTagAttribute {
+    QByteArray Name, Text;
+};
+
+// The start tag at text[at] ('<' followed by a name) with its attributes in order; the index past it in end.
+// False when it is not a start tag written as the serialiser writes them (then it is kept as it is).
+bool ReorderStartTag(const QByteArray &text, qsizetype at, const QByteArray &parent, qsizetype &end,
+                     QByteArray &out, QByteArray &tagName)
+{
+    const qsizetype n = text.size();
+    qsizetype i = at + 1;
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (i < n && !isSpace(text[i]) && text[i] != '>' && text[i] != '/')
+        ++i;
+    const QByteArray tag = text.mid(at + 1, i - at - 1);
+    tagName = tag;
+    QList<TTagAttribute> attributes;
+    for (;;) {
+        const qsizetype spaceStart = i;
+        while (i < n && isSpace(text[i]))
+            ++i;
+        if (i >= n)
+            return false;
+        if (text[i] == '>' || (text[i] == '/' && i + 1 < n && text[i + 1] == '>'))
+            break;
+        if (i == spaceStart)
+            return false;
+        const qsizetype nameStart = i;
+        while (i < n && text[i] != '=' && !isSpace(text[i]) && text[i] != '>')
+            ++i;
+        if (i + 1 >= n || text[i] != '=' || (text[i + 1] != '"' && text[i + 1] != '\''))
+            return false;
+        const char quote = text[i + 1];
+        const qsizetype close = text.indexOf(quote, i + 2);
+        if (close < 0)
+            return false;
+        attributes.append({text.mid(nameStart, i - nameStart), text.mid(spaceStart, close + 1 - spaceStart)});
+        i = close + 1;
+    }
+    const qsizetype tail = i;
+    end = text.indexOf('>', tail) + 1;
+    if (attributes.size() > 1) {
+        // The element's own order (within its parent, else anywhere), then the order every element follows
+        // ("*"), then the names.
+        const QString name = QString::fromUtf8(tag);
+        const QHash<QString, QStringList> &orders = AttributeOrders();
+        const QString inParent = QString::fromUtf8(parent) + QLatin1Char('/') + name;
+        const QString anyInParent = QString::fromUtf8(parent) + QStringLiteral("/*");
+        const QStringList order = (orders.contains(inParent) ? orders.value(inParent)
+                                   : orders.contains(name)   ? orders.value(name)
+                                                             : orders.value(anyInParent)) +
+                                  orders.value(QStringLiteral("*"));
+        const auto rank = [&order](const QByteArray &name) {
+            const qsizetype r = order.indexOf(QString::fromUtf8(name));
+            return r < 0 ? order.size() : r;
+        };
+        std::stable_sort(attributes.begin(), attributes.end(), [&](const TTagAttribute &a, const TTagAttribute &b) {
+            const qsizetype ra = rank(a.Name), rb = rank(b.Name);
+            return ra != rb ? ra < rb : a.Name < b.Name;
+        });
+    }
+    out += '<';
+    out += tag;
+    for (const TTagAttribute &a : attributes) {
+        // Each attribute after one blank, as the serialiser separates them.
+        qsizetype k = 0;
+        while (k < a.Text.size() && isSpace(a.Text[k]))
+            ++k;
+        out += ' ';
+        out += a.Text.mid(k);
+    }
+    out += text.mid(tail, end - tail);
+    return true;
+}
+
+} // namespace
+
+QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent)
+{
+    const QByteArray text = doc.toByteArray(indent);
+    QByteArray out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    QList<QByteArray> open; // the elements the text is in
+    // Markup that holds no attributes is copied whole: comments, character data, declarations, end tags.
+    const auto copyTo = [&](const char *terminator) {
+        const qsizetype close = text.indexOf(terminator, i);
+        const qsizetype end = close < 0 ? n : close + qsizetype(qstrlen(terminator));
+        out += text.mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const qsizetype lt = text.indexOf('<', i);
+        if (lt < 0) {
+            out += text.mid(i);
+            break;
+        }
+        out += text.mid(i, lt - i);
+        i = lt;
+        if (text.mid(i, 4) == "<!--")
+            copyTo("-->");
+        else if (text.mid(i, 9) == "<![CDATA[")
+            copyTo("]]>");
+        else if (text.mid(i, 2) == "<?")
+            copyTo("?>");
+        else if (text.mid(i, 2) == "<!")
+            copyTo(">");
+        else if (text.mid(i, 2) == "</") {
+            copyTo(">");
+            if (!open.isEmpty())
+                open.removeLast();
+        } else {
+            qsizetype end = 0;
+            QByteArray tag, name;
+            if (ReorderStartTag(text, i, open.isEmpty() ? QByteArray() : open.last(), end, tag, name) && end > i) {
+                out += tag;
+                i = end;
+                if (!tag.endsWith("/>"))
+                    open.append(name);
+            } else {
+                copyTo(">");
+            }
+        }
+    }
+    return out;
+}
+
+const QList<TXMLAttributeOrder> &XMLAttributeOrderTable()
+{
+    // "Parent/Element" where an element's order depends on where it stands, "Parent/*" for the children of an element
+// whatever their names.
+    static const QList<TXMLAttributeOrder> table{
+        // Typed-value elements (view entries and the legend's references).
+        {"*", "dtv Value"},
+        // The project file's frame, its default looks, expressions, categories and linked files.
+        {"Project", "Template Description Author Created Updated"},
+        {"DefaultColorSymbol/*", "Color Symbol SymbolLibrary Scale"},
+        {"Expression", "Name Expression ID Description"},
+        {"Category", "Code Color Kind Name ShortCut Symbol SymbolLibrary Table Database SoloLine Nemirel"},
+        {"Subcategory", "Code Color Kind Name ShortCut Symbol SymbolLibrary Table Database SoloLine Nemirel"},
+        {"LinkedFile", "FileName"},
+        // Map windows, their view ports, overview and attribute windows.
+        {"MapWindow", "Caption BcgColor RelScale CoordSys ID Parent Group ContinuousDraw Active ScrollbarVisible"},
+        {"Position", "Left Top Width Height Maximize Minimize Active"},
+        {"MapWindow/ViewPort", "VMin HMin VSize HSize CoordSys"},
+        {"ViewPort", "Description HMin VMin HSize VSize CoordSys Scale Angle"},
+        {"PreviewWindow", "Width Height DockPos DockRow FloatWidth FloatHeight Left Top FloatLeft FloatTop Visible "
+                          "CurrentDock Description AutoUpdate FullScreenStatus"},
+        {"DBWindow", "Caption"},
+        {"DBWindow/DataItem", "Database Table"},
+        // Legends and their layers.
+        {"MapLegend", "Width Height DockPos DockRow FloatWidth FloatHeight Left Top FloatLeft FloatTop Visible "
+                      "CurrentDock FullScreenStatus VisibleAreas VisibleGrids VisibleLines VisibleMapSheets "
+                      "VisiblePoints VisibleRastersB VisibleRastersC VisibleTexts Visible_ST Visible_LT"},
+        {"MapLegendItem", "Parent Expanded Supplement ShowColItem ShowSymItem ShowInPreviewWin Locatable "
+                          "DefaultVisible Data Description Type Expanded_0 Expanded_0_0 Expanded_1 Expanded_1_0"},
+        // The data tree and the data collection.
+        {"DataItem", "Type Name Expanded"},
+        {"DataList/Entry", "Kind Name Caption CsID Flags Connected Provider ItemPath Parameters ViewName ViewKey "
+                           "Orientation Decompressed HOrigin VOrigin HDistance VDistance Series Subtype Scale Address "
+                           "UseHTTPAuth UserName DefFormat DefBkColor DefFlags1 DefFlags2"},
+        {"Table", "Name"},
+        // Libraries and transfers.
+        {"SymbolLibrary", "Name Description Source ID"},
+        {"StyleLibrary", "Name Description Source"},
+        {"MirelColorTransfer", "ID Name Description"},
+        {"ColorTransfer", "ID Name Description Type Path Variant AutoUpdate"},
+        {"MirelSymbolTransfer", "ID Name Description Path"},
+        {"MirelStyleTransfer", "ID Name Description Path"},
+        {"SymbolTransfer", "ID Name Variant Description Type Path AutoUpdate"},
+        {"StyleTransfer", "ID Name Variant Description Type Path AutoUpdate"},
+        {"TransferTable", "Class ValueType DefaultColor"},
+        {"TransferTable/Entry", "VT Value Lower VT2 Upper Color Description Description2"},
+        {"Geometry", "Kind ValueType DefaultSymbol DefaultLibrary"},
+        {"Geometry/Entry", "VT Value Lower VT2 Upper Symbol Description Description2 Library"},
+        {"Range", "First Last Delta Library"},
+        // Cartodiagrams.
+        {"KDG", "Name Description ID Type Function C1 C2 ValuesKind Alignment Depth Size Shadow Horizontal "
+                "DiameterKind DiameterExpression DiameterExpressionName DescriptionExpression "
+                "DescriptionExpressionName DescriptionShown SegmentDescriptionsShown DecimalPlaces RelativeValues "
+                "TableName DatabaseName SideAngle Active"},
+        {"Segment", "Expression ExpressionName Description MainColor SecondColor Hatch LineColor LineStyle LineWidth"},
+        {"DescriptionFont", "Name Size Style Color"},
+        {"SegmentFont", "Name Size Style Color"},
+        // Colour lists.
+        {"ColorList", "Name Description Default SaveColors Count Kind Position Color LeftColor RightColor ID "
+                      "SingleValue MinR MaxR MinG MaxG MinB MaxB Options"},
+        {"Item", "Color Min Max"},
+        // The property container.
+        {"Properties/Value", "Name Type Tag Caption Icon Kind"},
+        {"Key/Value", "Name Type Tag Caption Icon Kind"},
+        {"Key", "Name Tag Caption Icon Kind"},
+        // Toolbars and actions.
+        {"ToolBar", "Name MainMenu CurrentDock Visible Floating DockRow DockPos Left Top Width Height"},
+        {"Action", "Name Flag ShortCut"},
+    };
+    return table;
 }

@@ -34,6 +34,9 @@ void GetNodeText(const QDomNode &node, bool trim, QString &text);
 QString GetNodeText(const QDomNode &node, bool trim);
 bool IsNoneText(const QString &text);
 
+// Appends a new element named Name to Parent (an element or the document itself) and answers it; raises Exception
+// for a parent outside a document.
+QDomElement AppendChildElement(QDomNode Parent, const QString &Name);
 // Appends to parent an element named name with the attributes "dtv" (the variant type number) and "Value" (singles
 // and doubles with '.', every other type by the general variant-to-text conversion): a double 2.5 named Width is
 // <Width dtv="5" Value="2.5"/>. Raises Exception for a name that is no XML name, a null parent, or a value without
@@ -44,3 +47,15 @@ void AppendVariantElement(QDomDocument doc, QDomNode parent, const QString &name
 // in any case). False, with v unchanged, for any other type, a text the number converter refuses, or when the
 // converter cannot be created. Never raises.
 bool ReadVariantElement(const QDomElement &element, OleVariant &v);
+
+// The text of a document as the system writes its XML files: the serialiser's text (indent blanks per level) with
+// the attributes of every element in one fixed order, the order its file format lists them in (XMLAttributeOrderTable),
+// the rest by name, so that the same document gives the same bytes on every run.
+QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent);
+
+// The attribute orders by element name: pairs of an element name and its attributes separated by blanks.
+struct TXMLAttributeOrder {
+    const char *Element;
+    const char *Attributes;
+};
+const QList<TXMLAttributeOrder> &XMLAttributeOrderTable();

@@ -5,6 +5,7 @@
 
 #include "foundation/uStringList.h"
 #include "platform/uComObj.h"
+#include "platform/uOleVariant.h"
 #include "platform/uSysUtils.h"
 
 #include <QString>
@@ -112,6 +113,25 @@ public:
             if (AnsiCompareText(FItems[size_t(i)]->Name, Name) == 0)
                 return i;
         return -1;
+    }
+    // A text key by name, an integer key (type 3) by index (raising for a bad one); nil for an unknown name and a
+    // key of any other type.
+    TItem *Item(const OleVariant &Key) const
+    {
+        if (Key.IsString()) {
+            const int index = IndexOfName(Key.AsString());
+            return index < 0 ? nullptr : GetItem(index);
+        }
+        if (Key.VType() == varInteger)
+            return GetItem(Key.AsInteger());
+        return nullptr;
+    }
+    // Clears Strings, then adds every item's name with the item as its object.
+    void FillStrings(TStringList &Strings) const
+    {
+        Strings.Clear();
+        for (const auto &item : FItems)
+            Strings.AddObject(item->Name, item.get());
     }
     // The item of a transfer, whatever interface of it the caller holds; -1 for none.
     int IndexOfTransfer(const ComPtr<IUnknown> &Transfer) const

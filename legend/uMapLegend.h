@@ -79,8 +79,11 @@ public:
     ComPtr<IViewEntry> &ViewEntryCopy = SavedEntry;
 
     // ---- the layer model
-    // Binds the layer to Data and builds its view entries; true when a main entry exists afterwards.
+    // Binds the layer to Data and builds its view entries; true when a main entry exists afterwards. Data that
+    // declare a coordinate system no id stands for are drawn as they are, which the message pane says once per
+    // file.
     bool Init(const ComPtr<IUnknown> &Data);
+    void ReportUnrecognisedSystem(const ComPtr<IUnknown> &Data);
     void Remove();
     void SaveViewEntryCopy();
     void RestoreLookFromCopy();

@@ -183,7 +183,8 @@ void TMapLegend_::TreeNodeSelect(TNodePoint *Node, bool Selected)
     if (layer != SelectedItem) {
         SelectedItem = layer;
         if (TMirel32_ *app = GetApplication()) {
-            app->SetKernelObject(ActiveMapWindowPrefix + QStringLiteral(".legend.selected"), OleVariant());
+            // The kernel's named object of the selected layer names the new one at once.
+            app->RefreshKernelObjects(ActiveMapWindowPrefix + QStringLiteral(".legend.selected"));
             app->InvalidateActions();
             app->UpdateActionsByName(
                 {QStringLiteral("legendItemBringToFront"), QStringLiteral("legendItemMoveUp"),

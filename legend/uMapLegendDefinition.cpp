@@ -179,7 +179,7 @@ void ApplyDefinedDescriptions(TMapLegendItem_ *Layer, TMirel32_ *app, const TTab
         Set(d, "Transfer1", Unknown(colourTransfer));
         SetI(d, "Mode1", 0);
         SetI(d, "Value1", Def.DescrColor);
-        Set(d, "ColorFromSymbol", OleVariant(Def.DescrColorStyle));
+        Set(d, "ColorFromSymbol", OleVariant(Def.DescrColorStyle != 0));
         Set(d, "Transparent", OleVariant(Def.DescrTrans));
         SetI(d, "Mode2", style->Standard ? 0 : 6);
         SetI(d, "Value2", Def.DescrStyle);
@@ -192,8 +192,7 @@ void ApplyDefinedDescriptions(TMapLegendItem_ *Layer, TMirel32_ *app, const TTab
 
 qint32 TMapLegendItem_::DescriptionAlignment(qint32 Position)
 {
-    static const qint32 codes[] = {8, 14, 10, 24, 30, 26, 0, 6, 2};
-    return Position >= 0 && Position <= 8 ? codes[Position] : 8;
+    return DescrPositionToTextAlign(Position);
 }
 
 void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &Data, const ComPtr<IViewEntry> &Entry,
@@ -233,7 +232,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
             library = project.GetTableSymbolLibrary(file, tableName, def->Geometry, QString());
             symbol = project.GetTableSymbol(file, tableName, def->Geometry, -1);
         } else if (def->ViewSymbolByDef == 2) {
-            if (def->TextTable) {
+            if (def->Text) {
                 ClearNonHandler(Entry, "Value2");
                 const TSymbolTransfersItem *item = ItemByName(app->StyleTransfers.get(), def->SymbolTransfer);
                 if (!item) {
@@ -309,9 +308,8 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
                     Set(Entry, "ColorFromSymbol", OleVariant(false));
             }
             if (def->ViewBorderSymbolByDef == 1) {
-                const QString borderLibrary =
-                    project.GetTableBorderSymbolLibrary(file, tableName, def->Geometry, QString());
-                const qint32 borderSymbol = project.GetTableBorderSymbol(file, tableName, def->Geometry, -1);
+                const QString borderLibrary = project.GetBorderSymbolLibrary(file, tableName, QString());
+                const qint32 borderSymbol = project.GetBorderSymbol(file, tableName, -1);
                 const ComPtr<ISymbolLibrary> object =
                     !borderLibrary.isEmpty() && borderSymbol >= 0 ? OpenSymbolLibrary(app, borderLibrary)
                                                                    : ComPtr<ISymbolLibrary>();
@@ -335,7 +333,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
     }
 
     // Angle of points and texts
-    if (def->TextTable || def->Geometry == 1 || def->Geometry == 4) {
+    if (def->Text || def->Geometry == 1 || def->Geometry == 4) {
         if (def->AngleKind == 0) {
             SetI(Entry, "Mode3", 1);
             Set(Entry, "Value3", OleVariant(QStringLiteral("_ANGLE")));
@@ -355,6 +353,6 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
     }
 
     // Descriptions
-    if (ApplyColour && ApplySymbol && !def->TextTable && def->DescrCount > 0)
+    if (ApplyColour && ApplySymbol && !def->Text && def->DescrCount > 0)
         ApplyDefinedDescriptions(this, app, *def, Data, Entry);
 }

@@ -22,6 +22,10 @@
 #include "transfers/uSymbolLibs.h"
 #include "transfers/uSymbolTransfers.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
 namespace {
 
 const QString LogSource = QStringLiteral("TMapLegendItem_");
@@ -258,8 +262,8 @@ OleVariant TMapLegendItem_::TransformationTo(qint32 CSID) const
 {
     TMirel32_ *app = GetApplication();
     const ComPtr<IMRCSManager> cs = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
-    // Data that names no coordinate system (0) is drawn as it is.
-    return cs && CSID != 0 && WindowCSID() != 0 ? cs->transformation(CSID, WindowCSID()) : OleVariant();
+    // Data that names no coordinate system (0, or -1 unknown) is drawn as it is.
+    return cs && CSID != 0 && CSID != -1 && WindowCSID() != 0 ? cs->transformation(CSID, WindowCSID()) : OleVariant();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -312,7 +316,40 @@ bool TMapLegendItem_::Init(const ComPtr<IUnknown> &Data)
                           LogSource, 0, 0);
         return false;
     }
+    if (result && MainEntry)
+        ReportUnrecognisedSystem(Data);
     return result && MainEntry;
+}
+
+void TMapLegendItem_::ReportUnrecognisedSystem(const ComPtr<IUnknown> &Data)
+{
+    const auto declared = Data ? Data.query<IMRDeclaredSystem>() : ComPtr<IMRDeclaredSystem>();
+    const QString system = declared ? declared->unrecognisedSystem() : QString();
+    if (system.isEmpty())
+        return;
+    QString file;
+    if (const auto table = Data.query<ITSimpleFeatureTable>()) {
+        file = table->sourceText1();
+        if (QFileInfo(file).isDir()) // a folder of shapefiles: the table's own file
+            file += QLatin1Char('/') + table->sourceText2();
+    }
+    else if (const auto raster = Data.query<ITRasterEntry>())
+        file = raster->itemPath();
+    // Once for each file while the program runs, however many layers show it.
+    static QSet<QString> reported;
+    if (file.isEmpty() || reported.contains(file))
+        return;
+    reported.insert(file);
+    TMirel32_ *app = GetApplication();
+    if (!app)
+        return;
+    app->ShowMsg(48, 0,
+                 FormatMessage(app->GetLangText(QStringLiteral("msUnknownDataCoordSys"),
+                                                QStringLiteral("The coordinate system of %s (%s) is not known: its "
+                                                               "data are drawn as they are, in the map window's "
+                                                               "system.")),
+                               {QDir::toNativeSeparators(file), system}),
+                 app->GetLangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

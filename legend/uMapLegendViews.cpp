@@ -194,7 +194,8 @@ public:
         const qint32 window = L->Legend && L->Legend->MapWindow ? L->Legend->MapWindow->CoordSys : 0;
         const ComPtr<IMRCSManager> csm = App && App->Kernel() ? App->Kernel()->csManager() : ComPtr<IMRCSManager>();
         // Data of no known system (0, or -1 unknown) are drawn untransformed.
-        Set(M, "Transformation", csm && cs > 0 && window > 0 ? csm->transformation(cs, window) : OleVariant());
+        const auto known = [](qint32 id) { return id != 0 && id != -1; };
+        Set(M, "Transformation", csm && known(cs) && known(window) ? csm->transformation(cs, window) : OleVariant());
         SetI(M, "CSID", cs);
         if (R.Descriptions && !text)
             L->CreateDescriptionEntries(L->DataEntry);

@@ -15,11 +15,14 @@
 #include "mapwindows/uMapGeometry.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRTransferIntf.h"
+#include "colour/uColorTransfers.h"
+#include "transfers/uSymbolTransfers.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uClock.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
+#include "project/uExpressionList.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 
@@ -670,6 +673,9 @@ void TMapWindow_::ChangeCoordSys(qint32 Code)
         if (SUCCEEDED(ocx->GetProperty(MIRDISPID_VIEWTRF, trf)) && trf.IsInterface())
             if (const auto view = trf.AsUnknown().query<IViewTrf>())
                 view->setCsCode(CoordSys);
+        // The axes' orientation is the new system's, so that north stays up and east where it belongs.
+        if (cs && cs->coordSystem(CoordSys).IsInterface())
+            OleCheck(ocx->SetProperty(MIRDISPID_COORDORI, OleVariant(cs->orientation(CoordSys))));
     }
     if (Legend && cs)
         for (int i = 0; i < Legend->Count(); ++i) {
@@ -682,7 +688,9 @@ void TMapWindow_::ChangeCoordSys(qint32 Code)
                 item->ViewEntry->setProperty(QStringLiteral("CSID"), OleVariant(CoordSys));
             } else {
                 const OleVariant own = item->ViewEntry->getProperty(QStringLiteral("CSID"));
-                const OleVariant trf = cs->transformation(own.IsEmpty() ? CoordSys : own.AsInteger(), CoordSys);
+                const qint32 from = own.IsEmpty() ? CoordSys : own.AsInteger();
+                // Data of no known system (0, or -1 unknown) are drawn as they are.
+                const OleVariant trf = from == 0 || from == -1 ? OleVariant() : cs->transformation(from, CoordSys);
                 for (const ComPtr<IViewEntry> &e : {item->ViewEntry, item->SelectEntry, item->UnSelectEntry,
                                                     item->DescriptionEntry})
                     if (e)
@@ -731,7 +739,7 @@ bool TMapWindow_::SetCoordSysByDialog()
         return false;
     qint32 chosen = 0;
     OleCheck(Application->Kernel()->coordSysDialog(Handle, CoordSys, chosen));
-    if (chosen < 1)
+    if (chosen == 0 || chosen == -1) // cancelled (the ids of systems derived from EPSG codes may be negative)
         return false;
     SetCurrentCS(chosen);
     return true;
@@ -830,7 +838,7 @@ void TMapWindow_::Refresh()
         Trace(QStringLiteral("Refresh2(1)"));
         OleCheck(ocx->Redraw(1));
         // The control's AfterDraw ends the wait; so does a control that is not drawing, or a control or form that
-        // went away meanwhile.
+        // went away in between.
         while (Drawing) {
             if (!form || form->Destroying() || !form->EventSink || form->Ocx.get() != ocx.get() || !ocx->IsDrawing()) {
                 Drawing = false;
@@ -1254,8 +1262,9 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
                                           const OleVariant &Transfer, bool Symbol)
 {
     try {
+        // 1. The layer of a vector table.
         TDataItem_ *item = nullptr;
-        if (FindTableItem(Table, item) != S_OK || !item || !Legend)
+        if (FindTableItem(Table, item) != S_OK || !item || !Legend || !Application)
             return E_INVALIDARG;
         TMapLegendItem_ *layer = Legend->ItemByData(item);
         if (!layer || !layer->ViewEntry)
@@ -1263,25 +1272,65 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
         const OleVariant kind = layer->ViewEntry->getProperty(QStringLiteral("Kind"));
         if (kind.IsEmpty() || kind.AsInteger() != VIEWKIND_VECTOR)
             return E_INVALIDARG;
-        // The transfer: an object answering the transfer interface. An index names an item of the project's
-        // transfer lists, which come with the transfers' own module; until then no index names a transfer.
+        // 2. and 4. The transfer: an index into the project's list of the kind, or an object of the transfer
+        // interface that is an item of that list. Everything is checked before the entry changes, so a refused
+        // call leaves the layer as it was.
         ComPtr<IDispatch> transfer;
-        if (Transfer.IsInterface()) {
-            const ComPtr<IUnknown> unk = Transfer.AsUnknown();
-            if (Symbol) {
-                if (const auto t = unk.query<ISymbolTransfer>())
-                    transfer = ComPtr<IDispatch>(t.get());
-            } else if (const auto t = unk.query<IColorTransfer>()) {
-                transfer = ComPtr<IDispatch>(t.get());
-            }
-        }
-        if (!transfer)
+        bool protectedItem = false;
+        const auto pick = [&](auto *List, bool OfTheKind) {
+            int index = -1;
+            if (Transfer.VType() == VT_I4 || Transfer.VType() == VT_UI4)
+                index = Transfer.AsInteger();
+            else if (OfTheKind)
+                index = List->IndexOfTransfer(Transfer.AsUnknown());
+            if (index < 0 || index >= List->Count() || !List->GetItem(index)->Transfer)
+                return false;
+            transfer = ComPtr<IDispatch>(List->GetItem(index)->Transfer.get());
+            protectedItem = (List->GetItem(index)->GetFlags() & TRF_PROTECTED) != 0;
+            return true;
+        };
+        const ComPtr<IUnknown> object = Transfer.IsInterface() ? Transfer.AsUnknown() : ComPtr<IUnknown>();
+        if (!(Symbol ? pick(Application->SymbolTransfers.get(), bool(object.query<ISymbolTransfer>()))
+                     : pick(Application->ColorTransfers.get(), bool(object.query<IColorTransfer>()))))
             return E_INVALIDARG;
-        layer->ViewEntry->setProperty(Symbol ? QStringLiteral("Transfer2") : QStringLiteral("Transfer1"),
-                                      OleVariant::FromDispatch(transfer));
-        // The transfer's ID must be one of the project's transfers; the entry keeps the transfer either way.
-        Q_UNUSED(Expression);
-        return E_INVALIDARG;
+        // 7. The expression (a text, or ">name<" of a named one) prepared on the layer's table; one that names no
+        // expression or does not parse is refused.
+        TExpressionList_ *expressions = Application->Project ? Application->Project->Expressions1() : nullptr;
+        if (!expressions || Expression.trimmed().isEmpty())
+            return E_INVALIDARG;
+        QString text = Expression;
+        if (IsExpressionRef(Expression)) {
+            const int named = expressions->IndexOfName(StripExpressionRef(Expression));
+            if (named < 0)
+                return E_INVALIDARG;
+            text = expressions->GetItem(named)->Expression;
+        }
+        ComPtr<IFormixHandler> handler;
+        if (PrepareFormixHandlerForTable(Application, item->Entry.query<ITSimpleFeatureTable>(), text, handler) != S_OK
+            || !handler)
+            return E_INVALIDARG;
+        qint32 parsed = 0;
+        if ((SUCCEEDED(handler->test(0, 0, parsed)) && parsed != 0) || !handler->compiled())
+            return E_INVALIDARG;
+        const int index = expressions->FindOrAddExpression(Expression);
+        if (index < 0)
+            return E_INVALIDARG;
+        OleCheck(handler->setTag(OleVariant::FromUI4(quint32(expressions->GetItem(index)->ID))));
+        // 3., 5. to 8. The entry takes transfer, mode and source.
+        const ComPtr<IViewEntry> &entry = layer->ViewEntry;
+        entry->setProperty(Symbol ? QStringLiteral("Transfer2") : QStringLiteral("Transfer1"),
+                           OleVariant::FromDispatch(transfer));
+        entry->setProperty(Symbol ? QStringLiteral("Mode2") : QStringLiteral("Mode1"),
+                           OleVariant::FromUI1(quint8(protectedItem ? 2 : 8)));
+        entry->setProperty(Symbol ? QStringLiteral("Value2") : QStringLiteral("Value1"),
+                           OleVariant::FromDispatch(ComPtr<IDispatch>(handler.get())));
+        if (!Symbol)
+            entry->setProperty(QStringLiteral("ColorFromSymbol"), OleVariant(false));
+        // 9.
+        layer->SaveViewEntryCopy();
+        layer->ApplyUnselectedLook();
+        layer->RefreshNode(true, true);
+        return S_OK;
     } catch (...) {
         return E_UNEXPECTED;
     }

@@ -453,7 +453,7 @@ void TMapWindow_::LegendDblClick(TNodePoint *Node)
         return;
     // The layer of a first-level node is the legend item at that node's index.
     if (TMapLegendItem_ *item = Legend->GetItemByIndex(top->GetIndex()))
-        Q_UNUSED(item); // the layer's property dialog comes with the legend's layer dialogs
+        item->SetPropertiesByDialog();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -70,11 +70,15 @@ OleVariant ControlCSID(IMirOcxCtr *Ocx)
     return id;
 }
 
-// A new view transformation with the control's orientation and system.
+// A new view transformation with the control's orientation, turn and system.
 ComPtr<IViewTrf> NewViewTrf(IMirOcxCtr *Ocx)
 {
     const ComPtr<IViewTrf> trf = CreateComObjectAs<IViewTrf>(PROGID_VIEWTRF);
     trf->setCoordOri(IntProperty(Ocx, MIRDISPID_COORDORI));
+    // A turned window is printed turned.
+    OleVariant rotation;
+    if (Ocx && SUCCEEDED(Ocx->GetProperty(MIRDISPID_ROTATIONDEG, rotation)) && rotation.IsNumeric())
+        trf->setRotation(rotation.AsDouble());
     OleVariant ignored;
     OleCheck(trf->Invoke(QStringLiteral("CSID"), {ControlCSID(Ocx)}, ignored));
     return trf;

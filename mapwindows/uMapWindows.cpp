@@ -636,7 +636,7 @@ void TMapWindows_::CloseAll()
     try {
         for (int i = Count() - 1; i >= 0; --i)
             Items(i)->Closing = true;
-        // Last first; a form closed meanwhile (its pointer cleared) is skipped.
+        // Last first; a form closed in between (its pointer cleared) is skipped.
         std::vector<QPointer<QWidget>> forms;
         for (const auto &item : FItems)
             forms.emplace_back(item->Form);
@@ -698,6 +698,8 @@ bool TMapWindows_::RefreshByID(qint32 Number)
 
 void TMapWindows_::UpdateInvalidPreviews()
 {
-    // The overview windows come with their own module; until then there is no overview to redraw.
+    for (const QPointer<TMapWindow_> &w : Snapshot())
+        if (Listed(w) && w->Preview && !w->Preview->IsValid())
+            w->Preview->Update();
 }
 

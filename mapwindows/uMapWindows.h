@@ -217,7 +217,7 @@ public:
     void BeginUpdate() { FRedrawAllowed = false; }
     void EndUpdate();
     bool Updating() const { return !FRedrawAllowed; }
-    // Redraws every window (the user interface disabled meanwhile).
+    // Redraws every window (the user interface disabled while it draws).
     void RefreshAll();
     // Redraws the window of that automation twin (false when there is none).
     bool RefreshWindow(const ComPtr<IUnknown> &Window);
@@ -339,7 +339,7 @@ private:
     qint32 FSyncGroup = -1;
     ComPtr<TMRMapWindowsEventSink_> FSink;
     std::vector<QPointer<TMapWindow_>> FRemoved;
-    // The windows of the walk still listed (a window closed meanwhile is skipped).
+    // The windows of the walk still listed (a window closed in between is skipped).
     std::vector<QPointer<TMapWindow_>> Snapshot() const;
     bool Listed(const TMapWindow_ *Window) const { return Window && IndexOf(Window) >= 0; }
     void Log(qint32 Level, const QString &Text);

@@ -386,7 +386,8 @@ void TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
     ocx->SetCSCode(OleVariant(window->CoordSys));
     if (const auto trf = ocx->SubObject(QStringLiteral("ViewTrf")).query<IViewTrf>())
         trf->setCsCode(window->CoordSys);
-    // The source's entries are shared, not copied; each keeps its minimum scale in its spare property meanwhile.
+    // The source's entries are shared, not copied; each keeps its minimum scale in its spare property while the
+    // magnifier uses it.
     const ComPtr<IViewColl> from = ViewCollOf(Source), to = ViewCollOf(ocx);
     if (from && to) {
         const qint32 n = from->Count();

@@ -5,11 +5,14 @@
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 
+#include <proj.h>
+
 #include <QDomDocument>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -29,9 +32,102 @@ const QList<TCoordSysDef> &BuiltInCoordSystems()
     return table;
 }
 
+namespace {
+
+// The derived systems looked up so far, by EPSG code (an ID of 0: the library knows no such projected or
+// geographic system).
+struct TDerivedSystems {
+    QMutex Lock;
+    PJ_CONTEXT *Context = nullptr;
+    std::map<qint32, TCoordSysDef> ByCode;
+};
+
+TDerivedSystems &DerivedSystems()
+{
+    static TDerivedSystems *systems = new TDerivedSystems; // lives as long as the process
+    return *systems;
+}
+
+// The derived system of an EPSG code (ID 0 when there is none).
+TCoordSysDef DerivedOfEpsg(qint32 code)
+{
+    TDerivedSystems &d = DerivedSystems();
+    QMutexLocker lock(&d.Lock);
+    const auto it = d.ByCode.find(code);
+    if (it != d.ByCode.end())
+        return it->second;
+    if (!d.Context) {
+        d.Context = proj_context_create();
+        proj_context_set_enable_network(d.Context, 0);
+        proj_log_level(d.Context, PJ_LOG_NONE);
+    }
+    TCoordSysDef def;
+    const QByteArray text = QByteArray::number(code);
+    if (PJ *crs = proj_create_from_database(d.Context, "EPSG", text.constData(), PJ_CATEGORY_CRS, 0, nullptr)) {
+        const PJ_TYPE type = proj_get_type(crs);
+        const bool projected = type == PJ_TYPE_PROJECTED_CRS;
+        const bool geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
+        if (projected || geographic) {
+            def.ID = projected ? -code : DERIVED_GEOGRAPHIC_BASE + code;
+            def.Name = QString::fromUtf8(proj_get_name(crs));
+            def.Definition = QStringLiteral("EPSG:%1").arg(code);
+            def.Geographic = geographic;
+            def.Orientation = 4; // drawn east and north, whatever the authority's axis order
+        }
+        proj_destroy(crs);
+    }
+    d.ByCode.emplace(code, def);
+    return def;
+}
+
+} // namespace
+
 qint32 CoordSysIdOfEpsg(qint32 code)
 {
-    return code > 0 ? CoordSysIdOfIdentifier(QStringLiteral("EPSG:%1").arg(code), BuiltInCoordSystems()) : 0;
+    if (code <= 0)
+        return 0;
+    if (const qint32 id = CoordSysIdOfIdentifier(QStringLiteral("EPSG:%1").arg(code), BuiltInCoordSystems()))
+        return id;
+    // Codes beyond what the ids can tell apart are not taken.
+    if (code >= std::numeric_limits<qint32>::max() - DERIVED_GEOGRAPHIC_BASE)
+        return 0;
+    return DerivedOfEpsg(code).ID;
+}
+
+bool DerivedCoordSys(qint32 id, TCoordSysDef &def)
+{
+    if (id == std::numeric_limits<qint32>::min())
+        return false;
+    qint32 code = 0;
+    if (id < -1)
+        code = -id;
+    else if (id > DERIVED_GEOGRAPHIC_BASE)
+        code = id - DERIVED_GEOGRAPHIC_BASE;
+    if (code <= 0)
+        return false;
+    const TCoordSysDef found = DerivedOfEpsg(code);
+    if (found.ID != id) // the code is of the other kind, or unknown
+        return false;
+    def = found;
+    return true;
+}
+
+bool KnownCoordSys(qint32 id, TCoordSysDef &def)
+{
+    for (const TCoordSysDef &d : BuiltInCoordSystems())
+        if (d.ID == id) {
+            def = d;
+            return true;
+        }
+    return DerivedCoordSys(id, def);
+}
+
+qint32 EpsgOfCoordSys(qint32 id)
+{
+    TCoordSysDef def;
+    if (!KnownCoordSys(id, def) || !def.Definition.startsWith(QLatin1String("EPSG:"), Qt::CaseInsensitive))
+        return 0;
+    return def.Definition.mid(5).toInt();
 }
 
 qint32 CoordSysIdOfIdentifier(const QString &identifier, const QList<TCoordSysDef> &systems)
@@ -126,38 +222,49 @@ TMRCSManager::TMRCSManager()
 
 OleVariant TMRCSManager::coordSystem(qint32 id)
 {
-    const auto it = FSystems.constFind(id);
-    if (it == FSystems.constEnd())
+    TCoordSysDef def;
+    if (!FindSystem(id, def))
         return OleVariant();
-    return OleVariant::FromUnknown(ComPtr<IUnknown>(new TMRCoordSys(*it)));
+    return OleVariant::FromUnknown(ComPtr<IUnknown>(new TMRCoordSys(def)));
 }
 
 QString TMRCSManager::csName(qint32 id)
 {
-    return FSystems.value(id).Name;
+    TCoordSysDef def;
+    return FindSystem(id, def) ? def.Name : QString();
 }
 
 QString TMRCSManager::displayName(qint32 id)
 {
-    const auto it = FSystems.constFind(id);
-    if (it == FSystems.constEnd())
-        return QString();
-    return TMRCoordSys(*it).displayName();
+    TCoordSysDef def;
+    return FindSystem(id, def) ? TMRCoordSys(def).displayName() : QString();
 }
 
 qint32 TMRCSManager::orientation(qint32 id)
 {
-    const auto it = FSystems.constFind(id);
-    return it == FSystems.constEnd() ? 0 : it->Orientation;
+    TCoordSysDef def;
+    return FindSystem(id, def) ? def.Orientation : 0;
+}
+
+QList<qint32> TMRCSManager::ids()
+{
+    QList<qint32> list = FSystems.keys();
+    TDerivedSystems &d = DerivedSystems();
+    QMutexLocker lock(&d.Lock);
+    for (const auto &[code, def] : d.ByCode)
+        if (def.ID != 0 && !FSystems.contains(def.ID))
+            list << def.ID;
+    return list;
 }
 
 bool TMRCSManager::FindSystem(qint32 id, TCoordSysDef &def) const
 {
     const auto it = FSystems.constFind(id);
-    if (it == FSystems.constEnd())
-        return false;
-    def = *it;
-    return true;
+    if (it != FSystems.constEnd()) {
+        def = *it;
+        return true;
+    }
+    return DerivedCoordSys(id, def);
 }
 
 OleVariant TMRCSManager::transformation(qint32 from, qint32 to)
@@ -255,7 +362,13 @@ qint32 TMRCSManager::csIDFromFile(const QString &fileName)
     if (ok && id > 0)
         return id;
     const QString definition = root.attribute(QStringLiteral("Definition")).trimmed();
-    return definition.isEmpty() ? 0 : CoordSysIdOfIdentifier(definition, FSystems.values());
+    if (definition.isEmpty())
+        return 0;
+    if (const qint32 known = CoordSysIdOfIdentifier(definition, FSystems.values()))
+        return known;
+    static const QRegularExpression epsg(QStringLiteral("^EPSG:(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = epsg.match(definition);
+    return m.hasMatch() ? CoordSysIdOfEpsg(m.captured(1).toInt()) : 0;
 }
 
 qint32 ChooseCoordSys(HWND owner, qint32 currentId, IMRCSManager *manager, IMRLanguageManager *language)

@@ -22,8 +22,22 @@ struct TCoordSysDef {
 // The built-in table.
 const QList<TCoordSysDef> &BuiltInCoordSystems();
 
-// The id of the built-in system whose EPSG code is given; 0 when none.
+// A system the built-in table lacks is known by its EPSG code: a projected system's id is minus its code
+// (EPSG:32633 -> -32633), a geographic one's is the code plus DERIVED_GEOGRAPHIC_BASE (EPSG:4267 -> 1004267). The
+// ids thus keep the rule that ids up to 2000 are projected and ids above 2000 geographic, and a saved project
+// finds the same system again. -1 stays the id of an unknown system.
+constexpr qint32 DERIVED_GEOGRAPHIC_BASE = 1000000;
+
+// The id of the system whose EPSG code is given: the built-in system's, else the id derived from the code when the
+// projection library knows it as a projected or geographic system; 0 when neither.
 qint32 CoordSysIdOfEpsg(qint32 code);
+// The system of an id derived from an EPSG code (name and kind from the projection library); false for any other
+// id.
+bool DerivedCoordSys(qint32 id, TCoordSysDef &def);
+// The system of a built-in or derived id; false for any other id.
+bool KnownCoordSys(qint32 id, TCoordSysDef &def);
+// The EPSG code of a built-in or derived system; 0 when it has none.
+qint32 EpsgOfCoordSys(qint32 id);
 // The id a bounding-box system identifier names among the systems given ("EPSG:4326", "CRS:84",
 // "urn:ogc:def:crs:EPSG::5514", "http://www.opengis.net/def/crs/EPSG/0/5513" ...); 0 when none.
 qint32 CoordSysIdOfIdentifier(const QString &identifier, const QList<TCoordSysDef> &systems);
@@ -50,7 +64,8 @@ public:
     QString csName(qint32 id) override;
     QString displayName(qint32 id) override;
     qint32 orientation(qint32 id) override;
-    QList<qint32> ids() override { return FSystems.keys(); }
+    // The built-in and user systems, then the derived ones met so far.
+    QList<qint32> ids() override;
     OleVariant transformation(qint32 from, qint32 to) override;
     OleVariant coordinateManager() override;
     ComPtr<IMRCSCodeConverter> codeConverter() override;
@@ -66,7 +81,7 @@ public:
     // holds an identifier of a known system ("EPSG:5514"):  <CoordinateSystem ID="1006"/>.
     qint32 csIDFromFile(const QString &fileName) override;
 
-    // The definition of a known id; false when the id is unknown.
+    // The definition of a known id (built-in, user or derived); false when the id is unknown.
     bool FindSystem(qint32 id, TCoordSysDef &def) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "outside/uMRCSManager.h"
 #include "outside/uMapSheets.h"
+#include "outside/uOgrSource.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -192,10 +193,8 @@ TRasterFacts ReadRasterFacts(const QString &path)
         facts.VMax = facts.Height;
     }
     if (const OGRSpatialReference *srs = ds->GetSpatialRef()) {
-        const char *auth = srs->GetAuthorityName(nullptr);
-        const char *code = srs->GetAuthorityCode(nullptr);
-        if (auth && code && QByteArray(auth).compare("EPSG", Qt::CaseInsensitive) == 0)
-            facts.Epsg = QByteArray(code).toInt();
+        facts.Epsg = EpsgOf(srs);
+        facts.UnknownSystem = UnrecognisedSystemOf(srs);
     }
     GDALClose(GDALDataset::ToHandle(ds));
     return facts;

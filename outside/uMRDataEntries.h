@@ -20,6 +20,7 @@ struct TRasterFacts {
     bool Georeferenced = false;
     double HMin = 0, VMin = 0, HMax = 0, VMax = 0;
     qint32 Epsg = 0;
+    QString UnknownSystem; // the name of a declared system no id here stands for
     QString Driver;
 };
 
@@ -27,8 +28,9 @@ struct TRasterFacts {
 // format, missing or damaged file, a world file that holds no six numbers).
 TRasterFacts ReadRasterFacts(const QString &path);
 
-class TRasterEntry : public TDataEntryImpl<ITRasterEntry> {
+class TRasterEntry : public TDataEntryImpl<ITRasterEntry>, public IMRDeclaredSystem {
 public:
+    QString unrecognisedSystem() override { return FConnected ? FFacts.UnknownSystem : QString(); }
     qint32 entryType() override { return DATAENTRY_RASTER; }
     ComPtr<IUnknown> dataSource() override;
     void connect(qint32 mode) override;

@@ -69,8 +69,9 @@ protected:
 
 class TSimpleFeatureEntry;
 
-class TSimpleFeatureTable : public TDataEntryImpl<ITSimpleFeatureTable> {
+class TSimpleFeatureTable : public TDataEntryImpl<ITSimpleFeatureTable>, public IMRDeclaredSystem {
 public:
+    QString unrecognisedSystem() override { return FFound.UnknownSystem; }
     TSimpleFeatureTable(TSimpleFeatureEntry *database, const TFoundTable &found, qint32 csId);
     // A table the database keeps by name although its source was not found (see Missing).
     TSimpleFeatureTable(TSimpleFeatureEntry *database, const QString &name);

@@ -83,6 +83,13 @@ public:
 // ---------------------------------------------------------------------------------------------------------------
 // The kernel's data collection.
 
+// The coordinate system a connected table or raster declares when no id here stands for it.
+class IMRDeclaredSystem : public virtual IUnknown {
+public:
+    // The name of the declared system; empty when the data declare none, or one that has an id.
+    virtual QString unrecognisedSystem() = 0;
+};
+
 class ITDataCollection : public virtual IUnknown {
 public:
     virtual qint32 count() = 0;

@@ -26,7 +26,7 @@ public:
 };
 
 // The connection list that a source keeps. Fire calls every sink connected when the call starts, in connection
-// order, skipping one that disconnected meanwhile; a sink's failure result does not stop the others.
+// order, skipping one that disconnected in between; a sink's failure result does not stop the others.
 class TMREventConnections {
 public:
     HRESULT Advise(IMREventSink *sink, quint32 &cookie);

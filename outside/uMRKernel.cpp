@@ -447,7 +447,7 @@ void TMirelKernel::AnswerCloseProjectQuery()
 {
     if (!FClient)
         return;
-    const ComPtr<IMRKernelClient> client = FClient; // the handlers may end the application meanwhile
+    const ComPtr<IMRKernelClient> client = FClient; // the handlers may end the application in between
     bool close = false, save = false;
     HRESULT hr = client->projectCanCloseQuery(close, save);
     if (FAILED(hr)) {

@@ -89,10 +89,9 @@ QList<QPair<QString, QString>> RasterInfoRows(const QString &itemPath, qint32 or
     QString system;
     if (facts.Epsg > 0) {
         system = QStringLiteral("EPSG:%1").arg(facts.Epsg);
-        const qint32 id = CoordSysIdOfEpsg(facts.Epsg);
-        for (const TCoordSysDef &d : BuiltInCoordSystems())
-            if (id > 0 && d.ID == id)
-                system = QStringLiteral("%1 (%2)").arg(d.Name, system);
+        TCoordSysDef d;
+        if (KnownCoordSys(CoordSysIdOfEpsg(facts.Epsg), d))
+            system = QStringLiteral("%1 (%2)").arg(d.Name, system);
     }
     rows << qMakePair(QStringLiteral("txRISystem"), system);
     rows << qMakePair(QStringLiteral("txRIOverviews"), QString::number(facts.Overviews));

@@ -145,6 +145,13 @@ public:
     virtual HRESULT getStyle(qint32 number, TTextStyle &style) = 0;
 };
 
+// The text-style libraries of the second text-style library server answer their style range through this
+// interface, which is asked before ITTFTextStyleLibrary. None of our libraries offers it.
+class ITextStyleLibrary2 : public virtual IDispatch {
+public:
+    virtual HRESULT getStyleRange(qint32 &first, qint32 &last) = 0;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // View-object list: named entries holding objects (libraries), handed to the transfers' bind.
 
@@ -238,7 +245,7 @@ public:
     virtual HRESULT items(qint32 kind, ComPtr<ITransferItems> &items) = 0;
     virtual bool usesLibrary(ISymbolLibrary *library) = 0;
     // Finds the libraries of the entries in the list by file path (case ignored). A library the list does not
-    // hold keeps its path (saved unchanged; its entries draw nothing meanwhile); bound is true.
+    // hold keeps its path (saved unchanged; its entries draw nothing while it is missing); bound is true.
     virtual HRESULT bind(ITViewObjList *list, bool &bound) = 0;
     // The symbol of a value (a code for the standard transfer); S_FALSE and the kind's default when none matches.
     virtual HRESULT symbolOf(const OleVariant &value, qint32 kind, qint32 &number, OleVariant &library) = 0;
@@ -276,6 +283,14 @@ public:
     virtual HRESULT setDescriptions(qint32 kind, const OleVariant &lower, const QString &description,
                                     const QString &description2) = 0;
 };
+
+// Symbol transfers of a fixed value type: number tables, string tables, number ranges and string ranges. Our
+// server makes none of them; the routines that work on every kind of symbol transfer still ask for each kind in
+// their order, so that such a transfer of another server is handled as its kind.
+class INumberTableSymbolTransfer : public virtual ISymbolTransfer {};
+class IStringTableSymbolTransfer : public virtual ISymbolTransfer {};
+class INumberRangeSymbolTransfer : public virtual ISymbolTransfer {};
+class IStringRangeSymbolTransfer : public virtual ISymbolTransfer {};
 
 // ---------------------------------------------------------------------------------------------------------------
 // Iterators: the items of a colour transfer, or of one kind of a symbol transfer (a standard symbol transfer:

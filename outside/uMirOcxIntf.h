@@ -137,6 +137,9 @@ public:
     {
         return S_OK;
     }
+    // The view's turn in degrees counter-clockwise about the device's centre (0: upright).
+    virtual double rotation() { return 0; }
+    virtual void setRotation(double degrees) { Q_UNUSED(degrees); }
     // Late-bound: "CSID" (get with no argument, set with one), "TrfGeoScr" (V, H -> array X, Y).
     virtual HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) = 0;
 };

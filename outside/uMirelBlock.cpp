@@ -94,15 +94,6 @@ void AddField(OGRLayer *layer, const TBlockColumn &c, const QString &folder)
         Fail(folder, QStringLiteral("the column \"%1\" cannot be created: %2").arg(c.Name, LastGdalMessage()));
 }
 
-// The EPSG code of one of our systems; 0 when it has none.
-qint32 EpsgOfCs(qint32 csId)
-{
-    for (const TCoordSysDef &d : BuiltInCoordSystems())
-        if (d.ID == csId && d.Definition.startsWith(QLatin1String("EPSG:"), Qt::CaseInsensitive))
-            return d.Definition.mid(5).toInt();
-    return 0;
-}
-
 void WriteInfo(GDALDataset *ds, const TBlockInfo &info, const QString &folder)
 {
     OGRLayer *meta = ds->GetLayerByName(BLOCK_METATABLE.toUtf8().constData());
@@ -293,7 +284,7 @@ QString CreateBlockTable(const QString &folder, QChar geometryCode, qint32 numbe
     if (w.ds()->GetLayerByName(name.toUtf8().constData()))
         Fail(folder, QStringLiteral("the table \"%1\" exists already").arg(name));
     OGRSpatialReference srs;
-    const qint32 epsg = EpsgOfCs(info.CsID);
+    const qint32 epsg = EpsgOfCoordSys(info.CsID);
     const bool haveSrs = epsg && srs.importFromEPSG(epsg) == OGRERR_NONE;
     if (haveSrs) srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (w.ds()->StartTransaction() != OGRERR_NONE)

@@ -177,30 +177,6 @@ void AddTextColumns(QList<TDataField> &fields)
         fields << TDataField{QStringLiteral("_COLOR"), DBTYPE_I4, 10, 0, 4};
 }
 
-qint32 EpsgOf(const OGRSpatialReference *srs)
-{
-    if (!srs)
-        return 0;
-    OGRSpatialReference copy(*srs);
-    const char *name = copy.IsProjected() ? "PROJCS" : copy.IsGeographic() ? "GEOGCS" : nullptr;
-    if (const char *code = copy.GetAuthorityCode(name); code && SameText(QString::fromLatin1(copy.GetAuthorityName(name)), QStringLiteral("EPSG")))
-        return QByteArray(code).toInt();
-    if (copy.AutoIdentifyEPSG() == OGRERR_NONE)
-        if (const char *code = copy.GetAuthorityCode(name))
-            return QByteArray(code).toInt();
-    int count = 0;
-    int *confidence = nullptr;
-    OGRSpatialReferenceH *matches = OSRFindMatches(OGRSpatialReference::ToHandle(&copy), nullptr, &count, &confidence);
-    qint32 result = 0;
-    for (int i = 0; i < count && !result; ++i)
-        if (confidence[i] >= 90)
-            if (const char *code = OSRGetAuthorityCode(matches[i], nullptr))
-                result = QByteArray(code).toInt();
-    OSRFreeSRSArray(matches);
-    CPLFree(confidence);
-    return result;
-}
-
 // A shapefile's header must promise exactly the bytes the file has.
 void CheckShapefile(const QString &shp)
 {
@@ -242,6 +218,44 @@ bool IsOleCompoundFile(const QByteArray &head)
 }
 
 } // namespace
+
+qint32 EpsgOf(const OGRSpatialReference *srs)
+{
+    if (!srs)
+        return 0;
+    OGRSpatialReference copy(*srs);
+    const char *name = copy.IsProjected() ? "PROJCS" : copy.IsGeographic() ? "GEOGCS" : nullptr;
+    if (const char *code = copy.GetAuthorityCode(name); code && SameText(QString::fromLatin1(copy.GetAuthorityName(name)), QStringLiteral("EPSG")))
+        return QByteArray(code).toInt();
+    if (copy.AutoIdentifyEPSG() == OGRERR_NONE)
+        if (const char *code = copy.GetAuthorityCode(name))
+            return QByteArray(code).toInt();
+    int count = 0;
+    int *confidence = nullptr;
+    OGRSpatialReferenceH *matches = OSRFindMatches(OGRSpatialReference::ToHandle(&copy), nullptr, &count, &confidence);
+    qint32 result = 0;
+    for (int i = 0; i < count && !result; ++i)
+        if (confidence[i] >= 90)
+            if (const char *code = OSRGetAuthorityCode(matches[i], nullptr))
+                result = QByteArray(code).toInt();
+    OSRFreeSRSArray(matches);
+    CPLFree(confidence);
+    return result;
+}
+
+QString UnrecognisedSystemOf(const OGRSpatialReference *srs)
+{
+    // No system: none given, a local one (no place on the earth), or the "undefined" systems a GeoPackage gives
+    // tables without one.
+    if (!srs || srs->IsEmpty() || srs->IsLocal())
+        return QString();
+    const char *name = srs->GetName();
+    const QString text = name ? QString::fromUtf8(name) : QString();
+    if (text.startsWith(QLatin1String("Undefined "), Qt::CaseInsensitive) && text.endsWith(QLatin1String(" SRS")))
+        return QString();
+    return CoordSysIdOfEpsg(EpsgOf(srs)) ? QString() : (text.isEmpty() ? QStringLiteral("?") : text);
+}
+
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -508,6 +522,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
         for (int f = 0; f < defn->GetFieldCount(); ++f)
             fields << FieldOf(defn->GetFieldDefn(f));
         const qint32 epsg = EpsgOf(layer->GetSpatialRef());
+        const QString unrecognised = UnrecognisedSystemOf(layer->GetSpatialRef());
         if (!access.Cad) {
             TFoundTable t;
             t.Source.Access = access;
@@ -515,6 +530,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
             t.Name = layerName;
             t.Caption = layerName;
             t.Epsg = epsg;
+            t.UnknownSystem = unrecognised;
             t.Fields = fields;
             t.GeometryType = GeometryTypeOf(layer->GetGeomType());
             if (t.GeometryType == GEOMTYPE_NONE && defn->GetGeomFieldCount() > 0) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class GDALDataset;
+class OGRSpatialReference;
 class QReadWriteLock;
 class OGRFeature;
 class OGRLayer;
@@ -66,9 +67,17 @@ struct TFoundTable {
     QString Caption;
     qint32 GeometryType = GEOMTYPE_NONE;
     qint32 Epsg = 0; // 0: the source names no system or none that has a code
+    QString UnknownSystem; // the name of a system the source declares that no id here stands for
     QList<TDataField> Fields;
     qint64 Count = 0;
 };
+
+// The EPSG code a system definition stands for: its own authority code, else the code the projection library
+// identifies it with (with 90 % confidence at least); 0 when none.
+qint32 EpsgOf(const OGRSpatialReference *srs);
+// The name of a system definition for which no id here stands (neither a built-in id nor one derived from an EPSG
+// code); empty when there is no definition or a known one.
+QString UnrecognisedSystemOf(const OGRSpatialReference *srs);
 
 // Registers GDAL's drivers once and sets it up for offline, quiet work.
 void InitGdal();

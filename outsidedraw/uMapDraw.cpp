@@ -2,13 +2,20 @@
 #include "outsidedraw/uMapDrawText.h"
 #include "outsidedraw/uSymbolLibraries.h"
 #include "outside/uFormixHandler.h"
+#include "platform/uPlatformLog.h"
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <ogr_geometry.h>
+#include <ogr_spatialref.h>
 
+#include <QDir>
 #include <QMutex>
+#include <QSet>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -111,6 +118,324 @@ void TRasterCache::Clear()
     for (auto &[key, ds] : F->Open)
         GDALClose(ds);
     F->Open.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Coordinates into the view's system
+
+namespace {
+
+constexpr int GRID_CELL_PIXELS = 32; // the grid's cells are about this many pixels of the view wide
+constexpr double GRID_TOLERANCE = 0.05; // pixels
+
+bool Finite(double h, double v) { return std::isfinite(h) && std::isfinite(v); }
+
+// Whether every point of the geometry is finite.
+bool AllFinite(const OGRGeometry *g)
+{
+    switch (wkbFlatten(g->getGeometryType())) {
+    case wkbPoint: {
+        const auto *p = g->toPoint();
+        return p->IsEmpty() || Finite(p->getX(), p->getY());
+    }
+    case wkbLineString:
+    case wkbLinearRing:
+    case wkbCircularString: {
+        const auto *c = g->toSimpleCurve();
+        for (int i = 0, n = c->getNumPoints(); i < n; ++i)
+            if (!Finite(c->getX(i), c->getY(i)))
+                return false;
+        return true;
+    }
+    case wkbCompoundCurve:
+        for (const OGRCurve *c : *g->toCompoundCurve())
+            if (!AllFinite(c))
+                return false;
+        return true;
+    case wkbPolygon:
+    case wkbCurvePolygon:
+    case wkbTriangle:
+        for (const OGRCurve *ring : *g->toCurvePolygon())
+            if (!AllFinite(ring))
+                return false;
+        return true;
+    default:
+        if (OGR_GT_IsSubClassOf(wkbFlatten(g->getGeometryType()), wkbGeometryCollection))
+            for (const OGRGeometry *part : *g->toGeometryCollection())
+                if (!AllFinite(part))
+                    return false;
+        return true;
+    }
+}
+
+void DestroyGeometry(OGRGeometry *g)
+{
+    OGRGeometryFactory::destroyGeometry(g);
+}
+
+} // namespace
+
+struct TViewProjector::TGrid {
+    double H0 = 0, V0 = 0, DH = 1, DV = 1;
+    int NX = 0, NY = 0;
+    std::vector<double> NodeH, NodeV; // (NX + 1) x (NY + 1), row by row (V), H within a row
+    std::vector<char> Good;           // NX x NY: the cell's interpolation is accurate
+    double H(int i, int j) const { return NodeH[size_t(j) * (NX + 1) + i]; }
+    double V(int i, int j) const { return NodeV[size_t(j) * (NX + 1) + i]; }
+    // The interpolated image of a point; false when it lies outside the grid or in a cell that is not accurate.
+    bool At(double &h, double &v) const
+    {
+        const double u = (h - H0) / DH, w = (v - V0) / DV;
+        if (!(u >= 0 && u <= NX && w >= 0 && w <= NY))
+            return false;
+        const int i = std::min(int(u), NX - 1), j = std::min(int(w), NY - 1);
+        if (!Good[size_t(j) * NX + i])
+            return false;
+        const double fu = u - i, fw = w - j;
+        const double a = (1 - fu) * (1 - fw), b = fu * (1 - fw), c = (1 - fu) * fw, d = fu * fw;
+        h = a * H(i, j) + b * H(i + 1, j) + c * H(i, j + 1) + d * H(i + 1, j + 1);
+        v = a * V(i, j) + b * V(i + 1, j) + c * V(i, j + 1) + d * V(i + 1, j + 1);
+        return true;
+    }
+};
+
+TViewProjector::TViewProjector(const TViewGeometry &view, const TEntryTransformation &transformation)
+    : FView(view), FTrf(transformation), FCopy(nullptr, &DestroyGeometry)
+{
+    FIdentity = !transformation.IsNeeded();
+    FAvailable = FIdentity || transformation.Foreign || transformation.Transform.Available();
+}
+
+TViewProjector::~TViewProjector() = default;
+
+bool TViewProjector::SourceBox(double marginPixels, double &hMin, double &vMin, double &hMax, double &vMax) const
+{
+    double va, ha, vb, hb;
+    FView.PixelToMap(-marginPixels, -marginPixels, va, ha);
+    FView.PixelToMap(FView.Width + marginPixels, FView.Height + marginPixels, vb, hb);
+    const double h1 = std::min(ha, hb), h2 = std::max(ha, hb), v1 = std::min(va, vb), v2 = std::max(va, vb);
+    if (FIdentity) {
+        hMin = h1, vMin = v1, hMax = h2, vMax = v2;
+        return true;
+    }
+    if (!FAvailable || FTrf.Foreign)
+        return false;
+    // The box's outline, taken back into the entry's system.
+    constexpr int steps = 16;
+    std::vector<double> hs, vs;
+    hs.reserve(4 * steps);
+    vs.reserve(4 * steps);
+    for (int i = 0; i < steps; ++i) {
+        const double t = double(i) / steps;
+        hs.insert(hs.end(), {h1 + t * (h2 - h1), h2, h2 - t * (h2 - h1), h1});
+        vs.insert(vs.end(), {v1, v1 + t * (v2 - v1), v2, v2 - t * (v2 - v1)});
+    }
+    if (FTrf.Transform.Transform(hs.data(), vs.data(), hs.size(), true) != 0)
+        return false;
+    const auto [hLow, hHigh] = std::minmax_element(hs.begin(), hs.end());
+    const auto [vLow, vHigh] = std::minmax_element(vs.begin(), vs.end());
+    // A little more, for the sides' curved images between the points taken.
+    const double mh = (*hHigh - *hLow) * 0.01, mv = (*vHigh - *vLow) * 0.01;
+    hMin = *hLow - mh, hMax = *hHigh + mh, vMin = *vLow - mv, vMax = *vHigh + mv;
+    return Finite(hMin, vMin) && Finite(hMax, vMax);
+}
+
+bool TViewProjector::Exact(double *h, double *v, std::size_t count)
+{
+    FExactPoints += qint64(count);
+    if (FTrf.Foreign) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (!Finite(h[i], v[i]))
+                return false;
+        return FTrf.Foreign->transformPoints(h, v, qint32(count)) == 0;
+    }
+    return FTrf.Transform.Transform(h, v, count) == 0;
+}
+
+bool TViewProjector::BuildGrid()
+{
+    double h1, v1, h2, v2;
+    if (FTrf.Foreign || !SourceBox(0, h1, v1, h2, v2) || !(h2 > h1) || !(v2 > v1))
+        return false;
+    auto grid = std::make_unique<TGrid>();
+    TGrid &g = *grid;
+    g.NX = std::clamp(int(std::ceil(FView.Width / double(GRID_CELL_PIXELS))), 2, 64);
+    g.NY = std::clamp(int(std::ceil(FView.Height / double(GRID_CELL_PIXELS))), 2, 64);
+    g.H0 = h1, g.V0 = v1, g.DH = (h2 - h1) / g.NX, g.DV = (v2 - v1) / g.NY;
+    const int nx = g.NX, ny = g.NY;
+    // The nodes, then the points that check the cells: centres, midpoints of the H edges, of the V edges.
+    std::vector<double> hs, vs;
+    const auto add = [&](double i, double j) {
+        hs.push_back(g.H0 + i * g.DH);
+        vs.push_back(g.V0 + j * g.DV);
+    };
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            add(i, j);
+    const size_t centres = hs.size();
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            add(i + 0.5, j + 0.5);
+    const size_t hEdges = hs.size();
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            add(i + 0.5, j);
+    const size_t vEdges = hs.size();
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            add(i, j + 0.5);
+    FExactPoints += qint64(hs.size());
+    FTrf.Transform.Transform(hs.data(), vs.data(), hs.size());
+    g.NodeH.assign(hs.begin(), hs.begin() + qint64(centres));
+    g.NodeV.assign(vs.begin(), vs.begin() + qint64(centres));
+    const double tolerance = GRID_TOLERANCE * FView.UnitsPerPixel();
+    const auto near = [&](size_t k, double h, double v) {
+        return Finite(hs[k], vs[k]) && std::abs(hs[k] - h) <= tolerance && std::abs(vs[k] - v) <= tolerance;
+    };
+    g.Good.assign(size_t(nx) * ny, 0);
+    qint64 good = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double h00 = g.H(i, j), h10 = g.H(i + 1, j), h01 = g.H(i, j + 1), h11 = g.H(i + 1, j + 1);
+            const double v00 = g.V(i, j), v10 = g.V(i + 1, j), v01 = g.V(i, j + 1), v11 = g.V(i + 1, j + 1);
+            if (!Finite(h00, v00) || !Finite(h10, v10) || !Finite(h01, v01) || !Finite(h11, v11))
+                continue;
+            const bool ok = near(centres + size_t(j) * nx + i, (h00 + h10 + h01 + h11) / 4, (v00 + v10 + v01 + v11) / 4)
+                            && near(hEdges + size_t(j) * nx + i, (h00 + h10) / 2, (v00 + v10) / 2)
+                            && near(hEdges + size_t(j + 1) * nx + i, (h01 + h11) / 2, (v01 + v11) / 2)
+                            && near(vEdges + size_t(j) * (nx + 1) + i, (h00 + h01) / 2, (v00 + v01) / 2)
+                            && near(vEdges + size_t(j) * (nx + 1) + i + 1, (h10 + h11) / 2, (v10 + v11) / 2);
+            g.Good[size_t(j) * nx + i] = ok;
+            good += ok;
+        }
+    if (good == 0)
+        return false;
+    FGrid = std::move(grid);
+    return true;
+}
+
+bool TViewProjector::Transform(double *h, double *v, std::size_t count)
+{
+    if (FIdentity) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (!Finite(h[i], v[i]))
+                return false;
+        return true;
+    }
+    if (!FAvailable)
+        return false;
+    if (!FGridTried && !FTrf.Foreign && FExactPoints > 4LL * 64 * 48) {
+        FGridTried = true;
+        BuildGrid();
+    }
+    if (!FGrid)
+        return Exact(h, v, count);
+    FH.clear();
+    FV.clear();
+    FIndex.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!Finite(h[i], v[i]))
+            return false;
+        if (FGrid->At(h[i], v[i])) {
+            ++FGridPoints;
+            continue;
+        }
+        FIndex.push_back(i);
+        FH.push_back(h[i]);
+        FV.push_back(v[i]);
+    }
+    if (FIndex.empty())
+        return true;
+    if (!Exact(FH.data(), FV.data(), FH.size()))
+        return false;
+    for (std::size_t k = 0; k < FIndex.size(); ++k) {
+        h[FIndex[k]] = FH[k];
+        v[FIndex[k]] = FV[k];
+    }
+    return true;
+}
+
+namespace {
+
+// The geometry's points through the projector, in place; false when one has no image.
+bool ProjectInPlace(OGRGeometry *g, TViewProjector &p, std::vector<double> &hs, std::vector<double> &vs)
+{
+    switch (wkbFlatten(g->getGeometryType())) {
+    case wkbPoint: {
+        auto *point = g->toPoint();
+        if (point->IsEmpty())
+            return true;
+        double h = point->getX(), v = point->getY();
+        if (!p.Point(h, v))
+            return false;
+        point->setX(h);
+        point->setY(v);
+        return true;
+    }
+    case wkbLineString:
+    case wkbLinearRing:
+    case wkbCircularString: {
+        auto *c = g->toSimpleCurve();
+        const int n = c->getNumPoints();
+        hs.resize(size_t(n));
+        vs.resize(size_t(n));
+        c->getPoints(hs.data(), sizeof(double), vs.data(), sizeof(double));
+        if (!p.Transform(hs.data(), vs.data(), size_t(n)))
+            return false;
+        for (int i = 0; i < n; ++i)
+            c->setPoint(i, hs[size_t(i)], vs[size_t(i)]);
+        return true;
+    }
+    case wkbCompoundCurve:
+        for (OGRCurve *c : *g->toCompoundCurve())
+            if (!ProjectInPlace(c, p, hs, vs))
+                return false;
+        return true;
+    case wkbPolygon:
+    case wkbCurvePolygon:
+    case wkbTriangle:
+        for (OGRCurve *ring : *g->toCurvePolygon())
+            if (!ProjectInPlace(ring, p, hs, vs))
+                return false;
+        return true;
+    default:
+        if (OGR_GT_IsSubClassOf(wkbFlatten(g->getGeometryType()), wkbGeometryCollection))
+            for (OGRGeometry *part : *g->toGeometryCollection())
+                if (!ProjectInPlace(part, p, hs, vs))
+                    return false;
+        return true;
+    }
+}
+
+} // namespace
+
+const OGRGeometry *TViewProjector::Project(const OGRGeometry *g)
+{
+    if (!g)
+        return nullptr;
+    if (FIdentity)
+        return AllFinite(g) ? g : nullptr;
+    if (!FAvailable)
+        return nullptr;
+    FCopy.reset(g->clone());
+    if (!FCopy)
+        return nullptr;
+    thread_local std::vector<double> th, tv;
+    if (!ProjectInPlace(FCopy.get(), *this, th, tv))
+        return nullptr;
+    return FCopy.get();
+}
+
+void TViewProjector::ReportSkipped(const TEntrySnapshot &entry) const
+{
+    if (Skipped <= 0)
+        return;
+    PlatformLog(48, QStringLiteral("MapControl"),
+                QStringLiteral("%1 features of \"%2\" have no place in the view's coordinate system %3 and were not "
+                               "drawn.")
+                    .arg(Skipped)
+                    .arg(entry.Name)
+                    .arg(FView.CSCode));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -500,10 +825,14 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     }
     if (!reader)
         return;
-    double v1, h1, v2, h2;
-    view.PixelToMap(0, 0, v1, h1);
-    view.PixelToMap(view.Width, view.Height, v2, h2);
-    reader->setSpatialFilter(std::min(h1, h2), std::min(v1, v2), std::max(h1, h2), std::max(v1, v2));
+    // Only the features in view are read (the view's box taken into the entry's system), and each is drawn in the
+    // view's system.
+    TViewProjector projector(view, e.Transformation);
+    if (!projector.Available())
+        return;
+    double h1, v1, h2, v2;
+    if (projector.SourceBox(1, h1, v1, h2, v2))
+        reader->setSpatialFilter(h1, v1, h2, v2);
     TGeometryPainter gp(painter, view, e);
     const bool constColor = e.ColorMode == 0 || e.ColorMode == 6;
     const QColor fixed = WithTransparency(e.Color, e.Transparency);
@@ -511,7 +840,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     qint32 n = 0;
     while (reader->next()) {
         if ((++n & 63) == 0 && aborted())
-            return;
+            break;
         if (!e.Records.isEmpty() && e.Records.contains(reader->recordNumber()) == e.ExcludeRecords)
             continue;
         const OGRGeometry *g = reader->geometry();
@@ -578,8 +907,203 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             if (a.IsNumeric() && std::isfinite(a.AsDouble()))
                 angle = a.AsDouble() * 180.0 / M_PI;
         }
-        gp.Draw(g, color, angle);
+        const OGRGeometry *shown = projector.Project(g);
+        if (!shown) {
+            ++projector.Skipped;
+            continue;
+        }
+        gp.Draw(shown, color, angle);
     }
+    projector.ReportSkipped(e);
+}
+
+// The picture of a window of a raster read at bw x bh pixels (GDAL takes the overview that fits): its colours by
+// the raster's kind, a bilevel raster's black in the entry's colour and the rest transparent, the entry's
+// transparent colour left out, and, with alpha (a band of the dataset), the pixels it marks empty left out too.
+// Null when reading fails or the drawing stops.
+QImage RasterPicture(GDALDataset *ds, qint32 x0, qint32 y0, qint32 xs, qint32 ys, qint32 bw, qint32 bh,
+                     const TEntrySnapshot &e, const TAbortCheck &aborted, GDALRasterBand *alpha = nullptr)
+{
+    QImage img(bw, bh, QImage::Format_ARGB32);
+    const size_t size = size_t(bw) * bh;
+    std::vector<GByte> rgb[3], mask;
+    const GDALColorTable *table = ds->GetRasterBand(1)->GetColorTable();
+    const bool colour = ds->GetRasterCount() - (alpha ? 1 : 0) >= 3; // the first three bands
+    for (int b = 0; b < (colour ? 3 : 1); ++b) {
+        if (aborted())
+            return {};
+        rgb[b].resize(size);
+        if (ds->GetRasterBand(b + 1)->RasterIO(GF_Read, x0, y0, xs, ys, rgb[b].data(), bw, bh, GDT_Byte, 0, 0) != CE_None)
+            return {};
+    }
+    if (alpha) {
+        mask.resize(size);
+        if (alpha->RasterIO(GF_Read, x0, y0, xs, ys, mask.data(), bw, bh, GDT_Byte, 0, 0) != CE_None)
+            return {};
+    }
+    const bool bilevel = e.RasterType == RASTERTYPE_BILEVEL;
+    const QRgb transparentRgb = ColorToQColor(e.TransparentColor).rgb() & 0xFFFFFF;
+    const QRgb bilevelRgb = ColorToQColor(e.BilevelColor).rgb();
+    for (qint32 y = 0; y < bh; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (qint32 x = 0; x < bw; ++x) {
+            const size_t i = size_t(y) * bw + x;
+            if (alpha && mask[i] == 0) {
+                line[x] = 0;
+                continue;
+            }
+            QRgb px;
+            if (colour) {
+                px = qRgb(rgb[0][i], rgb[1][i], rgb[2][i]);
+            } else if (table) {
+                const GDALColorEntry *ce = table->GetColorEntry(rgb[0][i]);
+                px = ce ? qRgb(ce->c1, ce->c2, ce->c3) : qRgb(0, 0, 0);
+            } else {
+                px = qRgb(rgb[0][i], rgb[0][i], rgb[0][i]);
+            }
+            if (bilevel) {
+                // Black pixels in the entry's colour, the others transparent.
+                line[x] = (px & 0xFFFFFF) == 0 ? bilevelRgb : 0;
+                continue;
+            }
+            if (e.UseTransparentColor && (px & 0xFFFFFF) == transparentRgb)
+                px = 0;
+            line[x] = px;
+        }
+    }
+    return img;
+}
+
+// Logs a raster's failure once per raster and reason.
+void LogRasterFailure(const QString &path, const QString &reason)
+{
+    static QMutex lock;
+    static QSet<QString> logged;
+    {
+        QMutexLocker locker(&lock);
+        const QString key = path + QLatin1Char('\n') + reason;
+        if (logged.contains(key))
+            return;
+        logged.insert(key);
+    }
+    PlatformLog(16, QStringLiteral("MapControl"),
+                QStringLiteral("The raster %1 is not drawn: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// The spatial reference the projection library gives a system, east and north in this order.
+bool SpatialRefOf(const TCoordSysDef &def, OGRSpatialReference &srs)
+{
+    if (srs.SetFromUserInput(ProjDefinitionOf(def).toUtf8().constData()) != OGRERR_NONE)
+        return false;
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return true;
+}
+
+// A raster of another system, warped by GDAL's warper into the view's pixel grid (nearest neighbour, from the
+// overview that fits the view's resolution). Pixels the raster does not cover stay transparent.
+void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds,
+                      const TAbortCheck &aborted)
+{
+    const TEntryTransformation &t = e.Transformation;
+    if (t.Foreign) {
+        LogRasterFailure(e.RasterPath, QStringLiteral("its transformation is not one of the coordinate-system "
+                                                      "manager's"));
+        return;
+    }
+    if (!t.Transform.Available())
+        return; // the transformation's failure is logged once for the two systems
+    const TCoordSysDef &source = t.Transform.Source(), &target = t.Transform.Target();
+    OGRSpatialReference sourceSrs, targetSrs;
+    if (!SpatialRefOf(source, sourceSrs) || !SpatialRefOf(target, targetSrs)) {
+        LogRasterFailure(e.RasterPath, QStringLiteral("GDAL knows no spatial reference for system %1 or %2")
+                                           .arg(source.ID)
+                                           .arg(target.ID));
+        return;
+    }
+    double gt[6];
+    const bool geo = ds->GetGeoTransform(gt) == CE_None;
+    if (!geo) { // the pixel grid, 1 unit per pixel from 0, 0 upwards
+        gt[0] = 0, gt[1] = 1, gt[2] = 0, gt[3] = ds->GetRasterYSize(), gt[4] = 0, gt[5] = -1;
+    }
+    // The raster as GDAL sees it: a negated system's numbers turned into east and north.
+    GDALDatasetUniquePtr copy;
+    GDALDataset *input = ds;
+    if (source.Negated || !geo) {
+        GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
+        copy.reset(vrt ? vrt->CreateCopy("", ds, FALSE, nullptr, nullptr, nullptr) : nullptr);
+        if (!copy) {
+            LogRasterFailure(e.RasterPath, QString::fromUtf8(CPLGetLastErrorMsg()));
+            return;
+        }
+        if (source.Negated)
+            for (double &g : gt)
+                g = -g;
+        copy->SetGeoTransform(gt);
+        input = copy.get();
+    }
+    // The view's pixel grid in the target's east and north.
+    const qint32 w = view.Width, h = view.Height;
+    double v0, h0, v1, h1;
+    view.PixelToMap(0, 0, v0, h0);
+    view.PixelToMap(w, h, v1, h1);
+    const double sign = target.Negated ? -1.0 : 1.0;
+    double dgt[6] = {sign * h0, sign * (h1 - h0) / w, 0, sign * v0, 0, sign * (v1 - v0) / h};
+    GDALDriver *mem = GetGDALDriverManager()->GetDriverByName("MEM");
+    // As many bands as the raster has besides its own alpha band (the warper takes that as the source's mask),
+    // and one alpha band for the pixels the raster covers.
+    const int count = ds->GetRasterCount();
+    const int bands =
+        std::max(1, count - (ds->GetRasterBand(count)->GetColorInterpretation() == GCI_AlphaBand ? 1 : 0));
+    GDALDatasetUniquePtr grid(mem ? mem->Create("", w, h, bands + 1, GDT_Byte, nullptr) : nullptr);
+    if (!grid) {
+        LogRasterFailure(e.RasterPath, QStringLiteral("no memory for a picture of %1 x %2 pixels").arg(w).arg(h));
+        return;
+    }
+    grid->SetGeoTransform(dgt);
+    grid->SetSpatialRef(&targetSrs);
+    grid->GetRasterBand(bands + 1)->SetColorInterpretation(GCI_AlphaBand);
+    if (const GDALColorTable *table = ds->GetRasterBand(1)->GetColorTable(); table && bands == 1)
+        grid->GetRasterBand(1)->SetColorTable(const_cast<GDALColorTable *>(table));
+    char *wkt = nullptr;
+    sourceSrs.exportToWkt(&wkt);
+    const QByteArray sourceWkt(wkt ? wkt : "");
+    CPLFree(wkt);
+    CPLStringList args;
+    args.AddString("-s_srs");
+    args.AddString(sourceWkt.constData());
+    for (const char *a : {"-r", "near", "-ovr", "AUTO", "-dstalpha", "-et", "0.125", "-wo", "INIT_DEST=0", "-q"})
+        args.AddString(a);
+    GDALWarpAppOptions *options = GDALWarpAppOptionsNew(args.List(), nullptr);
+    if (!options) {
+        LogRasterFailure(e.RasterPath, QString::fromUtf8(CPLGetLastErrorMsg()));
+        return;
+    }
+    struct TProgress {
+        const TAbortCheck *Aborted;
+    } progress{&aborted};
+    GDALWarpAppOptionsSetProgress(
+        options,
+        [](double, const char *, void *data) -> int { return !(*static_cast<TProgress *>(data)->Aborted)(); },
+        &progress);
+    GDALDatasetH sources[] = {GDALDataset::ToHandle(input)};
+    int usageError = 0;
+    CPLErrorReset();
+    const GDALDatasetH result = GDALWarp(nullptr, GDALDataset::ToHandle(grid.get()), 1, sources, options, &usageError);
+    GDALWarpAppOptionsFree(options);
+    if (aborted())
+        return;
+    if (!result || usageError) {
+        LogRasterFailure(e.RasterPath, QStringLiteral("it cannot be warped into the view: %1")
+                                           .arg(QString::fromUtf8(CPLGetLastErrorMsg())));
+        return;
+    }
+    const QImage img = RasterPicture(grid.get(), 0, 0, w, h, w, h, e, aborted, grid->GetRasterBand(bands + 1));
+    if (img.isNull())
+        return;
+    painter.save();
+    painter.setOpacity((100 - std::clamp(e.Transparency, 0, 100)) / 100.0);
+    painter.drawImage(QPointF(0, 0), img);
+    painter.restore();
 }
 
 void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
@@ -587,6 +1111,10 @@ void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     auto *ds = static_cast<GDALDataset *>(TRasterCache::Instance().Dataset(e.RasterPath));
     if (!ds || ds->GetRasterCount() < 1 || aborted())
         return;
+    if (e.Transformation.IsNeeded()) {
+        DrawWarpedRaster(painter, view, e, ds, aborted);
+        return;
+    }
     double gt[6] = {0, 1, 0, 0, 0, 1};
     const bool geo = ds->GetGeoTransform(gt) == CE_None && gt[2] == 0 && gt[4] == 0 && gt[1] != 0 && gt[5] != 0;
     if (!geo) { // the pixel grid, 1 unit per pixel from 0, 0 upwards
@@ -612,46 +1140,9 @@ void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     // Read at the device resolution: GDAL takes the overview that fits.
     const qint32 bw = std::clamp(qint32(std::ceil(target.width())), 1, xs);
     const qint32 bh = std::clamp(qint32(std::ceil(target.height())), 1, ys);
-    QImage img(bw, bh, QImage::Format_ARGB32);
-    const int bands = ds->GetRasterCount();
-    std::vector<GByte> buf(size_t(bw) * bh);
-    std::vector<GByte> rgb[3];
-    GDALRasterBand *first = ds->GetRasterBand(1);
-    const GDALColorTable *table = first->GetColorTable();
-    const bool colour = bands >= 3;
-    for (int b = 0; b < (colour ? 3 : 1); ++b) {
-        if (aborted())
-            return;
-        rgb[b].resize(buf.size());
-        if (ds->GetRasterBand(b + 1)->RasterIO(GF_Read, x0, y0, xs, ys, rgb[b].data(), bw, bh, GDT_Byte, 0, 0) != CE_None)
-            return;
-    }
-    const bool bilevel = e.RasterType == RASTERTYPE_BILEVEL;
-    const QRgb transparentRgb = ColorToQColor(e.TransparentColor).rgb() & 0xFFFFFF;
-    const QRgb bilevelRgb = ColorToQColor(e.BilevelColor).rgb();
-    for (qint32 y = 0; y < bh; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (qint32 x = 0; x < bw; ++x) {
-            const size_t i = size_t(y) * bw + x;
-            QRgb px;
-            if (colour) {
-                px = qRgb(rgb[0][i], rgb[1][i], rgb[2][i]);
-            } else if (table) {
-                const GDALColorEntry *ce = table->GetColorEntry(rgb[0][i]);
-                px = ce ? qRgb(ce->c1, ce->c2, ce->c3) : qRgb(0, 0, 0);
-            } else {
-                px = qRgb(rgb[0][i], rgb[0][i], rgb[0][i]);
-            }
-            if (bilevel) {
-                // Black pixels in the entry's colour, the others transparent.
-                line[x] = (px & 0xFFFFFF) == 0 ? bilevelRgb : 0;
-                continue;
-            }
-            if (e.UseTransparentColor && (px & 0xFFFFFF) == transparentRgb)
-                px = 0;
-            line[x] = px;
-        }
-    }
+    QImage img = RasterPicture(ds, x0, y0, xs, ys, bw, bh, e, aborted);
+    if (img.isNull())
+        return;
     // The rows and columns run from a to b on the device: an axis that the view turns the other way mirrors them.
     if (a.x() > b.x() || a.y() > b.y())
         img = img.mirrored(a.x() > b.x(), a.y() > b.y());
@@ -728,7 +1219,26 @@ void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots
     DrawEntries(painter, view, entries, aborted);
 }
 
-void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
+TViewGeometry UprightView(const TViewGeometry &view)
+{
+    TViewGeometry upright = view;
+    upright.Rotation = 0;
+    if (view.Rotation == 0)
+        return upright;
+    const double a = view.Rotation * M_PI / 180, c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+    upright.Width = qint32(std::ceil(view.Width * c + view.Height * s));
+    upright.Height = qint32(std::ceil(view.Width * s + view.Height * c));
+    const double u = view.UnitsPerPixel();
+    upright.HSize = u * upright.Width;
+    upright.VSize = u * upright.Height;
+    upright.HMin = view.HMin + view.HSize / 2 - upright.HSize / 2;
+    upright.VMin = view.VMin + view.VSize / 2 - upright.VSize / 2;
+    return upright;
+}
+
+namespace {
+
+void DrawUpright(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
                  const TAbortCheck &aborted)
 {
     for (const TEntrySnapshot &e : entries) {
@@ -745,8 +1255,32 @@ void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnaps
                 DrawWms(painter, view, e, aborted);
             if (e.Extras)
                 DrawEntryExtras(painter, view, e, aborted);
-        } catch (...) {
+        } catch (const std::exception &ex) {
             // A failing entry draws nothing; the others still draw.
+            PlatformLog(64, QStringLiteral("MapControl"),
+                        QStringLiteral("The entry \"%1\" is not drawn: %2").arg(e.Name, QString::fromUtf8(ex.what())));
+        } catch (...) {
+            PlatformLog(64, QStringLiteral("MapControl"), QStringLiteral("The entry \"%1\" is not drawn.").arg(e.Name));
         }
     }
+}
+
+} // namespace
+
+void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
+                 const TAbortCheck &aborted)
+{
+    if (view.Rotation == 0) {
+        DrawUpright(painter, view, entries, aborted);
+        return;
+    }
+    // A turned view: the entries are drawn upright over the box the turned client covers, through a painter that
+    // turns them about the client's centre, so that they are drawn as sharp as in an upright view.
+    const TViewGeometry upright = UprightView(view);
+    painter.save();
+    painter.translate(view.Width / 2.0, view.Height / 2.0);
+    painter.rotate(-view.Rotation);
+    painter.translate(-upright.Width / 2.0, -upright.Height / 2.0);
+    DrawUpright(painter, upright, entries, aborted);
+    painter.restore();
 }

@@ -6,6 +6,7 @@
 #include "outside/uMirOcxIntf.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRTransferIntf.h"
+#include "outside/uMRTransformation.h"
 #include "outside/uMRWmsIntf.h"
 
 #include <QImage>
@@ -14,6 +15,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class OGRGeometry;
 
 // The view: its visible extent, the client in pixels, the orientation of the axes and the system.
 struct TViewGeometry {
@@ -64,10 +68,22 @@ struct TSymbolSource {
 };
 struct TEntryExtras; // texts, labels, grids, map sheets, annotations and cartodiagrams (uMapDrawText.h)
 
+// How an entry's coordinates reach the view's system, taken on the GUI thread: the two systems (Transform), or a
+// transformation object of another make that is asked for the points (Foreign). Neither: the coordinates are the
+// view's already (the same system, or data of an unknown system, which are drawn as they are).
+struct TEntryTransformation {
+    TCoordTransform Transform;
+    ComPtr<IMRPointTransformation> Foreign;
+    bool IsNeeded() const { return (Transform.IsSet() && !Transform.IsIdentity()) || Foreign; }
+};
+
 // What the drawing of one entry needs, taken on the GUI thread.
 struct TEntrySnapshot {
     qint32 Kind = 0;
     bool Valid = true;
+    QString Name; // the entry's table name, for the log
+    // The entry's coordinates into the view's system (selections and labels take their main entry's).
+    TEntryTransformation Transformation;
     // Vector data.
     ComPtr<IMRFeatureSource> Source;
     qint32 TableID = 0;
@@ -132,11 +148,64 @@ using TEntrySnapshots = QList<TEntrySnapshot>;
 // Raises true when the drawing must stop.
 using TAbortCheck = std::function<bool()>;
 
+// An entry's coordinates on their way into an upright view (worker thread, one per entry and drawing). Points are
+// transformed in bulk by the projection library; once many have been asked for, a grid of exactly transformed
+// points over the view stands in for the library in every cell where its bilinear interpolation stays within a
+// twentieth of a pixel of the exact points (checked at the cells' centres and edges), the rest going on point by
+// point. Points whose transformation fails, and points that are not finite, have no image: a feature with such a
+// point is not drawn and counted in Skipped.
+class TViewProjector {
+public:
+    TViewProjector(const TViewGeometry &view, const TEntryTransformation &transformation);
+    ~TViewProjector();
+    TViewProjector(const TViewProjector &) = delete;
+    TViewProjector &operator=(const TViewProjector &) = delete;
+
+    // Nothing to transform: the coordinates are the view's.
+    bool Identity() const { return FIdentity; }
+    // False when the projection library has no transformation between the two systems (nothing is drawn).
+    bool Available() const { return FAvailable; }
+    // The view's box grown by marginPixels on every side, in the entry's system; false when part of it has no image
+    // there (then every feature must be read).
+    bool SourceBox(double marginPixels, double &hMin, double &vMin, double &hMax, double &vMax) const;
+    // Transforms in place; false when a point has no image (the points are then undefined).
+    bool Transform(double *h, double *v, std::size_t count);
+    bool Point(double &h, double &v) { return Transform(&h, &v, 1); }
+    // A copy of the geometry in the view's system; null when a point has no image. Without a transformation the
+    // geometry itself is checked for points that are not finite and answered as it is (not owned).
+    const OGRGeometry *Project(const OGRGeometry *g);
+    // Features left out because they have no image in the view's system.
+    qint64 Skipped = 0;
+    // One log line for the entry when features were left out.
+    void ReportSkipped(const TEntrySnapshot &entry) const;
+    // How many points the grid answered (tests and benchmarks).
+    qint64 GridPoints() const { return FGridPoints; }
+
+private:
+    struct TGrid;
+    bool Exact(double *h, double *v, std::size_t count);
+    bool BuildGrid();
+    const TViewGeometry FView; // upright
+    const TEntryTransformation &FTrf;
+    bool FIdentity = true, FAvailable = true;
+    std::unique_ptr<TGrid> FGrid;
+    bool FGridTried = false;
+    qint64 FExactPoints = 0, FGridPoints = 0;
+    std::unique_ptr<OGRGeometry, void (*)(OGRGeometry *)> FCopy;
+    std::vector<double> FH, FV;
+    std::vector<std::size_t> FIndex;
+};
+
 // Draws the entries first to last into image (already cleared to the background).
 void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted);
-// The same with a painter on any device; the view's pixels are the painter's coordinates.
+// The same with a painter on any device; the view's pixels are the painter's coordinates. A turned view (Rotation)
+// is drawn through the painter's transform.
 void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
                  const TAbortCheck &aborted);
+
+// The upright view over the box a turned view's client covers (the same centre and scale); the view itself when it
+// is not turned.
+TViewGeometry UprightView(const TViewGeometry &view);
 
 // The shared cache of open rasters (one handle per raster and thread).
 class TRasterCache {

@@ -1,5 +1,6 @@
 #include "outsidedraw/uMapDrawText.h"
 
+#include "outside/uFormixHandler.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMirelBlock.h"
 #include "outsidedraw/uMRKDGDraw.h"
@@ -163,11 +164,22 @@ void TakeColor(IViewEntry &e, TTextLook &look, bool &valid)
         break;
     case 1:
     case 7:
-        if (!value1.IsString()) {
+    case 2:
+    case 8:
+        if (look.ColorMode == 2 || look.ColorMode == 8) {
+            // An expression handler in Value1: its values take the place of a column's.
+            look.ColorExpression = FormixProgramOf(value1);
+            look.ColorMode = look.ColorMode == 2 ? 1 : 7;
+            if (!look.ColorExpression) {
+                valid = false;
+                break;
+            }
+        } else if (!value1.IsString()) {
             valid = false;
             break;
+        } else {
+            look.ColorColumn = value1.AsString();
         }
-        look.ColorColumn = value1.AsString();
         if (look.ColorMode == 1) {
             const auto transfer = ObjectProp<IColorTransfer>(e, "Transfer1");
             if (transfer)
@@ -177,7 +189,7 @@ void TakeColor(IViewEntry &e, TTextLook &look, bool &valid)
         }
         break;
     default:
-        look.ColorMode = 0; // the expression forms need the expression handler: black meanwhile
+        look.ColorMode = 0; // no other source: the constant colour
         break;
     }
 }
@@ -220,16 +232,23 @@ TTextLook TextLookOf(IViewEntry &e, bool &valid)
     const OleVariant value3 = e.getProperty("Value3");
     if ((mode3 == 1 || mode3 == 7) && value3.IsString())
         look.AngleColumn = value3.AsString();
+    else if (mode3 == 2 || mode3 == 8)
+        look.AngleExpression = FormixProgramOf(value3);
     else
         look.Angle = IsNumberLike(value3) ? value3.AsDouble() : 0;
     const qint32 mode4 = IntProp(e, "Mode4", 1);
     const OleVariant value4 = e.getProperty("Value4");
-    if (mode4 == 0 || mode4 == 6)
+    if (mode4 == 0 || mode4 == 6) {
         look.Text = value4.IsEmpty() || value4.IsNull() ? QString() : value4.AsString();
-    else if (value4.IsString())
+    } else if ((mode4 == 2 || mode4 == 8) && value4.IsInterface()) {
+        look.TextExpression = FormixProgramOf(value4);
+        if (!look.TextExpression)
+            valid = false;
+    } else if (value4.IsString()) {
         look.TextColumn = value4.AsString();
-    else
+    } else {
         valid = false;
+    }
     const OleVariant mode6 = e.getProperty("Mode6");
     if (IntProp(e, "Mode5", 0) == 1 && mode6.IsString())
         look.AlignmentColumn = mode6.AsString();
@@ -365,6 +384,18 @@ void BuildEntryExtras(IViewEntry &entry, TEntrySnapshot &s, qint32 relScale)
         if (!def)
             return;
         x->Diagram = def->data();
+        // The handlers the definition holds evaluate its expressions on the worker.
+        const auto program = [](const ComPtr<IUnknown> &Handler) {
+            return Handler ? FormixProgramOf(OleVariant(Handler)) : TFormixProgramPtr();
+        };
+        x->SegmentExpressions.resize(size_t(x->Diagram->Segments.size()));
+        for (qsizetype i = 0; i < x->Diagram->Segments.size(); ++i) {
+            ComPtr<IUnknown> handler;
+            if (SUCCEEDED(def->segmentHandler(qint32(i), handler)))
+                x->SegmentExpressions[size_t(i)] = program(handler);
+        }
+        x->DiameterExpression = program(def->diameterHandler());
+        x->DescriptionExpression = program(def->descriptionHandler());
         break;
     }
     default:
@@ -379,8 +410,10 @@ TEntrySnapshot DescriptionSnapshot(IViewEntry &description, const TEntrySnapshot
 {
     TEntrySnapshot s;
     s.Kind = VIEWKIND_TEXT;
+    s.Name = main.Name;
     s.Source = main.Source;
     s.TableID = main.TableID;
+    s.Transformation = main.Transformation;
     s.Records = main.Records;
     s.ExcludeRecords = main.ExcludeRecords;
     auto x = std::make_shared<TEntryExtras>();
@@ -461,22 +494,33 @@ void ViewBox(const TViewGeometry &view, double margin, double &h1, double &v1, d
     v2 = std::max(va, vb) + margin;
 }
 
-ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnapshot &e, double marginPixels)
+// A reader of the entry's features in view (and marginPixels around it); null when there is none, or no
+// transformation of the entry's coordinates into the view's system.
+ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnapshot &e, double marginPixels,
+                                    const TViewProjector &projector)
 {
-    if (!e.Source)
+    if (!e.Source || !projector.Available())
         return {};
     ComPtr<IMRFeatureReader> reader;
     try {
         reader = e.Source->openReader(e.TableID);
-    } catch (...) {
+    } catch (const std::exception &ex) {
+        PlatformLog(64, QStringLiteral("MapControl"),
+                    QStringLiteral("The features of \"%1\" cannot be read: %2").arg(e.Name, QString::fromUtf8(ex.what())));
         return {};
     }
     if (!reader)
         return {};
     double h1, v1, h2, v2;
-    ViewBox(view, marginPixels * view.UnitsPerPixel(), h1, v1, h2, v2);
-    reader->setSpatialFilter(h1, v1, h2, v2);
+    if (projector.SourceBox(marginPixels, h1, v1, h2, v2))
+        reader->setSpatialFilter(h1, v1, h2, v2);
     return reader;
+}
+
+// The value of a source for the reader's feature: the expression's when there is one, else the column's.
+OleVariant SourceValueOf(IMRFeatureReader &reader, const QString &column, const TFormixProgramPtr &expression)
+{
+    return expression ? EvaluateFormixOn(*expression, reader) : reader.value(column);
 }
 
 bool RecordDrawn(const TEntrySnapshot &e, qint64 record)
@@ -491,7 +535,8 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
     if (scale <= 0)
         return;
     // Texts reach beyond their point: features a little outside the view are read too.
-    const auto reader = OpenReader(view, e, std::max(view.Width, view.Height) / 4.0);
+    TViewProjector projector(view, e.Transformation);
+    const auto reader = OpenReader(view, e, std::max(view.Width, view.Height) / 4.0, projector);
     if (!reader)
         return;
     struct TFontOf {
@@ -528,9 +573,13 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         double h, v;
         if (!AnchorOf(reader->geometry(), h, v))
             continue;
+        if (!projector.Point(h, v)) {
+            ++projector.Skipped;
+            continue;
+        }
         QString text = look.Text;
-        if (!look.TextColumn.isEmpty()) {
-            const OleVariant t = reader->value(look.TextColumn);
+        if (look.TextExpression || !look.TextColumn.isEmpty()) {
+            const OleVariant t = SourceValueOf(*reader, look.TextColumn, look.TextExpression);
             if (t.IsEmpty() || t.IsNull())
                 continue;
             text = t.AsString();
@@ -541,16 +590,16 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         QColor color = fixed;
         if (look.ColorFromStyle && font.Color >= 0) {
             color = WithTransparency(TColor(font.Color), look.Transparency);
-        } else if (!look.ColorColumn.isEmpty()) {
-            const OleVariant c = reader->value(look.ColorColumn);
+        } else if (look.ColorExpression || !look.ColorColumn.isEmpty()) {
+            const OleVariant c = SourceValueOf(*reader, look.ColorColumn, look.ColorExpression);
             if (look.ColorMode == 1 && look.ColorResolver && !c.IsEmpty() && !c.IsNull())
                 color = WithTransparency(look.ColorResolver->ColorOf(c), look.Transparency);
             else if (c.IsNumeric())
                 color = WithTransparency(TColor(c.AsInt64()), look.Transparency);
         }
         double angle = look.Angle;
-        if (!look.AngleColumn.isEmpty()) {
-            const OleVariant a = reader->value(look.AngleColumn);
+        if (look.AngleExpression || !look.AngleColumn.isEmpty()) {
+            const OleVariant a = SourceValueOf(*reader, look.AngleColumn, look.AngleExpression);
             angle = a.IsNumeric() ? a.AsDouble() : 0;
         }
         qint32 alignment = look.Alignment;
@@ -561,6 +610,7 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         DrawTextWith(painter, view.MapToPixel(v, h), text, font.Font, font.Metrics, color, angle, alignment, look);
     }
     painter.restore();
+    projector.ReportSkipped(e);
 }
 
 void DrawRasterLabel(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TTextLook &look,
@@ -573,8 +623,19 @@ void DrawRasterLabel(QPainter &painter, const TViewGeometry &view, const TEntryS
     const int w = ds->GetRasterXSize(), hgt = ds->GetRasterYSize();
     if (ds->GetGeoTransform(gt) != CE_None)
         gt[0] = 0, gt[1] = 1, gt[3] = hgt, gt[5] = -1;
-    const QRectF box = QRectF(view.MapToPixel(gt[3], gt[0]), view.MapToPixel(gt[3] + hgt * gt[5], gt[0] + w * gt[1]))
-                           .normalized();
+    // The raster's corners in the view's system.
+    double hs[4] = {gt[0], gt[0] + w * gt[1], gt[0], gt[0] + w * gt[1]};
+    double vs[4] = {gt[3], gt[3], gt[3] + hgt * gt[5], gt[3] + hgt * gt[5]};
+    TViewProjector projector(view, e.Transformation);
+    if (!projector.Transform(hs, vs, 4))
+        return;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF p = view.MapToPixel(vs[i], hs[i]);
+        x1 = i ? std::min(x1, p.x()) : p.x(), x2 = i ? std::max(x2, p.x()) : p.x();
+        y1 = i ? std::min(y1, p.y()) : p.y(), y2 = i ? std::max(y2, p.y()) : p.y();
+    }
+    const QRectF box(QPointF(x1, y1), QPointF(x2, y2));
     // The box's point of the alignment.
     const qint32 a = look.Alignment, vertical = a >= 24 ? 24 : (a >= 8 ? 8 : 0), horizontal = a - vertical;
     const double x = horizontal == 6 ? box.center().x() : horizontal == 2 ? box.right() : box.left();
@@ -709,12 +770,13 @@ void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntryE
     painter.restore();
 }
 
-// A segment's value: the expression as a column of the feature (the expression handler takes the other forms).
-TKDGValue KDGValueOf(IMRFeatureReader &reader, const QString &expression)
+// A segment's or the diameter's value: its handler's expression evaluated for the feature; without a handler the
+// expression text read as a column of the feature.
+TKDGValue KDGValueOf(IMRFeatureReader &reader, const QString &expression, const TFormixProgramPtr &program)
 {
-    if (expression.trimmed().isEmpty())
+    if (!program && expression.trimmed().isEmpty())
         return std::nullopt;
-    const OleVariant v = reader.value(expression.trimmed());
+    const OleVariant v = SourceValueOf(reader, expression.trimmed(), program);
     if (v.IsNumeric())
         return v.AsDouble();
     if (v.IsString()) {
@@ -726,10 +788,15 @@ TKDGValue KDGValueOf(IMRFeatureReader &reader, const QString &expression)
     return std::nullopt;
 }
 
-void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TMRKDGData &data,
+void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TEntryExtras &x,
                   const TAbortCheck &aborted)
 {
-    const auto reader = OpenReader(view, e, 50);
+    const TMRKDGData &data = *x.Diagram;
+    const auto segmentProgram = [&x](qsizetype i) {
+        return size_t(i) < x.SegmentExpressions.size() ? x.SegmentExpressions[size_t(i)] : TFormixProgramPtr();
+    };
+    TViewProjector projector(view, e.Transformation);
+    const auto reader = OpenReader(view, e, 50, projector);
     if (!reader)
         return;
     painter.save();
@@ -744,18 +811,24 @@ void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnap
         double h, v;
         if (!AnchorOf(reader->geometry(), h, v))
             continue;
+        if (!projector.Point(h, v)) {
+            ++projector.Skipped;
+            continue;
+        }
         for (qsizetype i = 0; i < data.Segments.size(); ++i)
-            values[size_t(i)] = KDGValueOf(*reader, data.Segments[i].Expression);
-        const TKDGValue diameter = KDGValueOf(*reader, data.DiameterExpression);
+            values[size_t(i)] = KDGValueOf(*reader, data.Segments[i].Expression, segmentProgram(i));
+        const TKDGValue diameter = KDGValueOf(*reader, data.DiameterExpression, x.DiameterExpression);
         QString description;
-        if (data.DescriptionShown && !data.DescriptionExpression.trimmed().isEmpty()) {
-            const OleVariant d = reader->value(data.DescriptionExpression.trimmed());
+        if (data.DescriptionShown && (x.DescriptionExpression || !data.DescriptionExpression.trimmed().isEmpty())) {
+            const OleVariant d =
+                SourceValueOf(*reader, data.DescriptionExpression.trimmed(), x.DescriptionExpression);
             if (!d.IsEmpty() && !d.IsNull())
                 description = d.AsString().left(MAX_MAP_TEXT);
         }
         DrawKDGDiagram(painter, data, view.MapToPixel(v, h), values, diameter, description, view.Ppi / 25.4);
     }
     painter.restore();
+    projector.ReportSkipped(e);
 }
 
 } // namespace
@@ -779,5 +852,5 @@ void DrawEntryExtras(QPainter &painter, const TViewGeometry &view, const TEntryS
     if (!x.AnnotationPath.isEmpty())
         DrawAnnotations(painter, view, x, aborted);
     if (x.Diagram)
-        DrawDiagrams(painter, view, e, *x.Diagram, aborted);
+        DrawDiagrams(painter, view, e, x, aborted);
 }

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -26,13 +27,16 @@ qint32 NormalizeTextAlignment(qint32 code);
 
 // The look of texts: where the text, its colour, style, angle and alignment come from.
 struct TTextLook {
-    // The text (Mode4, Value4): constant or column.
+    // The text (Mode4, Value4): constant, column, or an expression handler's expression (modes 2 and 8).
     QString Text;
     QString TextColumn;
-    // The colour (Mode1, Value1): 0/6 constant, 1 column through the transfer, 7 column used directly.
+    TFormixProgramPtr TextExpression;
+    // The colour (Mode1, Value1): 0/6 constant, 1 column through the transfer, 7 column used directly; the
+    // expression forms 2 and 8 are held as 1 and 7 with the expression's value in place of the column's.
     qint32 ColorMode = 0;
     TColor Color = 0;
     QString ColorColumn;
+    TFormixProgramPtr ColorExpression;
     TColorResolverPtr ColorResolver;
     // The style (Mode2, Value2 through Transfer2): a constant style, or a column (Mode2 1, or the data's
     // "_TXTSTYLE" with Value6) through the style resolver.
@@ -40,9 +44,10 @@ struct TTextLook {
     QString StyleColumn;
     TSymbolResolverPtr StyleResolver;
     bool ColorFromStyle = false;
-    // The angle in degrees, counter-clockwise (Mode3, Value3): constant or column.
+    // The angle in degrees, counter-clockwise (Mode3, Value3): constant, column or expression.
     double Angle = 0;
     QString AngleColumn;
+    TFormixProgramPtr AngleExpression;
     // The alignment (Mode5 0: the code Mode6; 1: the column named by Mode6).
     qint32 Alignment = 0;
     QString AlignmentColumn;
@@ -83,8 +88,11 @@ struct TEntryExtras {
     // Kind 7 annotation layers: the block's GeoPackage and the layer's table.
     QString AnnotationPath, AnnotationTable;
     TColor AnnotationColor = 0;
-    // Cartodiagrams of a vector entry's features.
+    // Cartodiagrams of a vector entry's features, with the compiled expressions of the handlers the definition
+    // holds (segments by index, diameter, description); a value without one is read as a column of that name.
     std::optional<TMRKDGData> Diagram;
+    std::vector<TFormixProgramPtr> SegmentExpressions;
+    TFormixProgramPtr DiameterExpression, DescriptionExpression;
 };
 
 // Takes what an entry of kind 1, 3, 4, 5 or 7 needs into the snapshot (GUI thread); a kind 4 entry also gets its

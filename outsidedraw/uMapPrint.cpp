@@ -18,6 +18,7 @@ bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &v
     view.CSCode = request.CSCode;
     view.Ppi = ppi;
     view.RelScale = std::max(0, request.RelScale);
+    view.Rotation = std::isfinite(request.Rotation) ? std::fmod(request.Rotation, 360.0) : 0;
     const double u = view.UnitsPerPixelOfScale(request.Scale);
     view.HSize = u * view.Width;
     view.VSize = u * view.Height;
@@ -27,7 +28,8 @@ bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &v
 }
 
 HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IViewColl *coll, IViewColl *coll2,
-                            const TAbortCheck &aborted, const QMap<qint32, QSet<qint64>> *selected)
+                            const TAbortCheck &aborted, const QMap<qint32, QSet<qint64>> *selected,
+                            IMRCSManager *csm)
 {
     if (!painter.isActive() || !painter.device())
         return E_POINTER;
@@ -35,8 +37,9 @@ HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IVi
     TViewGeometry view;
     if (!MapPrintGeometry(request, ppi, view))
         return E_INVALIDARG;
-    const TEntrySnapshots entries = CollectDrawingSnapshots(coll, coll2, qint32(std::lround(request.Scale)),
-                                                            view.RelScale, selected ? *selected : QMap<qint32, QSet<qint64>>());
+    const TEntrySnapshots entries =
+        CollectDrawingSnapshots(coll, coll2, qint32(std::lround(request.Scale)), view.RelScale,
+                                selected ? *selected : QMap<qint32, QSet<qint64>>(), request.CSCode, csm);
     painter.save();
     painter.translate(request.Target.topLeft());
     painter.setClipRect(QRect(0, 0, view.Width, view.Height), Qt::IntersectClip);

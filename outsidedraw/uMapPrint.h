@@ -3,6 +3,7 @@
 // both draw through it.
 #pragma once
 
+#include "outside/uMRKernelIntf.h"
 #include "outsidedraw/uMapDraw.h"
 
 #include <QRect>
@@ -19,6 +20,7 @@ struct TMapPrintView {
     qint32 CoordOri = 4;
     qint32 CSCode = 0;
     qint32 RelScale = 0; // 0: symbols in reference millimetres at their size on paper
+    double Rotation = 0; // degrees counter-clockwise about the target's centre
 };
 
 // The view geometry of a request on a device of ppi pixels per inch; false for a scale <= 0, an empty target, a
@@ -27,6 +29,9 @@ bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &v
 
 // Draws the collections into the painter's target rectangle (clipped to it); the background is the caller's.
 // S_OK; E_POINTER when the painter is not active; E_INVALIDARG for a bad request.
-// Selected: the selected records by table ID that the entries' selection entries draw (none when null).
+// Selected: the selected records by table ID that the entries' selection entries draw (none when null). Csm: the
+// coordinate-system manager that makes the entries' transformations into the request's system (see
+// EntryPointTransformation); without it the entries' own are taken.
 HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IViewColl *coll, IViewColl *coll2,
-                            const TAbortCheck &aborted = {}, const QMap<qint32, QSet<qint64>> *selected = nullptr);
+                            const TAbortCheck &aborted = {}, const QMap<qint32, QSet<qint64>> *selected = nullptr,
+                            IMRCSManager *csm = nullptr);

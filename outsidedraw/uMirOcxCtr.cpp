@@ -5,7 +5,9 @@
 #include "outsidedraw/uMapDrawText.h"
 #include "outside/uFormixHandler.h"
 #include "outside/uMRKernelIntf.h"
+#include "outside/uMRTransformation.h"
 #include "platform/uMessageBus.h"
+#include "platform/uPlatformLog.h"
 
 #include <gdal.h>
 #include <ogr_geometry.h>
@@ -110,6 +112,10 @@ TEntrySnapshot TViewEntry::Snapshot() const
     TEntrySnapshot s;
     s.Kind = IntOf("Kind");
     s.Valid = Valid();
+    {
+        const OleVariant table = FValues.value("TABLENAME");
+        s.Name = table.IsString() && !table.AsString().isEmpty() ? table.AsString() : FValues.value("NAME").AsString();
+    }
     s.Transparency = IntOf("Transparency");
     s.Transparent = IntOf("Transparent") != 0;
     s.Records = QSet<qint64>(FRecords.begin(), FRecords.end());
@@ -388,13 +394,19 @@ HRESULT TViewTrf::PixelsToExtent(const QRectF &pixels, double &vMin, double &hMi
 {
     if (!FView.HasClient())
         return E_INVALIDARG;
-    double v1, h1, v2, h2;
-    FView.PixelToMap(pixels.left(), pixels.top(), v1, h1);
-    FView.PixelToMap(pixels.right(), pixels.bottom(), v2, h2);
-    vMin = std::min(v1, v2);
-    hMin = std::min(h1, h2);
-    vSize = std::abs(v2 - v1);
-    hSize = std::abs(h2 - h1);
+    // The box of the rectangle's four corners (a turned view turns the rectangle in the map).
+    const QPointF corners[4] = {pixels.topLeft(), pixels.topRight(), pixels.bottomLeft(), pixels.bottomRight()};
+    double v1 = 0, h1 = 0, v2 = 0, h2 = 0;
+    for (int i = 0; i < 4; ++i) {
+        double v, h;
+        FView.PixelToMap(corners[i].x(), corners[i].y(), v, h);
+        v1 = i ? std::min(v1, v) : v, v2 = i ? std::max(v2, v) : v;
+        h1 = i ? std::min(h1, h) : h, h2 = i ? std::max(h2, h) : h;
+    }
+    vMin = v1;
+    hMin = h1;
+    vSize = v2 - v1;
+    hSize = h2 - h1;
     return S_OK;
 }
 
@@ -746,21 +758,7 @@ public:
     // The transformation of an entry's coordinates into the window's system; null when they need none.
     ComPtr<IMRPointTransformation> EntryTransformation(TViewEntry &entry)
     {
-        const OleVariant given = entry.getProperty("Transformation");
-        if (given.IsInterface()) {
-            if (auto unknown = given.AsUnknown())
-                return unknown.query<IMRPointTransformation>();
-            return {};
-        }
-        const qint32 entryCS = entry.IntOf("CSID", 0), windowCS = W->FTrf->View().CSCode;
-        if (entryCS == 0 || windowCS == 0 || entryCS == windowCS || !W->FCSMgr.IsInterface())
-            return {};
-        auto manager = W->FCSMgr.AsUnknown().query<IMRCSManager>();
-        if (!manager)
-            return {};
-        const OleVariant made = manager->transformation(entryCS, windowCS); // raises on an unknown id
-        return made.IsInterface() && made.AsUnknown() ? made.AsUnknown().query<IMRPointTransformation>()
-                                                      : ComPtr<IMRPointTransformation>();
+        return EntryPointTransformation(entry, W->FTrf->View().CSCode, W->CSManager().get());
     }
 
     HRESULT SetSelectedRecords(qint32 tableId, const QList<qint64> &records) override
@@ -865,7 +863,13 @@ public:
             return E_UNEXPECTED;
         if (!code.IsNumeric())
             return DISP_E_TYPEMISMATCH;
-        W->FTrf->View().CSCode = code.AsInteger();
+        TViewGeometry &view = W->FTrf->View();
+        view.CSCode = code.AsInteger();
+        // The orientation of the axes follows the system (a system the manager does not know keeps it).
+        if (const auto csm = W->CSManager())
+            if (const OleVariant system = csm->coordSystem(view.CSCode); system.IsInterface())
+                if (const auto cs = system.AsUnknown().query<IMRCoordSys>())
+                    view.CoordOri = cs->orientation();
         return S_OK;
     }
 
@@ -938,8 +942,10 @@ public:
         request.Target = QRect(i1, i2, i3, i4);
         request.CoordOri = view.CoordOri;
         request.CSCode = view.CSCode;
+        request.Rotation = view.Rotation;
         request.RelScale = W->RelScale > 1 ? W->RelScale : 0;
-        return DrawViewCollections(*dc, request, W->FColl.get(), W->FColl2.get(), {}, &W->FSelected);
+        return DrawViewCollections(*dc, request, W->FColl.get(), W->FColl2.get(), {}, &W->FSelected,
+                                   W->CSManager().get());
     }
 };
 
@@ -1111,30 +1117,11 @@ HRESULT TMirOcxCtr::StartDraw()
             return FCancel.load();
         };
         try {
-            if (view.Rotation == 0) {
-                DrawEntries(*image, view, entries, aborted);
-            } else {
-                // Drawn upright over the box the turned bitmap covers, then turned about the centre.
-                const double a = view.Rotation * M_PI / 180, c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
-                TViewGeometry upright = view;
-                upright.Rotation = 0;
-                upright.Width = qint32(std::ceil(view.Width * c + view.Height * s));
-                upright.Height = qint32(std::ceil(view.Width * s + view.Height * c));
-                const double u = view.UnitsPerPixel();
-                upright.HSize = u * upright.Width;
-                upright.VSize = u * upright.Height;
-                upright.HMin = view.HMin + view.HSize / 2 - upright.HSize / 2;
-                upright.VMin = view.VMin + view.VSize / 2 - upright.VSize / 2;
-                QImage turned(upright.Width, upright.Height, QImage::Format_ARGB32_Premultiplied);
-                turned.fill(Qt::transparent);
-                DrawEntries(turned, upright, entries, aborted);
-                QPainter p(image.get());
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.translate(view.Width / 2.0, view.Height / 2.0);
-                p.rotate(-view.Rotation);
-                p.drawImage(QPointF(-upright.Width / 2.0, -upright.Height / 2.0), turned);
-            }
+            DrawEntries(*image, view, entries, aborted); // a turned view through the painter's transform
+        } catch (const std::exception &e) {
+            PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("drawing - error: ") + QString::fromUtf8(e.what()));
         } catch (...) {
+            PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("drawing - error"));
         }
         FDone = true;
         QMetaObject::invokeMethod(this, [this, generation] { FinishDraw(generation); }, Qt::QueuedConnection);
@@ -1268,7 +1255,7 @@ namespace {
 // it, 2 and 5 the others (while the table has a selection); 3 and 5 also leave those records out of the main entry.
 // main is changed for 3 and 5; false when there is nothing to draw.
 bool SelectionSnapshot(TViewEntry &entry, TEntrySnapshot &main, const QSet<qint64> &selected, qint32 relScale,
-                       TEntrySnapshot &out)
+                       TEntrySnapshot &out, qint32 windowCS, IMRCSManager *csm)
 {
     const qint32 mode = entry.IntOf("SelectionMode", 0);
     if (selected.isEmpty() || (mode != 1 && mode != 2 && mode != 3 && mode != 5))
@@ -1293,10 +1280,14 @@ bool SelectionSnapshot(TViewEntry &entry, TEntrySnapshot &main, const QSet<qint6
     }
     out = look->Snapshot();
     BuildEntryExtras(*look, out, relScale);
-    if (!out.Source) { // a look without data of its own draws the main entry's
+    if (!out.Source) { // a look without data of its own draws the main entry's, in their system
         out.Source = main.Source;
         out.TableID = main.TableID;
+        out.Name = main.Name;
+        out.Transformation = main.Transformation;
         out.Valid = look->Valid() && main.Valid && (out.Kind != VIEWKIND_VECTOR || out.ColorMode >= 0);
+    } else {
+        out.Transformation = SnapshotTransformation(*look, windowCS, csm);
     }
     out.Records = drawnBySelection;
     out.ExcludeRecords = selectionExcludes;
@@ -1311,8 +1302,51 @@ bool SelectionSnapshot(TViewEntry &entry, TEntrySnapshot &main, const QSet<qint6
 
 } // namespace
 
+ComPtr<IMRPointTransformation> EntryPointTransformation(IViewEntry &entry, qint32 windowCS, IMRCSManager *csm)
+{
+    const auto pointTransformation = [](const OleVariant &v) {
+        return v.IsInterface() && v.AsUnknown() ? v.AsUnknown().query<IMRPointTransformation>()
+                                                : ComPtr<IMRPointTransformation>();
+    };
+    ComPtr<IMRPointTransformation> t = pointTransformation(entry.getProperty(QStringLiteral("Transformation")));
+    const OleVariant own = entry.getProperty(QStringLiteral("CSID"));
+    const qint32 entryCS = IsNumberLike(own) ? own.AsInteger() : 0;
+    try {
+        if (t) {
+            // Made for another system than the window's (the window changed its system since): made anew.
+            if (csm && windowCS != 0 && t->targetID() != windowCS && t->sourceID() != 0)
+                if (const auto made = pointTransformation(csm->transformation(t->sourceID(), windowCS)))
+                    t = made;
+        } else if (csm && entryCS != 0 && entryCS != -1 && windowCS != 0 && entryCS != windowCS) {
+            t = pointTransformation(csm->transformation(entryCS, windowCS));
+        }
+    } catch (const std::exception &e) {
+        // A system the manager does not know: the data are drawn as they are.
+        PlatformLog(64, QStringLiteral("MapControl"),
+                    QStringLiteral("No transformation for the entry \"%1\": %2")
+                        .arg(entry.getProperty(QStringLiteral("TableName")).AsString(), QString::fromUtf8(e.what())));
+    }
+    if (t && t->sourceID() == t->targetID())
+        return {};
+    return t;
+}
+
+TEntryTransformation SnapshotTransformation(IViewEntry &entry, qint32 windowCS, IMRCSManager *csm)
+{
+    TEntryTransformation result;
+    const ComPtr<IMRPointTransformation> t = EntryPointTransformation(entry, windowCS, csm);
+    if (!t)
+        return result;
+    if (const auto *own = dynamic_cast<TMRPointTransformation *>(t.get()))
+        result.Transform = own->Transform();
+    else
+        result.Foreign = t;
+    return result;
+}
+
 TEntrySnapshots CollectDrawingSnapshots(IViewColl *coll, IViewColl *coll2, qint32 scale, qint32 RelScale,
-                                        const QMap<qint32, QSet<qint64>> &selected)
+                                        const QMap<qint32, QSet<qint64>> &selected, qint32 windowCS,
+                                        IMRCSManager *csm)
 {
     const auto visible = [scale](TViewEntry *entry) {
         if (!entry || !entry->Shown())
@@ -1338,9 +1372,11 @@ TEntrySnapshots CollectDrawingSnapshots(IViewColl *coll, IViewColl *coll2, qint3
             continue;
         TEntrySnapshot s = entry->Snapshot();
         BuildEntryExtras(*entry, s, RelScale);
+        s.Transformation = SnapshotTransformation(*entry, windowCS, csm);
         TEntrySnapshot selection;
         const bool withSelection = (s.Kind == VIEWKIND_VECTOR || s.Kind == VIEWKIND_TEXT) &&
-                                   SelectionSnapshot(*entry, s, selected.value(s.TableID), RelScale, selection);
+                                   SelectionSnapshot(*entry, s, selected.value(s.TableID), RelScale, selection,
+                                                     windowCS, csm);
         entries.append(s);
         if (withSelection)
             entries.append(selection);
@@ -1371,6 +1407,7 @@ TEntrySnapshots CollectDrawingSnapshots(IViewColl *coll, IViewColl *coll2, qint3
             continue;
         TEntrySnapshot s = entry->Snapshot();
         BuildEntryExtras(*entry, s, RelScale);
+        s.Transformation = SnapshotTransformation(*entry, windowCS, csm);
         entries.append(s);
     }
     return entries;
@@ -1378,7 +1415,14 @@ TEntrySnapshots CollectDrawingSnapshots(IViewColl *coll, IViewColl *coll2, qint3
 
 TEntrySnapshots TMirOcxCtr::DrawingSnapshots(qint32 scale)
 {
-    return CollectDrawingSnapshots(FColl.get(), FColl2.get(), scale, RelScale, FSelected);
+    return CollectDrawingSnapshots(FColl.get(), FColl2.get(), scale, RelScale, FSelected, FTrf->View().CSCode,
+                                   CSManager().get());
+}
+
+ComPtr<IMRCSManager> TMirOcxCtr::CSManager() const
+{
+    return FCSMgr.IsInterface() && FCSMgr.AsUnknown() ? FCSMgr.AsUnknown().query<IMRCSManager>()
+                                                      : ComPtr<IMRCSManager>();
 }
 
 QPointF TMirOcxCtr::BitmapOffset() const

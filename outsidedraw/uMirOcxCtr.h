@@ -2,6 +2,7 @@
 // view transformation, the raster manager and the events of the control's connection point.
 #pragma once
 
+#include "outside/uMRKernelIntf.h"
 #include "outside/uMirOcxIntf.h"
 #include "outside/uXMLMirelIntf.h"
 #include "outsidedraw/uMapDraw.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -82,6 +84,8 @@ public:
     void setCsCode(qint32 code) override { FView.CSCode = code; }
     qint32 coordOri() override { return FView.CoordOri; }
     void setCoordOri(qint32 ori) override { FView.CoordOri = ori; }
+    double rotation() override { return FView.Rotation; }
+    void setRotation(double degrees) override { FView.Rotation = std::isfinite(degrees) ? std::fmod(degrees, 360.0) : 0; }
     HRESULT SetupDevice(double vMin, double hMin, double vSize, double hSize, qint32 width, qint32 height) override;
     qint32 deviceWidth() override { return FView.Width; }
     qint32 deviceHeight() override { return FView.Height; }
@@ -161,6 +165,8 @@ private:
     // The snapshots of the collections in drawing order: entries, their selections, the labels, the second
     // collection.
     TEntrySnapshots DrawingSnapshots(qint32 scale);
+    // The coordinate-system manager the control was given (property 43); null without one.
+    ComPtr<IMRCSManager> CSManager() const;
     // Whether the client fits inside the drawn bitmap.
     bool BitmapCovers(const TViewGeometry &view) const;
     void SyncScrollBars();
@@ -211,5 +217,16 @@ void RegisterMapControlServers();
 // The snapshots of two collections in drawing order: the first collection's entries, each followed by its
 // selection entry over the selected records (by table ID), then the labels of its description entries, then the
 // second collection. Entries hidden or outside their scale range at the scale are left out. Either may be null.
+// Each snapshot holds its entry's transformation into the window's system windowCS (see EntryPointTransformation).
 TEntrySnapshots CollectDrawingSnapshots(IViewColl *coll, IViewColl *coll2, qint32 scale, qint32 relScale,
-                                        const QMap<qint32, QSet<qint64>> &selected);
+                                        const QMap<qint32, QSet<qint64>> &selected, qint32 windowCS = 0,
+                                        IMRCSManager *csm = nullptr);
+
+// The transformation of an entry's coordinates into the window's system windowCS: the entry's own
+// ("Transformation"), made anew by the manager when it leads into another system than the window's; else, when the
+// entry names a known system ("CSID") other than the window's, the manager's. Null when the coordinates need none
+// (the same system, or data of no known system, which are drawn as they are). windowCS 0 or no manager: the entry's
+// own as it is.
+ComPtr<IMRPointTransformation> EntryPointTransformation(IViewEntry &entry, qint32 windowCS, IMRCSManager *csm);
+// The same as the drawing takes it.
+TEntryTransformation SnapshotTransformation(IViewEntry &entry, qint32 windowCS, IMRCSManager *csm);

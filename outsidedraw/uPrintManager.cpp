@@ -1,6 +1,7 @@
 #include "outsidedraw/uPrintManager.h"
 
 #include "outside/uComFactory.h"
+#include "outside/uMRKernelIntf.h"
 #include "outside/uMirOcxIntf.h"
 #include "outsidedraw/uMapPrint.h"
 
@@ -116,8 +117,13 @@ private:
         request.Ppi = ppi;
         request.CoordOri = trf->coordOri();
         request.CSCode = trf->csCode();
+        request.Rotation = trf->rotation();
         request.RelScale = FRelScale > 1 ? FRelScale : 0;
-        const HRESULT hr = DrawViewCollections(*FDC, request, coll.get(), coll2.get());
+        // The kernel's coordinate-system manager makes the entries' transformations into the view's system.
+        ComPtr<IMRCSManager> csm;
+        if (const auto kernel = ObjectOf<IMirelKernel>(FKernel))
+            csm = kernel->csManager();
+        const HRESULT hr = DrawViewCollections(*FDC, request, coll.get(), coll2.get(), {}, nullptr, csm.get());
         if (hr == E_INVALIDARG)
             return Fail(PRINT_E_BAD_VIEW, QStringLiteral("No scale, or a device of size 0."));
         if (FAILED(hr))

@@ -39,15 +39,3 @@ std::unique_ptr<IHelpViewer> SetHelpViewer(std::unique_ptr<IHelpViewer> viewer)
     std::swap(Viewer(), viewer);
     return viewer;
 }
-
-bool TRecordingHelpViewer::ShowTopic(const QString &helpFile, int topic)
-{
-    Calls.append({helpFile, topic, {}});
-    return true;
-}
-
-bool TRecordingHelpViewer::ShowPage(const QString &helpFile, const QString &page)
-{
-    Calls.append({helpFile, -1, page});
-    return true;
-}

@@ -1,7 +1,6 @@
 // The help viewer: opens a topic of a help file. The program's viewer is installed by the help hook; tests record.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,16 +18,3 @@ public:
 IHelpViewer *HelpViewer();
 // Installs a viewer (the previous one is returned to the caller, who may keep or drop it).
 std::unique_ptr<IHelpViewer> SetHelpViewer(std::unique_ptr<IHelpViewer> viewer);
-
-// A viewer that only records what it was asked to show (tests).
-class TRecordingHelpViewer : public IHelpViewer {
-public:
-    struct TCall {
-        QString HelpFile;
-        int Topic = -1;  // -1 for a page call
-        QString Page;
-    };
-    bool ShowTopic(const QString &helpFile, int topic) override;
-    bool ShowPage(const QString &helpFile, const QString &page) override;
-    QList<TCall> Calls;
-};

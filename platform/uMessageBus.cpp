@@ -655,7 +655,7 @@ bool PostMessage(HWND wnd, quint32 msg, WPARAM wParam, LPARAM lParam)
     if (!IsWindow(wnd))
         return false;
     return Queue([=] {
-        // The window may have gone meanwhile.
+        // The window may have gone in between.
         if (!IsWindow(wnd))
             return;
         TMessage m;

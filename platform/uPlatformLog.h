@@ -1,5 +1,5 @@
 // Where the platform layer reports what it refused or could not do. The application routes it into its log;
-// until then it goes to the Qt message log.
+// before it does (and in programs without a log) it goes to the Qt message log.
 #pragma once
 
 #include <QString>

@@ -281,7 +281,7 @@ void TSharedMemory::Close()
         FData = nullptr;
     }
     if (FFd >= 0) {
-        // The last holder removes the file. Under the guard nobody can be opening it meanwhile; when the exclusive
+        // The last holder removes the file. Under the guard nobody else can be opening it; when the exclusive
         // lock is refused another process still holds the block (our shared lock is gone either way, which is
         // what closing means).
         TGuard guard(FPath + QStringLiteral(".guard"));

@@ -1,11 +1,14 @@
 #include "project/fCategories.h"
 
+#include "foundation/uConvertTools.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
 #include "project/fGetSubCat.h"
 #include "project/fImportCatTxt.h"
 #include "project/fSubcategoryDialogs.h"
+#include "project/uMRProject.h"
+#include "projectdef/uProjectDef.h"
 #include "transfers/uSymbolLibs.h"
 
 #include <QAction>
@@ -62,6 +65,7 @@ TCategoriesF::TCategoriesF(QWidget *Owner, IProjectHost *Application)
     acMoveLast = action("acMoveLast", QStringLiteral("Na konec"));
     acMoveSubCat = action("acMoveSubCat", QStringLiteral("Move to category"));
     acImportTxt = action("acImportTxt", QStringLiteral("Import from text"));
+    acImportDP = action("acImportDP", QStringLiteral("Import from the project definition"));
     acImportXML = action("acImportXML", QStringLiteral("Import from XML"));
     acExportXML = action("acExportXML", QStringLiteral("Export to XML"));
     for (QAction *a : {acMoveFirst, acMoveUp, acMoveDown, acMoveLast})
@@ -74,6 +78,7 @@ TCategoriesF::TCategoriesF(QWidget *Owner, IProjectHost *Application)
                          acMoveSubCat});
     auto *importMenu = new QMenu(this);
     importMenu->addAction(acImportTxt);
+    importMenu->addAction(acImportDP);
     importMenu->addAction(acImportXML);
     importMenu->addSeparator();
     importMenu->addAction(acExportXML);
@@ -128,6 +133,7 @@ TCategoriesF::TCategoriesF(QWidget *Owner, IProjectHost *Application)
     connect(acMoveLast, &QAction::triggered, this, [this] { MoveExecute(3); });
     connect(acMoveSubCat, &QAction::triggered, this, [this] { acMoveSubCatExecute(); });
     connect(acImportTxt, &QAction::triggered, this, [this] { acImportTxtExecute(); });
+    connect(acImportDP, &QAction::triggered, this, [this] { acImportDPExecute(); });
     connect(acImportXML, &QAction::triggered, this, [this] { acImportXMLExecute(); });
     connect(acExportXML, &QAction::triggered, this, [this] { acExportXMLExecute(); });
     connect(tvCat, &QTreeWidget::currentItemChanged, this, [this] { NodeSelected(); });
@@ -332,6 +338,97 @@ void TCategoriesF::acImportTxtExecute()
     tvCat->expandAll();
 }
 
+namespace {
+
+TDefinedTable DefinedTable(const TTableDef_ &Table)
+{
+    TDefinedTable t;
+    t.Geometry = Table.Geometry;
+    t.TextTable = Table.Text;
+    t.Name = Table.GetName();
+    t.Description = Table.Description;
+    t.Color = TColor(Table.Color);
+    t.Symbol = Table.Symbol;
+    t.SymbolLibrary = Table.SymbolLibrary;
+    // A numbered table shows as its kind's letter and four digits ("L0012").
+    const qint32 code = t.TextTable ? 17 : t.Geometry;
+    bool ok = false;
+    const qint32 number = t.Name.size() == 5 ? t.Name.mid(1).toInt(&ok) : -1;
+    if (ok && number >= 0 && FormatSymbolCode(code, number).compare(t.Name, Qt::CaseInsensitive) == 0)
+        t.Number = number;
+    return t;
+}
+
+// The subcategory kind of a table's geometry (0 points, 1 lines, 2 areas); -1 for any other geometry.
+qint32 SubcategoryKind(qint32 Geometry)
+{
+    return Geometry >= 1 && Geometry <= 6 ? (Geometry - 1) % 3 : -1;
+}
+
+void AddDefinedSubcategory(TSubcategories_ *Category, const TDefinedTable &Table)
+{
+    const int index = Category->AddSubcategory(SubcategoryKind(Table.Geometry),
+                                               Table.Description.isEmpty() ? Table.Name : Table.Description,
+                                               Table.Name);
+    TSubcategory_ *sub = Category->GetItem(index);
+    sub->Color = Table.Color;
+    sub->Symbol = Table.Symbol;
+    sub->SymbolLibrary = Table.SymbolLibrary;
+    sub->Code = Table.Number;
+}
+
+} // namespace
+
+void ReadDefinedTables(const TProjectDef_ &Definition, QList<TDefinedDatabase> &Databases,
+                       QList<TDefinedTable> &FreeTables)
+{
+    for (int i = 0; i < Definition.Count(); ++i) {
+        if (const TDatabaseDef_ *database = Definition.AsDatabaseDef(i)) {
+            TDefinedDatabase d;
+            d.Caption = database->Description.isEmpty() ? database->Name : database->Description;
+            for (int t = 0; t < database->Count(); ++t)
+                d.Tables << DefinedTable(*database->GetTable(t));
+            Databases << d;
+        } else if (const TTableDef_ *table = Definition.AsTableDef(i)) {
+            FreeTables << DefinedTable(*table);
+        }
+    }
+}
+
+void TCategoriesF::acImportDPExecute()
+{
+    TMRProject_ *project = Application ? Application->GetProject() : nullptr;
+    if (!project || !project->ProjectDef)
+        return;
+    QList<TDefinedDatabase> databases;
+    QList<TDefinedTable> free;
+    ReadDefinedTables(*project->ProjectDef, databases, free);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const TDefinedDatabase &database : std::as_const(databases)) {
+        TSubcategories_ *category = Categories.GetItem(Categories.Add(database.Caption));
+        for (const TDefinedTable &table : database.Tables)
+            if (!table.TextTable && SubcategoryKind(table.Geometry) >= 0)
+                AddDefinedSubcategory(category, table);
+    }
+    // The free tables go to one category per kind, made when the first table of the kind needs it.
+    static const char *const kindKeys[3] = {"txPoints", "txLines", "txAreas"};
+    static const char *const kindTexts[3] = {"Points", "Lines", "Areas"};
+    TSubcategories_ *byKind[3] = {nullptr, nullptr, nullptr};
+    for (const TDefinedTable &table : std::as_const(free)) {
+        const qint32 kind = SubcategoryKind(table.Geometry);
+        if (kind < 0 || (kind == 0 && table.TextTable))
+            continue;
+        if (!byKind[kind]) {
+            const QString name = LanguageManager ? LanguageManager->getText(QLatin1String(kindKeys[kind]))
+                                                 : QString::fromLatin1(kindTexts[kind]);
+            byKind[kind] = Categories.GetItem(Categories.Add(name));
+        }
+        AddDefinedSubcategory(byKind[kind], table);
+    }
+    BuildTree();
+    QApplication::restoreOverrideCursor();
+}
+
 void TCategoriesF::acImportXMLExecute()
 {
     TFileDialogCall call;
@@ -413,6 +510,7 @@ bool EditCategories(QWidget *Owner, IProjectHost *Application, TCategories_ *Cat
         form.acEdit->setText(text("caCatEditCatEdit"));
         form.acDelete->setText(text("caCatEditCatDelete"));
         form.acImportTxt->setText(text("caCatEditCatImportTxt"));
+        form.acImportDP->setText(text("caCatEditCatImportDP"));
         form.acImportXML->setText(text("caCatEditCatImportXML"));
         form.acExportXML->setText(text("caCatEditCatExportXML"));
         form.acMoveSubCat->setText(text("caCatEditCatMoveSubCat"));

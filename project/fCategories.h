@@ -22,7 +22,7 @@ public:
     QLabel *laTable;
     QLabel *laLib;
     QAction *acAddCat, *acAddSubCat, *acEdit, *acDelete, *acMoveFirst, *acMoveUp, *acMoveDown, *acMoveLast,
-        *acMoveSubCat, *acImportTxt, *acImportXML, *acExportXML;
+        *acMoveSubCat, *acImportTxt, *acImportDP, *acImportXML, *acExportXML;
     QPushButton *btOK;
     QPushButton *btCancel;
 
@@ -39,6 +39,9 @@ public:
     void MoveExecute(int Where);
     void acMoveSubCatExecute();
     void acImportTxtExecute();
+    // Categories of the current project's definition: one per database definition with a subcategory per table,
+    // and one each for the free point, line and area tables; appended to the working list.
+    void acImportDPExecute();
     void acImportXMLExecute();
     void acExportXMLExecute();
 
@@ -48,6 +51,31 @@ private:
     QTreeWidgetItem *AddCategoryNode(TSubcategories_ *Category, int Index);
     void NodeSelected();
 };
+
+class TProjectDef_;
+
+// A table of the project definition as a subcategory takes it.
+struct TDefinedTable {
+    qint32 Geometry = 0; // 1 or 4 points, 2 or 5 lines, 3 or 6 areas
+    bool TextTable = false;
+    QString Name;        // its display name
+    QString Description;
+    TColor Color = 0;
+    qint32 Symbol = 0;
+    QString SymbolLibrary;
+    qint32 Number = -1;  // a numbered table's number, else -1
+};
+
+// A database definition with its tables.
+struct TDefinedDatabase {
+    QString Caption; // the description, else the name
+    QList<TDefinedTable> Tables;
+};
+
+// What the categories import reads of a project definition: its database definitions in order, and its free
+// tables (those outside any database).
+void ReadDefinedTables(const TProjectDef_ &Definition, QList<TDefinedDatabase> &Databases,
+                       QList<TDefinedTable> &FreeTables);
 
 // True when closed with OK; the categories then hold copies of the edited ones.
 bool EditCategories(QWidget *Owner, IProjectHost *Application, TCategories_ *Categories,

@@ -19,16 +19,6 @@ void ReadInteger(const QDomElement &Element, const QString &Name, const QString 
         Field = value;
 }
 
-// Raises for a parent that is no element of a document.
-QDomElement AppendElement(QDomElement Parent, const QString &Name)
-{
-    QDomElement element = Parent.ownerDocument().createElement(Name);
-    if (Parent.isNull() || element.isNull())
-        throw Exception(QStringLiteral("%1: no parent element to write into").arg(Name));
-    Parent.appendChild(element);
-    return element;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -144,7 +134,7 @@ bool TSubcategory_::LoadFromXML(const QDomElement &Element)
 void TSubcategory_::SaveToXML(QDomElement Parent) const
 {
     const ComPtr<ISubstPathManager> paths = PathManager();
-    QDomElement element = AppendElement(Parent, elSubcategory);
+    QDomElement element = AppendChildElement(Parent, elSubcategory);
     element.setAttribute(QStringLiteral("Code"), QString::number(Code));
     element.setAttribute(QStringLiteral("Color"), QString::number(qint32(Color)));
     element.setAttribute(QStringLiteral("Kind"), QString::number(Kind));
@@ -251,7 +241,7 @@ bool TSubcategories_::LoadFromXML(const QDomElement &Element)
 
 void TSubcategories_::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = AppendElement(Parent, elCategory);
+    QDomElement element = AppendChildElement(Parent, elCategory);
     element.setAttribute(QStringLiteral("Name"), Name);
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->SaveToXML(element);
@@ -341,7 +331,7 @@ bool TCategories_::LoadFromXML(const QDomElement &Element, ISubstPathManager *)
 
 void TCategories_::SaveToXML(QDomElement Parent, ISubstPathManager *) const
 {
-    QDomElement element = AppendElement(Parent, elCategories);
+    QDomElement element = AppendChildElement(Parent, elCategories);
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->SaveToXML(element);
 }

@@ -11,16 +11,6 @@
 
 namespace {
 
-QDomElement AppendListElement(QDomNode Parent, const QString &Name)
-{
-    QDomDocument doc = Parent.isDocument() ? Parent.toDocument() : Parent.ownerDocument();
-    QDomElement element = doc.createElement(Name);
-    if (Parent.isNull() || element.isNull())
-        throw Exception(QStringLiteral("%1: no parent node to write into").arg(Name));
-    Parent.appendChild(element);
-    return element;
-}
-
 template<class Visit>
 void ForEachSubcategory(const TCategories_ &Categories, Visit V)
 {
@@ -101,9 +91,9 @@ bool TColorRecs_::LoadFromXML(const QDomElement &Element)
 
 void TColorRecs_::SaveToXML(QDomNode Parent) const
 {
-    QDomElement list = AppendListElement(Parent, QStringLiteral("Colors"));
+    QDomElement list = AppendChildElement(Parent, QStringLiteral("Colors"));
     for (int i = 0; i < Count(); ++i) {
-        QDomElement row = AppendListElement(list, QStringLiteral("Color"));
+        QDomElement row = AppendChildElement(list, QStringLiteral("Color"));
         row.setAttribute(QStringLiteral("Color"), QString::number(qint32(GetItem(i)->Color)));
         row.setAttribute(QStringLiteral("ID"), GetItem(i)->ID);
     }
@@ -176,7 +166,7 @@ bool TPointRecs_::LoadFromXML(const QDomElement &Element)
 
 void TPointRecs_::SaveToXML(QDomNode Parent) const
 {
-    QDomElement list = AppendListElement(Parent, QStringLiteral("Points"));
+    QDomElement list = AppendChildElement(Parent, QStringLiteral("Points"));
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->SaveToXML(list);
 }
@@ -250,10 +240,10 @@ bool TLineRecs_::LoadFromXML(const QDomElement &Element)
 
 void TLineRecs_::SaveToXML(QDomNode Parent) const
 {
-    QDomElement list = AppendListElement(Parent, QStringLiteral("Lines"));
+    QDomElement list = AppendChildElement(Parent, QStringLiteral("Lines"));
     for (int i = 0; i < Count(); ++i) {
         const TLineRec_ *rec = GetItem(i);
-        QDomElement row = AppendListElement(list, QStringLiteral("Line"));
+        QDomElement row = AppendChildElement(list, QStringLiteral("Line"));
         row.setAttribute(QStringLiteral("Style"), rec->Style);
         row.setAttribute(QStringLiteral("Width"), rec->Width);
         row.setAttribute(QStringLiteral("Symbol"), QString::number(rec->Symbol));

@@ -1,11 +1,14 @@
 #include "project/uMRProject.h"
 
 #include "foundation/uActions.h"
+#include "foundation/uDOMUtils.h"
 
 #include "project/fLinkedFiles.h"
 #include "project/uColorSymbolSett.h"
 #include "project/uMRFileList.h"
+#include "project/uMRProjectDefHost.h"
 #include "project/uMRProjectSettings.h"
+#include "projectdef/uProjectDef.h"
 #include "mapwindows/uViewPorts.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRLanguageIntf.h"
@@ -114,8 +117,10 @@ TMRProject_::TMRProject_()
     : FSettings(std::make_unique<TMRProjectSettings_>()), FCategories(std::make_unique<TCategories_>(nullptr)),
       FExpressions1(std::make_unique<TExpressionList_>()), FExpressions2(std::make_unique<TExpressionList_>()),
       FKDGList(std::make_unique<TKDGList_>()), FNamedViewPorts(std::make_unique<TNamedViewPorts_>()),
-      FLinkedFiles(std::make_unique<TMRFileList_>(this)), FColorLists(std::make_unique<TColorLists_>())
+      FLinkedFiles(std::make_unique<TMRFileList_>(this)), FColorLists(std::make_unique<TColorLists_>()),
+      FProjectDefHost(std::make_unique<TMRProjectDefHost_>(this))
 {
+    ProjectDef = std::make_shared<TProjectDef_>(true);
     FSettings->LoadFromRegistry(HKEY_CURRENT_USER, DefaultProjectRegistryKey);
     FSettings->OnChange = [this](TMRProjectSettings_ *) { SettingsChanged(); };
     FSettings->OnDefaultCSChange = [this](TMRProjectSettings_ *) { DefaultCSChanged(); };
@@ -125,6 +130,9 @@ TMRProject_::TMRProject_()
 
 TMRProject_::~TMRProject_()
 {
+    // The definition may outlive the project in other hands; it no longer reaches the application through it.
+    if (ProjectDef && ProjectDef->Application() == FProjectDefHost.get())
+        ProjectDef->SetApplication(nullptr);
     if (FApplication) {
         try {
             FApplication->ReleaseMemoryManagerState();
@@ -172,6 +180,8 @@ void TMRProject_::AttachApplication(IProjectHost *Application)
     FDefaultPoint = std::make_unique<TColorSymbolSett_>(1, this);
     CreateDefaultColorLists();
     FSettings->SetOwner(this);
+    if (ProjectDef)
+        ProjectDef->SetApplication(FProjectDefHost.get());
 }
 
 void TMRProject_::ShowLinkedFiles()
@@ -612,6 +622,9 @@ bool TMRProject_::LoadDataAndWindows()
         return false;
     FStage2Failed = true;
     Splash(QStringLiteral("msReadingProjectDef"));
+    const QList<QDomElement> projectDef = ElementsByTag(FDocument, QStringLiteral("ProjectDef"));
+    if (!projectDef.isEmpty() && ReadProjectDef(projectDef.first()))
+        FKept.remove(QStringLiteral("ProjectDef"));
     const QList<QDomElement> categories = ElementsByTag(FDocument, QStringLiteral("Categories"));
     if (!categories.isEmpty())
         FCategories->LoadFromXML(categories.first());
@@ -654,6 +667,23 @@ bool TMRProject_::LoadDataAndWindows()
     FStage2Failed = false;
     FLoading = false;
     return true;
+}
+
+// The definition reads the element; one it cannot read leaves the definition empty and is kept as read.
+bool TMRProject_::ReadProjectDef(const QDomElement &Element)
+{
+    if (!ProjectDef)
+        return false;
+    ComPtr<ISubstPathManager> paths = FApplication ? FApplication->SubstPathManager() : ComPtr<ISubstPathManager>();
+    bool read = false;
+    try {
+        read = ProjectDef->LoadFromXML(Element, paths.get());
+    } catch (const std::exception &e) {
+        Log(16, QStringLiteral("loadProjectDef - error: ") + ExceptionText(e), LogSource, 3);
+    }
+    if (!read)
+        ProjectDef->Clear();
+    return read;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -844,7 +874,10 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     FColorLists->SaveToXML(root, true);    // 19
     FNamedViewPorts->SaveToXML(root);      // 20
     FLinkedFiles->SaveToXML(root);         // 21
-    kept(QStringLiteral("ProjectDef"));    // 22
+    if (ProjectDef && FKept.value(QStringLiteral("ProjectDef")).isEmpty()) // 22
+        ProjectDef->SaveToXML(root, paths.get());
+    else
+        kept(QStringLiteral("ProjectDef"));
     FCategories->SaveToXML(root, paths.get()); // 23
     for (const QDomElement &e : FKeptUnknown)
         root.appendChild(Doc.importNode(e, true));
@@ -874,7 +907,7 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         }
         const QFileInfo old(AFileName);
         QSaveFile file(AFileName);
-        const QByteArray data = doc.toByteArray(1);
+        const QByteArray data = XMLDocumentBytes(doc, 1); // attributes in their order, the same on every save
         if (!file.open(QIODevice::WriteOnly)) {
             reason = file.errorString();
         } else if (file.write(data) != data.size() || (WriteFault && WriteFault())) {

@@ -16,6 +16,7 @@ class TColorLists_;
 class TColorSymbolSett_;
 class TDataItem_;
 class TMRFileList_;
+class TMRProjectDefHost_;
 class TMRProjectSettings_;
 class TProjectDef_;
 
@@ -69,7 +70,9 @@ public:
     qint32 Created = 0;
     qint32 Updated = 0;
 
-    // The project's data dictionary; nil until its module creates it (the data tree then shows its captions).
+    // The project's data dictionary with its automation twin: bound to the application on attach, read in load
+    // stage 2 from the first "ProjectDef" element and written by each save (a file's element the definition could
+    // not read is written back as read).
     std::shared_ptr<TProjectDef_> ProjectDef;
     void SetAuthor(const QString &Value);
     void SetDescription(const QString &Value);
@@ -219,4 +222,6 @@ private:
     std::unique_ptr<TColorSymbolSett_> FDefaultPoint;
     std::unique_ptr<TMRFileList_> FLinkedFiles;
     std::unique_ptr<TColorLists_> FColorLists;
+    std::unique_ptr<TMRProjectDefHost_> FProjectDefHost;
+    bool ReadProjectDef(const QDomElement &Element);
 };

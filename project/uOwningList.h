@@ -59,11 +59,26 @@ public:
         FItems.erase(FItems.begin() + Index);
     }
     // Orders the items by a comparison answering negative, 0 or positive; items that compare equal keep their order.
+    // A comparison that is no strict order (one answering -1 both ways) leaves some order of the same items.
     template<class Compare>
     void SortBy(Compare Cmp)
     {
-        std::stable_sort(FItems.begin(), FItems.end(),
-                         [&Cmp](const std::unique_ptr<T> &A, const std::unique_ptr<T> &B) { return Cmp(*A, *B) < 0; });
+        // A merge sort: it only ever asks whether the right item goes first, within bounds, so any answer is safe.
+        std::vector<std::unique_ptr<T>> buffer(FItems.size());
+        for (size_t width = 1; width < FItems.size(); width *= 2) {
+            for (size_t low = 0; low < FItems.size(); low += 2 * width) {
+                const size_t mid = std::min(low + width, FItems.size());
+                const size_t high = std::min(low + 2 * width, FItems.size());
+                size_t i = low, j = mid, k = low;
+                while (i < mid && j < high)
+                    buffer[k++] = std::move(Cmp(*FItems[j], *FItems[i]) < 0 ? FItems[j++] : FItems[i++]);
+                while (i < mid)
+                    buffer[k++] = std::move(FItems[i++]);
+                while (j < high)
+                    buffer[k++] = std::move(FItems[j++]);
+            }
+            FItems.swap(buffer);
+        }
     }
     // Frees every item, the last first.
     virtual void Clear()

@@ -1,5 +1,6 @@
 #include "projectdef/uImportCatRecs.h"
 
+#include "foundation/uDOMUtils.h"
 #include "platform/uSysUtils.h"
 
 namespace {
@@ -14,29 +15,20 @@ int Sign(int Value)
     return Value < 0 ? -1 : (Value > 0 ? 1 : 0);
 }
 
-// Integer keys by value before any other key; other keys as texts without regard to case.
+// Two decimal keys by value; -1 when either is no number, in either order, so such rows keep no defined order.
 int CompareIntegerKeys(const QString &A, const QString &B)
 {
     qint32 a = 0, b = 0;
-    const bool aInt = TryStrToInt(A, a);
-    const bool bInt = TryStrToInt(B, b);
-    if (aInt && bInt)
-        return a < b ? -1 : (a > b ? 1 : 0);
-    if (aInt)
+    if (!TryStrToInt(A, a) || !TryStrToInt(B, b))
         return -1;
-    if (bInt)
-        return 1;
-    return Sign(AnsiCompareText(A, B));
+    return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 } // namespace
 
 void TPointRec_::SaveToXML(QDomElement Parent) const
 {
-    QDomElement element = Parent.ownerDocument().createElement(QStringLiteral("Point"));
-    if (Parent.isNull() || element.isNull())
-        throw Exception(QStringLiteral("Point: no parent element to write into"));
-    Parent.appendChild(element);
+    QDomElement element = AppendChildElement(Parent, QStringLiteral("Point"));
     element.setAttribute(QStringLiteral("ID"), ID);
     element.setAttribute(QStringLiteral("Symbol"), QString::number(Symbol));
     element.setAttribute(QStringLiteral("SymbolLibrary"), SymbolLibrary);

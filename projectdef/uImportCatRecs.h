@@ -37,8 +37,8 @@ public:
 // texts that are no number.
 TColor ColorIndexToRGB(const QString &Index);
 
-// Sort orders, -1, 0 or 1. Integer keys ascend by value; a key that is no integer sorts after every integer key,
-// and two such keys compare as texts without regard to case, so the order is total.
+// Sort orders, -1, 0 or 1. Integer keys ascend by value; when either key is no integer the answer is -1 both ways,
+// so the order of such rows is not defined: only a sort that stays sound under such a comparison may use them.
 int CompareColorRecs(const TColorRec_ &A, const TColorRec_ &B);
 // By ID as text without regard to case.
 int ComparePointRecs(const TPointRec_ &A, const TPointRec_ &B);

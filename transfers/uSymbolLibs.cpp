@@ -1,18 +1,22 @@
 #include "transfers/uSymbolLibs.h"
 
+#include "foundation/uSysColors.h"
+#include "foundation/uVariantTools.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRTransfers.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outsidedraw/uSymbolLibraries.h"
 #include "platform/uModalRunner.h"
-#include "project/uMRProjectSettings.h"
 #include "platform/uSysUtils.h"
-#include "symbolmodel/uSymObjects8Library.h"
+#include "project/uMRProjectSettings.h"
 
+#include <QComboBox>
+#include <QDebug>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QListView>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTableView>
 
 // ---------------------------------------------------------------------------------------------------------------
 // TSymbolTransferDraw
@@ -51,8 +55,27 @@ void TSymbolTransferDraw::Reset()
 {
     Images.clear();
     Items.Clear();
-    FNames.clear();
-    Items.AllowDuplicates = true;
+    FSymbolNames.clear();
+    FStyleNames.clear();
+    FValueIndex.clear();
+    FIndexed = 0;
+}
+
+void TSymbolTransferDraw::AddItem(qint32 I, const QImage &Picture, const QString &SymbolName,
+                                  const QString &StyleName)
+{
+    TTransferItem item;
+    OleCheck(Iterator->getItem(I, item));
+    const int index = Items.Add(QString::number(I), QString(), item.Value);
+    Items.GetItem(index)->Data = item.Value2;
+    if (FIndexed == index) {
+        if (item.Value.IsOrdinal() && !FValueIndex.contains(item.Value.AsInt64()))
+            FValueIndex.insert(item.Value.AsInt64(), index);
+        ++FIndexed;
+    }
+    FSymbolNames << SymbolName;
+    FStyleNames << StyleName;
+    Images << Picture;
 }
 
 void TSymbolTransferDraw::BuildSymbols()
@@ -73,9 +96,10 @@ void TSymbolTransferDraw::BuildSymbols()
     const qint32 n = Iterator->count();
     for (qint32 i = 0; i < n; ++i) {
         bitmap.fill(back);
-        TTransferItem item;
         QString name;
+        // An item whose value, library or name cannot be read still gets its sample, without a name.
         try {
+            TTransferItem item;
             OleCheck(Iterator->getItem(i, item));
             Painter->setValue(item.Value);
             if (item.Library) {
@@ -83,22 +107,19 @@ void TSymbolTransferDraw::BuildSymbols()
                 if (LanguageManager && name.size() > 1 && name.startsWith(QLatin1Char('|')))
                     name = LanguageManager->getText(name.mid(1, name.size() - 2));
             }
-        } catch (const std::exception &) {
+        } catch (...) {
             name.clear();
         }
         {
             QPainter canvas(&bitmap);
             try {
-                Painter->paint(canvas, QRect(0, 0, FImageWidth, FImageHeight));
+                OleCheck(Painter->paint(canvas, QRect(0, 0, FImageWidth, FImageHeight)));
             } catch (const Exception &e) {
                 canvas.end();
-                MessageDlg(QStringLiteral("Init, paint symbol: ") + e.Message(), TMsgDlgType::mtError, mbOK);
+                ShowMessage(QStringLiteral("Init, paint symbol: ") + e.Message());
             }
         }
-        const int index = Items.Add(QString::number(i), QString(), item.Value);
-        Items.GetItem(index)->Data = item.Value2;
-        FNames << name;
-        Images << bitmap.copy();
+        AddItem(i, bitmap, name, QString());
     }
 }
 
@@ -131,34 +152,31 @@ void TSymbolTransferDraw::BuildStyles(qint32 Scale, qint32 RelScale)
     OleCheck(Iterator->setKind(GeometryKind));
     OleCheck(Iterator->attach(ComPtr<IUnknown>(Transfer)));
     const qint32 n = Iterator->count();
+    QFont nameFont(QStringLiteral("Tahoma"));
+    nameFont.setPointSize(8);
     for (qint32 i = 0; i < n; ++i) {
         bitmap.fill(back);
-        TTransferItem item;
         QString name;
-        OleCheck(Iterator->getItem(i, item));
+        // Until both scales are known the samples stay blank.
         if (FRelScale > 0 && FScale > 0) {
+            TTransferItem item;
+            OleCheck(Iterator->getItem(i, item));
             Painter->setValue(item.Value);
-            if (item.Library) {
-                const qint32 number = Painter->resolvedNumber();
-                OleCheck(item.Library->getSymbolName(1, number, name));
-            }
+            if (item.Library)
+                OleCheck(item.Library->getSymbolName(1, Painter->resolvedNumber(), name));
             Painter->setSampleText(name.isEmpty() ? QStringLiteral("Text") : name);
             QPainter canvas(&bitmap);
-            const int h = QFontMetrics(canvas.font()).height();
-            Painter->paint(canvas, QRect(0, h, FImageWidth, FImageHeight - h));
+            // The first text line stays free for the style's name.
+            const int h = canvas.fontMetrics().size(Qt::TextSingleLine, QStringLiteral("\u016Fj")).height();
+            OleCheck(Painter->paint(canvas, QRect(0, h, FImageWidth, FImageHeight - h)));
             if (!name.isEmpty()) {
-                QFont font(QStringLiteral("Tahoma"));
-                font.setPointSize(8);
-                canvas.setFont(font);
-                canvas.setPen(Qt::black);
+                canvas.setFont(nameFont);
+                canvas.setPen(ColorToQColor(clWindowText));
                 canvas.drawText(QRect(3, 1, FImageWidth - 3, FImageHeight - 1),
                                 int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine), name);
             }
         }
-        const int index = Items.Add(QString::number(i), QString(), item.Value);
-        Items.GetItem(index)->Data = item.Value2;
-        FNames << name;
-        Images << bitmap.copy();
+        AddItem(i, bitmap, QString(), name);
     }
 }
 
@@ -167,14 +185,40 @@ OleVariant TSymbolTransferDraw::GetItemValue(int Index) const
     return Index >= 0 && Index < Items.Count() ? Items.GetItem(Index)->Obj : OleVariant();
 }
 
+QString TSymbolTransferDraw::GetItemValueText(int Index) const
+{
+    return Index >= 0 && Index < Items.Count()
+        ? TransferValueToText(Items.GetItem(Index)->Obj, QStringLiteral("true"), QStringLiteral("false"))
+        : QString();
+}
+
+QString TSymbolTransferDraw::GetItemValue2Text(int Index) const
+{
+    return Index >= 0 && Index < Items.Count()
+        ? TransferValueToText(Items.GetItem(Index)->Data, QStringLiteral("true"), QStringLiteral("false"))
+        : QString();
+}
+
 QString TSymbolTransferDraw::GetItemSymbolName(int Index) const
 {
-    return Index >= 0 && Index < FNames.size() ? FNames.at(Index) : QString();
+    return Index >= 0 && Index < FSymbolNames.size() ? FSymbolNames.at(Index) : QString();
 }
 
 QString TSymbolTransferDraw::GetItemStyleName(int Index) const
 {
-    return GetItemSymbolName(Index);
+    return Index >= 0 && Index < FStyleNames.size() ? FStyleNames.at(Index) : QString();
+}
+
+int TSymbolTransferDraw::IndexOfValue(qint32 Number) const
+{
+    if (FIndexed == Items.Count())
+        return FValueIndex.value(Number, -1);
+    for (int i = 0; i < Items.Count(); ++i) {
+        const OleVariant &value = Items.GetItem(i)->Obj;
+        if (value.IsOrdinal() && value.AsInt64() == Number)
+            return i;
+    }
+    return -1;
 }
 
 qint32 TSymbolTransferDraw::GetValueType() const
@@ -187,30 +231,27 @@ bool TSymbolTransferDraw::IsRange() const
     return Transfer && Transfer.query<IRangeSymbolTransferByVariant>();
 }
 
-void TSymbolTransferDraw::BuildSymbols(const std::shared_ptr<const TSymbolLibrary_> &Library,
-                                       const ComPtr<ISymbolLibrary> &Object)
+qint32 TSymbolTransferDraw::SymbolOfValue(const OleVariant &Value) const
 {
-    Reset();
-    RegisterOutsideDrawServers();
-    ComPtr<ISymbolPaint> painter = CreateComObjectAs<ISymbolPaint>(PROGID_SYMBOLPAINT);
-    if (Object)
-        painter->setLibrary(LibraryVariant(Object.get()));
-    painter->setGeometryKind(GeometryKind);
-    painter->setColor(SymbolColor);
-    painter->setBackColor(BackColor);
-    painter->setSampleForm(DrawOption);
-    Painter = painter;
-    if (!Library)
-        return;
-    const TSymbolList_ *list = nullptr;
-    switch (GeometryKind) {
-    case 1: list = Library->Points.get(); break;
-    case 2: list = Library->Lines.get(); break;
-    case 3: list = Library->Areas.get(); break;
-    default: return;
-    }
-    for (qint32 i = 0; i < list->Count(); ++i)
-        Items.Add(QString::number(i), QString(), OleVariant(int(list->GetSymbol(i)->Id)));
+    if (!Iterator)
+        return 0;
+    qint32 number = 0;
+    OleVariant library;
+    OleCheck(Iterator->symbolOfValue(Value, number, library));
+    return number;
+}
+
+bool TSymbolTransferDraw::GetItemSymbol(int Index, qint32 &Number, QString &FileName) const
+{
+    if (Index < 0 || Index >= Items.Count() || !Iterator)
+        return false;
+    TTransferItem item;
+    OleCheck(Iterator->getItem(Index, item));
+    if (!item.Library)
+        return false;
+    Number = item.Symbol;
+    FileName = item.Library->fileName();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -230,15 +271,27 @@ TSymbolTransferDraw *GetSymLibDraw(const TObjectItem *Entry, qint32 Kind)
     const auto *item = dynamic_cast<const TSymbolLibsItem *>(Entry);
     if (!item)
         return nullptr;
-    switch (Kind) {
-    case 1:
-    case 4: return item->PointsDraw.get();
-    case 2:
-    case 5: return item->LinesDraw.get();
-    case 3:
-    case 6: return item->AreasDraw.get();
+    switch (NormalizeGeometryKind(Kind)) {
+    case 1: return item->PointsDraw.get();
+    case 2: return item->LinesDraw.get();
+    case 3: return item->AreasDraw.get();
     default: return nullptr;
     }
+}
+
+TSymbolTransferDraw *GetSymLibPointsDraw(const TObjectItem *Entry)
+{
+    return GetSymLibDraw(Entry, 1);
+}
+
+TSymbolTransferDraw *GetSymLibLinesDraw(const TObjectItem *Entry)
+{
+    return GetSymLibDraw(Entry, 2);
+}
+
+TSymbolTransferDraw *GetSymLibAreasDraw(const TObjectItem *Entry)
+{
+    return GetSymLibDraw(Entry, 3);
 }
 
 QString GetSymLibFileName(const TObjectItem *Entry)
@@ -267,6 +320,35 @@ bool GetSymLibSymbolRange(const TObjectItem *Entry, qint32 Kind, qint32 &First, 
     return true;
 }
 
+void AddSymbolLibraryRanges(const ComPtr<IStdSymbolTransfer> &Transfer, const ComPtr<ISymbolLibrary> &Library)
+{
+    if (!Transfer || !Library)
+        throw Exception(QStringLiteral("No transfer or library"));
+    for (qint32 kind = 1; kind <= 3; ++kind) {
+        qint32 first = 0, last = -1;
+        OleCheck(Library->getSymbolRange(kind, first, last));
+        if (first <= last)
+            OleCheck(Transfer->addRange(kind, first, last, 0, LibraryVariant(Library.get())));
+    }
+}
+
+void BuildSymLibDraws(TSymbolLibsItem *Entry, const ComPtr<IStdSymbolTransfer> &Transfer,
+                      const ComPtr<IMRLanguageManager> &LanguageManager)
+{
+    std::unique_ptr<TSymbolTransferDraw> *draws[3] = {&Entry->PointsDraw, &Entry->LinesDraw, &Entry->AreasDraw};
+    for (qint32 kind = 1; kind <= 3; ++kind) {
+        auto draw = std::make_unique<TSymbolTransferDraw>(LanguageManager, ComPtr<ISymbolTransfer>(Transfer), 24, 80);
+        draw->BackColor = 0xFFFFFF;
+        draw->SymbolColor = 0;
+        draw->GeometryKind = kind;
+        draw->DrawOption = -1;
+        draw->BuildSymbols();
+        if (Entry->LibraryObject)
+            OleCheck(draw->Painter->setLibrary(LibraryVariant(Entry->LibraryObject.get())));
+        *draws[kind - 1] = std::move(draw);
+    }
+}
+
 std::unique_ptr<TObjectItem> TSymbolLibsList::NewItem()
 {
     return std::make_unique<TSymbolLibsItem>();
@@ -288,6 +370,7 @@ int TSymbolLibsList::Add(const QString &Name, const QString &Description, const 
 int TSymbolLibsList::AddSymbolLibrary(const QString &Name, const QString &Description, const QString &FileName,
                                       std::shared_ptr<const TSymbolLibrary_> Library, qint32 ID)
 {
+    RegisterOutsideDrawServers();
     const ComPtr<ISymbolLibrary> object = MakeLoadedSymbolLibrary(FileName, Library);
     const int index = Add(Name, Description, object);
     if (index < 0)
@@ -296,14 +379,10 @@ int TSymbolLibsList::AddSymbolLibrary(const QString &Name, const QString &Descri
     if (ID != 0)
         item->ID = ID;
     item->FileName = FileName;
-    item->Library = Library;
-    std::unique_ptr<TSymbolTransferDraw> *draws[3] = {&item->PointsDraw, &item->LinesDraw, &item->AreasDraw};
-    for (qint32 kind = 1; kind <= 3; ++kind) {
-        auto draw = std::make_unique<TSymbolTransferDraw>();
-        draw->GeometryKind = kind;
-        draw->BuildSymbols(Library, item->LibraryObject);
-        *draws[kind - 1] = std::move(draw);
-    }
+    item->Library = std::move(Library);
+    const ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    AddSymbolLibraryRanges(transfer, object);
+    BuildSymLibDraws(item, transfer, nullptr);
     return index;
 }
 
@@ -352,7 +431,7 @@ int TSymbolLibsList::IndexOfSymbol(qint32 Number, qint32 Kind) const
 {
     for (int i = 0; i < Count(); ++i) {
         const TSymbolTransferDraw *draw = GetSymLibDraw(GetItem(i), Kind);
-        if (draw && draw->Items.IndexOfObj(OleVariant(int(Number))) >= 0)
+        if (draw && draw->IndexOfValue(Number) >= 0)
             return i;
     }
     return -1;
@@ -364,23 +443,38 @@ TSymbolTransferDraw *TSymbolLibsList::FindDrawBySymbol(qint32 Number, qint32 Kin
     return index < 0 ? nullptr : GetSymLibDraw(GetItem(index), Kind);
 }
 
-TSymbolTransferDraw *TSymbolLibsList::GetLibraryDraw(qint32 Kind, const TSymbolLibrary_ *Library) const
+TSymbolTransferDraw *TSymbolLibsList::GetLibraryDraw(qint32 Kind, const ISymbolLibrary *Library) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->Library.get() == Library)
-            return GetSymLibDraw(GetItem(i), Kind);
-    return nullptr;
+    const int index = IndexOfLibrary(Library);
+    return index < 0 ? nullptr : GetSymLibDraw(GetItem(index), Kind);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Text-style libraries
 
+TStyleLibsItem::TStyleLibsItem()
+{
+    CreateTwin();
+}
+
 TStyleLibsItem::~TStyleLibsItem()
 {
     try {
         Draw.reset();
-    } catch (...) {
+    } catch (const std::exception &e) {
+        // The entry and its twin go in any case.
+        qDebug() << "TStyleLibsItem: freeing the style samples failed:" << e.what();
     }
+    if (Automation)
+        Automation->Item = nullptr;
+}
+
+void TStyleLibsItem::CreateTwin()
+{
+    if (Automation)
+        Automation->Item = nullptr;
+    Automation = ComPtr<TStyleLibsItemTwin>(new TStyleLibsItemTwin);
+    Automation->Item = this;
 }
 
 void TStyleLibsItem::Changed(qint32 AFlags)
@@ -408,6 +502,22 @@ TSymbolTransferDraw *GetStyleLibDraw(const TObjectItem *Entry)
     return item ? item->Draw.get() : nullptr;
 }
 
+bool GetStyleLibraryRange(const ComPtr<IUnknown> &Library, qint32 &First, qint32 &Last)
+{
+    if (!Library)
+        return false;
+    qint32 first = 0, last = -1;
+    if (const ComPtr<ITextStyleLibrary2> second = Library.query<ITextStyleLibrary2>())
+        OleCheck(second->getStyleRange(first, last));
+    else if (const ComPtr<ITTFTextStyleLibrary> styles = Library.query<ITTFTextStyleLibrary>())
+        OleCheck(styles->getStyleRange(first, last));
+    else
+        return false;
+    First = first;
+    Last = last;
+    return true;
+}
+
 std::unique_ptr<TObjectItem> TStyleLibsList::NewItem()
 {
     auto item = std::make_unique<TStyleLibsItem>();
@@ -424,6 +534,16 @@ void TStyleLibsList::ItemChanged(TStyleLibsItem *Item, qint32 Flags)
 {
     if (OnLibraryChanged)
         OnLibraryChanged(Item, Flags);
+}
+
+TStyleLibsItem *TStyleLibsList::Item(const OleVariant &Key) const
+{
+    int index = -1;
+    if (Key.IsString())
+        index = IndexOfName(Key.AsString());
+    else if (Key.VType() == varInteger)
+        index = Key.AsInteger();
+    return index >= 0 && index < Count() ? GetItem(index) : nullptr;
 }
 
 TStyleLibsItem *TStyleLibsList::ItemByFile(const QString &Path) const
@@ -456,7 +576,7 @@ int TStyleLibsList::IndexOfStyle(qint32 Number) const
 {
     for (int i = 0; i < Count(); ++i) {
         const TSymbolTransferDraw *draw = GetItem(i)->Draw.get();
-        if (draw && draw->Items.IndexOfObj(OleVariant(int(Number))) >= 0)
+        if (draw && draw->IndexOfValue(Number) >= 0)
             return i;
     }
     return -1;
@@ -480,21 +600,63 @@ void TStyleLibsList::Clear()
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Probes
+// Routines on outside symbol transfers
+
+namespace {
+
+// The first of the interfaces Kinds that the transfer offers, as a symbol transfer; nil when none (or no transfer).
+template<class... Kinds>
+ComPtr<ISymbolTransfer> FirstKindOf(const ComPtr<IUnknown> &Transfer)
+{
+    ComPtr<ISymbolTransfer> found;
+    if (Transfer)
+        (void)(bool(found = ComPtr<ISymbolTransfer>(Transfer.template query<Kinds>())) || ...);
+    return found;
+}
+
+// The first value type of kinds 1, 2, 3 that is not 0.
+qint32 FirstValueType(const ComPtr<ISymbolTransferByVariant> &Transfer)
+{
+    qint32 type = 0;
+    for (qint32 kind = 1; kind <= 3 && type == 0; ++kind)
+        OleCheck(Transfer->getValueType(kind, type));
+    return type;
+}
+
+} // namespace
+
+QString TransferValueToText(const OleVariant &Value, const QString &TrueText, const QString &FalseText)
+{
+    switch (Value.VType()) {
+    case varInteger:
+    case varDouble:
+    case varOleStr:
+    case varBoolean: return VariantToDisplayText(Value, TrueText, FalseText);
+    default:
+        try {
+            return VarToStr(Value);
+        } catch (const EVariantError &e) {
+            qDebug() << "TransferValueToText: a value without text:" << e.Message();
+            return QString();
+        }
+    }
+}
 
 bool IsStdSymbolTransfer(const ComPtr<IUnknown> &Transfer)
 {
-    return Transfer && Transfer.query<IStdSymbolTransfer>();
+    return bool(FirstKindOf<IStdSymbolTransfer>(Transfer));
 }
 
 bool IsTableSymbolTransfer(const ComPtr<IUnknown> &Transfer)
 {
-    return Transfer && Transfer.query<ITableSymbolTransferByVariant>();
+    return bool(FirstKindOf<INumberTableSymbolTransfer, IStringTableSymbolTransfer, ITableSymbolTransferByVariant>(
+        Transfer));
 }
 
 bool IsRangeSymbolTransfer(const ComPtr<IUnknown> &Transfer)
 {
-    return Transfer && Transfer.query<IRangeSymbolTransferByVariant>();
+    return bool(FirstKindOf<INumberRangeSymbolTransfer, IStringRangeSymbolTransfer, IRangeSymbolTransferByVariant>(
+        Transfer));
 }
 
 bool IsStdColorTransfer(const ComPtr<IUnknown> &Transfer)
@@ -506,20 +668,27 @@ qint32 GetSymbolTransferValueType(const ComPtr<IUnknown> &Transfer)
 {
     if (!Transfer)
         return 0;
-    ComPtr<ISymbolTransferByVariant> t = Transfer.query<ITableSymbolTransferByVariant>();
-    if (!t)
-        t = Transfer.query<IRangeSymbolTransferByVariant>();
-    if (!t)
-        return 0;
-    qint32 type = 0;
-    for (qint32 kind = 1; kind <= 3 && type == 0; ++kind)
-        OleCheck(t->getValueType(kind, type));
-    return type;
+    if (Transfer.query<INumberTableSymbolTransfer>())
+        return 3;
+    if (Transfer.query<IStringTableSymbolTransfer>())
+        return 8;
+    if (const ComPtr<ITableSymbolTransferByVariant> table = Transfer.query<ITableSymbolTransferByVariant>())
+        return FirstValueType(table);
+    if (Transfer.query<INumberRangeSymbolTransfer>())
+        return 3;
+    if (Transfer.query<IStringRangeSymbolTransfer>())
+        return 8;
+    if (const ComPtr<IRangeSymbolTransferByVariant> range = Transfer.query<IRangeSymbolTransferByVariant>())
+        return FirstValueType(range);
+    return 0;
 }
 
 ComPtr<ITransferItems> GetSymbolTransferKindItems(const ComPtr<IUnknown> &Transfer, qint32 Kind)
 {
-    const ComPtr<ISymbolTransfer> t = Transfer ? Transfer.query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
+    const ComPtr<ISymbolTransfer> t =
+        FirstKindOf<INumberTableSymbolTransfer, IStringTableSymbolTransfer, INumberRangeSymbolTransfer,
+                    IStringRangeSymbolTransfer, IStdSymbolTransfer, ITableSymbolTransferByVariant,
+                    IRangeSymbolTransferByVariant>(Transfer);
     if (!t)
         return {};
     ComPtr<ITransferItems> items;
@@ -527,12 +696,136 @@ ComPtr<ITransferItems> GetSymbolTransferKindItems(const ComPtr<IUnknown> &Transf
     return items;
 }
 
+qint32 GetSymbolTransferItemCount(const ComPtr<IUnknown> &Transfer, qint32 Kind)
+{
+    if (!Transfer)
+        return -1;
+    if (const ComPtr<IMRCollection> collection = Transfer.query<IMRCollection>())
+        return collection->count();
+    const ComPtr<ITransferItems> items = GetSymbolTransferKindItems(Transfer, Kind);
+    return items ? items->count() : -1;
+}
+
+namespace {
+// The kinds in the order in which the default symbol is asked and set.
+ComPtr<ISymbolTransfer> DefaultSymbolKind(const ComPtr<IUnknown> &Transfer)
+{
+    return FirstKindOf<IStdSymbolTransfer, INumberTableSymbolTransfer, INumberRangeSymbolTransfer,
+                       IStringTableSymbolTransfer, IStringRangeSymbolTransfer, ITableSymbolTransferByVariant,
+                       IRangeSymbolTransferByVariant>(Transfer);
+}
+} // namespace
+
+void GetSymbolTransferDefaultSymbol(const ComPtr<IUnknown> &Transfer, qint32 Kind, qint32 &Number,
+                                    OleVariant &Library)
+{
+    Library = OleVariant();
+    const ComPtr<ISymbolTransfer> t = DefaultSymbolKind(Transfer);
+    if (!t)
+        return;
+    qint32 number = Number;
+    OleVariant library;
+    OleCheck(t->getDefaultSymbol(Kind, number, library));
+    Number = number;
+    Library = library;
+}
+
 bool SetSymbolTransferDefaultSymbol(const ComPtr<IUnknown> &Transfer, qint32 Kind, qint32 Number,
                                     const OleVariant &Library)
 {
-    const ComPtr<ISymbolTransfer> t = Transfer ? Transfer.query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
-    if (!t)
-        return false;
-    OleCheck(t->setDefaultSymbol(Kind, Number, Library));
-    return true;
+    const ComPtr<ISymbolTransfer> t = DefaultSymbolKind(Transfer);
+    return t && OleCheck(t->setDefaultSymbol(Kind, Number, Library)) == S_OK;
+}
+
+bool VariantInRange(const OleVariant &Value, const OleVariant &Low, const OleVariant &High)
+{
+    const int low = CompareVariants(Value, Low, true);
+    const int high = CompareVariants(Value, High, true);
+    if (Low.VType() == varDouble)
+        return low > 0 && high < 0;
+    return low >= 0 && high <= 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Owner drawing
+
+namespace {
+
+// The cell's background and picture Index at 5, 1.
+void DrawSampleCell(QPainter &Canvas, int Index, const QRect &Rect, const TSymbolTransferDraw *Draw)
+{
+    Canvas.fillRect(Rect, ColorToQColor(clWindow));
+    if (Draw && Index >= 0 && Index < Draw->Images.size())
+        Canvas.drawImage(QPoint(Rect.left() + 5, Rect.top() + 1), Draw->Images.at(Index));
+}
+
+// The text part of a cell: 5 pixels in from the sides, 1 from the top and 2 from the bottom.
+QRect SampleTextRect(const QRect &Rect)
+{
+    return QRect(QPoint(Rect.left() + 5, Rect.top() + 1), QPoint(Rect.right() - 5, Rect.bottom() - 2));
+}
+
+// The value text right-aligned in the text part (a range's as "low..high").
+void DrawSampleValue(QPainter &Canvas, int Index, const QRect &TextRect, const TSymbolTransferDraw *Draw)
+{
+    if (!Draw)
+        return;
+    QString text = Draw->GetItemValueText(Index);
+    if (Draw->IsRange())
+        text += QStringLiteral("..") + Draw->GetItemValue2Text(Index);
+    Canvas.setPen(ColorToQColor(clWindowText));
+    Canvas.drawText(TextRect, int(Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine), text);
+}
+
+bool IsSampleListControl(QWidget *Control)
+{
+    return qobject_cast<QListView *>(Control) || qobject_cast<QComboBox *>(Control)
+        || qobject_cast<QTableView *>(Control);
+}
+
+} // namespace
+
+void DrawSymbolTransferItem(QWidget *Control, QPainter *Canvas, int Index, const QRect &Rect, qint32 State,
+                            const TSymbolTransferDraw *Draw, bool ShowLines, bool ShowName)
+{
+    if (!Canvas || !IsSampleListControl(Control))
+        return;
+    Canvas->save();
+    DrawSampleCell(*Canvas, Index, Rect, Draw);
+    const QRect text = SampleTextRect(Rect);
+    DrawSampleValue(*Canvas, Index, text, Draw);
+    if (ShowName && Draw)
+        Canvas->drawText(text, int(Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine),
+                         Draw->GetItemSymbolName(Index));
+    if (ShowLines) {
+        if (!(State & odComboBoxEdit)) {
+            Canvas->setPen(QPen(ColorToQColor(cl3DLight), 1, Qt::SolidLine));
+            Canvas->drawLine(QPoint(Rect.left(), Rect.bottom()), QPoint(Rect.right(), Rect.bottom()));
+        }
+        if (State & (odSelected | odFocused)) {
+            Canvas->setPen(QPen(ColorToQColor(cl3DDkShadow), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            Canvas->setBrush(Qt::NoBrush);
+            Canvas->drawRect(QRectF(Rect).adjusted(1, 1, -1, -1));
+        }
+    }
+    Canvas->restore();
+}
+
+void DrawSymbolTransferImage(QPainter *Canvas, int Index, const QRect &Rect, const TSymbolTransferDraw *Draw)
+{
+    if (!Canvas)
+        return;
+    Canvas->save();
+    DrawSampleCell(*Canvas, Index, Rect, Draw);
+    Canvas->restore();
+}
+
+void DrawSymbolTransferValueCell(QPainter *Canvas, int Index, const QRect &Rect, const TSymbolTransferDraw *Draw)
+{
+    if (!Canvas)
+        return;
+    Canvas->save();
+    DrawSampleCell(*Canvas, Index, Rect, Draw);
+    DrawSampleValue(*Canvas, Index, SampleTextRect(Rect), Draw);
+    Canvas->restore();
 }

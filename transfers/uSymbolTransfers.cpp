@@ -101,12 +101,13 @@ void TSymbolTransfersItem::SetAsDefault()
 
 QString TSymbolTransfersItem::GetKindKey() const
 {
-    const ComPtr<IUnknown> t(Transfer);
-    if (IsStdSymbolTransfer(t))
+    if (!Transfer)
+        return QString();
+    if (Transfer.query<IStdSymbolTransfer>())
         return QStringLiteral("caMirelTransfer");
-    if (IsTableSymbolTransfer(t))
+    if (Transfer.query<ITableSymbolTransferByVariant>())
         return QStringLiteral("caVariantTableTransfer");
-    if (IsRangeSymbolTransfer(t))
+    if (Transfer.query<IRangeSymbolTransferByVariant>())
         return QStringLiteral("caVariantRangeTransfer");
     return QString();
 }
@@ -154,7 +155,11 @@ void TSymbolTransfersItem::RebuildDraws()
 
 bool TSymbolTransfersItem::UsesLibrary(ISymbolLibrary *Library) const
 {
-    return Transfer && Library && Transfer->usesLibrary(Library);
+    if (!Transfer || !Library)
+        return false;
+    const bool answers = Transfer.query<IStdSymbolTransfer>() || Transfer.query<ITableSymbolTransferByVariant>()
+        || Transfer.query<IRangeSymbolTransferByVariant>();
+    return answers && Transfer->usesLibrary(Library);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -244,36 +249,36 @@ void TSymbolTransfersList::StyleLibraryChanged(ISymbolLibrary *Library, qint32 F
 {
     if (!IsStyle || !(Flags & 1) || !Library)
         return;
-    const ComPtr<ITTFTextStyleLibrary> styles = ComPtr<IUnknown>(Library).query<ITTFTextStyleLibrary>();
     for (const auto &item : FItems) {
         const ComPtr<IStdSymbolTransfer> std = item->Transfer ? item->Transfer.query<IStdSymbolTransfer>()
                                                               : ComPtr<IStdSymbolTransfer>();
         if (!std || !std->usesLibrary(Library))
             continue;
-        const ComPtr<ITransferItems> ranges = GetSymbolTransferKindItems(ComPtr<IUnknown>(std), 1);
+        // Every range of the library is read before any is removed or added, so a range added again is not met
+        // once more.
         struct TRange {
-            qint32 First, Last;
+            qint32 First, Last, Delta;
         };
         QList<TRange> ours;
-        for (qint32 r = 0; ranges && r < ranges->count(); ++r) {
-            TTransferItem range;
-            OleCheck(ranges->item(r, range));
-            if (range.Library.get() == Library && range.Symbol == 0)
-                ours.append({range.Value.AsInteger(), range.Value2.AsInteger()});
-        }
-        for (const TRange &range : ours) {
-            OleCheck(std->removeRange(1, range.First, range.Last));
-            qint32 min = 0, max = -1;
-            if (styles)
-                OleCheck(styles->getStyleRange(min, max));
-            else
-                OleCheck(Library->getSymbolRange(1, min, max));
-            if (min > max)
-                continue;
-            const qint32 first = std::max(range.First, min), last = std::min(range.Last, max);
-            if (first <= last)
-                OleCheck(std->addRange(1, first, last, 0, LibraryVariant(Library)));
-        }
+        if (const ComPtr<ITransferItems> ranges = GetSymbolTransferKindItems(ComPtr<IUnknown>(std), 1))
+            for (qint32 r = 0; r < ranges->count(); ++r) {
+                TTransferItem range;
+                OleCheck(ranges->item(r, range));
+                if (range.Library && SameObject(range.Library.get(), Library))
+                    ours.append({range.Value.AsInteger(), range.Value2.AsInteger(), range.Symbol});
+            }
+        qint32 min = 0, max = -1;
+        // A library that tells no style range keeps the ranges it has.
+        if (!ours.isEmpty() && GetStyleLibraryRange(ComPtr<IUnknown>(Library), min, max))
+            for (const TRange &range : ours) {
+                OleCheck(std->removeRange(1, range.First, range.Last));
+                // Codes F..L stand for the styles F - D..L - D.
+                const qint64 first = std::max<qint64>(qint64(range.First) - range.Delta, min);
+                const qint64 last = std::min<qint64>(qint64(range.Last) - range.Delta, max);
+                if (min <= max && first <= last)
+                    OleCheck(std->addRange(1, qint32(first + range.Delta), qint32(last + range.Delta), range.Delta,
+                                           LibraryVariant(Library)));
+            }
         item->RebuildDraws();
     }
 }

@@ -34,11 +34,9 @@ enum : qint32 {
     TRF_STANDARD = 0x80,
 };
 
+class TSymbolTransfersItem;
 // The automation twin of a transfer item: stands for the item towards automation clients.
-class TTransferItemTwin : public TComObject, public IDispatch {
-public:
-    void *Item = nullptr; // the item, cleared when it goes
-};
+using TTransferItemTwin = TEntryTwin<TSymbolTransfersItem>;
 
 class TSymbolTransfersItem {
 public:
@@ -81,11 +79,15 @@ public:
     qint32 GetFlags() const;
     void SetFlags(qint32 Flags);
     void SetAsDefault();
+    // The language key of the kind: "caMirelTransfer", "caVariantTableTransfer", "caVariantRangeTransfer" or "".
     QString GetKindKey() const;
+    // Kinds 1/4 PointsDraw, 2/5 LinesDraw, 3/6 AreasDraw, any other nil.
     TSymbolTransferDraw *GetDraw(qint32 Kind) const;
+    // A style item: one 70 x 230 draw at the project's text scales (PointsDraw); a symbol item: three 24 x 80 draws.
     void BuildDraws();
     void FreeDraws();
     void RebuildDraws();
+    // Whether a standard transfer, a table or a range by variant uses the library; false for any other kind.
     bool UsesLibrary(ISymbolLibrary *Library) const;
 };
 
@@ -96,8 +98,6 @@ public:
 
     bool IsStyle = false;
     ComPtr<IMRLanguageManager> LanguageManager;
-    // Handed to new style items' samples.
-    QString SampleText = QStringLiteral("Sample Text");
     // Whether new items build their samples (off while many items are read).
     bool BuildItemDraws = true;
 
@@ -108,8 +108,10 @@ public:
     int IndexOfStyleItemTwin(const ComPtr<IUnknown> &Twin) const;
     int IndexOfStdTransferForSymbol(ISymbolLibrary *Library, qint32 Kind, qint32 Number) const;
     bool UsesLibrary(ISymbolLibrary *Library) const;
-    // A style library changed (Flags bit 0): the standard style transfers that use it clamp their ranges of it to
-    // its style numbers and rebuild their samples.
+    // A style library changed (Flags bit 0; nothing on a symbol list): the standard style transfers that use it
+    // clamp their ranges of it to its style numbers and rebuild their samples. Codes F..L of a range with delta D
+    // stand for the styles F - D..L - D: the range keeps its delta and covers the codes of the styles left; a range
+    // without any style left goes.
     void StyleLibraryChanged(ISymbolLibrary *Library, qint32 Flags);
 };
 

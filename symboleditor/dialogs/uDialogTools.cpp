@@ -162,22 +162,3 @@ void TPaintBox::mousePressEvent(QMouseEvent *Event)
         QWidget::mousePressEvent(Event);
 }
 
-TOwnerDrawDelegate::TOwnerDrawDelegate(QObject *Parent, int ItemHeight)
-    : QStyledItemDelegate(Parent)
-    , FItemHeight(ItemHeight)
-{
-}
-
-void TOwnerDrawDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
-{
-    if (!OnDrawItem)
-        return QStyledItemDelegate::paint(Painter, Option, Index);
-    Painter->save();
-    OnDrawItem(*Painter, Index.row(), Option.rect, (Option.state & QStyle::State_Selected) != 0);
-    Painter->restore();
-}
-
-QSize TOwnerDrawDelegate::sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const
-{
-    return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), FItemHeight);
-}

@@ -70,16 +70,4 @@ protected:
     void mousePressEvent(QMouseEvent *Event) override;
 };
 
-#include <QStyledItemDelegate>
-
-// Owner drawing of list lines: OnDrawItem paints the whole line (its index, rectangle and selection).
-class TOwnerDrawDelegate : public QStyledItemDelegate {
-public:
-    TOwnerDrawDelegate(QObject *Parent, int ItemHeight);
-    std::function<void(QPainter &Canvas, int Index, const QRect &Rect, bool Selected)> OnDrawItem;
-    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
-
-private:
-    int FItemHeight;
-};
+#include "foundation/uOwnerDraw.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/uSystemOptions.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "platform/uCredentials.h"
 #include "platform/uRegistry.h"
 #include "support/TestEnvironment.h"

@@ -2,6 +2,7 @@
 // panels, named expressions, opening and showing rasters, layer names, possibly lost tables, clearing the cache,
 // the rasters folder, the main window's input to the kernel and the kernel's shell requests.
 #include "AppTestSupport.h"
+#include "FeatureSource.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -13,6 +14,7 @@
 #include "foundation/uMirelStatusBar.h"
 #include "foundation/uPopupMenus.h"
 #include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "mapwindows/uMirOcxCtr.h"
 #include "outside/uComFactory.h"
@@ -32,6 +34,7 @@
 #include "support/TestUi.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QKeyEvent>
@@ -580,15 +583,7 @@ TEST_F(ApplicationServicesTest, AnOpenBlockIsShownInTheActiveMapWindow)
     const QString path = Dir.filePath(QStringLiteral("block.blk"));
     CreateMirelBlock(path, {1001, QStringLiteral("Block")});
     CreateBlockTable(path, 'L', 12, {});
-    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-    entry->setProvider(PROVIDER_MIREL);
-    entry->setItemPath(path);
-    entry->setName(QStringLiteral("block"));
-    entry->connect(1);
-    for (qint32 i = 0; i < entry->tables()->count(); ++i)
-        entry->tables()->item(i)->setSelected(true);
-    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
-    TDataItem_ *block = App->DataTree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+    TDataItem_ *block = AddFeatureSource(*App, PROVIDER_MIREL, path, QStringLiteral("block"));
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(block->GetChildCount(), 1);
 
@@ -654,4 +649,75 @@ TEST_F(ApplicationServicesTest, ExpressionListsAnswerTheChosenExpression)
         EXPECT_EQ(App->ShowExpressList(0, nullptr, OleVariant(QStringLiteral("roads")), QString(), text, name), 1);
         EXPECT_TRUE(script.formsShown().isEmpty());
     }
+}
+
+TEST_F(ApplicationServicesTest, TheBlocksOfADataPathAreOpenedInTheirFoldersAndTheOthersClosed)
+{
+    Start();
+    // Three blocks under the data path (one in a subfolder), one elsewhere.
+    const QString data = Dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data + QStringLiteral("/north"));
+    QDir().mkpath(Dir.filePath(QStringLiteral("other")));
+    const auto block = [](const QString &Path) {
+        CreateMirelBlock(Path, {1001, QStringLiteral("Block")});
+        CreateBlockTable(Path, 'L', 1, {});
+        return Path;
+    };
+    const QString a = block(data + QStringLiteral("/a.blk"));
+    const QString b = block(data + QStringLiteral("/north/b.blk"));
+    const QString c = block(data + QStringLiteral("/c.blk"));
+    const QString outside = block(Dir.filePath(QStringLiteral("other/d.blk")));
+    TDataTree_ *tree = App->DataTree.get();
+
+    EXPECT_EQ(App->OpenAndShowDPBlocks(0, Texts({a, b, outside}), data), 1);
+    ASSERT_NE(tree->FindMirelBlock(a), nullptr);
+    TDataItem_ *north = tree->FindMirelBlock(b);
+    ASSERT_NE(north, nullptr);
+    ASSERT_NE(north->GetParentItem(), nullptr);
+    EXPECT_EQ(north->GetParentItem()->Kind, di_folder);
+    EXPECT_EQ(north->GetParentItem()->GetCaption(), QStringLiteral("north")) << "the folders below the data path";
+    EXPECT_EQ(tree->FindMirelBlock(outside), nullptr) << "a path outside the data path is not opened";
+    EXPECT_TRUE(App->Enabled());
+    ASSERT_GE(App->MapWindows->Count(), 1);
+
+    // Asked again with another set: the blocks not asked for leave the tree, an open one is taken unchanged.
+    TDataItem_ *kept = tree->FindMirelBlock(a);
+    EXPECT_EQ(App->OpenAndShowDPBlocks(0, Texts({a, c}), data), 1);
+    EXPECT_EQ(tree->FindMirelBlock(a), kept);
+    EXPECT_EQ(tree->FindMirelBlock(b), nullptr);
+    EXPECT_NE(tree->FindMirelBlock(c), nullptr);
+    // Bad input (a number for the paths) changes nothing; an empty list closes every open block.
+    EXPECT_EQ(App->OpenAndShowDPBlocks(0, OleVariant(qint32(5)), data), 1);
+    EXPECT_EQ(tree->FindMirelBlock(a), kept);
+    EXPECT_EQ(App->OpenAndShowDPBlocks(0, Texts({}), data), 1);
+    EXPECT_EQ(tree->FindMirelBlock(a), nullptr);
+    EXPECT_EQ(tree->FindMirelBlock(c), nullptr);
+    EXPECT_TRUE(App->Enabled());
+}
+
+TEST_F(ApplicationServicesTest, AnOpenGISDatabaseIsOpenedOrTakenAndShown)
+{
+    Start();
+    EXPECT_EQ(App->OpenAndShowOpenGISMDB(Dir.filePath(QStringLiteral("none.mdb"))), 1);
+    EXPECT_EQ(App->OpenAndShowOpenGISMDB(QString()), 1);
+    // A file the data manager cannot read is reported and not shown.
+    const QString broken = Dir.filePath(QStringLiteral("broken.mdb"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a database");
+    file.close();
+    {
+        ModalScript script;
+        EXPECT_EQ(App->OpenAndShowOpenGISMDB(broken), 1);
+    }
+    EXPECT_EQ(App->MapWindows->Count(), 0);
+
+    // An open database of the file is shown in a new map window.
+    TTestDataBuilder builder(Dir.path());
+    const QString folder = builder.ShapeFolder();
+    TDataItem_ *shapes = AddFeatureSource(*App, PROVIDER_SHP, folder, QStringLiteral("shapes"));
+    ASSERT_NE(shapes, nullptr);
+    EXPECT_EQ(App->OpenAndShowOpenGISMDB(folder), 0);
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    EXPECT_EQ(App->MapWindows->Items(0)->Legend->Count(), shapes->GetChildCount());
 }

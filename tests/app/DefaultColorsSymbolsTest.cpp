@@ -3,6 +3,10 @@
 #include "RunningAppFixture.h"
 
 #include "colour/fColSym.h"
+#include "project/fOptions.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+#include "project/uOptionsTree.h"
 #include "project/uColorSymbolSett.h"
 #include "symbolmodel/uSymObjects8.h"
 #include "transfers/fDefColSym.h"
@@ -11,6 +15,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QListWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -236,3 +241,49 @@ TEST_F(DefaultColorsSymbolsTest, DefaultWindowAndSymbolPreview)
 }
 
 } // namespace
+
+TEST_F(DefaultColorsSymbolsTest, TheProjectOptionsOpenTheApplicationsSymbolAndColourDialogs)
+{
+    // The key of the area points: a symbol value (kind 16) and a colour value (kind 5).
+    const auto selectRow = [](TOptionsF &F, const char *Name) {
+        for (int i = 0; i < F.lvPrp->topLevelItemCount(); ++i)
+            if (TOptionsF::ItemOf(F.lvPrp->topLevelItem(i))->Name == QLatin1String(Name)) {
+                F.lvPrp->setCurrentItem(F.lvPrp->topLevelItem(i));
+                F.lvPrp->topLevelItem(i)->setSelected(true);
+                return true;
+            }
+        return false;
+    };
+    qint32 chosenColour = -1;
+    ModalScript script([&](QDialog &Form) {
+        auto &F = static_cast<TOptionsF &>(Form);
+        QTreeWidgetItem *node = F.RootNode;
+        for (const char *name : {"View", "Areas"})
+            for (int i = 0; i < node->childCount(); ++i)
+                if (TOptionsF::ItemOf(node->child(i))->Name == QLatin1String(name)) {
+                    node = node->child(i);
+                    break;
+                }
+        F.tvPrp->setCurrentItem(node);
+        ASSERT_TRUE(selectRow(F, "Symbol"));
+        F.tbEdit->trigger();
+        ASSERT_TRUE(selectRow(F, "Color"));
+        F.tbEdit->trigger();
+        click(F, "btOK");
+    });
+    script.form([](QDialog &D) {
+        ASSERT_TRUE(isVisible(D, "lvSymbols")) << "the application's symbol dialog";
+        selectItem(D, "lvSymbols", 3);
+        click(D, "btOK");
+    });
+    script.form([&chosenColour](QDialog &D) {
+        ASSERT_TRUE(isVisible(D, "lvColors")) << "the application's colour dialog";
+        selectItem(D, "lvColors", 2);
+        chosenColour = qint32(findControl<QListWidget>(D, "lvColors")->currentItem()->data(Qt::UserRole).toUInt());
+        click(D, "btOK");
+    });
+    EXPECT_TRUE(App->Project->SetPropertiesByDialog());
+    EXPECT_EQ(App->Project->Settings()->AreasSymbol(), 3);
+    EXPECT_NE(chosenColour, -1);
+    EXPECT_EQ(App->Project->Settings()->AreasColor(), chosenColour);
+}

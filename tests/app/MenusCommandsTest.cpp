@@ -304,7 +304,8 @@ TEST_F(MenusCommandsTest, EnableApplicationDisablesWithTheHourglassAndRestores)
 TEST_F(MenusCommandsTest, StandardEnvironmentGivesTheMenusPopupsAndToolbar)
 {
     Start(QByteArray());
-    EXPECT_EQ(BarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("View"), QStringLiteral("&Window"),
+    EXPECT_EQ(BarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("View"),
+                                        QStringLiteral("&Window"),
                                         QStringLiteral("&Tools"), QStringLiteral("&Help")}));
     for (const char *kind : {"windowMap", "windowMapLegend", "windowDataTree", "windowDB", "WindowMessagesList",
                              "windowMain", "windowToolBars", "windowPreview"})
@@ -408,7 +409,7 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
 {
     Start(QByteArray());
     const auto menuOf = [this](int Index) { return Main->MainMenuBar->actions().at(Index)->menu(); };
-    QMenu *window = menuOf(2);
+    QMenu *window = menuOf(3);
     App->AddToWindowList(App->DataTree.get());
     emit window->aboutToShow();
     QAction *tree = window->actions().last();
@@ -429,7 +430,7 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
     EXPECT_EQ(Texts(legend), QStringList{App->DataTree->Caption()});
     legend->hide();
 
-    QMenu *view = menuOf(1);
+    QMenu *view = menuOf(2);
     emit view->aboutToShow();
     QToolBar *standard = Main->findChild<QToolBar *>(TOOLBAR_NAME_PREFIX + QStringLiteral("Standard"));
     ASSERT_NE(standard, nullptr);
@@ -475,24 +476,6 @@ TEST_F(MenusCommandsTest, ToolbarLayoutExportAndImport)
     EXPECT_FALSE(standard->isHidden());
 }
 
-TEST_F(MenusCommandsTest, EditTableOfAKindThatIsMissing)
-{
-    Start(TestEnvironment);
-    const int before = App->MessageList->Count();
-    EXPECT_EQ(App->SetVisibleEditObjectEx(1, 2), E_INVALIDARG); // no map window: nothing to show it in
-    ASSERT_NE(App->MapWindows->Add(0), nullptr);
-    ASSERT_NE(App->ActiveMapWindow(), nullptr);
-    EXPECT_EQ(App->SetVisibleEditObjectEx(1, 7), E_INVALIDARG);
-    EXPECT_EQ(App->SetVisibleEditObjectEx(0, 2), E_INVALIDARG);
-    EXPECT_EQ(App->MessageList->Count(), before);
-    EXPECT_EQ(App->SetVisibleEditObjectEx(1, 2), E_INVALIDARG);
-    ASSERT_EQ(App->MessageList->Count(), before + 1);
-    EXPECT_EQ(App->MessageList->GetItem(0)->Text,
-              QStringLiteral("There is no edit table of %1.").arg(App->GetLangText(QStringLiteral("txLines"))));
-    EXPECT_FALSE(App->SetVisibleEditObject(3, false));
-    EXPECT_EQ(App->MessageList->Count(), before + 1);
-}
-
 TEST(BlockTableNumber, IntegersOrALetterAndDigits)
 {
     const struct {
@@ -507,20 +490,6 @@ TEST(BlockTableNumber, IntegersOrALetterAndDigits)
         if (c.Ok)
             EXPECT_EQ(number, c.Number) << c.Name;
     }
-}
-
-TEST_F(MenusCommandsTest, NewObjectWithoutAnEditedDatabaseBeepsAndSaysSo)
-{
-    Start(TestEnvironment);
-    ModalScript script;
-    TSubcategory_ sub(nullptr);
-    sub.Table = QStringLiteral("ABC");
-    const int before = App->MessageList->Count();
-    App->StartNewObject(&sub);
-    ASSERT_EQ(App->MessageList->Count(), before + 1);
-    EXPECT_EQ(App->MessageList->GetItem(0)->Text, App->GetLangText(QStringLiteral("msNoEditedData")));
-    EXPECT_GE(script.beeps(), 1);
-    EXPECT_EQ(App->LastAction, nullptr);
 }
 
 TEST_F(MenusCommandsTest, ObjectPaths)

@@ -554,7 +554,7 @@ TEST_F(SystemOptionsDialogTest, MemoryBarMarksTheThreshold)
         setText(f, QStringLiteral("seColorScale"), QStringLiteral("90"));
         const int column = f.MemoryScale->PositionToIndex(9000);
         EXPECT_EQ(f.imColorScale->property("ThresholdColumn").toInt(), column);
-        EXPECT_EQ(f.MemoryScale->GetItem(1)->Position, 9000);
+        EXPECT_EQ(f.MemoryScale->GetItem(1)->Position(), 9000);
         EXPECT_EQ(f.MemoryScale->Count(), f.imColorScale->width());
         EXPECT_EQ(f.MemoryScale->GetColor(column), TColor(251));
         check(f, QStringLiteral("cbMemWarn1"), false);

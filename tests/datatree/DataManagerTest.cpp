@@ -8,7 +8,7 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"

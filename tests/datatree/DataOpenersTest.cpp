@@ -12,7 +12,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMirelBlock.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"

@@ -3,11 +3,12 @@
 #include "../app/StartedAppTest.h"
 
 #include "automation/uDataTreeAuto.h"
+#include "automation/uIProjectRes.h"
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataEntries.h"
 #include "app/uSystemOptions.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
 #include "support/DataFixtures.h"
@@ -216,6 +217,61 @@ TEST_F(DataTreeAppTest, TableCaptionsComeFromTheProjectDefinition)
     EXPECT_EQ(points->GetChildItem(0)->GetCaption(), QStringLiteral("Survey points"));
     EXPECT_EQ(definition->GetDatabaseCaption(QStringLiteral("roads.shp")), QStringLiteral("roads.shp"));
     App->Project->ProjectDef.reset();
+}
+
+// The project's definition answers outside servers through its twin over the application's data tree.
+TEST_F(DataTreeAppTest, ProjectResourcesAnswerForOpenTables)
+{
+    ASSERT_NE(App->Project, nullptr);
+    TProjectDef_ *definition = App->Project->ProjectDef.get();
+    ASSERT_NE(definition, nullptr);
+    const ComPtr<IIMRProjectRes> res = definition->Automation.query<IIMRProjectRes>();
+    ASSERT_TRUE(res) << "the project's definition comes with its twin";
+    TTableDef_ *points = definition->AddDatabase(QStringLiteral("*.shp"))->AddTable(1, false, QStringLiteral("points"));
+    auto column = std::make_unique<TColumnDef_>();
+    column->Name = QStringLiteral("NAME");
+    column->Type = 129;
+    column->Precision = 20;
+    auto values = std::make_unique<TColumnValuesDef_>(129);
+    auto value = std::make_unique<TColumnValueDef_>();
+    value->Type = 129;
+    value->Value = OleVariant::FromString("a");
+    values->Append(std::move(value));
+    column->Restriction = std::move(values);
+    points->Append(std::move(column));
+
+    TTestDataBuilder builder(Dir.path());
+    TDataItem_ *database =
+        Tree->AddDataEntry(Opened(PROVIDER_SHP, builder.ShapeFolder() + QStringLiteral("/points.shp")), true, true);
+    ASSERT_NE(database, nullptr);
+    ASSERT_EQ(database->GetChildCount(), 1);
+    const qint32 tableID = database->GetChildItem(0)->Entry.query<ITSimpleFeatureTable>()->tableID();
+    const qint32 databaseID = database->Entry.query<ITSimpleFeatureEntry>()->cacheID();
+
+    HRESULT ret = -1;
+    qint32 kind = -1;
+    App->Project->SetChanged(false);
+    const int messages = App->MessageList->Count();
+    EXPECT_EQ(res->isValidValue(1, tableID, QStringLiteral("name"), OleVariant::FromString("b"), kind, ret), S_OK);
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(kind, 3);
+    ASSERT_EQ(App->MessageList->Count(), messages + 1);
+    EXPECT_EQ(App->MessageList->GetItem(0)->Text, App->GetLangText(QStringLiteral("msBadValueInDB")));
+    EXPECT_EQ(res->isValidValue(0, tableID, QStringLiteral("NAME"), OleVariant::FromString("a"), kind, ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(res->isValidValue(0, -12345, QStringLiteral("NAME"), OleVariant::FromString("a"), kind, ret), S_OK);
+    EXPECT_EQ(ret, E_UNEXPECTED);
+
+    OleVariant names, descriptions;
+    EXPECT_EQ(res->getTables(0, databaseID, 1, names, descriptions, kind, ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(names.ToStringList(), QStringList{"points"});
+    EXPECT_EQ(res->setTableColorInfo(0, 1, OleVariant::FromI4(databaseID), OleVariant::FromString("points"), 1, 1,
+                                     0xFF, ret),
+              S_OK);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(points->Color, 0xFF);
+    EXPECT_TRUE(App->Project->Changed()) << "a setter marks the project modified";
 }
 
 TEST_F(DataTreeAppTest, NewGridsAndClosedDataReachTheKernelsListeners)

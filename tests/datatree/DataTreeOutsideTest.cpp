@@ -9,7 +9,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMirelBlock.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 #include "support/DataFixtures.h"

@@ -10,7 +10,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMREditExec.h"
 #include "outside/uMirelBlock.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"

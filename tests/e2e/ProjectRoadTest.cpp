@@ -16,6 +16,11 @@
 #include "outside/uMRActiveDBGrid.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "mapwindows/uPreviewWindow.h"
+#include "colour/uColorTransfers.h"
+#include "foundation/uActions.h"
+#include "project/uCategories.h"
+#include "project/uColorSymbolSett.h"
+#include "project/uExpressionList.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
 #include "support/DataFixtures.h"
@@ -26,6 +31,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -36,12 +42,14 @@ namespace {
 class ProjectRoadTest : public StartedAppTest {
 protected:
     std::unique_ptr<TProjectFixture> Fx;
+    // The project also holds data in other systems than its windows' (the fixture's third window).
+    virtual bool OtherSystems() const { return false; }
 
     void SetUp() override
     {
         StartedAppTest::SetUp();
         StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Fx = std::make_unique<TProjectFixture>(Dir.filePath(QStringLiteral("project")));
+        Fx = std::make_unique<TProjectFixture>(Dir.filePath(QStringLiteral("project")), 4, OtherSystems());
         Fx->Build();
     }
 
@@ -541,18 +549,267 @@ TEST_F(ProjectRoadTest, ADamagedWindowSectionOpensTheWindowsItCan)
     EXPECT_EQ(App->DataCollection()->count(), 4);
 }
 
-} // namespace
-TEST_F(ProjectRoadTest, TmpNodes)
+TEST_F(ProjectRoadTest, ASubcategorysShortcutStartsDrawingInTheEditedBlockAndTheObjectPathsNameTheTwins)
 {
     Open(Fx->ProjectFile());
     TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
     ASSERT_NE(w, nullptr);
-    for (TMapLegendItem_ *l : w->Legend->Items) if (l->Node) l->Node->SetExpanded(true);
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    std::function<void(TNodePoint*, int)> dump = [&](TNodePoint *n, int d) {
-        qDebug().noquote() << QString(d*2, ' ') + "N" << n->Name << "bmp" << n->BitmapBits.size() << n->BitmapBitsSize << "show" << n->ShowBitmap << "img" << n->ImageIndex << "exp" << n->Expanded;
-        for (auto *c : n->Children()) dump(c, d+1);
-    };
-    for (TMapLegendItem_ *l : w->Legend->Items) if (l->Node) dump(l->Node, 0);
-    w->GetForm()->grab().save("/tmp/shot/nodes.png");
+    w->SetActive();
+    ASSERT_EQ(App->ActiveMapWindow(), w);
+    TDataItem_ *block = App->DataTree->FindDatabaseByName(QString::fromLatin1(TProjectFixture::TextsDatabase));
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(block->Edit()) << "the native block becomes the edited database";
+
+    // A line subcategory of table 5 on the key R.
+    TCategories_ *categories = App->Project->Categories();
+    TSubcategories_ *roads = categories->GetItem(categories->Add(QStringLiteral("Roads")));
+    TSubcategory_ *track = roads->GetItem(roads->AddSubcategory(1, QStringLiteral("Track"), QStringLiteral("5")));
+    track->Color = 0x00FF00;
+    track->ShortCut = quint16(MakeShortCut(int('R'), Qt::NoModifier));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier);
+    bool handled = false;
+    App->ApplicationShortCut(key, handled);
+    ASSERT_TRUE(handled);
+
+    // The block has the new line table, edited and shown; the kernel runs the editing server's line mode with the
+    // subcategory's colour as the default of lines.
+    TDataItem_ *table = block->FindTableByName(QStringLiteral("L0005"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(App->DataTree->GetEditedTable(2), table);
+    EXPECT_NE(w->Legend->ItemByData(table), nullptr);
+    qint32 active = -1;
+    QString mode;
+    RecKernel->activeCommand(active);
+    ASSERT_GE(active, 0);
+    RecKernel->commandList()->getName(active, mode);
+    EXPECT_EQ(mode, QStringLiteral("newLine"));
+    EXPECT_EQ(App->Project->DefaultLine()->Color, 0x00FF00);
+
+    // The objects the kernel and clients name are the twins of the window and of the edited block.
+    EXPECT_EQ(App->GetObjectByName(QStringLiteral("mapWindows.activeMapWindow")).get(),
+              static_cast<IUnknown *>(w->Twin.get()));
+    EXPECT_EQ(App->GetObjectByName(QStringLiteral("dataTree.editedDatabase")).get(),
+              static_cast<IUnknown *>(block->Automation.get()));
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Data in other systems than the windows'
+
+namespace {
+
+class ProjectSystemsTest : public ProjectRoadTest {
+protected:
+    bool OtherSystems() const override { return true; }
+
+    static QColor Colour(unsigned c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+    // The colour the window shows at a point of S-JTSK (1001) whatever the window's system.
+    QColor ColourAtSjtsk(TMapWindow_ *W, const QPointF &p)
+    {
+        double h = p.x(), v = p.y();
+        if (W->CoordSys != 1001) {
+            const auto t = App->Kernel()->csManager()->transformation(1001, W->CoordSys).AsUnknown()
+                               .query<IMRPointTransformation>();
+            if (!t || t->transform(h, v) != 0)
+                return QColor();
+        }
+        return ColourAt(W, h, v);
+    }
+
+    qint32 Orientation(TMapWindow_ *W)
+    {
+        OleVariant ori;
+        W->Ocx()->GetProperty(MIRDISPID_COORDORI, ori);
+        return ori.AsInteger();
+    }
+
+    // Where the third window's three layers draw: the areas in EPSG:5514, the boxes in WGS 84 and the UTM raster.
+    void ExpectTheThreeLayersInPlace(TMapWindow_ *W)
+    {
+        const QPointF parcel = TProjectFixture::AreaBox(1).center();
+        EXPECT_EQ(ColourAtSjtsk(W, parcel), Colour(TProjectFixture::kParcelColor));
+        EXPECT_EQ(ColourAtSjtsk(W, parcel + QPointF(0, TProjectFixture::kShift84)),
+                  Colour(TProjectFixture::kParcel84Color));
+        EXPECT_EQ(ColourAtSjtsk(W, TProjectFixture::UtmBox().center()), Colour(TProjectFixture::kUtmColor));
+        // Between the boxes nothing is drawn.
+        EXPECT_EQ(ColourAtSjtsk(W, parcel + QPointF(700, 0)), QColor(Qt::white));
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectSystemsTest, DataOfOtherSystemsDrawWhereTheyLieInTheWindowsSystem)
+{
+    Open(Fx->ProjectFile());
+    // The files' own systems: EPSG:5514 and WGS 84 by the table's ids, UTM zone 33N by an id derived from its code.
+    const auto csOf = [&](const char *name) {
+        TDataItem_ *item = App->DataTree->FindByName(QString::fromLatin1(name));
+        const auto entry = item ? item->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        return entry ? entry->csID() : 0;
+    };
+    EXPECT_EQ(csOf(TProjectFixture::ParcelsEntry), 1006);
+    EXPECT_EQ(csOf(TProjectFixture::Parcels84Entry), 2001);
+    EXPECT_EQ(csOf(TProjectFixture::UtmEntry), -32633);
+    TMapWindow_ *w = Window(TProjectFixture::ThirdWindowID);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Legend->Count(), 3);
+    EXPECT_EQ(w->CoordSys, 1001);
+    EXPECT_EQ(Orientation(w), 6);
+    w->Refresh();
+    WaitDrawn(w);
+    ExpectTheThreeLayersInPlace(w);
+    // Fit all takes the three into the window's system.
+    w->FitAll();
+    WaitDrawn(w);
+    ExpectTheThreeLayersInPlace(w);
+}
+
+TEST_F(ProjectSystemsTest, SwitchingTheSystemKeepsNorthUpAlsoAfterSavingAndOpening)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = Window(TProjectFixture::ThirdWindowID);
+    ASSERT_NE(w, nullptr);
+    const ComPtr<IMRCSManager> cs = App->Kernel()->csManager();
+    const auto northWest = [&](TMapWindow_ *W) {
+        // Pixel (0, 0) lies north-west of the last pixel: in WGS 84 a smaller longitude and a larger latitude.
+        double v0, h0, v1, h1;
+        W->Ocx()->PixelToMap(0, 0, v0, h0);
+        const QRect client = Control(W)->rect();
+        W->Ocx()->PixelToMap(client.width() - 1, client.height() - 1, v1, h1);
+        return W->CoordSys == 2001 ? h0 < h1 && v0 > v1 : h0 > h1 && v0 < v1;
+    };
+    for (const qint32 code : {2001, 1001, 2001}) {
+        w->SetCurrentCS(code);
+        EXPECT_EQ(w->CoordSys, code);
+        EXPECT_EQ(Orientation(w), cs->orientation(code)) << code;
+        EXPECT_TRUE(northWest(w)) << code;
+        // Degrees and metres do not give the same width for a scale: all three in view again.
+        w->FitAll();
+        WaitDrawn(w);
+        ExpectTheThreeLayersInPlace(w);
+    }
+    // Saved in WGS 84 and opened again: the window reads its system with its orientation.
+    const QString saved = Dir.filePath(QStringLiteral("project/systems.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    Open(saved);
+    w = Window(TProjectFixture::ThirdWindowID);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->CoordSys, 2001);
+    EXPECT_EQ(Orientation(w), cs->orientation(2001));
+    EXPECT_TRUE(northWest(w));
+    w->FitAll();
+    WaitDrawn(w);
+    ExpectTheThreeLayersInPlace(w);
+}
+
+TEST_F(ProjectSystemsTest, AProjectSavedTwiceGivesTheSameBytesWithAttributesInTheirOrder)
+{
+    Open(Fx->ProjectFile());
+    const QString first = Dir.filePath(QStringLiteral("project/one.xml"));
+    const QString second = Dir.filePath(QStringLiteral("project/two.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(first));
+    ASSERT_TRUE(App->Project->SaveAs(second));
+    QFile a(first), b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray one = a.readAll(), two = b.readAll();
+    EXPECT_EQ(one, two);
+    // The window's attributes in the order of its element, the data tree's entries in theirs.
+    const QRegularExpression window(QStringLiteral("<MapWindow Caption=\"[^\"]*\" BcgColor=\"[^\"]*\" "
+                                                   "RelScale=\"[^\"]*\" CoordSys=\"[^\"]*\" ID=\"[^\"]*\""));
+    EXPECT_EQ(QString::fromUtf8(one).count(window), 3);
+    const QRegularExpression entry(QStringLiteral("<Entry Kind=\"[^\"]*\" Name=\"[^\"]*\" Caption=\"[^\"]*\" "
+                                                  "CsID="));
+    EXPECT_GE(QString::fromUtf8(one).count(entry), 7);
+}
+TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferOfTheList)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    TDataItem_ *areas = App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::AreasEntry));
+    ASSERT_NE(areas, nullptr);
+    TMapLegendItem_ *layer = w->Legend->ItemByData(areas);
+    ASSERT_NE(layer, nullptr);
+    const int transfer = App->ColorTransfers->IndexOfName(QStringLiteral("Areas"));
+    ASSERT_GE(transfer, 0);
+    const OleVariant table(QString::fromLatin1(TProjectFixture::ShapeDatabase) + QLatin1Char('.') +
+                           QString::fromLatin1(TProjectFixture::AreasEntry));
+    const QPointF first = TProjectFixture::AreaBox(0).center();
+    const QColor stored = ColourAt(w, first.x(), first.y());
+    const int expressions = App->Project->Expressions1()->Count();
+
+    // Refused calls change nothing: an index beyond the list, an expression that does not parse.
+    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(99))),
+              E_INVALIDARG);
+    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT *"), OleVariant(qint32(transfer))),
+              E_INVALIDARG);
+    EXPECT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral(">noSuchName<"), OleVariant(qint32(transfer))),
+              E_INVALIDARG);
+    EXPECT_EQ(layer->ViewEntry->getProperty(QStringLiteral("Value1")).AsString(), QStringLiteral("_COLOR"));
+    EXPECT_EQ(App->Project->Expressions1()->Count(), expressions);
+    w->Refresh();
+    WaitDrawn(w);
+    EXPECT_EQ(ColourAt(w, first.x(), first.y()), stored);
+
+    // The list's transfer with an expression: each area in the colour the expression gives for it (the table
+    // transfer is not protected: the value is the colour).
+    ASSERT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(transfer))), S_OK);
+    EXPECT_EQ(App->Project->Expressions1()->Count(), expressions + 1);
+    w->Refresh();
+    WaitDrawn(w);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF centre = TProjectFixture::AreaBox(i).center();
+        EXPECT_EQ(ColourAt(w, centre.x(), centre.y()), QColor(64 * (i + 1), 0, 0)) << i;
+    }
+}
+
+TEST_F(ProjectRoadTest, TheKernelsServiceRequestsOpenTheirDialogsZoomAndRedrawTheOverview)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    w->SetActive();
+    const auto service = [this](qint32 A2, const OleVariant &A3, const OleVariant &A4 = OleVariant()) {
+        App->KernelEvent(OleVariant(qint32(0)), OleVariant(A2), A3, A4);
+    };
+
+    // The overview that lost its picture gets a new one: on the kernel's request and in the idle pass's walk.
+    w->Preview->SetVisible(true);
+    w->Preview->Invalidate();
+    ASSERT_FALSE(w->Preview->IsValid());
+    service(0, OleVariant(qint32(5)));
+    EXPECT_TRUE(w->Preview->IsValid());
+    w->Preview->Invalidate();
+    App->MapWindows->UpdateInvalidPreviews();
+    EXPECT_TRUE(w->Preview->IsValid());
+    service(0, OleVariant(qint32(6))); // the view-port rectangle alone
+    EXPECT_TRUE(w->Preview->IsValid());
+
+    // Zoom to the layers selected in the legend: the roads' extent.
+    TMapLegendItem_ *roads =
+        w->Legend->ItemByData(App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::RoadsEntry)));
+    ASSERT_NE(roads, nullptr);
+    w->Legend->SetSelected(roads);
+    service(0, OleVariant(qint32(4)));
+    WaitDrawn(w);
+    EXPECT_LT(Extent(w).width(), Fx->UnionExtent().width() * 1.5);
+    EXPECT_NEAR(Extent(w).center().x(), TProjectFixture::RoadsExtent().center().x(), 200);
+
+    // The data manager dialog, and the information dialog of a table by its id.
+    TDataItem_ *areas = App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::AreasEntry));
+    ASSERT_NE(areas, nullptr);
+    const qint32 id = areas->Entry.query<ITSimpleFeatureTable>()->tableID();
+    {
+        ModalScript script([](QDialog &form) { form.reject(); });
+        script.form([](QDialog &form) { form.reject(); });
+        service(0, OleVariant(qint32(3)));
+        service(6, OleVariant(id));
+        EXPECT_EQ(script.formsShown(), (QStringList{QStringLiteral("DataMgrF"), QStringLiteral("DataItemInfoF")}));
+    }
+    // A table id of no table opens nothing.
+    ModalScript none;
+    service(6, OleVariant(qint32(-77)));
+    EXPECT_TRUE(none.formsShown().isEmpty());
+}
+
+} // namespace

@@ -4,7 +4,7 @@
 
 #include "foundation/uActions.h"
 #include "outside/uMRCoClasses.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "platform/uProgramInfo.h"
 
 #include <QDomDocument>

@@ -240,3 +240,61 @@ TEST(DOMUtils, AppendVariantElementRefusesWhatXmlCannotHold)
     AppendVariantElement(d.Doc, d.Root, QString::fromUtf16(u"\u010Cesk\u00FD_n\u00E1zev-2"), e, OleVariant(1));
     EXPECT_EQ(d.Root.childNodes().count(), 1);
 }
+
+TEST(DOMUtils, DocumentBytesHoldTheAttributesInTheirFormatsOrder)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
+    QDomElement root = doc.createElement(QStringLiteral("Project"));
+    doc.appendChild(root);
+    const auto element = [&](QDomNode parent, const QString &name, const QStringList &attributes) {
+        QDomElement e = doc.createElement(name);
+        for (const QString &a : attributes)
+            e.setAttribute(a, a == QLatin1String("Caption") ? QStringLiteral("a \"b\" <c> & d\ne") : a.toLower());
+        parent.appendChild(e);
+        return e;
+    };
+    // Set in a scrambled order: the file takes the element's own order, then the others by name.
+    for (const QString &a : {"Updated", "Zeta", "Created", "Alpha"})
+        root.setAttribute(a, QStringLiteral("1"));
+    root.appendChild(doc.createComment(QStringLiteral(" <kept> \"as\" it is ")));
+    QDomElement windows = element(root, QStringLiteral("MapWindows"), {});
+    QDomElement window = element(windows, QStringLiteral("MapWindow"),
+                                 {"ScrollbarVisible", "ID", "Caption", "Extra", "CoordSys", "BcgColor", "RelScale"});
+    element(window, QStringLiteral("ViewPort"), {"CoordSys", "HSize", "VSize", "HMin", "VMin"});
+    QDomElement ports = element(root, QStringLiteral("ViewPorts"), {});
+    element(ports, QStringLiteral("ViewPort"), {"Angle", "VMin", "HMin", "Description"});
+    QDomElement value = element(root, QStringLiteral("Width"), {"Value", "dtv"});
+    value.appendChild(doc.createCDATASection(QStringLiteral("<x a=\"1\" b=\"2\"/>")));
+    element(root, QStringLiteral("Unlisted"), {"b", "C", "a"});
+
+    const QString text = QString::fromUtf8(XMLDocumentBytes(doc, 1));
+    EXPECT_TRUE(text.contains(QStringLiteral("<Project Created=\"1\" Updated=\"1\" Alpha=\"1\" Zeta=\"1\">")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "<MapWindow Caption=\"a &quot;b&quot; &lt;c> &amp; d&#xa;e\" BcgColor=\"bcgcolor\" RelScale=\"relscale\" "
+        "CoordSys=\"coordsys\" ID=\"id\" ScrollbarVisible=\"scrollbarvisible\" Extra=\"extra\">")))
+        << text.toStdString();
+    // The same element name in two places, in the order of each.
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("<ViewPort VMin=\"vmin\" HMin=\"hmin\" VSize=\"vsize\" HSize=\"hsize\" CoordSys=\"coordsys\"/>")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("<ViewPort Description=\"description\" HMin=\"hmin\" VMin=\"vmin\" Angle=\"angle\"/>")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Width dtv=\"dtv\" Value=\"value\"><![CDATA[<x a=\"1\" b=\"2\"/>]]>")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Unlisted C=\"c\" a=\"a\" b=\"b\"/>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<!-- <kept> \"as\" it is -->"))) << text.toStdString();
+    // Only the order changed: the same length, and read back the same document.
+    EXPECT_EQ(text.size(), QString::fromUtf8(doc.toByteArray(1)).size());
+    QDomDocument back;
+    ASSERT_TRUE(bool(back.setContent(text)));
+    EXPECT_EQ(back.toByteArray(1).size(), doc.toByteArray(1).size());
+    EXPECT_EQ(back.documentElement().firstChildElement(QStringLiteral("MapWindows")).firstChildElement()
+                  .attribute(QStringLiteral("Caption")),
+              QStringLiteral("a \"b\" <c> & d\ne"));
+    // Written again after reading, the same bytes (the reader writes the declaration in its own quotes).
+    const QByteArray again = XMLDocumentBytes(back, 1);
+    EXPECT_EQ(again.mid(again.indexOf('\n')), text.toUtf8().mid(text.toUtf8().indexOf('\n')));
+}

@@ -2,6 +2,7 @@
 #include "foundation/uContextReader.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uHelpViewer.h"
+#include "support/RecordingHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"

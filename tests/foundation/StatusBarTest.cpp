@@ -2,7 +2,7 @@
 // button, the memory panel's colour, and the invalidate message that every visible change posts.
 #include "foundation/uMirelStatusBar.h"
 
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "platform/uMessageBus.h"
 #include "support/TestUi.h"
 

@@ -4,6 +4,7 @@
 #include "foundation/uTemplates.h"
 #include "outside/uMRCoClasses.h"
 #include "platform/uHelpViewer.h"
+#include "support/RecordingHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 #include "support/ModalScript.h"

@@ -5,11 +5,12 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "outside/uMRCSManager.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uOgrSource.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "datatree/uDataTree.h"
 #include "project/uMRProject.h"
@@ -34,6 +35,7 @@
 #include <QImage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <utility>
 
@@ -504,6 +506,77 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
     EXPECT_FALSE(Legend->AddDataItem(unknown));
     EXPECT_EQ(Legend->Count(), 3);
     EXPECT_EQ(Control()->Coll->Count(), 3);
+}
+
+TEST_F(LegendLayerTest, DataOfSystemsBeyondTheTableTransformAndUnknownOnesAreReportedOnce)
+{
+    // Two shapefiles: one in NAD27 (no built-in id, one derived from its code) and one whose projection file names a
+    // projection no id stands for.
+    InitGdal();
+    const auto write = [&](const QString &folder, OGRSpatialReference &srs) {
+        QDir().mkpath(folder);
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+        GDALDatasetUniquePtr ds(driver->Create((folder + QStringLiteral("/parcels.shp")).toUtf8().constData(), 0, 0, 0,
+                                               GDT_Unknown, nullptr));
+        OGRLayer *layer = ds->CreateLayer("parcels", &srs, wkbPolygon, nullptr);
+        OGRFeature f(layer->GetLayerDefn());
+        OGRGeometry *g = nullptr;
+        OGRGeometryFactory::createFromWkt("POLYGON((-90 40,-89 40,-89 41,-90 40))", nullptr, &g);
+        f.SetGeometryDirectly(g);
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+    };
+    OGRSpatialReference nad27, odd;
+    nad27.importFromEPSG(4267);
+    nad27.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    odd.SetProjCS("Odd grid");
+    odd.SetWellKnownGeogCS("WGS84");
+    odd.SetTM(12.345, 67.891, 0.987654, 123456, 654321);
+    write(Dir.filePath(QStringLiteral("nad27")), nad27);
+    write(Dir.filePath(QStringLiteral("odd")), odd);
+    const auto open = [&](const QString &folder) -> TDataItem_ * {
+        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+        entry->setProvider(PROVIDER_SHP);
+        entry->setItemPath(folder);
+        entry->setName(QFileInfo(folder).fileName());
+        entry->connect(1);
+        TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(entry));
+        const ComPtr<ITSimpleFeatureTable> table = entry->findTableByName(QStringLiteral("parcels"));
+        EXPECT_TRUE(table);
+        return table ? db->AddChild(di_table, ComPtr<IUnknown>(table)) : nullptr;
+    };
+    const int before = App->MessageList ? App->MessageList->Count() : 0;
+    TDataItem_ *nadItem = open(Dir.filePath(QStringLiteral("nad27")));
+    TDataItem_ *oddItem = open(Dir.filePath(QStringLiteral("odd")));
+    ASSERT_TRUE(nadItem && oddItem);
+    const qint32 window = Legend->MapWindow->CoordSys;
+
+    ASSERT_TRUE(Legend->AddDataItem(nadItem));
+    TMapLegendItem_ *nadLayer = Legend->ItemByData(nadItem);
+    ASSERT_NE(nadLayer, nullptr);
+    EXPECT_EQ(IntProp(nadLayer->MainEntry, "CSID"), DERIVED_GEOGRAPHIC_BASE + 4267);
+    const OleVariant trf = nadLayer->MainEntry->getProperty(QStringLiteral("Transformation"));
+    ASSERT_TRUE(trf.IsInterface());
+    const auto t = trf.AsUnknown().query<IMRPointTransformation>();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->sourceID(), DERIVED_GEOGRAPHIC_BASE + 4267);
+    EXPECT_EQ(t->targetID(), window);
+    ASSERT_TRUE(App->MessageList);
+    EXPECT_EQ(App->MessageList->Count(), before); // a known system: nothing to say
+
+    // The unknown projection: drawn as it is, and said once for the file, however many layers show it.
+    ASSERT_TRUE(Legend->AddDataItem(oddItem));
+    TMapLegendItem_ *oddLayer = Legend->ItemByData(oddItem);
+    ASSERT_NE(oddLayer, nullptr);
+    EXPECT_EQ(IntProp(oddLayer->MainEntry, "CSID"), 0);
+    EXPECT_FALSE(oddLayer->MainEntry->getProperty(QStringLiteral("Transformation")).IsInterface());
+    ASSERT_EQ(App->MessageList->Count(), before + 1);
+    const QString text = App->MessageList->GetItem(0)->Text;
+    EXPECT_TRUE(text.contains(QStringLiteral("Odd_grid")) &&
+                text.contains(QDir::toNativeSeparators(Dir.filePath(QStringLiteral("odd/parcels")))))
+        << text.toStdString();
+    auto again = Layer();
+    EXPECT_TRUE(again->Init(oddItem->Entry));
+    EXPECT_EQ(App->MessageList->Count(), before + 1);
 }
 
 TEST_F(LegendLayerTest, SavedCopyUnselectedLookAndStandardSymbols)
@@ -1052,7 +1125,7 @@ protected:
 
     TTableDef_ *Define(qint32 Geometry, bool Text = false)
     {
-        Db->Tables.clear();
+        Db->Clear();
         return Db->AddTable(Geometry, Text, QStringLiteral("roads"));
     }
     std::unique_ptr<TMapLegendItem_> DgnLayer(qint32 Geometry, bool Text = false)
@@ -1416,7 +1489,7 @@ TEST(ProjectDefTableSymbols, DefinedOnlyWhenUsedOrShownByDefinition)
         {3, true, 0, true, true},    {3, false, 2, true, true}, {3, false, 0, false, false},
     };
     for (const auto &c : cases) {
-        db->Tables.clear();
+        db->Clear();
         TTableDef_ *t = db->AddTable(c.Geometry, false, QStringLiteral("Roads"));
         t->UseSymbol = t->UseBorderSymbol = c.Use;
         t->ViewSymbolByDef = t->ViewBorderSymbolByDef = c.ViewByDef;
@@ -1428,8 +1501,8 @@ TEST(ProjectDefTableSymbols, DefinedOnlyWhenUsedOrShownByDefinition)
         EXPECT_EQ(def.GetTableSymbol(file, table, c.Geometry, -1), c.Defined ? 7 : -1) << c.Geometry << c.Use;
         EXPECT_EQ(def.GetTableSymbolLibrary(file, table, c.Geometry, QStringLiteral("x")),
                   c.Defined ? QStringLiteral("/lib/a.lib") : QStringLiteral("x"));
-        EXPECT_EQ(def.GetTableBorderSymbol(file, table, c.Geometry, -1), c.BorderDefined ? 9 : -1);
-        EXPECT_EQ(def.GetTableBorderSymbolLibrary(file, table, c.Geometry, QString()),
+        EXPECT_EQ(def.GetBorderSymbol(file, table, -1), c.BorderDefined ? 9 : -1);
+        EXPECT_EQ(def.GetBorderSymbolLibrary(file, table, QString()),
                   c.BorderDefined ? QStringLiteral("/lib/b.lib") : QString());
     }
     EXPECT_EQ(def.GetTableSymbol(QStringLiteral("other.gpkg"), QStringLiteral("roads"), 1, 3), 3) << "no definition";

@@ -1,8 +1,15 @@
 #include "outside/uMRCSManager.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRTransformation.h"
+#include "platform/uPlatformLog.h"
 
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -171,4 +178,137 @@ TEST(CoordSys, TransformsFromSeveralThreadsAtOnce)
     for (auto &th : threads)
         th.join();
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(CoordSys, SystemsBeyondTheTableHaveIdsDerivedFromTheirEpsgCodes)
+{
+    const struct {
+        qint32 epsg, id;
+        const char *name;
+        bool geographic;
+    } cases[] = {
+        {5514, 1006, "S-JTSK / Krovak East North", false}, // the built-in table first
+        {4326, 2001, "WGS 84", true},
+        {32633, -32633, "WGS 84 / UTM zone 33N", false},
+        {26917, -26917, "NAD83 / UTM zone 17N", false},
+        {4267, DERIVED_GEOGRAPHIC_BASE + 4267, "NAD27", true},
+        {4978, 0, nullptr, false},   // geocentric: no system a map shows
+        {999999, 0, nullptr, false}, // no such code
+        {0, 0, nullptr, false},
+    };
+    ComPtr<TMRCSManager> cs(new TMRCSManager);
+    for (const auto &c : cases) {
+        EXPECT_EQ(CoordSysIdOfEpsg(c.epsg), c.id) << c.epsg;
+        if (!c.name)
+            continue;
+        EXPECT_EQ(cs->csName(c.id), QString::fromLatin1(c.name)) << c.epsg;
+        EXPECT_EQ(EpsgOfCoordSys(c.id), c.epsg);
+        const auto system = cs->coordSystem(c.id).AsUnknown().query<IMRCoordSys>();
+        ASSERT_TRUE(system) << c.epsg;
+        EXPECT_EQ(system->isGeographic(), c.geographic) << c.epsg;
+        EXPECT_EQ(system->orientation(), c.id == 1001 ? 6 : 4);
+        // Projected ids stay at or below 2000, geographic ones above.
+        EXPECT_EQ(c.id > 2000, c.geographic) << c.epsg;
+    }
+    // Ids that no code stands for, and the unknown -1.
+    for (const qint32 id : {-1, -4978, DERIVED_GEOGRAPHIC_BASE + 32633, DERIVED_GEOGRAPHIC_BASE + 999999})
+        EXPECT_TRUE(cs->coordSystem(id).IsEmpty()) << id;
+    // The derived systems met are offered with the others, and transform like them.
+    EXPECT_TRUE(cs->ids().contains(-32633));
+    double h = 14.4, v = 50.1; // Prague
+    ASSERT_EQ(Transformation(cs.get(), 2001, -32633)->transform(h, v), 0);
+    EXPECT_NEAR(h, 457089, 5);
+    EXPECT_NEAR(v, 5549800, 200) << v;
+    // A system description names a derived system by its code.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("coordsys.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<CoordinateSystem Definition=\"EPSG:32633\"/>");
+    f.close();
+    EXPECT_EQ(cs->csIDFromFile(file), -32633);
+}
+
+TEST(CoordSys, BulkTransformationsMatchPointByPointInBothDirections)
+{
+    ComPtr<TMRCSManager> cs(new TMRCSManager);
+    TCoordSysDef wgs, krovak;
+    ASSERT_TRUE(cs->FindSystem(2001, wgs));
+    ASSERT_TRUE(cs->FindSystem(1001, krovak));
+    const TCoordTransform t(wgs, krovak);
+    ASSERT_TRUE(t.Available());
+    std::vector<double> hs, vs;
+    for (int i = 0; i < 50; ++i) { // within the Czech Republic, where S-JTSK has one transformation
+        hs.push_back(13.0 + i * 0.06);
+        vs.push_back(49.0 + i * 0.03);
+    }
+    // Bad points have no image, the others are not disturbed by them.
+    hs.push_back(std::numeric_limits<double>::quiet_NaN()), vs.push_back(50);
+    hs.push_back(14), vs.push_back(std::numeric_limits<double>::infinity());
+    hs.push_back(14), vs.push_back(123); // beyond the pole
+    std::vector<double> h2 = hs, v2 = vs;
+    EXPECT_EQ(t.Transform(h2.data(), v2.data(), h2.size()), 3u);
+    const ComPtr<IMRPointTransformation> single = Transformation(cs.get(), 2001, 1001);
+    for (size_t i = 0; i < 50; ++i) {
+        double h = hs[i], v = vs[i];
+        ASSERT_EQ(single->transform(h, v), 0);
+        EXPECT_DOUBLE_EQ(h2[i], h);
+        EXPECT_DOUBLE_EQ(v2[i], v);
+        EXPECT_GT(h2[i], 0); // westing and southing are positive in 1001
+    }
+    for (size_t i = 50; i < hs.size(); ++i)
+        EXPECT_TRUE(std::isnan(h2[i]) && std::isnan(v2[i])) << i;
+    // And back.
+    h2.resize(50), v2.resize(50);
+    EXPECT_EQ(t.Transform(h2.data(), v2.data(), 50, true), 0u);
+    for (size_t i = 0; i < 50; ++i) { // within a centimetre
+        EXPECT_NEAR(h2[i], hs[i], 1e-7);
+        EXPECT_NEAR(v2[i], vs[i], 1e-7);
+    }
+    // The object's array form leaves the points without an image as they were.
+    double ph[2] = {14, 14}, pv[2] = {50, 123};
+    EXPECT_EQ(single->transformPoints(ph, pv, 2), 1);
+    EXPECT_GT(ph[0], 400000);
+    EXPECT_EQ(ph[1], 14);
+    EXPECT_EQ(pv[1], 123);
+}
+
+TEST(CoordSys, EachThreadHasOneContextAndAPairTheLibraryRefusesIsLoggedOnce)
+{
+    ComPtr<TMRCSManager> cs(new TMRCSManager);
+    TCoordSysDef a, b;
+    ASSERT_TRUE(cs->FindSystem(2003, a));
+    ASSERT_TRUE(cs->FindSystem(1003, b));
+    const TCoordTransform t(a, b), back(b, a);
+    const qint32 before = TCoordTransform::ContextCount();
+    std::thread([&] {
+        double h = kLon, v = kLat;
+        EXPECT_TRUE(t.TransformPoint(h, v));
+        EXPECT_TRUE(back.TransformPoint(h, v));
+        EXPECT_NEAR(h, kLon, 1e-7);
+    }).join();
+    EXPECT_EQ(TCoordTransform::ContextCount(), before + 1); // one context for both pairs
+
+    // A user system the projection library does not know: no transformation, one log line naming both systems.
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(QStringLiteral(
+        "<Project><UserCoordinateSystems><CoordinateSystem ID='1031' Name='Broken grid' Definition='EPSG:999999'/>"
+        "</UserCoordinateSystems></Project>"))));
+    cs->userCSStore()->loadFromDocument(doc);
+    QStringList logged;
+    SetPlatformLogSink([&](int, const QString &, const QString &text) { logged << text; });
+    const ComPtr<IMRPointTransformation> broken = Transformation(cs.get(), 1031, 1001);
+    for (int i = 0; i < 3; ++i) {
+        double h = 1, v = 2;
+        EXPECT_EQ(broken->transform(h, v), TMRPointTransformation::StatusNoTransformation);
+        EXPECT_EQ(h, 1);
+    }
+    std::thread([&] {
+        double h = 1, v = 2;
+        EXPECT_EQ(broken->transform(h, v), TMRPointTransformation::StatusNoTransformation);
+    }).join();
+    SetPlatformLogSink(nullptr);
+    ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("Broken grid")) && logged[0].contains(QStringLiteral("1001")))
+        << logged[0].toStdString();
 }

@@ -5,7 +5,7 @@
 #include "outside/uMREditExec.h"
 #include "outside/uMREditExecStore.h"
 #include "outside/uMirelBlock.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/RecordingMapControl.h"

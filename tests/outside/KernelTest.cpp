@@ -1,7 +1,7 @@
 #include "outside/uMRCSManager.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRKernel.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "outside/uSubstPathManager.h"
 #include "platform/uProgramInfo.h"
 #include "support/ModalScript.h"
@@ -463,29 +463,3 @@ TEST(Kernel, CoordinateSystemChoice)
     EXPECT_LT(chosen, 1);
 }
 
-TEST(RecordingKernel, RecordsCallsInOrderAndFailsOnRequest)
-{
-    ComPtr<TRecordingKernel> kernel(new TRecordingKernel);
-    IMirelKernel *k = kernel.get();
-    for (const qint32 v : {65, 70, 80, 90, 95})
-        OleCheck(k->addProgramVersion(v));
-    OleCheck(k->setApplicationID(QStringLiteral("Mirel 2001")));
-    OleCheck(k->fireEvent(QStringLiteral("onStartApplication")));
-    qint32 result = 0, cont = 1;
-    OleCheck(k->executeCommand(QStringLiteral("zoomAll"), 0, result));
-    OleCheck(k->onMouseDown(OleVariant::FromI4(3), 1, 4, 10, 20, cont));
-    EXPECT_EQ(kernel->Calls,
-              (QStringList{"addProgramVersion(65)", "addProgramVersion(70)", "addProgramVersion(80)",
-                           "addProgramVersion(90)", "addProgramVersion(95)", "setApplicationID(Mirel 2001)",
-                           "fireEvent(onStartApplication)", "executeCommand(zoomAll, 0)",
-                           "onMouseDown(3, 1, 4, 10, 20)"}));
-    EXPECT_EQ(kernel->ProgramVersions(), (QList<qint32>{65, 70, 80, 90, 95}));
-    EXPECT_EQ(kernel->kernelSetting(QStringLiteral("applicationid")).AsString(), QStringLiteral("Mirel 2001"));
-
-    kernel->FailOn << QStringLiteral("setCodePage");
-    EXPECT_EQ(k->setCodePage(1250), E_FAIL);
-    EXPECT_THROW(OleCheck(k->setCodePage(1250)), EOleError);
-    EXPECT_EQ(kernel->CallsOf(QStringLiteral("setCodePage")).size(), 2);
-    EXPECT_EQ(k->setUndoDepth(256), S_OK);
-    EXPECT_EQ(kernel->Calls.last(), QStringLiteral("setUndoDepth(256)"));
-}

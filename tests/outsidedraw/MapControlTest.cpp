@@ -8,7 +8,6 @@
 #include "symbolmodel/uSymObjects8.h"
 #include "platform/uMessageBus.h"
 #include "support/DataFixtures.h"
-#include "support/RecordingMapControl.h"
 
 #include <gdal_priv.h>
 #include <ogr_geometry.h>
@@ -507,24 +506,6 @@ TEST(MapControl, DrawsATableOfAConnectedShapefileFolder)
     // A disconnected database draws nothing.
     db->disconnect();
     EXPECT_EQ(f.At(f.Draw(), (env.MinY + env.MaxY) / 2, (env.MinX + env.MaxX) / 2), 0xFFFFFFu);
-}
-
-TEST(MapControl, RecordingDoubleRecordsCallsAndRaisesEvents)
-{
-    auto ctl = MakeCom<TRecordingMapControl>();
-    auto sink = MakeCom<TRecordingSink>();
-    sink->AbortOnTest = true;
-    qint32 cookie = 0;
-    ASSERT_EQ(ctl->Advise(DIID_IMirOcxEvents, ComPtr<IMirOcxEvents>(sink), cookie), S_OK);
-    IMirOcxCtr *c = ctl.get();
-    EXPECT_EQ(c->SetExtent(1000, 2000, 1270, 2540, 1), S_OK);
-    EXPECT_EQ(c->Scale(), 10000);
-    c->Redraw(1);
-    ctl->RaiseDrawCycle();
-    EXPECT_EQ(ctl->AbortAnswer, 1);
-    EXPECT_EQ(ctl->Calls, (QStringList{"SetExtent(1000,2000,1270,2540,1)", "Redraw(1)"}));
-    EXPECT_EQ(sink->Events, (QList<qint32>{MIREVENT_BEFORECHANGEVIEW, MIREVENT_AFTERCHANGEVIEW, MIREVENT_BEFOREDRAW,
-                                           MIREVENT_TESTABORTDRAW, MIREVENT_AFTERDRAW}));
 }
 
 TEST(MapControl, PointsWithSymbolsFromTheSymbolTransfer)

@@ -4,6 +4,7 @@
 #include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outside/uComFactory.h"
+#include "outside/uMRFormixIntf.h"
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRKDGDef.h"
 #include "outside/uMRTransfers.h"
@@ -426,6 +427,114 @@ TEST(MapDiagrams, OneDiagramPerFeatureAtItsCentre)
     e->setProperty("KDGShown", OleVariant(0));
     const QImage none = f.Draw();
     EXPECT_EQ(f.At(none, 100, 100), 0x00FF00u);
+}
+
+namespace {
+
+// An expression handler over the features' values (no table: the columns are taken as they come).
+OleVariant Handler(const QString &Expression)
+{
+    const ComPtr<IFormixHandler> handler = CoFormixHandler::Create();
+    handler->setExternalTable(ComPtr<IUnknown>(new TComObject));
+    handler->setExpression(Expression);
+    return OleVariant::FromUnknown(ComPtr<IUnknown>(handler));
+}
+
+// The pixels of each colour in the image.
+QMap<QRgb, qint32> Colours(const QImage &image)
+{
+    QMap<QRgb, qint32> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) & 0xFFFFFF];
+    return counts;
+}
+
+} // namespace
+
+TEST(MapDiagrams, SegmentsAndDiametersOfExpressionsDrawTheirValues)
+{
+    TFixture f;
+    auto data = MakeCom<TFeatures>();
+    data->AddSquare(150, 50, 100, {{"POP_M", OleVariant(2)}, {"POP_F", OleVariant(4)}, {"OTHER", OleVariant(2)}});
+    auto def = CoMRKDGDef::Create();
+    qint32 index = 0, result = 0;
+    for (const auto &[expression, colour] : {std::pair{QStringLiteral("@POP_M + @POP_F"), TColor(0x0000FF)},
+                                             std::pair{QStringLiteral("OTHER"), TColor(0xFF0000)}}) {
+        def->addSegment(index, result);
+        def->setSegmentExpression(index, expression);
+        def->setSegmentMainColor(index, colour);
+        def->setSegmentHatch(index, 0);
+    }
+    def->setType(KDG_TYPE_BARS);
+    def->setSize(100);
+    auto e = NewEntry(VIEWKIND_VECTOR);
+    e->setProperty("DataEntry", Obj(data));
+    e->setProperty("Mode1", OleVariant(0));
+    e->setProperty("Value1", OleVariant(0xFFFFFF));
+    e->setProperty("KDGShown", OleVariant(1));
+    e->setProperty("KDGObject", Obj(def));
+    f.Coll->Add(-1, e);
+
+    // Without its handler the first segment's text names no column: only the second bar is drawn.
+    QMap<QRgb, qint32> counts = Colours(f.Draw());
+    EXPECT_EQ(counts.value(0xFF0000), 0);
+    EXPECT_GT(counts.value(0x0000FF), 20);
+
+    // With the handler the legend gives it, the bar of 2 + 4 is three times the bar of 2.
+    ASSERT_EQ(def->setSegmentHandler(0, Handler(QStringLiteral("@POP_M + @POP_F"))), S_OK);
+    counts = Colours(f.Draw());
+    ASSERT_GT(counts.value(0x0000FF), 20);
+    const double ratio = double(counts.value(0xFF0000)) / counts.value(0x0000FF);
+    EXPECT_NEAR(ratio, 3.0, 0.35) << counts.value(0xFF0000) << " / " << counts.value(0x0000FF);
+
+    // A pie's diameter given by an expression: a value of 0 draws no pie, a positive one a pie.
+    def->setType(KDG_TYPE_PIE);
+    def->setDiameterKind(5);
+    def->setDiameterExpression(QStringLiteral("@OTHER"));
+    ASSERT_EQ(def->setDiameterHandler(Handler(QStringLiteral("@OTHER * 0"))), S_OK);
+    const QMap<QRgb, qint32> none = Colours(f.Draw());
+    EXPECT_EQ(none.value(0xFF0000) + none.value(0x0000FF), 0);
+    ASSERT_EQ(def->setDiameterHandler(Handler(QStringLiteral("@OTHER"))), S_OK);
+    const QMap<QRgb, qint32> pie = Colours(f.Draw());
+    EXPECT_GT(pie.value(0xFF0000), 20);
+    EXPECT_GT(pie.value(0x0000FF), 20);
+}
+
+TEST(MapTexts, ColoursAndTextsOfExpressionsAreEvaluated)
+{
+    TFixture f;
+    f.Ctr.RelScale = f.C->Scale();
+    auto data = MakeCom<TFeatures>();
+    data->AddPoint(100, 100, {{"NAME", OleVariant(QStringLiteral("WWW"))}, {"R", OleVariant(200)}});
+    auto e = f.AddTexts(data, 30);
+    // The colour by an expression, used as it comes (mode 8): 200 + 55 is pure red.
+    e->setProperty("Mode1", OleVariant(8));
+    e->setProperty("Value1", Handler(QStringLiteral("@R + 55")));
+    // Ink that is red and none that is dark (the text's edges are smoothed towards the white ground).
+    qint32 red = 0, dark = 0;
+    const QMap<QRgb, qint32> counts = Colours(f.Draw());
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        const QColor c = QColor::fromRgb(it.key());
+        red += c.red() > 200 && c.green() < 100 && c.blue() < 100 ? it.value() : 0;
+        dark += c.red() < 100 && c.green() < 100 && c.blue() < 100 ? it.value() : 0;
+    }
+    EXPECT_GT(red, 5) << "the expression's colour, not black";
+    EXPECT_EQ(dark, 0);
+
+    // The text by an expression (mode 2): drawn where the column form would draw it.
+    e->setProperty("Mode4", OleVariant(2));
+    e->setProperty("Value4", Handler(QStringLiteral("@NAME || 'WWWWWW'")));
+    const QRect wide = InkBox(f.Draw());
+    e->setProperty("Mode4", OleVariant(1));
+    e->setProperty("Value4", OleVariant(QStringLiteral("NAME")));
+    const QRect narrow = InkBox(f.Draw());
+    ASSERT_FALSE(narrow.isEmpty());
+    EXPECT_GT(wide.width(), 2 * narrow.width());
+
+    // A handler whose expression does not parse draws nothing.
+    e->setProperty("Value1", Handler(QStringLiteral("@R +")));
+    EXPECT_TRUE(InkBox(f.Draw()).isEmpty());
 }
 
 TEST(MapSelections, TheSelectEntryDrawsTheSelectedRecords)

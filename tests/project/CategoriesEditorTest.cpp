@@ -2,6 +2,8 @@
 #include "ProjectTestSupport.h"
 
 #include "project/fCategories.h"
+#include "project/uMRProject.h"
+#include "projectdef/uProjectDef.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -132,4 +134,62 @@ TEST_F(CategoriesEditorTest, XmlImportTwiceDoublesExportAddsExtensionAndCancelKe
     TCategories_ back(nullptr);
     back.LoadFromXML(doc.documentElement().firstChildElement(QStringLiteral("Categories")));
     EXPECT_EQ(Names(back).toStdString(), "A() B(b1) C() X(x1) X(x1)");
+}
+
+TEST_F(CategoriesEditorTest, TheProjectDefinitionGivesOneCategoryPerDatabaseAndOnePerKindOfFreeTables)
+{
+    struct TDefinitionHost : TEditorHost {
+        TMRProject_ *Current = nullptr;
+        TMRProject_ *GetProject() override { return Current; }
+    } host;
+    TAttachedProject attached;
+    host.Current = &attached.Project;
+    attached.Project.ProjectDef = std::make_shared<TProjectDef_>();
+    TProjectDef_ &definition = *attached.Project.ProjectDef;
+    TDatabaseDef_ *roads = definition.AddDatabase(QStringLiteral("roads*.blk"));
+    roads->Description = QStringLiteral("Road network");
+    TTableDef_ *lines = roads->AddTable(2, false, QStringLiteral("L0012"));
+    lines->Description = QStringLiteral("Motorways");
+    lines->Color = 0x0000FF;
+    lines->Symbol = 4;
+    lines->SymbolLibrary = QStringLiteral("roads.sli");
+    roads->AddTable(1, false, QStringLiteral("B0003"));
+    roads->AddTable(1, true, QStringLiteral("T0001"));      // a text table: no subcategory
+    roads->AddTable(9, false, QStringLiteral("other"));     // no geometry of a subcategory
+    definition.AddDatabase(QStringLiteral("empty.blk"));     // a category without subcategories
+    definition.AddFreeTable(3, false, QStringLiteral("parcels"))->Description = QStringLiteral("Parcels");
+    definition.AddFreeTable(6, false, QStringLiteral("forests"));
+    definition.AddFreeTable(1, true, QStringLiteral("labels")); // a point table of texts: skipped
+    definition.AddFreeTable(7, false, QStringLiteral("odd"));   // no category for it
+
+    ModalScript script([](QDialog &form) {
+        Trigger(form, "acImportDP");
+        EXPECT_EQ(Tree(form)->topLevelItemCount(), 3 + 3);
+        click(form, "btOK");
+    });
+    ASSERT_TRUE(EditCategories(nullptr, &host, &Project, nullptr));
+    EXPECT_EQ(Names(Project).toStdString(),
+              "A() B(b1) C() Road network(Motorways,B0003) empty.blk() Areas(Parcels,forests)");
+    const TSubcategory_ *motorways = Project.GetItem(3)->GetItem(0);
+    EXPECT_EQ(motorways->Kind, 1);
+    EXPECT_EQ(motorways->Table, QStringLiteral("L0012"));
+    EXPECT_EQ(motorways->Code, 12) << "a numbered table gives its number";
+    EXPECT_EQ(motorways->Color, TColor(0x0000FF));
+    EXPECT_EQ(motorways->Symbol, 4);
+    EXPECT_EQ(motorways->SymbolLibrary, QStringLiteral("roads.sli"));
+    EXPECT_EQ(Project.GetItem(3)->GetItem(1)->Kind, 0);
+    const TSubcategory_ *parcels = Project.GetItem(5)->GetItem(0);
+    EXPECT_EQ(parcels->Kind, 2);
+    EXPECT_EQ(parcels->Table, QStringLiteral("parcels"));
+    EXPECT_EQ(parcels->Code, -1);
+
+    // Without a project nothing is imported.
+    host.Current = nullptr;
+    ModalScript again([](QDialog &form) {
+        const int before = Tree(form)->topLevelItemCount();
+        Trigger(form, "acImportDP");
+        EXPECT_EQ(Tree(form)->topLevelItemCount(), before);
+        click(form, "btCancel");
+    });
+    EXPECT_FALSE(EditCategories(nullptr, &host, &Project, nullptr));
 }

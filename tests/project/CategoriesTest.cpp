@@ -1,7 +1,7 @@
 // Categories of new objects: reading malformed elements, the section's round trip with its paths, the table
 // display names, the lookups and copying.
 #include "ProjectTestSupport.h"
-#include "XmlCompare.h"
+#include "support/XmlCompare.h"
 
 #include "project/uCategories.h"
 #include "projectdef/uLegacyColorCode.h"

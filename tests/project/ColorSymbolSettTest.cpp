@@ -324,7 +324,7 @@ TEST_F(ColorSymbolSettTest, PreviewDrawsTheLibrarySymbolOverTheBackground)
 
     // An unknown number leaves the painter nothing to draw.
     TSymbolTransferDraw *draw = GetSymLibDraw(Host.Libs.GetItem(0), 1);
-    EXPECT_EQ(draw->GetCount(), 2);
+    EXPECT_EQ(draw->GetCount(), 6); // one sample per code of the library's point range 0..5
     QPainter g(&image);
     draw->Painter->setSymbolNumber(12345);
     EXPECT_EQ(draw->Painter->paint(g, QRect(0, 0, 10, 10)), S_FALSE);
@@ -345,5 +345,5 @@ TEST(SymbolLibsList, LibrariesAddedInOneTickGetDistinctIdsAndDrawsOfTheirSymbols
     EXPECT_EQ(GetSymLibDraw(libs.GetItem(a), 4)->Items.IndexOfObj(OleVariant(4)), 1);
     EXPECT_EQ(GetSymLibDraw(libs.GetItem(b), 1)->GetCount(), 0);
     EXPECT_EQ(GetSymLibDraw(libs.GetItem(b), 7), nullptr);
-    EXPECT_EQ(libs.GetLibraryDraw(5, libs.GetItem(b)->Library.get()), GetSymLibDraw(libs.GetItem(b), 2));
+    EXPECT_EQ(libs.GetLibraryDraw(5, libs.GetItem(b)->LibraryObject.get()), GetSymLibDraw(libs.GetItem(b), 2));
 }

@@ -7,6 +7,7 @@
 #include "outside/uMRDataMgr.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uHelpViewer.h"
+#include "support/RecordingHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "project/fExpressList.h"
 #include "support/ModalScript.h"

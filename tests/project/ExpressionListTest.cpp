@@ -1,7 +1,7 @@
 // Named expressions: IDs, unique names, find-or-add, packing, the section's XML, references and the
 // preparation of expression handlers (against a recording handler).
 #include "ProjectTestSupport.h"
-#include "XmlCompare.h"
+#include "support/XmlCompare.h"
 
 #include "datatree/uDataTree.h"
 #include "outside/uMRDataMgr.h"

@@ -9,6 +9,7 @@
 #include "outside/uMRCoClasses.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uHelpViewer.h"
+#include "support/RecordingHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "project/fFormixEditor.h"
 #include "support/DataFixtures.h"

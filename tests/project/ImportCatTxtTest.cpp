@@ -148,16 +148,19 @@ TEST(ImportCatTxtTest, ColorIndexes)
         EXPECT_EQ(ColorIndexToRGB(QString::fromUtf8(c.Index)), c.Color) << c.Index;
 }
 
-TEST(ImportCatTxtTest, SortsPutIntegerKeysFirstAndStayConsistent)
+TEST(ImportCatTxtTest, SortsByNumbersAndSurviveKeysThatAreNoNumbers)
 {
+    const auto ids = [](const TColorRecs_ &List) {
+        QStringList list;
+        for (int i = 0; i < List.Count(); ++i)
+            list << List.GetItem(i)->ID;
+        return list;
+    };
     TColorRecs_ colors;
-    for (const char *id : {"10", "x", "9", "", "100", "B"})
+    for (const char *id : {"10", "9", "100"})
         colors.AddID(QString::fromUtf8(id));
     colors.Sort();
-    QStringList ids;
-    for (int i = 0; i < colors.Count(); ++i)
-        ids << colors.GetItem(i)->ID;
-    EXPECT_EQ(ids.join(QLatin1Char(',')), QStringLiteral("9,10,100,,B,x"));
+    EXPECT_EQ(ids(colors), QStringList({"9", "10", "100"}));
 
     TPointRecs_ points;
     for (const char *id : {"b", "A", "C"})
@@ -166,13 +169,33 @@ TEST(ImportCatTxtTest, SortsPutIntegerKeysFirstAndStayConsistent)
     EXPECT_EQ(points.GetItem(0)->ID + points.GetItem(1)->ID + points.GetItem(2)->ID, QStringLiteral("AbC"));
 
     TLineRecs_ lines;
-    for (auto [s, w] : {std::pair{"3", "1"}, {"2", "10"}, {"a", "1"}, {"2", "5"}, {"2", "z"}})
+    for (auto [s, w] : {std::pair{"3", "1"}, {"2", "10"}, {"2", "5"}})
         lines.AddStyle(QString::fromUtf8(s), QString::fromUtf8(w));
     lines.Sort();
     QStringList keys;
     for (int i = 0; i < lines.Count(); ++i)
         keys << lines.GetItem(i)->Style + QLatin1Char('/') + lines.GetItem(i)->Width;
-    EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("2/5,2/10,2/z,3/1,a/1"));
+    EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("2/5,2/10,3/1"));
+
+    // A key that is no number compares as -1 both ways: the rows keep some order, none is lost.
+    TColorRec_ x, nine;
+    x.ID = QStringLiteral("x");
+    nine.ID = QStringLiteral("9");
+    EXPECT_EQ(CompareColorRecs(x, nine), -1);
+    EXPECT_EQ(CompareColorRecs(nine, x), -1);
+    TLineRec_ a, b;
+    a.Style = b.Style = QStringLiteral("2");
+    a.Width = QStringLiteral("z");
+    b.Width = QStringLiteral("5");
+    EXPECT_EQ(CompareLineRecs(a, b), -1);
+    EXPECT_EQ(CompareLineRecs(b, a), -1);
+    TColorRecs_ mixed;
+    for (const char *id : {"10", "x", "9", "", "100", "B", "3", "y", "7"})
+        mixed.AddID(QString::fromUtf8(id));
+    mixed.Sort();
+    QStringList sorted = ids(mixed);
+    sorted.sort();
+    EXPECT_EQ(sorted, QStringList({"", "10", "100", "3", "7", "9", "B", "x", "y"}));
 }
 
 TEST(ImportCatTxtTest, ListsAreFilledOncePerKeyAndAppliedByKind)

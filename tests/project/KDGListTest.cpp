@@ -1,6 +1,6 @@
 // The cartodiagram list: ids, the "KDGList" section with the definitions' own elements, failing definitions.
 #include "ProjectTestSupport.h"
-#include "XmlCompare.h"
+#include "support/XmlCompare.h"
 
 #include "outside/uMRKDGDef.h"
 #include "project/uKDGList.h"

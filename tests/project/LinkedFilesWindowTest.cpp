@@ -4,6 +4,7 @@
 
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uHelpViewer.h"
+#include "support/RecordingHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "project/fLinkedFiles.h"
 #include "project/uMRFileList.h"

@@ -53,9 +53,9 @@ TEST_F(ProjectColorListsTest, AttachAddsSeventeenBuiltInLists)
     ASSERT_EQ(terrain->StopCount(), 9);
     auto *brk = dynamic_cast<TColorBreak_ *>(terrain->GetItem(4));
     ASSERT_NE(brk, nullptr);
-    EXPECT_EQ(brk->Position, 4900);
-    EXPECT_EQ(brk->LeftColor, 0xFFFF80u);
-    EXPECT_EQ(brk->RightColor, 0x408000u);
+    EXPECT_EQ(brk->Position(), 4900);
+    EXPECT_EQ(brk->LeftColor(), 0xFFFF80u);
+    EXPECT_EQ(brk->RightColor(), 0x408000u);
     // Stops per scale, and the one-stop scales pass their stop colour at the middle.
     const int stops[9] = {7, 6, 9, 1, 1, 1, 1, 1, 1};
     const TColor middle[6] = {0x0000FF, 0xFF0000, 0x00FF00, 0x00FFFF, 0xFF00FF, 0x00FFFF};

@@ -1,11 +1,12 @@
 // The project object and its file: open, both load stages, save, save as, close query, flags and identity.
 #include "ProjectTestSupport.h"
-#include "XmlCompare.h"
+#include "support/XmlCompare.h"
 
 #include "colour/uColorLists.h"
 #include "mapwindows/uViewPorts.h"
 #include "project/uExpressionList.h"
 #include "project/uMRFileList.h"
+#include "projectdef/uProjectDef.h"
 #include "support/ModalScript.h"
 
 #include <QCryptographicHash>
@@ -86,7 +87,7 @@ const char *FullFile = R"(<Project Description="4162" Author="Eva" Created="abc"
  <UserToolBar><Button Name="b"/></UserToolBar>
  <ColorLists><ColorList Name="mine" Count="3" Kind="2" LeftColor="#102030" RightColor="#A0B0C0"><Item Position="5000" Kind="1" Color="#FF0000"/><Item Position="7000" Kind="2" LeftColor="#00FF00" RightColor="#0000FF"/></ColorList><ColorList Name="rgb" SaveColors="1" Count="2" Kind="1" MinR="10" Options="2"><Item Color="#010203"/><Item Color="#0A0B0C"/></ColorList><ColorList Name="hls" Count="0" Kind="3"><Ranges ID="H"><Item Min="0" Max="10"/><Item Min="350" Max="360"/></Ranges><Ranges ID="L" SingleValue="1"><Item Min="0.5" Max="0.5"/></Ranges><Ranges ID="S"><Item Min="0.25" Max="1"/></Ranges></ColorList></ColorLists>
  <ViewPorts><ViewPort Description="vp" CoordSys="1001" HMin="1" VMin="2" HSize="3" VSize="4" Scale="500" Angle="0"/></ViewPorts>
- <ProjectDef><Table Name="roads"/></ProjectDef>
+ <ProjectDef><DetabaseDef Name="roads.mdb" Description="Roads"><TableDef Name="L0012" Geometry="2" Type="1" Symbol="0" ViewColorByDef="0" ViewSymbolByDef="0" DescrColor="0" DescrStyle="1" DescrStyleLib="/styles/STANDARD.TTS"/></DetabaseDef></ProjectDef>
  <Extra keep="yes"><Child/></Extra>
 </Project>)";
 
@@ -246,6 +247,72 @@ TEST_F(ProjectFileTest, FullRoundTripKeepsEverySection)
     ASSERT_EQ(Project->LinkedFiles()->Count(), 2);
     EXPECT_EQ(Project->LinkedFiles()->GetItem(1)->FileName, linked2);
     EXPECT_EQ(Project->Description(), "Ab");
+}
+
+TEST_F(ProjectFileTest, DefinitionSurvivesSaveAndOpen)
+{
+    // Two databases, free tables of every kind, columns with every kind of restriction and a free column.
+    TProjectDef_ *def = Project->ProjectDef.get();
+    ASSERT_NE(def, nullptr);
+    TDatabaseDef_ *mdb = def->AddDatabase(QStringLiteral("*.mdb"));
+    mdb->Description = QStringLiteral("Access");
+    TDatabaseDef_ *blk = def->AddDatabase(QStringLiteral("city.blk"));
+    blk->UndefinedItems = false;
+    std::vector<TTableDef_ *> tables{mdb->AddTable(2, false, OleVariant::FromI4(12)),
+                                     blk->AddTable(6, false, OleVariant::FromString("Parcels"))};
+    for (qint32 kind : {1, 2, 3, 4, 5, 6, 17})
+        tables.push_back(def->AddFreeTable(kind, kind == 1, OleVariant::FromI4(kind)));
+    for (TTableDef_ *table : tables) {
+        table->Transparency = 30;
+        auto add = [&](const char *Name, qint32 Type, std::unique_ptr<TColumRestrictsDef_> Restriction) {
+            auto column = std::make_unique<TColumnDef_>();
+            column->Name = QLatin1String(Name);
+            column->Type = Type;
+            column->Precision = 10;
+            column->Restriction = std::move(Restriction);
+            table->Append(std::move(column));
+        };
+        add("Plain", 3, nullptr);
+        auto values = std::make_unique<TColumnValuesDef_>(20);
+        auto value = std::make_unique<TColumnValueDef_>();
+        value->Type = 20;
+        value->Value = OleVariant::FromI8(30000);
+        values->Append(std::move(value));
+        add("Values", 20, std::move(values));
+        auto intervals = std::make_unique<TColumnIntervalsDef_>(129);
+        auto interval = std::make_unique<TColumnIntervalDef_>();
+        interval->Type = 129;
+        interval->LeftValue = OleVariant::FromString("A");
+        interval->RightValue = OleVariant::FromString("M");
+        interval->RightClosed = true;
+        intervals->Append(std::move(interval));
+        add("Intervals", 129, std::move(intervals));
+        auto expression = std::make_unique<TColumnExpressionDef_>(5);
+        expression->Expression = QStringLiteral("[Plain] > 0");
+        add("Expression", 5, std::move(expression));
+    }
+    auto free = std::make_unique<TColumnDef_>();
+    free->Name = QStringLiteral("FREE");
+    free->Type = 3;
+    def->Append(std::move(free));
+    const auto written = [](const TProjectDef_ &Def) {
+        QDomDocument doc;
+        QDomElement root = doc.createElement("Project");
+        doc.appendChild(root);
+        Def.SaveToXML(root, nullptr);
+        return CanonicalXml(root.firstChildElement());
+    };
+    const QString before = written(*def);
+
+    const QString file = Path("def.xml");
+    ASSERT_TRUE(Project->SaveAs(file));
+    NewProject();
+    ASSERT_TRUE(OpenFull(file));
+    ASSERT_EQ(Project->ProjectDef->Count(), 10);
+    EXPECT_EQ(written(*Project->ProjectDef), before);
+    EXPECT_EQ(Project->ProjectDef->AsDatabaseDef(0)->GetTable(0)->GetName(), "L0012");
+    EXPECT_EQ(Project->ProjectDef->AsTableDef(2)->GetColumn(1)->Restriction->IsValidValue(OleVariant::FromI8(30000)),
+              true);
 }
 
 TEST_F(ProjectFileTest, NewProjectWritesOnlyMarkersAndNoBuiltInLists)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "outside/uPropCon.h"
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"

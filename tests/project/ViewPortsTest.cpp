@@ -1,6 +1,6 @@
 // View ports: a map window's view history and the project's named view ports with their "ViewPorts" section.
 #include "ProjectTestSupport.h"
-#include "XmlCompare.h"
+#include "support/XmlCompare.h"
 
 #include "mapwindows/uViewPorts.h"
 

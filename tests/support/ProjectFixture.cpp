@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include <gdal_priv.h>
@@ -68,7 +71,8 @@ int GridSide(int count)
 
 } // namespace
 
-TProjectFixture::TProjectFixture(const QString &Folder, int AreaCount) : FFolder(Folder), FAreaCount(AreaCount)
+TProjectFixture::TProjectFixture(const QString &Folder, int AreaCount, bool OtherSystems)
+    : FFolder(Folder), FAreaCount(AreaCount), FOtherSystems(OtherSystems)
 {
     QDir().mkpath(FFolder);
 }
@@ -210,6 +214,82 @@ void TProjectFixture::WriteData()
                             {QStringLiteral("_COLOR"), 1}}});
         WriteBlockFeatures(Block(), table, labels);
     }
+    if (FOtherSystems)
+        WriteOtherSystems();
+}
+
+void TProjectFixture::WriteOtherSystems()
+{
+    // S-JTSK as east and north (EPSG:5514): the window's H and V with both signs turned.
+    OGRSpatialReference eastNorth, wgs, utm;
+    eastNorth.importFromEPSG(5514);
+    eastNorth.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const auto turned = [](const QRectF &r) { return QRectF(QPointF(-r.right(), -r.bottom()), QPointF(-r.left(), -r.top())); };
+    wgs.importFromEPSG(4326);
+    wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    utm.importFromEPSG(32633);
+    utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    // The areas' boxes in EPSG:5514.
+    QDir().mkpath(SystemsFolder());
+    {
+        GDALDataset *ds = CreateVector("ESRI Shapefile", SystemsFolder());
+        OGRLayer *l = ds->CreateLayer(ParcelsEntry, &eastNorth, wkbPolygon, nullptr);
+        Check(l != nullptr, "parcels");
+        AddField(l, "NAME", OFTString, 20);
+        for (int i = 0; i < 4; ++i) {
+            OGRGeometry *box = Box(turned(AreaBox(i)));
+            OGRFeature *f = OGRFeature::CreateFeature(l->GetLayerDefn());
+            f->SetGeometryDirectly(box);
+            f->SetField("NAME", QStringLiteral("Parcel %1").arg(i + 1).toUtf8().constData());
+            const OGRErr err = l->CreateFeature(f);
+            OGRFeature::DestroyFeature(f);
+            Check(err == OGRERR_NONE, "parcel");
+        }
+        GDALClose(ds);
+    }
+    // The same boxes kShift84 to the south, in WGS 84.
+    {
+        QFile::remove(Parcels84());
+        GDALDataset *ds = CreateVector("GPKG", Parcels84());
+        OGRLayer *l = ds->CreateLayer(Parcels84Entry, &wgs, wkbPolygon, nullptr);
+        Check(l != nullptr, "parcels84");
+        std::unique_ptr<OGRCoordinateTransformation> toWgs(OGRCreateCoordinateTransformation(&eastNorth, &wgs));
+        Check(toWgs != nullptr, "S-JTSK to WGS 84");
+        for (int i = 0; i < 4; ++i) {
+            OGRGeometry *box = Box(turned(AreaBox(i).translated(0, kShift84)));
+            Check(box->transform(toWgs.get()) == OGRERR_NONE, "WGS 84 box");
+            OGRFeature *f = OGRFeature::CreateFeature(l->GetLayerDefn());
+            f->SetGeometryDirectly(box);
+            const OGRErr err = l->CreateFeature(f);
+            OGRFeature::DestroyFeature(f);
+            Check(err == OGRERR_NONE, "parcel84");
+        }
+        GDALClose(ds);
+    }
+    // A raster in UTM zone 33N over the box UtmBox takes in the window's numbers.
+    {
+        std::unique_ptr<OGRCoordinateTransformation> toUtm(OGRCreateCoordinateTransformation(&eastNorth, &utm));
+        Check(toUtm != nullptr, "S-JTSK to UTM");
+        const QRectF r = turned(UtmBox());
+        double xs[4] = {r.left(), r.right(), r.left(), r.right()}, ys[4] = {r.top(), r.top(), r.bottom(), r.bottom()};
+        Check(toUtm->Transform(4, xs, ys) == TRUE, "UTM box");
+        const double e1 = *std::min_element(xs, xs + 4), e2 = *std::max_element(xs, xs + 4);
+        const double n1 = *std::min_element(ys, ys + 4), n2 = *std::max_element(ys, ys + 4);
+        GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("GTiff");
+        const int w = 60, h = 60;
+        GDALDataset *ds = drv->Create(UtmRaster().toUtf8().constData(), w, h, 3, GDT_Byte, nullptr);
+        Check(ds != nullptr, "utm.tif");
+        double gt[6] = {e1, (e2 - e1) / w, 0, n2, 0, -(n2 - n1) / h};
+        ds->SetGeoTransform(gt);
+        ds->SetSpatialRef(&utm);
+        for (int band = 0; band < 3; ++band) {
+            std::vector<GByte> cells(size_t(w) * h, GByte((kUtmColor >> (8 * band)) & 0xFF));
+            Check(ds->GetRasterBand(band + 1)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0) ==
+                      CE_None,
+                  "utm cells");
+        }
+        GDALClose(ds);
+    }
 }
 
 namespace {
@@ -315,6 +395,28 @@ void WriteLegend(QDomDocument &doc, QDomElement &window, bool withRaster)
     legend.setAttribute(QStringLiteral("CurrentDock"), 3);
 }
 
+// The legend of the window of other systems: the UTM raster, the areas in EPSG:5514 and the boxes in WGS 84.
+void WriteSystemsLegend(QDomDocument &doc, QDomElement &window)
+{
+    QDomElement legend = Child(doc, window, QStringLiteral("MapLegend"));
+    {
+        QDomElement e = LegendItem(doc, legend, {}, QString::fromLatin1(TProjectFixture::UtmEntry),
+                                   QStringLiteral("utm"), 6);
+        Int(doc, e, QStringLiteral("Kind"), 1);
+    }
+    const auto areas = [&](const char *database, const char *table, unsigned color) {
+        QDomElement e = LegendItem(doc, legend, QString::fromLatin1(database), QString::fromLatin1(table),
+                                   QString::fromLatin1(table), 3);
+        Int(doc, e, QStringLiteral("Kind"), 2);
+        Int(doc, e, QStringLiteral("Mode1"), 0);
+        Int(doc, e, QStringLiteral("Value1"), color);
+        TransferRef(doc, e, QStringLiteral("ColorTrf"), 1);
+    };
+    areas(TProjectFixture::SystemsDatabase, TProjectFixture::ParcelsEntry, TProjectFixture::kParcelColor);
+    areas(TProjectFixture::Parcels84Database, TProjectFixture::Parcels84Entry, TProjectFixture::kParcel84Color);
+    legend.setAttribute(QStringLiteral("CurrentDock"), 3);
+}
+
 } // namespace
 
 void TProjectFixture::WriteProject()
@@ -342,6 +444,11 @@ void TProjectFixture::WriteProject()
     database(RoadsDatabase, RoadsEntry);
     Child(doc, project, QStringLiteral("DataItem"), {{"Type", "2"}, {"Name", QString::fromLatin1(PhotoEntry)}});
     database(TextsDatabase, TextsEntry);
+    if (FOtherSystems) {
+        database(SystemsDatabase, ParcelsEntry);
+        database(Parcels84Database, Parcels84Entry);
+        Child(doc, project, QStringLiteral("DataItem"), {{"Type", "2"}, {"Name", QString::fromLatin1(UtmEntry)}});
+    }
     QDomElement list = Child(doc, tree, QStringLiteral("DataList"));
     const auto entry = [&](const char *name, const QString &caption, const QString &provider, const QString &path,
                            const char *table, int cs) {
@@ -371,11 +478,26 @@ void TProjectFixture::WriteProject()
            {"Connected", "1"},
            {"Orientation", "6"},
            {"ItemPath", folder + QStringLiteral("/photo.tif")}});
+    if (FOtherSystems) {
+        // Their systems are the ones the files declare (CsID 0).
+        entry(SystemsDatabase, QStringLiteral("systems"), QStringLiteral("MRSHP.DSO"),
+              folder + QStringLiteral("/systems"), ParcelsEntry, 0);
+        entry(Parcels84Database, QStringLiteral("parcels84.gpkg"), QStringLiteral("MROgrPrv.DSO"),
+              folder + QStringLiteral("/parcels84.gpkg"), Parcels84Entry, 0);
+        Child(doc, list, QStringLiteral("Entry"),
+              {{"Kind", "1"},
+               {"Name", QString::fromLatin1(UtmEntry)},
+               {"Caption", "utm.tif"},
+               {"CsID", "0"},
+               {"Flags", "0"},
+               {"Connected", "1"},
+               {"ItemPath", folder + QStringLiteral("/utm.tif")}});
+    }
 
     // The map windows: the child is written first, as the program writes the last window first.
     QDomElement windows = Child(doc, root, QStringLiteral("MapWindows"));
-    const QRectF u = UnionExtent();
-    const auto window = [&](int id, const char *caption, int parent, bool active) {
+    const auto window = [&](int id, const char *caption, int parent, bool active, const QRectF &u,
+                            const std::function<void(QDomElement &)> &legend) {
         QDomElement w = Child(doc, windows, QStringLiteral("MapWindow"),
                               {{"Caption", QString::fromLatin1(caption)},
                                {"BcgColor", "16777215"},
@@ -395,10 +517,15 @@ void TProjectFixture::WriteProject()
                {"VSize", QString::number(u.height(), 'g', 17)},
                {"HSize", QString::number(u.width(), 'g', 17)},
                {"CoordSys", "1001"}});
-        WriteLegend(doc, w, !parent);
+        legend(w);
     };
-    window(SecondWindowID, SecondCaption, FirstWindowID, false);
-    window(FirstWindowID, FirstCaption, 0, true);
+    if (FOtherSystems) {
+        const QRectF u = AreasExtent().united(AreasExtent().translated(0, kShift84)).united(UtmBox());
+        window(ThirdWindowID, ThirdCaption, 0, false, u, [&](QDomElement &w) { WriteSystemsLegend(doc, w); });
+    }
+    window(SecondWindowID, SecondCaption, FirstWindowID, false, UnionExtent(),
+           [&](QDomElement &w) { WriteLegend(doc, w, false); });
+    window(FirstWindowID, FirstCaption, 0, true, UnionExtent(), [&](QDomElement &w) { WriteLegend(doc, w, true); });
 
     // The attribute window on the areas' table.
     QDomElement dbWindow = Child(doc, Child(doc, root, QStringLiteral("DBWindows")), QStringLiteral("DBWindow"),

@@ -9,6 +9,12 @@
 //                   "DBWindows" with a window on the areas' table. Every path is stored under "_ProjectFolder".
 // Coordinates are S-JTSK numbers (H the files' x, V their y), one system for all four sources. Linking code
 // that uses this builder needs the outside library (native blocks).
+// With OtherSystems the project also holds data in other systems than its windows' 1001, shown in a third window
+// (of system 1001) that the first one's is the parent of:
+//   systems/parcels.shp  the four areas' boxes in EPSG:5514 (east and north: both signs of S-JTSK turned);
+//   parcels84.gpkg       the table "parcels84": the same boxes moved kShift84 to the south, in WGS 84;
+//   utm.tif              an RGB raster in WGS 84 / UTM zone 33N over UtmBox (in the window's numbers), all of it
+//                        kUtmColor.
 #pragma once
 
 #include <QRectF>
@@ -18,7 +24,7 @@
 class TProjectFixture {
 public:
     // Builds into Folder (created when missing); AreaCount areas (4 for the tests, many for benchmarks).
-    explicit TProjectFixture(const QString &Folder, int AreaCount = 4);
+    explicit TProjectFixture(const QString &Folder, int AreaCount = 4, bool OtherSystems = false);
 
     void Build();        // the data and the project file
     void WriteData();
@@ -31,8 +37,17 @@ public:
     QString GeoPackage() const { return FFolder + QStringLiteral("/roads.gpkg"); }
     QString Raster() const { return FFolder + QStringLiteral("/photo.tif"); }
     QString Block() const { return FFolder + QStringLiteral("/texts.blk"); }
+    QString SystemsFolder() const { return FFolder + QStringLiteral("/systems"); }
+    QString Parcels84() const { return FFolder + QStringLiteral("/parcels84.gpkg"); }
+    QString UtmRaster() const { return FFolder + QStringLiteral("/utm.tif"); }
     // Every data file or folder the project names.
-    QStringList DataPaths() const { return {ShapeFolder(), GeoPackage(), Raster(), Block()}; }
+    QStringList DataPaths() const
+    {
+        QStringList paths{ShapeFolder(), GeoPackage(), Raster(), Block()};
+        if (FOtherSystems)
+            paths << SystemsFolder() << Parcels84() << UtmRaster();
+        return paths;
+    }
 
     // The names of the data entries in the project file.
     static constexpr const char *AreasEntry = "areas";
@@ -42,6 +57,16 @@ public:
     static constexpr const char *ShapeDatabase = "shp";
     static constexpr const char *RoadsDatabase = "roads_gpkg";
     static constexpr const char *TextsDatabase = "texts_blk";
+    // With OtherSystems.
+    static constexpr const char *ParcelsEntry = "parcels", *Parcels84Entry = "parcels84", *UtmEntry = "utm";
+    static constexpr const char *SystemsDatabase = "systems", *Parcels84Database = "parcels84_gpkg";
+    static constexpr int ThirdWindowID = 0x20003;
+    static constexpr const char *ThirdCaption = "Systems map";
+    static constexpr unsigned kParcelColor = 0x00008000;  // green (dark)
+    static constexpr unsigned kParcel84Color = 0x00800000; // navy
+    static constexpr unsigned kUtmColor = 0x00206040;      // TColor of RGB (64, 96, 32)
+    static constexpr double kShift84 = 1500;               // V of the WGS 84 boxes beyond the areas'
+    static QRectF UtmBox() { return QRectF(605500, 1100000, 1000, 800); }
 
     // The IDs and captions of the two map windows, and the caption of the attribute window.
     static constexpr int FirstWindowID = 0x20001, SecondWindowID = 0x20002;
@@ -70,6 +95,8 @@ public:
     static constexpr double kLabelH[2] = {601500, 602500}, kLabelV = 1100800;
 
 private:
+    void WriteOtherSystems();
     QString FFolder;
     int FAreaCount;
+    bool FOtherSystems;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/uCredentials.h"
 #include "platform/uHelpViewer.h"
+#include "support/RecordingHelpViewer.h"
 #include "platform/uModalRunner.h"
 #include "platform/uShell.h"
 #include "platform/uSysUtils.h"

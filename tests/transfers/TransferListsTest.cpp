@@ -2,6 +2,7 @@
 // library.
 #include "colour/uColorTransfers.h"
 #include "foundation/uStringList.h"
+#include "outside/uComFactory.h"
 #include "outside/uMRTransfers.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outsidedraw/uSymbolLibraries.h"
@@ -95,13 +96,181 @@ TEST_F(TransferLists, FlagsDefaultsKindsAndIdentity)
     EXPECT_EQ(list.DefaultItem(), b);
     b->SetFlags(0x01);
     EXPECT_EQ(b->GetFlags(), 0x01);
-    // A removal the handler refuses leaves the item in the list.
+    // The handler is asked first: a refused item stays in its place, an allowed one is removed and freed.
+    const ComPtr<TTransferItemTwin> twinA = a->SymbolAutomation, twinB = b->SymbolAutomation;
+    EXPECT_EQ(twinB->Item, b);
     list.OnDelete = [](TSymbolTransfersItem *Item, bool &Allow) { Allow = !Item->Default; };
     list.Delete(1);
     EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.GetItem(1), b);
     list.Delete(0);
     EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(twinA->Item, nullptr);
+    EXPECT_EQ(list.GetItem(0), b);
     EXPECT_THROW(list.GetItem(3), EListError);
+    // Lookups by key and the names for a list control.
+    EXPECT_EQ(list.Item(OleVariant(3.0)), nullptr);
+    EXPECT_EQ(list.Item(OleVariant(QStringLiteral("RANGE"))), b);
+    EXPECT_EQ(list.Item(OleVariant(QStringLiteral("Std"))), nullptr);
+    EXPECT_EQ(list.Item(OleVariant(0)), b);
+    EXPECT_THROW(list.Item(OleVariant(1)), EListError);
+    TStringList names;
+    names.Add(QStringLiteral("old"));
+    list.FillStrings(names);
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names.Strings(0), QStringLiteral("Range"));
+    EXPECT_EQ(names.Objects(0), b);
+    // A list without items stays without a default.
+    TSymbolTransfersList empty(nullptr, 1);
+    empty.EnsureDefault();
+    EXPECT_EQ(empty.DefaultItem(), nullptr);
+    EXPECT_THROW(empty.SetDefaultIndex(0), EListError);
+}
+
+TEST_F(TransferLists, ItemsBuildTheirSamplesAndAnswerTheirLibraries)
+{
+    ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    ComPtr<ISymbolLibrary> other = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    // A standard transfer over the library: code n of each kind is symbol n; a second one gives code 100 + n.
+    ComPtr<IStdSymbolTransfer> whole = CoStdSymbolTransfer::Create();
+    AddSymbolLibraryRanges(whole, std);
+    ComPtr<IStdSymbolTransfer> shifted = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(shifted->addRange(2, 100, 115, 100, LibraryVariant(std.get())), S_OK);
+    ComPtr<ITableSymbolTransferByVariant> table = CoTableSymbolTransferByVariant::Create();
+    ASSERT_EQ(table->setValueType(2, 3), S_OK);
+    ASSERT_EQ(table->addRow(2, OleVariant(5), 5, LibraryVariant(std.get())), S_OK);
+    ComPtr<IRangeSymbolTransferByVariant> range = CoRangeSymbolTransferByVariant::Create();
+    ASSERT_EQ(range->setValueType(3, 5), S_OK);
+    ASSERT_EQ(range->addRow(3, OleVariant(1.0), OleVariant(2.0), 1, LibraryVariant(other.get())), S_OK);
+
+    TSymbolTransfersList list(nullptr, 0);
+    ASSERT_EQ(list.AddTransfer(QStringLiteral("Table"), QString(), false, ComPtr<ISymbolTransfer>(table)), 0);
+    ASSERT_EQ(list.AddTransfer(QStringLiteral("Shifted"), QString(), false, ComPtr<ISymbolTransfer>(shifted)), 1);
+    ASSERT_EQ(list.AddTransfer(QStringLiteral("Whole"), QString(), false, ComPtr<ISymbolTransfer>(whole)), 2);
+    ASSERT_EQ(list.AddTransfer(QStringLiteral("Range"), QString(), false, ComPtr<ISymbolTransfer>(range)), 3);
+    TSymbolTransfersItem *item = list.GetItem(2);
+    // Three 24 x 80 draws, one per kind; kinds 4..6 as 1..3.
+    ASSERT_NE(item->AreasDraw, nullptr);
+    EXPECT_EQ(item->GetDraw(5), item->LinesDraw.get());
+    EXPECT_EQ(item->GetDraw(6), item->AreasDraw.get());
+    EXPECT_EQ(item->GetDraw(0), nullptr);
+    EXPECT_EQ(item->PointsDraw->GetCount(), 16);
+    EXPECT_EQ(item->LinesDraw->GetImageWidth(), 80);
+    EXPECT_EQ(item->LinesDraw->GetImageHeight(), 24);
+    EXPECT_EQ(item->LinesDraw->GeometryKind, 2);
+    EXPECT_EQ(list.GetItem(0)->LinesDraw->GetCount(), 1);
+    EXPECT_EQ(list.GetItem(0)->PointsDraw->GetCount(), 0);
+    struct {
+        int Index;
+        QString Key;
+        qint32 Type, ValueType;
+    } kinds[] = {{0, QStringLiteral("caVariantTableTransfer"), 0x10, 3},
+                 {2, QStringLiteral("caMirelTransfer"), 0x80, 3},
+                 {3, QStringLiteral("caVariantRangeTransfer"), 0x20, 5}};
+    for (const auto &k : kinds) {
+        EXPECT_EQ(list.GetItem(k.Index)->GetKindKey(), k.Key);
+        EXPECT_EQ(list.GetItem(k.Index)->GetFlags(), k.Type);
+        EXPECT_EQ(list.GetItem(k.Index)->ValueType, k.ValueType);
+        EXPECT_FALSE(list.GetItem(k.Index)->ByVariant);
+    }
+    // Libraries: each kind answers through its own interface.
+    EXPECT_TRUE(list.GetItem(0)->UsesLibrary(std.get()));
+    EXPECT_FALSE(list.GetItem(0)->UsesLibrary(other.get()));
+    EXPECT_TRUE(list.GetItem(3)->UsesLibrary(other.get()));
+    EXPECT_FALSE(list.GetItem(3)->UsesLibrary(nullptr));
+    EXPECT_TRUE(list.UsesLibrary(other.get()));
+    list.Delete(3);
+    EXPECT_FALSE(list.UsesLibrary(other.get()));
+    // The standard transfer whose code n of lines is symbol n of the library; table transfers are never found.
+    EXPECT_EQ(list.IndexOfStdTransferForSymbol(std.get(), 5, 5), 2);
+    EXPECT_EQ(list.IndexOfStdTransferForSymbol(std.get(), 2, 105), -1); // code 105 is symbol 5
+    EXPECT_EQ(list.IndexOfStdTransferForSymbol(std.get(), 2, 99), -1);
+    EXPECT_EQ(list.IndexOfStdTransferForSymbol(other.get(), 2, 5), -1);
+    list.Delete(2);
+    EXPECT_EQ(list.IndexOfStdTransferForSymbol(std.get(), 5, 5), -1);
+
+    // A style item: one 70 x 230 draw of the styles, no lines or areas.
+    TSymbolTransfersList styles(nullptr, 1);
+    ASSERT_EQ(styles.AddTransfer(QStringLiteral("Labels"), QString(), false,
+                                 ComPtr<ISymbolTransfer>(CoStdSymbolTransfer::Create())),
+              0);
+    TSymbolTransfersItem *style = styles.GetItem(0);
+    ASSERT_NE(style->PointsDraw, nullptr);
+    EXPECT_EQ(style->PointsDraw->GetImageWidth(), 230);
+    EXPECT_EQ(style->PointsDraw->GetImageHeight(), 70);
+    EXPECT_EQ(style->LinesDraw, nullptr);
+    EXPECT_EQ(style->AreasDraw, nullptr);
+    EXPECT_EQ(styles.IndexOfStyleItemTwin(ComPtr<IUnknown>(style->StyleAutomation)), 0);
+    EXPECT_EQ(styles.IndexOfStyleItemTwin(nullptr), -1);
+    style->RebuildDraws();
+    EXPECT_EQ(style->LinesDraw, nullptr);
+    ASSERT_NE(style->PointsDraw, nullptr);
+    style->FreeDraws();
+    EXPECT_EQ(style->GetDraw(1), nullptr);
+}
+
+TEST_F(TransferLists, StyleLibraryListFindsItsEntriesAndPassesChangesOn)
+{
+    TStyleLibsList libs;
+    ComPtr<ISymbolLibrary> a = CreateComObjectAs<ISymbolLibrary>(PROGID_TTFTEXTSTYLELIBRARY);
+    ComPtr<ISymbolLibrary> b = CreateComObjectAs<ISymbolLibrary>(PROGID_TTFTEXTSTYLELIBRARY);
+    QList<int> added;
+    libs.OnAdd = [&](TObjectItem *, int Index) { added << Index; };
+    ASSERT_EQ(libs.AddLibrary(QStringLiteral("Labels"), QStringLiteral("of roads"), ComPtr<IDispatch>(a)), 0);
+    EXPECT_EQ(libs.AddLibrary(QStringLiteral("LABELS"), QString(), ComPtr<IDispatch>(b)), -1);
+    ASSERT_EQ(libs.AddLibrary(QStringLiteral("Titles"), QString(), ComPtr<IDispatch>(b)), 1);
+    EXPECT_EQ(added, QList<int>({0, 1}));
+    TStyleLibsItem *first = libs.GetItem(0);
+    first->FileName = QStringLiteral("/styles/Labels.TTS");
+    EXPECT_EQ(first->Description, QStringLiteral("of roads"));
+    EXPECT_EQ(libs.ItemByFile(QStringLiteral("/STYLES/labels.tts")), first);
+    EXPECT_EQ(libs.IndexOfFile(QStringLiteral("/styles/other.tts")), -1);
+    EXPECT_EQ(libs.IndexOfLibrary(ComPtr<IUnknown>(b).get()), 1);
+    EXPECT_EQ(libs.IndexOfLibrary(nullptr), -1);
+    EXPECT_EQ(GetStyleLibLibrary(first).get(), a.query<ITTFTextStyleLibrary>().get());
+    EXPECT_EQ(GetStyleLibFileName(first), first->FileName);
+    struct {
+        OleVariant Key;
+        TStyleLibsItem *Entry;
+    } keys[] = {{OleVariant(QStringLiteral("titles")), libs.GetItem(1)},
+                {OleVariant(QStringLiteral("none")), nullptr},
+                {OleVariant(0), first},
+                {OleVariant(2), nullptr},
+                {OleVariant(-1), nullptr},
+                {OleVariant(1.0), nullptr}};
+    for (const auto &k : keys)
+        EXPECT_EQ(libs.Item(k.Key), k.Entry) << k.Key.DebugText().toStdString();
+    // Each entry has its twin; a change travels with its flags; a changed library's samples are built anew.
+    ASSERT_TRUE(first->Automation);
+    EXPECT_EQ(first->Automation->Item, first);
+    QList<qint32> flags;
+    libs.OnLibraryChanged = [&](TStyleLibsItem *Entry, qint32 Flags) {
+        EXPECT_EQ(Entry, first);
+        flags << Flags;
+    };
+    first->Changed(5);
+    EXPECT_EQ(flags, QList<qint32>({5}));
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(transfer->addRange(1, 1, 3, 0, LibraryVariant(a.get())), S_OK);
+    first->Draw = std::make_unique<TSymbolTransferDraw>(nullptr, ComPtr<ISymbolTransfer>(transfer), 75, 250);
+    first->Draw->BuildStyles(0, 0);
+    EXPECT_EQ(libs.IndexOfStyle(3), 0);
+    EXPECT_EQ(libs.IndexOfStyle(4), -1);
+    EXPECT_EQ(GetStyleLibDraw(first), first->Draw.get());
+    QList<int> rebuilt;
+    libs.OnRebuildDraw = [&](int Index) { rebuilt << Index; };
+    libs.LibraryChanged(first, 1);
+    EXPECT_EQ(first->Draw, nullptr);
+    EXPECT_EQ(rebuilt, QList<int>({0}));
+    TStyleLibsItem stranger;
+    libs.LibraryChanged(&stranger, 1);
+    EXPECT_EQ(rebuilt.size(), 1);
+    // The entry goes with its twin's link.
+    const ComPtr<TStyleLibsItemTwin> twin = first->Automation;
+    libs.Delete(0);
+    EXPECT_EQ(twin->Item, nullptr);
+    libs.Clear();
+    EXPECT_EQ(libs.Count(), 0);
 }
 
 TEST_F(TransferLists, LibraryListLookups)
@@ -204,6 +373,53 @@ TEST_F(TransferLists, ChangedStyleLibraryClampsTheRangesOfItsTransfers)
     ASSERT_EQ(lib->reload(), S_OK);
     styles.StyleLibraryChanged(lib.get(), 1);
     EXPECT_EQ(range(), std::make_pair(0, -1));
+}
+
+TEST_F(TransferLists, ChangedStyleLibraryKeepsTheDeltaOfARange)
+{
+    const QString path = QDir(TestTempFolder()).filePath(QStringLiteral("shifted.tts"));
+    auto write = [&](int From, int To) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray xml = "<TextStyles>";
+        for (int n = From; n <= To; ++n)
+            xml += QStringLiteral("<Style Number=\"%1\" Font=\"Serif\" Height=\"2\"/>").arg(n).toUtf8();
+        f.write(xml + "</TextStyles>");
+    };
+    write(1, 60);
+    ComPtr<ISymbolLibrary> lib = CreateComObjectAs<ISymbolLibrary>(PROGID_TTFTEXTSTYLELIBRARY);
+    ASSERT_EQ(lib->open(path, 0), S_OK);
+    ComPtr<ISymbolLibrary> other = CreateComObjectAs<ISymbolLibrary>(PROGID_TTFTEXTSTYLELIBRARY);
+    ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    // Codes 1001..1060 stand for the styles 1..60, codes 1..30 and 31..60 for themselves; a range of another library.
+    ASSERT_EQ(transfer->addRange(1, 1001, 1060, 1000, LibraryVariant(lib.get())), S_OK);
+    ASSERT_EQ(transfer->addRange(1, 1, 30, 0, LibraryVariant(lib.get())), S_OK);
+    ASSERT_EQ(transfer->addRange(1, 31, 60, 0, LibraryVariant(lib.get())), S_OK);
+    ASSERT_EQ(transfer->addRange(1, 500, 510, 0, LibraryVariant(other.get())), S_OK);
+    TSymbolTransfersList styles(nullptr, 1);
+    ASSERT_EQ(styles.AddTransfer(QStringLiteral("Labels"), QString(), false, ComPtr<ISymbolTransfer>(transfer)), 0);
+    auto ranges = [&] {
+        QList<QList<qint32>> list;
+        ComPtr<ITransferItems> items;
+        transfer->items(1, items);
+        for (qint32 i = 0; items && i < items->count(); ++i) {
+            TTransferItem item;
+            items->item(i, item);
+            list.append({item.Value.AsInteger(), item.Value2.AsInteger(), item.Symbol});
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    write(1, 40);
+    ASSERT_EQ(lib->reload(), S_OK);
+    styles.StyleLibraryChanged(lib.get(), 1);
+    EXPECT_EQ(ranges(), QList<QList<qint32>>({{1, 30, 0}, {31, 40, 0}, {500, 510, 0}, {1001, 1040, 1000}}));
+    EXPECT_EQ(styles.GetItem(0)->PointsDraw->GetCount(), 30 + 10 + 11 + 40);
+    // Styles 35..40 only: the ranges of the styles below go, the others shrink to them.
+    write(35, 40);
+    ASSERT_EQ(lib->reload(), S_OK);
+    styles.StyleLibraryChanged(lib.get(), 1);
+    EXPECT_EQ(ranges(), QList<QList<qint32>>({{35, 40, 0}, {500, 510, 0}, {1035, 1040, 1000}}));
 }
 
 } // namespace

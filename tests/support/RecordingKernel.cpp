@@ -1,4 +1,4 @@
-#include "outside/uRecordingKernel.h"
+#include "support/RecordingKernel.h"
 
 QStringList TRecordingKernel::CallsOf(const QString &operation) const
 {

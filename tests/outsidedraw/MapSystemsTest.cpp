@@ -1,0 +1,590 @@
+// Data in other coordinate systems than the window's: vector entries transformed on the drawing thread, rasters
+// warped into the view, the orientation that follows the window's system, turned views drawn through the painter,
+// and the bad input of all of them.
+#include "outsidedraw/uMapPrint.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "outsidedraw/uOutsideDraw.h"
+#include "outside/uComFactory.h"
+#include "outside/uMRCSManager.h"
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRTransformation.h"
+#include "outside/uOgrSource.h"
+#include "platform/uPlatformLog.h"
+
+#include <gdal_priv.h>
+#include <gdal_utils.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The layer the pictures compare: squares and a triangle in S-JTSK, given in the numbers of the window's system
+// 1001 (H westing, V southing). EPSG:5514 has both signs turned.
+struct TShape {
+    QList<QPointF> Ring; // (H, V)
+};
+QList<TShape> Shapes()
+{
+    QList<TShape> shapes;
+    for (int i = 0; i < 12; ++i) {
+        const double h = 600000 + (i % 4) * 1000, v = 1100000 + (i / 4) * 700;
+        shapes.append({{{h, v}, {h + 600, v}, {h + 600, v + 450}, {h, v + 450}, {h, v}}});
+    }
+    shapes.append({{{600100, 1102300}, {603700, 1102300}, {601900, 1102900}, {600100, 1102300}}});
+    return shapes;
+}
+constexpr double kHMin = 599500, kVMin = 1099500, kHSize = 5000, kVSize = 4000;
+constexpr int kWidth = 500, kHeight = 400;
+
+OGRSpatialReference Srs(int epsg)
+{
+    OGRSpatialReference srs;
+    srs.importFromEPSG(epsg);
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+// The shapes written into a shapefile in EPSG:5514 (layer "parcels").
+QString WriteShapefile5514(const QString &folder)
+{
+    GDALAllRegister();
+    const QString path = folder + QStringLiteral("/parcels.shp");
+    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    GDALDatasetUniquePtr ds(driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+    OGRSpatialReference srs = Srs(5514);
+    OGRLayer *layer = ds->CreateLayer("parcels", &srs, wkbPolygon, nullptr);
+    for (const TShape &s : Shapes()) {
+        OGRLinearRing ring;
+        for (const QPointF &p : s.Ring)
+            ring.addPoint(-p.x(), -p.y());
+        OGRPolygon poly;
+        poly.addRing(&ring);
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetGeometry(&poly);
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+    }
+    return path;
+}
+
+// A copy of a vector file converted into another system, as ogr2ogr -t_srs makes it.
+QString Converted(const QString &source, const QString &target, const char *format, const char *srs)
+{
+    GDALDatasetH in = GDALOpenEx(source.toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(in);
+    CPLStringList args;
+    for (const char *a : {"-f", format, "-t_srs", srs, "-nln", "parcels"})
+        args.AddString(a);
+    GDALVectorTranslateOptions *options = GDALVectorTranslateOptionsNew(args.List(), nullptr);
+    int usage = 0;
+    GDALDatasetH out = GDALVectorTranslate(target.toUtf8().constData(), nullptr, 1, &in, options, &usage);
+    GDALVectorTranslateOptionsFree(options);
+    EXPECT_TRUE(out);
+    GDALClose(out);
+    GDALClose(in);
+    return target;
+}
+
+// ogr2ogr writes S-JTSK (EPSG:5513) in its authority's axis order, southing before westing; the window's H and V
+// are westing and southing, as this system's S-JTSK files hold them.
+void SwapAxes(const QString &path)
+{
+    GDALDatasetUniquePtr ds(GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    ASSERT_TRUE(ds);
+    OGRLayer *layer = ds->GetLayer(0);
+    std::vector<std::unique_ptr<OGRFeature>> features;
+    for (auto &f : *layer)
+        features.emplace_back(f->Clone());
+    for (auto &f : features) {
+        f->GetGeometryRef()->swapXY();
+        ASSERT_EQ(layer->SetFeature(f.get()), OGRERR_NONE);
+    }
+}
+
+// The first table of a data source opened through the data manager, connected.
+ComPtr<ITSimpleFeatureTable> TableOf(const QString &provider, const QString &path, ComPtr<ITSimpleFeatureEntry> &db)
+{
+    db = CoTSimpleFeatureEntry::Create();
+    db->setProvider(provider);
+    db->setItemPath(path);
+    db->connect(1);
+    return db->tables()->count() > 0 ? db->tables()->item(0) : ComPtr<ITSimpleFeatureTable>();
+}
+
+// Where something was drawn on the white background.
+std::vector<char> Mask(const QImage &image)
+{
+    std::vector<char> mask(size_t(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            mask[size_t(y) * image.width() + x] = (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return mask;
+}
+
+// The pixels of a that lie deep inside it (with their four neighbours) but not in b.
+int InteriorMissing(const std::vector<char> &a, const std::vector<char> &b, int w, int h)
+{
+    int missing = 0;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            if (a[i] && a[i - 1] && a[i + 1] && a[i - w] && a[i + w] && !b[i])
+                ++missing;
+        }
+    return missing;
+}
+
+int Count(const std::vector<char> &m)
+{
+    return int(std::count(m.begin(), m.end(), 1));
+}
+
+// Polygons kept in memory (the reader gives every one, whatever the filter).
+class TPolygons : public TComObject, public IMRFeatureSource {
+public:
+    std::vector<std::shared_ptr<OGRPolygon>> Items;
+    void Add(const QList<QPointF> &points)
+    {
+        OGRLinearRing ring;
+        for (const QPointF &p : points)
+            ring.addPoint(p.x(), p.y());
+        auto poly = std::make_shared<OGRPolygon>();
+        poly->addRing(&ring);
+        Items.push_back(poly);
+    }
+    class TReader : public TComObject, public IMRFeatureReader {
+    public:
+        explicit TReader(const TPolygons *s) : S(s) {}
+        void setSpatialFilter(double, double, double, double) override { I = -1; }
+        void clearSpatialFilter() override { I = -1; }
+        void reset() override { I = -1; }
+        bool next() override { return ++I < qint64(S->Items.size()); }
+        qint64 recordNumber() override { return I + 1; }
+        const OGRGeometry *geometry() override { return S->Items[size_t(I)].get(); }
+        OleVariant value(const QString &) override { return OleVariant(); }
+        QStringList columns() override { return {}; }
+        bool extent(double &, double &, double &, double &) override { return false; }
+        qint64 featureCount() override { return qint64(S->Items.size()); }
+        const TPolygons *S;
+        qint64 I = -1;
+    };
+    ComPtr<IMRFeatureReader> openReader(qint32) override { return ComPtr<IMRFeatureReader>(MakeCom<TReader>(this)); }
+};
+
+// The map control in the window system 1001 with the kernel's coordinate-system manager, showing the test extent.
+struct TSystemsFixture {
+    TSystemsFixture()
+    {
+        RegisterOutsideDrawServers();
+        Cs = ComPtr<TMRCSManager>(new TMRCSManager);
+        Ctr.resize(kWidth, kHeight);
+        Ctr.SetPpi(96);
+        C = Ctr.Control();
+        C->SetProperty(MIRDISPID_CSMGR, OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMRCSManager *>(Cs.get()))));
+        C->SetCSCode(OleVariant(1001));
+        C->SetProperty(MIRDISPID_FITVISIBLE, OleVariant(1));
+        Coll = C->SubObject("ViewColl").query<IViewColl>();
+        C->SetExtent(kVMin, kHMin, kVSize, kHSize, 0);
+    }
+    ComPtr<IViewEntry> Add(const ComPtr<IUnknown> &data, qint32 cs, TColor color = 0x0000FF)
+    {
+        auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+        e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
+        e->setProperty("DataEntry", OleVariant::FromUnknown(data));
+        e->setProperty("Mode1", OleVariant(0));
+        e->setProperty("Value1", OleVariant(qint32(color)));
+        e->setProperty("CSID", OleVariant(cs));
+        EXPECT_EQ(Coll->Add(-1, e), S_OK);
+        return e;
+    }
+    // Only the entry shown.
+    void ShowOnly(const ComPtr<IViewEntry> &shown)
+    {
+        for (qint32 i = 0; i < Coll->Count(); ++i) {
+            const auto e = Coll->Item(OleVariant(i));
+            e->setProperty("Shown", OleVariant(e.get() == shown.get() ? 1 : 0));
+        }
+    }
+    QImage Draw()
+    {
+        EXPECT_EQ(C->Redraw(1), S_OK);
+        QElapsedTimer t;
+        t.start();
+        while (Ctr.Drawing() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return Ctr.ClientImage();
+    }
+    // The same view drawn into a painter of an image (the drawing into an outside device context).
+    QImage DrawToDC()
+    {
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        double vMin, hMin, vSize, hSize;
+        C->GetExtent(vMin, hMin, vSize, hSize);
+        EXPECT_EQ(C->DrawToDC(0, 0, &painter, vMin + vSize / 2, hMin + hSize / 2, C->Scale(), 0, 0, kWidth, kHeight,
+                              kWidth, kHeight),
+                  S_OK);
+        return image;
+    }
+    QPoint PixelOf(double h, double v)
+    {
+        auto trf = C->SubObject("ViewTrf").query<IViewTrf>();
+        double x = 0, y = 0;
+        trf->TrfGeoScr(v, h, x, y);
+        return QPoint(int(std::floor(x)), int(std::floor(y)));
+    }
+
+    ComPtr<TMRCSManager> Cs;
+    TMirOcxCtr Ctr;
+    IMirOcxCtr *C = nullptr;
+    ComPtr<IViewColl> Coll;
+};
+
+// Log lines of the map control while it lives.
+struct TLogCapture {
+    TLogCapture()
+    {
+        SetPlatformLogSink([this](int, const QString &source, const QString &text) {
+            if (source == QLatin1String("MapControl") || source == QLatin1String("CoordSys"))
+                Lines << text;
+        });
+    }
+    ~TLogCapture() { SetPlatformLogSink(nullptr); }
+    QStringList Lines;
+};
+
+} // namespace
+
+TEST(MapSystems, VectorDataOfOtherSystemsDrawWhereTheWindowsOwnCopyDraws)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    const QString shp = WriteShapefile5514(dir.path());
+    const QString gpkg = Converted(shp, dir.filePath("parcels84.gpkg"), "GPKG", "EPSG:4326");
+    const QString own = Converted(shp, dir.filePath("parcels1001.gpkg"), "GPKG", "EPSG:5513");
+    SwapAxes(own);
+    ComPtr<ITSimpleFeatureEntry> db1, db2, db3;
+    const auto t5514 = TableOf(QStringLiteral("MRSHP.DSO"), dir.path(), db1);
+    const auto t84 = TableOf(QStringLiteral("MROgrPrv.DSO"), gpkg, db2);
+    const auto t1001 = TableOf(QStringLiteral("MROgrPrv.DSO"), own, db3);
+    ASSERT_TRUE(t5514 && t84 && t1001);
+    // The systems the files declare.
+    EXPECT_EQ(t5514->csID(), 1006);
+    EXPECT_EQ(t84->csID(), 2001);
+    EXPECT_EQ(t1001->csID(), 1001);
+    const auto e5514 = f.Add(t5514, t5514->csID());
+    const auto e84 = f.Add(t84, t84->csID());
+    const auto e1001 = f.Add(t1001, t1001->csID());
+
+    f.ShowOnly(e1001);
+    const QImage reference = f.Draw(), referenceDC = f.DrawToDC();
+    const auto refMask = Mask(reference), refMaskDC = Mask(referenceDC);
+    // The reference lies where the shapes are: the first square's middle is drawn, a point between squares not.
+    EXPECT_TRUE(reference.valid(f.PixelOf(600300, 1100225)));
+    EXPECT_EQ(reference.pixel(f.PixelOf(600300, 1100225)) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(reference.pixel(f.PixelOf(600800, 1100225)) & 0xFFFFFF, 0xFFFFFFu);
+    ASSERT_GT(Count(refMask), 5000);
+    for (const auto &entry : {e5514, e84}) {
+        f.ShowOnly(entry);
+        for (const bool dc : {false, true}) {
+            const QImage image = dc ? f.DrawToDC() : f.Draw();
+            const auto mask = Mask(image);
+            const auto &ref = dc ? refMaskDC : refMask;
+            EXPECT_EQ(InteriorMissing(ref, mask, kWidth, kHeight), 0) << entry->getProperty("CSID").AsInteger() << dc;
+            EXPECT_EQ(InteriorMissing(mask, ref, kWidth, kHeight), 0) << entry->getProperty("CSID").AsInteger() << dc;
+            EXPECT_NEAR(Count(mask), Count(ref), Count(ref) / 50);
+        }
+    }
+}
+
+TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    // A GeoTIFF in WGS 84 / UTM zone 33N (an id derived from its code) over the view: 6 x 4 blocks of colours.
+    const qint32 utm = CoordSysIdOfEpsg(32633);
+    ASSERT_EQ(utm, -32633);
+    TCoordSysDef source, window;
+    ASSERT_TRUE(f.Cs->FindSystem(1001, window));
+    ASSERT_TRUE(f.Cs->FindSystem(utm, source));
+    double hs[2] = {kHMin + 500, kHMin + kHSize - 500}, vs[2] = {kVMin + 500, kVMin + kVSize - 500};
+    ASSERT_EQ(TCoordTransform(window, source).Transform(hs, vs, 2), 0u);
+    const double e1 = std::min(hs[0], hs[1]), e2 = std::max(hs[0], hs[1]);
+    const double n1 = std::min(vs[0], vs[1]), n2 = std::max(vs[0], vs[1]);
+    const QString path = dir.filePath("utm.tif");
+    const int w = 120, h = 80;
+    {
+        GDALAllRegister();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDatasetUniquePtr ds(driver->Create(path.toUtf8().constData(), w, h, 3, GDT_Byte, nullptr));
+        double gt[6] = {e1, (e2 - e1) / w, 0, n2, 0, -(n2 - n1) / h};
+        ds->SetGeoTransform(gt);
+        OGRSpatialReference srs = Srs(32633);
+        ds->SetSpatialRef(&srs);
+        for (int b = 1; b <= 3; ++b) {
+            std::vector<GByte> cells(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    cells[size_t(y) * w + x] = GByte(b == 1 ? (x / 20) * 40 : b == 2 ? (y / 20) * 60 : 30);
+            ASSERT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0), CE_None);
+        }
+    }
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_RASTER));
+    e->setProperty("DataEntry", OleVariant(path));
+    e->setProperty("CSID", OleVariant(utm));
+    f.Coll->Add(-1, e);
+    const QImage image = f.Draw();
+
+    // The reference: gdalwarp -t_srs EPSG:5514 into the window's grid (north up, east to the right).
+    double vMin, hMin, vSize, hSize;
+    f.C->GetExtent(vMin, hMin, vSize, hSize);
+    GDALDatasetH in = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+    CPLStringList args;
+    for (const QString &a : {QStringLiteral("-of"), QStringLiteral("MEM"), QStringLiteral("-t_srs"),
+                             QStringLiteral("EPSG:5514"), QStringLiteral("-r"), QStringLiteral("near"),
+                             QStringLiteral("-te"), QString::number(-(hMin + hSize), 'f', 6),
+                             QString::number(-(vMin + vSize), 'f', 6), QString::number(-hMin, 'f', 6),
+                             QString::number(-vMin, 'f', 6), QStringLiteral("-ts"), QString::number(kWidth),
+                             QString::number(kHeight), QStringLiteral("-dstalpha")})
+        args.AddString(a.toUtf8().constData());
+    GDALWarpAppOptions *options = GDALWarpAppOptionsNew(args.List(), nullptr);
+    int usage = 0;
+    GDALDatasetUniquePtr ref(GDALDataset::FromHandle(GDALWarp("", nullptr, 1, &in, options, &usage)));
+    GDALWarpAppOptionsFree(options);
+    GDALClose(in);
+    ASSERT_TRUE(ref);
+    std::vector<GByte> bands[4];
+    for (int b = 0; b < 4; ++b) {
+        bands[b].resize(size_t(kWidth) * kHeight);
+        ASSERT_EQ(ref->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, kWidth, kHeight, bands[b].data(), kWidth, kHeight,
+                                                      GDT_Byte, 0, 0),
+                  CE_None);
+    }
+    const auto refAt = [&](int x, int y) -> QRgb {
+        const size_t i = size_t(y) * kWidth + x;
+        return bands[3][i] ? qRgb(bands[0][i], bands[1][i], bands[2][i]) : qRgb(255, 255, 255);
+    };
+    // Every pixel whose neighbourhood is of one colour in the reference has that colour in the window.
+    int covered = 0, different = 0;
+    for (int y = 1; y + 1 < kHeight; ++y)
+        for (int x = 1; x + 1 < kWidth; ++x) {
+            const QRgb c = refAt(x, y);
+            if (refAt(x - 1, y) != c || refAt(x + 1, y) != c || refAt(x, y - 1) != c || refAt(x, y + 1) != c)
+                continue;
+            covered += c != qRgb(255, 255, 255);
+            different += (image.pixel(x, y) & 0xFFFFFF) != (c & 0xFFFFFF);
+        }
+    EXPECT_GT(covered, kWidth * kHeight / 2);
+    EXPECT_EQ(different, 0);
+}
+
+TEST(MapSystems, TheOrientationFollowsTheSystemOfTheControl)
+{
+    TSystemsFixture f;
+    OleVariant ori;
+    const struct {
+        qint32 cs, orientation;
+    } steps[] = {{2001, 4}, {1001, 6}, {-32633, 4}, {1001, 6}, {4711, 6}}; // an unknown system keeps it
+    for (const auto &s : steps) {
+        ASSERT_EQ(f.C->SetCSCode(OleVariant(s.cs)), S_OK);
+        f.C->GetProperty(MIRDISPID_COORDORI, ori);
+        EXPECT_EQ(ori.AsInteger(), s.orientation) << s.cs;
+        if (s.cs != 4711) {
+            EXPECT_EQ(ori.AsInteger(), f.Cs->orientation(s.cs)) << s.cs;
+        }
+    }
+    // North-west at pixel (0, 0) in both: the smallest westing is east, the smallest latitude south.
+    f.C->SetCSCode(OleVariant(2001));
+    double v = 0, h = 0, v2 = 0, h2 = 0;
+    f.C->PixelToMap(0, 0, v, h);
+    f.C->PixelToMap(kWidth, kHeight, v2, h2);
+    EXPECT_LT(h, h2); // longitude grows to the east (right)
+    EXPECT_GT(v, v2); // latitude grows to the north (up)
+    f.C->SetCSCode(OleVariant(1001));
+    f.C->PixelToMap(0, 0, v, h);
+    f.C->PixelToMap(kWidth, kHeight, v2, h2);
+    EXPECT_GT(h, h2); // westing grows to the west (left)
+    EXPECT_LT(v, v2); // southing grows to the south (down)
+}
+
+TEST(MapSystems, ATurnedViewIsDrawnThroughThePainterAsSharpAsAnUprightOne)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    WriteShapefile5514(dir.path());
+    ComPtr<ITSimpleFeatureEntry> db;
+    const auto table = TableOf(QStringLiteral("MRSHP.DSO"), dir.path(), db);
+    ASSERT_TRUE(table);
+    f.Add(table, table->csID());
+    // The upright view over the box the turned client covers, turned by a reference without smoothing.
+    double vMin, hMin, vSize, hSize;
+    f.C->GetExtent(vMin, hMin, vSize, hSize);
+    TViewGeometry turned;
+    turned.Width = kWidth, turned.Height = kHeight, turned.CoordOri = 6, turned.CSCode = 1001, turned.Ppi = 96;
+    turned.VMin = vMin, turned.HMin = hMin, turned.VSize = vSize, turned.HSize = hSize, turned.Rotation = 30;
+    const TViewGeometry upright = UprightView(turned);
+    f.Ctr.resize(upright.Width, upright.Height);
+    f.C->SetExtent(upright.VMin, upright.HMin, upright.VSize, upright.HSize, 0);
+    const QImage straight = f.Draw();
+    ASSERT_EQ(straight.size(), QSize(upright.Width, upright.Height));
+    QImage reference(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::white);
+    {
+        QPainter p(&reference);
+        p.translate(kWidth / 2.0, kHeight / 2.0);
+        p.rotate(-30);
+        p.drawImage(QPointF(-upright.Width / 2.0, -upright.Height / 2.0), straight);
+    }
+    // The turned window.
+    f.Ctr.resize(kWidth, kHeight);
+    f.C->SetExtent(vMin, hMin, vSize, hSize, 0);
+    ASSERT_EQ(f.C->SetProperty(MIRDISPID_ROTATIONDEG, OleVariant(30.0)), S_OK);
+    const QImage image = f.Draw();
+    const auto mask = Mask(image), refMask = Mask(reference);
+    EXPECT_EQ(InteriorMissing(mask, refMask, kWidth, kHeight), 0);
+    EXPECT_EQ(InteriorMissing(refMask, mask, kWidth, kHeight), 0);
+    // The edges differ at most by the share of edge pixels of the upright drawing.
+    const auto straightMask = Mask(straight);
+    int edges = 0, different = 0;
+    for (int y = 1; y + 1 < straight.height(); ++y)
+        for (int x = 1; x + 1 < straight.width(); ++x) {
+            const size_t i = size_t(y) * straight.width() + x;
+            edges += straightMask[i] && (!straightMask[i - 1] || !straightMask[i + 1] ||
+                                         !straightMask[i - straight.width()] || !straightMask[i + straight.width()]);
+        }
+    for (size_t i = 0; i < mask.size(); ++i)
+        different += mask[i] != refMask[i];
+    EXPECT_GT(Count(mask), 5000);
+    EXPECT_LE(different, edges);
+    // The drawing into a device context of the turned window is turned as well.
+    const auto dcMask = Mask(f.DrawToDC());
+    EXPECT_EQ(InteriorMissing(mask, dcMask, kWidth, kHeight), 0);
+    EXPECT_EQ(InteriorMissing(dcMask, mask, kWidth, kHeight), 0);
+}
+
+TEST(MapSystems, BadCoordinatesUnknownSystemsAndFailingTransformations)
+{
+    TSystemsFixture f;
+    TLogCapture log;
+    // Squares in WGS 84: one in Prague, one reaching beyond the pole (it has no image in UTM zone 33N), and one
+    // with a coordinate that is not a number.
+    auto source = MakeCom<TPolygons>();
+    for (const double lat : {50.05, 91.0, std::numeric_limits<double>::quiet_NaN()})
+        source->Add({{14.40, lat}, {14.42, 50.05}, {14.42, 50.07}, {14.40, 50.07}, {14.40, lat}});
+    // In ETRS89 / UTM zone 33N: only the square in Prague draws; the two others are left out and counted once.
+    f.C->SetCSCode(OleVariant(1003));
+    double h = 14.41, v = 50.06;
+    ASSERT_TRUE(TCoordTransform([&] { TCoordSysDef d; f.Cs->FindSystem(2001, d); return d; }(),
+                                [&] { TCoordSysDef d; f.Cs->FindSystem(1003, d); return d; }())
+                    .TransformPoint(h, v));
+    f.C->SetExtent(v - 2000, h - 2000, 4000, 4000, 0);
+    const auto e = f.Add(source, 2001);
+    e->setProperty("TableName", OleVariant(QStringLiteral("mixed")));
+    QImage image = f.Draw();
+    const QPoint middle = f.PixelOf(h, v);
+    EXPECT_EQ(image.pixel(middle) & 0xFFFFFF, 0xFF0000u);
+    const QStringList skipped = log.Lines.filter(QStringLiteral("not drawn"));
+    ASSERT_EQ(skipped.size(), 1) << log.Lines.join('\n').toStdString();
+    EXPECT_TRUE(skipped[0].startsWith(QStringLiteral("2 features of \"mixed\""))) << skipped[0].toStdString();
+
+    // Data of an unknown system (0) are drawn as they are: the numbers as the window's.
+    e->setProperty("CSID", OleVariant(0));
+    f.C->SetExtent(45, 10, 10, 10, 0);
+    image = f.Draw();
+    EXPECT_EQ(image.pixel(f.PixelOf(14.41, 50.06)) & 0xFFFFFF, 0xFF0000u);
+
+    // Two known systems without a transformation between them: nothing is drawn, the systems are logged once.
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(QStringLiteral(
+        "<Project><UserCoordinateSystems><CoordinateSystem ID='1032' Name='Lost grid' Definition='EPSG:999998'/>"
+        "</UserCoordinateSystems></Project>"))));
+    f.Cs->userCSStore()->loadFromDocument(doc);
+    e->setProperty("CSID", OleVariant(1032));
+    log.Lines.clear();
+    image = f.Draw();
+    f.Draw();
+    EXPECT_EQ(Count(Mask(image)), 0);
+    EXPECT_EQ(log.Lines.filter(QStringLiteral("Lost grid")).size(), 1) << log.Lines.join('\n').toStdString();
+}
+
+TEST(MapSystems, ARasterWhoseWarpCannotBeMadeIsLeftOutAndLogged)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    TLogCapture log;
+    const QString path = dir.filePath("grey.tif");
+    {
+        GDALAllRegister();
+        GDALDatasetUniquePtr ds(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+            path.toUtf8().constData(), 10, 10, 1, GDT_Byte, nullptr));
+        double gt[6] = {kHMin, 100, 0, kVMin + 1000, 0, -100};
+        ds->SetGeoTransform(gt);
+    }
+    // A transformation of another make than the manager's: the warper cannot use it.
+    class TOther : public TComObject, public IMRPointTransformation {
+    public:
+        qint32 sourceID() override { return 1; }
+        qint32 targetID() override { return 1001; }
+        qint32 transform(double &, double &) override { return 0; }
+        qint32 transformPoints(double *, double *, qint32) override { return 0; }
+    };
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_RASTER));
+    e->setProperty("DataEntry", OleVariant(path));
+    e->setProperty("Transformation", OleVariant::FromUnknown(ComPtr<IUnknown>(MakeCom<TOther>())));
+    f.Coll->Add(-1, e);
+    EXPECT_EQ(Count(Mask(f.Draw())), 0);
+    f.Draw();
+    EXPECT_EQ(log.Lines.filter(QStringLiteral("grey.tif")).size(), 1) << log.Lines.join('\n').toStdString();
+}
+
+TEST(MapSystems, TheProjectorsGridAnswersWithinATwentiethOfAPixel)
+{
+    TMRCSManager cs;
+    TCoordSysDef wgs, krovak;
+    ASSERT_TRUE(cs.FindSystem(2001, wgs));
+    ASSERT_TRUE(cs.FindSystem(1001, krovak));
+    TEntryTransformation t;
+    t.Transform = TCoordTransform(wgs, krovak);
+    TViewGeometry view;
+    view.Width = 1000, view.Height = 800, view.CoordOri = 6, view.CSCode = 1001;
+    ASSERT_TRUE(view.SetExtent(1000000, 700000, 200000, 250000, true)); // most of the country
+    TViewProjector projector(view, t);
+    double h1, v1, h2, v2;
+    ASSERT_TRUE(projector.SourceBox(0, h1, v1, h2, v2));
+    EXPECT_GT(h1, 10);
+    EXPECT_LT(h2, 20);
+    EXPECT_GT(v1, 47);
+    EXPECT_LT(v2, 52);
+    // Points over the box, in batches as features bring them.
+    const double tolerance = 0.06 * view.UnitsPerPixel();
+    double worst = 0;
+    for (int batch = 0; batch < 200; ++batch) {
+        std::vector<double> hs, vs;
+        for (int i = 0; i < 100; ++i) {
+            hs.push_back(h1 + (h2 - h1) * ((batch * 100 + i) % 997) / 997.0);
+            vs.push_back(v1 + (v2 - v1) * ((batch * 37 + i * 13) % 991) / 991.0);
+        }
+        std::vector<double> exactH = hs, exactV = vs;
+        ASSERT_EQ(t.Transform.Transform(exactH.data(), exactV.data(), exactH.size()), 0u);
+        ASSERT_TRUE(projector.Transform(hs.data(), vs.data(), hs.size()));
+        for (size_t i = 0; i < hs.size(); ++i)
+            worst = std::max({worst, std::abs(hs[i] - exactH[i]), std::abs(vs[i] - exactV[i])});
+    }
+    EXPECT_GT(projector.GridPoints(), 5000); // once the grid pays, it answers
+    EXPECT_LE(worst, tolerance);
+    // A point that is not a number has no image.
+    double nan = std::numeric_limits<double>::quiet_NaN(), one = 1;
+    EXPECT_FALSE(projector.Point(nan, one));
+}

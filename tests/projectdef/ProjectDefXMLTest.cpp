@@ -1,0 +1,311 @@
+// The element "ProjectDef": what each attribute writes and under which condition, what a reader assumes for a
+// missing or bad attribute, typed values, file names through the substitute-path manager, and round trips.
+#include "ProjectDefTestSupport.h"
+#include "project/XmlCompare.h"
+
+#include "outside/uSubstPathManager.h"
+#include "platform/uProgramInfo.h"
+
+#include <QDomDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDomElement Parse(QDomDocument &Doc, const QString &Xml)
+{
+    EXPECT_TRUE(Doc.setContent(Xml)) << Xml.toStdString();
+    return Doc.documentElement();
+}
+
+// One table written on its own.
+QDomElement WriteTable(const TTableDef_ &Table, QDomDocument &Doc, ISubstPathManager *Paths = nullptr)
+{
+    QDomElement root = Doc.createElement(QStringLiteral("ProjectDef"));
+    Doc.appendChild(root);
+    Table.SaveToXML(root, Paths);
+    return root.firstChildElement();
+}
+
+std::unique_ptr<TTableDef_> ReadTable(const QString &Xml, ISubstPathManager *Paths = nullptr,
+                                      const QString &BasePath = QString())
+{
+    QDomDocument doc;
+    return TTableDef_::CreateFromXML(Parse(doc, Xml), Paths, BasePath);
+}
+
+QStringList AttributeNames(const QDomElement &Element)
+{
+    QStringList names;
+    for (int i = 0; i < Element.attributes().count(); ++i)
+        names << Element.attributes().item(i).nodeName();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(ProjectDefXML, NumberedTableNameAndFlags)
+{
+    TTableDef_ table(2, false, OleVariant::FromI4(12));
+    table.Snappable = false;
+    table.SymbolLibrary = QStringLiteral("stdlib");
+    QDomDocument doc;
+    const QDomElement e = WriteTable(table, doc);
+    EXPECT_EQ(e.attribute("Name"), "L0012");
+    EXPECT_EQ(e.attribute("Type"), "1");
+    EXPECT_EQ(e.attribute("Snappable"), "0");
+    EXPECT_FALSE(e.hasAttribute("SymbolLibrary"));
+    EXPECT_FALSE(e.hasAttribute("DescrColorStyle")) << "1 is what a reader assumes";
+    EXPECT_FALSE(e.hasAttribute("BorderColor")) << "only areas write their borders";
+
+    const std::unique_ptr<TTableDef_> back = TTableDef_::CreateFromXML(e, nullptr, QString());
+    EXPECT_EQ(back->Name, OleVariant::FromString("L0012"));
+    EXPECT_TRUE(back->NameIsNumber);
+    EXPECT_EQ(back->GetCacheTableID(), 12);
+    EXPECT_EQ(back->GetNumber(), 12);
+    EXPECT_EQ(back->GetName(), "L0012");
+    EXPECT_FALSE(back->Snappable);
+    EXPECT_EQ(back->SymbolLibrary, "STDLIB");
+    EXPECT_EQ(back->DescrColorStyle, 1);
+    EXPECT_TRUE(ReadTable("<TableDef Name=\"a\" Geometry=\"2\"/>")->Snappable);
+
+    table.DescrColorStyle = 0;
+    QDomDocument doc0;
+    EXPECT_EQ(WriteTable(table, doc0).attribute("DescrColorStyle"), "0");
+}
+
+TEST(ProjectDefXML, WriteConditionsByKind)
+{
+    // An area table with Create's defaults writes its border block; a text table no label attributes.
+    QDomDocument areaDoc;
+    const QDomElement area = WriteTable(TTableDef_(3, false, OleVariant::FromI4(1)), areaDoc);
+    EXPECT_EQ(AttributeNames(area),
+              QStringList({"BorderColor", "BorderColorQuery", "BorderColorTrf", "BorderSymbol", "BorderSymbolLbr",
+                           "BorderSymbolQuery", "BorderSymbolTrf", "DescrColor", "DescrStyle", "DescrStyleLib",
+                           "Geometry", "Name", "Symbol", "Type", "UndefinedItems", "UseColor", "UseSymbol",
+                           "ViewBorderColorByDef", "ViewBorderSymbolByDef", "ViewColorByDef", "ViewSymbolByDef"}));
+    EXPECT_EQ(area.attribute("BorderSymbolLbr"), "STDLIB") << "written as it is";
+
+    TTableDef_ text(1, true, OleVariant::FromI4(3));
+    text.Description1 = QStringLiteral("ignored for text tables");
+    text.Color = qint32(0xFF000001u);
+    QDomDocument textDoc;
+    const QDomElement t = WriteTable(text, textDoc);
+    EXPECT_EQ(t.attribute("Text"), "1");
+    EXPECT_EQ(t.attribute("Name"), "T0003");
+    EXPECT_EQ(t.attribute("Color"), "4278190081") << "colours as unsigned numbers";
+    for (const char *name : {"Description1", "DescrColor", "DescrStyle", "DescrStyleLib"})
+        EXPECT_FALSE(t.hasAttribute(name)) << name;
+    const std::unique_ptr<TTableDef_> back = TTableDef_::CreateFromXML(t, nullptr, QString());
+    EXPECT_TRUE(back->Text);
+    EXPECT_EQ(back->Color, qint32(0xFF000001u));
+    EXPECT_TRUE(back->Description1.isEmpty());
+}
+
+TEST(ProjectDefXML, AngleIsWrittenShortAndBothFormsRead)
+{
+    TTableDef_ points(1, false, OleVariant::FromI4(1));
+    points.Angle = 12.3;
+    QDomDocument doc;
+    const QDomElement e = WriteTable(points, doc);
+    EXPECT_EQ(e.attribute("Angle"), "12.3");
+    EXPECT_EQ(TTableDef_::CreateFromXML(e, nullptr, QString())->Angle, 12.3);
+    EXPECT_DOUBLE_EQ(ReadTable("<TableDef Name=\"a\" Geometry=\"4\" Angle=\"12.3000001907349\"/>")->Angle,
+                     12.3000001907349);
+    EXPECT_EQ(ReadTable("<TableDef Name=\"a\" Geometry=\"2\" Angle=\"5\" AngleKind=\"1\"/>")->AngleKind, 0)
+        << "rotation is read for point tables only";
+}
+
+TEST(ProjectDefXML, ColumnSizesAndRestrictionChildren)
+{
+    for (qint32 size : {0, 1, 127, 128, 255}) {
+        TTableDef_ table(2, false, OleVariant::FromI4(1));
+        table.Append(MakeColumn(QStringLiteral("N"), 131, 18, size));
+        QDomDocument doc;
+        const std::unique_ptr<TTableDef_> back = TTableDef_::CreateFromXML(WriteTable(table, doc), nullptr, {});
+        ASSERT_EQ(back->Count(), 1);
+        EXPECT_EQ(back->GetColumn(0)->Size, size);
+    }
+
+    const std::unique_ptr<TTableDef_> table = ReadTable(
+        "<TableDef Name=\"t\" Geometry=\"1\">"
+        "<ColumnDef Name=\"A\" Type=\"3\" Precision=\"4\" Size=\"0\">"
+        "<ValuesDef><ValueDef Precision=\"0\" Type=\"3\" Scale=\"0\"><Value dtv=\"3\" Value=\"5\"/></ValueDef></ValuesDef>"
+        "<IntervalsDef><IntervalDef/></IntervalsDef></ColumnDef>"
+        "<ColumnDef Name=\"NoType\" Precision=\"4\" Size=\"0\"/>"
+        "<columndef Name=\"B\" Type=\"129\" Precision=\"10\" Size=\"0\"><expressdef Expression=\"x\"/></columndef>"
+        "<Other Name=\"C\"/></TableDef>");
+    ASSERT_EQ(table->Count(), 2) << "the column without a type is dropped";
+    EXPECT_EQ(table->GetColumn(0)->GetRestrictionKind(), 3) << "the values only";
+    EXPECT_EQ(table->GetColumn(0)->Restriction->ColumnType, 3);
+    EXPECT_EQ(table->GetColumn(1)->GetRestrictionKind(), 4) << "names compared ignoring case";
+
+    QDomDocument doc;
+    TProjectDef_ def;
+    EXPECT_TRUE(def.LoadFromXML(Parse(doc, "<ProjectDef><ColumnDef Name=\"Free\" Precision=\"1\" Size=\"0\"/>"
+                                           "<ColumnDef Name=\"Ok\" Type=\"3\" Precision=\"4\" Size=\"0\"/>"
+                                           "<columndef Name=\"lower\" Type=\"3\" Precision=\"4\" Size=\"0\"/>"
+                                           "</ProjectDef>"),
+                                nullptr));
+    ASSERT_EQ(def.Count(), 2) << "free columns stay, the definition's children are named exactly";
+    EXPECT_TRUE(def.AsColumnDef(0)->Name.isEmpty()) << "nameless";
+    EXPECT_EQ(def.AsColumnDef(1)->Name, "Ok");
+}
+
+TEST(ProjectDefXML, IntervalEndsAndTypedValues)
+{
+    TColumnIntervalsDef_ list(2);
+    list.CaseSensitive = true;
+    AddAllowedInterval(list, 2, OleVariant::FromI2(-32768), OleVariant::FromI2(5));
+    list.GetInterval(0)->LeftClosed = true;
+    list.GetInterval(0)->LeftIsMin = true;
+    QDomDocument doc;
+    QDomElement root = doc.createElement("ColumnDef");
+    doc.appendChild(root);
+    list.SaveToXML(root);
+    const QDomElement left = root.firstChildElement().firstChildElement().firstChildElement("LeftValue");
+    EXPECT_FALSE(left.attribute("Closed").isEmpty());
+    EXPECT_FALSE(left.attribute("Min").isEmpty());
+    const std::unique_ptr<TColumnIntervalsDef_> back = TColumnIntervalsDef_::CreateFromXML(root.firstChildElement());
+    ASSERT_EQ(back->Count(), 1);
+    const TColumnIntervalDef_ *interval = back->GetInterval(0);
+    EXPECT_TRUE(back->CaseSensitive);
+    EXPECT_TRUE(interval->LeftClosed && interval->LeftIsMin);
+    EXPECT_FALSE(interval->RightClosed || interval->RightIsMax);
+    EXPECT_EQ(interval->LeftValue, OleVariant::FromI2(-32768));
+    EXPECT_EQ(interval->RightValue, OleVariant::FromI2(5));
+
+    // Every scalar type the restrictions hold comes back in its own type.
+    const OleVariant values[] = {
+        OleVariant::FromI2(-7),        OleVariant::FromI4(-70000),      OleVariant::FromSingle(12.3f),
+        OleVariant::FromDouble(0.1),   OleVariant::FromCurrencyValue(12.5), OleVariant::FromString("a b"),
+        OleVariant::FromBool(true),    OleVariant::FromBool(false),     OleVariant::FromI1(-5),
+        OleVariant::FromUI1(200),      OleVariant::FromUI2(60000),      OleVariant::FromUI4(4000000000u),
+        OleVariant::FromI8(-9000000000000000000LL),
+    };
+    for (const OleVariant &v : values) {
+        QDomDocument d;
+        QDomElement parent = d.createElement("ValueDef");
+        d.appendChild(parent);
+        const QDomElement e = AppendTypedValueElement(parent, "Value", v);
+        OleVariant read;
+        ASSERT_TRUE(ReadTypedValueElement(e, read)) << v.DebugText().toStdString();
+        EXPECT_EQ(read, v) << v.DebugText().toStdString();
+    }
+    QDomDocument bad;
+    OleVariant untouched = OleVariant::FromI4(1);
+    for (const char *xml : {"<Value dtv=\"99\" Value=\"1\"/>", "<Value dtv=\"x\" Value=\"1\"/>", "<Value Value=\"1\"/>",
+                            "<Value dtv=\"17\" Value=\"256\"/>", "<Value dtv=\"20\" Value=\"1.5\"/>"}) {
+        EXPECT_FALSE(ReadTypedValueElement(Parse(bad, xml), untouched)) << xml;
+        EXPECT_EQ(untouched, OleVariant::FromI4(1));
+    }
+}
+
+TEST(ProjectDefXML, BadInputReadsAsDefaults)
+{
+    QDomDocument doc;
+    TProjectDef_ def;
+    EXPECT_FALSE(def.LoadFromXML(Parse(doc, "<projectdef><TableDef Name=\"a\" Geometry=\"1\"/></projectdef>"),
+                                 nullptr));
+    EXPECT_EQ(def.Count(), 0);
+    EXPECT_FALSE(def.LoadFromXML(QDomElement(), nullptr));
+
+    EXPECT_TRUE(def.LoadFromXML(
+        Parse(doc, "<ProjectDef>"
+                   "<TableDef Geometry=\"1\"/>"
+                   "<TableDef Name=\"\" Geometry=\"1\"/>"
+                   "<TableDef Name=\"g\" Geometry=\"x\"/>"
+                   "<TableDef Name=\"ok\" Geometry=\"3\" Type=\"x\" Color=\"red\" Symbol=\"\" DescrColorStyle=\"bad\""
+                   " DescrStyle=\"?\" ViewColorByDef=\"no\" MinScale=\"-\" ShowBorder=\"\" UseBorderColor=\"0\""
+                   " UndefinedItems=\"\" Snappable=\"false\"><Unknown/>text</TableDef>"
+                   "<DetabaseDef UndefinedItems=\"0\"><tabledef Name=\"low\" Geometry=\"2\"/>"
+                   "<TableDef Name=\"\" Geometry=\"2\"/></DetabaseDef>"
+                   "<Whatever/>"
+                   "</ProjectDef>"),
+        nullptr));
+    ASSERT_EQ(def.Count(), 2);
+    const TTableDef_ *ok = def.AsTableDef(0);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->NameIsNumber);
+    EXPECT_EQ(ok->Color, 0);
+    EXPECT_EQ(ok->DescrColorStyle, 1);
+    EXPECT_EQ(ok->DescrStyle, 0);
+    EXPECT_EQ(ok->ViewColorByDef, 0);
+    EXPECT_TRUE(ok->Snappable) << "only \"0\" reads not snappable";
+    EXPECT_FALSE(ok->ShowBorder);
+    EXPECT_TRUE(ok->UseBorderColor) << "any non-empty text is true";
+    EXPECT_FALSE(ok->UndefinedItems);
+    EXPECT_EQ(ok->DescrStyleLib, ProgramFolder() + QStringLiteral("/STANDARD.TTS"));
+    const TDatabaseDef_ *db = def.AsDatabaseDef(1);
+    ASSERT_NE(db, nullptr);
+    EXPECT_TRUE(db->Name.isEmpty());
+    EXPECT_TRUE(db->UndefinedItems) << "\"0\" is a non-empty text";
+    ASSERT_EQ(db->Count(), 1);
+    EXPECT_EQ(db->GetTable(0)->GetName(), "low");
+
+    // Items are appended to those the definition holds.
+    EXPECT_TRUE(def.LoadFromXML(Parse(doc, "<ProjectDef><DetabaseDef Name=\"b.mdb\"/></ProjectDef>"), nullptr));
+    EXPECT_EQ(def.Count(), 3);
+    EXPECT_FALSE(def.AsDatabaseDef(2)->UndefinedItems) << "false when the attribute is absent";
+
+    // A value or interval that does not read is kept with what it read.
+    const std::unique_ptr<TColumnValuesDef_> values = TColumnValuesDef_::CreateFromXML(
+        Parse(doc, "<ValuesDef CaseSensitive=\"\"><ValueDef Type=\"3\"><Value dtv=\"77\" Value=\"1\"/></ValueDef>"
+                   "<valuedef Type=\"x\" Precision=\"4\"/></ValuesDef>"));
+    EXPECT_FALSE(values->CaseSensitive);
+    ASSERT_EQ(values->Count(), 2);
+    EXPECT_EQ(values->GetValue(0)->Type, 3);
+    EXPECT_TRUE(values->GetValue(0)->Value.IsEmpty());
+    EXPECT_EQ(values->GetValue(1)->Precision, 4);
+    TColumnIntervalDef_ interval;
+    EXPECT_FALSE(interval.LoadFromXML(Parse(doc, "<IntervalDef><LeftValue dtv=\"3\" Value=\"x\"/>"
+                                                 "<RightValue dtv=\"3\" Value=\"5\"/></IntervalDef>")));
+    EXPECT_TRUE(interval.RightValue.IsEmpty()) << "the right end is not read after a failed left one";
+}
+
+TEST(ProjectDefXML, LibraryFilesGoThroughSubstitutePaths)
+{
+    ComPtr<TSubstPathManager> paths(new TSubstPathManager);
+    ASSERT_EQ(paths->registerPath(QStringLiteral("Libs"), QStringLiteral("/data/libs")), S_OK);
+    TTableDef_ table(1, false, OleVariant::FromI4(1));
+    table.SymbolLibrary = QStringLiteral("/data/libs/points.sli");
+    table.DescrStyleLib = QStringLiteral("/data/libs/labels.tts");
+    table.BorderSymbolLbr = QStringLiteral("/data/libs/b.sli");
+    QDomDocument doc;
+    QDomElement e = WriteTable(table, doc, paths.get());
+    EXPECT_EQ(e.attribute("SymbolLibrary"), "%Libs%/points.sli");
+    EXPECT_EQ(e.attribute("DescrStyleLib"), "%Libs%/labels.tts");
+    e.setAttribute("Geometry", "3");
+    e.setAttribute("BorderSymbolLbr", "%Libs%/b.sli");
+    paths->registerPath(QStringLiteral("Libs"), QStringLiteral("/moved/libs"));
+    const std::unique_ptr<TTableDef_> back = TTableDef_::CreateFromXML(e, paths.get(), QStringLiteral("/p/t.xml"));
+    EXPECT_EQ(back->SymbolLibrary, "/moved/libs/points.sli");
+    EXPECT_EQ(back->DescrStyleLib, "/moved/libs/labels.tts");
+    EXPECT_EQ(back->BorderSymbolLbr, "%Libs%/b.sli") << "the border's library is kept as written";
+    EXPECT_EQ(back->BasePath, "/p/t.xml");
+    EXPECT_EQ(ReadTable("<TableDef Name=\"a\" Geometry=\"1\" SymbolLibrary=\"STDLIB\"/>", paths.get())->SymbolLibrary,
+              "STDLIB");
+}
+
+TEST(ProjectDefXML, WholeDefinitionRoundTrip)
+{
+    TProjectDef_ def;
+    FillFullDefinition(def);
+    QDomDocument first;
+    const QDomElement written = WriteDefinition(def, first);
+    EXPECT_EQ(written.firstChildElement().tagName(), "DetabaseDef");
+
+    TProjectDef_ back;
+    ASSERT_TRUE(back.LoadFromXML(written, nullptr));
+    ASSERT_EQ(back.Count(), def.Count());
+    QDomDocument second;
+    EXPECT_EQ(CanonicalXml(WriteDefinition(back, second)), CanonicalXml(written));
+    const TTableDef_ *roads = back.AsDatabaseDef(0)->GetTable(0);
+    EXPECT_EQ(roads->GetName(), "L0012");
+    ASSERT_EQ(roads->Count(), 4);
+    EXPECT_EQ(roads->GetColumn(2)->Restriction->GetDisplayText(nullptr), "<Min..12.50)");
+    EXPECT_TRUE(roads->GetColumn(2)->Restriction->IsValidValue(OleVariant::FromDouble(-999.99)));
+    EXPECT_TRUE(roads->GetColumn(1)->Restriction->CheckValue(OleVariant::FromString("road")));
+    EXPECT_FALSE(roads->GetColumn(1)->Restriction->CheckValue(OleVariant::FromString("Road")));
+    EXPECT_EQ(back.AsColumnDef(back.Count() - 1)->Name, "FREE");
+}
