@@ -4,6 +4,8 @@
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
 JOBS        ?= $(shell nproc)
+# Options of a new build folder, e.g. CMAKE_ARGS=-DCMAKE_BUILD_TYPE=Release (an existing one keeps its own).
+CMAKE_ARGS  ?=
 
 .PHONY: all setup configure build run glyphor test bench clean
 
@@ -13,7 +15,7 @@ setup:
 	@scripts/setup.sh
 
 configure: setup
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -1,7 +1,7 @@
 // The element "ProjectDef": what each attribute writes and under which condition, what a reader assumes for a
 // missing or bad attribute, typed values, file names through the substitute-path manager, and round trips.
 #include "ProjectDefTestSupport.h"
-#include "project/XmlCompare.h"
+#include "support/XmlCompare.h"
 
 #include "outside/uSubstPathManager.h"
 #include "platform/uProgramInfo.h"
