@@ -1,4 +1,5 @@
 #include "app/uMirel32.h"
+#include "outside/uXMLRead.h"
 
 #include "app/fFullScreen.h"
 #include "app/fMain.h"
@@ -720,7 +721,7 @@ bool TMirel32_::CheckDefaultProject()
         XMLDocument = std::make_unique<QDomDocument>();
     QString reason;
     int errorLine = 0, errorColumn = 0;
-    if (XMLDocument->setContent(content, &reason, &errorLine, &errorColumn))
+    if (ReadXMLDocument(*XMLDocument, content, &reason, &errorLine, &errorColumn))
         return true;
     // The source line of the error and the error's offset in the file.
     const QList<QByteArray> lines = content.split('\n');
@@ -889,6 +890,15 @@ void TMirel32_::Destruct()
     Guarded([this] { Converter = nullptr; });
     Guarded([this] { Params.reset(); });
     Guarded([this] { delete Project; Project = nullptr; });
+    // A splash the first idle pass has not freed yet (the start failed, or the program ends before that pass):
+    // it holds the language manager, so it goes with the application.
+    Guarded([this] {
+        if (TSplashF *splash = Splash.data()) {
+            Splash = nullptr;
+            splash->hide();
+            delete splash;
+        }
+    });
     LogWriter.SetOptions(nullptr);
     SetScreenCursor(crDefault);
 }

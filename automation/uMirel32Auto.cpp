@@ -7,6 +7,7 @@
 #include "project/uMRProject.h"
 
 #include <QApplication>
+#include <QPointer>
 
 ComPtr<IMirel32> AppAutomation;
 TMirel32_ *AppObject = nullptr;
@@ -137,7 +138,8 @@ HRESULT TMirel32::setProjectCanClose(bool canClose)
 bool CreateApplicationObjects()
 {
     if (!AppAutomation) {
-        auto *splash = new TSplashF;
+        // The application object frees the splash when it ends; a constructor that raises has freed it already.
+        QPointer<TSplashF> splash = new TSplashF;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         splash->InstallActivationHook();
         splash->show();
@@ -150,6 +152,7 @@ bool CreateApplicationObjects()
         } catch (...) {
             QApplication::restoreOverrideCursor();
             AppAutomation = nullptr;
+            delete splash.data();
             throw;
         }
         QApplication::restoreOverrideCursor();

@@ -527,7 +527,7 @@ TEST_F(DBWindowsTest, ProjectSaveAndLoadCarryTheWindows)
     // Opening the file again reopens the window.
     ASSERT_TRUE(App->OpenProject(file, false));
     EXPECT_EQ(Windows()->Count(), 0) << "closing the project closed the windows";
-    ASSERT_TRUE(App->Project->LoadDataAndWindows());
+    FinishOpening();
     Settle();
     EXPECT_EQ(Captions(), QStringList {QStringLiteral("Project\\shp\\points")});
 }
