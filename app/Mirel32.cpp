@@ -1,5 +1,6 @@
 // Entry of the GIS workstation.
 #include "app/fMain.h"
+#include "automation/uAutoServer.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/HintShadow.h"
 #include "foundation/uHTMLHelpHook.h"
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
     // 7, 8. The windowing application.
     QApplication app(argc, argv);
     RegisterOutsideDrawServers();
+    // The class factories of the automation server, before the main form exists.
+    CreateClassFactories();
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Mirel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mirel"));

@@ -1,4 +1,5 @@
 #include "app/uMirel32.h"
+#include "outside/uXMLRead.h"
 
 #include "app/fFullScreen.h"
 #include "app/fMain.h"
@@ -19,6 +20,7 @@
 #include "foundation/uSingleInstance.h"
 #include "foundation/uTemplates.h"
 #include "foundation/uUserToolBar.h"
+#include "layerdialogs/fMLItemProperties70.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
@@ -31,6 +33,7 @@
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+
 
 #include <QApplication>
 #include <QDir>
@@ -266,6 +269,8 @@ TMainF *TMirel32_::MainForm() const { return static_cast<TMainF *>(Form.data());
 void TMirel32_::Construct()
 {
     TMainF *mainForm = MainForm();
+    // The legend opens the properties of one layer through this dialog.
+    RegisterLayerDialogs();
     // 3.
     InstallShortCutHandler();
     // 4.
@@ -716,7 +721,7 @@ bool TMirel32_::CheckDefaultProject()
         XMLDocument = std::make_unique<QDomDocument>();
     QString reason;
     int errorLine = 0, errorColumn = 0;
-    if (XMLDocument->setContent(content, &reason, &errorLine, &errorColumn))
+    if (ReadXMLDocument(*XMLDocument, content, &reason, &errorLine, &errorColumn))
         return true;
     // The source line of the error and the error's offset in the file.
     const QList<QByteArray> lines = content.split('\n');
@@ -809,7 +814,7 @@ void TMirel32_::Destruct()
         LangSink = nullptr;
     });
     Guarded([this] { CommObject = nullptr; });
-    Guarded([this] { CadastralConnector = nullptr; });
+    Guarded([this] { ReleaseCadastralConnector(); });
     Guarded([this] { UserClients.reset(); });
     // 2.
     Guarded([this] {
@@ -885,6 +890,15 @@ void TMirel32_::Destruct()
     Guarded([this] { Converter = nullptr; });
     Guarded([this] { Params.reset(); });
     Guarded([this] { delete Project; Project = nullptr; });
+    // A splash the first idle pass has not freed yet (the start failed, or the program ends before that pass):
+    // it holds the language manager, so it goes with the application.
+    Guarded([this] {
+        if (TSplashF *splash = Splash.data()) {
+            Splash = nullptr;
+            splash->hide();
+            delete splash;
+        }
+    });
     LogWriter.SetOptions(nullptr);
     SetScreenCursor(crDefault);
 }

@@ -542,6 +542,8 @@ public:
     // A new connector bound to the application replaces the one held; the command states become stale.
     void CreatePellinConnector();
     void DestroyPellinConnector();
+    // Unlinks the connector held (a client may keep it) and lets it go.
+    void ReleaseCadastralConnector();
     bool AssignedPellinConnector() const { return bool(CadastralConnector); }
     // Registers the kernel commands of the members above.
     void RegisterAboutCommands();

@@ -46,6 +46,7 @@ QString TMirel32_::GetCmdLineParamValue(const QString &ParamName, const QString 
 
 void TMirel32_::CreatePellinConnector()
 {
+    ReleaseCadastralConnector();
     ComPtr<TMirelPellin> connector(new TMirelPellin);
     connector->SetApplication(this);
     CadastralConnector = ComPtr<IUnknown>(static_cast<IMirelPellin *>(connector.get()));
@@ -56,11 +57,19 @@ void TMirel32_::DestroyPellinConnector()
 {
     try {
         if (CadastralConnector) {
-            CadastralConnector = nullptr;
+            ReleaseCadastralConnector();
             InvalidateActions();
         }
     } catch (...) {
     }
+}
+
+void TMirel32_::ReleaseCadastralConnector()
+{
+    // A client may still hold the connector: it no longer reaches this application.
+    if (auto *connector = dynamic_cast<TMirelPellin *>(CadastralConnector.get()))
+        connector->SetApplication(nullptr);
+    CadastralConnector = nullptr;
 }
 
 void TMirel32_::RegisterAboutCommands()

@@ -1,6 +1,7 @@
 // The application's menus, popup menus and toolbars built from the project's XML, the commands its actions run
 // through the kernel, and the enabled and checked states of the actions.
 #include "app/fMain.h"
+#include "outside/uXMLRead.h"
 #include "app/uMirel32.h"
 #include "foundation/uDockObjects.h"
 #include "foundation/fGetTemplate.h"
@@ -1053,7 +1054,7 @@ qint32 TMirel32_::ImportToolbarsPosition()
         QDomDocument document;
         QString reason;
         int line = 0, column = 0;
-        if (!document.setContent(content, &reason, &line, &column)) {
+        if (!ReadXMLDocument(document, content, &reason, &line, &column)) {
             const QList<QByteArray> lines = content.split('\n');
             QString source;
             qint64 filePos = 0;

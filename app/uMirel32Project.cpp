@@ -479,6 +479,12 @@ void TMirel32_::CloseAllWindows()
         MapWindows->CloseAll();
     if (DBWindows)
         DBWindows->CloseAll();
+    // The closed windows go with the project now, not when their forms' deferred deletion comes round (which may
+    // be after the application object).
+    if (DBWindows)
+        DBWindows->FreeClosedWindows();
+    if (MapWindows)
+        MapWindows->FreeClosedWindows();
 }
 
 bool TMirel32_::CloseRunningCommands()
@@ -540,6 +546,7 @@ void TMirel32_::ApplyProjectSettings()
     if (!Project)
         return;
     TMRProjectSettings_ *settings = Project->Settings();
+    const QString previousWorkingDirectory = Project->CurrentWorkingDirectory();
     settings->SetUpdating(true);
     try {
         settings->LoadFromRegistry(HKEY_CURRENT_USER, DefaultProjectKey);
@@ -557,30 +564,14 @@ void TMirel32_::ApplyProjectSettings()
         throw;
     }
     settings->SetUpdating(false);
-    // 4. Working folder.
-    const ComPtr<ISubstPathManager> paths = KernelIntf ? KernelIntf->substPathManager() : nullptr;
-    QString work = settings->GetWorkingDirectory();
-    if (work.isEmpty() && paths) {
-        qint32 index = -1;
-        paths->indexOfName(QStringLiteral("_WorkingDirectory"), index);
-        if (index >= 0)
-            work = paths->folder(index);
+    // 4. Working folder: the one the settings name when it exists, else the fallback; the settings keep what the
+    // file says unless it said nothing.
+    const QString work = Project->ApplyWorkingDirectory(Project->FileName, previousWorkingDirectory);
+    if (settings->GetWorkingDirectory().isEmpty()) {
+        settings->SetUpdating(true);
+        settings->SetWorkingDirectory(work);
+        settings->SetUpdating(false);
     }
-    if (work.isEmpty()) {
-        if (FileExists(Project->FileName))
-            work = FolderOf(Project->FileName);
-        else
-            work = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (work.isEmpty())
-            work = ProgramFolder();
-    }
-    settings->SetUpdating(true);
-    settings->SetWorkingDirectory(work);
-    settings->SetUpdating(false);
-    if (paths)
-        paths->registerPath(QStringLiteral("_WorkingDirectory"), work);
-    if (KernelIntf)
-        OleCheck(KernelIntf->setWorkingDirectory(work));
     QString previous;
     SetProjectFolderSubstPath(Project->FileName, previous);
     Project->CheckDefaultCSIDs();

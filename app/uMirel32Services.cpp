@@ -424,7 +424,7 @@ qint32 TMirel32_::ShowExpressList(qint32 Flags, QWidget *Parent, const OleVarian
         ComPtr<IUnknown> table = Table.AsUnknown();
         if (const ComPtr<IMapLegendItem> layer = table ? table.query<IMapLegendItem>() : nullptr) {
             ComPtr<IUnknown> entry;
-            table = SUCCEEDED(layer->dataEntry(entry)) ? entry : nullptr;
+            table = SUCCEEDED(layer->get_dataEntry(entry)) ? entry : nullptr;
         }
         index = ShowExpressListForTable(owner, this, list, number, table, Expression);
     } else if (Table.VType() == VT_I4 || Table.VType() == VT_UI4) {

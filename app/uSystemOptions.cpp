@@ -1,6 +1,7 @@
 #include "app/uSystemOptions.h"
 
 #include "app/uLogFile.h"
+#include "automation/uOptionsAuto.h"
 #include "foundation/uSmallServices.h"
 #include "outside/uMRKernelIntf.h"
 #include "platform/uCredentials.h"
@@ -16,6 +17,24 @@
 
 namespace {
 const QString SourceName = QStringLiteral("TSystemOptions_");
+
+// The automation twin of a model object, linked to it.
+template<class Twin, class Model>
+ComPtr<IUnknown> NewTwin(Model *Owner)
+{
+    ComPtr<Twin> twin(new Twin);
+    twin->SetOptions(Owner);
+    return twin;
+}
+
+// A client may hold the twin longer than the model object lives: unlinked, it answers E_UNEXPECTED.
+template<class Twin>
+void DropTwin(ComPtr<IUnknown> &Automation)
+{
+    if (auto *twin = dynamic_cast<Twin *>(Automation.get()))
+        twin->SetOptions(nullptr);
+    Automation = nullptr;
+}
 
 QString WithBackslash(const QString &Key)
 {
@@ -314,9 +333,13 @@ TSystemOptions_Common_::TSystemOptions_Common_(TSystemOptions_ *Owner)
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     FProjectsFolder = documents;
     FTemplatesFolder = documents;
+    Automation = NewTwin<TMR32CommonOptions>(this);
 }
 
-TSystemOptions_Common_::~TSystemOptions_Common_() = default;
+TSystemOptions_Common_::~TSystemOptions_Common_()
+{
+    DropTwin<TMR32CommonOptions>(Automation);
+}
 
 void TSystemOptions_Common_::ClosedDataChanged()
 {
@@ -699,6 +722,12 @@ void TSystemOptions_Common_::SaveToRegistry(HKEY Root, const QString &Key)
 TSystemOptions_Edit_::TSystemOptions_Edit_(TSystemOptions_ *Owner)
     : TSystemOptionsPart_(Owner)
 {
+    Automation = NewTwin<TMR32EditOptions>(this);
+}
+
+TSystemOptions_Edit_::~TSystemOptions_Edit_()
+{
+    DropTwin<TMR32EditOptions>(Automation);
 }
 
 const QStringList &TSystemOptions_Edit_::EditCursorNames()
@@ -1352,9 +1381,13 @@ TSystemOptions_::TSystemOptions_()
     FEdit->OnChange = partChanged;
     FInternet->OnChange = partChanged;
     FLanguage = UserDefaultLanguageId();
+    Automation = NewTwin<TMR32Options>(this);
 }
 
-TSystemOptions_::~TSystemOptions_() = default;
+TSystemOptions_::~TSystemOptions_()
+{
+    DropTwin<TMR32Options>(Automation);
+}
 
 void TSystemOptions_::SetApplication(IOptionsHost *Application)
 {

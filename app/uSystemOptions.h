@@ -297,6 +297,7 @@ private:
 class TSystemOptions_Edit_ : public TSystemOptionsPart_ {
 public:
     explicit TSystemOptions_Edit_(TSystemOptions_ *Owner);
+    ~TSystemOptions_Edit_() override;
 
     ComPtr<IUnknown> Automation; // the automation twin
 

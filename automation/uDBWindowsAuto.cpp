@@ -4,19 +4,6 @@
 #include "mapwindows/uDBWindows.h"
 
 namespace {
-template<class F> HRESULT Guarded(bool Present, F &&Body)
-{
-    if (!Present) return E_UNEXPECTED;
-    try {
-        Body();
-        return S_OK;
-    } catch (const EOleError &e) {
-        return e.ErrorCode();
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
-
 // The twin of a window (with a reference of its own); nil for no window.
 ComPtr<IDBWindow> TwinOf(TDBWindow_ *Window)
 {
@@ -27,73 +14,53 @@ ComPtr<IDBWindow> TwinOf(TDBWindow_ *Window)
 // ---------------------------------------------------------------------------------------------------------------
 // TDBWindow
 
-HRESULT TDBWindow::get_left(qint32 &Value)
+TAutoObjectFactory &TDBWindow::ClassFactory()
 {
-    return Guarded(FWindow, [&] { Value = FWindow->GetLeft(); });
+    static TAutoObjectFactory factory("DBWindow", [] { return new TDBWindow; });
+    return factory;
 }
-HRESULT TDBWindow::put_left(qint32 Value)
+
+TDBWindow::TDBWindow()
+    : TWindow(ClassFactory(), TSinkMode::Single)
 {
-    return Guarded(FWindow, [&] { FWindow->SetLeft(Value); });
 }
-HRESULT TDBWindow::get_top(qint32 &Value)
+
+TWindow_ *TDBWindow::WindowForMembers() const
 {
-    return Guarded(FWindow, [&] { Value = FWindow->GetTop(); });
+    return FWindow;
 }
-HRESULT TDBWindow::put_top(qint32 Value)
+
+HRESULT TDBWindow::get_Grid(ComPtr<IUnknown> &Value)
 {
-    return Guarded(FWindow, [&] { FWindow->SetTop(Value); });
+    return GetValue(Value, [&] { return Need(FWindow)->Grid(); });
 }
-HRESULT TDBWindow::get_width(qint32 &Value)
+
+const TDispatchBinding *TDBWindow::DispatchBinding() const
 {
-    return Guarded(FWindow, [&] { Value = FWindow->GetWidth(); });
-}
-HRESULT TDBWindow::put_width(qint32 Value)
-{
-    return Guarded(FWindow, [&] { FWindow->SetWidth(Value); });
-}
-HRESULT TDBWindow::get_height(qint32 &Value)
-{
-    return Guarded(FWindow, [&] { Value = FWindow->GetHeight(); });
-}
-HRESULT TDBWindow::put_height(qint32 Value)
-{
-    return Guarded(FWindow, [&] { FWindow->SetHeight(Value); });
-}
-HRESULT TDBWindow::get_caption(QString &Value)
-{
-    return Guarded(FWindow, [&] { Value = FWindow->GetCaption(); });
-}
-HRESULT TDBWindow::put_caption(const QString &Value)
-{
-    return Guarded(FWindow, [&] { FWindow->SetCaption(Value); });
-}
-HRESULT TDBWindow::get_clientWidth(qint32 &Value)
-{
-    return Guarded(FWindow, [&] { Value = FWindow->GetClientWidth(); });
-}
-HRESULT TDBWindow::put_clientWidth(qint32 Value)
-{
-    return Guarded(FWindow, [&] { FWindow->SetClientWidth(Value); });
-}
-HRESULT TDBWindow::get_clientHeight(qint32 &Value)
-{
-    return Guarded(FWindow, [&] { Value = FWindow->GetClientHeight(); });
-}
-HRESULT TDBWindow::put_clientHeight(qint32 Value)
-{
-    return Guarded(FWindow, [&] { FWindow->SetClientHeight(Value); });
-}
-HRESULT TDBWindow::Grid(ComPtr<IUnknown> &Value)
-{
-    return Guarded(FWindow, [&] { Value = FWindow->Grid(); });
+    static const TDispatchBinding binding("IDBWindow", {BindGet<&IDBWindow::get_Grid>(8)}, &WindowBinding());
+    return &binding;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // TDBWindows
 
+TAutoObjectFactory &TDBWindows::ClassFactory()
+{
+    static TAutoObjectFactory factory("DBWindows", [] { return new TDBWindows; });
+    return factory;
+}
+
+TDBWindows::TDBWindows()
+    : TAutoObject(ClassFactory(), TSinkMode::Single)
+{
+}
+
 HRESULT TDBWindows::add(ComPtr<IDBWindow> &DBWindow)
 {
-    return Guarded(FList, [&] { DBWindow = TwinOf(FList->Add()); });
+    return Guard([&] {
+        Need(FList);
+        DBWindow = TwinOf(FList->Add());
+    });
 }
 
 HRESULT TDBWindows::addByParentWindow(const ComPtr<IDBWindow> &ParentWindow, ComPtr<IDBWindow> &RetValue)
@@ -101,35 +68,53 @@ HRESULT TDBWindows::addByParentWindow(const ComPtr<IDBWindow> &ParentWindow, Com
     return addByParentWindowEx2(ParentWindow, 0, 0, RetValue);
 }
 
-HRESULT TDBWindows::activeDBWindow(ComPtr<IDBWindow> &Value)
+HRESULT TDBWindows::get_activeDBWindow(ComPtr<IDBWindow> &Value)
 {
-    return Guarded(FList, [&] { Value = TwinOf(FList->Application ? FList->Application->ActiveDBWindow() : nullptr); });
+    return Guard([&] {
+        Need(FList);
+        Value = TwinOf(FList->Application ? FList->Application->ActiveDBWindow() : nullptr);
+    });
 }
 
 HRESULT TDBWindows::closeAll()
 {
-    return Guarded(FList, [&] { FList->CloseAll(); });
+    return Guard([&] {
+        Need(FList);
+        FList->CloseAll();
+    });
 }
 
-HRESULT TDBWindows::Count(qint32 &Value)
+HRESULT TDBWindows::get_Count(qint32 &Value)
 {
-    return Guarded(FList, [&] { Value = FList->Count(); });
+    return Guard([&] {
+        Need(FList);
+        Value = FList->Count();
+    });
 }
 
 HRESULT TDBWindows::addByConnectionStr(const QString &ConnectionStr, const QString &TableName,
                                        ComPtr<IDBWindow> &RetValue)
 {
-    return Guarded(FList, [&] { RetValue = TwinOf(FList->AddByConnectionStr(ConnectionStr, TableName)); });
+    return Guard([&] {
+        Need(FList);
+        RetValue = TwinOf(FList->AddByConnectionStr(ConnectionStr, TableName));
+    });
 }
 
 HRESULT TDBWindows::getDBWindowByIndex(qint32 Index, ComPtr<IDBWindow> &DBWindow)
 {
-    return Guarded(FList, [&] { DBWindow = TwinOf(FList->Items(Index)); });
+    return Guard([&] {
+        Need(FList);
+        DBWindow = TwinOf(FList->Items(Index));
+    });
 }
 
 HRESULT TDBWindows::addByCacheTableID(qint32 cacheTableID, ComPtr<IDBWindow> &RetValue)
 {
-    return Guarded(FList, [&] { RetValue = TwinOf(FList->AddByCacheTableID(cacheTableID)); });
+    return Guard([&] {
+        Need(FList);
+        RetValue = TwinOf(FList->AddByCacheTableID(cacheTableID));
+    });
 }
 
 HRESULT TDBWindows::addByParentWindowEx(const ComPtr<IDBWindow> &ParentWindow, qint32 params,
@@ -141,7 +126,8 @@ HRESULT TDBWindows::addByParentWindowEx(const ComPtr<IDBWindow> &ParentWindow, q
 HRESULT TDBWindows::addByParentWindowEx2(const ComPtr<IDBWindow> &ParentWindow, qint32 params, qint32 Flags,
                                          ComPtr<IDBWindow> &RetValue)
 {
-    return Guarded(FList, [&] {
+    return Guard([&] {
+        Need(FList);
         RetValue = nullptr;
         TDBWindow_ *parent = FList->FindByInterface(ComPtr<IUnknown>(ParentWindow));
         if (parent) RetValue = TwinOf(FList->AddByParentWindowEx(parent, params, Flags));

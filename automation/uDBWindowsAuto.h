@@ -4,41 +4,27 @@
 // answers E_UNEXPECTED. Opening members report that nothing was opened as a nil window with S_OK.
 #pragma once
 
-#include "platform/uComObj.h"
-#include "platform/uOleVariant.h"
+#include "automation/uWindowAuto.h"
 
 class TDBWindow_;
 class TDBWindows_;
 
-class IDBWindow : public virtual IDispatch {
+class IDBWindow : public virtual IWindow {
 public:
-    // The members of IWindow: position, size and caption of the window's form.
-    virtual HRESULT get_left(qint32 &Value) = 0;
-    virtual HRESULT put_left(qint32 Value) = 0;
-    virtual HRESULT get_top(qint32 &Value) = 0;
-    virtual HRESULT put_top(qint32 Value) = 0;
-    virtual HRESULT get_width(qint32 &Value) = 0;
-    virtual HRESULT put_width(qint32 Value) = 0;
-    virtual HRESULT get_height(qint32 &Value) = 0;
-    virtual HRESULT put_height(qint32 Value) = 0;
-    virtual HRESULT get_caption(QString &Value) = 0;
-    virtual HRESULT put_caption(const QString &Value) = 0;
-    virtual HRESULT get_clientWidth(qint32 &Value) = 0;
-    virtual HRESULT put_clientWidth(qint32 Value) = 0;
-    virtual HRESULT get_clientHeight(qint32 &Value) = 0;
-    virtual HRESULT put_clientHeight(qint32 Value) = 0;
+    static constexpr const char *InterfaceName = "IDBWindow";
     // The window's grid control; nil when the window has none.
-    virtual HRESULT Grid(ComPtr<IUnknown> &Value) = 0;
+    virtual HRESULT get_Grid(ComPtr<IUnknown> &Value) = 0;
     virtual TDBWindow_ *DBWindow() = 0;
 };
 
 class IDBWindows : public virtual IDispatch {
 public:
+    static constexpr const char *InterfaceName = "IDBWindows";
     virtual HRESULT add(ComPtr<IDBWindow> &DBWindow) = 0;
     virtual HRESULT addByParentWindow(const ComPtr<IDBWindow> &ParentWindow, ComPtr<IDBWindow> &RetValue) = 0;
-    virtual HRESULT activeDBWindow(ComPtr<IDBWindow> &Value) = 0;
+    virtual HRESULT get_activeDBWindow(ComPtr<IDBWindow> &Value) = 0;
     virtual HRESULT closeAll() = 0;
-    virtual HRESULT Count(qint32 &Value) = 0;
+    virtual HRESULT get_Count(qint32 &Value) = 0;
     virtual HRESULT addByConnectionStr(const QString &ConnectionStr, const QString &TableName,
                                        ComPtr<IDBWindow> &RetValue)
         = 0;
@@ -53,39 +39,35 @@ public:
     virtual TDBWindows_ *DBWindows() = 0;
 };
 
-class TDBWindow : public TComObject, public IDBWindow {
+class TDBWindow : public TWindow, public IDBWindow {
 public:
+    TDBWindow();
+    static TAutoObjectFactory &ClassFactory();
     void SetWindow(TDBWindow_ *Window) { FWindow = Window; }
     TDBWindow_ *DBWindow() override { return FWindow; }
-    HRESULT get_left(qint32 &Value) override;
-    HRESULT put_left(qint32 Value) override;
-    HRESULT get_top(qint32 &Value) override;
-    HRESULT put_top(qint32 Value) override;
-    HRESULT get_width(qint32 &Value) override;
-    HRESULT put_width(qint32 Value) override;
-    HRESULT get_height(qint32 &Value) override;
-    HRESULT put_height(qint32 Value) override;
-    HRESULT get_caption(QString &Value) override;
-    HRESULT put_caption(const QString &Value) override;
-    HRESULT get_clientWidth(qint32 &Value) override;
-    HRESULT put_clientWidth(qint32 Value) override;
-    HRESULT get_clientHeight(qint32 &Value) override;
-    HRESULT put_clientHeight(qint32 Value) override;
-    HRESULT Grid(ComPtr<IUnknown> &Value) override;
+    HRESULT get_Grid(ComPtr<IUnknown> &Value) override;
+
+    const TDispatchBinding *DispatchBinding() const override;
+
+protected:
+    // The members of IWindow are answered through the attribute-table window.
+    TWindow_ *WindowForMembers() const override;
 
 private:
     TDBWindow_ *FWindow = nullptr;
 };
 
-class TDBWindows : public TComObject, public IDBWindows {
+class TDBWindows : public TAutoObject, public IDBWindows {
 public:
+    TDBWindows();
+    static TAutoObjectFactory &ClassFactory();
     void SetDBWindows(TDBWindows_ *List) { FList = List; }
     TDBWindows_ *DBWindows() override { return FList; }
     HRESULT add(ComPtr<IDBWindow> &DBWindow) override;
     HRESULT addByParentWindow(const ComPtr<IDBWindow> &ParentWindow, ComPtr<IDBWindow> &RetValue) override;
-    HRESULT activeDBWindow(ComPtr<IDBWindow> &Value) override;
+    HRESULT get_activeDBWindow(ComPtr<IDBWindow> &Value) override;
     HRESULT closeAll() override;
-    HRESULT Count(qint32 &Value) override;
+    HRESULT get_Count(qint32 &Value) override;
     HRESULT addByConnectionStr(const QString &ConnectionStr, const QString &TableName,
                                ComPtr<IDBWindow> &RetValue) override;
     HRESULT getDBWindowByIndex(qint32 Index, ComPtr<IDBWindow> &DBWindow) override;

@@ -5,73 +5,83 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "platform/uPlatformLog.h"
 
 namespace {
-template<class F>
-HRESULT Guarded(bool Present, F &&Body)
-{
-    if (!Present)
-        return E_UNEXPECTED;
-    try {
-        Body();
-        return S_OK;
-    } catch (const EOleError &e) {
-        return e.ErrorCode();
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
-
 ComPtr<IMRDataItem> TwinOf(TDataItem_ *Item) { return Item ? Item->Automation : ComPtr<IMRDataItem>(); }
 } // namespace
 
+TAutoObjectFactory &TMRDataTree::ClassFactory()
+{
+    static TAutoObjectFactory factory("MRDataTree", [] { return new TMRDataTree; });
+    return factory;
+}
+
+TMRDataTree::TMRDataTree()
+    : TAutoObject(ClassFactory(), TSinkMode::Single)
+{
+}
+
+TAutoObjectFactory &TMRDataItem::ClassFactory()
+{
+    static TAutoObjectFactory factory("MRDataItem", [] { return new TMRDataItem; });
+    return factory;
+}
+
+TMRDataItem::TMRDataItem()
+    : TAutoObject(ClassFactory(), TSinkMode::Single)
+{
+}
+
 HRESULT TMRDataTree::getProjectItem(ComPtr<IMRDataItem> &Item)
 {
-    return Guarded(FTree, [&] { Item = TwinOf(FTree->GetProjectItem()); });
+    return Guard([&] { Need(FTree); Item = TwinOf(FTree->GetProjectItem()); });
 }
 
 HRESULT TMRDataTree::removeItem(const ComPtr<IMRDataItem> &Item)
 {
-    return Guarded(FTree, [&] { FTree->RemoveDataItem(Item.get()); });
+    return Guard([&] { Need(FTree); FTree->RemoveDataItem(Item.get()); });
 }
 
 HRESULT TMRDataTree::getNewItemName(const QString &Path, QString &Name)
 {
-    return Guarded(FTree, [&] { Name = FTree->GetNewItemName(Path); });
+    return Guard([&] { Need(FTree); Name = FTree->GetNewItemName(Path); });
 }
 
 HRESULT TMRDataTree::isMirelBlock(const ComPtr<IUnknown> &Entry, bool &Value)
 {
-    return Guarded(FTree, [&] { Value = TDataTree_::IsMirelBlock(Entry); });
+    return Guard([&] { Need(FTree); Value = TDataTree_::IsMirelBlock(Entry); });
 }
 
 HRESULT TMRDataTree::isOpenBlock(const QString &Path, bool &Value)
 {
-    return Guarded(FTree, [&] { Value = FTree->IsOpenBlock(Path); });
+    return Guard([&] { Need(FTree); Value = FTree->IsOpenBlock(Path); });
 }
 
-HRESULT TMRDataTree::dataCount(qint32 &Value)
+HRESULT TMRDataTree::get_dataCount(qint32 &Value)
 {
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         const ComPtr<ITDataCollection> collection = FTree->GetDataCollection();
         Value = collection ? collection->count() : 0;
     });
 }
 
-HRESULT TMRDataTree::dataRestriction(qint32 &Value)
+HRESULT TMRDataTree::get_dataRestriction(qint32 &Value)
 {
-    return Guarded(FTree, [&] { Value = FTree->DataRestriction; });
+    return Guard([&] { Need(FTree); Value = FTree->DataRestriction; });
 }
 
-HRESULT TMRDataTree::setDataRestriction(qint32 Value)
+HRESULT TMRDataTree::put_dataRestriction(qint32 Value)
 {
-    return Guarded(FTree, [&] { FTree->DataRestriction = Value; });
+    return Guard([&] { Need(FTree); FTree->DataRestriction = Value; });
 }
 
 HRESULT TMRDataTree::addGrid(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize,
                              double VSize, ComPtr<IMRDataItem> &Item)
 {
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         Item = {};
         if (HSize > 0 && VSize > 0)
             Item = TwinOf(FTree->AddGrid(Caption, CSID, HOrigin, VOrigin, HSize, VSize));
@@ -80,88 +90,88 @@ HRESULT TMRDataTree::addGrid(const QString &Caption, qint32 CSID, double HOrigin
 
 HRESULT TMRDataTree::addFolder(const QString &Caption, ComPtr<IMRDataItem> &Item)
 {
-    return Guarded(FTree, [&] { Item = TwinOf(FTree->AddFolder(Caption)); });
+    return Guard([&] { Need(FTree); Item = TwinOf(FTree->AddFolder(Caption)); });
 }
 
 HRESULT TMRDataTree::beginUpdate()
 {
-    return Guarded(FTree, [&] { FTree->BeginUpdate(); });
+    return Guard([&] { Need(FTree); FTree->BeginUpdate(); });
 }
 
 HRESULT TMRDataTree::endUpdate()
 {
-    return Guarded(FTree, [&] { FTree->EndUpdate(); });
+    return Guard([&] { Need(FTree); FTree->EndUpdate(); });
 }
 
-HRESULT TMRDataItem::caption(QString &Value)
+HRESULT TMRDataItem::get_caption(QString &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->GetCaption(); });
+    return Guard([&] { Need(FItem); Value = FItem->GetCaption(); });
 }
 
-HRESULT TMRDataItem::setCaption(const QString &Value)
+HRESULT TMRDataItem::put_caption(const QString &Value)
 {
-    return Guarded(FItem, [&] { FItem->SetCaption(Value); });
+    return Guard([&] { Need(FItem); FItem->SetCaption(Value); });
 }
 
 HRESULT TMRDataItem::remove()
 {
     // The item may be freed by its removal: nothing of it is touched afterwards.
-    return Guarded(FItem, [&] { FItem->Remove(); });
+    return Guard([&] { Need(FItem); FItem->Remove(); });
 }
 
-HRESULT TMRDataItem::kind(qint32 &Value)
+HRESULT TMRDataItem::get_kind(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->Kind; });
+    return Guard([&] { Need(FItem); Value = FItem->Kind; });
 }
 
-HRESULT TMRDataItem::connectStatus(qint32 &Value)
+HRESULT TMRDataItem::get_connectStatus(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->GetConnectStatus(); });
+    return Guard([&] { Need(FItem); Value = FItem->GetConnectStatus(); });
 }
 
 HRESULT TMRDataItem::connectData()
 {
-    return Guarded(FItem, [&] { FItem->ConnectData(true); });
+    return Guard([&] { Need(FItem); FItem->ConnectData(true); });
 }
 
 HRESULT TMRDataItem::disconnectData()
 {
-    return Guarded(FItem, [&] { FItem->DisconnectData(true); });
+    return Guard([&] { Need(FItem); FItem->DisconnectData(true); });
 }
 
-HRESULT TMRDataItem::fullPath(QString &Value)
+HRESULT TMRDataItem::get_fullPath(QString &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->GetFullPath(); });
+    return Guard([&] { Need(FItem); Value = FItem->GetFullPath(); });
 }
 
-HRESULT TMRDataItem::sourcePath(QString &Value)
+HRESULT TMRDataItem::get_sourcePath(QString &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->GetSourcePath(); });
+    return Guard([&] { Need(FItem); Value = FItem->GetSourcePath(); });
 }
 
-HRESULT TMRDataItem::isDatabase(bool &Value)
+HRESULT TMRDataItem::get_isDatabase(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->IsDatabase(); });
+    return Guard([&] { Need(FItem); Value = FItem->IsDatabase(); });
 }
 
-HRESULT TMRDataItem::isRaster(bool &Value)
+HRESULT TMRDataItem::get_isRaster(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->IsRaster(); });
+    return Guard([&] { Need(FItem); Value = FItem->IsRaster(); });
 }
 
-HRESULT TMRDataItem::editStatus(qint32 &Value)
+HRESULT TMRDataItem::get_editStatus(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->EditStatus; });
+    return Guard([&] { Need(FItem); Value = FItem->EditStatus; });
 }
 
-HRESULT TMRDataItem::setEditStatus(qint32 Value)
+HRESULT TMRDataItem::put_editStatus(qint32 Value)
 {
-    return Guarded(FItem, [&] { FItem->EditStatus = Value; });
+    return Guard([&] { Need(FItem); FItem->EditStatus = Value; });
 }
 
-HRESULT TMRDataItem::Data(ComPtr<IUnknown> &Entry)
+HRESULT TMRDataItem::get_Data(ComPtr<IUnknown> &Entry)
 {
-    return Guarded(FItem, [&] { Entry = FItem->Entry; });
+    return Guard([&] { Need(FItem); Entry = FItem->Entry; });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -184,7 +194,8 @@ HRESULT TMRDataTree::afterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB
                                        const QString &DBName, ComPtr<IMRDataItem> &RetValue)
 {
     RetValue = {};
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         ComPtr<IUnknown> entry;
         FTree->AfterLoadDatabase(Flag, Provider, IdDB, Path, DBName, entry);
         RetValue = ShowLoaded(FTree, entry, (Flag & 1) != 0);
@@ -195,7 +206,8 @@ HRESULT TMRDataTree::afterLoadFileForEdit(qint32 Flag, const QString &FileName, 
                                           const QString &DBName, ComPtr<IMRDataItem> &RetValue)
 {
     RetValue = {};
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         ComPtr<IUnknown> entry;
         FTree->AfterLoadFileForEdit(Flag, FileName, IdDB, ChangeEditDB, DBName, entry);
         RetValue = ShowLoaded(FTree, entry, true);
@@ -206,7 +218,8 @@ HRESULT TMRDataTree::afterLoadSHPForEdit(qint32 Flag, const QString &SHPFolder, 
                                          const QString &DBName, ComPtr<IMRDataItem> &DataItem)
 {
     DataItem = {};
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         ComPtr<IUnknown> entry;
         FTree->AfterLoadSHPForEdit(Flag, SHPFolder, IdDB, ChangeEditDB, DBName, entry);
         DataItem = ShowLoaded(FTree, entry, true);
@@ -216,53 +229,54 @@ HRESULT TMRDataTree::afterLoadSHPForEdit(qint32 Flag, const QString &SHPFolder, 
 HRESULT TMRDataTree::afterNewTable(const QString &TableName, ComPtr<IMRDataItem> &DataItem)
 {
     DataItem = {};
-    return Guarded(FTree, [&] { DataItem = TwinOf(FTree->AfterNewTable(TableName)); });
+    return Guard([&] { Need(FTree); DataItem = TwinOf(FTree->AfterNewTable(TableName)); });
 }
 
 HRESULT TMRDataTree::afterRenameTable(qint32 TableID, const QString &OldName)
 {
-    return Guarded(FTree, [&] { FTree->AfterRenameTable(TableID, OldName); });
+    return Guard([&] { Need(FTree); FTree->AfterRenameTable(TableID, OldName); });
 }
 
 HRESULT TMRDataTree::changeCoordSystemID(qint32 Flag, const ComPtr<IMRDataItem> &Database, qint32 CSID,
                                          qint32 &RetValue)
 {
     RetValue = 1;
-    return Guarded(FTree, [&] { RetValue = FTree->ChangeCoordSystemID(Flag, Database, CSID); });
+    return Guard([&] { Need(FTree); RetValue = FTree->ChangeCoordSystemID(Flag, Database, CSID); });
 }
 
 HRESULT TMRDataTree::addDataByMirelIni(qint32 Flags, const QString &FileName, HRESULT &RetValue)
 {
     RetValue = E_UNEXPECTED;
-    return Guarded(FTree, [&] { RetValue = FTree->AddDataByMirelIni(Flags, FileName); });
+    return Guard([&] { Need(FTree); RetValue = FTree->AddDataByMirelIni(Flags, FileName); });
 }
 
 HRESULT TMRDataTree::newTableName(const QString &OldName, QString &NewName, HRESULT &RetValue)
 {
     NewName.clear();
     RetValue = E_INVALIDARG;
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         FTree->NewTableName(OldName, NewName);
         RetValue = NewName.isEmpty() ? E_INVALIDARG : S_OK;
     });
 }
 
-HRESULT TMRDataTree::readyForQuery(bool &Value)
+HRESULT TMRDataTree::get_readyForQuery(qint32 &Value)
 {
-    Value = false;
-    return Guarded(FTree, [&] { Value = FTree->ReadyForQuery(); });
+    Value = 0;
+    return Guard([&] { Need(FTree); Value = FTree->ReadyForQuery(); });
 }
 
-HRESULT TMRDataTree::isOpenEditableData(bool &Value)
+HRESULT TMRDataTree::get_isOpenEditableData(qint32 &Value)
 {
-    Value = false;
-    return Guarded(FTree, [&] { Value = FTree->IsOpenEditableData(); });
+    Value = 0;
+    return Guard([&] { Need(FTree); Value = FTree->IsOpenEditableData(); });
 }
 
 HRESULT TMRDataTree::TestCondition(const OleVariant &Name, qint32 &RetValue)
 {
     RetValue = 0;
-    return Guarded(FTree, [&] { RetValue = FTree->TestCondition(VarToStr(Name)) ? 1 : 0; });
+    return Guard([&] { Need(FTree); RetValue = FTree->TestCondition(VarToStr(Name)) ? 1 : 0; });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -270,23 +284,24 @@ HRESULT TMRDataTree::TestCondition(const OleVariant &Name, qint32 &RetValue)
 
 HRESULT TMRDataTree::show()
 {
-    return Guarded(FTree, [&] { FTree->Show(); });
+    return Guard([&] { Need(FTree); FTree->Show(); });
 }
 
 HRESULT TMRDataTree::showDataList()
 {
-    return Guarded(FTree, [&] { FTree->ShowDataList(); });
+    return Guard([&] { Need(FTree); FTree->ShowDataList(); });
 }
 
-HRESULT TMRDataTree::selected(ComPtr<IMRDataItem> &Value)
+HRESULT TMRDataTree::get_selected(ComPtr<IMRDataItem> &Value)
 {
     Value = {};
-    return Guarded(FTree, [&] { Value = TwinOf(FTree->GetSelectedItem()); });
+    return Guard([&] { Need(FTree); Value = TwinOf(FTree->GetSelectedItem()); });
 }
 
-HRESULT TMRDataTree::setSelected(const ComPtr<IMRDataItem> &Value)
+HRESULT TMRDataTree::put_selected(const ComPtr<IMRDataItem> &Value)
 {
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         TDataItem_ *item = FTree->FindByDataItem(Value);
         if (!item || !item->Node || !FTree->TreeView)
             return;
@@ -298,22 +313,22 @@ HRESULT TMRDataTree::setSelected(const ComPtr<IMRDataItem> &Value)
     });
 }
 
-HRESULT TMRDataTree::validSelectedForExportToBLK(qint32 &Value)
+HRESULT TMRDataTree::get_validSelectedForExportToBLK(qint32 &Value)
 {
     Value = 0;
-    return Guarded(FTree, [&] { Value = FTree->ValidSelectedForExportToBLK() ? 1 : 0; });
+    return Guard([&] { Need(FTree); Value = FTree->ValidSelectedForExportToBLK() ? 1 : 0; });
 }
 
-HRESULT TMRDataTree::validSelectedForExportToSHP(qint32 &Value)
+HRESULT TMRDataTree::get_validSelectedForExportToSHP(qint32 &Value)
 {
     Value = 0;
-    return Guarded(FTree, [&] { Value = FTree->ValidSelectedForExportToSHP() ? 1 : 0; });
+    return Guard([&] { Need(FTree); Value = FTree->ValidSelectedForExportToSHP() ? 1 : 0; });
 }
 
-HRESULT TMRDataTree::validSelectedItemForNewDBWindow(qint32 &Value)
+HRESULT TMRDataTree::get_validSelectedItemForNewDBWindow(qint32 &Value)
 {
     Value = 0;
-    return Guarded(FTree, [&] { Value = FTree->ValidSelectedItemForNewDBWindow() ? 1 : 0; });
+    return Guard([&] { Need(FTree); Value = FTree->ValidSelectedItemForNewDBWindow() ? 1 : 0; });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -321,43 +336,43 @@ HRESULT TMRDataTree::validSelectedItemForNewDBWindow(qint32 &Value)
 
 HRESULT TMRDataItem::changeCaption()
 {
-    return Guarded(FItem, [&] { FItem->ChangeCaption(); });
+    return Guard([&] { Need(FItem); FItem->ChangeCaption(); });
 }
 
-HRESULT TMRDataItem::CSID(qint32 &Value)
+HRESULT TMRDataItem::get_CSID(qint32 &Value)
 {
     Value = 0;
-    return Guarded(FItem, [&] { Value = FItem->GetCSID(); });
+    return Guard([&] { Need(FItem); Value = FItem->GetCSID(); });
 }
 
 HRESULT TMRDataItem::findFolder(const QString &FolderName, qint32 CaseSensitive, qint32 Recurse,
                                 ComPtr<IMRDataItem> &RetValue)
 {
     RetValue = {};
-    return Guarded(FItem, [&] { RetValue = TwinOf(FItem->FindFolder(FolderName, CaseSensitive != 0, Recurse != 0)); });
+    return Guard([&] { Need(FItem); RetValue = TwinOf(FItem->FindFolder(FolderName, CaseSensitive != 0, Recurse != 0)); });
 }
 
 HRESULT TMRDataItem::indexOfSourcePath(const QString &SourcePath, qint32 Recurse, ComPtr<IMRDataItem> &RetValue)
 {
     RetValue = {};
-    return Guarded(FItem, [&] { RetValue = TwinOf(FItem->IndexOfSourcePath(SourcePath, Recurse != 0)); });
+    return Guard([&] { Need(FItem); RetValue = TwinOf(FItem->IndexOfSourcePath(SourcePath, Recurse != 0)); });
 }
 
-HRESULT TMRDataItem::dataWithPossiblyLostTables(qint32 &Value)
+HRESULT TMRDataItem::get_dataWithPossiblyLostTables(qint32 &Value)
 {
     Value = 0;
-    return Guarded(FItem, [&] { Value = FItem->DataWithPossiblyLostTables() ? 1 : 0; });
+    return Guard([&] { Need(FItem); Value = FItem->DataWithPossiblyLostTables() ? 1 : 0; });
 }
 
 HRESULT TMRDataItem::setPropertiesByDialog()
 {
-    return Guarded(FItem, [&] { FItem->SetPropertiesByDialog(); });
+    return Guard([&] { Need(FItem); FItem->SetPropertiesByDialog(); });
 }
 
-HRESULT TMRDataItem::propertyContainer(OleVariant &Value)
+HRESULT TMRDataItem::get_propertyContainer(OleVariant &Value)
 {
     Value = OleVariant();
-    return Guarded(FItem, [&] { Value = FItem->PropertyContainer; });
+    return Guard([&] { Need(FItem); Value = FItem->PropertyContainer; });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -377,7 +392,8 @@ qint32 GuardedTest(F &&Test)
 {
     try {
         return Test() ? 1 : 0;
-    } catch (...) {
+    } catch (const std::exception &e) {
+        PlatformLog(64, QStringLiteral("TMRDataTree"), QStringLiteral("validity test - error: %1").arg(e.what()));
         return 0;
     }
 }
@@ -385,7 +401,8 @@ qint32 GuardedTest(F &&Test)
 
 HRESULT TMRDataTree::editData(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue)
 {
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         TDataItem_ *item = ItemOfTree(FTree, DataItem);
         RetValue = item && item->Edit() ? 1 : 0;
     });
@@ -393,34 +410,35 @@ HRESULT TMRDataTree::editData(const ComPtr<IMRDataItem> &DataItem, qint32 &RetVa
 
 HRESULT TMRDataTree::badEditedData()
 {
-    return Guarded(FTree, [&] { FTree->BadEditedData(); });
+    return Guard([&] { Need(FTree); FTree->BadEditedData(); });
 }
 
 HRESULT TMRDataTree::beforeDropTables(const OleVariant &TableIDs)
 {
     if (FTree && !TableIDs.IsArray())
         return E_INVALIDARG;
-    return Guarded(FTree, [&] { FTree->BeforeDropTables(TableIDs); });
+    return Guard([&] { Need(FTree); FTree->BeforeDropTables(TableIDs); });
 }
 
 HRESULT TMRDataTree::beginCopyDatabase()
 {
-    return Guarded(FTree, [&] { FTree->BeginCopyDatabase(); });
+    return Guard([&] { Need(FTree); FTree->BeginCopyDatabase(); });
 }
 
 HRESULT TMRDataTree::beginSaveItems()
 {
-    return Guarded(FTree, [&] { FTree->BeginSaveItems(); });
+    return Guard([&] { Need(FTree); FTree->BeginSaveItems(); });
 }
 
 HRESULT TMRDataTree::endSaveItems()
 {
-    return Guarded(FTree, [&] { FTree->EndSaveItems(); });
+    return Guard([&] { Need(FTree); FTree->EndSaveItems(); });
 }
 
-HRESULT TMRDataTree::validSelectedItemForSave(qint32 &Value)
+HRESULT TMRDataTree::get_validSelectedItemForSave(qint32 &Value)
 {
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         Value = GuardedTest([&] {
             const TDataItem_ *item = FTree->GetSelectedItem();
             return item && item->ValidForSave();
@@ -428,9 +446,10 @@ HRESULT TMRDataTree::validSelectedItemForSave(qint32 &Value)
     });
 }
 
-HRESULT TMRDataTree::validSelectedItemForSaveAs(qint32 &Value)
+HRESULT TMRDataTree::get_validSelectedItemForSaveAs(qint32 &Value)
 {
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         Value = GuardedTest([&] {
             const TDataItem_ *item = FTree->GetSelectedItem();
             return item && item->ValidForSaveAs();
@@ -440,7 +459,8 @@ HRESULT TMRDataTree::validSelectedItemForSaveAs(qint32 &Value)
 
 HRESULT TMRDataTree::legendItemSetPropertiesByDialog(const ComPtr<IMRDataItem> &DataItem, qint32 &)
 {
-    return Guarded(FTree, [&] {
+    return Guard([&] {
+        Need(FTree);
         TDataItem_ *item = ItemOfTree(FTree, DataItem);
         TMapWindows_ *windows = FTree->MapWindows();
         if (!item || !windows || windows->Count() == 0)
@@ -457,60 +477,60 @@ HRESULT TMRDataTree::legendItemSetPropertiesByDialog(const ComPtr<IMRDataItem> &
 
 HRESULT TMRDataItem::edit(qint32 &RetValue)
 {
-    return Guarded(FItem, [&] { RetValue = FItem->IsDatabase() && FItem->Edit() ? 1 : 0; });
+    return Guard([&] { Need(FItem); RetValue = FItem->IsDatabase() && FItem->Edit() ? 1 : 0; });
 }
 
-HRESULT TMRDataItem::isEditedItem(qint32 &Value)
+HRESULT TMRDataItem::get_isEditedItem(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->IsEditedItem() ? 1 : 0; });
+    return Guard([&] { Need(FItem); Value = FItem->IsEditedItem() ? 1 : 0; });
 }
 
-HRESULT TMRDataItem::isTableInEditedDB(qint32 &Value)
+HRESULT TMRDataItem::get_isTableInEditedDB(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->IsTableInEditedDB() ? 1 : 0; });
+    return Guard([&] { Need(FItem); Value = FItem->IsTableInEditedDB() ? 1 : 0; });
 }
 
-HRESULT TMRDataItem::isSHPForEdit(qint32 &Value)
+HRESULT TMRDataItem::get_isSHPForEdit(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->IsSHPForEdit() ? 1 : 0; });
+    return Guard([&] { Need(FItem); Value = FItem->IsSHPForEdit() ? 1 : 0; });
 }
 
-HRESULT TMRDataItem::possibleExportToSHP(qint32 &Value)
+HRESULT TMRDataItem::get_possibleExportToSHP(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->PossibleExportToSHP() ? 1 : 0; });
+    return Guard([&] { Need(FItem); Value = FItem->PossibleExportToSHP() ? 1 : 0; });
 }
 
-HRESULT TMRDataItem::readyForEdit(qint32 &Value)
+HRESULT TMRDataItem::get_readyForEdit(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->ReadyForEdit() ? 1 : 0; });
+    return Guard([&] { Need(FItem); Value = FItem->ReadyForEdit() ? 1 : 0; });
 }
 
-HRESULT TMRDataItem::changedItemsCount(qint32 &Value)
+HRESULT TMRDataItem::get_changedItemsCount(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->ChangedItemsCount(); });
+    return Guard([&] { Need(FItem); Value = FItem->ChangedItemsCount(); });
 }
 
-HRESULT TMRDataItem::changed(qint32 &Value)
+HRESULT TMRDataItem::get_changed(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->ChangedItemsCount() > 0 ? 1 : 0; });
+    return Guard([&] { Need(FItem); Value = FItem->ChangedItemsCount() > 0 ? 1 : 0; });
 }
 
-HRESULT TMRDataItem::unsavedItemsCount(qint32 &Value)
+HRESULT TMRDataItem::get_unsavedItemsCount(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->UnsavedItemsCount(); });
+    return Guard([&] { Need(FItem); Value = FItem->UnsavedItemsCount(); });
 }
 
 HRESULT TMRDataItem::updateUnsavedItems()
 {
-    return Guarded(FItem, [&] { FItem->UpdateUnsavedItems(); });
+    return Guard([&] { Need(FItem); FItem->UpdateUnsavedItems(); });
 }
 
 HRESULT TMRDataItem::saveDialog(qint32 &RetValue)
 {
-    return Guarded(FItem, [&] { RetValue = FItem->SaveDialog(); });
+    return Guard([&] { Need(FItem); RetValue = FItem->SaveDialog(); });
 }
 
 HRESULT TMRDataItem::saveNextItem()
 {
-    return Guarded(FItem, [&] { FItem->SaveNextItem(); });
+    return Guard([&] { Need(FItem); FItem->SaveNextItem(); });
 }

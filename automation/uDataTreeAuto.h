@@ -3,8 +3,7 @@
 // object is gone answers E_UNEXPECTED.
 #pragma once
 
-#include "platform/uComObj.h"
-#include "platform/uOleVariant.h"
+#include "automation/uAutoObject.h"
 
 class TDataTree_;
 class TDataItem_;
@@ -12,15 +11,16 @@ class IMRDataItem;
 
 class IMRDataTree : public virtual IDispatch {
 public:
+    static constexpr const char *InterfaceName = "IMRDataTree";
     virtual HRESULT getProjectItem(ComPtr<IMRDataItem> &Item) = 0;
     // Removes an item unless a restriction bit forbids it.
     virtual HRESULT removeItem(const ComPtr<IMRDataItem> &Item) = 0;
     virtual HRESULT getNewItemName(const QString &Path, QString &Name) = 0;
     virtual HRESULT isMirelBlock(const ComPtr<IUnknown> &Entry, bool &Value) = 0;
     virtual HRESULT isOpenBlock(const QString &Path, bool &Value) = 0;
-    virtual HRESULT dataCount(qint32 &Value) = 0;
-    virtual HRESULT dataRestriction(qint32 &Value) = 0;
-    virtual HRESULT setDataRestriction(qint32 Value) = 0;
+    virtual HRESULT get_dataCount(qint32 &Value) = 0;
+    virtual HRESULT get_dataRestriction(qint32 &Value) = 0;
+    virtual HRESULT put_dataRestriction(qint32 Value) = 0;
     // No item unless both sizes are above 0.
     virtual HRESULT addGrid(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize,
                             double VSize, ComPtr<IMRDataItem> &Item) = 0;
@@ -46,19 +46,19 @@ public:
     virtual HRESULT addDataByMirelIni(qint32 Flags, const QString &FileName, HRESULT &RetValue) = 0;
     // E_INVALIDARG and an empty name when OldName names no table.
     virtual HRESULT newTableName(const QString &OldName, QString &NewName, HRESULT &RetValue) = 0;
-    virtual HRESULT readyForQuery(bool &Value) = 0;
-    virtual HRESULT isOpenEditableData(bool &Value) = 0;
+    virtual HRESULT get_readyForQuery(qint32 &Value) = 0;
+    virtual HRESULT get_isOpenEditableData(qint32 &Value) = 0;
 
     // ---- panel, selection and the validity queries of the selected item (tests answer 1 or 0)
     virtual HRESULT show() = 0;
     virtual HRESULT showDataList() = 0;
-    virtual HRESULT selected(ComPtr<IMRDataItem> &Value) = 0;
+    virtual HRESULT get_selected(ComPtr<IMRDataItem> &Value) = 0;
     // The item's node is made visible and selected and the kernel's selection objects follow; an item not of this
     // tree does nothing.
-    virtual HRESULT setSelected(const ComPtr<IMRDataItem> &Value) = 0;
-    virtual HRESULT validSelectedForExportToBLK(qint32 &Value) = 0;
-    virtual HRESULT validSelectedForExportToSHP(qint32 &Value) = 0;
-    virtual HRESULT validSelectedItemForNewDBWindow(qint32 &Value) = 0;
+    virtual HRESULT put_selected(const ComPtr<IMRDataItem> &Value) = 0;
+    virtual HRESULT get_validSelectedForExportToBLK(qint32 &Value) = 0;
+    virtual HRESULT get_validSelectedForExportToSHP(qint32 &Value) = 0;
+    virtual HRESULT get_validSelectedItemForNewDBWindow(qint32 &Value) = 0;
 
     // ---- editing and saving: the edited database, the saving protocol of the editing commands
     // RetValue 1 when editing is on afterwards, else 0 (also for an item not of this tree).
@@ -70,8 +70,8 @@ public:
     virtual HRESULT beginSaveItems() = 0;
     virtual HRESULT endSaveItems() = 0;
     // 0 without a selection or when the test fails.
-    virtual HRESULT validSelectedItemForSave(qint32 &Value) = 0;
-    virtual HRESULT validSelectedItemForSaveAs(qint32 &Value) = 0;
+    virtual HRESULT get_validSelectedItemForSave(qint32 &Value) = 0;
+    virtual HRESULT get_validSelectedItemForSaveAs(qint32 &Value) = 0;
     // The properties dialog of the item's layer in the active map window (else the first one); RetValue is not
     // written.
     virtual HRESULT legendItemSetPropertiesByDialog(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue) = 0;
@@ -85,52 +85,55 @@ public:
 
 class IMRDataItem : public virtual IDispatch {
 public:
-    virtual HRESULT caption(QString &Value) = 0;
-    virtual HRESULT setCaption(const QString &Value) = 0;
+    static constexpr const char *InterfaceName = "IMRDataItem";
+    virtual HRESULT get_caption(QString &Value) = 0;
+    virtual HRESULT put_caption(const QString &Value) = 0;
     virtual HRESULT remove() = 0;
-    virtual HRESULT kind(qint32 &Value) = 0;
-    virtual HRESULT connectStatus(qint32 &Value) = 0;
+    virtual HRESULT get_kind(qint32 &Value) = 0;
+    virtual HRESULT get_connectStatus(qint32 &Value) = 0;
     virtual HRESULT connectData() = 0;
     virtual HRESULT disconnectData() = 0;
-    virtual HRESULT fullPath(QString &Value) = 0;
-    virtual HRESULT sourcePath(QString &Value) = 0;
-    virtual HRESULT isDatabase(bool &Value) = 0;
-    virtual HRESULT isRaster(bool &Value) = 0;
-    virtual HRESULT editStatus(qint32 &Value) = 0;
-    virtual HRESULT setEditStatus(qint32 Value) = 0;
-    virtual HRESULT Data(ComPtr<IUnknown> &Entry) = 0;
+    virtual HRESULT get_fullPath(QString &Value) = 0;
+    virtual HRESULT get_sourcePath(QString &Value) = 0;
+    virtual HRESULT get_isDatabase(qint32 &Value) = 0;
+    virtual HRESULT get_isRaster(qint32 &Value) = 0;
+    virtual HRESULT get_editStatus(qint32 &Value) = 0;
+    virtual HRESULT put_editStatus(qint32 Value) = 0;
+    virtual HRESULT get_Data(ComPtr<IUnknown> &Entry) = 0;
     virtual TDataItem_ *DataItem() = 0;
 
     // ---- item operations: caption dialog, queries, finders among the children, properties (tests answer 1 or 0)
     virtual HRESULT changeCaption() = 0;
-    virtual HRESULT CSID(qint32 &Value) = 0;
+    virtual HRESULT get_CSID(qint32 &Value) = 0;
     virtual HRESULT findFolder(const QString &FolderName, qint32 CaseSensitive, qint32 Recurse,
                                ComPtr<IMRDataItem> &RetValue) = 0;
     virtual HRESULT indexOfSourcePath(const QString &SourcePath, qint32 Recurse, ComPtr<IMRDataItem> &RetValue) = 0;
-    virtual HRESULT dataWithPossiblyLostTables(qint32 &Value) = 0;
+    virtual HRESULT get_dataWithPossiblyLostTables(qint32 &Value) = 0;
     virtual HRESULT setPropertiesByDialog() = 0;
     // A copy of the item's property container; empty when it was never made (this member does not make it).
-    virtual HRESULT propertyContainer(OleVariant &Value) = 0;
+    virtual HRESULT get_propertyContainer(OleVariant &Value) = 0;
 
     // ---- editing state and saving (1 or 0 for the tests)
     // Only a database becomes the edited one; RetValue 1 when editing is on afterwards.
     virtual HRESULT edit(qint32 &RetValue) = 0;
-    virtual HRESULT isEditedItem(qint32 &Value) = 0;
-    virtual HRESULT isTableInEditedDB(qint32 &Value) = 0;
-    virtual HRESULT isSHPForEdit(qint32 &Value) = 0;
-    virtual HRESULT possibleExportToSHP(qint32 &Value) = 0;
-    virtual HRESULT readyForEdit(qint32 &Value) = 0;
-    virtual HRESULT changedItemsCount(qint32 &Value) = 0;
-    virtual HRESULT changed(qint32 &Value) = 0;
-    virtual HRESULT unsavedItemsCount(qint32 &Value) = 0;
+    virtual HRESULT get_isEditedItem(qint32 &Value) = 0;
+    virtual HRESULT get_isTableInEditedDB(qint32 &Value) = 0;
+    virtual HRESULT get_isSHPForEdit(qint32 &Value) = 0;
+    virtual HRESULT get_possibleExportToSHP(qint32 &Value) = 0;
+    virtual HRESULT get_readyForEdit(qint32 &Value) = 0;
+    virtual HRESULT get_changedItemsCount(qint32 &Value) = 0;
+    virtual HRESULT get_changed(qint32 &Value) = 0;
+    virtual HRESULT get_unsavedItemsCount(qint32 &Value) = 0;
     virtual HRESULT updateUnsavedItems() = 0;
     // The number of databases chosen for saving, 0 when there are none, -1 when cancelled.
     virtual HRESULT saveDialog(qint32 &RetValue) = 0;
     virtual HRESULT saveNextItem() = 0;
 };
 
-class TMRDataTree : public TComObject, public IMRDataTree, public IMRMenuFilter {
+class TMRDataTree : public TAutoObject, public IMRDataTree, public IMRMenuFilter {
 public:
+    TMRDataTree();
+    static TAutoObjectFactory &ClassFactory();
     void SetDataTree(TDataTree_ *Tree) { FTree = Tree; }
     TDataTree_ *DataTree() override { return FTree; }
     HRESULT getProjectItem(ComPtr<IMRDataItem> &Item) override;
@@ -138,9 +141,9 @@ public:
     HRESULT getNewItemName(const QString &Path, QString &Name) override;
     HRESULT isMirelBlock(const ComPtr<IUnknown> &Entry, bool &Value) override;
     HRESULT isOpenBlock(const QString &Path, bool &Value) override;
-    HRESULT dataCount(qint32 &Value) override;
-    HRESULT dataRestriction(qint32 &Value) override;
-    HRESULT setDataRestriction(qint32 Value) override;
+    HRESULT get_dataCount(qint32 &Value) override;
+    HRESULT get_dataRestriction(qint32 &Value) override;
+    HRESULT put_dataRestriction(qint32 Value) override;
     HRESULT addGrid(const QString &Caption, qint32 CSID, double HOrigin, double VOrigin, double HSize, double VSize,
                     ComPtr<IMRDataItem> &Item) override;
     HRESULT addFolder(const QString &Caption, ComPtr<IMRDataItem> &Item) override;
@@ -160,17 +163,17 @@ public:
                                 qint32 &RetValue) override;
     HRESULT addDataByMirelIni(qint32 Flags, const QString &FileName, HRESULT &RetValue) override;
     HRESULT newTableName(const QString &OldName, QString &NewName, HRESULT &RetValue) override;
-    HRESULT readyForQuery(bool &Value) override;
-    HRESULT isOpenEditableData(bool &Value) override;
+    HRESULT get_readyForQuery(qint32 &Value) override;
+    HRESULT get_isOpenEditableData(qint32 &Value) override;
     HRESULT TestCondition(const OleVariant &Name, qint32 &RetValue) override;
     // ---- panel, selection and validity queries
     HRESULT show() override;
     HRESULT showDataList() override;
-    HRESULT selected(ComPtr<IMRDataItem> &Value) override;
-    HRESULT setSelected(const ComPtr<IMRDataItem> &Value) override;
-    HRESULT validSelectedForExportToBLK(qint32 &Value) override;
-    HRESULT validSelectedForExportToSHP(qint32 &Value) override;
-    HRESULT validSelectedItemForNewDBWindow(qint32 &Value) override;
+    HRESULT get_selected(ComPtr<IMRDataItem> &Value) override;
+    HRESULT put_selected(const ComPtr<IMRDataItem> &Value) override;
+    HRESULT get_validSelectedForExportToBLK(qint32 &Value) override;
+    HRESULT get_validSelectedForExportToSHP(qint32 &Value) override;
+    HRESULT get_validSelectedItemForNewDBWindow(qint32 &Value) override;
     // ---- editing and saving
     HRESULT editData(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue) override;
     HRESULT badEditedData() override;
@@ -178,52 +181,54 @@ public:
     HRESULT beginCopyDatabase() override;
     HRESULT beginSaveItems() override;
     HRESULT endSaveItems() override;
-    HRESULT validSelectedItemForSave(qint32 &Value) override;
-    HRESULT validSelectedItemForSaveAs(qint32 &Value) override;
+    HRESULT get_validSelectedItemForSave(qint32 &Value) override;
+    HRESULT get_validSelectedItemForSaveAs(qint32 &Value) override;
     HRESULT legendItemSetPropertiesByDialog(const ComPtr<IMRDataItem> &DataItem, qint32 &RetValue) override;
 
 private:
     TDataTree_ *FTree = nullptr;
 };
 
-class TMRDataItem : public TComObject, public IMRDataItem {
+class TMRDataItem : public TAutoObject, public IMRDataItem {
 public:
+    TMRDataItem();
+    static TAutoObjectFactory &ClassFactory();
     void SetDataItem(TDataItem_ *Item) { FItem = Item; }
     TDataItem_ *DataItem() override { return FItem; }
-    HRESULT caption(QString &Value) override;
-    HRESULT setCaption(const QString &Value) override;
+    HRESULT get_caption(QString &Value) override;
+    HRESULT put_caption(const QString &Value) override;
     HRESULT remove() override;
-    HRESULT kind(qint32 &Value) override;
-    HRESULT connectStatus(qint32 &Value) override;
+    HRESULT get_kind(qint32 &Value) override;
+    HRESULT get_connectStatus(qint32 &Value) override;
     HRESULT connectData() override;
     HRESULT disconnectData() override;
-    HRESULT fullPath(QString &Value) override;
-    HRESULT sourcePath(QString &Value) override;
-    HRESULT isDatabase(bool &Value) override;
-    HRESULT isRaster(bool &Value) override;
-    HRESULT editStatus(qint32 &Value) override;
-    HRESULT setEditStatus(qint32 Value) override;
-    HRESULT Data(ComPtr<IUnknown> &Entry) override;
+    HRESULT get_fullPath(QString &Value) override;
+    HRESULT get_sourcePath(QString &Value) override;
+    HRESULT get_isDatabase(qint32 &Value) override;
+    HRESULT get_isRaster(qint32 &Value) override;
+    HRESULT get_editStatus(qint32 &Value) override;
+    HRESULT put_editStatus(qint32 Value) override;
+    HRESULT get_Data(ComPtr<IUnknown> &Entry) override;
 
     // ---- item operations
     HRESULT changeCaption() override;
-    HRESULT CSID(qint32 &Value) override;
+    HRESULT get_CSID(qint32 &Value) override;
     HRESULT findFolder(const QString &FolderName, qint32 CaseSensitive, qint32 Recurse,
                        ComPtr<IMRDataItem> &RetValue) override;
     HRESULT indexOfSourcePath(const QString &SourcePath, qint32 Recurse, ComPtr<IMRDataItem> &RetValue) override;
-    HRESULT dataWithPossiblyLostTables(qint32 &Value) override;
+    HRESULT get_dataWithPossiblyLostTables(qint32 &Value) override;
     HRESULT setPropertiesByDialog() override;
-    HRESULT propertyContainer(OleVariant &Value) override;
+    HRESULT get_propertyContainer(OleVariant &Value) override;
     // ---- editing state and saving
     HRESULT edit(qint32 &RetValue) override;
-    HRESULT isEditedItem(qint32 &Value) override;
-    HRESULT isTableInEditedDB(qint32 &Value) override;
-    HRESULT isSHPForEdit(qint32 &Value) override;
-    HRESULT possibleExportToSHP(qint32 &Value) override;
-    HRESULT readyForEdit(qint32 &Value) override;
-    HRESULT changedItemsCount(qint32 &Value) override;
-    HRESULT changed(qint32 &Value) override;
-    HRESULT unsavedItemsCount(qint32 &Value) override;
+    HRESULT get_isEditedItem(qint32 &Value) override;
+    HRESULT get_isTableInEditedDB(qint32 &Value) override;
+    HRESULT get_isSHPForEdit(qint32 &Value) override;
+    HRESULT get_possibleExportToSHP(qint32 &Value) override;
+    HRESULT get_readyForEdit(qint32 &Value) override;
+    HRESULT get_changedItemsCount(qint32 &Value) override;
+    HRESULT get_changed(qint32 &Value) override;
+    HRESULT get_unsavedItemsCount(qint32 &Value) override;
     HRESULT updateUnsavedItems() override;
     HRESULT saveDialog(qint32 &RetValue) override;
     HRESULT saveNextItem() override;

@@ -3,49 +3,33 @@
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"
 #include "outside/uMirOcxIntf.h"
+#include "platform/uPlatformLog.h"
 
 namespace {
 // Runs Body for a twin whose internal object still exists; exceptions become the member's failure code.
-template<class F>
-HRESULT Guarded(bool Present, F &&Body)
-{
-    if (!Present)
-        return E_UNEXPECTED;
-    try {
-        Body();
-        return S_OK;
-    } catch (const EOleError &e) {
-        return e.ErrorCode();
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
 
 // The look setters catch their own failures: E_UNEXPECTED goes to RetValue, the member succeeds.
-template<class F>
-HRESULT Setter(bool Present, HRESULT &RetValue, F &&Body)
+template<class F> HRESULT Setter(const TAutoObject &Self, const TMapLegendItem_ *Item, HRESULT &RetValue, F &&Body)
 {
-    if (!Present)
-        return E_UNEXPECTED;
-    try {
-        RetValue = Body();
-    } catch (...) {
-        RetValue = E_UNEXPECTED;
-    }
-    return S_OK;
+    RetValue = 0;
+    return Self.Guard([&] {
+        Self.Need(Item);
+        try {
+            RetValue = Body();
+        } catch (const std::exception &e) {
+            PlatformLog(16, QStringLiteral("TMapLegendItem"), QString::fromUtf8(e.what()));
+            RetValue = E_UNEXPECTED;
+        }
+    });
 }
 
 // Numbers non-zero, strings non-empty, interfaces non-null, booleans as they are; any other type false.
 bool VariantTruth(const OleVariant &Value)
 {
-    if (Value.BaseType() == VT_BOOL)
-        return Value.AsBoolean();
-    if (Value.IsString())
-        return !Value.AsString().isEmpty();
-    if (Value.IsInterface())
-        return bool(Value.AsUnknown());
-    if (Value.IsNumeric() && !Value.IsArray())
-        return Value.AsDouble() != 0;
+    if (Value.BaseType() == VT_BOOL) return Value.AsBoolean();
+    if (Value.IsString()) return !Value.AsString().isEmpty();
+    if (Value.IsInterface()) return bool(Value.AsUnknown());
+    if (Value.IsNumeric() && !Value.IsArray()) return Value.AsDouble() != 0;
     return false;
 }
 
@@ -58,164 +42,243 @@ ComPtr<IMapLegendItem> TwinOf(const TMapLegendItem_ *Item)
 // ---------------------------------------------------------------------------------------------------------------
 // TMapLegendItem
 
-HRESULT TMapLegendItem::Description(QString &Value)
+TAutoObjectFactory &TMapLegendItem::ClassFactory()
 {
-    return Guarded(FItem, [&] { Value = FItem->Description; });
+    static TAutoObjectFactory factory("MapLegendItem", [] { return new TMapLegendItem; });
+    return factory;
 }
 
-HRESULT TMapLegendItem::setDescription(const QString &Value)
+TMapLegendItem::TMapLegendItem()
+    : TAutoObject(ClassFactory(), TSinkMode::Single)
 {
-    return Guarded(FItem, [&] { FItem->SetDescription(Value); });
+}
+
+HRESULT TMapLegendItem::get_Description(QString &Value)
+{
+    return Guard([&] {
+        Need(FItem);
+        Value = FItem->Description;
+    });
+}
+
+HRESULT TMapLegendItem::put_Description(const QString &Value)
+{
+    return Guard([&] {
+        Need(FItem);
+        FItem->SetDescription(Value);
+    });
 }
 
 HRESULT TMapLegendItem::moveDown()
 {
-    return Guarded(FItem, [&] { FItem->MoveDown(); });
+    return Guard([&] {
+        Need(FItem);
+        FItem->MoveDown();
+    });
 }
 
 HRESULT TMapLegendItem::moveUp()
 {
-    return Guarded(FItem, [&] { FItem->MoveUp(); });
+    return Guard([&] {
+        Need(FItem);
+        FItem->MoveUp();
+    });
 }
 
 HRESULT TMapLegendItem::sendToBack()
 {
-    return Guarded(FItem, [&] { FItem->SendToBack(); });
+    return Guard([&] {
+        Need(FItem);
+        FItem->SendToBack();
+    });
 }
 
 HRESULT TMapLegendItem::bringToFront()
 {
-    return Guarded(FItem, [&] { FItem->BringToFront(); });
+    return Guard([&] {
+        Need(FItem);
+        FItem->BringToFront();
+    });
 }
 
 HRESULT TMapLegendItem::remove()
 {
     // The layer is freed by its removal and clears this twin's link: nothing of it is touched afterwards.
-    return Guarded(FItem, [&] { FItem->Remove(); });
+    return Guard([&] {
+        Need(FItem);
+        FItem->Remove();
+    });
 }
 
 HRESULT TMapLegendItem::setPropertiesByDialog()
 {
-    return Guarded(FItem, [&] { FItem->SetPropertiesByDialog(); });
+    return Guard([&] {
+        Need(FItem);
+        FItem->SetPropertiesByDialog();
+    });
 }
 
-HRESULT TMapLegendItem::viewEntry(ComPtr<IUnknown> &Value)
+HRESULT TMapLegendItem::get_viewEntry(ComPtr<IUnknown> &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->MainEntry ? ComPtr<IUnknown>(FItem->MainEntry.get()) : nullptr; });
+    return Guard([&] {
+        Need(FItem);
+        Value = FItem->MainEntry ? ComPtr<IUnknown>(FItem->MainEntry.get()) : nullptr;
+    });
 }
 
-HRESULT TMapLegendItem::dataEntry(ComPtr<IUnknown> &Value)
+HRESULT TMapLegendItem::get_dataEntry(ComPtr<IUnknown> &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->DataEntry; });
+    return Guard([&] {
+        Need(FItem);
+        Value = FItem->DataEntry;
+    });
 }
 
-HRESULT TMapLegendItem::DataItem(ComPtr<IMRDataItem> &Value)
+HRESULT TMapLegendItem::get_DataItem(ComPtr<IMRDataItem> &Value)
 {
-    return Guarded(FItem, [&] {
+    return Guard([&] {
+        Need(FItem);
         TDataItem_ *item = FItem->GetDataTreeItem();
         Value = item ? item->Automation : ComPtr<IMRDataItem>();
     });
 }
 
-HRESULT TMapLegendItem::visible(qint32 &Value)
+HRESULT TMapLegendItem::get_visible(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->Visible() ? 1 : 0; });
+    return Guard([&] {
+        Need(FItem);
+        Value = FItem->Visible() ? 1 : 0;
+    });
 }
 
-HRESULT TMapLegendItem::setVisible(qint32 Value)
+HRESULT TMapLegendItem::put_visible(qint32 Value)
 {
-    return Guarded(FItem, [&] { FItem->SetVisible(Value != 0); });
+    return Guard([&] {
+        Need(FItem);
+        FItem->SetVisible(Value != 0);
+    });
 }
 
-HRESULT TMapLegendItem::descriptionEntry(ComPtr<IUnknown> &Value)
+HRESULT TMapLegendItem::get_descriptionEntry(ComPtr<IUnknown> &Value)
 {
-    return Guarded(FItem, [&] {
+    return Guard([&] {
+        Need(FItem);
         Value = FItem->DescriptionEntry ? ComPtr<IUnknown>(FItem->DescriptionEntry.get()) : nullptr;
     });
 }
 
-HRESULT TMapLegendItem::Index(qint32 &Value)
+HRESULT TMapLegendItem::get_Index(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->Index(); });
+    return Guard([&] {
+        Need(FItem);
+        Value = FItem->Index();
+    });
 }
 
 HRESULT TMapLegendItem::setColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return FItem->SetColorByDBField(DBField, Transfer); });
+    return Setter(*this, FItem, RetValue, [&] { return FItem->SetColorByDBField(DBField, Transfer); });
 }
 
 HRESULT TMapLegendItem::setSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return FItem->SetSymbolByDBField(DBField, Transfer); });
+    return Setter(*this, FItem, RetValue, [&] { return FItem->SetSymbolByDBField(DBField, Transfer); });
 }
 
 HRESULT TMapLegendItem::setBorderColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return FItem->SetBorderColorByDBField(DBField, Transfer); });
+    return Setter(*this, FItem, RetValue, [&] { return FItem->SetBorderColorByDBField(DBField, Transfer); });
 }
 
 HRESULT TMapLegendItem::setBorderSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return FItem->SetBorderSymbolByDBField(DBField, Transfer); });
+    return Setter(*this, FItem, RetValue, [&] { return FItem->SetBorderSymbolByDBField(DBField, Transfer); });
 }
 
 HRESULT TMapLegendItem::setPointAngleByDBField(const QString &DBField, HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return FItem->SetPointAngleByDBField(DBField); });
+    return Setter(*this, FItem, RetValue, [&] { return FItem->SetPointAngleByDBField(DBField); });
 }
 
 HRESULT TMapLegendItem::setColor(qint32 Color, HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return FItem->SetColor(Color); });
+    return Setter(*this, FItem, RetValue, [&] { return FItem->SetColor(Color); });
 }
 
 HRESULT TMapLegendItem::setPointAngle(double Angle, HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return FItem->SetPointAngle(Angle); });
+    return Setter(*this, FItem, RetValue, [&] { return FItem->SetPointAngle(Angle); });
 }
 
 HRESULT TMapLegendItem::setBorderColor(qint32 Color, HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return FItem->SetBorderColor(Color); });
+    return Setter(*this, FItem, RetValue, [&] { return FItem->SetBorderColor(Color); });
 }
 
 HRESULT TMapLegendItem::hideBorder(HRESULT &RetValue)
 {
-    return Setter(FItem, RetValue, [&] { return HRESULT(FItem->HideBorder()); });
+    return Setter(*this, FItem, RetValue, [&] { return HRESULT(FItem->HideBorder()); });
 }
 
-HRESULT TMapLegendItem::Locatable(qint32 &Value)
+HRESULT TMapLegendItem::get_Locatable(qint32 &Value)
 {
-    return Guarded(FItem, [&] { Value = FItem->Locatable ? 1 : 0; });
+    return Guard([&] {
+        Need(FItem);
+        Value = FItem->Locatable ? 1 : 0;
+    });
 }
 
-HRESULT TMapLegendItem::setLocatable(qint32 Value)
+HRESULT TMapLegendItem::put_Locatable(qint32 Value)
 {
-    return Guarded(FItem, [&] { FItem->SetLocatable(Value != 0); });
+    return Guard([&] {
+        Need(FItem);
+        FItem->SetLocatable(Value != 0);
+    });
 }
 
 HRESULT TMapLegendItem::saveAsViewStyleByDlg(HRESULT &RetValue)
 {
-    return Guarded(FItem, [&] { RetValue = E_NOTIMPL; });
+    return Guard([&] {
+        Need(FItem);
+        RetValue = E_NOTIMPL;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // TMapLegend
 
+TAutoObjectFactory &TMapLegend::ClassFactory()
+{
+    static TAutoObjectFactory factory("MapLegend", [] { return new TMapLegend; });
+    return factory;
+}
+
+TMapLegend::TMapLegend()
+    : TAutoObject(ClassFactory(), TSinkMode::Single)
+{
+}
+
 HRESULT TMapLegend::show()
 {
-    return Guarded(FLegend, [&] { FLegend->Show(); });
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->Show();
+    });
 }
 
 HRESULT TMapLegend::invertVisible()
 {
-    return Guarded(FLegend, [&] { FLegend->InvertVisible(); });
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->InvertVisible();
+    });
 }
 
 HRESULT TMapLegend::close()
 {
     // Hiding a shown panel is the invert command's closing half; a hidden one stays hidden.
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         if (FLegend->GetVisible())
             FLegend->InvertVisible();
         else
@@ -223,117 +286,154 @@ HRESULT TMapLegend::close()
     });
 }
 
-HRESULT TMapLegend::visible(qint32 &Value)
+HRESULT TMapLegend::get_visible(qint32 &Value)
 {
-    return Guarded(FLegend, [&] { Value = FLegend->GetVisible() ? 1 : 0; });
+    return Guard([&] {
+        Need(FLegend);
+        Value = FLegend->GetVisible() ? 1 : 0;
+    });
 }
 
-HRESULT TMapLegend::setVisible(qint32 Value)
+HRESULT TMapLegend::put_visible(qint32 Value)
 {
-    return Guarded(FLegend, [&] { FLegend->SetVisible(Value != 0); });
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->SetVisible(Value != 0);
+    });
 }
 
 HRESULT TMapLegend::addData(const ComPtr<IMRDataItem> &Data, OleVariant &RetValue)
 {
-    return Guarded(FLegend, [&] { RetValue = OleVariant(int(FLegend->AddData(Data) ? 1 : 0)); });
-}
-
-HRESULT TMapLegend::Count(qint32 &Value)
-{
-    return Guarded(FLegend, [&] { Value = FLegend->Count(); });
-}
-
-HRESULT TMapLegend::stayOnTop(OleVariant &Value)
-{
-    return Guarded(FLegend, [&] { Value = OleVariant(int(1)); });
-}
-
-HRESULT TMapLegend::setStayOnTop(const OleVariant &Value)
-{
-    return Guarded(FLegend, [&] { FLegend->SetStayOnTop(Value.AsBoolean()); });
-}
-
-HRESULT TMapLegend::selected(ComPtr<IMapLegendItem> &Value)
-{
-    return Guarded(FLegend, [&] { Value = TwinOf(FLegend->Selected()); });
-}
-
-HRESULT TMapLegend::setSelected(const ComPtr<IMapLegendItem> &Value)
-{
-    return Guarded(FLegend, [&] {
-        if (TMapLegendItem_ *layer = FLegend->ItemByInterface(Value))
-            FLegend->SetSelected(layer);
+    return Guard([&] {
+        Need(FLegend);
+        RetValue = OleVariant(int(FLegend->AddData(Data) ? 1 : 0));
     });
 }
 
-HRESULT TMapLegend::visibleToolBar(qint32 &Value)
+HRESULT TMapLegend::get_Count(qint32 &Value)
 {
-    return Guarded(FLegend, [&] { Value = FLegend->GetVisibleToolBar() ? 1 : 0; });
+    return Guard([&] {
+        Need(FLegend);
+        Value = FLegend->Count();
+    });
 }
 
-HRESULT TMapLegend::setVisibleToolBar(qint32 Value)
+HRESULT TMapLegend::get_stayOnTop(OleVariant &Value)
 {
-    return Guarded(FLegend, [&] { FLegend->SetVisibleToolBar(Value != 0); });
+    return Guard([&] {
+        Need(FLegend);
+        Value = OleVariant(int(1));
+    });
+}
+
+HRESULT TMapLegend::put_stayOnTop(const OleVariant &Value)
+{
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->SetStayOnTop(Value.AsBoolean());
+    });
+}
+
+HRESULT TMapLegend::get_selected(ComPtr<IMapLegendItem> &Value)
+{
+    return Guard([&] {
+        Need(FLegend);
+        Value = TwinOf(FLegend->Selected());
+    });
+}
+
+HRESULT TMapLegend::put_selected(const ComPtr<IMapLegendItem> &Value)
+{
+    return Guard([&] {
+        Need(FLegend);
+        if (TMapLegendItem_ *layer = FLegend->ItemByInterface(Value)) FLegend->SetSelected(layer);
+    });
+}
+
+HRESULT TMapLegend::get_visibleToolBar(qint32 &Value)
+{
+    return Guard([&] {
+        Need(FLegend);
+        Value = FLegend->GetVisibleToolBar() ? 1 : 0;
+    });
+}
+
+HRESULT TMapLegend::put_visibleToolBar(qint32 Value)
+{
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->SetVisibleToolBar(Value != 0);
+    });
 }
 
 HRESULT TMapLegend::setItemsByDialog()
 {
-    return Guarded(FLegend, [&] { FLegend->ShowLegendManager(); });
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->ShowLegendManager();
+    });
 }
 
-HRESULT TMapLegend::itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value)
+HRESULT TMapLegend::get_itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value)
 {
-    return Guarded(FLegend, [&] { Value = Data ? TwinOf(FLegend->ItemByData(Data)) : ComPtr<IMapLegendItem>(); });
+    return Guard([&] {
+        Need(FLegend);
+        Value = Data ? TwinOf(FLegend->ItemByData(Data)) : ComPtr<IMapLegendItem>();
+    });
 }
 
-HRESULT TMapLegend::setVisibleItemByData(const ComPtr<IMRDataItem> &Data, const OleVariant &Visible,
-                                         qint32 &RetValue)
+HRESULT TMapLegend::setVisibleItemByData(const ComPtr<IMRDataItem> &Data, const OleVariant &Visible, qint32 &RetValue)
 {
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         TMapLegendItem_ *layer = Data ? FLegend->ItemByData(Data) : nullptr;
         RetValue = layer ? 1 : 0;
-        if (layer)
-            layer->SetVisible(VariantTruth(Visible));
+        if (layer) layer->SetVisible(VariantTruth(Visible));
     });
 }
 
 HRESULT TMapLegend::getItemByIndex(qint32 Index, ComPtr<IMapLegendItem> &Value)
 {
-    if (FLegend && (Index < 0 || Index >= FLegend->Count()))
-        return DISP_E_BADINDEX;
-    return Guarded(FLegend, [&] { Value = TwinOf(FLegend->GetItemByIndex(Index)); });
+    Value = nullptr;
+    return Guard([&] {
+        Need(FLegend);
+        if (Index < 0 || Index >= FLegend->Count())
+            throw EOleError(QStringLiteral("List index out of bounds (%1)").arg(Index), DISP_E_BADINDEX);
+        Value = TwinOf(FLegend->GetItemByIndex(Index));
+    });
 }
 
 HRESULT TMapLegend::removeItem(const ComPtr<IMapLegendItem> &Item)
 {
-    return Guarded(FLegend, [&] {
-        if (TMapLegendItem_ *layer = FLegend->ItemByInterface(Item))
-            layer->Remove();
+    return Guard([&] {
+        Need(FLegend);
+        if (TMapLegendItem_ *layer = FLegend->ItemByInterface(Item)) layer->Remove();
     });
 }
 
 HRESULT TMapLegend::removeData(const ComPtr<IMRDataItem> &Data, HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] {
-        if (Data)
-            FLegend->RemoveData(Data);
+    return Guard([&] {
+        Need(FLegend);
+        if (Data) FLegend->RemoveData(Data);
         RetValue = S_OK;
     });
 }
 
 HRESULT TMapLegend::setVisibleForData(const ComPtr<IMRDataItem> &Data, qint32 Value, HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         // The layer's own switch, recursing into container items.
-        if (TDataItem_ *item = Data ? Data->DataItem() : nullptr)
-            FLegend->SetVisibleForData(item, Value != 0);
+        if (TDataItem_ *item = Data ? Data->DataItem() : nullptr) FLegend->SetVisibleForData(item, Value != 0);
         RetValue = S_OK;
     });
 }
 
 HRESULT TMapLegend::removeSelectedItems(HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         FLegend->RemoveSelectedItems();
         RetValue = S_OK;
     });
@@ -341,7 +441,8 @@ HRESULT TMapLegend::removeSelectedItems(HRESULT &RetValue)
 
 HRESULT TMapLegend::setSelectedPropertiesByDialog(HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         FLegend->SetSelectedPropertiesByDialog();
         RetValue = S_OK;
     });
@@ -349,7 +450,8 @@ HRESULT TMapLegend::setSelectedPropertiesByDialog(HRESULT &RetValue)
 
 HRESULT TMapLegend::setVisibleForSelection(qint32 Value, HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         FLegend->SetVisibleForSelection(Value != 0);
         RetValue = S_OK;
     });
@@ -357,17 +459,21 @@ HRESULT TMapLegend::setVisibleForSelection(qint32 Value, HRESULT &RetValue)
 
 HRESULT TMapLegend::getItemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value)
 {
-    return itemByData(Data, Value);
+    return get_itemByData(Data, Value);
 }
 
 HRESULT TMapLegend::viewByZnackyDBF()
 {
-    return Guarded(FLegend, [&] { FLegend->ViewByZnackyDBF(); });
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->ViewByZnackyDBF();
+    });
 }
 
 HRESULT TMapLegend::viewByDefaultSettings(qint32 Flags)
 {
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         if (Flags & 1)
             FLegend->ViewSelectedByDefaultSettings();
         else
@@ -377,53 +483,166 @@ HRESULT TMapLegend::viewByDefaultSettings(qint32 Flags)
 
 HRESULT TMapLegend::viewSelectedByZnackyDBF()
 {
-    return Guarded(FLegend, [&] { FLegend->ViewSelectedByZnackyDBF(); });
-}
-
-HRESULT TMapLegend::visibleState(qint32 Kind, qint32 &D, qint32 &N, qint32 &Y)
-{
-    if (FLegend && (Kind < lkAreas || Kind > lkMapSheets))
-        return E_INVALIDARG;
-    return Guarded(FLegend, [&] {
-        const qint32 *states[] = {&FLegend->VisibleAreas,   &FLegend->VisiblePoints,   &FLegend->VisibleLines,
-                                  &FLegend->VisibleTexts,   &FLegend->VisibleRastersB, &FLegend->VisibleRastersC,
-                                  &FLegend->VisibleGrids,   &FLegend->VisibleMapSheets};
-        const qint32 state = *states[Kind];
-        D = state == 0 ? 1 : 0;
-        N = state < 0 ? 1 : 0;
-        Y = state > 0 ? 1 : 0;
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->ViewSelectedByZnackyDBF();
     });
 }
 
-HRESULT TMapLegend::visibleLayersToolbar(qint32 &Value)
+HRESULT TMapLegend::VisibleState(int Kind, qint32 Which, qint32 &Value)
 {
-    return Guarded(FLegend, [&] { Value = FLegend->GetVisibleLayersToolbar() ? 1 : 0; });
+    return GetValue(Value, [&] {
+        const TMapLegend_ *legend = Need(FLegend);
+        const qint32 states[]
+            = {legend->VisibleAreas,    legend->VisiblePoints,   legend->VisibleLines, legend->VisibleTexts,
+               legend->VisibleRastersB, legend->VisibleRastersC, legend->VisibleGrids, legend->VisibleMapSheets};
+        const qint32 state = states[Kind];
+        return BoolToLong(Which == 0 ? state == 0 : Which < 0 ? state < 0 : state > 0);
+    });
 }
 
-HRESULT TMapLegend::setVisibleLayersToolbar(qint32 Value)
+HRESULT TMapLegend::get_visibleAreas_D(qint32 &Value)
 {
-    return Guarded(FLegend, [&] { FLegend->SetVisibleLayersToolbar(Value != 0); });
+    return VisibleState(0, 0, Value);
+}
+HRESULT TMapLegend::get_visibleAreas_N(qint32 &Value)
+{
+    return VisibleState(0, -1, Value);
+}
+HRESULT TMapLegend::get_visibleAreas_Y(qint32 &Value)
+{
+    return VisibleState(0, 1, Value);
+}
+HRESULT TMapLegend::get_visiblePoints_D(qint32 &Value)
+{
+    return VisibleState(1, 0, Value);
+}
+HRESULT TMapLegend::get_visiblePoints_N(qint32 &Value)
+{
+    return VisibleState(1, -1, Value);
+}
+HRESULT TMapLegend::get_visiblePoints_Y(qint32 &Value)
+{
+    return VisibleState(1, 1, Value);
+}
+HRESULT TMapLegend::get_visibleLines_D(qint32 &Value)
+{
+    return VisibleState(2, 0, Value);
+}
+HRESULT TMapLegend::get_visibleLines_N(qint32 &Value)
+{
+    return VisibleState(2, -1, Value);
+}
+HRESULT TMapLegend::get_visibleLines_Y(qint32 &Value)
+{
+    return VisibleState(2, 1, Value);
+}
+HRESULT TMapLegend::get_visibleTexts_D(qint32 &Value)
+{
+    return VisibleState(3, 0, Value);
+}
+HRESULT TMapLegend::get_visibleTexts_N(qint32 &Value)
+{
+    return VisibleState(3, -1, Value);
+}
+HRESULT TMapLegend::get_visibleTexts_Y(qint32 &Value)
+{
+    return VisibleState(3, 1, Value);
+}
+HRESULT TMapLegend::get_visibleBinRasters_D(qint32 &Value)
+{
+    return VisibleState(4, 0, Value);
+}
+HRESULT TMapLegend::get_visibleBinRasters_N(qint32 &Value)
+{
+    return VisibleState(4, -1, Value);
+}
+HRESULT TMapLegend::get_visibleBinRasters_Y(qint32 &Value)
+{
+    return VisibleState(4, 1, Value);
+}
+HRESULT TMapLegend::get_visibleColorRasters_D(qint32 &Value)
+{
+    return VisibleState(5, 0, Value);
+}
+HRESULT TMapLegend::get_visibleColorRasters_N(qint32 &Value)
+{
+    return VisibleState(5, -1, Value);
+}
+HRESULT TMapLegend::get_visibleColorRasters_Y(qint32 &Value)
+{
+    return VisibleState(5, 1, Value);
+}
+HRESULT TMapLegend::get_visibleGrids_D(qint32 &Value)
+{
+    return VisibleState(6, 0, Value);
+}
+HRESULT TMapLegend::get_visibleGrids_N(qint32 &Value)
+{
+    return VisibleState(6, -1, Value);
+}
+HRESULT TMapLegend::get_visibleGrids_Y(qint32 &Value)
+{
+    return VisibleState(6, 1, Value);
+}
+HRESULT TMapLegend::get_visibleMapSheets_D(qint32 &Value)
+{
+    return VisibleState(7, 0, Value);
+}
+HRESULT TMapLegend::get_visibleMapSheets_N(qint32 &Value)
+{
+    return VisibleState(7, -1, Value);
+}
+HRESULT TMapLegend::get_visibleMapSheets_Y(qint32 &Value)
+{
+    return VisibleState(7, 1, Value);
+}
+
+HRESULT TMapLegend::get_visibleLayersToolbar(qint32 &Value)
+{
+    return Guard([&] {
+        Need(FLegend);
+        Value = FLegend->GetVisibleLayersToolbar() ? 1 : 0;
+    });
+}
+
+HRESULT TMapLegend::put_visibleLayersToolbar(qint32 Value)
+{
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->SetVisibleLayersToolbar(Value != 0);
+    });
 }
 
 HRESULT TMapLegend::beginUpdate()
 {
-    return Guarded(FLegend, [&] { FLegend->BeginUpdate(); });
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->BeginUpdate();
+    });
 }
 
 HRESULT TMapLegend::endUpdate()
 {
-    return Guarded(FLegend, [&] { FLegend->EndUpdate(); });
+    return Guard([&] {
+        Need(FLegend);
+        FLegend->EndUpdate();
+    });
 }
 
 HRESULT TMapLegend::moveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Source, const ComPtr<IMapLegendItem> &Target,
                              HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] { RetValue = FLegend->MoveItem(Flags, Source, Target); });
+    return Guard([&] {
+        Need(FLegend);
+        RetValue = FLegend->MoveItem(Flags, Source, Target);
+    });
 }
 
 HRESULT TMapLegend::propertiesForData(qint32 Flags, const OleVariant &Data, HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         RetValue = E_INVALIDARG;
         if (Flags == 0 && (Data.VType() == VT_I4 || Data.VType() == VT_UI4))
             RetValue = FLegend->PropertiesForData(Data.AsInteger());
@@ -432,17 +651,24 @@ HRESULT TMapLegend::propertiesForData(qint32 Flags, const OleVariant &Data, HRES
 
 HRESULT TMapLegend::desriptionForSelectedByDialog(qint32, HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] { RetValue = E_NOTIMPL; });
+    return Guard([&] {
+        Need(FLegend);
+        RetValue = E_NOTIMPL;
+    });
 }
 
 HRESULT TMapLegend::symbolSizeForSelected(qint32, HRESULT &RetValue)
 {
-    return Guarded(FLegend, [&] { RetValue = E_NOTIMPL; });
+    return Guard([&] {
+        Need(FLegend);
+        RetValue = E_NOTIMPL;
+    });
 }
 
 HRESULT TMapLegend::itemVisibleInfo(qint32, const OleVariant &Data, qint32 &RetValue)
 {
-    return Guarded(FLegend, [&] {
+    return Guard([&] {
+        Need(FLegend);
         const quint16 vt = Data.VType();
         RetValue = (Data.IsInterface() || vt == VT_I4 || vt == VT_UI4) ? FLegend->ItemVisibleInfo(Data) : 0;
     });

@@ -4,8 +4,7 @@
 // their outcome there.
 #pragma once
 
-#include "platform/uComObj.h"
-#include "platform/uOleVariant.h"
+#include "automation/uAutoObject.h"
 
 class TMapLegendItem_;
 class TMapLegend_;
@@ -14,10 +13,11 @@ class IViewEntry;
 
 class IMapLegendItem : public virtual IDispatch {
 public:
+    static constexpr const char *InterfaceName = "IMapLegendItem";
     virtual TMapLegendItem_ *Item() = 0;
 
-    virtual HRESULT Description(QString &Value) = 0;
-    virtual HRESULT setDescription(const QString &Value) = 0;
+    virtual HRESULT get_Description(QString &Value) = 0;
+    virtual HRESULT put_Description(const QString &Value) = 0;
     virtual HRESULT moveDown() = 0;
     virtual HRESULT moveUp() = 0;
     virtual HRESULT sendToBack() = 0;
@@ -25,14 +25,14 @@ public:
     // The layer leaves its legend and is destroyed; the twin answers E_UNEXPECTED afterwards.
     virtual HRESULT remove() = 0;
     virtual HRESULT setPropertiesByDialog() = 0;
-    virtual HRESULT viewEntry(ComPtr<IUnknown> &Value) = 0;
-    virtual HRESULT dataEntry(ComPtr<IUnknown> &Value) = 0;
-    virtual HRESULT DataItem(ComPtr<IMRDataItem> &Value) = 0;
+    virtual HRESULT get_viewEntry(ComPtr<IUnknown> &Value) = 0;
+    virtual HRESULT get_dataEntry(ComPtr<IUnknown> &Value) = 0;
+    virtual HRESULT get_DataItem(ComPtr<IMRDataItem> &Value) = 0;
     // 1 when the layer is drawn at the current scale.
-    virtual HRESULT visible(qint32 &Value) = 0;
-    virtual HRESULT setVisible(qint32 Value) = 0;
-    virtual HRESULT descriptionEntry(ComPtr<IUnknown> &Value) = 0;
-    virtual HRESULT Index(qint32 &Value) = 0;
+    virtual HRESULT get_visible(qint32 &Value) = 0;
+    virtual HRESULT put_visible(qint32 Value) = 0;
+    virtual HRESULT get_descriptionEntry(ComPtr<IUnknown> &Value) = 0;
+    virtual HRESULT get_Index(qint32 &Value) = 0;
     // The look setters: RetValue 0 applied, 1 not for this kind of layer, E_INVALIDARG / E_UNEXPECTED.
     virtual HRESULT setColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) = 0;
     virtual HRESULT setSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) = 0;
@@ -43,32 +43,34 @@ public:
     virtual HRESULT setPointAngle(double Angle, HRESULT &RetValue) = 0;
     virtual HRESULT setBorderColor(qint32 Color, HRESULT &RetValue) = 0;
     virtual HRESULT hideBorder(HRESULT &RetValue) = 0;
-    virtual HRESULT Locatable(qint32 &Value) = 0;
-    virtual HRESULT setLocatable(qint32 Value) = 0;
+    virtual HRESULT get_Locatable(qint32 &Value) = 0;
+    virtual HRESULT put_Locatable(qint32 Value) = 0;
     // Not provided: E_NOTIMPL in RetValue.
     virtual HRESULT saveAsViewStyleByDlg(HRESULT &RetValue) = 0;
 };
 
-class TMapLegendItem : public TComObject, public IMapLegendItem {
+class TMapLegendItem : public TAutoObject, public IMapLegendItem {
 public:
+    TMapLegendItem();
+    static TAutoObjectFactory &ClassFactory();
     void SetItem(TMapLegendItem_ *Item) { FItem = Item; }
     TMapLegendItem_ *Item() override { return FItem; }
 
-    HRESULT Description(QString &Value) override;
-    HRESULT setDescription(const QString &Value) override;
+    HRESULT get_Description(QString &Value) override;
+    HRESULT put_Description(const QString &Value) override;
     HRESULT moveDown() override;
     HRESULT moveUp() override;
     HRESULT sendToBack() override;
     HRESULT bringToFront() override;
     HRESULT remove() override;
     HRESULT setPropertiesByDialog() override;
-    HRESULT viewEntry(ComPtr<IUnknown> &Value) override;
-    HRESULT dataEntry(ComPtr<IUnknown> &Value) override;
-    HRESULT DataItem(ComPtr<IMRDataItem> &Value) override;
-    HRESULT visible(qint32 &Value) override;
-    HRESULT setVisible(qint32 Value) override;
-    HRESULT descriptionEntry(ComPtr<IUnknown> &Value) override;
-    HRESULT Index(qint32 &Value) override;
+    HRESULT get_viewEntry(ComPtr<IUnknown> &Value) override;
+    HRESULT get_dataEntry(ComPtr<IUnknown> &Value) override;
+    HRESULT get_DataItem(ComPtr<IMRDataItem> &Value) override;
+    HRESULT get_visible(qint32 &Value) override;
+    HRESULT put_visible(qint32 Value) override;
+    HRESULT get_descriptionEntry(ComPtr<IUnknown> &Value) override;
+    HRESULT get_Index(qint32 &Value) override;
     HRESULT setColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) override;
     HRESULT setSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) override;
     HRESULT setBorderColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue) override;
@@ -78,8 +80,8 @@ public:
     HRESULT setPointAngle(double Angle, HRESULT &RetValue) override;
     HRESULT setBorderColor(qint32 Color, HRESULT &RetValue) override;
     HRESULT hideBorder(HRESULT &RetValue) override;
-    HRESULT Locatable(qint32 &Value) override;
-    HRESULT setLocatable(qint32 Value) override;
+    HRESULT get_Locatable(qint32 &Value) override;
+    HRESULT put_Locatable(qint32 Value) override;
     HRESULT saveAsViewStyleByDlg(HRESULT &RetValue) override;
 
 private:
@@ -88,28 +90,29 @@ private:
 
 class IMapLegend : public virtual IDispatch {
 public:
+    static constexpr const char *InterfaceName = "IMapLegend";
     virtual TMapLegend_ *Legend() = 0;
 
     virtual HRESULT show() = 0;
     virtual HRESULT invertVisible() = 0;
     virtual HRESULT close() = 0;
-    virtual HRESULT visible(qint32 &Value) = 0;
-    virtual HRESULT setVisible(qint32 Value) = 0;
+    virtual HRESULT get_visible(qint32 &Value) = 0;
+    virtual HRESULT put_visible(qint32 Value) = 0;
     // A VT_I4 variant: 1 when at least one layer was added.
     virtual HRESULT addData(const ComPtr<IMRDataItem> &Data, OleVariant &RetValue) = 0;
-    virtual HRESULT Count(qint32 &Value) = 0;
+    virtual HRESULT get_Count(qint32 &Value) = 0;
     // Always VT_I4 1; the put is ignored.
-    virtual HRESULT stayOnTop(OleVariant &Value) = 0;
-    virtual HRESULT setStayOnTop(const OleVariant &Value) = 0;
-    virtual HRESULT selected(ComPtr<IMapLegendItem> &Value) = 0;
+    virtual HRESULT get_stayOnTop(OleVariant &Value) = 0;
+    virtual HRESULT put_stayOnTop(const OleVariant &Value) = 0;
+    virtual HRESULT get_selected(ComPtr<IMapLegendItem> &Value) = 0;
     // A layer of another legend is ignored.
-    virtual HRESULT setSelected(const ComPtr<IMapLegendItem> &Value) = 0;
-    virtual HRESULT visibleToolBar(qint32 &Value) = 0;
-    virtual HRESULT setVisibleToolBar(qint32 Value) = 0;
+    virtual HRESULT put_selected(const ComPtr<IMapLegendItem> &Value) = 0;
+    virtual HRESULT get_visibleToolBar(qint32 &Value) = 0;
+    virtual HRESULT put_visibleToolBar(qint32 Value) = 0;
     virtual HRESULT setItemsByDialog() = 0;
-    virtual HRESULT itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value) = 0;
-    virtual HRESULT setVisibleItemByData(const ComPtr<IMRDataItem> &Data, const OleVariant &Visible,
-                                         qint32 &RetValue) = 0;
+    virtual HRESULT get_itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value) = 0;
+    virtual HRESULT setVisibleItemByData(const ComPtr<IMRDataItem> &Data, const OleVariant &Visible, qint32 &RetValue)
+        = 0;
     // An index outside the list fails with the list's index error.
     virtual HRESULT getItemByIndex(qint32 Index, ComPtr<IMapLegendItem> &Value) = 0;
     virtual HRESULT removeItem(const ComPtr<IMapLegendItem> &Item) = 0;
@@ -123,15 +126,40 @@ public:
     // Flags bit 0: the selected layers only.
     virtual HRESULT viewByDefaultSettings(qint32 Flags) = 0;
     virtual HRESULT viewSelectedByZnackyDBF() = 0;
-    // The per-kind visibility state: Kind one of the LegendKind values; D state 0, N state -1, Y state +1.
-    virtual HRESULT visibleState(qint32 Kind, qint32 &D, qint32 &N, qint32 &Y) = 0;
-    virtual HRESULT visibleLayersToolbar(qint32 &Value) = 0;
-    virtual HRESULT setVisibleLayersToolbar(qint32 Value) = 0;
+    // The per-kind visibility state of each layer kind: _D 1 when it is 0 (each layer by its own switch), _N when it
+    // is -1 (all hidden), _Y when it is +1 (all shown); else 0.
+    virtual HRESULT get_visibleAreas_D(qint32 &Value) = 0;
+    virtual HRESULT get_visibleAreas_N(qint32 &Value) = 0;
+    virtual HRESULT get_visibleAreas_Y(qint32 &Value) = 0;
+    virtual HRESULT get_visiblePoints_D(qint32 &Value) = 0;
+    virtual HRESULT get_visiblePoints_N(qint32 &Value) = 0;
+    virtual HRESULT get_visiblePoints_Y(qint32 &Value) = 0;
+    virtual HRESULT get_visibleLines_D(qint32 &Value) = 0;
+    virtual HRESULT get_visibleLines_N(qint32 &Value) = 0;
+    virtual HRESULT get_visibleLines_Y(qint32 &Value) = 0;
+    virtual HRESULT get_visibleTexts_D(qint32 &Value) = 0;
+    virtual HRESULT get_visibleTexts_N(qint32 &Value) = 0;
+    virtual HRESULT get_visibleTexts_Y(qint32 &Value) = 0;
+    virtual HRESULT get_visibleBinRasters_D(qint32 &Value) = 0;
+    virtual HRESULT get_visibleBinRasters_N(qint32 &Value) = 0;
+    virtual HRESULT get_visibleBinRasters_Y(qint32 &Value) = 0;
+    virtual HRESULT get_visibleColorRasters_D(qint32 &Value) = 0;
+    virtual HRESULT get_visibleColorRasters_N(qint32 &Value) = 0;
+    virtual HRESULT get_visibleColorRasters_Y(qint32 &Value) = 0;
+    virtual HRESULT get_visibleGrids_D(qint32 &Value) = 0;
+    virtual HRESULT get_visibleGrids_N(qint32 &Value) = 0;
+    virtual HRESULT get_visibleGrids_Y(qint32 &Value) = 0;
+    virtual HRESULT get_visibleMapSheets_D(qint32 &Value) = 0;
+    virtual HRESULT get_visibleMapSheets_N(qint32 &Value) = 0;
+    virtual HRESULT get_visibleMapSheets_Y(qint32 &Value) = 0;
+    virtual HRESULT get_visibleLayersToolbar(qint32 &Value) = 0;
+    virtual HRESULT put_visibleLayersToolbar(qint32 Value) = 0;
     virtual HRESULT beginUpdate() = 0;
     virtual HRESULT endUpdate() = 0;
     // Flags bit 0: after Target, else before it. RetValue 0 moved, 1 not moved, E_UNEXPECTED.
-    virtual HRESULT moveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Source,
-                             const ComPtr<IMapLegendItem> &Target, HRESULT &RetValue) = 0;
+    virtual HRESULT moveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Source, const ComPtr<IMapLegendItem> &Target,
+                             HRESULT &RetValue)
+        = 0;
     // Only Flags 0 with a VT_I4/VT_UI4 table id opens the dialog; anything else gives E_INVALIDARG.
     virtual HRESULT propertiesForData(qint32 Flags, const OleVariant &Data, HRESULT &RetValue) = 0;
     virtual HRESULT desriptionForSelectedByDialog(qint32 Flags, HRESULT &RetValue) = 0;
@@ -140,33 +168,29 @@ public:
     virtual HRESULT itemVisibleInfo(qint32 Flags, const OleVariant &Data, qint32 &RetValue) = 0;
 };
 
-// The layer kinds of IMapLegend::visibleState.
-enum : qint32 {
-    lkAreas = 0, lkPoints, lkLines, lkTexts, lkBinRasters, lkColorRasters, lkGrids, lkMapSheets
-};
-
-class TMapLegend : public TComObject, public IMapLegend {
+class TMapLegend : public TAutoObject, public IMapLegend {
 public:
+    TMapLegend();
+    static TAutoObjectFactory &ClassFactory();
     void SetLegend(TMapLegend_ *Legend) { FLegend = Legend; }
     TMapLegend_ *Legend() override { return FLegend; }
 
     HRESULT show() override;
     HRESULT invertVisible() override;
     HRESULT close() override;
-    HRESULT visible(qint32 &Value) override;
-    HRESULT setVisible(qint32 Value) override;
+    HRESULT get_visible(qint32 &Value) override;
+    HRESULT put_visible(qint32 Value) override;
     HRESULT addData(const ComPtr<IMRDataItem> &Data, OleVariant &RetValue) override;
-    HRESULT Count(qint32 &Value) override;
-    HRESULT stayOnTop(OleVariant &Value) override;
-    HRESULT setStayOnTop(const OleVariant &Value) override;
-    HRESULT selected(ComPtr<IMapLegendItem> &Value) override;
-    HRESULT setSelected(const ComPtr<IMapLegendItem> &Value) override;
-    HRESULT visibleToolBar(qint32 &Value) override;
-    HRESULT setVisibleToolBar(qint32 Value) override;
+    HRESULT get_Count(qint32 &Value) override;
+    HRESULT get_stayOnTop(OleVariant &Value) override;
+    HRESULT put_stayOnTop(const OleVariant &Value) override;
+    HRESULT get_selected(ComPtr<IMapLegendItem> &Value) override;
+    HRESULT put_selected(const ComPtr<IMapLegendItem> &Value) override;
+    HRESULT get_visibleToolBar(qint32 &Value) override;
+    HRESULT put_visibleToolBar(qint32 Value) override;
     HRESULT setItemsByDialog() override;
-    HRESULT itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value) override;
-    HRESULT setVisibleItemByData(const ComPtr<IMRDataItem> &Data, const OleVariant &Visible,
-                                 qint32 &RetValue) override;
+    HRESULT get_itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapLegendItem> &Value) override;
+    HRESULT setVisibleItemByData(const ComPtr<IMRDataItem> &Data, const OleVariant &Visible, qint32 &RetValue) override;
     HRESULT getItemByIndex(qint32 Index, ComPtr<IMapLegendItem> &Value) override;
     HRESULT removeItem(const ComPtr<IMapLegendItem> &Item) override;
     HRESULT removeData(const ComPtr<IMRDataItem> &Data, HRESULT &RetValue) override;
@@ -178,9 +202,32 @@ public:
     HRESULT viewByZnackyDBF() override;
     HRESULT viewByDefaultSettings(qint32 Flags) override;
     HRESULT viewSelectedByZnackyDBF() override;
-    HRESULT visibleState(qint32 Kind, qint32 &D, qint32 &N, qint32 &Y) override;
-    HRESULT visibleLayersToolbar(qint32 &Value) override;
-    HRESULT setVisibleLayersToolbar(qint32 Value) override;
+    HRESULT get_visibleAreas_D(qint32 &Value) override;
+    HRESULT get_visibleAreas_N(qint32 &Value) override;
+    HRESULT get_visibleAreas_Y(qint32 &Value) override;
+    HRESULT get_visiblePoints_D(qint32 &Value) override;
+    HRESULT get_visiblePoints_N(qint32 &Value) override;
+    HRESULT get_visiblePoints_Y(qint32 &Value) override;
+    HRESULT get_visibleLines_D(qint32 &Value) override;
+    HRESULT get_visibleLines_N(qint32 &Value) override;
+    HRESULT get_visibleLines_Y(qint32 &Value) override;
+    HRESULT get_visibleTexts_D(qint32 &Value) override;
+    HRESULT get_visibleTexts_N(qint32 &Value) override;
+    HRESULT get_visibleTexts_Y(qint32 &Value) override;
+    HRESULT get_visibleBinRasters_D(qint32 &Value) override;
+    HRESULT get_visibleBinRasters_N(qint32 &Value) override;
+    HRESULT get_visibleBinRasters_Y(qint32 &Value) override;
+    HRESULT get_visibleColorRasters_D(qint32 &Value) override;
+    HRESULT get_visibleColorRasters_N(qint32 &Value) override;
+    HRESULT get_visibleColorRasters_Y(qint32 &Value) override;
+    HRESULT get_visibleGrids_D(qint32 &Value) override;
+    HRESULT get_visibleGrids_N(qint32 &Value) override;
+    HRESULT get_visibleGrids_Y(qint32 &Value) override;
+    HRESULT get_visibleMapSheets_D(qint32 &Value) override;
+    HRESULT get_visibleMapSheets_N(qint32 &Value) override;
+    HRESULT get_visibleMapSheets_Y(qint32 &Value) override;
+    HRESULT get_visibleLayersToolbar(qint32 &Value) override;
+    HRESULT put_visibleLayersToolbar(qint32 Value) override;
     HRESULT beginUpdate() override;
     HRESULT endUpdate() override;
     HRESULT moveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Source, const ComPtr<IMapLegendItem> &Target,
@@ -192,4 +239,8 @@ public:
 
 private:
     TMapLegend_ *FLegend = nullptr;
+
+    // The state of the legend's layer kind (the one of the kinds in the order of the getters above): 1 when it
+    // is the state Which (0, -1 or +1).
+    HRESULT VisibleState(int Kind, qint32 Which, qint32 &Value);
 };

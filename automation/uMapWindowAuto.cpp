@@ -2,36 +2,42 @@
 
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
+#include "platform/uPlatformLog.h"
+
+TAutoObjectFactory &TMapWindow::ClassFactory()
+{
+    static TAutoObjectFactory factory("MapWindow", [] { return new TMapWindow; });
+    return factory;
+}
+
+TMapWindow::TMapWindow()
+    : TWindow(ClassFactory(), TSinkMode::Single)
+{
+}
+
+TWindow_ *TMapWindow::WindowForMembers() const
+{
+    return FWindow;
+}
 
 HRESULT TMapWindow::refresh()
 {
-    if (!FWindow)
-        return E_UNEXPECTED;
-    try {
-        FWindow->Refresh();
-        return S_OK;
-    } catch (const EOleError &e) {
-        return e.ErrorCode();
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return Guard([&] { Need(FWindow)->Refresh(); });
 }
 
 ComPtr<IUnknown> TMapWindow::mapControl()
 {
-    if (!FWindow)
-        return {};
+    if (!FWindow) return {};
     const ComPtr<IMirOcxCtr> ocx = FWindow->Ocx();
     return ocx ? ComPtr<IUnknown>(ocx.get()) : ComPtr<IUnknown>();
 }
 
-HRESULT TMapWindow::mapOcx(OleVariant &Value)
+HRESULT TMapWindow::get_mapOcx(ComPtr<IUnknown> &Value)
 {
-    if (!FWindow)
-        return E_UNEXPECTED;
-    const ComPtr<IMirOcxCtr> ocx = FWindow->Ocx();
-    Value = ocx ? OleVariant::FromDispatch(ComPtr<IDispatch>(ocx.get())) : OleVariant();
-    return S_OK;
+    return GetValue(Value, [&] {
+        const ComPtr<IMirOcxCtr> ocx = Need(FWindow)->Ocx();
+        return ocx ? ComPtr<IUnknown>(ocx.get()) : ComPtr<IUnknown>();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -40,110 +46,117 @@ HRESULT TMapWindow::mapOcx(OleVariant &Value)
 namespace {
 // Runs Body with the window's legend; a window that is gone answers E_UNEXPECTED, exceptions become the member's
 // failure code.
-template<class F>
-HRESULT WithLegend(TMapWindow_ *Window, F &&Body)
+template<class F> HRESULT WithLegend(const TAutoObject &Self, TMapWindow_ *Window, F &&Body)
 {
-    if (!Window || !Window->Legend)
-        return E_UNEXPECTED;
-    try {
-        Body(*Window->Legend);
-        return S_OK;
-    } catch (const EOleError &e) {
-        return e.ErrorCode();
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return Self.Guard([&] { Body(*Self.Need(Self.Need(Window)->Legend.get())); });
 }
 } // namespace
 
-HRESULT TMapWindow::legend(ComPtr<IMapLegend> &Value)
+HRESULT TMapWindow::get_legend(ComPtr<IMapLegend> &Value)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Value = Legend.AutomationTwin; });
+    Value = nullptr;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Value = Legend.AutomationTwin; });
 }
 
-HRESULT TMapWindow::setViewAreas(qint32 State)
+HRESULT TMapWindow::setViewAreas(qint32 Flag, HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewAreas(State); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewAreas(Flag); });
 }
 
-HRESULT TMapWindow::saveViewAreasAsDefault()
+HRESULT TMapWindow::saveViewAreasAsDefault(HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewAreasAsDefault(); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewAreasAsDefault(); });
 }
 
-HRESULT TMapWindow::setViewBinRasters(qint32 State)
+HRESULT TMapWindow::setViewBinRasters(qint32 Flag, HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewBinRasters(State); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewBinRasters(Flag); });
 }
 
-HRESULT TMapWindow::saveViewBinRastersAsDefault()
+HRESULT TMapWindow::saveViewBinRastersAsDefault(HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewBinRastersAsDefault(); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewBinRastersAsDefault(); });
 }
 
-HRESULT TMapWindow::setViewColorRasters(qint32 State)
+HRESULT TMapWindow::setViewColorRasters(qint32 Flag, HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewColorRasters(State); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewColorRasters(Flag); });
 }
 
-HRESULT TMapWindow::saveViewColorRastersAsDefault()
+HRESULT TMapWindow::saveViewColorRastersAsDefault(HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewColorRastersAsDefault(); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewColorRastersAsDefault(); });
 }
 
-HRESULT TMapWindow::setViewGrids(qint32 State)
+HRESULT TMapWindow::setViewGrids(qint32 Flag, HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewGrids(State); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewGrids(Flag); });
 }
 
-HRESULT TMapWindow::saveViewGridsAsDefault()
+HRESULT TMapWindow::saveViewGridsAsDefault(HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewGridsAsDefault(); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewGridsAsDefault(); });
 }
 
-HRESULT TMapWindow::setViewLines(qint32 State)
+HRESULT TMapWindow::setViewLines(qint32 Flag, HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewLines(State); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewLines(Flag); });
 }
 
-HRESULT TMapWindow::saveViewLinesAsDefault()
+HRESULT TMapWindow::saveViewLinesAsDefault(HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewLinesAsDefault(); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewLinesAsDefault(); });
 }
 
-HRESULT TMapWindow::setViewMapSheets(qint32 State)
+HRESULT TMapWindow::setViewMapSheets(qint32 Flag, HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewMapSheets(State); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewMapSheets(Flag); });
 }
 
-HRESULT TMapWindow::saveViewMapSheetsAsDefault()
+HRESULT TMapWindow::saveViewMapSheetsAsDefault(HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewMapSheetsAsDefault(); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewMapSheetsAsDefault(); });
 }
 
-HRESULT TMapWindow::setViewPoints(qint32 State)
+HRESULT TMapWindow::setViewPoints(qint32 Flag, HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewPoints(State); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewPoints(Flag); });
 }
 
-HRESULT TMapWindow::saveViewPointsAsDefault()
+HRESULT TMapWindow::saveViewPointsAsDefault(HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewPointsAsDefault(); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewPointsAsDefault(); });
 }
 
-HRESULT TMapWindow::setViewTexts(qint32 State)
+HRESULT TMapWindow::setViewTexts(qint32 Flag, HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewTexts(State); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SetViewTexts(Flag); });
 }
 
-HRESULT TMapWindow::saveViewTextsAsDefault()
+HRESULT TMapWindow::saveViewTextsAsDefault(HRESULT &RetValue)
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewTextsAsDefault(); });
+    RetValue = 0;
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.SaveViewTextsAsDefault(); });
 }
 
 HRESULT TMapWindow::zoomToSelectedInLegend()
 {
-    return WithLegend(FWindow, [&](TMapLegend_ &Legend) { Legend.ZoomToSelectedInLegend(); });
+    return WithLegend(*this, FWindow, [&](TMapLegend_ &Legend) { Legend.ZoomToSelectedInLegend(); });
 }
 
 HRESULT TMapWindow::setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
@@ -151,13 +164,27 @@ HRESULT TMapWindow::setViewOptionsForTable(qint32 Flags, const OleVariant &Table
                                            const OleVariant &OtherSet, const OleVariant &SelSet,
                                            const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue)
 {
-    if (!FWindow)
-        return E_UNEXPECTED;
-    try {
-        RetValue = FWindow->SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet,
-                                                   DescrSet, Descrs);
-    } catch (...) {
-        RetValue = E_UNEXPECTED;
-    }
-    return S_OK;
+    RetValue = 0;
+    return Guard([&] {
+        Need(FWindow);
+        try {
+            RetValue = FWindow->SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet,
+                                                       DescrSet, Descrs);
+        } catch (const std::exception &e) {
+            PlatformLog(16, QStringLiteral("TMapWindow"),
+                        QStringLiteral("setViewOptionsForTable - error: %1").arg(QString::fromUtf8(e.what())));
+            RetValue = E_UNEXPECTED;
+        }
+    });
+}
+
+TAutoObjectFactory &TViewPorts::ClassFactory()
+{
+    static TAutoObjectFactory factory("ViewPorts", [] { return new TViewPorts; });
+    return factory;
+}
+
+TViewPorts::TViewPorts()
+    : TAutoObject(ClassFactory(), TSinkMode::Single)
+{
 }

@@ -3,71 +3,91 @@
 #include "app/uMirel32.h"
 #include "mapwindows/uMapWindows.h"
 #include "mapwindows/uViewPorts.h"
+#include "platform/uPlatformLog.h"
 
-namespace {
-template<class F>
-HRESULT Guarded(bool Present, F &&Body)
+TAutoObjectFactory &TMapWindows::ClassFactory()
 {
-    if (!Present)
-        return E_UNEXPECTED;
-    try {
-        Body();
-        return S_OK;
-    } catch (const EOleError &e) {
-        return e.ErrorCode();
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    static TAutoObjectFactory factory("MapWindows", [] { return new TMapWindows; });
+    return factory;
 }
-} // namespace
 
-HRESULT TMapWindows::count(qint32 &Value)
+TMapWindows::TMapWindows()
+    : TAutoObject(ClassFactory(), TSinkMode::Multi)
 {
-    return Guarded(FList, [&] { Value = FList->Count(); });
+}
+
+HRESULT TMapWindows::get_Count(qint32 &Value)
+{
+    Value = 0;
+    return Guard([&] {
+        Need(FList);
+        Value = FList->Count();
+    });
 }
 
 HRESULT TMapWindows::refreshAll()
 {
-    return Guarded(FList, [&] { FList->RefreshAll(); });
+    return Guard([&] {
+        Need(FList);
+        FList->RefreshAll();
+    });
 }
 
 namespace {
-ComPtr<IMapWindow> TwinOf(TMapWindow_ *Window) { return Window ? Window->Twin : ComPtr<IMapWindow>(); }
+ComPtr<IMapWindow> TwinOf(TMapWindow_ *Window)
+{
+    return Window ? Window->Twin : ComPtr<IMapWindow>();
+}
 } // namespace
 
 HRESULT TMapWindows::closeAll()
 {
-    return Guarded(FList, [&] { FList->CloseAll(); });
+    return Guard([&] {
+        Need(FList);
+        FList->CloseAll();
+    });
 }
 
-HRESULT TMapWindows::items(qint32 Index, ComPtr<IMapWindow> &MapWindow)
+HRESULT TMapWindows::get_items(qint32 Index, ComPtr<IMapWindow> &MapWindow)
 {
-    if (FList && (Index < 0 || Index >= FList->Count()))
-        return E_UNEXPECTED;
-    return Guarded(FList, [&] { MapWindow = TwinOf(FList->Items(Index)); });
+    MapWindow = nullptr;
+    return Guard([&] {
+        Need(FList);
+        if (Index < 0 || Index >= FList->Count())
+            throw EOleError(QStringLiteral("List index out of bounds (%1)").arg(Index), E_UNEXPECTED);
+        MapWindow = TwinOf(FList->Items(Index));
+    });
 }
 
 HRESULT TMapWindows::add(ComPtr<IMapWindow> &MapWindow)
 {
-    return Guarded(FList, [&] { MapWindow = TwinOf(FList->Add(0)); });
+    return Guard([&] {
+        Need(FList);
+        MapWindow = TwinOf(FList->Add(0));
+    });
 }
 
-HRESULT TMapWindows::activeMapWindow(ComPtr<IMapWindow> &Value)
+HRESULT TMapWindows::get_activeMapWindow(ComPtr<IMapWindow> &Value)
 {
-    return Guarded(FList, [&] { Value = TwinOf(FList->Application ? FList->Application->ActiveMapWindow() : nullptr); });
+    return Guard([&] {
+        Need(FList);
+        Value = TwinOf(FList->Application ? FList->Application->ActiveMapWindow() : nullptr);
+    });
 }
 
-HRESULT TMapWindows::availablePreviousViewPort(qint32 &Value)
+HRESULT TMapWindows::get_availablePreviousViewPort(qint32 &Value)
 {
-    return Guarded(FList, [&] {
+    return Guard([&] {
+        Need(FList);
         TMapWindow_ *w = FList->Application ? FList->Application->ActiveMapWindow() : nullptr;
         Value = w && w->History && w->History->AvailablePrevious() ? 1 : 0;
     });
 }
 
-HRESULT TMapWindows::availableNextViewPort(qint32 &Value)
+HRESULT TMapWindows::get_availableNextViewPort(qint32 &Value)
 {
-    return Guarded(FList, [&] {
+    return Guard([&] {
+        Need(FList);
         TMapWindow_ *w = FList->Application ? FList->Application->ActiveMapWindow() : nullptr;
         Value = w && w->History && w->History->AvailableNext() ? 1 : 0;
     });
@@ -75,20 +95,25 @@ HRESULT TMapWindows::availableNextViewPort(qint32 &Value)
 
 HRESULT TMapWindows::invertUseZoomWindow(qint32 &RetValue)
 {
-    return Guarded(FList, [&] {
+    return Guard([&] {
+        Need(FList);
         FList->SetUseZoomWindow(!FList->UseZoomWindow());
         RetValue = FList->UseZoomWindow() ? 0 : 1;
     });
 }
 
-HRESULT TMapWindows::zoomWindow(ComPtr<IZoomWindow> &Value)
+HRESULT TMapWindows::get_ZoomWindow(ComPtr<IZoomWindow> &Value)
 {
-    return Guarded(FList, [&] { Value = ComPtr<IZoomWindow>(FList->ZoomWindow()->Twin.get()); });
+    return Guard([&] {
+        Need(FList);
+        Value = ComPtr<IZoomWindow>(FList->ZoomWindow()->Twin.get());
+    });
 }
 
 HRESULT TMapWindows::getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindow, ComPtr<IMapWindow> &RetValue)
 {
-    return Guarded(FList, [&] {
+    return Guard([&] {
+        Need(FList);
         TMapWindow_ *current = FList->FindByInterface(ComPtr<IUnknown>(CurrentWindow.get()));
         RetValue = TwinOf(FList->GetMapWindowByDialog(current));
     });
@@ -96,17 +121,16 @@ HRESULT TMapWindows::getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindo
 
 HRESULT TMapWindows::indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetValue)
 {
-    return Guarded(FList, [&] {
+    return Guard([&] {
+        Need(FList);
         RetValue = ComPtr<IMapWindow>();
         if (VarType(Window) == varInteger) {
             RetValue = TwinOf(FList->FindByHandle(HWND(Window.AsInteger())));
         } else if (Window.IsInterface()) {
             const ComPtr<IUnknown> u = Window.AsUnknown();
             TMapWindow_ *w = nullptr;
-            if (const auto control = u.query<IMirOcxCtr>())
-                w = FList->FindByMapOcx(ComPtr<IUnknown>(control.get()));
-            if (!w && u.query<IMapWindow>())
-                w = FList->FindByInterface(u);
+            if (const auto control = u.query<IMirOcxCtr>()) w = FList->FindByMapOcx(ComPtr<IUnknown>(control.get()));
+            if (!w && u.query<IMapWindow>()) w = FList->FindByInterface(u);
             RetValue = TwinOf(w);
         }
     });
@@ -114,108 +138,212 @@ HRESULT TMapWindows::indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetVa
 
 HRESULT TMapWindows::setChildsByDialog()
 {
-    return Guarded(FList, [&] { FList->SetChildsByDialog(); });
+    return Guard([&] {
+        Need(FList);
+        FList->SetChildsByDialog();
+    });
 }
 
 HRESULT TMapWindows::setGroupsByDialog()
 {
-    return Guarded(FList, [&] { FList->SetGroupsByDialog(); });
+    return Guard([&] {
+        Need(FList);
+        FList->SetGroupsByDialog();
+    });
 }
 
 HRESULT TMapWindows::getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWindow)
 {
-    return Guarded(FList, [&] {
+    return Guard([&] {
+        Need(FList);
         MapWindow = Index >= 0 && Index < FList->Count() ? TwinOf(FList->Items(Index)) : ComPtr<IMapWindow>();
     });
 }
 
-HRESULT TMapWindows::useZoomWindow(qint32 &Value)
+HRESULT TMapWindows::get_useZoomWindow(qint32 &Value)
 {
-    return Guarded(FList, [&] { Value = FList->UseZoomWindow() ? 1 : 0; });
+    return Guard([&] {
+        Need(FList);
+        Value = FList->UseZoomWindow() ? 1 : 0;
+    });
 }
 
-HRESULT TMapWindows::setUseZoomWindow(qint32 Value)
+HRESULT TMapWindows::put_useZoomWindow(qint32 Value)
 {
-    return Guarded(FList, [&] { FList->SetUseZoomWindow(Value != 0); });
+    return Guard([&] {
+        Need(FList);
+        FList->SetUseZoomWindow(Value != 0);
+    });
 }
 
 HRESULT TMapWindows::destroyZoomWindow()
 {
-    return Guarded(FList, [&] { FList->DestroyZoomWindow(); });
+    return Guard([&] {
+        Need(FList);
+        FList->DestroyZoomWindow();
+    });
 }
 
 HRESULT TMapWindows::beginUpdate()
 {
-    return Guarded(FList, [&] { FList->BeginUpdate(); });
+    return Guard([&] {
+        Need(FList);
+        FList->BeginUpdate();
+    });
 }
 
 HRESULT TMapWindows::endUpdate()
 {
-    return Guarded(FList, [&] { FList->EndUpdate(); });
+    return Guard([&] {
+        Need(FList);
+        FList->EndUpdate();
+    });
 }
 
 HRESULT TMapWindows::refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue)
 {
-    return Guarded(FList, [&] { RetValue = FList->RefreshWindow(ComPtr<IUnknown>(Window.get())) ? 0 : 1; });
+    return Guard([&] {
+        Need(FList);
+        RetValue = FList->RefreshWindow(ComPtr<IUnknown>(Window.get())) ? 0 : 1;
+    });
 }
 
 HRESULT TMapWindows::findByID(qint32 ID, ComPtr<IMapWindow> &RetValue)
 {
-    return Guarded(FList, [&] { RetValue = TwinOf(FList->FindByID(ID)); });
+    return Guard([&] {
+        Need(FList);
+        RetValue = TwinOf(FList->FindByID(ID));
+    });
+}
+
+TAutoObjectFactory &TMRMapWindowTools::ClassFactory()
+{
+    static TAutoObjectFactory factory("MRMapWindowTools", [] { return new TMRMapWindowTools; });
+    return factory;
+}
+
+TMRMapWindowTools::TMRMapWindowTools()
+    : TAutoObject(ClassFactory(), TSinkMode::Multi)
+{
 }
 
 HRESULT TMRMapWindowTools::startSpecPan(qint32)
 {
-    TMirel32_ *app = FList ? FList->Application : nullptr;
-    TMapWindow_ *window = app ? app->ActiveMapWindow() : nullptr;
-    if (!FList)
-        return E_UNEXPECTED;
-    if (!window)
-        return S_OK;
-    Started = true;
-    FPaused = 0;
-    FRunning = true;
-    SavedValue1 = window->LastMouseDownX;
-    SavedValue2 = window->LastMouseDownY;
-    try {
+    return Guard([&] {
+        TMirel32_ *app = Need(FList)->Application;
+        TMapWindow_ *window = app ? app->ActiveMapWindow() : nullptr;
+        if (!window) return;
+        Started = true;
+        FPaused = 0;
+        FRunning = true;
+        SavedValue1 = window->LastMouseDownX;
+        SavedValue2 = window->LastMouseDownY;
         // The map's current image, kept for drawing while the pan runs.
-        if (TMirOcxCtr *control = window->MapOcx())
-            CachedImage = control->Bitmap();
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-    app->PushCursor(1009); // the hand
-    return S_OK;
+        if (TMirOcxCtr *control = window->MapOcx()) CachedImage = control->Bitmap();
+        app->PushCursor(1009); // the hand
+    });
 }
 
-HRESULT TZoomWindow::active(bool &Value)
+const TDispatchBinding *TMRMapWindowTools::DispatchBinding() const
 {
-    return Guarded(FWindow, [&] { Value = FWindow->Shown; });
+    static const TDispatchBinding binding("IMRMapWindowTools",
+                                          {
+                                              BindFunc<&IMRMapWindowTools::init>(201),
+                                              BindGet<&IMRMapWindowTools::get_possibleRun>(202),
+                                              BindFunc<&IMRMapWindowTools::startSpecPan>(203),
+                                              BindGet<&IMRMapWindowTools::get_isActive>(204),
+                                              BindGet<&IMRMapWindowTools::get_isRunning>(205),
+                                              BindGet<&IMRMapWindowTools::get_RetValue>(206),
+                                              BindFunc<&IMRMapWindowTools::onWindowClose>(207),
+                                              BindFunc<&IMRMapWindowTools::onWindowActivate>(208),
+                                              BindFunc<&IMRMapWindowTools::onWindowDeactivate>(209),
+                                              BindFunc<&IMRMapWindowTools::onMouseDown>(210),
+                                              BindFunc<&IMRMapWindowTools::onMouseUp>(211),
+                                              BindFunc<&IMRMapWindowTools::onMouseMove>(212),
+                                              BindFunc<&IMRMapWindowTools::onMouseWheel>(221),
+                                              BindFunc<&IMRMapWindowTools::onKeyDown>(216),
+                                              BindFunc<&IMRMapWindowTools::onKeyUp>(217),
+                                              BindFunc<&IMRMapWindowTools::onUserCall>(218),
+                                              BindFunc<&IMRMapWindowTools::cancel>(213),
+                                              BindFunc<&IMRMapWindowTools::pause>(214),
+                                              BindFunc<&IMRMapWindowTools::restore>(215),
+                                              BindFunc<&IMRMapWindowTools::canCancel>(220),
+                                              BindFunc<&IMRMapWindowTools::startMiddleButtonAction>(219),
+                                          });
+    return &binding;
+}
+
+TAutoObjectFactory &TZoomWindow::ClassFactory()
+{
+    static TAutoObjectFactory factory("ZoomWindow", [] { return new TZoomWindow; });
+    return factory;
+}
+
+TZoomWindow::TZoomWindow()
+    : TAutoObject(ClassFactory(), TSinkMode::Single)
+{
+}
+
+const TDispatchBinding *TZoomWindow::DispatchBinding() const
+{
+    static const TDispatchBinding binding("IZoomWindow",
+                                          {
+                                              BindGet<&IZoomWindow::get_active>(1),
+                                              BindFunc<&IZoomWindow::close>(2),
+                                              BindFunc<&IZoomWindow::show>(3),
+                                              BindFunc<&IZoomWindow::zoom>(4),
+                                              BindGet<&IZoomWindow::get_caption>(5),
+                                              BindPut<&IZoomWindow::put_caption>(5),
+                                          });
+    return &binding;
+}
+
+HRESULT TZoomWindow::get_active(qint32 &Value)
+{
+    return Guard([&] {
+        Need(FWindow);
+        Value = FWindow->Shown ? 1 : 0;
+    });
 }
 
 HRESULT TZoomWindow::close()
 {
-    return Guarded(FWindow, [&] { FWindow->Close(); });
+    return Guard([&] {
+        Need(FWindow);
+        FWindow->Close();
+    });
 }
 
 HRESULT TZoomWindow::show(qint32 X, qint32 Y, const OleVariant &ParentWindow)
 {
-    return Guarded(FWindow, [&] { FWindow->Show(X, Y, ParentWindow); });
+    return Guard([&] {
+        Need(FWindow);
+        FWindow->Show(X, Y, ParentWindow);
+    });
 }
 
 HRESULT TZoomWindow::zoom(qint32 X, qint32 Y, qint32 Factor)
 {
-    return Guarded(FWindow, [&] { FWindow->Zoom(X, Y, false, Factor); });
+    return Guard([&] {
+        Need(FWindow);
+        FWindow->Zoom(X, Y, false, Factor);
+    });
 }
 
-HRESULT TZoomWindow::caption(QString &Value)
+HRESULT TZoomWindow::get_caption(QString &Value)
 {
-    return Guarded(FWindow, [&] { Value = FWindow->GetCaption(); });
+    return Guard([&] {
+        Need(FWindow);
+        Value = FWindow->GetCaption();
+    });
 }
 
-HRESULT TZoomWindow::setCaption(const QString &Value)
+HRESULT TZoomWindow::put_caption(const QString &Value)
 {
-    return Guarded(FWindow, [&] { FWindow->SetCaption(Value); });
+    return Guard([&] {
+        Need(FWindow);
+        FWindow->SetCaption(Value);
+    });
 }
 
 HRESULT TMapWindows::setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
@@ -223,13 +351,16 @@ HRESULT TMapWindows::setViewOptionsForTable(qint32 Flags, const OleVariant &Tabl
                                             const OleVariant &OtherSet, const OleVariant &SelSet,
                                             const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue)
 {
-    if (!FList)
-        return E_UNEXPECTED;
-    try {
-        RetValue = FList->SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet,
-                                                 DescrSet, Descrs);
-    } catch (...) {
-        RetValue = E_UNEXPECTED;
-    }
-    return S_OK;
+    RetValue = 0;
+    return Guard([&] {
+        Need(FList);
+        try {
+            RetValue = FList->SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet,
+                                                     DescrSet, Descrs);
+        } catch (const std::exception &e) {
+            PlatformLog(16, QStringLiteral("TMapWindows"),
+                        QStringLiteral("setViewOptionsForTable - error: %1").arg(QString::fromUtf8(e.what())));
+            RetValue = E_UNEXPECTED;
+        }
+    });
 }

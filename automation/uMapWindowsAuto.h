@@ -4,8 +4,7 @@
 // answers E_UNEXPECTED.
 #pragma once
 
-#include "platform/uComObj.h"
-#include "platform/uOleVariant.h"
+#include "automation/uAutoObject.h"
 
 #include <QImage>
 
@@ -17,7 +16,8 @@ class IZoomWindow;
 
 class IMapWindows : public virtual IDispatch {
 public:
-    virtual HRESULT count(qint32 &Value) = 0;
+    static constexpr const char *InterfaceName = "IMapWindows";
+    virtual HRESULT get_Count(qint32 &Value) = 0;
     // Redraws every window.
     virtual HRESULT refreshAll() = 0;
     virtual TMapWindows_ *MapWindows() = 0;
@@ -25,14 +25,14 @@ public:
     // ---- listing, creating, finding and closing windows; redraws and the zoom window
     virtual HRESULT closeAll() = 0;
     // The window at Index; an index outside the list fails with E_UNEXPECTED.
-    virtual HRESULT items(qint32 Index, ComPtr<IMapWindow> &MapWindow) = 0;
+    virtual HRESULT get_items(qint32 Index, ComPtr<IMapWindow> &MapWindow) = 0;
     virtual HRESULT add(ComPtr<IMapWindow> &MapWindow) = 0;
-    virtual HRESULT activeMapWindow(ComPtr<IMapWindow> &Value) = 0;
-    virtual HRESULT availablePreviousViewPort(qint32 &Value) = 0;
-    virtual HRESULT availableNextViewPort(qint32 &Value) = 0;
+    virtual HRESULT get_activeMapWindow(ComPtr<IMapWindow> &Value) = 0;
+    virtual HRESULT get_availablePreviousViewPort(qint32 &Value) = 0;
+    virtual HRESULT get_availableNextViewPort(qint32 &Value) = 0;
     // RetValue 0 when the option is on afterwards, 1 when off.
     virtual HRESULT invertUseZoomWindow(qint32 &RetValue) = 0;
-    virtual HRESULT zoomWindow(ComPtr<IZoomWindow> &Value) = 0;
+    virtual HRESULT get_ZoomWindow(ComPtr<IZoomWindow> &Value) = 0;
     virtual HRESULT getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindow, ComPtr<IMapWindow> &RetValue) = 0;
     // A window handle (VT_I4), a map control or a map window's twin; nil for anything else.
     virtual HRESULT indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetValue) = 0;
@@ -40,8 +40,8 @@ public:
     virtual HRESULT setGroupsByDialog() = 0;
     // Like items, but nil outside the list.
     virtual HRESULT getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWindow) = 0;
-    virtual HRESULT useZoomWindow(qint32 &Value) = 0;
-    virtual HRESULT setUseZoomWindow(qint32 Value) = 0;
+    virtual HRESULT get_useZoomWindow(qint32 &Value) = 0;
+    virtual HRESULT put_useZoomWindow(qint32 Value) = 0;
     virtual HRESULT destroyZoomWindow() = 0;
     virtual HRESULT beginUpdate() = 0;
     virtual HRESULT endUpdate() = 0;
@@ -52,41 +52,50 @@ public:
     virtual HRESULT setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
                                            const OleVariant &ColorSet, const OleVariant &SymbolSet,
                                            const OleVariant &OtherSet, const OleVariant &SelSet,
-                                           const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue) = 0;
+                                           const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue)
+        = 0;
 };
 
 // The map windows' interactive tools for outside callers. Only the special pan's preparation is carried out; the
 // event members answer fixed codes.
 class IMRMapWindowTools : public virtual IDispatch {
 public:
+    static constexpr const char *InterfaceName = "IMRMapWindowTools";
     virtual TMapWindows_ *MapWindows() = 0;
 
     virtual HRESULT init(const ComPtr<IUnknown> &Application, qint32 &RetValue) = 0;
-    virtual HRESULT possibleRun(qint32 &Value) = 0;
+    virtual HRESULT get_possibleRun(qint32 &Value) = 0;
     // Captures the active map window's image and marks the tool running (E_UNEXPECTED without a collection).
     virtual HRESULT startSpecPan(qint32 Flags) = 0;
-    virtual HRESULT isActive(qint32 &Value) = 0;
-    virtual HRESULT isRunning(qint32 &Value) = 0;
-    virtual HRESULT retValue(qint32 &Value) = 0;
+    virtual HRESULT get_isActive(qint32 &Value) = 0;
+    virtual HRESULT get_isRunning(qint32 &Value) = 0;
+    virtual HRESULT get_RetValue(qint32 &Value) = 0;
     virtual HRESULT onWindowClose(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 &Resume, qint32 &Value) = 0;
-    virtual HRESULT onWindowActivate(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 &Resume,
-                                     qint32 &Value) = 0;
-    virtual HRESULT onWindowDeactivate(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 &Resume,
-                                       qint32 &Value) = 0;
+    virtual HRESULT onWindowActivate(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 &Resume, qint32 &Value)
+        = 0;
+    virtual HRESULT onWindowDeactivate(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 &Resume, qint32 &Value)
+        = 0;
     virtual HRESULT onMouseDown(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift, qint32 X,
-                                qint32 Y, qint32 &Resume, qint32 &Value) = 0;
+                                qint32 Y, qint32 &Resume, qint32 &Value)
+        = 0;
     virtual HRESULT onMouseUp(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift, qint32 X,
-                              qint32 Y, qint32 &Resume, qint32 &Value) = 0;
+                              qint32 Y, qint32 &Resume, qint32 &Value)
+        = 0;
     virtual HRESULT onMouseMove(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift, qint32 X,
-                                qint32 Y, qint32 &Resume, qint32 &Value) = 0;
-    virtual HRESULT onMouseWheel(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift,
-                                 qint32 X, qint32 Y, qint32 Delta, qint32 &Resume, qint32 &Value) = 0;
-    virtual HRESULT onKeyDown(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Shift, qint32 Key,
-                              qint32 &Resume, qint32 &Value) = 0;
+                                qint32 Y, qint32 &Resume, qint32 &Value)
+        = 0;
+    virtual HRESULT onMouseWheel(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Button, qint32 Shift, qint32 X,
+                                 qint32 Y, qint32 Delta, qint32 &Resume, qint32 &Value)
+        = 0;
+    virtual HRESULT onKeyDown(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Shift, qint32 Key, qint32 &Resume,
+                              qint32 &Value)
+        = 0;
     virtual HRESULT onKeyUp(qint32 SenderID, const ComPtr<IUnknown> &Sender, qint32 Shift, qint32 Key, qint32 &Resume,
-                            qint32 &Value) = 0;
+                            qint32 &Value)
+        = 0;
     virtual HRESULT onUserCall(qint32 SenderID, const ComPtr<IUnknown> &Sender, const OleVariant &Par1,
-                               const OleVariant &Par2, const OleVariant &Par3, qint32 &Resume, qint32 &Value) = 0;
+                               const OleVariant &Par2, const OleVariant &Par3, qint32 &Resume, qint32 &Value)
+        = 0;
     virtual HRESULT cancel(qint32 Flags, qint32 &Value) = 0;
     virtual HRESULT pause(qint32 &Value) = 0;
     virtual HRESULT restore(qint32 &Value) = 0;
@@ -96,36 +105,40 @@ public:
 
 class IZoomWindow : public virtual IDispatch {
 public:
-    virtual HRESULT active(bool &Value) = 0;
+    static constexpr const char *InterfaceName = "IZoomWindow";
+    // 1 while the zoom window is shown.
+    virtual HRESULT get_active(qint32 &Value) = 0;
     virtual HRESULT close() = 0;
     virtual HRESULT show(qint32 X, qint32 Y, const OleVariant &ParentWindow) = 0;
     virtual HRESULT zoom(qint32 X, qint32 Y, qint32 Factor) = 0;
-    virtual HRESULT caption(QString &Value) = 0;
-    virtual HRESULT setCaption(const QString &Value) = 0;
+    virtual HRESULT get_caption(QString &Value) = 0;
+    virtual HRESULT put_caption(const QString &Value) = 0;
 };
 
-class TMapWindows : public TComObject, public IMapWindows {
+class TMapWindows : public TAutoObject, public IMapWindows {
 public:
+    TMapWindows();
+    static TAutoObjectFactory &ClassFactory();
     void SetMapWindows(TMapWindows_ *List) { FList = List; }
     TMapWindows_ *MapWindows() override { return FList; }
-    HRESULT count(qint32 &Value) override;
+    HRESULT get_Count(qint32 &Value) override;
     HRESULT refreshAll() override;
 
     HRESULT closeAll() override;
-    HRESULT items(qint32 Index, ComPtr<IMapWindow> &MapWindow) override;
+    HRESULT get_items(qint32 Index, ComPtr<IMapWindow> &MapWindow) override;
     HRESULT add(ComPtr<IMapWindow> &MapWindow) override;
-    HRESULT activeMapWindow(ComPtr<IMapWindow> &Value) override;
-    HRESULT availablePreviousViewPort(qint32 &Value) override;
-    HRESULT availableNextViewPort(qint32 &Value) override;
+    HRESULT get_activeMapWindow(ComPtr<IMapWindow> &Value) override;
+    HRESULT get_availablePreviousViewPort(qint32 &Value) override;
+    HRESULT get_availableNextViewPort(qint32 &Value) override;
     HRESULT invertUseZoomWindow(qint32 &RetValue) override;
-    HRESULT zoomWindow(ComPtr<IZoomWindow> &Value) override;
+    HRESULT get_ZoomWindow(ComPtr<IZoomWindow> &Value) override;
     HRESULT getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindow, ComPtr<IMapWindow> &RetValue) override;
     HRESULT indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetValue) override;
     HRESULT setChildsByDialog() override;
     HRESULT setGroupsByDialog() override;
     HRESULT getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWindow) override;
-    HRESULT useZoomWindow(qint32 &Value) override;
-    HRESULT setUseZoomWindow(qint32 Value) override;
+    HRESULT get_useZoomWindow(qint32 &Value) override;
+    HRESULT put_useZoomWindow(qint32 Value) override;
     HRESULT destroyZoomWindow() override;
     HRESULT beginUpdate() override;
     HRESULT endUpdate() override;
@@ -133,25 +146,27 @@ public:
     HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) override;
 
     HRESULT setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
-                                           const OleVariant &ColorSet, const OleVariant &SymbolSet,
-                                           const OleVariant &OtherSet, const OleVariant &SelSet,
-                                           const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue) override;
+                                   const OleVariant &ColorSet, const OleVariant &SymbolSet, const OleVariant &OtherSet,
+                                   const OleVariant &SelSet, const OleVariant &DescrSet, const OleVariant &Descrs,
+                                   HRESULT &RetValue) override;
 
 private:
     TMapWindows_ *FList = nullptr;
 };
 
-class TMRMapWindowTools : public TComObject, public IMRMapWindowTools {
+class TMRMapWindowTools : public TAutoObject, public IMRMapWindowTools {
 public:
+    TMRMapWindowTools();
+    static TAutoObjectFactory &ClassFactory();
     void SetMapWindows(TMapWindows_ *List) { FList = List; }
     TMapWindows_ *MapWindows() override { return FList; }
 
     HRESULT init(const ComPtr<IUnknown> &, qint32 &RetValue) override { return Answer(RetValue, S_OK); }
-    HRESULT possibleRun(qint32 &Value) override { return Answer(Value, 1); }
+    HRESULT get_possibleRun(qint32 &Value) override { return Answer(Value, 1); }
     HRESULT startSpecPan(qint32 Flags) override;
-    HRESULT isActive(qint32 &Value) override { return Answer(Value, FRunning && FPaused == 0 ? 1 : 0); }
-    HRESULT isRunning(qint32 &Value) override { return Answer(Value, FRunning ? 1 : 0); }
-    HRESULT retValue(qint32 &Value) override { return Answer(Value, 0); }
+    HRESULT get_isActive(qint32 &Value) override { return Answer(Value, FRunning && FPaused == 0 ? 1 : 0); }
+    HRESULT get_isRunning(qint32 &Value) override { return Answer(Value, FRunning ? 1 : 0); }
+    HRESULT get_RetValue(qint32 &Value) override { return Answer(Value, 0); }
     HRESULT onWindowClose(qint32, const ComPtr<IUnknown> &, qint32 &, qint32 &Value) override
     {
         return Answer(Value, S_OK);
@@ -212,6 +227,8 @@ public:
     HRESULT canCancel(qint32 &Value) override { return Answer(Value, S_OK); }
     HRESULT startMiddleButtonAction(qint32) override { return S_OK; }
 
+    const TDispatchBinding *DispatchBinding() const override;
+
     // The special pan's state: the captured image of the active window's map and the window's two saved values.
     bool Started = false;
     QImage CachedImage;
@@ -228,15 +245,19 @@ private:
     qint32 FPaused = 0;
 };
 
-class TZoomWindow : public TComObject, public IZoomWindow {
+class TZoomWindow : public TAutoObject, public IZoomWindow {
 public:
+    TZoomWindow();
+    static TAutoObjectFactory &ClassFactory();
     void SetZoomWindow(TZoomWindow_ *Window) { FWindow = Window; }
-    HRESULT active(bool &Value) override;
+    HRESULT get_active(qint32 &Value) override;
     HRESULT close() override;
     HRESULT show(qint32 X, qint32 Y, const OleVariant &ParentWindow) override;
     HRESULT zoom(qint32 X, qint32 Y, qint32 Factor) override;
-    HRESULT caption(QString &Value) override;
-    HRESULT setCaption(const QString &Value) override;
+    HRESULT get_caption(QString &Value) override;
+    HRESULT put_caption(const QString &Value) override;
+
+    const TDispatchBinding *DispatchBinding() const override;
 
 private:
     TZoomWindow_ *FWindow = nullptr;

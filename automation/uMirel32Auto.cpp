@@ -7,6 +7,7 @@
 #include "project/uMRProject.h"
 
 #include <QApplication>
+#include <QPointer>
 
 ComPtr<IMirel32> AppAutomation;
 TMirel32_ *AppObject = nullptr;
@@ -29,53 +30,84 @@ bool ClientNumber(const OleVariant &Client, quint32 &Number)
 }
 } // namespace
 
+TAutoObjectFactory &TMirel32::ClassFactory()
+{
+    static TAutoObjectFactory factory("Mirel32", [] { return new TMirel32; });
+    return factory;
+}
+
+TMirel32::TMirel32()
+    : TWindow(ClassFactory(), TSinkMode::Single)
+{
+}
+
+void TMirel32::SetApplication(TMirel32_ *Application)
+{
+    SetWindow(Application);
+    FApplication = Application;
+}
+
+template<class F>
+HRESULT TMirel32::WithApplication(F &&Body)
+{
+    return Guard([&] { Body(Need(FApplication)); });
+}
+
 HRESULT TMirel32::close()
 {
-    if (FApplication && FApplication->MainForm())
-        FApplication->MainForm()->close();
-    return S_OK;
+    return WithApplication([](TMirel32_ *App) {
+        if (App->MainForm())
+            App->MainForm()->close();
+    });
 }
 
-bool TMirel32::canClose() { return FApplication ? FApplication->CanClose : true; }
-void TMirel32::setCanClose(bool Value)
+HRESULT TMirel32::get_canClose(qint32 &Value)
 {
-    if (FApplication)
-        FApplication->CanClose = Value;
+    return GetValue(Value, [&] { return BoolToLong(Need(FApplication)->CanClose); });
 }
-qint32 TMirel32::closeMode() { return FApplication ? FApplication->CloseMode : 0; }
-void TMirel32::setCloseMode(qint32 Value)
+HRESULT TMirel32::put_canClose(qint32 Value)
 {
-    if (FApplication)
-        FApplication->CloseMode = Value;
+    return WithApplication([&](TMirel32_ *App) { App->CanClose = Value != 0; });
 }
-bool TMirel32::sendOnIdleEvent() { return FApplication && FApplication->SendOnIdleEvent; }
-void TMirel32::setSendOnIdleEvent(bool Value)
+HRESULT TMirel32::get_closeMode(qint32 &Value)
 {
-    if (FApplication)
-        FApplication->SendOnIdleEvent = Value;
+    return GetValue(Value, [&] { return Need(FApplication)->CloseMode; });
 }
-qint32 TMirel32::mirelBusy() { return FApplication ? FApplication->Busy : 1; }
-
-HRESULT TMirel32::registerUserClient(const OleVariant &Client, qint32 &Result)
+HRESULT TMirel32::put_closeMode(qint32 Value)
 {
-    quint32 number = 0;
-    if (!ClientNumber(Client, number))
-        return E_INVALIDARG;
-    if (!FApplication || !FApplication->UserClients)
-        return E_FAIL;
-    Result = FApplication->UserClients->Register(number);
-    return S_OK;
+    return WithApplication([&](TMirel32_ *App) { App->CloseMode = Value; });
+}
+HRESULT TMirel32::get_sendOnIdleEvent(qint32 &Value)
+{
+    return GetValue(Value, [&] { return BoolToLong(Need(FApplication)->SendOnIdleEvent); });
+}
+HRESULT TMirel32::put_sendOnIdleEvent(qint32 Value)
+{
+    return WithApplication([&](TMirel32_ *App) { App->SendOnIdleEvent = Value != 0; });
+}
+HRESULT TMirel32::get_mirelBusy(qint32 &Value)
+{
+    return GetValue(Value, [&] { return qint32(Need(FApplication)->Busy); });
 }
 
-HRESULT TMirel32::unregisterUserClient(const OleVariant &Client, qint32 &Result)
+HRESULT TMirel32::registerUserClient(const OleVariant &userClient, HRESULT &RetValue)
 {
-    quint32 number = 0;
-    if (!ClientNumber(Client, number))
-        return E_INVALIDARG;
-    if (!FApplication || !FApplication->UserClients)
-        return E_FAIL;
-    Result = FApplication->UserClients->Unregister(number);
-    return S_OK;
+    RetValue = E_INVALIDARG;
+    return WithApplication([&](TMirel32_ *App) {
+        quint32 number = 0;
+        if (ClientNumber(userClient, number))
+            RetValue = Need(App->UserClients.get())->Register(number);
+    });
+}
+
+HRESULT TMirel32::unregisterUserClient(const OleVariant &userClient, HRESULT &RetValue)
+{
+    RetValue = E_INVALIDARG;
+    return WithApplication([&](TMirel32_ *App) {
+        quint32 number = 0;
+        if (ClientNumber(userClient, number))
+            RetValue = Need(App->UserClients.get())->Unregister(number);
+    });
 }
 
 HRESULT TMirel32::projectCanCloseQuery(bool &close, bool &save)
@@ -106,7 +138,8 @@ HRESULT TMirel32::setProjectCanClose(bool canClose)
 bool CreateApplicationObjects()
 {
     if (!AppAutomation) {
-        auto *splash = new TSplashF;
+        // The application object frees the splash when it ends; a constructor that raises has freed it already.
+        QPointer<TSplashF> splash = new TSplashF;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         splash->InstallActivationHook();
         splash->show();
@@ -119,6 +152,7 @@ bool CreateApplicationObjects()
         } catch (...) {
             QApplication::restoreOverrideCursor();
             AppAutomation = nullptr;
+            delete splash.data();
             throw;
         }
         QApplication::restoreOverrideCursor();
@@ -148,56 +182,48 @@ void FreeApplicationObjects()
     }
 }
 
-QString TMirel32::cmdLine() { return FApplication ? FApplication->CmdLine() : QString(); }
-
-QString TMirel32::getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue)
+HRESULT TMirel32::get_cmdLine(QString &Value)
 {
-    return FApplication ? FApplication->GetCmdLineParamValue(ParamName, DefaultValue) : DefaultValue;
+    return GetValue(Value, [&] { return Need(FApplication)->CmdLine(); });
 }
 
-namespace {
-template<class F>
-HRESULT WithApplication(TMirel32_ *Application, F Run)
+HRESULT TMirel32::getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue, QString &RetValue)
 {
-    if (!Application)
-        return E_FAIL;
-    Run(Application);
-    return S_OK;
+    return GetValue(RetValue, [&] { return Need(FApplication)->GetCmdLineParamValue(ParamName, DefaultValue); });
 }
-} // namespace
 
 HRESULT TMirel32::showAboutDlg()
 {
-    return WithApplication(FApplication, [](TMirel32_ *App) { App->ShowAboutDlg(); });
+    return WithApplication([](TMirel32_ *App) { App->ShowAboutDlg(); });
 }
 
 HRESULT TMirel32::findNewVersion(qint32 Flags)
 {
-    return WithApplication(FApplication, [Flags](TMirel32_ *App) { App->FindNewVersion(Flags); });
+    return WithApplication([Flags](TMirel32_ *App) { App->FindNewVersion(Flags); });
 }
 
 HRESULT TMirel32::editShortCuts()
 {
-    return WithApplication(FApplication, [](TMirel32_ *App) { App->EditShortCuts(); });
+    return WithApplication([](TMirel32_ *App) { App->EditShortCuts(); });
 }
 
 HRESULT TMirel32::actionOptionsByDialog()
 {
-    return WithApplication(FApplication, [](TMirel32_ *App) { App->ActionOptionsByDialog(); });
+    return WithApplication([](TMirel32_ *App) { App->ActionOptionsByDialog(); });
 }
 
 HRESULT TMirel32::createMirelPellin()
 {
-    return WithApplication(FApplication, [](TMirel32_ *App) { App->CreatePellinConnector(); });
+    return WithApplication([](TMirel32_ *App) { App->CreatePellinConnector(); });
 }
 
 HRESULT TMirel32::destroyMirelPellin()
 {
-    return WithApplication(FApplication, [](TMirel32_ *App) { App->DestroyPellinConnector(); });
+    return WithApplication([](TMirel32_ *App) { App->DestroyPellinConnector(); });
 }
 
-HRESULT TMirel32::showKDGList(qint32 &RetValue)
+HRESULT TMirel32::showKDGList(HRESULT &RetValue)
 {
     RetValue = 0;
-    return WithApplication(FApplication, [&RetValue](TMirel32_ *App) { RetValue = App->ShowKDGList(); });
+    return WithApplication([&RetValue](TMirel32_ *App) { RetValue = App->ShowKDGList(); });
 }

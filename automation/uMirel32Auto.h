@@ -2,9 +2,8 @@
 // create it together with the internal application object.
 #pragma once
 
+#include "automation/uWindowAuto.h"
 #include "outside/uMRKernelIntf.h"
-#include "platform/uComObj.h"
-#include "platform/uOleVariant.h"
 
 #include <QString>
 #include <memory>
@@ -13,25 +12,28 @@ class TMainF;
 class TMirel32_;
 class TMirelParams_;
 
-class IMirel32 : public virtual IDispatch {
+class IMirel32 : public virtual IWindow {
 public:
+    static constexpr const char *InterfaceName = "IMirel32";
     // Closes the main window as a client asks (the close properties decide).
     virtual HRESULT close() = 0;
-    virtual bool canClose() = 0;
-    virtual void setCanClose(bool Value) = 0;
-    virtual qint32 closeMode() = 0;
-    virtual void setCloseMode(qint32 Value) = 0;
-    virtual bool sendOnIdleEvent() = 0;
-    virtual void setSendOnIdleEvent(bool Value) = 0;
+    virtual HRESULT get_canClose(qint32 &Value) = 0;
+    virtual HRESULT put_canClose(qint32 Value) = 0;
+    virtual HRESULT get_closeMode(qint32 &Value) = 0;
+    virtual HRESULT put_closeMode(qint32 Value) = 0;
+    virtual HRESULT get_sendOnIdleEvent(qint32 &Value) = 0;
+    virtual HRESULT put_sendOnIdleEvent(qint32 Value) = 0;
     // 1 while the application is starting or opening a project.
-    virtual qint32 mirelBusy() = 0;
-    // A 32-bit signed or unsigned integer; E_INVALIDARG for anything else. Result: 0 done, 1 already / not listed.
-    virtual HRESULT registerUserClient(const OleVariant &Client, qint32 &Result) = 0;
-    virtual HRESULT unregisterUserClient(const OleVariant &Client, qint32 &Result) = 0;
-    // The command line, one of its parameters, the about box, the update check, the shortcut editor, the toolbar
-    // options and the cadastral connector.
-    virtual QString cmdLine() = 0;
-    virtual QString getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue) = 0;
+    virtual HRESULT get_mirelBusy(qint32 &Value) = 0;
+    // userClient: a 32-bit signed or unsigned integer, else RetValue E_INVALIDARG. RetValue 0 done, 1 already /
+    // not listed.
+    virtual HRESULT registerUserClient(const OleVariant &userClient, HRESULT &RetValue) = 0;
+    virtual HRESULT unregisterUserClient(const OleVariant &userClient, HRESULT &RetValue) = 0;
+    // The command line, one of its parameters (DefaultValue when it is absent; clients that leave it out pass "''"),
+    // the about box, the update check, the shortcut editor, the toolbar options and the cadastral connector.
+    virtual HRESULT get_cmdLine(QString &Value) = 0;
+    virtual HRESULT getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue, QString &RetValue)
+        = 0;
     virtual HRESULT showAboutDlg() = 0;
     virtual HRESULT findNewVersion(qint32 Flags) = 0;
     virtual HRESULT editShortCuts() = 0;
@@ -39,36 +41,41 @@ public:
     virtual HRESULT createMirelPellin() = 0;
     virtual HRESULT destroyMirelPellin() = 0;
     // The cartodiagram list window, modal; RetValue 0.
-    virtual HRESULT showKDGList(qint32 &RetValue) = 0;
+    virtual HRESULT showKDGList(HRESULT &RetValue) = 0;
 };
 
-class TMirel32 : public TComObject, public IMirel32, public IMRKernelClient {
+// The automation application object: the twin of the internal application object. The one made at start-up is
+// linked by CreateApplicationObjects; members that need the application fail with E_UNEXPECTED while none is
+// linked. The members of IWindow are answered on the main form.
+class TMirel32 : public TWindow, public IMirel32, public IMRKernelClient {
 public:
-    TMirel32() = default;
+    TMirel32();
+    static TAutoObjectFactory &ClassFactory();
 
     TMirel32_ *Application() const { return FApplication; }
-    // Keeps the internal application object.
-    void SetApplication(TMirel32_ *Application) { FApplication = Application; }
+    // Links the internal application object: its window (the main form) through SetWindow, then the object
+    // itself. Nil unlinks.
+    void SetApplication(TMirel32_ *Application);
 
     HRESULT close() override;
-    bool canClose() override;
-    void setCanClose(bool Value) override;
-    qint32 closeMode() override;
-    void setCloseMode(qint32 Value) override;
-    bool sendOnIdleEvent() override;
-    void setSendOnIdleEvent(bool Value) override;
-    qint32 mirelBusy() override;
-    HRESULT registerUserClient(const OleVariant &Client, qint32 &Result) override;
-    HRESULT unregisterUserClient(const OleVariant &Client, qint32 &Result) override;
-    QString cmdLine() override;
-    QString getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue = QStringLiteral("''")) override;
+    HRESULT get_canClose(qint32 &Value) override;
+    HRESULT put_canClose(qint32 Value) override;
+    HRESULT get_closeMode(qint32 &Value) override;
+    HRESULT put_closeMode(qint32 Value) override;
+    HRESULT get_sendOnIdleEvent(qint32 &Value) override;
+    HRESULT put_sendOnIdleEvent(qint32 Value) override;
+    HRESULT get_mirelBusy(qint32 &Value) override;
+    HRESULT registerUserClient(const OleVariant &userClient, HRESULT &RetValue) override;
+    HRESULT unregisterUserClient(const OleVariant &userClient, HRESULT &RetValue) override;
+    HRESULT get_cmdLine(QString &Value) override;
+    HRESULT getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue, QString &RetValue) override;
     HRESULT showAboutDlg() override;
     HRESULT findNewVersion(qint32 Flags) override;
     HRESULT editShortCuts() override;
     HRESULT actionOptionsByDialog() override;
     HRESULT createMirelPellin() override;
     HRESULT destroyMirelPellin() override;
-    HRESULT showKDGList(qint32 &RetValue) override;
+    HRESULT showKDGList(HRESULT &RetValue) override;
 
     // What the kernel asks of the application.
     HRESULT projectCanCloseQuery(bool &close, bool &save) override;
@@ -77,6 +84,9 @@ public:
 
 private:
     TMirel32_ *FApplication = nullptr;
+
+    template<class F>
+    HRESULT WithApplication(F &&Body);
 };
 
 // The process-wide references.

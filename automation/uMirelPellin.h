@@ -2,16 +2,19 @@
 // program. The application creates it on request and binds it to itself.
 #pragma once
 
-#include "platform/uComObj.h"
+#include "automation/uAutoObject.h"
 
 class TMirel32_;
 
 class IMirelPellin : public virtual IDispatch {
+public:
+    static constexpr const char *InterfaceName = "IMirelPellin";
 };
 
-class TMirelPellin : public TComObject, public IMirelPellin {
+class TMirelPellin : public TAutoObject, public IMirelPellin {
 public:
-    TMirelPellin() = default;
+    TMirelPellin();
+    static TAutoObjectFactory &ClassFactory();
 
     // Keeps the application object and registers the window message "MRPellin_EndSelectByRectangle".
     void SetApplication(TMirel32_ *Application);

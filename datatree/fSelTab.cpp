@@ -1,4 +1,5 @@
 #include "datatree/fSelTab.h"
+#include "outside/uXMLRead.h"
 
 #include "platform/uModalRunner.h"
 #include "platform/uRegistry.h"
@@ -453,7 +454,7 @@ void TSelTabF::ImportSelection(const QString &FileName)
         data = file.readAll();
     QString error;
     int line = 0, column = 0;
-    const bool parsed = file.isOpen() && document.setContent(data, &error, &line, &column);
+    const bool parsed = file.isOpen() && ReadXMLDocument(document, data, &error, &line, &column);
     if (!parsed) {
         const QString reason = file.isOpen() ? error : file.errorString();
         // The file position of the fault: the offset of its line plus its column.

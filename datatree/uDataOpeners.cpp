@@ -62,18 +62,24 @@ void ShowWarning(const TDataTree_ &Tree, const QString &Key, const QString &Argu
                                   Tree.LangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
 }
 
-void ShowError(const TDataTree_ &Tree, const QString &Argument)
-{
-    if (Tree.Application)
-        Tree.Application->ShowMsg(16, 0, FormattedText(Tree, QStringLiteral("msNoDataOpen"), Argument),
-                                  QStringLiteral("|txError|"), QString());
-}
-
 QString MessageOf(const std::exception &E)
 {
     if (const auto *e = dynamic_cast<const Exception *>(&E))
         return e->Message();
     return QString::fromUtf8(E.what());
+}
+
+// The data could not be opened: the message names it and, when the reader gave one, its reason.
+void ShowError(const TDataTree_ &Tree, const QString &Argument, const QString &Reason = QString())
+{
+    if (Tree.Application)
+        Tree.Application->ShowMsg(16, 0, Tree.OpenFailureText(Argument, Reason), QStringLiteral("|txError|"),
+                                  QString());
+}
+
+void ShowError(const TDataTree_ &Tree, const QString &Argument, const std::exception &E)
+{
+    ShowError(Tree, Argument, MessageOf(E));
 }
 
 TSystemOptions_Common_ *CommonOptions(const TDataTree_ &Tree)
@@ -255,7 +261,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                     entry->finishConnect();
             } catch (const std::exception &e) {
                 Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + MessageOf(e));
-                ShowError(Tree, Path);
+                ShowError(Tree, Path, e);
                 return {};
             }
         }
@@ -573,7 +579,7 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
                 entry->connect(1);
             } catch (const std::exception &e) {
                 Log(*this, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + MessageOf(e));
-                ShowError(*this, viewName);
+                ShowError(*this, viewName, e);
                 return;
             }
         }
@@ -645,7 +651,7 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
                 raster->connect(0);
             } catch (const std::exception &e) {
                 Log(*this, 16, 0, QStringLiteral("ITRasterEntry.connect - error: ") + MessageOf(e));
-                ShowError(*this, path);
+                ShowError(*this, path, e);
                 return;
             }
         }

@@ -750,6 +750,18 @@ QString TDataTree_::LangText(const QString &Key, const QString &Fallback) const
     return Fallback;
 }
 
+QString TDataTree_::OpenFailureText(const QString &Path, const QString &Reason) const
+{
+    if (Reason.trimmed().isEmpty())
+        return FormatMessage(LangText(QStringLiteral("msNoDataOpen"), QStringLiteral("Cannot open the data %s.")),
+                             {Path});
+    QString reason = Reason.trimmed();
+    if (!Path.isEmpty() && reason.startsWith(Path + QStringLiteral(": ")))
+        reason = reason.mid(Path.size() + 2);
+    return FormatMessage(LangText(QStringLiteral("msNoDataOpenReason"), QStringLiteral("Cannot open the data %s: %s")),
+                         {Path, reason});
+}
+
 void TDataTree_::WriteLog(qint32 Level, const QString &Source, const QString &Text) const
 {
     if (Application)
@@ -1663,6 +1675,7 @@ void TDataTree_::RemoveBySourcePaths(const QStringList &Paths)
 
 void TDataTree_::Clear()
 {
+    FNotOpened.clear();
     RemoveAll();
     if (FProjectItem)
         FProjectItem->SetCaption(LangText(QStringLiteral("txProject"), QStringLiteral("Project")));

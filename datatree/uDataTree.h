@@ -92,6 +92,10 @@ public:
     TTreeNode *Node = nullptr;
     // Modified databases below the item.
     QList<TDataItem_ *> UnsavedItems;
+    // The item's element as the project file held it, for a source that did not open when the project was read
+    // (its file or folder missing, or unreadable): written back unchanged while the source stays unconnected, so
+    // that its tables and their settings come back once the source is there again.
+    QDomElement StoredElement;
 
     // ---- navigation (through the node; an item without node has no children)
     bool HasChildren() const { return GetChildCount() > 0; }
@@ -483,6 +487,9 @@ public:
     void Notify(qint32 Code, const ComPtr<IUnknown> &Entry) const;
     // The language text of a key; Fallback without a language manager.
     QString LangText(const QString &Key, const QString &Fallback) const;
+    // "Cannot open the data <path>", with the reader's reason when there is one (a leading "<path>: " of the
+    // reason is not repeated).
+    QString OpenFailureText(const QString &Path, const QString &Reason) const;
 
 
     // ---- connection toggling, state-icon clicks and selection queries (uDataItemOps.cpp)
@@ -544,8 +551,12 @@ public:
     // Every database entry takes the CS id of its first table.
     static void SyncDatabaseCS(const ComPtr<ITDataCollection> &Collection);
     bool LoadFromXML(const QDomElement &Element);
-    // Reconnection and checks after the data list was read (missing files and folders dropped, reported).
+    // Reconnection and checks after the data list was read. A source whose file or folder is missing, or that
+    // does not open, stays in the collection unconnected, as the file stored it; the message pane names it once.
     void UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &Collection);
+    // True for an entry that did not open when the project was read and has not been connected since: the project
+    // keeps it (and the layers of its data) as the file stored them.
+    bool KeptAsStored(const ComPtr<IUnknown> &Entry) const;
     // The last feature entry carrying the edited bit becomes the edited database.
     void RestoreEditedDatabase();
     ComPtr<ISubstPathManager> SubstPaths() const;
@@ -592,8 +603,9 @@ private:
     void PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,
                            qint32 NotifyCode);
     friend class TDataItem_;
-    void DropMissingEntry(const ComPtr<ITDataCollection> &Collection, qint32 Index, const QString &Key,
-                          const QString &Path);
+    void ReportMissingEntry(const QString &Key, const QString &Path);
+    // The entries that did not open when the project was read.
+    QList<ComPtr<ITDataEntry>> FNotOpened;
     TDataItem_ *FProjectItem = nullptr;
     std::unique_ptr<TTreeView> FOwnView; // without a main form
     bool FDestroying = false;

@@ -12,6 +12,7 @@
 #include "project/uMRProjectSettings.h"
 #include "foundation/uMirelStatusBar.h"
 
+#include <QBrush>
 #include <QFileInfo>
 
 namespace {
@@ -60,6 +61,10 @@ bool TDataItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent, bool Wit
         return false;
     bool result = false;
     try {
+        if (!StoredElement.isNull() && Tree->KeptAsStored(Entry)) {
+            Parent.appendChild(Document.importNode(StoredElement, true));
+            return true;
+        }
         QDomElement element = Document.createElement(QStringLiteral("DataItem"));
         Parent.appendChild(element);
         if (Kind == di_table && PropertyContainer.IsInterface()) {
@@ -126,6 +131,13 @@ bool TDataTree_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
             WriteLog(16, SOURCE_ITEM, QStringLiteral("Save To XML: DataCollection - IXMLMirel not assigned"));
             return false;
         }
+        // A source kept as stored keeps its wish to be connected, so that it connects again once it is back.
+        for (QDomElement e = list.firstChildElement(QStringLiteral("Entry")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("Entry"))) {
+            const ComPtr<ITDataEntry> entry = collection->itemByName(e.attribute(QStringLiteral("Name")));
+            if (entry && entry->reconnect() && KeptAsStored(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get()))))
+                e.setAttribute(QStringLiteral("Connected"), 1);
+        }
         tree.appendChild(list);
         WriteLog(64, SOURCE_ITEM, QStringLiteral("Save To XML: DataCollection - child count: ")
                                       + QString::number(list.childNodes().count()));
@@ -169,6 +181,13 @@ bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
                 entry->setUsageMark(1);
                 if (!item)
                     continue;
+                if (Tree->KeptAsStored(item->Entry)) {
+                    // Written back as read while the source stays away; shown grey.
+                    item->StoredElement = child.cloneNode(true).toElement();
+                    if (item->Node)
+                        item->Node->setForeground(0, QBrush(Qt::gray));
+                    continue;
+                }
                 if (item->Kind == di_database) {
                     item->LoadTablePropertiesFromXML(child);
                     if (item->Node)
@@ -209,14 +228,23 @@ void TDataItem_::LoadTablePropertiesFromXML(const QDomElement &Element)
     }
 }
 
-void TDataTree_::DropMissingEntry(const ComPtr<ITDataCollection> &Collection, qint32 Index, const QString &Key,
-                                  const QString &Path)
+void TDataTree_::ReportMissingEntry(const QString &Key, const QString &Path)
 {
-    Collection->Delete(Index);
     const QString text = FormatMessage(LangText(Key, Key + QStringLiteral(" %s")), {Path});
     WriteLog(16, SOURCE_TREE, QStringLiteral("LoadFromXML: ") + text);
     if (Application)
         Application->ShowMsg(16, 0, text, QStringLiteral("|txError|"), QString());
+}
+
+bool TDataTree_::KeptAsStored(const ComPtr<IUnknown> &Entry) const
+{
+    const ComPtr<ITDataEntry> entry = Entry ? Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+    if (!entry || entry->connected())
+        return false;
+    for (const ComPtr<ITDataEntry> &e : FNotOpened)
+        if (SameObject(e.get(), entry.get()))
+            return true;
+    return false;
 }
 
 namespace {
@@ -269,6 +297,8 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         const qint32 count = Collection->count();
         entry->setFlags(entry->flags() & ~(DATAFLAG_MODIFIED | DATAFLAG_SHPFOREDIT));
         QString path;
+        // A source whose file or folder is gone stays as stored, unconnected, until it is there again.
+        bool missing = false;
         if (const ComPtr<ITRasterEntry> raster = entry.query<ITRasterEntry>()) {
             path = raster->itemPath();
             if (raster->decompressed() == 1) {
@@ -276,7 +306,8 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                 raster->setItemPath(path);
             }
             if (!QFileInfo(path).isFile()) {
-                DropMissingEntry(Collection, i, QStringLiteral("msFileNotExists"), path);
+                ReportMissingEntry(QStringLiteral("msFileNotExists"), path);
+                missing = true;
             } else if (raster->decompressed() == 1 && decompressRAK) {
                 bool converted = true;
                 QString rasPath;
@@ -318,9 +349,11 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             else if (is(PROVIDER_OGR) && QFileInfo(path).isAbsolute() && !QFileInfo::exists(path))
                 need = 1; // a file or folder of the disk (not a connection or an address) that is gone
             if (need == 1 && !QFileInfo(path).isFile()) {
-                DropMissingEntry(Collection, i, QStringLiteral("msFileNotExists"), path);
+                ReportMissingEntry(QStringLiteral("msFileNotExists"), path);
+                missing = true;
             } else if (need == 2 && !QFileInfo(path).isDir()) {
-                DropMissingEntry(Collection, i, QStringLiteral("msFolderNotExist"), path);
+                ReportMissingEntry(QStringLiteral("msFolderNotExist"), path);
+                missing = true;
             } else if ((is(PROVIDER_OCI) || is(PROVIDER_POSTGIS)) && !feature->viewName().isEmpty()) {
                 // A database view: the stored definitions open their connection once, then prepare the view.
                 const ComPtr<IMRDBViewDefs> views =
@@ -345,6 +378,10 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         ShowOpeningStatus(*this, path);
         if (Collection->count() != count) {
             MarkProjectChanged(Application);
+            continue;
+        }
+        if (missing) {
+            FNotOpened << entry;
             continue;
         }
         if (!entry->reconnect())
@@ -395,7 +432,13 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                 entry->connect(1);
             }
         } catch (const std::exception &e) {
+            // The source stays in the project, unconnected; the message pane says once why it did not open.
             WriteLog(16, SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + MessageOf(e));
+            if (Application)
+                Application->ShowMsg(16, 0, OpenFailureText(path, MessageOf(e)), QStringLiteral("|txError|"),
+                                     QString());
+            if (!entry->connected())
+                FNotOpened << entry;
         }
         if (feature && settings) {
             TMRProjectSettings_::WriteRegDefaultCS(keptDefault);
@@ -433,6 +476,7 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
 {
     bool result = false;
     bool rootRead = false;
+    FNotOpened.clear();
     const ComPtr<ITDataCollection> collection = GetDataCollection();
     // The providers read the project's systems for DGN files, native blocks and shapefiles while the data load.
     TMRProjectSettings_ *settings =

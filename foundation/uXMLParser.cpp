@@ -1,4 +1,5 @@
 #include "foundation/uXMLParser.h"
+#include "outside/uXMLRead.h"
 
 #include "platform/uCodePage.h"
 
@@ -260,8 +261,13 @@ void TXMLParserEx::Step()
         }
         ReadName();
         Token = xtName;
-        if (!declaration)
+        if (!declaration) {
+            if (TagStack.size() >= MaxXMLDepth) {
+                SetError(xpeTooDeep, TokenStart);
+                return;
+            }
             TagStack.append(QByteArray(Buffer + TokenStart, Pos - TokenStart));
+        }
         break;
     }
     case xcStartTag: InsideTag(); break;

@@ -30,6 +30,7 @@ enum : qint32 {
     xpeEndTagNotClosed = 0x5000B,  // an end tag not closed by '>'
     xpeEndTagMismatch = 0x5000C,   // an end tag whose name does not match the open element
     xpeNoProgress = 0x5000D,       // the tokenizer cannot move on
+    xpeTooDeep = 0x5000E,          // elements nested deeper than MaxXMLDepth (outside/uXMLRead.h)
 };
 
 // Where the tokenizer stands (TXMLParserEx::Context).

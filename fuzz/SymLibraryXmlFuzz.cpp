@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     TSymbolLibrary_ library;
     const HRESULT hr = library.LoadFromXML(path);
-    if (hr != S_OK) {
+    // Symbols sharing a number are kept and told (SYM_E_DUPLICATE_ID); any other failure leaves nothing.
+    if (hr != S_OK && hr != SYM_E_DUPLICATE_ID) {
         if (!library.IsEmpty()) std::abort();
         return 0;
     }
@@ -55,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     NumberConverter = CoDataConvertMR::Create();
     const HRESULT domResult = fromDom.ReadFromXMLDocument(document);
     NumberConverter = nullptr;
-    if (domResult != S_OK || Binary(fromDom) != Binary(library)) std::abort();
+    if (domResult != hr || Binary(fromDom) != Binary(library)) std::abort();
     return 0;
 }

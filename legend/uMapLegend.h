@@ -407,6 +407,17 @@ public:
     // ---- persistence, panel events and commands (uMapLegendXML.cpp, uMapLegendCommands.cpp)
     // Reads one "MapLegendItem": the new layer, or nil when the element is skipped.
     TMapLegendItem_ *LoadItemFromXML(const QDomElement &Element);
+    // True when a "MapLegendItem" shows data that is not open: a source that did not open when the project was
+    // read, or a database that is not connected (its tables are not known).
+    bool ShowsDataNotOpen(const QDomElement &Element) const;
+    // The layers of data that was not open when the legend was read, kept as the file had them and written back
+    // at their place, so that they come back with their looks once the data is there again. Before: the number of
+    // layers read before it (in file order).
+    struct TKeptLayer {
+        int Before = 0;
+        QDomElement Element;
+    };
+    std::vector<TKeptLayer> KeptLayers;
     // Tree and panel events (hooked by the constructor).
     void TreeNodeClickCheck(TNodePoint *Node, bool Checked);
     void TreeNodeSelect(TNodePoint *Node, bool Selected);

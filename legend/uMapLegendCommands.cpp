@@ -541,7 +541,7 @@ void TMapLegend_::FullScreenToggle(bool Skip)
 bool TMapLegend_::ItemPropertiesByDialog(int Index, qint32 Page)
 {
     TMapLegendItem_ *layer = GetItemByIndex(Index);
-    if (!layer || !TLayerDialogs::EditMLItemPropertiesByDialog)
+    if (!layer || !TLayerDialogs::HasItemDialog())
         return false;
     const auto childExpanded = [&](int Child) {
         return !layer->Node || layer->Node->Count() <= Child || layer->Node->GetChild(Child)->Expanded;

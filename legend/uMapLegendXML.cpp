@@ -26,6 +26,8 @@
 #include <QDockWidget>
 #include <QToolBar>
 
+#include <limits>
+
 namespace {
 
 const QString LegendSource = QStringLiteral("TMapLegend_");
@@ -222,8 +224,18 @@ bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
     try {
         QDomElement legend = Document.createElement(QStringLiteral("MapLegend"));
         Parent.appendChild(legend);
-        for (int i = Count() - 1; i >= 0; --i)
+        // The layers in file order (the last of the legend first), the kept ones at their places among them.
+        size_t kept = 0;
+        const auto writeKept = [&](int Written) {
+            for (; kept < KeptLayers.size() && KeptLayers[kept].Before <= Written; ++kept)
+                legend.appendChild(Document.importNode(KeptLayers[kept].Element, true));
+        };
+        int written = 0;
+        for (int i = Count() - 1; i >= 0; --i, ++written) {
+            writeKept(written);
             GetItemByIndex(i)->SaveToXML(Document, legend);
+        }
+        writeKept(std::numeric_limits<int>::max());
         TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
         if (auto *dock = qobject_cast<QDockWidget *>(Panel.data()))
             SavePanelPosToXML(legend, dock);
@@ -262,12 +274,20 @@ bool TMapLegend_::LoadFromXML(const QDomElement &Element)
         }
     } restore{this};
 
+    KeptLayers.clear();
+    int read = 0;
     for (QDomNode n = Element.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (!n.isElement() || n.nodeName() != ITEM_ELEMENT)
             continue;
+        // A layer of data that is not open stays as read; it draws nothing and is written back unchanged.
+        if (ShowsDataNotOpen(n.toElement())) {
+            KeptLayers.push_back({read, n.cloneNode(true).toElement()});
+            continue;
+        }
         // A failure inside one layer's element skips only that element.
         try {
-            LoadItemFromXML(n.toElement());
+            if (LoadItemFromXML(n.toElement()))
+                ++read;
         } catch (const Exception &e) {
             if (TMirel32_ *app = GetApplication())
                 app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + e.Message(), LegendSource, 0, 0);
@@ -301,6 +321,24 @@ bool TMapLegend_::LoadFromXML(const QDomElement &Element)
     SetVisibleToolBar(!Element.attribute(QStringLiteral("Visible_ST"), QStringLiteral("Y")).isEmpty());
     SetVisibleLayersToolbar(!Element.attribute(QStringLiteral("Visible_LT"), QStringLiteral("Y")).isEmpty());
     return true;
+}
+
+bool TMapLegend_::ShowsDataNotOpen(const QDomElement &Element) const
+{
+    const QString data = Element.attribute(QStringLiteral("Data"));
+    const QString parent = Element.attribute(QStringLiteral("Parent"));
+    TMirel32_ *app = GetApplication();
+    TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
+    if (!tree || data.isEmpty())
+        return false;
+    if (!parent.isEmpty()) {
+        TDataItem_ *database = tree->FindDatabaseByName(parent);
+        const ComPtr<ITDataEntry> entry =
+            database && database->Entry ? database->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        return entry && !entry->connected() && !database->FindTableByName(data);
+    }
+    const TDataItem_ *item = tree->FindByName(data);
+    return item && tree->KeptAsStored(item->Entry);
 }
 
 TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const QDomElement &Element)

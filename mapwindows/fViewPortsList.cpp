@@ -1,4 +1,5 @@
 #include "mapwindows/fViewPortsList.h"
+#include "outside/uXMLRead.h"
 
 #include "app/uMirel32.h"
 #include "foundation/uHTMLHelpHook.h"
@@ -521,7 +522,7 @@ void TViewPortsListF::acImportFromXMLExecute()
     QDomDocument document;
     QString error;
     int line = 0, column = 0;
-    if (!document.setContent(file.readAll(), &error, &line, &column)) {
+    if (!ReadXMLDocument(document, file.readAll(), &error, &line, &column)) {
         failed(QStringLiteral("%1 (%2:%3)").arg(error).arg(line).arg(column));
         return;
     }

@@ -613,7 +613,11 @@ bool TDBWindow_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
 {
     try {
         TMRActiveDBGrid *grid = GridControl();
-        if (!grid || !DataItem()) return true;
+        if (!grid || !DataItem()) {
+            // A window on a table of a source that did not open goes back into the file as it was read.
+            if (!StoredElement.isNull()) Parent.appendChild(Document.importNode(StoredElement, true));
+            return true;
+        }
         const QString key = grid->TableKey();
         const int dot = int(key.indexOf(QLatin1Char('.')));
         QDomElement e = Document.createElement(QStringLiteral("DBWindow"));
@@ -682,7 +686,13 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
     TDataItem_ *db = tree->FindByName(database);
     TDataItem_ *item = db ? db->FindTableByName(table) : nullptr;
     const ComPtr<ITSimpleFeatureTable> entry = TableOf(item);
-    if (!entry) return;
+    if (!entry) {
+        // The table's database is there but not open (its source is missing or unreadable): the window stays
+        // empty and is written back as read.
+        const ComPtr<ITDataEntry> database = db && db->Entry ? db->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        if (database && !database->connected()) StoredElement = Element.cloneNode(true).toElement();
+        return;
+    }
     BindSelectionEntry(item);
     grid->SetReadOnly(!item->ReadyForEdit() || !item->BelongsToEditedDatabase());
     grid->BindDataEntry(ComPtr<ITDataEntry>(entry));
@@ -706,13 +716,31 @@ TDBWindows_::~TDBWindows_()
 {
     if (auto *twin = dynamic_cast<TDBWindows *>(Twin.get())) twin->SetDBWindows(nullptr);
     Twin = nullptr;
-    // The windows still open go with their forms now, while the application they use is still there.
+    // The windows still open go with their forms now, while the application they use is still there; so do the
+    // closed ones whose forms were to go later.
     const QList<TDBWindow_ *> windows = FWindows;
     FWindows.clear();
     for (TDBWindow_ *w : windows) {
         w->Collection = nullptr;
         w->Closing = true;
         delete w;
+    }
+    FreeClosedWindows();
+}
+
+void TDBWindows_::FreeClosedWindows()
+{
+    QList<QPointer<TDBWindow_>> closed;
+    closed.swap(FClosed);
+    for (const QPointer<TDBWindow_> &w : closed) {
+        if (!w || FWindows.contains(w.data()))
+            continue;
+        w->Collection = nullptr;
+        w->Closing = true;
+        // The form's frame goes, and the form frees its window; a window without a form goes by itself.
+        delete w->Frame();
+        if (w)
+            delete w.data();
     }
 }
 
@@ -734,7 +762,7 @@ void TDBWindows_::Append(TDBWindow_ *Window)
 void TDBWindows_::Remove(TDBWindow_ *Window)
 {
     if (!Window) return;
-    FWindows.removeAll(Window);
+    if (FWindows.removeAll(Window) > 0) FClosed.append(Window);
     if (Window->Collection == this) Window->Collection = nullptr;
 }
 

@@ -18,6 +18,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QList>
+#include <QPointer>
 
 class TMirel32_;
 class TDBWindows_;
@@ -64,7 +65,9 @@ public:
     void UpdateRegistryEntry();
 
     // ---- the "DBWindow" element
-    // False when the window was written but failed; a window that shows no data-tree table writes nothing.
+    // False when the window was written but failed; a window that shows no data-tree table writes nothing, unless
+    // it was read for a table of a source that did not open: then StoredElement, the element as read, goes back.
+    QDomElement StoredElement;
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
     void LoadFromXML(const QDomElement &Element);
 
@@ -147,6 +150,9 @@ public:
     void DetachMapControl(const ComPtr<IMirOcxCtr> &MapControl);
     void FlushGrids();
     void Remove(TDBWindow_ *Window);
+    // Frees now the windows that were closed and whose forms were to go later (a project that closes takes all of
+    // its windows with it; the collection's end does the same).
+    void FreeClosedWindows();
 
     // ---- the "DBWindows" element
     void LoadFromXML(const QList<QDomElement> &Nodes);
@@ -162,4 +168,6 @@ private:
     void Append(TDBWindow_ *Window);
     void Log(qint32 Level, const QString &Text);
     QList<TDBWindow_ *> FWindows;
+    // Windows that left the list at their close; their forms free them later unless FreeClosedWindows does.
+    QList<QPointer<TDBWindow_>> FClosed;
 };

@@ -188,9 +188,9 @@ bool TMapWindow_::CopyViewCollectionForScale(const ComPtr<IMapWindow> &Twin, qin
     Collection = ComPtr<IViewColl>(MakeCom<TViewColl>());
     ComPtr<IMirOcxCtr> ocx;
     if (Twin) {
-        OleVariant v;
-        if (SUCCEEDED(Twin->mapOcx(v)))
-            ocx = ObjectIn<IMirOcxCtr>(v);
+        ComPtr<IUnknown> control;
+        if (SUCCEEDED(Twin->get_mapOcx(control)))
+            ocx = control.query<IMirOcxCtr>();
     }
     if (!ocx)
         ocx = Ocx();

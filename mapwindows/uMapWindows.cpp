@@ -188,14 +188,8 @@ TMapWindows_::~TMapWindows_()
     if (ToolsTwin)
         ToolsTwin->SetMapWindows(nullptr);
     FDestroying = true;
-    // A closed window whose form is freed later (after the application) has left every list already: it keeps no
-    // link back into what goes now.
-    for (const QPointer<TMapWindow_> &w : FRemoved)
-        if (w) {
-            w->Collection = nullptr;
-            w->Owner = nullptr;
-            w->Application = nullptr;
-        }
+    // A closed window whose form was to go later goes now, while the application it links back to is there.
+    FreeClosedWindows();
     std::vector<std::unique_ptr<TMapWindow_>> items;
     items.swap(FItems);
     for (auto &item : items) {
@@ -659,6 +653,20 @@ void TMapWindows_::CloseAll()
     Log(LOG_INFO, QStringLiteral("end CloseAll"));
 }
 
+void TMapWindows_::FreeClosedWindows()
+{
+    std::vector<QPointer<TMapWindow_>> removed;
+    removed.swap(FRemoved);
+    for (const QPointer<TMapWindow_> &w : removed) {
+        if (!w || Listed(w))
+            continue;
+        // The form's frame goes, and the form frees its window; a window without a form goes by itself.
+        delete w->Frame();
+        if (w)
+            delete w.data();
+    }
+}
+
 void TMapWindows_::CloseWithoutQuery(TMapWindow_ *Window)
 {
     Window->Closing = true;
@@ -668,10 +676,7 @@ void TMapWindows_::CloseWithoutQuery(TMapWindow_ *Window)
         RemoveWindow(Window);
     if (Application)
         Application->RemoveFromWindowList(Window);
-    if (QWidget *form = Window->Form) {
-        QWidget *top = form;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-            top = sub;
+    if (QWidget *top = Window->Frame()) {
         top->hide();
         top->deleteLater(); // the form frees the window
     }

@@ -259,6 +259,9 @@ public:
     TMapWindow_ *Duplicate(TMapWindow_ *Window, qint32 Flags);
     int IndexOf(const TMapWindow_ *Window) const;
     void CloseAll();
+    // Frees now the windows that were closed and whose forms were to go later (a project that closes takes all of
+    // its windows with it; the collection's end does the same).
+    void FreeClosedWindows();
     // The map window the user picks, starting at Current; nil when cancelled or when there is none.
     TMapWindow_ *GetMapWindowByDialog(TMapWindow_ *Current);
     // The zoom window, created on first use; nil-safe queries and its destruction.

@@ -441,7 +441,7 @@ void TMapWindows_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
     if (!Data)
         return;
     ComPtr<IUnknown> object;
-    if (FAILED(Data->Data(object)))
+    if (FAILED(Data->get_Data(object)))
         object = {};
     const ComPtr<ITSimpleFeatureTable> table = object ? object.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     const ComPtr<ITWMSLayer> wms = object ? object.query<ITWMSLayer>() : ComPtr<ITWMSLayer>();

@@ -1,4 +1,5 @@
 #include "outside/uMRCSManager.h"
+#include "outside/uXMLRead.h"
 
 #include "outside/fCoordSys.h"
 #include "outside/uMRTransformation.h"
@@ -354,7 +355,7 @@ qint32 TMRCSManager::csIDFromFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
         return 0;
     QDomDocument document;
-    if (!document.setContent(&file))
+    if (!ReadXMLDocument(document, &file))
         return 0;
     const QDomElement root = document.documentElement();
     bool ok = false;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 #include <cpl_error.h>
 #include <gdal_priv.h>
@@ -155,6 +156,25 @@ TRasterFacts ReadRasterFacts(const QString &path)
         Fail(path, QStringLiteral("the raster holds no image"));
     }
     GDALRasterBand *band = ds->GetRasterBand(1);
+    // A GeoTIFF that ends before its last block (a copy cut short) opens but would draw nothing: its last block
+    // is read once here (a single block of more than 64 MB is not checked).
+    if (facts.Driver == QLatin1String("GTiff")) {
+        GDALRasterBand *last = ds->GetRasterBand(facts.Bands);
+        int bx = 0, by = 0;
+        last->GetBlockSize(&bx, &by);
+        const qint64 bytes = qint64(bx) * by * GDALGetDataTypeSizeBytes(last->GetRasterDataType());
+        if (bx > 0 && by > 0 && bytes > 0 && bytes <= (qint64(64) << 20)) {
+            std::vector<GByte> block(static_cast<size_t>(bytes));
+            CPLErrorReset();
+            if (last->ReadBlock((facts.Width + bx - 1) / bx - 1, (facts.Height + by - 1) / by - 1, block.data())
+                != CE_None) {
+                const QString reason = QString::fromUtf8(CPLGetLastErrorMsg());
+                GDALClose(GDALDataset::ToHandle(ds));
+                Fail(path, QStringLiteral("the raster is damaged or cut short")
+                               + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
+            }
+        }
+    }
     facts.Overviews = band->GetOverviewCount();
     const char *nbits = band->GetMetadataItem("NBITS", "IMAGE_STRUCTURE");
     if (GDALColorTable *ct = band->GetColorTable()) {
@@ -180,6 +200,12 @@ TRasterFacts ReadRasterFacts(const QString &path)
     double gt[6];
     facts.Georeferenced = ds->GetGeoTransform(gt) == CE_None
         && !(gt[0] == 0 && gt[1] == 1 && gt[2] == 0 && gt[3] == 0 && gt[4] == 0 && gt[5] == 1);
+    // The rasters are drawn along the map's axes: an image turned or sheared by its georeference is refused
+    // rather than drawn in the wrong place.
+    if (facts.Georeferenced && (gt[2] != 0 || gt[4] != 0)) {
+        GDALClose(GDALDataset::ToHandle(ds));
+        Fail(path, QStringLiteral("the raster is rotated or sheared by its georeference, which is not drawn here"));
+    }
     if (facts.Georeferenced) {
         const double w = facts.Width, h = facts.Height;
         const double xs[4] = {gt[0], gt[0] + w * gt[1], gt[0] + h * gt[2], gt[0] + w * gt[1] + h * gt[2]};

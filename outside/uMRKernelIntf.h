@@ -64,6 +64,10 @@ public:
     // that folder; a relative stored path that names an existing file beside the base file expands to that file.
     virtual QString substitutePathEx(const QString &path, const QString &baseFile) = 0;
     virtual QString expandPathEx(const QString &stored, const QString &baseFile) = 0;
+    // While a name is held back, substitution passes over it (expansion still knows it): a writer whose stored
+    // form of that name would not reopen to the same folder stores such paths through other names or as they
+    // are. Answers whether the name was held back before, so that nested callers restore it.
+    virtual bool holdBackName(const QString &name, bool holdBack) = 0;
 
     // Adds the names stored under the key that are not known yet (the folder of a known name is kept), and the
     // flags when stored. A missing key loads nothing and succeeds.
@@ -71,6 +75,30 @@ public:
     // Replaces the key's content by every entry in order and the flags. The names the kernel registers itself
     // at start ("_ExeFolder", "_MirelNTFolder") are not written.
     virtual HRESULT saveToRegistry(HKEY root, const QString &key) = 0;
+};
+
+// Holds a name back from substitution for the guard's life and then restores what was before (nothing without a
+// manager or when HoldBack is false).
+class TSubstNameHoldBack {
+public:
+    TSubstNameHoldBack(ISubstPathManager *Paths, const QString &Name, bool HoldBack = true)
+        : FPaths(HoldBack ? Paths : nullptr), FName(Name)
+    {
+        if (FPaths)
+            FWas = FPaths->holdBackName(FName, true);
+    }
+    ~TSubstNameHoldBack()
+    {
+        if (FPaths)
+            FPaths->holdBackName(FName, FWas);
+    }
+    TSubstNameHoldBack(const TSubstNameHoldBack &) = delete;
+    TSubstNameHoldBack &operator=(const TSubstNameHoldBack &) = delete;
+
+private:
+    ISubstPathManager *FPaths;
+    QString FName;
+    bool FWas = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "outside/uMRWms.h"
+#include "outside/uXMLRead.h"
 
 #include "outside/uMRCSManager.h"
 #include "outside/uMRKernelIntf.h"
@@ -193,7 +194,7 @@ TWmsCapabilities ParseWmsCapabilities(const QByteArray &document)
     QDomDocument doc;
     QString message;
     int line = 0, column = 0;
-    if (!doc.setContent(document, &message, &line, &column))
+    if (!ReadXMLDocument(doc, document, &message, &line, &column))
         Refuse(QStringLiteral("the capabilities document is not well-formed XML (line %1, column %2: %3)")
                    .arg(line).arg(column).arg(message));
     const QDomElement root = doc.documentElement();

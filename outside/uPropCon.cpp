@@ -1,4 +1,5 @@
 #include "outside/uPropCon.h"
+#include "outside/uSubstPathManager.h"
 
 #include <QLocale>
 #include <cmath>
@@ -492,6 +493,9 @@ void TPropCon::SaveKey(QDomDocument &doc, QDomElement &element, const TKey &key,
 HRESULT TPropCon::saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths)
 {
     node = doc.createElement(PROPCON_ELEMENT);
+    // The container carries the working directory itself, and its folders are expanded as it is read, before that
+    // working directory is known: none of them is stored through "_WorkingDirectory".
+    const TSubstNameHoldBack holdBack(paths, SUBSTPATH_WORKINGDIRECTORY);
     SaveKey(doc, node, *FRoot, paths);
     return S_OK;
 }

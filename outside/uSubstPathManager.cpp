@@ -101,7 +101,7 @@ int TSubstPathManager::Match(const QString &path) const
     int best = -1;
     for (size_t i = 0; i < FEntries.size(); ++i) {
         const TEntry &e = FEntries[i];
-        if (!IsUnder(path, e.Folder))
+        if (!IsUnder(path, e.Folder) || FHeldBack.contains(e.Name, Qt::CaseInsensitive))
             continue;
         if ((FFlags & SUBSTPATH_FLAG_PREFERPROJECTFOLDER) &&
             e.Name.compare(SUBSTPATH_PROJECTFOLDER, Qt::CaseInsensitive) == 0)
@@ -163,6 +163,16 @@ QString TSubstPathManager::expandPathEx(const QString &stored, const QString &ba
         return e;
     const QString candidate = QDir::cleanPath(QFileInfo(Slashes(baseFile)).absolutePath() + QLatin1Char('/') + e);
     return QFileInfo::exists(candidate) ? candidate : e;
+}
+
+bool TSubstPathManager::holdBackName(const QString &name, bool holdBack)
+{
+    const bool was = FHeldBack.contains(name, Qt::CaseInsensitive);
+    if (holdBack && !was)
+        FHeldBack << name;
+    else if (!holdBack)
+        FHeldBack.removeIf([&](const QString &n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    return was;
 }
 
 HRESULT TSubstPathManager::loadFromRegistry(HKEY root, const QString &key)

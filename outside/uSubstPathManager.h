@@ -28,6 +28,7 @@ public:
     QString expandPath(const QString &stored) override;
     QString substitutePathEx(const QString &path, const QString &baseFile) override;
     QString expandPathEx(const QString &stored, const QString &baseFile) override;
+    bool holdBackName(const QString &name, bool holdBack) override;
     HRESULT loadFromRegistry(HKEY root, const QString &key) override;
     HRESULT saveToRegistry(HKEY root, const QString &key) override;
 
@@ -41,6 +42,7 @@ private:
     };
     std::vector<TEntry> FEntries;
     qint32 FFlags = 0;
+    QStringList FHeldBack; // names substitution passes over
 
     int Find(const QString &name) const;
     // The entry whose folder holds the path (normalised), -1 when none.

@@ -1,5 +1,6 @@
 #include "outside/uXMLNormalize.h"
 
+#include "outside/uXMLRead.h"
 #include "platform/uCodePage.h"
 
 #include <QFile>
@@ -88,7 +89,12 @@ QByteArray TXMLNormalize::NormalizeBytes(const QByteArray &input, const QString 
             break;
         case QXmlStreamReader::StartElement:
             rootSeen = true;
-            ++depth;
+            // Refused like every other XML the programs read: the indented output of a document nested that
+            // deep grows with the square of its depth.
+            if (++depth > MaxXMLDepth)
+                reader.raiseError(XMLTooDeepReason());
+            if (reader.hasError())
+                Fail(source, reader);
             writer.writeStartElement(reader.qualifiedName().toString());
             for (const QXmlStreamAttribute &a : reader.attributes())
                 writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());

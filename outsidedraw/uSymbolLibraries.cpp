@@ -1,4 +1,5 @@
 #include "outsidedraw/uSymbolLibraries.h"
+#include "outside/uXMLRead.h"
 
 #include "outside/uComFactory.h"
 #include "outside/uMREventIntf.h"
@@ -674,7 +675,7 @@ protected:
         if (!file.exists()) return LoadError(SYM_E_FILE_NOT_FOUND, fileName);
         if (!file.open(QIODevice::ReadOnly)) return LoadError(E_ACCESSDENIED, fileName);
         QDomDocument doc;
-        if (!doc.setContent(&file)) return StyleError(fileName, QStringLiteral("not an XML document"));
+        if (!ReadXMLDocument(doc, &file)) return StyleError(fileName, QStringLiteral("not an XML document"));
         const QDomElement root = doc.documentElement();
         if (root.tagName() != QLatin1String("TextStyles"))
             return StyleError(fileName, QStringLiteral("no \"TextStyles\" element"));

@@ -25,7 +25,7 @@ QString SysErrorMessage(HRESULT code)
     case CLASS_E_CLASSNOTAVAILABLE: return QStringLiteral("ClassFactory cannot supply requested class");
     case REGDB_E_CLASSNOTREG: return QStringLiteral("Class not registered");
     case CONNECT_E_NOCONNECTION: return QStringLiteral("There is no connection for this connection ID");
-    case CONNECT_E_ADVISELIMIT: return QStringLiteral("Need to run the object to perform this operation");
+    case CONNECT_E_ADVISELIMIT: return QStringLiteral("The connection point takes no further sink");
     case CONNECT_E_CANNOTCONNECT: return QStringLiteral("Cannot connect");
     case DISP_E_MEMBERNOTFOUND: return QStringLiteral("Member not found");
     case DISP_E_PARAMNOTFOUND: return QStringLiteral("Parameter not found");
@@ -57,4 +57,43 @@ bool SameObject(IUnknown *a, IUnknown *b)
     if (!a || !b)
         return false;
     return dynamic_cast<void *>(a) == dynamic_cast<void *>(b);
+}
+
+HRESULT IDispatch::GetIDsOfNames(const QStringList &Names, QList<qint32> &DispIDs)
+{
+    DispIDs = QList<qint32>(Names.size(), DISPID_UNKNOWN);
+    return DISP_E_UNKNOWNNAME;
+}
+
+HRESULT IDispatch::Invoke(qint32, quint16, QList<OleVariant> &, OleVariant *)
+{
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+namespace {
+struct TThreadErrorInfo {
+    bool Set = false;
+    TErrorInfo Info;
+};
+thread_local TThreadErrorInfo ThreadErrorInfo;
+} // namespace
+
+void SetErrorInfo(const TErrorInfo &Info)
+{
+    ThreadErrorInfo.Set = true;
+    ThreadErrorInfo.Info = Info;
+}
+
+bool GetErrorInfo(TErrorInfo &Info)
+{
+    if (!ThreadErrorInfo.Set)
+        return false;
+    Info = std::exchange(ThreadErrorInfo.Info, TErrorInfo());
+    ThreadErrorInfo.Set = false;
+    return true;
+}
+
+void ClearErrorInfo()
+{
+    ThreadErrorInfo = TThreadErrorInfo();
 }

@@ -7,7 +7,11 @@
 
 #include "platform/uSysUtils.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 #include <QtGlobal>
 #include <atomic>
 #include <typeinfo>
@@ -78,8 +82,33 @@ protected:
     virtual ~IUnknown() = default;
 };
 
-// Late-bound calls of automation objects come with the automation layer; this is the common base.
-class IDispatch : public virtual IUnknown {};
+class OleVariant;
+
+// The dispatch flags of a late-bound call.
+enum : quint16 {
+    DISPATCH_METHOD = 1,
+    DISPATCH_PROPERTYGET = 2,
+    DISPATCH_PROPERTYPUT = 4,
+};
+// The dispatch id of a default member and the answer for a name that names nothing.
+constexpr qint32 DISPID_VALUE = 0;
+constexpr qint32 DISPID_UNKNOWN = -1;
+
+// Late binding: members called by their dispatch ids. Objects without a type description (most outside objects)
+// know no names and no members.
+class IDispatch : public virtual IUnknown {
+public:
+    // Names[0] is a member name, the rest names of its parameters; DispIDs receives one id for each (the parameters'
+    // ids are their positions), DISPID_UNKNOWN for a name that is not known, and the answer is then
+    // DISP_E_UNKNOWNNAME.
+    virtual HRESULT GetIDsOfNames(const QStringList &Names, QList<qint32> &DispIDs);
+    // Calls the member DispID as a method, property getter or setter (Flags). Args are the parameters in their
+    // order, without the result; a setter's value is the last one. Out and in/out parameters come back in their
+    // places, missing trailing optional and out parameters are added. Result (when not null) receives the member's
+    // result, and stays empty when the call failed. The answer is the member's own result code; DISP_E_MEMBERNOTFOUND, DISP_E_BADPARAMCOUNT,
+    // DISP_E_PARAMNOTFOUND or DISP_E_TYPEMISMATCH when the call cannot be made.
+    virtual HRESULT Invoke(qint32 DispID, quint16 Flags, QList<OleVariant> &Args, OleVariant *Result);
+};
 
 // Supplies the reference count. An object starts with no reference; the first ComPtr takes one.
 class TComObject : public virtual IUnknown {
@@ -181,3 +210,38 @@ ComPtr<T> MakeCom(Args &&...args)
 
 // Identity of two interface pointers: the same object.
 bool SameObject(IUnknown *a, IUnknown *b);
+
+// The error information of the calling thread, set by an automation member that failed: the interface, the
+// ProgID of the class as the source, the description (the exception's message), the help file and context.
+struct TErrorInfo {
+    QUuid IID;
+    QString Source;
+    QString Description;
+    QString HelpFile;
+    quint32 HelpContext = 0;
+};
+void SetErrorInfo(const TErrorInfo &Info);
+// Takes the thread's error information (it is cleared); false when there is none.
+bool GetErrorInfo(TErrorInfo &Info);
+void ClearErrorInfo();
+
+// Connection points: a source of events offers one point per event interface; a client advises its sink (an
+// IDispatch that receives the events through Invoke) and gets a cookie back for the unadvise.
+class IConnectionPoint : public virtual IUnknown {
+public:
+    virtual HRESULT GetConnectionInterface(QUuid &IID) = 0;
+    // CONNECT_E_CANNOTCONNECT for a sink that is no IDispatch, CONNECT_E_ADVISELIMIT when the point takes no
+    // further sink.
+    virtual HRESULT Advise(const ComPtr<IUnknown> &Sink, quint32 &Cookie) = 0;
+    // CONNECT_E_NOCONNECTION for a cookie of no connected sink.
+    virtual HRESULT Unadvise(quint32 Cookie) = 0;
+    // The connected sinks with their cookies.
+    virtual HRESULT EnumConnections(QList<QPair<quint32, ComPtr<IUnknown>>> &Connections) = 0;
+};
+
+class IConnectionPointContainer : public virtual IUnknown {
+public:
+    // CONNECT_E_NOCONNECTION when the object has no point for the interface.
+    virtual HRESULT FindConnectionPoint(const QUuid &IID, ComPtr<IConnectionPoint> &Point) = 0;
+    virtual HRESULT EnumConnectionPoints(QList<ComPtr<IConnectionPoint>> &Points) = 0;
+};

@@ -15,11 +15,15 @@ public:
     ~Exception() override;
     const QString &Message() const { return FMessage; }
     void SetMessage(const QString &message);
+    // The help topic of the error (0 for none); automation members report it with the message.
+    quint32 HelpContext() const { return FHelpContext; }
+    void SetHelpContext(quint32 context) { FHelpContext = context; }
     const char *what() const noexcept override { return FUtf8.constData(); }
 
 private:
     QString FMessage;
     QByteArray FUtf8;
+    quint32 FHelpContext = 0;
 };
 
 // A malformed text given to a number or colour conversion.

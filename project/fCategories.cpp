@@ -1,4 +1,5 @@
 #include "project/fCategories.h"
+#include "outside/uXMLRead.h"
 
 #include "foundation/uConvertTools.h"
 #include "foundation/uHTMLHelpHook.h"
@@ -446,7 +447,7 @@ void TCategoriesF::acImportXMLExecute()
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (!doc.setContent(data, &error, &line, &column)) {
+    if (!ReadXMLDocument(doc, data, &error, &line, &column)) {
         qint64 filePos = 0;
         for (int l = 1; filePos < data.size() && l < line; ++filePos)
             if (data.at(filePos) == '\n')

@@ -1,4 +1,5 @@
 #include "project/uImportCatTxt.h"
+#include "outside/uXMLRead.h"
 
 #include "foundation/uDOMUtils.h"
 #include "platform/uCodePage.h"
@@ -329,7 +330,7 @@ bool LoadImportMappings(const QString &FileName, TColorRecs_ &Colors, TLineRecs_
     QDomDocument doc;
     QString message;
     int line = 0, column = 0;
-    if (!doc.setContent(file.readAll(), &message, &line, &column)) {
+    if (!ReadXMLDocument(doc, file.readAll(), &message, &line, &column)) {
         Error = FileName + QStringLiteral("\r\n") + message + QStringLiteral("\r\nline: ") + QString::number(line) +
                 QStringLiteral("\r\nlinePos: ") + QString::number(column);
         return false;

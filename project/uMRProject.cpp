@@ -1,4 +1,5 @@
 #include "project/uMRProject.h"
+#include "outside/uXMLRead.h"
 
 #include "foundation/uActions.h"
 #include "foundation/uDOMUtils.h"
@@ -17,6 +18,8 @@
 #include "platform/uComObj.h"
 #include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
+#include "platform/uProgramInfo.h"
+#include "outside/uSubstPathManager.h"
 #include "project/uCategories.h"
 #include "project/uExpressionList.h"
 #include "project/uKDGList.h"
@@ -403,7 +406,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (!doc.setContent(data, &error, &line, &column)) {
+    if (!ReadXMLDocument(doc, data, &error, &line, &column)) {
         // The offset of the error in the file (1-based), and its line.
         qint64 filePos = 0;
         int l = 1;
@@ -419,10 +422,19 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
                    QString(), MB_ICONERROR);
         return false;
     }
-    // Refused before anything is read, so nothing of this file stays in the project.
+    // Refused before anything is read, so nothing of this file stays in the project; the message pane says
+    // what the file lacks.
     QDomDocument *std = FApplication ? FApplication->StandardDocument() : nullptr;
-    if (doc.documentElement().tagName() != QLatin1String("Project") ||
-        doc.elementsByTagName(QStringLiteral("Commands")).isEmpty() || !std)
+    QString lack;
+    if (doc.documentElement().tagName() != QLatin1String("Project"))
+        lack = SubstituteFormat(Text(QStringLiteral("msProjectRootMissing")),
+                                {doc.documentElement().tagName(), QStringLiteral("Project")});
+    else if (doc.elementsByTagName(QStringLiteral("Commands")).isEmpty())
+        lack = SubstituteFormat(Text(QStringLiteral("msProjectSectionMissing")), {QStringLiteral("Commands")});
+    if (!lack.isEmpty() && FApplication)
+        FApplication->ShowErrorMsg(Text(QStringLiteral("txError")),
+                                   SubstituteFormat(Text(QStringLiteral("msNotAProject")), {AFileName, lack}));
+    if (!lack.isEmpty() || !std)
         return false;
 
     FDocument = doc;
@@ -430,7 +442,9 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     ComPtr<ISubstPathManager> paths = FApplication->SubstPathManager();
     const QDomElement root = FDocument.documentElement();
 
-    // a. Settings through the property container.
+    // a. Settings through the property container; the working directory they name is in effect for every path
+    // read after them.
+    const QString previousWorkingDirectory = CurrentWorkingDirectory();
     Step(QStringLiteral("loadProjectProperties"), [&] {
         const QList<QDomElement> props = ElementsByTag(FDocument, QStringLiteral("Properties"));
         if (props.isEmpty())
@@ -441,6 +455,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
             if (ComPtr<IPropCon> propcon = kernel->propertyContainer())
                 FSettings->LoadFromPropCon(propcon.get());
     });
+    ApplyWorkingDirectory(AFileName, previousWorkingDirectory);
     // b. Root attributes.
     {
         const QString templ = root.attribute(QStringLiteral("Template"));
@@ -895,16 +910,16 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
     QString reason;
     QDomDocument doc;
     try {
+        // Paths under the working directory are stored through its name only when the stored working directory
+        // reads back as that folder; otherwise they are stored through other names or as they are.
+        ComPtr<ISubstPathManager> paths =
+            FApplication ? FApplication->SubstPathManager() : ComPtr<ISubstPathManager>();
+        const TSubstNameHoldBack holdBack(paths.get(), SUBSTPATH_WORKINGDIRECTORY, !WorkingDirectoryReopens());
         BuildDocument(doc);
     } catch (const std::exception &e) {
         reason = ExceptionText(e);
     }
     if (reason.isEmpty()) {
-        if (FApplication) {
-            FApplication->UpdateProjectCaption(AFileName);
-            if (IMirelKernel *kernel = FApplication->Kernel())
-                kernel->fireEvent(QStringLiteral("onSaveProject"));
-        }
         const QFileInfo old(AFileName);
         QSaveFile file(AFileName);
         const QByteArray data = XMLDocumentBytes(doc, 1); // attributes in their order, the same on every save
@@ -923,7 +938,13 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         }
     }
     if (!reason.isEmpty()) {
+        // Nothing of the attempt stays: the project keeps its name, its folder, its flag and its caption.
         Updated = oldUpdated;
+        if (FApplication) {
+            // Its own file's folder again; a project without a file has none.
+            QString ignored;
+            FApplication->PointProjectFolder(QFileInfo(FileName).isFile() ? FileName : QString(), ignored);
+        }
         Log(16, QStringLiteral("SaveToFile - error: ") + reason, QStringLiteral("uMRProject"), 0);
         MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
                    SubstituteFormat(Text(QStringLiteral("msProjectSaveFailed")), {AFileName, reason}),
@@ -934,6 +955,12 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
     FDocument = doc;
     FileName = AFileName;
     FChanged = false;
+    // The caption and the kernel's listeners hear of the save once the file is written.
+    if (FApplication) {
+        FApplication->UpdateProjectCaption(AFileName);
+        if (IMirelKernel *kernel = FApplication->Kernel())
+            kernel->fireEvent(QStringLiteral("onSaveProject"));
+    }
     Log(64, QStringLiteral("SaveToFile - end"), QStringLiteral("uMRProject"), 0);
     return true;
 }
@@ -1033,6 +1060,64 @@ void TMRProject_::CheckDefaultCSIDs()
     for (int i = 0; i < 6; ++i)
         if (unknown((FSettings.get()->*entries[i].Get)()))
             (FSettings.get()->*entries[i].Set)(entries[i].Fallback == L ? (cs ? 1001 : 1002) : entries[i].Fallback);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Working directory
+
+QString TMRProject_::EffectiveWorkingDirectory(const QString &Stored, const QString &Previous,
+                                               const QString &ProjectFile)
+{
+    const auto isFolder = [](const QString &Folder) { return !Folder.isEmpty() && QFileInfo(Folder).isDir(); };
+    if (isFolder(Stored))
+        return Stored;
+    QStringList candidates = {Previous};
+    if (!ProjectFile.isEmpty() && QFileInfo(ProjectFile).isFile())
+        candidates << QFileInfo(ProjectFile).absolutePath() + QLatin1Char('/');
+    candidates << UserDocumentsFolder() << ProgramFolder() + QLatin1Char('/');
+    for (const QString &folder : candidates)
+        if (isFolder(folder))
+            return folder;
+    return ProgramFolder() + QLatin1Char('/');
+}
+
+QString TMRProject_::CurrentWorkingDirectory() const
+{
+    ComPtr<ISubstPathManager> paths = FApplication ? FApplication->SubstPathManager() : ComPtr<ISubstPathManager>();
+    if (!paths)
+        return QString();
+    qint32 index = -1;
+    paths->indexOfName(SUBSTPATH_WORKINGDIRECTORY, index);
+    return index >= 0 ? paths->folder(index) : QString();
+}
+
+QString TMRProject_::ApplyWorkingDirectory(const QString &ProjectFile, const QString &Previous)
+{
+    const QString work = EffectiveWorkingDirectory(FSettings->WorkingDirectory(), Previous, ProjectFile);
+    if (!FApplication)
+        return work;
+    if (ComPtr<ISubstPathManager> paths = FApplication->SubstPathManager())
+        paths->registerPath(SUBSTPATH_WORKINGDIRECTORY, work);
+    if (IMirelKernel *kernel = FApplication->Kernel())
+        OleCheck(kernel->setWorkingDirectory(work));
+    return work;
+}
+
+bool TMRProject_::WorkingDirectoryReopens() const
+{
+    ComPtr<ISubstPathManager> paths = FApplication ? FApplication->SubstPathManager() : ComPtr<ISubstPathManager>();
+    const QString current = CurrentWorkingDirectory();
+    if (!paths || current.isEmpty())
+        return false;
+    QString stored;
+    {
+        // The working directory is never stored through its own name.
+        const TSubstNameHoldBack holdBack(paths.get(), SUBSTPATH_WORKINGDIRECTORY);
+        stored = paths->substitutePath(FSettings->WorkingDirectory());
+    }
+    const QString reopened = paths->expandPath(stored);
+    return QFileInfo(reopened).isDir() && QFileInfo(current).isDir()
+           && QDir::cleanPath(reopened) == QDir::cleanPath(current);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

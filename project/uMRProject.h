@@ -184,6 +184,20 @@ public:
     // Replaces the default coordinate-system ids that the kernel does not know.
     void CheckDefaultCSIDs();
 
+    // The folder the working directory of the settings stands for: that folder when it exists; otherwise (empty,
+    // or a folder that is gone) the first existing one of Previous (what "_WorkingDirectory" named before), the
+    // project file's folder, the user's documents folder and the program's folder. The settings keep what the
+    // file or the user wrote.
+    static QString EffectiveWorkingDirectory(const QString &Stored, const QString &Previous,
+                                             const QString &ProjectFile);
+    // Points "_WorkingDirectory" and the kernel at that folder and answers it.
+    QString ApplyWorkingDirectory(const QString &ProjectFile, const QString &Previous);
+    // The folder "_WorkingDirectory" names now; empty when it is not registered.
+    QString CurrentWorkingDirectory() const;
+    // True when the working directory, written as a save writes it now, reads back as the folder
+    // "_WorkingDirectory" names: only then may the file hold paths stored through that name.
+    bool WorkingDirectoryReopens() const;
+
     // Settings event handlers.
     void SettingsChanged();
     void DefaultCSChanged();

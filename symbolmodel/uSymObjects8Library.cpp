@@ -134,12 +134,14 @@ HRESULT ReadLibraryXML(TSymbolLibrary_ &Library, const TSymXmlNode &Root)
 {
     if (Root.isNull()) return E_UNEXPECTED;
     TSymbolList_ *lists[] = {Library.Points.get(), Library.Lines.get(), Library.Areas.get()};
+    HRESULT result = S_OK;
     for (TSymbolList_ *list : lists) {
         const TSymXmlNode node = FindChildNode(Root, list->XMLName());
-        // Elements that do not read are dropped by their containers; the load goes on.
-        if (!node.isNull()) list->ReadFromXML(node);
+        // Elements that do not read are dropped by their containers; the load goes on. A number that two symbols
+        // carry keeps both and is told as the binary reader tells it.
+        if (!node.isNull() && list->ReadFromXML(node) == SYM_E_DUPLICATE_ID) result = SYM_E_DUPLICATE_ID;
     }
-    return S_OK;
+    return result;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 //
 // Results: 0; SYM_E_FILE_NOT_FOUND when the file to load does not exist (the library is unchanged);
 // SYM_E_BAD_FORMAT when a binary file does not begin with the library header; SYM_E_DUPLICATE_ID when a list of a
-// binary file holds an Id twice (everything is kept); E_UNEXPECTED for every other failure: an unsupported version,
+// file of either form holds an Id twice (everything is kept); E_UNEXPECTED for every other failure: an unsupported version,
 // a file that cannot be opened, read, parsed or written, a record that ends early or does not fit the file.
 //
 // A failed load (any result but 0 and SYM_E_DUPLICATE_ID) leaves the library empty, so that its owner can tell a

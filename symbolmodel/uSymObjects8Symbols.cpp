@@ -1,5 +1,7 @@
 #include "symbolmodel/uSymObjects8Symbols.h"
 
+#include <QHash>
+
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
 
@@ -571,6 +573,16 @@ qint32 TSymbolList_::IndexOfIdExcept(qint32 Id, const TSymbolItem_ *Except) cons
     for (size_t i = 0; i < FItems.size(); ++i)
         if (FItems[i]->Id == Id && FItems[i].get() != Except) return qint32(i);
     return -1;
+}
+
+QList<qint32> TSymbolList_::DuplicateIds() const
+{
+    QHash<qint32, qint32> seen;
+    QList<qint32> duplicates;
+    for (const auto &item : FItems)
+        if (++seen[item->Id] == 2)
+            duplicates << item->Id;
+    return duplicates;
 }
 
 qint32 TSymbolList_::GetNewId() const

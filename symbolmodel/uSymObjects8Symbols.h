@@ -212,6 +212,8 @@ public:
     qint32 IndexOfId(qint32 Id) const;
     // The same, passing over Except.
     qint32 IndexOfIdExcept(qint32 Id, const TSymbolItem_ *Except) const;
+    // The Ids that more than one symbol of the list carries, in the order they first occur.
+    QList<qint32> DuplicateIds() const;
     // 1001 for an empty list; otherwise from the last symbol's Id + 1 upwards, the first Id no symbol has. Never
     // negative.
     qint32 GetNewId() const;

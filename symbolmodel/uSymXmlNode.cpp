@@ -1,6 +1,7 @@
 #include "symbolmodel/uSymXmlNode.h"
 
 #include "foundation/uDOMUtils.h"
+#include "outside/uXMLRead.h"
 
 #include <QXmlStreamReader>
 #include <QDomDocument>
@@ -135,6 +136,10 @@ bool TSymXmlDocument::Read(QXmlStreamReader &reader, qint64 SizeHint)
             }
             FElements.push_back(element);
             open.push_back(index);
+            if (open.size() > size_t(MaxXMLDepth)) {
+                reader.raiseError(XMLTooDeepReason());
+                break;
+            }
             break;
         }
         case QXmlStreamReader::EndElement:

@@ -4,6 +4,7 @@
 // A library that failed to load is never shown nor bound to its file, so nothing is ever saved over a file that
 // could not be read. A failed save keeps the library modified and sends no notice.
 #include "symboleditor/mainwindow/fMain.h"
+#include "outside/uXMLRead.h"
 
 #include "foundation/UniList.h"
 #include "outside/uMRCoClasses.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <functional>
 
 namespace {
 
@@ -29,7 +31,6 @@ const char *LoadFailureKey(HRESULT Result)
     switch (Result) {
     case SYM_E_FILE_NOT_FOUND: return "msGLRLibFileMissing";
     case SYM_E_BAD_FORMAT: return "msGLRLibNotLibrary";
-    case SYM_E_DUPLICATE_ID: return "msGLRLibDuplicateId";
     default: return "msGLRLibDamaged";
     }
 }
@@ -40,13 +41,29 @@ bool IsForeignXML(const QString &FileName)
 {
     QFile file(FileName);
     QDomDocument document;
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+    if (!file.open(QIODevice::ReadOnly) || !ReadXMLDocument(document, &file))
         return true;
     for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         if (e.tagName() == QLatin1String("Points") || e.tagName() == QLatin1String("Lines")
             || e.tagName() == QLatin1String("Areas"))
             return false;
     return true;
+}
+
+// The numbers that more than one symbol of a list carries, by list: "Points: 7; Lines: 3, 12"; empty when none.
+QString DuplicateNumbersText(const TSymbolLibrary_ &Library, const std::function<QString(const char *)> &Text)
+{
+    const std::pair<const TSymbolList_ *, const char *> lists[] = {
+        {Library.Points.get(), "txPoints"}, {Library.Lines.get(), "txLines"}, {Library.Areas.get(), "txAreas"}};
+    QStringList parts;
+    for (const auto &[list, key] : lists) {
+        QStringList numbers;
+        for (const qint32 id : list->DuplicateIds())
+            numbers << QString::number(id);
+        if (!numbers.isEmpty())
+            parts << Text(key) + QStringLiteral(": ") + numbers.join(QStringLiteral(", "));
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -99,6 +116,11 @@ void TMainF::acOpenLibExecute()
     HRESULT result = xml ? library->LoadFromXML(fileName) : library->LoadFromFile(fileName);
     if (result == 0 && xml && library->IsEmpty() && IsForeignXML(fileName))
         result = SYM_E_BAD_FORMAT;
+    // Symbols that share a number are all read: the library opens, so that the user can give them numbers of
+    // their own, and one warning names the numbers.
+    const bool duplicates = result == SYM_E_DUPLICATE_ID;
+    if (duplicates)
+        result = 0;
     if (result != 0) {
         TMessageCall call;
         call.Text = FormatMessage(Text(QStringLiteral("msGLROpenLibFailed")),
@@ -113,6 +135,17 @@ void TMainF::acOpenLibExecute()
     SetFileName(fileName);
     EndLibraryChange();
     FModified = false;
+    if (duplicates) {
+        TMessageCall call;
+        call.Text = FormatMessage(Text(QStringLiteral("msGLRLibDuplicateIds")),
+                                  {fileName, DuplicateNumbersText(*FLibrary, [this](const char *Key) {
+                                       return Text(QLatin1String(Key));
+                                   })});
+        call.Title = Text(QStringLiteral("txWarning"));
+        call.Icon = MB_ICONWARNING;
+        call.Buttons = mbOK;
+        ShowMessageCall(call);
+    }
 }
 
 bool TMainF::SaveLibrary()

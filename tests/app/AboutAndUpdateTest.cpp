@@ -436,12 +436,14 @@ TEST_F(AboutAndUpdateTest, TheProxyOfTheInternetOptionsIsUsedWithTheStoredPasswo
 
 TEST_F(AboutAndUpdateTest, CommandLineParameters)
 {
-    EXPECT_EQ(Automation->cmdLine(), App->Params->CmdLine);
-    EXPECT_TRUE(Automation->cmdLine().contains(QStringLiteral("/empty \"\"")));
-    EXPECT_EQ(Automation->getCmdLineParamValue(QStringLiteral("EMPTY"), QStringLiteral("default")), QString());
-    EXPECT_EQ(Automation->getCmdLineParamValue(QStringLiteral("missing"), QStringLiteral("default")),
-              QStringLiteral("default"));
-    EXPECT_EQ(Automation->getCmdLineParamValue(QStringLiteral("missing")), QStringLiteral("''"));
+    QString text;
+    EXPECT_EQ(Automation->get_cmdLine(text), S_OK);
+    EXPECT_EQ(text, App->Params->CmdLine);
+    EXPECT_TRUE(text.contains(QStringLiteral("/empty \"\"")));
+    EXPECT_EQ(Automation->getCmdLineParamValue(QStringLiteral("EMPTY"), QStringLiteral("default"), text), S_OK);
+    EXPECT_EQ(text, QString());
+    EXPECT_EQ(Automation->getCmdLineParamValue(QStringLiteral("missing"), QStringLiteral("default"), text), S_OK);
+    EXPECT_EQ(text, QStringLiteral("default"));
 }
 
 TEST_F(AboutAndUpdateTest, CreatingTheConnectorTwiceKeepsOneAndMarksTheStatesStale)

@@ -364,8 +364,9 @@ TEST_F(ApplicationTest, WindowsMenuListAndControlGroups)
 TEST_F(ApplicationTest, UserClientsThroughTheAutomationObject)
 {
     Start();
-    qint32 result = -1;
-    EXPECT_EQ(Automation->registerUserClient(OleVariant(QStringLiteral("7")), result), E_INVALIDARG);
+    HRESULT result = -1;
+    EXPECT_EQ(Automation->registerUserClient(OleVariant(QStringLiteral("7")), result), S_OK);
+    EXPECT_EQ(result, E_INVALIDARG) << "a wrong variant type is refused in RetValue";
     EXPECT_EQ(Automation->registerUserClient(OleVariant(qint32(7)), result), S_OK);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Automation->registerUserClient(OleVariant(quint32(7)), result), S_OK);
@@ -535,7 +536,9 @@ TEST_F(ApplicationTest, CreateApplicationObjectsLinksBothObjectsOrLeavesNone)
     ASSERT_NE(AppObject, nullptr);
     ASSERT_TRUE(AppAutomation);
     EXPECT_EQ(dynamic_cast<TMirel32 *>(AppAutomation.get())->Application(), AppObject);
-    EXPECT_EQ(AppAutomation->mirelBusy(), 1);
+    qint32 busy = 0;
+    EXPECT_EQ(AppAutomation->get_mirelBusy(busy), S_OK);
+    EXPECT_EQ(busy, 1);
     Main->show();
     EXPECT_TRUE(Main->close());
     FreeApplicationObjects();

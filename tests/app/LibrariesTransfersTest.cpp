@@ -131,7 +131,7 @@ TEST_F(LibrariesTransfersTest, EveryProjectHasItsStandardLibrariesAndTransfers)
     ASSERT_TRUE(App->CloseCurrentProject());
     EXPECT_EQ(App->SymbolLibs()->Count(), 0);
     EXPECT_EQ(App->StdSymbolTransfer, nullptr);
-    ASSERT_TRUE(App->OpenProject(Dir.filePath(QStringLiteral("gone.xml")), false));
+    ASSERT_TRUE(OpenAsProgram(Dir.filePath(QStringLiteral("gone.xml"))));
     check();
 }
 
@@ -304,7 +304,7 @@ TEST_F(LibrariesTransfersTest, LibrarySectionsFollowTheProjectFolder)
     // The project and its library moved to folder b: the library opens from there, with its stored ID.
     ASSERT_TRUE(QFile::copy(folderA + QStringLiteral("/p.xml"), folderB + QStringLiteral("/p.xml")));
     ASSERT_TRUE(QFile::rename(lib, folderB + QStringLiteral("/roads.XML")));
-    ASSERT_TRUE(App->OpenProject(folderB + QStringLiteral("/p.xml"), false));
+    ASSERT_TRUE(OpenAsProgram(folderB + QStringLiteral("/p.xml")));
     ASSERT_EQ(App->SymbolLibs()->Count(), 2);
     EXPECT_EQ(App->SymbolLibs()->GetItem(1)->FileName, folderB + QStringLiteral("/roads.XML"));
     EXPECT_EQ(App->SymbolLibs()->GetItem(1)->Description, QStringLiteral("main roads"));
@@ -409,7 +409,7 @@ TEST_F(LibrariesTransfersTest, TransferSectionsKeepEveryTransfer)
     const QString file = Dir.filePath(QStringLiteral("p.xml"));
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(App->Project->SaveAs(file));
-        ASSERT_TRUE(App->OpenProject(file, false));
+        ASSERT_TRUE(OpenAsProgram(file));
         EXPECT_EQ(snapshot(App->SymbolTransfers.get()), symbols);
         EXPECT_EQ(snapshot(App->StyleTransfers.get()), styles);
         EXPECT_EQ(colours(), colourItems);

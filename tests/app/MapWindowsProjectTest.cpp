@@ -49,14 +49,8 @@ protected:
     // is confirmed).
     void Open(const QString &Path)
     {
-        ModalScript script;
-        script.answer(mrYes);
-        App->PostOpenProject(Path, false);
-        QCoreApplication::processEvents();
-        RunIdle();
-        ASSERT_NE(App->Project, nullptr);
+        ASSERT_TRUE(OpenAsProgram(Path));
         ASSERT_EQ(App->Project->FileName, Path);
-        ASSERT_FALSE(App->Loading);
     }
 
     // The identifiers and captions of the listed windows, in collection order.

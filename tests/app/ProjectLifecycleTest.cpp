@@ -1,5 +1,5 @@
 // Opening, creating, closing and saving projects through the application object, with a recording kernel.
-#include "AppTestSupport.h"
+#include "StartedAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -26,51 +26,18 @@
 
 namespace {
 
-class ProjectLifecycleTest : public AppTest {
+class ProjectLifecycleTest : public StartedAppTest {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
     QString LogFile;
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride =
-            ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
+        StartedAppTest::SetUp();
         LogFile = Dir.filePath(QStringLiteral("run.log"));
-        Main = std::make_unique<TMainF>();
-        WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
-                    [](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), QStringLiteral("en")); });
     }
 
-    void TearDown() override
-    {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
-    }
-
-    // Starts with the standard project and runs the first idle pass.
-    void Start(const QString &Arguments = QStringLiteral("_newProject"))
-    {
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" ").arg(LogFile) + Arguments, QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
-        bool done = false;
-        App->ApplicationIdle(done);
-    }
+    // Starts with the standard project and runs the idle passes that complete the start.
+    void Start(const QString &Arguments = QStringLiteral("_newProject")) { StartApp(LogArgument() + Arguments); }
 
     // A project file saved by the program itself.
     QString SavedProject(const QString &Name)
@@ -138,7 +105,7 @@ TEST_F(ProjectLifecycleTest, StandardProjectThenOpenSaveAndOpenAgain)
     EXPECT_EQ(Recent().value(0), file);
     EXPECT_EQ(QDir::cleanPath(ProjectFolderPath()), Dir.path());
     EXPECT_EQ(Main->windowTitle(), prefix + file);
-    App->CompleteOpenProject();
+    FinishOpening();
     Flags(false, 0);
     EXPECT_TRUE(App->AutoSaveTimer->isActive());
 
@@ -170,10 +137,10 @@ TEST_F(ProjectLifecycleTest, CloseQuestionOfAChangedProject)
     Start();
     const QString file = SavedProject(QStringLiteral("roads.xml"));
     ASSERT_TRUE(App->OpenProject(file, false));
-    App->CompleteOpenProject();
+    FinishOpening();
     const QString other = SavedProject(QStringLiteral("other.xml"));
     ASSERT_TRUE(App->OpenProject(file, false));
-    App->CompleteOpenProject();
+    FinishOpening();
 
     struct Case {
         const char *Name;
@@ -190,7 +157,7 @@ TEST_F(ProjectLifecycleTest, CloseQuestionOfAChangedProject)
         SCOPED_TRACE(c.Name);
         if (App->Project->FileName != file) {
             ASSERT_TRUE(App->OpenProject(file, false));
-            App->CompleteOpenProject();
+            FinishOpening();
         }
         App->Project->SetAuthor(QStringLiteral("Someone else ") + QString::number(c.Answer));
         ASSERT_TRUE(App->Project->Changed());
@@ -211,9 +178,61 @@ TEST_F(ProjectLifecycleTest, CloseQuestionOfAChangedProject)
             EXPECT_FALSE(App->Loading);
         } else {
             EXPECT_EQ(App->Project->FileName, other);
-            App->CompleteOpenProject();
+            FinishOpening();
         }
     }
+}
+
+TEST_F(ProjectLifecycleTest, AFailedSaveLeavesNameCaptionFlagAndEventsAsTheyWere)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    ASSERT_TRUE(OpenAsProgram(file));
+    App->Project->SetAuthor(QStringLiteral("unsaved"));
+    const QString title = Main->windowTitle();
+    const QByteArray stored = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QDir().mkpath(Dir.filePath(QStringLiteral("taken.xml")));
+
+    struct Case {
+        const char *Name;
+        QString Target; // empty: a plain save
+        bool FullDisk;
+    };
+    const Case cases[] = {
+        {"into a folder that does not exist", Dir.filePath(QStringLiteral("none/p.xml")), false},
+        {"over a folder", Dir.filePath(QStringLiteral("taken.xml")), false},
+        {"onto a full disk", Dir.filePath(QStringLiteral("other.xml")), true},
+        {"a plain save onto a full disk", QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecKernel->ClearCalls();
+        TMRProject_::WriteFault = [&c] { return c.FullDisk; };
+        ModalScript script;
+        EXPECT_FALSE(c.Target.isEmpty() ? App->Project->Save() : App->Project->SaveAs(c.Target));
+        TMRProject_::WriteFault = nullptr;
+        EXPECT_EQ(script.messages().size(), 1) << "the failure is reported";
+        EXPECT_EQ(App->Project->FileName, file);
+        EXPECT_TRUE(App->Project->Changed());
+        EXPECT_EQ(Main->windowTitle(), title);
+        EXPECT_FALSE(RecKernel->CallsOf(QStringLiteral("fireEvent")).contains(QStringLiteral("fireEvent(onSaveProject)")));
+        EXPECT_EQ(QDir::cleanPath(ProjectFolderPath()), Dir.path());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), stored);
+    }
+
+    // A save that works tells the caption and the kernel's listeners.
+    RecKernel->ClearCalls();
+    const QString other = Dir.filePath(QStringLiteral("other.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(other));
+    EXPECT_TRUE(RecKernel->CallsOf(QStringLiteral("fireEvent")).contains(QStringLiteral("fireEvent(onSaveProject)")));
+    EXPECT_TRUE(Main->windowTitle().endsWith(other));
+    EXPECT_FALSE(App->Project->Changed());
 }
 
 TEST_F(ProjectLifecycleTest, RunningCommandRefusesTheClose)
@@ -267,7 +286,7 @@ TEST_F(ProjectLifecycleTest, FailedOpenClearsTheFlags)
         EXPECT_TRUE(LogTexts().join(QLatin1Char('\n')).contains(QStringLiteral("openProject - error: ")));
         // The next open works again.
         ASSERT_TRUE(App->OpenProject(file, false));
-        App->CompleteOpenProject();
+        FinishOpening();
         Flags(false, 0);
     }
 }
@@ -345,7 +364,7 @@ TEST_F(ProjectLifecycleTest, PropertyContainerIsWrittenAndReadAsTheProjectFilesS
 
     // Opening the file merges its section into the kernel's container (emptied by the close before).
     ASSERT_TRUE(App->OpenProject(QString(), false));
-    App->CompleteOpenProject();
+    FinishOpening();
     ASSERT_TRUE(App->OpenProject(file, false));
     // The reopened project has its own settings back.
     EXPECT_EQ(App->Project->Settings()->GridsSize(), 12.5);
@@ -362,7 +381,7 @@ TEST_F(ProjectLifecycleTest, AutoSaveFollowsTheOptions)
     Start();
     const QString file = SavedProject(QStringLiteral("roads.xml"));
     ASSERT_TRUE(App->OpenProject(file, false));
-    App->CompleteOpenProject();
+    FinishOpening();
     App->AutoSaveTimer->stop();
     App->Project->SetAuthor(QStringLiteral("autosaved"));
 

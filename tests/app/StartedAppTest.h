@@ -11,7 +11,11 @@
 #include "foundation/uMirelParams.h"
 #include "outside/uComFactory.h"
 #include "platform/uProgramInfo.h"
+#include "project/uMRProject.h"
+#include "support/ModalScript.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -71,6 +75,42 @@ protected:
         bool done = false;
         for (int pass = 0; pass < 3 && !done; ++pass)
             App->ApplicationIdle(done);
+    }
+
+    // Opens the file as the program does: a posted request whose handling runs load stage 1, then the idle pass
+    // that completes the opening and runs load stage 2 (reopening the open file is confirmed). True when a
+    // project is open and complete afterwards: the file's, or the standard project for a path that names no file.
+    bool OpenAsProgram(const QString &Path)
+    {
+        ModalScript script;
+        script.answer(mrYes);
+        App->PostOpenProject(Path, false);
+        QCoreApplication::processEvents();
+        RunIdle();
+        return App->Project && !App->Loading && !App->ProjectOpenPending && !App->LoadStage2Pending
+               && (!QFileInfo(Path).isFile() || App->Project->FileName == Path);
+    }
+
+    // What the program does after OpenProject answered true: the request's handler asks for load stage 2, and the
+    // idle pass that follows completes the opening with it.
+    void FinishOpening()
+    {
+        App->LoadStage2Pending = true;
+        RunIdle();
+    }
+
+    // A fresh program on the same registry: the application object, its main form and its kernel are made anew.
+    void Restart(const QString &Arguments = QStringLiteral("_newProject"))
+    {
+        App.reset();
+        delete Splash.data();
+        Main = std::make_unique<TMainF>();
+        RecKernel = new TRecordingKernel;
+        ComPtr<TRecordingKernel> kernel = RecKernel;
+        KernelOverride.reset();
+        KernelOverride = std::make_unique<TComClassOverride>(
+            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+        StartApp(Arguments);
     }
 
     // The command-line part that sends the log into the test's folder.

@@ -232,6 +232,17 @@ TEST_F(DataOpenersTest, BadSourcesGiveTheirMessageAndAddNothing)
     const QString dgn = File(QStringLiteral("random.dgn"), random);
     const QString tif = File(QStringLiteral("empty.tif"), QByteArray());
     const QString gone = Dir.filePath(QStringLiteral("gone.tif"));
+    // A file named as a GeoPackage that holds no SQLite database, a GeoTIFF cut short, a rotated GeoTIFF.
+    const QString notGpkg = File(QStringLiteral("parcels.gpkg"), QByteArray("this is a text, not a database"));
+    TTestDataBuilder builder(Dir.path());
+    const QString truncated = builder.TruncatedGeoTiff();
+    const QString rotated = builder.RotatedGeoTiff();
+    {
+        // The cut file still opens: only reading its last cells tells the damage.
+        GDALDataset *ds = GDALDataset::Open(truncated.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+        ASSERT_NE(ds, nullptr);
+        GDALClose(ds);
+    }
 
     struct Case {
         const char *Name;
@@ -244,6 +255,10 @@ TEST_F(DataOpenersTest, BadSourcesGiveTheirMessageAndAddNothing)
         {"a DGN of random bytes", [&](ComPtr<IUnknown> &E) { Tree->OpenDGNFile(dgn, true, QString(), E); }, dgn},
         {"an empty raster", [&](ComPtr<IUnknown> &E) { Tree->OpenRaster(tif, true, 0, E); }, tif},
         {"a removed raster", [&](ComPtr<IUnknown> &E) { Tree->OpenRaster(gone, true, 0, E); }, gone},
+        {"a GeoPackage that is no database", [&](ComPtr<IUnknown> &E) { Tree->OpenMapInfoFolder(notGpkg, true, E); },
+         notGpkg},
+        {"a GeoTIFF cut short", [&](ComPtr<IUnknown> &E) { Tree->OpenRaster(truncated, true, 0, E); }, truncated},
+        {"a rotated GeoTIFF", [&](ComPtr<IUnknown> &E) { Tree->OpenRaster(rotated, true, 0, E); }, rotated},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -253,7 +268,11 @@ TEST_F(DataOpenersTest, BadSourcesGiveTheirMessageAndAddNothing)
         EXPECT_FALSE(entry);
         EXPECT_EQ(Count(), 0);
         ASSERT_EQ(Messages().size(), messages + 1);
-        EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), c.Path));
+        // The file and the reader's reason.
+        QString head = App->GetLangText(QStringLiteral("msNoDataOpenReason"));
+        head = head.left(head.lastIndexOf(QStringLiteral("%s"))).replace(QStringLiteral("%s"), c.Path);
+        EXPECT_TRUE(Messages().first().startsWith(head)) << Messages().first().toStdString();
+        EXPECT_GT(Messages().first().size(), head.size() + 3) << Messages().first().toStdString();
     }
     EXPECT_TRUE(Listener->Codes.isEmpty());
 }

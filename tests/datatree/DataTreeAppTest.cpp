@@ -584,15 +584,15 @@ TEST_F(DataTreeAppTest, TheTwinsServeTheItemOperationsAndTheSelection)
 
     // Queries.
     qint32 value = -5;
-    EXPECT_EQ(db->Automation->CSID(value), S_OK);
+    EXPECT_EQ(db->Automation->get_CSID(value), S_OK);
     EXPECT_EQ(value, db->GetCSID());
-    EXPECT_EQ(db->Automation->dataWithPossiblyLostTables(value), S_OK);
+    EXPECT_EQ(db->Automation->get_dataWithPossiblyLostTables(value), S_OK);
     EXPECT_EQ(value, 1);
     OleVariant container(qint32(3));
-    EXPECT_EQ(folder->Automation->propertyContainer(container), S_OK);
+    EXPECT_EQ(folder->Automation->get_propertyContainer(container), S_OK);
     EXPECT_TRUE(container.IsEmpty()) << "a folder's container is never made by the member";
     EXPECT_TRUE(folder->PropertyContainer.IsEmpty());
-    EXPECT_EQ(table->Automation->propertyContainer(container), S_OK);
+    EXPECT_EQ(table->Automation->get_propertyContainer(container), S_OK);
     EXPECT_TRUE(container.IsInterface());
 
     // Dialogs: the caption box and the item information.
@@ -624,20 +624,20 @@ TEST_F(DataTreeAppTest, TheTwinsServeTheItemOperationsAndTheSelection)
         qint32 BLK, SHP, DBWindow;
     } selections[] = {{db, 1, 0, 0}, {table, 0, 0, 1}, {folder, 0, 0, 0}};
     for (const auto &c : selections) {
-        EXPECT_EQ(tree->setSelected(c.Item->Automation), S_OK);
+        EXPECT_EQ(tree->put_selected(c.Item->Automation), S_OK);
         EXPECT_EQ(Tree->GetSelectedItem(), c.Item);
         ComPtr<IMRDataItem> selected;
-        EXPECT_EQ(tree->selected(selected), S_OK);
+        EXPECT_EQ(tree->get_selected(selected), S_OK);
         EXPECT_EQ(selected.get(), c.Item->Automation.get());
         qint32 blk = -1, shp = -1, dbWindow = -1;
-        EXPECT_EQ(tree->validSelectedForExportToBLK(blk), S_OK);
-        EXPECT_EQ(tree->validSelectedForExportToSHP(shp), S_OK);
-        EXPECT_EQ(tree->validSelectedItemForNewDBWindow(dbWindow), S_OK);
+        EXPECT_EQ(tree->get_validSelectedForExportToBLK(blk), S_OK);
+        EXPECT_EQ(tree->get_validSelectedForExportToSHP(shp), S_OK);
+        EXPECT_EQ(tree->get_validSelectedItemForNewDBWindow(dbWindow), S_OK);
         EXPECT_EQ(std::tuple(blk, shp, dbWindow), std::tuple(c.BLK, c.SHP, c.DBWindow)) << c.Item->GetCaption().toStdString();
     }
     EXPECT_TRUE(folder->Node->isExpanded()) << "selecting the table made it visible";
     // An interface of no item of this tree changes nothing.
-    EXPECT_EQ(tree->setSelected(ComPtr<IMRDataItem>(new TMRDataItem)), S_OK);
+    EXPECT_EQ(tree->put_selected(ComPtr<IMRDataItem>(new TMRDataItem)), S_OK);
     EXPECT_EQ(Tree->GetSelectedItem(), folder);
     Tree->Panel->hide();
     EXPECT_EQ(tree->show(), S_OK);
@@ -646,6 +646,6 @@ TEST_F(DataTreeAppTest, TheTwinsServeTheItemOperationsAndTheSelection)
     // A twin whose item is gone answers E_UNEXPECTED.
     const ComPtr<IMRDataItem> gone = inner->Automation;
     Tree->DeleteItem(inner);
-    EXPECT_EQ(gone->CSID(value), E_UNEXPECTED);
+    EXPECT_EQ(gone->get_CSID(value), E_UNEXPECTED);
     EXPECT_EQ(gone->findFolder(QStringLiteral("x"), 0, 0, found), E_UNEXPECTED);
 }

@@ -61,20 +61,20 @@ TEST_F(DataTreeAutomationTest, EditMakesOnlyADatabaseTheEditedOne)
     ASSERT_EQ(ta->edit(ret), S_OK);
     EXPECT_EQ(ret, 1);
     EXPECT_EQ(Tree->EditedItem, a);
-    EXPECT_EQ(Get(ta, &IMRDataItem::isEditedItem), 1);
-    EXPECT_EQ(Get(tb, &IMRDataItem::isEditedItem), 0);
+    EXPECT_EQ(Get(ta, &IMRDataItem::get_isEditedItem), 1);
+    EXPECT_EQ(Get(tb, &IMRDataItem::get_isEditedItem), 0);
     // A table through the item member: refused, nothing changes.
     ASSERT_EQ(table->edit(ret), S_OK);
     EXPECT_EQ(ret, 0);
     EXPECT_EQ(Tree->EditedItem, a);
-    EXPECT_EQ(Get(table, &IMRDataItem::isTableInEditedDB), 0);
+    EXPECT_EQ(Get(table, &IMRDataItem::get_isTableInEditedDB), 0);
 
     // The tree's member takes a table too: its database becomes the edited one.
     ASSERT_EQ(TreeTwin->editData(table, ret), S_OK);
     EXPECT_EQ(ret, 1);
     EXPECT_EQ(Tree->EditedItem, b);
-    EXPECT_EQ(Get(table, &IMRDataItem::isTableInEditedDB), 1);
-    EXPECT_EQ(Get(table, &IMRDataItem::isEditedItem), 1);
+    EXPECT_EQ(Get(table, &IMRDataItem::get_isTableInEditedDB), 1);
+    EXPECT_EQ(Get(table, &IMRDataItem::get_isEditedItem), 1);
 
     // Restrictions refuse; an unknown item gives 0.
     for (const qint32 bit : {dr_readOnly, dr_noChangeEditItem}) {
@@ -105,11 +105,11 @@ TEST_F(DataTreeAutomationTest, QueriesAnswerWhatTheItemReports)
         HRESULT (IMRDataItem::*Member)(qint32 &);
         bool (TDataItem_::*Internal)() const;
     } flags[] = {
-        {"isEditedItem", &IMRDataItem::isEditedItem, &TDataItem_::IsEditedItem},
-        {"isTableInEditedDB", &IMRDataItem::isTableInEditedDB, &TDataItem_::IsTableInEditedDB},
-        {"isSHPForEdit", &IMRDataItem::isSHPForEdit, &TDataItem_::IsSHPForEdit},
-        {"possibleExportToSHP", &IMRDataItem::possibleExportToSHP, &TDataItem_::PossibleExportToSHP},
-        {"readyForEdit", &IMRDataItem::readyForEdit, &TDataItem_::ReadyForEdit},
+        {"isEditedItem", &IMRDataItem::get_isEditedItem, &TDataItem_::IsEditedItem},
+        {"isTableInEditedDB", &IMRDataItem::get_isTableInEditedDB, &TDataItem_::IsTableInEditedDB},
+        {"isSHPForEdit", &IMRDataItem::get_isSHPForEdit, &TDataItem_::IsSHPForEdit},
+        {"possibleExportToSHP", &IMRDataItem::get_possibleExportToSHP, &TDataItem_::PossibleExportToSHP},
+        {"readyForEdit", &IMRDataItem::get_readyForEdit, &TDataItem_::ReadyForEdit},
     };
     Tree->Set_EditedDatabase(a);
     for (const auto &f : flags)
@@ -117,19 +117,19 @@ TEST_F(DataTreeAutomationTest, QueriesAnswerWhatTheItemReports)
             SCOPED_TRACE(f.Name);
             EXPECT_EQ(Get(item->Automation, f.Member), (item->*f.Internal)() ? 1 : 0) << item->GetCaption().toStdString();
         }
-    EXPECT_EQ(Get(a->Automation, &IMRDataItem::readyForEdit), 1);
+    EXPECT_EQ(Get(a->Automation, &IMRDataItem::get_readyForEdit), 1);
 
-    EXPECT_EQ(Get(project, &IMRDataItem::changedItemsCount), 1);
-    EXPECT_EQ(Get(project, &IMRDataItem::changed), 1);
-    EXPECT_EQ(Get(b->Automation, &IMRDataItem::changed), 0);
-    EXPECT_EQ(Get(project, &IMRDataItem::unsavedItemsCount), 0);
+    EXPECT_EQ(Get(project, &IMRDataItem::get_changedItemsCount), 1);
+    EXPECT_EQ(Get(project, &IMRDataItem::get_changed), 1);
+    EXPECT_EQ(Get(b->Automation, &IMRDataItem::get_changed), 0);
+    EXPECT_EQ(Get(project, &IMRDataItem::get_unsavedItemsCount), 0);
     ASSERT_EQ(project->updateUnsavedItems(), S_OK);
-    EXPECT_EQ(Get(project, &IMRDataItem::unsavedItemsCount), 1);
+    EXPECT_EQ(Get(project, &IMRDataItem::get_unsavedItemsCount), 1);
     // The first unsaved database becomes the edited one and leaves the list.
     Tree->Set_EditedDatabase(b);
     ASSERT_EQ(project->saveNextItem(), S_OK);
     EXPECT_EQ(Tree->EditedItem, a);
-    EXPECT_EQ(Get(project, &IMRDataItem::unsavedItemsCount), 0);
+    EXPECT_EQ(Get(project, &IMRDataItem::get_unsavedItemsCount), 0);
     // Nothing changed below b: no dialog, 0.
     qint32 chosen = -7;
     ASSERT_EQ(b->Automation->saveDialog(chosen), S_OK);
@@ -153,13 +153,13 @@ TEST_F(DataTreeAutomationTest, TreeMembersOfTheSavingProtocol)
     // The validity of the selected item for saving follows the item's own test; nothing selected gives 0.
     Tree->TreeView->SetSelected(a->Node);
     qint32 value = -1;
-    ASSERT_EQ(TreeTwin->validSelectedItemForSave(value), S_OK);
+    ASSERT_EQ(TreeTwin->get_validSelectedItemForSave(value), S_OK);
     EXPECT_EQ(value, a->ValidForSave() ? 1 : 0);
-    ASSERT_EQ(TreeTwin->validSelectedItemForSaveAs(value), S_OK);
+    ASSERT_EQ(TreeTwin->get_validSelectedItemForSaveAs(value), S_OK);
     EXPECT_EQ(value, a->ValidForSaveAs() ? 1 : 0);
     Tree->TreeView->SetSelected(nullptr);
     if (!Tree->GetSelectedItem()) {
-        TreeTwin->validSelectedItemForSave(value);
+        TreeTwin->get_validSelectedItemForSave(value);
         EXPECT_EQ(value, 0);
     }
 
@@ -182,12 +182,12 @@ TEST_F(DataTreeAutomationTest, TwinsWithoutTheirObjectAnswerUnexpected)
     const ComPtr<TMRDataItem> item = MakeCom<TMRDataItem>();
     qint32 v = 0;
     EXPECT_EQ(tree->editData({}, v), E_UNEXPECTED);
-    EXPECT_EQ(tree->validSelectedItemForSave(v), E_UNEXPECTED);
+    EXPECT_EQ(tree->get_validSelectedItemForSave(v), E_UNEXPECTED);
     EXPECT_EQ(tree->beforeDropTables(OleVariant()), E_UNEXPECTED);
     EXPECT_EQ(tree->beginSaveItems(), E_UNEXPECTED);
     EXPECT_EQ(tree->legendItemSetPropertiesByDialog({}, v), E_UNEXPECTED);
     EXPECT_EQ(item->edit(v), E_UNEXPECTED);
-    EXPECT_EQ(item->changed(v), E_UNEXPECTED);
+    EXPECT_EQ(item->get_changed(v), E_UNEXPECTED);
     EXPECT_EQ(item->saveDialog(v), E_UNEXPECTED);
     EXPECT_EQ(item->saveNextItem(), E_UNEXPECTED);
 }

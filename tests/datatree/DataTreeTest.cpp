@@ -426,7 +426,7 @@ TEST_F(DataTreeTest, RestrictionBitsHoldForRemovalThroughTheTwin)
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(Tree.Automation->removeItem(twins[i]), S_OK);
             qint32 kind = -1;
-            EXPECT_EQ(twins[i]->kind(kind) == E_UNEXPECTED, goes[i]) << i;
+            EXPECT_EQ(twins[i]->get_kind(kind) == E_UNEXPECTED, goes[i]) << i;
         }
         Tree.DataRestriction = 0;
         Tree.RemoveAll();
@@ -457,7 +457,7 @@ TEST_F(DataTreeTest, DeletingTheProjectItemEmptiesTheTreeAndKeepsTheRoot)
     EXPECT_EQ(Root()->Data(), Tree.ProjectItem());
     EXPECT_EQ(Data->count(), 0);
     QString caption;
-    EXPECT_EQ(table->caption(caption), E_UNEXPECTED);
+    EXPECT_EQ(table->get_caption(caption), E_UNEXPECTED);
     EXPECT_EQ(Tree.GetSelectedItem(), Tree.ProjectItem());
 
     // Deleting an item selects the next visible node outside it.

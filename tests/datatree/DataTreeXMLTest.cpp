@@ -3,6 +3,7 @@
 #include "../app/StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
+#include "foundation/uMessagesList.h"
 #include "outside/uMRCoClasses.h"
 #include "project/uMRProject.h"
 #include "outside/uMRDBView.h"
@@ -140,7 +141,7 @@ TEST_F(DataTreeXMLTest, ARoundTripKeepsTheTreeCaptionsExpansionAndEditedDatabase
               App->Project->Settings()->DefaultCS());
 }
 
-TEST_F(DataTreeXMLTest, VanishedDataIsDroppedAndReportedTheRestLoads)
+TEST_F(DataTreeXMLTest, VanishedDataStaysAsStoredIsReportedOnceAndComesBack)
 {
     TTestDataBuilder builder(Dir.path());
     const QString gpkg = builder.GeoPackage();
@@ -150,17 +151,113 @@ TEST_F(DataTreeXMLTest, VanishedDataIsDroppedAndReportedTheRestLoads)
     const QDomDocument doc = Saved();
     for (const ComPtr<ITDataEntry> &e : {App->DataCollection()->item(0), App->DataCollection()->item(1)})
         e->disconnect();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QString aside = Dir.filePath(QStringLiteral("aside"));
+    ASSERT_TRUE(QDir().rename(folder, aside));
 
-    App->Project->SetChanged(false);
+    const int messages = App->MessageList->Count();
     Reload(doc);
-    ASSERT_EQ(App->DataCollection()->count(), 1);
-    EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), 1);
-    EXPECT_EQ(Tree->ProjectItem()->GetChildItem(0)->GetSourcePath(), gpkg);
-    EXPECT_TRUE(App->Project->Changed());
+    // The folder's source stays, unconnected and grey; the rest opens.
+    ASSERT_EQ(App->DataCollection()->count(), 2);
+    ASSERT_EQ(Tree->ProjectItem()->GetChildCount(), 2);
+    TDataItem_ *kept = nullptr;
+    for (int i = 0; i < 2; ++i)
+        if (Tree->ProjectItem()->GetChildItem(i)->GetSourcePath() == folder)
+            kept = Tree->ProjectItem()->GetChildItem(i);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetConnectStatus(), 0);
+    EXPECT_EQ(kept->Node->foreground(0).color(), QColor(Qt::gray));
+    EXPECT_TRUE(Tree->KeptAsStored(kept->Entry));
+    // Named once in the message pane and in the log.
+    ASSERT_EQ(App->MessageList->Count(), messages + 1);
+    EXPECT_TRUE(App->MessageList->GetItem(0)->Text.contains(folder));
     QFile log(Dir.filePath(QStringLiteral("run.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("LoadFromXML: ")));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("LoadFromXML: ")), 1);
+
+    // Saved while away: its element and its wish to be connected are written as they were read.
+    const QDomDocument second = Saved();
+    const auto entryOf = [&](const QDomDocument &D) {
+        const QDomElement list = D.documentElement().firstChildElement("DataTree").firstChildElement("DataList");
+        for (QDomElement e = list.firstChildElement("Entry"); !e.isNull(); e = e.nextSiblingElement("Entry"))
+            if (e.attribute("Name") == kept->GetEntryName())
+                return e;
+        return QDomElement();
+    };
+    const auto itemOf = [&](const QDomDocument &D) {
+        QDomElement root = D.documentElement().firstChildElement("DataTree").firstChildElement("DataItem");
+        for (QDomElement e = root.firstChildElement("DataItem"); !e.isNull(); e = e.nextSiblingElement("DataItem"))
+            if (e.attribute("Name") == kept->GetEntryName())
+                return e;
+        return QDomElement();
+    };
+    ASSERT_FALSE(entryOf(second).isNull());
+    EXPECT_EQ(entryOf(second).attribute("Connected"), QStringLiteral("1"));
+    EXPECT_EQ(entryOf(second).attribute("ItemPath"), entryOf(doc).attribute("ItemPath"));
+    EXPECT_EQ(entryOf(second).elementsByTagName("Table").count(), 3);
+    EXPECT_EQ(itemOf(second).elementsByTagName("DataItem").count(), 3) << "its tables' items";
+
+    // With the folder back, the next load opens it with its tables.
+    App->DataCollection()->item(0)->disconnect();
+    App->DataCollection()->item(1)->disconnect();
+    ASSERT_TRUE(QDir().rename(aside, folder));
+    ASSERT_TRUE(Reload(second));
+    EXPECT_EQ(App->DataCollection()->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TDataItem_ *item = Tree->ProjectItem()->GetChildItem(i);
+        EXPECT_EQ(item->GetConnectStatus(), 1) << item->GetSourcePath().toStdString();
+        EXPECT_FALSE(Tree->KeptAsStored(item->Entry));
+        if (item->GetSourcePath() == folder)
+            EXPECT_EQ(item->GetChildCount(), 3);
+    }
+}
+
+TEST_F(DataTreeXMLTest, DataThatDoesNotOpenIsReportedOnceWithItsReasonAndKept)
+{
+    // Good sources saved with the project; then each is spoilt: a GeoPackage that holds no database, a GeoTIFF
+    // cut short, a rotated GeoTIFF.
+    TTestDataBuilder builder(Dir.path());
+    const QString gpkg = builder.GeoPackage();
+    const QString cut = builder.GeoTiff(QStringLiteral("cut.tif"));
+    const QString turned = builder.GeoTiff(QStringLiteral("turned.tif"));
+    ASSERT_TRUE(Opened(PROVIDER_OGR, gpkg));
+    for (const QString &raster : {cut, turned}) {
+        ComPtr<IUnknown> entry;
+        Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+        Tree->OpenRaster(raster, true, 0, entry);
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(Tree->AddDataEntry(entry, true, true));
+    }
+    const QDomDocument doc = Saved();
+    for (qint32 i = 0; i < App->DataCollection()->count(); ++i)
+        App->DataCollection()->item(i)->disconnect();
+    const auto replace = [](const QString &Target, const QString &Source) {
+        ASSERT_TRUE(QFile::remove(Target));
+        ASSERT_TRUE(QFile::copy(Source, Target));
+    };
+    {
+        QFile text(gpkg);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        text.write("this is a text, not a database");
+    }
+    replace(cut, builder.TruncatedGeoTiff(QStringLiteral("cut-source.tif")));
+    replace(turned, builder.RotatedGeoTiff(QStringLiteral("turned-source.tif")));
+
+    const int messages = App->MessageList->Count();
+    Reload(doc);
+    EXPECT_EQ(App->DataCollection()->count(), 3);
+    ASSERT_EQ(App->MessageList->Count(), messages + 3);
+    QStringList texts;
+    for (int i = 0; i < 3; ++i)
+        texts << App->MessageList->GetItem(i)->Text;
+    for (const QString &file : {gpkg, cut, turned}) {
+        ASSERT_EQ(texts.filter(file).size(), 1) << file.toStdString() << texts.join('\n').toStdString();
+        // The file and, after it, the reader's reason.
+        const QString text = texts.filter(file).at(0);
+        EXPECT_GT(text.size(), text.indexOf(file) + file.size() + 5) << text.toStdString();
+    }
+    EXPECT_TRUE(texts.filter(turned).at(0).contains(QStringLiteral("rotated")));
+    for (int i = 0; i < Tree->ProjectItem()->GetChildCount(); ++i)
+        EXPECT_TRUE(Tree->KeptAsStored(Tree->ProjectItem()->GetChildItem(i)->Entry));
 }
 
 TEST_F(DataTreeXMLTest, ATableWhoseFileVanishedIsKeptGreyAcrossSaveAndReload)
@@ -313,8 +410,12 @@ TEST_F(DataTreeXMLTest, ARasterReadFromItsDecompressedCopyComesBackReadingTheCom
     const QDomDocument doc = Saved();
 
     Reload(doc);
-    ASSERT_EQ(App->DataCollection()->count(), 1) << "the raster without its \".rak\" file is dropped";
-    const ComPtr<ITRasterEntry> back = App->DataCollection()->item(0).query<ITRasterEntry>();
+    ASSERT_EQ(App->DataCollection()->count(), 2) << "the raster without its \".rak\" file stays as stored";
+    ComPtr<ITRasterEntry> back;
+    for (qint32 i = 0; i < 2; ++i)
+        if (const ComPtr<ITRasterEntry> r = App->DataCollection()->item(i).query<ITRasterEntry>();
+            r && r->itemPath() == rak.fileName())
+            back = r;
     ASSERT_TRUE(back);
     EXPECT_EQ(back->itemPath(), rak.fileName());
     EXPECT_EQ(back->caption(), QStringLiteral("photo.rak"));

@@ -33,6 +33,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFile>
+#include <QMdiArea>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -56,14 +58,8 @@ protected:
     // Opens the file as the program does: a posted request that the idle pass completes.
     void Open(const QString &Path)
     {
-        ModalScript script;
-        script.answer(mrYes);
-        App->PostOpenProject(Path, false);
-        QCoreApplication::processEvents();
-        RunIdle();
-        ASSERT_NE(App->Project, nullptr);
+        ASSERT_TRUE(OpenAsProgram(Path));
         ASSERT_EQ(App->Project->FileName, Path);
-        ASSERT_FALSE(App->Loading);
     }
 
     TMapWindow_ *Window(int ID) const { return App->MapWindows->FindByID(ID); }
@@ -523,6 +519,68 @@ TEST_F(ProjectRoadTest, ADeletedDatasetIsReportedOnceAndTheOthersOpen)
     const QString missing = Fx->GeoPackage();
     EXPECT_EQ(Messages().filter(missing).size(), 1) << Messages().join('\n').toStdString();
     EXPECT_EQ(LogText().count(QStringLiteral("LoadFromXML: ") + App->GetLangText(QStringLiteral("msFileNotExists")).replace(QStringLiteral("%s"), missing)), 1);
+}
+
+TEST_F(ProjectRoadTest, AMissingSourceStaysAsStoredWithItsLayersAndComesBack)
+{
+    Open(Fx->ProjectFile());
+    const QString saved = Dir.filePath(QStringLiteral("project/saved.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    const auto stored = Sections(saved);
+    ASSERT_TRUE(App->CloseCurrentProject());
+
+    // The shapefiles' folder is away (an unmounted drive, a renamed folder) while the project opens and is saved.
+    const QString aside = Dir.filePath(QStringLiteral("away"));
+    ASSERT_TRUE(QDir().rename(Fx->ShapeFolder(), aside));
+    Open(saved);
+    EXPECT_EQ(Messages().filter(Fx->ShapeFolder()).size(), 1) << Messages().join('\n').toStdString();
+    TDataItem_ *database = App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::ShapeDatabase));
+    ASSERT_NE(database, nullptr) << "the source stays in the tree";
+    EXPECT_EQ(database->Node->foreground(0).color(), QColor(Qt::gray));
+    EXPECT_EQ(ConnectedEntries(), 3);
+    EXPECT_EQ(Window(TProjectFixture::FirstWindowID)->Legend->Count(), 3) << "nothing of it is drawn";
+    App->Project->SetAuthor(QStringLiteral("saved while the data was away"));
+    ASSERT_TRUE(App->Project->Save());
+    const auto whileAway = Sections(saved);
+    for (const QString &name : stored.keys())
+        EXPECT_EQ(whileAway[name], stored[name]) << name.toStdString();
+    ASSERT_TRUE(App->CloseCurrentProject());
+
+    // Back in its place: the source, its layers with their looks and its attribute window come back.
+    ASSERT_TRUE(QDir().rename(aside, Fx->ShapeFolder()));
+    const int messages = Messages().size();
+    Open(saved);
+    EXPECT_EQ(Messages().size(), messages) << Messages().join('\n').toStdString();
+    EXPECT_EQ(ConnectedEntries(), 4);
+    for (TDataItem_ *item : DataItems())
+        EXPECT_NE(item, nullptr);
+    EXPECT_EQ(Window(TProjectFixture::FirstWindowID)->Legend->Count(), 4);
+    ASSERT_EQ(App->DBWindows->Count(), 1);
+    EXPECT_NE(App->DBWindows->Items(0)->DataItem(), nullptr);
+    ASSERT_TRUE(App->Project->Save());
+    const auto back = Sections(saved);
+    for (const QString &name : stored.keys())
+        EXPECT_EQ(back[name], stored[name]) << name.toStdString();
+}
+
+TEST_F(ProjectRoadTest, FortyProjectsWithAttributeWindowsOpenAndCloseInOneProgram)
+{
+    // Every window of a project goes when the project closes, not later: none is left to the end of the program.
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        Open(Fx->ProjectFile());
+        ASSERT_EQ(App->DBWindows->Count(), 1);
+        ASSERT_EQ(App->MapWindows->Count(), 2);
+        const QPointer<QWidget> attributeForm = App->DBWindows->Items(0)->Form.data();
+        const QPointer<QWidget> mapForm = App->MapWindows->Items(0)->Form.data();
+        ASSERT_TRUE(OpenAsProgram(QString())); // the standard project in its place
+        EXPECT_TRUE(attributeForm.isNull());
+        EXPECT_TRUE(mapForm.isNull());
+        EXPECT_EQ(App->DBWindows->Count(), 0);
+    }
+    // Only the standard project's own map window is left in the frame.
+    EXPECT_EQ(App->MainForm()->MDIClient->subWindowList().size(), App->MapWindows->Count());
+    App.reset(); // the application object ends before the main form, as at the program's end
 }
 
 TEST_F(ProjectRoadTest, ADamagedWindowSectionOpensTheWindowsItCan)

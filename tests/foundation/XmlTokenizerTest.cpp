@@ -1,5 +1,8 @@
 #include "foundation/uXMLParser.h"
+#include "outside/uXMLRead.h"
 #include "platform/uCodePage.h"
+
+#include <QDomDocument>
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -37,7 +40,7 @@ TRun Tokenize(const QByteArray &text, quint8 options = 0, TXMLParserEx *use = nu
 
 bool IsKnownResult(qint32 r)
 {
-    return r == 0 || (r >= xpeTextOutsideRoot && r <= xpeNoProgress);
+    return r == 0 || (r >= xpeTextOutsideRoot && r <= xpeTooDeep);
 }
 } // namespace
 
@@ -88,6 +91,37 @@ TEST(XmlTokenizer, ChecksWellFormednessWithItsErrorCodes)
     // A zero byte ends the text.
     EXPECT_EQ(Tokenize(QByteArray("<a/>\0<b/>", 9)).Result, 0);
     EXPECT_EQ(Tokenize(QByteArray("<a>\0</a>", 8)).Result, xpeUnexpectedEnd);
+}
+
+TEST(XmlNesting, DocumentsDeeperThanTheLimitAreRefusedByEveryReader)
+{
+    const auto nested = [](int Depth) {
+        return QByteArray("<a>").repeated(Depth) + QByteArray("</a>").repeated(Depth);
+    };
+    // At the limit every reader takes the document; one level deeper each refuses it, saying where.
+    EXPECT_EQ(Tokenize(nested(MaxXMLDepth)).Result, 0);
+    TXMLParserEx parser;
+    EXPECT_EQ(Tokenize(nested(MaxXMLDepth + 1), 0, &parser).Result, xpeTooDeep);
+    EXPECT_EQ(parser.ErrorPos, 3 * MaxXMLDepth + 1);
+    QDomDocument doc;
+    EXPECT_TRUE(ReadXMLDocument(doc, nested(MaxXMLDepth)));
+    QString reason;
+    int line = 0, column = 0;
+    EXPECT_FALSE(ReadXMLDocument(doc, nested(MaxXMLDepth + 1), &reason, &line, &column));
+    EXPECT_EQ(reason, XMLTooDeepReason());
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(column, 3 * (MaxXMLDepth + 1));
+    EXPECT_TRUE(doc.isNull());
+
+    // A file nested 200,000 levels deep is refused as quickly as it is read once.
+    const QByteArray deep = nested(200000);
+    EXPECT_EQ(Tokenize(deep).Result, xpeTooDeep);
+    EXPECT_FALSE(ReadXMLDocument(doc, deep, &reason));
+    EXPECT_EQ(reason, XMLTooDeepReason());
+    // A text that is not well-formed is left to the parser to report.
+    EXPECT_TRUE(XMLDepthWithinLimit("<a><b></a>"));
+    EXPECT_FALSE(ReadXMLDocument(doc, "<a><b></a>", &reason));
+    EXPECT_NE(reason, XMLTooDeepReason());
 }
 
 TEST(XmlTokenizer, ReportsWhereTheErrorIs)

@@ -67,49 +67,49 @@ TEST_F(LegendAutomationTest, ItemMembersReadAndChangeTheLayer)
 {
     const ComPtr<IMapLegendItem> areas = ItemTwin(2);
     qint32 index = -1;
-    ASSERT_EQ(areas->Index(index), S_OK);
+    ASSERT_EQ(areas->get_Index(index), S_OK);
     EXPECT_EQ(index, 2);
     EXPECT_EQ(areas->bringToFront(), S_OK);
-    areas->Index(index);
+    areas->get_Index(index);
     EXPECT_EQ(index, 0);
     // The first layer does not move up, the last one does not move down.
     EXPECT_EQ(areas->moveUp(), S_OK);
-    areas->Index(index);
+    areas->get_Index(index);
     EXPECT_EQ(index, 0);
     EXPECT_EQ(areas->sendToBack(), S_OK);
-    areas->Index(index);
+    areas->get_Index(index);
     EXPECT_EQ(index, 2);
     EXPECT_EQ(areas->moveDown(), S_OK);
-    areas->Index(index);
+    areas->get_Index(index);
     EXPECT_EQ(index, 2);
     EXPECT_EQ(areas->moveUp(), S_OK);
-    areas->Index(index);
+    areas->get_Index(index);
     EXPECT_EQ(index, 1);
 
-    ASSERT_EQ(areas->setDescription(QStringLiteral("Parcels")), S_OK);
+    ASSERT_EQ(areas->put_Description(QStringLiteral("Parcels")), S_OK);
     QString text;
-    areas->Description(text);
+    areas->get_Description(text);
     EXPECT_EQ(text, QStringLiteral("Parcels"));
     EXPECT_EQ(Layers[2]->Description, QStringLiteral("Parcels"));
 
     qint32 value = -1;
-    areas->visible(value);
+    areas->get_visible(value);
     EXPECT_EQ(value, 1);
-    areas->setVisible(0);
-    areas->visible(value);
+    areas->put_visible(0);
+    areas->get_visible(value);
     EXPECT_EQ(value, 0);
-    areas->setLocatable(1);
-    areas->Locatable(value);
+    areas->put_Locatable(1);
+    areas->get_Locatable(value);
     EXPECT_EQ(value, 1);
     EXPECT_TRUE(Layers[2]->Locatable);
 
     ComPtr<IMRDataItem> data;
-    ASSERT_EQ(areas->DataItem(data), S_OK);
+    ASSERT_EQ(areas->get_DataItem(data), S_OK);
     EXPECT_EQ(data.get(), Areas->Automation.get());
     ComPtr<IUnknown> entry;
-    areas->viewEntry(entry);
+    areas->get_viewEntry(entry);
     EXPECT_TRUE(SameComObject(entry, ComPtr<IUnknown>(Layers[2]->MainEntry.get())));
-    areas->dataEntry(entry);
+    areas->get_dataEntry(entry);
     EXPECT_TRUE(SameComObject(entry, Layers[2]->DataEntry));
 }
 
@@ -121,26 +121,26 @@ TEST_F(LegendAutomationTest, RemovedLayerAndGoneLegendAnswerUnexpected)
     QString text;
     qint32 value = 0;
     HRESULT ret = 0;
-    EXPECT_EQ(lines->Description(text), E_UNEXPECTED);
+    EXPECT_EQ(lines->get_Description(text), E_UNEXPECTED);
     EXPECT_EQ(lines->moveUp(), E_UNEXPECTED);
     EXPECT_EQ(lines->remove(), E_UNEXPECTED);
-    EXPECT_EQ(lines->Index(value), E_UNEXPECTED);
+    EXPECT_EQ(lines->get_Index(value), E_UNEXPECTED);
     EXPECT_EQ(lines->setColor(1, ret), E_UNEXPECTED);
 
     const ComPtr<TMapLegend> orphan = MakeCom<TMapLegend>();
     ComPtr<IMapLegendItem> item;
     OleVariant v;
-    EXPECT_EQ(orphan->Count(value), E_UNEXPECTED);
+    EXPECT_EQ(orphan->get_Count(value), E_UNEXPECTED);
     EXPECT_EQ(orphan->getItemByIndex(0, item), E_UNEXPECTED);
-    EXPECT_EQ(orphan->stayOnTop(v), E_UNEXPECTED);
+    EXPECT_EQ(orphan->get_stayOnTop(v), E_UNEXPECTED);
     EXPECT_EQ(orphan->itemVisibleInfo(0, OleVariant(1), value), E_UNEXPECTED);
-    EXPECT_EQ(orphan->visibleState(lkAreas, value, value, value), E_UNEXPECTED);
+    EXPECT_EQ(orphan->get_visibleAreas_D(value), E_UNEXPECTED);
 }
 
 TEST_F(LegendAutomationTest, LegendFindsAndHandsOutLayerTwins)
 {
     qint32 count = 0;
-    ASSERT_EQ(Twin->Count(count), S_OK);
+    ASSERT_EQ(Twin->get_Count(count), S_OK);
     EXPECT_EQ(count, 3);
     ComPtr<IMapLegendItem> item, other;
     ASSERT_EQ(Twin->getItemByIndex(1, item), S_OK);
@@ -148,15 +148,15 @@ TEST_F(LegendAutomationTest, LegendFindsAndHandsOutLayerTwins)
     EXPECT_EQ(Twin->getItemByIndex(3, item), DISP_E_BADINDEX);
     EXPECT_EQ(Twin->getItemByIndex(-1, item), DISP_E_BADINDEX);
 
-    Twin->itemByData(Areas->Automation, item);
+    Twin->get_itemByData(Areas->Automation, item);
     Twin->getItemByData(Areas->Automation, other);
     EXPECT_EQ(item.get(), ItemTwin(2).get());
     EXPECT_EQ(item.get(), other.get());
-    Twin->itemByData(Database->Automation, item);
+    Twin->get_itemByData(Database->Automation, item);
     EXPECT_FALSE(item);
 
-    Twin->setSelected(ItemTwin(1));
-    Twin->selected(item);
+    Twin->put_selected(ItemTwin(1));
+    Twin->get_selected(item);
     EXPECT_EQ(item.get(), ItemTwin(1).get());
 
     // Flags bit 0 puts the source after the target.
@@ -166,8 +166,8 @@ TEST_F(LegendAutomationTest, LegendFindsAndHandsOutLayerTwins)
     EXPECT_EQ(Layers[0]->Index(), 2);
 
     OleVariant onTop;
-    Twin->setStayOnTop(OleVariant(0));
-    Twin->stayOnTop(onTop);
+    Twin->put_stayOnTop(OleVariant(0));
+    Twin->get_stayOnTop(onTop);
     EXPECT_EQ(onTop.VType(), VT_I4);
     EXPECT_EQ(onTop.AsInteger(), 1);
 }
@@ -256,44 +256,67 @@ TEST_F(LegendAutomationTest, MapWindowMembersSetThePerKindStates)
     const ComPtr<IMapWindow> window = Window->Twin;
     ASSERT_TRUE(window);
     ComPtr<IMapLegend> legend;
-    ASSERT_EQ(window->legend(legend), S_OK);
+    ASSERT_EQ(window->get_legend(legend), S_OK);
     EXPECT_EQ(legend.get(), Twin.get());
 
     const struct {
         const char *Name;
-        HRESULT (IMapWindow::*Set)(qint32);
-        qint32 Kind;
+        HRESULT (IMapWindow::*Set)(qint32, HRESULT &);
+        // The D, N and Y states of the kind.
+        HRESULT (IMapLegend::*State[3])(qint32 &);
         const qint32 TMapLegend_::*Field;
     } kinds[] = {
-        {"areas", &IMapWindow::setViewAreas, lkAreas, &TMapLegend_::VisibleAreas},
-        {"points", &IMapWindow::setViewPoints, lkPoints, &TMapLegend_::VisiblePoints},
-        {"lines", &IMapWindow::setViewLines, lkLines, &TMapLegend_::VisibleLines},
-        {"texts", &IMapWindow::setViewTexts, lkTexts, &TMapLegend_::VisibleTexts},
-        {"binary rasters", &IMapWindow::setViewBinRasters, lkBinRasters, &TMapLegend_::VisibleRastersB},
-        {"colour rasters", &IMapWindow::setViewColorRasters, lkColorRasters, &TMapLegend_::VisibleRastersC},
-        {"grids", &IMapWindow::setViewGrids, lkGrids, &TMapLegend_::VisibleGrids},
-        {"map sheets", &IMapWindow::setViewMapSheets, lkMapSheets, &TMapLegend_::VisibleMapSheets},
+        {"areas", &IMapWindow::setViewAreas,
+         {&IMapLegend::get_visibleAreas_D, &IMapLegend::get_visibleAreas_N, &IMapLegend::get_visibleAreas_Y},
+         &TMapLegend_::VisibleAreas},
+        {"points", &IMapWindow::setViewPoints,
+         {&IMapLegend::get_visiblePoints_D, &IMapLegend::get_visiblePoints_N, &IMapLegend::get_visiblePoints_Y},
+         &TMapLegend_::VisiblePoints},
+        {"lines", &IMapWindow::setViewLines,
+         {&IMapLegend::get_visibleLines_D, &IMapLegend::get_visibleLines_N, &IMapLegend::get_visibleLines_Y},
+         &TMapLegend_::VisibleLines},
+        {"texts", &IMapWindow::setViewTexts,
+         {&IMapLegend::get_visibleTexts_D, &IMapLegend::get_visibleTexts_N, &IMapLegend::get_visibleTexts_Y},
+         &TMapLegend_::VisibleTexts},
+        {"binary rasters", &IMapWindow::setViewBinRasters,
+         {&IMapLegend::get_visibleBinRasters_D, &IMapLegend::get_visibleBinRasters_N,
+          &IMapLegend::get_visibleBinRasters_Y},
+         &TMapLegend_::VisibleRastersB},
+        {"colour rasters", &IMapWindow::setViewColorRasters,
+         {&IMapLegend::get_visibleColorRasters_D, &IMapLegend::get_visibleColorRasters_N,
+          &IMapLegend::get_visibleColorRasters_Y},
+         &TMapLegend_::VisibleRastersC},
+        {"grids", &IMapWindow::setViewGrids,
+         {&IMapLegend::get_visibleGrids_D, &IMapLegend::get_visibleGrids_N, &IMapLegend::get_visibleGrids_Y},
+         &TMapLegend_::VisibleGrids},
+        {"map sheets", &IMapWindow::setViewMapSheets,
+         {&IMapLegend::get_visibleMapSheets_D, &IMapLegend::get_visibleMapSheets_N,
+          &IMapLegend::get_visibleMapSheets_Y},
+         &TMapLegend_::VisibleMapSheets},
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.Name);
         for (qint32 state : {-1, 1, 0}) {
-            ASSERT_EQ((window.get()->*k.Set)(state), S_OK);
+            HRESULT ret = -1;
+            ASSERT_EQ((window.get()->*k.Set)(state, ret), S_OK);
+            EXPECT_EQ(ret, 0);
             EXPECT_EQ(Legend->*k.Field, state);
             qint32 d = -1, n = -1, y = -1;
-            ASSERT_EQ(Twin->visibleState(k.Kind, d, n, y), S_OK);
+            ASSERT_EQ((Twin.get()->*k.State[0])(d), S_OK);
+            ASSERT_EQ((Twin.get()->*k.State[1])(n), S_OK);
+            ASSERT_EQ((Twin.get()->*k.State[2])(y), S_OK);
             EXPECT_EQ(d + n + y, 1);
             EXPECT_EQ(d, state == 0 ? 1 : 0);
             EXPECT_EQ(n, state < 0 ? 1 : 0);
         }
     }
-    qint32 d = 0;
-    EXPECT_EQ(Twin->visibleState(8, d, d, d), E_INVALIDARG);
-
     // All points hidden: the point layer is not drawn.
-    window->setViewPoints(-1);
-    EXPECT_FALSE(Layers[0]->Visible());
-    EXPECT_EQ(window->saveViewPointsAsDefault(), S_OK);
     HRESULT ret = -7;
+    window->setViewPoints(-1, ret);
+    EXPECT_FALSE(Layers[0]->Visible());
+    EXPECT_EQ(window->saveViewPointsAsDefault(ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    ret = -7;
     EXPECT_EQ(window->setViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {}, {}, ret), S_OK);
     EXPECT_EQ(ret, Window->SetViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {}, {}));
     const ComPtr<TMapWindows> windows = App->MapWindows->Twin;
@@ -305,7 +328,7 @@ TEST_F(LegendAutomationTest, MapWindowMembersSetThePerKindStates)
 
     // A window that is gone answers E_UNEXPECTED.
     const ComPtr<TMapWindow> orphan = MakeCom<TMapWindow>();
-    EXPECT_EQ(orphan->setViewAreas(1), E_UNEXPECTED);
+    EXPECT_EQ(orphan->setViewAreas(1, ret), E_UNEXPECTED);
     EXPECT_EQ(orphan->zoomToSelectedInLegend(), E_UNEXPECTED);
     EXPECT_EQ(orphan->setViewOptionsForTable(0, {}, {}, {}, {}, {}, {}, {}, {}, ret), E_UNEXPECTED);
 }

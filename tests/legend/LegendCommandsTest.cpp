@@ -186,7 +186,9 @@ TEST_F(LegendCommandsTest, PropertyDialogsByTheSelectedKinds)
     // The points layer stands in for a WMS layer: its kind leaves the common kind alone.
     layers[3]->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_WMS)));
 
-    // Without the dialogs nothing opens.
+    // Without the dialogs nothing opens (the program sets the dialog of one layer at start).
+    EXPECT_TRUE(TLayerDialogs::HasItemDialog());
+    TLayerDialogs::EditMLItemPropertiesByDialog = nullptr;
     Select({layers[0]});
     EXPECT_FALSE(Legend->ItemPropertiesByDialog(0, 0));
     EXPECT_FALSE(TLayerDialogs::HasItemDialog());

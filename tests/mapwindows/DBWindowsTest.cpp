@@ -527,7 +527,7 @@ TEST_F(DBWindowsTest, ProjectSaveAndLoadCarryTheWindows)
     // Opening the file again reopens the window.
     ASSERT_TRUE(App->OpenProject(file, false));
     EXPECT_EQ(Windows()->Count(), 0) << "closing the project closed the windows";
-    ASSERT_TRUE(App->Project->LoadDataAndWindows());
+    FinishOpening();
     Settle();
     EXPECT_EQ(Captions(), QStringList {QStringLiteral("Project\\shp\\points")});
 }
@@ -561,7 +561,7 @@ TEST_F(DBWindowsTest, AutomationTwinsListOpenAndFindWindows)
     ASSERT_TRUE(w);
     EXPECT_EQ(w->DBWindow(), Windows()->Items(0));
     qint32 count = 0;
-    ASSERT_EQ(twin->Count(count), S_OK);
+    ASSERT_EQ(twin->get_Count(count), S_OK);
     EXPECT_EQ(count, 1);
     ComPtr<IDBWindow> none(w);
     EXPECT_EQ(twin->getDBWindowByIndex(count, none), S_OK);
@@ -574,11 +574,11 @@ TEST_F(DBWindowsTest, AutomationTwinsListOpenAndFindWindows)
     ASSERT_EQ(twin->addByParentWindow(parent, child), S_OK);
     ASSERT_TRUE(child);
     EXPECT_TRUE(child->DBWindow()->IsChildWindow());
-    twin->Count(count);
+    twin->get_Count(count);
     ASSERT_EQ(twin->getDBWindowByIndex(count - 1, last), S_OK);
     EXPECT_TRUE(SameObject(last.get(), child.get()));
     ComPtr<IUnknown> grid;
-    ASSERT_EQ(child->Grid(grid), S_OK);
+    ASSERT_EQ(child->get_Grid(grid), S_OK);
     ASSERT_TRUE(grid.query<IMRActiveDBGrid>());
     EXPECT_EQ(grid.query<IMRActiveDBGrid>()->Control(), child->DBWindow()->GridControl());
     QString caption;
@@ -600,7 +600,7 @@ TEST_F(DBWindowsTest, AutomationTwinsListOpenAndFindWindows)
     ASSERT_TRUE(map);
     map->SetActive();
     ComPtr<IDBWindow> active(w);
-    ASSERT_EQ(twin->activeDBWindow(active), S_OK);
+    ASSERT_EQ(twin->get_activeDBWindow(active), S_OK);
     EXPECT_FALSE(active);
 
     // A closed window's twin answers E_UNEXPECTED.

@@ -730,9 +730,9 @@ TEST_F(MapWindowTest, TwinRefreshesAndHandsOutTheControl)
 {
     TMapWindow_ *w = AddWindow();
     ComPtr<IMapWindow> twin = w->Twin;
-    OleVariant ocx;
-    EXPECT_EQ(twin->mapOcx(ocx), S_OK);
-    EXPECT_EQ(ocx.VType(), varDispatch);
+    ComPtr<IUnknown> ocx;
+    EXPECT_EQ(twin->get_mapOcx(ocx), S_OK);
+    EXPECT_TRUE(ocx.query<IMirOcxCtr>());
     EXPECT_EQ(twin->refresh(), S_OK);
     w->Close();
     QCoreApplication::processEvents();
@@ -1051,13 +1051,13 @@ TEST_F(MapWindowTest, MagnifierSharesEntriesZoomsAndGivesThemBack)
     // The automation twins.
     qint32 count = -1;
     ASSERT_TRUE(App->MapWindows->Twin);
-    EXPECT_EQ(App->MapWindows->Twin->count(count), S_OK);
+    EXPECT_EQ(App->MapWindows->Twin->get_Count(count), S_OK);
     EXPECT_EQ(count, 1);
     ASSERT_TRUE(zoom->Twin);
-    bool active = true;
-    EXPECT_EQ(zoom->Twin->active(active), S_OK);
-    EXPECT_FALSE(active);
-    EXPECT_EQ(zoom->Twin->setCaption(QStringLiteral("Lens")), S_OK);
+    qint32 active = 1;
+    EXPECT_EQ(zoom->Twin->get_active(active), S_OK);
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(zoom->Twin->put_caption(QStringLiteral("Lens")), S_OK);
     EXPECT_EQ(zoom->Form->windowTitle(), QStringLiteral("Lens"));
 
     // Garbage parents do nothing.
@@ -1373,10 +1373,10 @@ TEST_F(MapWindowTest, CollectionTwinFindsListsAndSwitchesTheMagnifier)
     TMapWindow_ *b = AddWindow();
     const ComPtr<TMapWindows> twin = App->MapWindows->Twin;
     ComPtr<IMapWindow> found;
-    EXPECT_EQ(twin->items(2, found), E_UNEXPECTED);
+    EXPECT_EQ(twin->get_items(2, found), E_UNEXPECTED);
     EXPECT_EQ(twin->getMapWindowByIndex(2, found), S_OK);
     EXPECT_FALSE(found);
-    EXPECT_EQ(twin->items(1, found), S_OK);
+    EXPECT_EQ(twin->get_items(1, found), S_OK);
     EXPECT_EQ(found.get(), b->Twin.get());
 
     // indexOf: a window handle, a map control, a window's twin; anything else nil.
@@ -1409,12 +1409,12 @@ TEST_F(MapWindowTest, CollectionTwinFindsListsAndSwitchesTheMagnifier)
     EXPECT_EQ(twin->invertUseZoomWindow(ret), S_OK);
     EXPECT_EQ(ret, 0);
     EXPECT_TRUE(App->Options->Edit()->UseZoomWindow());
-    EXPECT_EQ(twin->setUseZoomWindow(0), S_OK);
+    EXPECT_EQ(twin->put_useZoomWindow(0), S_OK);
     EXPECT_FALSE(App->MapWindows->UseZoomWindow());
     App->MapWindows->SetUseZoomWindowMB(false);
     EXPECT_FALSE(App->Options->Edit()->UseZoomWindowMB());
     ComPtr<IZoomWindow> zoom;
-    EXPECT_EQ(twin->zoomWindow(zoom), S_OK);
+    EXPECT_EQ(twin->get_ZoomWindow(zoom), S_OK);
     EXPECT_EQ(zoom.get(), App->MapWindows->ExistingZoomWindow()->Twin.get());
 
     // Shown through the collection: prepared only, visible once the message is handled.
@@ -1454,13 +1454,13 @@ TEST_F(MapWindowTest, ToolsTwinPreparesTheSpecialPanAndAnswersFixedCodes)
         std::function<HRESULT(qint32 &)> Member;
         qint32 Expected;
     } answers[] = {
-        {"isRunning", [&](qint32 &v) { return tools->isRunning(v); }, 1},
-        {"isActive", [&](qint32 &v) { return tools->isActive(v); }, 1},
+        {"isRunning", [&](qint32 &v) { return tools->get_isRunning(v); }, 1},
+        {"isActive", [&](qint32 &v) { return tools->get_isActive(v); }, 1},
         {"pause", [&](qint32 &v) { return tools->pause(v); }, 0},
-        {"isActive paused", [&](qint32 &v) { return tools->isActive(v); }, 0},
+        {"isActive paused", [&](qint32 &v) { return tools->get_isActive(v); }, 0},
         {"restore", [&](qint32 &v) { return tools->restore(v); }, 0},
-        {"isActive restored", [&](qint32 &v) { return tools->isActive(v); }, 1},
-        {"possibleRun", [&](qint32 &v) { return tools->possibleRun(v); }, 1},
+        {"isActive restored", [&](qint32 &v) { return tools->get_isActive(v); }, 1},
+        {"possibleRun", [&](qint32 &v) { return tools->get_possibleRun(v); }, 1},
         {"cancel", [&](qint32 &v) { return tools->cancel(0, v); }, E_INVALIDARG},
         {"onMouseUp", [&](qint32 &v) { return tools->onMouseUp(2, {}, 1, 0, 5, 5, resume, v); }, E_INVALIDARG},
         {"onMouseMove", [&](qint32 &v) { return tools->onMouseMove(2, {}, 1, 0, 5, 5, resume, v); }, E_NOTIMPL},
@@ -1478,5 +1478,5 @@ TEST_F(MapWindowTest, ToolsTwinPreparesTheSpecialPanAndAnswersFixedCodes)
     // A tools object a client created has no way to the application.
     ComPtr<TMRMapWindowTools> own(new TMRMapWindowTools);
     EXPECT_EQ(own->startSpecPan(0), E_UNEXPECTED);
-    EXPECT_EQ(own->possibleRun(value), S_OK);
+    EXPECT_EQ(own->get_possibleRun(value), S_OK);
 }

@@ -212,6 +212,17 @@ TEST_F(PropCon, FolderValuesGoThroughSubstitutePathsAndBadElementsAreSkipped)
     EXPECT_EQ(s, QStringLiteral("/data/projects/one/work"));
     back->releaseKey(k);
 
+    // The container carries the working directory itself: no folder of it is stored through "_WorkingDirectory",
+    // not even the working directory (which would name itself), while every other name still serves.
+    paths->registerPath(QStringLiteral("_WorkingDirectory"), QStringLiteral("/data/projects/one/work"));
+    xml.clear();
+    RoundTrip(paths.get(), moved.get(), &xml);
+    EXPECT_FALSE(xml.contains(QStringLiteral("%_WorkingDirectory%"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("%_ProjectFolder%/work")));
+    EXPECT_EQ(paths->substitutePath(QStringLiteral("/data/projects/one/work/a.txt")),
+              QStringLiteral("%_WorkingDirectory%/a.txt"))
+        << "the manager serves the name again once the container is written";
+
     // Merging: an unknown element, a value of an unknown type and a malformed number are skipped.
     QDomDocument doc;
     ASSERT_TRUE(bool(doc.setContent(QStringLiteral(

@@ -49,6 +49,26 @@ TEST(SubstPaths, SubstituteAndExpand)
               QStringLiteral("%_ProjectFolder%/data/roads.shp"));
 }
 
+TEST(SubstPaths, AHeldBackNameIsPassedOverUntilItIsLetGo)
+{
+    ComPtr<TSubstPathManager> m = Manager();
+    const QString path = QStringLiteral("/home/u/maps/data/roads.shp");
+    {
+        const TSubstNameHoldBack outer(m.get(), QStringLiteral("DATA")); // names compare without regard to case
+        EXPECT_EQ(m->substitutePath(path), QStringLiteral("%_ProjectFolder%/data/roads.shp"));
+        EXPECT_EQ(m->expandPath(QStringLiteral("%Data%/roads.shp")), path) << "expansion still knows it";
+        {
+            const TSubstNameHoldBack inner(m.get(), QStringLiteral("Data"));
+            EXPECT_EQ(m->substitutePath(path), QStringLiteral("%_ProjectFolder%/data/roads.shp"));
+        }
+        EXPECT_EQ(m->substitutePath(path), QStringLiteral("%_ProjectFolder%/data/roads.shp"))
+            << "the inner guard gives back what the outer one set";
+        const TSubstNameHoldBack none(m.get(), QStringLiteral("Data"), false);
+    }
+    EXPECT_EQ(m->substitutePath(path), QStringLiteral("%Data%/roads.shp"));
+    const TSubstNameHoldBack withoutManager(nullptr, QStringLiteral("Data"));
+}
+
 TEST(SubstPaths, ListOperationsKeepOrderAndRefuseBadNames)
 {
     ComPtr<TSubstPathManager> m = Manager();

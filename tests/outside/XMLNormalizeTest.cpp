@@ -1,5 +1,6 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uXMLNormalize.h"
+#include "outside/uXMLRead.h"
 #include "platform/uCodePage.h"
 #include "support/TestEnvironment.h"
 
@@ -83,6 +84,30 @@ TEST_F(XMLNormalize, TruncatedOrMissingInputFailsAndLeavesTheFileAlone)
     EXPECT_THROW(FNorm->Normalize(FDir->filePath(QStringLiteral("none.xml")), other, ignored), EOleError);
     EXPECT_THROW(FNorm->Normalize(Write("empty.xml", ""), other, ignored), EOleError);
     EXPECT_EQ(Files().size(), 3);
+}
+
+TEST_F(XMLNormalize, ADocumentNestedTooDeeplyIsRefusedAndLeftAlone)
+{
+    const auto nested = [](int depth) { return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth); };
+    qint32 ignored = 0;
+    const QString fits = Write("fits.xml", nested(MaxXMLDepth));
+    FNorm->Normalize(fits, fits, ignored);
+    QDomDocument doc;
+    EXPECT_TRUE(doc.setContent(Read(fits)));
+
+    // 200,000 levels: refused at once, with the reason, and the file stays as it was.
+    for (const int depth : {MaxXMLDepth + 1, 200000}) {
+        const QByteArray deep = nested(depth);
+        const QString path = Write("deep.xml", deep);
+        try {
+            FNorm->Normalize(path, path, ignored);
+            FAIL() << "no error at depth " << depth;
+        } catch (const EOleError &e) {
+            EXPECT_TRUE(e.Message().contains(path));
+            EXPECT_TRUE(e.Message().contains(XMLTooDeepReason())) << e.Message().toStdString();
+        }
+        EXPECT_EQ(Read(path), deep);
+    }
 }
 
 TEST_F(XMLNormalize, KeepsAnEightBitEncodingAndWritesToAnotherPath)

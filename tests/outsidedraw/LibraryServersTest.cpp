@@ -193,6 +193,27 @@ TEST_F(OutsideDraw, SymbolLibraryFilesOpenAndFailClearly)
     EXPECT_LT(last, first);
 }
 
+TEST_F(OutsideDraw, LibrariesWithSharedNumbersOpenAndTheFirstSymbolAnswers)
+{
+    // Two point symbols numbered 7, in both file forms: the servers open them and name the first of the number.
+    TSymbolLibrary_ twice;
+    qint32 index = 0;
+    twice.Points->AddNewSymbol(QStringLiteral("first"), 7, index);
+    twice.Points->AddNewSymbol(QStringLiteral("second"), 8, index);
+    twice.Points->GetSymbol(1)->Id = 7;
+    for (const QString &name : {QStringLiteral("twice.sli"), QStringLiteral("twice.xml")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = TempFile(name);
+        ASSERT_EQ(twice.Save(file), S_OK);
+        ComPtr<ISymbolLibrary> lib = CoMRSymbolLib8::Create();
+        ASSERT_EQ(lib->open(file, 0), S_OK);
+        const TSymbolLibrarySnapshotPtr snapshot = lib->snapshot();
+        ASSERT_TRUE(snapshot);
+        EXPECT_TRUE(snapshot->HasSymbol(1, 7));
+        EXPECT_EQ(snapshot->SymbolName(1, 7), QStringLiteral("first"));
+    }
+}
+
 TEST_F(OutsideDraw, FailedReloadKeepsTheContent)
 {
     const QString path = SavedTestLibrary("reload.sli");

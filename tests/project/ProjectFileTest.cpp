@@ -6,6 +6,7 @@
 #include "mapwindows/uViewPorts.h"
 #include "project/uExpressionList.h"
 #include "project/uMRFileList.h"
+#include "outside/uXMLRead.h"
 #include "projectdef/uProjectDef.h"
 #include "support/ModalScript.h"
 
@@ -42,6 +43,8 @@ public:
         SubstPathManager()->registerPath(QStringLiteral("_ProjectFolder"), QFileInfo(FileName).absolutePath());
     }
     void AddRecentProject(const QString &FileName) override { Recent << FileName; }
+    QStringList Errors;
+    void ShowErrorMsg(const QString &, const QString &Text) override { Errors << Text; }
     bool ReadMainMenu(const QDomElement &Element) override
     {
         Menus << Element.attribute(QStringLiteral("Name"));
@@ -355,20 +358,29 @@ TEST_F(ProjectFileTest, TemplateProjectHasNoFile)
 
 TEST_F(ProjectFileTest, RefusedFilesGiveANewProjectAndStayUntouched)
 {
+    // Nested 200,000 elements deep: refused by its depth before the DOM reads it.
+    QByteArray deep = "<Project><Commands><Standard/></Commands>";
+    deep += QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000) + "</Project>";
     const struct {
         const char *Name;
         QByteArray Data;
         bool ParseError;
+        QStringList Lack; // what the message pane names as missing (a well-formed file that is no project)
     } cases[] = {
-        {"lower-case root", "<project><Commands><Standard/></Commands><LinkedFiles/></project>", false},
-        {"no commands", "<Project Author=\"X\"><LinkedFiles><LinkedFile FileName=\"/a\"/></LinkedFiles></Project>", false},
-        {"unparsable", "<Project>\n <Commands>\n</Project>", true},
-        {"truncated", QByteArray(FullFile).left(300), true},
-        {"empty", "", true},
+        {"lower-case root", "<project><Commands><Standard/></Commands><LinkedFiles/></project>", false,
+         {"project", "Project"}},
+        {"another XML document", "<Library><Points/></Library>", false, {"Library", "Project"}},
+        {"no commands", "<Project Author=\"X\"><LinkedFiles><LinkedFile FileName=\"/a\"/></LinkedFiles></Project>",
+         false, {"Commands"}},
+        {"unparsable", "<Project>\n <Commands>\n</Project>", true, {}},
+        {"truncated", QByteArray(FullFile).left(300), true, {}},
+        {"empty", "", true, {}},
+        {"nested too deep", deep, true, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         NewProject();
+        Host.Errors.clear();
         const QString file = Path("refused.xml");
         WriteAll(file, c.Data);
         ModalScript script;
@@ -384,6 +396,14 @@ TEST_F(ProjectFileTest, RefusedFilesGiveANewProjectAndStayUntouched)
             const QString text = script.messages().at(0).Text;
             for (const char *part : {"\r\nsrcText: ", "\r\nline: ", "\r\nlinePos: ", "\r\nfilePos:"})
                 EXPECT_TRUE(text.contains(part)) << text.toStdString();
+            if (c.Data.size() > 100000)
+                EXPECT_TRUE(text.startsWith(XMLTooDeepReason())) << text.toStdString();
+        }
+        // A well-formed file that is no project says so once, naming the file and what it lacks.
+        ASSERT_EQ(Host.Errors.size(), c.Lack.isEmpty() ? 0 : 1);
+        for (const QString &lack : c.Lack) {
+            EXPECT_TRUE(Host.Errors.at(0).contains(file));
+            EXPECT_TRUE(Host.Errors.at(0).contains(lack)) << Host.Errors.at(0).toStdString();
         }
     }
 }

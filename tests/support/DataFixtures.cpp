@@ -4,6 +4,7 @@
 #include <QFile>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
@@ -260,6 +261,46 @@ QString TTestDataBuilder::GeoTiff(const QString &name)
     ds->SetGeoTransform(transform);
     OGRSpatialReference srs = Srs(5513);
     ds->SetSpatialRef(&srs);
+    GDALClose(ds);
+    return path;
+}
+
+QString TTestDataBuilder::TruncatedGeoTiff(const QString &name)
+{
+    GDALAllRegister();
+    const QString path = FFolder + QLatin1Char('/') + name;
+    // Written through a copy, so that the file's directory comes before its strips.
+    GDALDriver *mem = GetGDALDriverManager()->GetDriverByName("MEM");
+    GDALDriver *tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+    Check(mem && tiff, "GTiff");
+    GDALDataset *source = mem->Create("", 256, 256, 1, GDT_Byte, nullptr);
+    Check(source != nullptr, "MEM");
+    std::vector<GByte> cells(256 * 256);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = GByte(i * 31 % 251);
+    Check(source->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 256, 256, cells.data(), 256, 256, GDT_Byte, 0, 0)
+              == CE_None,
+          "MEM");
+    double transform[6] = {-600000, 1, 0, -1100000, 0, -1};
+    source->SetGeoTransform(transform);
+    char *options[] = {const_cast<char *>("BLOCKYSIZE=16"), nullptr};
+    GDALDataset *copy = tiff->CreateCopy(path.toUtf8().constData(), source, FALSE, options, nullptr, nullptr);
+    Check(copy != nullptr, "GTiff");
+    GDALClose(copy);
+    GDALClose(source);
+    QFile file(path);
+    Check(file.open(QIODevice::ReadWrite) && file.resize(file.size() - 10000), "cut");
+    return path;
+}
+
+QString TTestDataBuilder::RotatedGeoTiff(const QString &name)
+{
+    const QString path = GeoTiff(name);
+    GDALDataset *ds = GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_UPDATE);
+    Check(ds != nullptr, "GTiff");
+    // 2-unit cells turned by 30 degrees.
+    double transform[6] = {-600000, 1.7320508, -1, -1100000, -1, -1.7320508};
+    ds->SetGeoTransform(transform);
     GDALClose(ds);
     return path;
 }

@@ -545,7 +545,7 @@ TEST_F(MainWindow, EveryKeyOfTheWindowHasAnEnglishText)
     english->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
     QStringList keys = lm->Keys;
     keys << "msGLRNoSaveLib" << "txWarning" << "msGLROpenLibFailed" << "msGLRLibFileMissing"
-         << "msGLRLibNotLibrary" << "msGLRLibDuplicateId" << "msGLRLibDamaged" << "msGLRSaveLibFailed"
+         << "msGLRLibNotLibrary" << "msGLRLibDuplicateIds" << "msGLRLibDamaged" << "msGLRSaveLibFailed"
          << "msGLRSymbolListFailed" << "txPoint" << "txLine" << "txArea";
     keys.removeDuplicates();
     EXPECT_GT(keys.size(), 150);
@@ -645,9 +645,6 @@ TEST_F(MainWindow, BadLibraryFilesAreRefusedAndTheShownLibraryStays)
     auto sample = SampleLibrary();
     ASSERT_EQ(sample->SaveToFile(Path("good.sli")), 0);
     const QByteArray good = ReadAll(Path("good.sli"));
-    auto twice = SampleLibrary();
-    twice->Points->GetSymbol(1)->Id = 1001;
-    ASSERT_EQ(twice->SaveToFile(Path("twice.sli")), 0);
     QByteArray damaged = good;
     const qsizetype version = damaged.indexOf(QByteArray("\x85\x38\x01\x00", 4)); // 80005
     ASSERT_GT(version, 0);
@@ -665,7 +662,6 @@ TEST_F(MainWindow, BadLibraryFilesAreRefusedAndTheShownLibraryStays)
         {"truncated.sli", good.left(good.size() - 5), false, "msGLRLibDamaged"},
         {"foreign.sli", QByteArray("PK\x03\x04 this is no library at all"), false, "msGLRLibNotLibrary"},
         {"version.sli", damaged, false, "msGLRLibDamaged"},
-        {"twice.sli", ReadAll(Path("twice.sli")), false, "msGLRLibDuplicateId"},
         {"missing.xml", {}, true, "msGLRLibFileMissing"},
         {"empty.xml", QByteArray(""), false, "msGLRLibDamaged"},
         {"truncated.xml", QByteArray("<Library><Points><Symbol Id=\"1\""), false, "msGLRLibDamaged"},
@@ -676,7 +672,7 @@ TEST_F(MainWindow, BadLibraryFilesAreRefusedAndTheShownLibraryStays)
     form->SetModified(true);
     for (const TCase &c : cases) {
         const QString file = Path(QLatin1String(c.Name));
-        if (!c.Missing && QLatin1String(c.Name) != QLatin1String("twice.sli"))
+        if (!c.Missing)
             WriteAll(file, c.Content);
         TSymbolLibrary_ *before = form->Library();
         ModalScript script;
@@ -691,6 +687,55 @@ TEST_F(MainWindow, BadLibraryFilesAreRefusedAndTheShownLibraryStays)
         EXPECT_EQ(form->FileName(), Path("good.sli")) << c.Name;
         EXPECT_TRUE(form->Modified()) << c.Name;
         EXPECT_EQ(form->tvPoints->Root()->GetCount(), 2);
+    }
+}
+
+TEST_F(MainWindow, SymbolsSharingANumberOpenWithOneWarningAndAreSavedAgain)
+{
+    // Two point symbols numbered 7 (and a line symbol of its own number), in both file forms.
+    auto twice = std::make_unique<TSymbolLibrary_>();
+    qint32 index = 0;
+    twice->Points->AddNewSymbol(QStringLiteral("Tree"), 7, index);
+    twice->Points->AddNewSymbol(QStringLiteral("Well"), 8, index);
+    twice->Points->GetSymbol(1)->Id = 7;
+    twice->Lines->AddNewSymbol(QStringLiteral("Road"), 7, index);
+    ASSERT_EQ(twice->SaveToFile(Path("twice.sli")), 0);
+    ASSERT_EQ(twice->SaveToXML(Path("twice.xml")), 0);
+
+    for (const char *name : {"twice.sli", "twice.xml"}) {
+        SCOPED_TRACE(name);
+        const QString file = Path(QLatin1String(name));
+        auto form = NewForm();
+        {
+            ModalScript script;
+            script.file(file);
+            Trigger(*form, "acOpenLib");
+            ASSERT_EQ(script.messages().size(), 1);
+            const TMessageCall &box = script.messages().at(0);
+            EXPECT_EQ(box.Text, FormatMessage(RealText("msGLRLibDuplicateIds"),
+                                              {file, RealText("txPoints") + QStringLiteral(": 7")}));
+            EXPECT_EQ(box.Icon, MB_ICONWARNING);
+        }
+        EXPECT_EQ(form->FileName(), file);
+        EXPECT_FALSE(form->Modified());
+        ASSERT_EQ(form->Library()->Points->Count(), 2);
+        EXPECT_EQ(form->tvPoints->Root()->GetCount(), 2) << "both symbols are shown";
+
+        // Saved and read back, both are there (the user gives them numbers of their own).
+        const QString copy = Path(QStringLiteral("copy-") + QLatin1String(name));
+        {
+            ModalScript script;
+            script.file(copy);
+            Trigger(*form, "acSaveAsLib");
+            EXPECT_TRUE(script.messages().isEmpty());
+        }
+        TSymbolLibrary_ back;
+        EXPECT_EQ(back.Load(copy), SYM_E_DUPLICATE_ID);
+        ASSERT_EQ(back.Points->Count(), 2);
+        EXPECT_EQ(back.Points->GetSymbol(0)->Description, QStringLiteral("Tree"));
+        EXPECT_EQ(back.Points->GetSymbol(1)->Description, QStringLiteral("Well"));
+        EXPECT_EQ(back.Points->DuplicateIds(), QList<qint32>{7});
+        EXPECT_TRUE(back.Lines->DuplicateIds().isEmpty());
     }
 }
 

@@ -204,8 +204,11 @@ TEST_F(Library, XmlDocumentElementAndListOrder)
          S_OK, 1, 0, 0},
         {"a symbol without Id is dropped", "<Library><Points><Symbol/><Symbol Id=\"x\"/><Symbol Id=\"7\"/></Points></Library>",
          S_OK, 1, 0, 0},
-        {"duplicate Ids are kept", "<Library><Lines><Symbol Id=\"7\"/><Symbol Id=\"7\"/></Lines></Library>", S_OK, 0, 2,
-         0},
+        {"duplicate Ids are kept and told", "<Library><Lines><Symbol Id=\"7\"/><Symbol Id=\"7\"/></Lines></Library>",
+         SYM_E_DUPLICATE_ID, 0, 2, 0},
+        {"nested deeper than any library", "<Library><Points>" + QString("<x>").repeated(300) +
+                                               QString("</x>").repeated(300) + "</Points></Library>",
+         E_UNEXPECTED, 0, 0, 0},
         {"not well-formed", "<Library><Points><Symbol Id=\"7\"></Points></Library>", E_UNEXPECTED, 0, 0, 0},
         {"truncated", "<Library><Points><Symbol Id=\"7\"/>", E_UNEXPECTED, 0, 0, 0},
         {"no document element", "", E_UNEXPECTED, 0, 0, 0},

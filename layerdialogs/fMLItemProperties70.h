@@ -1,0 +1,513 @@
+// The properties dialog of one legend item: a tree of pages on the left (tvP) and a page stack without tabs on the
+// right (pgP). Which pages the tree offers depends on the kind of the layer's main view entry. Nothing reaches the
+// layer before OK or Refresh; transfers made or edited through the transfer buttons change the project at once.
+#pragma once
+
+#include "foundation/ButtonsEx.h"
+#include "foundation/uClassesEx.h"
+#include "foundation/uOwnerDraw.h"
+#include "outside/uMRDataMgrIntf.h"
+#include "outside/uMRLanguageIntf.h"
+#include "outside/uMirOcxIntf.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <memory>
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFocusLabel;
+struct TAreaLookNames;
+class TImageList;
+class TMapLegendItem_;
+class TMirel32_;
+class TSymbolTransferDraw;
+class TSymbolTransfersItem;
+class TColorTransferItem;
+
+// Help contexts of the pages.
+enum : qint32 {
+    hcMLIOptions = 15101,
+    hcMLIColor = 15102,
+    hcMLISymbol = 15103,
+    hcMLISelect = 15104,
+    hcMLIPoint = 15105,
+    hcMLILine = 15106,
+    hcMLIAreaEdge = 15107,
+    hcMLIAreaPoint = 15114,
+    hcMLIAreaVertex = 15118,
+    hcMLITransparency = 15108,
+    hcMLIMapSheet = 15109,
+    hcMLIGrid = 15110,
+    hcMLIKDG = 15116,
+    hcMLIPreviewSymbolTransfer = 3047,
+};
+
+class TMLItemProperties70F : public TFormEx {
+    Q_OBJECT
+public:
+    explicit TMLItemProperties70F(QWidget *Owner);
+    ~TMLItemProperties70F() override;
+
+    // ---- fields of the frame
+    TMapLegendItem_ *MLItem = nullptr;
+    qint32 StartPage = 0;
+    bool FirstActivation = true;
+    // Image index of the page-less atlas node; -2 while there is none.
+    qint32 AtlasNodeImage = -2;
+    // The data manager's data set that lists the layer's columns.
+    ComPtr<ITDataSet> DataSet;
+    // The root node of the description pages (set by the description pages).
+    QTreeWidgetItem *DescrNode = nullptr;
+
+    // ---- frame controls
+    QTreeWidget *tvP;
+    QStackedWidget *pgP;
+    QPushButton *btReset, *btRefresh, *btOK, *btCancel, *btHelp;
+    QFrame *bButtons;
+
+    // ---- options page
+    QWidget *tsOptions;
+    QLabel *laLayer, *imLayer, *laDescr;
+    QFrame *bLayer;
+    QLineEdit *eDescr;
+    QCheckBox *cbVisible, *cbLocatable;
+    QLabel *laScale, *imScale;
+    QFrame *bScale;
+    QCheckBox *cbMinScale, *cbMaxScale;
+    QSpinBox *seMinScale, *seMaxScale;
+    QLabel *laPreviewW, *imPreviewW;
+    QFrame *bPreviewW;
+    QCheckBox *cbPreviewW;
+
+    // ---- transparency page
+    QWidget *tsTransparency;
+    QLabel *laTransparency, *imTransparency, *laMinTransparency, *laMaxTransparency, *laActTransparency, *laPercent;
+    QFrame *bTransparency;
+    QSlider *tbTransparency;
+    QLineEdit *eTransparency;
+    QSpinBox *udTransparency;
+
+    // ---- grid page
+    QWidget *tsGrid;
+    QLabel *laGrid, *imGrid, *laGridC, *laGridST, *laGridS, *laGridV;
+    QFrame *bGrid;
+    TColorDownButton *btGridC;
+    QRadioButton *rbGrid1, *rbGrid2;
+    QStackedWidget *nbGrid;
+    QComboBox *cbGridST;
+    TOwnerDrawComboBox *cbGridS;
+    QToolButton *TBXItem9;
+    QLineEdit *eGridV;
+
+    // ---- map sheet page
+    QWidget *tsMapSheet;
+    QLabel *laMS1, *imMS1, *laMS1C, *laMS1S, *laMS2, *imMS2, *laMS2C, *laMS2S;
+    QFrame *bMS1, *bMS2;
+    TColorDownButton *btMS1C, *btMS2C;
+    TOwnerDrawComboBox *cbMS1S, *cbMS2S;
+    QToolButton *TBXItem7, *TBXItem8;
+
+    // ---- cartodiagram page
+    QWidget *tsKDG;
+    QLabel *laKDG, *imKDG, *laKDGList;
+    QFrame *bKDG;
+    QCheckBox *cbKDGVisble, *cbKDGLeg;
+    TOwnerDrawComboBox *cbKDGList;
+    // Pictures of the cartodiagram types.
+    std::unique_ptr<TImageList> ilKDG;
+
+    // ---- colour page
+    QWidget *tsColor;
+    QLabel *laColor, *imColor, *laColTrfs, *laColVal, *laColDb, *laColEx;
+    QFrame *bColor;
+    QRadioButton *rbCol1, *rbCol2, *rbCol3, *rbCol4;
+    TOwnerDrawComboBox *cbColTrfs;
+    QToolButton *tbColTrfNew, *tbColTrfWiz, *tbColTrfEdit, *tbColTrfPrev;
+    QStackedWidget *nbCol;
+    TColorDownButton *btColVal;
+    TOwnerDrawComboBox *cbColDB;
+    QLineEdit *eColEx;
+    QPushButton *btColEx;
+    QCheckBox *cbColSym, *cbColOther;
+
+    // ---- symbol page
+    QWidget *tsSymbol;
+    QLabel *laSymbol, *imSymbol, *laSymTrfs, *laSymVal, *laSymNum, *laSymDb, *laSymEx;
+    QFrame *bSymbol;
+    QRadioButton *rbSym1, *rbSym2, *rbSym3, *rbSym4;
+    TOwnerDrawComboBox *cbSymTrfs;
+    QToolButton *tbSymTrfNew, *tbSymTrfWiz, *tbSymTrfEdit, *tbSymTrfPrev;
+    QStackedWidget *nbSym;
+    TOwnerDrawComboBox *cbSymVal;
+    QSpinBox *seSymNum;
+    QToolButton *tbPreview1;
+    TOwnerDrawComboBox *cbSymDB;
+    QLineEdit *eSymEx;
+    QPushButton *Button4;
+    QCheckBox *cbTranspSym, *cbSymOther;
+
+    // ---- selection page
+    QWidget *tsSelect;
+    QLabel *laSelect, *imSelect, *laSelectType, *laSel, *imSel, *laUnSel, *imUnSel, *laSelCol, *laSelSym, *laUnSelCol,
+        *laUnSelSym;
+    QFrame *bSelect, *bSel, *bUnSel;
+    QComboBox *cbSelect;
+    QCheckBox *cbSelUseCol, *cbSelUseSym, *cbUnselUseCol, *cbUnselUseSym;
+    TColorDownButton *btSel, *btUnSel;
+    TOwnerDrawComboBox *cbSelSym, *cbUnSelSym;
+    QToolButton *TBXItem1, *TBXItem2;
+
+    // ---- point page
+    QWidget *tsPoint;
+    QLabel *laPoint, *imPoint, *laAngle, *laAngleDB;
+    QFrame *bPoint;
+    QRadioButton *rbPAngle1, *rbPAngle2, *rbPAngle3;
+    QStackedWidget *nbAngle;
+    QLineEdit *eAngle;
+    TOwnerDrawComboBox *cbAngle;
+
+    // ---- line page
+    QWidget *tsLine;
+    QLabel *laLine1, *imLine1, *laLine2, *imLine2, *laLine3, *imLine3, *laColLin1Val, *laColLin2Val, *laColLin3Val,
+        *laSymValLin1, *laSymValLin2;
+    QFrame *bLine1, *bLine2, *bLine3;
+    QCheckBox *cbLin1, *cbLin2, *cbLin3;
+    TColorDownButton *btColLin1Val, *btColLin2Val, *btColLin3Val;
+    TOwnerDrawComboBox *cbSymValLin1, *cbSymValLin2;
+    QToolButton *TBXItem3, *TBXItem4;
+
+    // ---- area pages: the edge, the area point and the vertices, each with an overview page holding its switch and
+    // links, a colour page and a symbol page laid out alike.
+    struct TAreaLook {
+        // The view-entry properties of the look.
+        const char *ColorMode, *ColorValue, *SymbolMode, *SymbolValue, *ColorTransfer, *SymbolTransfer;
+        qint32 Geometry;            // of the symbols offered: 2 lines, 1 points
+        bool DirectForStandard;     // a standard colour transfer also gives the direct colour modes (the edge)
+        const char *NoSymbolsText;  // the message of an empty symbol choice; nil: the look is not checked
+        QWidget *Overview = nullptr, *ColorPage = nullptr, *SymbolPage = nullptr;
+        QLabel *laOverview = nullptr, *imOverview = nullptr, *laCol2 = nullptr, *imCol2 = nullptr;
+        QLabel *laSym2 = nullptr, *imSym2 = nullptr;
+        QFrame *bOverview = nullptr, *bCol2 = nullptr, *bSym2 = nullptr;
+        QCheckBox *Switch = nullptr;
+        TFocusLabel *liColor = nullptr, *liSymbol = nullptr;
+        QLabel *imLiColor = nullptr, *imLiSymbol = nullptr; // the links' images
+        QLabel *laColor = nullptr, *imColor = nullptr, *laSymbol = nullptr, *imSymbol = nullptr;
+        QFrame *bColor = nullptr, *bSymbol = nullptr;
+        QRadioButton *rbC1 = nullptr, *rbC2 = nullptr, *rbC3 = nullptr;
+        QRadioButton *rbS1 = nullptr, *rbS2 = nullptr, *rbS3 = nullptr;
+        QLabel *laCTrfs = nullptr, *laC = nullptr, *laCDB = nullptr, *laCEx = nullptr;
+        QLabel *laSymTrf = nullptr, *laSVal = nullptr, *laSymNum = nullptr, *laSDB = nullptr, *laSEx = nullptr;
+        QComboBox *ColorTrfs = nullptr, *SymbolTrfs = nullptr;
+        QToolButton *tbColNew = nullptr, *tbColWizard = nullptr, *tbColEdit = nullptr, *tbColPrev = nullptr;
+        QToolButton *tbSymNew = nullptr, *tbSymWizard = nullptr, *tbSymEdit = nullptr, *tbSymPrev = nullptr;
+        QStackedWidget *nbC = nullptr, *nbS = nullptr;
+        TColorDownButton *btColor = nullptr;
+        TOwnerDrawComboBox *ColorDB = nullptr, *SymbolDB = nullptr, *SymbolValues = nullptr;
+        QLineEdit *ColorEx = nullptr, *SymbolEx = nullptr;
+        QPushButton *btColorEx = nullptr, *btSymbolEx = nullptr;
+        QSpinBox *SymbolNumber = nullptr;
+        QToolButton *SymbolPreview = nullptr;
+    };
+    TAreaLook AreaEdge{"Mode3", "Value3", "Mode4", "Value4", "Transfer3", "Transfer4", 2, true, "msNoSelectLinesInTransfer"};
+    TAreaLook AreaPoint{"Mode5", "Value5", "Mode6", "Value6", "Transfer5", "Transfer6", 1, false,
+                        "msNoSelectPointsInTransfer"};
+    TAreaLook AreaVertex{"Mode7", "Value7", "Mode8", "Value8", "Transfer7", "Transfer8", 1, false, nullptr};
+    // The controls by their names.
+    QWidget *&tsAreaE = AreaEdge.Overview, *&tsAreaEC = AreaEdge.ColorPage, *&tsAreaES = AreaEdge.SymbolPage;
+    QWidget *&tsAreaP = AreaPoint.Overview, *&tsAreaPC = AreaPoint.ColorPage, *&tsAreaPS = AreaPoint.SymbolPage;
+    QWidget *&tsAreaV = AreaVertex.Overview, *&tsAreaVC = AreaVertex.ColorPage, *&tsAreaVS = AreaVertex.SymbolPage;
+    QCheckBox *&cbShowEdge = AreaEdge.Switch, *&cbAreaP = AreaPoint.Switch, *&cbAreaV = AreaVertex.Switch;
+    TFocusLabel *&liAreaEC = AreaEdge.liColor, *&liAreaES = AreaEdge.liSymbol, *&liAreaPC = AreaPoint.liColor,
+                *&liAreaPS = AreaPoint.liSymbol, *&liAreaVC = AreaVertex.liColor, *&liAreaVS = AreaVertex.liSymbol;
+    QRadioButton *&rbEdgeC1 = AreaEdge.rbC1, *&rbEdgeC2 = AreaEdge.rbC2, *&rbEdgeC3 = AreaEdge.rbC3,
+                 *&rbEdgeS1 = AreaEdge.rbS1, *&rbEdgeS2 = AreaEdge.rbS2, *&rbEdgeS3 = AreaEdge.rbS3;
+    QRadioButton *&rbAreaPC1 = AreaPoint.rbC1, *&rbAreaPC2 = AreaPoint.rbC2, *&rbAreaPC3 = AreaPoint.rbC3,
+                 *&rbAreaPS1 = AreaPoint.rbS1, *&rbAreaPS2 = AreaPoint.rbS2, *&rbAreaPS3 = AreaPoint.rbS3;
+    QRadioButton *&rbAreaVC1 = AreaVertex.rbC1, *&rbAreaVC2 = AreaVertex.rbC2, *&rbAreaVC3 = AreaVertex.rbC3,
+                 *&rbAreaVS1 = AreaVertex.rbS1, *&rbAreaVS2 = AreaVertex.rbS2, *&rbAreaVS3 = AreaVertex.rbS3;
+    QComboBox *&cbEdgeCTrfs = AreaEdge.ColorTrfs, *&cbEdgeSymTrf = AreaEdge.SymbolTrfs,
+              *&cbAreaPColTrfs = AreaPoint.ColorTrfs, *&cbAreaPSymTrf = AreaPoint.SymbolTrfs,
+              *&cbAreaVColTrfs = AreaVertex.ColorTrfs, *&cbAreaVSymTrf = AreaVertex.SymbolTrfs;
+    QStackedWidget *&nbEdgeC = AreaEdge.nbC, *&nbEdgeS = AreaEdge.nbS, *&nbAreaPC = AreaPoint.nbC,
+                   *&nbAreaPS = AreaPoint.nbS, *&nbAreaVC = AreaVertex.nbC, *&nbAreaVS = AreaVertex.nbS;
+    TColorDownButton *&btEdgeC = AreaEdge.btColor, *&btAreaPC = AreaPoint.btColor, *&btAreaVC = AreaVertex.btColor;
+    TOwnerDrawComboBox *&cbEdgeCDB = AreaEdge.ColorDB, *&cbEdgeSDB = AreaEdge.SymbolDB,
+                       *&cbEdgeSVal = AreaEdge.SymbolValues, *&cbAreaPCDB = AreaPoint.ColorDB,
+                       *&cbAreaPSDB = AreaPoint.SymbolDB, *&cbAreaPSVal = AreaPoint.SymbolValues,
+                       *&cbAreaVCDB = AreaVertex.ColorDB, *&cbAreaVSDB = AreaVertex.SymbolDB,
+                       *&cbAreaVSVal = AreaVertex.SymbolValues;
+    QLineEdit *&eEdgeCEx = AreaEdge.ColorEx, *&eEdgeSEx = AreaEdge.SymbolEx, *&eAreaPCEx = AreaPoint.ColorEx,
+              *&eAreaPSEx = AreaPoint.SymbolEx, *&eAreaVCEx = AreaVertex.ColorEx, *&eAreaVSEx = AreaVertex.SymbolEx;
+    QSpinBox *&seEdgeSymNum = AreaEdge.SymbolNumber, *&seAreaPSymNum = AreaPoint.SymbolNumber,
+             *&seAreaVSymNum = AreaVertex.SymbolNumber;
+    QLabel *&laEdgeSymNum = AreaEdge.laSymNum, *&laAreaPSymNum = AreaPoint.laSymNum,
+           *&laAreaVSymNum = AreaVertex.laSymNum;
+
+    // ---- the frame (13.101)
+    void SetCaptions();
+    void BuildPageTree();
+    // Applies every page to the layer, in order (after OK or Refresh).
+    void ApplyPages();
+    void ShowHelp();
+    void SyncTreeToPage();
+    void LayoutSectionHeaders();
+    // The checks of OK and Refresh; false keeps the dialog open.
+    bool FormCloseQuery(int ModalResult);
+    void FormActivate();
+    void FormClose();
+    void tvPClick();
+    void tvPGetSelectedIndex();
+    void btResetClick();
+    void btHelpClick() { ShowHelp(); }
+    // Makes a page active (the tree follows through SyncTreeToPage when the page keeps its node).
+    void ShowPage(QWidget *Page);
+    QWidget *ActivePage() const;
+    // The node that shows a page (nil when none).
+    QTreeWidgetItem *NodeOfPage(QWidget *Page) const;
+    qint32 PageHelpContext(QWidget *Page) const;
+
+    // ---- the common pages (13.102)
+    void LoadOptionsPage();
+    void ApplyOptionsPage();
+    void UpdateScaleControls();
+    void BuildAnnotationPage();
+    void ApplyAnnotationPage();
+    void BuildAtlasNode();
+    void ShowAtlasSettings();
+    void BuildGridPage();
+    bool ValidateGridPage();
+    void ApplyGridPage();
+    void ShowGridMode();
+    void FillGridSymbols();
+    void BuildMapSheetPage();
+    void ApplyMapSheetPage();
+    void BuildKDGPage();
+    void ApplyKDGPage();
+    // Adds the transparency node and loads its controls from an entry's transparency property.
+    void AddTransparencyNode(const ComPtr<IViewEntry> &Entry);
+    void LoadTransparency(const ComPtr<IViewEntry> &Entry);
+    void tsTransparencyShow();
+    void tbTransparencyChange();
+    void udTransparencyChangingEx(int Value);
+    void cbKDGListDrawItem(QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    // Marks the raster preview out of date (the raster pages keep it).
+    std::function<void()> OnRasterPreviewOutdated;
+
+    // ---- the page control families (13.103)
+    void FillCombos();
+    void FillColorTransferCombos();
+    void RefillColorTransferCombos();
+    void FillSymbolTransferCombos();
+    void FillStyleTransferCombos();
+    void FillColumnCombos();
+    void ChooseExpression(QLineEdit *Edit);
+    void PreviewComboSymbol(QComboBox *Combo);
+    // Gives a symbol combo its draw and one item per rendered item (its position, or with Names the item's name),
+    // item 0 selected.
+    void SetSymbolComboDraw(QComboBox *Combo, TSymbolTransferDraw *Draw, bool Names = false);
+    TSymbolTransferDraw *SymbolComboDraw(QComboBox *Combo) const;
+    // The value of the chosen item of a symbol combo; Unassigned when nothing is chosen.
+    OleVariant SymbolComboValue(QComboBox *Combo) const;
+    // Selects the item that carries Value (none when absent).
+    void SelectSymbolComboValue(QComboBox *Combo, const OleVariant &Value);
+    void cbColTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    void cbSymTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    void cbStyleTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    void cbColDBDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    void cbSymValDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    // The transfer item a transfer combo shows (nil when none is chosen).
+    TColorTransferItem *ChosenColorTransfer(QComboBox *Combo) const;
+    TSymbolTransfersItem *ChosenSymbolTransfer(QComboBox *Combo) const;
+    // The type code of the chosen column of a column combo (0 when none is chosen).
+    qint32 ChosenColumnType(QComboBox *Combo) const;
+    // Selects the column of that name (case ignored); -1 when absent.
+    void SelectColumn(QComboBox *Combo, const QString &Name);
+
+    // The members of the families, one row each; later pages add their rows.
+    struct TTransferMember {
+        QComboBox *Combo;
+        QToolButton *New, *Wizard, *Edit, *Preview;
+        QRadioButton *ColumnRadio;
+        QComboBox *ColumnCombo;
+        QRadioButton *ExpressionRadio; // nil: no expression source
+        QLineEdit *ExpressionEdit;
+        qint32 Geometry;               // -1: the layer's geometry subtype
+        bool Symbol;                   // a symbol transfer (else a colour transfer)
+        std::function<void()> StateSteps;
+        std::function<void()> SymbolValuesStep; // the first state step of a symbol member
+    };
+    struct TExpressionMember {
+        QAbstractButton *Button;
+        QLineEdit *Edit;
+    };
+    struct TSymbolPreviewMember {
+        QComboBox *Combo;
+        QToolButton *Button;
+        bool FollowsClicks;
+    };
+    struct TColorButtonMember {
+        TColorDownButton *Button;
+        QComboBox *TransferCombo; // nil: the standard colour transfer
+    };
+    QList<TTransferMember> TransferMembers;
+    QList<TExpressionMember> ExpressionMembers;
+    QList<TSymbolPreviewMember> SymbolPreviewMembers;
+    QList<TColorButtonMember> ColorButtonMembers;
+    // The combos of each list, in the order of their fill routines.
+    QList<QComboBox *> ColorTransferCombos, SymbolTransferCombos, StyleTransferCombos;
+    // The column combos: all of them, and the numeric ones (integer and floating-point columns only).
+    QList<QComboBox *> ColumnCombos, NumericColumnCombos;
+    void TransferNewClick(const TTransferMember &Member);
+    void TransferWizardClick(const TTransferMember &Member);
+    void TransferEditClick(const TTransferMember &Member);
+    void TransferPreviewClick(const TTransferMember &Member);
+    void ColorButtonClick(const TColorButtonMember &Member);
+    // Checks a radio button from code and runs its click handler, as the user's click would.
+    void CheckRadio(QRadioButton *Radio);
+
+    // ---- the vector colour and symbol pages (13.110)
+    void BuildVectorPages();
+    bool ValidateVectorPages();
+    void ApplyVectorPages();
+    void ShowColorMode();
+    void ShowSymbolMode();
+    void FillSymbolValues();
+    void rbCol1Click();
+    void rbCol2Click();
+    void rbSym1Click() { ShowSymbolMode(); }
+    void cbSymTrfsChange() { FillSymbolValues(); }
+    void cbSymValChange();
+    void seSymNumChange();
+    // Writes an expression edit's text as an entry value (handler tagged with the expression's ID).
+    void ApplyExpressionValue(const ComPtr<IViewEntry> &Entry, const char *ValueName, const QString &Text);
+    // The symbol draw of a symbol transfer item for the layer's geometry (nil when none).
+    TSymbolTransferDraw *GeometryDraw(const TSymbolTransfersItem *Item) const;
+
+    // ---- the selection page (13.111)
+    void BuildSelectPage();
+    void ApplySelectPage();
+    void SetSelectCaptions();
+    void cbSelSymClick();
+    void cbUnSelSymClick();
+
+    // ---- the point and line pages (13.112)
+    void BuildPointPage();
+    void BuildLinePage();
+    bool ValidatePointPage();
+    void ApplyPointPage();
+    void ApplyLinePage();
+    void SetPointCaptions();
+    void SetLineCaptions();
+    void ShowAngleMode();
+    void rbPAngle1Click() { ShowAngleMode(); }
+    // The layer's data has the native angle column (native blocks, DGN and VYK).
+    bool NativeAngleAllowed() const;
+    // Free line ends can be shown (a shapefile open for editing, a native block, data ready for editing).
+    bool FreeEndsAllowed() const;
+    // The unit angles are shown and typed in: the AngleUnit option (0 degrees, 1 radians, 2 grads).
+    qint32 AngleUnit() const;
+
+    // ---- the area pages (13.113)
+    void BuildAreaPages();
+    bool ValidateAreaPages();
+    void ApplyAreaPages();
+    void SetAreaCaptions();
+    void ShowEdgeControls() { ShowLookControls(AreaEdge); }
+    void ShowAreaPointControls() { ShowLookControls(AreaPoint); }
+    void ShowVertexControls() { ShowLookControls(AreaVertex); }
+    void FillEdgeSymbolValues(bool StateOnly) { FillLookSymbolValues(AreaEdge, StateOnly); }
+    void FillAreaPointSymbolValues(bool StateOnly) { FillLookSymbolValues(AreaPoint, StateOnly); }
+    void FillVertexSymbolValues(bool StateOnly) { FillLookSymbolValues(AreaVertex, StateOnly); }
+    void ShowLookControls(TAreaLook &Look);
+    void FillLookSymbolValues(TAreaLook &Look, bool StateOnly);
+    // The look's overview link: its colour or symbol page shown with its tree node.
+    void LookLinkClick(QWidget *Page);
+
+    // ---- shared by the symbol choices of every page
+    // The transfer's draw in a symbol combo and the state of its number box: Edit enabled for transfers that are
+    // not protected; the number box enabled (window colours, maximum the last item's value) for a standard transfer
+    // while On, else disabled and grey; unless StateOnly the combo is refilled, item 0 chosen and given to the box.
+    void FillSymbolChoice(TSymbolTransfersItem *Transfer, TSymbolTransferDraw *Draw, QToolButton *Edit,
+                          QLabel *NumberLabel, QSpinBox *Number, QComboBox *Values, bool On, bool StateOnly);
+    // The number box follows the chosen symbol; the list follows the typed number (no choice when absent).
+    void SymbolValuesChanged(QComboBox *Values, QSpinBox *Number);
+    void SymbolNumberChanged(QComboBox *Values, QSpinBox *Number);
+    // The position of a stored symbol value in a combo's draw; -1 when absent or not comparable.
+    int SymbolPosition(QComboBox *Combo, const OleVariant &Value) const;
+    // The expression text of an entry value (a reference or the handler's text; empty for anything else).
+    QString EntryExpressionText(const OleVariant &Value) const;
+    // Refuses a reference to a named expression the project does not have: its page and notebook page shown, the
+    // edit focused with its text selected. True when the edit holds such a reference.
+    bool RefuseUnknownExpression(QLineEdit *Edit, QWidget *Page, QStackedWidget *Notebook, int NotebookPage);
+    // Unchecks every radio button of a group.
+    static void ClearRadios(std::initializer_list<QRadioButton *> Radios);
+
+    // ---- helpers
+    TMirel32_ *App() const;
+    ComPtr<IViewEntry> Entry() const;
+    qint32 EntryKind() const;
+    qint32 GeometrySubtype() const;
+    // The vector layer has the cartodiagram page.
+    bool HasKDGPage() const;
+    QString Text(const QString &Key) const;
+    qint32 ImageIndex(const QString &Name) const;
+    // A tree node with a language text, an image and its page.
+    QTreeWidgetItem *AddNode(QTreeWidgetItem *Parent, const QString &Key, const QString &Image, QWidget *Page);
+    // The page icon of a section header.
+    void SetPageIcon(QLabel *Icon, const QString &Image);
+    // Beep, message box with the error icon (no title), the page shown and the control focused: false.
+    bool Refuse(const QString &Message, QWidget *Page, QWidget *Focus, bool WithBeep = true);
+
+    // The section headers in the order they are laid out (label, bevel); pages that come later append theirs.
+    QList<QPair<QLabel *, QFrame *>> SectionHeaders;
+    // Pages with their help contexts.
+    QMap<QWidget *, qint32> HelpContexts;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void done(int Result) override;
+
+private:
+    QMap<QComboBox *, TSymbolTransferDraw *> FComboDraws;
+    bool FClosing = false;
+    void CreateFrame();
+    void CreateOptionsPage();
+    void CreateTransparencyPage();
+    void CreateGridPage();
+    void CreateMapSheetPage();
+    void CreateKDGPage();
+    void CreateSelectPage();
+    void CreatePointPage();
+    void CreateLinePage();
+    void CreateAreaPages();
+    void CreateAreaLook(TAreaLook &Look, const TAreaLookNames &Names);
+    void CreateColorPage();
+    void CreateSymbolPage();
+    void CreateMembers();
+    QWidget *AddPage(const char *Name, qint32 HelpContext);
+    void FormCreate();
+    void FormDestroy();
+};
+
+// The dialog on one layer: true after OK (modal result 1) or Refresh (100), Refresh true exactly for Refresh.
+bool EditMLItemPropertiesByDialog(QWidget *Owner, TMapLegendItem_ *MLItem, bool &Refresh, qint32 StartPage);
+
+// Makes the dialog the legend's entry for one layer's properties (at program start).
+void RegisterLayerDialogs();

@@ -1,0 +1,102 @@
+// Reading and writing the view-entry properties of the layer dialogs: every written integer is a 32-bit integer
+// variant, every refused write raises, and values of unexpected types are read by the integer rules of the pages.
+#pragma once
+
+#include "outside/uMirOcxIntf.h"
+#include "platform/uComObj.h"
+#include "platform/uOleVariant.h"
+#include "platform/uSysUtils.h"
+
+#include <QString>
+#include <limits>
+
+namespace mlip {
+
+// The property's value; an entry that answers an error value for it has refused the read.
+inline OleVariant Get(const ComPtr<IViewEntry> &Entry, const char *Name)
+{
+    if (!Entry)
+        throw EOleError(QStringLiteral("No view entry for \"%1\".").arg(QLatin1String(Name)), E_POINTER);
+    const OleVariant value = Entry->getProperty(QLatin1String(Name));
+    if (value.VType() == varError)
+        throw EOleError(QStringLiteral("The view entry refused to read \"%1\".").arg(QLatin1String(Name)),
+                        value.AsError());
+    return value;
+}
+
+inline void Put(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
+{
+    if (!Entry)
+        throw EOleError(QStringLiteral("No view entry for \"%1\".").arg(QLatin1String(Name)), E_POINTER);
+    const HRESULT hr = Entry->setProperty(QLatin1String(Name), Value);
+    if (FAILED(hr))
+        throw EOleError(QStringLiteral("The view entry refused to write \"%1\".").arg(QLatin1String(Name)), hr);
+}
+
+inline void PutInt(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Value)
+{
+    Put(Entry, Name, OleVariant(qint32(Value)));
+}
+
+// A 32-bit integer (signed, or unsigned when AlsoUnsigned).
+inline bool IsInt32(const OleVariant &Value, bool AlsoUnsigned = false)
+{
+    return Value.VType() == varInteger || (AlsoUnsigned && Value.VType() == varLongWord);
+}
+
+// The integer a value stands for: integers and reals by value (reals truncated, clamped to 32 bits), booleans
+// 1 and 0, anything else Default.
+inline qint32 IntValue(const OleVariant &Value, qint32 Default = 0)
+{
+    if (Value.IsOrdinal()) {
+        const qint64 v = Value.AsInt64();
+        return qint32(qBound(qint64(std::numeric_limits<qint32>::min()), v, qint64(std::numeric_limits<qint32>::max())));
+    }
+    if (Value.IsFloat()) {
+        const double d = Value.AsDouble();
+        if (d != d)
+            return Default;
+        return qint32(qBound(double(std::numeric_limits<qint32>::min()), d, double(std::numeric_limits<qint32>::max())));
+    }
+    if (Value.VType() == varBoolean)
+        return Value.AsBoolean() ? 1 : 0;
+    return Default;
+}
+
+inline qint32 GetInt(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Default = 0)
+{
+    return IntValue(Get(Entry, Name), Default);
+}
+
+// A boolean property: booleans as they are, numbers non-zero.
+inline bool GetBool(const ComPtr<IViewEntry> &Entry, const char *Name)
+{
+    const OleVariant v = Get(Entry, Name);
+    if (v.VType() == varBoolean)
+        return v.AsBoolean();
+    return IntValue(v, 0) != 0;
+}
+
+} // namespace mlip
+
+namespace mlip {
+
+// Colour and symbol source codes of a view entry: a constant, a column or an expression used directly (with a
+// protected colour or standard symbol transfer), a constant symbol number of another transfer, and a column or an
+// expression through the transfer.
+enum : qint32 {
+    smConstant = 0,
+    smColumn = 1,
+    smExpression = 2,
+    smConstantOther = 6,
+    smColumnTransfer = 7,
+    smExpressionTransfer = 8,
+};
+
+inline QString ErrorText(const std::exception &E)
+{
+    const auto *error = dynamic_cast<const Exception *>(&E);
+    return error ? error->Message() : QString::fromUtf8(E.what());
+}
+
+} // namespace mlip

@@ -1,0 +1,203 @@
+// The paths a project file stores: the working directory and every path under it (linked files, the template,
+// the categories' library and database, the folder for rasters, the symbol libraries) come back as the same files
+// after saves into other folders and an open in a freshly started program.
+#include "StartedAppTest.h"
+
+#include "project/uCategories.h"
+#include "project/uMRFileList.h"
+#include "project/uMRProjectSettings.h"
+#include "symbolmodel/uSymObjects8Library.h"
+#include "transfers/uSymbolLibs.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+
+namespace {
+
+class ProjectPathsTest : public StartedAppTest {
+protected:
+    QString Work, LinkedFile, Library, Database, Rasters, TemplateFile;
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        StartApp(QStringLiteral("_newProject"));
+        Work = Folder(QStringLiteral("work"));
+        LinkedFile = File(Work + QStringLiteral("/notes.txt"));
+        Library = Work + QStringLiteral("/symbols.sli");
+        TSymbolLibrary_ empty;
+        ASSERT_EQ(empty.SaveToFile(Library), S_OK);
+        Database = File(Work + QStringLiteral("/data/parcels.gpkg"));
+        Rasters = Folder(QStringLiteral("work/rasters"));
+        TemplateFile = File(Folder(QStringLiteral("templates")) + QStringLiteral("/basic.xml"));
+    }
+
+    QString Folder(const QString &Name)
+    {
+        const QString path = Dir.filePath(Name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    }
+
+    static QString File(const QString &Path)
+    {
+        QDir().mkpath(QFileInfo(Path).absolutePath());
+        QFile file(Path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return Path;
+    }
+
+    // The project of the running program gets every kind of path.
+    void FillProject()
+    {
+        TMRProject_ *project = App->Project;
+        project->Settings()->SetWorkingDirectory(Work);
+        project->Settings()->SetFolderForRasters(Rasters);
+        project->LinkedFiles()->AddFile(LinkedFile);
+        project->Template = TemplateFile;
+        TSubcategories_ *category = project->Categories()->GetItem(project->Categories()->Add(QStringLiteral("Survey")));
+        TSubcategory_ *sub = category->GetItem(category->AddSubcategory(0, QStringLiteral("Tree"), QStringLiteral("P1")));
+        sub->SymbolLibrary = Library;
+        sub->Database = Database;
+        ASSERT_GE(project->AddSymbolLib(1, Library, QStringLiteral("Survey symbols"), QString(),
+                                        QStringLiteral("Survey transfer"), QString()),
+                  0);
+    }
+
+    struct TPaths {
+        QString WorkingDirectory, Linked, Template, SymbolLibrary, Database, Rasters;
+        bool LibraryOpen = false;
+    };
+
+    TPaths Paths() const
+    {
+        TPaths p;
+        TMRProject_ *project = App->Project;
+        p.WorkingDirectory = project->Settings()->WorkingDirectory();
+        if (project->LinkedFiles()->Count() > 0)
+            p.Linked = project->LinkedFiles()->GetItem(0)->FileName;
+        p.Template = project->Template;
+        if (project->Categories()->Count() > 0 && project->Categories()->GetItem(0)->Count() > 0) {
+            p.SymbolLibrary = project->Categories()->GetItem(0)->GetItem(0)->SymbolLibrary;
+            p.Database = project->Categories()->GetItem(0)->GetItem(0)->Database;
+        }
+        p.Rasters = project->Settings()->FolderForRasters();
+        p.LibraryOpen = App->SymbolLibs() && App->SymbolLibs()->IndexOfFile(Library) >= 0;
+        return p;
+    }
+
+    // Every path names the same file or folder as the ones the project was given.
+    void ExpectSameFiles(const TPaths &P)
+    {
+        const auto same = [](const QString &A, const QString &B) {
+            return QFileInfo(A).exists() && QFileInfo(A).canonicalFilePath() == QFileInfo(B).canonicalFilePath();
+        };
+        EXPECT_TRUE(same(P.WorkingDirectory, Work)) << P.WorkingDirectory.toStdString();
+        EXPECT_TRUE(same(P.Linked, LinkedFile)) << P.Linked.toStdString();
+        EXPECT_TRUE(same(P.Template, TemplateFile)) << P.Template.toStdString();
+        EXPECT_TRUE(same(P.SymbolLibrary, Library)) << P.SymbolLibrary.toStdString();
+        EXPECT_TRUE(same(P.Database, Database)) << P.Database.toStdString();
+        EXPECT_TRUE(same(P.Rasters, Rasters)) << P.Rasters.toStdString();
+        EXPECT_TRUE(P.LibraryOpen);
+    }
+
+    // A freshly started program whose last project had another working directory opens the file.
+    void ReopenFresh(const QString &File)
+    {
+        ASSERT_TRUE(OpenAsProgram(QString())); // the standard project: the documents folder
+        Restart();
+        ASSERT_TRUE(OpenAsProgram(File));
+    }
+
+    // The text of the working directory's value in a saved file.
+    static QString StoredWorkingDirectory(const QString &File)
+    {
+        QFile file(File);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument doc;
+        doc.setContent(file.readAll());
+        const QDomNodeList values = doc.elementsByTagName(QStringLiteral("Value"));
+        for (int i = 0; i < values.count(); ++i) {
+            const QDomElement e = values.item(i).toElement();
+            if (e.attribute(QStringLiteral("Name")) == QLatin1String("WorkingDirectory"))
+                return e.text();
+        }
+        return QString();
+    }
+
+    static QByteArray Content(const QString &File)
+    {
+        QFile file(File);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectPathsTest, PathsSurviveSavesIntoOtherFoldersAndAFreshProgram)
+{
+    FillProject();
+    const TPaths before = Paths();
+    ExpectSameFiles(before);
+
+    // Into a folder, a sibling folder, a folder three levels deeper, and back: each file read by a fresh program.
+    const QString files[] = {Folder(QStringLiteral("a")) + QStringLiteral("/p.xml"),
+                             Folder(QStringLiteral("b")) + QStringLiteral("/p.xml"),
+                             Folder(QStringLiteral("c/d/e")) + QStringLiteral("/p.xml"),
+                             Dir.filePath(QStringLiteral("a/p.xml"))};
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(App->Project->SaveAs(file));
+        EXPECT_FALSE(StoredWorkingDirectory(file).contains(QStringLiteral("%_WorkingDirectory%")));
+        ReopenFresh(file);
+        ExpectSameFiles(Paths());
+    }
+}
+
+TEST_F(ProjectPathsTest, TheWorkingDirectoryUnderTheProjectFolderMovesWithIt)
+{
+    // The working directory inside the project's folder is stored relative to it, so the whole folder moves.
+    const QString project = Folder(QStringLiteral("proj"));
+    const QString work = Folder(QStringLiteral("proj/work"));
+    const QString linked = File(work + QStringLiteral("/notes.txt"));
+    App->Project->Settings()->SetWorkingDirectory(work);
+    App->Project->LinkedFiles()->AddFile(linked);
+    ASSERT_TRUE(App->Project->SaveAs(project + QStringLiteral("/p.xml")));
+    EXPECT_EQ(StoredWorkingDirectory(project + QStringLiteral("/p.xml")), QStringLiteral("%_ProjectFolder%/work"));
+
+    const QString moved = Dir.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(project, moved));
+    ReopenFresh(moved + QStringLiteral("/p.xml"));
+    EXPECT_EQ(QDir::cleanPath(App->Project->Settings()->WorkingDirectory()), moved + QStringLiteral("/work"));
+    EXPECT_EQ(App->Project->LinkedFiles()->GetItem(0)->FileName, moved + QStringLiteral("/work/notes.txt"));
+}
+
+TEST_F(ProjectPathsTest, AWorkingDirectoryThatIsGoneFallsBackAndIsKeptAsWritten)
+{
+    const QString gone = Folder(QStringLiteral("gone"));
+    const QString project = Folder(QStringLiteral("proj"));
+    const QString linked = File(project + QStringLiteral("/notes.txt"));
+    App->Project->Settings()->SetWorkingDirectory(gone);
+    App->Project->LinkedFiles()->AddFile(linked);
+    const QString file = project + QStringLiteral("/p.xml");
+    ASSERT_TRUE(App->Project->SaveAs(file));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+
+    ReopenFresh(file);
+    EXPECT_EQ(App->Project->Settings()->WorkingDirectory(), gone) << "the settings keep what the file says";
+    // In its place the folder the program's working directory named before (here the documents folder).
+    const QString standIn = App->Project->CurrentWorkingDirectory();
+    EXPECT_TRUE(QFileInfo(standIn).isDir()) << standIn.toStdString();
+    EXPECT_EQ(QDir::cleanPath(standIn), QDir::cleanPath(UserDocumentsFolder()));
+    EXPECT_EQ(App->Project->LinkedFiles()->GetItem(0)->FileName, linked);
+
+    // Saved again: the file keeps the folder as the user wrote it, and nothing is stored through the stand-in.
+    ASSERT_TRUE(App->Project->Save());
+    EXPECT_EQ(StoredWorkingDirectory(file), gone);
+    EXPECT_FALSE(Content(file).contains("%_WorkingDirectory%"));
+    ReopenFresh(file);
+    EXPECT_EQ(App->Project->LinkedFiles()->GetItem(0)->FileName, linked);
+}
