@@ -1,4 +1,5 @@
-# make run    installs what is missing, builds and starts mirel32 with the default project
+# make run    installs what is missing, builds and starts mirel32 with the sample project the build makes
+#             (make run PROJECT= starts it with the standard project)
 # make test   installs what is missing, builds and runs every test
 # make bench  builds the benchmarks (optimised, in build-bench/) and runs them
 BUILD       ?= build
@@ -6,6 +7,7 @@ BENCH_BUILD ?= build-bench
 JOBS        ?= $(shell nproc)
 # Options of a new build folder, e.g. CMAKE_ARGS=-DCMAKE_BUILD_TYPE=Release (an existing one keeps its own).
 CMAKE_ARGS  ?=
+PROJECT     ?= $(BUILD)/bin/sample/project.xml
 
 .PHONY: all setup configure build run glyphor test bench clean
 
@@ -21,7 +23,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/bin/mirel32
+	$(BUILD)/bin/mirel32 $(PROJECT)
 
 glyphor: build
 	$(BUILD)/bin/glyphor

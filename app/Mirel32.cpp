@@ -1,6 +1,7 @@
 // Entry of the GIS workstation.
 #include "app/fMain.h"
 #include "automation/uAutoServer.h"
+#include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/HintShadow.h"
 #include "foundation/uHTMLHelpHook.h"
@@ -14,6 +15,41 @@
 #include <QApplication>
 #include <QHashSeed>
 #include <QPointer>
+#include <QThread>
+
+namespace {
+
+QtMessageHandler gDefaultMessageHandler = nullptr;
+
+// What Qt and the lower layers report goes to the application's log, whose settings decide what is kept; a normal
+// run writes nothing on the terminal. The event trace ("mirel.events", off unless the logging rules switch it on)
+// and fatal errors still go to the terminal.
+void ProgramMessageHandler(QtMsgType Type, const QMessageLogContext &Context, const QString &Text)
+{
+    if (Type == QtFatalMsg || qstrcmp(Context.category, "mirel.events") == 0) {
+        if (gDefaultMessageHandler)
+            gDefaultMessageHandler(Type, Context, Text);
+        return;
+    }
+    const qint32 level = Type == QtCriticalMsg ? 16 : Type == QtWarningMsg ? 48 : 64;
+    const QString source = qstrcmp(Context.category, "default") == 0 || !Context.category
+                               ? QStringLiteral("Qt")
+                               : QString::fromLatin1(Context.category);
+    const auto write = [level, source, Text] {
+        static bool writing = false; // a report while the log writes is dropped, not written recursively
+        if (writing || !AppObject)
+            return;
+        writing = true;
+        AppObject->WriteLog(level, 0, Text, source, 0, 0);
+        writing = false;
+    };
+    if (qApp && QThread::currentThread() != qApp->thread())
+        QMetaObject::invokeMethod(qApp, write, Qt::QueuedConnection);
+    else
+        write();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,13 +69,15 @@ int main(int argc, char **argv)
     MarkInstanceRunning();
 
     // 7, 8. The windowing application.
+    gDefaultMessageHandler = qInstallMessageHandler(ProgramMessageHandler);
     QApplication app(argc, argv);
     RegisterOutsideDrawServers();
     // The class factories of the automation server, before the main form exists.
     CreateClassFactories();
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Mirel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Mirel"));
+    // The window titles carry the program's name themselves: no second one appended by the window system.
+    QApplication::setApplicationDisplayName(QString(""));
     // Help topics open as pages of the help folder next to the program.
     SetHelpViewer(std::make_unique<THelpFolderViewer>());
     StartMessageBus();

@@ -104,7 +104,6 @@ TAboutF::TAboutF(QWidget *Owner)
     Label3->setObjectName(QStringLiteral("Label3"));
     Label4 = new TLinkLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (TLinkLabel *link : {Label3, Label4})
         SetLinkLook(link, false);
 

@@ -1,5 +1,8 @@
 #include "app/uMirel32.h"
 #include "outside/uXMLRead.h"
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/fFullScreen.h"
 #include "app/fMain.h"
@@ -271,6 +274,8 @@ void TMirel32_::Construct()
     TMainF *mainForm = MainForm();
     // The legend opens the properties of one layer through this dialog.
     RegisterLayerDialogs();
+    // ... and makes and previews symbol transfers through the transfer dialogs.
+    RegisterTransferDialogs();
     // 3.
     InstallShortCutHandler();
     // 4.
@@ -774,6 +779,9 @@ void TMirel32_::ResetDockLayout()
     DockManager->TogglePanel(1, mainForm->tbDataTree);
     DockManager->DisplayPanel(mainForm->tbDataTree);
     DockManager->HidePanel(mainForm->tbMessageList);
+    // The first idle pass applies every panel's wanted visibility again: the message panel stays hidden.
+    if (TDockPanel_ *messages = DockManager->Panels->FindByControl(mainForm->tbMessageList))
+        messages->WantVisible = false;
 }
 
 qint32 TMirel32_::KernelCodePage()
@@ -1355,6 +1363,16 @@ void TMirel32_::RestoreMainWindowPlacement()
             r.setWidth(reg.ReadInteger(QStringLiteral("MainWindowWidth")));
         if (reg.ValueExists(QStringLiteral("MainWindowHeight")))
             r.setHeight(reg.ReadInteger(QStringLiteral("MainWindowHeight")));
+        // A place stored on a larger screen is fitted to this one's working area.
+        if (const QScreen *screen = QGuiApplication::screenAt(r.center()) ? QGuiApplication::screenAt(r.center())
+                                                                           : mainForm->screen()) {
+            const QRect area = screen->availableGeometry();
+            r.setWidth(std::min(r.width(), area.width()));
+            r.setHeight(std::min(r.height(), area.height()));
+            if (!area.contains(r))
+                r.moveTo(std::clamp(r.left(), area.left(), area.right() - r.width() + 1),
+                         std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+        }
         mainForm->setGeometry(r);
         if (maximized)
             mainForm->setWindowState(mainForm->windowState() | Qt::WindowMaximized);

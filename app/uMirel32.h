@@ -27,6 +27,7 @@
 #include "colour/uColorTransfers.h"
 #include "transfers/fTransferLists.h"
 #include "transfers/uSymbolTransfers.h"
+#include "transfers/uTransfersHost.h"
 
 #include <QCursor>
 #include <QDomDocument>
@@ -490,6 +491,11 @@ public:
     void DropFiles(const QStringList &Paths);
     // Asks for an idle pass even when the queue is not empty (after a queued open request).
     void RequestIdle();
+    // Every event the application delivers passes here: one that brings work (input, a message, a timer, a queued
+    // call) lets the next idle pass run; the repaints and layouts an idle pass causes itself do not.
+    void NoteEventForIdle(const QObject *Receiver, const QEvent *Event);
+    // Idle passes run since the start (the benchmarks and tests read it).
+    qint64 IdlePassCount = 0;
     // Targets filled by the edit panels and the shell.
     void ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner);
     void ReadEditParams(qint32 Flags = 0);
@@ -793,9 +799,14 @@ public:
     qint32 FindSymbolLibIndex(qint32 Kind, qint32 Flags, qint32 Symbol, const OleVariant &symLib);
     // The picker's view of the application (colour/fColSym).
     IColSymApplication *ColSymApplication();
-    // The reusable default colour/symbol window and the floating symbol preview.
+    // The colour transfer dialogs' and editors' view of the application (colour/uColorTransfers).
+    IColorTransferApplication *ColorTransferApplication();
+    // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
+    ITransfersApplication *TransfersApplication();
+    // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.
+    void RegisterTransferDialogs();
+    // The reusable default colour/symbol window.
     QPointer<class TDefColSymF> DefColSymWindow;
-    QPointer<class TSymbolPreviewF> SymbolPreviewWindow;
 
     // ---- further application services (app/uMirel32Services.cpp)
     // Autosave: the hourglass and "msAutoSaving" in the status bar's last panel, then both cleared.
@@ -896,6 +907,9 @@ public:
     bool MayAskMapWindowClose();
     // The kernel commands of the edit panels and the Window menu.
     void RegisterServiceCommands();
+    // The commands that open data through a dialog, and running one: the number of items made.
+    static QStringList OpenDataCommandNames();
+    int OpenDataByDialog(const QString &Command);
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");
@@ -903,6 +917,8 @@ public:
 private:
     std::unique_ptr<class TMirel32Services_> FServices;
     std::unique_ptr<IColSymApplication> FColSymApplication;
+    std::unique_ptr<IColorTransferApplication> FColorTransferApplication;
+    std::unique_ptr<ITransfersApplication> FTransfersApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
     quint32 FNextOpenRequest = 0;
@@ -941,6 +957,8 @@ private:
     QMetaObject::Connection FIdleConnection;
     bool FInIdle = false;
     bool FIdleRequested = false;
+    bool FWorkSinceIdle = false;
+    bool FIdleOwed = false;
     QHash<qint32, class TMapLegend_ *> FLegends;
     qint32 FNextLegend = 0;
     friend class TMRKernelEventSink_;

@@ -3,6 +3,7 @@
 #include "app/fMain.h"
 #include "outside/uXMLRead.h"
 #include "app/uMirel32.h"
+#include "foundation/uHTMLHelpHook.h"
 #include "foundation/uDockObjects.h"
 #include "foundation/fGetTemplate.h"
 #include "app/uWindows.h"
@@ -838,8 +839,8 @@ void TMirel32_::RegisterApplicationCommands()
     const ComPtr<IMRCommandManager> manager = KernelIntf ? KernelIntf->commandManager() : nullptr;
     if (!manager)
         return;
-    const auto add = [&manager](const QString &Name, std::function<void()> Run,
-                                std::function<bool()> Checked = {}) {
+    const auto add = [&manager](const QString &Name, std::function<void()> Run, std::function<bool()> Checked = {},
+                                std::function<bool()> Enabled = {}) {
         TKernelCommand command;
         command.Name = Name;
         command.Execute = [Run](qint32, QString &) {
@@ -847,6 +848,7 @@ void TMirel32_::RegisterApplicationCommands()
             return 0;
         };
         command.Checked = std::move(Checked);
+        command.Enabled = std::move(Enabled);
         manager->registerCommand(command);
     };
     add(QStringLiteral("tileHorizontal"), [this] { tileHorizontal(); });
@@ -882,6 +884,14 @@ void TMirel32_::RegisterApplicationCommands()
         if (Options)
             Options->EditByDialog(0);
     });
+    // Opening data: a dialog chooses the sources (needs an open project).
+    for (const QString &name : OpenDataCommandNames())
+        add(name, [this, name] { OpenDataByDialog(name); }, {}, [this] { return Project && DataTree; });
+    // The contents of the help folder next to the program; enabled while that folder exists.
+    add(QStringLiteral("help"), [this] {
+        if (HelpHook)
+            HelpHook->ShowContents();
+    }, {}, [this] { return HelpHook && QFileInfo(HelpHook->HelpFile).isDir(); });
     RegisterAboutCommands();
     RegisterKDGCommands();
     TMainF *mainForm = MainForm();
@@ -967,6 +977,8 @@ bool TMirel32_::LoadStandardEnvironment()
             QObject::connect(idle, &QTimer::timeout, this, [this] {
                 if (!ActionsUpdated)
                     UpdateActions();
+                if (FIdleOwed)
+                    RunIdlePass();
             });
             idle->start();
         }

@@ -7,8 +7,13 @@
 #include "outside/uMRTransfers.h"
 #include "project/uColorSymbolSett.h"
 #include "project/uMRProject.h"
+#include "layerdialogs/uLayerPageServices.h"
 #include "transfers/fDefColSym.h"
+#include "transfers/fNewSymTrf.h"
+#include "transfers/fPreviewSymTrf.h"
+#include "transfers/fSymbolPreview.h"
 
+#include <QDebug>
 #include <QPainter>
 
 namespace {
@@ -156,6 +161,52 @@ IColSymApplication *TMirel32_::ColSymApplication()
     if (!FColSymApplication)
         FColSymApplication = std::make_unique<TMirel32ColSym_>(this);
     return FColSymApplication.get();
+}
+
+// The application as the transfer and library dialogs see it.
+class TMirel32Transfers_ : public ITransfersApplication {
+public:
+    explicit TMirel32Transfers_(TMirel32_ *Application) : App(Application) { }
+    TMirel32_ *App;
+
+    ComPtr<IMRLanguageManager> LanguageManager() override { return App->LanguageManager(); }
+    TSymbolLibsList *SymbolLibs() override { return App->SymbolLibs(); }
+    TStyleLibsList *StyleLibs() override { return App->StyleLibs.get(); }
+    TSymbolTransfersList *SymbolTransfers() override { return App->SymbolTransfers.get(); }
+    void WriteLog(qint32 Level, qint32 Category, const QString &Source, const QString &Text) override
+    {
+        App->WriteLog(Level, 0, Text, Source, Category, 0);
+    }
+    qint32 VirtualKeyboardAvailable() override { return App->VirtualKeyboardAvailable(); }
+    HRESULT GetVirtKeyboardText(QString &Text) override { return App->GetVirtKeyboardText(Text); }
+    void ShowSymbolPreview(QWidget *Owner, qint32 Kind, qint32 LibIndex, qint32 Symbol, TColor Color) override
+    {
+        App->ShowSymbolPreview(Owner, Kind, LibIndex, Symbol, Color);
+    }
+    void CloseSymbolPreview() override { App->CloseSymbolPreview(); }
+    bool IsSymbolPreviewVisible() override { return App->IsSymbolPreviewVisible(); }
+    qint32 CurrentActionHelpContext() override { return App->LastAction ? App->LastAction->HelpID : 0; }
+};
+
+ITransfersApplication *TMirel32_::TransfersApplication()
+{
+    if (!FTransfersApplication)
+        FTransfersApplication = std::make_unique<TMirel32Transfers_>(this);
+    return FTransfersApplication.get();
+}
+
+void TMirel32_::RegisterTransferDialogs()
+{
+    TLayerPageServices::NewSymbolTransferByDialog = [](QWidget *Owner, TMirel32_ *Application) {
+        return Application ? qint32(NewSymbolTransferByDialog(Owner, Application->TransfersApplication())) : -1;
+    };
+    const QPointer<TMirel32_> application(this);
+    TLayerPageServices::PreviewSymbolTransfer = [application](QWidget *Owner, TSymbolTransfersItem *Item,
+                                                              qint32 HelpContext, qint32 Geometry,
+                                                              IMRLanguageManager *LanguageManager) {
+        return PreviewSymbolTransfer(Owner, application ? application->TransfersApplication() : nullptr, Item,
+                                     HelpContext, Geometry, LanguageManager);
+    };
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -334,24 +385,22 @@ void TMirel32_::PreviewColorTransfer(qint32 ColorTransferIndex)
 
 void TMirel32_::ShowSymbolPreview(QWidget *Owner, qint32 Geometry, qint32 LibIndex, qint32 Symbol, TColor Color)
 {
+    // A symbol that cannot be shown leaves the window as it was.
     try {
-        if (!SymbolPreviewWindow)
-            SymbolPreviewWindow = new TSymbolPreviewF(Owner, ColSymApplication());
-        SymbolPreviewWindow->ShowSymbol(Geometry, LibIndex, Symbol, Color);
-        if (SymbolPreviewWindow->isHidden())
-            SymbolPreviewWindow->show();
-        SymbolPreviewWindow->raise();
-    } catch (...) {
+        ShowSymbolPreviewWindow(Owner, TransfersApplication(), Geometry, LibIndex, Symbol, Color);
+    } catch (const Exception &e) {
+        qDebug() << "ShowSymbolPreview:" << e.Message();
+    } catch (const std::exception &e) {
+        qDebug() << "ShowSymbolPreview:" << e.what();
     }
 }
 
 void TMirel32_::CloseSymbolPreview()
 {
-    if (SymbolPreviewWindow)
-        SymbolPreviewWindow->close();
+    CloseSymbolPreviewWindow();
 }
 
 bool TMirel32_::IsSymbolPreviewVisible()
 {
-    return SymbolPreviewWindow && SymbolPreviewWindow->isVisible();
+    return IsSymbolPreviewWindowVisible();
 }

@@ -2,6 +2,7 @@
 // states), the window messages of outside servers, client programs, a second instance and the symbol editor, the
 // shortcut and hint filter, the main form's window state, the autosave timer, and the kernel's numbered event.
 #include "app/uMirel32.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uShell.h"
 
 #include "app/fMain.h"
@@ -48,7 +49,6 @@ void Guarded(F &&Step)
 }
 
 // What a debugger would show for the named events.
-void DebugOutput(const char *Text) { qDebug("%s", Text); }
 
 // The application-wide filter: keys before Qt's shortcuts, status tips as the application's hint.
 class TApplicationFilter : public QObject {
@@ -63,6 +63,7 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
+        App->NoteEventForIdle(Watched, Event);
         switch (Event->type()) {
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
@@ -171,8 +172,10 @@ void TMirel32_::InstallApplicationHandlers()
     }
     if (!FIdleConnection)
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
-            FIdleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                                               [this] { RunIdlePass(); });
+            FIdleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                if (FWorkSinceIdle || FIdleRequested)
+                    RunIdlePass();
+            });
 }
 
 void TMirel32_::RemoveApplicationHandlers()
@@ -208,12 +211,44 @@ void TMirel32_::RequestIdle()
     });
 }
 
+void TMirel32_::NoteEventForIdle(const QObject *Receiver, const QEvent *Event)
+{
+    // What a pass sends while it runs is its own doing.
+    if (FInIdle)
+        return;
+    switch (Event->type()) {
+    // What drawing and laying out widgets bring along (the status bar an idle pass writes repaints itself).
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Paint:
+    case QEvent::LayoutRequest:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::DeferredDelete:
+        return;
+    case QEvent::Timer:
+        // The timer of the action states runs a pass itself when one is owed.
+        if (Receiver && Receiver->objectName() == QLatin1String("ActionsIdleTimer"))
+            return;
+        break;
+    default:
+        break;
+    }
+    FWorkSinceIdle = true;
+}
+
 void TMirel32_::RunIdlePass()
 {
     if (FInIdle || !Constructed || MapWindowsDrawing > 0)
         return;
     FInIdle = true;
     FIdleRequested = false;
+    FWorkSinceIdle = false;
+    FIdleOwed = false;
+    ++IdlePassCount;
     bool done = true;
     try {
         ApplicationIdle(done);
@@ -223,9 +258,9 @@ void TMirel32_::RunIdlePass()
         Log(16, 0, QStringLiteral("ApplicationIdle - error"));
     }
     FInIdle = false;
-    // Stale command states: another pass follows at once.
-    if (!done)
-        QMetaObject::invokeMethod(this, [] { }, Qt::QueuedConnection);
+    // A pass that could not finish (stale command states) is owed: the next event that brings work or the next
+    // tick of the action states' timer runs it. Asking for it at once would keep the program busy while idle.
+    FIdleOwed = !done;
 }
 
 void TMirel32_::ApplicationIdle(bool &Done)
@@ -706,7 +741,7 @@ void TMirel32_::ApplicationMessage(TMessage &Msg, bool &Handled)
         Handled = true;
         Guarded([this, &Msg] {
             if (HandleSetFocusMessage(Msg, GetMainForm()))
-                qInfo("%s: brought to the front", qPrintable(SetFocusMessageName));
+                DebugOutput(qPrintable(SetFocusMessageName + QStringLiteral(": brought to the front")));
         });
     } else if (m == Messages.OpenProject || m == Messages.NewProject) {
         Handled = true;

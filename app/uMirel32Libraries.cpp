@@ -5,7 +5,10 @@
 #include "app/uMirel32.h"
 
 #include "app/fMain.h"
+#include "colour/fNewColTrf.h"
+#include "foundation/uActions.h"
 #include "foundation/uConvertTools.h"
+#include "layerdialogs/uLayerPageServices.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRTransfers.h"
 #include "outside/uXMLMirelIntf.h"
@@ -89,6 +92,11 @@ void TMirel32_::CreateTransfers()
 {
     try {
         RegisterOutsideDrawServers();
+        RegisterColorTransferEditors();
+        TLayerPageServices::NewColorTransferByDialog = [](QWidget *Owner, TMirel32_ *Application) {
+            return qint32(::NewColorTransferByDialog(Owner, Application ? Application->ColorTransferApplication()
+                                                                        : nullptr));
+        };
         const ComPtr<IMRLanguageManager> lm = LanguageManager();
         // Name and description of a standard object: the language text, the fallback without one.
         auto texts = [&](const QString &Key, const QString &Fallback, QString &Name, QString &Description) {
@@ -871,25 +879,61 @@ ComPtr<ISymbolTransfer> TMirel32_::DefaultStyleTransfer()
 }
 
 namespace {
-bool RunEditor(const TTransferEditorCreator &Editor, QWidget *Owner, TMirel32_ *Application, qint32 Index,
+bool RunEditor(const TSymbolTransferEditors::TCreator &Editor, QWidget *Owner, TMirel32_ *Application, qint32 Index,
                qint32 Mode)
 {
     return Editor && Editor(Owner, Application, Index, Mode);
 }
+
+bool RunEditor(const TColorTransferEditorCreator &Editor, QWidget *Owner, IColorTransferApplication *Application,
+               qint32 Index, qint32 Mode)
+{
+    return Editor && Editor(Owner, Application, Index, Mode);
+}
 } // namespace
+
+// The application as the colour transfer dialogs and editors see it.
+class TMirel32ColorTransfers_ : public IColorTransferApplication {
+public:
+    explicit TMirel32ColorTransfers_(TMirel32_ *Application) : App(Application) { }
+    TMirel32_ *App;
+
+    TColorTransfersList *ColorTransfers() override { return App->ColorTransfers.get(); }
+    ComPtr<IMRLanguageManager> LanguageManager() override { return App->LanguageManager(); }
+    void PushCursor(qint32 Cursor) override { App->PushCursor(Cursor); }
+    void PopCursor() override { App->PopCursor(); }
+    TColorLists_ *ColorLists() override { return App->Project ? App->Project->ColorLists() : nullptr; }
+    qint32 CurrentActionHelpContext() override { return App->LastAction ? App->LastAction->HelpID : 0; }
+    void MarkProjectModified() override { App->MarkProjectModified(); }
+};
+
+IColorTransferApplication *TMirel32_::ColorTransferApplication()
+{
+    if (!FColorTransferApplication)
+        FColorTransferApplication = std::make_unique<TMirel32ColorTransfers_>(this);
+    return FColorTransferApplication.get();
+}
 
 bool TMirel32_::EditColorTransfer(qint32 Index)
 {
     if (Index < 0 || Index >= ColorTransfers->Count())
         return false;
     const TColorTransferItem *item = ColorTransfers->GetItem(Index);
+    IColorTransferApplication *host = ColorTransferApplication();
     bool result = false;
-    if (item->Protected)
-        result = RunEditor(TColorTransferEditors::StdColTrf, MainForm(), this, StdColorTransferIndex, 0);
-    else if (item->Table)
-        result = RunEditor(TColorTransferEditors::EditColTrf, MainForm(), this, Index, 0);
-    else
-        result = RunEditor(TColorTransferEditors::EditRanColTrf, MainForm(), this, Index, 0);
+    // An editor that cannot take the transfer (one without the editor's interface) raises; the user is told.
+    try {
+        if (item->Protected)
+            result = RunEditor(TColorTransferEditors::StdColTrf, MainForm(), host, StdColorTransferIndex, 0);
+        else if (item->Table)
+            result = RunEditor(TColorTransferEditors::EditColTrf, MainForm(), host, Index, 0);
+        else
+            result = RunEditor(TColorTransferEditors::EditRanColTrf, MainForm(), host, Index, 0);
+    } catch (const std::exception &e) {
+        Log(16, 1, QStringLiteral("EditColorTransfer - error: ") + ErrorMessage(e));
+        MessageBox(MainForm(), ErrorMessage(e), QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
     if (result)
         MarkProjectModified();
     return result;

@@ -2,6 +2,7 @@
 // that reads it, for the benchmarks of map windows drawing real data.
 #pragma once
 
+#include "outside/uMRDataMgr.h"
 #include "outside/uOgrSource.h"
 
 #include <gdal_priv.h>
@@ -39,15 +40,13 @@ inline QString AreaData()
     return path;
 }
 
-class TAreaSource : public TComObject, public IMRFeatureSource {
-public:
-    ComPtr<IMRFeatureReader> openReader(qint32) override
-    {
-        TSourceTable t;
-        t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), AreaData());
-        t.LayerName = QStringLiteral("areas");
-        return ComPtr<IMRFeatureReader>(MakeCom<TOgrFeatureReader>(t));
-    }
-};
+// The readers of the areas as the data manager gives them for a connected database (table ID 0).
+inline ComPtr<IMRFeatureSource> AreaSource()
+{
+    TSourceTable t;
+    t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), AreaData());
+    t.LayerName = QStringLiteral("areas");
+    return MakeFeatureSource({{0, t}});
+}
 
 } // namespace bench

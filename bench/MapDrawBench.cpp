@@ -1,19 +1,41 @@
 // Map drawing: full-extent redraws of a generated 100,000-feature layer (areas, lines, points) into a 1024 x 768
 // bitmap, cold (new reader and cache) and warm, of a 20,000 x 20,000 GeoTIFF with overviews, and of 100,000 areas
 // in the window's system beside the same areas in WGS 84.
+// Through the map control (redraw to the finished frame): the 100,000 areas at full extent on one drawing thread
+// and on all, a view of 1 % of them after a pan (GeoPackage and shapefile, and the WGS 84 GeoPackage in a window of
+// system 1001); the time the snapshot of a ten-layer window takes on the GUI thread; and the idle passes a second of
+// mirel32 after its start with no input.
+#include "BenchApplication.h"
+#include "mapwindows/fMapWindow.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "legend/uMapLegend.h"
+#include "project/uMRProject.h"
 #include "outside/uMRCSManager.h"
+#include "outside/uMRDataMgr.h"
 #include "outside/uMRTransformation.h"
 #include "outside/uOgrSource.h"
 #include "outsidedraw/uMapDraw.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "outsidedraw/uOutsideDraw.h"
+#include "support/DataFixtures.h"
+#include "support/ProjectFixture.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -66,18 +88,14 @@ QString VectorData()
     return path;
 }
 
-class TBenchSource : public TComObject, public IMRFeatureSource {
-public:
-    explicit TBenchSource(QString layer) : FLayer(std::move(layer)) {}
-    ComPtr<IMRFeatureReader> openReader(qint32) override
-    {
-        TSourceTable t;
-        t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), VectorData());
-        t.LayerName = FLayer;
-        return ComPtr<IMRFeatureReader>(MakeCom<TOgrFeatureReader>(t));
-    }
-    QString FLayer;
-};
+// The readers of a connected database over one table of a file, as the data manager gives them.
+ComPtr<IMRFeatureSource> FileSource(const QString &path, const QString &layer)
+{
+    TSourceTable t;
+    t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), path);
+    t.LayerName = layer;
+    return MakeFeatureSource({{0, t}});
+}
 
 TViewGeometry FullView(double size)
 {
@@ -103,7 +121,7 @@ void BM_Vector(benchmark::State &state)
     const char *layers[] = {"areas", "lines", "points"};
     TEntrySnapshot e;
     e.Kind = VIEWKIND_VECTOR;
-    e.Source = ComPtr<IMRFeatureSource>(MakeCom<TBenchSource>(layers[state.range(0)]));
+    e.Source = FileSource(VectorData(), QString::fromLatin1(layers[state.range(0)]));
     e.Color = 0x0000FF;
     VectorData();
     const TViewGeometry view = FullView(3170);
@@ -168,22 +186,25 @@ void BM_Raster(benchmark::State &state)
 }
 BENCHMARK(BM_Raster)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 100,000 areas (8 m squares on a 10 m grid about Prague) written twice: in the window's system 1001 and, their
-// corners transformed, in WGS 84.
-QString SystemAreas(bool wgs84)
+// 100,000 areas (8 m squares on a 10 m grid about Prague) written three times: in the window's system 1001 as a
+// GeoPackage and as a shapefile (without a spatial index), and, their corners transformed, in WGS 84.
+QString SystemAreas(bool wgs84, bool shapefile = false)
 {
-    static QString paths[2];
-    if (!paths[wgs84].isEmpty())
-        return paths[wgs84];
+    static QString paths[3];
+    const int which = shapefile ? 2 : wgs84;
+    if (!paths[which].isEmpty())
+        return paths[which];
     InitGdal();
     TMRCSManager cs;
     TCoordSysDef krovak, wgs;
     cs.FindSystem(1001, krovak);
     cs.FindSystem(2001, wgs);
     const TCoordTransform toWgs(krovak, wgs);
-    paths[wgs84] = Dir().filePath(wgs84 ? "areas84.gpkg" : "areas1001.gpkg");
-    auto *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALDataset *ds = driver->Create(paths[wgs84].toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (shapefile)
+        QDir().mkpath(Dir().filePath("shp"));
+    paths[which] = Dir().filePath(shapefile ? "shp/areas.shp" : wgs84 ? "areas84.gpkg" : "areas1001.gpkg");
+    auto *driver = GetGDALDriverManager()->GetDriverByName(shapefile ? "ESRI Shapefile" : "GPKG");
+    GDALDataset *ds = driver->Create(paths[which].toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayer *layer = ds->CreateLayer("areas", nullptr, wkbPolygon, nullptr);
     ds->StartTransaction();
     for (int i = 0; i < 100000; ++i) {
@@ -202,21 +223,8 @@ QString SystemAreas(bool wgs84)
     }
     ds->CommitTransaction();
     GDALClose(ds);
-    return paths[wgs84];
+    return paths[which];
 }
-
-class TFileSource : public TComObject, public IMRFeatureSource {
-public:
-    explicit TFileSource(QString path) : FPath(std::move(path)) {}
-    ComPtr<IMRFeatureReader> openReader(qint32) override
-    {
-        TSourceTable t;
-        t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), FPath);
-        t.LayerName = QStringLiteral("areas");
-        return ComPtr<IMRFeatureReader>(MakeCom<TOgrFeatureReader>(t));
-    }
-    QString FPath;
-};
 
 // The 100,000 areas drawn whole into a 1024 x 768 window of system 1001: Arg 0 from the file in 1001, Arg 1 from
 // the file in WGS 84 (transformed on the drawing thread).
@@ -225,7 +233,7 @@ void BM_AreasOfAnotherSystem(benchmark::State &state)
     const bool wgs84 = state.range(0) == 1;
     TEntrySnapshot e;
     e.Kind = VIEWKIND_VECTOR;
-    e.Source = ComPtr<IMRFeatureSource>(MakeCom<TFileSource>(SystemAreas(wgs84)));
+    e.Source = FileSource(SystemAreas(wgs84), QStringLiteral("areas"));
     e.Color = 0x0000FF;
     if (wgs84) {
         TMRCSManager cs;
@@ -252,14 +260,171 @@ void BM_AreasOfAnotherSystem(benchmark::State &state)
 }
 BENCHMARK(BM_AreasOfAnotherSystem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+// ---------------------------------------------------------------------------------------------------------------
+// Through the map control
 
-int main(int argc, char **argv)
+// A map control of 1024 x 768 pixels in the window system 1001 with a coordinate-system manager, showing one entry
+// of the 100,000 areas (1001, shapefile or WGS 84).
+struct TBenchControl {
+    explicit TBenchControl(const QString &path, qint32 cs)
+    {
+        RegisterOutsideDrawServers();
+        Cs = ComPtr<TMRCSManager>(new TMRCSManager);
+        Ctr.resize(1024, 768);
+        Ctr.SetPpi(96);
+        C = Ctr.Control();
+        C->SetProperty(MIRDISPID_CSMGR, OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMRCSManager *>(Cs.get()))));
+        C->SetCSCode(OleVariant(1001));
+        C->SetProperty(MIRDISPID_FITVISIBLE, OleVariant(1));
+        C->SetProperty(MIRDISPID_AUTOREFRESH, OleVariant(0));
+        const ComPtr<IViewColl> coll = C->SubObject("ViewColl").query<IViewColl>();
+        auto e = CoViewEntry::Create();
+        e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
+        e->setProperty("DataEntry", OleVariant::FromUnknown(ComPtr<IUnknown>(FileSource(path, QStringLiteral("areas")))));
+        e->setProperty("Mode1", OleVariant(0));
+        e->setProperty("Value1", OleVariant(qint32(0x0000FF)));
+        e->setProperty("CSID", OleVariant(cs));
+        coll->Add(-1, e);
+    }
+    // Redraws and waits for the finished frame.
+    void Draw()
+    {
+        C->Redraw(1);
+        while (Ctr.Drawing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    // Coloured pixels of the last frame (a frame that draws nothing would be measured for nothing).
+    qint64 Coloured() const
+    {
+        const QImage image = Ctr.Bitmap();
+        qint64 n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                n += (line[x] & 0xFFFFFF) != 0xFFFFFF;
+        }
+        return n;
+    }
+    ComPtr<TMRCSManager> Cs;
+    TMirOcxCtr Ctr;
+    IMirOcxCtr *C = nullptr;
+};
+
+// (a) The 100,000 areas at full extent, redrawn through the control: Arg 1 on one drawing thread, 0 on all.
+void BM_ControlFullExtent(benchmark::State &state)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const qint32 threads = qint32(state.range(0));
+    TBenchControl b(SystemAreas(false), 1001);
+    b.Ctr.SetDrawThreads(threads);
+    b.C->SetExtent(1040000, 740000, 3170, 3170, 0);
+    b.Draw(); // opens the data
+    for (auto _ : state)
+        b.Draw();
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["threads"] = b.Ctr.DrawThreads();
+    state.counters["coloured_pixels"] = double(b.Coloured());
+    state.SetLabel(threads == 1 ? "one thread" : "all threads");
 }
+BENCHMARK(BM_ControlFullExtent)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// (b), (c) A view of 1 % of the areas (317 x 317 m) panned by a fifth of the view before each redraw, back and
+// forth: Arg 0 the GeoPackage, 1 the shapefile, 2 the WGS 84 GeoPackage shown in the window of system 1001.
+void BM_ControlPannedZoomedView(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    TBenchControl b(kind == 1 ? SystemAreas(false, true) : SystemAreas(kind == 2), kind == 2 ? 2001 : 1001);
+    const double size = 317, vc = 1040000 + 1585, hc = 740000 + 1580;
+    b.C->SetExtent(vc - size / 2, hc - size / 2, size, size, 0);
+    b.Draw(); // opens the data (and indexes the shapefile)
+    qint64 coloured = b.Coloured();
+    int step = 0;
+    for (auto _ : state) {
+        const double shift = (step++ % 2 == 0 ? 1 : -1) * size / 5;
+        b.C->Center(0, vc + shift, hc + shift);
+        b.Draw();
+    }
+    coloured = std::min(coloured, b.Coloured());
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["coloured_pixels"] = double(coloured);
+    const char *labels[] = {"GeoPackage", "shapefile", "WGS 84 GeoPackage in 1001"};
+    state.SetLabel(labels[kind]);
+}
+BENCHMARK(BM_ControlPannedZoomedView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------------------------
+// The application
+
+// (d) The snapshot a redraw takes on the GUI thread, of a map window showing ten layers: the project builder's
+// areas, roads, photo, texts, the parcels in EPSG:5514 and in WGS 84, the raster in UTM, and the DXF's tables,
+// as a user drops them into a new window (their default looks).
+void BM_SnapshotOfATenLayerWindow(benchmark::State &state)
+{
+    TBenchApplication bench;
+    TProjectFixture fixture(bench.Dir.filePath(QStringLiteral("project")), 4, true);
+    fixture.Build();
+    const QString more = bench.Dir.filePath(QStringLiteral("more"));
+    QDir().mkpath(more);
+    TTestDataBuilder builder(more);
+    TMirel32_ &app = bench.Start();
+    bench.Idle(3);
+    if (app.MapWindows->Count() == 0)
+        app.MapWindows->Add(0);
+    TMapWindow_ *window = app.ActiveMapWindow();
+    if (!window) {
+        state.SkipWithError("no map window");
+        return;
+    }
+    app.DropFiles({fixture.ShapeFolder(), fixture.GeoPackage(), fixture.Raster(), fixture.Block(),
+                   fixture.SystemsFolder(), fixture.Parcels84(), fixture.UtmRaster(), builder.Dxf()});
+    window->FitAll();
+    TMirOcxCtr *control = window->GetForm()->MapControl;
+    while (control->Drawing())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const ComPtr<IMirOcxCtr> ocx = window->Ocx();
+    const ComPtr<IViewColl> coll = ocx->SubObject(QStringLiteral("ViewColl")).query<IViewColl>();
+    const ComPtr<IViewColl> coll2 = ocx->SubObject(QStringLiteral("DynaColl")).query<IViewColl>();
+    const ComPtr<IMRCSManager> csm = ocx->SubObject(QStringLiteral("CSTools")).query<IMRCSManager>();
+    const qint32 cs = ocx->CSCode().AsInteger();
+    const qint32 scale = ocx->Scale();
+    qint64 snapshots = 0;
+    for (auto _ : state) {
+        const TEntrySnapshots s = CollectDrawingSnapshots(coll.get(), coll2.get(), scale, control->RelScale, {}, cs,
+                                                          csm.get());
+        snapshots = s.size();
+        benchmark::DoNotOptimize(s.constData());
+    }
+    state.counters["layers"] = window->Legend->Count();
+    state.counters["entries"] = coll->Count();
+    state.counters["snapshots"] = double(snapshots);
+    app.Project->SetChanged(false);
+}
+BENCHMARK(BM_SnapshotOfATenLayerWindow)->Unit(benchmark::kMillisecond);
+
+// (e) Idle passes a second of mirel32 after its start (the standard project, the main form shown, its first idle
+// pass run) with no input: the times its event loop waits, each of which runs an idle pass.
+void BM_IdlePassesAfterStart(benchmark::State &state)
+{
+    TBenchApplication bench;
+    TMirel32_ &app = bench.Start();
+    bench.Main->show();
+    bench.Idle(3);
+    QCoreApplication::processEvents();
+    double perSecond = 0;
+    for (auto _ : state) {
+        qint64 passes = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&passes] { ++passes; });
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        const auto start = std::chrono::steady_clock::now();
+        loop.exec();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        QObject::disconnect(counting);
+        perSecond = passes / seconds;
+    }
+    state.counters["idle_passes/s"] = perSecond;
+    benchmark::DoNotOptimize(&app);
+}
+BENCHMARK(BM_IdlePassesAfterStart)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

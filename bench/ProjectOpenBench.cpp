@@ -10,7 +10,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "project/uMRProject.h"
-#include "support/ProjectFixture.h"
+#include "sample/ProjectFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -19,7 +19,8 @@ QString ColorListText(IMRLanguageManager *LanguageManager, const QString &Key, c
     return LanguageManager ? LanguageManager->getText(Key) : BuiltIn;
 }
 
-QVBoxLayout *CreateDialogButtons(QDialog *Form, QPushButton *&OK, QPushButton *&Cancel, QPushButton *&Help)
+QVBoxLayout *CreateDialogButtons(QDialog *Form, QPushButton *&OK, QPushButton *&Cancel, QPushButton *&Help,
+                                 qint32 HelpContext)
 {
     auto *buttons = new QVBoxLayout;
     OK = new QPushButton(Form);
@@ -34,7 +35,7 @@ QVBoxLayout *CreateDialogButtons(QDialog *Form, QPushButton *&OK, QPushButton *&
     buttons->addWidget(Help);
     buttons->addStretch(1);
     QObject::connect(Cancel, &QPushButton::clicked, Form, [Form] { SetModalResult(Form, mrCancel); });
-    QObject::connect(Help, &QPushButton::clicked, Form, [] { ApplicationHelpContext(0); });
+    QObject::connect(Help, &QPushButton::clicked, Form, [HelpContext] { ApplicationHelpContext(HelpContext); });
     return buttons;
 }
 

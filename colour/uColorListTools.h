@@ -20,8 +20,9 @@ class TColorLists_;
 QString ColorListText(IMRLanguageManager *LanguageManager, const QString &Key, const QString &BuiltIn);
 
 // The column of the dialog buttons OK (default), Cancel and Help at the right of a form: Cancel closes the form with
-// mrCancel, Help asks for the form's help context, which is not set (0); OK is the form's to connect.
-QVBoxLayout *CreateDialogButtons(QDialog *Form, QPushButton *&OK, QPushButton *&Cancel, QPushButton *&Help);
+// mrCancel, Help asks for HelpContext (the colour-list dialogs set none: 0); OK is the form's to connect.
+QVBoxLayout *CreateDialogButtons(QDialog *Form, QPushButton *&OK, QPushButton *&Cancel, QPushButton *&Help,
+                                 qint32 HelpContext = 0);
 
 // A typed name of a new list: not empty after trimming (NoNameKey) and no list of Lists has it, ignoring case
 // (DuplicateKey). A refused name beeps, shows an error box without a title of its own, selects the whole name and

@@ -76,6 +76,14 @@ QString TColorTransferItem::GetKindKey() const
         return QStringLiteral("caVariantTableTransfer");
     if (Transfer.query<IMirelColorTransfer>())
         return QStringLiteral("caMirelTransfer");
+    if (Transfer.query<INumberTableColorTransfer>())
+        return QStringLiteral("caNumberTableTransfer");
+    if (Transfer.query<INumberRangeColorTransfer>())
+        return QStringLiteral("caNumberRangeTransfer");
+    if (Transfer.query<IStringTableColorTransfer>())
+        return QStringLiteral("caStringTableTransfer");
+    if (Transfer.query<IStringRangeColorTransfer>())
+        return QStringLiteral("caStringRangeTransfer");
     return QString();
 }
 

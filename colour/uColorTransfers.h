@@ -12,20 +12,41 @@
 #include <memory>
 #include <vector>
 
+class IDataConvertMR;
+class IMRLanguageManager;
 class QWidget;
+class TColorLists_;
 class TColorTransfersList;
-class TMirel32_;
 class TStringList;
 
-// A modal transfer editor on the application and an item index (Mode: the editor's mode); true on OK. The editors'
-// own modules set the creators; one not set answers false.
-using TTransferEditorCreator =
-    std::function<bool(QWidget *Owner, TMirel32_ *Application, qint32 Index, qint32 Mode)>;
-struct TColorTransferEditors {
-    static inline TTransferEditorCreator StdColTrf; // the standard colour transfer's editor
-    static inline TTransferEditorCreator EditColTrf; // TEditColTrfF, table colour transfers
-    static inline TTransferEditorCreator EditRanColTrf; // TEditRanColTrfF, range colour transfers
+// What the colour transfer dialogs and editors take of the application (which implements it).
+class IColorTransferApplication {
+public:
+    virtual ~IColorTransferApplication() = default;
+    virtual TColorTransfersList *ColorTransfers() = 0;
+    // Null without one.
+    virtual ComPtr<IMRLanguageManager> LanguageManager() = 0;
+    // The hourglass while a long operation runs.
+    virtual void PushCursor(qint32 Cursor) = 0;
+    virtual void PopCursor() = 0;
+    // The current project's colour lists; null without a project.
+    virtual TColorLists_ *ColorLists() = 0;
+    // The help topic of the command the application ran last; 0 before the first.
+    virtual qint32 CurrentActionHelpContext() = 0;
+    virtual void MarkProjectModified() = 0;
 };
+
+// A modal colour transfer editor on the application and an item index (Mode: the editor's mode); true on OK. The
+// editors' own modules set the creators (RegisterColorTransferEditors); one not set answers false.
+using TColorTransferEditorCreator =
+    std::function<bool(QWidget *Owner, IColorTransferApplication *Application, qint32 Index, qint32 Mode)>;
+struct TColorTransferEditors {
+    static inline TColorTransferEditorCreator StdColTrf; // the standard colour transfer's editor
+    static inline TColorTransferEditorCreator EditColTrf; // TEditColTrfF, table colour transfers
+    static inline TColorTransferEditorCreator EditRanColTrf; // TEditRanColTrfF, range colour transfers
+};
+// Sets the creators of the table and range colour transfer editors (fEditColTrf, fEditRanColTrf).
+void RegisterColorTransferEditors();
 
 class TColorTransferItem {
 public:

@@ -409,6 +409,14 @@ public:
     // Opens dropped files as data sources of the kinds their paths call for (a path of no known kind is named in
     // the message list) and hands the new items to the map windows. Answers the number of items made.
     int DropFiles(const QStringList &Paths);
+    // Opens files or folders as data sources, each as the kind its path calls for (Kind -1) or as the kind given
+    // (the codes of GetPathDataKind), rasters and blocks in the system CSID (-1: the project's default); makes their
+    // items and hands them to the map windows as a drop does. A path refused names its reason in the message list.
+    // Answers the number of items made.
+    int OpenDataFiles(const QStringList &Paths, qint32 Kind = -1, qint32 CSID = -1);
+    // The kind a dropped path opens as: GetPathDataKind, and a shapefile's own files (".shp", ".shx", ".dbf" next
+    // to a ".shp") as shapefiles; Path becomes the file the opener takes.
+    static qint32 GetDropDataKind(QString &Path);
     // Saves every data source with unsaved edits at once.
     void RescueSave();
     // A new table "database.table": its item (nil when its database has no item).

@@ -132,19 +132,43 @@ qint32 TDataTree_::GetPathDataKind(const QString &Path)
 // ---------------------------------------------------------------------------------------------------------------
 // Dropped files
 
-int TDataTree_::DropFiles(const QStringList &Paths)
+qint32 TDataTree_::GetDropDataKind(QString &Path)
+{
+    const qint32 kind = GetPathDataKind(Path);
+    if (kind != 255)
+        return kind;
+    // A shapefile dropped alone (or one of its companion files) opens as that shapefile.
+    const QFileInfo info(Path);
+    const QString extension = info.suffix().toLower();
+    if (!info.isFile()
+        || (extension != QLatin1String("shp") && extension != QLatin1String("shx") && extension != QLatin1String("dbf")))
+        return 255;
+    for (const char *shp : {"shp", "SHP", "Shp"}) {
+        const QFileInfo main(info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + QLatin1String(shp)));
+        if (main.isFile()) {
+            Path = main.filePath();
+            return 12;
+        }
+    }
+    return 255;
+}
+
+int TDataTree_::DropFiles(const QStringList &Paths) { return OpenDataFiles(Paths); }
+
+int TDataTree_::OpenDataFiles(const QStringList &Paths, qint32 Kind, qint32 CSID)
 {
     QList<ComPtr<IMRDataItem>> rasters;
     QList<ComPtr<IMRDataItem>> others;
     int taken = 0;
-    for (const QString &path : Paths) {
+    for (QString path : Paths) {
         if (path.isEmpty())
             continue;
         ComPtr<IUnknown> entry;
-        const qint32 kind = GetPathDataKind(path);
-        switch (kind) {
-        case 2: OpenRaster(path, true, -1, entry); break;
-        case 10: OpenMirelBlock(path, true, -1, entry); break;
+        const bool exists = QFileInfo::exists(path);
+        const qint32 kind = Kind < 0 ? GetDropDataKind(path) : Kind;
+        switch (exists ? kind : 255) {
+        case 2: OpenRaster(path, true, CSID, entry); break;
+        case 10: OpenMirelBlock(path, true, CSID, entry); break;
         case 11: OpenDGNFile(path, true, QString(), entry); break;
         case 12: OpenShapeFile(0, path, true, entry); break;
         case 14: OpenMapInfoFolder(path, true, entry); break;
@@ -152,12 +176,19 @@ int TDataTree_::DropFiles(const QStringList &Paths)
         case 18: OpenDWGFile(path, true, QString(), entry); break;
         case 25: OpenMDBFileByFormat(path, true, entry); break;
         default:
-            // A dropped file of no known kind is named, not silently ignored.
+            // A path of no kind the program opens is named, and why.
             if (Application)
-                Application->ShowMsg(16, 0,
-                                     FormatMessage(LangText(QStringLiteral("msNoDataOpen"), QStringLiteral("%s")),
-                                                   {path}),
-                                     QStringLiteral("|txError|"), QString());
+                Application->ShowMsg(
+                    16, 0,
+                    FormatMessage(LangText(QStringLiteral("msNoDataOpen"), QStringLiteral("%s")), {path})
+                        + QStringLiteral("\r\n")
+                        + (exists ? FormatMessage(LangText(QStringLiteral("msNoDataKind"),
+                                                           QStringLiteral("%s is of no data kind that can be opened.")),
+                                                  {QFileInfo(path).fileName()})
+                                  : FormatMessage(LangText(QStringLiteral("msFileNotFound"),
+                                                           QStringLiteral("%s does not exist.")),
+                                                  {path})),
+                    QStringLiteral("|txError|"), QString());
             continue;
         }
         if (!entry)

@@ -1,5 +1,7 @@
 #include "foundation/uClassesEx.h"
 
+#include "foundation/uStringGrid.h"
+
 #include "foundation/uVariantTools.h"
 #include "platform/uClock.h"
 
@@ -433,6 +435,24 @@ TColor TColorList::GetNextColor()
 
 // ---------------------------------------------------------------------------------------------------------------
 // Grid
+
+void MakeGridRowVisible(TStringGrid *Grid, int Row)
+{
+    if (!Grid || Row < Grid->FixedRows() || Row >= Grid->RowCount())
+        return;
+    if (Row < Grid->TopRow()) {
+        Grid->SetTopRow(Row);
+        return;
+    }
+    const TGridAxis rows = Grid->RowAxis();
+    if (rows.LastFullyVisible(Grid->TopRow(), Grid->ViewHeight()) >= Row)
+        return;
+    // The first row from which Row is the last wholly visible one.
+    int top = Row;
+    while (top > Grid->FixedRows() && rows.LastFullyVisible(top - 1, Grid->ViewHeight()) >= Row)
+        --top;
+    Grid->SetTopRow(top);
+}
 
 int GridVisibleRowCount(QTableView *Grid)
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QTableView;
+class TStringGrid;
 
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 // Sender and the key code (9 Tab, 13 Enter, 27 Esc, 37..40 the arrows).
@@ -63,6 +64,9 @@ public:
     QString Name;
     OleVariant Data;  // free data of the owner
     OleVariant Value;
+    OleVariant Value2; // a second value (the upper bound of an interval)
+    qint32 Data1 = 0, Data2 = 0, Data3 = 0; // free numbers of the owner
+    QString Text1, Text2; // free texts of the owner
 };
 
 class TVariantList : public TStringListEx {
@@ -176,5 +180,6 @@ public:
 // Scrolls the grid so that Row is its last fully visible row, when that needs scrolling down; a row beyond the
 // last row is ignored.
 void MakeGridRowVisible(QTableView *Grid, int Row);
+void MakeGridRowVisible(TStringGrid *Grid, int Row);
 // The number of rows fully visible from the grid's first visible row.
 int GridVisibleRowCount(QTableView *Grid);

@@ -24,7 +24,7 @@ int TGridAxis::FixedExtent() const
     return s;
 }
 
-int TGridAxis::CellStart(int Index, int First) const
+int TGridAxis::CellStart(int Index, int First, int Limit) const
 {
     if (Index < 0 || Index >= Count())
         return -1;
@@ -37,7 +37,7 @@ int TGridAxis::CellStart(int Index, int First) const
     if (Index < First)
         return -1;
     s = FixedExtent();
-    for (int i = First; i < Index; ++i)
+    for (int i = First; i < Index && s < Limit; ++i)
         s += Extents.at(i) + LineWidth;
     return s;
 }
@@ -564,8 +564,8 @@ int TStringGrid::VisibleColCount() const
 
 QRect TStringGrid::CellRect(int ACol, int ARow) const
 {
-    const int x = FCols.CellStart(ACol, LeftCol());
-    const int y = FRows.CellStart(ARow, TopRow());
+    const int x = FCols.CellStart(ACol, LeftCol(), ViewWidth());
+    const int y = FRows.CellStart(ARow, TopRow(), ViewHeight());
     if (x < 0 || y < 0 || x >= ViewWidth() || y >= ViewHeight())
         return QRect();
     return QRect(x, y, FCols.Extents.at(ACol), FRows.Extents.at(ARow));

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 
 // Cell placement along one axis: cells of Extents[i] pixels, each followed by a grid line of LineWidth pixels;
 // the first FixedCount cells stay in place, the others scroll so that cell First follows the fixed ones.
@@ -28,7 +29,8 @@ struct TGridAxis {
     // Pixels taken by the fixed cells and their lines.
     int FixedExtent() const;
     // The start of cell Index with First scrolled to the fixed cells' end; -1 for a scrolling cell before First.
-    int CellStart(int Index, int First) const;
+    // The count stops at Limit: a cell that starts at Limit or beyond answers some start not below Limit.
+    int CellStart(int Index, int First, int Limit = std::numeric_limits<int>::max()) const;
     // The cell at pixel Pos (lines belong to no cell); -1 when none.
     int CellAt(int Pos, int First, int ClientExtent) const;
     // The last cell that is wholly inside ClientExtent with First on top (First - 1 when not even First is).

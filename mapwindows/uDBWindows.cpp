@@ -1,4 +1,5 @@
 #include "mapwindows/uDBWindows.h"
+#include "platform/uPlatformLog.h"
 
 #include "app/fMain.h"
 #include "app/uMirel32.h"
@@ -779,7 +780,7 @@ void TDBWindows_::AnnounceNewPrimaryWindow()
         Application->ClearKernelObject(QStringLiteral("databaseWindows.activeDBWindow"));
         Application->ClearKernelObject(QStringLiteral("databaseWindows.activeDBWindow.dbGrid"));
     }
-    qDebug("EN_ONAFTERCREATEPRIMARYDBWINDOW");
+    DebugOutput("EN_ONAFTERCREATEPRIMARYDBWINDOW");
     if (IMirelKernel *kernel = KernelOf(Application)) kernel->fireEvent(QStringLiteral("onAfterCreatePrimaryDBWindow"));
 }
 

@@ -1,6 +1,7 @@
 // The handlers of a map window's form and control events: activation, keys, mouse, wheel, drawing, view changes,
 // scrolling, resizing, dropping data, closing. Input is offered to the kernel first; the window acts only when the
 // kernel lets it go on.
+#include "platform/uPlatformLog.h"
 #include "mapwindows/uMapWindow.h"
 
 #include "app/uMirel32.h"
@@ -495,7 +496,7 @@ void TMapWindow_::FormClose(QObject *)
         IMirelKernel *kernel = Application->Kernel();
         if (Collection)
             Collection->UnlinkWindow(this);
-        fprintf(stderr, "EN_ONCLOSEMAPWINDOW\n");
+        DebugOutput("EN_ONCLOSEMAPWINDOW");
         kernel->fireEvent(QStringLiteral("onCloseMapWindow"));
         MarkModified();
         if (Application->DBWindows)

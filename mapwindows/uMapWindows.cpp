@@ -1,5 +1,8 @@
 #include "mapwindows/uMapWindows.h"
 
+#include "foundation/uImages.h"
+#include "platform/uPlatformLog.h"
+
 #include "app/fMain.h"
 #include "app/fLayersInPW.h"
 #include "app/fLinkedWindows.h"
@@ -213,6 +216,13 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
         return nullptr;
     QMdiSubWindow *sub = area->addSubWindow(window->Form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (TImageList_ *images = Application->ImageList()) {
+        QIcon icon;
+        if (images->GetIcon(QStringLiteral("_window_Map"), icon)) {
+            window->Form->setWindowIcon(icon);
+            sub->setWindowIcon(icon);
+        }
+    }
     // Three quarters of the MDI area, and no larger than the screen's, which is the map bitmap's size.
     const QSize screen = area->screen() ? area->screen()->size() : QSize(1024, 768);
     sub->resize(std::max(320, std::min(area->width(), screen.width()) * 3 / 4),
@@ -225,7 +235,7 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     if (Number == 0 && Count() == 1 && Application->Project && Application->Project->Settings() &&
         Application->Project->Settings()->MapWindowMaximized())
         window->Maximize();
-    fprintf(stderr, "EN_ONCREATEMAPWINDOW\n");
+    DebugOutput("EN_ONCREATEMAPWINDOW");
     if (IMirelKernel *kernel = Application->Kernel())
         kernel->fireEvent(QStringLiteral("onCreateMapWindow"));
     Application->MarkProjectModified();

@@ -554,6 +554,7 @@ void UpdateOgrFeature(const TSourceAccess &access, const QString &layerName, qin
     if (feature)
         OGRFeature::DestroyFeature(feature);
     GDALClose(GDALDataset::ToHandle(ds));
+    ForgetOpenSources(access.OpenPath); // readers open the changed source anew
     if (failure.isEmpty() && TGdalErrors::Failed())
         failure = TGdalErrors::Last();
     if (!failure.isEmpty())

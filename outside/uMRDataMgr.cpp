@@ -21,6 +21,17 @@ std::atomic<qint32> GCacheIDs{0};
 class TFeatureSource : public TComObject, public IMRFeatureSource {
 public:
     explicit TFeatureSource(QMap<qint32, TSourceTable> tables) : FTables(std::move(tables)) {}
+    // Files are read in parts; the servers' sources (PostGIS, WFS) whole.
+    bool drawnInParts() override
+    {
+        for (const TSourceTable &t : FTables) {
+            const QString &p = t.Access.OpenPath;
+            if (p.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) ||
+                p.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) || p.contains(QLatin1String("://")))
+                return false;
+        }
+        return !FTables.isEmpty();
+    }
     ComPtr<IMRFeatureReader> openReader(qint32 tableId) override
     {
         const auto it = FTables.constFind(tableId);
@@ -68,6 +79,11 @@ qint32 CsIdOf(const TFoundTable &found)
 }
 
 } // namespace
+
+ComPtr<IMRFeatureSource> MakeFeatureSource(QMap<qint32, TSourceTable> tables)
+{
+    return ComPtr<IMRFeatureSource>(new TFeatureSource(std::move(tables)));
+}
 
 qint32 NextTableID()
 {
@@ -262,8 +278,10 @@ void TSimpleFeatureEntry::disconnect()
     // Unsaved edits are put back before the database is let go (the save dialog has asked already).
     if (FConnected)
         EditDiscard(this);
-    for (auto &t : FTables)
+    for (auto &t : FTables) {
         t->disconnect();
+        ForgetOpenSources(t->Found().Source.Access.OpenPath); // the readers' kept datasets are closed
+    }
     FAnnotations = nullptr;
     FConnected = false;
 }

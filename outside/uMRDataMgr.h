@@ -19,6 +19,9 @@ inline const QString PROGID_DATASET = QStringLiteral("MRDataMgr2.TDataSet");
 qint32 NextTableID();
 qint32 NextCacheID();
 
+// The readers of a connected feature database over its tables (by table ID), as dataSource gives them.
+ComPtr<IMRFeatureSource> MakeFeatureSource(QMap<qint32, TSourceTable> tables);
+
 // The properties every entry has.
 template<class I>
 class TDataEntryImpl : public TComObject, public I {

@@ -298,6 +298,10 @@ class IMRFeatureSource : public virtual IUnknown {
 public:
     // A new reader over a table of this database; raises EOleError when the source cannot be opened.
     virtual ComPtr<IMRFeatureReader> openReader(qint32 tableId) = 0;
+    // Whether a drawing may read parts of a view through readers of their own at the same time: the data are local
+    // (no server is asked once for every part) and a reader gives the features of any part in the order they have
+    // in the whole. False unless the source says so.
+    virtual bool drawnInParts() { return false; }
 };
 
 // ---------------------------------------------------------------------------------------------------------------

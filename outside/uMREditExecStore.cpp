@@ -46,6 +46,22 @@ QString LockKey(const QString &openPath)
     return QDir::cleanPath(QFileInfo(openPath).absoluteFilePath());
 }
 
+// The source locked for writing while it lives; the sources kept open for readers are opened anew afterwards.
+class TSourceWrite {
+public:
+    explicit TSourceWrite(const QString &openPath)
+        : FLock(EditSourceLock(openPath)), FPath(openPath)
+    {
+    }
+    ~TSourceWrite() { ForgetOpenSources(FPath); }
+    TSourceWrite(const TSourceWrite &) = delete;
+    TSourceWrite &operator=(const TSourceWrite &) = delete;
+
+private:
+    QWriteLocker FLock;
+    QString FPath;
+};
+
 // Where a database's writes go.
 struct TWriteTarget {
     QString OpenPath;
@@ -300,7 +316,7 @@ void DeleteJournalled(const QList<TJournalEntry> &entries)
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
         const TJournalEntry &e = entries.at(i);
         try {
-            QWriteLocker lock(EditSourceLock(e.Target.OpenPath));
+            TSourceWrite lock(e.Target.OpenPath);
             ReleaseWriterOf(e.Target.OpenPath);
             TUpdateSource src(e.Target);
             OGRLayer *layer = src.layer(e.Layer);
@@ -353,7 +369,7 @@ QString EditCreateBlockTable(ITSimpleFeatureEntry *database, qint32 geometryCode
         cols << TBlockColumn{f.Name, f.Type, f.Size};
     QString name;
     {
-        QWriteLocker lock(EditSourceLock(BlockGeoPackagePath(path)));
+        TSourceWrite lock(BlockGeoPackagePath(path));
         ReleaseWriterOf(BlockGeoPackagePath(path));
         name = CreateBlockTable(path, code, number, cols);
     }
@@ -385,7 +401,7 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
         Fail(t.Display, QStringLiteral("%1 is no geometry code (1, 2, 3 or 17)").arg(geometryCode));
     }
     {
-        QWriteLocker lock(EditSourceLock(t.OpenPath));
+        TSourceWrite lock(t.OpenPath);
         ReleaseWriterOf(t.OpenPath);
         TUpdateSource src(t);
         for (int i = 0; i < src.ds()->GetLayerCount(); ++i)
@@ -430,7 +446,7 @@ qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const Q
 {
     TQuiet quiet;
     const TWriteTarget t = TargetOf(database);
-    QWriteLocker lock(EditSourceLock(t.OpenPath));
+    TSourceWrite lock(t.OpenPath);
     std::shared_ptr<TUpdateSource> writer = WriterOf(t);
     if (!writer->find(table)) writer = WriterOf(t, true); // a table made since the writer opened
     TUpdateSource &src = *writer;
@@ -493,7 +509,7 @@ void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact)
     if (!compact) {
         try {
             const TWriteTarget t = TargetOf(database);
-            QWriteLocker lock(EditSourceLock(t.OpenPath));
+            TSourceWrite lock(t.OpenPath);
             QMutexLocker guard(&WriterMutex());
             const auto it = Writers().find(LockKey(t.OpenPath));
             if (it != Writers().end() && it->second) it->second->Checkpoint();
@@ -504,7 +520,7 @@ void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact)
     }
     try {
         const TWriteTarget t = TargetOf(database);
-        QWriteLocker lock(EditSourceLock(t.OpenPath));
+        TSourceWrite lock(t.OpenPath);
         ReleaseWriterOf(t.OpenPath);
         TUpdateSource src(t);
         if (t.Shapefile) {
@@ -543,7 +559,7 @@ void EditReleaseWriter(ITSimpleFeatureEntry *database)
 {
     try {
         const TWriteTarget t = TargetOf(database);
-        QWriteLocker lock(EditSourceLock(t.OpenPath));
+        TSourceWrite lock(t.OpenPath);
         ReleaseWriterOf(t.OpenPath);
     } catch (const ESourceError &) {
         // A source that takes no writes has no writer.

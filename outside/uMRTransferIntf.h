@@ -245,7 +245,8 @@ public:
     virtual HRESULT items(qint32 kind, ComPtr<ITransferItems> &items) = 0;
     virtual bool usesLibrary(ISymbolLibrary *library) = 0;
     // Finds the libraries of the entries in the list by file path (case ignored). A library the list does not
-    // hold keeps its path (saved unchanged; its entries draw nothing while it is missing); bound is true.
+    // hold keeps its path (saved unchanged; its entries draw nothing while it is missing); bound is true. S_OK when
+    // every library was found, S_FALSE when one was kept by its path only.
     virtual HRESULT bind(ITViewObjList *list, bool &bound) = 0;
     // The symbol of a value (a code for the standard transfer); S_FALSE and the kind's default when none matches.
     virtual HRESULT symbolOf(const OleVariant &value, qint32 kind, qint32 &number, OleVariant &library) = 0;
@@ -291,6 +292,14 @@ class INumberTableSymbolTransfer : public virtual ISymbolTransfer {};
 class IStringTableSymbolTransfer : public virtual ISymbolTransfer {};
 class INumberRangeSymbolTransfer : public virtual ISymbolTransfer {};
 class IStringRangeSymbolTransfer : public virtual ISymbolTransfer {};
+
+// Colour transfers of a fixed value type: number tables, number ranges, string tables and string ranges. Our
+// server makes none of them; the routines that name the kind of a colour transfer still ask for each in their
+// order, so that such a transfer of another server is named by its kind.
+class INumberTableColorTransfer : public virtual IColorTransfer {};
+class INumberRangeColorTransfer : public virtual IColorTransfer {};
+class IStringTableColorTransfer : public virtual IColorTransfer {};
+class IStringRangeColorTransfer : public virtual IColorTransfer {};
 
 // ---------------------------------------------------------------------------------------------------------------
 // Iterators: the items of a colour transfer, or of one kind of a symbol transfer (a standard symbol transfer:
@@ -356,6 +365,10 @@ public:
     virtual void setRelTextScale(qint32 value) = 0;
     virtual qint32 textScale() = 0; // 1000 after creation
     virtual void setTextScale(qint32 value) = 0;
+    // The symbol drawn this many times its own size around the middle of the rectangle (1.0 after creation);
+    // texts keep the size of their scales.
+    virtual double sizeFactor() = 0;
+    virtual void setSizeFactor(double value) = 0;
     virtual QString sampleText() = 0;
     virtual void setSampleText(const QString &text) = 0;
     // Paints the symbol (or the style's sample text) into R; the caller fills the background. S_FALSE when there

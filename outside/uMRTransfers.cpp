@@ -284,13 +284,13 @@ public:
         }
         FEntries = std::move(kept);
         FValueType = valueType;
-        Changed();
+        EntriesReplaced();
         return S_OK;
     }
     HRESULT clear() override
     {
         FEntries.clear();
-        Changed();
+        EntriesReplaced();
         return S_OK;
     }
     TColor defaultColor() override { return FDefault; }
@@ -337,7 +337,7 @@ public:
         FEntries.clear();
         FDefault = 0;
         FValueType = 0;
-        Changed();
+        EntriesReplaced();
         try {
             CheckTable(node, ClassName());
             const qint32 vt = IntAttr(node, QStringLiteral("ValueType"));
@@ -366,7 +366,7 @@ public:
         } catch (const EBadTransferTable &e) {
             return Fail(TRF_E_BAD_FORMAT, e.Message());
         }
-        Changed();
+        EntriesReplaced();
         return S_OK;
     }
 
@@ -386,16 +386,50 @@ protected:
         return FRange ? QStringLiteral("RangeColorTransferByVariant") : QStringLiteral("TableColorTransferByVariant");
     }
     void Changed() { FResolver.reset(); }
-    // The entry whose value (lower bound) equals the value; -1 when none.
+    // The first entry whose value (lower bound) equals the value; -1 when none. In a transfer of a known value
+    // type the entry is found through an index of the first entry of each value, which appended entries extend.
     int FindEntry(const OleVariant &value)
     {
         OleVariant v;
         if (!ConvertTransferValue(value, FValueType, v)) return -1;
+        // Values of a known type compare equal exactly when their keys do.
+        const QString key = FValueType != 0 ? TransferValueKey(v) : QString();
+        if (!key.isEmpty()) {
+            if (!FFirstValid) {
+                FFirst.clear();
+                for (int i = 0; i < int(FEntries.size()); ++i)
+                    IndexEntry(i);
+                FFirstValid = true;
+            }
+            return FFirst.value(key, -1);
+        }
         for (int i = 0; i < int(FEntries.size()); ++i) {
             int r = 1;
             if (CompareTransferValues(FEntries[size_t(i)].Value, v, r) && r == 0) return i;
         }
         return -1;
+    }
+    // After an entry was appended.
+    void EntryAdded()
+    {
+        if (FFirstValid) IndexEntry(int(FEntries.size()) - 1);
+        Changed();
+    }
+    // After the entries were replaced or converted.
+    void EntriesReplaced()
+    {
+        FFirstValid = false;
+        FFirst.clear();
+        Changed();
+    }
+
+private:
+    QHash<QString, int> FFirst; // typed key -> first entry with that value
+    bool FFirstValid = false;
+    void IndexEntry(int i)
+    {
+        const QString key = TransferValueKey(FEntries[size_t(i)].Value);
+        if (!key.isEmpty() && !FFirst.contains(key)) FFirst.insert(key, i);
     }
 };
 
@@ -411,7 +445,7 @@ public:
         if (!ConvertTransferValue(value, FValueType, e.Value)) return E_INVALIDARG;
         e.Color = color;
         FEntries.push_back(e);
-        Changed();
+        EntryAdded();
         return S_OK;
     }
     HRESULT setDescription(const OleVariant &value, const QString &description) override
@@ -438,7 +472,7 @@ public:
             return E_INVALIDARG;
         e.Color = color;
         FEntries.push_back(e);
-        Changed();
+        EntryAdded();
         return S_OK;
     }
     HRESULT setDescriptions(const OleVariant &lower, const QString &description,
@@ -578,10 +612,14 @@ public:
             const QString key = lib->fileName().toLower();
             if (!libraries.contains(key)) libraries.insert(key, lib);
         }
-        auto find = [&libraries](ComPtr<ISymbolLibrary> &lib, const QString &path) {
+        bool missing = false;
+        auto find = [&libraries, &missing](ComPtr<ISymbolLibrary> &lib, const QString &path) {
             if (path.isEmpty()) return;
             const auto it = libraries.constFind(path.toLower());
-            if (it != libraries.constEnd()) lib = it.value();
+            if (it != libraries.constEnd())
+                lib = it.value();
+            else
+                missing = true;
         };
         for (TSymKind &k : FKinds) {
             find(k.DefaultLibrary, k.DefaultPath);
@@ -590,7 +628,7 @@ public:
         }
         Changed();
         bound = true;
-        return S_OK;
+        return missing ? S_FALSE : S_OK;
     }
     HRESULT symbolOf(const OleVariant &value, qint32 kind, qint32 &number, OleVariant &library) override
     {

@@ -54,6 +54,7 @@ public:
     ~TBlockWriter()
     {
         if (FDs) GDALClose(GDALDataset::ToHandle(FDs));
+        ForgetOpenSources(BlockGeoPackagePath(FFolder)); // readers open the changed block anew
     }
     GDALDataset *ds() const { return FDs; }
     const QString &folder() const { return FFolder; }

@@ -2,6 +2,8 @@
 #include "outside/uMREditExecStore.h"
 
 #include <QReadLocker>
+#include <QSet>
+#include <QWriteLocker>
 #include "outside/uMRTransfers.h"
 
 #include "outside/uMRCSManager.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -21,6 +24,9 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -434,10 +440,236 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TGdalSource::TGdalSource(const TSourceAccess &access)
+// ---------------------------------------------------------------------------------------------------------------
+// Sources kept open between readers
+
+namespace {
+
+// The size and time of a source's file, as a kept source was opened over it.
+struct TFileStamp {
+    QString Path;
+    qint64 Size = -1;
+    qint64 Time = 0;
+    bool operator==(const TFileStamp &o) const { return Path == o.Path && Size == o.Size && Time == o.Time; }
+};
+
+TFileStamp StampOfFile(const QString &path)
+{
+    const QFileInfo info(path);
+    TFileStamp stamp;
+    stamp.Path = path;
+    if (info.exists()) {
+        stamp.Size = info.size();
+        stamp.Time = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+    }
+    return stamp;
+}
+
+QList<TFileStamp> StampOfDataset(GDALDataset *ds, const QString &openPath)
+{
+    QList<TFileStamp> stamps{StampOfFile(openPath)};
+    char **files = ds->GetFileList();
+    for (char **f = files; f && *f; ++f) {
+        const QString path = QString::fromUtf8(*f);
+        if (path != openPath)
+            stamps << StampOfFile(path);
+    }
+    CSLDestroy(files);
+    return stamps;
+}
+
+bool StampHolds(const QList<TFileStamp> &stamps)
+{
+    for (const TFileStamp &s : stamps)
+        if (!(StampOfFile(s.Path) == s))
+            return false;
+    return true;
+}
+
+// Whether a source is one of local files (servers' sources are not kept: each reader has its own connection).
+bool IsLocalSource(const TSourceAccess &access)
+{
+    const QString &p = access.OpenPath;
+    return !p.isEmpty() && !p.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) &&
+           !p.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) && !p.contains(QLatin1String("://")) &&
+           access.HttpUserPwd.isEmpty();
+}
+
+QString PathKey(const QString &openPath)
+{
+    return QDir::cleanPath(QFileInfo(openPath).absoluteFilePath());
+}
+
+// Idle datasets kept per source (path and drivers); at most this many of one source, and of all.
+constexpr std::size_t KEPT_PER_SOURCE = 16;
+constexpr std::size_t KEPT_IN_ALL = 256;
+
+class TKeptSources {
+public:
+    struct TIdle {
+        GDALDataset *Dataset = nullptr;
+        quint64 Generation = 0;
+    };
+    struct TState {
+        QString PathKey;
+        quint64 Generation = 0;
+        QList<TFileStamp> Stamp; // of the files as the open datasets found them; empty: none open
+        std::vector<TIdle> Idle;
+        std::map<QString, std::shared_ptr<const TBoxIndex>> Indexes; // in-memory indexes by layer
+    };
+
+    static TKeptSources &Instance()
+    {
+        static TKeptSources *kept = new TKeptSources; // never destroyed: GDAL may be gone at exit
+        return *kept;
+    }
+
+    // An idle dataset of the source that is still current, else null; its generation in generation.
+    GDALDataset *Take(const QString &key, const QString &openPath, quint64 &generation)
+    {
+        std::vector<GDALDataset *> stale;
+        GDALDataset *found = nullptr;
+        {
+            std::lock_guard lock(FLock);
+            TState &state = StateOf(key, openPath);
+            if (!state.Stamp.isEmpty() && !StampHolds(state.Stamp))
+                Invalidate(state, stale);
+            while (!state.Idle.empty() && !found) {
+                const TIdle idle = state.Idle.back();
+                state.Idle.pop_back();
+                --FIdleCount;
+                if (idle.Generation == state.Generation)
+                    found = idle.Dataset;
+                else
+                    stale.push_back(idle.Dataset);
+            }
+            generation = state.Generation;
+        }
+        Close(stale);
+        return found;
+    }
+    // Records a dataset just opened for the source.
+    void Opened(const QString &key, const QString &openPath, GDALDataset *ds, quint64 generation)
+    {
+        const QList<TFileStamp> stamp = StampOfDataset(ds, openPath);
+        std::lock_guard lock(FLock);
+        ++FOpened;
+        TState &state = StateOf(key, openPath);
+        if (state.Generation == generation && state.Stamp.isEmpty())
+            state.Stamp = stamp;
+    }
+    // Hands a dataset back: kept while it is current and there is room, else closed.
+    void Give(const QString &key, GDALDataset *ds, quint64 generation)
+    {
+        std::vector<GDALDataset *> closed;
+        {
+            std::lock_guard lock(FLock);
+            auto it = FStates.find(key);
+            if (it != FStates.end() && it->second.Generation == generation &&
+                it->second.Idle.size() < KEPT_PER_SOURCE && FIdleCount < KEPT_IN_ALL) {
+                it->second.Idle.push_back({ds, generation});
+                ++FIdleCount;
+            } else {
+                closed.push_back(ds);
+            }
+        }
+        Close(closed);
+    }
+    void Forget(const QString &openPath)
+    {
+        const QString path = PathKey(openPath);
+        std::vector<GDALDataset *> stale;
+        {
+            std::lock_guard lock(FLock);
+            for (auto &[key, state] : FStates)
+                if (state.PathKey == path)
+                    Invalidate(state, stale);
+        }
+        Close(stale);
+    }
+    std::shared_ptr<const TBoxIndex> Index(const QString &key, const QString &layer, quint64 generation,
+                                           const std::function<std::shared_ptr<const TBoxIndex>()> &make)
+    {
+        {
+            std::lock_guard lock(FLock);
+            auto it = FStates.find(key);
+            if (it != FStates.end() && it->second.Generation == generation)
+                if (auto found = it->second.Indexes.find(layer); found != it->second.Indexes.end())
+                    return found->second;
+        }
+        std::shared_ptr<const TBoxIndex> index = make(); // outside the lock: it reads the whole table
+        std::lock_guard lock(FLock);
+        auto it = FStates.find(key);
+        if (index && it != FStates.end() && it->second.Generation == generation)
+            it->second.Indexes.emplace(layer, index);
+        return index;
+    }
+    qint64 OpenedCount()
+    {
+        std::lock_guard lock(FLock);
+        return FOpened;
+    }
+
+private:
+    TState &StateOf(const QString &key, const QString &openPath)
+    {
+        TState &state = FStates[key];
+        if (state.PathKey.isEmpty())
+            state.PathKey = PathKey(openPath);
+        return state;
+    }
+    void Invalidate(TState &state, std::vector<GDALDataset *> &stale)
+    {
+        for (const TIdle &idle : state.Idle)
+            stale.push_back(idle.Dataset);
+        FIdleCount -= state.Idle.size();
+        state.Idle.clear();
+        state.Indexes.clear();
+        state.Stamp.clear();
+        ++state.Generation;
+    }
+    static void Close(const std::vector<GDALDataset *> &datasets)
+    {
+        for (GDALDataset *ds : datasets)
+            GDALClose(GDALDataset::ToHandle(ds));
+    }
+
+    std::mutex FLock;
+    std::map<QString, TState> FStates;
+    std::size_t FIdleCount = 0;
+    qint64 FOpened = 0;
+};
+
+} // namespace
+
+// What a kept source hands back.
+struct TKeptSource {
+    QString Key;
+    quint64 Generation = 0;
+};
+
+void ForgetOpenSources(const QString &openPath)
+{
+    if (!openPath.isEmpty())
+        TKeptSources::Instance().Forget(openPath);
+}
+
+qint64 KeptSourceOpenCount()
+{
+    return TKeptSources::Instance().OpenedCount();
+}
+
+TGdalSource::TGdalSource(const TSourceAccess &access, bool kept)
 {
     InitGdal();
     TQuietErrors quiet;
+    if (kept && IsLocalSource(access)) {
+        FKept = std::make_unique<TKeptSource>();
+        FKept->Key = PathKey(access.OpenPath) + QLatin1Char('\n') + access.Drivers.join(QLatin1Char(','));
+        FDataset = TKeptSources::Instance().Take(FKept->Key, access.OpenPath, FKept->Generation);
+        if (FDataset)
+            return;
+    }
     QList<QByteArray> drivers;
     for (const QString &d : access.Drivers)
         drivers << Utf8(d);
@@ -459,17 +691,107 @@ TGdalSource::TGdalSource(const TSourceAccess &access)
             reason.clear();
         Fail(access.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
     }
+    if (FKept)
+        TKeptSources::Instance().Opened(FKept->Key, access.OpenPath, FDataset, FKept->Generation);
 }
 
 TGdalSource::~TGdalSource()
 {
-    if (FDataset)
+    if (!FDataset)
+        return;
+    if (!FKept) {
         GDALClose(GDALDataset::ToHandle(FDataset));
+        return;
+    }
+    // The next user finds the layers as a new dataset has them.
+    for (OGRLayer *layer : std::as_const(FUsedLayers)) {
+        layer->SetSpatialFilter(nullptr);
+        layer->SetAttributeFilter(nullptr);
+        layer->SetIgnoredFields(nullptr);
+        layer->ResetReading();
+    }
+    TKeptSources::Instance().Give(FKept->Key, FDataset, FKept->Generation);
 }
 
 OGRLayer *TGdalSource::layer(const QString &name) const
 {
-    return FDataset->GetLayerByName(Utf8(name).constData());
+    OGRLayer *layer = FDataset->GetLayerByName(Utf8(name).constData());
+    if (layer && FKept && !FUsedLayers.contains(layer))
+        FUsedLayers << layer;
+    return layer;
+}
+
+std::shared_ptr<const TBoxIndex> TGdalSource::LayerIndex(const QString &layerName,
+                                                         const std::function<std::shared_ptr<const TBoxIndex>()> &make)
+{
+    if (!FKept)
+        return make();
+    return TKeptSources::Instance().Index(FKept->Key, layerName, FKept->Generation, make);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// In-memory spatial index
+
+TBoxIndex::TBoxIndex(std::vector<TBox> boxes)
+    : FBoxes(std::move(boxes))
+{
+    if (FBoxes.empty())
+        return;
+    double x1 = FBoxes[0].MinX, y1 = FBoxes[0].MinY, x2 = FBoxes[0].MaxX, y2 = FBoxes[0].MaxY;
+    for (const TBox &b : FBoxes) {
+        x1 = std::min(x1, b.MinX), y1 = std::min(y1, b.MinY);
+        x2 = std::max(x2, b.MaxX), y2 = std::max(y2, b.MaxY);
+    }
+    // About four boxes a cell.
+    const int side = std::clamp(int(std::sqrt(double(FBoxes.size()) / 4)), 1, 1024);
+    FNX = FNY = side;
+    FX0 = x1, FY0 = y1;
+    FCellW = x2 > x1 ? (x2 - x1) / FNX : 1;
+    FCellH = y2 > y1 ? (y2 - y1) / FNY : 1;
+    FCells.resize(size_t(FNX) * FNY);
+    for (qint32 i = 0; i < qint32(FBoxes.size()); ++i) {
+        const TBox &b = FBoxes[size_t(i)];
+        const int cx1 = std::clamp(int((b.MinX - FX0) / FCellW), 0, FNX - 1);
+        const int cx2 = std::clamp(int((b.MaxX - FX0) / FCellW), 0, FNX - 1);
+        const int cy1 = std::clamp(int((b.MinY - FY0) / FCellH), 0, FNY - 1);
+        const int cy2 = std::clamp(int((b.MaxY - FY0) / FCellH), 0, FNY - 1);
+        if (qint64(cx2 - cx1 + 1) * (cy2 - cy1 + 1) > 64) {
+            FLarge.push_back(i);
+            continue;
+        }
+        for (int cy = cy1; cy <= cy2; ++cy)
+            for (int cx = cx1; cx <= cx2; ++cx)
+                FCells[size_t(cy) * FNX + cx].push_back(i);
+    }
+}
+
+std::vector<qint64> TBoxIndex::Query(double minX, double minY, double maxX, double maxY) const
+{
+    std::vector<qint64> fids;
+    if (FBoxes.empty())
+        return fids;
+    const auto meets = [&](const TBox &b) {
+        return b.MaxX >= minX && b.MinX <= maxX && b.MaxY >= minY && b.MinY <= maxY;
+    };
+    const auto cell = [](double v, double origin, double size, int count) {
+        const double c = std::floor((v - origin) / size);
+        return int(std::clamp(c, 0.0, double(count - 1)));
+    };
+    if (maxX >= FX0 && maxY >= FY0 && minX <= FX0 + FCellW * FNX && minY <= FY0 + FCellH * FNY) {
+        const int cx1 = cell(minX, FX0, FCellW, FNX), cx2 = cell(maxX, FX0, FCellW, FNX);
+        const int cy1 = cell(minY, FY0, FCellH, FNY), cy2 = cell(maxY, FY0, FCellH, FNY);
+        for (int cy = cy1; cy <= cy2; ++cy)
+            for (int cx = cx1; cx <= cx2; ++cx)
+                for (const qint32 i : FCells[size_t(cy) * FNX + cx])
+                    if (meets(FBoxes[size_t(i)]))
+                        fids.push_back(FBoxes[size_t(i)].Fid);
+    }
+    for (const qint32 i : FLarge)
+        if (meets(FBoxes[size_t(i)]))
+            fids.push_back(FBoxes[size_t(i)].Fid);
+    std::sort(fids.begin(), fids.end());
+    fids.erase(std::unique(fids.begin(), fids.end()), fids.end());
+    return fids;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -595,7 +917,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
 // ---------------------------------------------------------------------------------------------------------------
 
 TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table)
-    : FTable(table), FEditLock(EditSourceLock(table.Access.OpenPath)), FSource(table.Access)
+    : FTable(table), FEditLock(EditSourceLock(table.Access.OpenPath)), FSource(table.Access, true)
 {
     THttpAuthScope auth(FTable.Access);
     FLayer = FSource.layer(table.LayerName);
@@ -608,18 +930,218 @@ TOgrFeatureReader::~TOgrFeatureReader()
 {
     if (FFeature)
         OGRFeature::DestroyFeature(FFeature);
+    ReleaseOrdered();
+}
+
+void TOgrFeatureReader::ReleaseOrdered()
+{
+    QReadLocker editLock(FEditLock);
+    if (FOrdered)
+        FSource.dataset()->ReleaseResultSet(FOrdered);
+    FOrdered = nullptr;
+}
+
+void TOgrFeatureReader::FindRtree()
+{
+    GDALDataset *ds = FSource.dataset();
+    if (!ds->GetDriver() || QLatin1String(ds->GetDriver()->GetDescription()) != QLatin1String("GPKG") ||
+        !*FLayer->GetFIDColumn() || !*FLayer->GetGeometryColumn())
+        return;
+    const QString rtree = QStringLiteral("rtree_%1_%2").arg(QString::fromUtf8(FLayer->GetName()),
+                                                           QString::fromUtf8(FLayer->GetGeometryColumn()));
+    QString literal = rtree;
+    literal.replace(QLatin1Char('\''), QLatin1String("''"));
+    TQuietErrors quiet;
+    if (OGRLayer *found = ds->ExecuteSQL(
+            Utf8(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(literal))
+                .constData(),
+            nullptr, nullptr)) {
+        if (OGRFeature *row = found->GetNextFeature()) {
+            FRtree = rtree;
+            OGRFeature::DestroyFeature(row);
+        }
+        ds->ReleaseResultSet(found);
+    }
+}
+
+namespace {
+
+// The file of a shapefile layer and its spatial index file; empty when the layer is no shapefile's.
+QString ShapefileOf(GDALDataset *ds, const QString &openPath, const QString &layerName)
+{
+    if (!ds->GetDriver() || QLatin1String(ds->GetDriver()->GetDescription()) != QLatin1String("ESRI Shapefile"))
+        return QString();
+    const QFileInfo open(openPath);
+    if (!open.isDir())
+        return open.suffix().compare(QLatin1String("shp"), Qt::CaseInsensitive) == 0 ? open.absoluteFilePath()
+                                                                                    : QString();
+    const QDir dir(openPath);
+    for (const char *ext : {".shp", ".SHP"})
+        if (const QString path = dir.filePath(layerName + QLatin1String(ext)); QFileInfo::exists(path))
+            return path;
+    return QString();
+}
+
+// Whether a shapefile has an index GDAL uses (its own .qix, or .sbn).
+bool HasShapefileIndex(const QString &shp)
+{
+    const QString base = shp.left(shp.size() - 4);
+    for (const char *ext : {".qix", ".QIX", ".sbn", ".SBN"})
+        if (QFileInfo::exists(base + QLatin1String(ext)))
+            return true;
+    return false;
+}
+
+// Makes OGR's spatial index file of a shapefile; false when its folder or file takes none.
+bool CreateShapefileIndex(const QString &shp, const QString &layerName, const QString &openPath)
+{
+    TQuietErrors quiet;
+    {
+        QWriteLocker lock(EditSourceLock(openPath));
+        const char *drivers[] = {"ESRI Shapefile", nullptr};
+        GDALDataset *ds = GDALDataset::FromHandle(
+            GDALOpenEx(Utf8(shp).constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
+        if (!ds)
+            return false;
+        QString name = layerName;
+        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        if (OGRLayer *result = ds->ExecuteSQL(Utf8(QStringLiteral("CREATE SPATIAL INDEX ON \"%1\"").arg(name)).constData(),
+                                              nullptr, nullptr))
+            ds->ReleaseResultSet(result);
+        GDALClose(GDALDataset::ToHandle(ds));
+    }
+    if (!HasShapefileIndex(shp))
+        return false;
+    // Open datasets that looked for the index before it was there read on without it.
+    ForgetOpenSources(openPath);
+    return true;
+}
+
+// The boxes of every feature of a layer.
+std::shared_ptr<const TBoxIndex> ReadBoxIndex(OGRLayer *layer)
+{
+    std::vector<TBoxIndex::TBox> boxes;
+    OGRFeatureDefn *defn = layer->GetLayerDefn();
+    QList<QByteArray> names;
+    for (int i = 0; i < defn->GetFieldCount(); ++i)
+        names << QByteArray(defn->GetFieldDefn(i)->GetNameRef());
+    names << QByteArray("OGR_STYLE");
+    std::vector<const char *> ignored;
+    for (const QByteArray &n : names)
+        ignored.push_back(n.constData());
+    ignored.push_back(nullptr);
+    layer->SetSpatialFilter(nullptr);
+    layer->SetIgnoredFields(ignored.data());
+    layer->ResetReading();
+    while (OGRFeature *feature = layer->GetNextFeature()) {
+        if (const OGRGeometry *g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
+            OGREnvelope e;
+            g->getEnvelope(&e);
+            boxes.push_back({e.MinX, e.MinY, e.MaxX, e.MaxY, qint64(feature->GetFID())});
+        }
+        OGRFeature::DestroyFeature(feature);
+    }
+    layer->SetIgnoredFields(nullptr);
+    layer->ResetReading();
+    return std::make_shared<const TBoxIndex>(std::move(boxes));
+}
+
+std::mutex &IndexingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+void TOgrFeatureReader::IndexShapefile()
+{
+    const QString shp = ShapefileOf(FSource.dataset(), FTable.Access.OpenPath, FTable.LayerName);
+    if (shp.isEmpty() || HasShapefileIndex(shp))
+        return;
+    // One reader makes it; the others of the file wait for it.
+    static QSet<QString> tried; // files whose folder took no index file
+    {
+        std::lock_guard lock(IndexingLock());
+        if (!tried.contains(shp)) {
+            if (HasShapefileIndex(shp) || CreateShapefileIndex(shp, FTable.LayerName, FTable.Access.OpenPath))
+                return;
+            tried.insert(shp);
+        }
+    }
+    QReadLocker editLock(FEditLock);
+    FIndex = FSource.LayerIndex(FTable.LayerName, [this] { return ReadBoxIndex(FLayer); });
+}
+
+bool TOgrFeatureReader::MeetsFilter(OGRFeature *feature) const
+{
+    const OGRGeometry *g = feature->GetGeometryRef();
+    if (!g || g->IsEmpty())
+        return false;
+    OGREnvelope e;
+    g->getEnvelope(&e);
+    if (e.MaxX < FFilter[0] || e.MinX > FFilter[2] || e.MaxY < FFilter[1] || e.MinY > FFilter[3])
+        return false;
+    if (e.MinX >= FFilter[0] && e.MaxX <= FFilter[2] && e.MinY >= FFilter[1] && e.MaxY <= FFilter[3])
+        return true;
+    if (wkbFlatten(g->getGeometryType()) == wkbPoint)
+        return true;
+    OGRLinearRing ring;
+    ring.addPoint(FFilter[0], FFilter[1]);
+    ring.addPoint(FFilter[2], FFilter[1]);
+    ring.addPoint(FFilter[2], FFilter[3]);
+    ring.addPoint(FFilter[0], FFilter[3]);
+    ring.addPoint(FFilter[0], FFilter[1]);
+    OGRPolygon rect;
+    rect.addRing(&ring);
+    TQuietErrors quiet;
+    return g->Intersects(&rect);
 }
 
 void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, double vMax)
 {
     THttpAuthScope auth(FTable.Access);
-    FLayer->SetSpatialFilterRect(qMin(hMin, hMax), qMin(vMin, vMax), qMax(hMin, hMax), qMax(vMin, vMax));
+    if (!FIndexed) {
+        FIndexed = true;
+        IndexShapefile();
+        QReadLocker editLock(FEditLock);
+        FindRtree();
+    }
+    ReleaseOrdered();
+    FUseIndex = bool(FIndex);
+    FFilter[0] = qMin(hMin, hMax), FFilter[1] = qMin(vMin, vMax);
+    FFilter[2] = qMax(hMin, hMax), FFilter[3] = qMax(vMin, vMax);
+    if (FUseIndex) {
+        FLayer->SetSpatialFilter(nullptr);
+        FCandidates = FIndex->Query(FFilter[0], FFilter[1], FFilter[2], FFilter[3]);
+    } else if (!FRtree.isEmpty()) {
+        // Through the R-tree, in the table's order whatever the rectangle (the driver's own filter gives the
+        // R-tree's order, or the table's when the rectangle holds the whole table): a part of a view gets its
+        // features in the order the whole view has them.
+        const auto name = [](const char *n) { return QString::fromUtf8(n).replace(QLatin1Char('"'), QLatin1String("\"\"")); };
+        const QString sql =
+            QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" IN (SELECT id FROM \"%3\" WHERE maxx >= %4 AND minx <= %5 "
+                           "AND maxy >= %6 AND miny <= %7)")
+                .arg(name(FLayer->GetName()), name(FLayer->GetFIDColumn()), name(Utf8(FRtree).constData()))
+                .arg(FFilter[0], 0, 'g', 17).arg(FFilter[2], 0, 'g', 17).arg(FFilter[1], 0, 'g', 17).arg(FFilter[3], 0, 'g', 17);
+        FLayer->SetSpatialFilter(nullptr);
+        TQuietErrors quiet;
+        QReadLocker editLock(FEditLock); // the query starts reading
+        FOrdered = FSource.dataset()->ExecuteSQL(Utf8(sql).constData(), nullptr, nullptr);
+        if (!FOrdered) // the driver's own filter then
+            FLayer->SetSpatialFilterRect(FFilter[0], FFilter[1], FFilter[2], FFilter[3]);
+    } else {
+        FLayer->SetSpatialFilterRect(qMin(hMin, hMax), qMin(vMin, vMax), qMax(hMin, hMax), qMax(vMin, vMax));
+    }
     reset();
 }
 
 void TOgrFeatureReader::clearSpatialFilter()
 {
     THttpAuthScope auth(FTable.Access);
+    FUseIndex = false;
+    ReleaseOrdered();
+    FCandidates.clear();
     FLayer->SetSpatialFilter(nullptr);
     reset();
 }
@@ -632,7 +1154,10 @@ void TOgrFeatureReader::reset()
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
     }
+    FNextCandidate = 0;
     FLayer->ResetReading();
+    if (FOrdered)
+        FOrdered->ResetReading();
 }
 
 bool TOgrFeatureReader::Accepts(OGRFeature *feature) const
@@ -651,6 +1176,29 @@ bool TOgrFeatureReader::next()
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
+    }
+    if (FUseIndex) {
+        // The features whose boxes meet the rectangle, in the table's order.
+        while (FNextCandidate < FCandidates.size()) {
+            OGRFeature *feature = FLayer->GetFeature(GIntBig(FCandidates[FNextCandidate++]));
+            if (feature && Accepts(feature) && MeetsFilter(feature)) {
+                FFeature = feature;
+                return true;
+            }
+            if (feature)
+                OGRFeature::DestroyFeature(feature);
+        }
+        return false;
+    }
+    if (FOrdered) {
+        while (OGRFeature *feature = FOrdered->GetNextFeature()) {
+            if (Accepts(feature) && MeetsFilter(feature)) {
+                FFeature = feature;
+                return true;
+            }
+            OGRFeature::DestroyFeature(feature);
+        }
+        return false;
     }
     while (OGRFeature *feature = FLayer->GetNextFeature()) {
         if (Accepts(feature)) {
@@ -752,15 +1300,16 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
 qint64 TOgrFeatureReader::featureCount()
 {
     THttpAuthScope auth(FTable.Access);
-    if (FTable.CadKind == 0)
+    if (FTable.CadKind == 0 && !FUseIndex && !FOrdered)
         return FLayer->GetFeatureCount(TRUE);
-    if (FCount < 0 || FLayer->GetSpatialFilter()) {
+    const bool filtered = FLayer->GetSpatialFilter() || FUseIndex || FOrdered;
+    if (FCount < 0 || filtered) {
         qint64 n = 0;
         reset();
         while (next())
             ++n;
         reset();
-        if (FLayer->GetSpatialFilter())
+        if (filtered)
             return n;
         FCount = n;
     }

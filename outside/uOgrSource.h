@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -91,20 +94,56 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath);
 // naming the path and the reason (missing path, empty folder, damaged file, unreadable projection file ...).
 QList<TFoundTable> ScanSource(const TSourceAccess &access);
 
-// A GDAL dataset opened read-only for one user; closed with the object.
+// Boxes of the features of a table and the query of those that meet a rectangle: the spatial index of a shapefile
+// without an index file of its own, where its folder takes none.
+class TBoxIndex {
+public:
+    struct TBox {
+        double MinX, MinY, MaxX, MaxY;
+        qint64 Fid;
+    };
+    explicit TBoxIndex(std::vector<TBox> boxes);
+    // The ids of the features whose boxes meet the rectangle, ascending.
+    std::vector<qint64> Query(double minX, double minY, double maxX, double maxY) const;
+    qint64 Size() const { return qint64(FBoxes.size()); }
+
+private:
+    std::vector<TBox> FBoxes;
+    double FX0 = 0, FY0 = 0, FCellW = 1, FCellH = 1;
+    int FNX = 0, FNY = 0;
+    std::vector<std::vector<qint32>> FCells; // box numbers by cell
+    std::vector<qint32> FLarge;               // boxes over many cells, met by every query
+};
+
+// A GDAL dataset opened read-only for one user; closed with the object. A kept one (a source of local files) is
+// taken from the sources kept open between users, or opened, and handed back to them at the end instead of being
+// closed: one user at a time, with its layers' filters and reading reset.
 class TGdalSource {
 public:
     // Raises ESourceError naming the source when it cannot be opened.
-    explicit TGdalSource(const TSourceAccess &access);
+    explicit TGdalSource(const TSourceAccess &access, bool kept = false);
     ~TGdalSource();
     TGdalSource(const TGdalSource &) = delete;
     TGdalSource &operator=(const TGdalSource &) = delete;
     GDALDataset *dataset() const { return FDataset; }
     OGRLayer *layer(const QString &name) const;
+    // The in-memory spatial index of a layer kept with the open source, made by make on the first call (and again
+    // once the source is opened anew); without a kept source make's index is not kept.
+    std::shared_ptr<const TBoxIndex> LayerIndex(const QString &layerName,
+                                                const std::function<std::shared_ptr<const TBoxIndex>()> &make);
 
 private:
     GDALDataset *FDataset = nullptr;
+    std::unique_ptr<struct TKeptSource> FKept;
+    mutable QList<OGRLayer *> FUsedLayers; // what is reset before a kept source goes back
 };
+
+// The sources of local files kept open between readers. Each is closed, and opened anew by the next reader, once a
+// file of it changed on disk (size or time), once it was written through the edit functions, and once
+// ForgetOpenSources names its path (a database that is disconnected).
+void ForgetOpenSources(const QString &openPath);
+// How many datasets the kept sources have opened so far in this process (tests and benchmarks).
+qint64 KeptSourceOpenCount();
 
 // A reader over one table, with its own handle on the source.
 class TOgrFeatureReader : public TComObject, public IMRFeatureReader, public IMRFeatureSeek {
@@ -130,6 +169,14 @@ public:
 
 private:
     bool Accepts(OGRFeature *feature) const;
+    // A shapefile layer without an index file gets one (OGR's own, where its folder takes it, else one in memory
+    // kept with the open source) the first time a rectangle is asked of it.
+    void IndexShapefile();
+    // With the index in memory or the R-tree: whether the feature meets the rectangle asked for.
+    bool MeetsFilter(OGRFeature *feature) const;
+    // A GeoPackage table's R-tree (FRtree; empty when it has none).
+    void FindRtree();
+    void ReleaseOrdered();
 
     TSourceTable FTable;
     QReadWriteLock *FEditLock; // the source's edit lock, held while reading moves
@@ -137,6 +184,16 @@ private:
     OGRLayer *FLayer = nullptr;
     OGRFeature *FFeature = nullptr;
     qint64 FCount = -1;
+    // The in-memory index, and while a rectangle is asked of it the features that may meet it.
+    std::shared_ptr<const TBoxIndex> FIndex;
+    bool FIndexed = false; // the layer was looked at for an index
+    bool FUseIndex = false;
+    double FFilter[4] = {0, 0, 0, 0};
+    std::vector<qint64> FCandidates;
+    std::size_t FNextCandidate = 0;
+    // A GeoPackage table read through its R-tree while a rectangle is asked of it (the features in the table's order).
+    QString FRtree;
+    OGRLayer *FOrdered = nullptr;
 };
 
 // The value of a column of a feature, including the text columns "_TEXT", "_ANGLE" and "_COLOR" of text tables

@@ -15,12 +15,15 @@
 #include <QSet>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <map>
+#include <set>
 #include <thread>
 
 qint32 TViewGeometry::ScaleFor(double ppi) const
@@ -813,26 +816,85 @@ OleVariant SourceValue(IMRFeatureReader &reader, const QString &column, const TF
     return expression ? EvaluateFormixOn(*expression, reader) : reader.value(column);
 }
 
-void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
+// The sources (and tables) that could not be opened, each reported once until it opens again.
+struct TFailedSources {
+    std::mutex Lock;
+    std::set<std::pair<const void *, qint32>> Failed;
+};
+TFailedSources &FailedSources()
+{
+    static TFailedSources failed;
+    return failed;
+}
+
+void ReportSourceFailure(const TEntrySnapshot &e, const QString &reason)
+{
+    TFailedSources &failed = FailedSources();
+    {
+        std::lock_guard lock(failed.Lock);
+        if (!failed.Failed.insert({e.Source.get(), e.TableID}).second)
+            return;
+    }
+    PlatformLog(64, QStringLiteral("MapControl"),
+                QStringLiteral("The entry \"%1\" is not drawn: %2").arg(e.Name, reason));
+}
+
+void SourceOpened(const TEntrySnapshot &e)
+{
+    TFailedSources &failed = FailedSources();
+    std::lock_guard lock(failed.Lock);
+    failed.Failed.erase({e.Source.get(), e.TableID});
+}
+
+// The plain looks reach at most this many pixels beyond a feature's box (markers, direction marks, 1-pixel pens).
+constexpr double PLAIN_LOOKS_REACH = 8;
+
+// Draws a vector entry; with rows (first and last pixel row of a band, the view upright and identical to its
+// source's system) only the features that reach those rows are read.
+void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted,
+                const QPointF *rows = nullptr)
 {
     if (!e.Source || e.ColorMode < 0)
         return;
     ComPtr<IMRFeatureReader> reader;
     try {
         reader = e.Source->openReader(e.TableID);
+    } catch (const std::exception &ex) {
+        // A source that vanished or broke: the frame draws the rest.
+        ReportSourceFailure(e, QString::fromUtf8(ex.what()));
+        return;
     } catch (...) {
+        ReportSourceFailure(e, QStringLiteral("the source cannot be opened"));
         return;
     }
     if (!reader)
         return;
+    SourceOpened(e);
     // Only the features in view are read (the view's box taken into the entry's system), and each is drawn in the
     // view's system.
     TViewProjector projector(view, e.Transformation);
     if (!projector.Available())
         return;
     double h1, v1, h2, v2;
-    if (projector.SourceBox(1, h1, v1, h2, v2))
+    if (projector.SourceBox(1, h1, v1, h2, v2)) {
+        if (rows && projector.Identity()) {
+            // The band's rows and the reach of the looks, within the view's box.
+            double bh1 = 0, bv1 = 0, bh2 = 0, bv2 = 0;
+            bool first = true;
+            for (const double x : {-1.0, view.Width + 1.0})
+                for (const double y : {rows->x() - PLAIN_LOOKS_REACH, rows->y() + PLAIN_LOOKS_REACH}) {
+                    double v, h;
+                    view.PixelToMap(x, y, v, h);
+                    bh1 = first ? h : std::min(bh1, h), bh2 = first ? h : std::max(bh2, h);
+                    bv1 = first ? v : std::min(bv1, v), bv2 = first ? v : std::max(bv2, v);
+                    first = false;
+                }
+            h1 = std::max(h1, bh1), h2 = std::min(h2, bh2), v1 = std::max(v1, bv1), v2 = std::min(v2, bv2);
+            if (h1 > h2 || v1 > v2)
+                return;
+        }
         reader->setSpatialFilter(h1, v1, h2, v2);
+    }
     TGeometryPainter gp(painter, view, e);
     const bool constColor = e.ColorMode == 0 || e.ColorMode == 6;
     const QColor fixed = WithTransparency(e.Color, e.Transparency);
@@ -1238,30 +1300,103 @@ TViewGeometry UprightView(const TViewGeometry &view)
 
 namespace {
 
+// Draws one entry; with rows only the band of those pixel rows (see DrawVector).
+void DrawEntry(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted,
+               const QPointF *rows = nullptr)
+{
+    if (!e.Valid)
+        return;
+    try {
+        if (e.Kind == VIEWKIND_VECTOR)
+            DrawVector(painter, view, e, aborted, rows);
+        else if (e.Kind == VIEWKIND_RASTER)
+            DrawRaster(painter, view, e, aborted);
+        else if (e.Kind == VIEWKIND_WMS)
+            DrawWms(painter, view, e, aborted);
+        if (e.Extras)
+            DrawEntryExtras(painter, view, e, aborted);
+    } catch (const std::exception &ex) {
+        // A failing entry draws nothing; the others still draw.
+        PlatformLog(64, QStringLiteral("MapControl"),
+                    QStringLiteral("The entry \"%1\" is not drawn: %2").arg(e.Name, QString::fromUtf8(ex.what())));
+    } catch (...) {
+        PlatformLog(64, QStringLiteral("MapControl"), QStringLiteral("The entry \"%1\" is not drawn.").arg(e.Name));
+    }
+}
+
 void DrawUpright(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
                  const TAbortCheck &aborted)
 {
     for (const TEntrySnapshot &e : entries) {
         if (aborted())
             return;
-        if (!e.Valid)
-            continue;
-        try {
-            if (e.Kind == VIEWKIND_VECTOR)
-                DrawVector(painter, view, e, aborted);
-            else if (e.Kind == VIEWKIND_RASTER)
-                DrawRaster(painter, view, e, aborted);
-            else if (e.Kind == VIEWKIND_WMS)
-                DrawWms(painter, view, e, aborted);
-            if (e.Extras)
-                DrawEntryExtras(painter, view, e, aborted);
-        } catch (const std::exception &ex) {
-            // A failing entry draws nothing; the others still draw.
-            PlatformLog(64, QStringLiteral("MapControl"),
-                        QStringLiteral("The entry \"%1\" is not drawn: %2").arg(e.Name, QString::fromUtf8(ex.what())));
-        } catch (...) {
-            PlatformLog(64, QStringLiteral("MapControl"), QStringLiteral("The entry \"%1\" is not drawn.").arg(e.Name));
+        DrawEntry(painter, view, e, aborted);
+    }
+}
+
+// Draws entries [first, last) in bands of rows on the threads. Each band is drawn into a scratch bitmap of the
+// whole view (so that every feature is drawn exactly as into the view itself) that holds the band's rows of the
+// picture so far, and its rows are copied back; the threads take bands until none is left.
+void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot *first, const TEntrySnapshot *last,
+                 const TAbortCheck &aborted, const TDrawThreads &threads)
+{
+    const int height = image.height();
+    const int bands = std::clamp(height / 32, 1, int(threads.Count) * 2);
+    uchar *bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    std::atomic<int> next{0};
+    const auto drawBands = [&](const TAbortCheck &stop) {
+        QImage scratch(image.width(), height, image.format());
+        if (scratch.isNull())
+            return; // no memory for it: the other threads take the bands
+        for (int band = next++; band < bands; band = next++) {
+            if (stop())
+                return;
+            const int y0 = int(qint64(height) * band / bands), y1 = int(qint64(height) * (band + 1) / bands);
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(scratch.scanLine(y), bits + y * bpl, size_t(bpl));
+            {
+                QPainter painter(&scratch);
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                const QPointF rows(y0, y1);
+                for (const TEntrySnapshot *e = first; e != last && !stop(); ++e)
+                    DrawEntry(painter, view, *e, stop, &rows);
+            }
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(bits + y * bpl, scratch.constScanLine(y), size_t(bpl));
         }
+    };
+    std::mutex lock;
+    std::condition_variable finished;
+    int running = 0;
+    for (int i = 1; i < threads.Count && i < bands; ++i) {
+        {
+            std::lock_guard guard(lock);
+            ++running;
+        }
+        const bool started = threads.Pool->tryStart([&] {
+            drawBands(threads.Cancelled);
+            std::lock_guard guard(lock);
+            --running;
+            finished.notify_all();
+        });
+        if (!started) {
+            std::lock_guard guard(lock);
+            --running;
+            break; // the pool is busy: the threads started take every band
+        }
+    }
+    drawBands(aborted);
+    std::unique_lock guard(lock);
+    finished.wait(guard, [&] { return running == 0; });
+    // A band no thread could take (no memory for a scratch bitmap) is drawn here.
+    if (next.load() < bands && !aborted()) {
+        const int y0 = int(qint64(height) * std::min(next.load(), bands) / bands);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setClipRect(QRect(0, y0, image.width(), height - y0));
+        for (const TEntrySnapshot *e = first; e != last && !aborted(); ++e)
+            DrawEntry(painter, view, *e, aborted);
     }
 }
 
@@ -1284,3 +1419,50 @@ void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnaps
     DrawUpright(painter, upright, entries, aborted);
     painter.restore();
 }
+
+bool DrawnInBands(const TEntrySnapshot &e)
+{
+    if (!e.Valid)
+        return true; // draws nothing
+    if (e.Kind != VIEWKIND_VECTOR || e.Extras || !e.Source || e.Transformation.IsNeeded())
+        return false;
+    if (e.SymbolLibrary || e.LineLibrary || e.AreaLibrary || e.SymbolResolver || e.SymbolExpression)
+        return false;
+    for (const TSymbolSource *s : {&e.BorderSymbol, &e.EndSymbol, &e.VertexSymbol, &e.AreaPointSymbol,
+                                   &e.AreaVertexSymbol})
+        if (s->Library || s->Resolver)
+            return false;
+    return e.Source->drawnInParts();
+}
+
+void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted,
+                 const TDrawThreads &threads)
+{
+    if (threads.Count <= 1 || !threads.Pool || view.Rotation != 0 || !threads.Cancelled) {
+        DrawEntries(image, view, entries, aborted);
+        return;
+    }
+    // Runs of entries drawn in bands, the entries between them one after the other.
+    const TEntrySnapshot *begin = entries.constData(), *end = begin + entries.size();
+    for (const TEntrySnapshot *e = begin; e != end;) {
+        if (aborted())
+            return;
+        const TEntrySnapshot *run = e;
+        while (run != end && DrawnInBands(*run))
+            ++run;
+        if (run != e) {
+            if (std::any_of(e, run, [](const TEntrySnapshot &x) { return x.Valid; }))
+                DrawInBands(image, view, e, run, aborted, threads);
+            e = run;
+            continue;
+        }
+        while (run != end && !DrawnInBands(*run))
+            ++run;
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (; e != run && !aborted(); ++e)
+            DrawEntry(painter, view, *e, aborted);
+        e = run;
+    }
+}
+

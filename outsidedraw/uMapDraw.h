@@ -18,6 +18,7 @@
 #include <vector>
 
 class OGRGeometry;
+class QThreadPool;
 
 // The view: its visible extent, the client in pixels, the orientation of the axes and the system.
 struct TViewGeometry {
@@ -202,6 +203,21 @@ void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots
 // is drawn through the painter's transform.
 void DrawEntries(QPainter &painter, const TViewGeometry &view, const TEntrySnapshots &entries,
                  const TAbortCheck &aborted);
+
+// The threads a drawing may use: the pool's (which lives as long as its owner, a map control) besides its own.
+struct TDrawThreads {
+    QThreadPool *Pool = nullptr;
+    qint32 Count = 1;      // threads drawing at once, the drawing's own included
+    TAbortCheck Cancelled; // what the pool's threads ask (any thread); the drawing's own thread asks aborted
+};
+// Draws the entries first to last into image (already cleared to the background), using the threads: each run of
+// entries of local data drawn with plain looks (no library symbols, no texts, labels or extras, no transformation)
+// is drawn in bands of rows at the same time, each band reading only the features that reach it; the other entries
+// one after the other. The picture is the one the drawing on one thread makes, pixel for pixel.
+void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted,
+                 const TDrawThreads &threads);
+// Whether an entry is drawn in bands when threads are there (above).
+bool DrawnInBands(const TEntrySnapshot &e);
 
 // The upright view over the box a turned view's client covers (the same centre and scale); the view itself when it
 // is not turned.

@@ -1,4 +1,6 @@
 #include "outsidedraw/uMirOcxCtr.h"
+
+#include <QThread>
 #include "outsidedraw/uMapPrint.h"
 
 #include "outside/uComFactory.h"
@@ -960,6 +962,10 @@ TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
     FColl2 = MakeCom<TViewColl>();
     FTrf = MakeCom<TViewTrf>();
     FRasterMgr = MakeCom<TRasterMgr>();
+    // The drawing threads stay while the control lives: their open sources and transformations are kept.
+    FPool = std::make_unique<QThreadPool>();
+    FPool->setExpiryTimeout(-1);
+    FPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     FTrf->View().Ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     FTrf->View().Width = width();
     FTrf->View().Height = height();
@@ -987,8 +993,28 @@ TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
 TMirOcxCtr::~TMirOcxCtr()
 {
     FCancel = true;
-    if (FWorker.joinable())
-        FWorker.join();
+    JoinDraw();
+}
+
+void TMirOcxCtr::JoinDraw()
+{
+    if (!FJob)
+        return;
+    std::unique_lock lock(FJob->Lock);
+    FJob->Done.wait(lock, [this] { return FJob->Finished; });
+    lock.unlock();
+    FJob.reset();
+}
+
+void TMirOcxCtr::SetDrawThreads(qint32 count)
+{
+    StopDraw();
+    FPool->setMaxThreadCount(count > 0 ? count : std::max(1, QThread::idealThreadCount()));
+}
+
+qint32 TMirOcxCtr::DrawThreads() const
+{
+    return FPool->maxThreadCount();
 }
 
 IMirOcxCtr *TMirOcxCtr::Control() const { return FControl; }
@@ -1104,7 +1130,11 @@ HRESULT TMirOcxCtr::StartDraw()
     FProgress = progress;
     FProgressImage = QImage();
     const bool progressive = DrawMtd == 1;
-    FWorker = std::thread([this, self, image, view, entries, generation, progress, progressive] {
+    // Progressive drawing copies the bitmap while it is drawn: it draws on one thread.
+    const qint32 threads = progressive ? 1 : FPool->maxThreadCount();
+    auto job = std::make_shared<TDrawJob>();
+    FJob = job;
+    FPool->start([this, self, image, view, entries, generation, progress, progressive, threads, job] {
         QElapsedTimer shown;
         shown.start();
         auto aborted = [&] {
@@ -1117,7 +1147,9 @@ HRESULT TMirOcxCtr::StartDraw()
             return FCancel.load();
         };
         try {
-            DrawEntries(*image, view, entries, aborted); // a turned view through the painter's transform
+            // A turned view through the painter's transform (on this thread).
+            DrawEntries(*image, view, entries, aborted,
+                        TDrawThreads{FPool.get(), threads, [this] { return FCancel.load(); }});
         } catch (const std::exception &e) {
             PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("drawing - error: ") + QString::fromUtf8(e.what()));
         } catch (...) {
@@ -1125,16 +1157,19 @@ HRESULT TMirOcxCtr::StartDraw()
         }
         FDone = true;
         QMetaObject::invokeMethod(this, [this, generation] { FinishDraw(generation); }, Qt::QueuedConnection);
+        std::lock_guard lock(job->Lock);
+        job->Finished = true;
+        job->Done.notify_all();
     });
     return S_OK;
 }
 
 void TMirOcxCtr::StopDraw()
 {
-    if (!FWorker.joinable())
+    if (!FJob)
         return;
     FCancel = true;
-    FWorker.join();
+    JoinDraw();
     FinishDraw(FGeneration);
 }
 
@@ -1142,8 +1177,7 @@ void TMirOcxCtr::FinishDraw(quint64 generation)
 {
     if (generation != FGeneration || !FBeforeDrawRaised)
         return; // a newer drawing replaced this one, or it has been finished
-    if (FWorker.joinable())
-        FWorker.join();
+    JoinDraw();
     FAbortTimer.stop();
     FProgressTimer.stop();
     FBeforeDrawRaised = false;
@@ -1169,8 +1203,7 @@ void TMirOcxCtr::TestAbort()
     Fire(MIREVENT_TESTABORTDRAW, args);
     if (args.size() > 1 && args[1].IsNumeric() && args[1].AsInteger() != 0) {
         FCancel = true;
-        if (FWorker.joinable())
-            FWorker.join();
+        JoinDraw();
         FinishDraw(FGeneration);
     }
 }

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <QThreadPool>
 
 class TViewColl;
 class TViewTrf;
@@ -135,6 +137,10 @@ public:
     bool Drawing() const { return FBeforeDrawRaised; }
     // Pixels per inch of the view (the screen's by default).
     void SetPpi(double ppi) { FTrf->View().Ppi = ppi; }
+    // The threads a drawing uses at once (0: as many as the machine has cores); the pool lives as long as the
+    // control.
+    void SetDrawThreads(qint32 count);
+    qint32 DrawThreads() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -202,7 +208,15 @@ private:
     };
     std::shared_ptr<TProgress> FProgress;
     QImage FProgressImage;
-    std::thread FWorker;
+    // The running drawing on the pool's threads; waited for by JoinDraw.
+    struct TDrawJob {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+    };
+    std::shared_ptr<TDrawJob> FJob;
+    std::unique_ptr<QThreadPool> FPool;
+    void JoinDraw();
     std::atomic<bool> FCancel{false};
     std::atomic<bool> FDone{true};
     quint64 FGeneration = 0;

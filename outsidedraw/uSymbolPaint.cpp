@@ -77,6 +77,8 @@ public:
     void setRelTextScale(qint32 value) override { FRelTextScale = value; }
     qint32 textScale() override { return FTextScale; }
     void setTextScale(qint32 value) override { FTextScale = value; }
+    double sizeFactor() override { return FSizeFactor; }
+    void setSizeFactor(double value) override { FSizeFactor = value; }
     QString sampleText() override { return FSampleText; }
     void setSampleText(const QString &text) override { FSampleText = text; }
 
@@ -95,6 +97,7 @@ public:
         if (snapshot->Style(s.Number, style)) return PaintText(painter, r, style);
         const qint32 kind = NormalizeGeometryKind(FKind);
         if (!snapshot->HasSymbol(kind, s.Number)) return S_FALSE;
+        const TSizeScope size(painter, r, FSizeFactor);
         if (kind == GEOMETRY_LINE && FSampleForm != SAMPLE_FORM_PLAIN) return PaintLineForm(painter, r, *snapshot, s.Number);
         return snapshot->DrawSymbol(painter, kind, s.Number, r, FColor, FColorFromSymbol) ? S_OK : S_FALSE;
     }
@@ -116,7 +119,34 @@ private:
     qint32 FStyleOption = 0;
     qint32 FRelTextScale = 600;
     qint32 FTextScale = 1000;
+    double FSizeFactor = 1.0;
     QString FSampleText;
+
+    // Scales the painter around the middle of R while it lives (nothing for a factor of 1 or one that is no
+    // positive number).
+    class TSizeScope {
+    public:
+        TSizeScope(QPainter &painter, const QRect &r, double factor) : FPainter(painter)
+        {
+            FActive = std::isfinite(factor) && factor > 0 && factor != 1.0;
+            if (!FActive) return;
+            const QPointF centre = QRectF(r).center();
+            FPainter.save();
+            FPainter.translate(centre);
+            FPainter.scale(factor, factor);
+            FPainter.translate(-centre);
+        }
+        ~TSizeScope()
+        {
+            if (FActive) FPainter.restore();
+        }
+        TSizeScope(const TSizeScope &) = delete;
+        TSizeScope &operator=(const TSizeScope &) = delete;
+
+    private:
+        QPainter &FPainter;
+        bool FActive = false;
+    };
 
     // The symbol of the settings: the library and number, or the transfer's symbol of the value, whichever was
     // set last. False when there is no library.

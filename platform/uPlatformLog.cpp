@@ -1,6 +1,9 @@
 #include "platform/uPlatformLog.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMirelEvents, "mirel.events", QtInfoMsg)
 
 namespace {
 TPlatformLogSink gSink;
@@ -23,4 +26,9 @@ void PlatformLog(int level, const QString &source, const QString &text)
         qWarning().noquote() << source << "-" << text;
     else
         qInfo().noquote() << source << "-" << text;
+}
+
+void DebugOutput(const char *text)
+{
+    qCDebug(lcMirelEvents, "%s", text);
 }

@@ -10,3 +10,8 @@ using TPlatformLogSink = std::function<void(int level, const QString &source, co
 
 void SetPlatformLogSink(TPlatformLogSink sink);
 void PlatformLog(int level, const QString &source, const QString &text);
+
+// The program's trace of its events ("EN_ONSTARTAPPLICATION" …) for a debugger: written to the Qt message log in
+// the category "mirel.events", which is off unless the logging rules switch it on
+// (QT_LOGGING_RULES="mirel.events.debug=true").
+void DebugOutput(const char *text);

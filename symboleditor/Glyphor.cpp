@@ -9,6 +9,12 @@
 #include <QHashSeed>
 #include <memory>
 
+#ifdef GLYPHOR_QUIT_AT_FIRST_IDLE
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#endif
+
 int main(int argc, char **argv)
 {
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
@@ -29,6 +35,17 @@ int main(int argc, char **argv)
         return 1;
     }
     mainForm->show();
+#ifdef GLYPHOR_QUIT_AT_FIRST_IDLE
+    // The start benchmark's build: quits at the first idle pass and prints its peak resident size in KiB.
+    QTimer::singleShot(0, &app, [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+        QCoreApplication::quit();
+    });
+#endif
     const int rc = QApplication::exec();
     mainForm.reset();
     StopMessageBus();

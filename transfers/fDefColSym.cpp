@@ -4,7 +4,6 @@
 #include "platform/uModalRunner.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -127,31 +126,4 @@ void TDefColSymF::PreviewColors(qint32 ColorTransferIndex)
     FillColors(ColorTransferIndex, -1);
     ShowPage(tsColors, true);
     ShowModal(this);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-
-TSymbolPreviewF::TSymbolPreviewF(QWidget *Owner, IColSymApplication *AApplication)
-    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint), Application(AApplication)
-{
-    setObjectName(QStringLiteral("SymbolPreviewF"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    auto *layout = new QVBoxLayout(this);
-    imSymbol = MakeControl<QLabel>(this, "imSymbol");
-    imSymbol->setFixedSize(160, 160);
-    laSymbol = MakeControl<QLabel>(this, "laSymbol");
-    layout->addWidget(imSymbol);
-    layout->addWidget(laSymbol);
-}
-
-void TSymbolPreviewF::ShowSymbol(qint32 AGeometry, qint32 ALibIndex, qint32 ASymbol, TColor AColor)
-{
-    Geometry = AGeometry;
-    LibIndex = ALibIndex;
-    Symbol = ASymbol;
-    Color = AColor;
-    laSymbol->setText(QString::number(Symbol));
-    if (Application)
-        imSymbol->setPixmap(QPixmap::fromImage(Application->DrawSymbol(LibIndex, Geometry, Symbol, Color,
-                                                                       imSymbol->size())));
 }

@@ -1,6 +1,5 @@
 // The default colour/symbol window: one reusable modal dialog with a colour page (the colours of one colour
-// transfer as a palette) and a symbol page (the rendered symbols of one symbol transfer for a geometry kind), and
-// the floating symbol preview window.
+// transfer as a palette) and a symbol page (the rendered symbols of one symbol transfer for a geometry kind).
 #pragma once
 
 #include "colour/fColSym.h"
@@ -8,7 +7,6 @@
 #include <QDialog>
 #include <QWidget>
 
-class QLabel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
@@ -37,17 +35,4 @@ public:
 private:
     void FillColors(qint32 ColorTransferIndex, qint32 Color);
     void ShowPage(QWidget *Page, bool ReadOnly);
-};
-
-// The symbol preview: one non-modal window above all others that shows one symbol of a library large.
-class TSymbolPreviewF : public QWidget {
-    Q_OBJECT
-public:
-    TSymbolPreviewF(QWidget *Owner, IColSymApplication *Application);
-    IColSymApplication *Application = nullptr;
-    QLabel *imSymbol = nullptr;
-    QLabel *laSymbol = nullptr;
-    qint32 Geometry = 0, LibIndex = -1, Symbol = 0;
-    TColor Color = 0;
-    void ShowSymbol(qint32 AGeometry, qint32 ALibIndex, qint32 ASymbol, TColor AColor);
 };

@@ -10,10 +10,12 @@
 #include "project/uColorSymbolSett.h"
 #include "symbolmodel/uSymObjects8.h"
 #include "transfers/fDefColSym.h"
+#include "transfers/fSymbolPreview.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -234,8 +236,12 @@ TEST_F(DefaultColorsSymbolsTest, DefaultWindowAndSymbolPreview)
     EXPECT_FALSE(App->IsSymbolPreviewVisible());
     App->ShowSymbolPreview(Main.get(), 1, 0, StdPoint(2), 0x0000FF);
     EXPECT_TRUE(App->IsSymbolPreviewVisible());
-    EXPECT_EQ(App->SymbolPreviewWindow->Symbol, StdPoint(2));
-    App->ShowSymbolPreview(Main.get(), 1, 7, 1, 0); // a library that is not there draws nothing
+    ASSERT_NE(SymbolPreviewWindow(), nullptr);
+    EXPECT_EQ(SymbolPreviewWindow()->Symbol, StdPoint(2));
+    // A library that is not there: the error is swallowed and the window keeps what it showed.
+    const QString shown = SymbolPreviewWindow()->laNumberValue->text();
+    App->ShowSymbolPreview(Main.get(), 1, 7, 1, 0);
+    EXPECT_EQ(SymbolPreviewWindow()->laNumberValue->text(), shown);
     App->CloseSymbolPreview();
     EXPECT_FALSE(App->IsSymbolPreviewVisible());
 }

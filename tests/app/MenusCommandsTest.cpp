@@ -304,8 +304,9 @@ TEST_F(MenusCommandsTest, EnableApplicationDisablesWithTheHourglassAndRestores)
 TEST_F(MenusCommandsTest, StandardEnvironmentGivesTheMenusPopupsAndToolbar)
 {
     Start(QByteArray());
-    EXPECT_EQ(BarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("View"),
-                                        QStringLiteral("&Window"),
+    // Every menu of the bar has an accelerator.
+    EXPECT_EQ(BarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Data"),
+                                        QStringLiteral("&View"), QStringLiteral("&Window"),
                                         QStringLiteral("&Tools"), QStringLiteral("&Help")}));
     for (const char *kind : {"windowMap", "windowMapLegend", "windowDataTree", "windowDB", "WindowMessagesList",
                              "windowMain", "windowToolBars", "windowPreview"})
@@ -409,7 +410,7 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
 {
     Start(QByteArray());
     const auto menuOf = [this](int Index) { return Main->MainMenuBar->actions().at(Index)->menu(); };
-    QMenu *window = menuOf(3);
+    QMenu *window = menuOf(4);
     App->AddToWindowList(App->DataTree.get());
     emit window->aboutToShow();
     QAction *tree = window->actions().last();
@@ -430,7 +431,7 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
     EXPECT_EQ(Texts(legend), QStringList{App->DataTree->Caption()});
     legend->hide();
 
-    QMenu *view = menuOf(2);
+    QMenu *view = menuOf(3);
     emit view->aboutToShow();
     QToolBar *standard = Main->findChild<QToolBar *>(TOOLBAR_NAME_PREFIX + QStringLiteral("Standard"));
     ASSERT_NE(standard, nullptr);

@@ -652,7 +652,9 @@ TEST_F(DataOpenersTest, DroppedFilesOpenByKindAndAreDrawn)
     ASSERT_NE(window, nullptr);
 
     EXPECT_EQ(Tree->DropFiles({shapes, mapinfo, dgn, dxf, odd, tif}), 5);
-    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), odd));
+    // Named, and why.
+    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), odd) + QStringLiteral("\r\n")
+                                      + Text(QStringLiteral("msNoDataKind"), QStringLiteral("notes.tiffx")));
     const struct {
         QString Path;
         qint32 Image;
@@ -693,5 +695,6 @@ TEST_F(DataOpenersTest, FilesHandedOverByTheMainWindowOpenWithLongPaths)
     EXPECT_EQ(item->Kind, di_raster);
     EXPECT_EQ(Count(), 1);
     // The removed file is of no known kind any more: named in the message list.
-    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), missing));
+    EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), missing) + QStringLiteral("\r\n")
+                                      + Text(QStringLiteral("msFileNotFound"), missing));
 }

@@ -24,7 +24,7 @@
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
 #include "support/DataFixtures.h"
-#include "support/ProjectFixture.h"
+#include "sample/ProjectFixture.h"
 #include "support/TestUi.h"
 
 #include <QCoreApplication>

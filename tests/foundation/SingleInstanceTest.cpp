@@ -64,6 +64,10 @@ struct TProgram {
     void Start(const QStringList &args = {})
     {
         Process->setProcessChannelMode(QProcess::MergedChannels);
+        // The program traces the focus message in its event trace, which is off unless switched on.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("mirel.events.debug=true"));
+        Process->setProcessEnvironment(env);
         QObject::connect(Process.get(), &QProcess::readyRead, Process.get(),
                          [this] { Output += Process->readAll(); });
         Process->start(ProgramPath(), args);

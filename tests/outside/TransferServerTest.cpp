@@ -323,7 +323,8 @@ TEST_F(TransferServer, TableSymbolTransferSurvivesSaveAndLoad)
     // the same element.
     ComPtr<ITableSymbolTransferByVariant> partial = CoTableSymbolTransferByVariant::Create();
     ASSERT_EQ(LoadText(partial.get(), saved, paths.get()), S_OK);
-    ASSERT_EQ(partial->bind(ListOf({Std.get()}).get(), bound), S_OK);
+    bound = false;
+    ASSERT_EQ(partial->bind(ListOf({Std.get()}).get(), bound), S_FALSE);
     EXPECT_TRUE(bound);
     EXPECT_EQ(SaveText(partial.get(), paths.get()), saved);
     TResolvedSymbol s;
@@ -440,6 +441,51 @@ TEST_F(TransferServer, IdentitiesAreUniqueAndTransfersAnswerTheirInterfaces)
     EXPECT_FALSE(all[4].query<IStdSymbolTransfer>());
     EXPECT_TRUE(all[0].query<IColorTransfer>());
     EXPECT_FALSE(all[1].query<IMirelColorTransfer>());
+}
+
+TEST_F(TransferServer, AColourRangeIteratesItsBoundsAndDescriptions)
+{
+    ComPtr<IRangeColorTransferByVariant> t = CoRangeColorTransferByVariant::Create();
+    ASSERT_EQ(t->setValueType(3), S_OK);
+    ASSERT_EQ(t->addEntry(OleVariant(10), OleVariant(21), clBlue), S_OK);
+    ASSERT_EQ(t->setDescriptions(OleVariant(10), "ten", "twenty"), S_OK);
+    EXPECT_EQ(t->addEntry(OleVariant(5), OleVariant(5), clRed), E_INVALIDARG);
+    ComPtr<IColorTransferIterator> it = CoColorTransferIterator::Create();
+    ASSERT_EQ(it->attach(ComPtr<IUnknown>(t)), S_OK);
+    ASSERT_EQ(it->count(), 1);
+    TTransferItem item;
+    ASSERT_EQ(it->getItem(0, item), S_OK);
+    EXPECT_EQ(item.Value, OleVariant(10));
+    EXPECT_EQ(item.Value2, OleVariant(21));
+    EXPECT_EQ(item.Color, clBlue);
+    EXPECT_EQ(item.Description, "ten");
+    EXPECT_EQ(item.Description2, "twenty");
+    EXPECT_EQ(it->getItem(1, item), DISP_E_BADINDEX);
+}
+
+TEST_F(TransferServer, DescriptionsGoToTheFirstEntryOfAValue)
+{
+    ComPtr<ITableColorTransferByVariant> t = CoTableColorTransferByVariant::Create();
+    ASSERT_EQ(t->setValueType(5), S_OK);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(t->addEntry(OleVariant(i / 2.0), clRed), S_OK);
+    ASSERT_EQ(t->addEntry(OleVariant(3), clBlue), S_OK); // a second entry of 3.0
+    ASSERT_EQ(t->setDescription(OleVariant(QStringLiteral("3")), "three"), S_OK);
+    ASSERT_EQ(t->setDescription(OleVariant(99.0), "none"), S_FALSE);
+    TTransferItem item;
+    ASSERT_EQ(t->item(6, item), S_OK);
+    EXPECT_EQ(item.Description, "three");
+    ASSERT_EQ(t->item(100, item), S_OK);
+    EXPECT_EQ(item.Description, "");
+    // After the entries changed the lookup follows them.
+    ASSERT_EQ(t->clear(), S_OK);
+    ASSERT_EQ(t->setDescription(OleVariant(3.0), "gone"), S_FALSE);
+    ASSERT_EQ(t->addEntry(OleVariant(7.5), clRed), S_OK);
+    ASSERT_EQ(t->setDescription(OleVariant(7.5), "new"), S_OK);
+    ASSERT_EQ(t->setValueType(3), S_OK); // 7.5 becomes 8
+    ASSERT_EQ(t->setDescription(OleVariant(8), "eight"), S_OK);
+    ASSERT_EQ(t->item(0, item), S_OK);
+    EXPECT_EQ(item.Description, "eight");
 }
 
 } // namespace

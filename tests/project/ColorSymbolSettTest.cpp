@@ -84,6 +84,8 @@ public:
     void setRelTextScale(qint32) override { }
     qint32 textScale() override { return 1000; }
     void setTextScale(qint32) override { }
+    double sizeFactor() override { return 1.0; }
+    void setSizeFactor(double) override { }
     QString sampleText() override { return {}; }
     void setSampleText(const QString &) override { }
     HRESULT paint(QPainter &, const QRect &r) override

@@ -7,6 +7,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "project/uMRProjectSettings.h"
 #include "support/ModalScript.h"
+#include "TransferTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "symbolmodel/uSymObjects8.h"
 #include "transfers/uSymbolLibs.h"
@@ -21,79 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A painter that records what it is told ("name value") and paints nothing; paint fails (E_FAIL) for the values
-// in FailFor. resolvedNumber answers the value as a number, as a standard transfer of delta 0 resolves it.
-class TRecordingPainter : public TComObject, public ISymbolPaint {
-public:
-    QStringList Calls;
-    QList<QRect> Painted;
-    QStringList SampleTexts;
-    QList<qint32> FailFor;
-    OleVariant Value;
-
-    qint32 geometryKind() override { return 0; }
-    HRESULT setGeometryKind(qint32 kind) override { return Record(QStringLiteral("geometryKind %1").arg(kind)); }
-    TColor color() override { return 0; }
-    void setColor(TColor color) override { Record(QStringLiteral("color %1").arg(color)); }
-    TColor backColor() override { return 0; }
-    void setBackColor(TColor color) override { Record(QStringLiteral("backColor %1").arg(color)); }
-    bool colorFromSymbol() override { return false; }
-    void setColorFromSymbol(bool value) override { Record(QStringLiteral("colorFromSymbol %1").arg(value)); }
-    OleVariant library() override { return {}; }
-    HRESULT setLibrary(const OleVariant &) override { return Record(QStringLiteral("library")); }
-    qint32 symbolNumber() override { return 0; }
-    void setSymbolNumber(qint32 number) override { Record(QStringLiteral("symbolNumber %1").arg(number)); }
-    OleVariant transfer() override { return {}; }
-    HRESULT setTransfer(const OleVariant &transfer) override
-    {
-        return Record(transfer.IsInterface() ? QStringLiteral("transfer") : QStringLiteral("transfer none"));
-    }
-    OleVariant value() override { return Value; }
-    void setValue(const OleVariant &value) override
-    {
-        Value = value;
-        Record(QStringLiteral("value ") + VarToStr(value));
-    }
-    qint32 sampleForm() override { return 0; }
-    void setSampleForm(qint32 value) override { Record(QStringLiteral("sampleForm %1").arg(value)); }
-    qint32 pointMode() override { return 0; }
-    void setPointMode(qint32 value) override { Record(QStringLiteral("pointMode %1").arg(value)); }
-    qint32 paintMode() override { return 0; }
-    void setPaintMode(qint32 value) override { Record(QStringLiteral("paintMode %1").arg(value)); }
-    qint32 painterOption() override { return 0; }
-    void setPainterOption(qint32 value) override { Record(QStringLiteral("painterOption %1").arg(value)); }
-    qint32 styleOption() override { return 0; }
-    void setStyleOption(qint32 value) override { Record(QStringLiteral("styleOption %1").arg(value)); }
-    qint32 relTextScale() override { return 0; }
-    void setRelTextScale(qint32 value) override { Record(QStringLiteral("relTextScale %1").arg(value)); }
-    qint32 textScale() override { return 0; }
-    void setTextScale(qint32 value) override { Record(QStringLiteral("textScale %1").arg(value)); }
-    QString sampleText() override { return SampleTexts.value(SampleTexts.size() - 1); }
-    void setSampleText(const QString &text) override { SampleTexts << text; }
-    HRESULT paint(QPainter &, const QRect &r) override
-    {
-        Painted << r;
-        return FailFor.contains(Value.AsInteger()) ? E_FAIL : S_OK;
-    }
-    qint32 resolvedNumber() override { return Value.AsInteger(); }
-
-    // The calls after the first one named Name.
-    QStringList CallsFrom(const QString &Name) const
-    {
-        for (int i = 0; i < Calls.size(); ++i)
-            if (Calls.at(i).startsWith(Name))
-                return Calls.mid(i);
-        return {};
-    }
-
-private:
-    HRESULT Record(const QString &call)
-    {
-        Calls << call;
-        return S_OK;
-    }
-};
 
 // A symbol transfer of no particular kind; the kinds' interfaces are added by TFakeOf. It records the kinds it is
 // asked about.
@@ -181,28 +109,13 @@ protected:
     // A text-style library of the named styles numbered 1, 2, ...
     static ComPtr<ISymbolLibrary> StyleLibrary(const QString &File, const QStringList &Names)
     {
-        QByteArray xml = "<TextStyles>";
-        for (int n = 0; n < Names.size(); ++n)
-            xml += QStringLiteral("<Style Number=\"%1\" Name=\"%2\" Font=\"Serif\" Height=\"3\"/>")
-                       .arg(n + 1)
-                       .arg(Names.at(n))
-                       .toUtf8();
-        WriteFile(TempFile(File), xml + "</TextStyles>");
-        ComPtr<ISymbolLibrary> lib = CreateComObjectAs<ISymbolLibrary>(PROGID_TTFTEXTSTYLELIBRARY);
-        EXPECT_EQ(lib->open(TempFile(File), 0), S_OK);
-        return lib;
+        return MakeStyleLibrary(TempFile(File), Names);
     }
 
     // A standard transfer over every style of the library (delta 0).
     static ComPtr<ISymbolTransfer> StyleTransfer(const ComPtr<ISymbolLibrary> &Library)
     {
-        ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
-        qint32 first = 0, last = -1;
-        EXPECT_TRUE(GetStyleLibraryRange(ComPtr<IUnknown>(Library), first, last));
-        if (first <= last) {
-            EXPECT_EQ(transfer->addRange(1, first, last, 0, LibraryVariant(Library.get())), S_OK);
-        }
-        return ComPtr<ISymbolTransfer>(transfer);
+        return StyleLibraryTransfer(Library);
     }
 
     // Whether every pixel of the part has the colour (white unless given).

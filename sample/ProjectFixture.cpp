@@ -1,4 +1,4 @@
-#include "support/ProjectFixture.h"
+#include "sample/ProjectFixture.h"
 
 #include "outside/uMirelBlock.h"
 

@@ -1,0 +1,121 @@
+// Opening data from the menus and the toolbar: a file or folder dialog (the WFS dialog, the raster systems dialog)
+// chooses the sources, the data tree's openers open them and the new items go to the map windows as a drop does.
+#include "app/uMirel32.h"
+
+#include "app/fMain.h"
+#include "datatree/fAddWFS.h"
+#include "datatree/fSelrasCSID.h"
+#include "datatree/uDataTree.h"
+#include "mapwindows/uMapWindows.h"
+#include "foundation/uStringList.h"
+#include "outside/uMRDataMgrIntf.h"
+#include "outside/uMRKernelIntf.h"
+#include "platform/uCredentials.h"
+#include "platform/uModalRunner.h"
+#include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
+
+#include <QUrl>
+
+namespace {
+
+struct TOpenDataCommand {
+    const char *Name;
+    qint32 Kind;            // the data tree's kind code of what the dialog chooses
+    bool Folder;            // a folder dialog, else a file dialog for several files
+    const char *FilterKey;  // the name of the filter's files
+    const char *FilterName; // its English fallback
+    const char *Patterns;   // "*.shp"
+};
+
+const TOpenDataCommand OpenDataCommands[] = {
+    {"addShapeFile", 12, false, "txShapeFiles", "Shapefiles", "*.shp"},
+    {"addShapeFolder", 12, true, nullptr, nullptr, nullptr},
+    {"addDGNFile", 11, false, "txDGNFiles", "DGN drawings", "*.dgn"},
+    {"addDWGFile", 18, false, "txDWGFiles", "DWG and DXF drawings", "*.dwg;*.dxf"},
+    {"addMapInfoFolder", 14, true, nullptr, nullptr, nullptr},
+    {"addRaster", 2, false, "txRasterFiles", "Rasters",
+     "*.tif;*.tiff;*.ras;*.rak;*.bmp;*.jpg;*.jpeg;*.gif;*.pcx;*.hrf;*.sid;*.cot;*.rgb;*.rle;*.cit;*.ecw"},
+    {"addRasterWithCS", 2, false, "txRasterFiles", "Rasters",
+     "*.tif;*.tiff;*.ras;*.rak;*.bmp;*.jpg;*.jpeg;*.gif;*.pcx;*.hrf;*.sid;*.cot;*.rgb;*.rle;*.cit;*.ecw"},
+    {"addMirelBlock", 10, true, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+QStringList TMirel32_::OpenDataCommandNames()
+{
+    QStringList names;
+    for (const TOpenDataCommand &command : OpenDataCommands)
+        names << QString::fromLatin1(command.Name);
+    names << QStringLiteral("addWFSData");
+    return names;
+}
+
+int TMirel32_::OpenDataByDialog(const QString &Command)
+{
+    if (!DataTree || !Project)
+        return 0;
+    if (Command == QLatin1String("addWFSData")) {
+        QString url, user, password;
+        if (!GetWFSParamsByDialog(GetMainForm(), LanguageManager().get(), url, user, password) || url.isEmpty())
+            return 0;
+        if (!user.isEmpty()) {
+            // The user travels in the address; the password is kept in the credential store under that address.
+            QUrl address(url);
+            address.setUserName(user);
+            url = address.toString();
+            if (!password.isEmpty())
+                CredentialStore().StoreSecret(PASSWORD_SERVICE, url, password);
+        }
+        ComPtr<IUnknown> entry;
+        DataTree->OpenWFSData(url, QString(), true, entry);
+        if (!entry)
+            return 0;
+        TDataItem_ *item = DataTree->AddDataEntry(entry, true, true);
+        if (item && MapWindows)
+            MapWindows->ActionAfterOpenDataItems(2, {item->Automation}, true);
+        return item ? 1 : 0;
+    }
+    const TOpenDataCommand *command = nullptr;
+    for (const TOpenDataCommand &c : OpenDataCommands)
+        if (Command == QLatin1String(c.Name))
+            command = &c;
+    if (!command)
+        return 0;
+    TFileDialogCall call;
+    call.Title = GetLangText(QStringLiteral("ac") + Command.left(1).toUpper() + Command.mid(1)).remove(QLatin1Char('&'));
+    if (command->Folder) {
+        call.Kind = TFileDialogCall::Folder;
+    } else {
+        call.Kind = TFileDialogCall::Open;
+        call.MultiSelect = true;
+        call.FileMustExist = true;
+        call.Filter = GetLangText(QString::fromLatin1(command->FilterKey), QString::fromLatin1(command->FilterName))
+                      + QStringLiteral(" (") + QString::fromLatin1(command->Patterns) + QStringLiteral(")|")
+                      + QString::fromLatin1(command->Patterns) + QLatin1Char('|')
+                      + GetLangText(QStringLiteral("txAllFiles"), QStringLiteral("All files")) + QStringLiteral("|*.*");
+    }
+    if (!ExecuteFileDialog(call))
+        return 0;
+    QStringList paths = call.Files;
+    if (paths.isEmpty() && !call.FileName.isEmpty())
+        paths << call.FileName;
+    if (paths.isEmpty())
+        return 0;
+    if (Command == QLatin1String("addRasterWithCS")) {
+        // Every raster gets the system the user picks for it, the project's default when none is picked.
+        TStringList list;
+        for (const QString &path : paths)
+            SetRasterListCSID(list, list.Add(path), 1);
+        const qint32 defaultCS = Project->Settings() ? Project->Settings()->DefaultCS() : -1;
+        ShowSelRasCSIDForm(&list, LanguageManager().get(), defaultCS, KernelIntf.get(),
+                           KernelIntf ? KernelIntf->csManager().get() : nullptr);
+        int taken = 0;
+        for (int i = 0; i < list.Count(); ++i)
+            taken += DataTree->OpenDataFiles({list.Strings(i)}, command->Kind, RasterListCSID(list, i));
+        return taken;
+    }
+    // A source of another kind is refused by the opener of the kind the user asked for, which names it.
+    return DataTree->OpenDataFiles(paths, command->Kind);
+}

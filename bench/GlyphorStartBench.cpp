@@ -1,0 +1,78 @@
+// glyphor's start, from starting the program to its first idle pass with the main window shown, beside a bare main
+// window of Qt Widgets started the same way (ms), and the peak resident size of each (MiB). Both run offscreen with
+// registry, runtime and configuration folders of their own.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct TStart {
+    double Ms = 0;
+    double PeakMiB = 0;
+    bool Ok = false;
+};
+
+TStart Run(const QString &program)
+{
+    static QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("MIREL_REGISTRY_DIR"), dir.filePath(QStringLiteral("registry")));
+    environment.insert(QStringLiteral("MIREL_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + program, {});
+    TStart result;
+    result.Ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                process.exitCode() == 0;
+    result.Ms = double(timer.nsecsElapsed()) / 1e6;
+    result.PeakMiB = process.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+    return result;
+}
+
+double &BareMs()
+{
+    static double ms = 0;
+    return ms;
+}
+
+void Measure(benchmark::State &state, const QString &program, bool bare)
+{
+    TStart last;
+    double total = 0;
+    for (auto _ : state) {
+        last = Run(program);
+        if (!last.Ok) {
+            state.SkipWithError("the program did not start and quit");
+            return;
+        }
+        state.SetIterationTime(last.Ms / 1000.0);
+        total += last.Ms;
+    }
+    const double mean = total / double(state.iterations());
+    if (bare)
+        BareMs() = mean;
+    else if (BareMs() > 0)
+        state.counters["x_bare_window"] = mean / BareMs();
+    state.counters["peak_MiB"] = last.PeakMiB;
+}
+
+void BM_BareQtWindowToFirstIdle(benchmark::State &state)
+{
+    Measure(state, QStringLiteral("bench_bare_window"), true);
+}
+void BM_GlyphorToFirstIdle(benchmark::State &state)
+{
+    Measure(state, QStringLiteral("bench_glyphor_first_idle"), false);
+}
+BENCHMARK(BM_BareQtWindowToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GlyphorToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace

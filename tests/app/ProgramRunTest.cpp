@@ -1,0 +1,58 @@
+// The real program as a user starts and closes it: a quiet start and close, and a main window placement that
+// survives any number of runs.
+#include "AppTestSupport.h"
+#include "ProgramRun.h"
+
+#include "platform/uRegistry.h"
+
+#include <QRect>
+
+namespace {
+
+const QString OptionsKey = QStringLiteral("\\Software\\Mirel Software\\Mirel 2001\\Options");
+
+class ProgramRunTest : public AppTest {
+protected:
+    static QRect StoredPlacement(bool *Maximized = nullptr)
+    {
+        TRegistry reg(true);
+        if (!reg.OpenKeyReadOnly(OptionsKey))
+            return {};
+        if (Maximized)
+            *Maximized = reg.ReadBool(QStringLiteral("MainWindowMaximized"));
+        return QRect(reg.ReadInteger(QStringLiteral("MainWindowLeft")), reg.ReadInteger(QStringLiteral("MainWindowTop")),
+                     reg.ReadInteger(QStringLiteral("MainWindowWidth")),
+                     reg.ReadInteger(QStringLiteral("MainWindowHeight")));
+    }
+};
+
+TEST_F(ProgramRunTest, AStartAndCloseWriteNothingToTheTerminal)
+{
+    TProgramRun run;
+    ASSERT_TRUE(run.Start()) << run.Process().readAllStandardError().constData();
+    ASSERT_TRUE(run.Close());
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.StdOut, QByteArray());
+    EXPECT_EQ(run.StdErr, QByteArray());
+}
+
+TEST_F(ProgramRunTest, AStoredPlacementComesBackUnchangedAfterThreeRuns)
+{
+    WriteValues(HKEY_CURRENT_USER, OptionsKey, [](TRegistry &reg) {
+        reg.WriteBool(QStringLiteral("MainWindowMaximized"), false);
+        reg.WriteInteger(QStringLiteral("MainWindowLeft"), 0);
+        reg.WriteInteger(QStringLiteral("MainWindowTop"), 0);
+        reg.WriteInteger(QStringLiteral("MainWindowWidth"), 800);
+        reg.WriteInteger(QStringLiteral("MainWindowHeight"), 600);
+    });
+    for (int i = 0; i < 3; ++i) {
+        TProgramRun run;
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.Close());
+        bool maximized = true;
+        EXPECT_EQ(StoredPlacement(&maximized).size(), QSize(800, 600)) << "run " << i + 1;
+        EXPECT_FALSE(maximized);
+    }
+}
+
+} // namespace

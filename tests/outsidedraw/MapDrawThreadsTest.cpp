@@ -1,0 +1,278 @@
+// Drawing on several threads and data sources kept open between frames: the picture of every thread count is the
+// one-thread picture pixel for pixel, a pan opens no source again, shapefiles get their spatial index, a vanished
+// source is reported once while the rest draws, and a cancelled drawing shows nothing half made.
+#include "outsidedraw/uMirOcxCtr.h"
+#include "outsidedraw/uOutsideDraw.h"
+#include "outside/uComFactory.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uOgrSource.h"
+#include "platform/uPlatformLog.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// Overlapping areas, lines and points of many colours (the order of drawing shows wherever they overlap) about the
+// origin, written with GDAL into a table "features" of a GeoPackage, or a shapefile.
+QString WriteFeatures(const QString &path, const char *driverName, OGRwkbGeometryType type, int count)
+{
+    InitGdal();
+    auto *driver = GetGDALDriverManager()->GetDriverByName(driverName);
+    GDALDataset *ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayer *layer = ds->CreateLayer("features", nullptr, type, nullptr);
+    OGRFieldDefn color("COLOR", OFTInteger);
+    layer->CreateField(&color);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(0, 1000), size(2, 60);
+    ds->StartTransaction();
+    for (int i = 0; i < count; ++i) {
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField("COLOR", int(random() & 0xFFFFFF));
+        const double h = at(random), v = at(random), s = size(random);
+        if (type == wkbPolygon) {
+            OGRLinearRing ring;
+            ring.addPoint(h, v);
+            ring.addPoint(h + s, v + s / 3);
+            ring.addPoint(h + s / 2, v + s);
+            ring.addPoint(h, v);
+            OGRPolygon poly;
+            poly.addRing(&ring);
+            f.SetGeometry(&poly);
+        } else if (type == wkbLineString) {
+            OGRLineString line;
+            line.addPoint(h, v);
+            line.addPoint(h + s * 2, v + s);
+            line.addPoint(h + s, v - s);
+            f.SetGeometry(&line);
+        } else {
+            OGRPoint point(h, v);
+            f.SetGeometry(&point);
+        }
+        layer->CreateFeature(&f);
+    }
+    ds->CommitTransaction();
+    GDALClose(ds);
+    return path;
+}
+
+ComPtr<IMRFeatureSource> SourceOf(const QString &path)
+{
+    TSourceTable t;
+    t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), path);
+    // A shapefile's table is named after its file.
+    t.LayerName = path.endsWith(QLatin1String(".shp")) ? QFileInfo(path).completeBaseName() : QStringLiteral("features");
+    return MakeFeatureSource({{0, t}});
+}
+
+// The same readers through a source that does not say it may be drawn in parts: its entry is drawn whole.
+class TWholeSource : public TComObject, public IMRFeatureSource {
+public:
+    explicit TWholeSource(ComPtr<IMRFeatureSource> in) : In(std::move(in)) {}
+    ComPtr<IMRFeatureReader> openReader(qint32 tableId) override { return In->openReader(tableId); }
+    ComPtr<IMRFeatureSource> In;
+};
+
+struct TThreadsFixture {
+    TThreadsFixture()
+    {
+        RegisterOutsideDrawServers();
+        Ctr.resize(640, 480);
+        Ctr.SetPpi(96);
+        C = Ctr.Control();
+        C->SetProperty(MIRDISPID_COORDORI, OleVariant(4));
+        C->SetProperty(MIRDISPID_AUTOREFRESH, OleVariant(0));
+        Coll = C->SubObject("ViewColl").query<IViewColl>();
+    }
+    // An entry of the source in the colours of its "COLOR" column, with area borders or line extras.
+    ComPtr<IViewEntry> Add(const ComPtr<IMRFeatureSource> &source)
+    {
+        auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+        e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
+        e->setProperty("DataEntry", OleVariant::FromUnknown(ComPtr<IUnknown>(source)));
+        e->setProperty("Mode1", OleVariant(7));
+        e->setProperty("Value1", OleVariant(QStringLiteral("COLOR")));
+        e->setProperty("Mode3", OleVariant(7)); // free ends, direction marks and vertices of lines
+        e->setProperty("Value3", OleVariant(0x000000));
+        e->setProperty("Value4", OleVariant(0x00FF00));
+        e->setProperty("Value5", OleVariant(0xFF0000));
+        EXPECT_EQ(Coll->Add(-1, e), S_OK);
+        return e;
+    }
+    QImage Draw()
+    {
+        EXPECT_EQ(C->Redraw(1), S_OK);
+        QElapsedTimer t;
+        t.start();
+        while (Ctr.Drawing() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return Ctr.Bitmap();
+    }
+    TMirOcxCtr Ctr;
+    IMirOcxCtr *C = nullptr;
+    ComPtr<IViewColl> Coll;
+};
+
+qint64 DifferentPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    qint64 n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+// Several entries of GeoPackages and shapefiles (areas, lines with their extras, points), with an entry between
+// them that is drawn whole, at several views: every thread count gives the one-thread picture.
+TEST(MapDrawThreads, EveryThreadCountDrawsTheOneThreadPicture)
+{
+    QTemporaryDir dir;
+    const QString areas = WriteFeatures(dir.filePath("areas.gpkg"), "GPKG", wkbPolygon, 3000);
+    QDir().mkpath(dir.filePath("shp"));
+    const QString lines = WriteFeatures(dir.filePath("shp/lines.shp"), "ESRI Shapefile", wkbLineString, 800);
+    const QString points = WriteFeatures(dir.filePath("points.gpkg"), "GPKG", wkbPoint, 1500);
+    const QString more = WriteFeatures(dir.filePath("shp/more.shp"), "ESRI Shapefile", wkbPolygon, 500);
+    TThreadsFixture f;
+    f.Add(SourceOf(areas));
+    f.Add(SourceOf(lines));
+    auto whole = f.Add(ComPtr<IMRFeatureSource>(MakeCom<TWholeSource>(SourceOf(more))));
+    f.Add(SourceOf(points));
+    ASSERT_FALSE(DrawnInBands(dynamic_cast<TViewEntry *>(whole.get())->Snapshot()));
+    ASSERT_TRUE(DrawnInBands(dynamic_cast<TViewEntry *>(f.Coll->Item(OleVariant(0)).get())->Snapshot()));
+
+    struct TView {
+        double VMin, HMin, Size;
+    } views[] = {{-50, -50, 1100}, {300, 200, 150}, {480, 510, 37}, {-400, 900, 600}};
+    for (const TView &v : views) {
+        f.C->SetExtent(v.VMin, v.HMin, v.Size, v.Size, 0);
+        f.Ctr.SetDrawThreads(1);
+        const QImage one = f.Draw();
+        for (const qint32 threads : {2, 3, 8}) {
+            f.Ctr.SetDrawThreads(threads);
+            EXPECT_EQ(f.Ctr.DrawThreads(), threads);
+            const QImage many = f.Draw();
+            EXPECT_EQ(DifferentPixels(one, many), 0) << "view at " << v.VMin << ", " << v.HMin << " size "
+                                                          << v.Size << " on " << threads << " threads";
+        }
+    }
+    // The shapefiles got their spatial index on the first drawing.
+    EXPECT_TRUE(QFile::exists(dir.filePath("shp/lines.qix")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("shp/more.qix")));
+}
+
+// A pan opens no source again; a changed file is opened anew and drawn as it is now.
+TEST(MapDrawThreads, SourcesStayOpenBetweenFramesUntilTheirFileChanges)
+{
+    QTemporaryDir dir;
+    const QString areas = WriteFeatures(dir.filePath("areas.gpkg"), "GPKG", wkbPolygon, 2000);
+    TThreadsFixture f;
+    f.Ctr.SetDrawThreads(4);
+    f.Add(SourceOf(areas));
+    f.C->SetExtent(100, 100, 200, 200, 0);
+    f.Draw();
+    f.Draw();
+    const qint64 opened = KeptSourceOpenCount();
+    for (int i = 0; i < 5; ++i) {
+        f.C->Center(0, 200 + 40 * i, 200 + 30 * i);
+        f.Draw();
+    }
+    EXPECT_EQ(KeptSourceOpenCount(), opened);
+
+    // The file written anew (other features): the next frame reads the new file.
+    const QImage before = f.Draw();
+    QFile::remove(areas);
+    WriteFeatures(areas, "GPKG", wkbPoint, 10);
+    const QImage after = f.Draw();
+    EXPECT_GT(KeptSourceOpenCount(), opened);
+    EXPECT_GT(DifferentPixels(before, after), 0);
+}
+
+// A source that vanished between frames: reported once, the other entries still draw, and it draws again once it
+// is back.
+TEST(MapDrawThreads, AVanishedSourceIsReportedOnceAndTheRestDraws)
+{
+    QTemporaryDir dir;
+    const QString gone = WriteFeatures(dir.filePath("gone.gpkg"), "GPKG", wkbPolygon, 500);
+    const QString kept = WriteFeatures(dir.filePath("kept.gpkg"), "GPKG", wkbPoint, 500);
+    TThreadsFixture f;
+    f.Ctr.SetDrawThreads(4);
+    f.Add(SourceOf(gone));
+    f.Add(SourceOf(kept));
+    f.C->SetExtent(0, 0, 1000, 1000, 0);
+    f.Draw();
+    QFile::copy(gone, dir.filePath("gone.keep"));
+    QFile::remove(gone);
+
+    QStringList logged;
+    SetPlatformLogSink([&logged](int, const QString &, const QString &text) {
+        if (text.contains(QLatin1String("gone.gpkg")))
+            logged << text;
+    });
+    const QImage first = f.Draw();
+    f.Draw();
+    f.Draw();
+    SetPlatformLogSink(nullptr);
+    EXPECT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+
+    // Only the points are drawn.
+    TThreadsFixture alone;
+    alone.Add(SourceOf(kept));
+    alone.C->SetExtent(0, 0, 1000, 1000, 0);
+    EXPECT_EQ(DifferentPixels(first, alone.Draw()), 0);
+
+    QFile::copy(dir.filePath("gone.keep"), gone);
+    EXPECT_GT(DifferentPixels(first, f.Draw()), 0);
+}
+
+// A newer redraw cancels the running one: every frame shown is a whole one.
+TEST(MapDrawThreads, ANewerRedrawCancelsTheRunningOneAndOnlyWholeFramesAreShown)
+{
+    QTemporaryDir dir;
+    const QString areas = WriteFeatures(dir.filePath("areas.gpkg"), "GPKG", wkbPolygon, 20000);
+    TThreadsFixture f;
+    f.Ctr.SetDrawThreads(4);
+    f.Add(SourceOf(areas));
+    f.C->SetExtent(0, 0, 1000, 1000, 0);
+    const QImage whole = f.Draw();
+    for (int i = 0; i < 5; ++i)
+        f.C->Redraw(1); // each cancels the one before
+    EXPECT_EQ(DifferentPixels(whole, f.Draw()), 0);
+    EXPECT_EQ(DifferentPixels(whole, f.Ctr.Bitmap()), 0);
+}
+
+// The in-memory index of a shapefile whose folder takes no index file answers what a scan of every box answers.
+TEST(MapDrawThreads, BoxIndexFindsWhatAScanFinds)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> at(-500, 500), size(0, 30);
+    std::vector<TBoxIndex::TBox> boxes;
+    for (qint64 i = 0; i < 5000; ++i) {
+        const double h = at(random), v = at(random);
+        const double w = i % 97 == 0 ? 800 : size(random); // some over many cells
+        boxes.push_back({h, v, h + w, v + size(random), i});
+    }
+    const TBoxIndex index(boxes);
+    EXPECT_EQ(index.Size(), 5000);
+    for (int q = 0; q < 50; ++q) {
+        const double h = at(random), v = at(random), w = q % 10 == 0 ? 2000 : size(random) * 5;
+        std::vector<qint64> scan;
+        for (const auto &b : boxes)
+            if (b.MaxX >= h && b.MinX <= h + w && b.MaxY >= v && b.MinY <= v + w)
+                scan.push_back(b.Fid);
+        EXPECT_EQ(index.Query(h, v, h + w, v + w), scan);
+    }
+    EXPECT_TRUE(TBoxIndex({}).Query(0, 0, 1, 1).empty());
+}

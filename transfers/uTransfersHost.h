@@ -1,0 +1,50 @@
+// What the transfer and library dialogs (pickers, previews, the new symbol transfer dialog and the symbol preview
+// window) ask of the application object. The application hands out an object of this interface; every member has
+// a harmless default, so a test double implements only what its test needs.
+#pragma once
+
+#include "outside/uMRLanguageIntf.h"
+#include "platform/uComObj.h"
+#include "platform/uTypes.h"
+
+#include <QString>
+
+class QWidget;
+class TStyleLibsList;
+class TSymbolLibsList;
+class TSymbolTransfersList;
+
+class ITransfersApplication {
+public:
+    virtual ~ITransfersApplication() = default;
+
+    // The kernel's language manager; empty when there is none.
+    virtual ComPtr<IMRLanguageManager> LanguageManager() { return {}; }
+    // The open symbol libraries, the open text-style libraries and the project's symbol transfers; nil when the
+    // application has none.
+    virtual TSymbolLibsList *SymbolLibs() { return nullptr; }
+    virtual TStyleLibsList *StyleLibs() { return nullptr; }
+    virtual TSymbolTransfersList *SymbolTransfers() { return nullptr; }
+    // One line of the log file (levels 16 error, 64 information; category 1 create object).
+    virtual void WriteLog(qint32 Level, qint32 Category, const QString &Source, const QString &Text) { }
+    // Whether an on-screen keyboard is there (not 0), and the text typed on it starting from Text (S_OK with the
+    // new text, a failure code leaving Text as it was).
+    virtual qint32 VirtualKeyboardAvailable() { return 0; }
+    virtual HRESULT GetVirtKeyboardText(QString &Text) { return E_FAIL; }
+    // The program's symbol preview window: show a symbol of a library (errors swallowed), close it, is it shown.
+    virtual void ShowSymbolPreview(QWidget *Owner, qint32 Kind, qint32 LibIndex, qint32 Symbol, TColor Color) { }
+    virtual void CloseSymbolPreview() { }
+    virtual bool IsSymbolPreviewVisible() { return false; }
+    // The help topic of the command the application ran last; 0 before the first.
+    virtual qint32 CurrentActionHelpContext() { return 0; }
+};
+
+// The source of the application's log lines.
+inline const QString TRANSFERS_LOG_SOURCE = QStringLiteral("IMirel32");
+
+// The language text of Key from the application's language manager; BuiltIn without one.
+inline QString TransfersText(ITransfersApplication *Application, const char *Key, const char *BuiltIn)
+{
+    const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : nullptr;
+    return lm ? lm->getText(QLatin1String(Key)) : QString::fromLatin1(BuiltIn);
+}
