@@ -22,15 +22,15 @@ function(mirel_library name)
     endif()
 endfunction()
 
-# mirel_test(<folder> LIBS <targets>... [PARTS <n>] [APART <files>...])
+# mirel_test(<folder> LIBS <targets>... [PARTS <n>] [APART <files>...] [LAUNCHER <command>...])
 # One GoogleTest executable per tests/<folder>, made of every .cpp in it, run by CTest twice: in order, and
-# shuffled with the seed MIREL_TEST_SHUFFLE_SEED.
+# shuffled with the seed MIREL_TEST_SHUFFLE_SEED; under LAUNCHER when one is given (dbus-run-session --).
 # PARTS: a long test program is run as <n> CTest tests (<folder>_part<i>, each in order and shuffled), so that
 # `ctest -j` spreads it over the cores. Its test suites are dealt out to the parts by their number of tests; the
 # last part runs every test that no other part names, so no test is left out, whatever the sources hold.
 set(MIREL_TEST_SHUFFLE_SEED 1217 CACHE STRING "Seed of the shuffled test runs (1..99999)")
 function(mirel_test folder)
-    cmake_parse_arguments(ARG "" "PARTS" "LIBS;APART" ${ARGN})
+    cmake_parse_arguments(ARG "" "PARTS" "LIBS;APART;LAUNCHER" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     set(target test_${folder})
     add_executable(${target} ${sources})
@@ -94,11 +94,12 @@ function(mirel_test folder)
     mirel_add_test_runs(${folder}_part${ARG_PARTS} ${target} --gtest_filter=-${filter})
 endfunction()
 
-# mirel_add_test_runs(<name> <target> [<arguments>...]): the in-order and the shuffled run of a test program.
+# mirel_add_test_runs(<name> <target> [<arguments>...]): the in-order and the shuffled run of a test program,
+# under the launcher of the calling mirel_test (ARG_LAUNCHER) when it has one.
 function(mirel_add_test_runs name target)
-    add_test(NAME ${name} COMMAND ${target} ${ARGN})
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> ${ARGN})
     # Once more in a shuffled order, so that no test depends on the ones before it; the seed is fixed and
     # printed, so a failure can be repeated with --gtest_shuffle --gtest_random_seed=<seed>.
-    add_test(NAME ${name}_shuffled COMMAND ${target} ${ARGN} --gtest_shuffle --gtest_random_seed=${MIREL_TEST_SHUFFLE_SEED})
+    add_test(NAME ${name}_shuffled COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> ${ARGN} --gtest_shuffle --gtest_random_seed=${MIREL_TEST_SHUFFLE_SEED})
     set_tests_properties(${name} ${name}_shuffled PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()
