@@ -10,6 +10,8 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 JOBS        ?= $(shell nproc)
+# Options of a new build folder, e.g. CMAKE_ARGS=-DCMAKE_BUILD_TYPE=Release (an existing one keeps its own).
+CMAKE_ARGS  ?=
 PROJECT     ?= $(BUILD)/bin/sample/project.xml
 
 .PHONY: all setup configure build run glyphor test bench fuzz clean
@@ -20,7 +22,7 @@ setup:
 	@scripts/setup.sh
 
 configure: setup
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

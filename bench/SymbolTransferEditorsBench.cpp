@@ -2,6 +2,7 @@
 // - opening and confirming the table symbol transfer editor on a transfer of 3 x 5,000 rows (ms);
 // - the standard symbol transfer editor's preview lists of three ranges of 5,000 symbols (rows/s).
 #include "outside/uMRTransfers.h"
+#include "BenchSymbolLibs.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uModalRunner.h"
 #include "symbolmodel/uSymObjects8.h"
@@ -28,15 +29,7 @@ public:
 
     TBenchApp()
     {
-        RegisterOutsideDrawServers();
-        auto model = std::make_shared<TSymbolLibrary_>();
-        qint32 index = -1;
-        for (int n = 1; n <= kSymbols; ++n) {
-            model->Points->AddNewSymbol(QStringLiteral("P%1").arg(n), n, index);
-            model->Lines->AddNewSymbol(QStringLiteral("L%1").arg(n), n, index);
-            model->Areas->AddNewSymbol(QStringLiteral("A%1").arg(n), n, index);
-        }
-        Libs.AddSymbolLibrary(QStringLiteral("big"), QString(), QStringLiteral("/libs/big.sli"), model);
+        bench::OpenBigSymbolLibrary(Libs, kSymbols);
     }
 };
 

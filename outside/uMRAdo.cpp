@@ -138,6 +138,18 @@ qint32 AdoTypeOf(OGRFieldType type)
     }
 }
 
+// A DBF field's type as the DBF providers report it: character fields adChar, numeric fields (N and F) adNumeric.
+qint32 DbfAdoTypeOf(OGRFieldType type)
+{
+    switch (type) {
+    case OFTString: return adChar;
+    case OFTInteger:
+    case OFTInteger64:
+    case OFTReal: return adNumeric;
+    default: return AdoTypeOf(type);
+    }
+}
+
 qint32 SizeOf(qint32 type)
 {
     switch (type) {
@@ -660,7 +672,10 @@ private:
 // A layer of a GDAL dataset (a DBF table) or the result of a statement through OGR's SQL.
 class TOgrLayerCursor : public TForwardCursor {
 public:
-    TOgrLayerCursor(const TSourceAccess &access, const QString &tableOrSql, bool sql, const TAdoRowFilter &filter)
+    // DbfTypes: fields are typed as a DBF provider types them (character fields adChar, numeric fields adNumeric
+    // with their width and decimals).
+    TOgrLayerCursor(const TSourceAccess &access, const QString &tableOrSql, bool sql, const TAdoRowFilter &filter,
+                    bool DbfTypes = false)
         : FSource(std::make_unique<TGdalSource>(access))
     {
         TGdalErrors errors;
@@ -686,7 +701,7 @@ public:
             OGRFieldDefn *f = defn->GetFieldDefn(i);
             TAdoFieldInfo info;
             info.Name = QString::fromUtf8(f->GetNameRef());
-            info.Type = AdoTypeOf(f->GetType());
+            info.Type = DbfTypes ? DbfAdoTypeOf(f->GetType()) : AdoTypeOf(f->GetType());
             info.Precision = f->GetWidth();
             info.Scale = f->GetPrecision();
             info.Size = f->GetType() == OFTString ? f->GetWidth() : SizeOf(info.Type);
@@ -1068,6 +1083,7 @@ public:
             if (!QFileInfo(info.DataSource).isDir())
                 Raise(QStringLiteral("The folder %1 does not exist.").arg(info.DataSource));
             FAccess.Drivers = {QStringLiteral("ESRI Shapefile")};
+            FDbf = true;
         } else {
             if (!GetGDALDriverManager()->GetDriverByName("PGeo") && !GetGDALDriverManager()->GetDriverByName("ODBC"))
                 Raise(QStringLiteral("MDB files cannot be read: no ODBC driver for them (mdbtools) is installed."),
@@ -1091,14 +1107,14 @@ public:
     }
     std::unique_ptr<TAdoCursor> OpenTable(const QString &table, bool, const TAdoRowFilter &filter) override
     {
-        return std::make_unique<TOgrLayerCursor>(FAccess, table, false, filter);
+        return std::make_unique<TOgrLayerCursor>(FAccess, table, false, filter, FDbf);
     }
     std::unique_ptr<TAdoCursor> Execute(const QString &sql, const QList<OleVariant> &params, qint64 &affected) override
     {
         if (!params.isEmpty())
             Raise(QStringLiteral("Statements on DBF tables take no parameters."), E_INVALIDARG);
         affected = 0;
-        auto cursor = std::make_unique<TOgrLayerCursor>(FAccess, sql, true, TAdoRowFilter());
+        auto cursor = std::make_unique<TOgrLayerCursor>(FAccess, sql, true, TAdoRowFilter(), FDbf);
         if (!cursor->HasRows())
             return nullptr;
         return cursor;
@@ -1106,6 +1122,7 @@ public:
 
 private:
     TSourceAccess FAccess;
+    bool FDbf = false;
 };
 
 // ----------------------------------------------------------------------------------------------------------------

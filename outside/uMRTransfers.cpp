@@ -20,7 +20,7 @@ struct TCodeColor {
 // The sixteen colours of the legacy symbol key, by code.
 constexpr std::array<TColor, 16> CodeColors = {
     0xC0C0C0, 0xBF0000, 0x00BF00, 0xBFBF00, 0x0000BF, 0xBF00BF, 0x0080BF, 0x808080,
-    0xFF0000, 0xFFFF00, 0x00FF00, 0x0000FF, 0xFF00FF, 0x000000, 0x00FFFF, 0xFFFFFF,
+    0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x000000, 0x00FFFF, 0xFFFFFF,
 };
 
 } // namespace
@@ -32,6 +32,11 @@ qint32 MirelColorCode(TColor color)
         if (CodeColors[size_t(i)] == color) return i;
     const qint32 v = ((GetRValue(color) >> 3) << 10) | ((GetGValue(color) >> 3) << 5) | (GetBValue(color) >> 3);
     return v == 0 ? -1 : qint32(qint16(-v));
+}
+
+TColor MirelFixedCodeColor(qint32 code)
+{
+    return CodeColors[size_t(((code % 16) + 16) % 16)];
 }
 
 TColor MirelCodeColor(qint32 code)
