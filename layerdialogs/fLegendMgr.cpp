@@ -7,6 +7,7 @@
 #include "foundation/uActions.h"
 #include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
+#include "foundation/uImages.h"
 #include "layerdialogs/fMLItemsMinMaxScale.h"
 #include "layerdialogs/fMLItemsRasterEdges.h"
 #include "layerdialogs/uLayerDialogs.h"
@@ -38,19 +39,18 @@
 
 namespace {
 
-const QString LogSource = QStringLiteral("IMapWindow");
-const QString LogPrefix = QStringLiteral("setMapLegendItemsByDialog - ");
-constexpr int ImageRole = Qt::UserRole + 1;
-constexpr int ColumnCount = 5;
+const QString LegendMgrLogSource = QStringLiteral("IMapWindow");
+const QString LegendMgrLogPrefix = QStringLiteral("setMapLegendItemsByDialog - ");
+constexpr int LegendMgrImageRole = Qt::UserRole + 1;
+constexpr int LegendMgrColumnCount = 5;
 constexpr int LegendMgrHelpContext = 4110;
-constexpr qint32 MoveCursor = 1004;
 
-qint32 EntryKind(const TMapLegendItem_ *Layer)
+qint32 LegendMgrEntryKind(const TMapLegendItem_ *Layer)
 {
     return mlip::GetInt(Layer->MainEntry, "Kind");
 }
 
-bool IsKind(const TMapLegendItem_ *Layer, int Code)
+bool LegendMgrIsKind(const TMapLegendItem_ *Layer, int Code)
 {
     return LegendMgrRowKind(Layer).Code == Code;
 }
@@ -61,7 +61,7 @@ TLegendMgrRowKind LegendMgrRowKind(const TMapLegendItem_ *Layer)
 {
     if (!Layer)
         return {};
-    switch (EntryKind(Layer)) {
+    switch (LegendMgrEntryKind(Layer)) {
     case VIEWKIND_RASTER: {
         const qint32 s = Layer->Supplement;
         if (s == 0)
@@ -87,6 +87,36 @@ TLegendMgrRowKind LegendMgrRowKind(const TMapLegendItem_ *Layer)
 bool LegendMgrDropBefore(int Y, int Upper, int Lower)
 {
     return double(Y) < double(Upper) + double(Lower - Upper) / 2.0;
+}
+
+QString LegendMgrImageName(int Image)
+{
+    // 3: the order submenus, 10: the sort submenus; 12 to 19 and 21 to 23 also the rows of the layer kinds.
+    static const char *const names[] = {nullptr,
+                                        "_properties",        // 1 properties
+                                        "_delete",            // 2 delete
+                                        "_legend",            // 3 order
+                                        "_moveDown",          // 4
+                                        "_moveUp",            // 5
+                                        "_bringToFront",      // 6
+                                        "_sendToBack",        // 7
+                                        "_area_yes",          // 8 switch on
+                                        "_area_not",          // 9 switch off
+                                        "_table",             // 10 sort
+                                        "_refresh",           // 11
+                                        "_point_view",        // 12 points
+                                        "_line_view",         // 13 lines
+                                        "_area_view",         // 14 areas
+                                        "_text_view",         // 15 texts
+                                        "_grid_view",         // 16 grids
+                                        "_mapSheet_view",     // 17 map sheets
+                                        "_raster_bin_view",   // 18 binary rasters
+                                        "_raster_color_view", // 19 colour rasters
+                                        "_help",              // 20
+                                        "_raster_color_view", // 21 colour rasters of the true-colour kinds
+                                        "_globe",             // 22 WMS layers
+                                        "_window_DB"};        // 23 annotation databases
+    return Image > 0 && Image < int(std::size(names)) ? QLatin1String(names[Image]) : QString();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -186,7 +216,7 @@ void TLegendMgrF::CreateActions()
         a->setProperty("Category", QStringLiteral("select"));
 
     // Selection rules.
-    const auto code = [](int C) { return [C](const TMapLegendItem_ *L) { return IsKind(L, C); }; };
+    const auto code = [](int C) { return [C](const TMapLegendItem_ *L) { return LegendMgrIsKind(L, C); }; };
     connect(acSelAll, &QAction::triggered, this, [this] { SelectByRule([](const TMapLegendItem_ *) { return true; }); });
     connect(acUnSelAll, &QAction::triggered, this,
             [this] { SelectByRule([](const TMapLegendItem_ *) { return false; }); });
@@ -200,21 +230,21 @@ void TLegendMgrF::CreateActions()
     connect(acSelLines, &QAction::triggered, this, [this, code] { SelectByRule(code(mlpLines)); });
     connect(acSelAreas, &QAction::triggered, this, [this, code] { SelectByRule(code(mlpAreas)); });
     connect(acSelTexts, &QAction::triggered, this,
-            [this] { SelectByRule([](const TMapLegendItem_ *L) { return EntryKind(L) == VIEWKIND_TEXT; }); });
+            [this] { SelectByRule([](const TMapLegendItem_ *L) { return LegendMgrEntryKind(L) == VIEWKIND_TEXT; }); });
     connect(acSelVectors, &QAction::triggered, this, [this] {
         SelectByRule([](const TMapLegendItem_ *L) {
-            const qint32 k = EntryKind(L);
+            const qint32 k = LegendMgrEntryKind(L);
             return k == VIEWKIND_VECTOR || k == VIEWKIND_TEXT;
         });
     });
     connect(acSelRasters, &QAction::triggered, this,
-            [this] { SelectByRule([](const TMapLegendItem_ *L) { return EntryKind(L) == VIEWKIND_RASTER; }); });
+            [this] { SelectByRule([](const TMapLegendItem_ *L) { return LegendMgrEntryKind(L) == VIEWKIND_RASTER; }); });
     connect(acSelBinRasters, &QAction::triggered, this, [this, code] { SelectByRule(code(mlpBinRasters)); });
     connect(acSelColorRasters, &QAction::triggered, this, [this, code] { SelectByRule(code(mlpColorRasters)); });
     connect(acSelGrids, &QAction::triggered, this,
-            [this] { SelectByRule([](const TMapLegendItem_ *L) { return EntryKind(L) == VIEWKIND_GRID; }); });
+            [this] { SelectByRule([](const TMapLegendItem_ *L) { return LegendMgrEntryKind(L) == VIEWKIND_GRID; }); });
     connect(acSelMapS, &QAction::triggered, this,
-            [this] { SelectByRule([](const TMapLegendItem_ *L) { return EntryKind(L) == VIEWKIND_MAPSHEET; }); });
+            [this] { SelectByRule([](const TMapLegendItem_ *L) { return LegendMgrEntryKind(L) == VIEWKIND_MAPSHEET; }); });
 
     // Moves.
     connect(acMoveDown, &QAction::triggered, this, [this] {
@@ -277,7 +307,7 @@ void TLegendMgrF::CreateControls()
 
     lvItems = new QTreeWidget(this);
     lvItems->setObjectName(QStringLiteral("lvItems"));
-    lvItems->setColumnCount(ColumnCount);
+    lvItems->setColumnCount(LegendMgrColumnCount);
     lvItems->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Visible"), QStringLiteral("Type"),
                               QStringLiteral("Data Source"), QStringLiteral("File Source")});
     lvItems->setRootIsDecorated(false);
@@ -291,6 +321,8 @@ void TLegendMgrF::CreateControls()
     lvItems->header()->setMinimumSectionSize(10);
     lvItems->header()->setSectionsClickable(true);
     lvItems->viewport()->installEventFilter(this);
+    // Move mode changes the cursor as the pointer passes over the rows, with no button pressed.
+    lvItems->viewport()->setMouseTracking(true);
     lvItems->installEventFilter(this);
     layout->addWidget(lvItems, 1);
 
@@ -457,7 +489,7 @@ QString TLegendMgrF::FormText(const QString &Key, int Form) const
 void TLegendMgrF::Log(const QString &Line) const
 {
     if (TMirel32_ *app = App())
-        app->WriteLog(64, 0, LogPrefix + Line, LogSource, 0, 0);
+        app->WriteLog(64, 0, LegendMgrLogPrefix + Line, LegendMgrLogSource, 0, 0);
 }
 
 void TLegendMgrF::MarkModified()
@@ -502,11 +534,52 @@ void TLegendMgrF::SelectRows(const QList<QTreeWidgetItem *> &Rows)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// Pictures
+
+QIcon TLegendMgrF::ImageIcon(int Image) const
+{
+    if (!FIconsLoaded) {
+        FIconsLoaded = true;
+        TMirel32_ *app = App();
+        if (TImageList_ *images = app ? app->ImageList() : nullptr) {
+            for (int i = 1; i <= 23; ++i) {
+                QIcon icon;
+                if (images->GetIcon(LegendMgrImageName(i), icon))
+                    FIcons.insert(i, icon);
+            }
+        }
+    }
+    return FIcons.value(Image);
+}
+
+void TLegendMgrF::ApplyImages()
+{
+    TMirel32_ *app = App();
+    TImageList_ *images = app ? app->ImageList() : nullptr;
+    if (!images)
+        return;
+    QIcon icon;
+    if (images->GetIcon(QStringLiteral("_visible"), icon))
+        setWindowIcon(icon);
+    for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+        if (const int image = a->data().toInt(); image > 0)
+            a->setIcon(ImageIcon(image));
+    for (QMenu *m : findChildren<QMenu *>()) {
+        const QString name = m->objectName();
+        if (name.startsWith(QLatin1String("miMove")))
+            m->menuAction()->setIcon(ImageIcon(3));
+        else if (name.startsWith(QLatin1String("miSort")))
+            m->menuAction()->setIcon(ImageIcon(10));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // Captions and rows
 
 void TLegendMgrF::LocalizeCaptions()
 {
     TMirel32_ *app = App();
+    ApplyImages();
     // The move commands look and answer like the legend's own move commands when the project has them.
     if (TActions_ *actions = app ? app->Actions() : nullptr) {
         actions->CopyToItem(acMoveDown, QStringLiteral("legendItemMoveDown"));
@@ -608,7 +681,7 @@ void TLegendMgrF::FillRows()
     }
     SortBy(0);
     lvItems->setUpdatesEnabled(true);
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c < LegendMgrColumnCount; ++c)
         lvItems->resizeColumnToContents(c);
 }
 
@@ -626,7 +699,8 @@ void TLegendMgrF::UpdateRow(QTreeWidgetItem *Row)
     const TLegendMgrRowKind kind = LegendMgrRowKind(layer);
     // A kind outside the table keeps an empty type cell so the sources stay in their columns.
     Row->setText(2, kind.TypeKey ? Text(QLatin1String(kind.TypeKey)) : QString());
-    Row->setData(0, ImageRole, kind.Image);
+    Row->setData(0, LegendMgrImageRole, kind.Image);
+    Row->setIcon(0, ImageIcon(kind.Image));
     TDataItem_ *item = layer->GetDataTreeItem();
     Row->setText(3, item ? item->GetFullPath() : QString());
     Row->setText(4, item ? item->GetSourcePath() : QString());
@@ -754,8 +828,7 @@ void TLegendMgrF::StartMoveMode(int Mode)
 {
     MoveMode = Mode;
     EnableCommands(false);
-    lvItems->viewport()->setCursor(Qt::DragMoveCursor);
-    lvItems->setProperty("MoveCursor", MoveCursor);
+    SetMoveCursor(LegendMgrMoveCursor);
     lvItems->setDragEnabled(false);
     MarkedRows = CollectSelectedRows();
 }
@@ -763,12 +836,22 @@ void TLegendMgrF::StartMoveMode(int Mode)
 void TLegendMgrF::EndMoveMode()
 {
     MoveMode = 0;
-    lvItems->viewport()->unsetCursor();
-    lvItems->setProperty("MoveCursor", QVariant());
+    SetMoveCursor(0);
     EnableCommands(true);
     lvItems->setDragEnabled(true);
     MarkedRows.clear();
     MarkModified();
+}
+
+void TLegendMgrF::SetMoveCursor(int Cursor)
+{
+    MoveCursor = Cursor;
+    if (Cursor == LegendMgrMoveCursor)
+        lvItems->viewport()->setCursor(ScreenCursorShape(CUR_SELLINE));
+    else if (Cursor == LegendMgrNoDropCursor)
+        lvItems->viewport()->setCursor(Qt::ForbiddenCursor);
+    else
+        lvItems->viewport()->unsetCursor();
 }
 
 void TLegendMgrF::DropAt(const QPoint &Pos)
@@ -963,7 +1046,7 @@ void TLegendMgrF::ConnectCommands()
         QList<QTreeWidgetItem *> rows;
         QList<TMapLegendItem_ *> layers;
         for (QTreeWidgetItem *r : CollectSelectedRows())
-            if (EntryKind(LayerOfRow(r)) == VIEWKIND_RASTER) {
+            if (LegendMgrEntryKind(LayerOfRow(r)) == VIEWKIND_RASTER) {
                 rows.append(r);
                 layers.append(LayerOfRow(r));
             }
@@ -1019,7 +1102,7 @@ void TLegendMgrF::ConnectCommands()
             return;
         QList<TMapLegendItem_ *> layers;
         for (QTreeWidgetItem *r : CollectSelectedRows())
-            if (EntryKind(LayerOfRow(r)) == VIEWKIND_VECTOR)
+            if (LegendMgrEntryKind(LayerOfRow(r)) == VIEWKIND_VECTOR)
                 layers.append(LayerOfRow(r));
         (Legend->*Apply)(layers);
     };
@@ -1072,7 +1155,7 @@ bool TLegendMgrF::eventFilter(QObject *Watched, QEvent *Event)
         case QEvent::MouseMove:
             if (MoveMode != 0) {
                 QTreeWidgetItem *row = lvItems->itemAt(static_cast<QMouseEvent *>(Event)->position().toPoint());
-                lvItems->viewport()->setCursor(!row || row->isSelected() ? Qt::ForbiddenCursor : Qt::DragMoveCursor);
+                SetMoveCursor(!row || row->isSelected() ? LegendMgrNoDropCursor : LegendMgrMoveCursor);
                 return true;
             }
             break;
@@ -1140,12 +1223,12 @@ void TLegendMgrF::resizeEvent(QResizeEvent *Event)
 
 void TLegendMgrF::LoadColumnWidths()
 {
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c < LegendMgrColumnCount; ++c)
         lvItems->setColumnWidth(c, std::max(10, lvItems->header()->sectionSizeHint(c)));
     if (LoadFormPlacement(FormPlacementKey, this)) {
         TRegistry reg;
         if (reg.OpenKey(FormPlacementKey + QStringLiteral("\\LegendMgrF"), false)) {
-            for (int c = 0; c < ColumnCount; ++c) {
+            for (int c = 0; c < LegendMgrColumnCount; ++c) {
                 const QString name = QStringLiteral("Column") + QString::number(c);
                 if (reg.ValueExists(name) && reg.GetDataType(name) == TRegDataType::rdInteger)
                     lvItems->setColumnWidth(c, std::max(10, int(reg.ReadInteger(name))));
@@ -1167,7 +1250,7 @@ void TLegendMgrF::SaveColumnWidths()
     TRegistry reg;
     if (!reg.OpenKey(FormPlacementKey + QStringLiteral("\\LegendMgrF"), true))
         return;
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c < LegendMgrColumnCount; ++c)
         reg.WriteInteger(QStringLiteral("Column") + QString::number(c), lvItems->columnWidth(c));
 }
 

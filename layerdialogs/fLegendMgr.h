@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -32,6 +34,15 @@ TLegendMgrRowKind LegendMgrRowKind(const TMapLegendItem_ *Layer);
 // Whether a drop at Y over a row spanning Upper..Lower goes before it: the upper half, the half taken exactly.
 bool LegendMgrDropBefore(int Y, int Upper, int Lower);
 
+// The list's cursors in move mode: the application's cursor 1004 over a row the marked rows can go to, the no-drop
+// cursor over the marked rows and over empty space.
+constexpr int LegendMgrMoveCursor = 1004;
+constexpr int LegendMgrNoDropCursor = -13;
+
+// The picture of the image catalogue that shows an image number of the manager's commands, submenus and rows
+// (1 to 23); empty for a number without a picture.
+QString LegendMgrImageName(int Image);
+
 class TLegendMgrF : public QDialog {
     Q_OBJECT
 public:
@@ -40,6 +51,8 @@ public:
 
     TMapLegend_ *Legend = nullptr;
     int MoveMode = 0;
+    // The cursor number of the list in move mode (LegendMgrMoveCursor or LegendMgrNoDropCursor; 0 outside it).
+    int ListCursor() const { return MoveCursor; }
     QList<QTreeWidgetItem *> MarkedRows;
     int SortCode = 0;
 
@@ -91,6 +104,10 @@ public:
     void RefreshRows(const QList<QTreeWidgetItem *> &Rows);
     void SelectByRule(const std::function<bool(const TMapLegendItem_ *)> &Rule);
 
+    // The pictures of the application's image catalogue: the form's icon, the commands, the submenus and the rows.
+    void ApplyImages();
+    QIcon ImageIcon(int Image) const;
+
     TMirel32_ *App() const;
     QString Text(const QString &Key) const;
     QString FormText(const QString &Key, int Form) const;
@@ -104,7 +121,11 @@ protected:
 
 private:
     bool SelectionEventAttached = true;
-    int SortRowsCode = 0;
+    // The list's cursor in move mode: 1004 over a row that can take the marked rows, the no-drop cursor elsewhere.
+    int MoveCursor = 0;
+    mutable QHash<int, QIcon> FIcons;
+    mutable bool FIconsLoaded = false;
+    void SetMoveCursor(int Cursor);
     void CreateActions();
     void CreateControls();
     void ConnectCommands();

@@ -3,6 +3,8 @@
 #include "../legend/LegendFixture.h"
 
 #include "foundation/uActions.h"
+#include "foundation/uFormPlacement.h"
+#include "foundation/uImages.h"
 #include "outside/uMRCommands.h"
 #include "layerdialogs/fLegendMgr.h"
 #include "layerdialogs/fMLItemProperties70.h"
@@ -12,6 +14,8 @@
 #include "support/TestUi.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -70,6 +74,31 @@ protected:
         F.lvItems->clearSelection();
         for (int i = 0; i < F.lvItems->topLevelItemCount(); ++i)
             F.lvItems->topLevelItem(i)->setSelected(Names.contains(F.lvItems->topLevelItem(i)->text(0)));
+    }
+    static void Mouse(TLegendMgrF &F, QEvent::Type Type, const QPoint &At)
+    {
+        QWidget *viewport = F.lvItems->viewport();
+        QMouseEvent e(Type, At, viewport->mapToGlobal(At), Qt::LeftButton,
+                      Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    }
+    static QPoint RowCentre(TLegendMgrF &F, int Row)
+    {
+        return F.lvItems->visualItemRect(F.lvItems->topLevelItem(Row)).center();
+    }
+    // The texts of the manager's log lines (level 64, source "IMapWindow"), without their prefix.
+    QStringList ManagerLog() const
+    {
+        QStringList texts;
+        const QString prefix = QStringLiteral("setMapLegendItemsByDialog - ");
+        for (const QString &line : LogText().split(QLatin1Char('\n'))) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() > 4 && f[3] == QLatin1String("IMapWindow") && f[4].startsWith(prefix)) {
+                EXPECT_EQ(f[0], QStringLiteral("64")) << line.toStdString();
+                texts << f[4].mid(prefix.size());
+            }
+        }
+        return texts;
     }
     static QString Checked(TLegendMgrF &F)
     {
@@ -296,22 +325,42 @@ TEST_F(LegendManagerTest, MoveModeAsksOnEmptySpace)
     f->acMoveAfter->trigger();
     EXPECT_EQ(f->MoveMode, 1);
     EXPECT_FALSE(f->acProperties->isEnabled());
+    // The application's cursor 1004 over a row that can take the marked rows, the no-drop cursor elsewhere.
+    QWidget *viewport = f->lvItems->viewport();
+    EXPECT_EQ(f->ListCursor(), LegendMgrMoveCursor);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::BitmapCursor);
+    Mouse(*f, QEvent::MouseMove, RowCentre(*f, 0)); // the marked row itself
+    EXPECT_EQ(f->ListCursor(), LegendMgrNoDropCursor);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ForbiddenCursor);
+    Mouse(*f, QEvent::MouseMove, RowCentre(*f, 2));
+    EXPECT_EQ(f->ListCursor(), LegendMgrMoveCursor);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::BitmapCursor);
+
     ModalScript script;
     script.answer(mrYes);
-    const QPoint below(5, f->lvItems->viewport()->height() - 2);
-    QMouseEvent press(QEvent::MouseButtonPress, below, f->lvItems->viewport()->mapToGlobal(below), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(f->lvItems->viewport(), &press);
+    const QPoint below(5, viewport->height() - 2);
+    Mouse(*f, QEvent::MouseMove, below);
+    EXPECT_EQ(f->ListCursor(), LegendMgrNoDropCursor);
+    Mouse(*f, QEvent::MouseButtonPress, below);
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_EQ(script.messages().at(0).Text, App->LanguageManager()->getText(QStringLiteral("msLMgrNoSelectLayer")));
+    EXPECT_EQ(script.messages().at(0).Title, App->LanguageManager()->getText(QStringLiteral("txQuestion")));
     EXPECT_EQ(f->MoveMode, 1);
     EXPECT_TRUE(f->lvItems->topLevelItem(0)->isSelected());
 
-    const QRect c = f->lvItems->visualItemRect(f->lvItems->topLevelItem(2));
-    QMouseEvent onC(QEvent::MouseButtonPress, c.center(), f->lvItems->viewport()->mapToGlobal(c.center()),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(f->lvItems->viewport(), &onC);
+    Mouse(*f, QEvent::MouseButtonPress, RowCentre(*f, 2));
     EXPECT_EQ(f->MoveMode, 0);
+    EXPECT_EQ(f->ListCursor(), 0);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(Rows(*f), QStringLiteral("BCAD"));
+
+    // No on the question ends the mode; the marked rows stay selected.
+    Select(*f, QStringLiteral("D"));
+    f->acMoveBefore->trigger();
+    script.answer(mrNo);
+    Mouse(*f, QEvent::MouseButtonPress, below);
+    EXPECT_EQ(f->MoveMode, 0);
+    EXPECT_TRUE(f->lvItems->topLevelItem(3)->isSelected());
     EXPECT_EQ(Rows(*f), QStringLiteral("BCAD"));
 }
 
@@ -332,4 +381,149 @@ TEST_F(LegendManagerTest, KernelCommandOpensTheActiveWindowsManager)
     EXPECT_EQ(RecKernel->executeCommand(QStringLiteral("setMapLegendItemsByDialog"), 0, result), S_OK);
     EXPECT_EQ(result, 0) << static_cast<TMRCommandManager *>(RecKernel->commandManager().get())->LastError().toStdString();
     EXPECT_TRUE(shown);
+}
+
+TEST_F(LegendManagerTest, SortByTypeTakesLayerOrderThenDataSourceThenName)
+{
+    // C of a kind outside the project's layer order (position -1); A and D points (0), B lines (4).
+    Layers[2]->MainEntry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(9)));
+    ASSERT_EQ(Layers[2]->LayerOrderIndex(), -1);
+    ASSERT_EQ(Layers[0]->LayerOrderIndex(), Layers[3]->LayerOrderIndex());
+    ASSERT_LT(Layers[0]->LayerOrderIndex(), Layers[1]->LayerOrderIndex());
+    auto f = Open();
+    EXPECT_EQ(f->lvItems->topLevelItem(2)->text(2), QString()); // no type text for the unknown kind
+    // A and D tie on the position: the data source decides ("copy" before "shp").
+    ASSERT_LT(f->lvItems->topLevelItem(3)->text(3), f->lvItems->topLevelItem(0)->text(3));
+    f->acSortByType->trigger();
+    EXPECT_EQ(f->SortCode, 3);
+    EXPECT_EQ(Checked(*f), QStringLiteral("...x.."));
+    EXPECT_EQ(Rows(*f), QStringLiteral("CDAB"));
+    f->SortBy(3); // the type column clicked: descending
+    EXPECT_EQ(f->SortCode, -3);
+    EXPECT_EQ(Rows(*f), QStringLiteral("BADC"));
+
+    // Same position and data source: the name decides.
+    QTreeWidgetItem a(*f->lvItems->topLevelItem(1)), d(*f->lvItems->topLevelItem(2));
+    ASSERT_EQ(TLegendMgrF::LayerOfRow(&a), Layers[0]);
+    ASSERT_EQ(TLegendMgrF::LayerOfRow(&d), Layers[3]);
+    d.setText(3, a.text(3));
+    EXPECT_LT(TLegendMgrF::CompareRows(&a, &d, 3), 0);
+    EXPECT_GT(TLegendMgrF::CompareRows(&a, &d, -3), 0);
+    d.setText(0, QStringLiteral("a")); // names compare without case
+    EXPECT_EQ(TLegendMgrF::CompareRows(&a, &d, 3), 0);
+    EXPECT_EQ(TLegendMgrF::CompareRows(&a, &d, 6), 0); // a code above 5 makes all rows equal
+}
+
+TEST_F(LegendManagerTest, ZoomToSelectedGivesEachLayerItsShownStateBack)
+{
+    // A on but out of its range, B off, C selected.
+    Layers[0]->MainEntry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(50000)));
+    ASSERT_EQ(Layers[0]->GetVisibilityState(), -1);
+    Layers[1]->SetVisible(false);
+    auto f = Open();
+    EXPECT_EQ(f->lvItems->topLevelItem(0)->text(1), App->LanguageManager()->getText(QStringLiteral("txByScale")));
+    f->acZoomToSelected->setVisible(true); // as the creator shows it
+    Select(*f, QStringLiteral("C"));
+    f->UpdateCommandStates();
+    ASSERT_TRUE(f->acZoomToSelected->isEnabled());
+    Control()->Calls.clear();
+    f->acZoomToSelected->trigger();
+    EXPECT_TRUE(Control()->Calls.contains(QStringLiteral("FitAll()")));
+    EXPECT_EQ(EntryInt(Layers[0]->MainEntry, "Shown"), 1);
+    EXPECT_EQ(EntryInt(Layers[1]->MainEntry, "Shown"), 0);
+    EXPECT_EQ(EntryInt(Layers[2]->MainEntry, "Shown"), 1);
+    EXPECT_EQ(EntryInt(Layers[3]->MainEntry, "Shown"), 1);
+    // The map was redrawn after the zoom.
+    const qsizetype fit = Control()->Calls.indexOf(QStringLiteral("FitAll()"));
+    bool redrawn = false;
+    for (qsizetype i = fit + 1; i < Control()->Calls.size(); ++i)
+        redrawn = redrawn || Control()->Calls[i].startsWith(QLatin1String("Redraw("));
+    EXPECT_TRUE(redrawn) << Control()->Calls.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(LegendManagerTest, LogLinesFollowTheDialog)
+{
+    App->Options->Common()->SetLogFileEvents(16 | 64);
+    ModalScript script;
+    for (const char *button : {"btClose", "btRefresh"})
+        script.form([button](QDialog &D) { click(D, QLatin1String(button)); });
+    EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend));
+    QStringList expected{QStringLiteral("create dialog"), QStringLiteral("items count: 4")};
+    for (const char *name : {"A", "B", "C", "D"})
+        expected << QStringLiteral("before update item: ") + QLatin1String(name)
+                 << QStringLiteral("after update item: ") + QLatin1String(name);
+    expected << QStringLiteral("show dialog") << QStringLiteral("close dialog");
+    EXPECT_EQ(ManagerLog(), expected);
+    // btRefresh: one more line after closing.
+    EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend));
+    EXPECT_EQ(ManagerLog(), expected + expected + QStringList{QStringLiteral("refresh")});
+}
+
+TEST_F(LegendManagerTest, PlacementAndColumnWidthsFromTheRegistry)
+{
+    const QString key = FormPlacementKey + QStringLiteral("\\LegendMgrF");
+    ASSERT_FALSE(TRegistry().KeyExists(key));
+    QWidget *main = PlacementMainForm();
+    ASSERT_NE(main, nullptr);
+    // Without the key: 500 x 350, centred on the main form.
+    {
+        auto f = Open();
+        f->LoadColumnWidths();
+        EXPECT_EQ(f->size(), QSize(500, 350));
+        const QRect m = main->frameGeometry();
+        EXPECT_EQ(f->pos(), QPoint(m.left() + m.width() / 2 - 250, m.top() + m.height() / 2 - 175));
+        for (int c = 0; c < 5; ++c)
+            EXPECT_GE(f->lvItems->columnWidth(c), 10);
+    }
+    // With it: widths of integer values only; values of another type and missing ones keep the header's size.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    reg.WriteInteger(QStringLiteral("Column0"), 123);
+    reg.WriteString(QStringLiteral("Column1"), QStringLiteral("99"));
+    const char bytes[4] = {99, 0, 0, 0};
+    reg.WriteBinaryData(QStringLiteral("Column2"), bytes, 4);
+    reg.WriteInteger(QStringLiteral("Column4"), 5); // below the minimum
+    reg.CloseKey();
+    auto f = Open();
+    const int header1 = f->lvItems->header()->sectionSizeHint(1), header2 = f->lvItems->header()->sectionSizeHint(2);
+    f->LoadColumnWidths();
+    EXPECT_EQ(f->lvItems->columnWidth(0), 123);
+    EXPECT_EQ(f->lvItems->columnWidth(1), std::max(10, header1));
+    EXPECT_EQ(f->lvItems->columnWidth(2), std::max(10, header2));
+    EXPECT_EQ(f->lvItems->columnWidth(4), 10);
+}
+
+TEST_F(LegendManagerTest, RowsAndCommandsShowTheCataloguePictures)
+{
+    TImageList_ *images = App->ImageList();
+    ASSERT_NE(images, nullptr);
+    const auto same = [images](const QIcon &Shown, int Image) {
+        QIcon expected;
+        if (!images->GetIcon(LegendMgrImageName(Image), expected))
+            return false;
+        return !Shown.isNull() && Shown.pixmap(16).toImage() == expected.pixmap(16).toImage();
+    };
+    auto f = Open();
+    f->LocalizeCaptions();
+    // The rows: points, lines, areas, points.
+    const int rowImages[] = {12, 13, 14, 12};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(f->lvItems->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt(), rowImages[i]);
+        EXPECT_TRUE(same(f->lvItems->topLevelItem(i)->icon(0), rowImages[i])) << i;
+    }
+    // Every numbered command and the submenus (3: order, 10: sort).
+    for (QAction *a : {f->acProperties, f->acDelete, f->acMoveDown, f->acMoveUp, f->acBringToFront, f->acSendToBack,
+                       f->acVisible, f->acNotVisible, f->acRefresh, f->acPoints, f->acBinRasters, f->acColRasters,
+                       f->acHelp})
+        EXPECT_TRUE(same(a->icon(), a->data().toInt())) << a->objectName().toStdString();
+    for (const char *name : {"miMove", "miMove2", "miMove3"})
+        EXPECT_TRUE(same(f->findChild<QMenu *>(QLatin1String(name))->menuAction()->icon(), 3)) << name;
+    for (const char *name : {"miSort", "miSort2"})
+        EXPECT_TRUE(same(f->findChild<QMenu *>(QLatin1String(name))->menuAction()->icon(), 10)) << name;
+    EXPECT_TRUE(f->acRasEdges->icon().isNull());
+    // Every number 1 to 23 has a picture in the standard environment.
+    for (int i = 1; i <= 23; ++i)
+        EXPECT_GE(images->GetImageIndex(LegendMgrImageName(i)), 0) << i;
+    EXPECT_TRUE(LegendMgrImageName(0).isEmpty());
+    EXPECT_TRUE(LegendMgrImageName(24).isEmpty());
 }
