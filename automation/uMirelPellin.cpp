@@ -247,7 +247,7 @@ void TMirelPellin::RebuildCandidates(qint32 Kind)
             if (!table || table->geometryType() != 3)
                 continue;
             try {
-                const ComPtr<ITDataSet> data = CoDataSet::Create();
+                const ComPtr<ITDataSet> data = CoTDataSet::Create();
                 data->open(table);
                 bool all = true;
                 for (const auto &[name, type] : kind.Columns) {
