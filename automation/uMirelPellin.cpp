@@ -48,6 +48,15 @@ const TPellinKind &PellinKind(qint32 Kind)
     return kinds[Kind];
 }
 
+// Whether a column of that OLE DB type serves as one of that kind's columns. A numeric column (131) is any
+// number: native blocks keep numbers as integers or doubles, which their data sets report as such.
+bool PellinColumnFits(qint32 Wanted, qint32 Type)
+{
+    if (Wanted == DBTYPE_NUMERIC)
+        return Type == DBTYPE_NUMERIC || Type == DBTYPE_I4 || Type == DBTYPE_I8 || Type == DBTYPE_R8;
+    return Type == Wanted;
+}
+
 bool PellinKnownKind(qint32 Kind)
 {
     return Kind >= 0 && Kind <= 2;
@@ -252,7 +261,7 @@ void TMirelPellin::RebuildCandidates(qint32 Kind)
                 bool all = true;
                 for (const auto &[name, type] : kind.Columns) {
                     const qint32 index = data->fieldIndex(QLatin1String(name));
-                    all = all && index >= 0 && data->field(index).Type == type;
+                    all = all && index >= 0 && PellinColumnFits(type, data->field(index).Type);
                 }
                 data->close();
                 if (all)
@@ -349,6 +358,11 @@ HRESULT TMirelPellin::selectParcelsByRectangle(qint32 Flags, qint32 &selCount, H
         const ComPtr<IMRCommandList> commands = kernel ? kernel->commandList() : ComPtr<IMRCommandList>();
         if (!commands || commands->indexOf(PellinRectangleCommand) < 0)
             return PELLIN_E_NOCOMMAND;
+        // A rectangle tool still running from before (its client ended it by a call of its own) ends first, so that
+        // its cancel does not answer this wait.
+        if (const ComPtr<IMRCommandExecutor> executor = kernel->commandExecutor())
+            executor->endCommands(0, 1);
+        FRectResult = -1;
         if (QWidget *main = FApplication->MainForm()) {
             main->raise();
             main->activateWindow();

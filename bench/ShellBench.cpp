@@ -65,17 +65,9 @@ void BM_ShellWindowCountOverTheBus(benchmark::State &State)
         return;
     }
     TShellBenchApplication app;
-    StartAutomationBridge(ComPtr<IUnknown>(static_cast<IDispatch *>(app.Bench.Automation.get())),
-                          [](const QString &) { return ComPtr<IUnknown>(); });
-    TBusBridge *bridge = AutomationBridge();
-    if (!bridge) {
-        State.SkipWithError("the bridge did not start");
-        return;
-    }
-    const QString path = bridge->PathOf(ComPtr<IUnknown>(static_cast<IMRShell *>(app.Shell.get())),
-                                        QStringLiteral(":bench"));
-    TimeBusCalls(State, path, QStringLiteral("Mirel.IMRShell"), QStringLiteral("mapWindows_count"));
-    StopAutomationBridge();
+    TimeObjectBusCalls(State, ComPtr<IUnknown>(static_cast<IDispatch *>(app.Bench.Automation.get())),
+                       ComPtr<IUnknown>(static_cast<IMRShell *>(app.Shell.get())), QStringLiteral("Mirel.IMRShell"),
+                       QStringLiteral("mapWindows_count"));
 }
 BENCHMARK(BM_ShellWindowCountOverTheBus)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -285,7 +285,7 @@ TEST_F(CadastralConnectorTest, AParcelIsSelectedReadAndHighlighted)
 {
     TDataItem_ *block = ParcelBlock(QStringLiteral("c_parc"), {{123, QStringLiteral("45/6")}, {124, QStringLiteral("7")}});
     ASSERT_TRUE(block);
-    TDataItem_ *table = block->GetChildItem(0);
+    TDataItem_ *table = block->FindTableByName(FormatSymbolCode('P', 3));
     ASSERT_TRUE(table);
     UseRealEditServer();
     HRESULT result = -1;
