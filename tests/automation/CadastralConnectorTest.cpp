@@ -7,6 +7,7 @@
 #include "automation/uMirelPellin.h"
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
+#include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMREditExecIntf.h"
@@ -153,6 +154,18 @@ protected:
         EXPECT_EQ(App->DataTree->Automation->addMirelBlock(folder, -1, item), S_OK);
         return item ? App->DataTree->FindByDataItem(item) : nullptr;
     }
+    // The first table item below an item.
+    static TDataItem_ *CadastralFirstTable(TDataItem_ *Item)
+    {
+        for (int i = 0; Item && i < Item->GetChildCount(); ++i) {
+            TDataItem_ *child = Item->GetChildItem(i);
+            if (child && child->IsTable())
+                return child;
+            if (TDataItem_ *below = CadastralFirstTable(child))
+                return below;
+        }
+        return nullptr;
+    }
     static qint32 OverlayCount(TMapWindow_ *Window)
     {
         const ComPtr<IViewColl> coll = Window->Ocx()->SubObject(QStringLiteral("DynaColl")).query<IViewColl>();
@@ -215,7 +228,13 @@ TEST_F(CadastralConnectorTest, EveryMemberNeedsASession)
 
     // A connector a client creates is bound to nothing.
     ComPtr<IUnknown> created;
-    ASSERT_EQ(TMirelPellin::ClassFactory().CreateInstance(created), S_OK);
+    TAutoObjectFactory &factory = TMirelPellin::ClassFactory();
+    const bool announced = factory.Announced();
+    factory.Announce();
+    const HRESULT made = factory.CreateInstance(created);
+    if (!announced)
+        factory.Revoke();
+    ASSERT_EQ(made, S_OK);
     const ComPtr<IMirelPellin> own = created.query<IMirelPellin>();
     EXPECT_EQ(own->initSession(0, result), S_OK);
     EXPECT_EQ(result, E_UNEXPECTED);
@@ -285,7 +304,7 @@ TEST_F(CadastralConnectorTest, AParcelIsSelectedReadAndHighlighted)
 {
     TDataItem_ *block = ParcelBlock(QStringLiteral("c_parc"), {{123, QStringLiteral("45/6")}, {124, QStringLiteral("7")}});
     ASSERT_TRUE(block);
-    TDataItem_ *table = block->FindTableByName(FormatSymbolCode('P', 3));
+    TDataItem_ *table = CadastralFirstTable(block);
     ASSERT_TRUE(table);
     UseRealEditServer();
     HRESULT result = -1;

@@ -12,6 +12,7 @@
 #include "automation/uMapWindowAuto.h"
 #include "automation/uMapWindowsAuto.h"
 #include "datatree/uDataTree.h"
+#include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "mapwindows/uViewPorts.h"
@@ -272,9 +273,10 @@ TEST_F(ShellAutoTest, DataItemIDsFindLivingNodesOnly)
     EXPECT_EQ(blocks, OleVariant(QStringLiteral("kept")));
     EXPECT_EQ(Shell->dataTree_openedBlocks(0, blocks, result), S_OK);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(blocks.AsString(), one + QStringLiteral("\r\n") + two);
+    // In the data collection's order (the newest first), a line break between the paths and none after the last.
+    EXPECT_EQ(blocks.AsString(), two + QStringLiteral("\r\n") + one);
     EXPECT_EQ(Shell->dataTree_openedBlocks(1, blocks, result), S_OK);
-    EXPECT_EQ(blocks.ToStringList(), (QStringList{one, two}));
+    EXPECT_EQ(blocks.ToStringList(), (QStringList{two, one}));
     EXPECT_EQ(Shell->dataTree_openedBlocks(2, blocks, result), S_OK);
     EXPECT_EQ(blocks.ElementCount(), 2);
 
@@ -449,7 +451,13 @@ TEST_F(ShellAutoTest, SpecialPanCapturesOnceAndEndsWithItsWindow)
 
     // An instance a client created has no collection.
     ComPtr<IUnknown> created;
-    ASSERT_EQ(TMRMapWindowTools::ClassFactory().CreateInstance(created), S_OK);
+    TAutoObjectFactory &factory = TMRMapWindowTools::ClassFactory();
+    const bool announced = factory.Announced();
+    factory.Announce();
+    const HRESULT made = factory.CreateInstance(created);
+    if (!announced)
+        factory.Revoke();
+    ASSERT_EQ(made, S_OK);
     const ComPtr<IMRMapWindowTools> own = created.query<IMRMapWindowTools>();
     ASSERT_TRUE(own);
     NewWindow();
