@@ -3,6 +3,7 @@
 // the rectangle selection's wait and its ends, and the end-of-rectangle message.
 #include "../app/StartedAppTest.h"
 
+#include "BusAppFixture.h"
 #include "BusTestSupport.h"
 #include "automation/uMirelPellin.h"
 #include "automation/uDataTreeAuto.h"
@@ -16,6 +17,7 @@
 #include "outside/uMirelBlock.h"
 #include "platform/uMessageBus.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -438,4 +440,28 @@ TEST_F(CadastralConnectorTest, TheRectangleWaitEndsOnAResultAWindowCloseOrItsLim
     QTimer::singleShot(0, [&] { App->DestroyPellinConnector(); });
     EXPECT_EQ(Connector->selectParcelsByRectangle(0, count, result), S_OK);
     EXPECT_EQ(result, 1);
+}
+
+// A client in another process has no window here: it hears the end of a rectangle selection as a bus signal on the
+// connector's path.
+namespace {
+class CadastralBusTest : public BusClientsAppTest {};
+} // namespace
+
+TEST_F(CadastralBusTest, TheEndOfARectangleIsASignalOnTheConnectorsPath)
+{
+    App->CreatePellinConnector();
+    const ComPtr<IUnknown> connector = App->GetObjectByName(QStringLiteral("pellin"));
+    ASSERT_TRUE(connector);
+    const QString path = Bridge->PathOf(connector, QStringLiteral(":test"));
+    TBusClient client;
+    QAction receiver(nullptr);
+    int heard = 0;
+    QObject::connect(&receiver, &QAction::triggered, [&] { ++heard; });
+    ASSERT_TRUE(client.Connection().connect(QString(), path, QStringLiteral("Mirel.Messages"),
+                                            QStringLiteral("MRPellin_EndSelectByRectangle"), &receiver,
+                                            SLOT(trigger())));
+    client.Server(QStringLiteral("ObjectCount"));
+    EXPECT_EQ(connector.query<IMirelPellin>()->endRectangleSelect2(0, OleVariant()), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return heard > 0; }, 20000)) << "no end-of-rectangle signal";
 }
