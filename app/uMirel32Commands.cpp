@@ -906,6 +906,7 @@ void TMirel32_::RegisterApplicationCommands()
     RegisterAboutCommands();
     RegisterKDGCommands();
     RegisterMapWindowCommands();
+    RegisterLegendCommands();
     TMainF *mainForm = MainForm();
     if (!mainForm)
         return;
