@@ -348,16 +348,6 @@ const TDispatchBinding *TMRColorTransfers::DispatchBinding() const
 // ---------------------------------------------------------------------------------------------------------------
 // The symbol and style transfer items
 
-namespace {
-
-// The sample iterator of a draw (nil without the draw or its iterator).
-ComPtr<IUnknown> TransferDrawIterator(const TSymbolTransferDraw *Draw)
-{
-    return Draw && Draw->Iterator ? ComPtr<IUnknown>(Draw->Iterator) : ComPtr<IUnknown>();
-}
-
-} // namespace
-
 TAutoObjectFactory &TMRSymbolTransferItem::ClassFactory()
 {
     static TAutoObjectFactory factory("MRSymbolTransferItem", [] { return new TMRSymbolTransferItem; });
@@ -365,54 +355,23 @@ TAutoObjectFactory &TMRSymbolTransferItem::ClassFactory()
 }
 
 TMRSymbolTransferItem::TMRSymbolTransferItem()
-    : TAutoObject(ClassFactory(), TSinkMode::Multi)
+    : TSymbolOrStyleItemAuto(ClassFactory())
 {
-}
-
-HRESULT TMRSymbolTransferItem::get_Name(QString &Value)
-{
-    return GetValue(Value, [&] { return Need(Item)->Name; });
-}
-
-HRESULT TMRSymbolTransferItem::get_Description(QString &Value)
-{
-    return GetValue(Value, [&] { return Need(Item)->Description; });
-}
-
-HRESULT TMRSymbolTransferItem::put_Description(const QString &Value)
-{
-    return Guard([&] { Need(Item)->SetDescription(Value); });
-}
-
-HRESULT TMRSymbolTransferItem::rename(const QString &NewName, HRESULT &RetValue)
-{
-    RetValue = 1;
-    return Guard([&] { RetValue = Need(Item)->Rename(NewName) ? 0 : 1; });
-}
-
-HRESULT TMRSymbolTransferItem::get_transfer(ComPtr<IUnknown> &Value)
-{
-    return GetValue(Value, [&] { return ComPtr<IUnknown>(Need(Item)->Transfer); });
-}
-
-HRESULT TMRSymbolTransferItem::get_iD(qint32 &Value)
-{
-    return GetValue(Value, [&] { return Need(Item)->ID; });
 }
 
 HRESULT TMRSymbolTransferItem::get_areasIterator(ComPtr<IUnknown> &Value)
 {
-    return GetValue(Value, [&] { return TransferDrawIterator(Need(Item)->AreasDraw.get()); });
+    return DrawIterator(&TSymbolTransfersItem::AreasDraw, Value);
 }
 
 HRESULT TMRSymbolTransferItem::get_linesIterator(ComPtr<IUnknown> &Value)
 {
-    return GetValue(Value, [&] { return TransferDrawIterator(Need(Item)->LinesDraw.get()); });
+    return DrawIterator(&TSymbolTransfersItem::LinesDraw, Value);
 }
 
 HRESULT TMRSymbolTransferItem::get_pointsIterator(ComPtr<IUnknown> &Value)
 {
-    return GetValue(Value, [&] { return TransferDrawIterator(Need(Item)->PointsDraw.get()); });
+    return DrawIterator(&TSymbolTransfersItem::PointsDraw, Value);
 }
 
 const TDispatchBinding *TMRSymbolTransferItem::DispatchBinding() const
@@ -439,45 +398,14 @@ TAutoObjectFactory &TMRStyleTransferItem::ClassFactory()
 }
 
 TMRStyleTransferItem::TMRStyleTransferItem()
-    : TAutoObject(ClassFactory(), TSinkMode::Multi)
+    : TSymbolOrStyleItemAuto(ClassFactory())
 {
-}
-
-HRESULT TMRStyleTransferItem::get_Name(QString &Value)
-{
-    return GetValue(Value, [&] { return Need(Item)->Name; });
-}
-
-HRESULT TMRStyleTransferItem::get_Description(QString &Value)
-{
-    return GetValue(Value, [&] { return Need(Item)->Description; });
-}
-
-HRESULT TMRStyleTransferItem::put_Description(const QString &Value)
-{
-    return Guard([&] { Need(Item)->SetDescription(Value); });
-}
-
-HRESULT TMRStyleTransferItem::rename(const QString &NewName, HRESULT &RetValue)
-{
-    RetValue = 1;
-    return Guard([&] { RetValue = Need(Item)->Rename(NewName) ? 0 : 1; });
-}
-
-HRESULT TMRStyleTransferItem::get_transfer(ComPtr<IUnknown> &Value)
-{
-    return GetValue(Value, [&] { return ComPtr<IUnknown>(Need(Item)->Transfer); });
-}
-
-HRESULT TMRStyleTransferItem::get_iD(qint32 &Value)
-{
-    return GetValue(Value, [&] { return Need(Item)->ID; });
 }
 
 HRESULT TMRStyleTransferItem::get_iterator(ComPtr<IUnknown> &Value)
 {
     // A style item keeps its one draw as its points draw.
-    return GetValue(Value, [&] { return TransferDrawIterator(Need(Item)->PointsDraw.get()); });
+    return DrawIterator(&TSymbolTransfersItem::PointsDraw, Value);
 }
 
 const TDispatchBinding *TMRStyleTransferItem::DispatchBinding() const

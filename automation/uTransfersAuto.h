@@ -153,37 +153,69 @@ private:
                     qint32 TypeBits, ComPtr<IMRColorTransferItem> &Transfer, HRESULT &RetValue);
 };
 
-class TMRSymbolTransferItem : public TAutoObject, public IMRSymbolTransferItem, public TTransferItemTwin {
+// The members symbol and style transfer items share (I: the item's interface).
+template<class I> class TSymbolOrStyleItemAuto : public TAutoObject, public I, public TTransferItemTwin {
+public:
+    HRESULT get_Name(QString &Value) override
+    {
+        return GetValue(Value, [&] { return Need(Item)->Name; });
+    }
+    HRESULT get_Description(QString &Value) override
+    {
+        return GetValue(Value, [&] { return Need(Item)->Description; });
+    }
+    HRESULT put_Description(const QString &Value) override
+    {
+        return Guard([&] { Need(Item)->SetDescription(Value); });
+    }
+    HRESULT rename(const QString &NewName, HRESULT &RetValue) override
+    {
+        RetValue = 1;
+        return Guard([&] { RetValue = Need(Item)->Rename(NewName) ? 0 : 1; });
+    }
+    HRESULT get_transfer(ComPtr<IUnknown> &Value) override
+    {
+        return GetValue(Value, [&] { return ComPtr<IUnknown>(Need(Item)->Transfer); });
+    }
+    HRESULT get_iD(qint32 &Value) override
+    {
+        return GetValue(Value, [&] { return Need(Item)->ID; });
+    }
+
+protected:
+    explicit TSymbolOrStyleItemAuto(TAutoObjectFactory &Factory)
+        : TAutoObject(Factory, TSinkMode::Multi)
+    {
+    }
+    // The iterator of one of the item's sample draws (nil without it).
+    HRESULT DrawIterator(std::unique_ptr<TSymbolTransferDraw> TSymbolTransfersItem::*Draw, ComPtr<IUnknown> &Value)
+    {
+        return GetValue(Value, [&] {
+            const TSymbolTransferDraw *draw = (Need(Item)->*Draw).get();
+            return draw && draw->Iterator ? ComPtr<IUnknown>(draw->Iterator) : ComPtr<IUnknown>();
+        });
+    }
+};
+
+class TMRSymbolTransferItem : public TSymbolOrStyleItemAuto<IMRSymbolTransferItem> {
 public:
     TMRSymbolTransferItem();
     static TAutoObjectFactory &ClassFactory();
     const TDispatchBinding *DispatchBinding() const override;
     TSymbolTransfersItem *SymbolTransferItem() override { return Item; }
 
-    HRESULT get_Name(QString &Value) override;
-    HRESULT get_Description(QString &Value) override;
-    HRESULT put_Description(const QString &Value) override;
-    HRESULT rename(const QString &NewName, HRESULT &RetValue) override;
-    HRESULT get_transfer(ComPtr<IUnknown> &Value) override;
-    HRESULT get_iD(qint32 &Value) override;
     HRESULT get_areasIterator(ComPtr<IUnknown> &Value) override;
     HRESULT get_linesIterator(ComPtr<IUnknown> &Value) override;
     HRESULT get_pointsIterator(ComPtr<IUnknown> &Value) override;
 };
 
-class TMRStyleTransferItem : public TAutoObject, public IMRStyleTransferItem, public TTransferItemTwin {
+class TMRStyleTransferItem : public TSymbolOrStyleItemAuto<IMRStyleTransferItem> {
 public:
     TMRStyleTransferItem();
     static TAutoObjectFactory &ClassFactory();
     const TDispatchBinding *DispatchBinding() const override;
     TSymbolTransfersItem *StyleTransferItem() override { return Item; }
 
-    HRESULT get_Name(QString &Value) override;
-    HRESULT get_Description(QString &Value) override;
-    HRESULT put_Description(const QString &Value) override;
-    HRESULT rename(const QString &NewName, HRESULT &RetValue) override;
-    HRESULT get_transfer(ComPtr<IUnknown> &Value) override;
-    HRESULT get_iD(qint32 &Value) override;
     HRESULT get_iterator(ComPtr<IUnknown> &Value) override;
 };
 
