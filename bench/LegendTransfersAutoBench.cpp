@@ -60,27 +60,19 @@ BENCHMARK(BM_LegendWalkInProcess);
 // The walk over the bus: each iteration is one walk of 1,000 blocking calls (BenchBusCalls.h).
 void BM_LegendWalkOverTheBus(benchmark::State &State)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        State.SkipWithError("no session bus: run under dbus-run-session");
+    if (!HaveBenchSessionBus(State))
         return;
-    }
     TLegendApplication app;
     if (!app.Window) {
         State.SkipWithError("no map window");
         return;
     }
-    StartAutomationBridge(ComPtr<IUnknown>(static_cast<IDispatch *>(app.Bench.Automation.get())),
-                          [](const QString &) { return ComPtr<IUnknown>(); });
-    TBusBridge *bridge = AutomationBridge();
-    if (!bridge) {
-        State.SkipWithError("the bridge did not start");
+    TBusBridge *bridge = StartBenchBridge(State, ComPtr<IUnknown>(static_cast<IDispatch *>(app.Bench.Automation.get())));
+    if (!bridge)
         return;
-    }
     const QString path = bridge->PathOf(
         ComPtr<IUnknown>(static_cast<IDispatch *>(app.Window->Legend->AutomationTwin.get())), QStringLiteral(":bench"));
-    const QString service = bridge->OwnsWellKnownName()
-                                ? MIREL_BUS_NAME
-                                : QStringLiteral("Mirel.Mirel32.p%1").arg(QCoreApplication::applicationPid());
+    const QString service = BenchBusService();
     const QString connection = QStringLiteral("bench-legend-walk");
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
     int index = 0;
