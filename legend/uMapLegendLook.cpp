@@ -128,7 +128,8 @@ HRESULT WriteByField(const ComPtr<IViewEntry> &E, const char *Mode, const char *
 TColorTransferItem *TMapLegendItem_::GetColorTransferItem() const
 {
     const TMirel32_ *app = GetApplication();
-    if (!MainEntry || !app || !app->ColorTransfers)
+    // A constant colour (mode 0) uses no transfer, whatever the entry still holds.
+    if (!MainEntry || !app || !app->ColorTransfers || IntProp(MainEntry, "Mode1") == 0)
         return nullptr;
     const OleVariant transfer = MainEntry->getProperty(QStringLiteral("Transfer1"));
     if (!transfer.IsInterface())

@@ -14,6 +14,7 @@
 #include "mapwindows/fMapWindow.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindows.h"
+#include "outside/uMRCoClasses.h"
 #include "outside/uMRTransfers.h"
 #include "support/DataFixtures.h"
 
@@ -383,6 +384,29 @@ TEST_F(LegendTransfersTest, ColorTransferOfALayerAndTransferSelectorsOutsideTheL
     EXPECT_EQ(points->get_colorTransfer(used), E_UNEXPECTED);
 }
 
+TEST_F(LegendTransfersTest, LookSettersLeaveRastersAndOtherKindsUnchanged)
+{
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<IMRDataItem> raster;
+    ASSERT_EQ(App->DataTree->Automation->addRasterWithCS(builder.GeoTiff(), 1001, 0, raster), S_OK);
+    ASSERT_TRUE(raster);
+    HRESULT added = -1;
+    ASSERT_EQ(ComPtr<IMapWindows>(App->MapWindows->Twin.get())->addDataToWindow(Window, raster, added), S_OK);
+    ComPtr<IMapLegendItem> layer;
+    ASSERT_EQ(Legend->getItemByData(raster, layer), S_OK);
+    ASSERT_TRUE(layer);
+    const OleVariant before = layer->Item()->MainEntry->getProperty(QStringLiteral("Value1"));
+    HRESULT ret = -7;
+    EXPECT_EQ(layer->setColor(0x0000FF, ret), S_OK);
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(layer->Item()->MainEntry->getProperty(QStringLiteral("Value1")), before);
+    // Borders: 1 on points, 0 on areas.
+    EXPECT_EQ(Layer(Points)->setBorderColor(0x00FF00, ret), S_OK);
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(Layer(Areas)->setBorderColor(0x00FF00, ret), S_OK);
+    EXPECT_EQ(ret, 0);
+}
+
 TEST_F(LegendTransfersTest, LegendAndLayersAnswerLateBoundCallsByName)
 {
     const ComPtr<IDispatch> legend = Legend.query<IDispatch>();
@@ -395,7 +419,8 @@ TEST_F(LegendTransfersTest, LegendAndLayersAnswerLateBoundCallsByName)
     };
     HRESULT ret = -7;
     ASSERT_EQ(Window->setViewAreas(-1, ret), S_OK);
-    for (const auto &[name, expected] : {std::pair{"visibleAreas_D", 0}, {"visibleAreas_N", 1}, {"visibleAreas_Y", 0}}) {
+    const std::pair<const char *, qint32> states[] = {{"visibleAreas_D", 0}, {"visibleAreas_N", 1}, {"visibleAreas_Y", 0}};
+    for (const auto &[name, expected] : states) {
         OleVariant result;
         ASSERT_EQ(call(legend, QLatin1String(name), DISPATCH_PROPERTYGET, {}, result), S_OK) << name;
         EXPECT_EQ(result.AsInteger(), expected) << name;
