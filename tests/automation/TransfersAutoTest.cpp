@@ -460,9 +460,11 @@ TEST_F(LegendTransfersTest, LegendCommandsRunOnTheActiveLegendsSelection)
     // Each toolbar item of the window finds its command (the legend manager's comes with that dialog).
     TActions_ *actions = App->Actions();
     ASSERT_TRUE(actions);
-    for (const auto &[item, command] : LegendToolbarCommands())
-        if (command != QStringLiteral("setMapLegendItemsByDialog"))
+    for (const auto &[item, command] : LegendToolbarCommands()) {
+        if (command != QStringLiteral("setMapLegendItemsByDialog")) {
             EXPECT_TRUE(actions->FindAction(command)) << qPrintable(command);
+        }
+    }
 
     const auto enabled = [&](const char *Name) {
         qint32 state = -1;
@@ -481,8 +483,13 @@ TEST_F(LegendTransfersTest, LegendCommandsRunOnTheActiveLegendsSelection)
     EXPECT_FALSE(enabled("legendItemSendToBack"));
     run("legendItemMoveUp");
     EXPECT_EQ(areas->Index(), last - 1);
+    run("legendItemSendToBack");
+    EXPECT_EQ(areas->Index(), last);
     run("legendItemBringToFront");
     EXPECT_EQ(areas->Index(), 0);
+    // The first layer does not move up any more.
+    EXPECT_FALSE(enabled("legendItemMoveUp"));
+    EXPECT_TRUE(enabled("legendItemMoveDown"));
     run("legendHideSelectedItems");
     EXPECT_FALSE(areas->Visible());
     run("legendDisplaySelectedItems");
