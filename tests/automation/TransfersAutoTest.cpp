@@ -457,14 +457,11 @@ TEST_F(LegendTransfersTest, LegendCommandsRunOnTheActiveLegendsSelection)
     ASSERT_EQ(App->ActiveMapWindow(), Window->MapWindow());
     legend->SetSelected(areas);
 
-    // Each toolbar item of the window finds its command (the legend manager's comes with that dialog).
+    // Each toolbar item of the window finds its command.
     TActions_ *actions = App->Actions();
     ASSERT_TRUE(actions);
-    for (const auto &[item, command] : LegendToolbarCommands()) {
-        if (command != QStringLiteral("setMapLegendItemsByDialog")) {
-            EXPECT_TRUE(actions->FindAction(command)) << qPrintable(command);
-        }
-    }
+    for (const auto &[item, command] : LegendToolbarCommands())
+        EXPECT_TRUE(actions->FindAction(command)) << qPrintable(command);
 
     const auto enabled = [&](const char *Name) {
         qint32 state = -1;
