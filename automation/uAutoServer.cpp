@@ -17,6 +17,8 @@
 #include "automation/uMRShell.h"
 #include "automation/uMirelPellin.h"
 #include "automation/uOptionsAuto.h"
+#include "automation/uStyleLibsAuto.h"
+#include "automation/uTransfersAuto.h"
 #include "automation/uWindowAuto.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
@@ -126,6 +128,14 @@ void CreateClassFactories()
         &TMirelPellin::ClassFactory(),
         &TMirelAtlas::ClassFactory(),
         &TMRCartoConnector::ClassFactory(),
+        &TMRColorTransfers::ClassFactory(),
+        &TMRColorTransferItem::ClassFactory(),
+        &TMRSymbolTransfers::ClassFactory(),
+        &TMRSymbolTransferItem::ClassFactory(),
+        &TMRStyleTransfers::ClassFactory(),
+        &TMRStyleTransferItem::ClassFactory(),
+        &TMRStyleLibs::ClassFactory(),
+        &TMRStyleLibsItem::ClassFactory(),
     };
     for (TAutoObjectFactory *factory : factories)
         factory->Announce();

@@ -63,10 +63,8 @@ BENCHMARK(BM_ScaleInProcess);
 // The map window's scale read over the bus, in batches of 100 calls (BenchBusCalls.h).
 void BM_ScaleOverTheBus(benchmark::State &State)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        State.SkipWithError("no session bus: run under dbus-run-session");
+    if (!HaveBenchSessionBus(State))
         return;
-    }
     TWindowApplication app;
     if (!app.Window) {
         State.SkipWithError("no map window");
