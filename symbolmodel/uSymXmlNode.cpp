@@ -230,6 +230,23 @@ QString TSymXmlNode::attribute(const QString &Name, const QString &Default) cons
     return Default;
 }
 
+QStringView TSymXmlNode::attributeView(const QString &Name, const QString &Default, QString &Keep) const
+{
+    if (!FDocument) {
+        Keep = ::GetAttributeText(FDom, Name, Default);
+        return Keep;
+    }
+    if (FIndex < 0) return Default;
+    const TSymXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
+    const qint32 name = FDocument->FindName(Name);
+    if (name < 0) return Default;
+    for (qint32 i = 0; i < element.AttributeCount; ++i) {
+        const TSymXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
+        if (a.Name == name) return QStringView(FDocument->FCharacters.constData() + a.Value.Start, a.Value.Length);
+    }
+    return Default;
+}
+
 QString TSymXmlNode::text(bool Trim) const
 {
     if (!FDocument) return ::GetNodeText(FDom, Trim);
@@ -248,12 +265,25 @@ QString TSymXmlNode::text(bool Trim) const
     return QString(FDocument->FCharacters.constData() + b, e - b);
 }
 
+TSymXmlNode TSymXmlNode::firstChildNamed(const QString &Name) const
+{
+    if (isNull()) return TSymXmlNode();
+    if (!FDocument) {
+        for (TSymXmlNode c = firstChild(); !c.isNull(); c = c.nextSibling())
+            if (c.nodeName() == Name) return c;
+        return TSymXmlNode();
+    }
+    // Names are kept once: the children are told by the number of the name.
+    const qint32 name = FDocument->FindName(Name);
+    if (name >= 0)
+        for (qint32 c = FDocument->FElements[size_t(FIndex)].FirstChild; c >= 0; c = FDocument->FElements[size_t(c)].Next)
+            if (FDocument->FElements[size_t(c)].Name == name) return TSymXmlNode(FDocument, c);
+    return TSymXmlNode();
+}
+
 TSymXmlNode FindChildNode(const TSymXmlNode &Node, const QString &Name)
 {
-    if (Node.isNull()) return TSymXmlNode();
-    for (TSymXmlNode c = Node.firstChild(); !c.isNull(); c = c.nextSibling())
-        if (c.nodeName() == Name) return c;
-    return TSymXmlNode();
+    return Node.firstChildNamed(Name);
 }
 
 QString GetAttributeText(const TSymXmlNode &Node, const QString &Name, const QString &Default)
