@@ -57,8 +57,16 @@ int main(int argc, char **argv)
     QHashSeed::setDeterministicGlobalSeed();
     // 1. Number formatting from the user's locale.
     InitFormatSettingsFromLocale();
-    // 2. The command line.
-    AppParams = std::make_unique<TMirelParams_>(ProcessCommandLine(argc, argv));
+    // The automation server's registration switches are served before anything else (also beside a running
+    // instance) and end the program without a window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TServerSwitches serverSwitches = FindServerSwitches(arguments);
+    if (serverSwitches.RegServer || serverSwitches.UnregServer)
+        return ServeRegistrationSwitches(serverSwitches);
+    // 2. The command line (the server's switches are not parameters of the program).
+    AppParams = std::make_unique<TMirelParams_>(JoinCommandLine(WithoutServerSwitches(arguments)));
     // 3 - 6. One workstation per user: a second start hands the focus to the running one and ends without a window.
     RegisterSetFocusMessage();
     if (!AppParams->GetBoolParam(QStringLiteral("notSingleInstance"), false) && !IsFirstInstance()) {
@@ -74,6 +82,8 @@ int main(int argc, char **argv)
     RegisterOutsideDrawServers();
     // The class factories of the automation server, before the main form exists.
     CreateClassFactories();
+    // Started by the bus for a client: the program ends when the client's objects are released.
+    SetStartedForClient(serverSwitches.StartedForClient());
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Mirel"));
     // The window titles carry the program's name themselves: no second one appended by the window system.

@@ -35,87 +35,51 @@ qint32 BaseKind(qint32 Kind)
     return Kind >= 4 && Kind <= 6 ? Kind - 3 : Kind;
 }
 
-TSymbolTransferDraw *TransferDraw(TSymbolTransfersItem *Item, qint32 Kind)
-{
-    if (!Item)
-        return nullptr;
-    switch (BaseKind(Kind)) {
-    case 1:
-        return Item->PointsDraw.get();
-    case 2:
-        return Item->LinesDraw.get();
-    case 3:
-        return Item->AreasDraw.get();
-    default:
-        return nullptr;
-    }
-}
-
-void DrawSamples(const TSymbolTransferDraw *Draw, QList<qint32> &Values, QList<QImage> &Images)
-{
-    if (!Draw)
-        return;
-    for (int i = 0; i < Draw->GetCount(); ++i) {
-        try {
-            Values << Draw->GetItemValue(i).AsInteger();
-        } catch (...) {
-            Values << 0;
-        }
-        Images << (i < Draw->Images.size() ? Draw->Images.at(i) : QImage());
-    }
-}
-
 } // namespace
 
-// The application as the pickers see it.
-class TMirel32ColSym_ : public IColSymApplication {
+// The application as the pickers and the default colour and symbol dialog see it.
+class TMirel32ColSym_ : public IDefColSymApplication {
 public:
     explicit TMirel32ColSym_(TMirel32_ *Application) : App(Application) { }
     TMirel32_ *App;
 
+    TColorTransfersList *ColorTransfers() override { return App->ColorTransfers.get(); }
     ComPtr<IMRLanguageManager> LanguageManager() override { return App->LanguageManager(); }
     void PushCursor(qint32 Cursor) override { App->PushCursor(Cursor); }
     void PopCursor() override { App->PopCursor(); }
-    QList<TColor> UserColors() override
-    {
-        const int index = App->StdColorTransferIndex;
-        if (index < 0 || index >= App->ColorTransfers->Count())
-            return {};
-        return App->ColorTransfers->GetItem(index)->Colors;
-    }
+    TColorLists_ *ColorLists() override { return App->Project ? App->Project->ColorLists() : nullptr; }
+    qint32 CurrentActionHelpContext() override { return App->LastAction ? App->LastAction->HelpID : 0; }
+    void MarkProjectModified() override { App->MarkProjectModified(); }
+    qint32 StdColorTransferIndex() override { return App->StdColorTransferIndex; }
+    ComPtr<IColorTransfer> StdColorTransfer() override { return App->StdColorTransfer; }
     int LibraryCount() override { return App->SymbolLibs()->Count(); }
     QString LibraryName(int Index) override { return Entry(Index) ? Entry(Index)->Name : QString(); }
     QString LibraryFile(int Index) override { return Entry(Index) ? Entry(Index)->FileName : QString(); }
-    void LibrarySymbols(int Index, qint32 Kind, QList<qint32> &Numbers, QList<QImage> &Images) override
+    ComPtr<ISymbolLibrary> LibraryObject(int Index) override
+    {
+        return Entry(Index) ? GetSymLibLibrary(Entry(Index)) : ComPtr<ISymbolLibrary>();
+    }
+    QList<qint32> LibrarySymbols(int Index, qint32 Kind) override
+    {
+        QList<qint32> numbers;
+        if (const TSymbolTransferDraw *draw = Entry(Index) ? GetSymLibDraw(Entry(Index), Kind) : nullptr)
+            for (int i = 0; i < draw->GetCount(); ++i)
+                numbers << draw->GetItemValue(i).AsInteger();
+        return numbers;
+    }
+    void DrawLibrarySymbol(QWidget *Control, QPainter &Canvas, int Index, qint32 Kind, int Row, const QRect &Rect,
+                           bool Selected) override
     {
         if (TSymbolLibsItem *entry = Entry(Index))
-            DrawSamples(GetSymLibDraw(entry, BaseKind(Kind)), Numbers, Images);
+            DrawSymbolTransferItem(Control, &Canvas, Row, Rect, Selected ? odSelected : 0,
+                                   GetSymLibDraw(entry, Kind), true, true);
     }
-    QImage DrawSymbol(int LibIndex, qint32 Kind, qint32 Symbol, TColor Color, const QSize &Size) override
+    void ShowSymbolPreview(QWidget *Owner, qint32 Kind, qint32 LibIndex, qint32 Symbol, TColor Color) override
     {
-        const quint32 r = Color & 0xFF, g = (Color >> 8) & 0xFF, b = (Color >> 16) & 0xFF;
-        const TColor back = r > 240 && g > 240 && b > 240 ? 0x000000 : 0xFFFFFF;
-        QImage image(Size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(ColorToQColor(back));
-        TSymbolLibsItem *entry = Entry(LibIndex);
-        if (!entry)
-            return image;
-        try {
-            const ComPtr<ISymbolPaint> painter = CoSymbolPaint::Create();
-            OleCheck(painter->setGeometryKind(BaseKind(Kind)));
-            painter->setColor(Color);
-            painter->setBackColor(back);
-            painter->setSampleForm(-1);
-            OleCheck(painter->setLibrary(LibraryVariant(GetSymLibLibrary(entry).get())));
-            painter->setPainterOption(-1);
-            painter->setSymbolNumber(Symbol);
-            painter->setPointMode(-1);
-            QPainter canvas(&image);
-            painter->paint(canvas, QRect(QPoint(5, 5), QPoint(Size.width() - 5, Size.height() - 5)));
-        } catch (...) {
-        }
-        return image;
+        App->ShowSymbolPreview(Owner, Kind, LibIndex, Symbol, Color);
     }
+    void CloseSymbolPreview() override { App->CloseSymbolPreview(); }
+    bool IsSymbolPreviewVisible() override { return App->IsSymbolPreviewVisible(); }
     bool GetDefault(qint32 Kind, TColor &Color, int &LibIndex, qint32 &Symbol) override
     {
         TColorSymbolSett_ *setting = App->DefaultSetting(Kind);
@@ -139,15 +103,7 @@ public:
         App->MarkProjectModified();
         App->UpdateOwnerDrawImage(QString::fromLatin1(ImageNameOf(BaseKind(Kind))));
     }
-    int ColorTransferCount() override { return App->ColorTransfers->Count(); }
-    QString ColorTransferName(int Index) override { return App->ColorTransfers->GetItem(Index)->Name; }
-    QList<TColor> ColorTransferColors(int Index) override { return App->ColorTransfers->GetItem(Index)->Colors; }
-    int SymbolTransferCount() override { return App->SymbolTransfers->Count(); }
-    QString SymbolTransferName(int Index) override { return App->SymbolTransfers->GetItem(Index)->Name; }
-    void SymbolTransferSymbols(int Index, qint32 Kind, QList<qint32> &Values, QList<QImage> &Images) override
-    {
-        DrawSamples(TransferDraw(App->SymbolTransfers->GetItem(Index), Kind), Values, Images);
-    }
+    TSymbolTransfersList *SymbolTransfers() override { return App->SymbolTransfers.get(); }
 
 private:
     TSymbolLibsItem *Entry(int Index)
@@ -341,9 +297,13 @@ HRESULT TMirel32_::getColorSymbolByDialog(qint32, qint64, qint32 Geometry, qint3
 namespace {
 TDefColSymF *BoundDefColSym(TMirel32_ *App)
 {
-    if (!App->DefColSymWindow)
+    auto *application = static_cast<TMirel32ColSym_ *>(App->ColSymApplication());
+    if (!App->DefColSymWindow) {
         App->DefColSymWindow = new TDefColSymF(App->MainForm());
-    App->DefColSymWindow->Init(App->ColSymApplication());
+        App->DefColSymWindow->Init(application);
+        App->DefColSymWindow->Localize();
+    }
+    App->DefColSymWindow->Init(application);
     return App->DefColSymWindow;
 }
 } // namespace

@@ -19,6 +19,12 @@ std::function<void()> &ReleasedHandler()
     return handler;
 }
 
+std::function<void(TAutoObject *)> &EndHandler()
+{
+    static std::function<void(TAutoObject *)> handler;
+    return handler;
+}
+
 QString &HelpFile()
 {
     static QString file;
@@ -192,6 +198,11 @@ void SetServerObjectsReleasedHandler(std::function<void()> Handler)
     ReleasedHandler() = std::move(Handler);
 }
 
+void SetAutoObjectEndHandler(std::function<void(TAutoObject *)> Handler)
+{
+    EndHandler() = std::move(Handler);
+}
+
 QString ServerHelpFile()
 {
     return HelpFile();
@@ -269,6 +280,13 @@ TAutoObject::TAutoObject(TAutoObjectFactory &Factory, TSinkMode SinkMode)
 
 TAutoObject::~TAutoObject()
 {
+    if (EndHandler()) {
+        try {
+            EndHandler()(this);
+        } catch (const std::exception &e) {
+            PlatformLog(16, LogSource, QStringLiteral("end of %1 - error: %2").arg(Factory().ProgID(), e.what()));
+        }
+    }
     for (const ComPtr<TConnectionPoint> &point : FPoints)
         point->Detach();
     if (FCounted && --CountedObjects == 0 && ReleasedHandler()) ReleasedHandler()();

@@ -80,6 +80,10 @@ private:
 int ServerObjectCount();
 void SetServerObjectsReleasedHandler(std::function<void()> Handler);
 
+// Runs when an automation object ends, before it is gone (the bus bridge forgets the object's path). One handler;
+// an empty one removes it.
+void SetAutoObjectEndHandler(std::function<void(TAutoObject *Object)> Handler);
+
 // The help file named in the error information of failed members (empty: none).
 QString ServerHelpFile();
 void SetServerHelpFile(const QString &FileName);

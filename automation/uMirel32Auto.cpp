@@ -3,7 +3,10 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMirel32.h"
+#include "automation/uAutoServer.h"
+#include "automation/uBusBridge.h"
 #include "foundation/uMirelParams.h"
+#include "platform/uPlatformLog.h"
 #include "project/uMRProject.h"
 
 #include <QApplication>
@@ -137,7 +140,8 @@ HRESULT TMirel32::setProjectCanClose(bool canClose)
 
 bool CreateApplicationObjects()
 {
-    if (!AppAutomation) {
+    const bool creating = !AppAutomation;
+    if (creating) {
         // The application object frees the splash when it ends; a constructor that raises has freed it already.
         QPointer<TSplashF> splash = new TSplashF;
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -162,11 +166,27 @@ bool CreateApplicationObjects()
     const bool result = AppAutomation && AppObject;
     if (!AppObject)
         AppAutomation = nullptr;
+    if (result && creating) {
+        // A user's close asks first while clients still hold objects they created.
+        if (MainF) {
+            std::function<bool()> query = MainF->OnCloseQuery;
+            MainF->OnCloseQuery = [query] { return ServerAllowsClose() && (!query || query()); };
+        }
+        // Clients on the bus reach the application from here on, until the objects are freed.
+        StartAutomationBridge(ComPtr<IUnknown>(AppAutomation.get()), [](const QString &Path) {
+            return AppObject ? AppObject->GetObjectByName(Path) : ComPtr<IUnknown>();
+        });
+    }
     return result;
 }
 
 void FreeApplicationObjects()
 {
+    try {
+        StopAutomationBridge();
+    } catch (const std::exception &e) {
+        PlatformLog(16, QStringLiteral("Automation"), QStringLiteral("automation over the bus - error: %1").arg(e.what()));
+    }
     try {
         if (auto *automation = dynamic_cast<TMirel32 *>(AppAutomation.get()))
             automation->SetApplication(nullptr);

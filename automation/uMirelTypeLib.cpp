@@ -1,5 +1,7 @@
 #include "automation/uMirelTypeLib.h"
 
+#include <QXmlStreamWriter>
+
 int TMemberDesc::ArgumentCount() const
 {
     return int(Params.size()) - (RetVal() ? 1 : 0);
@@ -114,4 +116,105 @@ QString TypeRefText(const TTypeRef &Type)
     case TVarKind::Enum: return QString::fromLatin1(Type.Name);
     }
     return QString();
+}
+
+QString InvokeKindText(TInvokeKind Kind)
+{
+    switch (Kind) {
+    case TInvokeKind::PropertyGet: return QStringLiteral("get");
+    case TInvokeKind::PropertyPut: return QStringLiteral("put");
+    case TInvokeKind::Func: break;
+    }
+    return QStringLiteral("func");
+}
+
+QString ParamDirText(TParamDir Dir)
+{
+    switch (Dir) {
+    case TParamDir::Out: return QStringLiteral("out");
+    case TParamDir::InOut: return QStringLiteral("inout");
+    case TParamDir::RetVal: return QStringLiteral("retval");
+    case TParamDir::In: break;
+    }
+    return QStringLiteral("in");
+}
+
+QString InstancingText(TInstancing Instancing)
+{
+    switch (Instancing) {
+    case TInstancing::SingleInstance: return QStringLiteral("single");
+    case TInstancing::MultiInstance: return QStringLiteral("multi");
+    case TInstancing::Internal: break;
+    }
+    return QStringLiteral("internal");
+}
+
+QString GuidText(const QUuid &Id)
+{
+    return Id.toString(QUuid::WithBraces).toUpper();
+}
+
+QString TypeLibXml(const TTypeLibDesc &Lib)
+{
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("library"));
+    xml.writeAttribute(QStringLiteral("name"), QLatin1String(Lib.Name));
+    xml.writeAttribute(QStringLiteral("helpString"), QLatin1String(Lib.HelpString));
+    xml.writeAttribute(QStringLiteral("libid"), GuidText(Lib.LIBID));
+    xml.writeAttribute(QStringLiteral("version"), Lib.VersionText());
+    xml.writeAttribute(QStringLiteral("lcid"), QString::number(Lib.LCID));
+    for (const TCoClassDesc &c : Lib.CoClasses) {
+        xml.writeEmptyElement(QStringLiteral("coclass"));
+        xml.writeAttribute(QStringLiteral("name"), QLatin1String(c.Name));
+        xml.writeAttribute(QStringLiteral("clsid"), GuidText(c.CLSID));
+        xml.writeAttribute(QStringLiteral("progId"), QLatin1String(c.ProgID));
+        xml.writeAttribute(QStringLiteral("default"), QLatin1String(c.DefaultInterface));
+        xml.writeAttribute(QStringLiteral("events"), QLatin1String(c.EventsInterface));
+        xml.writeAttribute(QStringLiteral("instancing"), InstancingText(c.Instancing));
+        xml.writeAttribute(QStringLiteral("helpString"), QLatin1String(c.HelpString));
+        xml.writeAttribute(QStringLiteral("class"), QLatin1String(c.ClassName));
+    }
+    for (const TInterfaceDesc &intf : Lib.Interfaces) {
+        xml.writeStartElement(QStringLiteral("interface"));
+        xml.writeAttribute(QStringLiteral("name"), QLatin1String(intf.Name));
+        xml.writeAttribute(QStringLiteral("iid"), GuidText(intf.IID));
+        if (intf.BaseInterface())
+            xml.writeAttribute(QStringLiteral("base"), QLatin1String(intf.Base));
+        xml.writeAttribute(QStringLiteral("dual"), intf.IsDispInterface() ? QStringLiteral("0") : QStringLiteral("1"));
+        xml.writeAttribute(QStringLiteral("helpString"), QLatin1String(intf.HelpString));
+        for (const TMemberDesc &member : intf.Members) {
+            xml.writeStartElement(QStringLiteral("member"));
+            xml.writeAttribute(QStringLiteral("name"), QLatin1String(member.Name));
+            xml.writeAttribute(QStringLiteral("dispId"), QString::number(member.DispID));
+            xml.writeAttribute(QStringLiteral("kind"), InvokeKindText(member.Kind));
+            for (const TParamDesc &param : member.Params) {
+                xml.writeEmptyElement(QStringLiteral("param"));
+                xml.writeAttribute(QStringLiteral("name"), QLatin1String(param.Name));
+                xml.writeAttribute(QStringLiteral("type"), TypeRefText(param.Type));
+                xml.writeAttribute(QStringLiteral("dir"), ParamDirText(param.Dir));
+                if (param.Default)
+                    xml.writeAttribute(QStringLiteral("default"), QLatin1String(param.Default));
+            }
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    for (const TEnumDesc &e : Lib.Enums) {
+        xml.writeStartElement(QStringLiteral("enum"));
+        xml.writeAttribute(QStringLiteral("name"), QLatin1String(e.Name));
+        xml.writeAttribute(QStringLiteral("guid"), GuidText(e.GUID));
+        for (const TEnumValue &v : e.Values) {
+            xml.writeEmptyElement(QStringLiteral("value"));
+            xml.writeAttribute(QStringLiteral("name"), QLatin1String(v.Name));
+            xml.writeAttribute(QStringLiteral("value"), QString::number(v.Value));
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return text;
 }

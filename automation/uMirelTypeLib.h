@@ -150,3 +150,28 @@ const TTypeLibDesc &MirelTypeLib();
 
 // The text of a value kind as the library writes it ("I4", "BSTR", the interface or enumeration name).
 QString TypeRefText(const TTypeRef &Type);
+
+// The words of the XML form below for invoke kinds ("get", "put", "func"), parameter directions ("in", "out",
+// "inout", "retval") and instancing ("internal", "single", "multi").
+QString InvokeKindText(TInvokeKind Kind);
+QString ParamDirText(TParamDir Dir);
+QString InstancingText(TInstancing Instancing);
+
+// The whole library as an XML document, for clients that learn the classes at run time:
+//
+//     <library name="Mirel" helpString="Mirel Library" libid="{...}" version="1.0" lcid="0">
+//       <coclass name="Mirel32" clsid="{...}" progId="Mirel.Mirel32" default="IMirel32" events="IMirel32Events"
+//                instancing="single" helpString="Mirel32 Object" class="TMirel32"/>
+//       <interface name="IMirel32" iid="{...}" base="IWindow" dual="1" helpString="...">
+//         <member name="close" dispId="12" kind="func">
+//           <param name="Flags" type="I4" dir="in" default="0"/>
+//         </member>
+//       </interface>
+//       <enum name="MRDataItemKind" guid="{...}"><value name="di_project" value="0"/></enum>
+//     </library>
+//
+// Members are the interface's own ones, in their order; "base" is absent for interfaces that derive from IDispatch
+// and "default" for parameters without a default value. GUIDs are written in upper case with braces.
+QString TypeLibXml(const TTypeLibDesc &Lib);
+// A GUID as the registry and the XML write it: "{6564CA43-4063-595F-8C5C-8DF63EE228F5}".
+QString GuidText(const QUuid &Id);

@@ -19,7 +19,7 @@
 #include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "support/DataFixtures.h"
-#include "support/ProjectFixture.h"
+#include "sample/ProjectFixture.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>

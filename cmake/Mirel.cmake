@@ -20,20 +20,20 @@ function(mirel_library name)
     endif()
 endfunction()
 
-# mirel_test(<folder> LIBS <targets>...)
+# mirel_test(<folder> LIBS <targets>... [LAUNCHER <command>...])
 # One GoogleTest executable per tests/<folder>, made of every .cpp in it, run by CTest twice: in order, and
-# shuffled with the seed MIREL_TEST_SHUFFLE_SEED.
+# shuffled with the seed MIREL_TEST_SHUFFLE_SEED; under LAUNCHER when one is given (dbus-run-session --).
 set(MIREL_TEST_SHUFFLE_SEED 1217 CACHE STRING "Seed of the shuffled test runs (1..99999)")
 function(mirel_test folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;LAUNCHER" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     set(target test_${folder})
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport)
     add_dependencies(${target} runtime_files)
-    add_test(NAME ${folder} COMMAND ${target})
+    add_test(NAME ${folder} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}>)
     # Once more in a shuffled order, so that no test depends on the ones before it; the seed is fixed and
     # printed, so a failure can be repeated with --gtest_shuffle --gtest_random_seed=<seed>.
-    add_test(NAME ${folder}_shuffled COMMAND ${target} --gtest_shuffle --gtest_random_seed=${MIREL_TEST_SHUFFLE_SEED})
+    add_test(NAME ${folder}_shuffled COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> --gtest_shuffle --gtest_random_seed=${MIREL_TEST_SHUFFLE_SEED})
     set_tests_properties(${folder} ${folder}_shuffled PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "colour/fColorLists.h"
 #include "colour/fEditRanColTrf.h"
+#include "colour/fEditTCT.h"
 #include "colour/uColorListTools.h"
 #include "colour/uColorLists.h"
 #include "foundation/GridsEx.h"
@@ -795,6 +796,8 @@ void RegisterColorTransferEditors()
                                            qint32) { return EditTableColorTransferByDialog(Owner, Application, Index); };
     TColorTransferEditors::EditRanColTrf = [](QWidget *Owner, IColorTransferApplication *Application, qint32 Index,
                                               qint32) { return EditRangeColorTransferByDialog(Owner, Application, Index); };
+    TColorTransferEditors::StdColTrf = [](QWidget *Owner, IColorTransferApplication *Application, qint32 Index,
+                                          qint32) { return EditStandardColorTransferByDialog(Owner, Application, Index); };
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -173,6 +173,19 @@ void SetTitleHidden(QDockWidget *Dock, bool Hidden)
         delete title;
     }
 }
+// A group asks the window for the room of the page it shows, not of the tallest page behind it: hidden pages do
+// not count in the group's minimum size (else one tall panel in a group grows the main window at every start).
+void FitPagesToCurrent(QTabWidget *Pages)
+{
+    if (!Pages)
+        return;
+    const QWidget *current = Pages->currentWidget();
+    for (int i = 0; i < Pages->count(); ++i)
+        if (QWidget *page = Pages->widget(i))
+            page->setSizePolicy(page == current ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                                : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -489,6 +502,7 @@ TDockTab_::TDockTab_(TDockTabs_ *Owner, int Number)
     QObject::connect(panel, &QDockWidget::dockLocationChanged, panel, [this] { DockChanged(); });
     QObject::connect(panel, &QDockWidget::topLevelChanged, panel, [this] { DockChanged(); });
     QObject::connect(Pages, &QTabWidget::currentChanged, Pages, [this](int) {
+        FitPagesToCurrent(Pages);
         if (!FDestroying)
             UpdateActivePanel();
     });
@@ -588,6 +602,7 @@ void TDockTab_::AddPanel(TDockPanel_ *Panel)
         control->setFeatures(QDockWidget::NoDockWidgetFeatures);
         const QIcon icon = m->Images ? m->Images->Icon(Panel->ID) : QIcon();
         const int index = Pages->addTab(sheet, icon, Panel->GetCaption());
+        FitPagesToCurrent(Pages);
 
         auto *button = new QAction(icon, Panel->GetCaption(), Strip);
         button->setObjectName(QStringLiteral("Button_") + control->objectName());

@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QDockWidget>
@@ -59,6 +60,9 @@ TMLItemProperties70F::TMLItemProperties70F(QWidget *Owner)
     CreateMapSheetPage();
     CreateGridPage();
     CreateKDGPage();
+    CreateRasterPages();
+    CreateTextStylePage();
+    CreateDescriptionPages();
     CreateMembers();
     FormCreate();
 }
@@ -101,18 +105,31 @@ void TMLItemProperties70F::CreateFrame()
     bButtons->setGeometry(191, 350, 377, 2);
 
     connect(tvP, &QTreeWidget::currentItemChanged, this, [this] { tvPGetSelectedIndex(); });
+    connect(pgP, &QStackedWidget::currentChanged, this, [this] { PageChanged(); });
     connect(tvP, &QTreeWidget::itemClicked, this, [this] { tvPClick(); });
+    // While the raster preview is read, OK, Refresh, Cancel and Reset first stop the read and act when it has
+    // ended, so that the raster object is never released under the read.
     connect(btOK, &QPushButton::clicked, this, [this] {
+        if (DeferWhilePreviewReads([this] { btOK->click(); }))
+            return;
         if (FormCloseQuery(mrOk))
             SetModalResult(this, mrOk);
     });
     connect(btRefresh, &QPushButton::clicked, this, [this] {
+        if (DeferWhilePreviewReads([this] { btRefresh->click(); }))
+            return;
         const int result = btRefresh->property("ModalResult").toInt();
         if (FormCloseQuery(result))
             SetModalResult(this, result);
     });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
-    connect(btReset, &QPushButton::clicked, this, [this] { btResetClick(); });
+    connect(btCancel, &QPushButton::clicked, this, [this] {
+        if (!DeferWhilePreviewReads([this] { SetModalResult(this, mrCancel); }))
+            SetModalResult(this, mrCancel);
+    });
+    connect(btReset, &QPushButton::clicked, this, [this] {
+        if (!DeferWhilePreviewReads([this] { btResetClick(); }))
+            btResetClick();
+    });
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
 }
 
@@ -133,6 +150,8 @@ void TMLItemProperties70F::FormCreate()
     btRefresh->setProperty("ModalResult", 100);
     for (const TColorButtonMember &m : ColorButtonMembers)
         m.Button->ShowColorList = false;
+    btColorR->ShowColorList = false;
+    btRasterDC->ShowColorList = false;
     DataSet = CoTDataSet::Create();
     FirstActivation = true;
 }
@@ -140,6 +159,10 @@ void TMLItemProperties70F::FormCreate()
 void TMLItemProperties70F::FormDestroy()
 {
     DataSet = nullptr;
+    RasterReader = nullptr;
+    RasterObject = nullptr;
+    PreviewBitmap.reset();
+    PixelBuffer.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -251,6 +274,17 @@ void TMLItemProperties70F::ShowPage(QWidget *Page)
     SyncTreeToPage();
 }
 
+void TMLItemProperties70F::PageChanged()
+{
+    QWidget *page = pgP->currentWidget();
+    QWidget *former = FShownPage;
+    FShownPage = page;
+    if (former == tsRasterP && page != tsRasterP)
+        tsRasterPHide();
+    if (page == tsRasterP && former != tsRasterP)
+        tsRasterPShow();
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The entry
 
@@ -336,7 +370,7 @@ void TMLItemProperties70F::SetCaptions()
     set(btReset, "btResetValues");
     // The options page.
     set(laLayer, "caMLIPLayer");
-    set(laDescr, "caMLIPDescription");
+    set(eDescrLabel, "caMLIPDescription");
     set(cbVisible, "caMLIPVisibleItem");
     set(cbLocatable, "caMLIPLocatable");
     set(laScale, "caMLIPMinMaxScale");
@@ -384,6 +418,8 @@ void TMLItemProperties70F::SetCaptions()
             else if (subtype == 3 || subtype == 6)
                 SetAreaCaptions();
             SetSelectCaptions();
+            // Text layers label their texts with description entries too.
+            SetDescriptionCaptions();
             if (kind == VIEWKIND_VECTOR) {
                 set(laKDG, "caMLIKDG");
                 set(cbKDGVisble, "caMLIKDGVisible");
@@ -406,6 +442,10 @@ void TMLItemProperties70F::SetCaptions()
         set(laMS2C, "caMLIMapSheetSColor");
         set(laMS2S, "caMLIMapSheetSSymbol");
     }
+    if (kind == VIEWKIND_RASTER)
+        SetRasterCaptions();
+    if (kind == VIEWKIND_TEXT)
+        SetTextStyleCaptions();
     if (kind == VIEWKIND_GRID) {
         set(laGrid, "caMLIGrid");
         set(laGridC, "caMLIGridColor");
@@ -457,8 +497,14 @@ void TMLItemProperties70F::BuildPageTree()
 
     const qint32 kind = EntryKind();
     switch (kind) {
+    case VIEWKIND_RASTER:
+        BuildRasterPages();
+        break;
     case VIEWKIND_VECTOR:
         BuildVectorPages();
+        break;
+    case VIEWKIND_TEXT:
+        BuildTextPages();
         break;
     case VIEWKIND_MAPSHEET:
         BuildMapSheetPage();
@@ -473,9 +519,11 @@ void TMLItemProperties70F::BuildPageTree()
         BuildAtlasNode();
         break;
     default:
-        // Rasters and texts get their pages with their own dialogs' parts; WMS layers have the options only.
+        // WMS layers have the options page only.
         break;
     }
+    if (MLItem->DescriptionEntry)
+        BuildDescriptionPages();
     if (kind == VIEWKIND_VECTOR && HasKDGPage())
         BuildKDGPage();
     tvP->expandAll();
@@ -543,6 +591,8 @@ void TMLItemProperties70F::FormClose()
 
 void TMLItemProperties70F::done(int Result)
 {
+    if (DeferWhilePreviewReads([this, Result] { done(Result); }))
+        return;
     if (!FClosing) {
         FClosing = true;
         FormClose();
@@ -553,7 +603,21 @@ void TMLItemProperties70F::done(int Result)
 
 void TMLItemProperties70F::closeEvent(QCloseEvent *Event)
 {
+    if (DeferWhilePreviewReads([this] { close(); })) {
+        Event->ignore();
+        return;
+    }
     TFormEx::closeEvent(Event);
+}
+
+void TMLItemProperties70F::wheelEvent(QWheelEvent *Event)
+{
+    bool handled = false;
+    FormMouseWheel(this, Event->modifiers(), Event->angleDelta().y(), Event->position().toPoint(), handled);
+    if (handled)
+        Event->accept();
+    else
+        TFormEx::wheelEvent(Event);
 }
 
 void TMLItemProperties70F::keyPressEvent(QKeyEvent *Event)
@@ -629,7 +693,10 @@ bool TMLItemProperties70F::FormCloseQuery(int ModalResult)
         }
         const qint32 kind = EntryKind();
         if (kind == VIEWKIND_VECTOR)
-            return GeometrySubtype() == 130 || ValidateVectorPages();
+            return GeometrySubtype() == 130
+                   || (ValidateVectorPages() && (!MLItem->DescriptionEntry || ValidateDescriptionPages()));
+        if (kind == VIEWKIND_TEXT)
+            return ValidateTextPages();
         if (kind == VIEWKIND_GRID)
             return ValidateGridPage();
         return true;
@@ -644,8 +711,14 @@ void TMLItemProperties70F::ApplyPages()
     ApplyOptionsPage();
     const qint32 kind = EntryKind();
     switch (kind) {
+    case VIEWKIND_RASTER:
+        ApplyRasterPages();
+        break;
     case VIEWKIND_VECTOR:
         ApplyVectorPages();
+        break;
+    case VIEWKIND_TEXT:
+        ApplyTextPages();
         break;
     case VIEWKIND_MAPSHEET:
         ApplyMapSheetPage();
@@ -662,6 +735,8 @@ void TMLItemProperties70F::ApplyPages()
     default:
         break;
     }
+    if (MLItem->DescriptionEntry)
+        ApplyDescriptionPages();
     if (kind == VIEWKIND_VECTOR && HasKDGPage())
         ApplyKDGPage();
 }

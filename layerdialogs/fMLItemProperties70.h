@@ -10,9 +10,12 @@
 #include "outside/uMRLanguageIntf.h"
 #include "outside/uMirOcxIntf.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <array>
 #include <memory>
 #include <functional>
 
@@ -38,6 +41,9 @@ class TMirel32_;
 class TSymbolTransferDraw;
 class TSymbolTransfersItem;
 class TColorTransferItem;
+class TPreviewFrame;
+class IMRRaster;
+class IMRRowReader;
 
 // Help contexts of the pages.
 enum : qint32 {
@@ -54,6 +60,12 @@ enum : qint32 {
     hcMLIMapSheet = 15109,
     hcMLIGrid = 15110,
     hcMLIKDG = 15116,
+    hcMLIRaster = 15111,
+    hcMLIRasterPreview = 15112,
+    hcMLIRasterEdge = 15113,
+    hcMLIRasterDescription = 115113,
+    hcMLITextStyle = 15114,
+    hcMLIDescription = 15115,
     hcMLIPreviewSymbolTransfer = 3047,
 };
 
@@ -82,7 +94,9 @@ public:
 
     // ---- options page
     QWidget *tsOptions;
-    QLabel *laLayer, *imLayer, *laDescr;
+    QLabel *laLayer, *imLayer;
+    // The label of eDescr.
+    QLabel *eDescrLabel;
     QFrame *bLayer;
     QLineEdit *eDescr;
     QCheckBox *cbVisible, *cbLocatable;
@@ -258,6 +272,114 @@ public:
     QLabel *&laEdgeSymNum = AreaEdge.laSymNum, *&laAreaPSymNum = AreaPoint.laSymNum,
            *&laAreaVSymNum = AreaVertex.laSymNum;
 
+    // ---- raster pages: colour and gamma, edge, description and its style, halo, preview
+    QWidget *tsRaster;
+    QLabel *laRasterC, *imRaster, *laColorR, *laRasterG, *laRasGamma, *laRasterF, *laRasterT;
+    QFrame *bRasterC, *bRasterG, *bRasterF, *bRasterT;
+    QRadioButton *rbRasC1, *rbRasC2;
+    TColorDownButton *btColorR;
+    QSlider *tbRasGamma;
+    QPushButton *btRasG1;
+    // c1Panel .. c10Panel: the tint at ten luminances.
+    std::array<QFrame *, 10> GammaSwatches{};
+    QComboBox *cbRasFilter;
+    QCheckBox *cbRasTr;
+    QWidget *tsRasterE;
+    QLabel *laRasterE, *imRasterE, *laRasE, *laRasEC, *laRasES;
+    QFrame *bRasterE;
+    QRadioButton *rbRasE1, *rbRasE2, *rbRasE3;
+    TColorDownButton *cbRasEC;
+    TOwnerDrawComboBox *cbRasES;
+    QToolButton *TBXItem10;
+    QWidget *tsRasterD;
+    QLabel *laRasterD, *imRasterD, *laRasterDT, *laRasterDC, *imRasterDC, *laRasterDCB;
+    QFrame *bRasterD;
+    QCheckBox *cbRasterDV, *cbRasterDC;
+    QLineEdit *eRasterD;
+    TColorDownButton *btRasterDC;
+    QWidget *tsRasterDS;
+    QLabel *laRasterDS, *imRasterDS, *laRasterDTr, *laRasterDVal, *laRasterDN, *laRasterDA;
+    TOwnerDrawComboBox *cbRasterDTr, *cbRasterDVal, *cbRasterA;
+    QSpinBox *seRasterDN;
+    QCheckBox *cbRasterDT;
+    QWidget *tsDescrOther;
+    QLabel *laTextOther, *imTextOther, *laColHalo, *laSizeHalo;
+    QFrame *bTextOther;
+    QCheckBox *cbVisibleHalo;
+    TColorDownButton *btColHalo;
+    QLineEdit *eSizeHalo;
+    QWidget *tsRasterP;
+    QLabel *laRasterP, *imRasterP;
+    QFrame *bRasterP;
+    TPreviewFrame *PreviewFrame1;
+    // The pictures of the nine text alignments.
+    std::unique_ptr<TImageList> imAlign;
+
+    // ---- raster state
+    // The raster object of the main entry (its reader gives the preview) and its pixel kind (-1 unknown).
+    ComPtr<IMRRaster> RasterObject;
+    qint16 RasterKind = -1;
+    // The gamma loaded from the entry (1.0 when it holds none).
+    double Gamma = 1.0;
+    // The screen shows more than 256 colours: the preview is offered.
+    bool DeepDisplay = true;
+    // The gamma was set by the user (the track bar moved, or reset by an action) since the pages were loaded.
+    bool GammaTouched = false;
+    // The raster pages are being loaded (their changes are no user's).
+    bool RasterLoading = false;
+    bool PreviewUpToDate = false;
+    bool PreviewBusy = false;
+    ComPtr<IMRRowReader> RasterReader;
+    QByteArray PixelBuffer;
+    qint32 PreviewWidth = 0, PreviewHeight = 0;
+    std::unique_ptr<QImage> PreviewBitmap;
+    std::array<quint8, 256> IndexTable{};
+    // The screen's bits per pixel (tests put another answer here).
+    static inline std::function<qint32()> ScreenDepth;
+
+    // ---- text style page
+    QWidget *tsTextStyle;
+    QLabel *laTextStyle, *imTextStyle, *laStyleTrfs, *laStyleVal, *laStyleNum, *laStyleDB;
+    QFrame *bTextStyle;
+    QRadioButton *rbTStyle1, *rbTStyle2, *rbTStyle3;
+    TOwnerDrawComboBox *cbStyleTrfs, *cbStyleVal, *cbStyleDB;
+    QStackedWidget *nbStyle;
+    QSpinBox *seStyleNum;
+    QCheckBox *cbTranspText;
+
+    // ---- description pages
+    QWidget *tsDescr;
+    QLabel *laDescr, *imDescr, *laDescrText, *laDesText, *laDescrTextDB, *laDesText2, *laDescrTextDB2, *laDesText3,
+        *laDescrTextDB3;
+    QFrame *bDescr, *bDescrText;
+    QCheckBox *cbShowDes, *cbDescr2, *cbDescr3;
+    QRadioButton *rbDescSel1, *rbDescSel2, *rbDescSel3;
+    QRadioButton *rbDes1, *rbDes2, *rbDes1_2, *rbDes2_2, *rbDes1_3, *rbDes2_3;
+    QStackedWidget *nbDescr, *nbDescr2, *nbDescr3;
+    QLineEdit *eDesText, *eDesText2, *eDesText3;
+    QPushButton *Button1, *Button2, *Button3;
+    TOwnerDrawComboBox *cbDescrText, *cbDescrText2, *cbDescrText3;
+    QWidget *tsDescrCol;
+    QLabel *laDescrCol, *imDescrCol, *laDescrColTrfs, *laDescrColor, *laDescrColDb;
+    QFrame *bDescrCol;
+    QRadioButton *rbDescrCol1, *rbDescrCol2;
+    TOwnerDrawComboBox *cbDescrColTrfs, *cbDescrColDb;
+    QWidget *TBToolbar3;
+    QToolButton *tbDescrColTrfNew, *tbDescrColTrfWiz, *tbDescrColTrfEdit, *tbDescrColTrfPrev;
+    QStackedWidget *nbDescrCol;
+    TColorDownButton *btDescrColor;
+    QCheckBox *cbDescrColUseStyle;
+    QWidget *tsDescrStyle;
+    QLabel *laDescrStyle, *imDescrStyle, *laDStyleTrfs, *laDStyleVal, *laDStyleNum, *laDStyleDB, *laDesrAlign;
+    QFrame *bDescrStyle;
+    QRadioButton *rbDescrStyle1, *rbDescrStyle2;
+    TOwnerDrawComboBox *cbDStyleTrfs, *cbDStyleVal, *cbDStyleDB, *cbDesrAlign;
+    QStackedWidget *nbDescrStyle;
+    QSpinBox *seDStyleNum;
+    QCheckBox *cbDTransp;
+    // The description entries the pages were loaded from (the third one made when missing).
+    ComPtr<IViewEntry> DescrEntries[3];
+
     // ---- the frame (13.101)
     void SetCaptions();
     void BuildPageTree();
@@ -300,7 +422,8 @@ public:
     void ApplyKDGPage();
     // Adds the transparency node and loads its controls from an entry's transparency property.
     void AddTransparencyNode(const ComPtr<IViewEntry> &Entry);
-    void LoadTransparency(const ComPtr<IViewEntry> &Entry);
+    // Name: the entry's transparency property (rasters keep theirs in Value1).
+    void LoadTransparency(const ComPtr<IViewEntry> &Entry, const char *Name = "Transparency");
     void tsTransparencyShow();
     void tbTransparencyChange();
     void udTransparencyChangingEx(int Value);
@@ -438,6 +561,100 @@ public:
     // The look's overview link: its colour or symbol page shown with its tree node.
     void LookLinkClick(QWidget *Page);
 
+    // ---- the raster pages
+    void BuildRasterPages();
+    void ApplyRasterPages();
+    void SetRasterCaptions();
+    void FillRasterDescrTransfers();
+    void FillRasterDescrStyles();
+    void ShowRasterDescrStyleNumber();
+    void ShowRasterColorMode();
+    void rbRasC1Click();
+    void btColorRClick();
+    void tbRasGammaChange();
+    void btRasG1Click();
+    void cbRasESClick();
+    void seRasterDNChange();
+    void btRasterDCClick();
+    void cbDesrAlignDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    // The raster is bi-level (pixel kind 0; without a raster object: the legend item says so).
+    bool BinaryRaster() const;
+    // The raster file of the main entry.
+    QString RasterFileName() const;
+    // Fills an alignment combo with the nine alignments; the code of each item is its data.
+    void FillAlignmentItems(QComboBox *Combo);
+    // The item of an alignment code (0 when none carries it).
+    static int AlignmentPosition(const QComboBox *Combo, qint32 Code);
+
+    // ---- raster tint, gamma and preview
+    double GetGamma() const;
+    void SetGammaPosition(double Value);
+    void DrawGammaSwatches();
+    bool GetRasterReader();
+    void RecolorPreview();
+    void tsRasterPShow();
+    void tsRasterPHide();
+    void FormMouseWheel(QObject *Sender, Qt::KeyboardModifiers Shift, int WheelDelta, const QPoint &MousePos,
+                        bool &Handled);
+    void MarkPreviewOutdated() { PreviewUpToDate = false; }
+    // While the preview is read: stops the read and keeps Action until the read has ended (after the actions that
+    // came before it); true when deferred.
+    bool DeferWhilePreviewReads(std::function<void()> Action);
+
+    // ---- the text style pages
+    void BuildTextPages();
+    bool ValidateTextPages();
+    void ApplyTextPages();
+    void SetTextStyleCaptions();
+    void FillTextStyles();
+    void ShowTextStyleMode();
+    void ShowTextStyleNumber();
+    void rbTStyle1Click() { ShowTextStyleMode(); }
+    void cbStyleTrfsChange() { FillTextStyles(); }
+    void cbStyleValChange() { ShowTextStyleNumber(); }
+    void seStyleNumChange();
+    // The layer's data is a text table of the own data blocks.
+    bool OwnBlockTextTable() const;
+    // The colour page loaded from and written to the main entry (shared by vector and text layers).
+    void LoadColorPage();
+    void ApplyColorPage();
+    // The main entry's transparency and, when the layer has them, its selection entries'.
+    void ApplyTransparencyPage();
+
+    // ---- the description pages
+    void BuildDescriptionPages();
+    bool ValidateDescriptionPages();
+    // The column choices of the description pages in use: false (refused) when one has none.
+    bool ValidateDescriptionColumns();
+    void ApplyDescriptionPages();
+    void SetDescriptionCaptions();
+    void ShowDescrControls();
+    void ShowDescr2Controls();
+    void ShowDescr3Controls();
+    void ShowDescrTextMode();
+    void ShowDescrColorMode();
+    void ShowDescrStyleMode();
+    void FillDescrStyles();
+    void ShowDescrStyleNumber();
+    void cbShowDesClick() { ShowDescrControls(); }
+    void rbDes1Click() { ShowDescrTextMode(); }
+    void rbDes1_2Click() { ShowDescr2Controls(); }
+    void rbDes1_3Click() { ShowDescr3Controls(); }
+    void rbDescrCol1Click() { ShowDescrColorMode(); }
+    void rbDescrStyle1Click() { ShowDescrStyleMode(); }
+    void cbDStyleTrfsChange() { FillDescrStyles(); }
+    void cbDStyleValChange() { ShowDescrStyleNumber(); }
+    void seDStyleNumChange();
+
+    // ---- text-style samples shared by the text, description and raster description pages
+    // The style draw of the transfer chosen in Transfers, rendered (when Render) at the map window's rounded scale and
+    // relative scale; the number box enabled for a standard transfer (maximum the last sample's value), else grey;
+    // Values refilled with the samples, item 0 chosen and given to the number box.
+    void FillStyleChoice(QComboBox *Transfers, bool Render, QLabel *NumberLabel, QSpinBox *Number,
+                         QComboBox *Values);
+    // The number box takes the chosen sample's value (while enabled).
+    void StyleValueChanged(QComboBox *Values, QSpinBox *Number);
+
     // ---- shared by the symbol choices of every page
     // The transfer's draw in a symbol combo and the state of its number box: Edit enabled for transfers that are
     // not protected; the number box enabled (window colours, maximum the last item's value) for a standard transfer
@@ -482,11 +699,17 @@ protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
     void done(int Result) override;
 
 private:
     QMap<QComboBox *, TSymbolTransferDraw *> FComboDraws;
     bool FClosing = false;
+    // Actions that came while the preview was read, in their order; they run when the read has ended.
+    QList<std::function<void()>> FPendingActions;
+    // The page shown before the current one (the preview page hears when it is left).
+    QWidget *FShownPage = nullptr;
+    void PageChanged();
     void CreateFrame();
     void CreateOptionsPage();
     void CreateTransparencyPage();
@@ -500,6 +723,9 @@ private:
     void CreateAreaLook(TAreaLook &Look, const TAreaLookNames &Names);
     void CreateColorPage();
     void CreateSymbolPage();
+    void CreateRasterPages();
+    void CreateTextStylePage();
+    void CreateDescriptionPages();
     void CreateMembers();
     QWidget *AddPage(const char *Name, qint32 HelpContext);
     void FormCreate();

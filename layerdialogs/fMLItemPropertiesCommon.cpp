@@ -57,11 +57,11 @@ void TMLItemProperties70F::CreateOptionsPage()
     tsOptions = AddPage("tsOptions", hcMLIOptions);
     tsOptions->resize(385, 341);
     AddSection(this, tsOptions, laLayer, imLayer, bLayer, "laLayer", "imLayer", "bLayer", "Layer", 4);
-    laDescr = NewLabel(tsOptions, "laDescr", "Description", 24, 26);
+    eDescrLabel = NewLabel(tsOptions, "eDescrLabel", "Description", 24, 26);
     eDescr = new QLineEdit(tsOptions);
     eDescr->setObjectName(QStringLiteral("eDescr"));
     eDescr->setGeometry(24, 42, 345, 21);
-    laDescr->setBuddy(eDescr);
+    eDescrLabel->setBuddy(eDescr);
     cbVisible = new QCheckBox(QStringLiteral("Visible"), tsOptions);
     cbVisible->setObjectName(QStringLiteral("cbVisible"));
     cbVisible->setGeometry(24, 70, 340, 17);
@@ -201,9 +201,9 @@ void TMLItemProperties70F::udTransparencyChangingEx(int Value)
         OnRasterPreviewOutdated();
 }
 
-void TMLItemProperties70F::LoadTransparency(const ComPtr<IViewEntry> &Source)
+void TMLItemProperties70F::LoadTransparency(const ComPtr<IViewEntry> &Source, const char *Name)
 {
-    const OleVariant value = Get(Source, "Transparency");
+    const OleVariant value = Get(Source, Name);
     if (!IsInt32(value))
         return;
     const qint32 t = value.AsInteger();

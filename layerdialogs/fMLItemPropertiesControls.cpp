@@ -77,9 +77,15 @@ void TMLItemProperties70F::CreateMembers()
                                 look->Geometry, true, [this, look] { ShowLookControls(*look); },
                                 [this, look] { FillLookSymbolValues(*look, false); }});
     }
+    TransferMembers.append({cbDescrColTrfs, tbDescrColTrfNew, tbDescrColTrfWiz, tbDescrColTrfEdit, tbDescrColTrfPrev,
+                            rbDescrCol2, cbDescrColDb, nullptr, nullptr, 0, false, [this] { ShowDescrColorMode(); },
+                            {}});
     ExpressionMembers = {
         {btColEx, eColEx},
         {Button4, eSymEx},
+        {Button1, eDesText},
+        {Button2, eDesText2},
+        {Button3, eDesText3},
     };
     SymbolPreviewMembers = {
         {cbSymVal, tbPreview1, false},
@@ -90,6 +96,7 @@ void TMLItemProperties70F::CreateMembers()
         {cbMS1S, TBXItem7, true},
         {cbMS2S, TBXItem8, true},
         {cbGridS, TBXItem9, true},
+        {cbRasES, TBXItem10, true},
     };
     ColorButtonMembers = {
         {btColVal, cbColTrfs},
@@ -101,11 +108,14 @@ void TMLItemProperties70F::CreateMembers()
         {btMS1C, nullptr},
         {btMS2C, nullptr},
         {btGridC, nullptr},
+        {cbRasEC, nullptr},
+        {btDescrColor, nullptr},
+        {btColHalo, nullptr},
     };
-    ColorTransferCombos = {cbColTrfs};
+    ColorTransferCombos = {cbColTrfs, cbDescrColTrfs};
     SymbolTransferCombos = {cbSymTrfs};
-    StyleTransferCombos = {};
-    ColumnCombos = {cbColDB, cbSymDB};
+    StyleTransferCombos = {cbStyleTrfs, cbDStyleTrfs};
+    ColumnCombos = {cbColDB, cbSymDB, cbStyleDB, cbDescrText, cbDescrText2, cbDescrText3, cbDStyleDB, cbDescrColDb};
     NumericColumnCombos = {cbAngle};
     for (TAreaLook *look : {&AreaEdge, &AreaPoint, &AreaVertex}) {
         ExpressionMembers << TExpressionMember{look->btColorEx, look->ColorEx}
@@ -133,6 +143,9 @@ void TMLItemProperties70F::CreateMembers()
         connect(m.Edit, &QToolButton::clicked, this, [this, member] { TransferEditClick(member); });
         connect(m.Preview, &QToolButton::clicked, this, [this, member] { TransferPreviewClick(member); });
     }
+    cbStyleTrfs->OnDrawItem = [this](QPainter &Canvas, int Index, const QRect &Rect, bool Selected) {
+        cbStyleTrfsDrawItem(cbStyleTrfs, Canvas, Index, Rect, Selected);
+    };
     for (QComboBox *c : ColumnCombos + NumericColumnCombos) {
         auto *combo = static_cast<TOwnerDrawComboBox *>(c);
         combo->OnDrawItem = [this, combo](QPainter &Canvas, int Index, const QRect &Rect, bool Selected) {
@@ -191,6 +204,10 @@ void TMLItemProperties70F::FillCombos()
     if (kind == VIEWKIND_MAPSHEET) {
         SetSymbolComboDraw(cbMS1S, standard ? standard->LinesDraw.get() : nullptr);
         SetSymbolComboDraw(cbMS2S, standard ? standard->LinesDraw.get() : nullptr);
+    }
+    if (kind == VIEWKIND_RASTER) {
+        SetSymbolComboDraw(cbRasES, standard ? standard->LinesDraw.get() : nullptr);
+        FillRasterDescrTransfers();
     }
 }
 

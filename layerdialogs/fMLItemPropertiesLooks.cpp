@@ -207,10 +207,15 @@ void TMLItemProperties70F::BuildSelectPage()
 
     // The project's selection defaults and the standard symbol transfer's symbols of the layer's geometry.
     const qint32 subtype = GeometrySubtype();
+    // Texts have colours only: the symbol choices are off and their colours default to the text selection colours.
+    const bool texts = EntryKind() == VIEWKIND_TEXT;
     TMRProjectSettings_ *settings = app && app->Project ? app->Project->Settings() : nullptr;
     qint32 defaultColor = 0, defaultSymbol = 0, defaultColorEx = 0;
     if (settings) {
-        if (subtype == 1 || subtype == 4) {
+        if (texts) {
+            defaultColor = settings->SelectTextsColor();
+            defaultColorEx = settings->SelectTextsColorEx();
+        } else if (subtype == 1 || subtype == 4) {
             defaultColor = settings->SelectPointsColor();
             defaultSymbol = settings->SelectPointsSymbol();
             defaultColorEx = settings->SelectPointsColorEx();
@@ -248,6 +253,8 @@ void TMLItemProperties70F::BuildSelectPage()
         const bool ownColor = Look && GetInt(Look, "Mode1", -1) == 0 && (supplement & ColorBit) == 0;
         OwnColor->setChecked(ownColor);
         Button->SetColor(TColor(ownColor ? GetInt(Look, "Value1") : DefaultColor));
+        if (texts)
+            return;
         const bool ownSymbol = Look && GetInt(Look, "Mode2", -1) == 0 && (supplement & SymbolBit) == 0;
         OwnSymbol->setChecked(ownSymbol);
         if (ownSymbol)
@@ -261,6 +268,15 @@ void TMLItemProperties70F::BuildSelectPage()
     if (supplement & spType7) {
         const QSignalBlocker block(cbSelect);
         cbSelect->setCurrentIndex(7);
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{laSelSym, cbSelUseSym, cbSelSym, laUnSelSym, cbUnselUseSym,
+                                                         cbUnSelSym})
+        w->setEnabled(!texts);
+    if (texts) {
+        for (QComboBox *c : {static_cast<QComboBox *>(cbSelSym), static_cast<QComboBox *>(cbUnSelSym)}) {
+            const QSignalBlocker block(c);
+            c->setCurrentIndex(-1);
+        }
     }
 }
 
@@ -340,8 +356,11 @@ void TMLItemProperties70F::ApplySelectPage()
             supplement |= Bit;
         }
     };
-    symbol(selected, cbSelUseSym, cbSelSym, spSelSymbol, selectedSymbol);
-    symbol(unselected, cbUnselUseSym, cbUnSelSym, spUnselSymbol, unselectedSymbol);
+    // Texts have no symbols: their selection looks keep what the copy of the main entry gave them.
+    if (EntryKind() != VIEWKIND_TEXT) {
+        symbol(selected, cbSelUseSym, cbSelSym, spSelSymbol, selectedSymbol);
+        symbol(unselected, cbUnselUseSym, cbUnSelSym, spUnselSymbol, unselectedSymbol);
+    }
     color(selected, cbSelUseCol, btSel, spSelColor);
     color(unselected, cbUnselUseCol, btUnSel, spUnselColor);
     MLItem->Supplement = supplement;
@@ -378,7 +397,9 @@ qint32 TMLItemProperties70F::AngleUnit() const
 
 void TMLItemProperties70F::BuildPointPage()
 {
-    AddNode(nullptr, QStringLiteral("caMLIPPointsOther"), QStringLiteral("_editPoint"), tsPoint);
+    // Text layers set their texts' angle on this page.
+    AddNode(nullptr, EntryKind() == VIEWKIND_TEXT ? QStringLiteral("caMLIPTextOther") : QStringLiteral("caMLIPPointsOther"),
+            QStringLiteral("_editPoint"), tsPoint);
     SetPageIcon(imPoint, QStringLiteral("_editPoint"));
     const bool native = NativeAngleAllowed();
     rbPAngle3->setEnabled(native);

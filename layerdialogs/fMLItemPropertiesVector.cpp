@@ -163,55 +163,16 @@ void TMLItemProperties70F::BuildVectorPages()
     SetPageIcon(imSymbol, symbolImage);
 
     {
-        const OleVariant colorTransfer = Get(entry, "Transfer1");
         const OleVariant symbolTransfer = Get(entry, "Transfer2");
-        const QSignalBlocker b1(cbColTrfs), b2(cbSymTrfs);
-        cbColTrfs->setCurrentIndex(colorTransfer.IsInterface()
-                                       ? app->ColorTransfers->IndexOfTransfer(colorTransfer.AsUnknown())
-                                       : -1);
+        const QSignalBlocker block(cbSymTrfs);
         cbSymTrfs->setCurrentIndex(symbolTransfer.IsInterface()
                                        ? app->SymbolTransfers->IndexOfTransfer(symbolTransfer.AsUnknown())
                                        : -1);
     }
     FillSymbolValues();
-
-    // The colour source.
-    ClearRadios({rbCol1, rbCol2, rbCol3, rbCol4});
-    const qint32 colorMode = GetInt(entry, "Mode1", -1);
-    const OleVariant colorValue = Get(entry, "Value1");
-    switch (colorMode) {
-    case smConstant:
-        rbCol1->setChecked(true);
-        btColVal->SetColor(TColor(IntValue(colorValue)));
-        break;
-    case smColumn:
-        if (cbColTrfs->currentIndex() == app->StdColorTransferIndex && cbColTrfs->currentIndex() >= 0
-            && colorValue.IsString()
-            && QString::compare(colorValue.AsString(), QStringLiteral("_COLOR"), Qt::CaseInsensitive) == 0) {
-            rbCol3->setChecked(true);
-        } else {
-            rbCol2->setChecked(true);
-            SelectColumn(cbColDB, colorValue.IsString() ? colorValue.AsString() : QString());
-        }
-        break;
-    case smColumnTransfer:
-        rbCol2->setChecked(true);
-        SelectColumn(cbColDB, colorValue.IsString() ? colorValue.AsString() : QString());
-        break;
-    case smExpression:
-    case smExpressionTransfer:
-        rbCol4->setChecked(true);
-        eColEx->setText(EntryExpressionText(colorValue));
-        break;
-    default:
-        break;
-    }
+    LoadColorPage();
     TDataItem_ *dataItem = MLItem->GetDataTreeItem();
     const bool native = dataItem && dataItem->SupportsDataColorSymbol();
-    rbCol3->setEnabled(native);
-    cbColSym->setChecked(GetBool(entry, "ColorFromSymbol"));
-    ShowColorMode();
-    cbColOther->setChecked(MLItem->ShowColItem);
 
     // The symbol source.
     ClearRadios({rbSym1, rbSym2, rbSym3, rbSym4});
@@ -259,6 +220,55 @@ void TMLItemProperties70F::BuildVectorPages()
         BuildAreaPages();
     BuildSelectPage();
     AddTransparencyNode(entry);
+}
+
+void TMLItemProperties70F::LoadColorPage()
+{
+    TMirel32_ *app = App();
+    const ComPtr<IViewEntry> entry = Entry();
+    {
+        const OleVariant colorTransfer = Get(entry, "Transfer1");
+        const QSignalBlocker block(cbColTrfs);
+        cbColTrfs->setCurrentIndex(colorTransfer.IsInterface()
+                                       ? app->ColorTransfers->IndexOfTransfer(colorTransfer.AsUnknown())
+                                       : -1);
+    }
+    ClearRadios({rbCol1, rbCol2, rbCol3, rbCol4});
+    const qint32 colorMode = GetInt(entry, "Mode1", -1);
+    const OleVariant colorValue = Get(entry, "Value1");
+    switch (colorMode) {
+    case smConstant:
+        rbCol1->setChecked(true);
+        btColVal->SetColor(TColor(IntValue(colorValue)));
+        break;
+    case smColumn:
+        if (cbColTrfs->currentIndex() == app->StdColorTransferIndex && cbColTrfs->currentIndex() >= 0
+            && colorValue.IsString()
+            && QString::compare(colorValue.AsString(), QStringLiteral("_COLOR"), Qt::CaseInsensitive) == 0) {
+            rbCol3->setChecked(true);
+        } else {
+            rbCol2->setChecked(true);
+            SelectColumn(cbColDB, colorValue.IsString() ? colorValue.AsString() : QString());
+        }
+        break;
+    case smColumnTransfer:
+        rbCol2->setChecked(true);
+        SelectColumn(cbColDB, colorValue.IsString() ? colorValue.AsString() : QString());
+        break;
+    case smExpression:
+    case smExpressionTransfer:
+        rbCol4->setChecked(true);
+        eColEx->setText(EntryExpressionText(colorValue));
+        break;
+    default:
+        break;
+    }
+    TDataItem_ *dataItem = MLItem->GetDataTreeItem();
+    const bool native = dataItem && dataItem->SupportsDataColorSymbol();
+    rbCol3->setEnabled(native);
+    cbColSym->setChecked(GetBool(entry, "ColorFromSymbol"));
+    ShowColorMode();
+    cbColOther->setChecked(MLItem->ShowColItem);
 }
 
 QString TMLItemProperties70F::EntryExpressionText(const OleVariant &Value) const
@@ -446,6 +456,9 @@ void TMLItemProperties70F::ApplyExpressionValue(const ComPtr<IViewEntry> &Target
     if (current.IsInterface()
         && !(current.AsUnknown() && current.AsUnknown().query<IFormixHandler>()))
         Put(Target, ValueName, OleVariant::Null());
+    // An empty text makes no handler: nothing is added to the project's expressions and the value stays.
+    if (Text.trimmed().isEmpty())
+        return;
     TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
     const int index = expressions ? expressions->FindOrAddExpression(Text) : -1;
     if (index < 0)
@@ -467,32 +480,12 @@ void TMLItemProperties70F::ApplyVectorPages()
     if (subtype >= 1 && subtype <= 6) {
         // A transfer combo without a choice (the entry's transfer is not in the project's lists) keeps the entry's
         // transfer.
-        TColorTransferItem *colorTransfer = ChosenColorTransfer(cbColTrfs);
         TSymbolTransfersItem *symbolTransfer = ChosenSymbolTransfer(cbSymTrfs);
-        if (colorTransfer && colorTransfer->Transfer)
-            Put(entry, "Transfer1", OleVariant::FromUnknown(ComPtr<IUnknown>(colorTransfer->Transfer)));
+        ApplyColorPage();
         if (symbolTransfer && symbolTransfer->Transfer)
             Put(entry, "Transfer2", OleVariant::FromUnknown(ComPtr<IUnknown>(symbolTransfer->Transfer)));
-        const bool colorProtected = colorTransfer ? colorTransfer->Protected
-                                                  : IsStdColorTransfer(Get(entry, "Transfer1").AsUnknown());
         const bool symbolStandard = symbolTransfer ? symbolTransfer->Standard
                                                    : IsStdSymbolTransfer(Get(entry, "Transfer2").AsUnknown());
-
-        if (rbCol1->isChecked()) {
-            PutInt(entry, "Mode1", smConstant);
-            PutInt(entry, "Value1", qint32(btColVal->Color()));
-        } else if (rbCol2->isChecked()) {
-            PutInt(entry, "Mode1", colorProtected ? smColumn : smColumnTransfer);
-            Put(entry, "Value1", OleVariant(cbColDB->currentText()));
-        } else if (rbCol3->isChecked()) {
-            PutInt(entry, "Mode1", smColumn);
-            Put(entry, "Value1", OleVariant(QStringLiteral("_COLOR")));
-        } else if (rbCol4->isChecked()) {
-            PutInt(entry, "Mode1", colorProtected ? smExpression : smExpressionTransfer);
-            ApplyExpressionValue(entry, "Value1", eColEx->text());
-        }
-        Put(entry, "ColorFromSymbol", OleVariant(cbColSym->isChecked()));
-        MLItem->ShowColItem = cbColOther->isChecked();
 
         if (rbSym1->isChecked()) {
             PutInt(entry, "Mode2", symbolStandard ? smConstant : smConstantOther);
@@ -519,8 +512,40 @@ void TMLItemProperties70F::ApplyVectorPages()
         MLItem->ShowSymItem = cbSymOther->isChecked();
         ApplySelectPage();
     }
+    ApplyTransparencyPage();
+}
+
+void TMLItemProperties70F::ApplyColorPage()
+{
+    const ComPtr<IViewEntry> entry = Entry();
+    // A transfer combo without a choice (the entry's transfer is not in the project's lists) keeps the entry's
+    // transfer.
+    TColorTransferItem *colorTransfer = ChosenColorTransfer(cbColTrfs);
+    if (colorTransfer && colorTransfer->Transfer)
+        Put(entry, "Transfer1", OleVariant::FromUnknown(ComPtr<IUnknown>(colorTransfer->Transfer)));
+    const bool colorProtected = colorTransfer ? colorTransfer->Protected
+                                              : IsStdColorTransfer(Get(entry, "Transfer1").AsUnknown());
+    if (rbCol1->isChecked()) {
+        PutInt(entry, "Mode1", smConstant);
+        PutInt(entry, "Value1", qint32(btColVal->Color()));
+    } else if (rbCol2->isChecked()) {
+        PutInt(entry, "Mode1", colorProtected ? smColumn : smColumnTransfer);
+        Put(entry, "Value1", OleVariant(cbColDB->currentText()));
+    } else if (rbCol3->isChecked()) {
+        PutInt(entry, "Mode1", smColumn);
+        Put(entry, "Value1", OleVariant(QStringLiteral("_COLOR")));
+    } else if (rbCol4->isChecked()) {
+        PutInt(entry, "Mode1", colorProtected ? smExpression : smExpressionTransfer);
+        ApplyExpressionValue(entry, "Value1", eColEx->text());
+    }
+    Put(entry, "ColorFromSymbol", OleVariant(cbColSym->isChecked()));
+    MLItem->ShowColItem = cbColOther->isChecked();
+}
+
+void TMLItemProperties70F::ApplyTransparencyPage()
+{
     const qint32 transparency = tbTransparency->value();
-    PutInt(entry, "Transparency", transparency);
+    PutInt(Entry(), "Transparency", transparency);
     if (MLItem->SelectEntry)
         PutInt(MLItem->SelectEntry, "Transparency", transparency);
     if (MLItem->UnSelectEntry)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <unistd.h>
 
 QString ProgramFolder()
 {
@@ -24,7 +25,8 @@ QString UserDocumentsFolder()
 
 QString ProgramFileName()
 {
-    const QString f = QCoreApplication::applicationFilePath();
+    // Before the application object exists (the registration switches) the system tells the path.
+    const QString f = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     return f.isEmpty() ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath() : f;
 }
 
@@ -48,6 +50,11 @@ void SetTestProgramVersion(int Major, int Minor, int Release, int Build)
 void ResetTestProgramVersion()
 {
     TestVersion() = TTestVersion{};
+}
+
+quint32 CurrentUserId()
+{
+    return quint32(::getuid());
 }
 
 QString ProgramVersionText()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The folder of the executable, with '/' separators and no trailing '/'.
 QString ProgramFolder();
@@ -9,6 +10,8 @@ QString ProgramFolder();
 QString UserDocumentsFolder();
 // Full path of the executable.
 QString ProgramFileName();
+// The user the program runs as (its numeric id).
+quint32 CurrentUserId();
 // "2.0.0" and its parts.
 QString ProgramVersionText();
 int ProgramVersionMajor();

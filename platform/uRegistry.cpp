@@ -932,24 +932,33 @@ public:
     // One look at the ring: true when nothing was noticed since the last Collect.
     bool Quiet() const
     {
-        return !(__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & IORING_SQ_TASKRUN) &&
+        return !(__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & (IORING_SQ_TASKRUN | IORING_SQ_CQ_OVERFLOW)) &&
                __atomic_load_n(FCqTail, __ATOMIC_ACQUIRE) == *FCqHead;
     }
 
     // Takes what was noticed (the caller then drains the watch); false when the ring cannot go on.
     bool Collect()
     {
-        if (__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & IORING_SQ_TASKRUN)
-            ::syscall(__NR_io_uring_enter, FFd, 0, 0, IORING_ENTER_GETEVENTS, nullptr, 0);
         bool rearm = false;
-        unsigned head = *FCqHead;
-        const unsigned tail = __atomic_load_n(FCqTail, __ATOMIC_ACQUIRE);
-        for (; head != tail; ++head) {
-            const io_uring_cqe &cqe = FCqes[head & *FCqMask];
-            if (!(cqe.flags & IORING_CQE_F_MORE))
-                rearm = true; // the poll ended (an error, an overflow of the ring)
+        // Completions that did not fit into the ring wait in the kernel (a burst of changes between two looks):
+        // they are taken in rounds, and the last of them ends the poll, which is armed again.
+        for (int round = 0; round < 64; ++round) {
+            const unsigned flags = __atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE);
+            if (flags & (IORING_SQ_TASKRUN | IORING_SQ_CQ_OVERFLOW))
+                ::syscall(__NR_io_uring_enter, FFd, 0, 0, IORING_ENTER_GETEVENTS, nullptr, 0);
+            unsigned head = *FCqHead;
+            const unsigned tail = __atomic_load_n(FCqTail, __ATOMIC_ACQUIRE);
+            for (; head != tail; ++head) {
+                const io_uring_cqe &cqe = FCqes[head & *FCqMask];
+                if (!(cqe.flags & IORING_CQE_F_MORE))
+                    rearm = true; // the poll ended (an error, an overflow of the ring)
+            }
+            __atomic_store_n(FCqHead, head, __ATOMIC_RELEASE);
+            if (!(__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & IORING_SQ_CQ_OVERFLOW))
+                break;
         }
-        __atomic_store_n(FCqHead, head, __ATOMIC_RELEASE);
+        if (__atomic_load_n(FSqFlags, __ATOMIC_ACQUIRE) & IORING_SQ_CQ_OVERFLOW)
+            return false; // still not drained: the queue is asked from now on
         return !rearm || Arm();
     }
 

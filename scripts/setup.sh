@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     libgdal-dev libproj-dev proj-data
+    dbus-daemon libglib2.0-bin
     postgresql postgresql-15-postgis-3 libqt6sql6-sqlite libqt6sql6-psql
 )
 

@@ -3,6 +3,7 @@
 #include "RunningAppFixture.h"
 
 #include "colour/fColSym.h"
+#include "foundation/ColorTable.h"
 #include "project/fOptions.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -55,6 +56,14 @@ protected:
     }
     quint32 LibID(int Index) { return quint32(App->SymbolLibs()->GetItem(Index)->ID); }
 };
+
+// The colour cell Index of a picker's palette selected; its colour.
+TColor SelectCell(QDialog &Form, int Index)
+{
+    auto *table = findControl<TColorTable>(Form, QStringLiteral("cbColDef"));
+    table->SetSelectedItem(table->Items()->GetItem(Index));
+    return table->Items()->GetItem(Index)->Color();
+}
 
 TEST_F(DefaultColorsSymbolsTest, ColourSettersMarkTheProjectAndRedraw)
 {
@@ -161,8 +170,8 @@ TEST_F(DefaultColorsSymbolsTest, PickersAnswerAndCancel)
     {
         ModalScript script([&](QDialog &form) {
             EXPECT_EQ(currentIndex(form, "cbLibs"), 2);
-            selectItem(form, "lbSymbols", 0);
-            selectItem(form, "lvColors", 2);
+            selectItem(form, "lbSymDef", 0);
+            SelectCell(form, 2);
             click(form, "btOK");
         });
         EXPECT_EQ(App->getColorSymbolByDialog(0, 0, 1, color, symbol), S_OK);
@@ -175,7 +184,7 @@ TEST_F(DefaultColorsSymbolsTest, PickersAnswerAndCancel)
     {
         ModalScript script([](QDialog &form) {
             EXPECT_FALSE(isVisible(form, "imPreview"));
-            selectItem(form, "lvColors", 15);
+            SelectCell(form, 15);
             click(form, "btOK");
         });
         EXPECT_EQ(App->getColorByDialog(0, 0, picked), S_OK);
@@ -192,8 +201,8 @@ TEST_F(DefaultColorsSymbolsTest, PickersAnswerAndCancel)
     {
         ModalScript script([](QDialog &form) {
             selectItem(form, "cbLibs", 1);
-            selectItem(form, "lbSymbols", 1);
-            selectItem(form, "lvColors", 9);
+            selectItem(form, "lbSymDef", 1);
+            SelectCell(form, 9);
             click(form, "btOK");
         });
         EXPECT_TRUE(App->setDefaultLineByDialog());
@@ -204,13 +213,37 @@ TEST_F(DefaultColorsSymbolsTest, PickersAnswerAndCancel)
     EXPECT_TRUE(App->Project->Changed());
 }
 
+TEST_F(DefaultColorsSymbolsTest, UserColoursBelongToTheProjectAndHaveTheirEditor)
+{
+    QList<TColor> &colors = App->ColorTransfers->GetItem(App->StdColorTransferIndex)->Colors;
+    colors.clear();
+    App->Project->DefaultArea()->Color = 0x0A0B0C;
+    App->Project->SetChanged(false);
+    {
+        ModalScript script([](QDialog &form) { click(form, "btCancel"); });
+        EXPECT_FALSE(App->setDefaultAreaByDialog());
+    }
+    EXPECT_EQ(colors, QList<TColor>({0x0A0B0C}));
+    EXPECT_TRUE(App->Project->Changed()) << "the new user colour is kept with the project";
+
+    // The protected standard transfer opens the standard colour transfer editor.
+    App->Project->SetChanged(false);
+    ModalScript script([](QDialog &form) {
+        EXPECT_EQ(form.objectName(), QStringLiteral("EditTCTF"));
+        click(form, "btOK");
+    });
+    EXPECT_TRUE(App->EditColorTransfer(App->StdColorTransferIndex));
+    EXPECT_TRUE(App->Project->Changed());
+    EXPECT_EQ(colors, QList<TColor>({0x0A0B0C}));
+}
+
 TEST_F(DefaultColorsSymbolsTest, DefaultWindowAndSymbolPreview)
 {
     qint32 chosen = -1;
     {
         ModalScript script([](QDialog &form) {
-            EXPECT_GT(itemCount(form, "lvColors"), 0);
-            selectItem(form, "lvColors", 1);
+            EXPECT_GT(findControl<TColorTable>(form, "cbColDef")->Items()->Count(), 0);
+            SelectCell(form, 1);
             click(form, "btOK");
         });
         EXPECT_TRUE(App->SelectColorByDialog(App->StdColorTransferIndex, 0, chosen));
@@ -218,8 +251,8 @@ TEST_F(DefaultColorsSymbolsTest, DefaultWindowAndSymbolPreview)
     EXPECT_NE(chosen, -1);
     {
         ModalScript script([](QDialog &form) {
-            EXPECT_EQ(itemCount(form, "lvSymbols"), 16);
-            selectItem(form, "lvSymbols", 3);
+            EXPECT_EQ(itemCount(form, "lbSymDef"), 16);
+            selectItem(form, "lbSymDef", 3);
             click(form, "btOK");
         });
         EXPECT_TRUE(App->SelectSymbolByDialog(App->StdSymbolTransferIndex, 0, chosen, 1));
@@ -278,14 +311,13 @@ TEST_F(DefaultColorsSymbolsTest, TheProjectOptionsOpenTheApplicationsSymbolAndCo
         click(F, "btOK");
     });
     script.form([](QDialog &D) {
-        ASSERT_TRUE(isVisible(D, "lvSymbols")) << "the application's symbol dialog";
-        selectItem(D, "lvSymbols", 3);
+        ASSERT_TRUE(isVisible(D, "lbSymDef")) << "the application's symbol dialog";
+        selectItem(D, "lbSymDef", 3);
         click(D, "btOK");
     });
     script.form([&chosenColour](QDialog &D) {
-        ASSERT_TRUE(isVisible(D, "lvColors")) << "the application's colour dialog";
-        selectItem(D, "lvColors", 2);
-        chosenColour = qint32(findControl<QListWidget>(D, "lvColors")->currentItem()->data(Qt::UserRole).toUInt());
+        ASSERT_TRUE(isVisible(D, "cbColDef")) << "the application's colour dialog";
+        chosenColour = qint32(SelectCell(D, 2));
         click(D, "btOK");
     });
     EXPECT_TRUE(App->Project->SetPropertiesByDialog());

@@ -106,7 +106,11 @@ TEST_F(OpenDataCommandsTest, AFileOfTheWrongKindIsRefusedWithTheOpenersErrorAndC
     EXPECT_EQ(App->DataCollection()->count(), entries);
     EXPECT_FALSE(App->Project->Changed());
     ASSERT_FALSE(Messages().isEmpty());
-    EXPECT_EQ(Messages().first(), App->GetLangText(QStringLiteral("msNoDataOpen")).replace(QStringLiteral("%s"), notes));
+    // The file and the reader's reason.
+    QString head = App->GetLangText(QStringLiteral("msNoDataOpenReason"));
+    head = head.left(head.lastIndexOf(QStringLiteral("%s"))).replace(QStringLiteral("%s"), notes);
+    EXPECT_TRUE(Messages().first().startsWith(head)) << Messages().first().toStdString();
+    EXPECT_TRUE(Messages().first().contains(QStringLiteral("txt"))) << Messages().first().toStdString();
 }
 
 TEST_F(OpenDataCommandsTest, AShapefileDroppedAloneOrByItsCompanionOpensAndAnUnknownFileSaysWhy)

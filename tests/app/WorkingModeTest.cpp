@@ -3,6 +3,7 @@
 #include "RunningAppFixture.h"
 
 #include "app/fAeroSet.h"
+#include "foundation/ColorTable.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProjectSettings.h"
 
@@ -206,8 +207,9 @@ TEST_F(WorkingModeTest, PointsArePickedInTheStandardLibrary)
         // The library is fixed to the standard one.
         EXPECT_FALSE(isEnabled(picker, "cbLibs"));
         EXPECT_EQ(currentIndex(picker, "cbLibs"), App->SymbolLibs()->IndexOfFile(QStringLiteral("STDLIB")));
-        selectItem(picker, "lvColors", 9); // red
-        selectItem(picker, "lbSymbols", 1);
+        auto *colours = findControl<TColorTable>(picker, QStringLiteral("cbColDef"));
+        colours->SetSelectedItem(colours->Items()->GetItem(9)); // red
+        selectItem(picker, "lbSymDef", 1);
         click(picker, "btOK");
     });
     EXPECT_EQ(App->EditAeroMirelByDialog(), 0);

@@ -295,7 +295,7 @@ TEST_F(LayerLooksTest, AreaLooksSwitchedOnAndOff)
     Run(area, [&](TMLItemProperties70F &F) {
         EXPECT_EQ(TopNodes(F), Texts({"caMLIPOptions", "caMLIPDisplayVectorColor", "caMLIPDisplayVectorSymbol",
                                       "caMLIPAreasBorder", "caMLIPAreasPoint", "caMLIPAreasVertex", "caMLISelect",
-                                      "caMLITransparency", "caMLIKDG"}));
+                                      "caMLITransparency", "caMLIDescription", "caMLIKDG"}));
         EXPECT_FALSE(isChecked(F, "cbShowEdge"));
         EXPECT_FALSE(isChecked(F, "cbAreaP"));
         EXPECT_FALSE(isChecked(F, "cbAreaV"));

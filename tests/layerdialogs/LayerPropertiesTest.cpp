@@ -12,7 +12,8 @@ TEST_F(LayerPropertiesTest, TheProgramSetsTheEntryAndTheResultsFollowTheButtons)
     for (const auto &c : cases) {
         const auto [result, refresh] = Run(Layer, [&](TMLItemProperties70F &F) {
             EXPECT_EQ(TopNodes(F), Texts({"caMLIPOptions", "caMLIPDisplayVectorColor", "caMLIPDisplayVectorSymbol",
-                                          "caMLIPPointsOther", "caMLISelect", "caMLITransparency", "caMLIKDG"}));
+                                          "caMLIPPointsOther", "caMLISelect", "caMLITransparency",
+                                          "caMLIDescription", "caMLIKDG"}));
             EXPECT_EQ(F.ActivePage(), F.tsOptions);
             EXPECT_EQ(F.windowTitle(), Lm("caMLIPCaption"));
             click(F, QLatin1String(c.Button));
@@ -31,7 +32,8 @@ TEST_F(LayerPropertiesTest, TheProgramSetsTheEntryAndTheResultsFollowTheButtons)
 
 TEST_F(LayerPropertiesTest, PagesByTheKindOfTheLayer)
 {
-    // WMS: options only; OK writes the options.
+    // WMS: options only; OK writes the options. Layers of these kinds have no description entries.
+    Layer->DescriptionEntry = nullptr;
     SetKind(VIEWKIND_WMS);
     Run(Layer, [&](TMLItemProperties70F &F) {
         EXPECT_EQ(TopNodes(F), Texts({"caMLIPOptions"}));

@@ -703,6 +703,29 @@ TEST_F(RegistryTest, AnotherProcessesFlushedChangesAreSeenAndPendingOnesSurviveT
     EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\Obsolete")));
 }
 
+// A burst of changes between two looks (more than the watch's ring holds) does not blind the reader to later ones.
+TEST_F(RegistryTest, ChangesAfterABurstOfOtherProcessesWritesAreSeen)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Shared"), true));
+    reg.WriteString(QStringLiteral("last burst"), QStringLiteral("none"));
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Shared"), false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("last burst")), QStringLiteral("none"));
+
+    ASSERT_TRUE(RunChildProcess(QStringLiteral("registry_writer"), {Folder(), QStringLiteral("burst"), QStringLiteral("40")})
+                    .Succeeded());
+    EXPECT_EQ(reg.ReadString(QStringLiteral("last burst")), QStringLiteral("39"));
+    for (const QString &value : {QStringLiteral("after"), QStringLiteral("and again")}) {
+        const TChildResult child =
+            RunChildProcess(QStringLiteral("registry_set_string"),
+                            {QStringLiteral("Software\\Mirel\\Shared"), QStringLiteral("last burst"), value},
+                            {{QStringLiteral("MIREL_REGISTRY_DIR"), Folder()}});
+        ASSERT_TRUE(child.Succeeded()) << child.Describe().toStdString();
+        EXPECT_EQ(reg.ReadString(QStringLiteral("last burst")), value);
+    }
+}
+
 TEST_F(RegistryTest, ProcessesWritingAtTheSameTimeLoseNothing)
 {
     const int writers = 3;

@@ -1,0 +1,85 @@
+// A started application with its bus bridge, for the tests that call it over the bus, and an options object that
+// echoes values and shows a modal form.
+#pragma once
+
+#include "BusTestSupport.h"
+
+#include "../app/StartedAppTest.h"
+
+#include "automation/uAutoServer.h"
+#include "automation/uOptionsAuto.h"
+
+#include <QDialog>
+
+// Options whose variant property keeps what it is given (to send every kind of value through the bus and back),
+// whose cursor setter shows a modal form, and which tells when it ends.
+class TEchoOptions : public TMR32EditOptions {
+public:
+    OleVariant Stored;
+    bool *Ended = nullptr;
+
+    HRESULT get_editOptions(OleVariant &Value) override
+    {
+        Value = Stored;
+        return S_OK;
+    }
+    HRESULT put_editOptions(const OleVariant &Value) override
+    {
+        Stored = Value;
+        return S_OK;
+    }
+    HRESULT put_editCursor(const QString &Value) override
+    {
+        return Guard([&] {
+            if (Value == QLatin1String("raise"))
+                throw EOleError(QStringLiteral("The cursor file is damaged"), E_FAIL);
+            QDialog form;
+            form.setObjectName(QStringLiteral("TEchoF"));
+            ShowModal(&form);
+        });
+    }
+
+protected:
+    ~TEchoOptions() override
+    {
+        if (Ended)
+            *Ended = true;
+    }
+};
+
+class BusAppTest : public StartedAppTest {
+protected:
+    TBusBridge *Bridge = nullptr;
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        SKIP_WITHOUT_BUS();
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
+        StartAutomationBridge(ComPtr<IUnknown>(static_cast<IDispatch *>(Automation.get())),
+                              [this](const QString &Path) { return App->GetObjectByName(Path); });
+        Bridge = AutomationBridge();
+        ASSERT_TRUE(Bridge);
+        ASSERT_TRUE(Bridge->OwnsWellKnownName()) << "another program owns " << qPrintable(MIREL_BUS_NAME);
+    }
+
+    void TearDown() override
+    {
+        StopAutomationBridge();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StartedAppTest::TearDown();
+    }
+
+    // An echo object on the bus, held by the bridge for Holder.
+    QString Echo(ComPtr<TEchoOptions> &Object, const QString &Holder = QStringLiteral(":test"))
+    {
+        Object = ComPtr<TEchoOptions>(new TEchoOptions);
+        return Bridge->PathOf(ComPtr<IUnknown>(static_cast<IDispatch *>(Object.get())), Holder);
+    }
+};
+
+
+inline QString ErrorOf(const QDBusMessage &Reply)
+{
+    return Reply.type() == QDBusMessage::ErrorMessage ? Reply.errorName() : QStringLiteral("(no error)");
+}
