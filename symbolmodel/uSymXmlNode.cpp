@@ -215,19 +215,28 @@ TSymXmlNode TSymXmlNode::nextSibling() const
     return TSymXmlNode(FDocument, FDocument->FElements[size_t(FIndex)].Next);
 }
 
+const QChar *TSymXmlNode::LightAttribute(const QString &Name, qint32 &Length) const
+{
+    if (FIndex < 0) return nullptr;
+    const TSymXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
+    const qint32 name = FDocument->FindName(Name);
+    if (name < 0) return nullptr;
+    for (qint32 i = 0; i < element.AttributeCount; ++i) {
+        const TSymXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
+        if (a.Name == name) {
+            Length = a.Value.Length;
+            return FDocument->FCharacters.constData() + a.Value.Start;
+        }
+    }
+    return nullptr;
+}
+
 QString TSymXmlNode::attribute(const QString &Name, const QString &Default) const
 {
     if (!FDocument) return ::GetAttributeText(FDom, Name, Default);
-    if (FIndex < 0) return Default;
-    const TSymXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
-    const qint32 name = FDocument->FindName(Name);
-    if (name < 0) return Default;
-    for (qint32 i = 0; i < element.AttributeCount; ++i) {
-        const TSymXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
-        if (a.Name == name)
-            return QString(FDocument->FCharacters.constData() + a.Value.Start, a.Value.Length); // kept by readers
-    }
-    return Default;
+    qint32 length = 0;
+    const QChar *value = LightAttribute(Name, length);
+    return value ? QString(value, length) : Default; // kept by readers
 }
 
 QStringView TSymXmlNode::attributeView(const QString &Name, const QString &Default, QString &Keep) const
@@ -236,15 +245,9 @@ QStringView TSymXmlNode::attributeView(const QString &Name, const QString &Defau
         Keep = ::GetAttributeText(FDom, Name, Default);
         return Keep;
     }
-    if (FIndex < 0) return Default;
-    const TSymXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
-    const qint32 name = FDocument->FindName(Name);
-    if (name < 0) return Default;
-    for (qint32 i = 0; i < element.AttributeCount; ++i) {
-        const TSymXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
-        if (a.Name == name) return QStringView(FDocument->FCharacters.constData() + a.Value.Start, a.Value.Length);
-    }
-    return Default;
+    qint32 length = 0;
+    const QChar *value = LightAttribute(Name, length);
+    return value ? QStringView(value, length) : QStringView(Default);
 }
 
 QString TSymXmlNode::text(bool Trim) const

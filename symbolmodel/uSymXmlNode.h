@@ -43,6 +43,9 @@ public:
     QString text(bool Trim) const;
 
 private:
+    // A light element's attribute value (its characters in the document), null when it has none of that name.
+    const QChar *LightAttribute(const QString &Name, qint32 &Length) const;
+
     QDomNode FDom;
     const TSymXmlDocument *FDocument = nullptr;
     qint32 FIndex = -1;
