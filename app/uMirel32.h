@@ -238,6 +238,10 @@ public:
     // The models object an automation client set (automation member "models"); empty until one does.
     ComPtr<IUnknown> Models;
     ComPtr<IUnknown> GetModels() override { return Models; }
+    // The raster-manager value an automation client set (automation member "rasterMgr"); empty until one does.
+    OleVariant RasterMgr;
+    // Whether the map windows' legends are in their full-screen state (FullScreen toggles it).
+    bool ShowedFullScreen = false;
     QWidget *GetMainForm() override;
     TImageList_ *Images() override { return ImageList(); }
     ComPtr<IDataConvertMR> DataConvert() override { return Converter; }
@@ -875,7 +879,8 @@ public:
     // no window to show it in.
     bool ShowInActiveMapWindow(TDataItem_ *Item);
     // The native blocks of a data path: the open blocks not in Blocks (one path or an array of paths) leave the data
-    // tree; the requested ones below DataPath are opened in the folders of their paths below it and shown. Always 1.
+    // tree; the requested ones below DataPath are opened in the folders of their paths below it and shown. 1 (also
+    // after success), or E_UNEXPECTED when a step failed (the failure is logged).
     qint32 OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, const QString &DataPath);
     // 0 when a map window is active, the block is open and the active window has a layer of it; 1 otherwise.
     qint32 IsOpenAndVisibleBlock(qint32 Flags, const QString &Path);

@@ -601,6 +601,7 @@ qint32 TMirel32_::OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, co
     MapWindows->BeginUpdate();
     MapWindows->BeginLegendUpdate();
     EnableApplication(2);
+    bool failed = false;
     try {
         // 2. The blocks the data tree has open and that are not asked for go.
         const auto asked = [&paths](const QString &Path) {
@@ -639,8 +640,10 @@ qint32 TMirel32_::OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, co
         if (!shown.isEmpty())
             MapWindows->ActionAfterOpenData(-1, DataItemsVariant(shown), OleVariant(), false);
     } catch (const std::exception &e) {
+        failed = true;
         Log(16, 0, QStringLiteral("openAndShowDPBlocks - error: ") + QString::fromUtf8(e.what()));
     } catch (...) {
+        failed = true;
         Log(16, 0, QStringLiteral("openAndShowDPBlocks - error"));
     }
     // 4.
@@ -651,7 +654,7 @@ qint32 TMirel32_::OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, co
         window->Refresh();
     EnableApplication(3);
     SetScreenCursor(crDefault);
-    return 1;
+    return failed ? E_UNEXPECTED : 1;
 }
 
 qint32 TMirel32_::IsOpenAndVisibleBlock(qint32, const QString &Path)
@@ -817,19 +820,21 @@ qint32 TMirel32_::DrawTextStyle(qint32, QPainter &DC, const QString &StyleLibrar
         for (int i = 0; i < draw->GetCount() && i < draw->Images.size(); ++i) {
             const OleVariant value = draw->GetItemValue(i);
             if (value.IsNumeric() && value.AsInteger() == Style) {
-                DC.drawImage(QPoint(0, 0), draw->Images.at(i));
+                // The sample as the lists show it: a cell of the drawing's sample size at (0, 0).
+                DrawSymbolTransferImage(&DC, i, QRect(0, 0, draw->GetImageWidth(), draw->GetImageHeight()), draw);
                 return true;
             }
         }
         return false;
     };
     try {
-        // A library named by its file must be that library.
-        if (!StyleLibrary.isEmpty())
-            return drawFrom(StyleLibs->ItemByFile(StyleLibrary)) ? 0 : 1;
+        // The library named by its file when it is open, else the first one that holds the style.
+        if (TStyleLibsItem *named = StyleLibrary.isEmpty() ? nullptr : StyleLibs->ItemByFile(StyleLibrary))
+            return drawFrom(named) ? 0 : 1;
         const int index = StyleLibs->IndexOfStyle(Style);
         return index >= 0 && drawFrom(StyleLibs->GetItem(index)) ? 0 : 1;
-    } catch (...) {
+    } catch (const std::exception &e) {
+        Log(16, 0, QStringLiteral("drawTextStyle - error: ") + QString::fromUtf8(e.what()));
         return 1;
     }
 }
@@ -868,6 +873,7 @@ void TMirel32_::FullScreen(qint32 Flags)
         return;
     for (int i = 0; i < MapWindows->Count(); ++i)
         MapWindows->Items(i)->ToggleLegendForFullScreen(Flags);
+    ShowedFullScreen = !ShowedFullScreen;
 }
 
 void TMirel32_::DestroyMirelPellin()

@@ -9,7 +9,9 @@
 #include "automation/uMapLegendAuto.h"
 #include "automation/uMapWindowAuto.h"
 #include "automation/uMapWindowsAuto.h"
+#include "automation/uMRCartoConnector.h"
 #include "automation/uMirel32Auto.h"
+#include "automation/uMirelAtlas.h"
 #include "automation/uMirelPellin.h"
 #include "automation/uOptionsAuto.h"
 #include "automation/uWindowAuto.h"
@@ -116,6 +118,8 @@ void CreateClassFactories()
         &TMR32EditOptions::ClassFactory(),
         &TMR32CommonOptions::ClassFactory(),
         &TMirelPellin::ClassFactory(),
+        &TMirelAtlas::ClassFactory(),
+        &TMRCartoConnector::ClassFactory(),
     };
     for (TAutoObjectFactory *factory : factories)
         factory->Announce();

@@ -6,6 +6,7 @@
 #include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
+#include "layerdialogs/fMLItemsProperties.h"
 #include "layerdialogs/uLayerDialogs.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "legend/uMapLegend.h"
@@ -41,7 +42,7 @@ constexpr qint32 CursorHourGlass = -11;
 } // namespace
 
 TMLItemProperties70F::TMLItemProperties70F(QWidget *Owner)
-    : TFormEx(Owner ? Owner->window() : nullptr)
+    : TMLIPForm(Owner ? Owner->window() : nullptr)
 {
     setObjectName(QStringLiteral("MLItemProperties70F"));
     QFont f(QStringLiteral("Tahoma"));
@@ -195,20 +196,6 @@ bool TMLItemProperties70F::HasKDGPage() const
     return subtype >= 1 && subtype <= 6;
 }
 
-QString TMLItemProperties70F::Text(const QString &Key) const
-{
-    TMirel32_ *app = App();
-    const ComPtr<IMRLanguageManager> lm = app ? app->LanguageManager() : ComPtr<IMRLanguageManager>();
-    return lm ? lm->getText(Key) : Key;
-}
-
-qint32 TMLItemProperties70F::ImageIndex(const QString &Name) const
-{
-    TMirel32_ *app = App();
-    TImageList_ *images = app ? app->ImageList() : nullptr;
-    return images ? images->GetImageIndex(Name) : -1;
-}
-
 QTreeWidgetItem *TMLItemProperties70F::AddNode(QTreeWidgetItem *Parent, const QString &Key, const QString &Image,
                                                QWidget *Page)
 {
@@ -222,28 +209,6 @@ QTreeWidgetItem *TMLItemProperties70F::AddNode(QTreeWidgetItem *Parent, const QS
         node->setIcon(0, images->SmallImages.Icon(image));
     SetTreeNodeData(node, Page);
     return node;
-}
-
-void TMLItemProperties70F::SetPageIcon(QLabel *Icon, const QString &Image)
-{
-    TMirel32_ *app = App();
-    TImageList_ *images = app ? app->ImageList() : nullptr;
-    const qint32 index = ImageIndex(Image);
-    if (images && index >= 0)
-        Icon->setPixmap(images->SmallImages.Pixmap(index));
-    Icon->setProperty("ImageIndex", index);
-}
-
-bool TMLItemProperties70F::Refuse(const QString &Message, QWidget *Page, QWidget *Focus, bool WithBeep)
-{
-    if (WithBeep)
-        Beep();
-    if (Page)
-        ShowPage(Page);
-    MessageBox(this, Message, QString(), MB_ICONERROR);
-    if (Focus)
-        Focus->setFocus();
-    return false;
 }
 
 QWidget *TMLItemProperties70F::ActivePage() const
@@ -344,6 +309,7 @@ bool EditMLItemPropertiesByDialog(QWidget *Owner, TMapLegendItem_ *MLItem, bool 
 
 void RegisterLayerDialogs()
 {
+    RegisterLayerItemsDialogs();
     TLayerDialogs::EditMLItemPropertiesByDialog = [](QWidget *Owner, TMapLegendItem_ *Layer, bool &Redraw, int Page) {
         return EditMLItemPropertiesByDialog(Owner, Layer, Redraw, Page);
     };
@@ -354,13 +320,7 @@ void RegisterLayerDialogs()
 
 void TMLItemProperties70F::SetCaptions()
 {
-    const auto set = [this](QWidget *W, const char *Key) {
-        const QString text = Text(QLatin1String(Key));
-        if (auto *b = qobject_cast<QAbstractButton *>(W))
-            b->setText(text);
-        else if (auto *l = qobject_cast<QLabel *>(W))
-            l->setText(text);
-    };
+    const auto set = [this](QWidget *W, const char *Key) { SetCaption(W, QLatin1String(Key)); };
     // The frame.
     set(btOK, "btOK");
     set(btCancel, "btCancel");

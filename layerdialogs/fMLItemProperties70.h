@@ -9,6 +9,7 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRLanguageIntf.h"
 #include "outside/uMirOcxIntf.h"
+#include "layerdialogs/uMLIPForm.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -66,10 +67,9 @@ enum : qint32 {
     hcMLIRasterDescription = 115113,
     hcMLITextStyle = 15114,
     hcMLIDescription = 15115,
-    hcMLIPreviewSymbolTransfer = 3047,
 };
 
-class TMLItemProperties70F : public TFormEx {
+class TMLItemProperties70F : public TMLIPForm {
     Q_OBJECT
 public:
     explicit TMLItemProperties70F(QWidget *Owner);
@@ -397,7 +397,7 @@ public:
     void btResetClick();
     void btHelpClick() { ShowHelp(); }
     // Makes a page active (the tree follows through SyncTreeToPage when the page keeps its node).
-    void ShowPage(QWidget *Page);
+    void ShowPage(QWidget *Page) override;
     QWidget *ActivePage() const;
     // The node that shows a page (nil when none).
     QTreeWidgetItem *NodeOfPage(QWidget *Page) const;
@@ -433,75 +433,12 @@ public:
 
     // ---- the page control families (13.103)
     void FillCombos();
-    void FillColorTransferCombos();
-    void RefillColorTransferCombos();
-    void FillSymbolTransferCombos();
-    void FillStyleTransferCombos();
-    void FillColumnCombos();
-    void ChooseExpression(QLineEdit *Edit);
-    void PreviewComboSymbol(QComboBox *Combo);
-    // Gives a symbol combo its draw and one item per rendered item (its position, or with Names the item's name),
-    // item 0 selected.
-    void SetSymbolComboDraw(QComboBox *Combo, TSymbolTransferDraw *Draw, bool Names = false);
-    TSymbolTransferDraw *SymbolComboDraw(QComboBox *Combo) const;
-    // The value of the chosen item of a symbol combo; Unassigned when nothing is chosen.
-    OleVariant SymbolComboValue(QComboBox *Combo) const;
-    // Selects the item that carries Value (none when absent).
-    void SelectSymbolComboValue(QComboBox *Combo, const OleVariant &Value);
-    void cbColTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
-    void cbSymTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
-    void cbStyleTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
-    void cbColDBDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
-    void cbSymValDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
-    // The transfer item a transfer combo shows (nil when none is chosen).
-    TColorTransferItem *ChosenColorTransfer(QComboBox *Combo) const;
-    TSymbolTransfersItem *ChosenSymbolTransfer(QComboBox *Combo) const;
-    // The type code of the chosen column of a column combo (0 when none is chosen).
-    qint32 ChosenColumnType(QComboBox *Combo) const;
-    // Selects the column of that name (case ignored); -1 when absent.
-    void SelectColumn(QComboBox *Combo, const QString &Name);
-
-    // The members of the families, one row each; later pages add their rows.
-    struct TTransferMember {
-        QComboBox *Combo;
-        QToolButton *New, *Wizard, *Edit, *Preview;
-        QRadioButton *ColumnRadio;
-        QComboBox *ColumnCombo;
-        QRadioButton *ExpressionRadio; // nil: no expression source
-        QLineEdit *ExpressionEdit;
-        qint32 Geometry;               // -1: the layer's geometry subtype
-        bool Symbol;                   // a symbol transfer (else a colour transfer)
-        std::function<void()> StateSteps;
-        std::function<void()> SymbolValuesStep; // the first state step of a symbol member
-    };
-    struct TExpressionMember {
-        QAbstractButton *Button;
-        QLineEdit *Edit;
-    };
-    struct TSymbolPreviewMember {
-        QComboBox *Combo;
-        QToolButton *Button;
-        bool FollowsClicks;
-    };
-    struct TColorButtonMember {
-        TColorDownButton *Button;
-        QComboBox *TransferCombo; // nil: the standard colour transfer
-    };
-    QList<TTransferMember> TransferMembers;
-    QList<TExpressionMember> ExpressionMembers;
-    QList<TSymbolPreviewMember> SymbolPreviewMembers;
-    QList<TColorButtonMember> ColorButtonMembers;
-    // The combos of each list, in the order of their fill routines.
-    QList<QComboBox *> ColorTransferCombos, SymbolTransferCombos, StyleTransferCombos;
     // The column combos: all of them, and the numeric ones (integer and floating-point columns only).
     QList<QComboBox *> ColumnCombos, NumericColumnCombos;
-    void TransferNewClick(const TTransferMember &Member);
-    void TransferWizardClick(const TTransferMember &Member);
-    void TransferEditClick(const TTransferMember &Member);
-    void TransferPreviewClick(const TTransferMember &Member);
-    void ColorButtonClick(const TColorButtonMember &Member);
-    // Checks a radio button from code and runs its click handler, as the user's click would.
-    void CheckRadio(QRadioButton *Radio);
+    void FillColumnCombos();
+    void cbColDBDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    // The type code of the chosen column of a column combo (0 when none is chosen).
+    qint32 ChosenColumnType(QComboBox *Combo) const;
 
     // ---- the vector colour and symbol pages (13.110)
     void BuildVectorPages();
@@ -516,8 +453,12 @@ public:
     void cbSymTrfsChange() { FillSymbolValues(); }
     void cbSymValChange();
     void seSymNumChange();
-    // Writes an expression edit's text as an entry value (handler tagged with the expression's ID).
-    void ApplyExpressionValue(const ComPtr<IViewEntry> &Entry, const char *ValueName, const QString &Text);
+    // Writes an expression edit's text as a value of the layer's entry (handler tagged with the expression's ID).
+    using TMLIPForm::ApplyExpressionValue;
+    void ApplyExpressionValue(const ComPtr<IViewEntry> &Entry, const char *ValueName, const QString &Text)
+    {
+        TMLIPForm::ApplyExpressionValue(MLItem, Entry, ValueName, Text);
+    }
     // The symbol draw of a symbol transfer item for the layer's geometry (nil when none).
     TSymbolTransferDraw *GeometryDraw(const TSymbolTransfersItem *Item) const;
 
@@ -646,49 +587,22 @@ public:
     void cbDStyleValChange() { ShowDescrStyleNumber(); }
     void seDStyleNumChange();
 
-    // ---- text-style samples shared by the text, description and raster description pages
-    // The style draw of the transfer chosen in Transfers, rendered (when Render) at the map window's rounded scale and
-    // relative scale; the number box enabled for a standard transfer (maximum the last sample's value), else grey;
-    // Values refilled with the samples, item 0 chosen and given to the number box.
-    void FillStyleChoice(QComboBox *Transfers, bool Render, QLabel *NumberLabel, QSpinBox *Number,
-                         QComboBox *Values);
-    // The number box takes the chosen sample's value (while enabled).
-    void StyleValueChanged(QComboBox *Values, QSpinBox *Number);
-
-    // ---- shared by the symbol choices of every page
-    // The transfer's draw in a symbol combo and the state of its number box: Edit enabled for transfers that are
-    // not protected; the number box enabled (window colours, maximum the last item's value) for a standard transfer
-    // while On, else disabled and grey; unless StateOnly the combo is refilled, item 0 chosen and given to the box.
-    void FillSymbolChoice(TSymbolTransfersItem *Transfer, TSymbolTransferDraw *Draw, QToolButton *Edit,
-                          QLabel *NumberLabel, QSpinBox *Number, QComboBox *Values, bool On, bool StateOnly);
-    // The number box follows the chosen symbol; the list follows the typed number (no choice when absent).
-    void SymbolValuesChanged(QComboBox *Values, QSpinBox *Number);
-    void SymbolNumberChanged(QComboBox *Values, QSpinBox *Number);
-    // The position of a stored symbol value in a combo's draw; -1 when absent or not comparable.
-    int SymbolPosition(QComboBox *Combo, const OleVariant &Value) const;
-    // The expression text of an entry value (a reference or the handler's text; empty for anything else).
-    QString EntryExpressionText(const OleVariant &Value) const;
+    // The style samples are rendered at the map window's rounded scale and relative scale.
+    void StyleSampleScales(qint32 &Scale, qint32 &RelScale) const override;
     // Refuses a reference to a named expression the project does not have: its page and notebook page shown, the
     // edit focused with its text selected. True when the edit holds such a reference.
     bool RefuseUnknownExpression(QLineEdit *Edit, QWidget *Page, QStackedWidget *Notebook, int NotebookPage);
-    // Unchecks every radio button of a group.
-    static void ClearRadios(std::initializer_list<QRadioButton *> Radios);
 
     // ---- helpers
-    TMirel32_ *App() const;
+    TMirel32_ *App() const override;
+    TMapLegendItem_ *FamilyLayer() const override { return MLItem; }
     ComPtr<IViewEntry> Entry() const;
     qint32 EntryKind() const;
-    qint32 GeometrySubtype() const;
+    qint32 GeometrySubtype() const override;
     // The vector layer has the cartodiagram page.
     bool HasKDGPage() const;
-    QString Text(const QString &Key) const;
-    qint32 ImageIndex(const QString &Name) const;
     // A tree node with a language text, an image and its page.
     QTreeWidgetItem *AddNode(QTreeWidgetItem *Parent, const QString &Key, const QString &Image, QWidget *Page);
-    // The page icon of a section header.
-    void SetPageIcon(QLabel *Icon, const QString &Image);
-    // Beep, message box with the error icon (no title), the page shown and the control focused: false.
-    bool Refuse(const QString &Message, QWidget *Page, QWidget *Focus, bool WithBeep = true);
 
     // The section headers in the order they are laid out (label, bevel); pages that come later append theirs.
     QList<QPair<QLabel *, QFrame *>> SectionHeaders;
@@ -703,7 +617,6 @@ protected:
     void done(int Result) override;
 
 private:
-    QMap<QComboBox *, TSymbolTransferDraw *> FComboDraws;
     bool FClosing = false;
     // Actions that came while the preview was read, in their order; they run when the read has ended.
     QList<std::function<void()>> FPendingActions;
@@ -735,5 +648,5 @@ private:
 // The dialog on one layer: true after OK (modal result 1) or Refresh (100), Refresh true exactly for Refresh.
 bool EditMLItemPropertiesByDialog(QWidget *Owner, TMapLegendItem_ *MLItem, bool &Refresh, qint32 StartPage);
 
-// Makes the dialog the legend's entry for one layer's properties (at program start).
+// Makes the dialogs the legend's entries for the properties of one layer and of several layers (at program start).
 void RegisterLayerDialogs();

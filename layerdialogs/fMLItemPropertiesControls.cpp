@@ -1,6 +1,5 @@
-// The control families of the layer pages: transfer combos with their New, Wizard, Edit and Preview buttons,
-// column combos, "..." expression buttons, symbol combos with their preview buttons, and colour buttons. Each family
-// is one routine over a table of its members.
+// The members of the control families on the pages of one layer (the families themselves are shared with the
+// dialog of several layers), the filling of the combos and the column combos.
 #include "layerdialogs/fMLItemProperties70.h"
 
 #include "app/uMirel32.h"
@@ -32,29 +31,6 @@ namespace {
 
 // Column value types the column combos list.
 constexpr qint32 ctInteger = 3, ctFloat = 5, ctText = 8, ctBoolean = 11;
-
-void *ItemObject(const QComboBox *Combo, int Index)
-{
-    return Index >= 0 && Index < Combo->count() ? Combo->itemData(Index).value<void *>() : nullptr;
-}
-
-QString ItemText(const QComboBox *Combo, int Index)
-{
-    return Index >= 0 ? Combo->itemText(Index) : QString();
-}
-
-// The two columns of a transfer or column combo line: the text, and the second text from the middle on.
-void DrawTwoColumns(QPainter &Canvas, const QRect &Rect, bool Selected, const QString &First, const QString &Second)
-{
-    const QPalette palette = QApplication::palette();
-    Canvas.fillRect(Rect, palette.color(Selected ? QPalette::Highlight : QPalette::Base));
-    Canvas.setPen(palette.color(Selected ? QPalette::HighlightedText : QPalette::Text));
-    const int middle = (Rect.right() - Rect.left() - 5) / 2;
-    DrawTextTruncated(Canvas, QRect(QPoint(Rect.left() + 5, Rect.top()), QPoint(middle, Rect.bottom())), First,
-                      QStringLiteral("..."));
-    DrawTextTruncated(Canvas, QRect(QPoint(middle + 5, Rect.top()), QPoint(Rect.right(), Rect.bottom())), Second,
-                      QStringLiteral("..."));
-}
 
 } // namespace
 
@@ -127,22 +103,7 @@ void TMLItemProperties70F::CreateMembers()
         ColumnCombos << look->ColorDB << look->SymbolDB;
     }
 
-    for (const TTransferMember &m : TransferMembers) {
-        const TTransferMember member = m;
-        // The vertex pages' transfer combos are plain lists of names.
-        if (auto *combo = qobject_cast<TOwnerDrawComboBox *>(m.Combo))
-            combo->OnDrawItem = [this, combo, symbol = m.Symbol](QPainter &Canvas, int Index, const QRect &Rect,
-                                                                 bool Selected) {
-                if (symbol)
-                    cbSymTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
-                else
-                    cbColTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
-            };
-        connect(m.New, &QToolButton::clicked, this, [this, member] { TransferNewClick(member); });
-        connect(m.Wizard, &QToolButton::clicked, this, [this, member] { TransferWizardClick(member); });
-        connect(m.Edit, &QToolButton::clicked, this, [this, member] { TransferEditClick(member); });
-        connect(m.Preview, &QToolButton::clicked, this, [this, member] { TransferPreviewClick(member); });
-    }
+    ConnectMembers();
     cbStyleTrfs->OnDrawItem = [this](QPainter &Canvas, int Index, const QRect &Rect, bool Selected) {
         cbStyleTrfsDrawItem(cbStyleTrfs, Canvas, Index, Rect, Selected);
     };
@@ -152,35 +113,6 @@ void TMLItemProperties70F::CreateMembers()
             cbColDBDrawItem(combo, Canvas, Index, Rect, Selected);
         };
     }
-    for (const TExpressionMember &m : ExpressionMembers) {
-        QLineEdit *edit = m.Edit;
-        connect(m.Button, &QAbstractButton::clicked, this, [this, edit] { ChooseExpression(edit); });
-    }
-    for (const TSymbolPreviewMember &m : SymbolPreviewMembers) {
-        auto *combo = static_cast<TOwnerDrawComboBox *>(m.Combo);
-        combo->OnDrawItem = [this, combo](QPainter &Canvas, int Index, const QRect &Rect, bool Selected) {
-            cbSymValDrawItem(combo, Canvas, Index, Rect, Selected);
-        };
-        connect(m.Button, &QToolButton::clicked, this, [this, combo] { PreviewComboSymbol(combo); });
-        if (m.FollowsClicks)
-            connect(combo, &QComboBox::activated, this, [this, combo] {
-                TMirel32_ *app = App();
-                if (app && app->IsSymbolPreviewVisible())
-                    PreviewComboSymbol(combo);
-            });
-    }
-    for (const TColorButtonMember &m : ColorButtonMembers) {
-        const TColorButtonMember member = m;
-        m.Button->OnClick = [this, member](QObject *) { ColorButtonClick(member); };
-    }
-}
-
-void TMLItemProperties70F::CheckRadio(QRadioButton *Radio)
-{
-    if (!Radio)
-        return;
-    Radio->setChecked(true);
-    emit Radio->clicked(true);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -211,217 +143,8 @@ void TMLItemProperties70F::FillCombos()
     }
 }
 
-void TMLItemProperties70F::FillColorTransferCombos()
-{
-    TMirel32_ *app = App();
-    TColorTransfersList *list = app ? app->ColorTransfers.get() : nullptr;
-    for (QComboBox *combo : std::as_const(ColorTransferCombos)) {
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (int i = 0; list && i < list->Count(); ++i)
-            combo->addItem(list->GetItem(i)->Name, QVariant::fromValue<void *>(list->GetItem(i)));
-        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
-    }
-}
-
-void TMLItemProperties70F::RefillColorTransferCombos()
-{
-    QList<void *> chosen;
-    for (QComboBox *combo : std::as_const(ColorTransferCombos))
-        chosen << ItemObject(combo, combo->currentIndex());
-    FillColorTransferCombos();
-    for (int i = 0; i < ColorTransferCombos.size(); ++i) {
-        QComboBox *combo = ColorTransferCombos[i];
-        const int at = chosen[i] ? combo->findData(QVariant::fromValue<void *>(chosen[i])) : -1;
-        if (at >= 0) {
-            const QSignalBlocker block(combo);
-            combo->setCurrentIndex(at);
-        }
-    }
-}
-
-void TMLItemProperties70F::FillSymbolTransferCombos()
-{
-    TMirel32_ *app = App();
-    TSymbolTransfersList *list = app ? app->SymbolTransfers.get() : nullptr;
-    QList<void *> chosen;
-    for (QComboBox *combo : std::as_const(SymbolTransferCombos))
-        chosen << ItemObject(combo, combo->currentIndex());
-    for (int c = 0; c < SymbolTransferCombos.size(); ++c) {
-        QComboBox *combo = SymbolTransferCombos[c];
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (int i = 0; list && i < list->Count(); ++i)
-            combo->addItem(list->GetItem(i)->Name, QVariant::fromValue<void *>(list->GetItem(i)));
-        const int at = chosen[c] ? combo->findData(QVariant::fromValue<void *>(chosen[c])) : -1;
-        combo->setCurrentIndex(at >= 0 ? at : (combo->count() > 0 ? 0 : -1));
-    }
-}
-
-void TMLItemProperties70F::FillStyleTransferCombos()
-{
-    TMirel32_ *app = App();
-    TSymbolTransfersList *list = app ? app->StyleTransfers.get() : nullptr;
-    for (QComboBox *combo : std::as_const(StyleTransferCombos)) {
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (int i = 0; list && i < list->Count(); ++i)
-            combo->addItem(list->GetItem(i)->Name, QVariant::fromValue<void *>(list->GetItem(i)));
-        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
-    }
-}
-
-TColorTransferItem *TMLItemProperties70F::ChosenColorTransfer(QComboBox *Combo) const
-{
-    return static_cast<TColorTransferItem *>(ItemObject(Combo, Combo->currentIndex()));
-}
-
-TSymbolTransfersItem *TMLItemProperties70F::ChosenSymbolTransfer(QComboBox *Combo) const
-{
-    return static_cast<TSymbolTransfersItem *>(ItemObject(Combo, Combo->currentIndex()));
-}
-
-void TMLItemProperties70F::cbColTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
-                                             bool Selected)
-{
-    TMirel32_ *app = App();
-    TColorTransferItem *item = app ? app->ColorTransfers->GetItem(Index) : nullptr;
-    DrawTwoColumns(Canvas, Rect, Selected, ItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
-}
-
-void TMLItemProperties70F::cbSymTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
-                                             bool Selected)
-{
-    TMirel32_ *app = App();
-    TSymbolTransfersItem *item = app ? app->SymbolTransfers->GetItem(Index) : nullptr;
-    DrawTwoColumns(Canvas, Rect, Selected, ItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
-}
-
-void TMLItemProperties70F::cbStyleTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
-                                               bool Selected)
-{
-    TMirel32_ *app = App();
-    TSymbolTransfersItem *item = app ? app->StyleTransfers->GetItem(Index) : nullptr;
-    DrawTwoColumns(Canvas, Rect, Selected, ItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Transfer tool buttons
-
-void TMLItemProperties70F::TransferNewClick(const TTransferMember &Member)
-{
-    TMirel32_ *app = App();
-    if (!app)
-        return;
-    if (!Member.Symbol) {
-        const qint32 index = TLayerPageServices::NewColorTransferByDialog(this, app);
-        if (index < 0)
-            return;
-        app->EditColorTransfer(index);
-        RefillColorTransferCombos();
-        if (Member.StateSteps)
-            Member.StateSteps();
-        Member.Combo->setCurrentIndex(index);
-        return;
-    }
-    const qint32 index = TLayerPageServices::NewSymbolTransferByDialog(this, app);
-    if (index < 0)
-        return;
-    app->EditSymbolTransfer(index, Member.Geometry < 0 ? GeometrySubtype() : Member.Geometry);
-    FillSymbolTransferCombos();
-    Member.Combo->setCurrentIndex(index);
-    if (Member.SymbolValuesStep)
-        Member.SymbolValuesStep();
-    if (Member.StateSteps)
-        Member.StateSteps();
-    Member.Combo->setCurrentIndex(index);
-}
-
-void TMLItemProperties70F::TransferWizardClick(const TTransferMember &Member)
-{
-    TMirel32_ *app = App();
-    if (!app)
-        return;
-    QString text;
-    if (Member.ColumnRadio && Member.ColumnRadio->isChecked() && Member.ColumnCombo
-        && Member.ColumnCombo->currentIndex() >= 0)
-        text = Member.ColumnCombo->currentText();
-    else if (Member.ExpressionRadio && Member.ExpressionRadio->isChecked())
-        text = Member.ExpressionEdit->text();
-    bool expression = Member.ExpressionRadio && Member.ExpressionRadio->isChecked();
-    bool edit = false;
-    const qint32 index = Member.Symbol
-                             ? TLayerPageServices::RunSymbolTransferWizard(this, app, MLItem, expression, text, edit)
-                             : TLayerPageServices::RunColorTransferWizard(this, app, MLItem, expression, text, edit);
-    if (index < 0)
-        return;
-    // The state steps: colours run theirs, symbols run the symbol values after the mode (the wizard's order).
-    const auto steps = [&Member] {
-        if (Member.StateSteps)
-            Member.StateSteps();
-        if (Member.SymbolValuesStep)
-            Member.SymbolValuesStep();
-    };
-    if (Member.Symbol)
-        FillSymbolTransferCombos();
-    else
-        RefillColorTransferCombos();
-    Member.Combo->setCurrentIndex(index);
-    steps();
-    if (!text.isEmpty()) {
-        if (expression && Member.ExpressionRadio) {
-            CheckRadio(Member.ExpressionRadio);
-            steps();
-            Member.ExpressionEdit->setText(text);
-        } else {
-            CheckRadio(Member.ColumnRadio);
-            steps();
-            SelectColumn(Member.ColumnCombo, text);
-        }
-    }
-    Member.Combo->setCurrentIndex(index);
-    if (edit) {
-        if (Member.Symbol)
-            app->EditSymbolTransfer(index, 0);
-        else
-            app->EditColorTransfer(index);
-    }
-}
-
-void TMLItemProperties70F::TransferEditClick(const TTransferMember &Member)
-{
-    TMirel32_ *app = App();
-    const int index = Member.Combo->currentIndex();
-    if (!app || index < 0)
-        return;
-    if (!Member.Symbol) {
-        app->EditColorTransfer(index);
-        return;
-    }
-    if (app->EditSymbolTransfer(index, 0) && Member.SymbolValuesStep)
-        Member.SymbolValuesStep();
-}
-
-void TMLItemProperties70F::TransferPreviewClick(const TTransferMember &Member)
-{
-    TMirel32_ *app = App();
-    const int index = Member.Combo->currentIndex();
-    // Without a chosen transfer there is nothing to preview.
-    if (!app || index < 0)
-        return;
-    if (!Member.Symbol) {
-        app->PreviewColorTransfer(index);
-        return;
-    }
-    TSymbolTransfersItem *item = app->SymbolTransfers->GetItem(index);
-    const ComPtr<IMRLanguageManager> lm = app->LanguageManager();
-    if (!TLayerPageServices::PreviewSymbolTransfer(this, item, hcMLIPreviewSymbolTransfer,
-                                                   Member.Geometry < 0 ? GeometrySubtype() : Member.Geometry,
-                                                   lm.get())
-        && app->MessageList)
-        app->MessageList->AddMessage(48, 0, Text(QStringLiteral("msNoSymbolsInTrf")), Text(QStringLiteral("txWarning")),
-                                     QString());
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Column combos
@@ -480,7 +203,7 @@ void TMLItemProperties70F::cbColDBDrawItem(QComboBox *Combo, QPainter &Canvas, i
     default:
         break;
     }
-    DrawTwoColumns(Canvas, Rect, Selected, ItemText(Combo, Index), type);
+    DrawTwoColumns(Canvas, Rect, Selected, Index >= 0 ? Combo->itemText(Index) : QString(), type);
 }
 
 qint32 TMLItemProperties70F::ChosenColumnType(QComboBox *Combo) const
@@ -488,118 +211,12 @@ qint32 TMLItemProperties70F::ChosenColumnType(QComboBox *Combo) const
     return Combo->currentIndex() >= 0 ? Combo->currentData().toInt() : 0;
 }
 
-void TMLItemProperties70F::SelectColumn(QComboBox *Combo, const QString &Name)
-{
-    if (!Combo)
-        return;
-    for (int i = 0; i < Combo->count(); ++i)
-        if (Combo->itemText(i).compare(Name, Qt::CaseInsensitive) == 0) {
-            Combo->setCurrentIndex(i);
-            return;
-        }
-    Combo->setCurrentIndex(-1);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Expression buttons
-
-void TMLItemProperties70F::ChooseExpression(QLineEdit *Edit)
-{
-    TMirel32_ *app = App();
-    TExpressionList_ *list = app && app->Project ? app->Project->Expressions1() : nullptr;
-    if (!app || !list)
-        return;
-    const int index = ShowExpressListForDataItem(this, app, list, 0, MLItem->GetDataTreeItem(), Edit->text());
-    if (index >= 0 && index < list->Count())
-        Edit->setText(QLatin1Char('>') + list->GetItem(index)->Name + QLatin1Char('<'));
-    else if (index == -2)
-        Edit->clear();
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Symbol combos
 
-void TMLItemProperties70F::SetSymbolComboDraw(QComboBox *Combo, TSymbolTransferDraw *Draw, bool Names)
-{
-    const QSignalBlocker block(Combo);
-    FComboDraws.insert(Combo, Draw);
-    Combo->clear();
-    for (int i = 0; Draw && i < Draw->GetCount(); ++i)
-        Combo->addItem(Names ? Draw->Items.GetItem(i)->Name : QString::number(i));
-    Combo->setCurrentIndex(Combo->count() > 0 ? 0 : -1);
-}
-
-TSymbolTransferDraw *TMLItemProperties70F::SymbolComboDraw(QComboBox *Combo) const
-{
-    return FComboDraws.value(Combo, nullptr);
-}
-
-OleVariant TMLItemProperties70F::SymbolComboValue(QComboBox *Combo) const
-{
-    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
-    return draw && Combo->currentIndex() >= 0 ? draw->GetItemValue(Combo->currentIndex()) : OleVariant();
-}
-
-void TMLItemProperties70F::SelectSymbolComboValue(QComboBox *Combo, const OleVariant &Value)
-{
-    const QSignalBlocker block(Combo);
-    Combo->setCurrentIndex(SymbolPosition(Combo, Value));
-}
-
-int TMLItemProperties70F::SymbolPosition(QComboBox *Combo, const OleVariant &Value) const
-{
-    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
-    if (!draw)
-        return -1;
-    try {
-        return draw->Items.IndexOfObj(Value);
-    } catch (const std::exception &e) {
-        // A stored value that cannot be compared with the draw's values: nothing is chosen.
-        qDebug("SymbolPosition - error: %s", qPrintable(ErrorText(e)));
-        return -1;
-    }
-}
-
-void TMLItemProperties70F::cbSymValDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
-                                            bool Selected)
-{
-    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
-    if (!draw || Index < 0) {
-        Canvas.fillRect(Rect, Qt::white);
-        return;
-    }
-    // The closed box is painted on the combo itself; its line has no separator.
-    const bool editPart = Canvas.device() == Combo;
-    const qint32 state = (Selected ? odSelected : 0) | (editPart ? odComboBoxEdit : 0);
-    DrawSymbolTransferItem(Combo, &Canvas, Index, Rect, state, draw, true, false);
-}
-
-void TMLItemProperties70F::PreviewComboSymbol(QComboBox *Combo)
-{
-    TMirel32_ *app = App();
-    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
-    if (!app || !draw || Combo->currentIndex() < 0)
-        return;
-    qint32 number = 0;
-    QString fileName;
-    if (!draw->GetItemSymbol(Combo->currentIndex(), number, fileName))
-        return;
-    const int library = app->SymbolLibs()->IndexOfFile(fileName);
-    if (library < 0)
-        return;
-    app->ShowSymbolPreview(this, draw->GeometryKind, library, number, 0);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Colour buttons
 
-void TMLItemProperties70F::ColorButtonClick(const TColorButtonMember &Member)
-{
-    TMirel32_ *app = App();
-    if (!app)
-        return;
-    const qint32 transfer = Member.TransferCombo ? Member.TransferCombo->currentIndex() : app->StdColorTransferIndex;
-    qint32 chosen = 0;
-    if (app->SelectColorByDialog(transfer, qint32(Member.Button->Color()), chosen))
-        Member.Button->SetColor(TColor(chosen));
-}

@@ -191,13 +191,7 @@ void TMLItemProperties70F::CreateDescriptionPages()
 
 void TMLItemProperties70F::SetDescriptionCaptions()
 {
-    const auto set = [this](QWidget *W, const char *Key) {
-        const QString text = Text(QLatin1String(Key));
-        if (auto *b = qobject_cast<QAbstractButton *>(W))
-            b->setText(text);
-        else if (auto *l = qobject_cast<QLabel *>(W))
-            l->setText(text);
-    };
+    const auto set = [this](QWidget *W, const char *Key) { SetCaption(W, QLatin1String(Key)); };
     set(laDescr, "caMLIDescription");
     set(cbShowDes, "caMLIShowDescr");
     set(rbDescSel1, "caMLISelectDescr1");

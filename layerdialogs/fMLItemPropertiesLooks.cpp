@@ -294,32 +294,7 @@ void TMLItemProperties70F::ApplySelectPage()
     CopyViewEntryToSelectionEntry(entry, unselected);
 
     const qint32 type = cbSelect->currentIndex();
-    PutInt(entry, "SelectionMode", type);
-    const auto link = [&entry](const ComPtr<IViewEntry> &Look) {
-        Put(entry, "SelectionEntry", Look ? OleVariant::FromUnknown(ComPtr<IUnknown>(Look)) : OleVariant());
-    };
-    switch (GetInt(entry, "SelectionMode", -1)) {
-    case 1:
-    case 3:
-        link(selected);
-        break;
-    case 2:
-    case 5:
-        link(unselected);
-        break;
-    case 7:
-        // Type 7 lives in the dialog and the legend item only: the entry draws it as 1.
-        PutInt(entry, "SelectionMode", 1);
-        link(selected);
-        break;
-    case 0:
-    case 4:
-    case 6:
-        link({});
-        break;
-    default:
-        break;
-    }
+    WriteSelectionMode(entry, type, selected, unselected);
     qint32 supplement = type == 7 ? spType7 : 0;
 
     const OleVariant stdSymbols =

@@ -256,13 +256,7 @@ void TMLItemProperties70F::SetRasterCaptions()
     const auto formText = [&](const char *Key, qint32 Form) {
         return lm ? lm->getFormText(QLatin1String(Key), Form) : QLatin1String(Key);
     };
-    const auto set = [this](QWidget *W, const char *Key) {
-        const QString text = Text(QLatin1String(Key));
-        if (auto *b = qobject_cast<QAbstractButton *>(W))
-            b->setText(text);
-        else if (auto *l = qobject_cast<QLabel *>(W))
-            l->setText(text);
-    };
+    const auto set = [this](QWidget *W, const char *Key) { SetCaption(W, QLatin1String(Key)); };
     laRasterC->setText(formText("caMLIPRasterColor", 5));
     rbRasC1->setText(formText("caMLIPDisplayColSymType6", 2));
     rbRasC2->setText(formText("caMLIPDisplayColSymType0", 2));

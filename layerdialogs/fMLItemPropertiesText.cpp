@@ -24,12 +24,6 @@
 
 using namespace mlip;
 
-namespace {
-
-constexpr qint32 CursorHourGlass = -11;
-
-} // namespace
-
 void TMLItemProperties70F::CreateTextStylePage()
 {
     tsTextStyle = AddPage("tsTextStyle", hcMLITextStyle);
@@ -183,48 +177,12 @@ void TMLItemProperties70F::seStyleNumChange()
     cbStyleVal->setCurrentIndex(SymbolPosition(cbStyleVal, OleVariant(qint32(seStyleNum->value()))));
 }
 
-void TMLItemProperties70F::FillStyleChoice(QComboBox *Transfers, bool Render, QLabel *NumberLabel, QSpinBox *Number,
-                                           QComboBox *Values)
+void TMLItemProperties70F::StyleSampleScales(qint32 &Scale, qint32 &RelScale) const
 {
-    TSymbolTransfersItem *transfer = ChosenSymbolTransfer(Transfers);
-    TSymbolTransferDraw *draw = transfer ? transfer->PointsDraw.get() : nullptr;
-    if (Render && draw) {
-        TMirel32_ *app = App();
-        const TMapWindow_ *window = MLItem && MLItem->Legend ? MLItem->Legend->MapWindow : nullptr;
-        if (app)
-            app->PushCursor(CursorHourGlass);
-        try {
-            const double scale = window ? window->Scale() : 0;
-            draw->BuildStyles(std::isfinite(scale) ? qint32(std::lround(scale)) : 0, window ? window->RelScale() : 0);
-        } catch (...) {
-            if (app)
-                app->PopCursor();
-            throw;
-        }
-        if (app)
-            app->PopCursor();
-    }
-    const bool numbered = transfer && transfer->Standard;
-    NumberLabel->setEnabled(numbered);
-    SetEditLook(Number, numbered);
-    if (numbered && draw && draw->GetCount() > 0) {
-        const QSignalBlocker block(Number);
-        Number->setMaximum(IntValue(draw->GetItemValue(draw->GetCount() - 1)));
-    }
-    SetSymbolComboDraw(Values, draw);
-    if (Values->count() > 0 && Number->isEnabled()) {
-        const QSignalBlocker block(Number);
-        Number->setValue(IntValue(draw->GetItemValue(0)));
-    }
-}
-
-void TMLItemProperties70F::StyleValueChanged(QComboBox *Values, QSpinBox *Number)
-{
-    TSymbolTransferDraw *draw = SymbolComboDraw(Values);
-    if (Number->isEnabled() && draw && Values->currentIndex() >= 0) {
-        const QSignalBlocker block(Number);
-        Number->setValue(IntValue(draw->GetItemValue(Values->currentIndex())));
-    }
+    const TMapWindow_ *window = MLItem && MLItem->Legend ? MLItem->Legend->MapWindow : nullptr;
+    const double scale = window ? window->Scale() : 0;
+    Scale = std::isfinite(scale) ? qint32(std::lround(scale)) : 0;
+    RelScale = window ? window->RelScale() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

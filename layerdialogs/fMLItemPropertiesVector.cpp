@@ -271,25 +271,6 @@ void TMLItemProperties70F::LoadColorPage()
     cbColOther->setChecked(MLItem->ShowColItem);
 }
 
-QString TMLItemProperties70F::EntryExpressionText(const OleVariant &Value) const
-{
-    if (!Value.IsInterface() || !Value.AsUnknown())
-        return QString();
-    TMirel32_ *app = App();
-    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
-    const ComPtr<IFormixHandler> handler = Value.AsUnknown().query<IFormixHandler>();
-    return handler ? GetHandlerExpressionRefOrText(expressions, handler.get()) : QString();
-}
-
-void TMLItemProperties70F::ClearRadios(std::initializer_list<QRadioButton *> Radios)
-{
-    for (QRadioButton *r : Radios) {
-        r->setAutoExclusive(false);
-        r->setChecked(false);
-        r->setAutoExclusive(true);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Control states
 
@@ -332,27 +313,6 @@ void TMLItemProperties70F::FillSymbolValues()
     FillSymbolChoice(transfer, GeometryDraw(transfer), tbSymTrfEdit, laSymNum, seSymNum, cbSymVal, true, false);
 }
 
-void TMLItemProperties70F::FillSymbolChoice(TSymbolTransfersItem *Transfer, TSymbolTransferDraw *Draw,
-                                            QToolButton *Edit, QLabel *NumberLabel, QSpinBox *Number,
-                                            QComboBox *Values, bool On, bool StateOnly)
-{
-    Edit->setEnabled(Transfer && !Transfer->Protected);
-    const bool numbered = On && Transfer && Transfer->Standard;
-    NumberLabel->setEnabled(numbered);
-    SetEditLook(Number, numbered);
-    if (numbered && Draw && Draw->GetCount() > 0) {
-        const QSignalBlocker block(Number);
-        Number->setMaximum(IntValue(Draw->GetItemValue(Draw->GetCount() - 1)));
-    }
-    if (StateOnly)
-        return;
-    SetSymbolComboDraw(Values, Draw);
-    if (Values->count() > 0 && Number->isEnabled()) {
-        const QSignalBlocker block(Number);
-        Number->setValue(IntValue(Draw->GetItemValue(0)));
-    }
-}
-
 void TMLItemProperties70F::cbSymValChange()
 {
     SymbolValuesChanged(cbSymVal, seSymNum);
@@ -361,29 +321,6 @@ void TMLItemProperties70F::cbSymValChange()
 void TMLItemProperties70F::seSymNumChange()
 {
     SymbolNumberChanged(cbSymVal, seSymNum);
-}
-
-void TMLItemProperties70F::SymbolValuesChanged(QComboBox *Values, QSpinBox *Number)
-{
-    TSymbolTransferDraw *draw = SymbolComboDraw(Values);
-    if (Number->isEnabled() && draw && Values->currentIndex() >= 0) {
-        const QSignalBlocker block(Number);
-        Number->setValue(IntValue(draw->GetItemValue(Values->currentIndex())));
-    }
-    TMirel32_ *app = App();
-    if (app && app->IsSymbolPreviewVisible())
-        PreviewComboSymbol(Values);
-}
-
-void TMLItemProperties70F::SymbolNumberChanged(QComboBox *Values, QSpinBox *Number)
-{
-    {
-        const QSignalBlocker block(Values);
-        Values->setCurrentIndex(SymbolPosition(Values, OleVariant(qint32(Number->value()))));
-    }
-    TMirel32_ *app = App();
-    if (app && app->IsSymbolPreviewVisible())
-        PreviewComboSymbol(Values);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -447,31 +384,6 @@ bool TMLItemProperties70F::RefuseUnknownExpression(QLineEdit *Edit, QWidget *Pag
 
 // ---------------------------------------------------------------------------------------------------------------
 // Applying
-
-void TMLItemProperties70F::ApplyExpressionValue(const ComPtr<IViewEntry> &Target, const char *ValueName,
-                                                const QString &Text)
-{
-    TMirel32_ *app = App();
-    const OleVariant current = Get(Target, ValueName);
-    if (current.IsInterface()
-        && !(current.AsUnknown() && current.AsUnknown().query<IFormixHandler>()))
-        Put(Target, ValueName, OleVariant::Null());
-    // An empty text makes no handler: nothing is added to the project's expressions and the value stays.
-    if (Text.trimmed().isEmpty())
-        return;
-    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
-    const int index = expressions ? expressions->FindOrAddExpression(Text) : -1;
-    if (index < 0)
-        return;
-    const TExpressionItem_ *item = expressions->GetItem(index);
-    const ComPtr<ITSimpleFeatureTable> table =
-        MLItem->DataEntry ? MLItem->DataEntry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
-    ComPtr<IFormixHandler> handler;
-    if (PrepareFormixHandlerForTable(app, table, item->Expression, handler) != S_OK || !handler)
-        return;
-    Put(Target, ValueName, OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
-    OleCheck(handler->setTag(OleVariant(quint32(item->ID))));
-}
 
 void TMLItemProperties70F::ApplyVectorPages()
 {

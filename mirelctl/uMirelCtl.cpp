@@ -641,6 +641,8 @@ QString MirelCtlUsage()
         "Usage: mirelctl PATH MEMBER [ARG...]\n"
         "       mirelctl -                    (calls from the standard input: [name =] PATH MEMBER [ARG...])\n"
         "       mirelctl --describe [NAME]\n"
+        "       mirelctl image atlas W H BITS FILE.png [SCALE]\n"
+        "       mirelctl image carto ID HMIN VMIN HSIZE VSIZE SCALE W H DPI FILE.bmp\n"
         "PATH: an object path (/Mirel/MR32EditOptions/1, /Mirel for the server) or a program path "
         "(mapWindows.activeMapWindow).\n"
         "MEMBER: a method or getter by its name, a setter as put_<name>.\n"
@@ -849,6 +851,8 @@ int TMirelCtl::Run(const QStringList &Arguments, QTextStream &Out, QTextStream &
         Out << text;
         return 0;
     }
+    if (first == QLatin1String("image"))
+        return Image(Arguments.mid(1), Out, Err);
     if (first == QLatin1String("-")) {
         if (Arguments.size() > 1 || !In) {
             Err << MirelCtlUsage();

@@ -3,6 +3,9 @@
 //     mirelctl PATH MEMBER [ARG...]     one call; prints each out value ("RetValue = I4 0")
 //     mirelctl -                        calls from the standard input, one a line, on one connection
 //     mirelctl --describe [NAME]        the type description: the library, or one coclass, interface or enumeration
+//     mirelctl image atlas W H BITS FILE.png [SCALE]
+//     mirelctl image carto ID HMIN VMIN HSIZE VSIZE SCALE W H DPI FILE.bmp
+//                                       the map images of the shared blocks (mirelctl/uMirelCtlImage.cpp)
 //
 // PATH is an object path ("/Mirel/MR32EditOptions/1", "/Mirel" for the server) or a program path
 // ("mapWindows.activeMapWindow"), which the server resolves first. MEMBER is a member's bus name: a method or
@@ -129,6 +132,9 @@ public:
 
     const QHash<QString, QString> &Variables() const { return FVariables; }
 
+    // "image atlas ..." and "image carto ..." (mirelctl/uMirelCtlImage.cpp).
+    int Image(const QStringList &Arguments, QTextStream &Out, QTextStream &Err);
+
 private:
     QDBusConnection FConnection;
     QString FService;
@@ -140,6 +146,12 @@ private:
     // A bus call that waits as long as the member runs; false with the error printed (code 1).
     bool BusCall(const QString &Path, const QString &Interface, const QString &Member, const QVariantList &Args,
                  QVariantList &Reply, QTextStream &Err);
+    // A new object of a class clients may create; false with the error printed.
+    bool CreateServerObject(const QString &ProgID, QString &Path, QTextStream &Err);
+    // Lets the server drop the object (an error is not reported).
+    void ReleaseObject(const QString &Path);
+    int AtlasImage(const QStringList &Arguments, QTextStream &Out, QTextStream &Err);
+    int CartoImage(const QStringList &Arguments, QTextStream &Out, QTextStream &Err);
 };
 
 // "Usage: ..." for the standard error.

@@ -565,12 +565,13 @@ TEST_F(ApplicationServicesTest, TextStyleSamplesNeedTheirLibraryAndStyle)
     QImage image(40, 20, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    EXPECT_EQ(App->DrawTextStyle(0, painter, Dir.filePath(QStringLiteral("none.stl")), 1, QString()), 1);
+    EXPECT_EQ(App->DrawTextStyle(0, painter, Dir.filePath(QStringLiteral("none.stl")), -12345, QString()), 1);
     EXPECT_EQ(App->DrawTextStyle(0, painter, QString(), -12345, QStringLiteral("text")), 1);
     const QImage blank = image.copy();
-    // The standard style library holds style 1.
+    // The standard style library holds style 1; a library path that is not open finds it there too.
     if (App->StyleLibs->IndexOfStyle(1) >= 0) {
         EXPECT_EQ(App->DrawTextStyle(0, painter, QString(), 1, QString()), 0);
+        EXPECT_EQ(App->DrawTextStyle(0, painter, Dir.filePath(QStringLiteral("none.stl")), 1, QString()), 0);
         painter.end();
         EXPECT_NE(image, blank);
     }

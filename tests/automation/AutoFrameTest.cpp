@@ -316,8 +316,10 @@ TEST(AutoFrameTest, BoundClassesBindEveryMember)
     fullyBound.sort();
     EXPECT_EQ(fullyBound, (QStringList{QStringLiteral("DBWindow"), QStringLiteral("Hint"),
                                        QStringLiteral("MR32CommonOptions"), QStringLiteral("MR32EditOptions"),
-                                       QStringLiteral("MR32Options"), QStringLiteral("MRMapWindowTools"),
-                                       QStringLiteral("Window"), QStringLiteral("ZoomWindow")}));
+                                       QStringLiteral("MR32Options"), QStringLiteral("MRCartoConnector"),
+                                       QStringLiteral("MRMapWindowTools"), QStringLiteral("Mirel32"),
+                                       QStringLiteral("MirelAtlas"), QStringLiteral("Window"),
+                                       QStringLiteral("ZoomWindow")}));
 }
 
 TEST(AutoFrameTest, DefaultArgumentsOfOptionalParameters)

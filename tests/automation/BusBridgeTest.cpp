@@ -110,10 +110,11 @@ TEST_F(BusBridgeTest, MembersGetAndPutThroughTheDescription)
     for (const QString &i : {QStringLiteral("Mirel.IWindow"), QStringLiteral("Mirel.IMirel32"), QString()})
         EXPECT_EQ(client.Call(QStringLiteral("/Mirel/Mirel32/1"), i, QStringLiteral("caption")).arguments(),
                   QVariantList{QStringLiteral("Town plan")}) << qPrintable(i);
-    // A member the class does not bind yet answers as its late binding does.
-    EXPECT_EQ(ErrorOf(client.Call(QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IMirel32"),
-                                  QStringLiteral("mirelBusy"))),
-              QStringLiteral("Mirel.Error.H80020003"));
+    // The members of IMirel32 answer as their late binding does.
+    EXPECT_EQ(client.Call(QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IMirel32"),
+                          QStringLiteral("mirelBusy"))
+                  .arguments(),
+              QVariantList{App->Busy});
 }
 
 // A member that raises reaches the bus with its text; a twin whose model is gone answers E_UNEXPECTED.

@@ -2,6 +2,7 @@
 // the pages load and write, and the preview with its recolouring, its failures and a read stopped by OK.
 #include "LayerPropertiesFixture.h"
 
+#include "foundation/ColorTable.h"
 #include "layerdialogs/uRasterTint.h"
 #include "mapwindows/uPreviewFrame.h"
 #include "outside/uMRRaster.h"
@@ -277,7 +278,8 @@ TEST_F(LayerRasterTest, ColourRasterLoadsAndWritesItsPages)
     });
     // The default colour dialog with the standard colour transfer.
     script.form([](QDialog &D) {
-        selectItem(D, "lvColors", 2);
+        auto *colours = findControl<TColorTable>(D, QStringLiteral("cbColDef"));
+        colours->SetSelectedItem(colours->Items()->GetItem(2));
         click(D, "btOK");
     });
     bool refresh = false;

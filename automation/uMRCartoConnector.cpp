@@ -1,0 +1,161 @@
+#include "automation/uMRCartoConnector.h"
+
+#include "app/uMirel32.h"
+#include "automation/uMirel32Auto.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "mapwindows/uViewPorts.h"
+#include "platform/uPlatformLog.h"
+#include "platform/uSharedMemory.h"
+
+#include <QPainter>
+#include <QtEndian>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+// The window a connector member names: a negative number the active map window, else the window of that number.
+TMapWindow_ *ConnectorWindow(qint32 MapWindowID)
+{
+    if (!AppObject)
+        return nullptr;
+    if (MapWindowID < 0)
+        return AppObject->ActiveMapWindow();
+    return AppObject->MapWindows ? AppObject->MapWindows->FindByID(MapWindowID) : nullptr;
+}
+
+void LogConnector(const QString &Text)
+{
+    if (AppObject)
+        AppObject->Log(16, 0, QStringLiteral("IMRCartoConnector - error: ") + Text);
+    else
+        PlatformLog(16, QStringLiteral("IMRCartoConnector"), Text);
+}
+} // namespace
+
+TAutoObjectFactory &TMRCartoConnector::ClassFactory()
+{
+    static TAutoObjectFactory factory("MRCartoConnector", [] { return new TMRCartoConnector; });
+    return factory;
+}
+
+TMRCartoConnector::TMRCartoConnector()
+    : TAutoObject(ClassFactory(), TSinkMode::Multi)
+{
+}
+
+TMRCartoConnector::~TMRCartoConnector() = default;
+
+bool TMRCartoConnector::HoldsBlock() const
+{
+    return FBlock && FBlock->IsOpen();
+}
+
+HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID, double HMin, double VMin,
+                                                double HSize, double VSize, double scale, qint32 bmpWidth,
+                                                qint32 bmpHeight, qint32 dpi, quint32 &fileSize, HRESULT &RetValue)
+{
+    RetValue = E_UNEXPECTED;
+    return Guard([&] {
+        TMapWindow_ *window = ConnectorWindow(mapWindowID);
+        if (!window) {
+            RetValue = CARTO_E_NOMAPWINDOW;
+            return;
+        }
+        closeLastDrawFile();
+        // A bitmap of a size a BMP file of 2 GB can hold.
+        if (bmpWidth <= 0 || bmpHeight <= 0 || qint64(bmpWidth) * bmpHeight * 4 + 58 > std::numeric_limits<qint32>::max()) {
+            LogConnector(QStringLiteral("no bitmap of %1 x %2 pixels").arg(bmpWidth).arg(bmpHeight));
+            return;
+        }
+        QImage bitmap(bmpWidth, bmpHeight, QImage::Format_RGB32);
+        if (bitmap.isNull()) {
+            LogConnector(QStringLiteral("no memory for a bitmap of %1 x %2 pixels").arg(bmpWidth).arg(bmpHeight));
+            return;
+        }
+        bitmap.fill(Qt::white);
+        qint32 drawn = 1;
+        {
+            QPainter painter(&bitmap);
+            drawn = window->DrawToDC2(Flags, &painter, bitmap.size(), HMin, VMin, HSize, VSize, 0, 0, bmpWidth,
+                                      bmpHeight, scale, dpi, dpi);
+        }
+        // A failed drawing is not published as a map.
+        if (drawn != 0)
+            return;
+        const qint64 size = Bmp32Size(bitmap);
+        if (size <= 0 || size > std::numeric_limits<qint32>::max() - 4)
+            return;
+        const qint32 n = qint32(size);
+        fileSize = quint32(n) + 4;
+        auto block = std::make_unique<TSharedMemory>();
+        if (!block->CreateOrOpen(CARTO_BLOCK_NAME, n + 4) || block->Size() < n + 4) {
+            LogConnector(block->IsOpen() ? QStringLiteral("the block \"%1\" is too small").arg(CARTO_BLOCK_NAME)
+                                         : block->ErrorString());
+            return;
+        }
+        // The file is written straight into the block, after its length.
+        quint32 length = 0;
+        qToLittleEndian<quint32>(quint32(n), &length);
+        if (!block->Write(0, &length, 4) || !WriteBmp32(bitmap, block->data() + 4, qint64(block->Size()) - 4)) {
+            LogConnector(QStringLiteral("the BMP file could not be written into \"%1\"").arg(CARTO_BLOCK_NAME));
+            return;
+        }
+        FBlock = std::move(block);
+        RetValue = 0;
+    });
+}
+
+HRESULT TMRCartoConnector::closeLastDrawFile()
+{
+    FBlock.reset();
+    return S_OK;
+}
+
+HRESULT TMRCartoConnector::mapWindowViewPortInfo(qint32, qint32 mapWindowID, double &HMin, double &VMin,
+                                                 double &hMax, double &vMax, double &azimuth, double &scale,
+                                                 double &angle, qint32 &CoordSys, HRESULT &RetValue)
+{
+    RetValue = E_UNEXPECTED;
+    return Guard([&] {
+        TMapWindow_ *window = ConnectorWindow(mapWindowID);
+        if (!window) {
+            RetValue = CARTO_E_NOMAPWINDOW;
+            return;
+        }
+        const std::unique_ptr<TViewPort_> view(window->GetCurrentViewPort());
+        if (!view)
+            return;
+        HMin = view->HMin;
+        VMin = view->VMin;
+        // Clients read the width and height of the visible extent here, not its maximum corner.
+        hMax = view->HSize;
+        vMax = view->VSize;
+        scale = window->Scale();
+        angle = view->Angle;
+        CoordSys = view->CoordSys;
+        // Grid north: the direction towards a point 100 units up the map (down for the system whose axes point
+        // south and west).
+        const ComPtr<IMRCSManager> cs = AppObject && AppObject->KernelIntf ? AppObject->KernelIntf->csManager()
+                                                                           : ComPtr<IMRCSManager>();
+        if (cs) {
+            double bearing = 0, distance = 0;
+            const double vB = CoordSys == 1001 ? VMin - 100 : VMin + 100;
+            if (SUCCEEDED(cs->direction(CoordSys, CoordSys, 1, HMin, VMin, HMin, vB, bearing, distance)))
+                azimuth = bearing;
+        }
+        RetValue = 0;
+    });
+}
+
+const TDispatchBinding *TMRCartoConnector::DispatchBinding() const
+{
+    static const TDispatchBinding binding("IMRCartoConnector",
+                                          {
+                                              BindFunc<&IMRCartoConnector::drawMapWindowContent>(201),
+                                              BindFunc<&IMRCartoConnector::closeLastDrawFile>(202),
+                                              BindFunc<&IMRCartoConnector::mapWindowViewPortInfo>(203),
+                                          });
+    return &binding;
+}

@@ -1,0 +1,652 @@
+// The control families of the layer dialogs, their symbol and style choices, the writing of expressions and the
+// page helpers, shared by the dialog of one layer and the dialog of several layers.
+#include "layerdialogs/uMLIPForm.h"
+
+#include "app/uMirel32.h"
+#include "foundation/uDrawText.h"
+#include "foundation/uImages.h"
+#include "foundation/uMessagesList.h"
+#include "layerdialogs/uLayerPageServices.h"
+#include "layerdialogs/uMLIPTools.h"
+#include "layerdialogs/uMLIPWidgets.h"
+#include "legend/uMapLegend.h"
+#include "outside/uMRFormixIntf.h"
+#include "platform/uModalRunner.h"
+#include "project/fExpressList.h"
+#include "project/uExpressionList.h"
+#include "project/uMRProject.h"
+#include "transfers/uSymbolLibs.h"
+#include "transfers/uSymbolTransfers.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+using namespace mlip;
+
+namespace {
+
+constexpr qint32 CursorHourGlassOfChoices = -11;
+
+void *ComboItemObject(const QComboBox *Combo, int Index)
+{
+    return Index >= 0 && Index < Combo->count() ? Combo->itemData(Index).value<void *>() : nullptr;
+}
+
+QString ComboItemText(const QComboBox *Combo, int Index)
+{
+    return Index >= 0 ? Combo->itemText(Index) : QString();
+}
+
+} // namespace
+
+TMLIPForm::TMLIPForm(QWidget *Owner)
+    : TFormEx(Owner)
+{
+}
+
+void TMLIPForm::DrawTwoColumns(QPainter &Canvas, const QRect &Rect, bool Selected, const QString &First,
+                               const QString &Second)
+{
+    const QPalette palette = QApplication::palette();
+    Canvas.fillRect(Rect, palette.color(Selected ? QPalette::Highlight : QPalette::Base));
+    Canvas.setPen(palette.color(Selected ? QPalette::HighlightedText : QPalette::Text));
+    const int middle = (Rect.right() - Rect.left() - 5) / 2;
+    DrawTextTruncated(Canvas, QRect(QPoint(Rect.left() + 5, Rect.top()), QPoint(middle, Rect.bottom())), First,
+                      QStringLiteral("..."));
+    DrawTextTruncated(Canvas, QRect(QPoint(middle + 5, Rect.top()), QPoint(Rect.right(), Rect.bottom())), Second,
+                      QStringLiteral("..."));
+}
+
+void TMLIPForm::ConnectMembers()
+{
+    for (const TTransferMember &m : TransferMembers) {
+        const TTransferMember member = m;
+        // Transfer combos that are plain lists of names keep their own drawing.
+        if (auto *combo = qobject_cast<TOwnerDrawComboBox *>(m.Combo))
+            combo->OnDrawItem = [this, combo, symbol = m.Symbol](QPainter &Canvas, int Index, const QRect &Rect,
+                                                                 bool Selected) {
+                if (symbol)
+                    cbSymTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
+                else
+                    cbColTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
+            };
+        connect(m.New, &QToolButton::clicked, this, [this, member] { TransferNewClick(member); });
+        connect(m.Wizard, &QToolButton::clicked, this, [this, member] { TransferWizardClick(member); });
+        connect(m.Edit, &QToolButton::clicked, this, [this, member] { TransferEditClick(member); });
+        connect(m.Preview, &QToolButton::clicked, this, [this, member] { TransferPreviewClick(member); });
+    }
+    for (const TExpressionMember &m : ExpressionMembers) {
+        QLineEdit *edit = m.Edit;
+        connect(m.Button, &QAbstractButton::clicked, this, [this, edit] { ChooseExpression(edit); });
+    }
+    for (const TSymbolPreviewMember &m : SymbolPreviewMembers) {
+        auto *combo = static_cast<TOwnerDrawComboBox *>(m.Combo);
+        combo->OnDrawItem = [this, combo](QPainter &Canvas, int Index, const QRect &Rect, bool Selected) {
+            cbSymValDrawItem(combo, Canvas, Index, Rect, Selected);
+        };
+        connect(m.Button, &QToolButton::clicked, this, [this, combo] { PreviewComboSymbol(combo); });
+        if (m.FollowsClicks)
+            connect(combo, &QComboBox::activated, this, [this, combo] {
+                TMirel32_ *app = App();
+                if (app && app->IsSymbolPreviewVisible())
+                    PreviewComboSymbol(combo);
+            });
+    }
+    for (const TColorButtonMember &m : ColorButtonMembers) {
+        const TColorButtonMember member = m;
+        m.Button->OnClick = [this, member](QObject *) { ColorButtonClick(member); };
+    }
+}
+
+void TMLIPForm::CheckRadio(QRadioButton *Radio)
+{
+    if (!Radio)
+        return;
+    Radio->setChecked(true);
+    emit Radio->clicked(true);
+}
+
+void TMLIPForm::FillColorTransferCombos()
+{
+    TMirel32_ *app = App();
+    TColorTransfersList *list = app ? app->ColorTransfers.get() : nullptr;
+    for (QComboBox *combo : std::as_const(ColorTransferCombos)) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (int i = 0; list && i < list->Count(); ++i)
+            combo->addItem(list->GetItem(i)->Name, QVariant::fromValue<void *>(list->GetItem(i)));
+        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    }
+}
+
+void TMLIPForm::RefillColorTransferCombos()
+{
+    QList<void *> chosen;
+    for (QComboBox *combo : std::as_const(ColorTransferCombos))
+        chosen << ComboItemObject(combo, combo->currentIndex());
+    FillColorTransferCombos();
+    for (int i = 0; i < ColorTransferCombos.size(); ++i) {
+        QComboBox *combo = ColorTransferCombos[i];
+        const int at = chosen[i] ? combo->findData(QVariant::fromValue<void *>(chosen[i])) : -1;
+        if (at >= 0) {
+            const QSignalBlocker block(combo);
+            combo->setCurrentIndex(at);
+        }
+    }
+}
+
+void TMLIPForm::FillSymbolTransferCombos()
+{
+    TMirel32_ *app = App();
+    TSymbolTransfersList *list = app ? app->SymbolTransfers.get() : nullptr;
+    QList<void *> chosen;
+    for (QComboBox *combo : std::as_const(SymbolTransferCombos))
+        chosen << ComboItemObject(combo, combo->currentIndex());
+    for (int c = 0; c < SymbolTransferCombos.size(); ++c) {
+        QComboBox *combo = SymbolTransferCombos[c];
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (int i = 0; list && i < list->Count(); ++i)
+            combo->addItem(list->GetItem(i)->Name, QVariant::fromValue<void *>(list->GetItem(i)));
+        const int at = chosen[c] ? combo->findData(QVariant::fromValue<void *>(chosen[c])) : -1;
+        combo->setCurrentIndex(at >= 0 ? at : (combo->count() > 0 ? 0 : -1));
+    }
+}
+
+void TMLIPForm::FillStyleTransferCombos()
+{
+    TMirel32_ *app = App();
+    TSymbolTransfersList *list = app ? app->StyleTransfers.get() : nullptr;
+    for (QComboBox *combo : std::as_const(StyleTransferCombos)) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (int i = 0; list && i < list->Count(); ++i)
+            combo->addItem(list->GetItem(i)->Name, QVariant::fromValue<void *>(list->GetItem(i)));
+        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    }
+}
+
+TColorTransferItem *TMLIPForm::ChosenColorTransfer(QComboBox *Combo) const
+{
+    return static_cast<TColorTransferItem *>(ComboItemObject(Combo, Combo->currentIndex()));
+}
+
+TSymbolTransfersItem *TMLIPForm::ChosenSymbolTransfer(QComboBox *Combo) const
+{
+    return static_cast<TSymbolTransfersItem *>(ComboItemObject(Combo, Combo->currentIndex()));
+}
+
+void TMLIPForm::cbColTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
+                                             bool Selected)
+{
+    TMirel32_ *app = App();
+    TColorTransferItem *item = app ? app->ColorTransfers->GetItem(Index) : nullptr;
+    DrawTwoColumns(Canvas, Rect, Selected, ComboItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
+}
+
+void TMLIPForm::cbSymTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
+                                             bool Selected)
+{
+    TMirel32_ *app = App();
+    TSymbolTransfersItem *item = app ? app->SymbolTransfers->GetItem(Index) : nullptr;
+    DrawTwoColumns(Canvas, Rect, Selected, ComboItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
+}
+
+void TMLIPForm::cbStyleTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
+                                               bool Selected)
+{
+    TMirel32_ *app = App();
+    TSymbolTransfersItem *item = app ? app->StyleTransfers->GetItem(Index) : nullptr;
+    DrawTwoColumns(Canvas, Rect, Selected, ComboItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
+}
+
+void TMLIPForm::TransferNewClick(const TTransferMember &Member)
+{
+    TMirel32_ *app = App();
+    if (!app)
+        return;
+    if (!Member.Symbol) {
+        const qint32 index = TLayerPageServices::NewColorTransferByDialog(this, app);
+        if (index < 0)
+            return;
+        app->EditColorTransfer(index);
+        RefillColorTransferCombos();
+        if (Member.StateSteps)
+            Member.StateSteps();
+        Member.Combo->setCurrentIndex(index);
+        return;
+    }
+    const qint32 index = TLayerPageServices::NewSymbolTransferByDialog(this, app);
+    if (index < 0)
+        return;
+    app->EditSymbolTransfer(index, Member.Geometry < 0 ? GeometrySubtype() : Member.Geometry);
+    FillSymbolTransferCombos();
+    Member.Combo->setCurrentIndex(index);
+    if (Member.SymbolValuesStep)
+        Member.SymbolValuesStep();
+    if (Member.StateSteps)
+        Member.StateSteps();
+    Member.Combo->setCurrentIndex(index);
+}
+
+void TMLIPForm::TransferWizardClick(const TTransferMember &Member)
+{
+    TMirel32_ *app = App();
+    if (!app)
+        return;
+    QString text;
+    if (Member.ColumnRadio && Member.ColumnRadio->isChecked() && Member.ColumnCombo
+        && Member.ColumnCombo->currentIndex() >= 0)
+        text = Member.ColumnCombo->currentText();
+    else if (Member.ColumnRadio && Member.ColumnRadio->isChecked() && Member.ColumnEdit)
+        text = Member.ColumnEdit->text();
+    else if (Member.ExpressionRadio && Member.ExpressionRadio->isChecked())
+        text = Member.ExpressionEdit->text();
+    bool expression = Member.ExpressionRadio && Member.ExpressionRadio->isChecked();
+    bool edit = false;
+    const qint32 index = Member.Symbol
+                             ? TLayerPageServices::RunSymbolTransferWizard(this, app, FamilyLayer(), expression, text, edit)
+                             : TLayerPageServices::RunColorTransferWizard(this, app, FamilyLayer(), expression, text, edit);
+    if (index < 0)
+        return;
+    // The state steps: colours run theirs, symbols run the symbol values after the mode (the wizard's order).
+    const auto steps = [&Member] {
+        if (Member.StateSteps)
+            Member.StateSteps();
+        if (Member.SymbolValuesStep)
+            Member.SymbolValuesStep();
+    };
+    if (Member.Symbol)
+        FillSymbolTransferCombos();
+    else
+        RefillColorTransferCombos();
+    Member.Combo->setCurrentIndex(index);
+    steps();
+    if (!text.isEmpty()) {
+        if (expression && Member.ExpressionRadio) {
+            CheckRadio(Member.ExpressionRadio);
+            steps();
+            Member.ExpressionEdit->setText(text);
+        } else {
+            CheckRadio(Member.ColumnRadio);
+            steps();
+            if (Member.ColumnEdit)
+                Member.ColumnEdit->setText(text);
+            else
+                SelectColumn(Member.ColumnCombo, text);
+        }
+    }
+    Member.Combo->setCurrentIndex(index);
+    if (edit) {
+        if (Member.Symbol)
+            app->EditSymbolTransfer(index, 0);
+        else
+            app->EditColorTransfer(index);
+    }
+}
+
+void TMLIPForm::TransferEditClick(const TTransferMember &Member)
+{
+    TMirel32_ *app = App();
+    const int index = Member.Combo->currentIndex();
+    if (!app || index < 0)
+        return;
+    if (!Member.Symbol) {
+        app->EditColorTransfer(index);
+        return;
+    }
+    if (app->EditSymbolTransfer(index, 0) && Member.SymbolValuesStep)
+        Member.SymbolValuesStep();
+}
+
+void TMLIPForm::TransferPreviewClick(const TTransferMember &Member)
+{
+    TMirel32_ *app = App();
+    const int index = Member.Combo->currentIndex();
+    // Without a chosen transfer there is nothing to preview.
+    if (!app || index < 0)
+        return;
+    if (!Member.Symbol) {
+        app->PreviewColorTransfer(index);
+        return;
+    }
+    TSymbolTransfersItem *item = app->SymbolTransfers->GetItem(index);
+    const ComPtr<IMRLanguageManager> lm = app->LanguageManager();
+    if (!TLayerPageServices::PreviewSymbolTransfer(this, item, hcMLIPreviewSymbolTransfer,
+                                                   Member.Geometry < 0 ? GeometrySubtype() : Member.Geometry,
+                                                   lm.get())
+        && app->MessageList)
+        app->MessageList->AddMessage(48, 0, Text(QStringLiteral("msNoSymbolsInTrf")), Text(QStringLiteral("txWarning")),
+                                     QString());
+}
+
+void TMLIPForm::SelectColumn(QComboBox *Combo, const QString &Name)
+{
+    if (!Combo)
+        return;
+    for (int i = 0; i < Combo->count(); ++i)
+        if (Combo->itemText(i).compare(Name, Qt::CaseInsensitive) == 0) {
+            Combo->setCurrentIndex(i);
+            return;
+        }
+    Combo->setCurrentIndex(-1);
+}
+
+void TMLIPForm::ChooseExpression(QLineEdit *Edit)
+{
+    TMirel32_ *app = App();
+    TExpressionList_ *list = app && app->Project ? app->Project->Expressions1() : nullptr;
+    if (!app || !list)
+        return;
+    TMapLegendItem_ *layer = FamilyLayer();
+    const int index = ShowExpressListForDataItem(this, app, list, 0, layer ? layer->GetDataTreeItem() : nullptr, Edit->text());
+    if (index >= 0 && index < list->Count())
+        Edit->setText(QLatin1Char('>') + list->GetItem(index)->Name + QLatin1Char('<'));
+    else if (index == -2)
+        Edit->clear();
+}
+
+void TMLIPForm::SetSymbolComboDraw(QComboBox *Combo, TSymbolTransferDraw *Draw, bool Names)
+{
+    const QSignalBlocker block(Combo);
+    FComboDraws.insert(Combo, Draw);
+    Combo->clear();
+    for (int i = 0; Draw && i < Draw->GetCount(); ++i)
+        Combo->addItem(Names ? Draw->Items.GetItem(i)->Name : QString::number(i));
+    Combo->setCurrentIndex(Combo->count() > 0 ? 0 : -1);
+}
+
+TSymbolTransferDraw *TMLIPForm::SymbolComboDraw(QComboBox *Combo) const
+{
+    return FComboDraws.value(Combo, nullptr);
+}
+
+OleVariant TMLIPForm::SymbolComboValue(QComboBox *Combo) const
+{
+    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
+    return draw && Combo->currentIndex() >= 0 ? draw->GetItemValue(Combo->currentIndex()) : OleVariant();
+}
+
+void TMLIPForm::SelectSymbolComboValue(QComboBox *Combo, const OleVariant &Value)
+{
+    const QSignalBlocker block(Combo);
+    Combo->setCurrentIndex(SymbolPosition(Combo, Value));
+}
+
+int TMLIPForm::SymbolPosition(QComboBox *Combo, const OleVariant &Value) const
+{
+    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
+    if (!draw)
+        return -1;
+    try {
+        return draw->Items.IndexOfObj(Value);
+    } catch (const std::exception &e) {
+        // A stored value that cannot be compared with the draw's values: nothing is chosen.
+        qDebug("SymbolPosition - error: %s", qPrintable(ErrorText(e)));
+        return -1;
+    }
+}
+
+void TMLIPForm::cbSymValDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
+                                            bool Selected)
+{
+    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
+    if (!draw || Index < 0) {
+        Canvas.fillRect(Rect, Qt::white);
+        return;
+    }
+    // The closed box is painted on the combo itself; its line has no separator.
+    const bool editPart = Canvas.device() == Combo;
+    const qint32 state = (Selected ? odSelected : 0) | (editPart ? odComboBoxEdit : 0);
+    DrawSymbolTransferItem(Combo, &Canvas, Index, Rect, state, draw, true, false);
+}
+
+void TMLIPForm::PreviewComboSymbol(QComboBox *Combo)
+{
+    TMirel32_ *app = App();
+    TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
+    if (!app || !draw || Combo->currentIndex() < 0)
+        return;
+    qint32 number = 0;
+    QString fileName;
+    if (!draw->GetItemSymbol(Combo->currentIndex(), number, fileName))
+        return;
+    const int library = app->SymbolLibs()->IndexOfFile(fileName);
+    if (library < 0)
+        return;
+    app->ShowSymbolPreview(this, draw->GeometryKind, library, number, 0);
+}
+
+void TMLIPForm::ColorButtonClick(const TColorButtonMember &Member)
+{
+    TMirel32_ *app = App();
+    if (!app)
+        return;
+    const qint32 transfer = Member.TransferCombo ? Member.TransferCombo->currentIndex() : app->StdColorTransferIndex;
+    qint32 chosen = 0;
+    if (app->SelectColorByDialog(transfer, qint32(Member.Button->Color()), chosen))
+        Member.Button->SetColor(TColor(chosen));
+}
+
+QString TMLIPForm::EntryExpressionText(const OleVariant &Value) const
+{
+    if (!Value.IsInterface() || !Value.AsUnknown())
+        return QString();
+    TMirel32_ *app = App();
+    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
+    const ComPtr<IFormixHandler> handler = Value.AsUnknown().query<IFormixHandler>();
+    return handler ? GetHandlerExpressionRefOrText(expressions, handler.get()) : QString();
+}
+
+void TMLIPForm::ClearRadios(std::initializer_list<QRadioButton *> Radios)
+{
+    for (QRadioButton *r : Radios) {
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+        r->setAutoExclusive(true);
+    }
+}
+
+void TMLIPForm::FillSymbolChoice(TSymbolTransfersItem *Transfer, TSymbolTransferDraw *Draw,
+                                            QToolButton *Edit, QLabel *NumberLabel, QSpinBox *Number,
+                                            QComboBox *Values, bool On, bool StateOnly)
+{
+    Edit->setEnabled(Transfer && !Transfer->Protected);
+    const bool numbered = On && Transfer && Transfer->Standard;
+    NumberLabel->setEnabled(numbered);
+    SetEditLook(Number, numbered);
+    if (numbered && Draw && Draw->GetCount() > 0) {
+        const QSignalBlocker block(Number);
+        Number->setMaximum(IntValue(Draw->GetItemValue(Draw->GetCount() - 1)));
+    }
+    if (StateOnly)
+        return;
+    SetSymbolComboDraw(Values, Draw);
+    if (Values->count() > 0 && Number->isEnabled()) {
+        const QSignalBlocker block(Number);
+        Number->setValue(IntValue(Draw->GetItemValue(0)));
+    }
+}
+
+void TMLIPForm::SymbolValuesChanged(QComboBox *Values, QSpinBox *Number)
+{
+    TSymbolTransferDraw *draw = SymbolComboDraw(Values);
+    if (Number->isEnabled() && draw && Values->currentIndex() >= 0) {
+        const QSignalBlocker block(Number);
+        Number->setValue(IntValue(draw->GetItemValue(Values->currentIndex())));
+    }
+    TMirel32_ *app = App();
+    if (app && app->IsSymbolPreviewVisible())
+        PreviewComboSymbol(Values);
+}
+
+void TMLIPForm::SymbolNumberChanged(QComboBox *Values, QSpinBox *Number)
+{
+    {
+        const QSignalBlocker block(Values);
+        Values->setCurrentIndex(SymbolPosition(Values, OleVariant(qint32(Number->value()))));
+    }
+    TMirel32_ *app = App();
+    if (app && app->IsSymbolPreviewVisible())
+        PreviewComboSymbol(Values);
+}
+
+void TMLIPForm::ApplyExpressionValue(TMapLegendItem_ *Layer, const ComPtr<IViewEntry> &Target,
+                                     const char *ValueName, const QString &Text)
+{
+    TMirel32_ *app = App();
+    const OleVariant current = Get(Target, ValueName);
+    if (current.IsInterface()
+        && !(current.AsUnknown() && current.AsUnknown().query<IFormixHandler>()))
+        Put(Target, ValueName, OleVariant::Null());
+    // An empty text makes no handler: nothing is added to the project's expressions and the value stays.
+    if (Text.trimmed().isEmpty())
+        return;
+    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
+    const int index = expressions ? expressions->FindOrAddExpression(Text) : -1;
+    if (index < 0)
+        return;
+    const TExpressionItem_ *item = expressions->GetItem(index);
+    const ComPtr<ITSimpleFeatureTable> table =
+        Layer && Layer->DataEntry ? Layer->DataEntry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+    ComPtr<IFormixHandler> handler;
+    if (PrepareFormixHandlerForTable(app, table, item->Expression, handler) != S_OK || !handler)
+        return;
+    Put(Target, ValueName, OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
+    OleCheck(handler->setTag(OleVariant(quint32(item->ID))));
+}
+
+QString TMLIPForm::Text(const QString &Key) const
+{
+    TMirel32_ *app = App();
+    const ComPtr<IMRLanguageManager> lm = app ? app->LanguageManager() : ComPtr<IMRLanguageManager>();
+    return lm ? lm->getText(Key) : Key;
+}
+
+void TMLIPForm::SetCaption(QWidget *Control, const QString &Key) const
+{
+    const QString text = Text(Key);
+    if (auto *b = qobject_cast<QAbstractButton *>(Control))
+        b->setText(text);
+    else if (auto *l = qobject_cast<QLabel *>(Control))
+        l->setText(text);
+}
+
+void TMLIPForm::WriteSelectionMode(const ComPtr<IViewEntry> &Entry, qint32 Type, const ComPtr<IViewEntry> &Selected,
+                                   const ComPtr<IViewEntry> &Unselected)
+{
+    PutInt(Entry, "SelectionMode", Type);
+    const auto link = [&Entry](const ComPtr<IViewEntry> &Look) {
+        Put(Entry, "SelectionEntry", Look ? OleVariant::FromUnknown(ComPtr<IUnknown>(Look)) : OleVariant());
+    };
+    switch (GetInt(Entry, "SelectionMode", -1)) {
+    case 1:
+    case 3:
+        link(Selected);
+        break;
+    case 2:
+    case 5:
+        link(Unselected);
+        break;
+    case 7:
+        // Type 7 lives in the dialogs and the legend item only: the entry draws it as 1.
+        PutInt(Entry, "SelectionMode", 1);
+        link(Selected);
+        break;
+    case 0:
+    case 4:
+    case 6:
+        link({});
+        break;
+    default:
+        break;
+    }
+}
+
+QString TMLIPForm::FormText(const QString &Key, qint32 Form) const
+{
+    TMirel32_ *app = App();
+    const ComPtr<IMRLanguageManager> lm = app ? app->LanguageManager() : ComPtr<IMRLanguageManager>();
+    return lm ? lm->getFormText(Key, Form) : Key;
+}
+
+qint32 TMLIPForm::ImageIndex(const QString &Name) const
+{
+    TMirel32_ *app = App();
+    TImageList_ *images = app ? app->ImageList() : nullptr;
+    return images ? images->GetImageIndex(Name) : -1;
+}
+
+void TMLIPForm::SetPageIcon(QLabel *Icon, const QString &Image)
+{
+    TMirel32_ *app = App();
+    TImageList_ *images = app ? app->ImageList() : nullptr;
+    const qint32 index = ImageIndex(Image);
+    if (images && index >= 0)
+        Icon->setPixmap(images->SmallImages.Pixmap(index));
+    Icon->setProperty("ImageIndex", index);
+}
+
+bool TMLIPForm::Refuse(const QString &Message, QWidget *Page, QWidget *Focus, bool WithBeep)
+{
+    if (WithBeep)
+        Beep();
+    if (Page)
+        ShowPage(Page);
+    MessageBox(this, Message, QString(), MB_ICONERROR);
+    if (Focus)
+        Focus->setFocus();
+    return false;
+}
+
+void TMLIPForm::FillStyleChoice(QComboBox *Transfers, bool Render, QLabel *NumberLabel, QSpinBox *Number,
+                                           QComboBox *Values)
+{
+    TSymbolTransfersItem *transfer = ChosenSymbolTransfer(Transfers);
+    TSymbolTransferDraw *draw = transfer ? transfer->PointsDraw.get() : nullptr;
+    if (Render && draw) {
+        TMirel32_ *app = App();
+        qint32 scale = -1, relScale = -1;
+        StyleSampleScales(scale, relScale);
+        if (app)
+            app->PushCursor(CursorHourGlassOfChoices);
+        try {
+            draw->BuildStyles(scale, relScale);
+        } catch (...) {
+            if (app)
+                app->PopCursor();
+            throw;
+        }
+        if (app)
+            app->PopCursor();
+    }
+    const bool numbered = transfer && transfer->Standard;
+    NumberLabel->setEnabled(numbered);
+    SetEditLook(Number, numbered);
+    if (numbered && draw && draw->GetCount() > 0) {
+        const QSignalBlocker block(Number);
+        Number->setMaximum(IntValue(draw->GetItemValue(draw->GetCount() - 1)));
+    }
+    SetSymbolComboDraw(Values, draw);
+    if (Values->count() > 0 && Number->isEnabled()) {
+        const QSignalBlocker block(Number);
+        Number->setValue(IntValue(draw->GetItemValue(0)));
+    }
+}
+
+void TMLIPForm::StyleValueChanged(QComboBox *Values, QSpinBox *Number)
+{
+    TSymbolTransferDraw *draw = SymbolComboDraw(Values);
+    if (Number->isEnabled() && draw && Values->currentIndex() >= 0) {
+        const QSignalBlocker block(Number);
+        Number->setValue(IntValue(draw->GetItemValue(Values->currentIndex())));
+    }
+}
