@@ -358,7 +358,9 @@ BENCHMARK(BM_ControlPannedZoomedView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::k
 // project opened as the program opens it; its third window (of system 1001: the parcels in EPSG:5514 and in WGS 84,
 // the raster in UTM) gets a shapefile folder, a GeoPackage, a GeoTIFF, a DXF and a GeoJSON file dropped into it
 // (their default looks). Arg 1: the control's redraw (what a pan or a zoom runs) up to its BeforeDraw, raised when
-// the drawing is handed to the pool; Arg 2: the entries' snapshot alone.
+// the drawing is handed to the pool; Arg 2: the entries' snapshot alone; Arg 3: the window's refresh (what a redraw
+// from the menu, the legend or a property change runs: the application's actions and docks disabled, the status
+// text, then the control's redraw) up to the same BeforeDraw.
 void BM_RedrawStartOfATenLayerWindow(benchmark::State &state)
 {
     const int what = int(state.range(0));
@@ -386,7 +388,7 @@ void BM_RedrawStartOfATenLayerWindow(benchmark::State &state)
             bool done = false;
             app.ApplicationIdle(done);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done && !window->GetForm()->MapControl->Drawing())
+            if (done && !window->GetForm()->MapControl->Drawing() && !window->Drawing)
                 break;
         }
     };
@@ -412,7 +414,18 @@ void BM_RedrawStartOfATenLayerWindow(benchmark::State &state)
     qint64 snapshots = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (what == 1) {
+        handedOver = start;
+        if (what == 3) {
+            if (window->Drawing) {
+                state.SkipWithError("the window is still drawing before its refresh");
+                break;
+            }
+            window->Refresh();
+            if (handedOver == start) {
+                state.SkipWithError("the window's refresh did not start a drawing");
+                break;
+            }
+        } else if (what == 1) {
             ocx->Redraw(1);
             while (control->Drawing())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -432,12 +445,13 @@ void BM_RedrawStartOfATenLayerWindow(benchmark::State &state)
     state.counters["active"] = app.ActiveMapWindow() == window;
     if (what == 2)
         state.counters["snapshots"] = double(snapshots);
-    const char *labels[] = {"", "control redraw to the drawing's start", "snapshot"};
+    const char *labels[] = {"", "control redraw to the drawing's start", "snapshot",
+                            "window refresh to the drawing's start"};
     state.SetLabel(labels[what]);
     app.Project->SetChanged(false);
 }
 BENCHMARK(BM_RedrawStartOfATenLayerWindow)
-    ->Arg(1)->Arg(2)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+    ->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // (e) Idle passes a second of mirel32 after its start (the standard project, the main form shown, its first idle
 // pass run) with no input: the times its event loop waits, each of which runs an idle pass.

@@ -12,6 +12,7 @@
 #ifdef GLYPHOR_QUIT_AT_FIRST_IDLE
 #include <QFile>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #endif
 
@@ -36,13 +37,17 @@ int main(int argc, char **argv)
     }
     mainForm->show();
 #ifdef GLYPHOR_QUIT_AT_FIRST_IDLE
-    // The start benchmark's build: quits at the first idle pass and prints its peak resident size in KiB.
+    // The start benchmark's build: quits at the first idle pass and prints its peak resident size in KiB and the
+    // wall clock at that pass (ns since the epoch).
     QTimer::singleShot(0, &app, [] {
         QFile status(QStringLiteral("/proc/self/status"));
         if (status.open(QIODevice::ReadOnly))
             for (const QByteArray &line : status.readAll().split('\n'))
                 if (line.startsWith("VmHWM:"))
-                    std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+                    std::printf("%s %lld\n", line.mid(6).trimmed().split(' ').value(0).constData(),
+                                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                           std::chrono::system_clock::now().time_since_epoch())
+                                                           .count()));
         QCoreApplication::quit();
     });
 #endif
