@@ -383,8 +383,12 @@ void BM_RedrawStartOfATenLayerWindow(benchmark::State &state)
     }
     window->SetActive();
     bench.Idle(3);
+    // Until the idle pass is done and the drawing has ended (a drawing of the ten layers can take seconds on a
+    // loaded machine), at most a minute.
     const auto settle = [&] {
-        for (int i = 0; i < 200; ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        for (int i = 0; i < 200 || waited.elapsed() < 60000; ++i) {
             bool done = false;
             app.ApplicationIdle(done);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
