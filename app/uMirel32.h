@@ -28,6 +28,7 @@
 #include "transfers/fTransferLists.h"
 #include "transfers/uSymbolTransfers.h"
 #include "transfers/uTransfersHost.h"
+#include "projectdef/fZnackyDBF.h"
 
 #include <QCursor>
 #include <QDomDocument>
@@ -807,6 +808,8 @@ public:
     IColorTransferApplication *ColorTransferApplication();
     // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
     ITransfersApplication *TransfersApplication();
+    // The project definition editor's view of the application (projectdef/fZnackyDBF).
+    IZnackyDBFApplication *ProjectDefEditorApplication() override;
     // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.
     void RegisterTransferDialogs();
     // The reusable default colour/symbol window.
@@ -924,6 +927,7 @@ private:
     std::unique_ptr<IColSymApplication> FColSymApplication;
     std::unique_ptr<IColorTransferApplication> FColorTransferApplication;
     std::unique_ptr<ITransfersApplication> FTransfersApplication;
+    std::unique_ptr<IZnackyDBFApplication> FProjectDefEditorApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
     quint32 FNextOpenRequest = 0;

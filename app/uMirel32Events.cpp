@@ -1068,10 +1068,8 @@ void TMirel32_::KernelService(qint32 Service, const OleVariant &A3, const OleVar
             break;
         }
         case 1:
-            // The project-definition editor waits for its own module.
-            WriteLog(48, 0,
-                     QStringLiteral("KernelEvent 0/0/1 - ignored: the project-definition editor is not available"),
-                     Source, 0, 0);
+            if (Project)
+                Project->EditProjectDef();
             break;
         case 18: {
             qint32 table = 0;

@@ -17,7 +17,7 @@
 namespace {
 
 using bench::AreaData;
-using bench::TAreaSource;
+using bench::AreaSource;
 
 QPoint local0() { return QPoint(512, 384); }
 
@@ -45,7 +45,7 @@ void BM_WheelNotchToRedrawnMap(benchmark::State &state)
     entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0)));
     entry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x0000FF)));
     entry->setProperty(QStringLiteral("DataEntry"),
-                       OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMRFeatureSource *>(new TAreaSource))));
+                       OleVariant::FromUnknown(ComPtr<IUnknown>(AreaSource())));
     coll->Add(-1, entry);
     ocx->SetExtent(0, 0, 3170, 3170, 0);
     window->Refresh(); // the first drawing opens the data

@@ -15,7 +15,7 @@
 namespace {
 
 using bench::AreaData;
-using bench::TAreaSource;
+using bench::AreaSource;
 
 bool AnyDrawing(const TMapWindows_ &Windows)
 {
@@ -54,7 +54,7 @@ void BM_RefreshAllFourWindowsOf100000Areas(benchmark::State &state)
         entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0)));
         entry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x0000FF)));
         entry->setProperty(QStringLiteral("DataEntry"),
-                           OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMRFeatureSource *>(new TAreaSource))));
+                           OleVariant::FromUnknown(ComPtr<IUnknown>(AreaSource())));
         coll->Add(-1, entry);
         ocx->SetExtent(0, 0, 3170, 3170, 0);
     }

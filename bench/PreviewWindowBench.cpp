@@ -17,7 +17,7 @@
 namespace {
 
 using bench::AreaData;
-using bench::TAreaSource;
+using bench::AreaSource;
 
 void BM_OverviewUpdate(benchmark::State &state)
 {
@@ -38,7 +38,7 @@ void BM_OverviewUpdate(benchmark::State &state)
     entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0)));
     entry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x0000FF)));
     entry->setProperty(QStringLiteral("DataEntry"),
-                       OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMRFeatureSource *>(new TAreaSource))));
+                       OleVariant::FromUnknown(ComPtr<IUnknown>(AreaSource())));
     coll->Add(-1, entry);
     window->Legend->Add(QStringLiteral("areas"), true)->ViewEntry = entry;
     ocx->SetExtent(0, 0, 300, 300, 0);

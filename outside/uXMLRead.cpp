@@ -57,3 +57,19 @@ bool ReadXMLDocument(QDomDocument &Doc, QIODevice *Device, QString *ErrorMsg, in
     }
     return ReadXMLDocument(Doc, Device->readAll(), ErrorMsg, ErrorLine, ErrorColumn);
 }
+
+QString XMLParseErrorText(const QByteArray &Data, const QString &Reason, int Line, int Column)
+{
+    // The offset of the error's line in the data, and the line itself.
+    qint64 filePos = 0;
+    int l = 1;
+    for (; filePos < Data.size() && l < Line; ++filePos)
+        if (Data.at(filePos) == '\n')
+            ++l;
+    const qint64 end = Data.indexOf('\n', filePos);
+    const QByteArray lineText = Data.mid(filePos, qMax<qint64>(0, (end < 0 ? Data.size() : end) - filePos));
+    filePos += Column;
+    return Reason + QStringLiteral("\r\nsrcText: ") + QString::fromUtf8(lineText.left(1024)) +
+           QStringLiteral("\r\nline: ") + QString::number(Line) + QStringLiteral("\r\nlinePos: ") +
+           QString::number(Column) + QStringLiteral("\r\nfilePos:") + QString::number(filePos);
+}

@@ -31,3 +31,8 @@ bool ReadXMLDocument(QDomDocument &Doc, const QByteArray &Data, QString *ErrorMs
 // The same for everything a device holds from its position on (false when it cannot be read).
 bool ReadXMLDocument(QDomDocument &Doc, QIODevice *Device, QString *ErrorMsg = nullptr, int *ErrorLine = nullptr,
                      int *ErrorColumn = nullptr);
+
+// The report of a document the parser refused: the reason, then on new lines (CR LF) "srcText: " and the source
+// line of the fault (at most 1024 bytes of it), "line: " and its number, "linePos: " and the column, "filePos:" and
+// the offset of the fault in Data.
+QString XMLParseErrorText(const QByteArray &Data, const QString &Reason, int Line, int Column);

@@ -1,5 +1,6 @@
 #include "project/uMRProject.h"
 #include "outside/uXMLRead.h"
+#include "projectdef/fZnackyDBF.h"
 
 #include "foundation/uActions.h"
 #include "foundation/uDOMUtils.h"
@@ -196,6 +197,12 @@ bool TMRProject_::SetPropertiesByDialog()
 {
     const QFileInfo file(FileName);
     return FSettings->EditByDialog(file.exists() ? file.fileName() : FileName);
+}
+
+bool TMRProject_::EditProjectDef()
+{
+    IZnackyDBFApplication *editor = FApplication ? FApplication->ProjectDefEditorApplication() : nullptr;
+    return editor && EditProjectDefByDialog(FApplication->GetMainForm(), editor);
 }
 
 void TMRProject_::RefreshCategoriesPanel()
@@ -407,19 +414,8 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     QString error;
     int line = 0, column = 0;
     if (!ReadXMLDocument(doc, data, &error, &line, &column)) {
-        // The offset of the error in the file (1-based), and its line.
-        qint64 filePos = 0;
-        int l = 1;
-        for (; filePos < data.size() && l < line; ++filePos)
-            if (data.at(filePos) == '\n')
-                ++l;
-        const QByteArray lineText = data.mid(filePos, qMax<qint64>(0, data.indexOf('\n', filePos) - filePos));
-        filePos += column;
         MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
-                   error + QStringLiteral("\r\nsrcText: ") + QString::fromUtf8(lineText.left(1024)) +
-                       QStringLiteral("\r\nline: ") + QString::number(line) + QStringLiteral("\r\nlinePos: ") +
-                       QString::number(column) + QStringLiteral("\r\nfilePos:") + QString::number(filePos),
-                   QString(), MB_ICONERROR);
+                   XMLParseErrorText(data, error, line, column), QString(), MB_ICONERROR);
         return false;
     }
     // Refused before anything is read, so nothing of this file stays in the project; the message pane says

@@ -92,6 +92,10 @@ public:
     void ShowLinkedFiles();
     // The project options dialog titled with the file's name; its result.
     bool SetPropertiesByDialog();
+    // The project definition editor over ProjectDef, owned by the application's main form; true after OK (the
+    // definition then holds the edited copy and the project is modified). False without an application that offers
+    // the editor.
+    bool EditProjectDef();
     void RefreshCategoriesPanel();
     // The project file's full path, or the display name of a project without a file; the template's name as the
     // application chose it ("_standard" for the standard template, empty when none).

@@ -76,3 +76,8 @@ QString TMRProjectDefHost_::ProjectTemplate()
 {
     return FProject ? FProject->Template : QString();
 }
+
+bool TMRProjectDefHost_::EditProjectDef()
+{
+    return FProject && FProject->EditProjectDef();
+}

@@ -17,8 +17,8 @@ public:
     void ShowErrorMsg(const QString &Title, const QString &Text) override;
     void MarkProjectModified() override;
     QString ProjectTemplate() override;
-    // The editor of the definition is not part of the program yet: nothing opens and the answer is false.
-    bool EditProjectDef() override { return false; }
+    // The project's editor of its definition (TMRProject_::EditProjectDef).
+    bool EditProjectDef() override;
 
 private:
     TMRProject_ *FProject;

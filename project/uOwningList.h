@@ -58,6 +58,14 @@ public:
         CheckIndex(Index);
         FItems.erase(FItems.begin() + Index);
     }
+    // Takes item Index out of the list without freeing it: the caller owns it.
+    std::unique_ptr<T> Extract(int Index)
+    {
+        CheckIndex(Index);
+        std::unique_ptr<T> item = std::move(FItems[size_t(Index)]);
+        FItems.erase(FItems.begin() + Index);
+        return item;
+    }
     // Orders the items by a comparison answering negative, 0 or positive; items that compare equal keep their order.
     // A comparison that is no strict order (one answering -1 both ways) leaves some order of the same items.
     template<class Compare>

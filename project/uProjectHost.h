@@ -18,6 +18,7 @@ class QWidget;
 class TImageList_;
 class TMRProject_;
 class TSymbolLibsList;
+class IZnackyDBFApplication;
 
 class IProjectHost {
 public:
@@ -179,4 +180,6 @@ public:
     virtual void ShowErrorMsg(const QString &Title, const QString &Text) { }
     // The kernel redraws the images of the commands whose owner-drawn image id is Id.
     virtual void RedrawOwnerDrawImage(const QString &Id) { }
+    // The application as the project definition editor sees it; nil when the editor cannot be shown.
+    virtual IZnackyDBFApplication *ProjectDefEditorApplication() { return nullptr; }
 };

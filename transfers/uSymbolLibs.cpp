@@ -1,5 +1,6 @@
 #include "transfers/uSymbolLibs.h"
 
+#include "foundation/uStringGrid.h"
 #include "foundation/uSysColors.h"
 #include "foundation/uVariantTools.h"
 #include "outside/uComFactory.h"
@@ -780,7 +781,7 @@ void DrawSampleValue(QPainter &Canvas, int Index, const QRect &TextRect, const T
 bool IsSampleListControl(QWidget *Control)
 {
     return qobject_cast<QListView *>(Control) || qobject_cast<QComboBox *>(Control)
-        || qobject_cast<QTableView *>(Control);
+        || qobject_cast<QTableView *>(Control) || qobject_cast<TStringGrid *>(Control);
 }
 
 } // namespace

@@ -268,10 +268,10 @@ enum TOwnerDrawStateFlag : qint32 {
     odComboBoxEdit = 0x1000, // the edit part of a combo box
 };
 
-// Draws item Index of Draw as a line of a list view, a combo box or a table view (any other control: nothing):
-// the picture, the value text on the right (a range as "low..high"), with ShowName the symbol name at the bottom,
-// with ShowLines a separator line under it (not in a combo box's edit part) and a 2-pixel frame around a selected
-// or focused line.
+// Draws item Index of Draw as a line of a list view, a combo box, a table view or a string grid (any other
+// control: nothing): the picture, the value text on the right (a range as "low..high"), with ShowName the symbol
+// name at the bottom, with ShowLines a separator line under it (not in a combo box's edit part) and a 2-pixel frame
+// around a selected or focused line.
 void DrawSymbolTransferItem(QWidget *Control, QPainter *Canvas, int Index, const QRect &Rect, qint32 State,
                             const TSymbolTransferDraw *Draw, bool ShowLines, bool ShowName);
 // Only picture Index in a cell.
