@@ -2,12 +2,19 @@
 #             (make run PROJECT= starts it with the standard project)
 # make test   installs what is missing, builds and runs every test
 # make bench  builds the benchmarks (optimised, in build-bench/) and runs them
+# make fuzz   installs clang when missing, builds the fuzz targets with sanitizers (in build-fuzz/) and runs each
+#             for FUZZ_SECONDS (default 60); FUZZ_TARGETS= names a few of them
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 JOBS        ?= $(shell nproc)
+# Options of a new build folder, e.g. CMAKE_ARGS=-DCMAKE_BUILD_TYPE=Release (an existing one keeps its own).
+CMAKE_ARGS  ?=
 PROJECT     ?= $(BUILD)/bin/sample/project.xml
 
-.PHONY: all setup configure build run glyphor test bench clean
+.PHONY: all setup configure build run glyphor test bench fuzz clean
 
 all: build
 
@@ -15,7 +22,7 @@ setup:
 	@scripts/setup.sh
 
 configure: setup
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -34,5 +41,11 @@ bench: setup
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bin/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
 
+fuzz:
+	@scripts/setup.sh fuzz
+	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DMIREL_TESTS=OFF -DMIREL_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
+	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

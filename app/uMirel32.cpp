@@ -8,6 +8,7 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMRKernelEventSink.h"
+#include "automation/uIMRProject.h"
 #include "automation/uIProjectRes.h"
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"
@@ -379,8 +380,9 @@ void TMirel32_::Construct()
         OleCheck(KernelIntf->setDebugLevel(debug));
     // 28.
     RegisterApplicationMessages();
-    // Each project's definition creates its automation twin through the class registry.
+    // Each project and its definition create their automation twins through the class registry.
     RegisterIMRProjectRes();
+    RegisterMRProject();
     // 29.
     VariantList = std::make_unique<TVariantList>();
     // 30.

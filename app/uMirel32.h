@@ -342,7 +342,8 @@ public:
     qint32 ExportToolbarsPosition();
     qint32 ImportToolbarsPosition();
     // Right button on a tool dock or toolbar: the popup "windowToolBars".
-    void OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
+    // True when the press showed the toolbars popup (the press then goes no further).
+    bool OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
     // Loads the images, actions, menus and toolbars of the standard environment (the default project document).
     bool LoadStandardEnvironment();
     // The popup shown last by ShowPopupMenuByName, and the counter of popup showings.
@@ -388,6 +389,9 @@ public:
     static bool BlockTableNumber(const QString &Name, qint32 &Number);
     // Registers the kernel commands whose operations the application has.
     void RegisterApplicationCommands();
+    // The commands of the map windows' toolbars and menus and the attribute windows' selection display
+    // (uMirel32MapCommands.cpp).
+    void RegisterMapWindowCommands();
 
     // ---- windows-menu list and control groups
     // The number that stands for an object in the windows-menu list: unique per object for the whole run.
@@ -680,15 +684,15 @@ public:
     {
         return OpenSymbolLibrary(FileName, Name, Description);
     }
-    void NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
-                                     const QString &Description) override;
+    qint32 NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
+                                       const QString &Description) override;
     qint32 SymbolTransferIndexOfName(const QString &Name) override { return SymbolTransfers->IndexOfName(Name); }
     qint32 OpenStyleLib(const QString &FileName, const QString &Name, const QString &Description) override
     {
         return OpenStyleLibrary(FileName, Name, Description);
     }
-    void NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
-                                    const QString &Description) override;
+    qint32 NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
+                                      const QString &Description) override;
     qint32 StyleTransferIndexOfName(const QString &Name) override { return StyleTransfers->IndexOfName(Name); }
     void SetStyleTransferAsDefault(qint32 Index) override;
     bool ReadLibrarySection(const QString &Section, const QDomDocument &Document) override;

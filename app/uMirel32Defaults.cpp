@@ -129,6 +129,15 @@ public:
     TSymbolLibsList *SymbolLibs() override { return App->SymbolLibs(); }
     TStyleLibsList *StyleLibs() override { return App->StyleLibs.get(); }
     TSymbolTransfersList *SymbolTransfers() override { return App->SymbolTransfers.get(); }
+    TSymbolTransfersList *StyleTransfers() override { return App->StyleTransfers.get(); }
+    qint32 StdSymbolLibIndex() override { return App->StdSymbolLibraryIndex; }
+    TImageList_ *ImageList() override { return App->ImageList(); }
+    void PushCursor(qint32 Cursor) override { App->PushCursor(Cursor); }
+    void PopCursor() override { App->PopCursor(); }
+    void AddMessage(quint32 Type, qint32 Mode, const QString &Text, const QString &Caption) override
+    {
+        App->ShowMsg(Type, Mode, Text, Caption, QString());
+    }
     void WriteLog(qint32 Level, qint32 Category, const QString &Source, const QString &Text) override
     {
         App->WriteLog(Level, 0, Text, Source, Category, 0);
@@ -142,6 +151,10 @@ public:
     void CloseSymbolPreview() override { App->CloseSymbolPreview(); }
     bool IsSymbolPreviewVisible() override { return App->IsSymbolPreviewVisible(); }
     qint32 CurrentActionHelpContext() override { return App->LastAction ? App->LastAction->HelpID : 0; }
+    ComPtr<ISubstPathManager> SubstPathManager() override { return App->SubstPathManager(); }
+    ComPtr<ITViewObjList> SymbolLibsViewObjList() override { return App->SymbolLibsViewObjList(); }
+    ComPtr<ITViewObjList> StyleLibsViewObjList() override { return App->StyleLibsViewObjList(); }
+    void MarkProjectModified() override { App->MarkProjectModified(); }
 };
 
 ITransfersApplication *TMirel32_::TransfersApplication()
@@ -153,6 +166,7 @@ ITransfersApplication *TMirel32_::TransfersApplication()
 
 void TMirel32_::RegisterTransferDialogs()
 {
+    RegisterSymbolTransferEditors();
     TLayerPageServices::NewSymbolTransferByDialog = [](QWidget *Owner, TMirel32_ *Application) {
         return Application ? qint32(NewSymbolTransferByDialog(Owner, Application->TransfersApplication())) : -1;
     };

@@ -5,7 +5,13 @@
 #include "app/uMirel32.h"
 
 #include "app/fMain.h"
+#include "colour/fColTrfW70.h"
+#include "colour/fColorTransfers.h"
 #include "colour/fNewColTrf.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindows.h"
+#include "project/fExpressList.h"
+#include "project/uExpressionList.h"
 #include "foundation/uActions.h"
 #include "foundation/uConvertTools.h"
 #include "layerdialogs/uLayerPageServices.h"
@@ -96,6 +102,18 @@ void TMirel32_::CreateTransfers()
         TLayerPageServices::NewColorTransferByDialog = [](QWidget *Owner, TMirel32_ *Application) {
             return qint32(::NewColorTransferByDialog(Owner, Application ? Application->ColorTransferApplication()
                                                                         : nullptr));
+        };
+        TLayerPageServices::RunColorTransferWizard = [](QWidget *Owner, TMirel32_ *Application,
+                                                        TMapLegendItem_ *Layer, bool &Expression, QString &Text,
+                                                        bool &Edit) {
+            if (!Application)
+                return qint32(-1);
+            bool isExpression = Expression;
+            const int index = ::RunColorTransferWizard(Owner, Application->ColorTransferApplication(), Layer, Edit,
+                                                       Text, Expression, isExpression);
+            if (index >= 0)
+                Expression = isExpression;
+            return qint32(index);
         };
         const ComPtr<IMRLanguageManager> lm = LanguageManager();
         // Name and description of a standard object: the language text, the fallback without one.
@@ -220,7 +238,7 @@ void TMirel32_::CreateTransfers()
         block(QStringLiteral("createTransfers - createColorTransfers - error: "), [&] {
             if (!ColorTransfersWindow)
                 ColorTransfersWindow = new TColorTransfersF(owner);
-            ColorTransfersWindow->Bind(ColorTransfers.get(), lm);
+            ColorTransfersWindow->SetApplication(ColorTransferApplication());
             ColorTransfers->OnAdd = [this](TColorTransferItem *Item) { ColorTransferAdded(Item); };
             ColorTransfers->OnDelete = [this](TColorTransferItem *Item, bool &Allow) { ColorTransferDeleting(Item, Allow); };
             ColorTransfers->OnItemChange = [this](TColorTransferItem *Item) { ColorTransferChanged(Item); };
@@ -840,18 +858,18 @@ qint32 TMirel32_::NewStyleTransferForLibrary(qint32 LibIndex, const QString &Nam
     return result;
 }
 
-void TMirel32_::NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
-                                            const QString &Description)
+qint32 TMirel32_::NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
+                                              const QString &Description)
 {
     const QString description = Description;
-    NewSymbolTransferForLibrary(Index, Name, description, WithStandard, AsDefault);
+    return NewSymbolTransferForLibrary(Index, Name, description, WithStandard, AsDefault);
 }
 
-void TMirel32_::NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
-                                           const QString &Description)
+qint32 TMirel32_::NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
+                                             const QString &Description)
 {
     const QString description = Description;
-    NewStyleTransferForLibrary(Index, Name, description, AsDefault);
+    return NewStyleTransferForLibrary(Index, Name, description, AsDefault);
 }
 
 void TMirel32_::SetStyleTransferAsDefault(qint32 Index)
@@ -879,10 +897,18 @@ ComPtr<ISymbolTransfer> TMirel32_::DefaultStyleTransfer()
 }
 
 namespace {
+// A symbol or style transfer editor on the item; an editor that cannot take the transfer raises, which is logged
+// and shown, and answers false.
 bool RunEditor(const TSymbolTransferEditors::TCreator &Editor, QWidget *Owner, TMirel32_ *Application, qint32 Index,
-               qint32 Mode)
+               qint32 Mode, const QString &Operation)
 {
-    return Editor && Editor(Owner, Application, Index, Mode);
+    try {
+        return Editor && Editor(Owner, Application->TransfersApplication(), Index, Mode);
+    } catch (const std::exception &e) {
+        Application->Log(16, 1, Operation + QStringLiteral(" - error: ") + ErrorMessage(e));
+        MessageBox(Owner, ErrorMessage(e), QString(), MB_OK | MB_ICONERROR);
+        return false;
+    }
 }
 
 bool RunEditor(const TColorTransferEditorCreator &Editor, QWidget *Owner, IColorTransferApplication *Application,
@@ -905,6 +931,44 @@ public:
     TColorLists_ *ColorLists() override { return App->Project ? App->Project->ColorLists() : nullptr; }
     qint32 CurrentActionHelpContext() override { return App->LastAction ? App->LastAction->HelpID : 0; }
     void MarkProjectModified() override { App->MarkProjectModified(); }
+    ComPtr<ISubstPathManager> SubstPathManager() override { return App->SubstPathManager(); }
+    bool EditColorTransfer(qint32 Index) override { return App->EditColorTransfer(Index); }
+    bool UsesColorTransfer(const ComPtr<IUnknown> &Transfer) override
+    {
+        return App->MapWindows && App->MapWindows->UsesColorTransfer(Transfer);
+    }
+    void RemoveFromWindowList(QWidget *Window) override { App->RemoveFromWindowList(Window); }
+    void WriteLog(qint32 Level, qint32 Category, const QString &Source, const QString &Text) override
+    {
+        App->WriteLog(Level, 0, Text, Source, Category, 0);
+    }
+    ComPtr<ITDataCollection> DataCollection() override { return App->DataCollection(); }
+    QList<TNamedExpression> NamedExpressions() override
+    {
+        QList<TNamedExpression> items;
+        if (TExpressionList_ *list = App->Project ? App->Project->Expressions1() : nullptr)
+            for (int i = 0; i < list->Count(); ++i) {
+                const TExpressionItem_ *item = list->GetItem(i);
+                items.append({item->ID, item->Name, item->Expression});
+            }
+        return items;
+    }
+    qint32 ShowNamedExpressions(QWidget *Parent, const ComPtr<IUnknown> &Table, const QString &Text) override
+    {
+        TExpressionList_ *list = App->Project ? App->Project->Expressions1() : nullptr;
+        return list ? ShowExpressListForTable(Parent, App, list, 0, Table, Text) : -1;
+    }
+    HRESULT PrepareExpressionHandler(const ComPtr<IUnknown> &Entry, const QString &Text,
+                                     ComPtr<IFormixHandler> &Handler) override
+    {
+        return TryPrepareFormixHandlerForEntry(App, Entry, Text, Handler);
+    }
+    ComPtr<IUnknown> LegendItemData(TMapLegendItem_ *Item) override
+    {
+        return Item ? Item->DataEntry : ComPtr<IUnknown>();
+    }
+    qint32 VirtualKeyboardAvailable() override { return App->VirtualKeyboardAvailable(); }
+    HRESULT GetVirtKeyboardText(QString &Text) override { return App->GetVirtKeyboardText(Text); }
 };
 
 IColorTransferApplication *TMirel32_::ColorTransferApplication()
@@ -947,12 +1011,13 @@ bool TMirel32_::EditSymbolTransfer(qint32 Index, qint32 Mode)
     bool result = false;
     if (item->Protected)
         return false;
+    const QString operation = QStringLiteral("EditSymbolTransfer");
     if (item->Standard)
-        result = RunEditor(TSymbolTransferEditors::NewStdSymTrf, MainForm(), this, Index, Mode);
+        result = RunEditor(TSymbolTransferEditors::NewStdSymTrf, MainForm(), this, Index, Mode, operation);
     else if (item->Table)
-        result = RunEditor(TSymbolTransferEditors::EditTabSymTrf, MainForm(), this, Index, Mode);
+        result = RunEditor(TSymbolTransferEditors::EditTabSymTrf, MainForm(), this, Index, Mode, operation);
     else if (item->Range)
-        result = RunEditor(TSymbolTransferEditors::EditRanSymTrf, MainForm(), this, Index, Mode);
+        result = RunEditor(TSymbolTransferEditors::EditRanSymTrf, MainForm(), this, Index, Mode, operation);
     if (result)
         MarkProjectModified();
     return result;
@@ -965,7 +1030,8 @@ bool TMirel32_::EditStyleTransfer(qint32 Index)
     const TSymbolTransfersItem *item = StyleTransfers->GetItem(Index);
     if (item->Protected || !item->Standard)
         return false;
-    const bool result = RunEditor(TSymbolTransferEditors::NewStdStyleTrf, MainForm(), this, Index, 0);
+    const bool result =
+        RunEditor(TSymbolTransferEditors::NewStdStyleTrf, MainForm(), this, Index, 0, QStringLiteral("EditStyleTransfer"));
     if (result)
         MarkProjectModified();
     return result;
@@ -977,13 +1043,13 @@ bool TMirel32_::EditStyleTransfer(qint32 Index)
 void TMirel32_::ColorTransferAdded(TColorTransferItem *Item)
 {
     if (ColorTransfersWindow)
-        ColorTransfersWindow->AddItem(Item);
+        ColorTransfersWindow->AddListItem(Item);
 }
 
 void TMirel32_::ColorTransferChanged(TColorTransferItem *Item)
 {
     if (ColorTransfersWindow) {
-        ColorTransfersWindow->RefreshItem(Item);
+        ColorTransfersWindow->ChangeItem(Item);
         MarkProjectModified();
     }
 }
@@ -1004,7 +1070,7 @@ void TMirel32_::ColorTransferDeleting(TColorTransferItem *Item, bool &Allow)
         }
     }
     if (ColorTransfersWindow)
-        ColorTransfersWindow->RemoveItem(Item);
+        ColorTransfersWindow->RemoveListItem(Item);
     MarkProjectModified();
 }
 

@@ -13,6 +13,7 @@
 #include "outside/uComFactory.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "project/uMRProject.h"
+#include "projectdef/uProjectDef.h"
 
 #include <QRegularExpression>
 
@@ -163,9 +164,13 @@ ComPtr<IUnknown> TMirel32_::GetObjectByName(const QString &Path)
         return nullptr;
     }
     if (branch == QLatin1String("currentproject")) {
-        // Of the project's objects only its named view ports have an automation object; the project itself and
-        // its project definition have none yet, so their paths name nothing.
-        if (Project && rest == QLatin1String(".namedviewports") && Project->NamedViewPorts())
+        if (!Project)
+            return nullptr;
+        if (rest.isEmpty())
+            return ComPtr<IUnknown>(Project->Automation);
+        if (rest == QLatin1String(".projectres"))
+            return Project->ProjectDef ? ComPtr<IUnknown>(Project->ProjectDef->Automation) : nullptr;
+        if (rest == QLatin1String(".namedviewports") && Project->NamedViewPorts())
             return ComPtr<IUnknown>(Project->NamedViewPorts()->Twin());
         return nullptr;
     }

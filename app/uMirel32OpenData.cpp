@@ -10,12 +10,10 @@
 #include "foundation/uStringList.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRKernelIntf.h"
-#include "platform/uCredentials.h"
 #include "platform/uModalRunner.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 
-#include <QUrl>
 
 namespace {
 
@@ -60,14 +58,7 @@ int TMirel32_::OpenDataByDialog(const QString &Command)
         QString url, user, password;
         if (!GetWFSParamsByDialog(GetMainForm(), LanguageManager().get(), url, user, password) || url.isEmpty())
             return 0;
-        if (!user.isEmpty()) {
-            // The user travels in the address; the password is kept in the credential store under that address.
-            QUrl address(url);
-            address.setUserName(user);
-            url = address.toString();
-            if (!password.isEmpty())
-                CredentialStore().StoreSecret(PASSWORD_SERVICE, url, password);
-        }
+        url = WFSAddressWithLogin(url, user, password);
         ComPtr<IUnknown> entry;
         DataTree->OpenWFSData(url, QString(), true, entry);
         if (!entry)

@@ -50,6 +50,7 @@ public:
     }
     void PushCursor(qint32 Cursor) override { App->PushCursor(Cursor); }
     void PopCursor() override { App->PopCursor(); }
+    qint32 DriveForDBFTable() override { return App->Options ? App->Options->Common()->DriveForDBFTable() : 0; }
 };
 
 IZnackyDBFApplication *TMirel32_::ProjectDefEditorApplication()

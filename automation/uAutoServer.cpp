@@ -5,7 +5,9 @@
 #include "automation/uBusBridge.h"
 #include "automation/uDBWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"
+#include "automation/uIMRProject.h"
 #include "automation/uINamedViewPorts.h"
+#include "automation/uIProjectRes.h"
 #include "automation/uMapLegendAuto.h"
 #include "automation/uMapWindowAuto.h"
 #include "automation/uMapWindowsAuto.h"
@@ -112,6 +114,8 @@ void CreateClassFactories()
         &TMapLegendItem::ClassFactory(),
         &TMRDataTree::ClassFactory(),
         &TMRDataItem::ClassFactory(),
+        &TMRProject::ClassFactory(),
+        &TIMRProjectRes::ClassFactory(),
         &TNamedViewPorts::ClassFactory(),
         &TNamedViewPort::ClassFactory(),
         &TMR32Options::ClassFactory(),

@@ -1,6 +1,8 @@
 #include "automation/uDBWindowsAuto.h"
 
 #include "app/uMirel32.h"
+#include "automation/uDataTreeAuto.h"
+#include "datatree/uDataTree.h"
 #include "mapwindows/uDBWindows.h"
 
 namespace {
@@ -60,6 +62,17 @@ HRESULT TDBWindows::add(ComPtr<IDBWindow> &DBWindow)
     return Guard([&] {
         Need(FList);
         DBWindow = TwinOf(FList->Add());
+    });
+}
+
+HRESULT TDBWindows::addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<IDBWindow> &RetValue)
+{
+    RetValue = nullptr;
+    return Guard([&] {
+        Need(FList);
+        TDataTree_ *tree = FList->Application ? FList->Application->DataTree.get() : nullptr;
+        if (TDataItem_ *item = tree && DataItem ? tree->FindByDataItem(DataItem) : nullptr)
+            RetValue = TwinOf(FList->AddByDataItem(item));
     });
 }
 
@@ -132,4 +145,23 @@ HRESULT TDBWindows::addByParentWindowEx2(const ComPtr<IDBWindow> &ParentWindow, 
         TDBWindow_ *parent = FList->FindByInterface(ComPtr<IUnknown>(ParentWindow));
         if (parent) RetValue = TwinOf(FList->AddByParentWindowEx(parent, params, Flags));
     });
+}
+
+const TDispatchBinding *TDBWindows::DispatchBinding() const
+{
+    static const TDispatchBinding binding("IDBWindows",
+                                          {
+                                              BindFunc<&IDBWindows::add>(1),
+                                              BindFunc<&IDBWindows::addByDataItem>(2),
+                                              BindFunc<&IDBWindows::addByParentWindow>(3),
+                                              BindGet<&IDBWindows::get_activeDBWindow>(4),
+                                              BindFunc<&IDBWindows::closeAll>(5),
+                                              BindGet<&IDBWindows::get_Count>(6),
+                                              BindFunc<&IDBWindows::addByConnectionStr>(7),
+                                              BindFunc<&IDBWindows::getDBWindowByIndex>(8),
+                                              BindFunc<&IDBWindows::addByCacheTableID>(201),
+                                              BindFunc<&IDBWindows::addByParentWindowEx>(202),
+                                              BindFunc<&IDBWindows::addByParentWindowEx2>(203),
+                                          });
+    return &binding;
 }

@@ -8,6 +8,7 @@
 
 class TDBWindow_;
 class TDBWindows_;
+class IMRDataItem;
 
 class IDBWindow : public virtual IWindow {
 public:
@@ -21,13 +22,19 @@ class IDBWindows : public virtual IDispatch {
 public:
     static constexpr const char *InterfaceName = "IDBWindows";
     virtual HRESULT add(ComPtr<IDBWindow> &DBWindow) = 0;
+    // A window on the data item's table; nil when the item is not in the data tree or is no table.
+    virtual HRESULT addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<IDBWindow> &RetValue) = 0;
+    // A child window on the related table of a window of this collection; nil for another window.
     virtual HRESULT addByParentWindow(const ComPtr<IDBWindow> &ParentWindow, ComPtr<IDBWindow> &RetValue) = 0;
     virtual HRESULT get_activeDBWindow(ComPtr<IDBWindow> &Value) = 0;
     virtual HRESULT closeAll() = 0;
     virtual HRESULT get_Count(qint32 &Value) = 0;
+    // A window on a table of a database reached by a connection string (the table name is quoted as an
+    // identifier, the password is never logged); nil when none was opened.
     virtual HRESULT addByConnectionStr(const QString &ConnectionStr, const QString &TableName,
                                        ComPtr<IDBWindow> &RetValue)
         = 0;
+    // Nil for an index outside 0 to Count - 1.
     virtual HRESULT getDBWindowByIndex(qint32 Index, ComPtr<IDBWindow> &DBWindow) = 0;
     virtual HRESULT addByCacheTableID(qint32 cacheTableID, ComPtr<IDBWindow> &RetValue) = 0;
     virtual HRESULT addByParentWindowEx(const ComPtr<IDBWindow> &ParentWindow, qint32 params,
@@ -64,6 +71,7 @@ public:
     void SetDBWindows(TDBWindows_ *List) { FList = List; }
     TDBWindows_ *DBWindows() override { return FList; }
     HRESULT add(ComPtr<IDBWindow> &DBWindow) override;
+    HRESULT addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<IDBWindow> &RetValue) override;
     HRESULT addByParentWindow(const ComPtr<IDBWindow> &ParentWindow, ComPtr<IDBWindow> &RetValue) override;
     HRESULT get_activeDBWindow(ComPtr<IDBWindow> &Value) override;
     HRESULT closeAll() override;
@@ -76,6 +84,8 @@ public:
                                 ComPtr<IDBWindow> &RetValue) override;
     HRESULT addByParentWindowEx2(const ComPtr<IDBWindow> &ParentWindow, qint32 params, qint32 Flags,
                                  ComPtr<IDBWindow> &RetValue) override;
+
+    const TDispatchBinding *DispatchBinding() const override;
 
 private:
     TDBWindows_ *FList = nullptr;

@@ -3,6 +3,43 @@
 #include "outside/uComFactory.h"
 #include "platform/uPlatformLog.h"
 
+TAutoObjectFactory &TIMRProjectRes::ClassFactory()
+{
+    static TAutoObjectFactory factory("IMRProjectRes", [] { return new TIMRProjectRes; });
+    return factory;
+}
+
+TIMRProjectRes::TIMRProjectRes()
+    : TAutoObject(ClassFactory(), TSinkMode::Multi)
+{
+}
+
+const TDispatchBinding *TIMRProjectRes::DispatchBinding() const
+{
+    static const TDispatchBinding binding("IIMRProjectRes", {
+        BindFunc<&IIMRProjectRes::getTables>(1),
+        BindGet<&IIMRProjectRes::get_useRestriction>(2),
+        BindPut<&IIMRProjectRes::put_useRestriction>(2),
+        BindFunc<&IIMRProjectRes::getTablesCreateInfo>(3),
+        BindFunc<&IIMRProjectRes::getTableStructure>(4),
+        BindFunc<&IIMRProjectRes::isValidValue>(5),
+        BindFunc<&IIMRProjectRes::getTableStructureEx>(6),
+        BindFunc<&IIMRProjectRes::editByDialog>(201),
+        BindFunc<&IIMRProjectRes::getTableColorInfo>(202),
+        BindFunc<&IIMRProjectRes::getTableSymbolInfo>(203),
+        BindFunc<&IIMRProjectRes::setTableColorInfo>(204),
+        BindFunc<&IIMRProjectRes::setTableSymbolInfo>(205),
+        BindFunc<&IIMRProjectRes::setTableDef>(206),
+        BindFunc<&IIMRProjectRes::getTableDef>(207),
+        BindFunc<&IIMRProjectRes::setDatabaseDef>(208),
+        BindFunc<&IIMRProjectRes::getDatabaseDef>(209),
+        BindFunc<&IIMRProjectRes::getColumnRes>(210),
+        BindFunc<&IIMRProjectRes::getDatabaseRestrictInfo>(211),
+        BindFunc<&IIMRProjectRes::getTableRestrictInfo>(212),
+    });
+    return &binding;
+}
+
 template<class Query>
 HRESULT TIMRProjectRes::Call(HRESULT &RetValue, Query Q)
 {
@@ -166,6 +203,8 @@ HRESULT TIMRProjectRes::getTableRestrictInfo(qint32 Flags, qint32 tableID, OleVa
 
 void RegisterIMRProjectRes()
 {
-    RegisterComClass(PROGID_IMRPROJECTRES,
-                     [] { return ComPtr<IUnknown>(static_cast<IUnknown *>(static_cast<TComObject *>(new TIMRProjectRes))); });
+    RegisterComClass(PROGID_IMRPROJECTRES, [] {
+        const ComPtr<TAutoObject> twin = TIMRProjectRes::ClassFactory().CreateTwin();
+        return ComPtr<IUnknown>(static_cast<IUnknown *>(static_cast<TComObject *>(twin.get())));
+    });
 }

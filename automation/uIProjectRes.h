@@ -3,15 +3,18 @@
 // write table and database definitions back. Every member forwards to its query of the definition and answers
 // S_OK with the query's code in RetValue (0 answered, 1 not found, E_UNEXPECTED without an application or for a
 // table the data tree does not know). The definition creates its twin through the class registry and clears the
-// back reference before it goes; a twin without its definition answers E_UNEXPECTED.
+// back reference before it goes (so does the project when it closes); a twin without its definition answers
+// E_UNEXPECTED. Clients reach it through the project's projectRes.
 #pragma once
 
+#include "automation/uAutoObject.h"
 #include "platform/uComObj.h"
 #include "platform/uOleVariant.h"
 #include "projectdef/uProjectDef.h"
 
 class IIMRProjectRes : public virtual IDispatch {
 public:
+    static constexpr const char *InterfaceName = "IIMRProjectRes";
     virtual HRESULT getTables(qint32 Flags, qint32 CacheDBID, qint32 WKB, OleVariant &Names, OleVariant &Descrs,
                               qint32 &Restricts, HRESULT &RetValue) = 0;
     // Reads 1; a write is accepted and changes nothing.
@@ -60,8 +63,11 @@ public:
                                          HRESULT &RetValue) = 0;
 };
 
-class TIMRProjectRes : public TComObject, public IIMRProjectRes, public IProjectDefTwin {
+class TIMRProjectRes : public TAutoObject, public IIMRProjectRes, public IProjectDefTwin {
 public:
+    TIMRProjectRes();
+    static TAutoObjectFactory &ClassFactory();
+    const TDispatchBinding *DispatchBinding() const override;
     void SetProjectDef(TProjectDef_ *Definition) override { FProjectDef = Definition; }
     TProjectDef_ *ProjectDef() const { return FProjectDef; }
 
@@ -113,5 +119,6 @@ private:
     HRESULT Call(HRESULT &RetValue, Query Q);
 };
 
-// Enters the class in the registry of creatable classes under PROGID_IMRPROJECTRES ("Mirel.IMRProjectRes").
+// Enters the class in the class registry under PROGID_IMRPROJECTRES ("Mirel.IMRProjectRes"), through which each
+// project definition makes its twin (not counted among the server's objects; clients cannot create it).
 void RegisterIMRProjectRes();

@@ -1,6 +1,9 @@
 #include "automation/uMapWindowsAuto.h"
 
 #include "app/uMirel32.h"
+#include "automation/uAutoOutcome.h"
+#include "automation/uDataTreeAuto.h"
+#include "automation/uMapWindowAuto.h"
 #include "mapwindows/uMapWindows.h"
 #include "mapwindows/uViewPorts.h"
 #include "platform/uPlatformLog.h"
@@ -34,11 +37,50 @@ HRESULT TMapWindows::refreshAll()
 }
 
 namespace {
+const QString LogSource = QStringLiteral("IMapWindows");
+
 ComPtr<IMapWindow> TwinOf(TMapWindow_ *Window)
 {
     return Window ? Window->Twin : ComPtr<IMapWindow>();
 }
+
+// Keeps the forms of every window of the collection while a dialog over them is open (see TMapWindow_::KeepForm).
+class TKeptForms {
+public:
+    explicit TKeptForms(TMapWindows_ &List)
+    {
+        for (int i = 0; i < List.Count(); ++i) {
+            FWindows.emplace_back(List.Items(i));
+            List.Items(i)->KeepForm();
+        }
+    }
+    ~TKeptForms()
+    {
+        for (const QPointer<TMapWindow_> &w : FWindows)
+            if (w)
+                w->ReleaseForm();
+    }
+    TKeptForms(const TKeptForms &) = delete;
+    TKeptForms &operator=(const TKeptForms &) = delete;
+
+private:
+    std::vector<QPointer<TMapWindow_>> FWindows;
+};
 } // namespace
+
+template<class F> HRESULT TMapWindows::WithList(F &&Body)
+{
+    return Guard([&] { Body(*Need(FList)); });
+}
+
+template<class F> HRESULT TMapWindows::WithKeptWindows(F &&Body)
+{
+    return Guard([&] {
+        TMapWindows_ &list = *Need(FList);
+        TKeptForms kept(list);
+        Body(list);
+    });
+}
 
 HRESULT TMapWindows::closeAll()
 {
@@ -112,10 +154,12 @@ HRESULT TMapWindows::get_ZoomWindow(ComPtr<IZoomWindow> &Value)
 
 HRESULT TMapWindows::getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindow, ComPtr<IMapWindow> &RetValue)
 {
-    return Guard([&] {
-        Need(FList);
-        TMapWindow_ *current = FList->FindByInterface(ComPtr<IUnknown>(CurrentWindow.get()));
-        RetValue = TwinOf(FList->GetMapWindowByDialog(current));
+    RetValue = nullptr;
+    return WithKeptWindows([&](TMapWindows_ &List) {
+        TMapWindow_ *current = List.FindByInterface(ComPtr<IUnknown>(CurrentWindow.get()));
+        TMapWindow_ *chosen = List.GetMapWindowByDialog(current);
+        // A window closed while the chooser was open is no longer offered.
+        RetValue = chosen && List.IndexOf(chosen) >= 0 ? TwinOf(chosen) : ComPtr<IMapWindow>();
     });
 }
 
@@ -138,18 +182,12 @@ HRESULT TMapWindows::indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetVa
 
 HRESULT TMapWindows::setChildsByDialog()
 {
-    return Guard([&] {
-        Need(FList);
-        FList->SetChildsByDialog();
-    });
+    return WithKeptWindows([](TMapWindows_ &List) { List.SetChildsByDialog(); });
 }
 
 HRESULT TMapWindows::setGroupsByDialog()
 {
-    return Guard([&] {
-        Need(FList);
-        FList->SetGroupsByDialog();
-    });
+    return WithKeptWindows([](TMapWindows_ &List) { List.SetGroupsByDialog(); });
 }
 
 HRESULT TMapWindows::getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWindow)
@@ -318,7 +356,9 @@ HRESULT TZoomWindow::show(qint32 X, qint32 Y, const OleVariant &ParentWindow)
 {
     return Guard([&] {
         Need(FWindow);
-        FWindow->Show(X, Y, ParentWindow);
+        // A parent of another type, or one that no map window owns, shows nothing.
+        if (FWindow->Show(X, Y, ParentWindow))
+            FWindow->ShowModal();
     });
 }
 
@@ -326,7 +366,7 @@ HRESULT TZoomWindow::zoom(qint32 X, qint32 Y, qint32 Factor)
 {
     return Guard([&] {
         Need(FWindow);
-        FWindow->Zoom(X, Y, false, Factor);
+        FWindow->Magnify(X, Y, Factor);
     });
 }
 
@@ -352,15 +392,148 @@ HRESULT TMapWindows::setViewOptionsForTable(qint32 Flags, const OleVariant &Tabl
                                             const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue)
 {
     RetValue = 0;
-    return Guard([&] {
-        Need(FList);
-        try {
-            RetValue = FList->SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet,
-                                                     DescrSet, Descrs);
-        } catch (const std::exception &e) {
-            PlatformLog(16, QStringLiteral("TMapWindows"),
-                        QStringLiteral("setViewOptionsForTable - error: %1").arg(QString::fromUtf8(e.what())));
-            RetValue = E_UNEXPECTED;
-        }
+    return WithList([&](TMapWindows_ &List) {
+        RetValueOutcome(LogSource, "setViewOptionsForTable", RetValue, [&] {
+            return List.SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet, DescrSet,
+                                               Descrs);
+        });
     });
+}
+
+HRESULT TMapWindows::setColorByExpressionForTable(qint32 Flags, const OleVariant &Table,
+                                                  const OleVariant &colorTransfer, const QString &Expression,
+                                                  HRESULT &RetValue)
+{
+    RetValue = 0;
+    return WithList([&](TMapWindows_ &List) {
+        RetValueOutcome(LogSource, "setColorByExpressionForTable", RetValue,
+                        [&] { return List.SetColorByExpressionForTable(Flags, Table, colorTransfer, Expression); });
+    });
+}
+
+HRESULT TMapWindows::setSymbolByExpressionForTable(qint32 Flags, const OleVariant &Table,
+                                                   const OleVariant &symbolTransfer, const QString &Expression,
+                                                   HRESULT &RetValue)
+{
+    RetValue = 0;
+    return WithList([&](TMapWindows_ &List) {
+        RetValueOutcome(LogSource, "setSymbolByExpressionForTable", RetValue,
+                        [&] { return List.SetSymbolByExpressionForTable(Flags, Table, symbolTransfer, Expression); });
+    });
+}
+
+HRESULT TMapWindows::defaultViewForTable(qint32 Flags, const OleVariant &Table, HRESULT &RetValue)
+{
+    RetValue = 0;
+    return WithList([&](TMapWindows_ &List) {
+        RetValueOutcome(LogSource, "defaultViewForTable", RetValue,
+                        [&] { return List.DefaultViewForTable(Flags, Table); });
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Data across the windows
+
+HRESULT TMapWindows::addData(const ComPtr<IMRDataItem> &DataItem)
+{
+    return WithList([&](TMapWindows_ &List) { List.AddData(DataItem); });
+}
+
+HRESULT TMapWindows::removeData(const ComPtr<IMRDataItem> &Data, HRESULT &RetValue)
+{
+    RetValue = 0;
+    return WithList([&](TMapWindows_ &List) {
+        RetValueOutcome(LogSource, "removeData", RetValue, [&] {
+            List.RemoveData(Data);
+            return HRESULT(0);
+        });
+    });
+}
+
+HRESULT TMapWindows::setVisibleForData(const ComPtr<IMRDataItem> &Data, qint32 Value, HRESULT &RetValue)
+{
+    RetValue = 0;
+    return WithList([&](TMapWindows_ &List) {
+        RetValueOutcome(LogSource, "setVisibleForData", RetValue, [&] {
+            List.SetVisibleForData(Data, Value != 0);
+            return HRESULT(0);
+        });
+    });
+}
+
+HRESULT TMapWindows::addDataToWindow(const ComPtr<IMapWindow> &aWindow, const ComPtr<IMRDataItem> &aData,
+                                     HRESULT &RetValue)
+{
+    RetValue = 1;
+    return WithList([&](TMapWindows_ &List) {
+        RetValueOutcome(LogSource, "addDataToWindow", RetValue, [&] {
+            return HRESULT(List.AddDataToWindow(ComPtr<IUnknown>(aWindow.get()), aData) ? 0 : 1);
+        });
+    });
+}
+
+HRESULT TMapWindows::actionAfterOpenData(qint32 Flags, const OleVariant &Data, HRESULT &RetValue)
+{
+    return actionAfterOpenData2(Flags, Data, 1, RetValue);
+}
+
+HRESULT TMapWindows::actionAfterOpenData2(qint32 Flags, const OleVariant &Data, qint32 refresh, HRESULT &RetValue)
+{
+    RetValue = 0;
+    return WithList([&](TMapWindows_ &List) {
+        RetValueOutcome(LogSource, "actionAfterOpenData", RetValue,
+                        [&] { return List.ActionAfterOpenData(Flags, Data, OleVariant(), refresh != 0); });
+    });
+}
+
+HRESULT TMapWindows::zoomToHighlighted()
+{
+    return WithList([](TMapWindows_ &List) { List.ZoomToHighlighted(); });
+}
+
+HRESULT TMapWindows::refreshAfterCloseData()
+{
+    return WithList([](TMapWindows_ &List) { List.RefreshAfterCloseData(); });
+}
+
+const TDispatchBinding *TMapWindows::DispatchBinding() const
+{
+    static const TDispatchBinding binding("IMapWindows",
+                                          {
+                                              BindGet<&IMapWindows::get_Count>(1),
+                                              BindFunc<&IMapWindows::closeAll>(2),
+                                              BindGet<&IMapWindows::get_items>(0),
+                                              BindFunc<&IMapWindows::add>(4),
+                                              BindGet<&IMapWindows::get_activeMapWindow>(3),
+                                              BindGet<&IMapWindows::get_availablePreviousViewPort>(5),
+                                              BindGet<&IMapWindows::get_availableNextViewPort>(6),
+                                              BindFunc<&IMapWindows::invertUseZoomWindow>(8),
+                                              BindGet<&IMapWindows::get_ZoomWindow>(7),
+                                              BindFunc<&IMapWindows::addData>(10),
+                                              BindFunc<&IMapWindows::refreshAll>(11),
+                                              BindFunc<&IMapWindows::getMapWindowByDialog>(12),
+                                              BindFunc<&IMapWindows::indexOf>(13),
+                                              BindFunc<&IMapWindows::zoomToHighlighted>(14),
+                                              BindFunc<&IMapWindows::refreshAfterCloseData>(15),
+                                              BindFunc<&IMapWindows::actionAfterOpenData>(17),
+                                              BindFunc<&IMapWindows::setChildsByDialog>(16),
+                                              BindFunc<&IMapWindows::setGroupsByDialog>(18),
+                                              BindFunc<&IMapWindows::removeData>(19),
+                                              BindFunc<&IMapWindows::setVisibleForData>(20),
+                                              BindFunc<&IMapWindows::getMapWindowByIndex>(21),
+                                              BindGet<&IMapWindows::get_useZoomWindow>(9),
+                                              BindPut<&IMapWindows::put_useZoomWindow>(9),
+                                              BindFunc<&IMapWindows::destroyZoomWindow>(201),
+                                              BindFunc<&IMapWindows::beginUpdate>(202),
+                                              BindFunc<&IMapWindows::endUpdate>(203),
+                                              BindFunc<&IMapWindows::setViewOptionsForTable>(204),
+                                              BindFunc<&IMapWindows::setColorByExpressionForTable>(205),
+                                              BindFunc<&IMapWindows::defaultViewForTable>(206),
+                                              BindFunc<&IMapWindows::actionAfterOpenData2>(207),
+                                              BindFunc<&IMapWindows::addDataToWindow>(208),
+                                              BindFunc<&IMapWindows::refreshWindow>(209),
+                                              BindFunc<&IMapWindows::setSymbolByExpressionForTable>(210),
+                                              BindFunc<&IMapWindows::findByID>(211),
+                                          });
+    return &binding;
 }

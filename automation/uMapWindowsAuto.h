@@ -13,6 +13,7 @@ class TZoomWindow_;
 
 class IMapWindow;
 class IZoomWindow;
+class IMRDataItem;
 
 class IMapWindows : public virtual IDispatch {
 public:
@@ -48,12 +49,40 @@ public:
     // 0 when the window was found and redrawn, else 1.
     virtual HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) = 0;
     virtual HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) = 0;
-    // The view options of one table's layers in the window Flags names; RetValue the list's own result.
+    // ---- data and tables across the windows
+    // Adds the data item to the legend of every window.
+    virtual HRESULT addData(const ComPtr<IMRDataItem> &DataItem) = 0;
+    // RetValue 0, or E_UNEXPECTED when the windows raised.
+    virtual HRESULT removeData(const ComPtr<IMRDataItem> &Data, HRESULT &RetValue) = 0;
+    virtual HRESULT setVisibleForData(const ComPtr<IMRDataItem> &Data, qint32 Value, HRESULT &RetValue) = 0;
+    // Adds the data to the legend of that window of the collection; RetValue 0 added, 1 no such window or nothing
+    // added.
+    virtual HRESULT addDataToWindow(const ComPtr<IMapWindow> &aWindow, const ComPtr<IMRDataItem> &aData,
+                                    HRESULT &RetValue)
+        = 0;
+    // Shows newly opened data (one item or an array of them) as Flags says: 1, 2, 3, 5, 6 a data kind whose
+    // common option gives the action, 0 or below the action itself. RetValue 0, E_INVALIDARG for a kind or variant
+    // type it does not take, E_UNEXPECTED for a single object that is no data-tree item. actionAfterOpenData2
+    // redraws only when refresh is not 0.
+    virtual HRESULT actionAfterOpenData(qint32 Flags, const OleVariant &Data, HRESULT &RetValue) = 0;
+    virtual HRESULT actionAfterOpenData2(qint32 Flags, const OleVariant &Data, qint32 refresh, HRESULT &RetValue) = 0;
+    virtual HRESULT zoomToHighlighted() = 0;
+    virtual HRESULT refreshAfterCloseData() = 0;
+    // The table operations in every window, first to last: RetValue 0 when one window carried the change out, 1
+    // when none did (also without windows), E_FAIL when a window raised (the later ones are not asked).
     virtual HRESULT setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
                                            const OleVariant &ColorSet, const OleVariant &SymbolSet,
                                            const OleVariant &OtherSet, const OleVariant &SelSet,
                                            const OleVariant &DescrSet, const OleVariant &Descrs, HRESULT &RetValue)
         = 0;
+    virtual HRESULT setColorByExpressionForTable(qint32 Flags, const OleVariant &Table, const OleVariant &colorTransfer,
+                                                 const QString &Expression, HRESULT &RetValue)
+        = 0;
+    virtual HRESULT setSymbolByExpressionForTable(qint32 Flags, const OleVariant &Table,
+                                                  const OleVariant &symbolTransfer, const QString &Expression,
+                                                  HRESULT &RetValue)
+        = 0;
+    virtual HRESULT defaultViewForTable(qint32 Flags, const OleVariant &Table, HRESULT &RetValue) = 0;
 };
 
 // The map windows' interactive tools for outside callers. Only the special pan's preparation is carried out; the
@@ -109,7 +138,11 @@ public:
     // 1 while the zoom window is shown.
     virtual HRESULT get_active(qint32 &Value) = 0;
     virtual HRESULT close() = 0;
+    // Shows the magnifier at the pixel (X, Y) of a map window's control: ParentWindow is the map control, a map
+    // window's twin or a window handle of a map window's form or control; anything else shows nothing.
     virtual HRESULT show(qint32 X, qint32 Y, const OleVariant &ParentWindow) = 0;
+    // Zooms about the pixel (X, Y): the new scale is the magnifier's zoom step divided by Factor (a negative Factor:
+    // times its absolute value) times the current scale; 0 does nothing.
     virtual HRESULT zoom(qint32 X, qint32 Y, qint32 Factor) = 0;
     virtual HRESULT get_caption(QString &Value) = 0;
     virtual HRESULT put_caption(const QString &Value) = 0;
@@ -145,13 +178,33 @@ public:
     HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) override;
     HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) override;
 
+    HRESULT addData(const ComPtr<IMRDataItem> &DataItem) override;
+    HRESULT removeData(const ComPtr<IMRDataItem> &Data, HRESULT &RetValue) override;
+    HRESULT setVisibleForData(const ComPtr<IMRDataItem> &Data, qint32 Value, HRESULT &RetValue) override;
+    HRESULT addDataToWindow(const ComPtr<IMapWindow> &aWindow, const ComPtr<IMRDataItem> &aData,
+                            HRESULT &RetValue) override;
+    HRESULT actionAfterOpenData(qint32 Flags, const OleVariant &Data, HRESULT &RetValue) override;
+    HRESULT actionAfterOpenData2(qint32 Flags, const OleVariant &Data, qint32 refresh, HRESULT &RetValue) override;
+    HRESULT zoomToHighlighted() override;
+    HRESULT refreshAfterCloseData() override;
     HRESULT setViewOptionsForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ViewSet,
                                    const OleVariant &ColorSet, const OleVariant &SymbolSet, const OleVariant &OtherSet,
                                    const OleVariant &SelSet, const OleVariant &DescrSet, const OleVariant &Descrs,
                                    HRESULT &RetValue) override;
+    HRESULT setColorByExpressionForTable(qint32 Flags, const OleVariant &Table, const OleVariant &colorTransfer,
+                                         const QString &Expression, HRESULT &RetValue) override;
+    HRESULT setSymbolByExpressionForTable(qint32 Flags, const OleVariant &Table, const OleVariant &symbolTransfer,
+                                          const QString &Expression, HRESULT &RetValue) override;
+    HRESULT defaultViewForTable(qint32 Flags, const OleVariant &Table, HRESULT &RetValue) override;
+
+    const TDispatchBinding *DispatchBinding() const override;
 
 private:
     TMapWindows_ *FList = nullptr;
+    // Runs Body with the collection (E_UNEXPECTED when it is gone).
+    template<class F> HRESULT WithList(F &&Body);
+    // The same while every window's form is kept: for members that wait in a modal dialog over the windows.
+    template<class F> HRESULT WithKeptWindows(F &&Body);
 };
 
 class TMRMapWindowTools : public TAutoObject, public IMRMapWindowTools {

@@ -219,10 +219,10 @@ HRESULT TMirel32::get_dataTree(ComPtr<IMRDataTree> &Value)
 
 HRESULT TMirel32::get_currentProject(ComPtr<IMRProject> &Value)
 {
-    // The project has no automation object of its own yet (see README), so there is none to hand out.
+    // Each open or new project has its own twin: clients fetch it again after the project changed.
     return GetValue(Value, [&] {
-        Need(FApplication.data());
-        return ComPtr<IMRProject>();
+        TMirel32_ *app = Need(FApplication.data());
+        return app->Project ? app->Project->Automation.query<IMRProject>() : ComPtr<IMRProject>();
     });
 }
 

@@ -3,6 +3,7 @@
 // client's block, each beside the map drawing alone (its own share). The bus benchmark needs a session bus from the
 // start (run it under dbus-run-session); without one it is skipped.
 #include "BenchApplication.h"
+#include "BenchBusCalls.h"
 #include "automation/uBusBridge.h"
 #include "automation/uMRCartoConnector.h"
 #include "automation/uMirelAtlas.h"
@@ -15,17 +16,11 @@
 #include "support/ProjectFixture.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
-#include <atomic>
-#include <climits>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -70,8 +65,7 @@ void BM_CaptionInProcess(benchmark::State &State)
 }
 BENCHMARK(BM_CaptionInProcess);
 
-// The bridge serves on the GUI thread as in the program; a client thread makes blocking calls meanwhile. Each
-// iteration is a batch of 100 calls, timed by the wall clock.
+// The application's caption read over the bus, in batches of 100 calls (BenchBusCalls.h).
 void BM_CaptionOverTheBus(benchmark::State &State)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
@@ -86,34 +80,7 @@ void BM_CaptionOverTheBus(benchmark::State &State)
         State.SkipWithError("the bridge did not start");
         return;
     }
-    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-caption"));
-    const QString service = AutomationBridge()->OwnsWellKnownName() ? MIREL_BUS_NAME
-                                                                      : QStringLiteral("Mirel.Mirel32.p%1")
-                                                                            .arg(QCoreApplication::applicationPid());
-    constexpr int Batch = 100;
-    std::atomic<bool> failed {false};
-    for (auto _ : State) {
-        std::atomic<bool> done {false};
-        QElapsedTimer timer;
-        timer.start();
-        std::thread caller([&] {
-            for (int i = 0; i < Batch; ++i) {
-                const QDBusMessage call = QDBusMessage::createMethodCall(
-                    service, QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IWindow"), QStringLiteral("caption"));
-                if (client.call(call, QDBus::Block, INT_MAX).type() != QDBusMessage::ReplyMessage)
-                    failed = true;
-            }
-            done = true;
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        caller.join();
-        State.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-    if (failed)
-        State.SkipWithError("a call failed");
-    State.SetItemsProcessed(State.iterations() * Batch);
-    QDBusConnection::disconnectFromBus(QStringLiteral("bench-caption"));
+    TimeBusCalls(State, QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IWindow"), QStringLiteral("caption"));
     StopAutomationBridge();
 }
 BENCHMARK(BM_CaptionOverTheBus)->UseManualTime()->Unit(benchmark::kMicrosecond);

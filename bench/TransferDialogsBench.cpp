@@ -1,6 +1,7 @@
 // The symbol picker and the symbol preview window:
 // - filling TGetSymbolF's three lists from a library of 5,000 point, 5,000 line and 5,000 area symbols (ms);
 // - rendering the symbol preview window's image at 400 x 400 pixels (renders/s).
+#include "BenchSymbolLibs.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "symbolmodel/uSymObjects8.h"
 #include "transfers/fGetSymbol.h"
@@ -22,15 +23,7 @@ public:
 
     TBenchApp()
     {
-        RegisterOutsideDrawServers();
-        auto model = std::make_shared<TSymbolLibrary_>();
-        qint32 index = -1;
-        for (int n = 1; n <= kSymbols; ++n) {
-            model->Points->AddNewSymbol(QStringLiteral("P%1").arg(n), n, index);
-            model->Lines->AddNewSymbol(QStringLiteral("L%1").arg(n), n, index);
-            model->Areas->AddNewSymbol(QStringLiteral("A%1").arg(n), n, index);
-        }
-        Libs.AddSymbolLibrary(QStringLiteral("big"), QString(), QStringLiteral("/libs/big.sli"), model);
+        bench::OpenBigSymbolLibrary(Libs, kSymbols);
     }
 };
 

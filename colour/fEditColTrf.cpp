@@ -10,6 +10,7 @@
 #include "foundation/uDrawText.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uSysColors.h"
+#include "foundation/uTransferRows.h"
 #include "foundation/uVariantTools.h"
 #include "outside/uDataConvertIntf.h"
 #include "outside/uMRCoClasses.h"
@@ -73,29 +74,6 @@ QString ColorTransferValueText(const OleVariant &Value, IMRLanguageManager *Lang
 {
     return VariantToDisplayText(Value, ColorListText(LanguageManager, QStringLiteral("txTrue"), QStringLiteral("Yes")),
                                 ColorListText(LanguageManager, QStringLiteral("txFalse"), QStringLiteral("No")));
-}
-
-bool ColorTransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value)
-{
-    if (!Converter)
-        return false;
-    try {
-        if (ValueType == varInteger) {
-            qint32 v = 0;
-            if (Converter->TextToInteger(Text, v) != DC_OK)
-                return false;
-            Value = OleVariant(int(v));
-            return true;
-        }
-        double d = 0;
-        if (Converter->TextToDouble(Text, d) != DC_OK)
-            return false;
-        Value = OleVariant(d);
-        return true;
-    } catch (const std::exception &e) {
-        qDebug() << "ColorTransferTextToValue - error:" << e.what();
-        return false;
-    }
 }
 
 bool IsAltKey(QEvent *Event, std::initializer_list<int> Codes)
@@ -485,7 +463,7 @@ bool TEditColTrfF::CommitValue(const QString &Text)
 {
     OleVariant value;
     if (ValueType == varInteger || ValueType == varDouble) {
-        if (!ColorTransferTextToValue(Converter.get(), ValueType, Text, value)) {
+        if (!TransferTextToValue(Converter.get(), ValueType, Text, value)) {
             ShowError(QStringLiteral("msBadValue"), Text);
             return false;
         }
@@ -634,54 +612,30 @@ void TEditColTrfF::OKClick()
     SetModalResult(this, mrOk);
 }
 
+int FindColorIntervalFault(TVariantList *List, qint32 ValueType, QString &Key)
+{
+    const int reversed = FindReversedInterval(*List, ValueType);
+    if (reversed >= 0) {
+        Key = QStringLiteral("msCTWBadInterval");
+        return reversed;
+    }
+    const int overlapping = FindOverlappingInterval(*List, ValueType);
+    if (overlapping >= 0)
+        Key = QStringLiteral("msCTWOverlapIntervals");
+    return overlapping;
+}
+
 bool TEditColTrfF::CheckIntervals()
 {
-    auto refuse = [this](const QString &Key, int Index) {
-        ShowError(Key, QString(), false);
-        sgTrf->SelectRow(Index + 1);
-        sgTrf->SetTopRow(Index + 1);
-        UpdateCommands();
-        return false;
-    };
-    // Doubles and texts hold [lower, upper): equal bounds hold nothing, which the transfer refuses. An integer
-    // row of equal bounds holds that one value.
-    const bool emptyWhenEqual = ValueType == varDouble || ValueType == varOleStr;
-    for (int i = 0; i < List->Count(); ++i) {
-        const TVariantListItem *row = List->GetItem(i);
-        const int c = CompareVariants(row->Value, row->Value2, true);
-        if (c > 0 || (c == 0 && emptyWhenEqual))
-            return refuse(QStringLiteral("msCTWBadInterval"), i);
-    }
-    // Two rows overlap when they share a value: doubles as the transfer holds them, [lower, upper); integers and
-    // texts as closed intervals.
-    const bool halfOpen = ValueType == varDouble;
-    auto overlap = [halfOpen](const TVariantListItem *A, const TVariantListItem *B) {
-        const int a = CompareVariants(A->Value, B->Value2, true);
-        const int b = CompareVariants(B->Value, A->Value2, true);
-        return halfOpen ? a < 0 && b < 0 : a <= 0 && b <= 0;
-    };
-    // Whether any two rows overlap: in the order of their lower bounds a row overlaps an earlier one exactly when
-    // it overlaps the one of them that reaches highest.
-    std::vector<const TVariantListItem *> rows;
-    for (int i = 0; i < List->Count(); ++i)
-        rows.push_back(List->GetItem(i));
-    std::stable_sort(rows.begin(), rows.end(), [](const TVariantListItem *A, const TVariantListItem *B) {
-        return CompareVariants(A->Value, B->Value, true) < 0;
-    });
-    bool any = false;
-    for (size_t k = 1, highest = 0; k < rows.size() && !any; ++k) {
-        any = overlap(rows[highest], rows[k]);
-        if (CompareVariants(rows[k]->Value2, rows[highest]->Value2, true) > 0)
-            highest = k;
-    }
-    if (!any)
+    QString key;
+    const int index = FindColorIntervalFault(List, ValueType, key);
+    if (index < 0)
         return true;
-    // The first overlapping pair in the grid's order names the row.
-    for (int i = 0; i < List->Count(); ++i)
-        for (int j = i + 1; j < List->Count(); ++j)
-            if (overlap(List->GetItem(i), List->GetItem(j)))
-                return refuse(QStringLiteral("msCTWOverlapIntervals"), i);
-    return true;
+    ShowError(key, QString(), false);
+    sgTrf->SelectRow(index + 1);
+    sgTrf->SetTopRow(index + 1);
+    UpdateCommands();
+    return false;
 }
 
 void TEditColTrfF::DrawCell(int ACol, int ARow, const QRect &Rect, int State)
@@ -870,7 +824,7 @@ bool TColorRowDialog::TakeValue(QLineEdit *Edit, OleVariant &Value)
         Value = OleVariant(typed);
         return true;
     }
-    if (!ColorTransferTextToValue(Converter.get(), List->ValueType, typed, Value)) {
+    if (!TransferTextToValue(Converter.get(), List->ValueType, typed, Value, Decimals)) {
         const bool integer = List->ValueType == varInteger;
         RefuseBox(this, Edit,
                   FormatMessage(integer ? Text("msBadIntegerValue", "'%s' is not a valid integer value.")
@@ -878,8 +832,6 @@ bool TColorRowDialog::TakeValue(QLineEdit *Edit, OleVariant &Value)
                                 {typed}));
         return false;
     }
-    if (List->ValueType == varDouble && Decimals >= 0)
-        Value = OleVariant(RoundToDecimals(Value.AsDouble(), Decimals));
     return true;
 }
 

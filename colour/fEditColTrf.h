@@ -165,7 +165,10 @@ protected:
 bool EditColorTableItemByDialog(QWidget *Owner, TVariantList *List, IMRLanguageManager *LanguageManager,
                                 int Decimals, TColor &Color, QString &Description, OleVariant &Value);
 
-// The text of a typed number of the value type (3 or 5) through the converter: false when it refuses the text.
-bool ColorTransferTextToValue(IDataConvertMR *Converter, qint32 ValueType, const QString &Text, OleVariant &Value);
+// The first faulty row of a list of colour intervals (Value the lower bound, Value2 the upper bound): a reversed
+// row, or one that holds nothing ("msCTWBadInterval"), else the earlier row of the first overlapping pair in list
+// order ("msCTWOverlapIntervals"); the rules are foundation/uTransferRows'. -1 when every row is sound.
+int FindColorIntervalFault(TVariantList *List, qint32 ValueType, QString &Key);
+
 // Alt with a key code of Codes, caught before the controls of a form.
 bool IsAltKey(QEvent *Event, std::initializer_list<int> Codes);

@@ -13,8 +13,12 @@
 #include <vector>
 
 class IDataConvertMR;
+class IFormixHandler;
 class IMRLanguageManager;
+class ISubstPathManager;
+class ITDataCollection;
 class QWidget;
+class TMapLegendItem_;
 class TColorLists_;
 class TColorTransfersList;
 class TStringList;
@@ -34,6 +38,42 @@ public:
     // The help topic of the command the application ran last; 0 before the first.
     virtual qint32 CurrentActionHelpContext() = 0;
     virtual void MarkProjectModified() = 0;
+
+    // What the colour transfers window, the colour transfer wizard and the exchange files take besides; each has
+    // a harmless default, so a double implements only what its test needs.
+    // The kernel's substitute-path manager (paths inside transfers); empty without one.
+    virtual ComPtr<ISubstPathManager> SubstPathManager();
+    // Opens the editor that fits item Index of the colour transfer list; true on OK (the project is then marked
+    // modified). False for an index outside the list.
+    virtual bool EditColorTransfer(qint32 Index);
+    // Whether a map window's legend uses the transfer.
+    virtual bool UsesColorTransfer(const ComPtr<IUnknown> &Transfer);
+    // Takes a window off the windows menu's list.
+    virtual void RemoveFromWindowList(QWidget *Window);
+    // One line of the log file (levels 16 error, 64 information; category 1 create object).
+    virtual void WriteLog(qint32 Level, qint32 Category, const QString &Source, const QString &Text);
+    // The kernel's data collection; empty without one.
+    virtual ComPtr<ITDataCollection> DataCollection();
+    // The items of the project's first named-expression list, in its order (none without a project).
+    struct TNamedExpression {
+        qint32 ID = 0;
+        QString Name;
+        QString Expression;
+    };
+    virtual QList<TNamedExpression> NamedExpressions();
+    // The named-expression manager on that list for a table (may be empty) and a text: the index of the chosen
+    // item in NamedExpressions(), -2 when confirmed without a choice, -1 on cancel.
+    virtual qint32 ShowNamedExpressions(QWidget *Parent, const ComPtr<IUnknown> &Table, const QString &Text);
+    // An expression handler holding Text, bound to the table of a data entry: 0 when ready, E_UNEXPECTED when
+    // anything failed.
+    virtual HRESULT PrepareExpressionHandler(const ComPtr<IUnknown> &Entry, const QString &Text,
+                                             ComPtr<IFormixHandler> &Handler);
+    // The data entry (a feature table ...) a legend item shows; empty for none.
+    virtual ComPtr<IUnknown> LegendItemData(TMapLegendItem_ *Item);
+    // The on-screen keyboard: whether there is one (not 0), and the text typed on it from Text (S_OK with the new
+    // text, a failure leaving it).
+    virtual qint32 VirtualKeyboardAvailable();
+    virtual HRESULT GetVirtKeyboardText(QString &Text);
 };
 
 // A modal colour transfer editor on the application and an item index (Mode: the editor's mode); true on OK. The
@@ -90,3 +130,8 @@ public:
     // The new index, or -1 when the name is empty after trimming or already used (case ignored).
     int Add(const QString &Name, const QString &Description, const ComPtr<IColorTransfer> &Transfer);
 };
+
+// The kind of a colour transfer as the windows show it: the language text of its kind key, or without a language
+// manager "VariantRangeTransfer", "variantTableTransfer", "Mirel Transfer", "NumberTableTransfer",
+// "NumberRangerTransfer", "StringTableTransfer", "StringRangeTransfer"; empty for a transfer of no known kind.
+QString ColorTransferKindText(const TColorTransferItem *Item, IMRLanguageManager *LanguageManager);

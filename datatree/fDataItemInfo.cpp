@@ -610,8 +610,7 @@ void TDataItemInfoF::FillTable()
         const TDataField field = data->field(i);
         if (field.Name.isEmpty())
             continue;
-        QString typeName;
-        GetDBTypeName(lm, field.Type, typeName);
+        const QString typeName = GetDBTypeName(lm, field.Type);
         const QString length = field.Type == DBTYPE_NUMERIC
                                    ? QString::number(field.Precision) + QLatin1Char('.') + QString::number(field.Scale)
                                    : QString::number(field.Size);

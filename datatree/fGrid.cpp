@@ -134,8 +134,8 @@ TGridF::TGridF(QWidget *Owner, TMirel32_ *Application, IMRLanguageManager *Given
     });
     const std::pair<QToolButton *, QLineEdit *> keyboards[] = {
         {sb1, eVOrigin}, {SpeedButton1, eHOrigin}, {SpeedButton2, eVSize}, {SpeedButton3, eHSize}};
-    for (const auto &[speed, target] : keyboards)
-        connect(speed, &QToolButton::clicked, this, [this, target] {
+    for (const auto &keyboard : keyboards)
+        connect(keyboard.first, &QToolButton::clicked, this, [this, target = keyboard.second] {
             target->setFocus();
             vrtShowKbrd(WidgetHandle(this), 2);
         });

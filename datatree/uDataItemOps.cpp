@@ -275,6 +275,20 @@ void TDataItem_::ChangeCaption()
     Node->setText(0, text);
 }
 
+bool TDataItem_::EditText()
+{
+    if (!Node || !Tree || !Tree->TreeView || Node->treeWidget() != Tree->TreeView)
+        return false;
+    TTreeView *view = Tree->TreeView;
+    Node->setFlags(Node->flags() | Qt::ItemIsEditable);
+    view->scrollToItem(Node);
+    view->editItem(Node, 0);
+    if (Tree->CaptionEditNode == Node)
+        return true;
+    Node->setFlags(Node->flags() & ~Qt::ItemIsEditable);
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // WMS disconnection and map windows
 

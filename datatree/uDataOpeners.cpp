@@ -13,6 +13,7 @@
 #include "outside/uMRWmsIntf.h"
 #include "platform/uClock.h"
 #include "platform/uComObj.h"
+#include "platform/uCredentials.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -156,6 +158,9 @@ struct TFeatureOpener {
     qint32 CSID = 0;
     QString EarlyProvider; // before the names
     bool FileNameCaption = false;
+    // The source as the log names it, and as the status bar and the messages name it (empty: the path itself);
+    // an address with a login names it without.
+    QString LogPath, ShownPath;
     // Step 8: false ends the opener with no entry (its message shown).
     std::function<bool(ITSimpleFeatureEntry *Entry)> Properties;
     // Table selection instead of the plain connect.
@@ -205,9 +210,28 @@ ComPtr<IUnknown> TDataTree_::InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry,
 
 namespace {
 
+// Text with every quotation of an address that carries a login (Path) named as Named, and any login of it left
+// out; other text is returned as it is.
+QString WithoutLoginIn(QString Text, const QString &Path, const QString &Named)
+{
+    if (Named == Path || Path.isEmpty())
+        return Text;
+    Text.replace(Path, Named);
+    const QUrl address(Path);
+    if (address.isValid() && !address.userName().isEmpty()) {
+        const QString user = address.userName(QUrl::FullyEncoded);
+        if (!address.password().isEmpty())
+            Text.replace(user + QLatin1Char(':') + address.password(QUrl::FullyEncoded) + QLatin1Char('@'), QString());
+        Text.replace(user + QLatin1Char('@'), QString());
+    }
+    return Text;
+}
+
 // The common sequence of the feature-data openers.
 ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, const QString &Path, bool Connect)
 {
+    const QString logPath = O.LogPath.isEmpty() ? Path : O.LogPath;
+    const QString shownPath = O.ShownPath.isEmpty() ? Path : O.ShownPath;
     if (O.IsOpen && (Tree.*O.IsOpen)(Path)) {
         Log(Tree, 48, 0, O.AlreadyLog + Path);
         ShowWarning(Tree, O.WarnKey, Path);
@@ -215,7 +239,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
     }
     if (Tree.HasRestriction(dr_noOpenDatabase))
         return {};
-    const TBusyStatus busy(Tree, FormattedText(Tree, O.StatusKey, Path));
+    const TBusyStatus busy(Tree, FormattedText(Tree, O.StatusKey, shownPath));
     ComPtr<IUnknown> result;
     try {
         Log(Tree, 64, 1, QStringLiteral("ITSimpleFeatureEntry"));
@@ -237,7 +261,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
             entry->setProvider(O.EarlyProvider);
         entry->setCaption(O.FileNameCaption ? QFileInfo(Path).fileName() : DatabaseCaption(Tree, Path));
         entry->setName(Tree.GetNewItemName(Path));
-        Log(Tree, 64, 4, QStringLiteral("ITSimpleFeatureEntry.itemPath: ") + Path);
+        Log(Tree, 64, 4, QStringLiteral("ITSimpleFeatureEntry.itemPath: ") + logPath);
         entry->setItemPath(Path);
         entry->setStartValueB(-1);
         entry->setKernelDataObject(KernelDataObject(Tree));
@@ -260,12 +284,14 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                 if (O.FinishConnect)
                     entry->finishConnect();
             } catch (const std::exception &e) {
-                Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + MessageOf(e));
-                ShowError(Tree, Path, e);
+                // The reader's reason may quote the address: it names it as the log and the messages do.
+                const QString reason = WithoutLoginIn(MessageOf(e), Path, logPath);
+                Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + reason);
+                ShowError(Tree, shownPath, reason);
                 return {};
             }
         }
-        result = Tree.InsertOpenedEntry(ComPtr<ITDataEntry>(entry), O.InsertLog + (O.InsertHex ? QStringLiteral("0x") : QString()), Path);
+        result = Tree.InsertOpenedEntry(ComPtr<ITDataEntry>(entry), O.InsertLog + (O.InsertHex ? QStringLiteral("0x") : QString()), shownPath);
         if (result && O.AssignCS)
             Tree.AssignDefaultCS(result);
         if (result && O.AfterSuccess)
@@ -509,6 +535,29 @@ void TDataTree_::OpenVYKFile(const QString &Path, bool Connect, ComPtr<IUnknown>
     Entry = OpenFeatureData(*this, o, Path, Connect);
 }
 
+QString WFSAddressWithLogin(const QString &URL, const QString &User, const QString &Password)
+{
+    if (User.isEmpty())
+        return URL;
+    QUrl address(URL);
+    address.setUserName(User);
+    // A password given apart replaces one written into the address.
+    if (!Password.isEmpty())
+        address.setPassword(QString());
+    const QString result = address.toString();
+    if (!Password.isEmpty())
+        CredentialStore().StoreSecret(PASSWORD_SERVICE, result, Password);
+    return result;
+}
+
+QString AddressWithoutLogin(const QString &URL)
+{
+    const QUrl address(URL);
+    if (!address.isValid() || (address.userName().isEmpty() && address.password().isEmpty()))
+        return URL;
+    return address.toString(QUrl::RemoveUserInfo);
+}
+
 void TDataTree_::OpenWFSData(const QString &URL, const QString &Params, bool Connect, ComPtr<IUnknown> &Entry)
 {
     Entry = {};
@@ -519,8 +568,17 @@ void TDataTree_::OpenWFSData(const QString &URL, const QString &Params, bool Con
     o.Code = NOTIFY_WFSOPENED;
     o.FileNameCaption = false;
     o.AssignCS = true;
+    // A password written into the address stays in the entry's path only: the caption never shows it, and the
+    // status, the messages and the log name the address without user and password.
+    QUrl shown(URL);
+    const bool hasPassword = shown.isValid() && !shown.password().isEmpty();
+    if (hasPassword)
+        shown.setPassword(QString());
+    const QString caption = hasPassword ? shown.toString() : URL;
+    o.LogPath = AddressWithoutLogin(URL);
+    o.ShownPath = o.LogPath;
     o.Properties = [&](ITSimpleFeatureEntry *E) {
-        E->setCaption(URL);
+        E->setCaption(caption);
         E->setParameters(Params);
         E->setProvider(PROVIDER_WFS);
         return true;

@@ -188,6 +188,8 @@ TDataItem_::~TDataItem_()
         }
         Tree->Items.removeAll(this);
         Tree->ForgetInMapWindows(this);
+        if (Node && Tree->CaptionEditNode == Node)
+            Tree->CaptionEditNode = nullptr;
         for (TDataItem_ *&field : {std::ref(Tree->EditedItem), std::ref(Tree->DragItem),
                                    std::ref(Tree->SavedEditedItem), std::ref(Tree->SelectedInList)})
             if (field == this)

@@ -204,6 +204,9 @@ public:
     TDataItem_ *IndexOfSourcePath(const QString &SourcePath, bool Recurse) const;
     // Asks for a new caption in the one-line input dialog at the node's place.
     void ChangeCaption();
+    // Opens the caption's editor in place in the tree view (the text the user confirms becomes the caption); true
+    // when the editor is open.
+    bool EditText();
     void DisconnectWMSEntry(const ComPtr<ITWMSEntry> &WMSEntry);
     void DisconnectWMSLayer(const ComPtr<ITWMSLayer> &Layer);
     void RemoveChildrenFromMapWindows();
@@ -279,6 +282,8 @@ public:
     bool SavingItems = false;
     TDataItem_ *SelectedInList = nullptr;
     qint32 UpdateCount = 0;
+    // The node whose caption is being edited in place (nil when none).
+    TTreeNode *CaptionEditNode = nullptr;
 
     // Something in the tree changed (the application marks the project modified).
     std::function<void(TDataTree_ *Sender)> OnChange;
@@ -585,7 +590,8 @@ public:
                              const QString &DBName, ComPtr<IUnknown> &Entry);
     // A table of the edited database got a new name: the map windows rename its layers.
     void AfterRenameTable(qint32 TableID, const QString &OldName);
-    // The database of an automation item takes a new coordinate system; always 1.
+    // The database of an automation item takes a new coordinate system: 0; 1 when the item is no database of this
+    // tree.
     qint32 ChangeCoordSystemID(qint32 Flag, const ComPtr<IMRDataItem> &Database, qint32 CSID);
     // Opens the native blocks (Flags bit value 1, section "Blocks") and rasters (bit value 2, section "Rasters")
     // an INI file lists and shows them; 0 once the file was read, E_UNEXPECTED for a missing file or a failure.
@@ -593,6 +599,8 @@ public:
     // Reduces the lines of an INI section to paths: lines without a folder separator go, "key=" and ", ..." are
     // cut off.
     static void CleanIniPathList(QStringList &List);
+    // The paths a section of an INI file lists (its lines, cleaned so); raises when the file cannot be read.
+    static QStringList IniPathList(const QString &FileName, const QString &Section);
     TDataItem_ *GetEditedPointTable() const { return GetEditedTable(1); }
     TDataItem_ *GetEditedLineTable() const { return GetEditedTable(2); }
     TDataItem_ *GetEditedAreaTable() const { return GetEditedTable(3); }
@@ -626,6 +634,12 @@ private:
     void ForgetInMapWindows(TDataItem_ *Item);
     void FreeSubtree(TTreeNode *Node);
 };
+
+// A WFS address for a user: the user goes into the address (the requests carry it) and a password into the credential
+// store under that address; the address as the entry keeps it. Without a user the address stays as it is.
+QString WFSAddressWithLogin(const QString &URL, const QString &User, const QString &Password);
+// An address without the user and password written into it, for the log.
+QString AddressWithoutLogin(const QString &URL);
 
 // The short (8.3) form of a path's file name: an existing path is its own short form, rebuilt part by part with
 // ShortenNamePart where a part is too long; a missing path has none (empty).

@@ -379,7 +379,7 @@ qint32 TDataTree_::ChangeCoordSystemID(qint32, const ComPtr<IMRDataItem> &Databa
         windows->DataCSChanged(item->Entry);
     if (item->ReadyForEdit() && (entry->flags() & DATAFLAG_MODIFIED) == 0)
         entry->setFlags(entry->flags() | DATAFLAG_MODIFIED);
-    return 1;
+    return 0;
 }
 
 TDataItem_ *TDataTree_::GetEditedTable(qint32 Geometry) const
@@ -497,6 +497,13 @@ void TDataTree_::CleanIniPathList(QStringList &List)
     }
 }
 
+QStringList TDataTree_::IniPathList(const QString &FileName, const QString &Section)
+{
+    QStringList paths = IniSectionLines(FileName, Section);
+    CleanIniPathList(paths);
+    return paths;
+}
+
 HRESULT TDataTree_::AddDataByMirelIni(qint32 Flags, const QString &FileName)
 {
     HRESULT result = E_UNEXPECTED;
@@ -505,9 +512,7 @@ HRESULT TDataTree_::AddDataByMirelIni(qint32 Flags, const QString &FileName)
             return result;
         QList<ComPtr<IMRDataItem>> blocks, rasters;
         const auto openAll = [&](const QString &Section, bool Raster, QList<ComPtr<IMRDataItem>> &Items) {
-            QStringList paths = IniSectionLines(FileName, Section);
-            CleanIniPathList(paths);
-            for (const QString &path : paths) {
+            for (const QString &path : IniPathList(FileName, Section)) {
                 ComPtr<IUnknown> entry;
                 if (Raster)
                     OpenRaster(path, true, -1, entry);
@@ -530,7 +535,8 @@ HRESULT TDataTree_::AddDataByMirelIni(qint32 Flags, const QString &FileName)
                 windows->ActionAfterOpenDataItems(2, blocks, true);
         }
         result = S_OK;
-    } catch (...) {
+    } catch (const std::exception &e) {
+        WriteLog(16, LOG_SOURCE, QStringLiteral("AddDataByMirelIni - error: ") + MessageOf(e));
         result = E_UNEXPECTED;
     }
     return result;

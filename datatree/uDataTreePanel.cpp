@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -78,6 +79,38 @@ protected:
         FTree->DrawItem(node, Option->state & QStyle::State_Selected, Option->font, colour);
         if (colour.isValid())
             Option->palette.setColor(QPalette::Text, colour), Option->palette.setColor(QPalette::HighlightedText, colour);
+    }
+
+    // In-place editing of a caption (TDataItem_::EditText): the confirmed text becomes the item's caption.
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+        if (FTree && FTree->TreeView)
+            FTree->CaptionEditNode = dynamic_cast<TTreeNode *>(FTree->TreeView->itemFromIndex(Index));
+        return editor;
+    }
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(Editor);
+        TTreeNode *node = FTree && FTree->TreeView ? dynamic_cast<TTreeNode *>(FTree->TreeView->itemFromIndex(Index))
+                                                   : nullptr;
+        TDataItem_ *item = node ? FTree->FindByNode(node) : nullptr;
+        if (!line || !item) {
+            QStyledItemDelegate::setModelData(Editor, Model, Index);
+            return;
+        }
+        if (line->text() != item->GetCaption())
+            item->SetCaption(line->text());
+    }
+    void destroyEditor(QWidget *Editor, const QModelIndex &Index) const override
+    {
+        if (FTree && FTree->TreeView)
+            if (QTreeWidgetItem *node = FTree->TreeView->itemFromIndex(Index)) {
+                node->setFlags(node->flags() & ~Qt::ItemIsEditable);
+                if (node == FTree->CaptionEditNode)
+                    FTree->CaptionEditNode = nullptr;
+            }
+        QStyledItemDelegate::destroyEditor(Editor, Index);
     }
 
 private:

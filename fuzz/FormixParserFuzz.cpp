@@ -1,10 +1,8 @@
-// libFuzzer target of the Formix expression parser and evaluator: any text must either compile or fail with one of
+// The Formix expression parser and evaluator: any text must either compile or fail with one of
 // the parser's codes at a place inside the text (or just after its end), without a crash, a hang, a stack overflow
 // or a memory error; a compiled form must evaluate over a record of values and over one of nulls.
+#include "fuzz/uFuzzTarget.h"
 #include "outside/uFormixProgram.h"
-
-#include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -51,24 +49,21 @@ public:
     }
 };
 
-} // namespace
+void Setup() {}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void Run(const QByteArray &Input)
 {
-    if (size > 1 << 16)
-        return 0;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (Input.size() > 1 << 16)
+        return;
+    const QString text = QString::fromUtf8(Input);
     TFormixError error;
     const TFormixProgramPtr program = TFormixProgram::Compile(text, Schema, error);
     if (!program) {
-        if (error.Code < FORMIX_E_EMPTY || error.Code > FORMIX_E_END)
-            std::abort();
-        if (error.Position < 1 || error.Length < 0 || error.Position - 1 + error.Length > text.size() + 1)
-            std::abort();
-        return 0;
+        FUZZ_CHECK(error.Code >= FORMIX_E_EMPTY && error.Code <= FORMIX_E_END);
+        FUZZ_CHECK(error.Position >= 1 && error.Length >= 0 && error.Position - 1 + error.Length <= text.size() + 1);
+        return;
     }
-    if (error.Code != S_OK)
-        std::abort();
+    FUZZ_CHECK(error.Code == S_OK);
     TRecord record;
     record.Program = program.get();
     for (bool nulls : {false, true}) {
@@ -76,9 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const TFormixValue v = program->Evaluate(record);
         (void)FormixToText(v);
         (void)FormixToVariant(v);
-        if (!v.IsNull() && program->ResultType() != TFormixType::Any && program->ResultType() != TFormixType::Null &&
-            FormixResultKind(v.Type) != program->ResultKind())
-            std::abort(); // a value of another kind than the one the form reports
+        // No value of another kind than the one the form reports.
+        FUZZ_CHECK(v.IsNull() || program->ResultType() == TFormixType::Any || program->ResultType() == TFormixType::Null ||
+                   FormixResultKind(v.Type) == program->ResultKind());
     }
-    return 0;
 }
+
+} // namespace
+
+extern const TFuzzTarget FuzzFormixParser{"formixparser", Setup, Run};

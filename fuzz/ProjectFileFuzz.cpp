@@ -1,75 +1,66 @@
-// The project file reader: any bytes as a project file, through both load stages. A refused file, a loaded
-// project or a stage-1 error are all fine; a crash, a hang or a write to the file is not.
-#include "outside/uMRKernel.h"
-#include "platform/uModalRunner.h"
+// The project file reader of the project model: any bytes as a project file, through both load stages, over a host
+// that has only the standard environment (the application's sections are kept as read). A refused file, a loaded
+// project or a stage-1 error are all fine; a crash, a hang or a write to the file is not. A project that loads
+// writes itself, and what it wrote opens and writes again to the same bytes.
+#include "fuzz/uFuzzTarget.h"
 #include "project/uMRProject.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
-#include <QTemporaryDir>
-#include <cstdlib>
 
 namespace {
 
 class TFuzzHost : public IProjectHost {
 public:
     QDomDocument Std;
-    TFuzzHost()
-    {
-        Std.setContent(QByteArrayLiteral("<Project><Commands/><MainMenu/><PopupMenu/><ToolBars/></Project>"));
-    }
+    TFuzzHost() { Std.setContent(QByteArrayLiteral("<Project><Commands/><MainMenu/><PopupMenu/><ToolBars/></Project>")); }
     QDomDocument *StandardDocument() override { return &Std; }
 };
 
-// Message boxes (a parse error) are answered at once with their default button.
-class TQuietHandler : public IModalHandler {
-public:
-    int ShowModal(QDialog &) override { return mrCancel; }
-    int Message(TMessageCall &) override { return mrOk; }
-    bool FileDialog(TFileDialogCall &) override { return false; }
-    bool ColorDialog(TColorDialogCall &) override { return false; }
-    void Beep(int) override { }
-};
+QByteArray ReadAll(const QString &Path)
+{
+    QFile file(Path);
+    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
 
-QTemporaryDir *Folder = nullptr;
+// Opens the file through both stages; false when either refused it.
+bool Load(TMRProject_ &Project, const QString &Path)
+{
+    try {
+        return Project.Open(Path) && Project.LoadDataAndWindows();
+    } catch (const std::exception &) {
+        return false; // a stage-1 error, logged by the project
+    }
+}
+
+void Setup() {}
+
+void Run(const QByteArray &Input)
+{
+    if (Input.size() > 1 << 20)
+        return;
+    const QString file = WriteFuzzFile(QStringLiteral("project.xml"), Input);
+    TFuzzHost host;
+    bool loaded = false;
+    QString first, second;
+    {
+        TMRProject_ project;
+        project.AttachApplication(&host);
+        loaded = Load(project, file);
+        FUZZ_CHECK(ReadAll(file) == Input); // the reader never writes to the file it reads
+        if (!loaded)
+            return;
+        first = FuzzFolder() + QStringLiteral("/saved1.xml");
+        FUZZ_CHECK(project.SaveToFile(first));
+    }
+    TMRProject_ again;
+    again.AttachApplication(&host);
+    FUZZ_CHECK(Load(again, first));
+    second = FuzzFolder() + QStringLiteral("/saved2.xml");
+    FUZZ_CHECK(again.SaveToFile(second));
+    FUZZ_CHECK(ReadAll(first) == ReadAll(second));
+}
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    static QTemporaryDir settings;
-    qputenv("MIREL_REGISTRY_DIR", (settings.path() + QStringLiteral("/registry")).toLocal8Bit());
-    qputenv("MIREL_RUNTIME_DIR", (settings.path() + QStringLiteral("/runtime")).toLocal8Bit());
-    static QCoreApplication app(*argc, *argv);
-    static TQuietHandler handler;
-    SetModalHandler(&handler);
-    static QTemporaryDir folder;
-    Folder = &folder;
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString file = Folder->filePath(QStringLiteral("fuzz.xml"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            return 0;
-        f.write(bytes);
-    }
-    TFuzzHost host;
-    TMRProject_ project;
-    project.AttachApplication(&host);
-    try {
-        project.Open(file);
-        project.LoadDataAndWindows();
-    } catch (const std::exception &) {
-        // A logged stage-1 error.
-    }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.readAll() != bytes)
-        abort(); // the reader wrote to the file
-    return 0;
-}
+extern const TFuzzTarget FuzzProjectFile{"projectfile", Setup, Run};

@@ -1,12 +1,10 @@
-// libFuzzer target of the binary symbol library reader: any bytes must end with one of the reader's results, a
-// failed load must leave the library empty, and a library that was read must write itself again and read back to
-// the same bytes, without a crash, a hang, a huge allocation or a memory error.
+// The binary symbol library reader: any bytes must end with one of the reader's results, a failed load must leave
+// the library empty, and a library that was read must write itself again and read back to the same bytes, without
+// a crash, a hang, a huge allocation or a memory error.
+#include "fuzz/uFuzzTarget.h"
 #include "symbolmodel/uSymObjects8Library.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -33,38 +31,34 @@ QByteArray Write(TSymbolLibrary_ &Library)
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     TFileStreamEx stream(&buffer);
-    if (Library.WriteToStream(&stream) != S_OK) std::abort();
+    FUZZ_CHECK(Library.WriteToStream(&stream) == S_OK);
     buffer.close();
     return data;
 }
 
-} // namespace
+void Setup() {}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void Run(const QByteArray &Input)
 {
-    if (size > 1 << 20) return 0;
-    static int argc = 1;
-    static char name[] = "fuzz_symlibrary";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (Input.size() > 1 << 20)
+        return;
     TSymbolLibrary_ library;
-    const HRESULT hr = Read(library, bytes);
+    const HRESULT hr = Read(library, Input);
     TSymbolLibrary_ fromDevice;
-    if (ReadFromDevice(fromDevice, bytes) != hr) std::abort();
-    if (hr != S_OK && hr != SYM_E_DUPLICATE_ID && hr != SYM_E_BAD_FORMAT && hr != E_UNEXPECTED) std::abort();
+    FUZZ_CHECK(ReadFromDevice(fromDevice, Input) == hr);
+    FUZZ_CHECK(hr == S_OK || hr == SYM_E_DUPLICATE_ID || hr == SYM_E_BAD_FORMAT || hr == E_UNEXPECTED);
     if (hr != S_OK && hr != SYM_E_DUPLICATE_ID) {
-        if (!library.IsEmpty()) std::abort();
-        return 0;
+        FUZZ_CHECK(library.IsEmpty());
+        return;
     }
-
     // What was read is written in the newest layout and reads back as the same library.
     const QByteArray first = Write(library);
-    if (Write(fromDevice) != first) std::abort();
+    FUZZ_CHECK(Write(fromDevice) == first);
     TSymbolLibrary_ again;
-    const HRESULT hr2 = Read(again, first);
-    if (hr2 != hr) std::abort();
-    if (Write(again) != first) std::abort();
-    return 0;
+    FUZZ_CHECK(Read(again, first) == hr);
+    FUZZ_CHECK(Write(again) == first);
 }
+
+} // namespace
+
+extern const TFuzzTarget FuzzSymLibrary{"symlibrary", Setup, Run};

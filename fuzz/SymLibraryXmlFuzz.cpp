@@ -1,16 +1,12 @@
-// libFuzzer target of the one-pass XML library reader: any bytes must load with S_OK or a failure that leaves the
-// library empty, and a document that loads must give the library the DOM document of the same bytes gives, without
-// a crash, a hang or a memory error.
+// The one-pass XML library reader: any bytes must load with S_OK or a failure that leaves the library empty, and a
+// document that loads must give the library the DOM document of the same bytes gives, without a crash, a hang or a
+// memory error.
+#include "fuzz/uFuzzTarget.h"
 #include "outside/uMRCoClasses.h"
 #include "symbolmodel/uSymObjects8Library.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDomDocument>
-#include <QFile>
-#include <QTemporaryDir>
-#include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -20,42 +16,37 @@ QByteArray Binary(TSymbolLibrary_ &Library)
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     TFileStreamEx stream(&buffer);
-    if (Library.WriteToStream(&stream) != S_OK) std::abort();
+    FUZZ_CHECK(Library.WriteToStream(&stream) == S_OK);
     buffer.close();
     return data;
 }
 
-} // namespace
+void Setup() {}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void Run(const QByteArray &Input)
 {
-    if (size > 1 << 20) return 0;
-    static int argc = 1;
-    static char name[] = "fuzz_symlibraryxml";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static QTemporaryDir folder;
-    static const QString path = folder.filePath(QStringLiteral("input.xml"));
-
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) std::abort();
-    }
+    if (Input.size() > 1 << 20)
+        return;
+    const QString path = WriteFuzzFile(QStringLiteral("library.xml"), Input);
     TSymbolLibrary_ library;
     const HRESULT hr = library.LoadFromXML(path);
     // Symbols sharing a number are kept and told (SYM_E_DUPLICATE_ID); any other failure leaves nothing.
     if (hr != S_OK && hr != SYM_E_DUPLICATE_ID) {
-        if (!library.IsEmpty()) std::abort();
-        return 0;
+        FUZZ_CHECK(library.IsEmpty());
+        return;
     }
     // What the one-pass reader takes, the DOM takes too, and both build the same library.
     QDomDocument document;
-    if (!document.setContent(bytes)) std::abort();
+    FUZZ_CHECK(bool(document.setContent(Input)));
     TSymbolLibrary_ fromDom;
+    const ComPtr<IDataConvertMR> previous = NumberConverter;
     NumberConverter = CoDataConvertMR::Create();
     const HRESULT domResult = fromDom.ReadFromXMLDocument(document);
-    NumberConverter = nullptr;
-    if (domResult != hr || Binary(fromDom) != Binary(library)) std::abort();
-    return 0;
+    NumberConverter = previous;
+    FUZZ_CHECK(domResult == hr);
+    FUZZ_CHECK(Binary(fromDom) == Binary(library));
 }
+
+} // namespace
+
+extern const TFuzzTarget FuzzSymLibraryXml{"symlibraryxml", Setup, Run};

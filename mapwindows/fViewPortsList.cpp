@@ -1,5 +1,4 @@
 #include "mapwindows/fViewPortsList.h"
-#include "outside/uXMLRead.h"
 
 #include "app/uMirel32.h"
 #include "foundation/uHTMLHelpHook.h"
@@ -519,21 +518,10 @@ void TViewPortsListF::acImportFromXMLExecute()
         failed(file.errorString());
         return;
     }
-    QDomDocument document;
-    QString error;
-    int line = 0, column = 0;
-    if (!ReadXMLDocument(document, file.readAll(), &error, &line, &column)) {
-        failed(QStringLiteral("%1 (%2:%3)").arg(error).arg(line).arg(column));
-        return;
-    }
     const int before = ViewPorts->Count();
-    try {
-        ViewPorts->LoadFromXML(document.elementsByTagName(QStringLiteral("ViewPorts")));
-    } catch (const std::exception &e) {
-        while (ViewPorts->Count() > before)
-            ViewPorts->Delete(ViewPorts->Count() - 1);
-        const auto *error = dynamic_cast<const Exception *>(&e);
-        failed(error ? error->Message() : QString::fromUtf8(e.what()));
+    QString reason;
+    if (!ViewPorts->ImportFromXML(file.readAll(), reason)) {
+        failed(reason);
         return;
     }
     FillRows();

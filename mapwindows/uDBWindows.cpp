@@ -799,7 +799,11 @@ TDBWindow_ *TDBWindows_::AddByConnectionStr(const QString &ConnectionStr, const 
         Append(window);
         TMRActiveDBGrid *grid = window->GridControl();
         grid->SetTableName(TableName);
+        // A table that does not open is reported in a message box, during which the window may be closed.
+        const QPointer<TDBWindow_> opened(window);
         grid->SetConnectionStr(ConnectionStr);
+        if (!opened)
+            return nullptr;
         window->LinkNavigator();
         if (Application && Application->StatusBar) {
             Application->StatusBar->SetDBWindowLayout();

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -475,6 +476,43 @@ void TMapWindow_::Close()
         form->close();
 }
 
+void TMapWindow_::KeepForm()
+{
+    if (FKeepers++ > 0)
+        return;
+    FFreePostponed = false;
+    FKeptFrame = Frame();
+    if (FKeptFrame)
+        FKeptFrame->installEventFilter(this);
+}
+
+void TMapWindow_::ReleaseForm()
+{
+    if (FKeepers == 0 || --FKeepers > 0)
+        return;
+    QPointer<QObject> frame = FKeptFrame;
+    FKeptFrame = nullptr;
+    if (!frame)
+        return;
+    // The filter stays on a frame that is the form itself (it watches the form's resizes as well).
+    if (frame != Form)
+        frame->removeEventFilter(this);
+    if (FFreePostponed) {
+        FFreePostponed = false;
+        frame->deleteLater();
+    }
+}
+
+bool TMapWindow_::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // A frame freed while it is kept goes when the last keeper lets go.
+    if (FKeepers > 0 && Watched == FKeptFrame && Event->type() == QEvent::DeferredDelete) {
+        FFreePostponed = true;
+        return true;
+    }
+    return TWindow_::eventFilter(Watched, Event);
+}
+
 void TMapWindow_::SetActive()
 {
     TMapWindowF *form = GetForm();
@@ -741,6 +779,8 @@ bool TMapWindow_::SetCoordSysByDialog()
     OleCheck(Application->Kernel()->coordSysDialog(Handle, CoordSys, chosen));
     if (chosen == 0 || chosen == -1) // cancelled (the ids of systems derived from EPSG codes may be negative)
         return false;
+    if (Closing)
+        return false;
     SetCurrentCS(chosen);
     return true;
 }
@@ -756,6 +796,9 @@ void TMapWindow_::SetPropertiesByDialog()
     qint32 relScale = RelScale();
     if (!EditMapWindowPropertiesByDialog(Form, caption, back, cs, relScale, Application, this))
         return;
+    // A window that was closed while the dialog was open takes nothing.
+    if (Closing)
+        return;
     SetCaption(caption);
     if (back != BcgColor() || cs != CoordSys || relScale != RelScale()) {
         OleCheck(ocx->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(qint32(back))));
@@ -770,7 +813,7 @@ void TMapWindow_::SetPropertiesByDialog()
 
 void TMapWindow_::SetLayersInPreviewWindow()
 {
-    if (!EditPreviewLayersByDialog(Form, Legend.get()))
+    if (!EditPreviewLayersByDialog(Form, Legend.get()) || Closing)
         return;
     MarkModified();
     if (Preview && Preview->GetAutoUpdate())
@@ -828,6 +871,15 @@ void TMapWindow_::Refresh()
     QPointer<TMapWindow_> self(this);
     QPointer<TMapWindowF> form(GetForm());
     QPointer<TMirel32_> app(Application);
+    // A window freed while it waits for its drawing leaves the application as it found it.
+    const auto restoreApplication = [&app, uiState] {
+        if (!app)
+            return;
+        app->EnableApplication(uiState);
+        if (app->StatusBar)
+            app->StatusBar->ClearStatusText();
+        app->PopCursor();
+    };
     struct TDrawingCount {
         QPointer<TMirel32_> App;
         explicit TDrawingCount(TMirel32_ *A) : App(A) { if (App) ++App->MapWindowsDrawing; }
@@ -846,10 +898,10 @@ void TMapWindow_::Refresh()
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             if (!self)
-                return;
+                return restoreApplication();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             if (!self)
-                return;
+                return restoreApplication();
         }
         Trace(QStringLiteral("Refresh2(0)"));
         OleCheck(ocx->Redraw(0));
@@ -861,12 +913,7 @@ void TMapWindow_::Refresh()
     if (Application && Application->Project && !Application->Project->Loading() && Preview && !Preview->IsValid())
         Preview->Update();
     RefreshPending = false;
-    if (Application) {
-        Application->EnableApplication(uiState);
-        if (Application->StatusBar)
-            Application->StatusBar->ClearStatusText();
-        Application->PopCursor();
-    }
+    restoreApplication();
 }
 
 void TMapWindow_::FitAll()
@@ -1129,6 +1176,8 @@ void TMapWindow_::AddCurrentViewPortToList()
     for (;;) {
         if (!GetStringByDialog(Form, text("caViewPortsNewByD", "New ViewPort"), text("caName", "&Name"),
                                text("btOK", "OK"), text("btCancel", "Cancel"), nullptr, name))
+            return;
+        if (Closing)
             return;
         if (list && list->IndexOf(name) >= 0) {
             MessageBox(nullptr,

@@ -12,6 +12,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QList>
+#include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <memory>
 
@@ -143,6 +145,16 @@ public:
     void ClearLinks();
     TMapWindow_ *Duplicate(qint32 Flags);
 
+    // ---- keeping the form while a member waits in a modal dialog
+    // While the form is kept the window may close (its close handling runs at once), but its frame, its form and
+    // the dialogs on it are freed only when the last keeper lets go. Keepers nest.
+    void KeepForm();
+    void ReleaseForm();
+    bool FormKept() const { return FKeepers > 0; }
+    // The map point (H, V) of a pixel of the control (false without a control), and the control's client rectangle.
+    bool PixelToMap(double X, double Y, double &H, double &V) const;
+    QRect ControlClientRect() const;
+
     // ---- named view ports, clipboard, local menu
     void AddCurrentViewPortToList();
     HRESULT ViewPortToClipboard(qint32 Flags, const OleVariant &GeoRect);
@@ -226,9 +238,7 @@ private:
     void LogError(const QString &Text, const QString &Source = LogSource);
     void MarkModified();
     void ShowScaleAndCS();
-    // The map point (H, V) of a pixel, and of the centre of the control's client rectangle.
-    bool PixelToMap(double X, double Y, double &H, double &V) const;
-    QRect ControlClientRect() const;
+    // The map point (H, V) of the centre of the control's client rectangle.
     bool CenterToMap(double &H, double &V) const;
     // The data-tree item a Table argument names; E_INVALIDARG for a wrong type.
     HRESULT FindTableItem(const OleVariant &Table, TDataItem_ *&Item) const;
@@ -238,4 +248,8 @@ private:
     void NotifyKernelMouse(qint32 Code, QObject *Sender, Qt::MouseButton Button, const TShiftState &Shift, int X,
                            int Y, qint32 &Cont);
     bool FCreated = false;
+    int FKeepers = 0;
+    bool FFreePostponed = false;
+    QPointer<QObject> FKeptFrame;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 };

@@ -309,7 +309,8 @@ void TMapWindow_::PrintWindow()
     QPrinter chosen(QPrinter::HighResolution);
     QPrintDialog dialog(&chosen, GetForm());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
-    if (ShowModal(&dialog) != mrOk)
+    // A window closed while the dialog was open prints nothing.
+    if (ShowModal(&dialog) != mrOk || Closing)
         return;
     const QString outputFile =
         chosen.outputFormat() == QPrinter::PdfFormat ? chosen.outputFileName() : QString();

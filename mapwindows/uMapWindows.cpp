@@ -193,6 +193,11 @@ TMapWindows_::~TMapWindows_()
     FDestroying = true;
     // A closed window whose form was to go later goes now, while the application it links back to is there.
     FreeClosedWindows();
+    // Those a waiting member still keeps go later, without their collection.
+    for (const QPointer<TMapWindow_> &w : FRemoved)
+        if (w)
+            w->Collection = nullptr;
+    FRemoved.clear();
     std::vector<std::unique_ptr<TMapWindow_>> items;
     items.swap(FItems);
     for (auto &item : items) {
@@ -670,6 +675,11 @@ void TMapWindows_::FreeClosedWindows()
     for (const QPointer<TMapWindow_> &w : removed) {
         if (!w || Listed(w))
             continue;
+        // A window whose form a waiting member keeps goes when the member lets go of it.
+        if (w->FormKept()) {
+            FRemoved.push_back(w);
+            continue;
+        }
         // The form's frame goes, and the form frees its window; a window without a form goes by itself.
         delete w->Frame();
         if (w)

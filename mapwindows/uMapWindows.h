@@ -113,16 +113,20 @@ public:
     ComPtr<IMirOcxCtr> Ocx() const { return Form ? Form->Ocx : ComPtr<IMirOcxCtr>(); }
     // The control's window handle (the target of line scrolls).
     HWND ControlHandle() const;
-    // Prepares a show for the parent: a map control, a map window's automation twin or a window handle.
-    void Show(qint32 X, qint32 Y, const OleVariant &Parent);
-    // Prepares a show at (X, Y) of that map control (nothing when no map window owns it).
-    void ShowAt(qint32 X, qint32 Y, const ComPtr<IMirOcxCtr> &Source);
+    // Prepares a show for the parent: a map control, a map window's automation twin or a window handle. False
+    // (nothing prepared) for anything else or a parent that no map window owns.
+    bool Show(qint32 X, qint32 Y, const OleVariant &Parent);
+    // Prepares a show at (X, Y) of that map control (nothing, and false, when no map window owns it).
+    bool ShowAt(qint32 X, qint32 Y, const ComPtr<IMirOcxCtr> &Source);
     // Posts "Mirel2001_ShowZoomWindow", answered with ShowModal once the current input event is done.
     void PostShow();
     // Marks the window shown, tells the kernel so and shows the form.
     void ShowModal();
     // Zooms at (X, Y) of the magnifier: factor above 0 zooms in, below 0 out; factor 0 does nothing.
     void Zoom(qint32 X, qint32 Y, bool SmallStep, qint32 Factor);
+    // The clients' zoom at (X, Y): the new scale is the zoom step divided by Factor (a negative Factor: times its
+    // absolute value) times the current scale; factor 0 does nothing.
+    void Magnify(qint32 X, qint32 Y, qint32 Factor);
     double GetScale() const;
     QString GetCaption() const;
     void SetCaption(const QString &Text);
@@ -167,6 +171,10 @@ private:
     bool NoActiveCommand() const;
     void ShowScale();
     void PostLineScrolls(bool Horizontal, bool Up, int Count);
+    // The zoom step of the edit options (the small or the large one).
+    double ZoomStep(bool SmallStep) const;
+    // Zooms the control to Scale keeping the map point under (X, Y) there, and redraws.
+    void ZoomAt(qint32 X, qint32 Y, double Scale);
 };
 
 class TMRMapWindowsEventSink_ : public TComObject, public IMREventSink {

@@ -3,6 +3,7 @@
 #include "foundation/uConvertTools.h"
 #include "foundation/uDOMUtils.h"
 #include "outside/uComFactory.h"
+#include "outside/uXMLRead.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TViewPort_ *TNamedViewPorts_::Add(const QString &Name, qint32 CoordSys, double H
     view->VSize = VSize;
     view->Scale = Scale;
     view->Angle = Angle;
+    view->Owner = this;
     return GetItem(Append(std::move(view)));
 }
 
@@ -145,6 +147,7 @@ TViewPort_ *TNamedViewPorts_::AddItem(TViewPort_ *ViewPort)
         return nullptr;
     if (TOwningList::IndexOf(ViewPort) < 0)
         Append(std::unique_ptr<TViewPort_>(ViewPort));
+    ViewPort->Owner = this;
     return ViewPort;
 }
 
@@ -182,6 +185,28 @@ void TNamedViewPorts_::LoadFromXML(const QDomNodeList &Nodes)
             if (node.isElement() && AnsiSameText(node.nodeName(), elViewPort))
                 ReadViewPort(node.toElement());
     FConverter = nullptr;
+}
+
+bool TNamedViewPorts_::ImportFromXML(const QByteArray &Data, QString &Reason)
+{
+    QDomDocument document;
+    QString error;
+    int line = 0, column = 0;
+    if (!ReadXMLDocument(document, Data, &error, &line, &column)) {
+        Reason = QStringLiteral("%1 (%2:%3)").arg(error).arg(line).arg(column);
+        return false;
+    }
+    const int before = Count();
+    try {
+        LoadFromXML(document.elementsByTagName(QStringLiteral("ViewPorts")));
+    } catch (const std::exception &e) {
+        while (Count() > before)
+            Delete(Count() - 1);
+        const auto *failure = dynamic_cast<const Exception *>(&e);
+        Reason = failure ? failure->Message() : QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
 }
 
 void TNamedViewPorts_::SaveToXML(QDomElement Parent) const

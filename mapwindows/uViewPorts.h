@@ -10,6 +10,7 @@
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QString>
+#include <functional>
 
 class TViewPort_ {
 public:
@@ -27,6 +28,8 @@ public:
     double VSize = 0;
     qint32 CoordSys = 0;
     qint32 Scale = 0;
+    // The named list that holds the view port; nil in a history and outside a list.
+    TNamedViewPorts_ *Owner = nullptr;
 
     ComPtr<INamedViewPort> Twin() const { return FTwin; }
 
@@ -75,6 +78,13 @@ public:
     ~TNamedViewPorts_() override;
 
     ComPtr<INamedViewPorts> Twin() const { return FTwin; }
+    // Runs when a client changed the list or one of its view ports (the project marks itself modified).
+    std::function<void()> OnChange;
+    void Changed() const
+    {
+        if (OnChange)
+            OnChange();
+    }
 
     // Appends a new view port with these values (Name goes to Description) and answers it. No duplicate check.
     TViewPort_ *Add(const QString &Name, qint32 CoordSys, double HMin, double VMin, double HSize, double VSize,
@@ -90,6 +100,9 @@ public:
     void LoadFromXML(const QDomNodeList &Nodes);
     // Appends a "ViewPorts" element with one "ViewPort" element per item.
     void SaveToXML(QDomElement Parent) const;
+    // Appends the view ports of an exported file (every "ViewPorts" element of the document). False with the
+    // reason when the file is no XML or the reading raised; the list is then as it was.
+    bool ImportFromXML(const QByteArray &Data, QString &Reason);
     // Reads one "ViewPort" element; false, nothing added, when it was skipped.
     bool ReadViewPort(const QDomElement &Element);
     void WriteViewPort(int Index, QDomElement Parent) const;

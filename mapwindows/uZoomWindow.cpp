@@ -343,7 +343,7 @@ void TZoomWindow_::KernelEvent(qint32 A1, qint32 A2, const OleVariant &A3)
     Show(A1, A2, A3);
 }
 
-void TZoomWindow_::Show(qint32 X, qint32 Y, const OleVariant &Parent)
+bool TZoomWindow_::Show(qint32 X, qint32 Y, const OleVariant &Parent)
 {
     ComPtr<IMirOcxCtr> control;
     if (Parent.IsInterface()) {
@@ -357,17 +357,16 @@ void TZoomWindow_::Show(qint32 X, qint32 Y, const OleVariant &Parent)
         if (TMapWindow_ *w = Collection->FindByHandle(HWND(Parent.AsInteger())))
             control = w->Ocx();
     }
-    if (control)
-        ShowAt(X, Y, control);
+    return control && ShowAt(X, Y, control);
 }
 
-void TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source)
+bool TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source)
 {
-    SavedCursorPos = QCursor::pos();
     TMapWindow_ *window = Collection ? Collection->FindByMapOcx(ComPtr<IUnknown>(Source.get())) : nullptr;
     const ComPtr<IMirOcxCtr> ocx = Ocx();
     if (!window || !ocx)
-        return;
+        return false;
+    SavedCursorPos = QCursor::pos();
     if (MapControl)
         ReleaseViews();
     X = PX;
@@ -459,6 +458,7 @@ void TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
     }
     ocx->Redraw(1);
     Drawing = Drawing && ocx->IsDrawing();
+    return true;
 }
 
 void TZoomWindow_::PostShow()
@@ -500,19 +500,39 @@ void TZoomWindow_::SetCaption(const QString &Text)
 
 bool TZoomWindow_::IsVisible() const { return Form && Form->isVisible(); }
 
-void TZoomWindow_::Zoom(qint32 ZX, qint32 ZY, bool SmallStep, qint32 Factor)
+double TZoomWindow_::ZoomStep(bool SmallStep) const
 {
-    const ComPtr<IMirOcxCtr> ocx = Ocx();
-    // A factor of 0 (a wheel delta below one step, or a client) has no zoom step: nothing happens.
-    if (!ocx || Factor == 0 || Drawing || ocx->IsDrawing())
-        return;
     double c = SmallStep ? 0.85 : 0.5;
     TMirel32_ *app = App();
     if (app && app->Options && app->Options->Edit())
         c = SmallStep ? app->Options->Edit()->ZoomWindow_SmallZoomConst() : app->Options->Edit()->ZoomWindow_LargeZoomConst();
-    c = std::max(c, 0.01);
+    return std::max(c, 0.01);
+}
+
+void TZoomWindow_::Zoom(qint32 ZX, qint32 ZY, bool SmallStep, qint32 Factor)
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    // A factor of 0 (a wheel delta below one step) has no zoom step: nothing happens.
+    if (!ocx || Factor == 0 || Drawing || ocx->IsDrawing())
+        return;
+    const double c = ZoomStep(SmallStep);
     const double current = GetScale();
-    const double scale = Factor > 0 ? current * c / Factor : current * -Factor / c;
+    ZoomAt(ZX, ZY, Factor > 0 ? current * c / Factor : current * -Factor / c);
+}
+
+void TZoomWindow_::Magnify(qint32 ZX, qint32 ZY, qint32 Factor)
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx || Factor == 0 || Drawing || ocx->IsDrawing())
+        return;
+    const double c = ZoomStep(false);
+    const double magnification = Factor > 0 ? c / Factor : c * -double(Factor);
+    ZoomAt(ZX, ZY, std::abs(magnification) * GetScale());
+}
+
+void TZoomWindow_::ZoomAt(qint32 ZX, qint32 ZY, double scale)
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
     const QRect client = Form->MapControl ? Form->MapControl->rect() : Form->rect();
     double cv = 0, ch = 0, bv = 0, bh = 0, av = 0, ah = 0;
     ocx->PixelToMap(client.center().x(), client.center().y(), cv, ch);

@@ -138,6 +138,18 @@ qint32 AdoTypeOf(OGRFieldType type)
     }
 }
 
+// A DBF field's type as the DBF providers report it: character fields adChar, numeric fields (N and F) adNumeric.
+qint32 DbfAdoTypeOf(OGRFieldType type)
+{
+    switch (type) {
+    case OFTString: return adChar;
+    case OFTInteger:
+    case OFTInteger64:
+    case OFTReal: return adNumeric;
+    default: return AdoTypeOf(type);
+    }
+}
+
 qint32 SizeOf(qint32 type)
 {
     switch (type) {
@@ -660,7 +672,10 @@ private:
 // A layer of a GDAL dataset (a DBF table) or the result of a statement through OGR's SQL.
 class TOgrLayerCursor : public TForwardCursor {
 public:
-    TOgrLayerCursor(const TSourceAccess &access, const QString &tableOrSql, bool sql, const TAdoRowFilter &filter)
+    // DbfTypes: fields are typed as a DBF provider types them (character fields adChar, numeric fields adNumeric
+    // with their width and decimals).
+    TOgrLayerCursor(const TSourceAccess &access, const QString &tableOrSql, bool sql, const TAdoRowFilter &filter,
+                    bool DbfTypes = false)
         : FSource(std::make_unique<TGdalSource>(access))
     {
         TGdalErrors errors;
@@ -686,7 +701,7 @@ public:
             OGRFieldDefn *f = defn->GetFieldDefn(i);
             TAdoFieldInfo info;
             info.Name = QString::fromUtf8(f->GetNameRef());
-            info.Type = AdoTypeOf(f->GetType());
+            info.Type = DbfTypes ? DbfAdoTypeOf(f->GetType()) : AdoTypeOf(f->GetType());
             info.Precision = f->GetWidth();
             info.Scale = f->GetPrecision();
             info.Size = f->GetType() == OFTString ? f->GetWidth() : SizeOf(info.Type);
@@ -733,6 +748,19 @@ private:
 
 // ----------------------------------------------------------------------------------------------------------------
 // Qt SQL.
+
+// The PostgreSQL driver writes a table's name into text literals of its catalogue queries (the columns and the
+// primary key), so a name with a single quote is not handed to them: such a table is read without its column
+// details and key (read-only).
+bool CatalogQueriesTake(const QSqlDatabase &Db, const QString &Table)
+{
+    return Db.driverName() != QLatin1String("QPSQL") || !Table.contains(QLatin1Char('\''));
+}
+
+QSqlIndex PrimaryIndex(const QSqlDatabase &Db, const QString &Table)
+{
+    return CatalogQueriesTake(Db, Table) ? Db.primaryIndex(Table) : QSqlIndex();
+}
 
 class TSqlBackend : public TAdoBackend, public std::enable_shared_from_this<TSqlBackend> {
 public:
@@ -790,6 +818,30 @@ public:
     }
     std::unique_ptr<TAdoCursor> OpenTable(const QString &table, bool writable, const TAdoRowFilter &filter) override;
     std::unique_ptr<TAdoCursor> Execute(const QString &sql, const QList<OleVariant> &params, qint64 &affected) override;
+    // The name of a table or view as the database's catalogue spells it: the same name, else the one that differs
+    // only in case (PostgreSQL: with or without the schema "public"). A name the catalogue does not know raises, so
+    // only names of existing tables reach a statement.
+    QString CatalogName(const QString &table) const
+    {
+        const QStringList names = FDb.tables(QSql::AllTables);
+        if (names.contains(table))
+            return table;
+        const bool postgres = FDb.driverName() == QLatin1String("QPSQL");
+        for (const QString &n : names)
+            if (n.compare(table, Qt::CaseInsensitive) == 0
+                || (postgres && (QStringLiteral("public.") + n).compare(table, Qt::CaseInsensitive) == 0))
+                return n;
+        Raise(QStringLiteral("The table \"%1\" does not exist.").arg(table), E_INVALIDARG);
+    }
+    // A catalogue name quoted as an identifier by the driver. The driver leaves a name that starts and ends with a
+    // quote as it is; such a name is quoted once more, its quotes doubled.
+    QString QuotedTable(const QString &name) const
+    {
+        const QSqlDriver *driver = FDb.driver();
+        if (driver->isIdentifierEscaped(name, QSqlDriver::TableName))
+            return QuoteIdentifier(name, false);
+        return driver->escapeIdentifier(name, QSqlDriver::TableName);
+    }
     void SetCommandTimeout(qint32 seconds) override
     {
         if (FDb.driverName() != QLatin1String("QPSQL") || seconds == FTimeout || seconds < 0)
@@ -816,10 +868,11 @@ public:
     void SetTable(const QString &table, bool writable, const TAdoRowFilter &filter)
     {
         FTable = table;
-        const QSqlRecord rec = FBackend->Db().record(table);
+        const QSqlRecord rec =
+            CatalogQueriesTake(FBackend->Db(), table) ? FBackend->Db().record(table) : QSqlRecord();
         Fields.clear();
         ReadFields(FQuery.record(), rec);
-        const QSqlIndex keys = FBackend->Db().primaryIndex(table);
+        const QSqlIndex keys = PrimaryIndex(FBackend->Db(), table);
         for (int i = 0; i < keys.count(); ++i) {
             const qint32 c = FieldIndex(keys.fieldName(i));
             if (c >= 0)
@@ -914,10 +967,7 @@ public:
     }
 
 private:
-    QString Escaped(const QString &table) const
-    {
-        return FBackend->Db().driver()->escapeIdentifier(table, QSqlDriver::TableName);
-    }
+    QString Escaped(const QString &table) const { return FBackend->QuotedTable(table); }
     void ReadFields(const QSqlRecord &result, const QSqlRecord &table)
     {
         for (int i = 0; i < result.count(); ++i) {
@@ -965,16 +1015,16 @@ private:
     qint64 FCount = -2; // -2: not asked yet
 };
 
-std::unique_ptr<TAdoCursor> TSqlBackend::OpenTable(const QString &table, bool writable, const TAdoRowFilter &filter)
+std::unique_ptr<TAdoCursor> TSqlBackend::OpenTable(const QString &requested, bool writable, const TAdoRowFilter &filter)
 {
-    const QString name = FDb.driver()->escapeIdentifier(table, QSqlDriver::TableName);
-    QString sql = QStringLiteral("SELECT * FROM ") + name;
+    const QString table = CatalogName(requested);
+    QString sql = QStringLiteral("SELECT * FROM ") + QuotedTable(table);
     QList<QVariant> binds;
     if (filter.Active()) {
         sql += QStringLiteral(" WHERE ") + QuoteIdentifier(filter.Column) + QStringLiteral(" = ?");
         binds << ToQVariant(filter.Value);
     }
-    const QSqlIndex keys = FDb.primaryIndex(table);
+    const QSqlIndex keys = PrimaryIndex(FDb, table);
     if (!keys.isEmpty()) {
         QStringList order;
         for (int i = 0; i < keys.count(); ++i)
@@ -1033,6 +1083,7 @@ public:
             if (!QFileInfo(info.DataSource).isDir())
                 Raise(QStringLiteral("The folder %1 does not exist.").arg(info.DataSource));
             FAccess.Drivers = {QStringLiteral("ESRI Shapefile")};
+            FDbf = true;
         } else {
             if (!GetGDALDriverManager()->GetDriverByName("PGeo") && !GetGDALDriverManager()->GetDriverByName("ODBC"))
                 Raise(QStringLiteral("MDB files cannot be read: no ODBC driver for them (mdbtools) is installed."),
@@ -1056,14 +1107,14 @@ public:
     }
     std::unique_ptr<TAdoCursor> OpenTable(const QString &table, bool, const TAdoRowFilter &filter) override
     {
-        return std::make_unique<TOgrLayerCursor>(FAccess, table, false, filter);
+        return std::make_unique<TOgrLayerCursor>(FAccess, table, false, filter, FDbf);
     }
     std::unique_ptr<TAdoCursor> Execute(const QString &sql, const QList<OleVariant> &params, qint64 &affected) override
     {
         if (!params.isEmpty())
             Raise(QStringLiteral("Statements on DBF tables take no parameters."), E_INVALIDARG);
         affected = 0;
-        auto cursor = std::make_unique<TOgrLayerCursor>(FAccess, sql, true, TAdoRowFilter());
+        auto cursor = std::make_unique<TOgrLayerCursor>(FAccess, sql, true, TAdoRowFilter(), FDbf);
         if (!cursor->HasRows())
             return nullptr;
         return cursor;
@@ -1071,6 +1122,7 @@ public:
 
 private:
     TSourceAccess FAccess;
+    bool FDbf = false;
 };
 
 // ----------------------------------------------------------------------------------------------------------------

@@ -217,6 +217,7 @@ public:
 enum : qint32 {
     DBTYPE_I4 = 3,
     DBTYPE_R8 = 5,
+    DBTYPE_BOOL = 11,
     DBTYPE_I8 = 20,
     DBTYPE_BYTES = 128,
     DBTYPE_STR = 129,

@@ -238,6 +238,9 @@ public:
                                     const QString &description2) = 0;
 };
 
+// The library given to the setters of symbol transfers (default symbols, rows, ranges) is a library object as a
+// variant, an empty variant for none, or a text: the file path of a library that is not open, which the transfer
+// keeps by its path as bind keeps one.
 class ISymbolTransfer : public virtual IDispatch, public virtual ITransferIdentity {
 public:
     virtual HRESULT getDefaultSymbol(qint32 kind, qint32 &number, OleVariant &library) = 0;

@@ -20,7 +20,7 @@ struct TCodeColor {
 // The sixteen colours of the legacy symbol key, by code.
 constexpr std::array<TColor, 16> CodeColors = {
     0xC0C0C0, 0xBF0000, 0x00BF00, 0xBFBF00, 0x0000BF, 0xBF00BF, 0x0080BF, 0x808080,
-    0xFF0000, 0xFFFF00, 0x00FF00, 0x0000FF, 0xFF00FF, 0x000000, 0x00FFFF, 0xFFFFFF,
+    0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x000000, 0x00FFFF, 0xFFFFFF,
 };
 
 } // namespace
@@ -32,6 +32,11 @@ qint32 MirelColorCode(TColor color)
         if (CodeColors[size_t(i)] == color) return i;
     const qint32 v = ((GetRValue(color) >> 3) << 10) | ((GetGValue(color) >> 3) << 5) | (GetBValue(color) >> 3);
     return v == 0 ? -1 : qint32(qint16(-v));
+}
+
+TColor MirelFixedCodeColor(qint32 code)
+{
+    return CodeColors[size_t(((code % 16) + 16) % 16)];
 }
 
 TColor MirelCodeColor(qint32 code)
@@ -76,6 +81,20 @@ namespace {
 QString LibraryPathOf(ISymbolLibrary *library, const QString &path)
 {
     return library ? library->fileName() : path;
+}
+
+// The library a setter is given: a library object (its path with it), nothing, or the file path of a library that
+// is not open, kept by its path as bind keeps one.
+HRESULT LibraryRefOfVariant(const OleVariant &v, ComPtr<ISymbolLibrary> &library, QString &path)
+{
+    if (v.IsString()) {
+        library = nullptr;
+        path = v.AsString();
+        return S_OK;
+    }
+    const HRESULT hr = LibraryOfVariant(v, library);
+    path = library ? library->fileName() : QString();
+    return hr;
 }
 
 std::atomic<qint32> NextTransferID{1};
@@ -581,10 +600,11 @@ public:
     {
         TSymKind *k = Kind(kind);
         ComPtr<ISymbolLibrary> lib;
-        if (!k || FAILED(LibraryOfVariant(library, lib))) return E_INVALIDARG;
+        QString path;
+        if (!k || FAILED(LibraryRefOfVariant(library, lib, path))) return E_INVALIDARG;
         k->DefaultNumber = number;
         k->DefaultLibrary = lib;
-        k->DefaultPath = lib ? lib->fileName() : QString();
+        k->DefaultPath = path;
         Changed();
         return S_OK;
     }
@@ -747,13 +767,14 @@ public:
     {
         TSymKind *k = Kind(kind);
         ComPtr<ISymbolLibrary> lib;
-        if (!k || last < first || FAILED(LibraryOfVariant(library, lib))) return E_INVALIDARG;
+        QString path;
+        if (!k || last < first || FAILED(LibraryRefOfVariant(library, lib, path))) return E_INVALIDARG;
         TSymRow r;
         r.First = first;
         r.Last = last;
         r.Delta = delta;
         r.Library = lib;
-        r.Path = lib ? lib->fileName() : QString();
+        r.Path = path;
         k->Rows.push_back(r);
         Changed();
         return S_OK;
@@ -894,7 +915,8 @@ protected:
     {
         TSymKind *k = Kind(kind);
         ComPtr<ISymbolLibrary> lib;
-        if (!k || FAILED(LibraryOfVariant(library, lib))) return E_INVALIDARG;
+        QString path;
+        if (!k || FAILED(LibraryRefOfVariant(library, lib, path))) return E_INVALIDARG;
         TSymRow r;
         if (!ConvertTransferValue(value, k->ValueType, r.Value)) return E_INVALIDARG;
         if (upper) {
@@ -905,7 +927,7 @@ protected:
         }
         r.Number = number;
         r.Library = lib;
-        r.Path = lib ? lib->fileName() : QString();
+        r.Path = path;
         k->Rows.push_back(r);
         Changed();
         return S_OK;

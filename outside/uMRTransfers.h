@@ -14,6 +14,8 @@ qint32 MirelColorCode(TColor color);
 // The colour of a code: 0..15 the fixed colours, -32767..-1 the 15-bit colour (-1: black); another value is no code
 // and comes back as it is.
 TColor MirelCodeColor(qint32 code);
+// The fixed colour of code 0..15 (any other code taken modulo 16).
+TColor MirelFixedCodeColor(qint32 code);
 // A "_COLOR" value: 0..15 and -32767..-1 are codes, any other value is the colour itself.
 TColor MirelColorOfValue(qint64 value);
 

@@ -120,6 +120,13 @@ TDataField FieldOf(const OGRFieldDefn *d)
     const int width = d->GetWidth();
     switch (d->GetType()) {
     case OFTInteger:
+        if (d->GetSubType() == OFSTBoolean) {
+            // A logical column (GeoPackage, GeoJSON ...): its values are true and false.
+            f.Type = DBTYPE_BOOL;
+            f.Precision = 1;
+            f.Size = 2;
+            break;
+        }
         f.Type = DBTYPE_I4;
         f.Precision = width > 0 ? width : 10;
         f.Size = 4;
@@ -1366,7 +1373,10 @@ OleVariant FeatureValue(OGRFeature *feature, const QString &column, bool textTab
     if (!feature->IsFieldSetAndNotNull(i))
         return OleVariant::Null();
     switch (feature->GetFieldDefnRef(i)->GetType()) {
-    case OFTInteger: return OleVariant::FromI4(feature->GetFieldAsInteger(i));
+    case OFTInteger:
+        if (feature->GetFieldDefnRef(i)->GetSubType() == OFSTBoolean)
+            return OleVariant(feature->GetFieldAsInteger(i) != 0);
+        return OleVariant::FromI4(feature->GetFieldAsInteger(i));
     case OFTInteger64: return OleVariant::FromI8(feature->GetFieldAsInteger64(i));
     case OFTReal: return OleVariant::FromDouble(feature->GetFieldAsDouble(i));
     case OFTDate:

@@ -2,6 +2,7 @@
 #include "platform/uPlatformLog.h"
 #include "platform/uSharedMemory.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -192,7 +194,9 @@ quint64 GetLE(const char *in, int bytes)
     return value;
 }
 
-QByteArray EncodeFrame(const QByteArray &name, WPARAM wParam, LPARAM lParam)
+} // namespace
+
+QByteArray EncodeBusFrame(const QByteArray &name, WPARAM wParam, LPARAM lParam)
 {
     QByteArray frame;
     frame.reserve(FrameHeaderSize + name.size() + FrameTrailerSize);
@@ -205,38 +209,37 @@ QByteArray EncodeFrame(const QByteArray &name, WPARAM wParam, LPARAM lParam)
     return frame;
 }
 
-enum class TFrameState { Incomplete, Complete, Invalid };
-
-// Checks what has arrived so far; a complete frame yields its name and parameters.
-TFrameState DecodeFrame(const QByteArray &data, QString *name, WPARAM *wParam, LPARAM *lParam)
+TBusFrameState DecodeBusFrame(const QByteArray &data, QString *name, WPARAM *wParam, LPARAM *lParam)
 {
     const int have = int(qMin<qsizetype>(data.size(), MaxFrameSize + 1));
     if (std::memcmp(data.constData(), FrameMagic, size_t(qMin(have, 4))) != 0)
-        return TFrameState::Invalid;
+        return TBusFrameState::Invalid;
     if (have >= 5 && quint8(data[4]) != FrameVersion)
-        return TFrameState::Invalid;
+        return TBusFrameState::Invalid;
     if (have < FrameHeaderSize)
-        return TFrameState::Incomplete;
+        return TBusFrameState::Incomplete;
     const int nameLength = int(GetLE(data.constData() + 5, 2));
     if (nameLength < 1 || nameLength > MaxNameLength)
-        return TFrameState::Invalid;
+        return TBusFrameState::Invalid;
     const int total = FrameHeaderSize + nameLength + FrameTrailerSize;
     if (data.size() > total)
-        return TFrameState::Invalid;
+        return TBusFrameState::Invalid;
     if (data.size() < total)
-        return TFrameState::Incomplete;
+        return TBusFrameState::Incomplete;
     const QByteArray utf8 = data.mid(FrameHeaderSize, nameLength);
     if (utf8.contains('\0'))
-        return TFrameState::Invalid;
+        return TBusFrameState::Invalid;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(utf8);
     if (decoder.hasError() || decoded.isEmpty())
-        return TFrameState::Invalid;
+        return TBusFrameState::Invalid;
     *name = decoded;
     *wParam = WPARAM(GetLE(data.constData() + FrameHeaderSize + nameLength, 8));
     *lParam = LPARAM(GetLE(data.constData() + FrameHeaderSize + nameLength + 8, 8));
-    return TFrameState::Complete;
+    return TBusFrameState::Complete;
 }
+
+namespace {
 
 // ------------------------------------------------------------------------------------------------------------
 // Receiving
@@ -317,13 +320,13 @@ private:
         QString name;
         WPARAM wParam = 0;
         LPARAM lParam = 0;
-        const TFrameState state = FData.isEmpty() ? TFrameState::Incomplete
-                                                  : DecodeFrame(FData, &name, &wParam, &lParam);
-        if (state == TFrameState::Invalid) {
+        const TBusFrameState state = FData.isEmpty() ? TBusFrameState::Incomplete
+                                                  : DecodeBusFrame(FData, &name, &wParam, &lParam);
+        if (state == TBusFrameState::Invalid) {
             Finish(false);
             return;
         }
-        if (state == TFrameState::Incomplete) {
+        if (state == TBusFrameState::Incomplete) {
             if (FSocket->state() != QLocalSocket::ConnectedState && FSocket->bytesAvailable() == 0)
                 Finish(false); // truncated
             return;
@@ -452,7 +455,7 @@ void SendToOtherProcesses(const QString &name, WPARAM wParam, LPARAM lParam)
     const QString folder = MessageBusFolder();
     if (folder.isEmpty())
         return;
-    const QByteArray frame = EncodeFrame(utf8, wParam, lParam);
+    const QByteArray frame = EncodeBusFrame(utf8, wParam, lParam);
     const QByteArray nativeFolder = QFile::encodeName(folder);
     DIR *dir = ::opendir(nativeFolder.constData());
     if (!dir)
@@ -609,6 +612,43 @@ void SetWindowHandler(HWND wnd, TMessageHandler handler)
 bool IsWindow(HWND wnd)
 {
     return wnd == AppHandle || FindWindow(wnd) != nullptr;
+}
+
+namespace {
+QHash<HWND, int> &FlashRequests()
+{
+    static QHash<HWND, int> requests;
+    return requests;
+}
+
+void RequestAttention(HWND wnd, int IntervalMs)
+{
+    QWidget *widget = WidgetOfHandle(wnd);
+    if (!widget)
+        return;
+    ++FlashRequests()[wnd];
+    // Each request lights the frame for half the interval.
+    QApplication::alert(widget->window(), std::max(1, IntervalMs / 2));
+}
+} // namespace
+
+void FlashWindow(HWND wnd, int Count, int IntervalMs)
+{
+    QWidget *widget = WidgetOfHandle(wnd);
+    if (!widget || Count <= 0)
+        return;
+    RequestAttention(wnd, IntervalMs);
+    const QPointer<QWidget> guard(widget);
+    for (int i = 1; i < Count; ++i)
+        QTimer::singleShot(i * IntervalMs, widget, [guard, wnd, IntervalMs] {
+            if (guard)
+                RequestAttention(wnd, IntervalMs);
+        });
+}
+
+int FlashRequestCount(HWND wnd)
+{
+    return FlashRequests().value(wnd);
 }
 
 // ----------------------------------------------------------------------------------------------------------------

@@ -60,6 +60,11 @@ HWND WidgetHandle(QWidget *widget);
 QWidget *WidgetOfHandle(HWND wnd);
 void SetWindowHandler(HWND wnd, TMessageHandler handler);
 bool IsWindow(HWND wnd);
+// The desktop's attention request for a window (its frame and task-bar entry flash): Count requests, the first at
+// once and each further one IntervalMs later; nothing for a handle that names no widget. The requests made so far
+// are counted per window (for diagnostics and tests).
+void FlashWindow(HWND wnd, int Count, int IntervalMs);
+int FlashRequestCount(HWND wnd);
 
 // Delivers at once and returns the handler's result (0 when unhandled or the window does not exist).
 LRESULT SendMessage(HWND wnd, quint32 msg, WPARAM wParam, LPARAM lParam);
@@ -76,5 +81,12 @@ void StopMessageBus();
 bool MessageBusRunning();
 // The folder of the bus endpoints (inside PrivateRuntimeFolder()).
 QString MessageBusFolder();
+// The frame a broadcast travels in to another process: "MRLB", version 1 (1 byte), the name's length (u16,
+// 1..256), the name in UTF-8, wParam (i64), lParam (i64), all little-endian; one frame a connection.
+enum class TBusFrameState { Incomplete, Complete, Invalid };
+QByteArray EncodeBusFrame(const QByteArray &name, WPARAM wParam, LPARAM lParam);
+// Checks what has arrived so far of a connection; a complete frame (nothing after it, a name without NUL that is
+// valid UTF-8) yields its name and parameters.
+TBusFrameState DecodeBusFrame(const QByteArray &data, QString *name, WPARAM *wParam, LPARAM *lParam);
 // Messages from other processes that were dropped (wrong user, malformed), for diagnostics and tests.
 int DroppedBusMessageCount();

@@ -787,7 +787,8 @@ double DateTimeToOleDate(const QDateTime &dt)
 
 QDateTime OleDateToDateTime(double d)
 {
-    if (!std::isfinite(d))
+    // A day number beyond what a 64-bit count of days holds is no date (as infinity and NaN are not).
+    if (!std::isfinite(d) || std::fabs(d) >= 9.0e18)
         return {};
     const double whole = std::trunc(d);
     const double frac = std::fabs(d - whole);

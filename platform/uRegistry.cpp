@@ -42,6 +42,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -266,6 +267,22 @@ bool HasLineBreak(const QString &s)
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
+// The registry's own limits: keys nest at most 512 levels deep under a root, and a key name has at most 255
+// characters. They also bound what a file's keys cost: every key is written with its whole path.
+constexpr qsizetype MaxKeyDepth = 512;
+constexpr qsizetype MaxKeyNameLength = 255;
+
+// Why the key path breaks the limits ("" when it keeps them).
+QString KeyLimitProblem(const QStringList &parts)
+{
+    if (parts.size() > MaxKeyDepth)
+        return QStringLiteral("the key path is deeper than %1 levels").arg(MaxKeyDepth);
+    for (const QString &part : parts)
+        if (part.size() > MaxKeyNameLength)
+            return QStringLiteral("the key name \"%1...\" is longer than %2 characters").arg(part.left(40)).arg(MaxKeyNameLength);
+    return QString();
+}
+
 void CheckKeyNames(const QStringList &parts)
 {
     for (const QString &part : parts) {
@@ -273,6 +290,17 @@ void CheckKeyNames(const QStringList &parts)
             throw ERegistryException(QStringLiteral("Invalid key name '%1': a key name cannot hold a line break")
                                          .arg(part));
     }
+    if (const QString problem = KeyLimitProblem(parts); !problem.isEmpty())
+        throw ERegistryException(QStringLiteral("Invalid key '%1': %2").arg(parts.join(QLatin1Char('\\')).left(80), problem));
+}
+
+// The levels of keys below the node (0 for a key without subkeys).
+qsizetype KeyHeight(const TKeyNode &node)
+{
+    qsizetype height = 0;
+    for (const auto &child : node.Children)
+        height = std::max(height, 1 + KeyHeight(*child));
+    return height;
 }
 
 TKeyNode *FindNode(TKeyNode &root, const QStringList &parts)
@@ -419,6 +447,10 @@ private:
         const QStringList parts = line.mid(1, line.size() - 2).split(QLatin1Char('\\'));
         if (parts.first().compare(FRootName, Qt::CaseInsensitive) != 0) {
             Fail(error, QStringLiteral("the key \"%1\" is not under %2").arg(Shorten(parts.first()), FRootName));
+            return nullptr;
+        }
+        if (const QString problem = KeyLimitProblem(parts.mid(1)); !problem.isEmpty()) {
+            Fail(error, problem);
             return nullptr;
         }
         TKeyNode *node = &tree;
@@ -1597,6 +1629,10 @@ void TRegistry::MoveKey(const QString &oldName, const QString &newName, bool del
     if (from.isEmpty() || (to.size() > from.size() && SamePath(to.mid(0, from.size()), from)))
         throw ERegistryException(
             QStringLiteral("Cannot move the key '%1' into itself ('%2')").arg(oldName, newName));
+    if (to.size() + KeyHeight(*source) > MaxKeyDepth)
+        throw ERegistryException(QStringLiteral("Cannot move the key '%1' to '%2': its keys would nest deeper than %3 levels")
+                                     .arg(oldName, newName)
+                                     .arg(MaxKeyDepth));
     // A copy first: the source node may move in memory while the target grows beside it.
     const std::unique_ptr<TKeyNode> snapshot = CloneNode(*source);
     CopyInto(r, *snapshot, to);

@@ -264,9 +264,13 @@ bool ReadCategoriesTextFile(const QString &FileName, QStringList &Lines, QString
         return false;
     }
     const QString text = FromCodePage(file.readAll());
-    // Line breaks as CR LF, LF or a lone CR.
+    // Line breaks as CR LF, LF or a lone CR. Other control characters but the tab go: the names and definitions
+    // end up in the project file, which cannot hold them (a project saved with one would not open again).
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalized.removeIf([](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n')) || c.unicode() >= 0xFFFE;
+    });
     for (const QString &line : normalized.split(QLatin1Char('\n')))
         if (!line.isEmpty())
             Lines << line;

@@ -1,5 +1,7 @@
 #include "project/uMRProject.h"
 #include "outside/uXMLRead.h"
+#include "outside/uComFactory.h"
+#include "platform/uPlatformLog.h"
 #include "projectdef/fZnackyDBF.h"
 
 #include "foundation/uActions.h"
@@ -125,6 +127,20 @@ TMRProject_::TMRProject_()
       FProjectDefHost(std::make_unique<TMRProjectDefHost_>(this))
 {
     ProjectDef = std::make_shared<TProjectDef_>(true);
+    // Programs and tests without the automation classes work without the twin.
+    if (IsComClassRegistered(PROGID_MRPROJECT)) {
+        try {
+            const ComPtr<IUnknown> object = CreateComObject(PROGID_MRPROJECT);
+            if (const ComPtr<IMRProjectTwin> twin = object.query<IMRProjectTwin>()) {
+                twin->SetProject(this);
+                Automation = object.query<IDispatch>();
+            }
+        } catch (const Exception &e) {
+            PlatformLog(16, QStringLiteral("TMRProject_"), QStringLiteral("Create - error: ") + e.Message());
+        }
+    }
+    // Clients' changes of the named view ports are changes of the project.
+    FNamedViewPorts->OnChange = [this] { SetChanged(true); };
     FSettings->LoadFromRegistry(HKEY_CURRENT_USER, DefaultProjectRegistryKey);
     FSettings->OnChange = [this](TMRProjectSettings_ *) { SettingsChanged(); };
     FSettings->OnDefaultCSChange = [this](TMRProjectSettings_ *) { DefaultCSChanged(); };
@@ -134,6 +150,16 @@ TMRProject_::TMRProject_()
 
 TMRProject_::~TMRProject_()
 {
+    // Twins that clients keep answer E_UNEXPECTED from now on: the project's, and its definition's even when the
+    // definition lives on in other hands.
+    if (const ComPtr<IMRProjectTwin> twin = Automation.query<IMRProjectTwin>())
+        twin->SetProject(nullptr);
+    Automation = nullptr;
+    if (ProjectDef) {
+        if (const ComPtr<IProjectDefTwin> twin = ProjectDef->Automation.query<IProjectDefTwin>())
+            twin->SetProjectDef(nullptr);
+    }
+    FNamedViewPorts->OnChange = nullptr;
     // The definition may outlive the project in other hands; it no longer reaches the application through it.
     if (ProjectDef && ProjectDef->Application() == FProjectDefHost.get())
         ProjectDef->SetApplication(nullptr);
@@ -988,9 +1014,13 @@ qint32 TMRProject_::AddSymbolLib(qint32 Flags, const QString &AFileName, const Q
     if (!FApplication || !QFileInfo(AFileName).isFile() || LibName.isEmpty())
         return -1;
     const qint32 index = FApplication->OpenSymbolLib(AFileName, LibName, LibDescr);
-    if ((Flags & 1) && index >= 0)
-        FApplication->NewSymbolTransferForLibrary(index, TransferName, (Flags & 4) != 0, (Flags & 2) != 0,
-                                                  TransferDescr);
+    // A transfer made here answers its own index, also when its name was made unique beside an older one.
+    if ((Flags & 1) && index >= 0) {
+        const qint32 made = FApplication->NewSymbolTransferForLibrary(index, TransferName, (Flags & 4) != 0,
+                                                                      (Flags & 2) != 0, TransferDescr);
+        if (made >= 0)
+            return made;
+    }
     return FApplication->SymbolTransferIndexOfName(TransferName);
 }
 
@@ -1000,9 +1030,10 @@ qint32 TMRProject_::AddStyleLib(qint32 Flags, const QString &AFileName, const QS
     if (!FApplication || !QFileInfo(AFileName).isFile() || LibName.isEmpty())
         return -1;
     const qint32 index = FApplication->OpenStyleLib(AFileName, LibName, LibDescr);
+    qint32 made = -1;
     if ((Flags & 1) && index >= 0)
-        FApplication->NewStyleTransferForLibrary(index, TransferName, true, TransferDescr);
-    const qint32 result = FApplication->StyleTransferIndexOfName(TransferName);
+        made = FApplication->NewStyleTransferForLibrary(index, TransferName, true, TransferDescr);
+    const qint32 result = made >= 0 ? made : FApplication->StyleTransferIndexOfName(TransferName);
     if (result >= 0 && (Flags & 4))
         FApplication->SetStyleTransferAsDefault(result);
     return result;

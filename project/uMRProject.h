@@ -35,6 +35,15 @@ class TExpressionList_;
 class TKDGList_;
 class TNamedViewPorts_;
 class IMRLanguageManager;
+class TMRProject_;
+
+// The project's automation twin: made through the class registry under PROGID_MRPROJECT when the program
+// registered that class; the project hands itself over on creation and nil before it goes.
+inline const QString PROGID_MRPROJECT = QStringLiteral("Mirel.MRProject");
+class IMRProjectTwin : public virtual IUnknown {
+public:
+    virtual void SetProject(TMRProject_ *Project) = 0;
+};
 
 class TMRProject_ {
 public:
@@ -74,6 +83,8 @@ public:
     // stage 2 from the first "ProjectDef" element and written by each save (a file's element the definition could
     // not read is written back as read).
     std::shared_ptr<TProjectDef_> ProjectDef;
+    // The project's automation twin (IMRProject); nil when the class is not registered.
+    ComPtr<IDispatch> Automation;
     void SetAuthor(const QString &Value);
     void SetDescription(const QString &Value);
     // Author = the login name of the user; Created = today.
@@ -139,6 +150,9 @@ public:
     // Takes the colour and symbol the definition of Table prescribes into Setting and redraws the command images
     // of ImageName; a symbol library that is not open is reported and the symbol stays.
     void UpdateColorSymbolFromTableDef(TDataItem_ *Table, TColorSymbolSett_ *Setting, const QString &ImageName);
+    // The same for the one table of the data tree with that cache table id, into the default look of its geometry
+    // kind; nothing for an id the tree does not know.
+    void UpdateColorsSymbolsForTable(qint32 CacheTableID);
     // Sets the application's closing flag and frees the project.
     void CloseProject();
     // Applies every "Action" element of the standard environment to the application's command registry as user

@@ -29,6 +29,24 @@ void TMRProject_::UpdateColorsSymbolsByEditTables()
             UpdateColorSymbolFromTableDef(table, k.Setting, QLatin1String(k.Image));
 }
 
+void TMRProject_::UpdateColorsSymbolsForTable(qint32 CacheTableID)
+{
+    IProjectHost *host = Application();
+    TDataTree_ *tree = host ? host->GetDataTree() : nullptr;
+    TDataItem_ *table = tree ? tree->FindTableByCacheID(CacheTableID) : nullptr;
+    if (!table)
+        return;
+    switch (table->GetGeometryType()) {
+    case 1:
+    case 4: UpdateColorSymbolFromTableDef(table, DefaultPoint(), QStringLiteral("imageDefaultPoint")); break;
+    case 2:
+    case 5: UpdateColorSymbolFromTableDef(table, DefaultLine(), QStringLiteral("imageDefaultLine")); break;
+    case 3:
+    case 6: UpdateColorSymbolFromTableDef(table, DefaultArea(), QStringLiteral("imageDefaultArea")); break;
+    default: break;
+    }
+}
+
 void TMRProject_::UpdateColorSymbolFromTableDef(TDataItem_ *Table, TColorSymbolSett_ *Setting,
                                                 const QString &ImageName)
 {

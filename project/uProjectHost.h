@@ -114,23 +114,25 @@ public:
     virtual bool ReadProperties(const QList<QDomElement> &Elements) { return false; }
     virtual bool WriteProperties(QDomDocument &Document, QDomElement &Root) { return false; }
     // Symbol and text-style libraries and their transfers: the index of the opened library or -1; the index of a
-    // transfer by name (case-insensitive) or -1.
+    // new transfer or -1 when none was made; the index of a transfer by name (case-insensitive) or -1.
     virtual qint32 OpenSymbolLib(const QString &FileName, const QString &Name, const QString &Description)
     {
         return -1;
     }
-    virtual void NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
-                                             const QString &Description)
+    virtual qint32 NewSymbolTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault, bool WithStandard,
+                                               const QString &Description)
     {
+        return -1;
     }
     virtual qint32 SymbolTransferIndexOfName(const QString &Name) { return -1; }
     virtual qint32 OpenStyleLib(const QString &FileName, const QString &Name, const QString &Description)
     {
         return -1;
     }
-    virtual void NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
-                                            const QString &Description)
+    virtual qint32 NewStyleTransferForLibrary(qint32 Index, const QString &Name, bool AsDefault,
+                                              const QString &Description)
     {
+        return -1;
     }
     virtual qint32 StyleTransferIndexOfName(const QString &Name) { return -1; }
     virtual void SetStyleTransferAsDefault(qint32 Index) { }

@@ -68,31 +68,45 @@ public:
     // The hourglass while the editor is built.
     virtual void PushCursor(qint32 Cursor) = 0;
     virtual void PopCursor() = 0;
+    // The common option "DriveForDBFTable": how DBF tables are connected (0..3).
+    virtual qint32 DriveForDBFTable() = 0;
 };
 
+// The dialogs of this folder that the editor opens (fNewDBItem, fImportZDBF, fGetStyleLib, fReadStyleLib,
+// fGetStyle).
+bool NewColumnDefByDialog(QWidget *Owner, IZnackyDBFApplication *Application, TColumnDef_ *Column,
+                          qint32 Geometry, TColumnsDef_ *Columns);
+bool EditColumnDefByDialog(QWidget *Owner, IZnackyDBFApplication *Application, TColumnDef_ *Column,
+                           qint32 Geometry, TColumnsDef_ *Columns);
+bool ImportZDBFByDialog(TZnackyDBFF *Editor, IZnackyDBFApplication *Application, QTreeWidgetItem *Root);
+int SelectStyleLibByDialog(QWidget *Owner, IZnackyDBFApplication *Application);
+bool ReadStyleLibByDialog(TZnackyDBFF *Editor, IZnackyDBFApplication *Application, int Index, QTreeWidgetItem *Root);
+bool SelectStyleByDialog(QWidget *Owner, IZnackyDBFApplication *Application, qint32 &Style, QString &LibraryFile);
+
 // The dialogs the editor opens that live in their own modules: the column dialog, the legacy symbol-key table
-// import, the text-style library picker and reader, and the text-style picker. Their modules set them; while one
-// is not set, the commands and grid rows that open it are disabled.
+// import, the text-style library picker and reader, and the text-style picker. Each starts on its module's dialog;
+// a test may replace it, and while one is cleared the commands and grid rows that open it are disabled.
 struct TProjectDefDialogs {
     // The column dialog on a new or an existing column of a table of that geometry kind (Columns: the list the
     // column belongs to or joins); true on OK.
     using TColumnDialog = std::function<bool(QWidget *Owner, IZnackyDBFApplication *Application, TColumnDef_ *Column,
                                              qint32 Geometry, TColumnsDef_ *Columns)>;
-    static inline TColumnDialog NewColumnDefByDialog;
-    static inline TColumnDialog EditColumnDefByDialog;
+    static inline TColumnDialog NewColumnDefByDialog = ::NewColumnDefByDialog;
+    static inline TColumnDialog EditColumnDefByDialog = ::EditColumnDefByDialog;
     // Tables made from a legacy symbol-key table, added through TZnackyDBFF::AddTableNode under Root; true on OK.
     static inline std::function<bool(TZnackyDBFF *Editor, IZnackyDBFApplication *Application, QTreeWidgetItem *Root)>
-        ImportZDBFByDialog;
+        ImportZDBFByDialog = ::ImportZDBFByDialog;
     // The index of a text-style library picked from the application's list; -1 when cancelled.
-    static inline std::function<int(QWidget *Owner, IZnackyDBFApplication *Application)> SelectStyleLibByDialog;
+    static inline std::function<int(QWidget *Owner, IZnackyDBFApplication *Application)> SelectStyleLibByDialog =
+        ::SelectStyleLibByDialog;
     // Text tables made from the styles of library Index, added through TZnackyDBFF::AddTableNode under Root.
     static inline std::function<bool(TZnackyDBFF *Editor, IZnackyDBFApplication *Application, int Index,
                                      QTreeWidgetItem *Root)>
-        ReadStyleLibByDialog;
+        ReadStyleLibByDialog = ::ReadStyleLibByDialog;
     // A text style picked starting on Style of the library file LibraryFile; true on OK with both updated.
     static inline std::function<bool(QWidget *Owner, IZnackyDBFApplication *Application, qint32 &Style,
                                      QString &LibraryFile)>
-        SelectStyleByDialog;
+        SelectStyleByDialog = ::SelectStyleByDialog;
 };
 
 // A node of the editor's tree and the item it owns: a database (without its tables), a table (without its

@@ -185,9 +185,7 @@ qint32 TColumnDef_::GetRestrictionKind() const
 
 QString TColumnDef_::GetTypeName(IMRLanguageManager *LanguageManager) const
 {
-    QString text;
-    GetDBTypeName(LanguageManager, Type, text);
-    return text;
+    return GetDBTypeName(LanguageManager, Type);
 }
 
 void TColumnsDef_::Assign(const TColumnsDef_ &Other)

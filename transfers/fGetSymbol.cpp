@@ -144,27 +144,7 @@ TSpinEditEx *TGetSymbolF::NumberBox(qint32 Kind) const
 
 void TGetSymbolF::FillList(qint32 Kind)
 {
-    TSampleListWidget *list = List(Kind);
-    const TSymbolTransferDraw *draw = ChosenDraw(Kind);
-    list->setUpdatesEnabled(false);
-    list->clear();
-    const int n = draw ? draw->GetCount() : 0;
-    for (int i = 0; i < n; ++i) {
-        auto *item = new QListWidgetItem(QString::number(i), list);
-        qint32 number = 0;
-        try {
-            number = draw->GetItemValue(i).AsInteger();
-        } catch (const Exception &e) {
-            qDebug() << "TGetSymbolF: a sample without a number:" << e.Message();
-        }
-        item->setData(Qt::UserRole, number);
-    }
-    if (n == 0) {
-        auto *item = new QListWidgetItem(Text("caNSTINoSymbols", "No symbols"), list);
-        item->setData(Qt::UserRole, 0);
-    }
-    list->setCurrentRow(0);
-    list->setUpdatesEnabled(true);
+    FillNumberedSampleList(List(Kind), ChosenDraw(Kind), Text("caNSTINoSymbols", "No symbols"));
 }
 
 void TGetSymbolF::FillSymbolLists()

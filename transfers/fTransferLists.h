@@ -32,9 +32,9 @@ public:
     int RowOf(const void *Entry) const;
     QStringList RowTexts(int Row) const;
     // The window's icon from the image catalogue (nothing when the catalogue lacks the picture).
-    void ApplyImages(TImageList_ *Images);
+    virtual void ApplyImages(TImageList_ *Images);
     void RemoveRow(const void *Entry);
-    void ClearRows();
+    virtual void ClearRows();
 
 protected:
     void SetRow(const void *Entry, const QStringList &Texts, const TSymbolTransferDraw *Sample);

@@ -1,9 +1,13 @@
 #include "transfers/uSampleLists.h"
 
+#include "foundation/uDrawText.h"
+#include "foundation/uSysColors.h"
 #include "platform/uModalRunner.h"
 #include "transfers/uSymbolLibs.h"
 
 #include <QAbstractListModel>
+#include <QAction>
+#include <QDebug>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -37,17 +41,22 @@ TSampleDelegate::TSampleDelegate(QObject *Parent, int AItemHeight)
 {
 }
 
-void TSampleDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+qint32 OwnerDrawState(const QStyleOptionViewItem &Option)
 {
-    if (!OnDrawItem)
-        return QStyledItemDelegate::paint(Painter, Option, Index);
     qint32 state = 0;
     if (Option.state & QStyle::State_Selected)
         state |= odSelected;
     if (Option.state & QStyle::State_HasFocus)
         state |= odFocused;
+    return state;
+}
+
+void TSampleDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+{
+    if (!OnDrawItem)
+        return QStyledItemDelegate::paint(Painter, Option, Index);
     Painter->save();
-    OnDrawItem(*Painter, Index.row(), Option.rect, state);
+    OnDrawItem(*Painter, Index.row(), Option.rect, OwnerDrawState(Option));
     Painter->restore();
 }
 
@@ -100,6 +109,56 @@ TSampleListWidget::TSampleListWidget(QWidget *Parent, int ItemHeight)
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+TSampleComboBox::TSampleComboBox(QWidget *Parent, int ItemHeight)
+    : QComboBox(Parent), FDelegate(new TSampleDelegate(this, ItemHeight))
+{
+    setItemDelegate(FDelegate);
+    setMinimumHeight(ItemHeight + 4);
+}
+
+void TSampleComboBox::SetItemHeight(int Height)
+{
+    FDelegate->ItemHeight = std::max(1, Height);
+    setMinimumHeight(FDelegate->ItemHeight + 4);
+    setMaxVisibleItems(3);
+}
+
+void TSampleComboBox::paintEvent(QPaintEvent *Event)
+{
+    QPainter canvas(this);
+    const QRect r = rect().adjusted(1, 1, -1, -1);
+    if (!isEnabled()) {
+        canvas.fillRect(r, ColorToQColor(clBtnFace));
+        canvas.setPen(ColorToQColor(clGrayText));
+        DrawTextTruncatedCenter(canvas, r, DisabledText, QStringLiteral("..."));
+        return;
+    }
+    canvas.fillRect(r, ColorToQColor(clWindow));
+    if (currentIndex() >= 0 && FDelegate->OnDrawItem)
+        FDelegate->OnDrawItem(canvas, currentIndex(), r.adjusted(0, 0, -20, 0), odComboBoxEdit);
+    canvas.setPen(ColorToQColor(cl3DDkShadow));
+    canvas.drawRect(rect().adjusted(0, 0, -1, -1));
+    Q_UNUSED(Event);
+}
+
+TPaintBox::TPaintBox(QWidget *Parent) : QWidget(Parent) { }
+
+void TPaintBox::paintEvent(QPaintEvent *)
+{
+    if (!OnPaint)
+        return;
+    QPainter canvas(this);
+    OnPaint(canvas);
+}
+
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    if (OnDblClick)
+        OnDblClick();
+    else
+        QWidget::mouseDoubleClickEvent(Event);
+}
+
 TSpinEditEx::TSpinEditEx(QWidget *Parent) : QSpinBox(Parent)
 {
     setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -116,6 +175,16 @@ bool TSpinEditEx::TypedValue(qint32 &Value) const
     return true;
 }
 
+QAction *CreateFormAction(QWidget *Form, const char *Name, const QKeySequence &Key)
+{
+    auto *action = new QAction(Form);
+    action->setObjectName(QLatin1String(Name));
+    action->setShortcut(Key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    Form->addAction(action);
+    return action;
+}
+
 void FillLibraryBox(QComboBox *Box, const TObjectList *Libraries)
 {
     Box->clear();
@@ -129,6 +198,29 @@ void SelectLibraryBoxItem(QComboBox *Box, int LibIndex)
 {
     const int item = Box->findData(LibIndex);
     Box->setCurrentIndex(item >= 0 ? item : (Box->count() > 0 ? 0 : -1));
+}
+
+void FillNumberedSampleList(QListWidget *List, const TSymbolTransferDraw *Draw, const QString &NoItems)
+{
+    List->setUpdatesEnabled(false);
+    List->clear();
+    const int n = Draw ? Draw->GetCount() : 0;
+    for (int i = 0; i < n; ++i) {
+        auto *item = new QListWidgetItem(QString::number(i), List);
+        qint32 number = 0;
+        try {
+            number = Draw->GetItemValue(i).AsInteger();
+        } catch (const Exception &e) {
+            qDebug() << "FillNumberedSampleList: a sample without a number:" << e.Message();
+        }
+        item->setData(Qt::UserRole, number);
+    }
+    if (n == 0) {
+        auto *item = new QListWidgetItem(NoItems, List);
+        item->setData(Qt::UserRole, 0);
+    }
+    List->setCurrentRow(0);
+    List->setUpdatesEnabled(true);
 }
 
 int RowOfNumber(const QListWidget *List, qint32 Number)

@@ -5,6 +5,7 @@
 
 #include "foundation/uClassesEx.h"
 
+#include <QComboBox>
 #include <QListView>
 #include <QListWidget>
 #include <QSpinBox>
@@ -12,14 +13,19 @@
 #include <functional>
 
 class QAbstractListModel;
-class QComboBox;
+class QAction;
 class QDialog;
+class QKeySequence;
 class QLineEdit;
 class QHBoxLayout;
 class QPushButton;
+class TSymbolTransferDraw;
 
 // Paints line Index into Rect; State holds odSelected and odFocused (uSymbolLibs.h).
 using TSampleDrawEvent = std::function<void(QPainter &Canvas, int Index, const QRect &Rect, qint32 State)>;
+
+// The odSelected and odFocused bits of an item's painting state.
+qint32 OwnerDrawState(const QStyleOptionViewItem &Option);
 
 // Lines of one fixed height, each painted by OnDrawItem.
 class TSampleDelegate : public QStyledItemDelegate {
@@ -60,6 +66,36 @@ private:
     TSampleDelegate *FDelegate;
 };
 
+// A drop-down list whose lines and edit part are painted by OnDrawItem (the edit part with odComboBoxEdit), and
+// which, while disabled, shows DisabledText centred in the grey text colour.
+class TSampleComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TSampleComboBox(QWidget *Parent, int ItemHeight);
+    TSampleDelegate *Delegate() const { return FDelegate; }
+    QString DisabledText;
+    void SetItemHeight(int Height);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    TSampleDelegate *FDelegate;
+};
+
+// A box painted by its owner (OnPaint); a double click runs OnDblClick.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget *Parent);
+    std::function<void(QPainter &Canvas)> OnPaint;
+    std::function<void()> OnDblClick;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+};
+
 // A spin edit whose typed text can be read before it becomes a value (a text that is no number included).
 class TSpinEditEx : public QSpinBox {
     Q_OBJECT
@@ -77,10 +113,15 @@ template<class W> W *NamedControl(W *Widget, const char *Name)
     return Widget;
 }
 
+// A command of the form, named, with its shortcut working anywhere in the form's window.
+QAction *CreateFormAction(QWidget *Form, const char *Name, const QKeySequence &Key);
 // One library box item per entry of a library list (text: its name; value: its index); the first one chosen.
 void FillLibraryBox(QComboBox *Box, const TObjectList *Libraries);
 // Chooses the library box item whose value is LibIndex, the first item when none has it.
 void SelectLibraryBoxItem(QComboBox *Box, int LibIndex);
+// One line per item of the draw (text: its position; value: its symbol number), or, when the draw has none, the one
+// line NoItems (value 0); the first line chosen.
+void FillNumberedSampleList(QListWidget *List, const TSymbolTransferDraw *Draw, const QString &NoItems);
 // The first line whose value (Qt::UserRole) is Number; -1 when none.
 int RowOfNumber(const QListWidget *List, qint32 Number);
 // OK runs the close check; only when it allows closing does the form end with mrOk.

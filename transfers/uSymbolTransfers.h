@@ -10,14 +10,15 @@
 #include <memory>
 #include <vector>
 
+class ITransfersApplication;
 class QWidget;
-class TMirel32_;
 class TSymbolTransfersList;
 
-// The modal editors of symbol and style transfers (on the application, an item index and a mode; true on OK). The
-// editors' own modules set the creators; one not set answers false.
+// The modal editors of symbol and style transfers (on the application, an item index and the geometry kind shown
+// first; true when the user confirmed and the transfer was rewritten). RegisterSymbolTransferEditors sets them; one
+// not set answers false.
 struct TSymbolTransferEditors {
-    using TCreator = std::function<bool(QWidget *Owner, TMirel32_ *Application, qint32 Index, qint32 Mode)>;
+    using TCreator = std::function<bool(QWidget *Owner, ITransfersApplication *Application, qint32 Index, qint32 Mode)>;
     static inline TCreator NewStdSymTrf; // TNewStdSymTrfF
     static inline TCreator EditTabSymTrf; // TEditTabSymTrfF
     static inline TCreator EditRanSymTrf; // TEditRanSymTrfF
@@ -114,6 +115,10 @@ public:
     // without any style left goes.
     void StyleLibraryChanged(ISymbolLibrary *Library, qint32 Flags);
 };
+
+// Sets the editors of TSymbolTransferEditors to the table, range and standard symbol transfer editors and the
+// standard style transfer editor.
+void RegisterSymbolTransferEditors();
 
 // The same object whatever interface of it the callers hold.
 bool SameComObject(const ComPtr<IUnknown> &A, const ComPtr<IUnknown> &B);

@@ -9,7 +9,10 @@
 
 #include <QString>
 
+class ISubstPathManager;
+class ITViewObjList;
 class QWidget;
+class TImageList_;
 class TStyleLibsList;
 class TSymbolLibsList;
 class TSymbolTransfersList;
@@ -25,6 +28,17 @@ public:
     virtual TSymbolLibsList *SymbolLibs() { return nullptr; }
     virtual TStyleLibsList *StyleLibs() { return nullptr; }
     virtual TSymbolTransfersList *SymbolTransfers() { return nullptr; }
+    // The project's text-style transfers; nil when the application has none.
+    virtual TSymbolTransfersList *StyleTransfers() { return nullptr; }
+    // The index of the standard symbol library in the symbol library list.
+    virtual qint32 StdSymbolLibIndex() { return 0; }
+    // The open project's image catalogue; nil without a project.
+    virtual TImageList_ *ImageList() { return nullptr; }
+    // The application's cursor stack: push shows the given cursor (the hourglass is -11), pop restores.
+    virtual void PushCursor(qint32 Cursor) { }
+    virtual void PopCursor() { }
+    // A line of the message pane (message-box type flags, show mode, text, caption).
+    virtual void AddMessage(quint32 Type, qint32 Mode, const QString &Text, const QString &Caption) { }
     // One line of the log file (levels 16 error, 64 information; category 1 create object).
     virtual void WriteLog(qint32 Level, qint32 Category, const QString &Source, const QString &Text) { }
     // Whether an on-screen keyboard is there (not 0), and the text typed on it starting from Text (S_OK with the
@@ -37,6 +51,15 @@ public:
     virtual bool IsSymbolPreviewVisible() { return false; }
     // The help topic of the command the application ran last; 0 before the first.
     virtual qint32 CurrentActionHelpContext() { return 0; }
+
+    // What the transfer import dialogs take besides.
+    // The kernel's substitute-path manager (paths inside transfers); empty without one.
+    virtual ComPtr<ISubstPathManager> SubstPathManager();
+    // One entry per open symbol (text-style) library, named "0", "1" ...; empty on error. Transfers read from a
+    // file are bound to the open libraries through it.
+    virtual ComPtr<ITViewObjList> SymbolLibsViewObjList();
+    virtual ComPtr<ITViewObjList> StyleLibsViewObjList();
+    virtual void MarkProjectModified() { }
 };
 
 // The source of the application's log lines.

@@ -34,6 +34,7 @@
 #include "support/TestUi.h"
 
 #include <QCoreApplication>
+#include <QToolBar>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -453,6 +454,25 @@ TEST_F(ApplicationServicesTest, EscapeAbortsDrawingThenReachesTheKernel)
     const QStringList keys = RecKernel->CallsOf(QStringLiteral("onKeyDown"));
     ASSERT_EQ(keys.size(), 1);
     EXPECT_TRUE(keys.at(0).contains(QStringLiteral(", 27"))) << keys.at(0).toStdString();
+}
+
+// The toolbars pass their right-button presses to the application, which shows the popup "windowToolBars" through
+// the kernel; a left press does nothing.
+TEST_F(ApplicationServicesTest, RightClickOnAToolbarShowsTheToolbarsPopup)
+{
+    Start();
+    QToolBar *toolbar = nullptr;
+    for (int i = 0; i < App->ToolBars->Count() && !toolbar; ++i)
+        if (TToolBarItem *item = App->ToolBars->GetItem(i); item && item->Toolbar && !item->IsMainMenu)
+            toolbar = item->Toolbar;
+    ASSERT_NE(toolbar, nullptr);
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        RecKernel->ClearCalls();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), toolbar->mapToGlobal(QPointF(2, 2)), button, button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(toolbar, &press);
+        EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("popupMenu")).size(), button == Qt::RightButton ? 1 : 0);
+    }
 }
 
 TEST_F(ApplicationServicesTest, RightClickTheKernelLeavesShowsTheMainPopup)

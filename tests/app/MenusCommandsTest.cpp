@@ -306,7 +306,7 @@ TEST_F(MenusCommandsTest, StandardEnvironmentGivesTheMenusPopupsAndToolbar)
     Start(QByteArray());
     // Every menu of the bar has an accelerator.
     EXPECT_EQ(BarTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Data"),
-                                        QStringLiteral("&View"), QStringLiteral("&Window"),
+                                        QStringLiteral("&View"), QStringLiteral("&Map"), QStringLiteral("&Window"),
                                         QStringLiteral("&Tools"), QStringLiteral("&Help")}));
     for (const char *kind : {"windowMap", "windowMapLegend", "windowDataTree", "windowDB", "WindowMessagesList",
                              "windowMain", "windowToolBars", "windowPreview"})
@@ -410,7 +410,7 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
 {
     Start(QByteArray());
     const auto menuOf = [this](int Index) { return Main->MainMenuBar->actions().at(Index)->menu(); };
-    QMenu *window = menuOf(4);
+    QMenu *window = menuOf(5);
     App->AddToWindowList(App->DataTree.get());
     emit window->aboutToShow();
     QAction *tree = window->actions().last();

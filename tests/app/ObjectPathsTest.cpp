@@ -16,6 +16,7 @@
 #include "outside/uMirelBlock.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "project/uMRProject.h"
+#include "projectdef/uProjectDef.h"
 
 namespace {
 
@@ -125,6 +126,9 @@ TEST_F(ObjectPathsTest, TheDataTreeItsItemsAndTheProjectsObjects)
     tree->TreeView->SetSelected(db->Node);
     EXPECT_EQ(Object("dataTree.selected"), Unknown(ComPtr<IUnknown>(db->Automation)));
 
+    EXPECT_EQ(Object("currentProject"), Unknown(ComPtr<IUnknown>(App->Project->Automation)));
+    EXPECT_NE(Object("currentProject"), nullptr);
+    EXPECT_EQ(Object("currentProject.projectRes"), Unknown(ComPtr<IUnknown>(App->Project->ProjectDef->Automation)));
     EXPECT_EQ(Object("currentProject.namedViewPorts"),
               Unknown(ComPtr<IUnknown>(App->Project->NamedViewPorts()->Twin())));
     EXPECT_EQ(Object("currentProject.namedViewPorts.x"), nullptr);

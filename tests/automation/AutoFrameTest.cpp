@@ -314,11 +314,16 @@ TEST(AutoFrameTest, BoundClassesBindEveryMember)
             fullyBound << QLatin1String(factory->CoClass().Name);
     }
     fullyBound.sort();
-    EXPECT_EQ(fullyBound, (QStringList{QStringLiteral("DBWindow"), QStringLiteral("Hint"),
+    EXPECT_EQ(fullyBound, (QStringList{QStringLiteral("DBWindow"), QStringLiteral("DBWindows"),
+                                       QStringLiteral("Hint"), QStringLiteral("IMRProjectRes"),
                                        QStringLiteral("MR32CommonOptions"), QStringLiteral("MR32EditOptions"),
                                        QStringLiteral("MR32Options"), QStringLiteral("MRCartoConnector"),
-                                       QStringLiteral("MRMapWindowTools"), QStringLiteral("Mirel32"),
-                                       QStringLiteral("MirelAtlas"), QStringLiteral("Window"),
+                                       QStringLiteral("MRDataItem"), QStringLiteral("MRDataTree"),
+                                       QStringLiteral("MRMapWindowTools"), QStringLiteral("MRProject"),
+                                       QStringLiteral("MapWindow"), QStringLiteral("MapWindows"),
+                                       QStringLiteral("Mirel32"), QStringLiteral("MirelAtlas"),
+                                       QStringLiteral("NamedViewPort"), QStringLiteral("NamedViewPorts"),
+                                       QStringLiteral("ViewPorts"), QStringLiteral("Window"),
                                        QStringLiteral("ZoomWindow")}));
 }
 

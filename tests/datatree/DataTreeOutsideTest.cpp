@@ -344,7 +344,7 @@ TEST_F(DataTreeOutsideTest, ChangingTheSystemOfADatabase)
     ASSERT_NE(db, nullptr);
     const ComPtr<ITSimpleFeatureEntry> entry = Feature(db->Entry);
     entry->setFlags(0);
-    EXPECT_EQ(Tree->ChangeCoordSystemID(0, db->Automation, 1006), 1);
+    EXPECT_EQ(Tree->ChangeCoordSystemID(0, db->Automation, 1006), 0);
     EXPECT_EQ(entry->csID(), 1006);
     EXPECT_EQ(entry->flags() & DATAFLAG_MODIFIED, db->ReadyForEdit() ? DATAFLAG_MODIFIED : 0);
     EXPECT_EQ(Tree->ChangeCoordSystemID(0, Tree->ProjectItem()->Automation, 1001), 1) << "no database: nothing";

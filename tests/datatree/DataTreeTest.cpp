@@ -272,7 +272,7 @@ TEST_F(DataTreeTest, GridsNeedASizeAndAnEntry)
 
     // Through the twin: sizes of 0 give no item.
     ComPtr<IMRDataItem> twin;
-    EXPECT_EQ(Tree.Automation->addGrid(QStringLiteral("x"), 1, 0, 0, 0, 5, twin), S_OK);
+    EXPECT_EQ(Tree.Automation->addGrid(QStringLiteral("x"), 0, 0, 0, 5, 1, twin), S_OK);
     EXPECT_FALSE(twin);
 }
 
@@ -424,7 +424,9 @@ TEST_F(DataTreeTest, RestrictionBitsHoldForRemovalThroughTheTwin)
         Tree.DataRestriction = c.Restriction;
         const bool goes[] = {c.RasterGoes, c.DatabaseGoes, c.FolderGoes};
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(Tree.Automation->removeItem(twins[i]), S_OK);
+            HRESULT removed = -1;
+            EXPECT_EQ(Tree.Automation->removeItem(twins[i], removed), S_OK);
+            EXPECT_EQ(removed, goes[i] ? S_OK : S_FALSE) << i;
             qint32 kind = -1;
             EXPECT_EQ(twins[i]->get_kind(kind) == E_UNEXPECTED, goes[i]) << i;
         }

@@ -251,7 +251,9 @@ TEST_F(Ado, DbfFoldersReadThroughOgrWithEachDriverString)
         table->Open(OleVariant(QStringLiteral("roads")), OleVariant(ComPtr<IUnknown>(c)), adOpenDynamic, adLockOptimistic, adCmdTableDirect);
         EXPECT_EQ(table->RecordCount(), 3);
         EXPECT_FALSE(table->Updatable());
-        EXPECT_EQ(table->Fields()->Item(OleVariant("ID"))->Type(), adInteger);
+        // Typed as the DBF providers type them: numeric fields adNumeric, character fields adChar.
+        EXPECT_EQ(table->Fields()->Item(OleVariant("ID"))->Type(), adNumeric);
+        EXPECT_EQ(table->Fields()->Item(OleVariant("NAME"))->Type(), adChar);
         EXPECT_FALSE(ErrorOf([&] { table->Fields()->Item(OleVariant("NAME"))->SetValue(OleVariant("x")); }).isEmpty());
         EXPECT_FALSE(ErrorOf([&] { c->Execute(QStringLiteral("Select NOPE from roads")); }).isEmpty());
     }

@@ -1,6 +1,7 @@
 #include "platform/uOleVariant.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 class ITestThing : public virtual IUnknown {
@@ -71,6 +72,11 @@ TEST(OleVariant, DatesCountDaysFromTheOleEpoch)
     EXPECT_EQ(OleDateToDateTime(36526.5), dt);
     EXPECT_EQ(OleDateToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_DOUBLE_EQ(DateTimeToOleDate(OleDateToDateTime(-1.25)), -1.25);
+    // Day numbers no count of days holds are no date, as infinity is not (an expression's "today + 1e308").
+    for (const double far : {1e308, -1e308, 9.5e18, std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(OleDateToDateTime(far).isValid()) << far;
+        EXPECT_EQ(OleVariant::FromDate(far).AsString(), QString()) << far;
+    }
 }
 
 TEST(OleVariant, ArraysHaveBoundsElementTypeAndValueSemantics)

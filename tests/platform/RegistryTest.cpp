@@ -636,6 +636,59 @@ TEST_F(RegistryTest, ADamagedFileIsRefusedAndLeftAlone)
     }
 }
 
+// Keys nest at most 512 levels and their names have at most 255 characters, as in the registry: a file beyond that
+// is refused like a damaged one (every key is written with its whole path, so a file of a few hundred kilobytes
+// nested a hundred thousand levels deep would be written as gigabytes), and the program cannot make such keys.
+TEST_F(RegistryTest, KeysBeyondTheRegistrysDepthAndNameLimitsAreRefused)
+{
+    const auto path = [](int Depth, int NameLength) {
+        QStringList parts(Depth, QString(NameLength, QLatin1Char('k')));
+        return parts.join(QLatin1Char('\\'));
+    };
+    struct TCase {
+        int Depth, NameLength;
+        bool Refused;
+    } cases[] = {{512, 1, false}, {513, 1, true}, {200000, 1, true}, {3, 255, false}, {3, 256, true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Depth << " levels, names of " << c.NameLength);
+        TRegistry::Reload();
+        const QByteArray content = "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + path(c.Depth, c.NameLength).toLatin1() +
+                                   "]\n\"x\"=\"y\"\n";
+        WriteAll(FilePath(), content);
+        TRegistry reg;
+        const QString opened = RaisedMessage([&] { reg.OpenKey(QStringLiteral("k"), false); });
+        if (!c.Refused) {
+            EXPECT_EQ(opened, QString());
+            ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\") + path(c.Depth, c.NameLength), false));
+            EXPECT_EQ(reg.ReadString(QStringLiteral("x")), QStringLiteral("y"));
+            continue;
+        }
+        EXPECT_TRUE(opened.contains(QStringLiteral("line 3:"))) << opened.toStdString();
+        EXPECT_TRUE(opened.contains(c.NameLength > 255 ? QStringLiteral("longer than 255 characters")
+                                                       : QStringLiteral("deeper than 512 levels")))
+            << opened.toStdString();
+        EXPECT_NE(RaisedMessage([&] { TRegistry().WriteString(QStringLiteral("x"), QStringLiteral("y")); }), QString());
+        EXPECT_EQ(ReadAll(FilePath()), content);
+    }
+
+    // Nor does the program make such keys: creating them and moving a key below them raise, nothing is written.
+    WriteAll(FilePath(), "REGEDIT4\n");
+    TRegistry::Reload();
+    TRegistry reg;
+    EXPECT_NE(RaisedMessage([&] { reg.OpenKey(QStringLiteral("\\") + path(513, 1), true); }), QString());
+    EXPECT_NE(RaisedMessage([&] { reg.CreateKey(QStringLiteral("\\") + path(2, 256)); }), QString());
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\") + path(510, 1), true));
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Other"), true));
+    reg.CloseKey();
+    const QString moved = RaisedMessage([&] { reg.MoveKey(QStringLiteral("\\k"), QStringLiteral("\\Other\\a\\b\\c"), true); });
+    EXPECT_TRUE(moved.contains(QStringLiteral("deeper than 512 levels"))) << moved.toStdString();
+    TRegistry::Flush();
+    TRegistry::Reload();
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\") + path(510, 1)));
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\Other\\a")));
+}
+
 TEST_F(RegistryTest, TheFileIsParsedAgainOnlyWhenItsIdentityChanges)
 {
     {

@@ -4,6 +4,7 @@
 
 #include "platform/uCodePage.h"
 
+#include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,6 +129,29 @@ TEST(ImportCatTxtTest, TextFileIsReadInTheCodePageWithoutEmptyLines)
 
     EXPECT_FALSE(ReadCategoriesTextFile(dir.filePath(QStringLiteral("missing.txt")), lines, error));
     EXPECT_TRUE(lines.isEmpty());
+}
+
+// Control characters (but the tab) cannot stand in the project file the categories are saved in: the import
+// drops them, so that the saved project opens again.
+TEST(ImportCatTxtTest, ControlCharactersOfTheTextFileDoNotReachTheProjectFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("tools.txt"));
+    static const char text[] = "Ces\x0fty\x01\r\n\tvrstva 1\n\tRo\0ad | mline; co=3\x1b\n";
+    WriteFile(name, QByteArray(text, sizeof text - 1));
+    QStringList lines;
+    QString error;
+    ASSERT_TRUE(ReadCategoriesTextFile(name, lines, error)) << error.toStdString();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Cesty"), QStringLiteral("\tvrstva 1"),
+                                  QStringLiteral("\tRoad | mline; co=3")}));
+    TCategories_ categories(nullptr);
+    ParseCategoriesText(lines, categories);
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("Project"));
+    doc.appendChild(root);
+    categories.SaveToXML(root);
+    QDomDocument back;
+    EXPECT_TRUE(bool(back.setContent(doc.toByteArray())));
 }
 
 TEST(ImportCatTxtTest, ColorIndexes)

@@ -117,6 +117,8 @@ public:
     }
     void PushCursor(qint32) override { }
     void PopCursor() override { }
+    qint32 DBFDrive = 0;
+    qint32 DriveForDBFTable() override { return DBFDrive; }
 };
 
 // The column dialogs of their own module, as recording doubles: a new column gets the next name.
@@ -143,8 +145,40 @@ struct TColumnDialogDoubles {
     }
     ~TColumnDialogDoubles()
     {
-        TProjectDefDialogs::NewColumnDefByDialog = nullptr;
-        TProjectDefDialogs::EditColumnDefByDialog = nullptr;
+        TProjectDefDialogs::NewColumnDefByDialog = FNew;
+        TProjectDefDialogs::EditColumnDefByDialog = FEdit;
+    }
+
+private:
+    TProjectDefDialogs::TColumnDialog FNew = TProjectDefDialogs::NewColumnDefByDialog;
+    TProjectDefDialogs::TColumnDialog FEdit = TProjectDefDialogs::EditColumnDefByDialog;
+};
+
+// Clears every dialog of the editor's other modules while it lives, and brings them back afterwards.
+struct TDialogsCleared {
+    using D = TProjectDefDialogs;
+    D::TColumnDialog New = D::NewColumnDefByDialog, Edit = D::EditColumnDefByDialog;
+    decltype(D::ImportZDBFByDialog) Import = D::ImportZDBFByDialog;
+    decltype(D::SelectStyleLibByDialog) SelectLib = D::SelectStyleLibByDialog;
+    decltype(D::ReadStyleLibByDialog) ReadLib = D::ReadStyleLibByDialog;
+    decltype(D::SelectStyleByDialog) SelectStyle = D::SelectStyleByDialog;
+    TDialogsCleared()
+    {
+        D::NewColumnDefByDialog = nullptr;
+        D::EditColumnDefByDialog = nullptr;
+        D::ImportZDBFByDialog = nullptr;
+        D::SelectStyleLibByDialog = nullptr;
+        D::ReadStyleLibByDialog = nullptr;
+        D::SelectStyleByDialog = nullptr;
+    }
+    ~TDialogsCleared()
+    {
+        D::NewColumnDefByDialog = New;
+        D::EditColumnDefByDialog = Edit;
+        D::ImportZDBFByDialog = Import;
+        D::SelectStyleLibByDialog = SelectLib;
+        D::ReadStyleLibByDialog = ReadLib;
+        D::SelectStyleByDialog = SelectStyle;
     }
 };
 
@@ -410,6 +444,7 @@ TEST_F(ProjectDefEditorTest, EnterOnARowWhileBrowsingEntersEditModeFirst)
 
 TEST_F(ProjectDefEditorTest, PickersAndTheExpressionManagerStoreTheirChoice)
 {
+    const TDialogsCleared cleared;
     TTableDef_ *source = App.Definition.AddFreeTable(2, false, OleVariant::FromI4(1));
     source->QueryC = QStringLiteral("[A] > 1");
     TZnackyDBFF &form = Open();
@@ -520,6 +555,7 @@ TEST_F(ProjectDefEditorTest, AbandonedNewItemsDisappearAndTheParentIsSelected)
 
 TEST_F(ProjectDefEditorTest, WithoutTheColumnDialogItsCommandsAreOff)
 {
+    const TDialogsCleared cleared;
     App.Definition.AddFreeTable(2, false, OleVariant::FromI4(1))->Append(MakeColumn(QStringLiteral("ID"), 3, 4));
     TZnackyDBFF &form = Open();
     Select(QStringLiteral("L0001"));
@@ -878,6 +914,7 @@ TEST_F(ProjectDefEditorTest, ImportReadsTheFirstProjectDefOrReportsWhyNot)
 
 TEST_F(ProjectDefEditorTest, LegacyImportAndStyleLibraryAddTheirTablesToTheTree)
 {
+    const TDialogsCleared cleared;
     int imports = 0;
     TProjectDefDialogs::ImportZDBFByDialog = [&imports](TZnackyDBFF *Editor, IZnackyDBFApplication *,
                                                         QTreeWidgetItem *Root) {

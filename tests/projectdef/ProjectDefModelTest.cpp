@@ -174,7 +174,7 @@ TEST(ProjectDefTables, CopiesLeaveColumnsAndWorkingFields)
     EXPECT_TRUE(copiedValues->CaseSensitive);
     EXPECT_EQ(copiedValues->ColumnType, 3);
     EXPECT_EQ(copiedValues->GetValue(0)->Value, OleVariant::FromI4(5));
-    EXPECT_EQ(copied->GetTypeName(nullptr), "Integer") << "the type-name function of the column types";
+    EXPECT_EQ(copied->GetTypeName(nullptr), "Longint") << "the type-name function of the column types";
 
     TDatabaseDef_ database(QStringLiteral("a.mdb")), other;
     database.Description = QStringLiteral("A");

@@ -115,20 +115,7 @@ protected:
     // A text-style library entry of the named styles with its 75 x 250 draw.
     int AddStyleLibrary(const QString &Name, const QStringList &Styles)
     {
-        ComPtr<ISymbolLibrary> lib;
-        ComPtr<ISymbolTransfer> transfer;
-        if (!Styles.isEmpty()) {
-            lib = MakeStyleLibrary(QDir(TestTempFolder()).filePath(Name + ".tts"), Styles);
-            transfer = StyleLibraryTransfer(lib);
-        } else {
-            transfer = ComPtr<ISymbolTransfer>(CoStdSymbolTransfer::Create());
-        }
-        const int index = App.Styles.AddLibrary(Name, QString(), ComPtr<IDispatch>(lib));
-        auto draw = std::make_unique<TSymbolTransferDraw>(nullptr, transfer, 75, 250);
-        draw->GeometryKind = 1;
-        draw->BuildStyles(-1, -1);
-        App.Styles.GetItem(index)->Draw = std::move(draw);
-        return index;
+        return AddStyleLibraryEntry(App.Styles, TestTempFolder(), Name, Styles);
     }
 
     static QString MessageOf(const char *Key) { return English()->getText(QLatin1String(Key)); }

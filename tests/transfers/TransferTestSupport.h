@@ -119,3 +119,24 @@ inline ComPtr<ISymbolTransfer> StyleLibraryTransfer(const ComPtr<ISymbolLibrary>
     }
     return ComPtr<ISymbolTransfer>(transfer);
 }
+
+// A text-style library entry of the named styles (none: an entry without a library) with its 75 x 250 draw, made
+// in Folder; its index.
+inline int AddStyleLibraryEntry(TStyleLibsList &Styles, const QString &Folder, const QString &Name,
+                                const QStringList &Names)
+{
+    ComPtr<ISymbolLibrary> lib;
+    ComPtr<ISymbolTransfer> transfer;
+    if (!Names.isEmpty()) {
+        lib = MakeStyleLibrary(Folder + QLatin1Char('/') + Name + QStringLiteral(".tts"), Names);
+        transfer = StyleLibraryTransfer(lib);
+    } else {
+        transfer = ComPtr<ISymbolTransfer>(CoStdSymbolTransfer::Create());
+    }
+    const int index = Styles.AddLibrary(Name, QString(), ComPtr<IDispatch>(lib));
+    auto draw = std::make_unique<TSymbolTransferDraw>(nullptr, transfer, 75, 250);
+    draw->GeometryKind = 1;
+    draw->BuildStyles(-1, -1);
+    Styles.GetItem(index)->Draw = std::move(draw);
+    return index;
+}

@@ -1,0 +1,83 @@
+// The libFuzzer program of one target (each program names its target in FuzzProgramTarget). The process is
+// prepared as the tests prepare theirs (offscreen windows, its own registry store, runtime, configuration and data
+// folders, no dialogs, no keyring, nothing opened on the desktop), then every input goes through the target.
+#include "fuzz/uFuzzTarget.h"
+#include "platform/uCredentials.h"
+#include "platform/uShell.h"
+#include "platform/uSysUtils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHashSeed>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+const TFuzzTarget &FuzzProgramTarget();
+
+namespace {
+
+// Readers report refused input on Qt's channels; thousands of inputs a second would drown the fuzzer's own report.
+void QuietMessages(QtMsgType Type, const QMessageLogContext &, const QString &Text)
+{
+    if (Type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(Text));
+        std::abort();
+    }
+}
+
+void PrepareProcess()
+{
+    const QString root = FuzzFolder();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto folder = [&root](const char *Variable, const char *Name) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(Name);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(Variable, QFile::encodeName(path));
+    };
+    folder("MIREL_REGISTRY_DIR", "registry");
+    folder("MIREL_RUNTIME_DIR", "runtime");
+    folder("XDG_RUNTIME_DIR", "xdg-runtime");
+    folder("XDG_CONFIG_HOME", "config");
+    folder("XDG_DATA_HOME", "data");
+    folder("HOME", "home");
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+    qInstallMessageHandler(QuietMessages);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    QHashSeed::setDeterministicGlobalSeed();
+    PrepareProcess();
+    // Never destroyed: the windowed targets' leftovers would outlive what Qt's destructor needs at the exit.
+    static QApplication *app = new QApplication(*argc, *argv);
+    Q_UNUSED(app);
+    UseTestFormatSettings();
+    static TFuzzModalHandler dialogs;
+    SetModalHandler(&dialogs);
+    SetShellRecorder([](const QString &) {});
+    SetCredentialStore(std::make_unique<TMemoryCredentialStore>());
+    FuzzProgramTarget().Setup();
+    // The target's own objects go before the process ends.
+    std::atexit([] {
+        if (FuzzProgramTarget().Teardown)
+            FuzzProgramTarget().Teardown();
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    try {
+        FuzzProgramTarget().Run(QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size)));
+    } catch (const TFuzzFailure &failure) {
+        std::fprintf(stderr, "==fuzz_%s: %s\n", FuzzProgramTarget().Name, failure.What.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,127 @@
+// The registry store's file of a root (REGEDIT4 text, which another program or a dotfiles folder may hand us): any
+// bytes as HKEY_CURRENT_USER.reg, read as the programs read it, key by key and value by value. A damaged file must
+// raise on access and never be overwritten; a file that reads must, once the store writes it again (a change made
+// and undone), read back to the same keys and values.
+#include "fuzz/uFuzzTarget.h"
+#include "platform/uRegistry.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// Every key (path), value (name, type, data) under the key, in a stable order.
+void Walk(TRegistry &Reg, const QString &Path, QStringList &Out, int Depth)
+{
+    FUZZ_CHECK(Reg.OpenKeyReadOnly(QStringLiteral("\\") + Path));
+    Out << QStringLiteral("[") + Path.toLower() + QStringLiteral("]");
+    QStringList values = Reg.GetValueNames();
+    values.sort(Qt::CaseInsensitive);
+    for (const QString &name : values) {
+        QString data;
+        switch (Reg.GetDataType(name)) {
+        case TRegDataType::rdString:
+        case TRegDataType::rdExpandString: data = QStringLiteral("s:") + Reg.ReadString(name); break;
+        case TRegDataType::rdInteger: data = QStringLiteral("i:") + QString::number(Reg.ReadInteger(name)); break;
+        default: data = QStringLiteral("b:") + QString::fromLatin1(Reg.ReadBinary(name).toHex()); break;
+        }
+        Out << name.toLower() + QLatin1Char('=') + QString::number(int(Reg.GetDataType(name))) + QLatin1Char('/') +
+                   QString::number(Reg.GetDataSize(name)) + QLatin1Char('/') + data;
+    }
+    QStringList keys = Reg.GetKeyNames();
+    keys.sort(Qt::CaseInsensitive);
+    for (const QString &key : keys)
+        Walk(Reg, Path.isEmpty() ? key : Path + QLatin1Char('\\') + key, Out, Depth + 1);
+}
+
+// False when the store refused the file.
+bool ReadStore(QStringList &Out)
+{
+    TRegistry::Reload();
+    try {
+        TRegistry reg(true);
+        Walk(reg, QString(), Out, 0);
+        return true;
+    } catch (const ERegistryException &) {
+        return false;
+    }
+}
+
+QByteArray FileBytes(const QString &Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The target reads a store folder of its own; the process's store is given back at the end.
+QString PreviousFolder;
+
+QString Folder() { return FuzzFolder() + QStringLiteral("/store"); }
+
+void Setup()
+{
+    PreviousFolder = TRegistry::StoreFolder();
+    QDir().mkpath(Folder());
+    TRegistry::SetStoreFolder(Folder());
+}
+
+void Teardown()
+{
+    TRegistry::SetStoreFolder(PreviousFolder);
+}
+
+void Run(const QByteArray &Input)
+{
+    if (Input.size() > 1 << 20)
+        return;
+    const QString file = Folder() + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    {
+        QFile out(file);
+        FUZZ_CHECK(out.open(QIODevice::WriteOnly) && out.write(Input) == Input.size());
+    }
+    QStringList first;
+    if (!ReadStore(first)) {
+        // Refused: a change through the store raises too, and the file stays as it was.
+        bool raised = false;
+        try {
+            TRegistry reg;
+            reg.OpenKey(QStringLiteral("\\Fuzz"), true);
+            reg.WriteInteger(QStringLiteral("Value"), 1);
+            TRegistry::Flush();
+        } catch (const ERegistryException &) {
+            raised = true;
+        }
+        FUZZ_CHECK(raised);
+        FUZZ_CHECK(FileBytes(file) == Input);
+        return;
+    }
+    // A change made and undone makes the store write the whole file again.
+    QString key = QStringLiteral("FuzzWritten");
+    {
+        TRegistry reg;
+        while (reg.KeyExists(QStringLiteral("\\") + key))
+            key += QLatin1Char('x');
+        FUZZ_CHECK(reg.OpenKey(QStringLiteral("\\") + key, true));
+        reg.WriteInteger(QStringLiteral("Value"), 1);
+        reg.CloseKey();
+        FUZZ_CHECK(reg.DeleteKey(QStringLiteral("\\") + key));
+    }
+    TRegistry::Flush();
+    const QByteArray written = FileBytes(file);
+    QStringList second;
+    FUZZ_CHECK(ReadStore(second));
+    FUZZ_CHECK(first == second);
+    // What the store wrote, it writes the same way again.
+    {
+        TRegistry reg;
+        FUZZ_CHECK(reg.OpenKey(QStringLiteral("\\") + key, true));
+        reg.CloseKey();
+        FUZZ_CHECK(reg.DeleteKey(QStringLiteral("\\") + key));
+    }
+    TRegistry::Flush();
+    FUZZ_CHECK(FileBytes(file) == written);
+}
+
+} // namespace
+
+extern const TFuzzTarget FuzzRegistry{"registry", Setup, Run, Teardown};

@@ -1,0 +1,38 @@
+#include "fuzz/uFuzzTarget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+void FuzzFail(const char *What, const char *File, int Line)
+{
+    throw TFuzzFailure{std::string(File) + ":" + std::to_string(Line) + ": " + What};
+}
+
+int TFuzzModalHandler::Message(TMessageCall &Call)
+{
+    // A user who declines: "OK" to a notice, "No" to a question (neither saves nor reopens), never "Retry" (a
+    // reader that asks again would ask for ever).
+    for (const auto &[button, result] : {std::pair{int(mbOK), int(mrOk)}, std::pair{int(mbNo), int(mrNo)},
+                                         std::pair{int(mbCancel), int(mrCancel)}, std::pair{int(mbYes), int(mrYes)},
+                                         std::pair{int(mbIgnore), int(mrIgnore)}, std::pair{int(mbAbort), int(mrAbort)},
+                                         std::pair{int(mbClose), int(mrClose)}})
+        if (Call.Buttons & button)
+            return Call.Answer = result;
+    return Call.Answer = mrOk;
+}
+
+QString FuzzFolder()
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/mirel-fuzz-XXXXXX"));
+    return folder.path();
+}
+
+QString WriteFuzzFile(const QString &Name, const QByteArray &Bytes)
+{
+    const QString path = FuzzFolder() + QLatin1Char('/') + Name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(Bytes) != Bytes.size())
+        FuzzFail("the input file cannot be written", __FILE__, __LINE__);
+    return path;
+}

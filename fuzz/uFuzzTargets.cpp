@@ -1,0 +1,25 @@
+#include "fuzz/uFuzzTarget.h"
+
+// The targets, each defined in its own file.
+extern const TFuzzTarget FuzzXmlTokenizer, FuzzFormixParser, FuzzSymLibrary, FuzzSymLibraryXml, FuzzProjectFile,
+    FuzzProjectSections, FuzzRegistry, FuzzBusFrame, FuzzBusValues, FuzzLanguage, FuzzCategoriesText,
+    FuzzImportMappings, FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef;
+
+const QList<const TFuzzTarget *> &FuzzTargets()
+{
+    static const QList<const TFuzzTarget *> targets = {
+        &FuzzXmlTokenizer,   &FuzzFormixParser, &FuzzSymLibrary, &FuzzSymLibraryXml,  &FuzzProjectFile,
+        &FuzzProjectSections, &FuzzRegistry,    &FuzzBusFrame,   &FuzzBusValues,      &FuzzLanguage,
+        &FuzzCategoriesText, &FuzzImportMappings, &FuzzViewPorts, &FuzzIniPaths,      &FuzzCartodiagram,
+        &FuzzProjectDef,
+    };
+    return targets;
+}
+
+const TFuzzTarget *FindFuzzTarget(const QString &Name)
+{
+    for (const TFuzzTarget *target : FuzzTargets())
+        if (Name == QLatin1String(target->Name))
+            return target;
+    return nullptr;
+}
