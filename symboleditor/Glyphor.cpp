@@ -1,6 +1,5 @@
 // Entry of the symbol-library editor.
 #include "foundation/HintShadow.h"
-#include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
 #include "symboleditor/mainwindow/fMain.h"
@@ -24,7 +23,8 @@ int main(int argc, char **argv)
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));
     InitFormatSettingsFromLocale();
-    StartMessageBus();
+    // No endpoint on the message bus: the editor answers no message of another process, and its one broadcast
+    // (the save notice to the main program) is sent straight to the other processes' endpoints.
 
     std::unique_ptr<TMainF> mainForm;
     try {
@@ -32,7 +32,6 @@ int main(int argc, char **argv)
     } catch (const Exception &e) {
         // Without its language manager the editor has no texts to show: it does not start.
         MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
-        StopMessageBus();
         return 1;
     }
     mainForm->show();
@@ -53,6 +52,5 @@ int main(int argc, char **argv)
 #endif
     const int rc = QApplication::exec();
     mainForm.reset();
-    StopMessageBus();
     return rc;
 }

@@ -824,6 +824,8 @@ void TMainF::LoadSettings()
 
 void TMainF::SaveSettings()
 {
+    // The window, options, toolbars and panel go to the registry file together, in one write.
+    const TRegistryWriteBatch batch;
     IgnoreRegistryErrors([this]() {
         TRegistry reg;
         if (!reg.OpenKey(GLRMainWindowKey, true))
