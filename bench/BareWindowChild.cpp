@@ -1,9 +1,10 @@
 // The reference of glyphor's start benchmark: a bare main window of Qt Widgets, shown, that quits at its first idle
-// pass and prints its peak resident size in KiB.
+// pass and prints its peak resident size in KiB and the wall clock at that pass (ns since the epoch).
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -17,7 +18,10 @@ int main(int argc, char **argv)
         if (status.open(QIODevice::ReadOnly))
             for (const QByteArray &line : status.readAll().split('\n'))
                 if (line.startsWith("VmHWM:"))
-                    std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+                    std::printf("%s %lld\n", line.mid(6).trimmed().split(' ').value(0).constData(),
+                                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                           std::chrono::system_clock::now().time_since_epoch())
+                                                           .count()));
         QCoreApplication::quit();
     });
     return QApplication::exec();

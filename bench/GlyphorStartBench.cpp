@@ -1,16 +1,19 @@
 // glyphor's start, from starting the program to its first idle pass with the main window shown, beside a bare main
 // window of Qt Widgets started the same way (ms), and the peak resident size of each (MiB). Both run offscreen with
-// registry, runtime and configuration folders of their own.
+// registry, runtime and configuration folders of their own. The time is taken to the wall clock the program prints
+// at its first idle pass; the time until it has quit (glyphor saves its settings when it closes) is a counter.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 
 struct TStart {
-    double Ms = 0;
+    double Ms = 0;     // to the first idle pass
+    double ExitMs = 0; // to the end of the program
     double PeakMiB = 0;
     bool Ok = false;
 };
@@ -27,13 +30,22 @@ TStart Run(const QString &program)
     QProcess process;
     process.setProcessEnvironment(environment);
     QElapsedTimer timer;
+    const qint64 started = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
     timer.start();
     process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + program, {});
     TStart result;
     result.Ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
                 process.exitCode() == 0;
-    result.Ms = double(timer.nsecsElapsed()) / 1e6;
-    result.PeakMiB = process.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+    result.ExitMs = double(timer.nsecsElapsed()) / 1e6;
+    // "<peak KiB> <wall clock at the first idle pass, ns>"
+    const QList<QByteArray> printed = process.readAllStandardOutput().trimmed().split(' ');
+    result.PeakMiB = printed.value(0).toDouble() / 1024.0;
+    bool clock = false;
+    const qint64 idle = printed.value(1).toLongLong(&clock);
+    result.Ok = result.Ok && clock && idle > started;
+    result.Ms = double(idle - started) / 1e6;
     return result;
 }
 
@@ -46,7 +58,7 @@ double &BareMs()
 void Measure(benchmark::State &state, const QString &program, bool bare)
 {
     TStart last;
-    double total = 0;
+    double total = 0, totalExit = 0;
     for (auto _ : state) {
         last = Run(program);
         if (!last.Ok) {
@@ -55,6 +67,7 @@ void Measure(benchmark::State &state, const QString &program, bool bare)
         }
         state.SetIterationTime(last.Ms / 1000.0);
         total += last.Ms;
+        totalExit += last.ExitMs;
     }
     const double mean = total / double(state.iterations());
     if (bare)
@@ -62,6 +75,7 @@ void Measure(benchmark::State &state, const QString &program, bool bare)
     else if (BareMs() > 0)
         state.counters["x_bare_window"] = mean / BareMs();
     state.counters["peak_MiB"] = last.PeakMiB;
+    state.counters["to_exit_ms"] = totalExit / double(state.iterations());
 }
 
 void BM_BareQtWindowToFirstIdle(benchmark::State &state)

@@ -354,11 +354,16 @@ BENCHMARK(BM_ControlPannedZoomedView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::k
 // ---------------------------------------------------------------------------------------------------------------
 // The application
 
-// (d) The snapshot a redraw takes on the GUI thread, of a map window showing ten layers: the project builder's
-// areas, roads, photo, texts, the parcels in EPSG:5514 and in WGS 84, the raster in UTM, and the DXF's tables,
-// as a user drops them into a new window (their default looks).
-void BM_SnapshotOfATenLayerWindow(benchmark::State &state)
+// (d) A redraw of a map window with ten layers on the GUI thread, before the drawing threads take over. The sample
+// project opened as the program opens it; its third window (of system 1001: the parcels in EPSG:5514 and in WGS 84,
+// the raster in UTM) gets a shapefile folder, a GeoPackage, a GeoTIFF, a DXF and a GeoJSON file dropped into it
+// (their default looks). Arg 1: the control's redraw (what a pan or a zoom runs) up to its BeforeDraw, raised when
+// the drawing is handed to the pool; Arg 2: the entries' snapshot alone; Arg 3: the window's refresh (what a redraw
+// from the menu, the legend or a property change runs: the application's actions and docks disabled, the status
+// text, then the control's redraw) up to the same BeforeDraw.
+void BM_RedrawStartOfATenLayerWindow(benchmark::State &state)
 {
+    const int what = int(state.range(0));
     TBenchApplication bench;
     TProjectFixture fixture(bench.Dir.filePath(QStringLiteral("project")), 4, true);
     fixture.Build();
@@ -366,39 +371,91 @@ void BM_SnapshotOfATenLayerWindow(benchmark::State &state)
     QDir().mkpath(more);
     TTestDataBuilder builder(more);
     TMirel32_ &app = bench.Start();
+    bench.Main->show();
     bench.Idle(3);
-    if (app.MapWindows->Count() == 0)
-        app.MapWindows->Add(0);
-    TMapWindow_ *window = app.ActiveMapWindow();
+    app.PostOpenProject(fixture.ProjectFile(), false);
+    QCoreApplication::processEvents();
+    bench.Idle(5);
+    TMapWindow_ *window = app.MapWindows->FindByID(TProjectFixture::ThirdWindowID);
     if (!window) {
-        state.SkipWithError("no map window");
+        state.SkipWithError("the sample project has no third window");
         return;
     }
-    app.DropFiles({fixture.ShapeFolder(), fixture.GeoPackage(), fixture.Raster(), fixture.Block(),
-                   fixture.SystemsFolder(), fixture.Parcels84(), fixture.UtmRaster(), builder.Dxf()});
+    window->SetActive();
+    bench.Idle(3);
+    // Until the idle pass is done and the drawing has ended (a drawing of the ten layers can take seconds on a
+    // loaded machine), at most a minute.
+    const auto settle = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        for (int i = 0; i < 200 || waited.elapsed() < 60000; ++i) {
+            bool done = false;
+            app.ApplicationIdle(done);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (done && !window->GetForm()->MapControl->Drawing() && !window->Drawing)
+                break;
+        }
+    };
+    settle();
+    app.DropFiles({builder.ShapeFolder(), builder.GeoPackage(), builder.GeoTiff(), builder.Dxf(), builder.GeoJson()});
+    settle();
     window->FitAll();
-    TMirOcxCtr *control = window->GetForm()->MapControl;
-    while (control->Drawing())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    settle();
+    TMapWindowF *form = window->GetForm();
+    TMirOcxCtr *control = form->MapControl;
     const ComPtr<IMirOcxCtr> ocx = window->Ocx();
+    std::chrono::steady_clock::time_point handedOver;
+    const TDrawEvent previous = form->OnBeforeDraw;
+    form->OnBeforeDraw = [&handedOver, previous](QObject *s, qint32 dc, qint32 x1, qint32 y1, qint32 x2, qint32 y2) {
+        handedOver = std::chrono::steady_clock::now();
+        if (previous)
+            previous(s, dc, x1, y1, x2, y2);
+    };
     const ComPtr<IViewColl> coll = ocx->SubObject(QStringLiteral("ViewColl")).query<IViewColl>();
     const ComPtr<IViewColl> coll2 = ocx->SubObject(QStringLiteral("DynaColl")).query<IViewColl>();
     const ComPtr<IMRCSManager> csm = ocx->SubObject(QStringLiteral("CSTools")).query<IMRCSManager>();
     const qint32 cs = ocx->CSCode().AsInteger();
-    const qint32 scale = ocx->Scale();
     qint64 snapshots = 0;
     for (auto _ : state) {
-        const TEntrySnapshots s = CollectDrawingSnapshots(coll.get(), coll2.get(), scale, control->RelScale, {}, cs,
-                                                          csm.get());
-        snapshots = s.size();
-        benchmark::DoNotOptimize(s.constData());
+        const auto start = std::chrono::steady_clock::now();
+        handedOver = start;
+        if (what == 3) {
+            if (window->Drawing) {
+                state.SkipWithError("the window is still drawing before its refresh");
+                break;
+            }
+            window->Refresh();
+            if (handedOver == start) {
+                state.SkipWithError("the window's refresh did not start a drawing");
+                break;
+            }
+        } else if (what == 1) {
+            ocx->Redraw(1);
+            while (control->Drawing())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        } else {
+            const TEntrySnapshots s = CollectDrawingSnapshots(coll.get(), coll2.get(), ocx->Scale(), control->RelScale,
+                                                              {}, cs, csm.get());
+            handedOver = std::chrono::steady_clock::now();
+            snapshots = s.size();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(handedOver - start).count());
+        if (what != 2)
+            settle();
     }
+    form->OnBeforeDraw = previous;
     state.counters["layers"] = window->Legend->Count();
     state.counters["entries"] = coll->Count();
-    state.counters["snapshots"] = double(snapshots);
+    state.counters["active"] = app.ActiveMapWindow() == window;
+    if (what == 2)
+        state.counters["snapshots"] = double(snapshots);
+    const char *labels[] = {"", "control redraw to the drawing's start", "snapshot",
+                            "window refresh to the drawing's start"};
+    state.SetLabel(labels[what]);
     app.Project->SetChanged(false);
 }
-BENCHMARK(BM_SnapshotOfATenLayerWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawStartOfATenLayerWindow)
+    ->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // (e) Idle passes a second of mirel32 after its start (the standard project, the main form shown, its first idle
 // pass run) with no input: the times its event loop waits, each of which runs an idle pass.
@@ -409,9 +466,10 @@ void BM_IdlePassesAfterStart(benchmark::State &state)
     bench.Main->show();
     bench.Idle(3);
     QCoreApplication::processEvents();
-    double perSecond = 0;
+    double perSecond = 0, passesPerSecond = 0;
     for (auto _ : state) {
         qint64 passes = 0;
+        const qint64 idleBefore = app.IdlePassCount;
         const QMetaObject::Connection counting = QObject::connect(
             QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&passes] { ++passes; });
         QEventLoop loop;
@@ -421,8 +479,10 @@ void BM_IdlePassesAfterStart(benchmark::State &state)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         QObject::disconnect(counting);
         perSecond = passes / seconds;
+        passesPerSecond = double(app.IdlePassCount - idleBefore) / seconds;
     }
-    state.counters["idle_passes/s"] = perSecond;
+    state.counters["waits/s"] = perSecond;
+    state.counters["idle_passes/s"] = passesPerSecond;
     benchmark::DoNotOptimize(&app);
 }
 BENCHMARK(BM_IdlePassesAfterStart)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,53 +1,20 @@
 #include "outside/uComFactory.h"
-#include "outside/uMirelGPS.h"
 
 #include "outside/uDataConvertMR.h"
-#include "outside/uFormixHandler.h"
-#include "outside/uMRDataEntries.h"
-#include "outside/uMRAnotEdit.h"
-#include "outside/uMRDataMgr.h"
-#include "outside/uMREditExec.h"
-#include "outside/uMRKernel.h"
 #include "outside/uMRLanguageManager.h"
-#include "outside/uMRRaster.h"
-#include "outside/uMRRasterDialogs.h"
-#include "outside/uMRWms.h"
 #include "outside/uXMLNormalize.h"
 
 #include <QHash>
 
 namespace {
-template<class T>
-TComCreator CreatorOf()
-{
-    return [] { return ComPtr<IUnknown>(static_cast<IUnknown *>(new T)); };
-}
-
-// ProgID (lower case) -> creator. The built-in objects are registered on first use.
+// ProgID (lower case) -> creator. The language manager, the number converter and the XML normaliser are known
+// from the first use; the other servers (uComServers.cpp) add themselves when the program starts.
 QHash<QString, TComCreator> &Creators()
 {
     static QHash<QString, TComCreator> creators{
-        {PROGID_MRKERNEL.toLower(), CreatorOf<TMirelKernel>()},
-        {PROGID_MRLANGUAGEMANAGER.toLower(), CreatorOf<TMRLanguageManager>()},
-        {PROGID_DATACONVERTMR.toLower(), CreatorOf<TDataConvertMR>()},
-        {PROGID_XMLNORMALIZE.toLower(), CreatorOf<TXMLNormalize>()},
-        {PROGID_MIRELGPS.toLower(), CreatorOf<TMirelGPS>()},
-        {PROGID_MRCOMM.toLower(), CreatorOf<TMRCommObject>()},
-        {PROGID_SIMPLEFEATUREENTRY.toLower(), CreatorOf<TSimpleFeatureEntry>()},
-        {PROGID_DATASET.toLower(), CreatorOf<TDataSet>()},
-        {PROGID_RASTERENTRY.toLower(), CreatorOf<TRasterEntry>()},
-        {PROGID_GRIDENTRY.toLower(), CreatorOf<TGridEntry>()},
-        {PROGID_MAPSHEETENTRY.toLower(), CreatorOf<TMapSheetEntry>()},
-        {PROGID_FORMIXHANDLER.toLower(), CreatorOf<TFormixHandler>()},
-        // The raster server, its dialogs and the WMS entries.
-        {PROGID_MRRASTER.toLower(), CreatorOf<TMRRaster>()},
-        {PROGID_MRROWREADER.toLower(), CreatorOf<TMRRowReader>()},
-        {PROGID_MRRASTERSUBSIDIARYOP.toLower(), CreatorOf<TMRRasterSubsidiaryOp>()},
-        {PROGID_MRRASTERDIALOGS.toLower(), CreatorOf<TMRRasterDialogs>()},
-        {PROGID_MRSNAPOBJECT.toLower(), CreatorOf<TMRSnapObject>()},
-        {PROGID_WMSENTRY.toLower(), CreatorOf<TWMSEntry>()},
-        {PROGID_MIRELEDITEXEC.toLower(), CreatorOf<TMirelEditExec>()},
-        {PROGID_MIRELANOTEDIT.toLower(), CreatorOf<TMirelAnotEdit>()},
+        {PROGID_MRLANGUAGEMANAGER.toLower(), ComCreatorOf<TMRLanguageManager>()},
+        {PROGID_DATACONVERTMR.toLower(), ComCreatorOf<TDataConvertMR>()},
+        {PROGID_XMLNORMALIZE.toLower(), ComCreatorOf<TXMLNormalize>()},
     };
     return creators;
 }

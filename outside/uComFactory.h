@@ -1,5 +1,10 @@
 // Creation of outside objects by ProgID, as the programs create their outside servers. Each ProgID has a creator;
 // tests register their own creators (doubles) in place of the built-in ones and restore them afterwards.
+//
+// The language manager, the number converter and the XML normaliser are always known. The other built-in servers
+// (the kernel, the data entries, the raster, WMS, GPS and edit servers) are registered by uComServers.cpp, which
+// every program links unless its target sets MIREL_WITHOUT_OUTSIDE_SERVERS (outside/CMakeLists.txt): they bring
+// the data libraries along, which the symbol editor does without.
 #pragma once
 
 #include "platform/uComObj.h"
@@ -14,6 +19,13 @@ inline const QString PROGID_MRKERNEL = QStringLiteral("MRKernel.TMirelKernel");
 inline const QString PROGID_MRLANGUAGEMANAGER = QStringLiteral("MRKernel.MRLanguageManager");
 inline const QString PROGID_DATACONVERTMR = QStringLiteral("MRDataConvert.DataConvertMR");
 inline const QString PROGID_XMLNORMALIZE = QStringLiteral("MRNODELib.XMLNormalize");
+
+// The creator of an object of class T.
+template<class T>
+TComCreator ComCreatorOf()
+{
+    return [] { return ComPtr<IUnknown>(static_cast<IUnknown *>(new T)); };
+}
 
 // Registers the creator of a ProgID (compared without regard to case) and answers the one it replaces (empty when
 // none). An empty creator removes the registration.

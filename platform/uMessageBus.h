@@ -74,8 +74,9 @@ bool PostMessage(HWND wnd, quint32 msg, WPARAM wParam, LPARAM lParam);
 // user. Only registered messages cross processes; others stay in this process.
 bool PostBroadcastMessage(quint32 msg, WPARAM wParam, LPARAM lParam);
 
-// Starts listening for broadcasts of other processes (both programs call it at start). False with a reason on
-// failure (the program then runs without receiving broadcasts).
+// Starts listening for broadcasts of other processes (the main program calls it at start; a program that only
+// broadcasts needs no endpoint of its own). False with a reason on failure (the program then runs without
+// receiving broadcasts).
 bool StartMessageBus(QString *error = nullptr);
 void StopMessageBus();
 bool MessageBusRunning();

@@ -765,6 +765,7 @@ struct TStore {
     quint64 Generation = 1; // changes whenever a node of any tree may have gone away
     std::map<HKEY, std::unique_ptr<TRootState>> Roots;
     bool PostRoutineAdded = false;
+    int WriteBatches = 0; // TRegistryWriteBatch objects alive: closing keys leaves the writing to them
 };
 
 TStore &Store()
@@ -1460,6 +1461,14 @@ void TRegistry::PutValue(const TValue &value)
     const TStoreLock lock = LockStore();
     TRootState &r = RootState(FRootKey);
     EnsureCurrent(r);
+    // The value as it stands already (a program saving settings it did not change) leaves the file alone; an
+    // existing value keeps its spelling anyway, so the spelling of the name does not matter.
+    if (const TKeyNode *node = CurrentNode()) {
+        if (const TValue *old = node->Value(value.Name);
+            old && old->Type == value.Type && old->Text == value.Text && old->List == value.List &&
+            old->Bytes == value.Bytes)
+            return;
+    }
     TOp op;
     op.Kind = TOpKind::SetValue;
     op.Path = SplitPath(FOpen ? FCurrentPath : QString());
@@ -1515,7 +1524,8 @@ void TRegistry::CloseKey()
     ResetCurrent();
     if (dirty) {
         const TStoreLock lock = LockStore();
-        FlushRoot(RootState(FRootKey));
+        if (Store().WriteBatches == 0)
+            FlushRoot(RootState(FRootKey));
     }
 }
 
@@ -1902,6 +1912,24 @@ void TRegistry::Reload()
         r->Stale = true;
     }
     ++Store().Generation;
+}
+
+TRegistryWriteBatch::TRegistryWriteBatch()
+{
+    const TStoreLock lock = LockStore();
+    ++Store().WriteBatches;
+}
+
+TRegistryWriteBatch::~TRegistryWriteBatch()
+{
+    const TStoreLock lock = LockStore();
+    if (--Store().WriteBatches > 0)
+        return;
+    try {
+        FlushAll(false); // a root that cannot be written is logged; its changes stay pending
+    } catch (const std::exception &e) {
+        qWarning("Registry: pending changes not written: %s", e.what());
+    }
 }
 
 QString TRegistry::StoreFolder()

@@ -10,6 +10,8 @@
 // - Changes are kept in memory and written when the TRegistry that made them closes its key or is destroyed, or
 //   on Flush: under an inter-process lock the file is read again, the changes are applied to it, and it is
 //   replaced atomically (temporary file, then rename). Nothing another process wrote in between is lost.
+//   Writing a value the key holds already (same type and data) is no change: nothing is written for it. While a
+//   TRegistryWriteBatch lives, closing keys writes nothing; the batch writes every change once when it ends.
 // - A damaged file raises ERegistryException naming the file and line, on every access to that root, and is
 //   never overwritten; so does a file too large to be a registry file (naming its size).
 // - A file that is not valid UTF-8 is read in the configured code page (platform/uCodePage.h); written files are
@@ -159,4 +161,17 @@ private:
     const RegistryStore::TValue *FindValue(const QString &name) const;
     void PutValue(const RegistryStore::TValue &value);
     void ResetCurrent();
+};
+
+// Saves many keys with one write of the file: while an object of this class lives, closing a key (or destroying a
+// TRegistry) of this process writes nothing; the changes are seen in this process at once, and the outermost batch
+// writes them when it ends (other processes see them then). Changes that cannot be written stay pending with a
+// warning, as at the end of a process. For a program's own burst of saves (its settings on closing); not for
+// changes another process is told about before the batch ends.
+class TRegistryWriteBatch {
+public:
+    TRegistryWriteBatch();
+    ~TRegistryWriteBatch();
+    TRegistryWriteBatch(const TRegistryWriteBatch &) = delete;
+    TRegistryWriteBatch &operator=(const TRegistryWriteBatch &) = delete;
 };

@@ -1,6 +1,5 @@
 // Entry of the symbol-library editor.
 #include "foundation/HintShadow.h"
-#include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
 #include "symboleditor/mainwindow/fMain.h"
@@ -12,6 +11,7 @@
 #ifdef GLYPHOR_QUIT_AT_FIRST_IDLE
 #include <QFile>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #endif
 
@@ -23,7 +23,8 @@ int main(int argc, char **argv)
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));
     InitFormatSettingsFromLocale();
-    StartMessageBus();
+    // No endpoint on the message bus: the editor answers no message of another process, and its one broadcast
+    // (the save notice to the main program) is sent straight to the other processes' endpoints.
 
     std::unique_ptr<TMainF> mainForm;
     try {
@@ -31,23 +32,25 @@ int main(int argc, char **argv)
     } catch (const Exception &e) {
         // Without its language manager the editor has no texts to show: it does not start.
         MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
-        StopMessageBus();
         return 1;
     }
     mainForm->show();
 #ifdef GLYPHOR_QUIT_AT_FIRST_IDLE
-    // The start benchmark's build: quits at the first idle pass and prints its peak resident size in KiB.
+    // The start benchmark's build: quits at the first idle pass and prints its peak resident size in KiB and the
+    // wall clock at that pass (ns since the epoch).
     QTimer::singleShot(0, &app, [] {
         QFile status(QStringLiteral("/proc/self/status"));
         if (status.open(QIODevice::ReadOnly))
             for (const QByteArray &line : status.readAll().split('\n'))
                 if (line.startsWith("VmHWM:"))
-                    std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+                    std::printf("%s %lld\n", line.mid(6).trimmed().split(' ').value(0).constData(),
+                                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                           std::chrono::system_clock::now().time_since_epoch())
+                                                           .count()));
         QCoreApplication::quit();
     });
 #endif
     const int rc = QApplication::exec();
     mainForm.reset();
-    StopMessageBus();
     return rc;
 }

@@ -439,7 +439,8 @@ HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values)
         for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != QLatin1String("Item")) continue;
             double value = 0;
-            if (!SymTextToDouble(GetAttributeText(child, QStringLiteral("Value"), QStringLiteral("0")), value))
+            QString keep;
+            if (!SymTextToDouble(child.attributeView(QStringLiteral("Value"), QStringLiteral("0"), keep), value))
                 continue;
             ++accepted;
             Values.resize(accepted);

@@ -61,7 +61,8 @@ void XMLSetSingle(const TSymXmlOut &Element, const QString &Name, float Value)
 bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value)
 {
     qint32 v = 0;
-    if (!SymTextToInt(GetAttributeText(Node, Name, Default), v)) return false;
+    QString keep;
+    if (!SymTextToInt(Node.attributeView(Name, Default, keep), v)) return false;
     Value = v;
     return true;
 }
@@ -69,7 +70,8 @@ bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString 
 bool XMLReadCardinal(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
 {
     quint32 v = 0;
-    if (!SymTextToCard(GetAttributeText(Node, Name, Default), v)) return false;
+    QString keep;
+    if (!SymTextToCard(Node.attributeView(Name, Default, keep), v)) return false;
     Value = v;
     return true;
 }
@@ -77,7 +79,8 @@ bool XMLReadCardinal(const TSymXmlNode &Node, const QString &Name, const QString
 bool XMLReadSingle(const TSymXmlNode &Node, const QString &Name, const QString &Default, float &Value)
 {
     double v = 0;
-    if (!SymTextToDouble(GetAttributeText(Node, Name, Default), v)) return false;
+    QString keep;
+    if (!SymTextToDouble(Node.attributeView(Name, Default, keep), v)) return false;
     Value = float(v);
     return true;
 }

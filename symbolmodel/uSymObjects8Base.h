@@ -61,10 +61,11 @@ extern qint32 LibraryVersion;
 // The number converter every XML reader of the model needs; set by the XML library reader for one load.
 extern ComPtr<IDataConvertMR> NumberConverter;
 
-// Conversions through NumberConverter: true when it took the text (false without a converter).
-bool SymTextToInt(const QString &Text, qint32 &Value);
-bool SymTextToCard(const QString &Text, quint32 &Value);
-bool SymTextToDouble(const QString &Text, double &Value);
+// Conversions through NumberConverter: true when it took the text (false without a converter). The plain forms
+// the writers write are read directly, with the converter's result.
+bool SymTextToInt(QStringView Text, qint32 &Value);
+bool SymTextToCard(QStringView Text, quint32 &Value);
+bool SymTextToDouble(QStringView Text, double &Value);
 
 // ---------------------------------------------------------------------------------------------------------------
 // XML helpers of the model.

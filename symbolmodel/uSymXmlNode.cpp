@@ -215,19 +215,39 @@ TSymXmlNode TSymXmlNode::nextSibling() const
     return TSymXmlNode(FDocument, FDocument->FElements[size_t(FIndex)].Next);
 }
 
+const QChar *TSymXmlNode::LightAttribute(const QString &Name, qint32 &Length) const
+{
+    if (FIndex < 0) return nullptr;
+    const TSymXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
+    const qint32 name = FDocument->FindName(Name);
+    if (name < 0) return nullptr;
+    for (qint32 i = 0; i < element.AttributeCount; ++i) {
+        const TSymXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
+        if (a.Name == name) {
+            Length = a.Value.Length;
+            return FDocument->FCharacters.constData() + a.Value.Start;
+        }
+    }
+    return nullptr;
+}
+
 QString TSymXmlNode::attribute(const QString &Name, const QString &Default) const
 {
     if (!FDocument) return ::GetAttributeText(FDom, Name, Default);
-    if (FIndex < 0) return Default;
-    const TSymXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
-    const qint32 name = FDocument->FindName(Name);
-    if (name < 0) return Default;
-    for (qint32 i = 0; i < element.AttributeCount; ++i) {
-        const TSymXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
-        if (a.Name == name)
-            return QString(FDocument->FCharacters.constData() + a.Value.Start, a.Value.Length); // kept by readers
+    qint32 length = 0;
+    const QChar *value = LightAttribute(Name, length);
+    return value ? QString(value, length) : Default; // kept by readers
+}
+
+QStringView TSymXmlNode::attributeView(const QString &Name, const QString &Default, QString &Keep) const
+{
+    if (!FDocument) {
+        Keep = ::GetAttributeText(FDom, Name, Default);
+        return Keep;
     }
-    return Default;
+    qint32 length = 0;
+    const QChar *value = LightAttribute(Name, length);
+    return value ? QStringView(value, length) : QStringView(Default);
 }
 
 QString TSymXmlNode::text(bool Trim) const
@@ -248,12 +268,25 @@ QString TSymXmlNode::text(bool Trim) const
     return QString(FDocument->FCharacters.constData() + b, e - b);
 }
 
+TSymXmlNode TSymXmlNode::firstChildNamed(const QString &Name) const
+{
+    if (isNull()) return TSymXmlNode();
+    if (!FDocument) {
+        for (TSymXmlNode c = firstChild(); !c.isNull(); c = c.nextSibling())
+            if (c.nodeName() == Name) return c;
+        return TSymXmlNode();
+    }
+    // Names are kept once: the children are told by the number of the name.
+    const qint32 name = FDocument->FindName(Name);
+    if (name >= 0)
+        for (qint32 c = FDocument->FElements[size_t(FIndex)].FirstChild; c >= 0; c = FDocument->FElements[size_t(c)].Next)
+            if (FDocument->FElements[size_t(c)].Name == name) return TSymXmlNode(FDocument, c);
+    return TSymXmlNode();
+}
+
 TSymXmlNode FindChildNode(const TSymXmlNode &Node, const QString &Name)
 {
-    if (Node.isNull()) return TSymXmlNode();
-    for (TSymXmlNode c = Node.firstChild(); !c.isNull(); c = c.nextSibling())
-        if (c.nodeName() == Name) return c;
-    return TSymXmlNode();
+    return Node.firstChildNamed(Name);
 }
 
 QString GetAttributeText(const TSymXmlNode &Node, const QString &Name, const QString &Default)

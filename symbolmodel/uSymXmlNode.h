@@ -32,12 +32,20 @@ public:
     // A light element's first child element (a DOM node's first child of any kind), and the next sibling.
     TSymXmlNode firstChild() const;
     TSymXmlNode nextSibling() const;
+    // The first child element of that name (a null node when there is none).
+    TSymXmlNode firstChildNamed(const QString &Name) const;
     // The attribute's text; Default when the node has no attribute of that name.
     QString attribute(const QString &Name, const QString &Default) const;
+    // The same without a copy: a view into the light document's characters, or into Default or Keep (a DOM node's
+    // value is kept there); valid while the document, Default and Keep are.
+    QStringView attributeView(const QString &Name, const QString &Default, QString &Keep) const;
     // The first text child, with the blanks (characters up to ' ') at both ends removed when Trim.
     QString text(bool Trim) const;
 
 private:
+    // A light element's attribute value (its characters in the document), null when it has none of that name.
+    const QChar *LightAttribute(const QString &Name, qint32 &Length) const;
+
     QDomNode FDom;
     const TSymXmlDocument *FDocument = nullptr;
     qint32 FIndex = -1;

@@ -149,8 +149,10 @@ QAction *TMainF::NewAction(const char *Name, int Image, bool Enabled)
 {
     auto *action = new QAction(QLatin1String(Name), this);
     action->setObjectName(QLatin1String(Name));
-    if (Image >= 0)
-        SetControlImageIndex(action, Image, &imList);
+    if (Image >= 0) {
+        SetControlImageIndex(action, Image, nullptr); // the number, for ControlImageIndex
+        action->setIcon(imList.Icon(Image));
+    }
     action->setEnabled(Enabled);
     addAction(action); // shortcuts work wherever the focus is in the window
     return action;
@@ -158,7 +160,6 @@ QAction *TMainF::NewAction(const char *Name, int Image, bool Enabled)
 
 void TMainF::CreateActions()
 {
-    BuildMainImages(imList);
     imCh.SetSize(16, 16);
     imMenu.SetSize(16, 16);
     BuildBasePointImages(imBasePoint);
@@ -823,6 +824,8 @@ void TMainF::LoadSettings()
 
 void TMainF::SaveSettings()
 {
+    // The window, options, toolbars and panel go to the registry file together, in one write.
+    const TRegistryWriteBatch batch;
     IgnoreRegistryErrors([this]() {
         TRegistry reg;
         if (!reg.OpenKey(GLRMainWindowKey, true))

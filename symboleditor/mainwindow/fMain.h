@@ -24,6 +24,7 @@
 #include "platform/uComObj.h"
 #include "platform/uModalRunner.h"
 #include "symboleditor/mainwindow/uEditObjects.h"
+#include "symboleditor/mainwindow/uGLRImages.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -333,8 +334,9 @@ public:
     QAction *mePoints, *meLines, *meAreas;
     QToolButton *miLayerNew;
     QMenu *miLayerNew2, *tbPointBasePoint;
-    // Image lists.
-    TImageList imList, imCh, imMenu, imBasePoint;
+    // Image lists (the main pictures are drawn when first shown).
+    TMainIcons imList;
+    TImageList imCh, imMenu, imBasePoint;
     // File dialogs (filters set before each use).
     TFileDialogCall OpenD, SaveD, SaveD2;
 

@@ -4,6 +4,7 @@
 #include "foundation/uImages.h"
 #include "symboleditor/mainwindow/uGLRConst.h"
 
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -163,51 +164,111 @@ QImage Generic()
 
 } // namespace
 
+QImage MainImage(int Index)
+{
+    if (Index < 0 || Index >= GLRMainImageCount)
+        return QImage();
+    switch (Index) {
+    case 0: case 1: case 2: return KindPicture(Index);
+    case 3: return BuiltIn("new");
+    case 4: return BuiltIn("save");
+    case 5: return BuiltIn("open");
+    case 13: return BuiltIn("zoomin");
+    case 14: return BuiltIn("window_zoom");
+    case 15: return BuiltIn("refresh");
+    case 25: return SizeArrows(true);
+    case 26: return SizeArrows(false);
+    case 29: return BuiltIn("options");
+    case 33: return BuiltIn("close");
+    case 34: return BuiltIn("openraster");
+    case 35: return Sheet(Qt::white, QStringLiteral("\u2192"), Accent);
+    case 36: return BuiltIn("symbols");
+    case 37: return BuiltIn("copy");
+    case 38: return BuiltIn("delete");
+    case 39: return Sheet(Qt::white, QStringLiteral("+"), Accent);
+    case 40: return Sheet(Fill, QStringLiteral("+"), Ink);
+    case 41: return Sheet(Qt::white, QStringLiteral("\u00d7"), Accent);
+    case 42: return BuiltIn("edit");
+    case 43: return BuiltIn("defaultitem");
+    case 44: return Sheet(Qt::white, QStringLiteral("D"), Ink);
+    case 46: return Layers(-1, false, false);
+    case 47: return Layers(1, false, false);
+    case 48: return Layers(2, false, false);
+    case 49: return Layers(0, false, false);
+    case 50: return Layers(2, true, false);
+    case 51: return Layers(1, true, false);
+    case 52: return Layers(1, true, true);
+    case 53: return BuiltIn("curve");
+    case 54: return SortPicture(true);
+    case 55: return SortPicture(false);
+    default:
+        return Index >= 16 && Index <= 24 ? BasePoint(Index - 16) : Generic();
+    }
+}
+
 void BuildMainImages(TImageList &List)
 {
     List.SetSize(16, 16);
     List.Clear();
-    for (int i = 0; i < GLRMainImageCount; ++i) {
-        QImage image;
-        switch (i) {
-        case 0: case 1: case 2: image = KindPicture(i); break;
-        case 3: image = BuiltIn("new"); break;
-        case 4: image = BuiltIn("save"); break;
-        case 5: image = BuiltIn("open"); break;
-        case 13: image = BuiltIn("zoomin"); break;
-        case 14: image = BuiltIn("window_zoom"); break;
-        case 15: image = BuiltIn("refresh"); break;
-        case 25: image = SizeArrows(true); break;
-        case 26: image = SizeArrows(false); break;
-        case 29: image = BuiltIn("options"); break;
-        case 33: image = BuiltIn("close"); break;
-        case 34: image = BuiltIn("openraster"); break;
-        case 35: image = Sheet(Qt::white, QStringLiteral("\u2192"), Accent); break;
-        case 36: image = BuiltIn("symbols"); break;
-        case 37: image = BuiltIn("copy"); break;
-        case 38: image = BuiltIn("delete"); break;
-        case 39: image = Sheet(Qt::white, QStringLiteral("+"), Accent); break;
-        case 40: image = Sheet(Fill, QStringLiteral("+"), Ink); break;
-        case 41: image = Sheet(Qt::white, QStringLiteral("\u00d7"), Accent); break;
-        case 42: image = BuiltIn("edit"); break;
-        case 43: image = BuiltIn("defaultitem"); break;
-        case 44: image = Sheet(Qt::white, QStringLiteral("D"), Ink); break;
-        case 46: image = Layers(-1, false, false); break;
-        case 47: image = Layers(1, false, false); break;
-        case 48: image = Layers(2, false, false); break;
-        case 49: image = Layers(0, false, false); break;
-        case 50: image = Layers(2, true, false); break;
-        case 51: image = Layers(1, true, false); break;
-        case 52: image = Layers(1, true, true); break;
-        case 53: image = BuiltIn("curve"); break;
-        case 54: image = SortPicture(true); break;
-        case 55: image = SortPicture(false); break;
-        default:
-            image = i >= 16 && i <= 24 ? BasePoint(i - 16) : Generic();
-            break;
-        }
-        List.Add(image);
+    for (int i = 0; i < GLRMainImageCount; ++i)
+        List.Add(MainImage(i));
+}
+
+namespace {
+
+// An icon of the main pictures that draws its picture when it is first asked for a pixmap: the window's actions
+// get their icons at once, and a picture is drawn (its built-in file read, its letters shaped) only when a toolbar,
+// tab or menu shows it.
+class TMainIconEngine final : public QIconEngine {
+public:
+    explicit TMainIconEngine(int Index) : FIndex(Index) {}
+
+    void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override
+    {
+        Drawn().paint(Painter, Rect, Qt::AlignCenter, Mode, State);
     }
+    QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
+    {
+        return Drawn().pixmap(Size, Mode, State);
+    }
+    QPixmap scaledPixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State, qreal Scale) override
+    {
+        const qreal scale = Scale > 0 ? Scale : 1;
+        return Drawn().pixmap(Size / scale, scale, Mode, State);
+    }
+    // The size the picture is shown in, without drawing it: 16 x 16, made smaller to fit.
+    QSize actualSize(const QSize &Size, QIcon::Mode, QIcon::State) override
+    {
+        return QSize(16, 16).scaled(Size.boundedTo(QSize(16, 16)), Qt::KeepAspectRatio);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(16, 16)}; }
+    QString key() const override { return QStringLiteral("GlyphorMainPicture"); }
+    QIconEngine *clone() const override { return new TMainIconEngine(*this); }
+
+private:
+    int FIndex;
+    QIcon FDrawn;
+
+    const QIcon &Drawn()
+    {
+        if (FDrawn.isNull())
+            FDrawn = QIcon(QPixmap::fromImage(TImageList::Fit(MainImage(FIndex), QSize(16, 16))));
+        return FDrawn;
+    }
+};
+
+} // namespace
+
+QIcon TMainIcons::Icon(int Index) const
+{
+    if (Index < 0 || Index >= GLRMainImageCount)
+        return QIcon();
+    if (FIcons.isEmpty())
+        FIcons.resize(GLRMainImageCount);
+    QIcon &icon = FIcons[Index];
+    if (icon.isNull())
+        icon = QIcon(new TMainIconEngine(Index));
+    return icon;
 }
 
 void BuildBasePointImages(TImageList &List)

@@ -1,5 +1,8 @@
 #include "outside/uMRCSManager.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMREditExecIntf.h"
+#include "outside/uMRFormixIntf.h"
+#include "outside/uMirelGPSIntf.h"
 #include "outside/uMRKernel.h"
 #include "support/RecordingKernel.h"
 #include "outside/uSubstPathManager.h"
@@ -127,6 +130,22 @@ TEST(ComFactory, CreatesByProgIdAndTakesDoubles)
     }
     // Restored.
     EXPECT_FALSE(dynamic_cast<TRecordingKernel *>(CoMirelKernel::Create().get()));
+}
+
+// A program that does not leave the servers out (every one but the symbol editor) knows every built-in ProgID
+// from its start, before anything of the servers was used.
+TEST(ComFactory, EveryBuiltInServerIsKnownFromTheStart)
+{
+    const QString progIds[] = {PROGID_MRKERNEL, PROGID_MRLANGUAGEMANAGER, PROGID_DATACONVERTMR, PROGID_XMLNORMALIZE,
+                               PROGID_MIRELGPS, PROGID_MRCOMM, PROGID_SIMPLEFEATUREENTRY, PROGID_DATASET,
+                               PROGID_RASTERENTRY, PROGID_GRIDENTRY, PROGID_MAPSHEETENTRY, PROGID_FORMIXHANDLER,
+                               PROGID_MRRASTER, PROGID_MRROWREADER, PROGID_MRRASTERSUBSIDIARYOP,
+                               PROGID_MRRASTERDIALOGS, PROGID_MRSNAPOBJECT, PROGID_WMSENTRY, PROGID_MIRELEDITEXEC,
+                               PROGID_MIRELANOTEDIT};
+    for (const QString &progId : progIds)
+        EXPECT_TRUE(IsComClassRegistered(progId)) << progId.toStdString();
+    EXPECT_TRUE(CoTSimpleFeatureEntry::Create());
+    EXPECT_TRUE(CoMRRaster::Create());
 }
 
 TEST(Kernel, RunsRegisteredCommandsWithStatesAndErrors)

@@ -814,3 +814,81 @@ TEST_F(RegistryTest, ProcessesWritingAtTheSameTimeLoseNothing)
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
 }
+
+// Writing a value as it stands is no change: nothing of it is pending, so a later change another process writes is
+// neither hidden in this process nor written over when the key closes.
+TEST_F(RegistryTest, AValueWrittenAsItStandsIsNoChange)
+{
+    const QMap<QString, QString> env = {{QStringLiteral("MIREL_REGISTRY_DIR"), Folder()}};
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Same"), true));
+        reg.WriteString(QStringLiteral("Colour"), QStringLiteral("red"));
+        reg.WriteInteger(QStringLiteral("Count"), 5);
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Same"), false));
+    reg.WriteString(QStringLiteral("colour"), QStringLiteral("red")); // the name in another spelling
+    // Another type is a change, even with the same text.
+    reg.WriteString(QStringLiteral("Count"), QStringLiteral("5"));
+
+    const TChildResult child = RunChildProcess(
+        QStringLiteral("registry_set_string"),
+        {QStringLiteral("Software\\Mirel\\Same"), QStringLiteral("Colour"), QStringLiteral("blue")}, env);
+    ASSERT_TRUE(child.Succeeded()) << child.Describe().toStdString();
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Colour")), QStringLiteral("blue"));
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("Count")), TRegDataType::rdString);
+    reg.CloseKey();
+    const QByteArray file = ReadAll(FilePath());
+    EXPECT_TRUE(file.contains("\"Colour\"=\"blue\"")) << file.toStdString();
+    EXPECT_TRUE(file.contains("\"Count\"=\"5\"")) << file.toStdString();
+}
+
+TEST_F(RegistryTest, ABatchWritesTheChangesOfManyKeysOnceWhenItEnds)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Batch"), true));
+        reg.WriteInteger(QStringLiteral("Before"), 1);
+    }
+    const QByteArray before = ReadAll(FilePath());
+    ASSERT_TRUE(before.contains("\"Before\"=dword:00000001")) << before.toStdString();
+    {
+        const TRegistryWriteBatch batch;
+        {
+            const TRegistryWriteBatch inner; // batches nest: the outermost one writes
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Batch\\Toolbar 1"), true));
+            reg.WriteBool(QStringLiteral("Visible"), true);
+        }
+        for (int i = 2; i <= 5; ++i) {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Batch\\Toolbar %1").arg(i), true));
+            reg.WriteInteger(QStringLiteral("DockRow"), i);
+            reg.CloseKey();
+        }
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Batch"), false));
+            EXPECT_TRUE(reg.DeleteValue(QStringLiteral("Before")));
+            // Seen in this process at once; the file is not written yet.
+            EXPECT_TRUE(reg.KeyExists(QStringLiteral("Toolbar 5")));
+            EXPECT_EQ(ReadAll(FilePath()), before);
+        }
+        EXPECT_EQ(ReadAll(FilePath()), before);
+    }
+    const QByteArray after = ReadAll(FilePath());
+    EXPECT_FALSE(after.contains("\"Before\"")) << after.toStdString();
+    EXPECT_TRUE(after.contains("[HKEY_CURRENT_USER\\Software\\Mirel\\Batch\\Toolbar 1]\n\"Visible\"=dword:00000001"))
+        << after.toStdString();
+    for (int i = 2; i <= 5; ++i)
+        EXPECT_TRUE(after.contains(QStringLiteral("\"DockRow\"=dword:%1").arg(i, 8, 10, QLatin1Char('0')).toUtf8()))
+            << i;
+
+    // After the batch, closing a key writes at once again.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Batch"), false));
+    reg.WriteInteger(QStringLiteral("After"), 2);
+    reg.CloseKey();
+    EXPECT_TRUE(ReadAll(FilePath()).contains("\"After\"=dword:00000002"));
+}

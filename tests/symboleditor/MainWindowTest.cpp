@@ -12,6 +12,7 @@
 #include "platform/uRegistry.h"
 #include "platform/uSharedMemory.h"
 #include "symboleditor/mainwindow/uGLRConst.h"
+#include "symboleditor/mainwindow/uGLRImages.h"
 #include "symboleditor/mainwindow/uOptions.h"
 #include "symboleditor/shapeeditor/uPropEditor.h"
 #include "symbolmodel/uSymObjects8Layers.h"
@@ -240,6 +241,22 @@ TEST_F(MainWindow, ActionsStartWithTheirImagesStatesAndPlaces)
     EXPECT_EQ(ActionOf(*form, "acSaveLib")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_FALSE(ActionOf(*form, "acRefresh")->isVisible());
     EXPECT_EQ(form->imList.Count(), 56);
+    // The icons draw their pictures when first shown: the same pixels as the picture list, disabled forms too.
+    TImageList pictures;
+    BuildMainImages(pictures);
+    ASSERT_EQ(pictures.Count(), 56);
+    for (int i = 0; i < pictures.Count(); ++i) {
+        const QIcon icon = form->imList.Icon(i);
+        EXPECT_EQ(icon.actualSize(QSize(32, 32)), QSize(16, 16)) << i;
+        EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  pictures.Image(i).convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << i;
+        EXPECT_FALSE(icon.pixmap(QSize(16, 16), QIcon::Disabled).isNull()) << i;
+    }
+    EXPECT_EQ(ActionOf(*form, "acOptions")->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(
+                  QImage::Format_ARGB32_Premultiplied),
+              pictures.Image(29).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_TRUE(form->imList.Icon(56).isNull());
 
     // Menus and toolbars in their order; "|" is a separator.
     const auto names = [](const QList<QAction *> &Items) {

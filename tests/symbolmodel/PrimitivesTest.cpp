@@ -398,3 +398,54 @@ TEST_F(XmlRoutines, RealsUseADotWhateverTheLocale)
     EXPECT_EQ(FormatSettings().ThousandSeparator, QLatin1Char('.'));
     UseTestFormatSettings();
 }
+
+// Numbers in the plain form the writers give are read directly, every other text through the converter: both
+// give what the converter alone gives (integers in the user's format, reals with a '.'), in a locale that writes
+// reals with a comma and groups thousands with a dot.
+TEST_F(XmlRoutines, NumbersReadAsTheConverterReadsThem)
+{
+    const char *texts[] = {"0", "12", "-7", "007", "-0", "+5", " 3", "4 ", "$1F", "-$10", "1,234", "1,23",
+                           "123456789", "999999999", "1234567890", "2147483647", "-2147483648", "2147483648",
+                           "-2147483649", "4294967295", "4294967296", "-1", "1.5", ".5", "5.", "-0.25e-3",
+                           "1E5", "2e+3", "1e", "1e400", "-1e400", "1e-400", "0.100000001490116",
+                           "-1234.5", "1.5.2", "abc", "", "-", ".", "1x", "\xd9\xa3", "12345678901234567890.5",
+                           "0000000000000000000000000000000000000000001", "3.4028234663852886e38"};
+    const auto reference = [](const auto &parse) {
+        // The converter as the readers call it for reals: '.' for the decimals, ',' for the thousands.
+        const QChar decimal = FormatSettings().DecimalSeparator, thousand = FormatSettings().ThousandSeparator;
+        FormatSettings().DecimalSeparator = QLatin1Char('.');
+        FormatSettings().ThousandSeparator = QLatin1Char(',');
+        const auto result = parse();
+        FormatSettings().DecimalSeparator = decimal;
+        FormatSettings().ThousandSeparator = thousand;
+        return result;
+    };
+    FormatSettings().DecimalSeparator = QLatin1Char(',');
+    FormatSettings().ThousandSeparator = QLatin1Char('.');
+    for (const char *t : texts) {
+        const QString text = QString::fromUtf8(t);
+        qint32 i = 11, iRef = 11;
+        quint32 c = 11, cRef = 11;
+        double d = 11, dRef = 11;
+        const bool iOk = SymTextToInt(text, i), cOk = SymTextToCard(text, c), dOk = SymTextToDouble(text, d);
+        const bool iRefOk = NumberConverter->TextToInteger(text, iRef) == 0;
+        const bool cRefOk = NumberConverter->TextToCardinal(text, cRef) == 0;
+        const bool dRefOk = reference([&] { return NumberConverter->TextToDouble(text, dRef) == 0; });
+        EXPECT_EQ(iOk, iRefOk) << t;
+        EXPECT_EQ(cOk, cRefOk) << t;
+        EXPECT_EQ(dOk, dRefOk) << t;
+        if (iOk && iRefOk) EXPECT_EQ(i, iRef) << t;
+        if (cOk && cRefOk) EXPECT_EQ(c, cRef) << t;
+        if (dOk && dRefOk) {
+            EXPECT_EQ(d, dRef) << t;
+            EXPECT_EQ(std::signbit(d), std::signbit(dRef)) << t;
+        }
+        if (!iOk) EXPECT_EQ(i, 11) << t << ": a refused text leaves the value";
+    }
+    UseTestFormatSettings();
+    // Without a converter nothing is read, not even a plain number.
+    NumberConverter = nullptr;
+    qint32 i = 3;
+    EXPECT_FALSE(SymTextToInt(QStringLiteral("5"), i));
+    EXPECT_EQ(i, 3);
+}
