@@ -290,14 +290,10 @@ void TLibraryListWindowF::PreviewClick()
         PreviewStyleTransfer(this, GetStyleLibDraw(entry), LanguageManager.get(), Application);
         return;
     }
-    const bool visible = HideForCommand();
-    struct TShowAgain {
-        TLibraryListWindowF *Form;
-        bool Visible;
-        ~TShowAgain() { Form->ShowAfterCommand(Visible); }
-    } showAgain{this, visible};
-    if (!PreviewSymbolLibrary(this, Application, entry, 3052, -1, LanguageManager.get()))
-        AddWarning("msNoSymbolsInLib", "The library has no symbols.");
+    RunHidden([&] {
+        if (!PreviewSymbolLibrary(this, Application, entry, 3052, -1, LanguageManager.get()))
+            AddWarning("msNoSymbolsInLib", "The library has no symbols.");
+    });
 }
 
 void TLibraryListWindowF::DescrClick()

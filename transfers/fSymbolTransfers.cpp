@@ -231,14 +231,14 @@ void TSymbolTransfersF::NewWithWizardClick()
 {
     if (!Application)
         return;
-    const bool visible = HideForCommand();
-    bool editAfter = false;
-    const int index = Application->RunSymbolTransferWizard(this, editAfter);
-    if (index >= 0 && editAfter) {
-        Application->MarkProjectModified();
-        Application->EditSymbolTransfer(index, 0);
-    }
-    ShowAfterCommand(visible);
+    RunHidden([&] {
+        bool editAfter = false;
+        const int index = Application->RunSymbolTransferWizard(this, editAfter);
+        if (index >= 0 && editAfter) {
+            Application->MarkProjectModified();
+            Application->EditSymbolTransfer(index, 0);
+        }
+    });
 }
 
 void TSymbolTransfersF::NewStdClick()
@@ -256,15 +256,20 @@ void TSymbolTransfersF::NewStdClick()
         Application->MarkProjectModified();
 }
 
-void TSymbolTransfersF::DescrClick()
+int TSymbolTransfersF::SelectedIndex(TSymbolTransfersItem *&Item) const
 {
     TSymbolTransfersList *list = List();
-    TSymbolTransfersItem *item = RowItem(FirstSelectedRow());
-    if (!list || !item)
-        return;
-    const int index = list->IndexOf(item);
+    Item = RowItem(FirstSelectedRow());
+    return list && Item ? list->IndexOf(Item) : -1;
+}
+
+void TSymbolTransfersF::DescrClick()
+{
+    TSymbolTransfersItem *item = nullptr;
+    const int index = SelectedIndex(item);
     if (index < 0)
         return;
+    TSymbolTransfersList *list = List();
     QString name = item->Name, description = item->Description;
     if (!EditSymbolTransferDescrByDialog(this, list, index, FStyleMode ? 0 : 3046, LanguageManager.get(), description,
                                          name))
@@ -276,11 +281,8 @@ void TSymbolTransfersF::DescrClick()
 
 void TSymbolTransfersF::EditClick()
 {
-    TSymbolTransfersList *list = List();
-    TSymbolTransfersItem *item = RowItem(FirstSelectedRow());
-    if (!list || !item)
-        return;
-    const int index = list->IndexOf(item);
+    TSymbolTransfersItem *item = nullptr;
+    const int index = SelectedIndex(item);
     if (index < 0)
         return;
     // The application's editors mark the project modified on OK.
@@ -299,14 +301,10 @@ void TSymbolTransfersF::PreviewClick()
         PreviewStyleTransferItem(this, item, LanguageManager.get(), Application);
         return;
     }
-    const bool visible = HideForCommand();
-    struct TShowAgain {
-        TSymbolTransfersF *Form;
-        bool Visible;
-        ~TShowAgain() { Form->ShowAfterCommand(Visible); }
-    } showAgain{this, visible};
-    if (!PreviewSymbolTransfer(this, Application, item, 3047, -1, LanguageManager.get()))
-        AddWarning("msNoSymbolsInTrf", "The transfer has no symbols.");
+    RunHidden([&] {
+        if (!PreviewSymbolTransfer(this, Application, item, 3047, -1, LanguageManager.get()))
+            AddWarning("msNoSymbolsInTrf", "The transfer has no symbols.");
+    });
 }
 
 void TSymbolTransfersF::SetDefaultClick()

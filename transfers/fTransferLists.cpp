@@ -411,18 +411,21 @@ void TSymbolListWindowF::ApplyImages(TImageList_ *Images)
         SetRowImage(lvItems->topLevelItem(i), Images, RowImageName(i));
 }
 
-bool TSymbolListWindowF::HideForCommand()
+void TSymbolListWindowF::RunHidden(const std::function<void()> &Command)
 {
-    const bool visible = isVisible();
-    if (visible)
+    // QWidget's own setVisible: the dialog's would end its modal run.
+    struct TShowAgain {
+        TSymbolListWindowF *Form;
+        bool Visible;
+        ~TShowAgain()
+        {
+            if (Visible)
+                Form->QWidget::setVisible(true);
+        }
+    } showAgain{this, isVisible()};
+    if (showAgain.Visible)
         QWidget::setVisible(false);
-    return visible;
-}
-
-void TSymbolListWindowF::ShowAfterCommand(bool WasVisible)
-{
-    if (WasVisible)
-        QWidget::setVisible(true);
+    Command();
 }
 
 void TSymbolListWindowF::AddWarning(const char *Key, const char *BuiltIn)

@@ -135,10 +135,9 @@ protected:
     // Whether the commands are suspended while the window is closed.
     bool FSuspendCommands = true;
     QString FIconName;
-    // Hides the window while a command shows another window in its place (the window's own modal run goes on),
-    // and shows it again.
-    bool HideForCommand();
-    void ShowAfterCommand(bool WasVisible);
+    // Runs a command that shows another window in the window's place: the window hides meanwhile (its own modal
+    // run goes on) and shows itself again afterwards, also when the command fails.
+    void RunHidden(const std::function<void()> &Command);
     // A warning line of the application's message list (icon 48, show mode 0, caption txWarning).
     void AddWarning(const char *Key, const char *BuiltIn);
     void LogLine(qint32 Level, const QString &Text);
@@ -216,6 +215,8 @@ public:
     TSymbolTransfersList *List() const;
     TSymbolTransfersItem *RowItem(int Row) const { return static_cast<TSymbolTransfersItem *>(RowEntry(Row)); }
     QFont RowFont(int Row) const override;
+    // The selected row's item (the first selected) and its index in the list; -1 when none.
+    int SelectedIndex(TSymbolTransfersItem *&Item) const;
     // The kind text of a transfer: by the first interface it offers.
     QString KindText(const TSymbolTransfersItem *Item) const;
     void SelectionChanged();

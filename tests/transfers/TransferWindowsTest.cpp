@@ -349,6 +349,41 @@ TEST_F(TransferWindows, OpenLibraryDialogChecksInOrder)
     EXPECT_EQ(window.RowCount(), 1); // the row arrives through the list's add event, which the test does not route
 }
 
+TEST_F(TransferWindows, PreviewsWithoutSymbolsLeaveAWarningLine)
+{
+    TWindowsApplication app;
+    ASSERT_EQ(app.SymbolLibraries.Add(QStringLiteral("Empty"), QString(), app.Library), 0);
+    ASSERT_EQ(app.Symbols.AddTransfer(QStringLiteral("Roads"), QString(), false, Table()), 0);
+    TSymbolLibsF libraries(nullptr);
+    libraries.SetApplication(&app);
+    TSymbolTransfersF transfers(nullptr);
+    transfers.SetApplication(&app);
+    Select(transfers, {0});
+    ModalScript script; // no preview form opens
+    libraries.acPreview->trigger();
+    transfers.aPreview->trigger();
+    EXPECT_EQ(app.Calls.filter(QStringLiteral("message ")),
+              QStringList({QStringLiteral("message 48 0 ") + WMsg("msNoSymbolsInLib"),
+                           QStringLiteral("message 48 0 ") + WMsg("msNoSymbolsInTrf")}));
+    EXPECT_TRUE(script.formsShown().isEmpty());
+}
+
+TEST_F(TransferWindows, ColumnWidthsAreKeptUnderTheFormsName)
+{
+    TWindowsApplication app;
+    {
+        TStyleLibsF window(nullptr);
+        window.SetApplication(&app);
+        window.lvLibs->setColumnWidth(3, 77);
+    }
+    TStyleLibsF window(nullptr);
+    window.SetApplication(&app);
+    EXPECT_EQ(window.lvLibs->columnWidth(3), 77);
+    TSymbolLibsF other(nullptr);
+    other.SetApplication(&app);
+    EXPECT_NE(other.lvLibs->columnWidth(3), 77);
+}
+
 TEST_F(TransferWindows, ImportWithoutSuccessDoesNothing)
 {
     TWindowsApplication app;
