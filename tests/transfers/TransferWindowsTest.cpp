@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
