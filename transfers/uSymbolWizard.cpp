@@ -80,67 +80,59 @@ bool TSymbolWizardValues::SymbolOf(const TSymbolLibsList *Libraries, qint32 Kind
     return true;
 }
 
-void TSymbolWizardValues::SetDefaults(ISymbolTransfer *Transfer, const TSymbolLibsList *Libraries) const
+namespace {
+// Makes the transfer, sets its value type for every kind and its defaults, and hands each row of every kind with
+// its symbol number and library to AddRow. A row whose library or position is gone raises.
+template<class TTransfer, class TAddRow>
+ComPtr<TTransfer> SymbolWizardBuild(const TSymbolWizardValues &Values, const TSymbolLibsList *Libraries,
+                                    ComPtr<TTransfer> Transfer, TAddRow AddRow)
 {
     for (qint32 kind = 1; kind <= 3; ++kind) {
+        OleCheck(Transfer->setValueType(kind, Values.ValueType));
         qint32 number = 0;
         OleVariant library;
-        if (SymbolOf(Libraries, kind, Defaults[kind - 1], number, library))
+        if (TSymbolWizardValues::SymbolOf(Libraries, kind, Values.Defaults[kind - 1], number, library))
             OleCheck(Transfer->setDefaultSymbol(kind, number, library));
     }
-}
-
-namespace {
-// The symbol of a row; raises when its library or position is gone.
-void SymbolWizardRowSymbol(const TSymbolLibsList *Libraries, qint32 Kind, const TVariantListItem *Row, qint32 &Number,
-                           OleVariant &Library)
-{
-    if (!TSymbolWizardValues::SymbolOf(Libraries, Kind, TWizardSymbol{Row->Data1, Row->Data2}, Number, Library))
-        throw Exception(QStringLiteral("The symbol %1 of library %2 is not there.").arg(Row->Data2).arg(Row->Data1));
+    for (qint32 kind = 1; kind <= 3; ++kind) {
+        const TVariantList &list = Values.List(kind);
+        for (int i = 0; i < list.Count(); ++i) {
+            const TVariantListItem *row = list.GetItem(i);
+            qint32 number = 0;
+            OleVariant library;
+            if (!TSymbolWizardValues::SymbolOf(Libraries, kind, TWizardSymbol{row->Data1, row->Data2}, number,
+                                               library))
+                throw Exception(
+                    QStringLiteral("The symbol %1 of library %2 is not there.").arg(row->Data2).arg(row->Data1));
+            AddRow(Transfer.get(), kind, row, number, library);
+        }
+    }
+    return Transfer;
 }
 } // namespace
 
 ComPtr<ITableSymbolTransferByVariant> TSymbolWizardValues::BuildTableTransfer(const TSymbolLibsList *Libraries) const
 {
-    const ComPtr<ITableSymbolTransferByVariant> transfer = CoTableSymbolTransferByVariant::Create();
-    for (qint32 kind = 1; kind <= 3; ++kind)
-        OleCheck(transfer->setValueType(kind, ValueType));
-    SetDefaults(transfer.get(), Libraries);
-    for (qint32 kind = 1; kind <= 3; ++kind) {
-        const TVariantList &list = List(kind);
-        for (int i = 0; i < list.Count(); ++i) {
-            const TVariantListItem *row = list.GetItem(i);
-            qint32 number = 0;
-            OleVariant library;
-            SymbolWizardRowSymbol(Libraries, kind, row, number, library);
-            OleCheck(transfer->addRow(kind, row->Value, number, library));
-            OleCheck(transfer->setDescription(kind, row->Value, row->Name));
-        }
-    }
-    return transfer;
+    return SymbolWizardBuild(*this, Libraries, CoTableSymbolTransferByVariant::Create(),
+                             [](ITableSymbolTransferByVariant *Transfer, qint32 Kind, const TVariantListItem *Row,
+                                qint32 Number, const OleVariant &Library) {
+                                 OleCheck(Transfer->addRow(Kind, Row->Value, Number, Library));
+                                 OleCheck(Transfer->setDescription(Kind, Row->Value, Row->Name));
+                             });
 }
 
 ComPtr<IRangeSymbolTransferByVariant> TSymbolWizardValues::BuildRangeTransfer(const TSymbolLibsList *Libraries) const
 {
-    const ComPtr<IRangeSymbolTransferByVariant> transfer = CoRangeSymbolTransferByVariant::Create();
-    for (qint32 kind = 1; kind <= 3; ++kind)
-        OleCheck(transfer->setValueType(kind, ValueType));
-    SetDefaults(transfer.get(), Libraries);
-    for (qint32 kind = 1; kind <= 3; ++kind) {
-        const TVariantList &list = List(kind);
-        for (int i = 0; i < list.Count(); ++i) {
-            const TVariantListItem *row = list.GetItem(i);
-            qint32 number = 0;
-            OleVariant library;
-            SymbolWizardRowSymbol(Libraries, kind, row, number, library);
-            // An integer interval holds its upper bound: the transfer's upper bound is exclusive.
-            const OleVariant upper =
-                ValueType == WVT_INTEGER ? OleVariant(qint32(row->Value2.AsInteger() + 1)) : row->Value2;
-            OleCheck(transfer->addRow(kind, row->Value, upper, number, library));
-            OleCheck(transfer->setDescriptions(kind, row->Value, row->Text1, row->Text2));
-        }
-    }
-    return transfer;
+    const bool integers = ValueType == WVT_INTEGER;
+    return SymbolWizardBuild(*this, Libraries, CoRangeSymbolTransferByVariant::Create(),
+                             [integers](IRangeSymbolTransferByVariant *Transfer, qint32 Kind,
+                                        const TVariantListItem *Row, qint32 Number, const OleVariant &Library) {
+                                 // An integer interval holds its upper bound: the transfer's upper bound is exclusive.
+                                 const OleVariant upper =
+                                     integers ? OleVariant(qint32(Row->Value2.AsInteger() + 1)) : Row->Value2;
+                                 OleCheck(Transfer->addRow(Kind, Row->Value, upper, Number, Library));
+                                 OleCheck(Transfer->setDescriptions(Kind, Row->Value, Row->Text1, Row->Text2));
+                             });
 }
 
 bool TSymbolWizardValues::FindIntervalFault(qint32 &Kind, int &Row, bool &Overlap) const

@@ -56,5 +56,4 @@ public:
 
 private:
     TVariantList FLists[3];
-    void SetDefaults(ISymbolTransfer *Transfer, const TSymbolLibsList *Libraries) const;
 };
