@@ -14,6 +14,7 @@
 #include "automation/uMRCartoConnector.h"
 #include "automation/uMirel32Auto.h"
 #include "automation/uMirelAtlas.h"
+#include "automation/uMRShell.h"
 #include "automation/uMirelPellin.h"
 #include "automation/uOptionsAuto.h"
 #include "automation/uWindowAuto.h"
@@ -121,6 +122,7 @@ void CreateClassFactories()
         &TMR32Options::ClassFactory(),
         &TMR32EditOptions::ClassFactory(),
         &TMR32CommonOptions::ClassFactory(),
+        &TMRShell::ClassFactory(),
         &TMirelPellin::ClassFactory(),
         &TMirelAtlas::ClassFactory(),
         &TMRCartoConnector::ClassFactory(),

@@ -58,3 +58,22 @@ inline void TimeBusCalls(benchmark::State &State, const QString &Path, const QSt
                        [&] { return QDBusMessage::createMethodCall(service, Path, Interface, Member); });
     QDBusConnection::disconnectFromBus(connection);
 }
+
+// TimeBusCalls on an object of the running program: starts the bridge with the application's automation object,
+// times Member of Interface on the object's path and stops the bridge. Skips without a session bus or a bridge.
+inline void TimeObjectBusCalls(benchmark::State &State, const ComPtr<IUnknown> &ApplicationObject,
+                               const ComPtr<IUnknown> &Object, const QString &Interface, const QString &Member)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        State.SkipWithError("no session bus: run under dbus-run-session");
+        return;
+    }
+    StartAutomationBridge(ApplicationObject, [](const QString &) { return ComPtr<IUnknown>(); });
+    TBusBridge *bridge = AutomationBridge();
+    if (!bridge) {
+        State.SkipWithError("the bridge did not start");
+        return;
+    }
+    TimeBusCalls(State, bridge->PathOf(Object, QStringLiteral(":bench")), Interface, Member);
+    StopAutomationBridge();
+}

@@ -72,17 +72,9 @@ void BM_ScaleOverTheBus(benchmark::State &State)
         State.SkipWithError("no map window");
         return;
     }
-    StartAutomationBridge(ComPtr<IUnknown>(static_cast<IDispatch *>(app.Bench.Automation.get())),
-                          [](const QString &) { return ComPtr<IUnknown>(); });
-    TBusBridge *bridge = AutomationBridge();
-    if (!bridge) {
-        State.SkipWithError("the bridge did not start");
-        return;
-    }
-    const QString path = bridge->PathOf(ComPtr<IUnknown>(static_cast<IDispatch *>(app.Window->Twin.get())),
-                                        QStringLiteral(":bench"));
-    TimeBusCalls(State, path, QStringLiteral("Mirel.IMapWindow"), QStringLiteral("scale"));
-    StopAutomationBridge();
+    TimeObjectBusCalls(State, ComPtr<IUnknown>(static_cast<IDispatch *>(app.Bench.Automation.get())),
+                       ComPtr<IUnknown>(static_cast<IDispatch *>(app.Window->Twin.get())),
+                       QStringLiteral("Mirel.IMapWindow"), QStringLiteral("scale"));
 }
 BENCHMARK(BM_ScaleOverTheBus)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

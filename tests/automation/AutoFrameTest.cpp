@@ -320,8 +320,9 @@ TEST(AutoFrameTest, BoundClassesBindEveryMember)
                                        QStringLiteral("MR32Options"), QStringLiteral("MRCartoConnector"),
                                        QStringLiteral("MRDataItem"), QStringLiteral("MRDataTree"),
                                        QStringLiteral("MRMapWindowTools"), QStringLiteral("MRProject"),
-                                       QStringLiteral("MapWindow"), QStringLiteral("MapWindows"),
-                                       QStringLiteral("Mirel32"), QStringLiteral("MirelAtlas"),
+                                       QStringLiteral("MRShell"), QStringLiteral("MapWindow"),
+                                       QStringLiteral("MapWindows"), QStringLiteral("Mirel32"),
+                                       QStringLiteral("MirelAtlas"), QStringLiteral("MirelPellin"),
                                        QStringLiteral("NamedViewPort"), QStringLiteral("NamedViewPorts"),
                                        QStringLiteral("ViewPorts"), QStringLiteral("Window"),
                                        QStringLiteral("ZoomWindow")}));
