@@ -3,6 +3,9 @@
 #include "app/uMirel32.h"
 
 #include "app/fMain.h"
+#include "foundation/uMirelStatusBar.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uMRKernelIntf.h"
 #include "colour/fColSym.h"
 #include "outside/uMRTransfers.h"
 #include "project/uColorSymbolSett.h"
@@ -155,6 +158,50 @@ public:
     ComPtr<ITViewObjList> SymbolLibsViewObjList() override { return App->SymbolLibsViewObjList(); }
     ComPtr<ITViewObjList> StyleLibsViewObjList() override { return App->StyleLibsViewObjList(); }
     void MarkProjectModified() override { App->MarkProjectModified(); }
+    bool EditSymbolTransfer(qint32 Index, qint32 Mode) override { return App->EditSymbolTransfer(Index, Mode); }
+    bool EditStyleTransfer(qint32 Index) override { return App->EditStyleTransfer(Index); }
+    bool UsesSymbolTransfer(const ComPtr<IUnknown> &Transfer) override
+    {
+        return App->MapWindows && App->MapWindows->UsesSymbolTransfer(Transfer);
+    }
+    void RemoveFromWindowList(QWidget *Window) override { App->RemoveFromWindowList(Window); }
+    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description) override
+    {
+        return App->OpenSymbolLibrary(FileName, Name, Description);
+    }
+    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description) override
+    {
+        return App->OpenStyleLibrary(FileName, Name, Description);
+    }
+    qint32 NewSymbolTransferForLibrary(qint32 LibIndex, const QString &Name, bool AsDefault, bool WithStandard,
+                                       const QString &Description) override
+    {
+        return App->NewSymbolTransferForLibrary(LibIndex, Name, Description, WithStandard, AsDefault);
+    }
+    qint32 NewStyleTransferForLibrary(qint32 LibIndex, const QString &Name, bool AsDefault,
+                                      const QString &Description) override
+    {
+        return App->NewStyleTransferForLibrary(LibIndex, Name, Description, AsDefault);
+    }
+    void ShowStatusText(const QString &Text) override
+    {
+        if (App->StatusBar)
+            App->StatusBar->ShowStatusText(Text);
+    }
+    void ClearStatusText() override
+    {
+        if (App->StatusBar)
+            App->StatusBar->ClearStatusText();
+    }
+    QList<quint32> DefaultSymbolLibraryIDs() override
+    {
+        QList<quint32> ids;
+        for (qint32 kind = 1; kind <= 3; ++kind)
+            if (TColorSymbolSett_ *setting = App->DefaultSetting(kind))
+                ids << setting->SymbolLibrary;
+        return ids;
+    }
+    ComPtr<IMirelKernel> Kernel() override { return App->KernelIntf; }
 };
 
 ITransfersApplication *TMirel32_::TransfersApplication()

@@ -251,7 +251,7 @@ void TMirel32_::CreateTransfers()
                 StyleLibDeleting(Item, Index, Allow);
             };
             StyleLibs->OnItemChange = [this](TObjectItem *Item, int Index) { StyleLibChanged(Item, Index); };
-            StyleLibsWindow->Bind(StyleLibs.get(), lm);
+            StyleLibsWindow->SetApplication(TransfersApplication());
         });
         block(QStringLiteral("createTransfers - createSymbolLibs - error: "), [&] {
             if (!SymbolLibsWindow)
@@ -261,7 +261,7 @@ void TMirel32_::CreateTransfers()
                 SymbolLibDeleting(Item, Index, Allow);
             };
             SymbolLibsList->OnItemChange = [this](TObjectItem *Item, int Index) { OnChangeSymbolLib(Item, Index); };
-            SymbolLibsWindow->Bind(SymbolLibsList.get(), lm);
+            SymbolLibsWindow->SetApplication(TransfersApplication());
         });
         block(QStringLiteral("createTransfers - createSymbolTransfers - error: "), [&] {
             if (!SymbolTransfersWindow)
@@ -271,7 +271,7 @@ void TMirel32_::CreateTransfers()
                 SymbolTransferDeleting(Item, Allow);
             };
             SymbolTransfers->OnItemChange = [this](TSymbolTransfersItem *Item) { SymbolTransferChanged(Item); };
-            SymbolTransfersWindow->Bind(SymbolTransfers.get(), lm);
+            SymbolTransfersWindow->SetApplication(TransfersApplication());
         });
         block(QStringLiteral("createTransfers - createStyleTransfers - error: "), [&] {
             if (!StyleTransfersWindow)
@@ -281,7 +281,7 @@ void TMirel32_::CreateTransfers()
                 StyleTransferDeleting(Item, Allow);
             };
             StyleTransfers->OnItemChange = [this](TSymbolTransfersItem *Item) { StyleTransferChanged(Item); };
-            StyleTransfersWindow->Bind(StyleTransfers.get(), lm);
+            StyleTransfersWindow->SetApplication(TransfersApplication());
         });
         StyleLibs->OnLibraryChanged = [this](TStyleLibsItem *Item, qint32 Flags) { StyleLibraryChanged(Item, Flags); };
         StyleLibs->OnRebuildDraw = [this](int Index) { AfterOpenStyleLib(Index); };

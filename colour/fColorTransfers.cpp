@@ -34,13 +34,7 @@
 
 namespace {
 
-constexpr int EntryRole = Qt::UserRole + 1; // the base's row data: the item
 const QString XmlFilter = QStringLiteral("*.xml|*.xml");
-
-QString ColumnsKey(const QWidget *Form)
-{
-    return QLatin1Char('\\') + FormPlacementKey + QLatin1Char('\\') + Form->objectName();
-}
 
 // A 16 x 16 row picture: a swatch of colour bands, framed.
 QIcon BandsIcon(const QList<QColor> &Bands)
@@ -56,22 +50,6 @@ QIcon BandsIcon(const QList<QColor> &Bands)
     p.end();
     return QIcon(pixmap);
 }
-
-// Draws the rows of the list in bold when their transfer is the list's default.
-class TRowFontDelegate : public QStyledItemDelegate {
-public:
-    explicit TRowFontDelegate(TColorTransfersF *Form) : QStyledItemDelegate(Form), FForm(Form) { }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
-    {
-        QStyledItemDelegate::initStyleOption(Option, Index);
-        Option->font = FForm->RowFont(Index.row());
-    }
-
-private:
-    TColorTransfersF *FForm;
-};
 
 } // namespace
 
@@ -89,19 +67,7 @@ TColorTransfersF::TColorTransfersF(QWidget *Owner)
 {
     lvColTrfs = lvItems;
     lvColTrfs->setObjectName(QStringLiteral("lvColTrfs"));
-    lvColTrfs->setIconSize(QSize(16, 16));
-    lvColTrfs->setItemsExpandable(false);
     lvColTrfs->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvColTrfs->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvColTrfs->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvColTrfs->setAllColumnsShowFocus(true);
-    lvColTrfs->header()->setSectionsClickable(false);
-    lvColTrfs->setItemDelegate(new TRowFontDelegate(this));
-    lvColTrfs->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                            "border-bottom: 1px solid palette(midlight); }"
-                                            "QTreeView::item:selected { background: palette(highlight); "
-                                            "color: palette(highlighted-text); }"));
-    lvColTrfs->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // The command pictures by their numbers: new, wizard, properties, delete, edit, (unused), help, import, export.
     QStyle *s = style();
@@ -113,15 +79,8 @@ TColorTransfersF::TColorTransfersF(QWidget *Owner)
     ImageList2 = {ColorTransferRowIcon(nullptr), BandsIcon({Qt::red, Qt::green, Qt::blue, Qt::yellow})};
 
     const auto command = [this](const char *Name, const QKeySequence &Key, int Image, void (TColorTransfersF::*Run)()) {
-        auto *a = new QAction(this);
-        a->setObjectName(QLatin1String(Name));
-        a->setShortcut(Key);
-        a->setShortcutContext(Qt::WindowShortcut);
+        QAction *a = AddCommand(Name, Key, [this, Run] { (this->*Run)(); });
         a->setIcon(ImageList1.value(Image));
-        a->setProperty("DefaultShortcut", Key);
-        addAction(a);
-        Actions << a;
-        connect(a, &QAction::triggered, this, [this, Run] { (this->*Run)(); });
         return a;
     };
     aNew = command("aNew", QKeySequence(Qt::CTRL | Qt::Key_N), 0, &TColorTransfersF::NewClick);
@@ -136,37 +95,15 @@ TColorTransfersF::TColorTransfersF(QWidget *Owner)
     // Hidden in the form's design, shown once the form exists.
     acLoadExternal->setVisible(true);
     acExportXML->setVisible(true);
-    miClose = new QAction(QStringLiteral("Close"), this);
-    miClose->setObjectName(QStringLiteral("miClose"));
-    miClose->setToolTip(QStringLiteral("Close"));
-    connect(miClose, &QAction::triggered, this, [this] { close(); });
-
-    tbToolbar = new QToolBar(this);
-    tbToolbar->setObjectName(QStringLiteral("tbToolbar"));
-    tbToolbar->setFloatable(false);
-    tbToolbar->setMovable(false);
-    for (QAction *a : std::initializer_list<QAction *>{aNew, aNewWithWizard, nullptr, aDescr, aEdit, nullptr, aDelete, nullptr,
-                       acLoadExternal, acExportXML, nullptr, acHelp})
-        if (a)
-            tbToolbar->addAction(a);
-        else
-            tbToolbar->addSeparator();
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    for (QAction *a : std::initializer_list<QAction *>{aNew, aNewWithWizard, nullptr, aEdit, aDescr, nullptr, aDelete, nullptr,
-                       acLoadExternal, acExportXML, nullptr, acHelp})
-        if (a)
-            PopupMenu->addAction(a);
-        else
-            PopupMenu->addSeparator();
-    tbMenu = new QMenuBar(this);
-    tbMenu->setObjectName(QStringLiteral("tbMenu"));
-    tbColTrf = tbMenu->addMenu(QStringLiteral("Color transfers"));
-    tbColTrf->setObjectName(QStringLiteral("tbColTrf"));
-
-    sBar = new QStatusBar(this);
-    sBar->setObjectName(QStringLiteral("sBar"));
-    sBar->setSizeGripEnabled(false);
+    SetupBars("tbMenu", "tbColTrf", "tbToolbar",
+              {aNew, aNewWithWizard, nullptr, aDescr, aEdit, nullptr, aDelete, nullptr, acLoadExternal, acExportXML,
+               nullptr, acHelp},
+              {aNew, aNewWithWizard, nullptr, aEdit, aDescr, nullptr, aDelete, nullptr, acLoadExternal, acExportXML,
+               nullptr, acHelp});
+    tbMenu = MenuBar;
+    tbColTrf = ListMenu;
+    tbColTrf->setTitle(QStringLiteral("Color transfers"));
+    tbToolbar = CommandBar;
 
     OpenD.Kind = TFileDialogCall::Open;
     OpenD.Filter = XmlFilter;
@@ -175,34 +112,9 @@ TColorTransfersF::TColorTransfersF(QWidget *Owner)
     SaveD.Filter = XmlFilter;
     SaveD.OverwritePrompt = true;
 
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(tbMenu);
-    layout->insertWidget(0, tbToolbar);
-    layout->addWidget(sBar);
-
     SetHelpContext(this, 3030);
     connect(lvColTrfs, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
-    connect(lvColTrfs, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &P) { PopupMenu->popup(lvColTrfs->viewport()->mapToGlobal(P)); });
     SelectionChanged();
-}
-
-TColorTransfersF::~TColorTransfersF()
-{
-    // The placement and the column widths stay for the next run.
-    try {
-        SaveFormPlacement(FormPlacementKey, this);
-        SaveColumnWidths();
-    } catch (const std::exception &e) {
-        qDebug() << "ColorTransfersF - error:" << e.what();
-    }
-}
-
-QString TColorTransfersF::LText(const QString &Key, const QString &BuiltIn) const
-{
-    return LanguageManager ? LanguageManager->getText(Key) : BuiltIn;
 }
 
 void TColorTransfersF::SetApplication(IColorTransferApplication *AApplication)
@@ -242,68 +154,13 @@ void TColorTransfersF::ApplyTexts()
             {acExportXML, "caColorTransfersExport",
              text("shColorTransfersExport") + QLatin1Char('|') + text("lhColorTransfersExport")},
         };
-        for (const TCommandText &c : commands) {
-            c.Action->setText(text(c.Caption));
-            c.Action->setToolTip(c.Hint.section(QLatin1Char('|'), 0, 0));
-            c.Action->setStatusTip(c.Hint);
-        }
-        miClose->setText(text("miClose"));
-        miClose->setToolTip(text("shClose"));
+        for (const TCommandText &c : commands)
+            SetCommandText(c.Action, text(c.Caption), c.Hint);
         tbColTrf->setTitle(text("miColorTransfersMenu"));
         lvColTrfs->setHeaderLabels({text("txName"), text("txType"), text("txDescription")});
-        const QString more = text("shMoreButtons") + QLatin1Char('|') + text("lhMoreButtons");
-        for (QWidget *bar : {static_cast<QWidget *>(tbMenu), static_cast<QWidget *>(tbToolbar)}) {
-            bar->setProperty("ChevronHint", more);
-            for (const char *name : {"qt_toolbar_ext_button", "qt_menubar_ext_button"})
-                if (auto *chevron = bar->findChild<QToolButton *>(QString::fromLatin1(name)))
-                    chevron->setToolTip(more.section(QLatin1Char('|'), 0, 0));
-        }
+        ApplyBarTexts();
     }
     LoadColumnWidths();
-}
-
-void TColorTransfersF::LoadColumnWidths()
-{
-    bool placed = false;
-    try {
-        if (LoadFormPlacement(FormPlacementKey, this)) {
-            placed = true;
-            TRegistry reg(true);
-            if (reg.OpenKeyReadOnly(ColumnsKey(this)))
-                for (int c = 0; c < lvColTrfs->columnCount(); ++c) {
-                    const QString name = QStringLiteral("Column%1").arg(c);
-                    if (reg.ValueExists(name))
-                        lvColTrfs->setColumnWidth(c, reg.ReadInteger(name));
-                }
-        }
-    } catch (const std::exception &e) {
-        qDebug() << "ColorTransfersF.LoadColumnWidths - error:" << e.what();
-        placed = false;
-    }
-    if (!placed) {
-        resize(500, 350);
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
-}
-
-void TColorTransfersF::SaveColumnWidths()
-{
-    TRegistry reg;
-    if (!reg.OpenKey(ColumnsKey(this), true))
-        return;
-    for (int c = 0; c < lvColTrfs->columnCount(); ++c)
-        reg.WriteInteger(QStringLiteral("Column%1").arg(c), lvColTrfs->columnWidth(c));
-}
-
-void TColorTransfersF::BuildMenu()
-{
-    if (FMenuBuilt)
-        return;
-    FMenuBuilt = true;
-    CopyMenuItems(tbToolbar, tbColTrf);
-    tbColTrf->addSeparator();
-    tbColTrf->addAction(miClose);
 }
 
 void TColorTransfersF::ApplyImages(TImageList_ *)
@@ -321,9 +178,7 @@ void TColorTransfersF::AddListItem(TColorTransferItem *Item)
 {
     if (!Item)
         return;
-    auto *row = new QTreeWidgetItem(lvColTrfs);
-    row->setData(0, EntryRole, QVariant::fromValue(quintptr(Item)));
-    row->setText(0, Item->Name);
+    QTreeWidgetItem *row = AppendRow(Item, {Item->Name});
     row->setIcon(0, ColorTransferRowIcon(Item));
     UpdateStatus();
     row->setText(1, ColorTransferKindText(Item, LanguageManager.get()));
@@ -350,8 +205,7 @@ void TColorTransfersF::RemoveListItem(TColorTransferItem *Item)
 
 TColorTransferItem *TColorTransfersF::RowItem(int Row) const
 {
-    const QTreeWidgetItem *row = lvColTrfs->topLevelItem(Row);
-    return row ? reinterpret_cast<TColorTransferItem *>(row->data(0, EntryRole).value<quintptr>()) : nullptr;
+    return static_cast<TColorTransferItem *>(RowEntry(Row));
 }
 
 QFont TColorTransfersF::RowFont(int Row) const
@@ -362,16 +216,9 @@ QFont TColorTransfersF::RowFont(int Row) const
     return font;
 }
 
-QString TColorTransfersF::StatusText() const
-{
-    return sBar->currentMessage();
-}
-
 void TColorTransfersF::UpdateStatus()
 {
-    const QString count = QString::number(lvColTrfs->topLevelItemCount());
-    sBar->showMessage(LanguageManager ? LanguageManager->getText(QStringLiteral("txItemsCount")) + QLatin1Char(' ') + count
-                                      : QStringLiteral("Count: ") + count);
+    TTransferListWindowF::UpdateStatus(QStringLiteral("Count: "));
 }
 
 void TColorTransfersF::SelectionChanged()
@@ -386,17 +233,6 @@ void TColorTransfersF::SelectionChanged()
             aDelete->setEnabled(false);
     }
 }
-
-namespace {
-// The first selected row in the list's order; -1 when none.
-int FirstSelectedRow(QTreeWidget *List)
-{
-    for (int i = 0; i < List->topLevelItemCount(); ++i)
-        if (List->topLevelItem(i)->isSelected())
-            return i;
-    return -1;
-}
-} // namespace
 
 void TColorTransfersF::NewClick()
 {
@@ -422,7 +258,7 @@ void TColorTransfersF::NewWithWizardClick()
 
 void TColorTransfersF::EditClick()
 {
-    const int row = FirstSelectedRow(lvColTrfs);
+    const int row = FirstSelectedRow();
     if (row < 0 || !List || !Application)
         return;
     const int index = List->IndexOf(RowItem(row));
@@ -434,7 +270,7 @@ void TColorTransfersF::EditClick()
 
 void TColorTransfersF::DescrClick()
 {
-    const int row = FirstSelectedRow(lvColTrfs);
+    const int row = FirstSelectedRow();
     if (row < 0 || !List || !Application)
         return;
     TColorTransferItem *item = RowItem(row);
@@ -452,7 +288,7 @@ void TColorTransfersF::DescrClick()
 
 void TColorTransfersF::DeleteClick()
 {
-    if (!List || FirstSelectedRow(lvColTrfs) < 0)
+    if (!List || FirstSelectedRow() < 0)
         return;
     for (int i = lvColTrfs->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem *row = lvColTrfs->topLevelItem(i);
@@ -486,23 +322,15 @@ void TColorTransfersF::HelpClick()
 
 void TColorTransfersF::ImportClick()
 {
-    TFileDialogCall call = OpenD;
-    if (!ExecuteFileDialog(call))
-        return;
-    OpenD.FileName = call.FileName;
-    OpenD.FilterIndex = call.FilterIndex;
-    ImportColorTransfersByDialog(this, Application, call.FileName);
+    QString fileName;
+    if (ChooseImportFile(fileName))
+        ImportColorTransfersByDialog(this, Application, fileName);
 }
 
 void TColorTransfersF::ExportClick()
 {
-    if (FirstSelectedRow(lvColTrfs) < 0)
+    if (FirstSelectedRow() < 0)
         return;
-    TFileDialogCall call = SaveD;
-    if (!ExecuteFileDialog(call))
-        return;
-    SaveD.FileName = call.FileName;
-    SaveD.FilterIndex = call.FilterIndex;
     QList<TExchangeTransfer> transfers;
     for (int i = 0; i < lvColTrfs->topLevelItemCount(); ++i) {
         const TColorTransferItem *item = RowItem(i);
@@ -511,34 +339,8 @@ void TColorTransfersF::ExportClick()
         transfers << TExchangeTransfer{item->Name, item->Description, item->GetFlags(), 0,
                                        ComPtr<IUnknown>(item->Transfer)};
     }
-    if (transfers.isEmpty())
-        return;
-    const QString fileName = ExchangeFileName(call.FileName, TExchangeKind::Color);
     const ComPtr<ISubstPathManager> paths = Application ? Application->SubstPathManager() : nullptr;
-    QString failure;
-    try {
-        const TExchangeWriteResult result = WriteTransfersExchangeFile(fileName, TExchangeKind::Color, transfers,
-                                                                        paths.get());
-        if (!result.LeftOut.isEmpty())
-            failure = FormatMessage(LText(QStringLiteral("msTransfersExportLeftOut"),
-                                          QStringLiteral("These transfers cannot be written: %s")),
-                                    {result.LeftOut.join(QStringLiteral(", "))});
-    } catch (const std::exception &e) {
-        const auto *error = dynamic_cast<const Exception *>(&e);
-        failure = error ? error->Message() : QString::fromUtf8(e.what());
-    }
-    if (!failure.isEmpty())
-        MessageBox(this,
-                   FormatMessage(LText(QStringLiteral("msTransfersExportError"),
-                                       QStringLiteral("The transfers could not be exported to %s: %s")),
-                                 {fileName, failure}),
-                   QString(), MB_OK | MB_ICONERROR);
-}
-
-void TColorTransfersF::SetCommandsActive(bool Active)
-{
-    for (QAction *a : Actions)
-        a->setShortcut(Active ? a->property("DefaultShortcut").value<QKeySequence>() : QKeySequence());
+    ExportTransfers(TExchangeKind::Color, transfers, paths.get());
 }
 
 void TColorTransfersF::showEvent(QShowEvent *Event)

@@ -27,20 +27,15 @@ class TColorTransfersF : public TTransferListWindowF {
     Q_OBJECT
 public:
     explicit TColorTransfersF(QWidget *Owner);
-    ~TColorTransfersF() override;
 
     IColorTransferApplication *Application = nullptr;
     TColorTransfersList *List = nullptr;
 
     QTreeWidget *lvColTrfs; // the rows (the base's list)
-    QMenuBar *tbMenu;
-    QMenu *tbColTrf;
-    QToolBar *tbToolbar;
-    QMenu *PopupMenu;
-    QList<QAction *> Actions;
-    QAction *aNew, *aNewWithWizard, *aDescr, *aDelete, *aEdit, *acHelp, *acLoadExternal, *acExportXML, *miClose;
-    QStatusBar *sBar;
-    TFileDialogCall OpenD, SaveD;
+    QMenuBar *tbMenu;    // the base's menu bar
+    QMenu *tbColTrf;     // its submenu
+    QToolBar *tbToolbar; // the base's toolbar
+    QAction *aNew, *aNewWithWizard, *aDescr, *aDelete, *aEdit, *acHelp, *acLoadExternal, *acExportXML;
     // The command pictures (by the commands' image numbers) and the two row pictures.
     QList<QIcon> ImageList1, ImageList2;
 
@@ -54,14 +49,11 @@ public:
     // The window keeps its own pictures.
     void ApplyImages(TImageList_ *Images) override;
     void ClearRows() override;
-    void ApplyTexts();
-    void LoadColumnWidths();
-    void BuildMenu();
+    void ApplyTexts() override;
 
     TColorTransferItem *RowItem(int Row) const;
     // The face a row is drawn in: bold for the list's default transfer.
-    QFont RowFont(int Row) const;
-    QString StatusText() const;
+    QFont RowFont(int Row) const override;
     // Enables the commands by the selection.
     void SelectionChanged();
 
@@ -79,9 +71,5 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
 
 private:
-    bool FMenuBuilt = false;
     void UpdateStatus();
-    QString LText(const QString &Key, const QString &BuiltIn) const;
-    void SaveColumnWidths();
-    void SetCommandsActive(bool Active);
 };

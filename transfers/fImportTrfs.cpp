@@ -28,6 +28,7 @@
 ComPtr<ISubstPathManager> ITransfersApplication::SubstPathManager() { return {}; }
 ComPtr<ITViewObjList> ITransfersApplication::SymbolLibsViewObjList() { return {}; }
 ComPtr<ITViewObjList> ITransfersApplication::StyleLibsViewObjList() { return {}; }
+ComPtr<IMirelKernel> ITransfersApplication::Kernel() { return {}; }
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include "platform/uComObj.h"
 #include "platform/uTypes.h"
 
+#include <QList>
 #include <QString>
 
+class IMirelKernel;
 class ISubstPathManager;
 class ITViewObjList;
 class QWidget;
@@ -60,6 +62,50 @@ public:
     virtual ComPtr<ITViewObjList> SymbolLibsViewObjList();
     virtual ComPtr<ITViewObjList> StyleLibsViewObjList();
     virtual void MarkProjectModified() { }
+
+    // What the transfer and library windows take besides.
+    // The editor that fits the transfer at Index of the symbol (text-style) transfer list: true on OK.
+    virtual bool EditSymbolTransfer(qint32 Index, qint32 Mode) { return false; }
+    virtual bool EditStyleTransfer(qint32 Index) { return false; }
+    // Whether a legend of a map window uses the transfer.
+    virtual bool UsesSymbolTransfer(const ComPtr<IUnknown> &Transfer) { return false; }
+    virtual void RemoveFromWindowList(QWidget *Window) { }
+    // Opens a library file under a name: the index of the new entry, -1 when it does not open (the application
+    // reports that itself).
+    virtual qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description)
+    {
+        return -1;
+    }
+    virtual qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description)
+    {
+        return -1;
+    }
+    // A standard transfer over the library at LibIndex: the index of the new transfer, -1 on failure (logged by
+    // the application).
+    virtual qint32 NewSymbolTransferForLibrary(qint32 LibIndex, const QString &Name, bool AsDefault, bool WithStandard,
+                                               const QString &Description)
+    {
+        return -1;
+    }
+    virtual qint32 NewStyleTransferForLibrary(qint32 LibIndex, const QString &Name, bool AsDefault,
+                                              const QString &Description)
+    {
+        return -1;
+    }
+    // The text of the application's status bar.
+    virtual void ShowStatusText(const QString &Text) { }
+    virtual void ClearStatusText() { }
+    // The symbol library ids of the project's three default colour-and-symbol settings (points, lines, areas).
+    virtual QList<quint32> DefaultSymbolLibraryIDs() { return {}; }
+    // The kernel object the library import objects are handed; empty without one.
+    virtual ComPtr<IMirelKernel> Kernel();
+    // The symbol transfer wizard: the index of the new transfer or -1; EditAfter tells whether the user left it
+    // through its Edit button.
+    virtual qint32 RunSymbolTransferWizard(QWidget *Owner, bool &EditAfter)
+    {
+        EditAfter = false;
+        return -1;
+    }
 };
 
 // The source of the application's log lines.

@@ -15,7 +15,9 @@
 #include "platform/uProgramInfo.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
+#include "support/TestUi.h"
 #include "symbolmodel/uSymObjects8.h"
+#include "transfers/fTransferLists.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -215,6 +217,35 @@ TEST_F(LibrariesTransfersTest, OpeningLibrariesAndMakingTheirTransfers)
     EXPECT_EQ(App->StyleLibsWindow->RowCount(), 1);
     EXPECT_TRUE(Messages().contains(FormatMessage(Text(QStringLiteral("msNoLibraryOpen")),
                                                   {Dir.filePath(QStringLiteral("none.tts"))})));
+}
+
+TEST_F(LibrariesTransfersTest, TheLibraryWindowOpensALibraryWithItsStandardTransfer)
+{
+    const QString file = LibraryFile(QStringLiteral("roads.xml"), 3, 8);
+    ModalScript script([&](QDialog &form) {
+        setText(form, QStringLiteral("eFile"), file);
+        setText(form, QStringLiteral("eName"), QStringLiteral("Roads"));
+        setText(form, QStringLiteral("eTrfName"), QStringLiteral("Roads transfer"));
+        click(form, QStringLiteral("btOK"));
+    });
+    App->SymbolLibsWindow->acOpen->trigger();
+    // The library and its standard transfer (the new default) reach both windows through the lists' events.
+    ASSERT_EQ(App->SymbolLibs()->Count(), 2);
+    EXPECT_EQ(App->SymbolLibsWindow->RowTexts(1).mid(0, 5), QStringList({"Roads", "", "6", "1", "1"}));
+    ASSERT_EQ(App->SymbolTransfers->Count(), 2);
+    TSymbolTransfersItem *item = App->SymbolTransfers->GetItem(1);
+    EXPECT_EQ(item->Name, QStringLiteral("Roads transfer"));
+    EXPECT_TRUE(item->Default);
+    EXPECT_EQ(App->SymbolTransfersWindow->RowTexts(1).at(0), QStringLiteral("Roads transfer"));
+    EXPECT_TRUE(App->SymbolTransfersWindow->RowFont(1).bold());
+
+    // The library cannot be closed while its transfer uses it.
+    ModalScript refused;
+    App->SymbolLibsWindow->lvLibs->setCurrentItem(App->SymbolLibsWindow->lvLibs->topLevelItem(1));
+    App->SymbolLibsWindow->acDelete->trigger();
+    ASSERT_EQ(refused.messages().size(), 1);
+    EXPECT_EQ(refused.messages().at(0).Text, FormatMessage(Text(QStringLiteral("msSymbolLibsNoDelete")), {"Roads"}));
+    EXPECT_EQ(App->SymbolLibs()->Count(), 2);
 }
 
 TEST_F(LibrariesTransfersTest, DeletingTransfersKeepsADefault)
