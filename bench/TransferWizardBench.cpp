@@ -33,13 +33,13 @@ struct TBenchData {
         OGRLayer *l = ds->CreateLayer("big", nullptr, wkbNone, nullptr);
         OGRFieldDefn v("V", OFTInteger);
         l->CreateField(&v);
-        l->StartTransaction();
+        ds->StartTransaction(); // one transaction for the million rows (a layer of this driver has none of its own)
         for (int i = 0; i < kRows; ++i) {
             OGRFeature f(l->GetLayerDefn());
             f.SetField(0, (i * 7919) % 1000);
             l->CreateFeature(&f);
         }
-        l->CommitTransaction();
+        ds->CommitTransaction();
         GDALClose(ds);
         Entry = CoTSimpleFeatureEntry::Create();
         Entry->setProvider(PROVIDER_OGR);
