@@ -78,6 +78,10 @@ TMainF::TMainF(QWidget *Parent)
     MDIClient = new QMdiArea(this);
     MDIClient->setObjectName(QStringLiteral("MDIClient"));
     MDIClient->setBackground(palette().brush(QPalette::Dark));
+    // A child window that reaches past the client area (a project saved on a larger screen, a small main window)
+    // stays reachable: the area scrolls to it.
+    MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MDIClient);
 
     StatusBar = new QStatusBar(this);

@@ -905,6 +905,11 @@ void TMirel32_::RegisterApplicationCommands()
     }, {}, [this] { return HelpHook && QFileInfo(HelpHook->HelpFile).isDir(); });
     RegisterAboutCommands();
     RegisterKDGCommands();
+    // The legend manager of the active map window.
+    add(QStringLiteral("setMapLegendItemsByDialog"), [this] {
+        if (TMapWindow_ *window = ActiveMapWindow(); window && window->Legend)
+            window->Legend->ShowLegendManager();
+    }, {}, [this] { return ActiveMapWindow() != nullptr; });
     RegisterMapWindowCommands();
     TMainF *mainForm = MainForm();
     if (!mainForm)

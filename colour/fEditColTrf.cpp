@@ -5,6 +5,7 @@
 #include "colour/fEditTCT.h"
 #include "colour/uColorListTools.h"
 #include "colour/uColorLists.h"
+#include "colour/uColorPalette.h"
 #include "foundation/GridsEx.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uDrawText.h"
@@ -38,10 +39,7 @@
 
 namespace {
 
-// The application's hourglass cursor.
-constexpr qint32 HourGlassCursor = -11;
-
-QString FailureText(const std::exception &E)
+QString EditFailureText(const std::exception &E)
 {
     if (const auto *e = dynamic_cast<const Exception *>(&E))
         return e->Message();
@@ -606,7 +604,7 @@ void TEditColTrfF::OKClick()
     try {
         WriteBack();
     } catch (const std::exception &e) {
-        MessageBox(this, FailureText(e), QString(), MB_OK | MB_ICONERROR);
+        MessageBox(this, EditFailureText(e), QString(), MB_OK | MB_ICONERROR);
         return;
     }
     SetModalResult(this, mrOk);
@@ -718,7 +716,7 @@ bool RunColorTransferEditor(QWidget *Owner, IColorTransferApplication *Applicati
     if (list.ValueType != varInteger && list.ValueType != varDouble && list.ValueType != varOleStr
         && list.ValueType != varBoolean)
         return false;
-    Application->PushCursor(HourGlassCursor);
+    Application->PushCursor(PaletteHourGlassCursor);
     try {
         form->SetCaptions();
         form->LoadTransfer();

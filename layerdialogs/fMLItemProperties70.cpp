@@ -1,6 +1,7 @@
 // The frame of the layer properties dialog: the entry, the page tree, captions, the checks of OK and Refresh, the
 // order in which the pages are written back, Reset and Help.
 #include "layerdialogs/fMLItemProperties70.h"
+#include "layerdialogs/fLegendMgr.h"
 
 #include "app/uMirel32.h"
 #include "foundation/uFormPlacement.h"
@@ -310,6 +311,7 @@ bool EditMLItemPropertiesByDialog(QWidget *Owner, TMapLegendItem_ *MLItem, bool 
 void RegisterLayerDialogs()
 {
     RegisterLayerItemsDialogs();
+    RegisterLegendManager();
     TLayerDialogs::EditMLItemPropertiesByDialog = [](QWidget *Owner, TMapLegendItem_ *Layer, bool &Redraw, int Page) {
         return EditMLItemPropertiesByDialog(Owner, Layer, Redraw, Page);
     };

@@ -104,18 +104,6 @@ OleVariant TMLPrp_Vector::MergeOf(ComPtr<IViewEntry> TMapLegendItem_::*Entry, co
     return merged.Value();
 }
 
-void TMLPrp_Vector::SetTriState(QCheckBox *Box, qint32 Merged)
-{
-    const QSignalBlocker block(Box);
-    if (Merged < 0) {
-        Box->setTristate(true);
-        Box->setCheckState(Qt::PartiallyChecked);
-    } else {
-        Box->setTristate(false);
-        Box->setCheckState(Merged != 0 ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // The form
 
@@ -563,37 +551,8 @@ qint32 TMLPrp_Vector::PageHelpContext(QWidget *Page) const
 
 void TMLPrp_Vector::BuildOptionsPage()
 {
-    TMergedInt visible, locatable, minScale, maxScale;
-    for (TMapLegendItem_ *layer : std::as_const(Layers)) {
-        visible.Add(layer->IsEntryShown() ? 1 : 0);
-        locatable.Add(layer->Locatable ? 1 : 0);
-        const auto scale = [&](TMergedInt &Merged, const char *Name) {
-            try {
-                Merged.Add(GetInt(layer->MainEntry, Name));
-            } catch (const std::exception &e) {
-                qDebug("TMLPrp_Vector.BuildOptionsPage - error: %s", qPrintable(ErrorText(e)));
-                Merged.Add(-1);
-            }
-        };
-        scale(minScale, "MinScale");
-        scale(maxScale, "MaxScale");
-    }
-    SetTriState(cbVisible, visible.Value());
-    const bool locatableShown = GeometryKind != 0 || Texts || Grid;
-    cbLocatable->setEnabled(locatableShown);
-    if (locatableShown)
-        SetTriState(cbLocatable, locatable.Value());
-    else
-        SetTriState(cbLocatable, 0);
-    const auto scaleBox = [](QCheckBox *Box, QSpinBox *Spin, qint32 Merged) {
-        SetTriState(Box, Merged < 0 ? -1 : Merged > 0 ? 1 : 0);
-        if (Merged > 0)
-            Spin->setValue(Merged);
-        else
-            Spin->setValue(0);
-    };
-    scaleBox(cbMinScale, seMinScale, minScale.Value());
-    scaleBox(cbMaxScale, seMaxScale, maxScale.Value());
+    const bool locatable = GeometryKind != 0 || Texts || Grid;
+    LoadScaleRange(ScaleControls(), Layers, [locatable](const TMapLegendItem_ *) { return locatable; });
     UpdateScaleControls();
 }
 
@@ -605,14 +564,7 @@ void TMLPrp_Vector::UpdateScaleControls()
 
 void TMLPrp_Vector::ApplyOptions(TMapLegendItem_ *Layer)
 {
-    if ((GeometryKind != 0 || Texts || Grid) && cbLocatable->checkState() != Qt::PartiallyChecked)
-        Layer->SetLocatable(cbLocatable->isChecked());
-    if (cbMinScale->checkState() != Qt::PartiallyChecked)
-        PutInt(Layer->MainEntry, "MinScale", cbMinScale->isChecked() ? seMinScale->value() : 0);
-    if (cbMaxScale->checkState() != Qt::PartiallyChecked)
-        PutInt(Layer->MainEntry, "MaxScale", cbMaxScale->isChecked() ? seMaxScale->value() : 0);
-    if (cbVisible->checkState() != Qt::PartiallyChecked)
-        Layer->SetVisible(cbVisible->isChecked());
+    ApplyScaleRange(ScaleControls(), Layer, GeometryKind != 0 || Texts || Grid);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

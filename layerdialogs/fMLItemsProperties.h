@@ -5,6 +5,7 @@
 #pragma once
 
 #include "layerdialogs/uMLIPForm.h"
+#include "layerdialogs/uMLIPTools.h"
 
 #include <QList>
 #include <QMap>
@@ -40,39 +41,6 @@ enum : qint32 {
     hcMLIPItemsRasColor = 15221,
     hcMLIPItemsRasEdge = 15222,
 };
-
-namespace mlip {
-
-// One property merged over the layers in their order: the first layer's value, cleared to Empty as soon as a layer
-// has another variant type or another value (or its read failed); once Empty it stays Empty.
-class TMergedValue {
-public:
-    void Add(const OleVariant &Value);
-    // The layer's value could not be read: the layers differ.
-    void Fail();
-    const OleVariant &Value() const { return FValue; }
-    bool Started() const { return FStarted; }
-    // The merged value is a 32-bit integer (the layers share it).
-    bool IsInt() const;
-    qint32 Int() const;
-
-private:
-    bool FStarted = false;
-    OleVariant FValue;
-};
-
-// A boolean or integer merged over the layers: the common value, or -1 when the layers differ.
-class TMergedInt {
-public:
-    void Add(qint32 Value);
-    qint32 Value() const { return FStarted ? FValue : -1; }
-
-private:
-    bool FStarted = false;
-    qint32 FValue = -1;
-};
-
-} // namespace mlip
 
 class TMLPrp_Vector : public TMLIPForm {
     Q_OBJECT
@@ -258,7 +226,6 @@ public:
     // The same over one view entry of each layer (layers without that entry are left out).
     OleVariant MergeOf(ComPtr<IViewEntry> TMapLegendItem_::*Entry, const char *Name) const;
     // A three-state box: checked, unchecked, or grayed (allowing grayed only then) by a merged flag.
-    static void SetTriState(QCheckBox *Box, qint32 Merged);
     void BuildOptionsPage();
     void ApplyOptions(TMapLegendItem_ *Layer);
     void UpdateScaleControls();
@@ -316,6 +283,11 @@ public:
     qint32 AngleUnit() const;
 
     // ---- raster, grid and map-sheet pages (13.133)
+    TRasterEdgeControls RasterEdgeControls() const
+    {
+        return {rbRasE0, rbRasE1, rbRasE2, rbRasE3, cbSetRasEC, cbRasEC, cbSetRasES, cbRasES};
+    }
+    TScaleControls ScaleControls() const { return {cbVisible, cbLocatable, cbMinScale, seMinScale, cbMaxScale, seMaxScale}; }
     void BuildRasterPages();
     void BuildGridPage();
     void BuildMapSheetPage();

@@ -128,14 +128,8 @@ void TMLPrp_Vector::CreateMapSheetPage()
 void TMLPrp_Vector::BuildRasterPages()
 {
     TMRProjectSettings_ *settings = Application && Application->Project ? Application->Project->Settings() : nullptr;
-    if (settings) {
-        if (BinaryRaster)
-            btColorR->SetColor(TColor(settings->RasterBinColor()));
-        cbRasEC->SetColor(TColor(settings->RasterEdgeColor()));
-        const int position = SymbolPosition(cbRasES, OleVariant(settings->RasterEdgeSymbol()));
-        if (position >= 0)
-            cbRasES->setCurrentIndex(position);
-    }
+    if (settings && BinaryRaster)
+        btColorR->SetColor(TColor(settings->RasterBinColor()));
     for (QWidget *w : std::initializer_list<QWidget *>{rbRasC1, laRasterG, cbSetRasGamma, laRasGamma, tbRasGamma,
                                                         btRasG1})
         w->setEnabled(!BinaryRaster);
@@ -167,20 +161,7 @@ void TMLPrp_Vector::BuildRasterPages()
         FGammaLoading = false;
     }
 
-    const OleVariant edge = Merge("Value2");
-    const qint32 edgeMode = IsInt32(edge) ? edge.AsInteger() : -1;
-    (edgeMode == 0 ? rbRasE1 : edgeMode == 1 ? rbRasE2 : edgeMode == 2 ? rbRasE3 : rbRasE0)->setChecked(true);
-    const OleVariant edgeColor = Merge("Mode3");
-    cbSetRasEC->setChecked(IsInt32(edgeColor));
-    if (IsInt32(edgeColor))
-        cbRasEC->SetColor(TColor(edgeColor.AsInteger()));
-    const OleVariant edgeSymbol = Merge("Value3");
-    cbSetRasES->setChecked(IsInt32(edgeSymbol));
-    if (IsInt32(edgeSymbol)) {
-        // A common symbol the list does not have leaves the list without a current entry.
-        const QSignalBlocker block(cbRasES);
-        cbRasES->setCurrentIndex(SymbolPosition(cbRasES, edgeSymbol));
-    }
+    LoadRasterEdges(RasterEdgeControls(), Merge("Value2"), Merge("Mode3"), Merge("Value3"));
     ShowRasterControls();
 }
 
@@ -223,17 +204,7 @@ void TMLPrp_Vector::ApplyRasterPages(TMapLegendItem_ *Layer)
         if (cbSetRasGamma->isChecked())
             Put(entry, "Mode2", OleVariant(Gamma));
     }
-    if (rbRasE1->isChecked())
-        PutInt(entry, "Value2", 0);
-    else if (rbRasE2->isChecked())
-        PutInt(entry, "Value2", 1);
-    else if (rbRasE3->isChecked())
-        PutInt(entry, "Value2", 2);
-    if (cbSetRasEC->isChecked())
-        PutInt(entry, "Mode3", qint32(cbRasEC->Color()));
-    // A symbol list without a current entry writes no symbol.
-    if (cbSetRasES->isChecked() && cbRasES->currentIndex() >= 0)
-        Put(entry, "Value3", SymbolComboValue(cbRasES));
+    ApplyRasterEdges(RasterEdgeControls(), entry);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -40,6 +40,9 @@ struct TLayerDialogs {
         std::function<bool(QWidget *Form, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers)>;
     static inline TMinMaxScale TMLItemsMinMaxScaleF;
 
+    // The raster edges of several rasters: true on OK.
+    static inline TMinMaxScale TMLItemsRasterEdgesF;
+
     // The modal legend manager of one legend.
     using TLegendManager = std::function<void(QWidget *Owner, TMapLegend_ *Legend)>;
     static inline TLegendManager TLegendMgrF;

@@ -15,10 +15,12 @@
 #include "project/fExpressList.h"
 #include "project/uExpressionList.h"
 #include "project/uMRProject.h"
+#include "project/uMRProjectSettings.h"
 #include "transfers/uSymbolLibs.h"
 #include "transfers/uSymbolTransfers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -524,11 +526,37 @@ void TMLIPForm::ApplyExpressionValue(TMapLegendItem_ *Layer, const ComPtr<IViewE
     OleCheck(handler->setTag(OleVariant(quint32(item->ID))));
 }
 
+QString LayerDialogText(TMirel32_ *Application, const QString &Key, qint32 Form)
+{
+    const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : ComPtr<IMRLanguageManager>();
+    if (!lm)
+        return Key;
+    return Form == 0 ? lm->getText(Key) : lm->getFormText(Key, Form);
+}
+
+bool RunLayersDialog(QDialog &Form, TMirel32_ *Application, const std::function<void()> &Fill,
+                     const std::function<void()> &Apply)
+{
+    if (Application)
+        Application->PushCursor(-11);
+    try {
+        Fill();
+    } catch (...) {
+        if (Application)
+            Application->PopCursor();
+        throw;
+    }
+    if (Application)
+        Application->PopCursor();
+    if (ShowModal(&Form) != mrOk)
+        return false;
+    Apply();
+    return true;
+}
+
 QString TMLIPForm::Text(const QString &Key) const
 {
-    TMirel32_ *app = App();
-    const ComPtr<IMRLanguageManager> lm = app ? app->LanguageManager() : ComPtr<IMRLanguageManager>();
-    return lm ? lm->getText(Key) : Key;
+    return LayerDialogText(App(), Key);
 }
 
 void TMLIPForm::SetCaption(QWidget *Control, const QString &Key) const
@@ -573,9 +601,7 @@ void TMLIPForm::WriteSelectionMode(const ComPtr<IViewEntry> &Entry, qint32 Type,
 
 QString TMLIPForm::FormText(const QString &Key, qint32 Form) const
 {
-    TMirel32_ *app = App();
-    const ComPtr<IMRLanguageManager> lm = app ? app->LanguageManager() : ComPtr<IMRLanguageManager>();
-    return lm ? lm->getFormText(Key, Form) : Key;
+    return LayerDialogText(App(), Key, Form);
 }
 
 qint32 TMLIPForm::ImageIndex(const QString &Name) const
@@ -649,4 +675,104 @@ void TMLIPForm::StyleValueChanged(QComboBox *Values, QSpinBox *Number)
         const QSignalBlocker block(Number);
         Number->setValue(IntValue(draw->GetItemValue(Values->currentIndex())));
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Raster edges of several layers
+
+void TMLIPForm::LoadRasterEdges(const TRasterEdgeControls &C, const OleVariant &Mode, const OleVariant &Color,
+                                const OleVariant &Symbol)
+{
+    TMirel32_ *app = App();
+    if (TMRProjectSettings_ *settings = app && app->Project ? app->Project->Settings() : nullptr) {
+        C.Color->SetColor(TColor(settings->RasterEdgeColor()));
+        const int position = SymbolPosition(C.Symbol, OleVariant(settings->RasterEdgeSymbol()));
+        if (position >= 0)
+            C.Symbol->setCurrentIndex(position);
+    }
+    const qint32 mode = mlip::IsInt32(Mode) ? Mode.AsInteger() : -1;
+    (mode == 0 ? C.Mode0 : mode == 1 ? C.Mode1 : mode == 2 ? C.Mode2 : C.Keep)->setChecked(true);
+    C.SetColor->setChecked(mlip::IsInt32(Color));
+    if (mlip::IsInt32(Color))
+        C.Color->SetColor(TColor(Color.AsInteger()));
+    C.SetSymbol->setChecked(mlip::IsInt32(Symbol));
+    if (mlip::IsInt32(Symbol)) {
+        const QSignalBlocker block(C.Symbol);
+        C.Symbol->setCurrentIndex(SymbolPosition(C.Symbol, Symbol));
+    }
+}
+
+void TMLIPForm::ApplyRasterEdges(const TRasterEdgeControls &C, const ComPtr<IViewEntry> &Entry) const
+{
+    if (C.Mode0->isChecked())
+        mlip::PutInt(Entry, "Value2", 0);
+    else if (C.Mode1->isChecked())
+        mlip::PutInt(Entry, "Value2", 1);
+    else if (C.Mode2->isChecked())
+        mlip::PutInt(Entry, "Value2", 2);
+    if (C.SetColor->isChecked())
+        mlip::PutInt(Entry, "Mode3", qint32(C.Color->Color()));
+    if (C.SetSymbol->isChecked() && C.Symbol->currentIndex() >= 0)
+        mlip::Put(Entry, "Value3", SymbolComboValue(C.Symbol));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Visibility and scale range of several layers
+
+void TMLIPForm::SetTriState(QCheckBox *Box, qint32 Merged)
+{
+    const QSignalBlocker block(Box);
+    if (Merged < 0) {
+        Box->setTristate(true);
+        Box->setCheckState(Qt::PartiallyChecked);
+    } else {
+        Box->setTristate(false);
+        Box->setCheckState(Merged != 0 ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TMLIPForm::LoadScaleRange(const TScaleControls &C, const QList<TMapLegendItem_ *> &Layers,
+                               const std::function<bool(const TMapLegendItem_ *)> &TakesLocatable)
+{
+    mlip::TMergedInt visible, locatable, minScale, maxScale;
+    bool anyLocatable = false;
+    for (TMapLegendItem_ *layer : Layers) {
+        visible.Add(layer->IsEntryShown() ? 1 : 0);
+        if (TakesLocatable(layer)) {
+            anyLocatable = true;
+            locatable.Add(layer->Locatable ? 1 : 0);
+        }
+        const auto scale = [&](mlip::TMergedInt &Merged, const char *Name) {
+            try {
+                Merged.Add(mlip::GetInt(layer->MainEntry, Name));
+            } catch (const std::exception &e) {
+                // A scale that cannot be read differs from the others: the layers keep theirs.
+                qDebug("LoadScaleRange %s - error: %s", Name, qPrintable(mlip::ErrorText(e)));
+                Merged.Add(-1);
+            }
+        };
+        scale(minScale, "MinScale");
+        scale(maxScale, "MaxScale");
+    }
+    SetTriState(C.Visible, visible.Value());
+    C.Locatable->setEnabled(anyLocatable);
+    SetTriState(C.Locatable, anyLocatable ? locatable.Value() : 0);
+    const auto scaleBox = [](QCheckBox *Box, QSpinBox *Spin, qint32 Merged) {
+        SetTriState(Box, Merged < 0 ? -1 : Merged > 0 ? 1 : 0);
+        Spin->setValue(Merged > 0 ? Merged : 0);
+    };
+    scaleBox(C.MinScale, C.MinSpin, minScale.Value());
+    scaleBox(C.MaxScale, C.MaxSpin, maxScale.Value());
+}
+
+void TMLIPForm::ApplyScaleRange(const TScaleControls &C, TMapLegendItem_ *Layer, bool Locatable)
+{
+    if (Locatable && C.Locatable->checkState() != Qt::PartiallyChecked)
+        Layer->SetLocatable(C.Locatable->isChecked());
+    if (C.MinScale->checkState() != Qt::PartiallyChecked)
+        mlip::PutInt(Layer->MainEntry, "MinScale", C.MinScale->isChecked() ? C.MinSpin->value() : 0);
+    if (C.MaxScale->checkState() != Qt::PartiallyChecked)
+        mlip::PutInt(Layer->MainEntry, "MaxScale", C.MaxScale->isChecked() ? C.MaxSpin->value() : 0);
+    if (C.Visible->checkState() != Qt::PartiallyChecked)
+        Layer->SetVisible(C.Visible->isChecked());
 }

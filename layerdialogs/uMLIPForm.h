@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,13 @@ class TSymbolTransfersItem;
 
 // The help context of the symbol transfer preview opened from the layer pages.
 enum : qint32 { hcMLIPreviewSymbolTransfer = 3047 };
+
+// The language text of a key (Form 0) or of a key in a numbered form; the key itself without a language manager.
+QString LayerDialogText(TMirel32_ *Application, const QString &Key, qint32 Form = 0);
+
+// Runs a dialog over several layers: Fill under the hourglass, the modal loop, Apply on OK; true on OK.
+bool RunLayersDialog(QDialog &Form, TMirel32_ *Application, const std::function<void()> &Fill,
+                     const std::function<void()> &Apply);
 
 class TMLIPForm : public TFormEx {
     Q_OBJECT
@@ -131,6 +139,42 @@ public:
                                    const ComPtr<IViewEntry> &Unselected);
     // Unchecks every radio button of a group.
     static void ClearRadios(std::initializer_list<QRadioButton *> Radios);
+
+    // A check box of a merged flag: -1 grayed and three-state (a click cycles grayed, ticked, cleared), else ticked
+    // for a non-zero value or cleared, two-state.
+    static void SetTriState(QCheckBox *Box, qint32 Merged);
+
+    // ---- visibility and scale range of several layers
+    struct TScaleControls {
+        QCheckBox *Visible, *Locatable, *MinScale;
+        QSpinBox *MinSpin;
+        QCheckBox *MaxScale;
+        QSpinBox *MaxSpin;
+    };
+    // Merges over the layers the entries' own shown flags, the locatable flags of the layers that take part
+    // (TakesLocatable; none: Locatable disabled and cleared) and the minimum and maximum scales (0: no limit).
+    static void LoadScaleRange(const TScaleControls &C, const QList<TMapLegendItem_ *> &Layers,
+                               const std::function<bool(const TMapLegendItem_ *)> &TakesLocatable);
+    // Writes to the layer what is not left grayed (the locatable flag only when Locatable; a cleared scale box
+    // writes 0).
+    static void ApplyScaleRange(const TScaleControls &C, TMapLegendItem_ *Layer, bool Locatable);
+
+    // ---- raster edges of several layers
+    struct TRasterEdgeControls {
+        QRadioButton *Keep, *Mode0, *Mode1, *Mode2; // Keep: each layer keeps its mode
+        QCheckBox *SetColor;
+        TColorDownButton *Color;
+        QCheckBox *SetSymbol;
+        QComboBox *Symbol;
+    };
+    // Shows the project's edge colour and symbol (the symbol list's first item when the symbol is not listed), then
+    // the merged values: a shared mode selects its button (any other value Keep); a shared colour or symbol ticks
+    // its write box and is shown (a symbol the list lacks leaves no current item); a mixed one leaves the default.
+    void LoadRasterEdges(const TRasterEdgeControls &C, const OleVariant &Mode, const OleVariant &Color,
+                         const OleVariant &Symbol);
+    // Writes what the controls set: the chosen mode (nothing for Keep), the colour and the symbol when their write
+    // boxes are ticked (a symbol list without a current item writes no symbol).
+    void ApplyRasterEdges(const TRasterEdgeControls &C, const ComPtr<IViewEntry> &Entry) const;
 
     // ---- symbol and style choices
     // The transfer's draw in a symbol combo and the state of its number box: Edit enabled for transfers that are

@@ -100,3 +100,36 @@ inline QString ErrorText(const std::exception &E)
 }
 
 } // namespace mlip
+
+namespace mlip {
+
+// One property merged over the layers in their order: the first layer's value, cleared to Empty as soon as a layer
+// has another variant type or another value (or its read failed); once Empty it stays Empty.
+class TMergedValue {
+public:
+    void Add(const OleVariant &Value);
+    // The layer's value could not be read: the layers differ.
+    void Fail();
+    const OleVariant &Value() const { return FValue; }
+    bool Started() const { return FStarted; }
+    // The merged value is a 32-bit integer (the layers share it).
+    bool IsInt() const;
+    qint32 Int() const;
+
+private:
+    bool FStarted = false;
+    OleVariant FValue;
+};
+
+// A boolean or integer merged over the layers: the common value, or -1 when the layers differ.
+class TMergedInt {
+public:
+    void Add(qint32 Value);
+    qint32 Value() const { return FStarted ? FValue : -1; }
+
+private:
+    bool FStarted = false;
+    qint32 FValue = -1;
+};
+
+} // namespace mlip

@@ -484,6 +484,9 @@ public:
     // Other commands.
     HRESULT SetColorForBinRasters(const OleVariant &Names, TColor Color);
     void ZoomToSelectedInLegend();
+    // Zooms the map to the given layers (the others hidden meanwhile), then gives every layer its own shown
+    // state back and redraws the map.
+    void ZoomToItems(const QList<TMapLegendItem_ *> &Layers);
     std::shared_ptr<TMapLegendBitmapRequests> FBitmapRequests;
     // ---- end of persistence, panel events and commands
 

@@ -804,15 +804,19 @@ HRESULT TMapLegend_::SetColorForBinRasters(const OleVariant &Names, TColor Color
 void TMapLegend_::ZoomToSelectedInLegend()
 {
     const QList<TMapLegendItem_ *> selected = SelectedItems();
-    if (selected.isEmpty())
-        return;
+    if (!selected.isEmpty())
+        ZoomToItems(selected);
+}
+
+void TMapLegend_::ZoomToItems(const QList<TMapLegendItem_ *> &Layers)
+{
     // Each layer's own shown state comes back afterwards, also for a layer that is on but out of its range.
     for (int i = 0; i < Count(); ++i) {
         TMapLegendItem_ *layer = GetItemByIndex(i);
         layer->ZoomSavedVisibility = layer->IsEntryShown() ? 1 : 0;
     }
     for (int i = 0; i < Count(); ++i)
-        GetItemByIndex(i)->SetVisible(selected.contains(GetItemByIndex(i)));
+        GetItemByIndex(i)->SetVisible(Layers.contains(GetItemByIndex(i)));
     const ComPtr<IMirOcxCtr> ocx = MapWindow ? MapWindow->Ocx() : ComPtr<IMirOcxCtr>();
     TMirel32_ *app = GetApplication();
     const ComPtr<IMRCSManager> cs = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();

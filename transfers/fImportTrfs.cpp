@@ -12,6 +12,7 @@
 #include "transfers/fPreviewStyleTrf.h"
 #include "transfers/fPreviewSymTrf.h"
 #include "transfers/fTrfDescr.h"
+#include "transfers/uTransferEditing.h"
 #include "transfers/uSampleLists.h"
 #include "transfers/uSymbolTransfers.h"
 #include "transfers/uTransfersHost.h"
@@ -29,8 +30,6 @@ ComPtr<ITViewObjList> ITransfersApplication::SymbolLibsViewObjList() { return {}
 ComPtr<ITViewObjList> ITransfersApplication::StyleLibsViewObjList() { return {}; }
 
 namespace {
-
-constexpr qint32 HourGlassCursor = -11;
 
 const char *const SymbolKeys[3] = {"caImportSymbolTrfs", "caImportSymbolTrfsFile", "caImportSymbolTrfs_Preview"};
 const char *const StyleKeys[3] = {"caImportStyleTrfs", "caImportStyleTrfsFile", "caImportStyleTrfs_Preview"};

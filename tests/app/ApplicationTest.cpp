@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -396,6 +397,27 @@ TEST_F(ApplicationTest, ActivateMapWindow)
         qobject_cast<QMdiSubWindow *>(App->MapWindows->Items(0)->Form->parentWidget()));
     App->ActivateMapWindow();
     EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("setActiveWindow")).size(), 1);
+}
+
+TEST_F(ApplicationTest, MapWindowLargerThanTheClientAreaCanBeScrolledTo)
+{
+    Start();
+    Main->resize(700, 500);
+    Main->show();
+    App->ActivateMapWindow();
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    auto *sub = qobject_cast<QMdiSubWindow *>(App->MapWindows->Items(0)->Form->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    sub->setGeometry(0, 0, Main->MDIClient->width() + 200, Main->MDIClient->height() + 150);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Main->MDIClient->horizontalScrollBar()->isVisible());
+    EXPECT_GT(Main->MDIClient->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(Main->MDIClient->verticalScrollBar()->isVisible());
+
+    sub->setGeometry(0, 0, 200, 150);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Main->MDIClient->horizontalScrollBar()->isVisible()) << "a window inside the area: no scroll bars";
 }
 
 TEST_F(ApplicationTest, FailedStartEndsTheProcessAtTheFirstActivation)
