@@ -9,6 +9,8 @@
 #include "app/fSplash.h"
 #include "app/uMRKernelEventSink.h"
 #include "automation/uIMRProject.h"
+#include "automation/uStyleLibsAuto.h"
+#include "automation/uTransfersAuto.h"
 #include "automation/uIProjectRes.h"
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"
@@ -383,6 +385,14 @@ void TMirel32_::Construct()
     // Each project and its definition create their automation twins through the class registry.
     RegisterIMRProjectRes();
     RegisterMRProject();
+    // The transfer lists, the style-library list and their items make their twins through the makers set here;
+    // the lists were made with the application object, before them.
+    RegisterTransferTwins();
+    RegisterStyleLibsTwins();
+    ColorTransfers->CreateTwin();
+    SymbolTransfers->CreateTwin();
+    StyleTransfers->CreateTwin();
+    StyleLibs->CreateTwin();
     // 29.
     VariantList = std::make_unique<TVariantList>();
     // 30.

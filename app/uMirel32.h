@@ -392,6 +392,9 @@ public:
     // The commands of the map windows' toolbars and menus and the attribute windows' selection display
     // (uMirel32MapCommands.cpp).
     void RegisterMapWindowCommands();
+    // The commands of the legends' toolbars and popup menu on the active map window's legend
+    // (uMirel32LegendCommands.cpp).
+    void RegisterLegendCommands();
 
     // ---- windows-menu list and control groups
     // The number that stands for an object in the windows-menu list: unique per object for the whole run.

@@ -911,6 +911,7 @@ void TMirel32_::RegisterApplicationCommands()
             window->Legend->ShowLegendManager();
     }, {}, [this] { return ActiveMapWindow() != nullptr; });
     RegisterMapWindowCommands();
+    RegisterLegendCommands();
     TMainF *mainForm = MainForm();
     if (!mainForm)
         return;

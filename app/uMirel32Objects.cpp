@@ -174,14 +174,24 @@ ComPtr<IUnknown> TMirel32_::GetObjectByName(const QString &Path)
             return ComPtr<IUnknown>(Project->NamedViewPorts()->Twin());
         return nullptr;
     }
-    // The transfer lists: the lists have no automation objects yet; the default item of a symbol or style list
-    // answers with its item's own.
-    if (rest != QLatin1String(".defaultitem"))
+    // The transfer lists: the list's own automation object, or its default item's.
+    const bool defaultItem = rest == QLatin1String(".defaultitem");
+    if (!rest.isEmpty() && !defaultItem)
         return nullptr;
+    if (branch == QLatin1String("colortransfers") && ColorTransfers) {
+        if (!defaultItem)
+            return ComPtr<IUnknown>(ColorTransfers->Automation);
+        const TColorTransferItem *item = ColorTransfers->DefaultItem();
+        return item ? ComPtr<IUnknown>(item->Automation) : nullptr;
+    }
     if (branch == QLatin1String("symboltransfers") || branch == QLatin1String("styletransfers")) {
         const bool style = branch == QLatin1String("styletransfers");
         const TSymbolTransfersList *list = style ? StyleTransfers.get() : SymbolTransfers.get();
-        if (const TSymbolTransfersItem *item = list ? list->DefaultItem() : nullptr)
+        if (!list)
+            return nullptr;
+        if (!defaultItem)
+            return ComPtr<IUnknown>(list->Automation);
+        if (const TSymbolTransfersItem *item = list->DefaultItem())
             return ComPtr<IUnknown>(style ? item->StyleAutomation : item->SymbolAutomation);
     }
     return nullptr;

@@ -14,8 +14,11 @@
 #include "automation/uMRCartoConnector.h"
 #include "automation/uMirel32Auto.h"
 #include "automation/uMirelAtlas.h"
+#include "automation/uMRShell.h"
 #include "automation/uMirelPellin.h"
 #include "automation/uOptionsAuto.h"
+#include "automation/uStyleLibsAuto.h"
+#include "automation/uTransfersAuto.h"
 #include "automation/uWindowAuto.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
@@ -121,9 +124,18 @@ void CreateClassFactories()
         &TMR32Options::ClassFactory(),
         &TMR32EditOptions::ClassFactory(),
         &TMR32CommonOptions::ClassFactory(),
+        &TMRShell::ClassFactory(),
         &TMirelPellin::ClassFactory(),
         &TMirelAtlas::ClassFactory(),
         &TMRCartoConnector::ClassFactory(),
+        &TMRColorTransfers::ClassFactory(),
+        &TMRColorTransferItem::ClassFactory(),
+        &TMRSymbolTransfers::ClassFactory(),
+        &TMRSymbolTransferItem::ClassFactory(),
+        &TMRStyleTransfers::ClassFactory(),
+        &TMRStyleTransferItem::ClassFactory(),
+        &TMRStyleLibs::ClassFactory(),
+        &TMRStyleLibsItem::ClassFactory(),
     };
     for (TAutoObjectFactory *factory : factories)
         factory->Announce();

@@ -494,6 +494,16 @@ void TBusBridge::EmitEvent(const QString &Path, const TInterfaceDesc &Events, qi
     }
 }
 
+void TBusBridge::EmitSignal(const ComPtr<IUnknown> &Object, const QString &Interface, const QString &Name,
+                            const QVariantList &Args)
+{
+    if (!FStarted || !Object)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(PathOf(Object), QStringLiteral("Mirel.") + Interface, Name);
+    signal.setArguments(Args);
+    FConnection.send(signal);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Peers
 

@@ -82,6 +82,10 @@ public:
     // The object of a path (nil for "/"); raises EOleError (E_INVALIDARG) for a path that names no object.
     ComPtr<IUnknown> ObjectAt(const QString &Path) const;
     bool HasPath(const QString &Path) const { return FEntries.contains(Path); }
+    // Emits the signal "Mirel.<Interface>.<Name>" with the arguments on the object's path (given now when it has
+    // none); nothing while the bridge is stopped.
+    void EmitSignal(const ComPtr<IUnknown> &Object, const QString &Interface, const QString &Name,
+                    const QVariantList &Args);
     // The objects held for a client.
     int HeldCount(const QString &Holder) const;
     // Drops what a client holds (it left the bus).

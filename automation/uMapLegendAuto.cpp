@@ -1,25 +1,22 @@
 #include "automation/uMapLegendAuto.h"
 
+#include "automation/uAutoOutcome.h"
+#include "automation/uTransfersAuto.h"
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
 #include "outside/uMirOcxIntf.h"
 #include "platform/uPlatformLog.h"
 
 namespace {
-// Runs Body for a twin whose internal object still exists; exceptions become the member's failure code.
-
-// The look setters catch their own failures: E_UNEXPECTED goes to RetValue, the member succeeds.
-template<class F> HRESULT Setter(const TAutoObject &Self, const TMapLegendItem_ *Item, HRESULT &RetValue, F &&Body)
+// The look setters catch their own failures: logged, E_UNEXPECTED goes to RetValue, the member succeeds.
+template<class F>
+HRESULT Setter(const TAutoObject &Self, const TMapLegendItem_ *Item, const char *Member, HRESULT &RetValue, F &&Body)
 {
     RetValue = 0;
     return Self.Guard([&] {
         Self.Need(Item);
-        try {
-            RetValue = Body();
-        } catch (const std::exception &e) {
-            PlatformLog(16, QStringLiteral("TMapLegendItem"), QString::fromUtf8(e.what()));
-            RetValue = E_UNEXPECTED;
-        }
+        RetValueOutcome(QStringLiteral("TMapLegendItem"), Member, RetValue, Body);
     });
 }
 
@@ -177,47 +174,58 @@ HRESULT TMapLegendItem::get_Index(qint32 &Value)
 
 HRESULT TMapLegendItem::setColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return FItem->SetColorByDBField(DBField, Transfer); });
+    return Setter(*this, FItem, "setColorByDBField", RetValue, [&] { return FItem->SetColorByDBField(DBField, Transfer); });
 }
 
 HRESULT TMapLegendItem::setSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return FItem->SetSymbolByDBField(DBField, Transfer); });
+    return Setter(*this, FItem, "setSymbolByDBField", RetValue, [&] { return FItem->SetSymbolByDBField(DBField, Transfer); });
 }
 
 HRESULT TMapLegendItem::setBorderColorByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return FItem->SetBorderColorByDBField(DBField, Transfer); });
+    return Setter(*this, FItem, "setBorderColorByDBField", RetValue, [&] { return FItem->SetBorderColorByDBField(DBField, Transfer); });
 }
 
 HRESULT TMapLegendItem::setBorderSymbolByDBField(const QString &DBField, qint32 Transfer, HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return FItem->SetBorderSymbolByDBField(DBField, Transfer); });
+    return Setter(*this, FItem, "setBorderSymbolByDBField", RetValue, [&] { return FItem->SetBorderSymbolByDBField(DBField, Transfer); });
 }
 
 HRESULT TMapLegendItem::setPointAngleByDBField(const QString &DBField, HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return FItem->SetPointAngleByDBField(DBField); });
+    return Setter(*this, FItem, "setPointAngleByDBField", RetValue, [&] { return FItem->SetPointAngleByDBField(DBField); });
 }
 
 HRESULT TMapLegendItem::setColor(qint32 Color, HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return FItem->SetColor(Color); });
+    return Setter(*this, FItem, "setColor", RetValue, [&] { return FItem->SetColor(Color); });
 }
 
 HRESULT TMapLegendItem::setPointAngle(double Angle, HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return FItem->SetPointAngle(Angle); });
+    return Setter(*this, FItem, "setPointAngle", RetValue, [&] { return FItem->SetPointAngle(Angle); });
 }
 
 HRESULT TMapLegendItem::setBorderColor(qint32 Color, HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return FItem->SetBorderColor(Color); });
+    return Setter(*this, FItem, "setBorderColor", RetValue, [&] { return FItem->SetBorderColor(Color); });
 }
 
 HRESULT TMapLegendItem::hideBorder(HRESULT &RetValue)
 {
-    return Setter(*this, FItem, RetValue, [&] { return HRESULT(FItem->HideBorder()); });
+    return Setter(*this, FItem, "hideBorder", RetValue, [&] { return HRESULT(FItem->HideBorder()); });
+}
+
+HRESULT TMapLegendItem::get_colorTransfer(ComPtr<IMRColorTransferItem> &Value)
+{
+    return GetValue(Value, [&] { return ColorTransferItemTwin(Need(FItem)->GetColorTransferItem()); });
+}
+
+HRESULT TMapLegendItem::put_colorTransfer(const ComPtr<IMRColorTransferItem> &)
+{
+    // Accepted and ignored: the transfer of a layer is chosen through its look setters.
+    return Guard([&] { Need(FItem); });
 }
 
 HRESULT TMapLegendItem::get_Locatable(qint32 &Value)
@@ -276,14 +284,7 @@ HRESULT TMapLegend::invertVisible()
 
 HRESULT TMapLegend::close()
 {
-    // Hiding a shown panel is the invert command's closing half; a hidden one stays hidden.
-    return Guard([&] {
-        Need(FLegend);
-        if (FLegend->GetVisible())
-            FLegend->InvertVisible();
-        else
-            FLegend->MarkModified();
-    });
+    return Guard([&] { Need(FLegend)->Close(); });
 }
 
 HRESULT TMapLegend::get_visible(qint32 &Value)
@@ -614,6 +615,27 @@ HRESULT TMapLegend::put_visibleLayersToolbar(qint32 Value)
     });
 }
 
+HRESULT TMapLegend::setColorByExpressionForTable(qint32, const OleVariant &Table, const OleVariant &ColorTransfer,
+                                                 const QString &Expression, HRESULT &RetValue)
+{
+    RetValue = 0;
+    return Guard([&] {
+        TMapWindow_ *window = Need(Need(FLegend)->MapWindow);
+        RetValueOutcome(QStringLiteral("TMapLegend"), "setColorByExpressionForTable", RetValue,
+                        [&] { return window->SetColorByExpressionForTable(Table, Expression, ColorTransfer); });
+    });
+}
+
+HRESULT TMapLegend::defaultViewForTable(qint32, const OleVariant &Table, HRESULT &RetValue)
+{
+    RetValue = 0;
+    return Guard([&] {
+        TMapWindow_ *window = Need(Need(FLegend)->MapWindow);
+        RetValueOutcome(QStringLiteral("TMapLegend"), "defaultViewForTable", RetValue,
+                        [&] { return window->DefaultViewForTable(Table); });
+    });
+}
+
 HRESULT TMapLegend::beginUpdate()
 {
     return Guard([&] {
@@ -672,4 +694,114 @@ HRESULT TMapLegend::itemVisibleInfo(qint32, const OleVariant &Data, qint32 &RetV
         const quint16 vt = Data.VType();
         RetValue = (Data.IsInterface() || vt == VT_I4 || vt == VT_UI4) ? FLegend->ItemVisibleInfo(Data) : 0;
     });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Late binding
+
+const TDispatchBinding *TMapLegendItem::DispatchBinding() const
+{
+    static const TDispatchBinding binding("IMapLegendItem",
+                                          {
+                                              BindGet<&IMapLegendItem::get_Description>(1),
+                                              BindPut<&IMapLegendItem::put_Description>(1),
+                                              BindFunc<&IMapLegendItem::moveDown>(2),
+                                              BindFunc<&IMapLegendItem::moveUp>(3),
+                                              BindFunc<&IMapLegendItem::sendToBack>(4),
+                                              BindFunc<&IMapLegendItem::bringToFront>(5),
+                                              BindFunc<&IMapLegendItem::remove>(6),
+                                              BindFunc<&IMapLegendItem::setPropertiesByDialog>(7),
+                                              BindGet<&IMapLegendItem::get_viewEntry>(8),
+                                              BindGet<&IMapLegendItem::get_dataEntry>(9),
+                                              BindGet<&IMapLegendItem::get_DataItem>(10),
+                                              BindGet<&IMapLegendItem::get_visible>(11),
+                                              BindPut<&IMapLegendItem::put_visible>(11),
+                                              BindGet<&IMapLegendItem::get_descriptionEntry>(12),
+                                              BindGet<&IMapLegendItem::get_Index>(201),
+                                              BindFunc<&IMapLegendItem::setColorByDBField>(202),
+                                              BindFunc<&IMapLegendItem::setSymbolByDBField>(203),
+                                              BindFunc<&IMapLegendItem::setBorderColorByDBField>(204),
+                                              BindFunc<&IMapLegendItem::setBorderSymbolByDBField>(205),
+                                              BindFunc<&IMapLegendItem::setPointAngleByDBField>(206),
+                                              BindFunc<&IMapLegendItem::setColor>(207),
+                                              BindFunc<&IMapLegendItem::setPointAngle>(208),
+                                              BindFunc<&IMapLegendItem::setBorderColor>(209),
+                                              BindFunc<&IMapLegendItem::hideBorder>(210),
+                                              BindGet<&IMapLegendItem::get_colorTransfer>(211),
+                                              BindPut<&IMapLegendItem::put_colorTransfer>(211),
+                                              BindGet<&IMapLegendItem::get_Locatable>(212),
+                                              BindPut<&IMapLegendItem::put_Locatable>(212),
+                                              BindFunc<&IMapLegendItem::saveAsViewStyleByDlg>(213),
+                                          });
+    return &binding;
+}
+
+const TDispatchBinding *TMapLegend::DispatchBinding() const
+{
+    static const TDispatchBinding binding("IMapLegend",
+                                          {
+                                              BindFunc<&IMapLegend::show>(1),
+                                              BindFunc<&IMapLegend::invertVisible>(2),
+                                              BindFunc<&IMapLegend::close>(3),
+                                              BindGet<&IMapLegend::get_visible>(4),
+                                              BindPut<&IMapLegend::put_visible>(4),
+                                              BindFunc<&IMapLegend::addData>(6),
+                                              BindGet<&IMapLegend::get_Count>(5),
+                                              BindGet<&IMapLegend::get_stayOnTop>(7),
+                                              BindPut<&IMapLegend::put_stayOnTop>(7),
+                                              BindGet<&IMapLegend::get_selected>(8),
+                                              BindPut<&IMapLegend::put_selected>(8),
+                                              BindGet<&IMapLegend::get_visibleToolBar>(9),
+                                              BindPut<&IMapLegend::put_visibleToolBar>(9),
+                                              BindFunc<&IMapLegend::setItemsByDialog>(10),
+                                              BindGet<&IMapLegend::get_itemByData>(12),
+                                              BindFunc<&IMapLegend::setVisibleItemByData>(13),
+                                              BindFunc<&IMapLegend::getItemByIndex>(11),
+                                              BindFunc<&IMapLegend::removeItem>(14),
+                                              BindFunc<&IMapLegend::removeData>(15),
+                                              BindFunc<&IMapLegend::setVisibleForData>(16),
+                                              BindFunc<&IMapLegend::removeSelectedItems>(17),
+                                              BindFunc<&IMapLegend::setSelectedPropertiesByDialog>(18),
+                                              BindFunc<&IMapLegend::setVisibleForSelection>(19),
+                                              BindFunc<&IMapLegend::getItemByData>(201),
+                                              BindFunc<&IMapLegend::viewByZnackyDBF>(202),
+                                              BindFunc<&IMapLegend::viewByDefaultSettings>(203),
+                                              BindFunc<&IMapLegend::viewSelectedByZnackyDBF>(204),
+                                              BindGet<&IMapLegend::get_visibleAreas_D>(205),
+                                              BindGet<&IMapLegend::get_visibleAreas_N>(206),
+                                              BindGet<&IMapLegend::get_visibleAreas_Y>(207),
+                                              BindGet<&IMapLegend::get_visiblePoints_D>(208),
+                                              BindGet<&IMapLegend::get_visiblePoints_N>(209),
+                                              BindGet<&IMapLegend::get_visiblePoints_Y>(210),
+                                              BindGet<&IMapLegend::get_visibleLines_D>(211),
+                                              BindGet<&IMapLegend::get_visibleLines_N>(212),
+                                              BindGet<&IMapLegend::get_visibleLines_Y>(213),
+                                              BindGet<&IMapLegend::get_visibleTexts_D>(214),
+                                              BindGet<&IMapLegend::get_visibleTexts_N>(215),
+                                              BindGet<&IMapLegend::get_visibleTexts_Y>(216),
+                                              BindGet<&IMapLegend::get_visibleBinRasters_D>(217),
+                                              BindGet<&IMapLegend::get_visibleBinRasters_N>(218),
+                                              BindGet<&IMapLegend::get_visibleBinRasters_Y>(219),
+                                              BindGet<&IMapLegend::get_visibleColorRasters_D>(220),
+                                              BindGet<&IMapLegend::get_visibleColorRasters_N>(221),
+                                              BindGet<&IMapLegend::get_visibleColorRasters_Y>(222),
+                                              BindGet<&IMapLegend::get_visibleGrids_D>(223),
+                                              BindGet<&IMapLegend::get_visibleGrids_N>(224),
+                                              BindGet<&IMapLegend::get_visibleGrids_Y>(225),
+                                              BindGet<&IMapLegend::get_visibleMapSheets_D>(226),
+                                              BindGet<&IMapLegend::get_visibleMapSheets_N>(227),
+                                              BindGet<&IMapLegend::get_visibleMapSheets_Y>(228),
+                                              BindGet<&IMapLegend::get_visibleLayersToolbar>(229),
+                                              BindPut<&IMapLegend::put_visibleLayersToolbar>(229),
+                                              BindFunc<&IMapLegend::setColorByExpressionForTable>(230),
+                                              BindFunc<&IMapLegend::defaultViewForTable>(231),
+                                              BindFunc<&IMapLegend::beginUpdate>(232),
+                                              BindFunc<&IMapLegend::endUpdate>(233),
+                                              BindFunc<&IMapLegend::moveItem>(234),
+                                              BindFunc<&IMapLegend::propertiesForData>(235),
+                                              BindFunc<&IMapLegend::desriptionForSelectedByDialog>(236),
+                                              BindFunc<&IMapLegend::symbolSizeForSelected>(237),
+                                              BindFunc<&IMapLegend::itemVisibleInfo>(238),
+                                          });
+    return &binding;
 }

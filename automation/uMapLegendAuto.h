@@ -9,6 +9,7 @@
 class TMapLegendItem_;
 class TMapLegend_;
 class IMRDataItem;
+class IMRColorTransferItem;
 class IViewEntry;
 
 class IMapLegendItem : public virtual IDispatch {
@@ -43,6 +44,10 @@ public:
     virtual HRESULT setPointAngle(double Angle, HRESULT &RetValue) = 0;
     virtual HRESULT setBorderColor(qint32 Color, HRESULT &RetValue) = 0;
     virtual HRESULT hideBorder(HRESULT &RetValue) = 0;
+    // The twin of the colour transfer the main view entry uses; nil for none or one not in the application's list.
+    // The put is accepted and ignored.
+    virtual HRESULT get_colorTransfer(ComPtr<IMRColorTransferItem> &Value) = 0;
+    virtual HRESULT put_colorTransfer(const ComPtr<IMRColorTransferItem> &Value) = 0;
     virtual HRESULT get_Locatable(qint32 &Value) = 0;
     virtual HRESULT put_Locatable(qint32 Value) = 0;
     // Not provided: E_NOTIMPL in RetValue.
@@ -53,6 +58,7 @@ class TMapLegendItem : public TAutoObject, public IMapLegendItem {
 public:
     TMapLegendItem();
     static TAutoObjectFactory &ClassFactory();
+    const TDispatchBinding *DispatchBinding() const override;
     void SetItem(TMapLegendItem_ *Item) { FItem = Item; }
     TMapLegendItem_ *Item() override { return FItem; }
 
@@ -80,6 +86,8 @@ public:
     HRESULT setPointAngle(double Angle, HRESULT &RetValue) override;
     HRESULT setBorderColor(qint32 Color, HRESULT &RetValue) override;
     HRESULT hideBorder(HRESULT &RetValue) override;
+    HRESULT get_colorTransfer(ComPtr<IMRColorTransferItem> &Value) override;
+    HRESULT put_colorTransfer(const ComPtr<IMRColorTransferItem> &Value) override;
     HRESULT get_Locatable(qint32 &Value) override;
     HRESULT put_Locatable(qint32 Value) override;
     HRESULT saveAsViewStyleByDlg(HRESULT &RetValue) override;
@@ -154,6 +162,10 @@ public:
     virtual HRESULT get_visibleMapSheets_Y(qint32 &Value) = 0;
     virtual HRESULT get_visibleLayersToolbar(qint32 &Value) = 0;
     virtual HRESULT put_visibleLayersToolbar(qint32 Value) = 0;
+    // The owning map window's members of one table: RetValue is their outcome.
+    virtual HRESULT setColorByExpressionForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ColorTransfer,
+                                                 const QString &Expression, HRESULT &RetValue) = 0;
+    virtual HRESULT defaultViewForTable(qint32 Flags, const OleVariant &Table, HRESULT &RetValue) = 0;
     virtual HRESULT beginUpdate() = 0;
     virtual HRESULT endUpdate() = 0;
     // Flags bit 0: after Target, else before it. RetValue 0 moved, 1 not moved, E_UNEXPECTED.
@@ -172,6 +184,7 @@ class TMapLegend : public TAutoObject, public IMapLegend {
 public:
     TMapLegend();
     static TAutoObjectFactory &ClassFactory();
+    const TDispatchBinding *DispatchBinding() const override;
     void SetLegend(TMapLegend_ *Legend) { FLegend = Legend; }
     TMapLegend_ *Legend() override { return FLegend; }
 
@@ -228,6 +241,9 @@ public:
     HRESULT get_visibleMapSheets_Y(qint32 &Value) override;
     HRESULT get_visibleLayersToolbar(qint32 &Value) override;
     HRESULT put_visibleLayersToolbar(qint32 Value) override;
+    HRESULT setColorByExpressionForTable(qint32 Flags, const OleVariant &Table, const OleVariant &ColorTransfer,
+                                         const QString &Expression, HRESULT &RetValue) override;
+    HRESULT defaultViewForTable(qint32 Flags, const OleVariant &Table, HRESULT &RetValue) override;
     HRESULT beginUpdate() override;
     HRESULT endUpdate() override;
     HRESULT moveItem(qint32 Flags, const ComPtr<IMapLegendItem> &Source, const ComPtr<IMapLegendItem> &Target,

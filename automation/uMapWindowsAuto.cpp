@@ -265,20 +265,55 @@ TMRMapWindowTools::TMRMapWindowTools()
 {
 }
 
+TMRMapWindowTools::~TMRMapWindowTools()
+{
+    EndTool();
+}
+
+void TMRMapWindowTools::SetMapWindows(TMapWindows_ *List)
+{
+    if (!List)
+        EndTool();
+    FList = List;
+}
+
+void TMRMapWindowTools::WindowClosing(TMapWindow_ *Window)
+{
+    if (Window && Window == FWindow)
+        EndTool();
+}
+
+void TMRMapWindowTools::EndTool()
+{
+    CachedImage = QImage();
+    FWindow = nullptr;
+    FRunning = false;
+    FPaused = 0;
+    if (TMirel32_ *app = std::exchange(FCursorOwner, nullptr))
+        app->PopCursor();
+}
+
 HRESULT TMRMapWindowTools::startSpecPan(qint32)
 {
     return Guard([&] {
         TMirel32_ *app = Need(FList)->Application;
         TMapWindow_ *window = app ? app->ActiveMapWindow() : nullptr;
         if (!window) return;
+        // A new start replaces the former capture; the hand cursor stays pushed once.
+        CachedImage = QImage();
         Started = true;
         FPaused = 0;
         FRunning = true;
+        FWindow = window;
         SavedValue1 = window->LastMouseDownX;
         SavedValue2 = window->LastMouseDownY;
         // The map's current image, kept for drawing while the pan runs.
         if (TMirOcxCtr *control = window->MapOcx()) CachedImage = control->Bitmap();
-        app->PushCursor(1009); // the hand
+        if (FCursorOwner != app) {
+            if (FCursorOwner) FCursorOwner->PopCursor();
+            app->PushCursor(1009); // the hand
+            FCursorOwner = app;
+        }
     });
 }
 

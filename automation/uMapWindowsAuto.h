@@ -9,6 +9,8 @@
 #include <QImage>
 
 class TMapWindows_;
+class TMapWindow_;
+class TMirel32_;
 class TZoomWindow_;
 
 class IMapWindow;
@@ -85,8 +87,9 @@ public:
     virtual HRESULT defaultViewForTable(qint32 Flags, const OleVariant &Table, HRESULT &RetValue) = 0;
 };
 
-// The map windows' interactive tools for outside callers. Only the special pan's preparation is carried out; the
-// event members answer fixed codes.
+// The map windows' interactive tools for outside callers. Only the special pan's preparation is carried out: the
+// tool captures the active map window's image and shows the hand cursor until it is cancelled, started again, its
+// window closes or the object goes; the event members answer fixed codes.
 class IMRMapWindowTools : public virtual IDispatch {
 public:
     static constexpr const char *InterfaceName = "IMRMapWindowTools";
@@ -94,7 +97,8 @@ public:
 
     virtual HRESULT init(const ComPtr<IUnknown> &Application, qint32 &RetValue) = 0;
     virtual HRESULT get_possibleRun(qint32 &Value) = 0;
-    // Captures the active map window's image and marks the tool running (E_UNEXPECTED without a collection).
+    // Captures the active map window's image, marks the tool running and pushes the hand cursor once (a running
+    // tool's capture is released first). Nothing without a map window; E_UNEXPECTED without a collection.
     virtual HRESULT startSpecPan(qint32 Flags) = 0;
     virtual HRESULT get_isActive(qint32 &Value) = 0;
     virtual HRESULT get_isRunning(qint32 &Value) = 0;
@@ -125,6 +129,7 @@ public:
     virtual HRESULT onUserCall(qint32 SenderID, const ComPtr<IUnknown> &Sender, const OleVariant &Par1,
                                const OleVariant &Par2, const OleVariant &Par3, qint32 &Resume, qint32 &Value)
         = 0;
+    // Ends the tool: the capture is released, the cursor popped, isRunning 0. Value 0.
     virtual HRESULT cancel(qint32 Flags, qint32 &Value) = 0;
     virtual HRESULT pause(qint32 &Value) = 0;
     virtual HRESULT restore(qint32 &Value) = 0;
@@ -211,8 +216,11 @@ class TMRMapWindowTools : public TAutoObject, public IMRMapWindowTools {
 public:
     TMRMapWindowTools();
     static TAutoObjectFactory &ClassFactory();
-    void SetMapWindows(TMapWindows_ *List) { FList = List; }
+    // Nil (the collection goes) ends a running tool first.
+    void SetMapWindows(TMapWindows_ *List);
     TMapWindows_ *MapWindows() override { return FList; }
+    // A window leaves the collection: a tool running on it ends.
+    void WindowClosing(TMapWindow_ *Window);
 
     HRESULT init(const ComPtr<IUnknown> &, qint32 &RetValue) override { return Answer(RetValue, S_OK); }
     HRESULT get_possibleRun(qint32 &Value) override { return Answer(Value, 1); }
@@ -265,8 +273,11 @@ public:
     {
         return Answer(Value, S_OK);
     }
-    // Nothing is cancelled.
-    HRESULT cancel(qint32, qint32 &Value) override { return Answer(Value, E_INVALIDARG); }
+    HRESULT cancel(qint32, qint32 &Value) override
+    {
+        EndTool();
+        return Answer(Value, S_OK);
+    }
     HRESULT pause(qint32 &Value) override
     {
         FPaused = 1;
@@ -282,10 +293,16 @@ public:
 
     const TDispatchBinding *DispatchBinding() const override;
 
-    // The special pan's state: the captured image of the active window's map and the window's two saved values.
+    // The special pan's state: the captured image of the active window's map (a copy: the control's own image is
+    // never changed through it) and the window's two saved values.
     bool Started = false;
     QImage CachedImage;
     qint32 SavedValue1 = 0, SavedValue2 = 0;
+    // The window the image was captured from (nil when the tool does not run).
+    TMapWindow_ *CapturedWindow() const { return FWindow; }
+
+protected:
+    ~TMRMapWindowTools() override;
 
 private:
     static HRESULT Answer(qint32 &Out, qint32 Value)
@@ -296,6 +313,11 @@ private:
     TMapWindows_ *FList = nullptr;
     bool FRunning = false;
     qint32 FPaused = 0;
+    TMapWindow_ *FWindow = nullptr;
+    // The application whose cursor stack holds the tool's hand cursor (nil when none is pushed).
+    TMirel32_ *FCursorOwner = nullptr;
+    // Releases the capture, pops the hand cursor and leaves the running state.
+    void EndTool();
 };
 
 class TZoomWindow : public TAutoObject, public IZoomWindow {

@@ -234,36 +234,38 @@ HRESULT TMirel32::get_options(ComPtr<IMR32Options> &Value)
     });
 }
 
-// The transfer lists and the style-library list have no automation objects yet (see README): nil.
 HRESULT TMirel32::get_colorTransfers(ComPtr<IMRColorTransfers> &Value)
 {
     return GetValue(Value, [&] {
-        Need(FApplication.data());
-        return ComPtr<IMRColorTransfers>();
+        const TMirel32_ *app = Need(FApplication.data());
+        return app->ColorTransfers ? TwinAs<IMRColorTransfers>(app->ColorTransfers->Automation)
+                                   : ComPtr<IMRColorTransfers>();
     });
 }
 
 HRESULT TMirel32::get_styleTransfers(ComPtr<IMRStyleTransfers> &Value)
 {
     return GetValue(Value, [&] {
-        Need(FApplication.data());
-        return ComPtr<IMRStyleTransfers>();
+        const TMirel32_ *app = Need(FApplication.data());
+        return app->StyleTransfers ? TwinAs<IMRStyleTransfers>(app->StyleTransfers->Automation)
+                                   : ComPtr<IMRStyleTransfers>();
     });
 }
 
 HRESULT TMirel32::get_symbolTransfers(ComPtr<IMRSymbolTransfers> &Value)
 {
     return GetValue(Value, [&] {
-        Need(FApplication.data());
-        return ComPtr<IMRSymbolTransfers>();
+        const TMirel32_ *app = Need(FApplication.data());
+        return app->SymbolTransfers ? TwinAs<IMRSymbolTransfers>(app->SymbolTransfers->Automation)
+                                    : ComPtr<IMRSymbolTransfers>();
     });
 }
 
 HRESULT TMirel32::get_styleLibs(ComPtr<IMRStyleLibs> &Value)
 {
     return GetValue(Value, [&] {
-        Need(FApplication.data());
-        return ComPtr<IMRStyleLibs>();
+        const TMirel32_ *app = Need(FApplication.data());
+        return app->StyleLibs ? TwinAs<IMRStyleLibs>(app->StyleLibs->Automation) : ComPtr<IMRStyleLibs>();
     });
 }
 

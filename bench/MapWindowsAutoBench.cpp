@@ -64,26 +64,16 @@ BENCHMARK(BM_ScaleInProcess);
 // The map window's scale read over the bus, in batches of 100 calls (BenchBusCalls.h).
 void BM_ScaleOverTheBus(benchmark::State &State)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        State.SkipWithError("no session bus: run under dbus-run-session");
+    if (!HaveBenchSessionBus(State))
         return;
-    }
     TWindowApplication app;
     if (!app.Window) {
         State.SkipWithError("no map window");
         return;
     }
-    StartAutomationBridge(ComPtr<IUnknown>(static_cast<IDispatch *>(app.Bench.Automation.get())),
-                          [](const QString &) { return ComPtr<IUnknown>(); });
-    TBusBridge *bridge = AutomationBridge();
-    if (!bridge) {
-        State.SkipWithError("the bridge did not start");
-        return;
-    }
-    const QString path = bridge->PathOf(ComPtr<IUnknown>(static_cast<IDispatch *>(app.Window->Twin.get())),
-                                        QStringLiteral(":bench"));
-    TimeBusCalls(State, path, QStringLiteral("Mirel.IMapWindow"), QStringLiteral("scale"));
-    StopAutomationBridge();
+    TimeObjectBusCalls(State, ComPtr<IUnknown>(static_cast<IDispatch *>(app.Bench.Automation.get())),
+                       ComPtr<IUnknown>(static_cast<IDispatch *>(app.Window->Twin.get())),
+                       QStringLiteral("Mirel.IMapWindow"), QStringLiteral("scale"));
 }
 BENCHMARK(BM_ScaleOverTheBus)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

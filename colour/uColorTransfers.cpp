@@ -37,6 +37,12 @@ TColorTransferItem::TColorTransferItem(TColorTransfersList *AOwner, const ComPtr
     : Transfer(ATransfer), Owner(AOwner)
 {
     ID = TransferIdentity(ComPtr<IUnknown>(Transfer));
+    Automation = TColorTransferItemTwin::Make(this);
+}
+
+TColorTransferItem::~TColorTransferItem()
+{
+    TColorTransferItemTwin::Unlink(Automation);
 }
 
 void TColorTransferItem::Changed()
@@ -118,8 +124,20 @@ QString TColorTransferItem::GetKindKey() const
 
 // ---------------------------------------------------------------------------------------------------------------
 
+TColorTransfersList::TColorTransfersList()
+{
+    CreateTwin();
+}
+
+void TColorTransfersList::CreateTwin()
+{
+    TColorTransfersTwin::Unlink(Automation);
+    Automation = TColorTransfersTwin::Make(this);
+}
+
 TColorTransfersList::~TColorTransfersList()
 {
+    TColorTransfersTwin::Unlink(Automation);
     OnDelete = nullptr;
     OnAdd = nullptr;
     OnItemChange = nullptr;

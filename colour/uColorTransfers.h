@@ -88,9 +88,15 @@ struct TColorTransferEditors {
 // Sets the creators of the table and range colour transfer editors (fEditColTrf, fEditRanColTrf).
 void RegisterColorTransferEditors();
 
+class TColorTransferItem;
+// The automation twins of a colour transfer item and of the list.
+using TColorTransferItemTwin = TEntryTwin<TColorTransferItem>;
+using TColorTransfersTwin = TEntryTwin<TColorTransfersList>;
+
 class TColorTransferItem {
 public:
     TColorTransferItem(TColorTransfersList *Owner, const ComPtr<IColorTransfer> &Transfer);
+    ~TColorTransferItem();
     TColorTransferItem(const TColorTransferItem &) = delete;
     TColorTransferItem &operator=(const TColorTransferItem &) = delete;
 
@@ -110,6 +116,8 @@ public:
     bool Table = false;
     bool Protected = false;
     QList<TColor> Colors;
+    // The item's automation twin (nil without automation); its link is cleared when the item goes.
+    ComPtr<TColorTransferItemTwin> Automation;
 
     void Changed();
     // Renames only when the list accepts the name (the item itself skipped).
@@ -124,8 +132,12 @@ public:
 
 class TColorTransfersList : public TNamedItemList<TColorTransferItem> {
 public:
-    TColorTransfersList() = default;
+    TColorTransfersList();
     ~TColorTransfersList();
+
+    // The list's automation twin (made by CreateTwin; nil without automation).
+    ComPtr<TColorTransfersTwin> Automation;
+    void CreateTwin();
 
     // The new index, or -1 when the name is empty after trimming or already used (case ignored).
     int Add(const QString &Name, const QString &Description, const ComPtr<IColorTransfer> &Transfer);

@@ -170,7 +170,12 @@ QString GetShortDataName(const QString &Path)
 // ---------------------------------------------------------------------------------------------------------------
 // TDataItem_
 
-TDataItem_::TDataItem_(qint32 Kind, TDataTree_ *Tree) : Kind(Kind), Tree(Tree)
+namespace {
+// The last item ID given in this run.
+qint32 LastDataItemID = 0;
+} // namespace
+
+TDataItem_::TDataItem_(qint32 Kind, TDataTree_ *Tree) : Kind(Kind), Tree(Tree), ID(++LastDataItemID)
 {
     auto *twin = new TMRDataItem;
     twin->SetDataItem(this);
@@ -1346,6 +1351,16 @@ TDataItem_ *TDataTree_::FindByNode(const QTreeWidgetItem *Node) const
         return nullptr;
     for (TDataItem_ *item : Items)
         if (item->Node == Node)
+            return item;
+    return nullptr;
+}
+
+TDataItem_ *TDataTree_::FindByID(qint32 ID) const
+{
+    if (ID == 0)
+        return nullptr;
+    for (TDataItem_ *item : Items)
+        if (item->ID == ID)
             return item;
     return nullptr;
 }

@@ -90,6 +90,9 @@ public:
     OleVariant PropertyContainer;
     // The node whose data is this item.
     TTreeNode *Node = nullptr;
+    // A number that identifies the item (and so its node) in this run: given when the item is made, never given
+    // again, so a number of a deleted item finds nothing (TDataTree_::FindByID).
+    const qint32 ID;
     // Modified databases below the item.
     QList<TDataItem_ *> UnsavedItems;
     // The item's element as the project file held it, for a source that did not open when the project was read
@@ -342,6 +345,8 @@ public:
     TDataItem_ *FindByDataItem(const IMRDataItem *Item) const;
     TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &Item) const { return FindByDataItem(Item.get()); }
     TDataItem_ *FindByNode(const QTreeWidgetItem *Node) const;
+    // The living item of that ID (TDataItem_::ID); nil for 0 and for the ID of an item that is gone.
+    TDataItem_ *FindByID(qint32 ID) const;
     // The item whose entry name equals the name; nil when none.
     TDataItem_ *FindByName(const QString &Name) const;
     TDataItem_ *FindDatabaseByName(const QString &Name) const;

@@ -24,6 +24,32 @@ inline QString TrimmedName(const QString &Name)
     return Name.mid(from, to - from);
 }
 
+// The automation twin of a list, list item or library entry as the entry knows it: the automation class of the
+// entry implements it and sets Maker when the program starts its automation (without one, as in the symbol editor,
+// entries have no twin). The entry makes its twin with Make, which hands the entry over, and clears Item before it
+// goes; the twin then refuses its members. Kind tells twins of one entry type apart (transfer items: 0 symbol,
+// 1 style).
+template<class TEntry> class TEntryTwin : public virtual IDispatch {
+public:
+    TEntry *Item = nullptr;
+
+    using TMaker = std::function<ComPtr<TEntryTwin>(qint32 Kind)>;
+    static inline TMaker Maker;
+    static ComPtr<TEntryTwin> Make(TEntry *Entry, qint32 Kind = 0)
+    {
+        ComPtr<TEntryTwin> twin = Maker ? Maker(Kind) : ComPtr<TEntryTwin>();
+        if (twin)
+            twin->Item = Entry;
+        return twin;
+    }
+    // Clears the link of a twin (nil: nothing).
+    static void Unlink(const ComPtr<TEntryTwin> &Twin)
+    {
+        if (Twin)
+            Twin->Item = nullptr;
+    }
+};
+
 template<class TItem> class TNamedItemList {
 public:
     using TItemEvent = std::function<void(TItem *Item)>;

@@ -26,6 +26,7 @@
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -221,9 +223,9 @@ void TLegendMgrF::CreateActions()
     connect(acUnSelAll, &QAction::triggered, this,
             [this] { SelectByRule([](const TMapLegendItem_ *) { return false; }); });
     connect(acInvertSel, &QAction::triggered, this, [this] {
-        QList<TMapLegendItem_ *> before;
+        QSet<const TMapLegendItem_ *> before;
         for (QTreeWidgetItem *r : CollectSelectedRows())
-            before.append(LayerOfRow(r));
+            before.insert(LayerOfRow(r));
         SelectByRule([before](const TMapLegendItem_ *L) { return !before.contains(L); });
     });
     connect(acSelPoints, &QAction::triggered, this, [this, code] { SelectByRule(code(mlpPoints)); });
@@ -247,30 +249,23 @@ void TLegendMgrF::CreateActions()
             [this] { SelectByRule([](const TMapLegendItem_ *L) { return LegendMgrEntryKind(L) == VIEWKIND_MAPSHEET; }); });
 
     // Moves.
-    connect(acMoveDown, &QAction::triggered, this, [this] {
+    // The rows move one after the other as the single moves prescribe; the list takes the resulting order once.
+    const auto moveByOne = [this](bool Down) {
         const QList<QTreeWidgetItem *> rows = CollectSelectedRows();
         if (rows.isEmpty())
             return;
-        lvItems->setUpdatesEnabled(false);
-        for (qsizetype i = rows.size() - 1; i >= 0; --i)
-            MoveRow(rows[i], lvItems->indexOfTopLevelItem(rows[i]) + 2, rows[i] == lvItems->currentItem(), true);
-        lvItems->setUpdatesEnabled(true);
+        QList<QTreeWidgetItem *> order = AllRows();
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            QTreeWidgetItem *r = Down ? rows[rows.size() - 1 - k] : rows[k];
+            PlanMove(order, r, int(order.indexOf(r)) + (Down ? 2 : -1));
+        }
+        SetRowOrder(order, rows);
         SortCode = 255;
         UpdateSortChecks();
         MarkModified();
-    });
-    connect(acMoveUp, &QAction::triggered, this, [this] {
-        const QList<QTreeWidgetItem *> rows = CollectSelectedRows();
-        if (rows.isEmpty())
-            return;
-        lvItems->setUpdatesEnabled(false);
-        for (QTreeWidgetItem *r : rows)
-            MoveRow(r, lvItems->indexOfTopLevelItem(r) - 1, r == lvItems->currentItem(), true);
-        lvItems->setUpdatesEnabled(true);
-        SortCode = 255;
-        UpdateSortChecks();
-        MarkModified();
-    });
+    };
+    connect(acMoveDown, &QAction::triggered, this, [moveByOne] { moveByOne(true); });
+    connect(acMoveUp, &QAction::triggered, this, [moveByOne] { moveByOne(false); });
     connect(acBringToFront, &QAction::triggered, this, [this] { MoveSelectedRows(nullptr, true, nullptr); });
     connect(acSendToBack, &QAction::triggered, this, [this] { MoveSelectedRows(nullptr, false, nullptr); });
     connect(acMoveAfter, &QAction::triggered, this, [this] { StartMoveMode(1); });
@@ -519,10 +514,19 @@ QTreeWidgetItem *TLegendMgrF::RowOfItem(const TMapLegendItem_ *Layer) const
 
 QList<QTreeWidgetItem *> TLegendMgrF::CollectSelectedRows() const
 {
+    // From the selection ranges, not row by row (a row's selected flag searches every range).
+    QList<int> indexes;
+    for (const QItemSelectionRange &range : lvItems->selectionModel()->selection())
+        if (!range.parent().isValid())
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                indexes.append(r);
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     QList<QTreeWidgetItem *> rows;
-    for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
-        if (lvItems->topLevelItem(i)->isSelected())
-            rows.append(lvItems->topLevelItem(i));
+    rows.reserve(indexes.size());
+    for (int r : indexes)
+        if (QTreeWidgetItem *row = lvItems->topLevelItem(r))
+            rows.append(row);
     return rows;
 }
 
@@ -721,20 +725,74 @@ void TLegendMgrF::SortBy(int Code)
 
 void TLegendMgrF::SortRows(int Code)
 {
-    QList<QTreeWidgetItem *> rows;
-    const QTreeWidgetItem *current = lvItems->currentItem();
-    QList<QTreeWidgetItem *> selected = CollectSelectedRows();
-    const QSignalBlocker block(lvItems);
-    while (lvItems->topLevelItemCount() > 0)
-        rows.append(lvItems->takeTopLevelItem(0));
+    QList<QTreeWidgetItem *> rows = AllRows();
     std::stable_sort(rows.begin(), rows.end(), [Code](const QTreeWidgetItem *A, const QTreeWidgetItem *B) {
         return CompareRows(A, B, Code) < 0;
     });
-    lvItems->addTopLevelItems(rows);
-    for (QTreeWidgetItem *r : selected)
-        r->setSelected(true);
-    if (current)
-        lvItems->setCurrentItem(const_cast<QTreeWidgetItem *>(current), 0, QItemSelectionModel::NoUpdate);
+    SetRowOrder(rows, {});
+}
+
+QList<QTreeWidgetItem *> TLegendMgrF::AllRows() const
+{
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(lvItems->topLevelItemCount());
+    for (int i = 0; i < lvItems->topLevelItemCount(); ++i)
+        rows.append(lvItems->topLevelItem(i));
+    return rows;
+}
+
+void TLegendMgrF::SetRowOrder(const QList<QTreeWidgetItem *> &Order, const QList<QTreeWidgetItem *> &Selected)
+{
+    QTreeWidgetItem *current = lvItems->currentItem();
+    const int column = std::max(0, lvItems->currentColumn());
+    QSet<const QTreeWidgetItem *> selected;
+    for (QTreeWidgetItem *r : CollectSelectedRows())
+        selected.insert(r);
+    for (QTreeWidgetItem *r : Selected)
+        selected.insert(r);
+    const bool updates = lvItems->updatesEnabled();
+    lvItems->setUpdatesEnabled(false);
+    {
+        const QSignalBlocker block(lvItems);
+        const QSignalBlocker blockSelection(lvItems->selectionModel());
+        for (int i = lvItems->topLevelItemCount() - 1; i >= 0; --i)
+            lvItems->takeTopLevelItem(i);
+        lvItems->addTopLevelItems(Order);
+        SetSelectedRows([&selected](const QTreeWidgetItem *R) { return selected.contains(R); });
+        if (current)
+            lvItems->setCurrentItem(current, column, QItemSelectionModel::NoUpdate);
+    }
+    lvItems->setUpdatesEnabled(updates);
+}
+
+void TLegendMgrF::SetSelectedRows(const std::function<bool(const QTreeWidgetItem *)> &Selected)
+{
+    // Whole runs of rows, selected at once: one selection range per run instead of one per row.
+    QItemSelection selection;
+    const QAbstractItemModel *model = lvItems->model();
+    const int n = lvItems->topLevelItemCount(), last = model->columnCount() - 1;
+    for (int i = 0; i < n;) {
+        if (!Selected(lvItems->topLevelItem(i))) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end + 1 < n && Selected(lvItems->topLevelItem(end + 1)))
+            ++end;
+        selection.select(model->index(i, 0), model->index(end, last));
+        i = end + 1;
+    }
+    lvItems->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TLegendMgrF::PlanMove(QList<QTreeWidgetItem *> &Order, QTreeWidgetItem *Row, int Index)
+{
+    // The row is inserted at Index before it leaves its old place: past the old place it ends one lower.
+    const qsizetype from = Order.indexOf(Row);
+    if (from < 0)
+        return;
+    const int index = std::clamp(Index, 0, int(Order.size()));
+    Order.move(from, index > from ? index - 1 : index);
 }
 
 void TLegendMgrF::UpdateSortChecks()
@@ -780,14 +838,18 @@ int TLegendMgrF::CompareRows(const QTreeWidgetItem *A, const QTreeWidgetItem *B,
 
 QTreeWidgetItem *TLegendMgrF::MoveRow(QTreeWidgetItem *Row, int Index, bool Focused, bool Selected)
 {
-    const QSignalBlocker block(lvItems);
-    QTreeWidgetItem *moved = MoveListViewItem(lvItems, Row, Index);
-    if (!moved)
+    // One row on its own (the commands moving several rows plan their moves and set the order once). The row
+    // stays the same object, so lists of rows (the marked rows of move mode) stay valid.
+    if (!Row || lvItems->indexOfTopLevelItem(Row) < 0)
         return nullptr;
-    moved->setSelected(Selected);
+    QList<QTreeWidgetItem *> order = AllRows();
+    PlanMove(order, Row, Index);
+    SetRowOrder(order, {});
+    const QSignalBlocker block(lvItems);
+    Row->setSelected(Selected);
     if (Focused)
-        lvItems->setCurrentItem(moved, 0, QItemSelectionModel::NoUpdate);
-    return moved;
+        lvItems->setCurrentItem(Row, 0, QItemSelectionModel::NoUpdate);
+    return Row;
 }
 
 void TLegendMgrF::MoveSelectedRows(QTreeWidgetItem *Target, bool Before, const QList<QTreeWidgetItem *> *Rows)
@@ -797,28 +859,23 @@ void TLegendMgrF::MoveSelectedRows(QTreeWidgetItem *Target, bool Before, const Q
     const QList<QTreeWidgetItem *> rows = Rows ? *Rows : CollectSelectedRows();
     if (rows.isEmpty())
         return;
-    lvItems->setUpdatesEnabled(false);
-    const auto move = [this](QTreeWidgetItem *R, int Index) {
-        return MoveRow(R, Index, R == lvItems->currentItem(), true);
-    };
-    QList<QTreeWidgetItem *> moved;
+    QList<QTreeWidgetItem *> order = AllRows();
+    const auto index = [&order](QTreeWidgetItem *R) { return int(order.indexOf(R)); };
     if (Target && Before) {
         for (QTreeWidgetItem *r : rows)
-            moved.append(move(r, lvItems->indexOfTopLevelItem(Target)));
+            PlanMove(order, r, index(Target));
     } else if (Target) {
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
-            moved.append(move(rows[i], lvItems->indexOfTopLevelItem(Target) + 1));
+            PlanMove(order, rows[i], index(Target) + 1);
     } else if (Before) {
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
-            moved.append(move(rows[i], 0));
+            PlanMove(order, rows[i], 0);
     } else {
         for (QTreeWidgetItem *r : rows)
-            moved.append(move(r, lvItems->topLevelItemCount()));
+            PlanMove(order, r, int(order.size()));
     }
-    lvItems->setUpdatesEnabled(true);
-    // A moved row is a new row: the marked rows of move mode follow their moves.
-    if (Rows == &MarkedRows)
-        MarkedRows = moved;
+    // Each moved row keeps its focus and becomes selected.
+    SetRowOrder(order, rows);
     SortCode = 255;
     UpdateSortChecks();
     MarkModified();
@@ -946,10 +1003,7 @@ void TLegendMgrF::SelectByRule(const std::function<bool(const TMapLegendItem_ *)
     {
         const QSignalBlocker block(lvItems);
         lvItems->setUpdatesEnabled(false);
-        for (int i = 0; i < lvItems->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *r = lvItems->topLevelItem(i);
-            r->setSelected(Rule(LayerOfRow(r)));
-        }
+        SetSelectedRows([&Rule](const QTreeWidgetItem *R) { return Rule(LayerOfRow(R)); });
         lvItems->setUpdatesEnabled(true);
     }
     lvItems->viewport()->update();

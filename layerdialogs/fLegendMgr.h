@@ -87,6 +87,16 @@ public:
 
     // Moving.
     QTreeWidgetItem *MoveRow(QTreeWidgetItem *Row, int Index, bool Focused, bool Selected);
+    // The rows in list order.
+    QList<QTreeWidgetItem *> AllRows() const;
+    // Puts the rows in the given order in one list update; the selected rows, and the rows of Selected, are
+    // selected afterwards and the current row stays current.
+    void SetRowOrder(const QList<QTreeWidgetItem *> &Order, const QList<QTreeWidgetItem *> &Selected);
+    // Moves Row within Order as MoveRow moves it within the list: to Index counted before the row leaves its place
+    // (a negative index is 0, one past the end appends).
+    // Selects exactly the rows Selected answers true for, in one change of the selection.
+    void SetSelectedRows(const std::function<bool(const QTreeWidgetItem *)> &Selected);
+    static void PlanMove(QList<QTreeWidgetItem *> &Order, QTreeWidgetItem *Row, int Index);
     void MoveSelectedRows(QTreeWidgetItem *Target, bool Before, const QList<QTreeWidgetItem *> *Rows);
     QList<QTreeWidgetItem *> CollectSelectedRows() const;
     void SelectRows(const QList<QTreeWidgetItem *> &Rows);

@@ -31,6 +31,7 @@ class QObject;
 class TMirel32_;
 class TNodePoint;
 class IMRKDGDef;
+class TColorTransferItem;
 class ITSimpleFeatureTable;
 
 class TMapLegendItem_ {
@@ -227,8 +228,9 @@ public:
     // White, or black for a colour whose red, green and blue all exceed 200.
     static TColor SampleBackgroundColor(TColor Color);
 
-    // ---- look setters (uMapLegendLook.cpp): 0 done, 1 not for this layer, E_INVALIDARG no such transfer,
-    // E_UNEXPECTED on a failure
+    // ---- look setters (uMapLegendLook.cpp): 0 done (also when the transfer selector names no transfer: nothing is
+    // changed then), 1 not for this layer, E_UNEXPECTED on a failure. Transfer selector: -2 the list's default
+    // item, -1 the application's standard transfer, 0 and more the item at that index.
     HRESULT SetColor(qint32 Color);
     HRESULT SetColorByDBField(const QString &DBField, qint32 Transfer);
     HRESULT SetSymbolByDBField(const QString &DBField, qint32 Transfer);
@@ -237,6 +239,9 @@ public:
     HRESULT SetBorderSymbolByDBField(const QString &DBField, qint32 Transfer);
     HRESULT SetPointAngle(double Angle);
     HRESULT SetPointAngleByDBField(const QString &DBField);
+    // The item of the application's colour transfer list whose transfer the main entry draws its colours with; nil
+    // for none or a transfer that is not in the list.
+    TColorTransferItem *GetColorTransferItem() const;
     // Opens the layer property dialog on this layer; its result.
     qint32 SetPropertiesByDialog();
 

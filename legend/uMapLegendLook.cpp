@@ -99,6 +99,8 @@ HRESULT RunSetter(TMapLegendItem_ *Layer, TApplies Applies, Write &&Body)
                 return 1;
         }
         const HRESULT r = Body(e);
+        if (r == S_FALSE)
+            return 0; // no transfer chosen: nothing changed
         if (r != S_OK)
             return r;
         Layer->SaveViewEntryCopy();
@@ -109,12 +111,12 @@ HRESULT RunSetter(TMapLegendItem_ *Layer, TApplies Applies, Write &&Body)
     }
 }
 
-// A transfer choice that selects no item changes nothing and is reported as a wrong argument.
+// A transfer choice that selects no item changes nothing (S_FALSE).
 HRESULT WriteByField(const ComPtr<IViewEntry> &E, const char *Mode, const char *Value, const char *Transfer,
                      const QString &DBField, const TChosenTransfer &Chosen)
 {
     if (!Chosen.Transfer)
-        return E_INVALIDARG;
+        return S_FALSE;
     Put(E, Mode, OleVariant(qint32(Chosen.Fixed ? 1 : 7)));
     Put(E, Value, OleVariant(DBField));
     Put(E, Transfer, OleVariant::FromUnknown(Chosen.Transfer));
@@ -122,6 +124,19 @@ HRESULT WriteByField(const ComPtr<IViewEntry> &E, const char *Mode, const char *
 }
 
 } // namespace
+
+TColorTransferItem *TMapLegendItem_::GetColorTransferItem() const
+{
+    const TMirel32_ *app = GetApplication();
+    // A constant colour (mode 0) uses no transfer, whatever the entry still holds.
+    if (!MainEntry || !app || !app->ColorTransfers || IntProp(MainEntry, "Mode1") == 0)
+        return nullptr;
+    const OleVariant transfer = MainEntry->getProperty(QStringLiteral("Transfer1"));
+    if (!transfer.IsInterface())
+        return nullptr;
+    const int index = app->ColorTransfers->IndexOfTransfer(transfer.AsUnknown());
+    return index < 0 ? nullptr : app->ColorTransfers->GetItem(index);
+}
 
 HRESULT TMapLegendItem_::SetColor(qint32 Color)
 {

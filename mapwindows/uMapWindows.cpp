@@ -540,6 +540,9 @@ void TMapWindows_::RemoveWindow(TMapWindow_ *Window)
         if (it->get() == Window) {
             it->release();
             FItems.erase(it);
+            // A map-window tool running on it ends (its capture and cursor go with the window).
+            if (ToolsTwin)
+                ToolsTwin->WindowClosing(Window);
             // Its form frees it later, maybe after the collection is gone: remembered to cut its back link then.
             FRemoved.emplace_back(Window);
             // A magnifier showing this window lets its entries go (their minimum scales come back).

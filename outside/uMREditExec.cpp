@@ -1271,6 +1271,13 @@ HRESULT TMirelEditCore::selectionTableId(qint32 &tableId)
     return S_OK;
 }
 
+HRESULT TMirelEditCore::selectionRecord(qint64 &record)
+{
+    if (FWalk < 0 || FWalk >= FSelection.size()) return Fail(QStringLiteral("No record is current."), E_UNEXPECTED);
+    record = FSelection.at(FWalk).second;
+    return S_OK;
+}
+
 HRESULT TMirelEditCore::selectionNames(QStringList &names)
 {
     QList<OleVariant> values;
@@ -1427,6 +1434,7 @@ HRESULT TMirelEditExec::selectByRect(const OleVariant &rect, qint32 flag1, qint3
 HRESULT TMirelEditExec::selectionFirst(bool &found) { EDIT_FORWARD(selectionFirst(found)) }
 HRESULT TMirelEditExec::selectionNext(bool &found) { EDIT_FORWARD(selectionNext(found)) }
 HRESULT TMirelEditExec::selectionTableId(qint32 &tableId) { EDIT_FORWARD(selectionTableId(tableId)) }
+HRESULT TMirelEditExec::selectionRecord(qint64 &record) { EDIT_FORWARD(selectionRecord(record)) }
 HRESULT TMirelEditExec::selectionNames(QStringList &names) { EDIT_FORWARD(selectionNames(names)) }
 HRESULT TMirelEditExec::selectionValues(QList<OleVariant> &values) { EDIT_FORWARD(selectionValues(values)) }
 HRESULT TMirelEditExec::selectionTypes(QList<qint32> &types) { EDIT_FORWARD(selectionTypes(types)) }

@@ -77,6 +77,7 @@ public:
     HRESULT selectionFirst(bool &found) override;
     HRESULT selectionNext(bool &found) override;
     HRESULT selectionTableId(qint32 &tableId) override;
+    HRESULT selectionRecord(qint64 &record) override;
     HRESULT selectionNames(QStringList &names) override;
     HRESULT selectionValues(QList<OleVariant> &values) override;
     HRESULT selectionTypes(QList<qint32> &types) override;
@@ -178,6 +179,7 @@ public:
     HRESULT selectionFirst(bool &found) override;
     HRESULT selectionNext(bool &found) override;
     HRESULT selectionTableId(qint32 &tableId) override;
+    HRESULT selectionRecord(qint64 &record) override;
     HRESULT selectionNames(QStringList &names) override;
     HRESULT selectionValues(QList<OleVariant> &values) override;
     HRESULT selectionTypes(QList<qint32> &types) override;

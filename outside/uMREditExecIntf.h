@@ -82,6 +82,8 @@ public:
     virtual HRESULT selectionFirst(bool &found) = 0;
     virtual HRESULT selectionNext(bool &found) = 0;
     virtual HRESULT selectionTableId(qint32 &tableId) = 0;
+    // The current record's number in its table (the feature id the map control and the attribute grid use).
+    virtual HRESULT selectionRecord(qint64 &record) = 0;
     virtual HRESULT selectionNames(QStringList &names) = 0;
     virtual HRESULT selectionValues(QList<OleVariant> &values) = 0;
     virtual HRESULT selectionTypes(QList<qint32> &types) = 0;

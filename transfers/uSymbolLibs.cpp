@@ -466,16 +466,13 @@ TStyleLibsItem::~TStyleLibsItem()
         // The entry and its twin go in any case.
         qDebug() << "TStyleLibsItem: freeing the style samples failed:" << e.what();
     }
-    if (Automation)
-        Automation->Item = nullptr;
+    TStyleLibsItemTwin::Unlink(Automation);
 }
 
 void TStyleLibsItem::CreateTwin()
 {
-    if (Automation)
-        Automation->Item = nullptr;
-    Automation = ComPtr<TStyleLibsItemTwin>(new TStyleLibsItemTwin);
-    Automation->Item = this;
+    TStyleLibsItemTwin::Unlink(Automation);
+    Automation = TStyleLibsItemTwin::Make(this);
 }
 
 void TStyleLibsItem::Changed(qint32 AFlags)
@@ -517,6 +514,22 @@ bool GetStyleLibraryRange(const ComPtr<IUnknown> &Library, qint32 &First, qint32
     First = first;
     Last = last;
     return true;
+}
+
+TStyleLibsList::TStyleLibsList()
+{
+    CreateTwin();
+}
+
+TStyleLibsList::~TStyleLibsList()
+{
+    TEntryTwin<TStyleLibsList>::Unlink(Automation);
+}
+
+void TStyleLibsList::CreateTwin()
+{
+    TEntryTwin<TStyleLibsList>::Unlink(Automation);
+    Automation = TEntryTwin<TStyleLibsList>::Make(this);
 }
 
 std::unique_ptr<TObjectItem> TStyleLibsList::NewItem()
@@ -567,7 +580,8 @@ int TStyleLibsList::IndexOfLibrary(const IUnknown *Library) const
         return -1;
     for (int i = 0; i < Count(); ++i) {
         const OleVariant &obj = GetItem(i)->Obj;
-        if (obj.IsInterface() && obj.AsUnknown().get() == Library)
+        // The same object whatever interface of it the caller holds.
+        if (obj.IsInterface() && SameObject(obj.AsUnknown().get(), const_cast<IUnknown *>(Library)))
             return i;
     }
     return -1;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "foundation/uClassesEx.h"
+#include "foundation/uNamedItemList.h"
 #include "outside/uMRLanguageIntf.h"
 #include "outside/uMRTransferIntf.h"
 
@@ -95,14 +96,6 @@ private:
     void AddItem(qint32 I, const QImage &Picture, const QString &SymbolName, const QString &StyleName);
 };
 
-// The automation twin of a library entry or transfer item: stands for it towards automation clients until the
-// automation classes replace it; Item is cleared when the entry goes.
-template<class TEntry>
-class TEntryTwin : public TComObject, public IDispatch {
-public:
-    TEntry *Item = nullptr;
-};
-
 // An entry of the symbol-library list. Obj holds the library object (as LibraryObject).
 class TSymbolLibsItem : public TObjectItem {
 public:
@@ -185,7 +178,7 @@ public:
     QString FileName;
     std::unique_ptr<TSymbolTransferDraw> Draw;
     TStyleLibsList *Owner = nullptr;
-    // The automation twin of the entry (made by CreateTwin).
+    // The automation twin of the entry (made by CreateTwin; nil without automation).
     ComPtr<TStyleLibsItemTwin> Automation;
 
     void CreateTwin();
@@ -205,7 +198,12 @@ class TStyleLibsList : public TObjectList {
 public:
     using TLibraryChangedEvent = std::function<void(TStyleLibsItem *Item, qint32 Flags)>;
 
-    TStyleLibsList() = default;
+    TStyleLibsList();
+    ~TStyleLibsList() override;
+
+    // The list's automation twin (made by CreateTwin; nil without automation).
+    ComPtr<TEntryTwin<TStyleLibsList>> Automation;
+    void CreateTwin();
 
     // A change reported by an entry (ItemChanged).
     TLibraryChangedEvent OnLibraryChanged;

@@ -25,8 +25,7 @@ TSymbolTransfersItem::TSymbolTransfersItem(const ComPtr<IMRLanguageManager> &ALa
     : LanguageManager(ALanguageManager), Owner(AOwner), Transfer(ATransfer), IsStyle(AIsStyle)
 {
     ID = TransferIdentity(ComPtr<IUnknown>(Transfer));
-    ComPtr<TTransferItemTwin> twin(new TTransferItemTwin);
-    twin->Item = this;
+    const ComPtr<TTransferItemTwin> twin = TTransferItemTwin::Make(this, IsStyle ? 1 : 0);
     if (IsStyle)
         StyleAutomation = twin;
     else
@@ -37,10 +36,8 @@ TSymbolTransfersItem::TSymbolTransfersItem(const ComPtr<IMRLanguageManager> &ALa
 
 TSymbolTransfersItem::~TSymbolTransfersItem()
 {
-    if (StyleAutomation)
-        StyleAutomation->Item = nullptr;
-    if (SymbolAutomation)
-        SymbolAutomation->Item = nullptr;
+    TTransferItemTwin::Unlink(StyleAutomation);
+    TTransferItemTwin::Unlink(SymbolAutomation);
 }
 
 void TSymbolTransfersItem::Changed()
@@ -168,14 +165,22 @@ bool TSymbolTransfersItem::UsesLibrary(ISymbolLibrary *Library) const
 TSymbolTransfersList::TSymbolTransfersList(const ComPtr<IMRLanguageManager> &ALanguageManager, qint32 Kind)
     : IsStyle(Kind == 1), LanguageManager(ALanguageManager)
 {
+    CreateTwin();
 }
 
 TSymbolTransfersList::~TSymbolTransfersList()
 {
+    TTransfersListTwin::Unlink(Automation);
     OnDelete = nullptr;
     OnAdd = nullptr;
     OnItemChange = nullptr;
     Clear();
+}
+
+void TSymbolTransfersList::CreateTwin()
+{
+    TTransfersListTwin::Unlink(Automation);
+    Automation = TTransfersListTwin::Make(this, IsStyle ? 1 : 0);
 }
 
 int TSymbolTransfersList::AddTransfer(const QString &Name, const QString &Description, bool MakeUnique,

@@ -36,8 +36,9 @@ enum : qint32 {
 };
 
 class TSymbolTransfersItem;
-// The automation twin of a transfer item: stands for the item towards automation clients.
+// The automation twin of a transfer item (kind 0 symbol, 1 style) and of a list.
 using TTransferItemTwin = TEntryTwin<TSymbolTransfersItem>;
+using TTransfersListTwin = TEntryTwin<TSymbolTransfersList>;
 
 class TSymbolTransfersItem {
 public:
@@ -99,6 +100,9 @@ public:
 
     bool IsStyle = false;
     ComPtr<IMRLanguageManager> LanguageManager;
+    // The list's automation twin of its kind (made by CreateTwin; nil without automation).
+    ComPtr<TTransfersListTwin> Automation;
+    void CreateTwin();
     // Whether new items build their samples (off while many items are read).
     bool BuildItemDraws = true;
 

@@ -428,7 +428,11 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
     TPopupMenuEx *legend = App->GetWindowPopupMenu(QStringLiteral("windowMapLegend"));
     ASSERT_NE(legend, nullptr);
     App->ShowPopupMenu(legend, 5, 5, OleVariant());
-    EXPECT_EQ(Texts(legend), QStringList{App->DataTree->Caption()});
+    // The legend's commands come first, the list of windows last.
+    const QStringList legendTexts = Texts(legend);
+    ASSERT_FALSE(legendTexts.isEmpty());
+    EXPECT_EQ(legendTexts.last(), App->DataTree->Caption());
+    EXPECT_TRUE(legendTexts.contains(Action(QStringLiteral("legendItemMoveUp"))->Caption));
     legend->hide();
 
     QMenu *view = menuOf(3);

@@ -78,6 +78,24 @@ protected:
     }
 };
 
+// The same, with the application as the process-wide object the shell, the atlas and the connectors work on, and
+// the classes clients create announced as the program announces them at its start.
+class BusClientsAppTest : public BusAppTest {
+protected:
+    void SetUp() override
+    {
+        BusAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        AppObject = App.get();
+        CreateClassFactories();
+    }
+    void TearDown() override
+    {
+        AppObject = nullptr;
+        BusAppTest::TearDown();
+    }
+};
 
 inline QString ErrorOf(const QDBusMessage &Reply)
 {

@@ -289,26 +289,18 @@ TEST_F(MapImagesTest, ViewPortInfoGivesWidthAndHeightAsMaxima)
 
 namespace {
 // The same objects as clients in other processes reach them: mirelctl's image subcommand and gdbus.
-class MapImagesBusTest : public BusAppTest {
+class MapImagesBusTest : public BusClientsAppTest {
 protected:
     void SetUp() override
     {
-        BusAppTest::SetUp();
+        BusClientsAppTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        AppObject = App.get();
-        // The classes clients create, as the program announces them at its start.
-        CreateClassFactories();
         TTestDataBuilder builder(Dir.path());
         const QString folder = builder.ShapeFolder();
         ASSERT_NE(AddFeatureSource(*App, PROVIDER_SHP, folder, QStringLiteral("shapes")), nullptr);
         ASSERT_EQ(App->OpenAndShowOpenGISMDB(folder), 0);
         App->ActiveMapWindow()->FitAll();
-    }
-    void TearDown() override
-    {
-        AppObject = nullptr;
-        BusAppTest::TearDown();
     }
     static TProgramRun Ctl(const QStringList &Args)
     {

@@ -541,8 +541,8 @@ TEST_F(LegendNodeTest, LookSetters)
     EXPECT_EQ(IntProp(Points->MainEntry, "Mode1"), 7);
     EXPECT_EQ(Points->MainEntry->getProperty(QStringLiteral("Transfer1")).AsUnknown().get(),
               ComPtr<IUnknown>(user).get());
-    // No such transfer: nothing changes.
-    EXPECT_EQ(Points->SetColorByDBField(QStringLiteral("X"), 999), E_INVALIDARG);
+    // No such transfer: nothing changes, and the setter still answers 0.
+    EXPECT_EQ(Points->SetColorByDBField(QStringLiteral("X"), 999), 0);
     EXPECT_EQ(IntProp(Points->MainEntry, "Mode1"), 7);
     EXPECT_EQ(Points->MainEntry->getProperty(QStringLiteral("Value1")).AsString(), QStringLiteral("_COLOR"));
 

@@ -1461,7 +1461,9 @@ TEST_F(MapWindowTest, ToolsTwinPreparesTheSpecialPanAndAnswersFixedCodes)
         {"restore", [&](qint32 &v) { return tools->restore(v); }, 0},
         {"isActive restored", [&](qint32 &v) { return tools->get_isActive(v); }, 1},
         {"possibleRun", [&](qint32 &v) { return tools->get_possibleRun(v); }, 1},
-        {"cancel", [&](qint32 &v) { return tools->cancel(0, v); }, E_INVALIDARG},
+        // cancel ends the tool.
+        {"cancel", [&](qint32 &v) { return tools->cancel(0, v); }, 0},
+        {"isRunning cancelled", [&](qint32 &v) { return tools->get_isRunning(v); }, 0},
         {"onMouseUp", [&](qint32 &v) { return tools->onMouseUp(2, {}, 1, 0, 5, 5, resume, v); }, E_INVALIDARG},
         {"onMouseMove", [&](qint32 &v) { return tools->onMouseMove(2, {}, 1, 0, 5, 5, resume, v); }, E_NOTIMPL},
         {"onMouseWheel", [&](qint32 &v) { return tools->onMouseWheel(2, {}, 0, 0, 5, 5, 120, resume, v); },

@@ -16,9 +16,27 @@
 
 namespace {
 
+// A twin that only keeps its entry's link, in place of the automation classes this test does not link.
+template<class TEntry> class TLinkOnlyTwin : public TComObject, public TEntryTwin<TEntry> {};
+
+template<class TEntry> void InstallLinkOnlyTwins()
+{
+    TEntryTwin<TEntry>::Maker = [](qint32) { return ComPtr<TEntryTwin<TEntry>>(new TLinkOnlyTwin<TEntry>); };
+}
+
 class TransferLists : public testing::Test {
 protected:
-    void SetUp() override { RegisterOutsideDrawServers(); }
+    void SetUp() override
+    {
+        RegisterOutsideDrawServers();
+        InstallLinkOnlyTwins<TSymbolTransfersItem>();
+        InstallLinkOnlyTwins<TStyleLibsItem>();
+    }
+    void TearDown() override
+    {
+        TTransferItemTwin::Maker = nullptr;
+        TStyleLibsItemTwin::Maker = nullptr;
+    }
 
     static ComPtr<ISymbolTransfer> Table() { return ComPtr<ISymbolTransfer>(CoTableSymbolTransferByVariant::Create()); }
 };
