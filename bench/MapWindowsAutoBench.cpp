@@ -16,6 +16,7 @@
 #include "support/DataFixtures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -82,7 +83,11 @@ void BM_ActionAfterOpenData100Into10(benchmark::State &State)
 {
     TWindowApplication app;
     TMirel32_ &application = *app.Bench.App;
-    TTestDataBuilder builder(app.Bench.Dir.path());
+    // The benchmark library calls this function more than once: each call writes its data to a folder of its own.
+    static int calls = 0;
+    const QString own = QDir(app.Bench.Dir.path()).filePath(QStringLiteral("call%1").arg(++calls));
+    QDir().mkpath(own);
+    TTestDataBuilder builder(own);
     const QString folder = builder.ShapeFolder();
     QList<TDataItem_ *> items;
     for (int source = 0; items.size() < 100; ++source) {

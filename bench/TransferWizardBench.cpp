@@ -33,13 +33,12 @@ struct TBenchData {
         OGRLayer *l = ds->CreateLayer("big", nullptr, wkbNone, nullptr);
         OGRFieldDefn v("V", OFTInteger);
         l->CreateField(&v);
-        l->StartTransaction();
-        for (int i = 0; i < kRows; ++i) {
-            OGRFeature f(l->GetLayerDefn());
-            f.SetField(0, (i * 7919) % 1000);
-            l->CreateFeature(&f);
-        }
-        l->CommitTransaction();
+        // One statement of the database fills the million rows; a feature at a time through the driver took many
+        // minutes on the shared machine.
+        const QByteArray fill = QByteArrayLiteral("INSERT INTO big (V) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
+                                                  "SELECT i + 1 FROM n WHERE i < ")
+            + QByteArray::number(kRows - 1) + QByteArrayLiteral(") SELECT (i * 7919) % 1000 FROM n");
+        ds->ExecuteSQL(fill.constData(), nullptr, nullptr);
         GDALClose(ds);
         Entry = CoTSimpleFeatureEntry::Create();
         Entry->setProvider(PROVIDER_OGR);

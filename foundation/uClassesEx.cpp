@@ -136,13 +136,18 @@ void TStringListEx::Sort()
 void TStringListEx::SortUnique()
 {
     Sort();
-    int i = 1;
-    while (i < Count()) {
-        if (CompareStrings(Strings(i), Strings(i - 1)) == 0)
-            Delete(i);
-        else
-            ++i;
+    // The first of each run of equal entries moves up behind the last one kept, in order; the repeats gather at
+    // the end and are deleted from there. Deleting each repeat where it stood moved the rest of the list every
+    // time, which made a long list with many repeats (a column's values) quadratic.
+    int kept = 0;
+    for (int i = 1; i < Count(); ++i) {
+        if (CompareStrings(Strings(i), Strings(kept)) == 0)
+            continue;
+        if (++kept != i)
+            Exchange(kept, i);
     }
+    for (int i = Count() - 1; i > kept; --i)
+        Delete(i);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

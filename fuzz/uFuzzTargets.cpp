@@ -3,7 +3,7 @@
 // The targets, each defined in its own file.
 extern const TFuzzTarget FuzzXmlTokenizer, FuzzFormixParser, FuzzSymLibrary, FuzzSymLibraryXml, FuzzProjectFile,
     FuzzProjectSections, FuzzRegistry, FuzzBusFrame, FuzzBusValues, FuzzLanguage, FuzzCategoriesText,
-    FuzzImportMappings, FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef;
+    FuzzImportMappings, FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef, FuzzTransfersExchange;
 
 const QList<const TFuzzTarget *> &FuzzTargets()
 {
@@ -11,7 +11,7 @@ const QList<const TFuzzTarget *> &FuzzTargets()
         &FuzzXmlTokenizer,   &FuzzFormixParser, &FuzzSymLibrary, &FuzzSymLibraryXml,  &FuzzProjectFile,
         &FuzzProjectSections, &FuzzRegistry,    &FuzzBusFrame,   &FuzzBusValues,      &FuzzLanguage,
         &FuzzCategoriesText, &FuzzImportMappings, &FuzzViewPorts, &FuzzIniPaths,      &FuzzCartodiagram,
-        &FuzzProjectDef,
+        &FuzzProjectDef,     &FuzzTransfersExchange,
     };
     return targets;
 }

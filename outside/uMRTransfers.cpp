@@ -859,18 +859,25 @@ public:
         TSymKind *k = Kind(kind);
         if (!k) return E_INVALIDARG;
         std::vector<TTransferItem> list;
-        for (const TSymRow &r : k->Rows) {
-            TTransferItem item;
-            item.Value = r.Value;
-            item.Value2 = r.Value2;
-            item.Symbol = r.Number;
-            item.Library = r.Library;
-            item.LibraryPath = r.LibraryPath();
-            item.Description = r.Description;
-            item.Description2 = r.Description2;
-            list.push_back(item);
-        }
+        list.reserve(k->Rows.size());
+        for (const TSymRow &r : k->Rows)
+            list.push_back(ItemOfRow(r));
         items = MakeCom<TTransferItems>(std::move(list));
+        return S_OK;
+    }
+    // One row of a kind as an item, without copying the others: the iterator reads the rows one by one, and a
+    // copy of every row per read made a walk over the rows quadratic.
+    qint32 RowCount(qint32 kind)
+    {
+        const TSymKind *k = Kind(kind);
+        return k ? qint32(k->Rows.size()) : 0;
+    }
+    HRESULT RowItem(qint32 kind, qint32 index, TTransferItem &item)
+    {
+        const TSymKind *k = Kind(kind);
+        if (!k) return E_INVALIDARG;
+        if (index < 0 || size_t(index) >= k->Rows.size()) return DISP_E_BADINDEX;
+        item = ItemOfRow(k->Rows[size_t(index)]);
         return S_OK;
     }
     HRESULT getValueType(qint32 kind, qint32 &valueType) override
@@ -909,6 +916,19 @@ protected:
     {
     }
     const bool FRange;
+
+    static TTransferItem ItemOfRow(const TSymRow &r)
+    {
+        TTransferItem item;
+        item.Value = r.Value;
+        item.Value2 = r.Value2;
+        item.Symbol = r.Number;
+        item.Library = r.Library;
+        item.LibraryPath = r.LibraryPath();
+        item.Description = r.Description;
+        item.Description2 = r.Description2;
+        return item;
+    }
 
     HRESULT AddRow(qint32 kind, const OleVariant &value, const OleVariant *upper, qint32 number,
                    const OleVariant &library)
@@ -1101,6 +1121,8 @@ public:
     }
     qint32 count() override
     {
+        if (TSymbolTransferByVariant *own = OwnByVariant())
+            return own->RowCount(FKind);
         ComPtr<ITransferItems> items;
         if (!FTransfer || FAILED(FTransfer->items(FKind, items))) return 0;
         if (!IsStandard()) return items->count();
@@ -1112,6 +1134,8 @@ public:
     }
     HRESULT getItem(qint32 index, TTransferItem &item) override
     {
+        if (TSymbolTransferByVariant *own = OwnByVariant())
+            return own->RowItem(FKind, index, item);
         ComPtr<ITransferItems> items;
         if (!FTransfer || FAILED(FTransfer->items(FKind, items))) return DISP_E_BADINDEX;
         if (!IsStandard()) return items->item(index, item);
@@ -1145,6 +1169,8 @@ private:
     qint32 FKind = 1;
     ComPtr<ISymbolTransfer> FTransfer;
     bool IsStandard() const { return bool(FTransfer.query<IStdSymbolTransfer>()); }
+    // A table or range transfer of this server, read row by row.
+    TSymbolTransferByVariant *OwnByVariant() const { return dynamic_cast<TSymbolTransferByVariant *>(FTransfer.get()); }
 };
 
 // ---------------------------------------------------------------------------------------------------------------

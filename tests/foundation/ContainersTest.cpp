@@ -58,6 +58,18 @@ TEST(Containers, StringListSortingAndSortUnique)
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Strings(0), QStringLiteral("z"));
     EXPECT_EQ(list.Strings(2), QStringLiteral("x"));
+
+    // A long list of few distinct values (a column's values): each kept entry keeps its own object.
+    TStringListEx many;
+    many.SetCaseSensitive(true);
+    for (int i = 0; i < 100000; ++i)
+        many.AddObject(QString::number(i % 7), reinterpret_cast<void *>(quintptr(i % 7 + 1)));
+    many.SortUnique();
+    ASSERT_EQ(many.Count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(many.Strings(i), QString::number(i));
+        EXPECT_EQ(many.Objects(i), reinterpret_cast<void *>(quintptr(i + 1)));
+    }
 }
 
 TEST(Containers, SortedStringListAndIndexErrors)
