@@ -1094,8 +1094,8 @@ void TLegendMgrF::ConnectCommands()
                                                {acAreas, mlpAreas},           {acTexts, mlpTexts},
                                                {acGrids, mlpGrids},           {acMapSheets, mlpMapSheets},
                                                {acBinRasters, mlpBinRasters}, {acColRasters, mlpColorRasters}};
-    for (const auto &[action, code] : kinds)
-        connect(action, &QAction::triggered, this, [this, code] { KindPropertiesByDialog(code); });
+    for (const auto &kind : kinds)
+        connect(kind.first, &QAction::triggered, this, [this, code = kind.second] { KindPropertiesByDialog(code); });
     connect(acRasEdges, &QAction::triggered, this, [this] {
         QList<QTreeWidgetItem *> rows;
         QList<TMapLegendItem_ *> layers;
