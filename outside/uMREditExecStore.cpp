@@ -5,9 +5,12 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QThread>
 #include <QWriteLocker>
 #include <map>
 #include <memory>
@@ -15,6 +18,7 @@
 #include <cpl_error.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -46,19 +50,51 @@ QString LockKey(const QString &openPath)
     return QDir::cleanPath(QFileInfo(openPath).absoluteFilePath());
 }
 
+// Whether no connection, of this process or another, holds a SQLite file now; true for any other source. A reader
+// part way through a table holds the file until it has read its last row or is closed, and a commit waits for it.
+bool SqliteFileFree(const QString &openPath)
+{
+    QFile file(openPath);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3", 16))
+        return true;
+    file.close();
+    sqlite3 *db = nullptr;
+    bool free = true;
+    if (sqlite3_open_v2(QFile::encodeName(openPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        free = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (free) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    return free;
+}
+
 // The source locked for writing while it lives; the sources kept open for readers are opened anew afterwards.
+// Readers take the lock for each step only, so one may be part way through a SQLite file when the writer comes:
+// the writer then lets go for a moment until the readers have let go of the file, for a while at most, after which
+// the write is tried and its failure reported.
 class TSourceWrite {
 public:
-    explicit TSourceWrite(const QString &openPath)
-        : FLock(EditSourceLock(openPath)), FPath(openPath)
+    explicit TSourceWrite(const QString &openPath) : FLock(EditSourceLock(openPath)), FPath(openPath)
     {
+        QElapsedTimer waited;
+        waited.start();
+        FLock->lockForWrite();
+        while (!SqliteFileFree(openPath) && waited.elapsed() < 15000) {
+            FLock->unlock();
+            QThread::msleep(5);
+            FLock->lockForWrite();
+        }
     }
-    ~TSourceWrite() { ForgetOpenSources(FPath); }
+    ~TSourceWrite()
+    {
+        ForgetOpenSources(FPath);
+        FLock->unlock();
+    }
     TSourceWrite(const TSourceWrite &) = delete;
     TSourceWrite &operator=(const TSourceWrite &) = delete;
 
 private:
-    QWriteLocker FLock;
+    QReadWriteLock *FLock;
     QString FPath;
 };
 

@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libsecret-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
-    libgdal-dev libproj-dev proj-data
+    libgdal-dev libsqlite3-dev libproj-dev proj-data
     dbus-daemon libglib2.0-bin
     postgresql postgresql-15-postgis-3 libqt6sql6-sqlite libqt6sql6-psql
 )

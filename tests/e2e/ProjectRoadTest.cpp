@@ -632,7 +632,7 @@ TEST_F(ProjectRoadTest, ASubcategorysShortcutStartsDrawingInTheEditedBlockAndThe
     // The block has the new line table, edited and shown; the kernel runs the editing server's line mode with the
     // subcategory's colour as the default of lines.
     TDataItem_ *table = block->FindTableByName(QStringLiteral("L0005"));
-    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table, nullptr) << Messages().join(QLatin1Char(10)).toStdString();
     EXPECT_EQ(App->DataTree->GetEditedTable(2), table);
     EXPECT_NE(w->Legend->ItemByData(table), nullptr);
     qint32 active = -1;

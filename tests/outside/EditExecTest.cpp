@@ -13,8 +13,12 @@
 #include "support/TestUi.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -360,6 +364,50 @@ TEST_F(EditExec, PlainTablesInGeoPackagesAndShapefileFolders)
     EXPECT_EQ(EditJournalCount(json->cacheID(), EDITJOURNAL_EDIT), 0);
     EXPECT_FALSE(json->modified());
     json->disconnect();
+}
+
+// A drawing reads a table a row at a time and holds the file between rows: a table made meanwhile waits for the
+// reader instead of failing on the locked file, and the reader gets every row.
+TEST_F(EditExec, ATableIsMadeWhileAnotherThreadIsPartWayThroughTheGeoPackage)
+{
+    TTestDataBuilder data(FDir->path());
+    const QString gpkg = data.GeoPackage();
+    auto entry = CreateComObjectAs<ITSimpleFeatureEntry>(PROGID_SIMPLEFEATUREENTRY);
+    entry->setProvider(PROVIDER_OGR);
+    entry->setItemPath(gpkg);
+    entry->connect(1);
+    ASSERT_EQ(entry->accessState(), DATAACCESS_READWRITE);
+    FKernel->setEditedDatabase(OleVariant(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get()))));
+
+    TSourceTable towns;
+    towns.Access.OpenPath = towns.Access.DisplayPath = gpkg;
+    towns.LayerName = QStringLiteral("towns");
+    std::atomic<bool> partWay{false};
+    int rows = 0;
+    std::thread reader([&] {
+        auto r = MakeCom<TOgrFeatureReader>(towns);
+        if (r->next()) {
+            ++rows;
+            partWay = true;
+            QThread::msleep(300);
+            while (r->next())
+                ++rows;
+        }
+        partWay = true;
+    });
+    while (!partWay)
+        QThread::yieldCurrentThread();
+    qint32 result = -1;
+    const HRESULT made = FExec->createTable(2, QStringLiteral("tracks"), result);
+    reader.join();
+    ASSERT_EQ(made, S_OK) << [&] {
+        QString error;
+        FExec->lastErrorText(error);
+        return error.toStdString();
+    }();
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(entry->findTableByName(QStringLiteral("tracks")));
+    entry->disconnect();
 }
 
 TEST_F(EditExec, NewPointIsWrittenAtTheClickSavedAndUndoneWhenNotSaved)
