@@ -1,4 +1,5 @@
 #include "colour/uColorTransfers.h"
+#include "colour/uTransferCommon.h"
 
 #include <QHash>
 
@@ -8,7 +9,6 @@
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRLanguageIntf.h"
-#include "transfers/uSymbolTransfers.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // The defaults of what the window, the wizard and the exchange files ask of the application

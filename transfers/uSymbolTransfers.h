@@ -3,6 +3,7 @@
 // ready-made samples of its items.
 #pragma once
 
+#include "colour/uTransferCommon.h"
 #include "foundation/uNamedItemList.h"
 #include "transfers/uSymbolLibs.h"
 
@@ -25,15 +26,6 @@ struct TSymbolTransferEditors {
     static inline TCreator NewStdStyleTrf; // TNewStdStyleTrfF
 };
 
-// The Type bits of colour, symbol and style transfer items.
-enum : qint32 {
-    TRF_DEFAULT = 0x01,
-    TRF_BYVARIANT = 0x02,
-    TRF_TABLE = 0x10,
-    TRF_RANGE = 0x20,
-    TRF_PROTECTED = 0x40,
-    TRF_STANDARD = 0x80,
-};
 
 class TSymbolTransfersItem;
 // The automation twin of a transfer item (kind 0 symbol, 1 style) and of a list.
@@ -124,7 +116,3 @@ public:
 // standard style transfer editor.
 void RegisterSymbolTransferEditors();
 
-// The same object whatever interface of it the callers hold.
-bool SameComObject(const ComPtr<IUnknown> &A, const ComPtr<IUnknown> &B);
-// The identity number of a transfer among the live transfers of the run; 0 for nil.
-qint32 TransferIdentity(const ComPtr<IUnknown> &Transfer);
