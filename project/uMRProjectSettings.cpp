@@ -73,8 +73,8 @@ TMRProjectSettings_::TMRProjectSettings_()
     for (int g = 0; g < vgCount; ++g)
         FHighLight[g] = {0xFF00FF, highlightSymbols[g], 0};
 
-    FTextDrawScale = GTextDrawScale;
-    FTextDrawRelScale = GTextDrawRelScale;
+    FTextDrawScale = DefaultTextDrawScale();
+    FTextDrawRelScale = DefaultTextDrawRelScale();
 
     FWorkingDirectory = UserDocumentsFolder();
     if (FWorkingDirectory.isEmpty())
@@ -216,7 +216,7 @@ void TMRProjectSettings_::SetTextDrawScale(qint32 Value)
     if (Value == FTextDrawScale)
         return;
     FTextDrawScale = Value;
-    GTextDrawScale = Value;
+    SetDefaultTextDrawScale(Value);
     Changed();
 }
 
@@ -226,7 +226,7 @@ void TMRProjectSettings_::SetTextDrawRelScale(qint32 Value)
     if (Value == FTextDrawRelScale)
         return;
     FTextDrawRelScale = Value;
-    GTextDrawRelScale = Value;
+    SetDefaultTextDrawRelScale(Value);
     Changed();
 }
 
