@@ -3,6 +3,7 @@
 // kinds, as unique values and as 150 intervals (rows/s), and building the range transfer of the three kinds' 150
 // intervals each (ms).
 #include "BenchSymbolLibs.h"
+#include "BenchWizardData.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRTransfers.h"
@@ -14,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
 
 namespace {
 
@@ -33,28 +32,11 @@ public:
 
     TWizardBenchApplication()
     {
-        GDALAllRegister();
         RegisterTransferServer();
-        const QString path = Dir.filePath(QStringLiteral("big.gpkg"));
-        GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.toUtf8().constData(), 0, 0, 0,
-                                                                               GDT_Unknown, nullptr);
-        OGRLayer *l = ds->CreateLayer("big", nullptr, wkbNone, nullptr);
-        OGRFieldDefn v("V", OFTInteger);
-        l->CreateField(&v);
-        // One statement of the database fills the million rows.
-        const QByteArray fill = QByteArrayLiteral("INSERT INTO big (V) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
-                                                  "SELECT i + 1 FROM n WHERE i < ")
-            + QByteArray::number(kWizardRows - 1) + QByteArrayLiteral(") SELECT (i * 7919) % 1000 FROM n");
-        ds->ExecuteSQL(fill.constData(), nullptr, nullptr);
-        GDALClose(ds);
-        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-        entry->setProvider(PROVIDER_OGR);
-        entry->setItemPath(path);
-        entry->setName(QStringLiteral("big"));
-        entry->connect(1);
-        Collection->insert(0, ComPtr<ITDataEntry>(entry));
+        Collection->insert(
+            0, ComPtr<ITDataEntry>(bench::MakeBigValueTable(Dir.filePath(QStringLiteral("big.gpkg")), kWizardRows)));
         for (int i = 0; i < 3; ++i)
-            bench::OpenBigSymbolLibrary(Libraries, kLibrarySymbols);
+            bench::OpenBigSymbolLibrary(Libraries, kLibrarySymbols, QStringLiteral("big%1").arg(i));
     }
 
     ComPtr<IMRLanguageManager> LanguageManager() override { return {}; }

@@ -617,33 +617,28 @@ QStringList TSymTrf70F::RowTexts(bool Range, const TVariantListItem *Item) const
 
 void TSymTrf70F::FillTableGrid(qint32 Kind)
 {
-    const TVariantList &list = Lists.List(Kind);
-    TStringGridEx *grid = Grid(false, Kind);
-    TableGridsFilled = false;
-    grid->SetRowCount(qMax(2, list.Count() + 1));
-    for (int i = 0; i < list.Count(); ++i) {
-        const QStringList texts = RowTexts(false, list.GetItem(i));
-        for (int c = 0; c < texts.size(); ++c)
-            grid->SetCells(c, i + 1, texts.at(c));
-    }
-    grid->setVisible(list.Count() > 0);
-    TableGridsFilled = true;
-    grid->viewport()->update();
+    FillGrid(false, Kind);
 }
 
 void TSymTrf70F::FillRangeGrid(qint32 Kind)
 {
+    FillGrid(true, Kind);
+}
+
+void TSymTrf70F::FillGrid(bool Range, qint32 Kind)
+{
     const TVariantList &list = Lists.List(Kind);
-    TStringGridEx *grid = Grid(true, Kind);
-    RangeGridsFilled = false;
+    TStringGridEx *grid = Grid(Range, Kind);
+    bool &filled = Range ? RangeGridsFilled : TableGridsFilled;
+    filled = false;
     grid->SetRowCount(qMax(2, list.Count() + 1));
     for (int i = 0; i < list.Count(); ++i) {
-        const QStringList texts = RowTexts(true, list.GetItem(i));
+        const QStringList texts = RowTexts(Range, list.GetItem(i));
         for (int c = 0; c < texts.size(); ++c)
             grid->SetCells(c, i + 1, texts.at(c));
     }
     grid->setVisible(list.Count() > 0);
-    RangeGridsFilled = true;
+    filled = true;
     grid->viewport()->update();
 }
 

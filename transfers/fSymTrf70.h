@@ -129,6 +129,8 @@ private:
     bool CheckIntervals();
     int AddToList(const ComPtr<ISymbolTransfer> &Transfer, bool Range);
     QStringList RowTexts(bool Range, const TVariantListItem *Item) const;
+    // The cells of a kind's grid from its list; the grid is hidden without rows.
+    void FillGrid(bool Range, qint32 Kind);
     void DrawCell(bool Range, qint32 Kind, int ACol, int ARow, const QRect &Rect);
     void PaintDefault(qint32 Kind, QPainter &Canvas, const QSize &Size);
     bool SelectSymbol(qint32 Kind, qint32 &Library, qint32 &Position);
