@@ -10,6 +10,7 @@
 #include "transfers/fSymTrf70.h"
 #include "transfers/uSymbolTransfers.h"
 
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
