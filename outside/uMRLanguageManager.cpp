@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringView>
 
 namespace {
 const QString English = QStringLiteral("en");
@@ -16,10 +17,10 @@ QString NormalizeLanguage(const QString &code)
 }
 
 // "\n" line break, "\t" tab, "\\" backslash; any other backslash stays as it is.
-QString Unescape(const QString &text)
+QString Unescape(QStringView text)
 {
     if (!text.contains(QLatin1Char('\\')))
-        return text;
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -45,6 +46,22 @@ QString Unescape(const QString &text)
         out += c;
     }
     return out;
+}
+
+// The language code of a "[xx]" section line (letters, '_' and '-' between the brackets); empty when the line is
+// none.
+QStringView LanguageSectionOf(QStringView trimmed)
+{
+    if (trimmed.size() < 3 || trimmed.front() != QLatin1Char('[') || trimmed.back() != QLatin1Char(']'))
+        return {};
+    const QStringView code = trimmed.mid(1, trimmed.size() - 2);
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!letter && u != u'_' && u != u'-')
+            return {};
+    }
+    return code;
 }
 } // namespace
 
@@ -75,29 +92,38 @@ void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &l
                                            const QString &fallbackLanguage,
                                            QHash<QString, QHash<QString, QString>> &texts)
 {
-    static const QRegularExpression section(QStringLiteral("^\\[([A-Za-z_-]+)\\]$"));
-    QString current = language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    // Read line by line as views into the text: only keys and texts are copied (a program's file has thousands of
+    // lines, read at every start).
+    QHash<QString, QString> *target = &texts[language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language];
+    if (!language.isEmpty())
+        target->reserve(target->size() + text.count(QLatin1Char('\n')) + 1);
+    const QStringView all(text);
+    qsizetype pos = 0;
+    while (pos <= all.size()) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), pos);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(pos, end - pos);
+        pos = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const QString trimmed = line.trimmed();
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
         if (language.isEmpty()) {
-            const QRegularExpressionMatch m = section.match(trimmed);
-            if (m.hasMatch()) {
-                current = NormalizeLanguage(m.captured(1));
+            const QStringView section = LanguageSectionOf(trimmed);
+            if (!section.isEmpty()) {
+                target = &texts[NormalizeLanguage(section.toString())];
                 continue;
             }
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue; // not a key=text line
-        const QString key = line.left(eq).trimmed();
+        const QStringView key = line.left(eq).trimmed();
         if (key.isEmpty())
             continue;
-        texts[current].insert(key, Unescape(line.mid(eq + 1)));
+        target->insert(key.toString(), Unescape(line.mid(eq + 1)));
     }
 }
 
