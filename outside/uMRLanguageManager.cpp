@@ -19,8 +19,6 @@ QString NormalizeLanguage(const QString &code)
 // "\n" line break, "\t" tab, "\\" backslash; any other backslash stays as it is.
 QString Unescape(QStringView text)
 {
-    if (!text.contains(QLatin1Char('\\')))
-        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -92,23 +90,31 @@ void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &l
                                            const QString &fallbackLanguage,
                                            QHash<QString, QHash<QString, QString>> &texts)
 {
-    // Read line by line as views into the text: only keys and texts are copied (a program's file has thousands of
-    // lines, read at every start).
+    // One pass over the text, each line seen once as a view into it: only keys and texts are copied (a program's
+    // file has thousands of lines, read at every start).
     QHash<QString, QString> *target = &texts[language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language];
-    if (!language.isEmpty())
-        target->reserve(target->size() + text.count(QLatin1Char('\n')) + 1);
-    const QStringView all(text);
+    const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
     qsizetype pos = 0;
-    while (pos <= all.size()) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), pos);
-        if (end < 0)
-            end = all.size();
-        QStringView line = all.mid(pos, end - pos);
+    while (pos <= size) {
+        // The line's end, its first '=' and whether a backslash follows that '='.
+        qsizetype end = pos;
+        qsizetype eq = -1;
+        bool escaped = false;
+        for (; end < size && chars[end] != u'\n'; ++end) {
+            if (chars[end] == u'=') {
+                if (eq < 0)
+                    eq = end - pos;
+            } else if (chars[end] == u'\\' && eq >= 0) {
+                escaped = true;
+            }
+        }
+        QStringView line(chars + pos, end - pos);
         pos = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+        if (trimmed.isEmpty() || trimmed.front() == QLatin1Char('#'))
             continue;
         if (language.isEmpty()) {
             const QStringView section = LanguageSectionOf(trimmed);
@@ -117,13 +123,13 @@ void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &l
                 continue;
             }
         }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue; // not a key=text line
         const QStringView key = line.left(eq).trimmed();
         if (key.isEmpty())
             continue;
-        target->insert(key.toString(), Unescape(line.mid(eq + 1)));
+        const QStringView value = line.mid(eq + 1);
+        target->insert(key.toString(), escaped ? Unescape(value) : value.toString());
     }
 }
 
