@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringView>
+#include <utility>
+#include <vector>
 
 namespace {
 const QString English = QStringLiteral("en");
@@ -19,6 +21,8 @@ QString NormalizeLanguage(const QString &code)
 // "\n" line break, "\t" tab, "\\" backslash; any other backslash stays as it is.
 QString Unescape(QStringView text)
 {
+    if (!text.contains(QLatin1Char('\\')))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -90,26 +94,23 @@ void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &l
                                            const QString &fallbackLanguage,
                                            QHash<QString, QHash<QString, QString>> &texts)
 {
-    // One pass over the text, each line seen once as a view into it: only keys and texts are copied (a program's
-    // file has thousands of lines, read at every start).
+    // Each line is seen as a view into the text and only keys and texts are copied (a program's file has thousands
+    // of lines, read at every start). The lines of a language are gathered first, so that its table grows once.
     QHash<QString, QString> *target = &texts[language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language];
-    const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
-    const qsizetype size = text.size();
+    std::vector<std::pair<QStringView, QStringView>> lines; // key, text as written
+    const auto store = [&target, &lines]() {
+        target->reserve(target->size() + qsizetype(lines.size()));
+        for (const auto &[key, value] : lines)
+            target->insert(key.toString(), Unescape(value));
+        lines.clear();
+    };
+    const QStringView all(text);
     qsizetype pos = 0;
-    while (pos <= size) {
-        // The line's end, its first '=' and whether a backslash follows that '='.
-        qsizetype end = pos;
-        qsizetype eq = -1;
-        bool escaped = false;
-        for (; end < size && chars[end] != u'\n'; ++end) {
-            if (chars[end] == u'=') {
-                if (eq < 0)
-                    eq = end - pos;
-            } else if (chars[end] == u'\\' && eq >= 0) {
-                escaped = true;
-            }
-        }
-        QStringView line(chars + pos, end - pos);
+    while (pos <= all.size()) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), pos);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(pos, end - pos);
         pos = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -119,18 +120,19 @@ void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &l
         if (language.isEmpty()) {
             const QStringView section = LanguageSectionOf(trimmed);
             if (!section.isEmpty()) {
+                store();
                 target = &texts[NormalizeLanguage(section.toString())];
                 continue;
             }
         }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue; // not a key=text line
         const QStringView key = line.left(eq).trimmed();
-        if (key.isEmpty())
-            continue;
-        const QStringView value = line.mid(eq + 1);
-        target->insert(key.toString(), escaped ? Unescape(value) : value.toString());
+        if (!key.isEmpty())
+            lines.emplace_back(key, line.mid(eq + 1));
     }
+    store();
 }
 
 void TMRLanguageManager::addFromFile(const QString &fileName, const QString &language)
