@@ -13,10 +13,8 @@ constexpr int kFetchBlock = 256;
 
 QMap<qint32, TMRActiveDBGrid *> &Grids()
 {
-    // Never destroyed: a grid that goes after the static objects at the process's exit (a window the exit
-    // handlers free) still takes itself out of the list.
-    static auto *grids = new QMap<qint32, TMRActiveDBGrid *>;
-    return *grids;
+    static QMap<qint32, TMRActiveDBGrid *> grids;
+    return grids;
 }
 
 qint32 NextLinkID()
