@@ -15,6 +15,7 @@
 #include "transfers/fNewSymTrf.h"
 #include "transfers/fPreviewSymTrf.h"
 #include "transfers/fSymbolPreview.h"
+#include "transfers/fSymTrf70.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -202,6 +203,10 @@ public:
         return ids;
     }
     ComPtr<IMirelKernel> Kernel() override { return App->KernelIntf; }
+    qint32 RunSymbolTransferWizard(QWidget *Owner, bool &EditAfter) override
+    {
+        return ShowSymbolTransferWizard(Owner, this, App->ColorTransferApplication(), EditAfter);
+    }
 };
 
 ITransfersApplication *TMirel32_::TransfersApplication()

@@ -6,6 +6,7 @@
 
 #include "app/fMain.h"
 #include "colour/fColTrfW70.h"
+#include "transfers/fSymTrf70.h"
 #include "colour/fColorTransfers.h"
 #include "colour/fNewColTrf.h"
 #include "legend/uMapLegend.h"
@@ -111,6 +112,20 @@ void TMirel32_::CreateTransfers()
             bool isExpression = Expression;
             const int index = ::RunColorTransferWizard(Owner, Application->ColorTransferApplication(), Layer, Edit,
                                                        Text, Expression, isExpression);
+            if (index >= 0)
+                Expression = isExpression;
+            return qint32(index);
+        };
+        TLayerPageServices::RunSymbolTransferWizard = [](QWidget *Owner, TMirel32_ *Application,
+                                                         TMapLegendItem_ *Layer, bool &Expression, QString &Text,
+                                                         bool &Edit) {
+            if (!Application)
+                return qint32(-1);
+            bool isExpression = Expression;
+            const int index =
+                ::RunSymbolTransferWizard(Owner, Application->TransfersApplication(),
+                                          Application->ColorTransferApplication(), Layer, Edit, Text, Expression,
+                                          isExpression);
             if (index >= 0)
                 Expression = isExpression;
             return qint32(index);

@@ -1,5 +1,5 @@
 // A large symbol library for the benchmarks of the transfer dialogs: Symbols point, line and area symbols each,
-// numbered from 1, opened as "big".
+// numbered from 1, opened as "big" (or another name).
 #pragma once
 
 #include "outsidedraw/uOutsideDraw.h"
@@ -8,7 +8,7 @@
 
 namespace bench {
 
-inline void OpenBigSymbolLibrary(TSymbolLibsList &Libs, int Symbols)
+inline void OpenBigSymbolLibrary(TSymbolLibsList &Libs, int Symbols, const QString &Name = QStringLiteral("big"))
 {
     RegisterOutsideDrawServers();
     auto model = std::make_shared<TSymbolLibrary_>();
@@ -18,7 +18,7 @@ inline void OpenBigSymbolLibrary(TSymbolLibsList &Libs, int Symbols)
         model->Lines->AddNewSymbol(QStringLiteral("L%1").arg(n), n, index);
         model->Areas->AddNewSymbol(QStringLiteral("A%1").arg(n), n, index);
     }
-    Libs.AddSymbolLibrary(QStringLiteral("big"), QString(), QStringLiteral("/libs/big.sli"), model);
+    Libs.AddSymbolLibrary(Name, QString(), QStringLiteral("/libs/") + Name + QStringLiteral(".sli"), model);
 }
 
 } // namespace bench

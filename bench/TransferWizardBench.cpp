@@ -2,6 +2,7 @@
 // the distinct values and scanning the range, by column and by expression (rows/s); classifying the values through
 // the 150-interval range transfer made from them (values/s); and exporting and importing 1,000 transfers through an
 // exchange file (transfers/s).
+#include "BenchWizardData.h"
 #include "colour/uTransferWizard.h"
 #include "colour/uTransfersExchange.h"
 #include "colour/uColorLists.h"
@@ -26,24 +27,7 @@ struct TBenchData {
     ComPtr<ITSimpleFeatureEntry> Entry;
     TBenchData()
     {
-        GDALAllRegister();
-        const QString path = Dir.filePath(QStringLiteral("big.gpkg"));
-        GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.toUtf8().constData(), 0, 0, 0,
-                                                                               GDT_Unknown, nullptr);
-        OGRLayer *l = ds->CreateLayer("big", nullptr, wkbNone, nullptr);
-        OGRFieldDefn v("V", OFTInteger);
-        l->CreateField(&v);
-        // One statement of the database fills the million rows; a feature at a time through the driver took many
-        // minutes on the shared machine.
-        const QByteArray fill = QByteArrayLiteral("INSERT INTO big (V) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
-                                                  "SELECT i + 1 FROM n WHERE i < ")
-            + QByteArray::number(kRows - 1) + QByteArrayLiteral(") SELECT (i * 7919) % 1000 FROM n");
-        ds->ExecuteSQL(fill.constData(), nullptr, nullptr);
-        GDALClose(ds);
-        Entry = CoTSimpleFeatureEntry::Create();
-        Entry->setProvider(PROVIDER_OGR);
-        Entry->setItemPath(path);
-        Entry->connect(1);
+        Entry = bench::MakeBigValueTable(Dir.filePath(QStringLiteral("big.gpkg")), kRows);
         Table = Entry->findTableByName(QStringLiteral("big"));
     }
 };

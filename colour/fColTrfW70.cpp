@@ -45,226 +45,17 @@
 
 namespace {
 
-constexpr qint32 HourGlassCursor = -11;
 constexpr int MaxUniqueValues = 150;
 const QString LogSource = QStringLiteral("IMirel32");
-
-template<class W> W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-QString FailureText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
-// The application's hourglass for the length of a scope.
-class THourGlass {
-public:
-    explicit THourGlass(IColorTransferApplication *Application) : FApplication(Application)
-    {
-        if (FApplication)
-            FApplication->PushCursor(HourGlassCursor);
-    }
-    ~THourGlass()
-    {
-        if (FApplication)
-            FApplication->PopCursor();
-    }
-
-private:
-    IColorTransferApplication *FApplication;
-};
-
-// A reference to a named expression: ">name<" of at least two characters.
-bool IsExpressionRefText(const QString &Text)
-{
-    return Text.size() >= 2 && Text.startsWith(QLatin1Char('>')) && Text.endsWith(QLatin1Char('<'));
-}
-
-QLabel *TitleLabel(QWidget *Parent, const char *Name)
-{
-    auto *label = Named(new QLabel(Parent), Name);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel *WrappedLabel(QWidget *Parent, const char *Name)
-{
-    auto *label = Named(new QLabel(Parent), Name);
-    label->setWordWrap(true);
-    return label;
-}
 
 } // namespace
 
 TColTrfWF::TColTrfWF(QWidget *Owner, IColorTransferApplication *AApplication)
-    : QDialog(Owner), Application(AApplication)
+    : TTransferWizardF(Owner, AApplication, QStringLiteral("caCTW"), 3201, 4)
 {
     setObjectName(QStringLiteral("ColTrfWF"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    LanguageManager = Application ? Application->LanguageManager() : nullptr;
-    DataSet = CoTDataSet::Create();
-    Converter = CoDataConvertMR::Create();
-
-    laPicture = Named(new QLabel(this), "laPicture");
-    laPicture->setFixedWidth(100);
-    laPicture->setAutoFillBackground(true);
-    QPalette strip = laPicture->palette();
-    strip.setColor(QPalette::Window, QColor(0x30, 0x60, 0xA0));
-    laPicture->setPalette(strip);
-    nbCTW = Named(new QStackedWidget(this), "nbCTW");
-
-    // Page 0: name and source.
-    auto *page0 = new QWidget(nbCTW);
-    laTitle0 = TitleLabel(page0, "laTitle0");
-    laIntro0 = WrappedLabel(page0, "laIntro0");
-    laNameRule = WrappedLabel(page0, "laNameRule");
-    laDescrRule = WrappedLabel(page0, "laDescrRule");
-    laSource = WrappedLabel(page0, "laSource");
-    laName = Named(new QLabel(page0), "laName");
-    laDescr = Named(new QLabel(page0), "laDescr");
-    eName = Named(new QLineEdit(page0), "eName");
-    eDescr = Named(new QLineEdit(page0), "eDescr");
-    laName->setBuddy(eName);
-    laDescr->setBuddy(eDescr);
-    sb11 = Named(new QToolButton(page0), "sb11");
-    sb12 = Named(new QToolButton(page0), "sb12");
-    sb11->setText(QStringLiteral("..."));
-    sb12->setText(QStringLiteral("..."));
-    rbByDBField = Named(new QRadioButton(page0), "rbByDBField");
-    rbByExpression = Named(new QRadioButton(page0), "rbByExpression");
-    rbByDBField->setChecked(true);
-    {
-        auto *l = new QGridLayout(page0);
-        l->addWidget(laTitle0, 0, 0, 1, 3);
-        l->addWidget(laIntro0, 1, 0, 1, 3);
-        l->addWidget(laNameRule, 2, 0, 1, 3);
-        l->addWidget(laName, 3, 0);
-        l->addWidget(eName, 3, 1);
-        l->addWidget(sb11, 3, 2);
-        l->addWidget(laDescrRule, 4, 0, 1, 3);
-        l->addWidget(laDescr, 5, 0);
-        l->addWidget(eDescr, 5, 1);
-        l->addWidget(sb12, 5, 2);
-        l->addWidget(laSource, 6, 0, 1, 3);
-        l->addWidget(rbByDBField, 7, 0, 1, 3);
-        l->addWidget(rbByExpression, 8, 0, 1, 3);
-        l->setRowStretch(9, 1);
-    }
-    // Page 1: the table.
-    auto *page1 = new QWidget(nbCTW);
-    laTitle1 = TitleLabel(page1, "laTitle1");
-    laIntro1 = WrappedLabel(page1, "laIntro1");
-    laSelTable = Named(new QLabel(page1), "laSelTable");
-    tvSelTable = Named(new QTreeWidget(page1), "tvSelTable");
-    tvSelTable->setHeaderHidden(true);
-    tvSelTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    {
-        auto *l = new QVBoxLayout(page1);
-        for (QWidget *w : {static_cast<QWidget *>(laTitle1), static_cast<QWidget *>(laIntro1),
-                           static_cast<QWidget *>(laSelTable)})
-            l->addWidget(w);
-        l->addWidget(tvSelTable, 1);
-    }
-    // Page 2: the column or the expression.
-    auto *page2 = new QWidget(nbCTW);
-    nbFiledExp = Named(new QStackedWidget(page2), "nbFiledExp");
-    auto *fields = new QWidget(nbFiledExp);
-    laTitle2 = TitleLabel(fields, "laTitle2");
-    laIntro2 = WrappedLabel(fields, "laIntro2");
-    la0303 = Named(new QLabel(fields), "la0303");
-    laSeTable = Named(new QLabel(fields), "laSeTable");
-    laSelAttr = Named(new QLabel(fields), "laSelAttr");
-    lvSelAttr = Named(new QTreeWidget(fields), "lvSelAttr");
-    lvSelAttr->setRootIsDecorated(false);
-    lvSelAttr->setColumnCount(2);
-    lvSelAttr->setColumnWidth(0, 150);
-    lvSelAttr->setColumnWidth(1, 100);
-    lvSelAttr->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvSelAttr->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    {
-        auto *l = new QVBoxLayout(fields);
-        for (QWidget *w : {static_cast<QWidget *>(laTitle2), static_cast<QWidget *>(laIntro2),
-                           static_cast<QWidget *>(la0303), static_cast<QWidget *>(laSeTable),
-                           static_cast<QWidget *>(laSelAttr)})
-            l->addWidget(w);
-        l->addWidget(lvSelAttr, 1);
-    }
-    auto *expressions = new QWidget(nbFiledExp);
-    laTitle2e = TitleLabel(expressions, "laTitle2e");
-    laIntro2e = WrappedLabel(expressions, "laIntro2e");
-    la0303e = Named(new QLabel(expressions), "la0303e");
-    la0304e = Named(new QLabel(expressions), "la0304e");
-    lvExp = Named(new QTreeWidget(expressions), "lvExp");
-    lvExp->setRootIsDecorated(false);
-    lvExp->setColumnCount(2);
-    lvExp->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Expression")});
-    lvExp->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    lvExp->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvExp->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    eExpression = Named(new QPlainTextEdit(expressions), "eExpression");
-    btExpression = Named(new QPushButton(QStringLiteral("..."), expressions), "btExpression");
-    btExpression->setAutoDefault(false);
-    {
-        auto *l = new QGridLayout(expressions);
-        l->addWidget(laTitle2e, 0, 0, 1, 2);
-        l->addWidget(laIntro2e, 1, 0, 1, 2);
-        l->addWidget(la0303e, 2, 0, 1, 2);
-        l->addWidget(lvExp, 3, 0, 1, 2);
-        l->addWidget(la0304e, 4, 0, 1, 2);
-        l->addWidget(eExpression, 5, 0);
-        l->addWidget(btExpression, 5, 1, Qt::AlignTop);
-        l->setRowStretch(3, 1);
-    }
-    nbFiledExp->addWidget(fields);
-    nbFiledExp->addWidget(expressions);
-    (new QVBoxLayout(page2))->addWidget(nbFiledExp);
-    // Page 3: the kind.
-    auto *page3 = new QWidget(nbCTW);
-    laTitle3 = TitleLabel(page3, "laTitle3");
-    laIntro3 = WrappedLabel(page3, "laIntro3");
-    la0403 = WrappedLabel(page3, "la0403");
-    la0405 = WrappedLabel(page3, "la0405");
-    la0406 = Named(new QLabel(page3), "la0406");
-    la0407 = Named(new QLabel(page3), "la0407");
-    laNumInt = Named(new QLabel(page3), "laNumInt");
-    rbTableTrf = Named(new QRadioButton(page3), "rbTableTrf");
-    rbRangeTrf = Named(new QRadioButton(page3), "rbRangeTrf");
-    seIntervals = Named(new QSpinBox(page3), "seIntervals");
-    seIntervals->setRange(2, MaxUniqueValues);
-    seIntervals->setValue(5);
-    seDecPlaces = Named(new QSpinBox(page3), "seDecPlaces");
-    seDecPlaces->setRange(0, 9);
-    seDecPlaces->setValue(3);
-    la0407->setBuddy(seDecPlaces);
-    sb1 = Named(new QToolButton(page3), "sb1");
-    sb2 = Named(new QToolButton(page3), "sb2");
-    sb1->setText(QStringLiteral("..."));
-    sb2->setText(QStringLiteral("..."));
-    {
-        auto *l = new QGridLayout(page3);
-        l->addWidget(laTitle3, 0, 0, 1, 4);
-        l->addWidget(laIntro3, 1, 0, 1, 4);
-        l->addWidget(rbTableTrf, 2, 0, 1, 4);
-        l->addWidget(la0403, 3, 0, 1, 4);
-        l->addWidget(rbRangeTrf, 4, 0, 1, 4);
-        l->addWidget(la0405, 5, 0, 1, 4);
-        l->addWidget(la0406, 6, 0);
-        l->addWidget(seIntervals, 6, 1);
-        l->addWidget(sb1, 6, 2);
-        l->addWidget(laNumInt, 6, 3);
-        l->addWidget(la0407, 7, 0);
-        l->addWidget(seDecPlaces, 7, 1);
-        l->addWidget(sb2, 7, 2);
-        l->setRowStretch(8, 1);
-    }
+    nbCTW = Pages;
+    nbCTW->setObjectName(QStringLiteral("nbCTW"));
 
     // Pages 4 and 5: the grids with their commands.
     struct TGridPage {
@@ -391,87 +182,25 @@ TColTrfWF::TColTrfWF(QWidget *Owner, IColorTransferApplication *AApplication)
         l->addLayout(def, 4, 0, 1, 2);
         l->setRowStretch(3, 1);
     }
-    for (QWidget *page : {page0, page1, page2, page3, page4, page5})
+    for (QWidget *page : {page4, page5})
         nbCTW->addWidget(page);
-
-    btEditTabTrf = Named(new QPushButton(this), "btEditTabTrf");
-    btPrev = Named(new QPushButton(this), "btPrev");
-    btNext = Named(new QPushButton(this), "btNext");
-    btCancel = Named(new QPushButton(this), "btCancel");
-    btHelp = Named(new QPushButton(this), "btHelp");
-    for (QPushButton *b : {btEditTabTrf, btPrev, btNext, btCancel, btHelp})
-        b->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btEditTabTrf);
-    buttons->addStretch(1);
-    for (QPushButton *b : {btPrev, btNext, btCancel, btHelp})
-        buttons->addWidget(b);
-    auto *right = new QVBoxLayout;
-    right->addWidget(nbCTW, 1);
-    right->addLayout(buttons);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 8, 8);
-    layout->addWidget(laPicture);
-    layout->addLayout(right, 1);
     resize(512 + 100, 365);
-
-    // The on-screen keyboard buttons of the name and description only with a keyboard.
-    const bool keyboard = Application && Application->VirtualKeyboardAvailable() != 0;
-    sb11->setVisible(keyboard);
-    sb12->setVisible(keyboard);
     SetDefaultGlyph(false);
     SetDefaultGlyph(true);
 
-    connect(btNext, &QPushButton::clicked, this, [this] { btNextClick(); });
-    connect(btPrev, &QPushButton::clicked, this, [this] { btPrevClick(); });
-    connect(btEditTabTrf, &QPushButton::clicked, this, [this] { FinishClick(mrColTrfWEdit); });
-    connect(btCancel, &QPushButton::clicked, this, [this] {
-        if (EditorOpen())
-            CloseEditor(false);
-        SetModalResult(this, mrCancel);
-    });
-    connect(btHelp, &QPushButton::clicked, this, [this] { ApplicationHelpContext(3201 + PageIndex()); });
-    connect(sb11, &QToolButton::clicked, this, [this] { KeyboardTextClick(eName); });
-    connect(sb12, &QToolButton::clicked, this, [this] { KeyboardTextClick(eDescr); });
-    connect(sb1, &QToolButton::clicked, this, [this] { ShowKeypad(seIntervals); });
-    connect(sb2, &QToolButton::clicked, this, [this] { ShowKeypad(seDecPlaces); });
-    connect(btExpression, &QPushButton::clicked, this, [this] { ExpressionButtonClick(); });
-    connect(lvExp, &QTreeWidget::itemSelectionChanged, this, [this] {
-        const QList<QTreeWidgetItem *> selected = lvExp->selectedItems();
-        if (!selected.isEmpty())
-            eExpression->setPlainText(selected.first()->text(0));
-    });
-
     ShowPage(0);
-    installEventFilter(this);
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
+    WatchKeys();
 }
 
 TColTrfWF::~TColTrfWF()
 {
     FClosing = true;
-    for (QWidget *w : findChildren<QWidget *>())
-        w->removeEventFilter(this);
-    ClearTableTree(tvSelTable);
-    Handler = nullptr;
-    DataSet = nullptr;
-    Converter = nullptr;
 }
 
-QString TColTrfWF::Text(const QString &Key, const QString &BuiltIn) const
+bool TColTrfWF::NameAccepted(const QString &Name)
 {
-    return LanguageManager ? LanguageManager->getText(Key) : (BuiltIn.isNull() ? Key : BuiltIn);
-}
-
-int TColTrfWF::PageIndex() const
-{
-    return nbCTW->currentIndex();
-}
-
-bool TColTrfWF::ExpressionMode() const
-{
-    return rbByExpression->isChecked();
+    TColorTransfersList *list = Application ? Application->ColorTransfers() : nullptr;
+    return list && list->IsNameValid(Name);
 }
 
 void TColTrfWF::ApplyTexts()
@@ -479,41 +208,7 @@ void TColTrfWF::ApplyTexts()
     const auto blank = [this](const char *Key) { return QLatin1Char(' ') + Text(QLatin1String(Key)); };
     const auto text = [this](const char *Key) { return Text(QLatin1String(Key)); };
     setWindowTitle(text("caColorTransferWizard"));
-    btPrev->setText(text("btPrev"));
-    btCancel->setText(text("btCancel"));
-    btHelp->setText(text("btHelp"));
-    btEditTabTrf->setText(text("btCTWEdit"));
-    btNext->setText(PageIndex() >= 4 ? text("btFinish") : text("btNext"));
-    laTitle0->setText(blank("caCTW0101"));
-    laIntro0->setText(text("caCTW0102_70"));
-    laNameRule->setText(text("caCTW0103"));
-    laDescrRule->setText(text("caCTW0104"));
-    laSource->setText(text("caCTW0105"));
-    laName->setText(text("caCTWName"));
-    laDescr->setText(text("caCTWDescr"));
-    rbByDBField->setText(text("caCTWByDBField"));
-    rbByExpression->setText(text("caCTWByExpression"));
-    laTitle1->setText(blank("caCTW0201"));
-    laIntro1->setText(text("caCTW0202"));
-    laSelTable->setText(text("caCTWSelTable"));
-    laTitle2->setText(blank("caCTW0301"));
-    laIntro2->setText(text("caCTW0302"));
-    la0303->setText(text("caCTW0303"));
-    laSelAttr->setText(text("caCTWSelAttr"));
-    lvSelAttr->setHeaderLabels({text("txName"), text("txType")});
-    laTitle2e->setText(blank("caCTW0301_70"));
-    laIntro2e->setText(text("caCTW0302_70"));
-    la0303e->setText(text("caCTW0303_70"));
-    la0304e->setText(text("caCTW0304_70"));
-    laTitle3->setText(blank("caCTW0401"));
-    laIntro3->setText(text("caCTW0402"));
-    la0403->setText(text("caCTW0403"));
-    la0405->setText(text("caCTW0405"));
-    la0406->setText(text("caCTW0406"));
-    la0407->setText(text("caCTW0407"));
-    laNumInt->setText(text("caCTWNumInt"));
-    rbTableTrf->setText(text("caCTWTableTrf"));
-    rbRangeTrf->setText(text("caCTWRangeTrf"));
+    ApplyPageTexts();
     laTitle4->setText(blank("caCTW5101"));
     laIntro4->setText(text("caCTW5102"));
     laGrid4->setText(text("caCTW5103"));
@@ -549,216 +244,23 @@ void TColTrfWF::ApplyTexts()
         }
 }
 
-void TColTrfWF::ShowPage(int Page)
+void TColTrfWF::PageShown(int Page)
 {
-    nbCTW->setCurrentIndex(Page);
-    btPrev->setEnabled(Page > 0);
-    btEditTabTrf->setVisible(Page >= 4);
-    const bool last = Page >= 4;
-    btNext->setText(Text(last ? QStringLiteral("btFinish") : QStringLiteral("btNext"),
-                         last ? QStringLiteral("&Finish") : QStringLiteral("&Next >")));
-    btNext->setDefault(last);
     if (Page == 4)
         SetDefaultGlyph(false);
     if (Page == 5)
         SetDefaultGlyph(true);
 }
 
-void TColTrfWF::Refuse(const QString &Message, QWidget *Focus)
-{
-    Beep();
-    MessageBox(this, Message, QString(), MB_OK | MB_ICONERROR);
-    if (auto *edit = qobject_cast<QLineEdit *>(Focus))
-        edit->selectAll();
-    if (Focus)
-        Focus->setFocus();
-}
-
-void TColTrfWF::ShowFailure(const std::exception &E)
-{
-    MessageBox(this, FailureText(E), QString(), MB_OK | MB_ICONERROR);
-}
-
-void TColTrfWF::FillTree()
-{
-    const ComPtr<ITDataCollection> collection = Application ? Application->DataCollection() : nullptr;
-    FillTableTree(tvSelTable, collection.get(), HasPreset ? PresetEntry : nullptr);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // The flow
 
-void TColTrfWF::btNextClick()
+void TColTrfWF::NextFrom(int Page)
 {
-    if (EditorOpen() && !CloseEditor(true))
-        return;
-    try {
-        switch (PageIndex()) {
-        case 0:
-            if (CheckName())
-                ShowPage(1);
-            break;
-        case 1:
-            if (LeaveTablePage())
-                ShowPage(2);
-            break;
-        case 2:
-            if (LeaveSourcePage())
-                ShowPage(3);
-            break;
-        case 3: LeaveKindPage(); break;
-        default: FinishClick(mrOk); break;
-        }
-    } catch (const std::exception &e) {
-        // A failure of the data manager ends the step; the wizard stays on its page.
-        ShowFailure(e);
-    }
-}
-
-bool TColTrfWF::CheckName()
-{
-    const QString name = eName->text();
-    if (name.isEmpty()) {
-        Refuse(Text(QStringLiteral("msCTWNoName"), QStringLiteral("Enter a name.")), eName);
-        return false;
-    }
-    TColorTransfersList *list = Application ? Application->ColorTransfers() : nullptr;
-    if (!list || !list->IsNameValid(name)) {
-        Refuse(FormatMessage(Text(QStringLiteral("msCTWDuplicatesName")), {name}), eName);
-        return false;
-    }
-    return true;
-}
-
-bool TColTrfWF::LeaveTablePage()
-{
-    QTreeWidgetItem *node = tvSelTable->currentItem();
-    if (node && !node->isSelected())
-        node = nullptr;
-    const ComPtr<ITSimpleFeatureTable> table = TableOfNode(node);
-    if (!table) {
-        Refuse(Text(QStringLiteral("msCTWNoSelTable")), tvSelTable);
-        return false;
-    }
-    if (!ExpressionMode()) {
-        laSeTable->setText(node->parent()->text(0) + QLatin1Char('\\') + node->text(0));
-        THourGlass hourglass(Application);
-        PresetColumn = nullptr;
-        QString preset = HasPreset && !PresetByExpression ? PresetText : QString();
-        PresetColumn = FillColumnList(lvSelAttr, DataSet.get(), table, LanguageManager.get(), preset);
-        if (HasPreset && !PresetByExpression)
-            PresetText = preset; // used up once a column took it
-        nbFiledExp->setCurrentIndex(0);
-        if (PresetColumn) {
-            lvSelAttr->setCurrentItem(PresetColumn);
-            PresetColumn->setSelected(true);
-        }
-    } else {
-        FillExpressionList();
-        nbFiledExp->setCurrentIndex(1);
-        if (HasPreset && PresetByExpression && !PresetText.isEmpty() && !FPresetMemoUsed) {
-            eExpression->setPlainText(PresetText);
-            FPresetMemoUsed = true;
-        }
-    }
-    return true;
-}
-
-bool TColTrfWF::LeaveSourcePage()
-{
-    if (!ExpressionMode()) {
-        const QList<QTreeWidgetItem *> selected = lvSelAttr->selectedItems();
-        if (selected.isEmpty()) {
-            Refuse(Text(QStringLiteral("msCTWNoSelItem")), lvSelAttr);
-            return false;
-        }
-        ValueType = selected.first()->data(0, WizardColumnTypeRole).toInt();
-        SetUpKindPage();
-        return true;
-    }
-    const QString memo = eExpression->toPlainText();
-    if (memo.isEmpty()) {
-        Refuse(Text(QStringLiteral("msCTWNoSetExpression")), eExpression);
-        return false;
-    }
-    QString expression = memo;
-    if (IsExpressionRefText(memo)) {
-        const QString name = memo.mid(1, memo.size() - 2);
-        const QList<IColorTransferApplication::TNamedExpression> named =
-            Application ? Application->NamedExpressions() : QList<IColorTransferApplication::TNamedExpression>();
-        const auto found = std::find_if(named.begin(), named.end(), [&](const auto &E) {
-            return !E.Name.isEmpty() && AnsiCompareText(E.Name, name) == 0;
-        });
-        if (found == named.end()) {
-            Refuse(FormatMessage(Text(QStringLiteral("msCTWUnknownExpression")), {name}), eExpression);
-            return false;
-        }
-        expression = found->Expression;
-    }
-    return CheckExpression(expression);
-}
-
-bool TColTrfWF::CheckExpression(const QString &Expression)
-{
-    Handler = nullptr;
-    const ComPtr<ITSimpleFeatureTable> table = TableOfNode(tvSelTable->currentItem());
-    if (!table || !Application)
-        return false;
-    DataSet->open(table);
-    if (FAILED(Application->PrepareExpressionHandler(ComPtr<IUnknown>(table), Expression, Handler)) || !Handler)
-        return false;
-    qint32 result = 0;
-    if (FAILED(Handler->test(0, 0, result)))
-        return false;
-    if (result != 0) {
-        QString message;
-        Handler->lastErrorText(message);
-        Beep();
-        MessageBox(this, message, QString(), MB_OK | MB_ICONERROR);
-        if (!IsExpressionRefText(eExpression->toPlainText())) {
-            qint32 position = 0, length = 0;
-            Handler->errorPosition(position);
-            Handler->errorLength(length);
-            QTextCursor cursor = eExpression->textCursor();
-            const int start = qBound(0, position > 0 ? position - 1 : 0, int(eExpression->toPlainText().size()));
-            cursor.setPosition(start);
-            cursor.setPosition(qMin(start + qMax(0, length), int(eExpression->toPlainText().size())),
-                               QTextCursor::KeepAnchor);
-            eExpression->setTextCursor(cursor);
-        }
-        eExpression->setFocus();
-        return false;
-    }
-    qint32 kind = 0;
-    if (FAILED(Handler->resultKind(kind)) || ExpressionValueType(kind) == 0) {
-        Refuse(Text(QStringLiteral("msCTWBadExpressionRetValue")), nullptr);
-        return false;
-    }
-    ValueType = ExpressionValueType(kind);
-    SetUpKindPage();
-    return true;
-}
-
-void TColTrfWF::SetUpKindPage()
-{
-    const bool numbers = ValueType == WVT_INTEGER || ValueType == WVT_DOUBLE;
-    const bool known = numbers || ValueType == WVT_TEXT || ValueType == WVT_BOOLEAN;
-    rbTableTrf->setEnabled(known);
-    rbRangeTrf->setEnabled(numbers);
-    seIntervals->setEnabled(numbers);
-    sb1->setEnabled(numbers);
-    for (QWidget *w : {static_cast<QWidget *>(la0407), static_cast<QWidget *>(seDecPlaces),
-                       static_cast<QWidget *>(sb2)})
-        w->setVisible(ValueType == WVT_DOUBLE);
-    if (!numbers) {
-        // One radio button of the pair is checked by unchecking the other through the group's exclusivity.
-        rbTableTrf->setAutoExclusive(false);
-        rbRangeTrf->setAutoExclusive(false);
-        rbTableTrf->setChecked(known);
-        rbRangeTrf->setChecked(false);
-        rbTableTrf->setAutoExclusive(true);
-        rbRangeTrf->setAutoExclusive(true);
-    }
+    if (Page == 3)
+        LeaveKindPage();
+    else
+        FinishClick(mrOk);
 }
 
 bool TColTrfWF::LeaveKindPage()
@@ -808,78 +310,10 @@ bool TColTrfWF::LeaveKindPage()
     return true;
 }
 
-void TColTrfWF::btPrevClick()
+void TColTrfWF::GridsLeft()
 {
-    if (EditorOpen())
-        CloseEditor(false);
-    const int page = PageIndex();
-    if (page == 0)
-        return;
-    const int target = page == 5 ? 3 : page - 1;
     TablePainting = false;
     RangePainting = false;
-    ShowPage(target);
-}
-
-void TColTrfWF::FillExpressionList()
-{
-    lvExp->clear();
-    if (!Application)
-        return;
-    for (const IColorTransferApplication::TNamedExpression &e : Application->NamedExpressions()) {
-        if (e.Name.isEmpty())
-            continue;
-        auto *item = new QTreeWidgetItem(lvExp, {QLatin1Char('>') + e.Name + QLatin1Char('<'), e.Expression});
-        item->setData(0, Qt::UserRole, e.ID);
-    }
-}
-
-void TColTrfWF::ExpressionButtonClick()
-{
-    if (!Application)
-        return;
-    const QList<QTreeWidgetItem *> selected = lvExp->selectedItems();
-    const QVariant selectedID = selected.isEmpty() ? QVariant() : selected.first()->data(0, Qt::UserRole);
-    const ComPtr<ITSimpleFeatureTable> table = TableOfNode(tvSelTable->currentItem());
-    const qint32 chosen = Application->ShowNamedExpressions(this, ComPtr<IUnknown>(table), eExpression->toPlainText());
-    const QString memo = eExpression->toPlainText();
-    {
-        const QSignalBlocker block(lvExp);
-        FillExpressionList();
-        for (int i = 0; selectedID.isValid() && i < lvExp->topLevelItemCount(); ++i)
-            if (lvExp->topLevelItem(i)->data(0, Qt::UserRole) == selectedID)
-                lvExp->topLevelItem(i)->setSelected(true);
-    }
-    eExpression->setPlainText(memo);
-    if (chosen >= 0) {
-        const QList<IColorTransferApplication::TNamedExpression> named = Application->NamedExpressions();
-        if (chosen < named.size())
-            eExpression->setPlainText(QLatin1Char('>') + named.at(chosen).Name + QLatin1Char('<'));
-    } else if (chosen == -2) {
-        eExpression->clear();
-    }
-}
-
-void TColTrfWF::KeyboardTextClick(QLineEdit *Edit)
-{
-    QString text = Edit->text();
-    if (Application && SUCCEEDED(Application->GetVirtKeyboardText(text)))
-        Edit->setText(text);
-    Edit->setFocus();
-}
-
-void TColTrfWF::ShowKeypad(QWidget *Field)
-{
-    Field->setFocus();
-    vrtShowKbrd(WidgetHandle(this), 3);
-}
-
-QString TColTrfWF::ChosenSource() const
-{
-    if (ExpressionMode())
-        return eExpression->toPlainText();
-    const QList<QTreeWidgetItem *> selected = lvSelAttr->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text(0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1338,7 +772,7 @@ void TColTrfWF::ColorArray(bool Range)
 
 bool TColTrfWF::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (FClosing)
+    if (FClosing || Closing)
         return QDialog::eventFilter(Watched, Event);
     const bool inEditor = Watched == eTabTrfValue || Watched == eTabTrfEdit || Watched == eRanTrfValue
         || Watched == eRanTrfEdit;
@@ -1354,10 +788,6 @@ bool TColTrfWF::eventFilter(QObject *Watched, QEvent *Event)
                 return true;
             }
         }
-        if (key->key() == Qt::Key_F1 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            ApplicationHelpContext(3201 + PageIndex());
-            return true;
-        }
         if ((PageIndex() == 4 || PageIndex() == 5) && IsAltKey(Event, {Qt::Key_C})) {
             DefaultColorClick(PageIndex() == 5);
             return true;
@@ -1367,7 +797,7 @@ bool TColTrfWF::eventFilter(QObject *Watched, QEvent *Event)
         if (!FValueEditing || Watched == eTabTrfValue || Watched == eRanTrfValue)
             CloseEditor(true);
     }
-    return QDialog::eventFilter(Watched, Event);
+    return TTransferWizardF::eventFilter(Watched, Event);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1386,7 +816,7 @@ int RunColorTransferWizard(QWidget *Owner, IColorTransferApplication *Applicatio
         return -1;
     std::unique_ptr<TColTrfWF> form;
     {
-        THourGlass hourglass(Application);
+        TTransferWizardF::THourGlass hourglass(Application);
         form = std::make_unique<TColTrfWF>(Owner, Application);
         if (Item) {
             form->HasPreset = true;

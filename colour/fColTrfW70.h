@@ -4,9 +4,7 @@
 // transfer and adds it to the application's colour transfer list; the wizard stays open when that fails.
 #pragma once
 
-#include "colour/uColorTransfers.h"
-#include "colour/uTransferWizard.h"
-#include "outside/uDataConvertIntf.h"
+#include "colour/fTransferWizard.h"
 
 #include <QDialog>
 #include <QImage>
@@ -27,60 +25,21 @@ class QTreeWidgetItem;
 class TStringGridEx;
 
 // The modal result of the Edit button.
-constexpr int mrColTrfWEdit = 101;
+constexpr int mrColTrfWEdit = mrTransferWizardEdit;
 
-class TColTrfWF : public QDialog {
+class TColTrfWF : public TTransferWizardF {
     Q_OBJECT
 public:
     TColTrfWF(QWidget *Owner, IColorTransferApplication *Application);
     ~TColTrfWF() override;
 
-    IColorTransferApplication *Application;
-    ComPtr<IMRLanguageManager> LanguageManager;
-    ComPtr<ITDataSet> DataSet;
-    ComPtr<IDataConvertMR> Converter;
-    ComPtr<IFormixHandler> Handler;
-    // The run's preset: the legend item's data entry, the column or expression and whether it is an expression.
-    ComPtr<IUnknown> PresetEntry;
-    QString PresetText;
-    bool PresetByExpression = false;
-    bool HasPreset = false;
-    QTreeWidgetItem *PresetColumn = nullptr;
-
     TWizardValues Values;
-    qint32 ValueType = -1;
     TColor TableDefaultColor = 0xFFFFFF;
     TColor RangeDefaultColor = 0xFFFFFF;
     bool TablePainting = false;
     bool RangePainting = false;
-    // The text the transfer was built from (the reference in expression mode) and the expression checked.
-    QString SourceText;
-    // The index of the transfer made on Finish or Edit; -1 until then.
-    int ResultIndex = -1;
 
-    QLabel *laPicture;
-    QStackedWidget *nbCTW;
-    // Page 0
-    QLabel *laTitle0, *laIntro0, *laNameRule, *laDescrRule, *laSource, *laName, *laDescr;
-    QLineEdit *eName, *eDescr;
-    QRadioButton *rbByDBField, *rbByExpression;
-    QToolButton *sb11, *sb12;
-    // Page 1
-    QLabel *laTitle1, *laIntro1, *laSelTable;
-    QTreeWidget *tvSelTable;
-    // Page 2
-    QStackedWidget *nbFiledExp;
-    QLabel *laTitle2, *laIntro2, *la0303, *laSelAttr, *laSeTable;
-    QTreeWidget *lvSelAttr;
-    QLabel *laTitle2e, *laIntro2e, *la0303e, *la0304e;
-    QTreeWidget *lvExp;
-    QPlainTextEdit *eExpression;
-    QPushButton *btExpression;
-    // Page 3
-    QLabel *laTitle3, *laIntro3, *la0403, *la0405, *la0406, *la0407, *laNumInt;
-    QRadioButton *rbTableTrf, *rbRangeTrf;
-    QSpinBox *seIntervals, *seDecPlaces;
-    QToolButton *sb1, *sb2;
+    QStackedWidget *nbCTW; // the base's notebook of pages
     // Page 4
     QLabel *laTitle4, *laIntro4, *laGrid4, *laTabDefCol;
     TStringGridEx *sgTableTrf;
@@ -97,21 +56,8 @@ public:
     QAction *acNewItemR, *acDelItemR, *acColItemR, *acSortDownR, *acSortUpR, *acPropItemR, *acArrayR;
     QPushButton *sbRanTrfDefCol;
     QLineEdit *eRanTrfValue, *eRanTrfEdit;
-    // Below the pages
-    QPushButton *btEditTabTrf, *btPrev, *btNext, *btCancel, *btHelp;
 
-    int PageIndex() const;
     void ApplyTexts();
-    // Fills the table tree from the data collection; the preset table is selected.
-    void FillTree();
-    void btNextClick();
-    void btPrevClick();
-    // Finish (mrOk) or Edit (mrColTrfWEdit): the close checks, the transfer made; the form closes only when both
-    // succeed.
-    void FinishClick(int Result);
-    bool ExpressionMode() const;
-    // The column or expression text the transfer was built from.
-    QString ChosenSource() const;
 
     // Pages 4 and 5
     void FillTableGrid();
@@ -134,22 +80,23 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool NameAccepted(const QString &Name) override;
+    void NextFrom(int Page) override;
+    int PrevTarget(int Page) const override { return Page == 5 ? 3 : Page - 1; }
+    bool CommitCellEdit() override { return !EditorOpen() || CloseEditor(true); }
+    void CancelOpenCellEdit() override
+    {
+        if (EditorOpen())
+            CloseEditor(false);
+    }
+    void GridsLeft() override;
+    void PageShown(int Page) override;
+    // Finish (mrOk) or Edit (mrColTrfWEdit): the close checks, the transfer made; the form closes only when both
+    // succeed.
+    void FinishClick(int Result) override;
 
 private:
-    QString Text(const QString &Key, const QString &BuiltIn = QString()) const;
-    void ShowPage(int Page);
-    void Refuse(const QString &Text, QWidget *Focus);
-    void ShowFailure(const std::exception &E);
-    bool CheckName();
-    bool LeaveTablePage();
-    bool LeaveSourcePage();
-    bool CheckExpression(const QString &Expression);
     bool LeaveKindPage();
-    void SetUpKindPage();
-    void FillExpressionList();
-    void ExpressionButtonClick();
-    void KeyboardTextClick(QLineEdit *Edit);
-    void ShowKeypad(QWidget *Field);
     QString ValueText(const OleVariant &Value) const;
     QStringList TableRowTexts(int Index) const;
     QStringList RangeRowTexts(int Index) const;
@@ -160,8 +107,6 @@ private:
     TStringGridEx *GridOf(bool Range) const;
     int SelectedRow(bool Range) const;
 
-    QString FNamedExpression; // the expression text a reference stood for, or the memo's text
-    bool FPresetMemoUsed = false;
     bool FEditRange = false;
     int FEditCol = -1;
     int FEditRow = -1;
