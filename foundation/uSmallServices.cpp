@@ -1,5 +1,6 @@
 #include "foundation/uSmallServices.h"
 
+#include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uSysUtils.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibrary>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -15,7 +17,7 @@
 #include <QWidgetAction>
 #include <alsa/asoundlib.h>
 #include <atomic>
-#include <mutex>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Paths and files
@@ -148,6 +150,43 @@ snd_pcm_format_t AlsaFormat(const TWavFormat &f)
 
 // The sound library reports a missing device on stderr; here a missing device is no error.
 void QuietAlsaErrors(const char *, int, const char *, int, const char *, ...) {}
+
+// The system's sound library is loaded when a sound is first played, not at every program's start. Its header gives
+// the functions' types only.
+struct TAlsaLibrary {
+    decltype(&snd_pcm_open) PcmOpen = nullptr;
+    decltype(&snd_pcm_set_params) PcmSetParams = nullptr;
+    decltype(&snd_pcm_writei) PcmWritei = nullptr;
+    decltype(&snd_pcm_recover) PcmRecover = nullptr;
+    decltype(&snd_pcm_drain) PcmDrain = nullptr;
+    decltype(&snd_pcm_close) PcmClose = nullptr;
+};
+
+// The library's functions, its messages quieted; nullptr when it cannot be loaded (logged once).
+const TAlsaLibrary *AlsaLibrary()
+{
+    static const TAlsaLibrary *const loaded = []() -> const TAlsaLibrary * {
+        static QLibrary library(QStringLiteral("asound"), 2);
+        static TAlsaLibrary functions;
+        const auto resolve = [](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+        const bool complete = library.load() && resolve(functions.PcmOpen, "snd_pcm_open")
+            && resolve(functions.PcmSetParams, "snd_pcm_set_params") && resolve(functions.PcmWritei, "snd_pcm_writei")
+            && resolve(functions.PcmRecover, "snd_pcm_recover") && resolve(functions.PcmDrain, "snd_pcm_drain")
+            && resolve(functions.PcmClose, "snd_pcm_close") && resolve(setErrorHandler, "snd_lib_error_set_handler");
+        if (!complete) {
+            PlatformLog(48, QStringLiteral("Sound"),
+                        QStringLiteral("The sound library cannot be loaded: %1").arg(library.errorString()));
+            return nullptr;
+        }
+        setErrorHandler(QuietAlsaErrors);
+        return &functions;
+    }();
+    return loaded;
+}
 } // namespace
 
 bool ReadWavFormat(QIODevice &Device, TWavFormat &Format)
@@ -242,12 +281,13 @@ void TPlayWavThread::run()
     TWavFormat f;
     if (!ReadWavFormat(file, f) || !file.seek(f.DataOffset))
         return;
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { snd_lib_error_set_handler(QuietAlsaErrors); });
-    snd_pcm_t *pcm = nullptr;
-    if (snd_pcm_open(&pcm, FDevice.constData(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    const TAlsaLibrary *alsa = AlsaLibrary();
+    if (!alsa)
         return;
-    if (snd_pcm_set_params(pcm, AlsaFormat(f), SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(f.Channels),
+    snd_pcm_t *pcm = nullptr;
+    if (alsa->PcmOpen(&pcm, FDevice.constData(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
+        return;
+    if (alsa->PcmSetParams(pcm, AlsaFormat(f), SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(f.Channels),
                            unsigned(f.SampleRate), 1, 500000) >= 0) {
         const qint64 chunk = qint64(f.BlockAlign) * 4096;
         qint64 remaining = f.DataSize - f.DataSize % f.BlockAlign;
@@ -260,9 +300,9 @@ void TPlayWavThread::run()
             const char *p = buf.constData();
             snd_pcm_uframes_t frames = snd_pcm_uframes_t(buf.size() / f.BlockAlign);
             while (frames > 0) {
-                snd_pcm_sframes_t written = snd_pcm_writei(pcm, p, frames);
+                snd_pcm_sframes_t written = alsa->PcmWritei(pcm, p, frames);
                 if (written < 0) {
-                    if (snd_pcm_recover(pcm, int(written), 1) < 0) {
+                    if (alsa->PcmRecover(pcm, int(written), 1) < 0) {
                         failed = true;
                         break;
                     }
@@ -274,9 +314,9 @@ void TPlayWavThread::run()
             }
         }
         if (!failed)
-            snd_pcm_drain(pcm);
+            alsa->PcmDrain(pcm);
     }
-    snd_pcm_close(pcm);
+    alsa->PcmClose(pcm);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringView>
+#include <utility>
+#include <vector>
 
 namespace {
 const QString English = QStringLiteral("en");
@@ -16,10 +19,10 @@ QString NormalizeLanguage(const QString &code)
 }
 
 // "\n" line break, "\t" tab, "\\" backslash; any other backslash stays as it is.
-QString Unescape(const QString &text)
+QString Unescape(QStringView text)
 {
     if (!text.contains(QLatin1Char('\\')))
-        return text;
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -45,6 +48,22 @@ QString Unescape(const QString &text)
         out += c;
     }
     return out;
+}
+
+// The language code of a "[xx]" section line (letters, '_' and '-' between the brackets); empty when the line is
+// none.
+QStringView LanguageSectionOf(QStringView trimmed)
+{
+    if (trimmed.size() < 3 || trimmed.front() != QLatin1Char('[') || trimmed.back() != QLatin1Char(']'))
+        return {};
+    const QStringView code = trimmed.mid(1, trimmed.size() - 2);
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!letter && u != u'_' && u != u'-')
+            return {};
+    }
+    return code;
 }
 } // namespace
 
@@ -75,30 +94,45 @@ void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &l
                                            const QString &fallbackLanguage,
                                            QHash<QString, QHash<QString, QString>> &texts)
 {
-    static const QRegularExpression section(QStringLiteral("^\\[([A-Za-z_-]+)\\]$"));
-    QString current = language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    // Each line is seen as a view into the text and only keys and texts are copied (a program's file has thousands
+    // of lines, read at every start). The lines of a language are gathered first, so that its table grows once.
+    QHash<QString, QString> *target = &texts[language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language];
+    std::vector<std::pair<QStringView, QStringView>> lines; // key, text as written
+    const auto store = [&target, &lines]() {
+        target->reserve(target->size() + qsizetype(lines.size()));
+        for (const auto &[key, value] : lines)
+            target->insert(key.toString(), Unescape(value));
+        lines.clear();
+    };
+    const QStringView all(text);
+    qsizetype pos = 0;
+    while (pos <= all.size()) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), pos);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(pos, end - pos);
+        pos = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.front() == QLatin1Char('#'))
             continue;
         if (language.isEmpty()) {
-            const QRegularExpressionMatch m = section.match(trimmed);
-            if (m.hasMatch()) {
-                current = NormalizeLanguage(m.captured(1));
+            const QStringView section = LanguageSectionOf(trimmed);
+            if (!section.isEmpty()) {
+                store();
+                target = &texts[NormalizeLanguage(section.toString())];
                 continue;
             }
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue; // not a key=text line
-        const QString key = line.left(eq).trimmed();
-        if (key.isEmpty())
-            continue;
-        texts[current].insert(key, Unescape(line.mid(eq + 1)));
+        const QStringView key = line.left(eq).trimmed();
+        if (!key.isEmpty())
+            lines.emplace_back(key, line.mid(eq + 1));
     }
+    store();
 }
 
 void TMRLanguageManager::addFromFile(const QString &fileName, const QString &language)

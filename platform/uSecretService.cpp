@@ -3,12 +3,59 @@
 #include <libsecret/secret.h>
 
 #include "platform/uCredentials.h"
+#include "platform/uPlatformLog.h"
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QtGlobal>
+#include <type_traits>
 
 namespace {
+// The secret service's library with its GLib and GIO is loaded when a password is first stored or read, not at
+// every program's start (the symbol editor never asks for one). The headers give the functions' types only.
+struct TSecretLibrary {
+    decltype(&secret_password_store_sync) PasswordStore = nullptr;
+    decltype(&secret_password_lookup_sync) PasswordLookup = nullptr;
+    decltype(&secret_password_clear_sync) PasswordClear = nullptr;
+    decltype(&secret_password_free) PasswordFree = nullptr;
+    decltype(&secret_service_get_sync) ServiceGet = nullptr;
+    decltype(&g_error_free) ErrorFree = nullptr;
+    decltype(&g_object_unref) ObjectUnref = nullptr;
+};
+
+// The library's functions; nullptr when it cannot be loaded (logged once). It stays loaded until the process ends:
+// GLib's types cannot be unloaded.
+const TSecretLibrary *SecretLibrary()
+{
+    static const TSecretLibrary *const loaded = []() -> const TSecretLibrary * {
+        static QLibrary library(QStringLiteral("secret-1"), 0);
+        static TSecretLibrary functions;
+        if (!library.load()) {
+            PlatformLog(48, QStringLiteral("Credentials"),
+                        QStringLiteral("The secret service's library cannot be loaded: %1").arg(library.errorString()));
+            return nullptr;
+        }
+        const auto resolve = [](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        const bool complete = resolve(functions.PasswordStore, "secret_password_store_sync")
+            && resolve(functions.PasswordLookup, "secret_password_lookup_sync")
+            && resolve(functions.PasswordClear, "secret_password_clear_sync")
+            && resolve(functions.PasswordFree, "secret_password_free")
+            && resolve(functions.ServiceGet, "secret_service_get_sync")
+            && resolve(functions.ErrorFree, "g_error_free") && resolve(functions.ObjectUnref, "g_object_unref");
+        if (!complete) {
+            PlatformLog(48, QStringLiteral("Credentials"),
+                        QStringLiteral("The secret service's library lacks a function: %1").arg(library.errorString()));
+            return nullptr;
+        }
+        return &functions;
+    }();
+    return loaded;
+}
+
 const SecretSchema *MirelSecretSchema()
 {
     static const SecretSchema schema = {
@@ -34,6 +81,11 @@ bool SessionBusKnown()
 
 class TSecretServiceStore : public ICredentialStore {
 public:
+    explicit TSecretServiceStore(const TSecretLibrary &Library)
+        : FLib(Library)
+    {
+    }
+
     bool StoreSecret(const QString &Service, const QString &Account, const QString &Secret) override
     {
         const QByteArray service = Service.toUtf8();
@@ -42,12 +94,12 @@ public:
         QByteArray secret = Secret.toUtf8();
         GError *error = nullptr;
         const gboolean ok =
-            secret_password_store_sync(MirelSecretSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+            FLib.PasswordStore(MirelSecretSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
                                        secret.constData(), nullptr, &error, "service", service.constData(),
                                        "account", account.constData(), nullptr);
         secret.fill('\0');
         if (error)
-            g_error_free(error);
+            FLib.ErrorFree(error);
         return ok;
     }
 
@@ -56,14 +108,14 @@ public:
         const QByteArray service = Service.toUtf8();
         const QByteArray account = Account.toUtf8();
         GError *error = nullptr;
-        gchar *found = secret_password_lookup_sync(MirelSecretSchema(), nullptr, &error, "service",
+        gchar *found = FLib.PasswordLookup(MirelSecretSchema(), nullptr, &error, "service",
                                                    service.constData(), "account", account.constData(), nullptr);
         if (error)
-            g_error_free(error);
+            FLib.ErrorFree(error);
         if (!found)
             return false;
         Secret = QString::fromUtf8(found);
-        secret_password_free(found);
+        FLib.PasswordFree(found);
         return true;
     }
 
@@ -72,16 +124,19 @@ public:
         const QByteArray service = Service.toUtf8();
         const QByteArray account = Account.toUtf8();
         GError *error = nullptr;
-        secret_password_clear_sync(MirelSecretSchema(), nullptr, &error, "service", service.constData(), "account",
+        FLib.PasswordClear(MirelSecretSchema(), nullptr, &error, "service", service.constData(), "account",
                                    account.constData(), nullptr);
         if (error) {
-            g_error_free(error);
+            FLib.ErrorFree(error);
             return false;
         }
         return true;
     }
 
     bool Persistent() const override { return true; }
+
+private:
+    const TSecretLibrary &FLib;
 };
 } // namespace
 
@@ -89,16 +144,19 @@ std::unique_ptr<ICredentialStore> OpenSecretServiceStore()
 {
     if (!SessionBusKnown())
         return nullptr;
+    const TSecretLibrary *lib = SecretLibrary();
+    if (!lib)
+        return nullptr;
     GError *error = nullptr;
-    SecretService *service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService *service = lib->ServiceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (error) {
-        g_error_free(error);
+        lib->ErrorFree(error);
         if (service)
-            g_object_unref(service);
+            lib->ObjectUnref(service);
         return nullptr;
     }
     if (!service)
         return nullptr;
-    g_object_unref(service);
-    return std::make_unique<TSecretServiceStore>();
+    lib->ObjectUnref(service);
+    return std::make_unique<TSecretServiceStore>(*lib);
 }

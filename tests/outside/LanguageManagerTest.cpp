@@ -157,3 +157,30 @@ TEST_F(LanguageManager, UnreadableFileInTheFolderRaises)
     QFile::remove(Path("dangling.en"));
     EXPECT_EQ(FLm->addFromFolder(FDir->path(), QStringLiteral("*.en")), 1);
 }
+
+TEST(LanguageText, LinesKeysAndSectionsAsWritten)
+{
+    // key=text lines: the key trimmed, the text kept as written after '=' (blanks too); a line without a key, a
+    // comment or a blank line is skipped; the last line needs no line break; in a sectioned file only "[xx]" with
+    // letters, '_' and '-' starts a section.
+    QHash<QString, QHash<QString, QString>> texts;
+    TMRLanguageManager::ParseLanguageText(QStringLiteral("a=1\r\n=no key\n  = none\n\t# note\n b c = two words \n"
+                                                         "eq=x=y\n\n  \nlast=end"),
+                                          QStringLiteral("en"), QString(), texts);
+    const QHash<QString, QString> expected{{QStringLiteral("a"), QStringLiteral("1")},
+                                           {QStringLiteral("b c"), QStringLiteral(" two words ")},
+                                           {QStringLiteral("eq"), QStringLiteral("x=y")},
+                                           {QStringLiteral("last"), QStringLiteral("end")}};
+    EXPECT_EQ(texts.value(QStringLiteral("en")), expected);
+
+    texts.clear();
+    TMRLanguageManager::ParseLanguageText(QStringLiteral("before=cs\n [DE] \nk=de\n[d e]=not a section\n[]\nx[2]=f\n"
+                                                         "[pt-BR]\nk=pt"),
+                                          QString(), QStringLiteral("CS"), texts);
+    EXPECT_EQ(texts.value(QStringLiteral("cs")).value(QStringLiteral("before")), QStringLiteral("cs"));
+    const QHash<QString, QString> german{{QStringLiteral("k"), QStringLiteral("de")},
+                                         {QStringLiteral("[d e]"), QStringLiteral("not a section")},
+                                         {QStringLiteral("x[2]"), QStringLiteral("f")}};
+    EXPECT_EQ(texts.value(QStringLiteral("de")), german);
+    EXPECT_EQ(texts.value(QStringLiteral("pt-br")).value(QStringLiteral("k")), QStringLiteral("pt"));
+}

@@ -1,4 +1,5 @@
 #include "platform/uClock.h"
+#include "platform/uCredentials.h"
 #include "platform/uHelpViewer.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
@@ -9,7 +10,36 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace {
+bool SecretLibraryMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libsecret-1");
+}
+} // namespace
+
+TEST(Credentials, TheSecretServiceIsLoadedWhenFirstAskedAndAnUnreachableOneGivesNoStore)
+{
+    // Linking the platform layer does not load the secret service's library; the first ask does.
+    EXPECT_FALSE(SecretLibraryMapped());
+    const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QTemporaryDir runtime(TestTempFolder() + QStringLiteral("/runtime-XXXXXX"));
+    // No bus at all: nothing is loaded and there is no store.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    EXPECT_EQ(OpenSecretServiceStore(), nullptr);
+    EXPECT_FALSE(SecretLibraryMapped());
+    // A bus address that leads nowhere: the library is loaded, the connection fails, and there is no store.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.path().toUtf8() + "/no-bus");
+    EXPECT_EQ(OpenSecretServiceStore(), nullptr);
+    EXPECT_TRUE(SecretLibraryMapped());
+    oldBus.isNull() ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+    oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
 
 TEST(Shell, OpensOnlyWebAndMailAddressesAndExistingDocuments)
 {
