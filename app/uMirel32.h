@@ -23,7 +23,7 @@
 #include "platform/uSharedMemory.h"
 #include "project/uProjectHost.h"
 #include "colour/fColSym.h"
-#include "colour/fColorTransfers.h"
+#include "transfers/fColorTransfers.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/fTransferLists.h"
 #include "transfers/uSymbolTransfers.h"

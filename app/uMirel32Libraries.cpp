@@ -7,7 +7,7 @@
 #include "app/fMain.h"
 #include "colour/fColTrfW70.h"
 #include "transfers/fSymTrf70.h"
-#include "colour/fColorTransfers.h"
+#include "transfers/fColorTransfers.h"
 #include "colour/fNewColTrf.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindows.h"

@@ -4,6 +4,7 @@
 #include "colour/fEditColTrf.h"
 #include "colour/fEditRanColTrf.h"
 #include "colour/uColorLists.h"
+#include "colour/uTransferCommon.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/GridsEx.h"
 #include "foundation/uDrawText.h"
@@ -19,7 +20,6 @@
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
-#include "transfers/uSymbolTransfers.h"
 
 #include <QAction>
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "colour/uColorTransfers.h"
+#include "colour/uTransferCommon.h"
 
 #include <QHash>
 
@@ -8,7 +9,6 @@
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRLanguageIntf.h"
-#include "transfers/uSymbolTransfers.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // The defaults of what the window, the wizard and the exchange files ask of the application
@@ -34,7 +34,7 @@ qint32 IColorTransferApplication::VirtualKeyboardAvailable() { return 0; }
 HRESULT IColorTransferApplication::GetVirtKeyboardText(QString &) { return E_FAIL; }
 
 TColorTransferItem::TColorTransferItem(TColorTransfersList *AOwner, const ComPtr<IColorTransfer> &ATransfer)
-    : Transfer(ATransfer), Owner(AOwner)
+    : TTransferItemBase(AOwner), Transfer(ATransfer)
 {
     ID = TransferIdentity(ComPtr<IUnknown>(Transfer));
     Automation = TColorTransferItemTwin::Make(this);
@@ -45,60 +45,12 @@ TColorTransferItem::~TColorTransferItem()
     TColorTransferItemTwin::Unlink(Automation);
 }
 
-void TColorTransferItem::Changed()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
 void TColorTransferItem::SetName(const QString &AName)
 {
     if (AName == Name || (Owner && !Owner->IsNameValid(AName, this)))
         return;
     Name = AName;
     Changed();
-}
-
-void TColorTransferItem::SetDescription(const QString &Text)
-{
-    if (Text == Description)
-        return;
-    Description = Text;
-    Changed();
-}
-
-bool TColorTransferItem::Rename(const QString &AName)
-{
-    if (Owner && !Owner->IsNameValid(AName, this))
-        return false;
-    SetName(AName);
-    return true;
-}
-
-qint32 TColorTransferItem::GetFlags() const
-{
-    return (Default ? TRF_DEFAULT : 0) | (ByVariant ? TRF_BYVARIANT : 0) | (Table ? TRF_TABLE : 0)
-        | (Range ? TRF_RANGE : 0) | (Protected ? TRF_PROTECTED : 0) | (Standard ? TRF_STANDARD : 0);
-}
-
-void TColorTransferItem::SetFlags(qint32 Flags)
-{
-    if (Flags == GetFlags())
-        return;
-    Protected = Flags & TRF_PROTECTED;
-    Standard = Flags & TRF_STANDARD;
-    Default = Flags & TRF_DEFAULT;
-    Table = Flags & TRF_TABLE;
-    Range = Flags & TRF_RANGE;
-    ByVariant = Flags & TRF_BYVARIANT;
-    if (Default && Owner)
-        Owner->SetDefaultItem(this);
-}
-
-void TColorTransferItem::SetAsDefault()
-{
-    if (Owner)
-        Owner->SetDefaultItem(this);
 }
 
 QString TColorTransferItem::GetKindKey() const

@@ -2,6 +2,7 @@
 // and state flags and, for the standard colour transfer, the user's extra colours.
 #pragma once
 
+#include "colour/uTransferCommon.h"
 #include "foundation/uNamedItemList.h"
 #include "outside/uMRTransferIntf.h"
 #include "platform/uOleVariant.h"
@@ -93,7 +94,7 @@ class TColorTransferItem;
 using TColorTransferItemTwin = TEntryTwin<TColorTransferItem>;
 using TColorTransfersTwin = TEntryTwin<TColorTransfersList>;
 
-class TColorTransferItem {
+class TColorTransferItem : public TTransferItemBase<TColorTransferItem, TColorTransfersList> {
 public:
     TColorTransferItem(TColorTransfersList *Owner, const ComPtr<IColorTransfer> &Transfer);
     ~TColorTransferItem();
@@ -101,32 +102,12 @@ public:
     TColorTransferItem &operator=(const TColorTransferItem &) = delete;
 
     ComPtr<IColorTransfer> Transfer;
-    bool Default = false;
-    QString Description;
-    bool ByVariant = false;
-    // The identity by which the project file and the legends refer to the transfer: a new item takes the
-    // transfer's own number (unique among the live transfers of the run), moved on while another item of the list
-    // has it; a project read keeps the numbers of its file.
-    qint32 ID = 0;
-    QString Name;
-    std::function<void(TColorTransferItem *Item)> OnChange;
-    TColorTransfersList *Owner = nullptr;
-    bool Range = false;
-    bool Standard = false;
-    bool Table = false;
-    bool Protected = false;
     QList<TColor> Colors;
     // The item's automation twin (nil without automation); its link is cleared when the item goes.
     ComPtr<TColorTransferItemTwin> Automation;
 
-    void Changed();
     // Renames only when the list accepts the name (the item itself skipped).
     void SetName(const QString &AName);
-    void SetDescription(const QString &Text);
-    bool Rename(const QString &AName);
-    qint32 GetFlags() const;
-    void SetFlags(qint32 Flags);
-    void SetAsDefault();
     QString GetKindKey() const;
 };
 

@@ -1,12 +1,12 @@
 #include "colour/uTransfersExchange.h"
 
+#include "colour/uTransferCommon.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uDOMUtils.h"
 #include "outside/uMRTransferIntf.h"
 #include "outside/uMRTransfers.h"
 #include "outside/uXMLMirelIntf.h"
 #include "outside/uXMLRead.h"
-#include "transfers/uSymbolTransfers.h"
 
 #include <QFile>
 #include <QFileInfo>

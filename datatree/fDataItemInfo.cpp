@@ -1,7 +1,7 @@
 #include "datatree/fDataItemInfo.h"
 
 #include "app/uMirel32.h"
-#include "automation/uDBTypeName.h"
+#include "projectdef/uDBTypeName.h"
 #include "datatree/uDataDialogs.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uHTMLHelpHook.h"

@@ -5,7 +5,7 @@
 
 #include "automation/uINamedViewPorts.h"
 #include "outside/uDataConvertIntf.h"
-#include "project/uOwningList.h"
+#include "foundation/uOwningList.h"
 
 #include <QDomElement>
 #include <QDomNodeList>

@@ -3,7 +3,7 @@
 // their lookups, copying and the project file's section "Categories".
 #pragma once
 
-#include "project/uOwningList.h"
+#include "foundation/uOwningList.h"
 #include "project/uProjectHost.h"
 #include "platform/uTypes.h"
 

@@ -5,7 +5,7 @@
 
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
-#include "project/uOwningList.h"
+#include "foundation/uOwningList.h"
 #include "project/uProjectHost.h"
 
 #include <QDomElement>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "project/uCategories.h"
-#include "project/uOwningList.h"
+#include "foundation/uOwningList.h"
 #include "projectdef/uImportCatRecs.h"
 
 #include <QDomElement>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "outside/uMRKDGIntf.h"
-#include "project/uOwningList.h"
+#include "foundation/uOwningList.h"
 
 #include <QDomElement>
 

@@ -14,32 +14,9 @@
 
 namespace {
 
-qint32 GTextDrawScale = 1000;
-qint32 GTextDrawRelScale = 1000;
-
 const QString LogSource = QStringLiteral("uMRProject");
 
 } // namespace
-
-qint32 DefaultTextDrawScale()
-{
-    return GTextDrawScale;
-}
-
-void SetDefaultTextDrawScale(qint32 Value)
-{
-    GTextDrawScale = Value;
-}
-
-qint32 DefaultTextDrawRelScale()
-{
-    return GTextDrawRelScale;
-}
-
-void SetDefaultTextDrawRelScale(qint32 Value)
-{
-    GTextDrawRelScale = Value;
-}
 
 // ===============================================================================================================
 // Construction
@@ -96,8 +73,8 @@ TMRProjectSettings_::TMRProjectSettings_()
     for (int g = 0; g < vgCount; ++g)
         FHighLight[g] = {0xFF00FF, highlightSymbols[g], 0};
 
-    FTextDrawScale = GTextDrawScale;
-    FTextDrawRelScale = GTextDrawRelScale;
+    FTextDrawScale = DefaultTextDrawScale();
+    FTextDrawRelScale = DefaultTextDrawRelScale();
 
     FWorkingDirectory = UserDocumentsFolder();
     if (FWorkingDirectory.isEmpty())
@@ -239,7 +216,7 @@ void TMRProjectSettings_::SetTextDrawScale(qint32 Value)
     if (Value == FTextDrawScale)
         return;
     FTextDrawScale = Value;
-    GTextDrawScale = Value;
+    SetDefaultTextDrawScale(Value);
     Changed();
 }
 
@@ -249,7 +226,7 @@ void TMRProjectSettings_::SetTextDrawRelScale(qint32 Value)
     if (Value == FTextDrawRelScale)
         return;
     FTextDrawRelScale = Value;
-    GTextDrawRelScale = Value;
+    SetDefaultTextDrawRelScale(Value);
     Changed();
 }
 

@@ -23,6 +23,7 @@
 #include "project/uMRProject.h"
 #include "platform/uRegistry.h"
 #include "platform/uTypes.h"
+#include "transfers/uTextDrawScale.h"
 
 #include <QString>
 #include <array>
@@ -34,12 +35,6 @@ class IPropCon;
 inline const QString DefaultProjectRegistryKey = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\DefaultProject");
 inline const QString MirelNTRegistryKey = QStringLiteral("Software\\Mirel Software\\MirelNT");
 
-// The process-wide text-drawing scales (1000 at start): default sizes of transfer samples. The settings start from
-// them and copy every change of TextDrawScale / TextDrawRelScale into them.
-qint32 DefaultTextDrawScale();
-void SetDefaultTextDrawScale(qint32 Value);
-qint32 DefaultTextDrawRelScale();
-void SetDefaultTextDrawRelScale(qint32 Value);
 
 // Data-source formats and geometries of the display defaults.
 enum TMRViewFormat : int { vfMirelBlock, vfShapeFile, vfDGN, vfVYK, vfMapInfo, vfOpenGis, vfCount };

@@ -1,7 +1,7 @@
 // The column definition dialog, the import of allowed values from a DBF table, and the legacy colour codes.
 #include "projectdef/fNewDBItem.h"
 
-#include "automation/uDBTypeName.h"
+#include "projectdef/uDBTypeName.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRTransfers.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/uOleVariant.h"
-#include "project/uOwningList.h"
+#include "foundation/uOwningList.h"
 
 #include <QDomElement>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "projectdef/uProjectDef.h"
 
-#include "automation/uDBTypeName.h"
+#include "projectdef/uDBTypeName.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uSmallServices.h"
 #include "foundation/uStringList.h"

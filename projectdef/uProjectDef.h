@@ -10,7 +10,7 @@
 
 #include "platform/uComObj.h"
 #include "platform/uOleVariant.h"
-#include "project/uOwningList.h"
+#include "foundation/uOwningList.h"
 #include "projectdef/uColumnRestricts.h"
 
 #include <QDomElement>

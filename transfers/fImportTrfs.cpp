@@ -1,6 +1,6 @@
 #include "transfers/fImportTrfs.h"
 
-#include "colour/fColorTransfers.h"
+#include "transfers/fColorTransfers.h"
 #include "colour/fPreviewColorTrf.h"
 #include "colour/uColorTransfers.h"
 #include "foundation/uConvertTools.h"

@@ -9,7 +9,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
-#include "project/uMRProjectSettings.h"
+#include "transfers/uTextDrawScale.h"
 
 #include <QComboBox>
 #include <QDebug>

@@ -5,24 +5,12 @@
 
 #include <algorithm>
 
-bool SameComObject(const ComPtr<IUnknown> &A, const ComPtr<IUnknown> &B)
-{
-    return A && B && SameObject(A.get(), B.get());
-}
-
-qint32 TransferIdentity(const ComPtr<IUnknown> &Transfer)
-{
-    const ComPtr<ITransferIdentity> identity = Transfer ? Transfer.query<ITransferIdentity>()
-                                                        : ComPtr<ITransferIdentity>();
-    return identity ? identity->transferID() : 0;
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // TSymbolTransfersItem
 
 TSymbolTransfersItem::TSymbolTransfersItem(const ComPtr<IMRLanguageManager> &ALanguageManager, bool AIsStyle,
                                            const ComPtr<ISymbolTransfer> &ATransfer, TSymbolTransfersList *AOwner)
-    : LanguageManager(ALanguageManager), Owner(AOwner), Transfer(ATransfer), IsStyle(AIsStyle)
+    : TTransferItemBase(AOwner), LanguageManager(ALanguageManager), Transfer(ATransfer), IsStyle(AIsStyle)
 {
     ID = TransferIdentity(ComPtr<IUnknown>(Transfer));
     const ComPtr<TTransferItemTwin> twin = TTransferItemTwin::Make(this, IsStyle ? 1 : 0);
@@ -40,60 +28,12 @@ TSymbolTransfersItem::~TSymbolTransfersItem()
     TTransferItemTwin::Unlink(SymbolAutomation);
 }
 
-void TSymbolTransfersItem::Changed()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
 void TSymbolTransfersItem::SetName(const QString &AName)
 {
     if (AName == Name)
         return;
     Name = AName;
     Changed();
-}
-
-void TSymbolTransfersItem::SetDescription(const QString &Text)
-{
-    if (Text == Description)
-        return;
-    Description = Text;
-    Changed();
-}
-
-bool TSymbolTransfersItem::Rename(const QString &AName)
-{
-    if (Owner && !Owner->IsNameValid(AName, this))
-        return false;
-    SetName(AName);
-    return true;
-}
-
-qint32 TSymbolTransfersItem::GetFlags() const
-{
-    return (Default ? TRF_DEFAULT : 0) | (ByVariant ? TRF_BYVARIANT : 0) | (Table ? TRF_TABLE : 0)
-        | (Range ? TRF_RANGE : 0) | (Protected ? TRF_PROTECTED : 0) | (Standard ? TRF_STANDARD : 0);
-}
-
-void TSymbolTransfersItem::SetFlags(qint32 Flags)
-{
-    if (Flags == GetFlags())
-        return;
-    Protected = Flags & TRF_PROTECTED;
-    Standard = Flags & TRF_STANDARD;
-    Default = Flags & TRF_DEFAULT;
-    Table = Flags & TRF_TABLE;
-    Range = Flags & TRF_RANGE;
-    ByVariant = Flags & TRF_BYVARIANT;
-    if (Default && Owner)
-        Owner->SetDefaultItem(this);
-}
-
-void TSymbolTransfersItem::SetAsDefault()
-{
-    if (Owner)
-        Owner->SetDefaultItem(this);
 }
 
 QString TSymbolTransfersItem::GetKindKey() const

@@ -3,6 +3,7 @@
 // ready-made samples of its items.
 #pragma once
 
+#include "colour/uTransferCommon.h"
 #include "foundation/uNamedItemList.h"
 #include "transfers/uSymbolLibs.h"
 
@@ -25,22 +26,13 @@ struct TSymbolTransferEditors {
     static inline TCreator NewStdStyleTrf; // TNewStdStyleTrfF
 };
 
-// The Type bits of colour, symbol and style transfer items.
-enum : qint32 {
-    TRF_DEFAULT = 0x01,
-    TRF_BYVARIANT = 0x02,
-    TRF_TABLE = 0x10,
-    TRF_RANGE = 0x20,
-    TRF_PROTECTED = 0x40,
-    TRF_STANDARD = 0x80,
-};
 
 class TSymbolTransfersItem;
 // The automation twin of a transfer item (kind 0 symbol, 1 style) and of a list.
 using TTransferItemTwin = TEntryTwin<TSymbolTransfersItem>;
 using TTransfersListTwin = TEntryTwin<TSymbolTransfersList>;
 
-class TSymbolTransfersItem {
+class TSymbolTransfersItem : public TTransferItemBase<TSymbolTransfersItem, TSymbolTransfersList> {
 public:
     TSymbolTransfersItem(const ComPtr<IMRLanguageManager> &LanguageManager, bool IsStyle,
                          const ComPtr<ISymbolTransfer> &Transfer, TSymbolTransfersList *Owner);
@@ -50,37 +42,17 @@ public:
 
     std::unique_ptr<TSymbolTransferDraw> AreasDraw;
     bool AutoUpdate = false;
-    QString Description;
-    bool Default = false;
-    bool ByVariant = false;
-    // Identity of the transfer by which the project file and the legends refer to it: a new item takes the
-    // transfer's own number (unique among the live transfers of the run), moved on while another item of the list
-    // has it; a project read keeps the numbers of its file.
-    qint32 ID = 0;
     std::unique_ptr<TSymbolTransferDraw> LinesDraw;
     ComPtr<IMRLanguageManager> LanguageManager;
-    QString Name;
     std::unique_ptr<TSymbolTransferDraw> PointsDraw;
-    bool Range = false;
-    std::function<void(TSymbolTransfersItem *Item)> OnChange;
-    TSymbolTransfersList *Owner = nullptr;
-    bool Standard = false;
     ComPtr<TTransferItemTwin> StyleAutomation;
     QString Path;
     ComPtr<ISymbolTransfer> Transfer;
     ComPtr<TTransferItemTwin> SymbolAutomation;
-    bool Table = false;
     bool IsStyle = false;
-    bool Protected = false;
     qint32 ValueType = 0;
 
-    void Changed();
     void SetName(const QString &AName);
-    void SetDescription(const QString &Text);
-    bool Rename(const QString &AName);
-    qint32 GetFlags() const;
-    void SetFlags(qint32 Flags);
-    void SetAsDefault();
     // The language key of the kind: "caMirelTransfer", "caVariantTableTransfer", "caVariantRangeTransfer" or "".
     QString GetKindKey() const;
     // Kinds 1/4 PointsDraw, 2/5 LinesDraw, 3/6 AreasDraw, any other nil.
@@ -124,7 +96,3 @@ public:
 // standard style transfer editor.
 void RegisterSymbolTransferEditors();
 
-// The same object whatever interface of it the callers hold.
-bool SameComObject(const ComPtr<IUnknown> &A, const ComPtr<IUnknown> &B);
-// The identity number of a transfer among the live transfers of the run; 0 for nil.
-qint32 TransferIdentity(const ComPtr<IUnknown> &Transfer);

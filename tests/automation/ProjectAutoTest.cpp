@@ -5,7 +5,7 @@
 
 #include "../app/FeatureSource.h"
 
-#include "automation/uDBTypeName.h"
+#include "projectdef/uDBTypeName.h"
 #include "automation/uIMRProject.h"
 #include "mapwindows/uViewPorts.h"
 #include "project/uCategories.h"

@@ -2,7 +2,7 @@
 // the legacy colour codes.
 #include "ProjectDefDialogsTestSupport.h"
 #include "ProjectDefTestSupport.h"
-#include "automation/uDBTypeName.h"
+#include "projectdef/uDBTypeName.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRLanguageIntf.h"

@@ -1,8 +1,7 @@
 // The questions of outside data servers: the definition's queries over a data tree that knows databases and tables
-// by cache ID, and the project resources' automation twin that forwards to them.
+// by cache ID.
 #include "ProjectDefTestSupport.h"
 
-#include "automation/uIProjectRes.h"
 #include "outside/uComFactory.h"
 
 #include <QMap>
@@ -10,49 +9,9 @@
 
 namespace {
 
-class TFakeApplication : public IProjectDefApplication {
-public:
-    QMap<qint32, QString> Databases;                     // cache database ID -> path
-    QMap<qint32, std::pair<QString, QString>> Tables;    // cache table ID -> database path, table name
-    QMap<qint32, QStringList> FeatureTables;             // cache database ID -> its feature tables
-    QStringList Messages;
-    int Modified = 0;
-    bool EditAnswer = false;
-
-    bool FindDatabaseByCacheID(qint32 ID, QString &DatabasePath) override
-    {
-        if (!Databases.contains(ID))
-            return false;
-        DatabasePath = Databases.value(ID);
-        return true;
-    }
-    bool FindTableByCacheID(qint32 ID, QString &DatabasePath, QString &TableName) override
-    {
-        return IndexOfCacheTableID(ID, DatabasePath, TableName);
-    }
-    bool IndexOfCacheTableID(qint32 ID, QString &DatabasePath, QString &TableName) override
-    {
-        if (!Tables.contains(ID))
-            return false;
-        std::tie(DatabasePath, TableName) = Tables.value(ID);
-        return true;
-    }
-    bool GetDatabaseTableNames(qint32 ID, QStringList &Names) override
-    {
-        if (!FeatureTables.contains(ID))
-            return false;
-        Names = FeatureTables.value(ID);
-        return true;
-    }
-    void ShowErrorMsg(const QString &Title, const QString &Text) override { Messages << Text; }
-    void MarkProjectModified() override { ++Modified; }
-    QString ProjectTemplate() override { return QString(); }
-    bool EditProjectDef() override { return EditAnswer; }
-};
-
 class ProjectDefQueriesTest : public testing::Test {
 protected:
-    TFakeApplication App;
+    TProjectDefFakeApplication App;
     TProjectDef_ Def;
     TDatabaseDef_ *Mdb = nullptr;
 
@@ -348,82 +307,4 @@ TEST_F(ProjectDefQueriesTest, ExpressionRestrictions)
     EXPECT_EQ(Def.GetTableRestrictInfo(1, 100, restricts), 0);
     EXPECT_EQ(restricts, OleVariant::FromUI1(0));
     EXPECT_EQ(TProjectDef_().GetTableRestrictInfo(1, 100, restricts), 1);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// The automation twin
-
-TEST(ProjectResTwin, MembersForwardAndOutliveTheirDefinition)
-{
-    RegisterIMRProjectRes();
-    TFakeApplication app;
-    app.Databases.insert(1, QStringLiteral("/d/a.mdb"));
-    app.Tables.insert(100, {QStringLiteral("/d/a.mdb"), QStringLiteral("L")});
-    auto def = std::make_unique<TProjectDef_>(true);
-    def->SetApplication(&app);
-    TTableDef_ *lines = def->AddDatabase(QStringLiteral("a.mdb"))->AddTable(2, false, OleVariant::FromString("L"));
-    AddRestrictedColumns(*lines);
-    ASSERT_TRUE(def->Automation);
-    const ComPtr<IIMRProjectRes> res = def->Automation.query<IIMRProjectRes>();
-    ASSERT_TRUE(res);
-
-    HRESULT ret = -1;
-    qint32 restricts = -1;
-    EXPECT_EQ(res->isValidValue(1, 100, QStringLiteral("Kind"), OleVariant::FromString("lane"), restricts, ret), S_OK);
-    EXPECT_EQ(ret, 1);
-    EXPECT_EQ(restricts, 3);
-    EXPECT_EQ(app.Messages, QStringList{"|msBadValueInDB|"});
-    EXPECT_EQ(res->isValidValue(0, 555, QStringLiteral("Kind"), OleVariant(), restricts, ret), S_OK);
-    EXPECT_EQ(ret, E_UNEXPECTED) << "the code in RetValue, S_OK to the caller";
-
-    qint32 value = 0;
-    EXPECT_EQ(res->put_useRestriction(0), S_OK);
-    EXPECT_EQ(res->get_useRestriction(value), S_OK);
-    EXPECT_EQ(value, 1);
-
-    OleVariant names, types, sizes, kinds;
-    EXPECT_EQ(res->getTableStructureEx(0, 1, QStringLiteral("L"), names, types, sizes, kinds, restricts, ret), S_OK);
-    EXPECT_EQ(ret, 0);
-    EXPECT_EQ(names.ElementCount(), 4);
-    EXPECT_EQ(res->setTableColorInfo(1, 3, OleVariant::FromString("a.mdb"), OleVariant::FromString("A"), 1, 1, 7, ret),
-              S_OK);
-    EXPECT_EQ(ret, 0);
-    EXPECT_EQ(app.Modified, 1);
-    QString library;
-    qint32 use, view, symbol;
-    EXPECT_EQ(res->getTableSymbolInfo(0, OleVariant::FromString("a.mdb"), OleVariant::FromString("a"), use, view,
-                                      symbol, library, ret),
-              S_OK);
-    EXPECT_EQ(ret, 0);
-    EXPECT_EQ(symbol, 1);
-
-    EXPECT_EQ(res->editByDialog(ret), S_OK);
-    EXPECT_EQ(ret, 1);
-    app.EditAnswer = true;
-    EXPECT_EQ(res->editByDialog(ret), S_OK);
-    EXPECT_EQ(ret, 0);
-
-    // An exception inside a query becomes the member's failure: a NUMERIC bound of 19 digits does not fit.
-    lines->Append(MakeColumn(QStringLiteral("Big"), 131, 19));
-    auto big = std::make_unique<TColumnIntervalsDef_>(131);
-    AddAllowedInterval(*big, 131, OleVariant::FromI4(0), OleVariant::FromI4(1))->Precision = 19;
-    big->GetInterval(0)->RightIsMax = true;
-    lines->GetColumn(4)->Restriction = std::move(big);
-    ret = 77;
-    EXPECT_EQ(res->isValidValue(0, 100, QStringLiteral("Big"), OleVariant::FromI4(5), restricts, ret), E_UNEXPECTED);
-    EXPECT_EQ(ret, 77);
-
-    def.reset();
-    EXPECT_EQ(res->get_useRestriction(value), E_UNEXPECTED) << "a twin of a gone definition";
-    EXPECT_EQ(res->getTablesCreateInfo(0, 1, restricts, ret), E_UNEXPECTED);
-}
-
-TEST(ProjectResTwin, DefinitionWithoutTheClassHasNoTwin)
-{
-    const TComClassOverride none(PROGID_IMRPROJECTRES, TComCreator());
-    TProjectDef_ def(true);
-    EXPECT_FALSE(def.Automation);
-    def.AddDatabase(QStringLiteral("a.mdb"));
-    EXPECT_EQ(def.Count(), 1) << "the definition works on";
-    EXPECT_FALSE(TProjectDef_().Automation);
 }

@@ -5,6 +5,9 @@
 #include "projectdef/uProjectDef.h"
 
 #include <QDomDocument>
+#include <QMap>
+#include <QStringList>
+#include <tuple>
 
 inline std::unique_ptr<TColumnDef_> MakeColumn(const QString &Name, qint32 Type, qint32 Precision, qint32 Size = 0)
 {
@@ -120,3 +123,45 @@ inline QDomElement WriteDefinition(const TProjectDef_ &Def, QDomDocument &Doc, I
     Def.SaveToXML(root, Paths);
     return root.firstChildElement(QStringLiteral("ProjectDef"));
 }
+
+// An application that knows databases and tables by cache ID, records its messages and modifications and
+// answers the definition editor as told.
+class TProjectDefFakeApplication : public IProjectDefApplication {
+public:
+    QMap<qint32, QString> Databases;                     // cache database ID -> path
+    QMap<qint32, std::pair<QString, QString>> Tables;    // cache table ID -> database path, table name
+    QMap<qint32, QStringList> FeatureTables;             // cache database ID -> its feature tables
+    QStringList Messages;
+    int Modified = 0;
+    bool EditAnswer = false;
+
+    bool FindDatabaseByCacheID(qint32 ID, QString &DatabasePath) override
+    {
+        if (!Databases.contains(ID))
+            return false;
+        DatabasePath = Databases.value(ID);
+        return true;
+    }
+    bool FindTableByCacheID(qint32 ID, QString &DatabasePath, QString &TableName) override
+    {
+        return IndexOfCacheTableID(ID, DatabasePath, TableName);
+    }
+    bool IndexOfCacheTableID(qint32 ID, QString &DatabasePath, QString &TableName) override
+    {
+        if (!Tables.contains(ID))
+            return false;
+        std::tie(DatabasePath, TableName) = Tables.value(ID);
+        return true;
+    }
+    bool GetDatabaseTableNames(qint32 ID, QStringList &Names) override
+    {
+        if (!FeatureTables.contains(ID))
+            return false;
+        Names = FeatureTables.value(ID);
+        return true;
+    }
+    void ShowErrorMsg(const QString &Title, const QString &Text) override { Messages << Text; }
+    void MarkProjectModified() override { ++Modified; }
+    QString ProjectTemplate() override { return QString(); }
+    bool EditProjectDef() override { return EditAnswer; }
+};

@@ -5,7 +5,7 @@
 #include "outside/uMRTransfers.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outsidedraw/uSymbolLibraries.h"
-#include "project/uMRProjectSettings.h"
+#include "transfers/uTextDrawScale.h"
 #include "support/ModalScript.h"
 #include "TransferTestSupport.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "colour/fColorTransfers.h"
+#include "transfers/fColorTransfers.h"
 
 #include "colour/fColTrfW70.h"
 #include "colour/fNewColTrf.h"

@@ -1,6 +1,6 @@
 // The colour transfers window over a real colour transfer list: rows, kinds, the bold default, the status bar,
 // command states, deleting with a legend's veto, properties, export and import through exchange files, placement.
-#include "colour/fColorTransfers.h"
+#include "transfers/fColorTransfers.h"
 #include "colour/uColorTransfers.h"
 #include "foundation/uFormPlacement.h"
 #include "outside/uMRCoClasses.h"

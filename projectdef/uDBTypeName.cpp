@@ -1,4 +1,4 @@
-#include "automation/uDBTypeName.h"
+#include "projectdef/uDBTypeName.h"
 
 namespace {
 struct TTypeListEntry {
