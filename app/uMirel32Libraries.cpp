@@ -1546,21 +1546,47 @@ bool ReadTransferElement(const QDomElement &Element, const QString &Tag, const C
         Out.Transfer = LoadTransfer(CoRangeSymbolTransferByVariant::Create(), Element, LibraryList, Paths);
     return bool(Out.Transfer);
 }
+
+// The transfer read from an element, added to List with its kind bits and ID; null when the list does not take it.
+TSymbolTransfersItem *AddTransferElement(TSymbolTransfersList &List, const TTransferElement &E)
+{
+    const int index = List.AddTransfer(E.Name, E.Description, false, E.Transfer);
+    if (index < 0)
+        return nullptr;
+    TSymbolTransfersItem *item = List.GetItem(index);
+    item->SetFlags(E.Type);
+    item->ID = E.ID;
+    return item;
+}
+
+// The children of each section: the standard transfer's element (StdTag) and the other transfers' (Tag); then the
+// list's default.
+template<class TLoadStd, class TLoad>
+void LoadTransferSections(const QList<QDomElement> &Nodes, const ComPtr<ITViewObjList> &LibraryList,
+                          QLatin1String StdTag, QLatin1String Tag, TSymbolTransfersList &List, TLoadStd LoadStd,
+                          TLoad Load)
+{
+    for (const QDomElement &section : Nodes)
+        for (const QDomElement &child : ChildElements(section)) {
+            if (child.tagName() == StdTag)
+                LoadStd(child);
+            else if (child.tagName() == Tag)
+                Load(child, LibraryList);
+        }
+    List.EnsureDefault();
+}
 } // namespace
 
 bool TMirel32_::LoadSymbolTransfersFromXML(const QList<QDomElement> &Nodes)
 {
     if (Nodes.isEmpty())
         return false;
-    const ComPtr<ITViewObjList> libraries = SymbolLibsViewObjList();
-    for (const QDomElement &section : Nodes)
-        for (const QDomElement &child : ChildElements(section)) {
-            if (child.tagName() == QLatin1String("MirelSymbolTransfer"))
-                LoadStdSymbolTransferElement(child);
-            else if (child.tagName() == QLatin1String("SymbolTransfer"))
-                LoadSymbolTransferElement(child, libraries);
-        }
-    SymbolTransfers->EnsureDefault();
+    LoadTransferSections(
+        Nodes, SymbolLibsViewObjList(), QLatin1String("MirelSymbolTransfer"), QLatin1String("SymbolTransfer"),
+        *SymbolTransfers, [this](const QDomElement &Element) { LoadStdSymbolTransferElement(Element); },
+        [this](const QDomElement &Element, const ComPtr<ITViewObjList> &Libraries) {
+            LoadSymbolTransferElement(Element, Libraries);
+        });
     return true;
 }
 
@@ -1575,12 +1601,9 @@ void TMirel32_::LoadSymbolTransferElement(const QDomElement &Element, const ComP
     TTransferElement e;
     if (!ReadTransferElement(Element, QStringLiteral("SymbolTransfer"), LibraryList, paths, e))
         return;
-    const int index = SymbolTransfers->AddTransfer(e.Name, e.Description, false, e.Transfer);
-    if (index < 0)
+    TSymbolTransfersItem *item = AddTransferElement(*SymbolTransfers, e);
+    if (!item)
         return;
-    TSymbolTransfersItem *item = SymbolTransfers->GetItem(index);
-    item->SetFlags(e.Type);
-    item->ID = e.ID;
     if (e.Type & TRF_STANDARD) {
         const QString path = Element.attribute(QStringLiteral("Path"));
         item->Path = paths && !path.isEmpty() ? paths->expandPath(path) : path;
@@ -1600,15 +1623,12 @@ bool TMirel32_::LoadStyleTransfersFromXML(const QList<QDomElement> &Nodes)
 {
     if (Nodes.isEmpty())
         return false;
-    const ComPtr<ITViewObjList> libraries = StyleLibsViewObjList();
-    for (const QDomElement &section : Nodes)
-        for (const QDomElement &child : ChildElements(section)) {
-            if (child.tagName() == QLatin1String("MirelStyleTransfer"))
-                LoadStdStyleTransferElement(child);
-            else if (child.tagName() == QLatin1String("StyleTransfer"))
-                LoadStyleTransferElement(child, libraries);
-        }
-    StyleTransfers->EnsureDefault();
+    LoadTransferSections(
+        Nodes, StyleLibsViewObjList(), QLatin1String("MirelStyleTransfer"), QLatin1String("StyleTransfer"),
+        *StyleTransfers, [this](const QDomElement &Element) { LoadStdStyleTransferElement(Element); },
+        [this](const QDomElement &Element, const ComPtr<ITViewObjList> &Libraries) {
+            LoadStyleTransferElement(Element, Libraries);
+        });
     return true;
 }
 
@@ -1626,15 +1646,12 @@ void TMirel32_::LoadStyleTransferElement(const QDomElement &Element, const ComPt
     QString path = Element.attribute(QStringLiteral("Path"));
     if (paths && !path.isEmpty())
         path = paths->expandPath(path);
-    const int index = StyleTransfers->AddTransfer(e.Name, e.Description, false, e.Transfer);
-    if (index < 0)
+    TSymbolTransfersItem *item = AddTransferElement(*StyleTransfers, e);
+    if (!item)
         return;
-    TSymbolTransfersItem *item = StyleTransfers->GetItem(index);
     if (!(e.Type & TRF_STANDARD) && (e.Type & TRF_TABLE) && e.Variant < 1)
         if (const ComPtr<ISymbolTransferByVariant> byVariant = e.Transfer.query<ISymbolTransferByVariant>())
             OleCheck(byVariant->getValueType(1, e.Variant));
-    item->SetFlags(e.Type);
-    item->ID = e.ID;
     if (!(e.Type & TRF_STANDARD))
         item->ValueType = e.Variant;
     item->Path = path;

@@ -1,5 +1,7 @@
 #include "symbolmodel/uSymObjects8Lines.h"
 
+#include "symbolmodel/uSymLinePayload.h"
+
 #include "foundation/uDOMUtils.h"
 
 #include <algorithm>
@@ -190,16 +192,12 @@ TSimpleLineElement_::TSimpleLineElement_() = default;
 void TSimpleLineElement_::Assign(const TSymElement_ &Source)
 {
     TSymElement_::Assign(Source);
-    if (const auto *source = dynamic_cast<const TSimpleLineElement_ *>(&Source)) {
-        LineEndCap = source->LineEndCap;
-        LineJoin = source->LineJoin;
-        LineStartCap = source->LineStartCap;
-    }
+    if (const auto *source = dynamic_cast<const TSimpleLineElement_ *>(&Source)) CopyLineCaps(*this, *source);
 }
 
 quint32 TSimpleLineElement_::GetSize() const
 {
-    return TSymElement_::GetSize() + 12;
+    return TSymElement_::GetSize() + SYM_LINE_CAPS_SIZE;
 }
 
 void TSimpleLineElement_::Scale(float) { }
@@ -208,9 +206,7 @@ HRESULT TSimpleLineElement_::ReadPayload(TSymStream &Stream)
 {
     HRESULT hr = TSymElement_::ReadPayload(Stream);
     if (hr != S_OK) return hr;
-    LineEndCap = Stream.ReadInteger();
-    LineJoin = Stream.ReadInteger();
-    LineStartCap = Stream.ReadInteger();
+    ReadLineCaps(Stream, *this);
     return S_OK;
 }
 
@@ -218,17 +214,13 @@ HRESULT TSimpleLineElement_::WritePayload(TSymStream &Stream)
 {
     HRESULT hr = TSymElement_::WritePayload(Stream);
     if (hr != S_OK) return hr;
-    Stream.WriteInteger(LineEndCap);
-    Stream.WriteInteger(LineJoin);
-    Stream.WriteInteger(LineStartCap);
+    WriteLineCaps(Stream, *this);
     return S_OK;
 }
 
 HRESULT TSimpleLineElement_::ReadXML(const TSymXmlNode &Node)
 {
-    XMLReadInteger(Node, QStringLiteral("LineEndCap"), sZero, LineEndCap);
-    XMLReadInteger(Node, QStringLiteral("LineJoin"), sTwo, LineJoin);
-    XMLReadInteger(Node, QStringLiteral("LineStartCap"), sZero, LineStartCap);
+    ReadLineCapsXML(Node, *this, sTwo);
     return S_OK;
 }
 
@@ -250,16 +242,12 @@ TSolidLineElement_::TSolidLineElement_() = default;
 void TSolidLineElement_::Assign(const TSymElement_ &Source)
 {
     TSimpleLineElement_::Assign(Source);
-    if (const auto *source = dynamic_cast<const TSolidLineElement_ *>(&Source)) {
-        Color = source->Color;
-        ColorEx = source->ColorEx;
-        Width = source->Width;
-    }
+    if (const auto *source = dynamic_cast<const TSolidLineElement_ *>(&Source)) CopySolidLine(*this, *source);
 }
 
 quint32 TSolidLineElement_::GetSize() const
 {
-    return TSimpleLineElement_::GetSize() + 12;
+    return TSimpleLineElement_::GetSize() + SYM_SOLID_LINE_SIZE;
 }
 
 void TSolidLineElement_::Scale(float Factor)
@@ -272,9 +260,7 @@ HRESULT TSolidLineElement_::ReadPayload(TSymStream &Stream)
 {
     HRESULT hr = TSimpleLineElement_::ReadPayload(Stream);
     if (hr != S_OK) return hr;
-    Color = Stream.ReadCardinal();
-    Width = Stream.ReadSingle();
-    if (LibraryVersion >= SYM_VERSION_80005) ColorEx = Stream.ReadCardinal();
+    ReadSolidLine(Stream, *this);
     return S_OK;
 }
 
@@ -282,9 +268,7 @@ HRESULT TSolidLineElement_::WritePayload(TSymStream &Stream)
 {
     HRESULT hr = TSimpleLineElement_::WritePayload(Stream);
     if (hr != S_OK) return hr;
-    Stream.WriteCardinal(Color);
-    Stream.WriteSingle(Width);
-    Stream.WriteCardinal(ColorEx);
+    WriteSolidLine(Stream, *this);
     return S_OK;
 }
 

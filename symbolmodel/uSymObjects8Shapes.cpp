@@ -1,5 +1,7 @@
 #include "symbolmodel/uSymObjects8Shapes.h"
 
+#include "symbolmodel/uSymLinePayload.h"
+
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
 
@@ -31,16 +33,12 @@ TBorderDef_::TBorderDef_(qint32 Kind, TShapeElement_ *Owner)
 void TBorderDef_::Assign(const TSymElement_ &Source)
 {
     TSymElement_::Assign(Source);
-    if (const auto *source = dynamic_cast<const TBorderDef_ *>(&Source)) {
-        LineEndCap = source->LineEndCap;
-        LineJoin = source->LineJoin;
-        LineStartCap = source->LineStartCap;
-    }
+    if (const auto *source = dynamic_cast<const TBorderDef_ *>(&Source)) CopyLineCaps(*this, *source);
 }
 
 quint32 TBorderDef_::GetSize() const
 {
-    return TSymElement_::GetSize() + 12;
+    return TSymElement_::GetSize() + SYM_LINE_CAPS_SIZE;
 }
 
 void TBorderDef_::Scale(float) { }
@@ -54,11 +52,9 @@ HRESULT TBorderDef_::ReadPayload(TSymStream &Stream)
 {
     HRESULT hr = TSymElement_::ReadPayload(Stream);
     if (hr != S_OK) return hr;
-    LineEndCap = Stream.ReadInteger();
-    LineJoin = Stream.ReadInteger();
     // The third value is the start cap. Files of older writers hold the join there a second time; their start cap
     // then reads as that value.
-    LineStartCap = Stream.ReadInteger();
+    ReadLineCaps(Stream, *this);
     return S_OK;
 }
 
@@ -66,17 +62,13 @@ HRESULT TBorderDef_::WritePayload(TSymStream &Stream)
 {
     HRESULT hr = TSymElement_::WritePayload(Stream);
     if (hr != S_OK) return hr;
-    Stream.WriteInteger(LineEndCap);
-    Stream.WriteInteger(LineJoin);
-    Stream.WriteInteger(LineStartCap);
+    WriteLineCaps(Stream, *this);
     return S_OK;
 }
 
 HRESULT TBorderDef_::ReadXML(const TSymXmlNode &Node)
 {
-    XMLReadInteger(Node, QStringLiteral("LineEndCap"), sZero, LineEndCap);
-    XMLReadInteger(Node, QStringLiteral("LineJoin"), sZero, LineJoin);
-    XMLReadInteger(Node, QStringLiteral("LineStartCap"), sZero, LineStartCap);
+    ReadLineCapsXML(Node, *this, sZero);
     return S_OK;
 }
 
@@ -102,16 +94,12 @@ TBorderSolidLineDef_::TBorderSolidLineDef_(TShapeElement_ *Owner)
 void TBorderSolidLineDef_::Assign(const TSymElement_ &Source)
 {
     TBorderDef_::Assign(Source);
-    if (const auto *source = dynamic_cast<const TBorderSolidLineDef_ *>(&Source)) {
-        Color = source->Color;
-        ColorEx = source->ColorEx;
-        Width = source->Width;
-    }
+    if (const auto *source = dynamic_cast<const TBorderSolidLineDef_ *>(&Source)) CopySolidLine(*this, *source);
 }
 
 quint32 TBorderSolidLineDef_::GetSize() const
 {
-    return TBorderDef_::GetSize() + 12;
+    return TBorderDef_::GetSize() + SYM_SOLID_LINE_SIZE;
 }
 
 void TBorderSolidLineDef_::Scale(float Factor)
@@ -124,9 +112,7 @@ HRESULT TBorderSolidLineDef_::ReadPayload(TSymStream &Stream)
 {
     HRESULT hr = TBorderDef_::ReadPayload(Stream);
     if (hr != S_OK) return hr;
-    Color = Stream.ReadCardinal();
-    Width = Stream.ReadSingle();
-    if (LibraryVersion >= SYM_VERSION_80005) ColorEx = Stream.ReadCardinal();
+    ReadSolidLine(Stream, *this);
     return S_OK;
 }
 
@@ -134,9 +120,7 @@ HRESULT TBorderSolidLineDef_::WritePayload(TSymStream &Stream)
 {
     HRESULT hr = TBorderDef_::WritePayload(Stream);
     if (hr != S_OK) return hr;
-    Stream.WriteCardinal(Color);
-    Stream.WriteSingle(Width);
-    Stream.WriteCardinal(ColorEx);
+    WriteSolidLine(Stream, *this);
     return S_OK;
 }
 
