@@ -173,14 +173,20 @@ OleVariant InnerToValue(const QVariant &Inner, const TBusObjects &Objects)
             return OleVariant::FromDispatch(DispatchOfPath(P, Objects));
         });
     if (signature == QLatin1String("av")) {
-        QList<OleVariant> elements;
+        // The elements are read out first and converted after the array is closed: a refused element throws,
+        // and an array left open would keep the bus library's reader of it (and the message) for ever.
+        QList<QDBusVariant> items;
         arg.beginArray();
         while (!arg.atEnd()) {
             QDBusVariant element;
             arg >> element;
-            elements.append(BusVariantToValue(element, Objects));
+            items.append(element);
         }
         arg.endArray();
+        QList<OleVariant> elements;
+        elements.reserve(items.size());
+        for (const QDBusVariant &item : items)
+            elements.append(BusVariantToValue(item, Objects));
         return ArrayOf<OleVariant>(elements, VT_VARIANT, [](const OleVariant &V) { return V; });
     }
     Mismatch(QStringLiteral("a value of the type %1").arg(signature));

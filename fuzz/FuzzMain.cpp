@@ -48,6 +48,25 @@ void PrepareProcess()
     qInstallMessageHandler(QuietMessages);
 }
 
+// The target's own objects go at the exit, before any static object the program made while reading an input: the
+// exit handlers run in the reverse order of their registration, and a function's static object registers its
+// destructor when an input first reaches it. So the teardown is registered again after every input; the last
+// registration runs first and tears down, the earlier ones find it done.
+void FuzzTeardownAtExit()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    FuzzProgramTarget().Teardown();
+}
+
+void RegisterFuzzTeardown()
+{
+    if (FuzzProgramTarget().Teardown)
+        std::atexit(FuzzTeardownAtExit);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -63,11 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     SetShellRecorder([](const QString &) {});
     SetCredentialStore(std::make_unique<TMemoryCredentialStore>());
     FuzzProgramTarget().Setup();
-    // The target's own objects go before the process ends.
-    std::atexit([] {
-        if (FuzzProgramTarget().Teardown)
-            FuzzProgramTarget().Teardown();
-    });
+    RegisterFuzzTeardown();
     return 0;
 }
 
@@ -79,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         std::fprintf(stderr, "==fuzz_%s: %s\n", FuzzProgramTarget().Name, failure.What.c_str());
         std::abort();
     }
+    RegisterFuzzTeardown();
     return 0;
 }

@@ -357,6 +357,9 @@ bool TSubcategory_::ParseTextLine(const QString &Line)
     if (bar < 0)
         return false;
     const QString name = Line.left(bar).trimmed();
+    // A subcategory without a name cannot be kept: the project file drops it at the next open.
+    if (name.isEmpty())
+        return false;
     const QString definition = Line.mid(bar + 1).trimmed();
     // The command words are searched with case, in this order.
     static const struct {

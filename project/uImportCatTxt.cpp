@@ -291,7 +291,12 @@ void ParseCategoriesText(const QStringList &Lines, TCategories_ &Categories)
             if (subcategory->ParseTextLine(line.trimmed()))
                 current->Append(std::move(subcategory));
         } else if (i + 1 < Lines.size() && AnsiLowerCase(Lines.at(i + 1)).contains(layerWord)) {
-            current = Categories.GetItem(Categories.Add(line.trimmed()));
+            // A line of blanks names no category (the project file drops an unnamed one with all its
+            // subcategories at the next open): it is skipped as any line that fits no rule, and the current
+            // category stays.
+            const QString name = line.trimmed();
+            if (!name.isEmpty())
+                current = Categories.GetItem(Categories.Add(name));
         }
     }
     for (int c = 0; c < Categories.Count(); ++c) {

@@ -38,10 +38,13 @@ for target in "${targets[@]}"; do
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$seeds" >"$log" 2>&1
     rc=$?
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    execs=$(grep 'stat::number_of_executed_units' "$log" | awk '{print $2}')
+    # The stats come twice when the program fails after its last input (once at the end, once from the crash).
+    execs=$(grep 'stat::number_of_executed_units' "$log" | tail -1 | awk '{print $2}')
     summary+=("$(printf '%-16s cov %6s  execs %9s  rc %d' "$target" "${cov:-?}" "${execs:-?}" "$rc")")
     if [ $rc -ne 0 ]; then
         saved=$(grep -o 'Test unit written to .*' "$log" | tail -1 | sed 's/Test unit written to //')
+        # A failure after "Done" happened at the exit (the target's teardown), not on the input libFuzzer saved.
+        grep -q '^Done [0-9]* runs' "$log" && saved="none: at the exit, after every input ran"
         kind=$(grep -o -m1 'ERROR: [A-Za-z]*: [a-z-]*\|ERROR: libFuzzer: [a-z-]*\|==fuzz_[a-z]*: .*' "$log" | head -1)
         echo "fuzz_$target FAILED (${kind:-exit $rc}); input: ${saved:-none saved}; log: $log" >&2
         failed+=("$target")

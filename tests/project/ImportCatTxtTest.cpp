@@ -102,6 +102,7 @@ TEST(ImportCatTxtTest, ToolLineParsing)
         {"no bar placesymbol", false, 0, ""},
         {"", false, 0, ""},
         {" | ", false, 0, ""},
+        {"\t | mline; co=200", false, 0, ""},
     };
     for (const Case &c : cases) {
         TSubcategory_ sub(nullptr);
@@ -152,6 +153,27 @@ TEST(ImportCatTxtTest, ControlCharactersOfTheTextFileDoNotReachTheProjectFile)
     categories.SaveToXML(root);
     QDomDocument back;
     EXPECT_TRUE(bool(back.setContent(doc.toByteArray())));
+}
+
+// The project file drops a category or subcategory without a name at the next open (with a category, all its
+// subcategories): the import makes none, so that what it adds is what the saved project gives back. A line of
+// blanks before a layer line is skipped and the current category stays.
+TEST(ImportCatTxtTest, UnnamedCategoriesAndSubcategoriesAreNotImported)
+{
+    TCategories_ categories(nullptr);
+    ParseCategoriesText(Lines("Roads\n\tvrstva 1\n\t | mline; co=200; st=7\n\tHighway | mline\n"
+                              "   \n\tvrstva 2\n\tPath | mline\n\t  | placesymbol; cn=X\n"),
+                        categories);
+    const QString imported = Describe(categories);
+    EXPECT_EQ(imported.toStdString(), "Roads: Highway 1 L0001 | Path 1 L0001");
+
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("Project"));
+    doc.appendChild(root);
+    categories.SaveToXML(root);
+    TCategories_ back(nullptr);
+    ASSERT_TRUE(back.LoadFromXML(root.firstChildElement(QStringLiteral("Categories"))));
+    EXPECT_EQ(Describe(back), imported);
 }
 
 TEST(ImportCatTxtTest, ColorIndexes)
