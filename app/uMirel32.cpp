@@ -9,6 +9,7 @@
 #include "app/fSplash.h"
 #include "app/uMRKernelEventSink.h"
 #include "automation/uIMRProject.h"
+#include "automation/uINamedViewPorts.h"
 #include "automation/uStyleLibsAuto.h"
 #include "automation/uTransfersAuto.h"
 #include "automation/uIProjectRes.h"
@@ -253,7 +254,8 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     , Params(std::move(Params))
     , Splash(Splash)
 {
-    // Step 1.
+    // Step 1. View ports (map windows' histories, the project's named list) make their twins from the start.
+    RegisterViewPortTwins();
     LastWindowState = -1;
     Busy = 1;
     FServices = std::make_unique<TMirel32Services_>(this);
@@ -1090,6 +1092,8 @@ void TMirel32_::arrangeIcons()
             x += s.width();
         }
 }
+
+IProjectDataTree *TMirel32_::ProjectDataTree() { return DataTree.get(); }
 
 QWidget *TMirel32_::GetMainForm()
 {

@@ -235,7 +235,8 @@ public:
     QDomDocument *StandardDocument() override { return XMLDocument.get(); }
     QString CurrentLanguageCode() override;
     void AddRecentProject(const QString &FileName) override;
-    TDataTree_ *GetDataTree() override { return DataTree.get(); }
+    TDataTree_ *GetDataTree() { return DataTree.get(); }
+    IProjectDataTree *ProjectDataTree() override;
     // The models object an automation client set (automation member "models"); empty until one does.
     ComPtr<IUnknown> Models;
     ComPtr<IUnknown> GetModels() override { return Models; }

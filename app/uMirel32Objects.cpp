@@ -9,7 +9,7 @@
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uComFactory.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "project/uMRProject.h"

@@ -1,7 +1,7 @@
 #include "automation/uIMRProject.h"
 
 #include "foundation/uActions.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uComFactory.h"
 #include "platform/uPlatformLog.h"
 #include "project/uCategories.h"

@@ -1,9 +1,15 @@
 #include "automation/uINamedViewPorts.h"
 
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // TNamedViewPort
+
+void RegisterViewPortTwins()
+{
+    TViewPort_::TwinMaker = [] { return ComPtr<INamedViewPort>(new TNamedViewPort); };
+    TNamedViewPorts_::TwinMaker = [] { return ComPtr<INamedViewPorts>(new TNamedViewPorts); };
+}
 
 TAutoObjectFactory &TNamedViewPort::ClassFactory()
 {

@@ -4,7 +4,7 @@
 #include "automation/uMirel32Auto.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uSharedMemory.h"
 

@@ -5,7 +5,7 @@
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMapWindowAuto.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "platform/uPlatformLog.h"
 
 TAutoObjectFactory &TMapWindows::ClassFactory()

@@ -10,7 +10,7 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "platform/uSharedMemory.h"
 #include "project/uMRProject.h"
 #include "support/ProjectFixture.h"

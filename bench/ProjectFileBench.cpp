@@ -1,7 +1,7 @@
 // The project file: a generated project of 10,000 subcategories, 10,000 expressions, 5,000 view ports, 2,000
 // linked files, 500 cartodiagrams and the settings in a property container, saved and opened again (both stages).
 // Reports MB/s and elements/s each way.
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uMRKernel.h"
 #include "outside/uPropCon.h"
 #include "outsidedraw/uOutsideDraw.h"

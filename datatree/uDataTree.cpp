@@ -209,6 +209,8 @@ TDataItem_::~TDataItem_()
     PropertyContainer = OleVariant();
 }
 
+IProjectDataTree *TDataItem_::GetTree() const { return Tree; }
+
 int TDataItem_::GetChildCount() const { return Node ? Node->childCount() : 0; }
 
 TDataItem_ *TDataItem_::GetChildItem(int Index) const

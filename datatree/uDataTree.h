@@ -6,6 +6,7 @@
 #include "automation/uDataTreeAuto.h"
 #include "foundation/uTreeNodeView.h"
 #include "outside/uMRDataMgrIntf.h"
+#include "project/uProjectDataTree.h"
 #include "platform/uOleVariant.h"
 
 #include <QDockWidget>
@@ -73,7 +74,7 @@ enum : qint32 {
 qint32 ConnectStatusToStateIndex(qint32 Status);
 qint32 StateIndexToConnectStatus(qint32 StateIndex);
 
-class TDataItem_ {
+class TDataItem_ : public IProjectDataItem {
 public:
     TDataItem_(qint32 Kind, TDataTree_ *Tree);
     ~TDataItem_();
@@ -87,6 +88,8 @@ public:
     qint32 EditStatus = 0;
     qint32 Kind;
     TDataTree_ *Tree;
+    ComPtr<IUnknown> GetEntry() const override { return Entry; }
+    IProjectDataTree *GetTree() const override;
     OleVariant PropertyContainer;
     // The node whose data is this item.
     TTreeNode *Node = nullptr;
@@ -102,9 +105,9 @@ public:
 
     // ---- navigation (through the node; an item without node has no children)
     bool HasChildren() const { return GetChildCount() > 0; }
-    int GetChildCount() const;
+    int GetChildCount() const override;
     // Nil for an index outside the children.
-    TDataItem_ *GetChildItem(int Index) const;
+    TDataItem_ *GetChildItem(int Index) const override;
     // Nil at the root.
     TDataItem_ *GetParentItem() const;
     TTreeNode *GetNode() const { return Node; }
@@ -116,16 +119,16 @@ public:
 
     // ---- caption and names
     // The entry's caption (its name when it has no caption of its own); the node's text without entry.
-    QString GetCaption() const;
+    QString GetCaption() const override;
     // A "|key|" text is translated; the node and the entry take the text.
     void SetCaption(const QString &Text);
     // The entry's name; empty without an entry.
-    QString GetEntryName() const;
-    QString GetDatabasePath() const;
+    QString GetEntryName() const override;
+    QString GetDatabasePath() const override;
     QString GetSourcePath() const;
 
     // ---- kind tests
-    bool IsDatabase() const { return Kind == di_database; }
+    bool IsDatabase() const override { return Kind == di_database; }
     bool IsTable() const { return Kind == di_table; }
     bool IsRaster() const;
     // The provider of a database, or of a table's database; empty for anything else.
@@ -134,9 +137,9 @@ public:
     bool IsMirelBlockDatabase() const { return Kind == di_database && IsMirelBlock(); }
     bool IsDGN() const;
     // The geometry type of a table item (1 or 4 points, 2 or 5 lines, 3 or 6 areas); -1 when the item is no table.
-    qint32 GetGeometryType() const;
+    qint32 GetGeometryType() const override;
     // True when the item's feature table holds texts.
-    bool IsTextTable() const;
+    bool IsTextTable() const override;
 
     // ---- what the map windows read of an item
     // The record count of a table item; -1 when unknown or not a table.
@@ -146,9 +149,9 @@ public:
 
     // ---- names stored with a table (cartodiagrams)
     // The entry name of a database item, or of the database a table item lies in; empty when there is none.
-    QString GetDatabaseName() const;
+    QString GetDatabaseName() const override;
     // The entry name of a table item; empty for other items.
-    QString GetTableName() const;
+    QString GetTableName() const override;
 
     // ---- used by the attribute-table windows
     // True when the item's database (the item itself, or a table's parent) is connected for editing: the kernel's
@@ -258,7 +261,7 @@ private:
 
 // The data tree: the data sources of the project, shown in the tree view tvData of the main form's panel
 // tbDataTree. Created once by the application object and kept for the whole run.
-class TDataTree_ {
+class TDataTree_ : public IProjectDataTree {
 public:
     explicit TDataTree_(TMirel32_ *Application = nullptr);
     ~TDataTree_();
@@ -277,6 +280,7 @@ public:
     QList<TDataItem_ *> Items;
     // The edited database's item (nil when none is edited).
     TDataItem_ *EditedItem = nullptr;
+    TDataItem_ *GetEditedItem() const override { return EditedItem; }
     QMenu *PopupMenu = nullptr;
     std::unique_ptr<TStringTree> OpenedRasters;
     std::function<void(TDataItem_ *Item)> OnEditedDatabaseChanged;
@@ -305,7 +309,7 @@ public:
     // An empty node for a new item next to the selection.
     TTreeNode *NewItemNode();
     // The root item.
-    TDataItem_ *ProjectItem() const { return FProjectItem; }
+    TDataItem_ *ProjectItem() const override { return FProjectItem; }
     TDataItem_ *GetProjectItem() const { return FProjectItem; }
 
     // ---- adding data
@@ -341,7 +345,7 @@ public:
     bool IsChildNode(QTreeWidgetItem *Parent, QTreeWidgetItem *Node) const;
 
     // ---- finders (nil when nothing matches; texts compared without regard to case)
-    TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const;
+    TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const override;
     TDataItem_ *FindByDataItem(const IMRDataItem *Item) const;
     TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &Item) const { return FindByDataItem(Item.get()); }
     TDataItem_ *FindByNode(const QTreeWidgetItem *Node) const;
@@ -351,11 +355,11 @@ public:
     TDataItem_ *FindByName(const QString &Name) const;
     TDataItem_ *FindDatabaseByName(const QString &Name) const;
     TDataItem_ *FindDatabaseByMask(qint32 Flags, const QString &Mask) const;
-    TDataItem_ *FindDatabaseByCacheID(qint32 ID) const;
+    TDataItem_ *FindDatabaseByCacheID(qint32 ID) const override;
     TDataItem_ *IndexOfCacheDatabaseID(qint32 ID) const { return FindDatabaseByCacheID(ID); }
-    TDataItem_ *FindTableByCacheID(qint32 ID) const;
+    TDataItem_ *FindTableByCacheID(qint32 ID) const override;
     // The table item whose feature table has that cache table id, in any database; nil when none.
-    TDataItem_ *IndexOfCacheTableID(qint32 TableID) const;
+    TDataItem_ *IndexOfCacheTableID(qint32 TableID) const override;
     TDataItem_ *FindBlockItemByPath(const QString &Path) const;
     TDataItem_ *FindDGNItemByPath(const QString &Path) const;
     // The item of the native block of that path in the data collection.
@@ -363,7 +367,7 @@ public:
     // The raster entry of that path in the data collection.
     ComPtr<ITRasterEntry> FindRasterByName(const QString &Path) const;
     // The table item of a text "database name.table name" (split at its first "."), nil when none.
-    TDataItem_ *FindTable(const QString &Name) const;
+    TDataItem_ *FindTable(const QString &Name) const override;
     TDataItem_ *FindChildByCaption(const QString &Caption, TDataItem_ *Parent) const;
     // The item whose entry's source path equals Path (without regard to case); nil when none.
     TDataItem_ *FindBySourcePath(const QString &Path) const;
@@ -434,7 +438,7 @@ public:
     // Repaints the tree's nodes.
     void RepaintNodes();
     // The edited database's table of a geometry (1/4 points, 2/5 lines, 3/6 areas, 17 texts); nil when none.
-    TDataItem_ *GetEditedTable(qint32 Geometry) const;
+    TDataItem_ *GetEditedTable(qint32 Geometry) const override;
     // A native block of that path: the open item when it is open, else the existing block opened, connected, and
     // its item; nil when there is no such block.
     // Entry: the item's entry.

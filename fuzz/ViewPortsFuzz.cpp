@@ -2,7 +2,7 @@
 // imports them. A refused file leaves the list as it was; what was imported exports and imports again to the same
 // file.
 #include "fuzz/uFuzzTarget.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 
 #include <QDomDocument>
 

@@ -3,6 +3,7 @@
 #include "layerdialogs/uMLIPForm.h"
 
 #include "app/uMirel32.h"
+#include "datatree/uDataTree.h"
 #include "foundation/uDrawText.h"
 #include "foundation/uImages.h"
 #include "foundation/uMessagesList.h"

@@ -4,7 +4,7 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uFormPlacement.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uMRKernelIntf.h"
 #include "platform/uHelpViewer.h"
 #include "platform/uRegistry.h"

@@ -7,7 +7,7 @@
 #include "automation/uMapWindowAuto.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uPreviewWindow.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 
 #include <QDomDocument>
 #include <QDomElement>

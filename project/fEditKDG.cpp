@@ -138,7 +138,7 @@ void WriteKDGExpression(const QString &Box, const TExpressionList_ *List,
     }
 }
 
-TEditKDGF::TEditKDGF(QWidget *Owner, IProjectHost *Application, TKDGItem_ *AItem, TDataItem_ *ATable)
+TEditKDGF::TEditKDGF(QWidget *Owner, IProjectHost *Application, TKDGItem_ *AItem, IProjectDataItem *ATable)
     : TFormEx(Owner ? Owner->window() : nullptr), Item(AItem), WorkDef(CoMRKDGDef::Create()), Table(ATable),
       App(Application)
 {
@@ -821,7 +821,7 @@ void TEditKDGF::WriteBack()
     OleCheck(Item->Definition->assign(0, target.get(), result));
 }
 
-bool EditKDG(QWidget *Owner, IProjectHost *Application, TKDGItem_ *Item, TDataItem_ *Table)
+bool EditKDG(QWidget *Owner, IProjectHost *Application, TKDGItem_ *Item, IProjectDataItem *Table)
 {
     if (!Item || !Item->Definition)
         return false;

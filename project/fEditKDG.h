@@ -17,7 +17,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class IProjectHost;
-class TDataItem_;
+class IProjectDataItem;
 class TExpressionList_;
 class TKDGItem_;
 
@@ -27,7 +27,7 @@ constexpr qint32 KDGEditorHelpContext = 13061;
 class TEditKDGF : public TFormEx {
     Q_OBJECT
 public:
-    TEditKDGF(QWidget *Owner, IProjectHost *Application, TKDGItem_ *Item, TDataItem_ *Table);
+    TEditKDGF(QWidget *Owner, IProjectHost *Application, TKDGItem_ *Item, IProjectDataItem *Table);
 
     QTreeWidget *tvPages;
     QStackedWidget *pcPages;
@@ -74,7 +74,7 @@ public:
     TKDGItem_ *Item;
     // The working copy: segments are added and edited here; rows point to its segments by index.
     ComPtr<IMRKDGDef> WorkDef;
-    TDataItem_ *Table;
+    IProjectDataItem *Table;
     IProjectHost *App;
     TMRKDGFont DescriptionFont, SegmentFont;
 
@@ -122,4 +122,4 @@ void WriteKDGExpression(const QString &Box, const TExpressionList_ *List,
                         const std::function<void(const QString &)> &SetName);
 
 // True when the user pressed OK, after the values were written into the item's definition.
-bool EditKDG(QWidget *Owner, IProjectHost *Application, TKDGItem_ *Item, TDataItem_ *Table);
+bool EditKDG(QWidget *Owner, IProjectHost *Application, TKDGItem_ *Item, IProjectDataItem *Table);

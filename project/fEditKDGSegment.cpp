@@ -37,7 +37,7 @@ void TKDGSamplePanel::paintEvent(QPaintEvent *)
         OnPaint(canvas, rect());
 }
 
-void ChooseKDGExpression(QWidget *CenterOn, IProjectHost *Application, TDataItem_ *Table, QLineEdit *Box)
+void ChooseKDGExpression(QWidget *CenterOn, IProjectHost *Application, IProjectDataItem *Table, QLineEdit *Box)
 {
     TMRProject_ *project = Application ? Application->GetProject() : nullptr;
     if (!project || !project->Expressions1())
@@ -50,7 +50,7 @@ void ChooseKDGExpression(QWidget *CenterOn, IProjectHost *Application, TDataItem
         Box->clear();
 }
 
-TEditKDGSegmentF::TEditKDGSegmentF(QWidget *Owner, IProjectHost *Application, TDataItem_ *Table)
+TEditKDGSegmentF::TEditKDGSegmentF(QWidget *Owner, IProjectHost *Application, IProjectDataItem *Table)
     : TFormEx(Owner ? Owner->window() : nullptr), App(Application), FTable(Table)
 {
     setObjectName(QStringLiteral("EditKDGSegmentF"));
@@ -146,7 +146,7 @@ void TEditKDGSegmentF::btExpressionClick()
     ChooseKDGExpression(this, App, FTable, eExpression);
 }
 
-bool EditKDGSegment(QWidget *Owner, IProjectHost *Application, TColor &MainColor, TDataItem_ *Table,
+bool EditKDGSegment(QWidget *Owner, IProjectHost *Application, TColor &MainColor, IProjectDataItem *Table,
                     QString &Description, QString &Expression, qint32 &LineWidth, qint32 &LineStyle,
                     TColor &LineColor, qint32 &Hatch, TColor &SecondColor)
 {

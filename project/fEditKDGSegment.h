@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class IProjectHost;
-class TDataItem_;
+class IProjectDataItem;
 
 // A plain area that lets its owner paint it.
 class TKDGSamplePanel : public QWidget {
@@ -28,12 +28,12 @@ protected:
 // The project's first expression list offered for an expression box: the list window with the table item as the
 // test context and the box's text as the initial text, centred on CenterOn. A chosen item puts ">" + its name + "<"
 // into the box, OK without a choice empties it, cancel leaves it.
-void ChooseKDGExpression(QWidget *CenterOn, IProjectHost *Application, TDataItem_ *Table, QLineEdit *Box);
+void ChooseKDGExpression(QWidget *CenterOn, IProjectHost *Application, IProjectDataItem *Table, QLineEdit *Box);
 
 class TEditKDGSegmentF : public TFormEx {
     Q_OBJECT
 public:
-    TEditKDGSegmentF(QWidget *Owner, IProjectHost *Application, TDataItem_ *Table);
+    TEditKDGSegmentF(QWidget *Owner, IProjectHost *Application, IProjectDataItem *Table);
 
     QLabel *laHatch;
     TKDGSamplePanel *pbSample;
@@ -59,10 +59,10 @@ public:
 
 private:
     IProjectHost *App;
-    TDataItem_ *FTable;
+    IProjectDataItem *FTable;
 };
 
 // True on OK with every value written back; on cancel nothing changes.
-bool EditKDGSegment(QWidget *Owner, IProjectHost *Application, TColor &MainColor, TDataItem_ *Table,
+bool EditKDGSegment(QWidget *Owner, IProjectHost *Application, TColor &MainColor, IProjectDataItem *Table,
                     QString &Description, QString &Expression, qint32 &LineWidth, qint32 &LineStyle,
                     TColor &LineColor, qint32 &Hatch, TColor &SecondColor);

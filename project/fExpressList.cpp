@@ -1,6 +1,6 @@
 #include "project/fExpressList.h"
 
-#include "datatree/uDataTree.h"
+#include "project/uProjectDataTree.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
 #include "project/fFormixEditor.h"
@@ -381,7 +381,7 @@ void TExpressListF::acNoneExecute()
 // Entry routines
 
 int ShowExpressListForDataItem(QWidget *CenterOn, IProjectHost *Application, TExpressionList_ *List, qint32,
-                               TDataItem_ *Item, const QString &InitialText)
+                               IProjectDataItem *Item, const QString &InitialText)
 {
     TExpressListF form(CenterOn, Application);
     form.DataItem = Item;
@@ -393,8 +393,8 @@ int ShowExpressListForTable(QWidget *CenterOn, IProjectHost *Application, TExpre
 {
     if (!Table)
         return ShowExpressListForDataItem(CenterOn, Application, List, ListNumber, nullptr, InitialText);
-    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
-    TDataItem_ *item = tree ? tree->FindByEntry(Table) : nullptr;
+    IProjectDataTree *tree = Application ? Application->ProjectDataTree() : nullptr;
+    IProjectDataItem *item = tree ? tree->FindByEntry(Table) : nullptr;
     if (!item)
         return -1;
     return ShowExpressListForDataItem(CenterOn, Application, List, ListNumber, item, InitialText);

@@ -18,7 +18,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class IProjectHost;
-class TDataItem_;
+class IProjectDataItem;
 
 class TExpressListF : public TFormEx {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
 
     // The working copy of the caller's list.
     TExpressionList_ List;
-    TDataItem_ *DataItem = nullptr;
+    IProjectDataItem *DataItem = nullptr;
     ComPtr<IUnknown> OutsideTable;
     QString ModelName;
     qint32 ModelNode = -1;
@@ -99,7 +99,7 @@ private:
 
 // The window with a data-tree item (may be none) as the test context. ListNumber is not used.
 int ShowExpressListForDataItem(QWidget *CenterOn, IProjectHost *Application, TExpressionList_ *List,
-                               qint32 ListNumber, TDataItem_ *Item, const QString &InitialText);
+                               qint32 ListNumber, IProjectDataItem *Item, const QString &InitialText);
 // The same for a table: the data-tree item of the table (none without a table); -1 without showing anything when
 // the table is not in the data tree.
 int ShowExpressListForTable(QWidget *CenterOn, IProjectHost *Application, TExpressionList_ *List, qint32 ListNumber,

@@ -1,6 +1,6 @@
 #include "project/fFormixEditor.h"
 
-#include "datatree/uDataTree.h"
+#include "project/uProjectDataTree.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
 #include "outside/uMRAdo.h"
@@ -492,7 +492,7 @@ ComPtr<IMRModels> TFormixEditorF::Models() const
     return App ? App->GetModels().query<IMRModels>() : ComPtr<IMRModels>();
 }
 
-QString TFormixEditorF::TableImage(TDataItem_ *Item) const
+QString TFormixEditorF::TableImage(IProjectDataItem *Item) const
 {
     switch (Item ? Item->GetGeometryType() : -1) {
     case 1:
@@ -535,8 +535,8 @@ void TFormixEditorF::AddModelNode(QTreeWidgetItem *Parent, const ComPtr<IMRModel
         caption = NodeText(Model, Node, MODELNODE_DISPLAYNAME);
     } else {
         caption = NodeText(Model, Node, MODELNODE_TABLENAME);
-        TDataTree_ *tree = App ? App->GetDataTree() : nullptr;
-        if (TDataItem_ *item = tree ? tree->FindTable(caption) : nullptr) {
+        IProjectDataTree *tree = App ? App->ProjectDataTree() : nullptr;
+        if (IProjectDataItem *item = tree ? tree->FindTable(caption) : nullptr) {
             caption = item->GetCaption();
             image = TableImage(item);
         }
@@ -569,7 +569,7 @@ void TFormixEditorF::BuildDataItemTree()
     tvDB->clear();
     lvDB->clear();
     FNodes.clear();
-    ComPtr<ITSimpleFeatureTable> table = DataItem ? DataItem->Entry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+    ComPtr<ITSimpleFeatureTable> table = DataItem ? DataItem->GetEntry().query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     if (!table)
         return;
     const QString caption = DataItem->GetCaption();
@@ -728,7 +728,7 @@ void TFormixEditorF::tvDBChange()
                 AddColumn(name, DBTypeToVarType(NormalizeADOType(type), qint32(size & 0xFFFF), qint32(size >> 16)), i);
             }
         } else if (DataItem) {
-            ComPtr<ITSimpleFeatureTable> table = DataItem->Entry.query<ITSimpleFeatureTable>();
+            ComPtr<ITSimpleFeatureTable> table = DataItem->GetEntry().query<ITSimpleFeatureTable>();
             if (!table)
                 return;
             ComPtr<ITDataSet> dataSet = CoTDataSet::Create();
@@ -853,7 +853,7 @@ ComPtr<IADORecordset> TFormixEditorF::OpenValues(QTreeWidgetItem *Node, const QS
         OneColumn = true;
         return command->Execute();
     }
-    ComPtr<ITSimpleFeatureTable> table = DataItem ? DataItem->Entry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+    ComPtr<ITSimpleFeatureTable> table = DataItem ? DataItem->GetEntry().query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     IMirelKernel *kernel = App ? App->Kernel() : nullptr;
     if (!table || !kernel)
         return {};
@@ -1043,7 +1043,7 @@ void TFormixEditorF::btTestClick()
 // ---------------------------------------------------------------------------------------------------------------
 // Creators
 
-bool EditExpressionForDataItem(QWidget *Owner, IProjectHost *Application, QString &Text, TDataItem_ *Item)
+bool EditExpressionForDataItem(QWidget *Owner, IProjectHost *Application, QString &Text, IProjectDataItem *Item)
 {
     TFormixEditorF form(Owner, Application);
     form.DataItem = Item;

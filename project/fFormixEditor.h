@@ -4,7 +4,7 @@
 // expression handler.
 #pragma once
 
-#include "automation/uMRModelsIntf.h"
+#include "project/uMRModelsIntf.h"
 #include "foundation/uClassesEx.h"
 #include "outside/uMRFormixIntf.h"
 
@@ -27,7 +27,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class IADORecordset;
 class IProjectHost;
-class TDataItem_;
+class IProjectDataItem;
 
 class TFormixEditorF : public TFormEx {
     Q_OBJECT
@@ -58,7 +58,7 @@ public:
 
     // Per operator list, in menu order, the width of its widest name in bold.
     qint32 NameWidths[6] = {0, 0, 0, 0, 0, 0};
-    TDataItem_ *DataItem = nullptr;
+    IProjectDataItem *DataItem = nullptr;
     ComPtr<IUnknown> OutsideTable;
     QString ModelName;
     qint32 ModelNode = -1;
@@ -125,14 +125,14 @@ private:
     void AddColumn(const QString &Name, qint32 VarType, qint32 Index);
     TDBNode *NodeData(const QTreeWidgetItem *Node) const;
     ComPtr<IMRModels> Models() const;
-    QString TableImage(TDataItem_ *Item) const;
+    QString TableImage(IProjectDataItem *Item) const;
     void InsertColumnRef();
     // The recordset of a column's values; OneColumn when it comes from a statement selecting that column alone.
     ComPtr<IADORecordset> OpenValues(QTreeWidgetItem *Node, const QString &Column, bool &OneColumn);
 };
 
 // The editor on a table of the data tree (Item may be none).
-bool EditExpressionForDataItem(QWidget *Owner, IProjectHost *Application, QString &Text, TDataItem_ *Item);
+bool EditExpressionForDataItem(QWidget *Owner, IProjectHost *Application, QString &Text, IProjectDataItem *Item);
 // The editor on an outside table (an ADO recordset shows its columns).
 bool EditExpressionForOutsideTable(QWidget *Owner, IProjectHost *Application, QString &Text,
                                    const ComPtr<IUnknown> &OutsideTable);

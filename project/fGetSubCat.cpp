@@ -1,6 +1,6 @@
 #include "project/fGetSubCat.h"
 
-#include "datatree/uDataTree.h"
+#include "project/uProjectDataTree.h"
 #include "foundation/uActions.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uHTMLHelpHook.h"
@@ -176,7 +176,7 @@ void TGetSubCatF::btColSymClick()
 
 void TGetSubCatF::btDataClick()
 {
-    TDataItem_ *table = nullptr;
+    IProjectDataItem *table = nullptr;
     bool withDatabase = false;
     if (!SelectDataTableWithOption(this, Application, QString(), false, table, withDatabase,
                                    Text(LanguageManager, "caCatEditCatDBName", QStringLiteral("Database"))) ||
@@ -185,7 +185,7 @@ void TGetSubCatF::btDataClick()
     eTable->setText(table->GetEntryName());
     if (eName->text().isEmpty())
         eName->setText(table->GetEntryName());
-    if (ComPtr<ITSimpleFeatureTable> t = table->Entry.query<ITSimpleFeatureTable>()) {
+    if (ComPtr<ITSimpleFeatureTable> t = table->GetEntry().query<ITSimpleFeatureTable>()) {
         const qint32 geometry = t->geometryType();
         QRadioButton *rb = t->isTextTable() ? rbT
                            : (geometry == GEOMTYPE_LINE || geometry == GEOMTYPE_MULTILINE) ? rbL

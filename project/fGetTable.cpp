@@ -1,6 +1,6 @@
 #include "project/fGetTable.h"
 
-#include "datatree/uDataTree.h"
+#include "project/uProjectDataTree.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
 #include "project/uProjectHost.h"
@@ -16,22 +16,22 @@ namespace {
 
 constexpr qint32 GetTableHelpContext = 5929;
 
-void SetItem(QTreeWidgetItem *Node, TDataItem_ *Item)
+void SetItem(QTreeWidgetItem *Node, IProjectDataItem *Item)
 {
     Node->setText(0, Item->GetEntryName());
     Node->setData(0, Qt::UserRole, QVariant::fromValue<void *>(Item));
 }
 
-TDataItem_ *ItemOf(const QTreeWidgetItem *Node)
+IProjectDataItem *ItemOf(const QTreeWidgetItem *Node)
 {
-    return Node ? static_cast<TDataItem_ *>(Node->data(0, Qt::UserRole).value<void *>()) : nullptr;
+    return Node ? static_cast<IProjectDataItem *>(Node->data(0, Qt::UserRole).value<void *>()) : nullptr;
 }
 
-void Walk(QTreeWidget *Tree, TDataItem_ *Item)
+void Walk(QTreeWidget *Tree, IProjectDataItem *Item)
 {
     for (int i = 0; i < Item->GetChildCount(); ++i) {
-        TDataItem_ *child = Item->GetChildItem(i);
-        if (child->Kind == di_database) {
+        IProjectDataItem *child = Item->GetChildItem(i);
+        if (child->IsDatabase()) {
             auto *database = new QTreeWidgetItem(Tree);
             SetItem(database, child);
             // Not below a database: its children are its tables.
@@ -109,14 +109,14 @@ TGetTableF::TGetTableF(QWidget *Owner, IProjectHost *Application)
 void TGetTableF::FillTree()
 {
     lvData->clear();
-    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
+    IProjectDataTree *tree = Application ? Application->ProjectDataTree() : nullptr;
     if (tree && tree->ProjectItem())
         Walk(lvData, tree->ProjectItem());
     lvData->expandAll();
     UpdateOK();
 }
 
-TDataItem_ *TGetTableF::SelectedTable() const
+IProjectDataItem *TGetTableF::SelectedTable() const
 {
     const QList<QTreeWidgetItem *> selected = lvData->selectedItems();
     if (selected.size() != 1 || !selected.first()->parent())
@@ -138,7 +138,7 @@ void TGetTableF::btOKClick()
 
 namespace {
 
-bool RunGetTable(TGetTableF &Form, TDataItem_ *&Table)
+bool RunGetTable(TGetTableF &Form, IProjectDataItem *&Table)
 {
     Form.FillTree();
     switch (ShowModal(&Form)) {
@@ -155,7 +155,7 @@ bool RunGetTable(TGetTableF &Form, TDataItem_ *&Table)
 
 } // namespace
 
-bool SelectDataTable(QWidget *Owner, IProjectHost *Application, const QString &LabelText, TDataItem_ *&Table,
+bool SelectDataTable(QWidget *Owner, IProjectHost *Application, const QString &LabelText, IProjectDataItem *&Table,
                      bool ShowNone)
 {
     TGetTableF form(Owner, Application);
@@ -165,7 +165,7 @@ bool SelectDataTable(QWidget *Owner, IProjectHost *Application, const QString &L
 }
 
 bool SelectDataTableWithOption(QWidget *Owner, IProjectHost *Application, const QString &LabelText, bool ShowNone,
-                               TDataItem_ *&Table, bool &Checked, const QString &CheckCaption)
+                               IProjectDataItem *&Table, bool &Checked, const QString &CheckCaption)
 {
     TGetTableF form(Owner, Application);
     form.Label1->setText(LabelText);
@@ -173,7 +173,7 @@ bool SelectDataTableWithOption(QWidget *Owner, IProjectHost *Application, const 
     form.CheckBox1->setVisible(true);
     form.CheckBox1->setChecked(Checked);
     form.CheckBox1->setText(CheckCaption);
-    TDataItem_ *chosen = nullptr;
+    IProjectDataItem *chosen = nullptr;
     const int before = Checked;
     if (!RunGetTable(form, chosen))
         return false;

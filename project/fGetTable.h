@@ -8,7 +8,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class IProjectHost;
-class TDataItem_;
+class IProjectDataItem;
 
 class TGetTableF : public TFormEx {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // Fills the tree from the application's data tree: databases, wherever they lie, with their tables.
     void FillTree();
     // The data-tree item of the selected table node; nil when no table is selected.
-    TDataItem_ *SelectedTable() const;
+    IProjectDataItem *SelectedTable() const;
 
 private:
     void UpdateOK();
@@ -35,8 +35,8 @@ private:
 };
 
 // True when closed with OK (Table is the chosen table item) or with btNone (Table is nil).
-bool SelectDataTable(QWidget *Owner, IProjectHost *Application, const QString &LabelText, TDataItem_ *&Table,
+bool SelectDataTable(QWidget *Owner, IProjectHost *Application, const QString &LabelText, IProjectDataItem *&Table,
                      bool ShowNone);
 // The same with the check box shown; OK also gives back its state.
 bool SelectDataTableWithOption(QWidget *Owner, IProjectHost *Application, const QString &LabelText, bool ShowNone,
-                               TDataItem_ *&Table, bool &Checked, const QString &CheckCaption);
+                               IProjectDataItem *&Table, bool &Checked, const QString &CheckCaption);

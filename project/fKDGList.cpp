@@ -1,6 +1,6 @@
 #include "project/fKDGList.h"
 
-#include "datatree/uDataTree.h"
+#include "project/uProjectDataTree.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
 #include "project/fEditKDG.h"
@@ -200,7 +200,7 @@ void TKDGListF::acAddExecute()
     QString name, description;
     if (!EditKDGNameDescription(this, name, description, App, 0))
         return;
-    TDataItem_ *table = nullptr;
+    IProjectDataItem *table = nullptr;
     if (!SelectDataTable(this, App, Text(QStringLiteral("caMLIKDGSelectTable")), table, true))
         return;
     auto item = std::make_unique<TKDGItem_>();
@@ -231,8 +231,8 @@ void TKDGListF::acEditExecute()
     if (!item)
         return;
     IMRKDGDef *d = item->Definition.get();
-    TDataItem_ *table = nullptr;
-    if (TDataTree_ *tree = App ? App->GetDataTree() : nullptr)
+    IProjectDataItem *table = nullptr;
+    if (IProjectDataTree *tree = App ? App->ProjectDataTree() : nullptr)
         table = tree->FindTable(d->databaseName() + QLatin1Char('.') + d->tableName());
     if (!EditKDG(this, App, item, table))
         return;

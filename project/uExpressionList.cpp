@@ -1,6 +1,6 @@
 #include "project/uExpressionList.h"
 
-#include "datatree/uDataTree.h"
+#include "project/uProjectDataTree.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uDOMUtils.h"
 
@@ -309,11 +309,11 @@ HRESULT TryPrepareFormixHandlerForEntry(IProjectHost *Application, const ComPtr<
     }
 }
 
-HRESULT PrepareFormixHandlerForDataItem(IProjectHost *Application, TDataItem_ *Item, const QString &Text,
+HRESULT PrepareFormixHandlerForDataItem(IProjectHost *Application, IProjectDataItem *Item, const QString &Text,
                                         ComPtr<IFormixHandler> &Handler)
 {
     try {
-        return PrepareFormixHandlerForEntry(Application, Item ? Item->Entry : ComPtr<IUnknown>(), Text, Handler);
+        return PrepareFormixHandlerForEntry(Application, Item ? Item->GetEntry() : ComPtr<IUnknown>(), Text, Handler);
     } catch (...) {
         return E_UNEXPECTED;
     }
@@ -326,8 +326,8 @@ HRESULT PrepareFormixHandlerForTable(IProjectHost *Application, const ComPtr<ITS
         if (!Table)
             throw Exception(QStringLiteral("PrepareFormixHandlerForTable: no table"));
         const QString name = Table->cacheName();
-        TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
-        TDataItem_ *item = tree ? tree->FindTable(name) : nullptr;
+        IProjectDataTree *tree = Application ? Application->ProjectDataTree() : nullptr;
+        IProjectDataItem *item = tree ? tree->FindTable(name) : nullptr;
         if (!item)
             return S_FALSE;
         return PrepareFormixHandlerForDataItem(Application, item, Text, Handler);

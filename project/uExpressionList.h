@@ -12,7 +12,7 @@
 #include <QSet>
 #include <QString>
 
-class TDataItem_;
+class IProjectDataItem;
 
 class TExpressionItem_ {
 public:
@@ -85,7 +85,7 @@ HRESULT PrepareFormixHandlerForEntry(IProjectHost *Application, const ComPtr<IUn
                                      ComPtr<IFormixHandler> &Handler);
 HRESULT TryPrepareFormixHandlerForEntry(IProjectHost *Application, const ComPtr<IUnknown> &Data,
                                         const QString &Text, ComPtr<IFormixHandler> &Handler);
-HRESULT PrepareFormixHandlerForDataItem(IProjectHost *Application, TDataItem_ *Item, const QString &Text,
+HRESULT PrepareFormixHandlerForDataItem(IProjectHost *Application, IProjectDataItem *Item, const QString &Text,
                                         ComPtr<IFormixHandler> &Handler);
 // 1, the handler neither created nor changed, when the table is not in the data tree.
 HRESULT PrepareFormixHandlerForTable(IProjectHost *Application, const ComPtr<ITSimpleFeatureTable> &Table,

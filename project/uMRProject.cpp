@@ -13,7 +13,7 @@
 #include "project/uMRProjectDefHost.h"
 #include "project/uMRProjectSettings.h"
 #include "projectdef/uProjectDef.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uModalRunner.h"

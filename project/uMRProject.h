@@ -14,7 +14,7 @@
 
 class TColorLists_;
 class TColorSymbolSett_;
-class TDataItem_;
+class IProjectDataItem;
 class TMRFileList_;
 class TMRProjectDefHost_;
 class TMRProjectSettings_;
@@ -149,7 +149,7 @@ public:
     void UpdateColorsSymbolsByEditTables();
     // Takes the colour and symbol the definition of Table prescribes into Setting and redraws the command images
     // of ImageName; a symbol library that is not open is reported and the symbol stays.
-    void UpdateColorSymbolFromTableDef(TDataItem_ *Table, TColorSymbolSett_ *Setting, const QString &ImageName);
+    void UpdateColorSymbolFromTableDef(IProjectDataItem *Table, TColorSymbolSett_ *Setting, const QString &ImageName);
     // The same for the one table of the data tree with that cache table id, into the default look of its geometry
     // kind; nothing for an id the tree does not know.
     void UpdateColorsSymbolsForTable(qint32 CacheTableID);

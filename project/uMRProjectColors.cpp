@@ -1,6 +1,6 @@
 // The project's default colour and symbol of each geometry kind taken from the definitions of the tables being
 // edited.
-#include "datatree/uDataTree.h"
+#include "project/uProjectDataTree.h"
 #include "platform/uSysUtils.h"
 #include "project/uColorSymbolSett.h"
 #include "project/uMRProject.h"
@@ -12,8 +12,8 @@
 void TMRProject_::UpdateColorsSymbolsByEditTables()
 {
     IProjectHost *host = Application();
-    TDataTree_ *tree = host ? host->GetDataTree() : nullptr;
-    if (!tree || host->IsProjectClosing() || !tree->EditedItem)
+    IProjectDataTree *tree = host ? host->ProjectDataTree() : nullptr;
+    if (!tree || host->IsProjectClosing() || !tree->GetEditedItem())
         return;
     const struct {
         qint32 Geometry;
@@ -25,15 +25,15 @@ void TMRProject_::UpdateColorsSymbolsByEditTables()
         {1, DefaultPoint(), "imageDefaultPoint"},
     };
     for (const auto &k : kinds)
-        if (TDataItem_ *table = tree->GetEditedTable(k.Geometry))
+        if (IProjectDataItem *table = tree->GetEditedTable(k.Geometry))
             UpdateColorSymbolFromTableDef(table, k.Setting, QLatin1String(k.Image));
 }
 
 void TMRProject_::UpdateColorsSymbolsForTable(qint32 CacheTableID)
 {
     IProjectHost *host = Application();
-    TDataTree_ *tree = host ? host->GetDataTree() : nullptr;
-    TDataItem_ *table = tree ? tree->FindTableByCacheID(CacheTableID) : nullptr;
+    IProjectDataTree *tree = host ? host->ProjectDataTree() : nullptr;
+    IProjectDataItem *table = tree ? tree->FindTableByCacheID(CacheTableID) : nullptr;
     if (!table)
         return;
     switch (table->GetGeometryType()) {
@@ -47,16 +47,16 @@ void TMRProject_::UpdateColorsSymbolsForTable(qint32 CacheTableID)
     }
 }
 
-void TMRProject_::UpdateColorSymbolFromTableDef(TDataItem_ *Table, TColorSymbolSett_ *Setting,
+void TMRProject_::UpdateColorSymbolFromTableDef(IProjectDataItem *Table, TColorSymbolSett_ *Setting,
                                                 const QString &ImageName)
 {
     if (!Table || !Setting || !ProjectDef)
         return;
     IProjectHost *host = Application();
-    TDataTree_ *tree = host ? host->GetDataTree() : Table->Tree;
+    IProjectDataTree *tree = host ? host->ProjectDataTree() : Table->GetTree();
     const QString tableName = Table->GetTableName();
     const QString database =
-        tree && tree->EditedItem ? QFileInfo(tree->EditedItem->GetDatabasePath()).fileName() : QString();
+        tree && tree->GetEditedItem() ? QFileInfo(tree->GetEditedItem()->GetDatabasePath()).fileName() : QString();
     const TTableDef_ *def = ProjectDef->FindTableDef(database, tableName, Table->GetGeometryType());
     if (!def)
         return;

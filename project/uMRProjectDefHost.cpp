@@ -1,18 +1,18 @@
 #include "project/uMRProjectDefHost.h"
 
-#include "datatree/uDataTree.h"
+#include "project/uProjectDataTree.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "project/uMRProject.h"
 
 namespace {
 
-TDataTree_ *Tree(TMRProject_ *Project)
+IProjectDataTree *Tree(TMRProject_ *Project)
 {
     IProjectHost *host = Project ? Project->Application() : nullptr;
-    return host ? host->GetDataTree() : nullptr;
+    return host ? host->ProjectDataTree() : nullptr;
 }
 
-bool TableItem(TDataItem_ *Item, QString &DatabasePath, QString &TableName)
+bool TableItem(IProjectDataItem *Item, QString &DatabasePath, QString &TableName)
 {
     if (!Item)
         return false;
@@ -25,8 +25,8 @@ bool TableItem(TDataItem_ *Item, QString &DatabasePath, QString &TableName)
 
 bool TMRProjectDefHost_::FindDatabaseByCacheID(qint32 ID, QString &DatabasePath)
 {
-    TDataTree_ *tree = Tree(FProject);
-    TDataItem_ *item = tree ? tree->FindDatabaseByCacheID(ID) : nullptr;
+    IProjectDataTree *tree = Tree(FProject);
+    IProjectDataItem *item = tree ? tree->FindDatabaseByCacheID(ID) : nullptr;
     if (!item)
         return false;
     DatabasePath = item->GetDatabasePath();
@@ -35,22 +35,22 @@ bool TMRProjectDefHost_::FindDatabaseByCacheID(qint32 ID, QString &DatabasePath)
 
 bool TMRProjectDefHost_::FindTableByCacheID(qint32 ID, QString &DatabasePath, QString &TableName)
 {
-    TDataTree_ *tree = Tree(FProject);
+    IProjectDataTree *tree = Tree(FProject);
     return tree && TableItem(tree->FindTableByCacheID(ID), DatabasePath, TableName);
 }
 
 bool TMRProjectDefHost_::IndexOfCacheTableID(qint32 ID, QString &DatabasePath, QString &TableName)
 {
-    TDataTree_ *tree = Tree(FProject);
+    IProjectDataTree *tree = Tree(FProject);
     return tree && TableItem(tree->IndexOfCacheTableID(ID), DatabasePath, TableName);
 }
 
 bool TMRProjectDefHost_::GetDatabaseTableNames(qint32 ID, QStringList &Names)
 {
     Names.clear();
-    TDataTree_ *tree = Tree(FProject);
-    TDataItem_ *item = tree ? tree->FindDatabaseByCacheID(ID) : nullptr;
-    const ComPtr<ITSimpleFeatureEntry> entry = item ? item->Entry.query<ITSimpleFeatureEntry>() : nullptr;
+    IProjectDataTree *tree = Tree(FProject);
+    IProjectDataItem *item = tree ? tree->FindDatabaseByCacheID(ID) : nullptr;
+    const ComPtr<ITSimpleFeatureEntry> entry = item ? item->GetEntry().query<ITSimpleFeatureEntry>() : nullptr;
     const ComPtr<ITSimpleFeatureTables> tables = entry ? entry->tables() : nullptr;
     if (!tables)
         return false;

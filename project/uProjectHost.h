@@ -13,7 +13,7 @@
 #include <QString>
 
 class TActions_;
-class TDataTree_;
+class IProjectDataTree;
 class QWidget;
 class TImageList_;
 class TMRProject_;
@@ -50,8 +50,8 @@ public:
     virtual TMRProject_ *GetProject() { return nullptr; }
     // The models object an automation client handed to the application; empty until one did.
     virtual ComPtr<IUnknown> GetModels() { return {}; }
-    // The application's data tree; nil while there is none.
-    virtual TDataTree_ *GetDataTree() { return nullptr; }
+    // The application's data tree (what the project asks of it); nil while there is none.
+    virtual IProjectDataTree *ProjectDataTree() { return nullptr; }
 
     // Default colours and symbols, linked files and their window.
     // The kernel's language manager; empty when the kernel has none.

@@ -11,7 +11,7 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMirelBlock.h"
 #include "outsidedraw/uMirOcxCtr.h"

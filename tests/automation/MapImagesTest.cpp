@@ -8,7 +8,7 @@
 #include "automation/uMirelAtlas.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSharedMemory.h"
 #include "support/DataFixtures.h"

@@ -15,7 +15,7 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "foundation/uPopupMenus.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRCoClasses.h"

@@ -7,7 +7,7 @@
 
 #include "projectdef/uDBTypeName.h"
 #include "automation/uIMRProject.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "project/uCategories.h"
 #include "project/uExpressionList.h"
 #include "project/uMRProjectSettings.h"

@@ -15,7 +15,7 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uMirelBlock.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"

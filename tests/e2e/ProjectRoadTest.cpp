@@ -12,7 +12,7 @@
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uMRActiveDBGrid.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "mapwindows/uPreviewWindow.h"

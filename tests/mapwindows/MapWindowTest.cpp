@@ -18,7 +18,7 @@
 #include "outside/uMRWmsIntf.h"
 #include "platform/uMessageBus.h"
 #include "project/uMRProject.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProjectSettings.h"
 #include "support/ModalScript.h"

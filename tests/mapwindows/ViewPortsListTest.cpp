@@ -10,7 +10,7 @@
 #include "foundation/uMirelParams.h"
 #include "mapwindows/fViewPortsList.h"
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "outside/uComFactory.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"

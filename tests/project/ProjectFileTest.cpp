@@ -3,7 +3,7 @@
 #include "support/XmlCompare.h"
 
 #include "colour/uColorLists.h"
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 #include "project/uExpressionList.h"
 #include "project/uMRFileList.h"
 #include "outside/uXMLRead.h"

@@ -1,6 +1,6 @@
 // Named expressions: IDs, unique names, find-or-add, packing, the section's XML, references and the
 // preparation of expression handlers (against a recording handler).
-#include "ProjectTestSupport.h"
+#include "project/ProjectTestSupport.h"
 #include "support/XmlCompare.h"
 
 #include "datatree/uDataTree.h"
@@ -94,7 +94,7 @@ struct THandlerHost : TTestProjectHost {
         TDataItem_ *db = Tree.ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(new TFakeEntry(QStringLiteral("Census"))));
         db->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(Towns.get())));
     }
-    TDataTree_ *GetDataTree() override { return &Tree; }
+    IProjectDataTree *ProjectDataTree() override { return &Tree; }
     ComPtr<IUnknown> GetModels() override { return ModelsObject; }
 };
 

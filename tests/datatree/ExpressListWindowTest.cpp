@@ -1,6 +1,6 @@
 // The expression list window and its name dialog driven by their controls: the working copy, the initial text,
 // the six commands, the expression box, the results, and the refusals of the name dialog.
-#include "ProjectTestSupport.h"
+#include "project/ProjectTestSupport.h"
 
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
@@ -49,7 +49,7 @@ struct TListHost : TTestProjectHost {
         Tree.ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(new TNamedEntry(QStringLiteral("db"))))
             ->AddChild(di_table, Table);
     }
-    TDataTree_ *GetDataTree() override { return &Tree; }
+    IProjectDataTree *ProjectDataTree() override { return &Tree; }
     TMRProject_ *MarkProjectModified() override
     {
         ++Modified;

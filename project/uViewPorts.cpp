@@ -1,4 +1,4 @@
-#include "mapwindows/uViewPorts.h"
+#include "project/uViewPorts.h"
 
 #include "foundation/uConvertTools.h"
 #include "foundation/uDOMUtils.h"
@@ -22,9 +22,10 @@ QString DotFloatText(double Value)
 // ---------------------------------------------------------------------------------------------------------------
 // TViewPort_
 
-TViewPort_::TViewPort_() : FTwin(new TNamedViewPort)
+TViewPort_::TViewPort_() : FTwin(TwinMaker ? TwinMaker() : ComPtr<INamedViewPort>())
 {
-    FTwin->SetViewPort(this);
+    if (FTwin)
+        FTwin->SetViewPort(this);
 }
 
 TViewPort_::~TViewPort_()
@@ -113,9 +114,10 @@ void TViewPorts_::Delete(int Index)
 // ---------------------------------------------------------------------------------------------------------------
 // TNamedViewPorts_
 
-TNamedViewPorts_::TNamedViewPorts_() : FTwin(new TNamedViewPorts)
+TNamedViewPorts_::TNamedViewPorts_() : FTwin(TwinMaker ? TwinMaker() : ComPtr<INamedViewPorts>())
 {
-    FTwin->SetList(this);
+    if (FTwin)
+        FTwin->SetList(this);
 }
 
 TNamedViewPorts_::~TNamedViewPorts_()

@@ -1,6 +1,6 @@
 // The cartodiagram list window, the editor and the segment dialogs driven by their controls: new, edit and delete
 // on the project's list, the editor's enabled states, segment commands and write-back, and the samples.
-#include "ProjectTestSupport.h"
+#include "project/ProjectTestSupport.h"
 
 #include "datatree/uDataTree.h"
 #include "foundation/ButtonsEx.h"
@@ -53,7 +53,7 @@ struct TKDGHost : TTestProjectHost {
                         ->AddChild(di_database, ComPtr<IUnknown>(new TNamedEntry(QStringLiteral("db"))))
                         ->AddChild(di_table, ComPtr<IUnknown>(new TNamedEntry(QStringLiteral("roads"))));
     }
-    TDataTree_ *GetDataTree() override { return &Tree; }
+    IProjectDataTree *ProjectDataTree() override { return &Tree; }
     TMRProject_ *GetProject() override { return Project; }
     TMRProject_ *MarkProjectModified() override
     {
@@ -235,7 +235,7 @@ TEST_F(KDGDialogsTest, NewCartodiagramTakesTheNextFreeIdAndCancelAddsNothing)
 TEST_F(KDGDialogsTest, NewCartodiagramOnATableStoresItsNames)
 {
     ModalScript script([](QDialog &form) { Trigger(form, "acAdd"); });
-    TDataItem_ *editorTable = nullptr;
+    IProjectDataItem *editorTable = nullptr;
     script.form([](QDialog &form) { click(form, "btOK"); })
         .form([&](QDialog &form) {
             auto *lv = findControl<QTreeWidget>(form, "lvData");
@@ -285,7 +285,7 @@ TEST_F(KDGDialogsTest, EditFindsTheTableRefreshesTheLayersAndShowsTheNewCounts)
 {
     AddItem(7, true);
     AddItem(8); // its table is not open: no context
-    QList<TDataItem_ *> tables;
+    QList<IProjectDataItem *> tables;
     QStringList counts;
     ModalScript script([&](QDialog &form) {
         for (int row : {0, 1}) {
@@ -305,7 +305,7 @@ TEST_F(KDGDialogsTest, EditFindsTheTableRefreshesTheLayersAndShowsTheNewCounts)
         click(form, "btCancel");
     });
     ShowKDGListWindow(nullptr, &Host);
-    EXPECT_EQ(tables, QList<TDataItem_ *>({Host.TableItem, nullptr}));
+    EXPECT_EQ(tables, QList<IProjectDataItem *>({Host.TableItem, nullptr}));
     EXPECT_EQ(counts, QStringList({"2", "3"}));
     EXPECT_EQ(Host.Refreshed, QList<qint32>({7}));
     EXPECT_EQ(Host.Modified, 1);

@@ -1,9 +1,9 @@
 // The expression editor driven by its controls: the memo and the operator menus, the data panel of the three
 // variants (a shapefile table of the data tree, an outside SQLite table, nodes of a models object), column
 // references, the list of values with its questions, and the test through a recording expression handler.
-#include "ProjectTestSupport.h"
+#include "project/ProjectTestSupport.h"
 
-#include "automation/uMRModelsIntf.h"
+#include "project/uMRModelsIntf.h"
 #include "datatree/uDataTree.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRCoClasses.h"
@@ -238,7 +238,7 @@ struct TEditorHost : TTestProjectHost {
     {
         KernelObject->languageManager()->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
     }
-    TDataTree_ *GetDataTree() override { return &Tree; }
+    IProjectDataTree *ProjectDataTree() override { return &Tree; }
     ComPtr<IUnknown> GetModels() override { return ModelsObject; }
     ComPtr<IMRLanguageManager> LanguageManager() override
     {

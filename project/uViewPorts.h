@@ -3,7 +3,7 @@
 // named extents, saved in the project file as "ViewPorts").
 #pragma once
 
-#include "automation/uINamedViewPorts.h"
+#include "platform/uComObj.h"
 #include "outside/uDataConvertIntf.h"
 #include "foundation/uOwningList.h"
 
@@ -11,6 +11,51 @@
 #include <QDomNodeList>
 #include <QString>
 #include <functional>
+
+// The automation twins of a view port and of the named list (INamedViewPort, INamedViewPorts). The automation
+// implements them and sets the makers (TViewPort_::TwinMaker, TNamedViewPorts_::TwinMaker) when the program
+// starts; without a maker a view port or list has no twin.
+class TViewPort_;
+class TNamedViewPorts_;
+
+class INamedViewPort : public virtual IDispatch {
+public:
+    static constexpr const char *InterfaceName = "INamedViewPort";
+    virtual HRESULT get_Name(QString &Value) = 0;
+    virtual HRESULT put_Name(const QString &Value) = 0;
+    virtual HRESULT get_VMin(double &Value) = 0;
+    virtual HRESULT put_VMin(double Value) = 0;
+    virtual HRESULT get_HMin(double &Value) = 0;
+    virtual HRESULT put_HMin(double Value) = 0;
+    virtual HRESULT get_VSize(double &Value) = 0;
+    virtual HRESULT put_VSize(double Value) = 0;
+    virtual HRESULT get_HSize(double &Value) = 0;
+    virtual HRESULT put_HSize(double Value) = 0;
+    virtual HRESULT get_scale(qint32 &Value) = 0;
+    virtual HRESULT put_scale(qint32 Value) = 0;
+    virtual HRESULT get_CSID(qint32 &Value) = 0;
+    virtual HRESULT put_CSID(qint32 Value) = 0;
+    // The view port the twin serves; nil once it is gone.
+    virtual TViewPort_ *ViewPort() = 0;
+    // Links the twin to its view port (nil: the view port goes).
+    virtual void SetViewPort(TViewPort_ *ViewPort) = 0;
+};
+
+class INamedViewPorts : public virtual IDispatch {
+public:
+    static constexpr const char *InterfaceName = "INamedViewPorts";
+    virtual HRESULT get_Count(qint32 &Value) = 0;
+    // An index outside the list fails with the list-index error.
+    virtual HRESULT get_Item(qint32 Index, ComPtr<INamedViewPort> &Value) = 0;
+    // The first view port of that name (case-sensitive), -1 when none.
+    virtual HRESULT indexOf(const QString &Name, qint32 &RetValue) = 0;
+    // Appends a view port (angle 0) when no view port has the name and answers its twin; nil when the name exists.
+    virtual HRESULT add(const QString &Name, double HMin, double VMin, double HSize, double VSize, qint32 scale,
+                        qint32 CSID, ComPtr<INamedViewPort> &RetValue) = 0;
+    virtual TNamedViewPorts_ *List() = 0;
+    // Links the twin to its list (nil: the list goes).
+    virtual void SetList(TNamedViewPorts_ *List) = 0;
+};
 
 class TViewPort_ {
 public:
@@ -32,9 +77,10 @@ public:
     TNamedViewPorts_ *Owner = nullptr;
 
     ComPtr<INamedViewPort> Twin() const { return FTwin; }
+    static inline std::function<ComPtr<INamedViewPort>()> TwinMaker;
 
 private:
-    ComPtr<TNamedViewPort> FTwin;
+    ComPtr<INamedViewPort> FTwin;
 };
 
 class TViewPorts_ {
@@ -78,6 +124,7 @@ public:
     ~TNamedViewPorts_() override;
 
     ComPtr<INamedViewPorts> Twin() const { return FTwin; }
+    static inline std::function<ComPtr<INamedViewPorts>()> TwinMaker;
     // Runs when a client changed the list or one of its view ports (the project marks itself modified).
     std::function<void()> OnChange;
     void Changed() const
@@ -108,7 +155,7 @@ public:
     void WriteViewPort(int Index, QDomElement Parent) const;
 
 private:
-    ComPtr<TNamedViewPorts> FTwin;
+    ComPtr<INamedViewPorts> FTwin;
     // Held only while LoadFromXML runs.
     ComPtr<IDataConvertMR> FConverter;
 

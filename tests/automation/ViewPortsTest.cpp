@@ -1,8 +1,9 @@
 // View ports: a map window's view history and the project's named view ports with their "ViewPorts" section.
-#include "ProjectTestSupport.h"
+#include "project/ProjectTestSupport.h"
 #include "support/XmlCompare.h"
 
-#include "mapwindows/uViewPorts.h"
+#include "automation/uINamedViewPorts.h"
+#include "project/uViewPorts.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ TEST(ViewHistory, KeepsTheNewestThirtyTwo)
 
 TEST(NamedViewPorts, ListOperationsAndTwins)
 {
+    RegisterViewPortTwins(); // as the application object does when it starts
     TNamedViewPorts_ list;
     TViewPort_ *a = list.Add(QStringLiteral("Centre"), 1001, 1, 2, 3, 4, 5000, 0);
     EXPECT_EQ(list.IndexOf(QStringLiteral("Centre")), 0);

@@ -1,6 +1,6 @@
 // The table chooser: databases anywhere in the data tree listed with their tables, OK only on a table, btNone and
 // the check box.
-#include "ProjectTestSupport.h"
+#include "project/ProjectTestSupport.h"
 
 #include "datatree/uDataTree.h"
 #include "outside/uMRDataMgr.h"
@@ -37,7 +37,7 @@ struct TTableHost : TTestProjectHost {
         folder->AddChild(di_raster, Entry("Photo"));
         Tree.ProjectItem()->AddChild(di_database, Entry("Census"));
     }
-    TDataTree_ *GetDataTree() override { return WithTree ? &Tree : nullptr; }
+    IProjectDataTree *ProjectDataTree() override { return WithTree ? &Tree : nullptr; }
 };
 
 QTreeWidgetItem *Node(QDialog &Form, int Top, int Child = -1)
@@ -75,7 +75,7 @@ TEST(GetTableTest, DatabasesInFoldersWithTheirTablesAndOKOnlyOnATable)
         Select(form, Node(form, 0, 1));
         click(form, "btOK");
     });
-    TDataItem_ *table = nullptr;
+    IProjectDataItem *table = nullptr;
     ASSERT_TRUE(SelectDataTable(nullptr, &host, QStringLiteral("Pick"), table, false));
     EXPECT_EQ(table, host.Nodes);
 }
@@ -112,7 +112,7 @@ TEST(GetTableTest, NoneAndCancelAndTheCheckBox)
             click(form, QString::fromUtf8(c.Button));
         });
         TDataItem_ *sentinel = host.Nodes;
-        TDataItem_ *table = sentinel;
+        IProjectDataItem *table = sentinel;
         bool checked = false;
         EXPECT_EQ(SelectDataTableWithOption(nullptr, &host, QString(), true, table, checked,
                                             QStringLiteral("Database")),
