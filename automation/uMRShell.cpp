@@ -159,7 +159,7 @@ QList<QPointer<TMapWindow_>> ShellWindowList(TMirel32_ &App, const OleVariant &M
     return result;
 }
 
-// Runs Action on each window of the list, in order (a window that went meanwhile is passed over).
+// Runs Action on each window of the list, in order (a window closed by an earlier window's action is passed over).
 template<class F> HRESULT ShellForEachWindow(TMirel32_ &App, const OleVariant &MapWindows, F &&Action)
 {
     const QList<QPointer<TMapWindow_>> windows = ShellWindowList(App, MapWindows);

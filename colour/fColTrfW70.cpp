@@ -574,7 +574,7 @@ void TColTrfWF::EditCell(bool Range, int ACol, int ARow)
     FEditCol = ACol;
     FEditRow = ARow;
     FValueEditing = value;
-    // Enter and Escape belong to the editor meanwhile.
+    // While a cell editor is open, Enter and Escape go to it.
     btNext->setDefault(false);
     editor->setGeometry(cell.left() + 1, cell.top() + 1, grid->ColWidths(ACol) + 1, qMax(cell.height(), 18));
     editor->setText(grid->Cells(ACol, ARow));

@@ -48,7 +48,7 @@ public:
     qint32 ValueType = -1;
     // The text the transfer was built from (the reference in expression mode).
     QString SourceText;
-    // The index of the transfer made on Finish or Edit; -1 until then.
+    // The index of the transfer made on Finish or Edit; -1 while none has been made.
     int ResultIndex = -1;
 
     QLabel *laPicture;

@@ -87,7 +87,7 @@ public:
     qint32 Index = -1;
     std::vector<std::unique_ptr<TStdTrfItem>> Rows[3];
     TSymbolRef Defaults[3];
-    // The index of the transfer made in new mode; -1 until then.
+    // The index of the transfer made in new mode; -1 while none has been made.
     int NewIndex = -1;
     TGetSymbolF *Picker = nullptr;
     TGetTxtStyleFromLibF *StylePicker = nullptr;

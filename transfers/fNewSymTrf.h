@@ -22,7 +22,7 @@ public:
     ~TNewSymTrfF() override;
 
     ITransfersApplication *Application = nullptr;
-    // The index of the transfer made on OK; -1 until then.
+    // The index of the transfer made on OK; -1 while none has been made.
     int NewIndex = -1;
 
     QLabel *laName = nullptr, *laDes = nullptr;

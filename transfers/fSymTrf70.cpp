@@ -805,7 +805,7 @@ void TSymTrf70F::EditCell(bool Range, int ACol, int ARow)
     FEditCol = ACol;
     FEditRow = ARow;
     FCancelEdit = false;
-    // Enter and Escape belong to the editor meanwhile.
+    // While a cell editor is open, Enter and Escape go to it.
     btNext->setDefault(false);
     editor->setGeometry(topLeft.x() + 1, topLeft.y() + 1, cell.width() + 1, cell.height() + 1);
     editor->setText(grid->Cells(ACol, ARow));
@@ -830,6 +830,21 @@ void TSymTrf70F::CancelCellEdit()
     btNext->setDefault(PageIndex() >= 5);
 }
 
+// The value typed into a value cell, in the values' type; a number that does not read shows its error.
+bool TSymTrf70F::TypedValue(const QString &Typed, OleVariant &Value)
+{
+    if (Lists.ValueType != WVT_INTEGER && Lists.ValueType != WVT_DOUBLE) {
+        Value = OleVariant(Typed);
+        return true;
+    }
+    const bool integer = Lists.ValueType == WVT_INTEGER;
+    if (TransferTextToValue(Converter.get(), Lists.ValueType, Typed, Value, integer ? -1 : seDecPlaces->value()))
+        return true;
+    ShowError(FormatMessage(Text(integer ? QStringLiteral("msBadIntegerValue") : QStringLiteral("msBadNumberValue")),
+                            {Typed}));
+    return false;
+}
+
 bool TSymTrf70F::EndTableCellEdit()
 {
     TVariantList &list = Lists.List(FEditKind);
@@ -838,18 +853,8 @@ bool TSymTrf70F::EndTableCellEdit()
     QString shown = typed;
     if (FEditCol == 0) {
         OleVariant value;
-        if (Lists.ValueType == WVT_INTEGER || Lists.ValueType == WVT_DOUBLE) {
-            const bool integer = Lists.ValueType == WVT_INTEGER;
-            if (!TransferTextToValue(Converter.get(), Lists.ValueType, typed, value,
-                                     integer ? -1 : seDecPlaces->value())) {
-                ShowError(FormatMessage(Text(integer ? QStringLiteral("msBadIntegerValue")
-                                                     : QStringLiteral("msBadNumberValue")),
-                                        {typed}));
-                return false;
-            }
-        } else {
-            value = OleVariant(typed);
-        }
+        if (!TypedValue(typed, value))
+            return false;
         const int other = list.IndexOfValue(value);
         if (other >= 0 && other != FEditRow - 1) {
             ShowError(FormatMessage(Text(QStringLiteral("msCTWDuplicateValues")), {typed}));
@@ -871,18 +876,8 @@ bool TSymTrf70F::EndRangeCellEdit()
     QString shown = typed;
     if (FEditCol <= 1) {
         OleVariant value;
-        if (Lists.ValueType == WVT_INTEGER || Lists.ValueType == WVT_DOUBLE) {
-            const bool integer = Lists.ValueType == WVT_INTEGER;
-            if (!TransferTextToValue(Converter.get(), Lists.ValueType, typed, value,
-                                     integer ? -1 : seDecPlaces->value())) {
-                ShowError(FormatMessage(Text(integer ? QStringLiteral("msBadIntegerValue")
-                                                     : QStringLiteral("msBadNumberValue")),
-                                        {typed}));
-                return false;
-            }
-        } else {
-            value = OleVariant(typed);
-        }
+        if (!TypedValue(typed, value))
+            return false;
         (FEditCol == 0 ? item->Value : item->Value2) = value;
         shown = ValueToText(value);
     } else {

@@ -94,6 +94,7 @@ public:
     void EditCell(bool Range, int ACol, int ARow);
     bool EditorOpen() const { return FEditCol >= 0; }
     void CancelCellEdit();
+    bool TypedValue(const QString &Typed, OleVariant &Value);
     bool EndTableCellEdit();
     bool EndRangeCellEdit();
     void NewItem(bool Range);
