@@ -637,7 +637,7 @@ void TSymTrf70F::FillGrid(bool Range, qint32 Kind)
         for (int c = 0; c < texts.size(); ++c)
             grid->SetCells(c, i + 1, texts.at(c));
     }
-    grid->setVisible(list.Count() > 0);
+    ShowGrid(Range, Kind, list.Count() > 0);
     filled = true;
     grid->viewport()->update();
 }
@@ -664,6 +664,13 @@ TPaintBox *TSymTrf70F::DefaultBox(bool Range, qint32 Kind) const
     TPaintBox *const table[3] = {imTabTrfDefP, imTabTrfDefL, imTabTrfDefA};
     TPaintBox *const ranges[3] = {imRanTrfDefP, imRanTrfDefL, imRanTrfDefA};
     return (Range ? ranges : table)[SymTrfKindIndex(Kind)];
+}
+
+// A kind's grid shows while it has rows; its "no symbols" text stands in its place otherwise.
+void TSymTrf70F::ShowGrid(bool Range, qint32 Kind, bool Shown)
+{
+    Grid(Range, Kind)->setVisible(Shown);
+    EmptyLabel(Range, Kind)->setVisible(!Shown);
 }
 
 QLabel *TSymTrf70F::EmptyLabel(bool Range, qint32 Kind) const
@@ -992,7 +999,7 @@ void TSymTrf70F::NewItem(bool Range)
     const QStringList texts = RowTexts(Range, item);
     for (int c = 0; c < texts.size(); ++c)
         grid->SetCells(c, row, texts.at(c));
-    grid->show();
+    ShowGrid(Range, kind, true);
     (Range ? RangeGridsFilled : TableGridsFilled) = true;
     MakeGridRowVisible(grid, row);
     grid->viewport()->update();
@@ -1010,7 +1017,7 @@ void TSymTrf70F::DeleteItem(bool Range)
         return;
     list.Delete(row - 1);
     if (list.Count() == 0)
-        Grid(Range, kind)->hide();
+        ShowGrid(Range, kind, false);
     else
         Range ? FillRangeGrid(kind) : FillTableGrid(kind);
     UpdateCommands(Range);

@@ -95,6 +95,7 @@ public:
     bool EditorOpen() const { return FEditCol >= 0; }
     void CancelCellEdit();
     bool TypedValue(const QString &Typed, OleVariant &Value);
+    void ShowGrid(bool Range, qint32 Kind, bool Shown);
     bool EndTableCellEdit();
     bool EndRangeCellEdit();
     void NewItem(bool Range);

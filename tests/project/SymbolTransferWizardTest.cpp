@@ -19,6 +19,7 @@
 #include "transfers/uSymbolLibs.h"
 #include "transfers/uSymbolTransfers.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -295,11 +296,16 @@ TEST_F(SymbolTransferWizard, FinishAddsATableTransferWithTheSymbolsOfTheCheckedL
         // Deleting a kind's only row hides its grid.
         w.ShowKind(false, 2);
         ASSERT_EQ(w.Lists.List(2).Count(), 7);
+        // The "no symbols" text stands only where the grid is not.
+        auto *noLines = findControl<QLabel>(form, QStringLiteral("laTabNoL"));
+        ASSERT_NE(noLines, nullptr);
+        EXPECT_TRUE(noLines->isHidden());
         for (int i = 0; i < 7; ++i) {
             w.sgTableTrfL->SelectRow(1);
             w.DeleteItem(false);
         }
         EXPECT_TRUE(w.sgTableTrfL->isHidden());
+        EXPECT_FALSE(noLines->isHidden());
         click(form, QStringLiteral("btNext"));
     });
     EXPECT_EQ(Run(), 0);
