@@ -198,7 +198,7 @@ void TMapLegend_::UnhookEvents()
 
 TMirel32_ *TMapLegend_::GetApplication() const
 {
-    return MapWindow ? MapWindow->Application : nullptr;
+    return MapWindow ? dynamic_cast<TMirel32_ *>(MapWindow->Application) : nullptr;
 }
 
 ComPtr<IViewColl> TMapLegend_::ViewColl() const

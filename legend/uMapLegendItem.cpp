@@ -238,7 +238,7 @@ TMapLegendItem_::~TMapLegendItem_()
 
 TMirel32_ *TMapLegendItem_::GetApplication() const
 {
-    return Legend && Legend->MapWindow ? Legend->MapWindow->Application : nullptr;
+    return Legend && Legend->MapWindow ? dynamic_cast<TMirel32_ *>(Legend->MapWindow->Application) : nullptr;
 }
 
 void TMapLegendItem_::MarkModified()
