@@ -11,9 +11,11 @@
 #include "app/uLogFile.h"
 #include "app/uSystemOptions.h"
 #include "app/uMRCustomToolbars.h"
-#include "app/uWindows.h"
+#include "mapwindows/uMapWindowsHost.h"
+#include "mapwindows/uWindows.h"
 #include "foundation/uActions.h"
 #include "foundation/uMirelStatusBar.h"
+#include "foundation/uScreenCursors.h"
 #include "foundation/uToolBars.h"
 #include "outside/uDataConvertIntf.h"
 #include "outside/uMRKernelIntf.h"
@@ -80,33 +82,9 @@ inline const QString GLYPHOR_SHARE_MAPPING = QStringLiteral("MRL_GlyphorShareMap
 // The default project next to the program.
 inline const QString DEFAULT_PROJECT_FILE = QStringLiteral("MR2001DefaultProject.xml");
 
-// Screen cursors: the standard ones and the program's own pictures 1003 to 1009.
-enum : qint32 {
-    crDefault = 0,
-    crArrow = -2,
-    crCross = -3,
-    crHourGlass = -11,
-    crHandPoint = -21,
-    CUR_POINT = 1003,
-    CUR_SELLINE = 1004,
-    CUR_HAND_1 = 1005,
-    CUR_HAND_2 = 1006,
-    CUR_HAND_3 = 1007,
-    CUR_ZOOM = 1008,
-    CUR_HAND_4 = 1009,
-};
-// Registers the program's cursors (once); the screen cursor then takes their numbers.
-void LoadScreenCursors();
-bool HasScreenCursor(qint32 Cursor);
-// Registers (or replaces) a screen cursor of the program under a number.
-void AddScreenCursor(qint32 Number, const QCursor &Cursor);
-// The screen cursor (crDefault: every control shows its own).
-qint32 ScreenCursor();
-void SetScreenCursor(qint32 Cursor);
-// The picture of a screen cursor number (the arrow for an unknown one), for a widget's own cursor.
-QCursor ScreenCursorShape(qint32 Cursor);
 
-class TMirel32_ : public TWindow_, public IOptionsHost, public IProjectHost, public IToolBarsApplication {
+class TMirel32_ : public TWindow_, public IOptionsHost, public IProjectHost, public IToolBarsApplication,
+                  public IMapWindowsHost {
     Q_OBJECT
 public:
     // Builds the application (see the file comment); takes over Params. Raises when the start cannot go on.
@@ -932,6 +910,31 @@ public:
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");
+
+    // IMapWindowsHost: what the windows ask beyond the members above (app/uMirel32MapWindowsHost.cpp).
+    qint32 GetUIState() override { return UIState; }
+    TMirelParams_ *GetParams() override { return Params.get(); }
+    ComPtr<IMirelGPS> GetGPS() override { return GPS; }
+    TMirelStatusBar_ *GetStatusBar() override { return StatusBar.get(); }
+    bool GetMapWindowsOptions(TMapWindowsOptions &Options) override;
+    void SetUseZoomWindowOption(bool Value) override;
+    void SetUseZoomWindowMBOption(bool Value) override;
+    QMdiArea *GetMdiArea() override;
+    TWindows_ *GetWindows() override { return Windows.get(); }
+    TMapWindows_ *GetMapWindows() override { return MapWindows.get(); }
+    TDBWindows_ *GetDBWindows() override { return DBWindows.get(); }
+    void CountMapWindowDrawing(qint32 Delta) override { MapWindowsDrawing += Delta; }
+    IProjectHost *GetProjectHost() override { return this; }
+    TColorTransfersList *GetColorTransfers() override { return ColorTransfers.get(); }
+    TSymbolTransfersList *GetSymbolTransfers() override { return SymbolTransfers.get(); }
+    ComPtr<IColorTransfer> GetStdColorTransfer() override { return StdColorTransfer; }
+    ComPtr<IStdSymbolTransfer> GetStdSymbolTransfer() override { return StdSymbolTransfer; }
+    bool EditMapWindowProperties(QWidget *Owner, QString &Caption, TColor &BackColor, qint32 &CoordSysId,
+                                 qint32 &RelScale, TMapWindow_ *MapWindow) override;
+    bool EditPreviewLayers(QWidget *Owner, TMapLegend_ *Legend) override;
+    int SelectMapWindow(QWidget *Owner, int Index) override;
+    void EditLinkedWindows(QWidget *Owner) override;
+    void EditWindowGroups(QWidget *Owner) override;
 
 private:
     std::unique_ptr<class TMirel32Services_> FServices;

@@ -6,7 +6,7 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uDockObjects.h"
 #include "foundation/fGetTemplate.h"
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "foundation/uActions.h"
 #include "foundation/uClassesEx.h"
 #include "mapwindows/uDBWindows.h"

@@ -70,7 +70,7 @@ HRESULT TDBWindows::addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<ID
     RetValue = nullptr;
     return Guard([&] {
         Need(FList);
-        TDataTree_ *tree = FList->Application ? FList->Application->DataTree.get() : nullptr;
+        TDataTree_ *tree = FList->Application ? FList->Application->GetDataTree() : nullptr;
         if (TDataItem_ *item = tree && DataItem ? tree->FindByDataItem(DataItem) : nullptr)
             RetValue = TwinOf(FList->AddByDataItem(item));
     });

@@ -289,14 +289,14 @@ void TMRMapWindowTools::EndTool()
     FWindow = nullptr;
     FRunning = false;
     FPaused = 0;
-    if (TMirel32_ *app = std::exchange(FCursorOwner, nullptr))
+    if (IMapWindowsHost *app = std::exchange(FCursorOwner, nullptr))
         app->PopCursor();
 }
 
 HRESULT TMRMapWindowTools::startSpecPan(qint32)
 {
     return Guard([&] {
-        TMirel32_ *app = Need(FList)->Application;
+        IMapWindowsHost *app = Need(FList)->Application;
         TMapWindow_ *window = app ? app->ActiveMapWindow() : nullptr;
         if (!window) return;
         // A new start replaces the former capture; the hand cursor stays pushed once.

@@ -3,7 +3,8 @@
 // element of the project file.
 #pragma once
 
-#include "app/uWindows.h"
+#include "mapwindows/uMapWindowsHost.h"
+#include "mapwindows/uWindows.h"
 #include "automation/uMapWindowAuto.h"
 #include "legend/uLegendWindow.h"
 #include "mapwindows/fMapWindow.h"
@@ -18,7 +19,7 @@
 #include <QSize>
 #include <memory>
 
-class TMirel32_;
+class IMapWindowsHost;
 class TMapWindows_;
 class TMapLegend_;
 class TMapLegendItem_;
@@ -36,7 +37,7 @@ public:
     // Creates the window (see the creation order in uMapWindow.cpp). Number 0 takes the collection's next free
     // number. When a step fails the failure is logged, the half-built window is closed and freed and the result is
     // nil, so no caller gets a window without its form or control.
-    static TMapWindow_ *Create(TMirel32_ *Application, qint32 Number, TMapWindows_ *Collection = nullptr);
+    static TMapWindow_ *Create(IMapWindowsHost *Application, qint32 Number, TMapWindows_ *Collection = nullptr);
     ~TMapWindow_() override;
 
     // ---- fields
@@ -57,7 +58,7 @@ public:
     TMapWindow_ *ParentWindow = nullptr;
     ComPtr<IMapWindow> Twin;
     bool RefreshPending = false;
-    TMirel32_ *Application = nullptr;
+    IMapWindowsHost *Application = nullptr;
     bool DataRedrawPending = false;
     TPopupMenuEx *PopupMenu = nullptr;
     std::unique_ptr<TPreviewWindow_> Preview;
@@ -243,7 +244,7 @@ public:
     static inline const QString LogSource = QStringLiteral("IMapWindow");
 
 private:
-    TMapWindow_(TMirel32_ *Application, TMapWindows_ *Collection, TMapWindowF *Form);
+    TMapWindow_(IMapWindowsHost *Application, TMapWindows_ *Collection, TMapWindowF *Form);
     void Construct(qint32 Number);
     void InstallHandlers();
     void Trace(const QString &Text, const QString &Source = LogSource, qint32 Category = 0);

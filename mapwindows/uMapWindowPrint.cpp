@@ -3,7 +3,6 @@
 // the control's own external drawing (DrawToExtDC), and the per-scale copy of the view collection they use.
 #include "mapwindows/uMapWindow.h"
 
-#include "app/uMirel32.h"
 #include "foundation/EPrint50.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -265,8 +264,8 @@ qint32 TMapWindow_::DrawToDC2(qint32 Reserved1, QPainter *DC, const QSize &Bitma
 
         const ComPtr<IMRPrintManager> manager = CreateComObjectAs<IMRPrintManager>(PROGID_PRINTMANAGER);
         const qint32 scale = qint32(std::lround(Scale));
-        manager->setKernel(Application && Application->KernelIntf
-                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->KernelIntf.get()))
+        manager->setKernel(Application && Application->Kernel()
+                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->Kernel()))
                                : OleVariant());
         ComPtr<IViewColl> copy;
         CopyViewCollectionForScale(Twin, scale, copy);
@@ -389,8 +388,8 @@ void TMapWindow_::PrintWindow()
         const qint32 printScale = qint32(std::lround((n / d) * (dpi * 1000) / (pageWidth * 25.4)));
 
         manager = CreateComObjectAs<IMRPrintManager>(PROGID_PRINTMANAGER);
-        manager->setKernel(Application && Application->KernelIntf
-                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->KernelIntf.get()))
+        manager->setKernel(Application && Application->Kernel()
+                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->Kernel()))
                                : OleVariant());
         if (const auto coll = CollectionOf(ocx.get(), MIRDISPID_VIEWCOLL))
             OleCheck(manager->setViewColl(OleVariant::FromUnknown(ComPtr<IUnknown>(coll.get()))));

@@ -1,4 +1,4 @@
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 
 #include <QAction>
 #include <QEvent>
