@@ -796,7 +796,7 @@ public:
     // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
     ITransfersApplication *TransfersApplication();
     // The legends' view of the application (legend/uLegendHost).
-    ILegendHost *LegendHost();
+    ILegendHost *LegendHost() override;
     // The project definition editor's view of the application (projectdef/fZnackyDBF).
     IZnackyDBFApplication *ProjectDefEditorApplication() override;
     // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.

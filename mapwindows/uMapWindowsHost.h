@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/uMirelStatusBar.h"
+#include "legend/uLegendHost.h"
 #include "foundation/uScreenCursors.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRTransferIntf.h"
@@ -70,6 +71,8 @@ public:
     // ---- services of the application: kernel, language, commands, images, log, cursors
     // The kernel object; nil while there is none.
     virtual IMirelKernel *Kernel() = 0;
+    // The legends' view of the application, which each window hands its legends.
+    virtual ILegendHost *LegendHost() = 0;
     virtual ComPtr<IMRLanguageManager> LanguageManager() = 0;
     // The language text of a key; Fallback (else the key) without one.
     virtual QString GetLangText(const QString &Key, const QString &Fallback = QString()) = 0;

@@ -612,10 +612,10 @@ TEST_F(MainWindow, CursorTableHoldsTheShapeEditorCursors)
 {
     auto form = NewForm();
     for (int number = CR_ROTATE; number <= CR_PICTURE; ++number) {
-        ASSERT_TRUE(HasScreenCursor(number)) << number;
+        ASSERT_TRUE(HasEditorCursor(number)) << number;
         EXPECT_FALSE(ScreenCursor(number).pixmap().isNull()) << number;
     }
-    EXPECT_FALSE(HasScreenCursor(CR_PICTURE + 1));
+    EXPECT_FALSE(HasEditorCursor(CR_PICTURE + 1));
     EXPECT_EQ(ScreenCursor(CR_PICTURE + 1).shape(), Qt::ArrowCursor);
 }
 
