@@ -33,13 +33,6 @@ enum : qint32 {
 // The property of a loaded entry that keeps the outside caller's database ID.
 constexpr qint32 PROPERTY_DATABASEID = 1;
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 // The file name part of a path ("\" and "/" both separate).
 QString FileNameOf(const QString &Path)
 {
@@ -191,7 +184,7 @@ void LoadForEdit(TDataTree_ &Tree, const QString &Operation, const QString &Path
         try {
             entry->setProperty(PROPERTY_DATABASEID, OleVariant(IdDB));
         } catch (const std::exception &e) {
-            Tree.WriteLog(16, LOG_SOURCE, Operation + QStringLiteral(" - error: ") + MessageOf(e));
+            Tree.WriteLog(16, LOG_SOURCE, Operation + QStringLiteral(" - error: ") + ExceptionMessage(e));
             return;
         }
         result = JoinCollection(Tree, entry);
@@ -536,7 +529,7 @@ HRESULT TDataTree_::AddDataByMirelIni(qint32 Flags, const QString &FileName)
         }
         result = S_OK;
     } catch (const std::exception &e) {
-        WriteLog(16, LOG_SOURCE, QStringLiteral("AddDataByMirelIni - error: ") + MessageOf(e));
+        WriteLog(16, LOG_SOURCE, QStringLiteral("AddDataByMirelIni - error: ") + ExceptionMessage(e));
         result = E_UNEXPECTED;
     }
     return result;

@@ -28,13 +28,6 @@ const QString SOURCE_ITEM = QStringLiteral("ITDataItem");
 const QString SOURCE_TREE = QStringLiteral("ITDataTree");
 const QString SOURCE_UPDATE = QStringLiteral("UIDataTree");
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 qint32 IntAttribute(const QDomElement &Element, const QString &Name)
 {
     bool ok = false;
@@ -144,7 +137,7 @@ bool TDataTree_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         WriteLog(64, SOURCE_ITEM, QStringLiteral("Save To XML: DataTree - Count: ") + QString::number(Items.size()));
         return true;
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_ITEM, QStringLiteral("Save To XML: ") + MessageOf(e));
+        WriteLog(16, SOURCE_ITEM, QStringLiteral("Save To XML: ") + ExceptionMessage(e));
         return false;
     }
 }
@@ -418,7 +411,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                             table->connect(0);
                         } catch (const std::exception &e) {
                             WriteLog(16, SOURCE_UPDATE,
-                                     QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + MessageOf(e));
+                                     QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));
                         }
                         table->setSelected(true);
                     }
@@ -433,9 +426,9 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             }
         } catch (const std::exception &e) {
             // The source stays in the project, unconnected; the message pane says once why it did not open.
-            WriteLog(16, SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + MessageOf(e));
+            WriteLog(16, SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));
             if (Application)
-                Application->ShowMsg(16, 0, OpenFailureText(path, MessageOf(e)), QStringLiteral("|txError|"),
+                Application->ShowMsg(16, 0, OpenFailureText(path, ExceptionMessage(e)), QStringLiteral("|txError|"),
                                      QString());
             if (!entry->connected())
                 FNotOpened << entry;

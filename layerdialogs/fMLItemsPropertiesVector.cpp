@@ -266,7 +266,7 @@ void TMLPrp_Vector::MergeSource(const char *ModeName, const char *ValueName, TMe
             Value.Add(value);
         } catch (const std::exception &e) {
             // A value that cannot be read keeps the layers' values.
-            qDebug("TMLPrp_Vector.MergeSource - error: %s", qPrintable(ErrorText(e)));
+            qDebug("TMLPrp_Vector.MergeSource - error: %s", qPrintable(ExceptionMessage(e)));
             first = false;
             Mode.Fail();
             Value.Fail();
@@ -291,7 +291,7 @@ qint32 MergeFlag(const QList<TMapLegendItem_ *> &Layers, const char *Name)
         try {
             merged.Add(GetBool(layer->MainEntry, Name) ? 1 : 0);
         } catch (const std::exception &e) {
-            qDebug("TMLPrp_Vector.MergeFlag %s - error: %s", Name, qPrintable(ErrorText(e)));
+            qDebug("TMLPrp_Vector.MergeFlag %s - error: %s", Name, qPrintable(ExceptionMessage(e)));
             merged.Add(-1);
         }
     }

@@ -25,6 +25,13 @@ void Exception::SetMessage(const QString &message)
     FUtf8 = message.toUtf8();
 }
 
+QString ExceptionMessage(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
 QString FormatMessage(const QString &format, const QStringList &args)
 {
     QString out;
