@@ -14,12 +14,12 @@ IMRLanguageManager *EnglishTexts()
     return lm.get();
 }
 
-QString EnglishText(const char *Key)
+QString EnglishText(const QString &Key)
 {
-    return EnglishTexts()->getText(QLatin1String(Key));
+    return EnglishTexts()->getText(Key);
 }
 
-QString EnglishMessage(const char *Key, const QStringList &Args)
+QString EnglishMessage(const QString &Key, const QStringList &Args)
 {
     return FormatMessage(EnglishText(Key), Args);
 }

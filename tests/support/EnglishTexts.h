@@ -10,6 +10,6 @@
 // for the test program.
 IMRLanguageManager *EnglishTexts();
 // The English text of a key as the language file holds it.
-QString EnglishText(const char *Key);
+QString EnglishText(const QString &Key);
 // The English text of a key with its %s (%d …) filled in turn by Args, as the forms show their messages.
-QString EnglishMessage(const char *Key, const QStringList &Args = {});
+QString EnglishMessage(const QString &Key, const QStringList &Args = {});
