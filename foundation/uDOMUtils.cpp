@@ -229,6 +229,15 @@ QString GetNodeText(const QDomNode &node, bool trim)
     return QString();
 }
 
+QList<QDomNode> NodeListItems(const QDomNodeList &Nodes)
+{
+    QList<QDomNode> list;
+    list.reserve(Nodes.count());
+    for (int i = 0; i < Nodes.count(); ++i)
+        list.append(Nodes.at(i));
+    return list;
+}
+
 bool IsNoneText(const QString &text)
 {
     return text == QLatin1String("none");

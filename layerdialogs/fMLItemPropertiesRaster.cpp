@@ -48,7 +48,7 @@ using namespace mlip;
 
 namespace {
 
-constexpr qint32 CursorHourGlass = -11;
+constexpr qint32 CursorHourGlassOfRaster = -11;
 
 // The alignments of descriptions: language key and Windows text-alignment flags, in the order of the lists.
 struct TAlignment {
@@ -738,7 +738,7 @@ void TMLItemProperties70F::RecolorPreview()
 {
     TMirel32_ *app = App();
     if (app)
-        app->PushCursor(CursorHourGlass);
+        app->PushCursor(CursorHourGlassOfRaster);
     TRecolorSettings s;
     s.Tinted = rbRasC2->isChecked();
     s.Tint = btColorR->Color();

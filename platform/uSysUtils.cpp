@@ -743,3 +743,14 @@ QString AnsiLowerCase(const QString &s)
 {
     return QLocale(FormatSettings().LocaleName).toLower(s);
 }
+
+QString Trim(const QString &s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && s.at(from).unicode() <= ' ')
+        ++from;
+    while (to > from && s.at(to - 1).unicode() <= ' ')
+        --to;
+    return s.mid(from, to - from);
+}

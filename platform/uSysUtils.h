@@ -104,3 +104,5 @@ int AnsiCompareText(const QString &a, const QString &b); // ignoring case
 bool AnsiSameText(const QString &a, const QString &b);
 QString AnsiUpperCase(const QString &s);
 QString AnsiLowerCase(const QString &s);
+// The text without the blanks and control characters (code <= ' ') at its start and end.
+QString Trim(const QString &s);
