@@ -215,15 +215,8 @@ QString GetNodeText(const QDomNode &node, bool trim)
         if (c.nodeType() != QDomNode::TextNode)
             continue;
         QString text = c.nodeValue();
-        if (trim) {
-            qsizetype b = 0;
-            qsizetype e = text.size();
-            while (b < e && text.at(b).unicode() <= ' ')
-                ++b;
-            while (e > b && text.at(e - 1).unicode() <= ' ')
-                --e;
-            text = text.mid(b, e - b);
-        }
+        if (trim)
+            text = Trim(text);
         return text;
     }
     return QString();
