@@ -98,12 +98,7 @@ ComPtr<I> CreateOutsideObject(const QString &ProgId)
     return object ? object.template query<I>() : ComPtr<I>();
 }
 
-QString ErrorText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
+QString ErrorText(const std::exception &E) { return ExceptionMessage(E); }
 
 const char *const ListMenuNames[5] = {"<linkedFiles>", "<projects>", "<toolBars>", "<windows>", "<viewPorts>"};
 const qint32 ListMenuTags[5] = {-1, -2, -3, -5, -4};

@@ -101,11 +101,7 @@ QString Attribute(const QDomElement &Element, const char *Name)
     return Element.attribute(QLatin1String(Name));
 }
 
-QString ExceptionText(const std::exception &e)
-{
-    const auto *error = dynamic_cast<const Exception *>(&e);
-    return error ? error->Message() : QString::fromUtf8(e.what());
-}
+QString ExceptionText(const std::exception &e) { return ExceptionMessage(e); }
 
 } // namespace
 

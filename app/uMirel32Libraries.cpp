@@ -31,12 +31,7 @@
 
 namespace {
 
-QString ErrorMessage(const std::exception &E)
-{
-    if (auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
+QString ErrorMessage(const std::exception &E) { return ExceptionMessage(E); }
 
 // "%s" placeholders filled in order.
 QString FormatText(QString Text, const QStringList &Args)

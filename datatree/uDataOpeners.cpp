@@ -64,13 +64,6 @@ void ShowWarning(const TDataTree_ &Tree, const QString &Key, const QString &Argu
                                   Tree.LangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
 }
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 // The data could not be opened: the message names it and, when the reader gave one, its reason.
 void ShowError(const TDataTree_ &Tree, const QString &Argument, const QString &Reason = QString())
 {
@@ -81,7 +74,7 @@ void ShowError(const TDataTree_ &Tree, const QString &Argument, const QString &R
 
 void ShowError(const TDataTree_ &Tree, const QString &Argument, const std::exception &E)
 {
-    ShowError(Tree, Argument, MessageOf(E));
+    ShowError(Tree, Argument, ExceptionMessage(E));
 }
 
 TSystemOptions_Common_ *CommonOptions(const TDataTree_ &Tree)
@@ -191,7 +184,7 @@ ComPtr<IUnknown> TDataTree_::InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry,
             reason = QStringLiteral("error 0x") + QString::number(quint32(hr), 16).toUpper();
     } catch (const std::exception &e) {
         hr = E_FAIL;
-        reason = MessageOf(e);
+        reason = ExceptionMessage(e);
     }
     if (FAILED(hr)) {
         Log(*this, 16, 0, QStringLiteral("IMirel32.ITDataCollection.insert - error: ") + reason);
@@ -254,7 +247,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                 entry->setCsID(O.CSID);
             entry->setStartValueA(1);
         } catch (const std::exception &e) {
-            Log(Tree, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + MessageOf(e));
+            Log(Tree, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + ExceptionMessage(e));
             return {};
         }
         if (!O.EarlyProvider.isEmpty())
@@ -285,7 +278,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                     entry->finishConnect();
             } catch (const std::exception &e) {
                 // The reader's reason may quote the address: it names it as the log and the messages do.
-                const QString reason = WithoutLoginIn(MessageOf(e), Path, logPath);
+                const QString reason = WithoutLoginIn(ExceptionMessage(e), Path, logPath);
                 Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + reason);
                 ShowError(Tree, shownPath, reason);
                 return {};
@@ -614,7 +607,7 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
             entry->setDbfTableDrive(CommonOptions(*this) ? CommonOptions(*this)->DriveForDBFTable() : 0);
             entry->setStartValueA(1);
         } catch (const std::exception &e) {
-            Log(*this, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + MessageOf(e));
+            Log(*this, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + ExceptionMessage(e));
             return;
         }
         switch (View->ProviderKind()) {
@@ -636,7 +629,7 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
             try {
                 entry->connect(1);
             } catch (const std::exception &e) {
-                Log(*this, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + MessageOf(e));
+                Log(*this, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + ExceptionMessage(e));
                 ShowError(*this, viewName, e);
                 return;
             }
@@ -644,7 +637,7 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
         Entry = InsertOpenedEntry(ComPtr<ITDataEntry>(entry), QStringLiteral("IMirel32.ITDataCollection.insert: "),
                                   viewName);
     } catch (const std::exception &e) {
-        Log(*this, 16, 0, QStringLiteral("OpenView - error: ") + MessageOf(e));
+        Log(*this, 16, 0, QStringLiteral("OpenView - error: ") + ExceptionMessage(e));
         Entry = {};
     }
     if (Entry)
@@ -684,7 +677,7 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
             if (!raster)
                 throw Exception(QStringLiteral("the data manager is not available"));
         } catch (const std::exception &e) {
-            Log(*this, 16, 1, QStringLiteral("ITRasterEntry - error: ") + MessageOf(e));
+            Log(*this, 16, 1, QStringLiteral("ITRasterEntry - error: ") + ExceptionMessage(e));
             return;
         }
         raster->setCoordSystem(CSID);
@@ -708,7 +701,7 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
             try {
                 raster->connect(0);
             } catch (const std::exception &e) {
-                Log(*this, 16, 0, QStringLiteral("ITRasterEntry.connect - error: ") + MessageOf(e));
+                Log(*this, 16, 0, QStringLiteral("ITRasterEntry.connect - error: ") + ExceptionMessage(e));
                 ShowError(*this, path, e);
                 return;
             }

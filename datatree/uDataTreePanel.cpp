@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString LOG_SOURCE = QStringLiteral("ITDataTree");
+const QString PANEL_LOG_SOURCE = QStringLiteral("ITDataTree");
 
 TDataItem_ *ItemOf(const QTreeWidgetItem *Node)
 {
@@ -261,7 +261,7 @@ void TDataTree_::ConvertRakToRas(const QString &RakPath, bool &Converted, QStrin
         }
     }
     if (Application)
-        Application->WriteLog(64, 0, QStringLiteral("IMRRasterSubsidiaryOp"), LOG_SOURCE, 1, 0);
+        Application->WriteLog(64, 0, QStringLiteral("IMRRasterSubsidiaryOp"), PANEL_LOG_SOURCE, 1, 0);
     ComPtr<IMRRasterSubsidiaryOp> operation;
     try {
         operation = CoMRRasterSubsidiaryOp::Create();
@@ -275,7 +275,7 @@ void TDataTree_::ConvertRakToRas(const QString &RakPath, bool &Converted, QStrin
             Application->WriteLog(16, 0,
                                   QStringLiteral("IMRRasterSubsidiaryOp - error: ")
                                       + (ex ? ex->Message() : QString::fromUtf8(e.what())),
-                                  LOG_SOURCE, 1, 0);
+                                  PANEL_LOG_SOURCE, 1, 0);
         return;
     }
     try {

@@ -89,15 +89,6 @@ QString Attr(const QDomNode &Node, const char *Name, const QString &Default = QS
     return GetAttributeText(Node, QLatin1String(Name), Default);
 }
 
-QList<QDomNode> ToList(const QDomNodeList &Nodes)
-{
-    QList<QDomNode> list;
-    list.reserve(Nodes.count());
-    for (int i = 0; i < Nodes.count(); ++i)
-        list.append(Nodes.at(i));
-    return list;
-}
-
 bool IsItem(TLinkedKind Kind)
 {
     return Kind == TLinkedKind::lkMenuItem || Kind == TLinkedKind::lkToolbarItem;
@@ -814,14 +805,6 @@ void TAction_::ApplyStandardShortCut(const QDomElement &Element)
     SetShortCut(v);
 }
 
-namespace {
-// A name that may become one registry key (it must not reach into another key).
-bool IsSafeKeyName(const QString &Name)
-{
-    return !Name.isEmpty() && !Name.contains(QLatin1Char('\\'));
-}
-} // namespace
-
 void TAction_::SaveUserChangeToRegistry(const QString &BaseKey) const
 {
     if (Flag == 0 || !IsSafeKeyName(Name))
@@ -1125,7 +1108,7 @@ bool TActions_::LoadFromNodeList(const QList<QDomNode> &Nodes)
 
 bool TActions_::LoadFromNodeList(const QDomNodeList &Nodes)
 {
-    return LoadFromNodeList(ToList(Nodes));
+    return LoadFromNodeList(NodeListItems(Nodes));
 }
 
 bool TActions_::LoadFromXML(const QList<QDomNode> &ProjectNodes, const QList<QDomNode> &StandardNodes)
@@ -1160,7 +1143,7 @@ bool TActions_::LoadFromXML(const QList<QDomNode> &ProjectNodes, const QList<QDo
 
 bool TActions_::LoadFromXML(const QDomNodeList &ProjectNodes, const QDomNodeList &StandardNodes)
 {
-    return LoadFromXML(ToList(ProjectNodes), ToList(StandardNodes));
+    return LoadFromXML(NodeListItems(ProjectNodes), NodeListItems(StandardNodes));
 }
 
 void TActions_::AssignImages(const TImageList_ *Images)
@@ -1352,7 +1335,7 @@ void TActions_::LoadUserChangesFromXML(const QList<QDomNode> &Nodes)
 
 void TActions_::LoadUserChangesFromXML(const QDomNodeList &Nodes)
 {
-    LoadUserChangesFromXML(ToList(Nodes));
+    LoadUserChangesFromXML(NodeListItems(Nodes));
 }
 
 void TActions_::LoadUserChangesFromRegistry()

@@ -51,17 +51,6 @@ public:
     }
 };
 
-QString Trim(const QString &S)
-{
-    qsizetype from = 0;
-    qsizetype to = S.size();
-    while (from < to && S.at(from).unicode() <= ' ')
-        ++from;
-    while (to > from && S.at(to - 1).unicode() <= ' ')
-        --to;
-    return S.mid(from, to - from);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------

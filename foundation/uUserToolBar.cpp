@@ -28,13 +28,6 @@ void LoadUserToolBarFromXML(const QDomDocument &Document, TUserToolbarList &List
     }
 }
 
-namespace {
-bool IsSafeKeyName(const QString &Name)
-{
-    return !Name.isEmpty() && !Name.contains(QLatin1Char('\\'));
-}
-} // namespace
-
 void SaveUserToolBar(QDomDocument *Document, const TUserToolbarList &List, qint32 Choice)
 {
     if (Choice == utsProject) {

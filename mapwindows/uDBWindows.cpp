@@ -30,11 +30,7 @@ OleVariant Key(HWND Handle)
     return OleVariant(qint32(Handle));
 }
 
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *ex = dynamic_cast<const Exception *>(&e)) return ex->Message();
-    return QString::fromUtf8(e.what());
-}
+QString MessageOf(const std::exception &e) { return ExceptionMessage(e); }
 
 QMdiArea *MdiArea(IMapWindowsHost *Application)
 {

@@ -83,12 +83,7 @@ ComPtr<IViewTrf> NewViewTrf(IMirOcxCtr *Ocx)
     return trf;
 }
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
+QString MessageOf(const std::exception &E) { return ExceptionMessage(E); }
 
 // The display settings of a view entry that the per-scale copy takes over, besides the data binding.
 const QStringList &DisplayProperties()

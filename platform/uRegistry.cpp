@@ -339,7 +339,7 @@ std::unique_ptr<TKeyNode> CloneNode(const TKeyNode &node)
 // ---------------------------------------------------------------------------------------------------------------
 // Parsing
 
-bool IsBlank(QChar c)
+bool IsSpaceOrTab(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
@@ -386,7 +386,7 @@ public:
         for (FIndex = 0; FIndex < FLines.size(); ++FIndex) {
             const QString &raw = FLines[FIndex];
             qsizetype start = 0;
-            while (start < raw.size() && (IsBlank(raw[start]) || raw[start] == QChar(0xFEFF)))
+            while (start < raw.size() && (IsSpaceOrTab(raw[start]) || raw[start] == QChar(0xFEFF)))
                 ++start;
             if (start == raw.size() || raw[start] == QLatin1Char(';'))
                 continue;
@@ -438,7 +438,7 @@ private:
 
     TKeyNode *ParseKeyLine(TKeyNode &tree, QString line, TParseError &error)
     {
-        while (!line.isEmpty() && IsBlank(line.back()))
+        while (!line.isEmpty() && IsSpaceOrTab(line.back()))
             line.chop(1);
         if (!line.endsWith(QLatin1Char(']'))) {
             Fail(error, QStringLiteral("the key line does not end with ']'"));
@@ -489,7 +489,7 @@ private:
 
     static void SkipBlanks(const QString &line, qsizetype &pos)
     {
-        while (pos < line.size() && IsBlank(line[pos]))
+        while (pos < line.size() && IsSpaceOrTab(line[pos]))
             ++pos;
     }
 
@@ -1370,6 +1370,11 @@ QString RootKeyName(HKEY root)
     case HKEY_USERS: return QStringLiteral("HKEY_USERS");
     default: return QString();
     }
+}
+
+bool IsSafeKeyName(const QString &Name)
+{
+    return !Name.isEmpty() && !Name.contains(QLatin1Char('\\'));
 }
 
 TRegistry::TRegistry() = default;

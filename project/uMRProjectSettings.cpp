@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString LogSource = QStringLiteral("uMRProject");
+const QString SettingsLogSource = QStringLiteral("uMRProject");
 
 } // namespace
 
@@ -197,13 +197,13 @@ void TMRProjectSettings_::SetWorkingDirectory(const QString &Value)
         IMirelKernel *kernel = host->Kernel();
         if (paths && kernel) {
             try {
-                host->WriteLog(64, 0, QStringLiteral("Set_WorkingDirectory"), LogSource, 0, 0);
+                host->WriteLog(64, 0, QStringLiteral("Set_WorkingDirectory"), SettingsLogSource, 0, 0);
                 qint32 index = -1;
                 if (paths->indexOfName(QStringLiteral("_WorkingDirectory"), index) == 0 && index >= 0)
                     paths->setPath(index, Value);
                 OleCheck(kernel->setWorkingDirectory(Value));
             } catch (const Exception &e) {
-                host->WriteLog(16, 0, QStringLiteral("Set_WorkingDirectory Error: ") + e.Message(), LogSource, 0, 0);
+                host->WriteLog(16, 0, QStringLiteral("Set_WorkingDirectory Error: ") + e.Message(), SettingsLogSource, 0, 0);
             }
         }
     }

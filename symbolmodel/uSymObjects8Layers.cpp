@@ -2,14 +2,12 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-const QString sZero = QStringLiteral("0");
-const QString sMinusOne = QStringLiteral("-1");
-const QString sKind = QStringLiteral("Kind");
 const QString sLayer = QStringLiteral("Layer");
 
 // An owned element's XML under Element; a failure fails the whole layer element.

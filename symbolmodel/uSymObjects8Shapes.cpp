@@ -4,15 +4,13 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-const QString sZero = QStringLiteral("0");
-const QString sTwo = QStringLiteral("2");
 const QString sFive = QStringLiteral("5");
-const QString sMinusOne = QStringLiteral("-1");
 
 // The "Closed" and "AltDraw" flags: written only as "0", read with the default "1".
 void WriteFalseFlag(TSymXmlOut &Element, const QString &Name, bool Value)

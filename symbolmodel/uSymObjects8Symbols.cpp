@@ -4,15 +4,13 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-const QString sZero = QStringLiteral("0");
 const QString sOne = QStringLiteral("1");
-const QString sMinusOne = QStringLiteral("-1");
-const QString sKind = QStringLiteral("Kind");
 const QString sCell = QStringLiteral("Cell");
 const QString sSymbol = QStringLiteral("Symbol");
 

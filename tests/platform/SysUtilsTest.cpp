@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 namespace {
 struct TCommaLocale {
     TCommaLocale()
@@ -141,4 +144,22 @@ TEST(CodePage, RoundTripsEveryByteOfEverySupportedCodePage)
     EXPECT_EQ(CurrentCodePage(), 1250);
     EXPECT_FALSE(SetCurrentCodePage(437));
     EXPECT_EQ(CurrentCodePage(), 1250);
+}
+
+TEST(SysUtils, ExceptionMessageGivesOurMessageElseTheUtf8OfWhat)
+{
+    // Ours: the message itself, also when it was changed after the throw.
+    Exception ours(QStringLiteral("first"));
+    ours.SetMessage(QString::fromUtf8("Höhe – nicht gefunden"));
+    EXPECT_EQ(ExceptionMessage(ours), QString::fromUtf8("Höhe – nicht gefunden"));
+    // A subclass of ours, caught as the standard base.
+    try {
+        throw EConvertError(QStringLiteral("'x' is not a number"));
+    } catch (const std::exception &e) {
+        EXPECT_EQ(ExceptionMessage(e), QStringLiteral("'x' is not a number"));
+    }
+    // Another exception: what() read as UTF-8.
+    const std::runtime_error other("Straße \xe2\x80\x93 closed");
+    EXPECT_EQ(ExceptionMessage(other), QString::fromUtf8("Straße – closed"));
+    EXPECT_EQ(ExceptionMessage(std::bad_alloc()), QString::fromUtf8(std::bad_alloc().what()));
 }
