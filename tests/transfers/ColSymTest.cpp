@@ -15,6 +15,7 @@
 #include "platform/uProgramInfo.h"
 #include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
+#include "support/SymbolLibraryFixtures.h"
 #include "support/RecordingHelpViewer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -172,15 +173,7 @@ protected:
     int AddLibrary(const QString &Name, const QString &File, const QList<qint32> &Points,
                    const QList<qint32> &Lines = {}, const QList<qint32> &Areas = {})
     {
-        auto model = std::make_shared<TSymbolLibrary_>();
-        qint32 index = -1;
-        for (qint32 n : Points)
-            model->Points->AddNewSymbol(QStringLiteral("P%1").arg(n), n, index);
-        for (qint32 n : Lines)
-            model->Lines->AddNewSymbol(QStringLiteral("L%1").arg(n), n, index);
-        for (qint32 n : Areas)
-            model->Areas->AddNewSymbol(QStringLiteral("A%1").arg(n), n, index);
-        return App.Libs.AddSymbolLibrary(Name, QString(), File, model);
+        return AddNumberedSymbolLibrary(App.Libs, Name, File, Points, Lines, Areas);
     }
     // "STDLIB" (points 1 to 3, line 7, area 9) and "Roads" (points 100, 102, 105: its samples cover 100 to 105).
     void AddTwoLibraries()
