@@ -130,9 +130,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
         // (empty: 1). The transparent colour is left out while KDGNumber is on.
         s.Transparency = IsNumberOrBoolean(value1) ? value1.AsInteger() : 0;
         const qint32 mode1 = IntOf("Mode1", -1);
-        s.BilevelColor = mode1 > 0 ? TColor(mode1) : TColor(0);
-        s.Tinted = mode1 > 0;
-        s.Tint = TColor(std::max(mode1, 0));
+        s.RasterColor = TColor(std::max(mode1, 0));
         const double gamma = DoubleOf("Mode2", 1.0);
         s.Gamma = std::isfinite(gamma) && gamma > 0 ? gamma : 1.0;
         s.UseTransparentColor = IsNumberOrBoolean(FValues.value("TRANSPARENTCOLOR")) && IntOf("KDGNumber", 0) != 0;
