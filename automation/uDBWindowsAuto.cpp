@@ -1,6 +1,6 @@
 #include "automation/uDBWindowsAuto.h"
 
-#include "app/uMirel32.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "mapwindows/uDBWindows.h"
@@ -70,7 +70,8 @@ HRESULT TDBWindows::addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<ID
     RetValue = nullptr;
     return Guard([&] {
         Need(FList);
-        TDataTree_ *tree = FList->Application ? FList->Application->DataTree.get() : nullptr;
+        IAutomationHost *app = ApplicationHost(FList->Application);
+        TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
         if (TDataItem_ *item = tree && DataItem ? tree->FindByDataItem(DataItem) : nullptr)
             RetValue = TwinOf(FList->AddByDataItem(item));
     });
@@ -85,7 +86,8 @@ HRESULT TDBWindows::get_activeDBWindow(ComPtr<IDBWindow> &Value)
 {
     return Guard([&] {
         Need(FList);
-        Value = TwinOf(FList->Application ? FList->Application->ActiveDBWindow() : nullptr);
+        IAutomationHost *app = ApplicationHost(FList->Application);
+        Value = TwinOf(app ? app->ActiveDBWindow() : nullptr);
     });
 }
 

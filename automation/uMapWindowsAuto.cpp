@@ -1,7 +1,7 @@
 #include "automation/uMapWindowsAuto.h"
 
-#include "app/uMirel32.h"
 #include "automation/uAutoOutcome.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMapWindowAuto.h"
 #include "mapwindows/uMapWindows.h"
@@ -113,7 +113,8 @@ HRESULT TMapWindows::get_activeMapWindow(ComPtr<IMapWindow> &Value)
 {
     return Guard([&] {
         Need(FList);
-        Value = TwinOf(FList->Application ? FList->Application->ActiveMapWindow() : nullptr);
+        IAutomationHost *app = ApplicationHost(FList->Application);
+        Value = TwinOf(app ? app->ActiveMapWindow() : nullptr);
     });
 }
 
@@ -121,7 +122,8 @@ HRESULT TMapWindows::get_availablePreviousViewPort(qint32 &Value)
 {
     return Guard([&] {
         Need(FList);
-        TMapWindow_ *w = FList->Application ? FList->Application->ActiveMapWindow() : nullptr;
+        IAutomationHost *app = ApplicationHost(FList->Application);
+        TMapWindow_ *w = app ? app->ActiveMapWindow() : nullptr;
         Value = w && w->History && w->History->AvailablePrevious() ? 1 : 0;
     });
 }
@@ -130,7 +132,8 @@ HRESULT TMapWindows::get_availableNextViewPort(qint32 &Value)
 {
     return Guard([&] {
         Need(FList);
-        TMapWindow_ *w = FList->Application ? FList->Application->ActiveMapWindow() : nullptr;
+        IAutomationHost *app = ApplicationHost(FList->Application);
+        TMapWindow_ *w = app ? app->ActiveMapWindow() : nullptr;
         Value = w && w->History && w->History->AvailableNext() ? 1 : 0;
     });
 }
@@ -289,14 +292,14 @@ void TMRMapWindowTools::EndTool()
     FWindow = nullptr;
     FRunning = false;
     FPaused = 0;
-    if (TMirel32_ *app = std::exchange(FCursorOwner, nullptr))
+    if (IAutomationHost *app = std::exchange(FCursorOwner, nullptr))
         app->PopCursor();
 }
 
 HRESULT TMRMapWindowTools::startSpecPan(qint32)
 {
     return Guard([&] {
-        TMirel32_ *app = Need(FList)->Application;
+        IAutomationHost *app = ApplicationHost(Need(FList)->Application);
         TMapWindow_ *window = app ? app->ActiveMapWindow() : nullptr;
         if (!window) return;
         // A new start replaces the former capture; the hand cursor stays pushed once.
