@@ -1,6 +1,6 @@
 // The recolouring of a raster preview: a 2000 x 2000 picture tinted with gamma 2.2 and transparency 30, and
 // untinted with the gamma only (pixels per second; the time of one run covers 4 megapixels).
-#include "layerdialogs/uRasterTint.h"
+#include "outsidedraw/uRasterTint.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "foundation/uImageList.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
-#include "layerdialogs/uRasterTint.h"
+#include "outsidedraw/uRasterTint.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fAbortNM.h"
 #include "mapwindows/uMapWindow.h"

@@ -5,7 +5,7 @@
 #include "app/uMirel32.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
-#include "layerdialogs/uRasterTint.h"
+#include "outsidedraw/uRasterTint.h"
 #include "legend/uMapLegend.h"
 #include "outside/uDataConvertIntf.h"
 #include "project/uMRProject.h"

@@ -125,6 +125,31 @@ bool IsUnreadableRasterExtension(const QString &extension)
     return list.contains(extension.toLower());
 }
 
+qint16 RasterTypeOf(GDALDataset *ds)
+{
+    GDALRasterBand *band = ds && ds->GetRasterCount() > 0 ? ds->GetRasterBand(1) : nullptr;
+    if (!band)
+        return RASTERTYPE_GREY;
+    const char *nbits = band->GetMetadataItem("NBITS", "IMAGE_STRUCTURE");
+    if (GDALColorTable *ct = band->GetColorTable()) {
+        // Two entries, black and white (files padding their palette to 256 entries fill the rest with black).
+        bool bilevel = ct->GetColorEntryCount() >= 2;
+        if (bilevel) {
+            const GDALColorEntry *a = ct->GetColorEntry(0);
+            const GDALColorEntry *b = ct->GetColorEntry(1);
+            const auto black = [](const GDALColorEntry *e) { return e->c1 == 0 && e->c2 == 0 && e->c3 == 0; };
+            const auto white = [](const GDALColorEntry *e) { return e->c1 == 255 && e->c2 == 255 && e->c3 == 255; };
+            bilevel = (black(a) && white(b)) || (white(a) && black(b));
+            for (int i = 2; bilevel && i < ct->GetColorEntryCount(); ++i)
+                bilevel = black(ct->GetColorEntry(i));
+        }
+        return bilevel ? RASTERTYPE_BILEVEL : RASTERTYPE_PALETTE;
+    }
+    if (nbits && QByteArray(nbits) == "1")
+        return RASTERTYPE_BILEVEL;
+    return ds->GetRasterCount() >= 3 ? RASTERTYPE_COLOUR : RASTERTYPE_GREY;
+}
+
 TRasterFacts ReadRasterFacts(const QString &path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -176,27 +201,7 @@ TRasterFacts ReadRasterFacts(const QString &path)
         }
     }
     facts.Overviews = band->GetOverviewCount();
-    const char *nbits = band->GetMetadataItem("NBITS", "IMAGE_STRUCTURE");
-    if (GDALColorTable *ct = band->GetColorTable()) {
-        // Two entries, black and white (files padding their palette to 256 entries fill the rest with black).
-        bool bilevel = ct->GetColorEntryCount() >= 2;
-        if (bilevel) {
-            const GDALColorEntry *a = ct->GetColorEntry(0);
-            const GDALColorEntry *b = ct->GetColorEntry(1);
-            const auto black = [](const GDALColorEntry *e) { return e->c1 == 0 && e->c2 == 0 && e->c3 == 0; };
-            const auto white = [](const GDALColorEntry *e) { return e->c1 == 255 && e->c2 == 255 && e->c3 == 255; };
-            bilevel = (black(a) && white(b)) || (white(a) && black(b));
-            for (int i = 2; bilevel && i < ct->GetColorEntryCount(); ++i)
-                bilevel = black(ct->GetColorEntry(i));
-        }
-        facts.Type = bilevel ? RASTERTYPE_BILEVEL : RASTERTYPE_PALETTE;
-    } else if (nbits && QByteArray(nbits) == "1") {
-        facts.Type = RASTERTYPE_BILEVEL;
-    } else if (facts.Bands >= 3) {
-        facts.Type = RASTERTYPE_COLOUR;
-    } else {
-        facts.Type = RASTERTYPE_GREY;
-    }
+    facts.Type = RasterTypeOf(ds);
     double gt[6];
     facts.Georeferenced = ds->GetGeoTransform(gt) == CE_None
         && !(gt[0] == 0 && gt[1] == 1 && gt[2] == 0 && gt[3] == 0 && gt[4] == 0 && gt[5] == 1);

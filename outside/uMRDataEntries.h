@@ -4,6 +4,8 @@
 
 #include "outside/uMRDataMgr.h"
 
+class GDALDataset;
+
 inline const QString PROGID_RASTERENTRY = QStringLiteral("MRDataMgr2.TRasterEntry");
 inline const QString PROGID_GRIDENTRY = QStringLiteral("MRDataMgr2.TGridEntry");
 inline const QString PROGID_MAPSHEETENTRY = QStringLiteral("MRDataMgr2.TMapSheetEntry");
@@ -23,6 +25,10 @@ struct TRasterFacts {
     QString UnknownSystem; // the name of a declared system no id here stands for
     QString Driver;
 };
+
+// The pixel kind of an open raster: bi-level (one bit, or a black and white palette), palette, colour (three bands
+// or more) or grey.
+qint16 RasterTypeOf(GDALDataset *ds);
 
 // Reads the facts of a raster file; raises ESourceError naming the file and the reason (no reader for the
 // format, missing or damaged file, a world file that holds no six numbers).

@@ -1,7 +1,9 @@
 #include "outsidedraw/uMapDraw.h"
 #include "outsidedraw/uMapDrawText.h"
+#include "outsidedraw/uRasterTint.h"
 #include "outsidedraw/uSymbolLibraries.h"
 #include "outside/uFormixHandler.h"
+#include "outside/uMRDataEntries.h"
 #include "platform/uPlatformLog.h"
 
 #include <cpl_string.h>
@@ -983,6 +985,31 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
 // the raster's kind, a bilevel raster's black in the entry's colour and the rest transparent, the entry's
 // transparent colour left out, and, with alpha (a band of the dataset), the pixels it marks empty left out too.
 // Null when reading fails or the drawing stops.
+// The resampling of a raster's filter code (none, box, triangle, Hermite, bell, B-spline, Lanczos 3, Mitchell) for a
+// read at another size and for the warper: the nearest kernel GDAL has to each.
+GDALRIOResampleAlg RasterReadResampling(qint32 filter)
+{
+    static const GDALRIOResampleAlg algs[] = {GRIORA_NearestNeighbour, GRIORA_Average, GRIORA_Bilinear, GRIORA_Cubic,
+                                              GRIORA_Gauss,            GRIORA_CubicSpline, GRIORA_Lanczos, GRIORA_Cubic};
+    return algs[std::clamp(filter, 0, 7)];
+}
+
+const char *RasterWarpResampling(qint32 filter)
+{
+    static const char *const names[] = {"near", "average", "bilinear", "cubic", "cubic", "cubicspline", "lanczos", "cubic"};
+    return names[std::clamp(filter, 0, 7)];
+}
+
+// The pixel kind the drawing goes by: the data source's, else read from the file.
+qint16 RasterTypeFor(const TEntrySnapshot &e, GDALDataset *ds)
+{
+    return e.RasterType >= 0 ? e.RasterType : RasterTypeOf(ds);
+}
+
+// The window x0, y0, xs, ys of the raster read into bw x bh pixels with the entry's filter: the raster's own colours
+// (bands 1..3, one band through its palette or as grey levels), or for a bi-level raster its black pixels in the
+// entry's colour; pixels of the transparent colour (while it is on) and those that alpha leaves out stay
+// transparent; the tint and gamma then recolour the rest.
 QImage RasterPicture(GDALDataset *ds, qint32 x0, qint32 y0, qint32 xs, qint32 ys, qint32 bw, qint32 bh,
                      const TEntrySnapshot &e, const TAbortCheck &aborted, GDALRasterBand *alpha = nullptr)
 {
@@ -991,11 +1018,18 @@ QImage RasterPicture(GDALDataset *ds, qint32 x0, qint32 y0, qint32 xs, qint32 ys
     std::vector<GByte> rgb[3], mask;
     const GDALColorTable *table = ds->GetRasterBand(1)->GetColorTable();
     const bool colour = ds->GetRasterCount() - (alpha ? 1 : 0) >= 3; // the first three bands
+    const qint16 type = RasterTypeFor(e, ds);
+    const bool bilevel = type == RASTERTYPE_BILEVEL;
+    GDALRasterIOExtraArg resampling;
+    INIT_RASTERIO_EXTRA_ARG(resampling);
+    // A palette's indexes and a bi-level raster's bits are not blended.
+    resampling.eResampleAlg = bilevel || table ? GRIORA_NearestNeighbour : RasterReadResampling(e.RasterFilter);
     for (int b = 0; b < (colour ? 3 : 1); ++b) {
         if (aborted())
             return {};
         rgb[b].resize(size);
-        if (ds->GetRasterBand(b + 1)->RasterIO(GF_Read, x0, y0, xs, ys, rgb[b].data(), bw, bh, GDT_Byte, 0, 0) != CE_None)
+        if (ds->GetRasterBand(b + 1)->RasterIO(GF_Read, x0, y0, xs, ys, rgb[b].data(), bw, bh, GDT_Byte, 0, 0,
+                                               &resampling) != CE_None)
             return {};
     }
     if (alpha) {
@@ -1003,9 +1037,10 @@ QImage RasterPicture(GDALDataset *ds, qint32 x0, qint32 y0, qint32 xs, qint32 ys
         if (alpha->RasterIO(GF_Read, x0, y0, xs, ys, mask.data(), bw, bh, GDT_Byte, 0, 0) != CE_None)
             return {};
     }
-    const bool bilevel = e.RasterType == RASTERTYPE_BILEVEL;
     const QRgb transparentRgb = ColorToQColor(e.TransparentColor).rgb() & 0xFFFFFF;
     const QRgb bilevelRgb = ColorToQColor(e.BilevelColor).rgb();
+    const mlip::TRasterRecolor recolor({e.Tinted, e.Tint, e.Gamma, 0, type});
+    const bool recolors = !bilevel && recolor.Changes();
     for (qint32 y = 0; y < bh; ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (qint32 x = 0; x < bw; ++x) {
@@ -1028,12 +1063,57 @@ QImage RasterPicture(GDALDataset *ds, qint32 x0, qint32 y0, qint32 xs, qint32 ys
                 line[x] = (px & 0xFFFFFF) == 0 ? bilevelRgb : 0;
                 continue;
             }
-            if (e.UseTransparentColor && (px & 0xFFFFFF) == transparentRgb)
-                px = 0;
+            if (e.UseTransparentColor && (px & 0xFFFFFF) == transparentRgb) {
+                line[x] = 0;
+                continue;
+            }
+            if (recolors) {
+                quint8 r = quint8(qRed(px)), g = quint8(qGreen(px)), b = quint8(qBlue(px));
+                recolor.Apply(b, g, r);
+                px = qRgb(r, g, b);
+            }
             line[x] = px;
         }
     }
     return img;
+}
+
+// The outline of the raster's pixel grid in the view, its sides followed through the entry's transformation.
+void DrawRasterEdge(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds)
+{
+    double gt[6];
+    if (ds->GetGeoTransform(gt) != CE_None) { // the pixel grid, 1 unit per pixel from 0, 0 upwards
+        gt[0] = 0, gt[1] = 1, gt[2] = 0, gt[3] = ds->GetRasterYSize(), gt[4] = 0, gt[5] = -1;
+    }
+    const double rw = ds->GetRasterXSize(), rh = ds->GetRasterYSize();
+    const bool transformed = e.Transformation.IsNeeded();
+    const int steps = transformed ? 32 : 1;
+    std::vector<double> hs, vs;
+    const double corners[5][2] = {{0, 0}, {rw, 0}, {rw, rh}, {0, rh}, {0, 0}};
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < steps; ++k) {
+            const double t = double(k) / steps;
+            const double x = corners[side][0] + t * (corners[side + 1][0] - corners[side][0]);
+            const double y = corners[side][1] + t * (corners[side + 1][1] - corners[side][1]);
+            hs.push_back(gt[0] + x * gt[1] + y * gt[2]);
+            vs.push_back(gt[3] + x * gt[4] + y * gt[5]);
+        }
+    if (transformed) {
+        const TEntryTransformation &t = e.Transformation;
+        if (t.Foreign ? t.Foreign->transformPoints(hs.data(), vs.data(), qint32(hs.size())) != 0
+                      : t.Transform.Transform(hs.data(), vs.data(), hs.size()) != 0)
+            return; // a corner without an image in the view's system
+    }
+    QPolygonF outline;
+    for (size_t i = 0; i < hs.size(); ++i)
+        outline << view.MapToPixel(vs[i], hs[i]);
+    painter.save();
+    QPen pen(ColorToQColor(e.EdgeColor), 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(outline);
+    painter.restore();
 }
 
 // Logs a raster's failure once per raster and reason.
@@ -1061,7 +1141,7 @@ bool SpatialRefOf(const TCoordSysDef &def, OGRSpatialReference &srs)
     return true;
 }
 
-// A raster of another system, warped by GDAL's warper into the view's pixel grid (nearest neighbour, from the
+// A raster of another system, warped by GDAL's warper into the view's pixel grid (with the entry's filter, from the
 // overview that fits the view's resolution). Pixels the raster does not cover stay transparent.
 void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds,
                       const TAbortCheck &aborted)
@@ -1133,7 +1213,10 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
     CPLStringList args;
     args.AddString("-s_srs");
     args.AddString(sourceWkt.constData());
-    for (const char *a : {"-r", "near", "-ovr", "AUTO", "-dstalpha", "-et", "0.125", "-wo", "INIT_DEST=0", "-q"})
+    const bool nearest = RasterTypeFor(e, ds) == RASTERTYPE_BILEVEL || ds->GetRasterBand(1)->GetColorTable();
+    args.AddString("-r");
+    args.AddString(nearest ? "near" : RasterWarpResampling(e.RasterFilter));
+    for (const char *a : {"-ovr", "AUTO", "-dstalpha", "-et", "0.125", "-wo", "INIT_DEST=0", "-q"})
         args.AddString(a);
     GDALWarpAppOptions *options = GDALWarpAppOptionsNew(args.List(), nullptr);
     if (!options) {
@@ -1168,11 +1251,24 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
     painter.restore();
 }
 
+void DrawRasterPixels(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds,
+                      const TAbortCheck &aborted);
+
+// A raster entry: its pixels (unless the edge alone is asked for), then its edge.
 void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
 {
     auto *ds = static_cast<GDALDataset *>(TRasterCache::Instance().Dataset(e.RasterPath));
     if (!ds || ds->GetRasterCount() < 1 || aborted())
         return;
+    if (e.EdgeMode != 2)
+        DrawRasterPixels(painter, view, e, ds, aborted);
+    if (e.EdgeMode != 0 && !aborted())
+        DrawRasterEdge(painter, view, e, ds);
+}
+
+void DrawRasterPixels(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds,
+                      const TAbortCheck &aborted)
+{
     if (e.Transformation.IsNeeded()) {
         DrawWarpedRaster(painter, view, e, ds, aborted);
         return;
@@ -1199,9 +1295,12 @@ void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     const QPointF a = view.MapToPixel(gt[3] + y0 * gt[5], gt[0] + x0 * gt[1]);
     const QPointF b = view.MapToPixel(gt[3] + (y0 + ys) * gt[5], gt[0] + (x0 + xs) * gt[1]);
     const QRectF target = QRectF(a, b).normalized();
-    // Read at the device resolution: GDAL takes the overview that fits.
-    const qint32 bw = std::clamp(qint32(std::ceil(target.width())), 1, xs);
-    const qint32 bh = std::clamp(qint32(std::ceil(target.height())), 1, ys);
+    // Read at the device resolution: GDAL takes the overview that fits. Where the cells are larger than the device's
+    // pixels, a filter resamples them up to the device's size (at most twice the view's); without one the cells are
+    // drawn as squares.
+    const bool smooth = e.RasterFilter != 0;
+    const qint32 bw = std::clamp(qint32(std::ceil(target.width())), 1, smooth ? std::max(xs, 2 * view.Width) : xs);
+    const qint32 bh = std::clamp(qint32(std::ceil(target.height())), 1, smooth ? std::max(ys, 2 * view.Height) : ys);
     QImage img = RasterPicture(ds, x0, y0, xs, ys, bw, bh, e, aborted);
     if (img.isNull())
         return;
@@ -1210,6 +1309,7 @@ void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         img = img.mirrored(a.x() > b.x(), a.y() > b.y());
     painter.save();
     painter.setOpacity((100 - std::clamp(e.Transparency, 0, 100)) / 100.0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.drawImage(target, img);
     painter.restore();
 }

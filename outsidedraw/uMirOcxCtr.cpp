@@ -125,9 +125,25 @@ TEntrySnapshot TViewEntry::Snapshot() const
     s.ColorMode = IntOf("Mode1", 0);
     const OleVariant value1 = FValues.value("VALUE1");
     if (s.Kind == VIEWKIND_RASTER) {
-        s.UseTransparentColor = FValues.contains("TRANSPARENTCOLOR") && IntOf("Transparent") != 0;
+        // A raster's transparency is Value1 (Transparency belongs to its label). Mode1 is the colour of a bi-level
+        // raster's set pixels, or the tint of another raster (0 or -1: its own colours), Mode2 the tint's gamma
+        // (empty: 1). The transparent colour is left out while KDGNumber is on.
+        s.Transparency = IsNumberLike(value1) ? value1.AsInteger() : 0;
+        const qint32 mode1 = IntOf("Mode1", -1);
+        s.BilevelColor = mode1 > 0 ? TColor(mode1) : TColor(0);
+        s.Tinted = mode1 > 0;
+        s.Tint = TColor(std::max(mode1, 0));
+        const double gamma = DoubleOf("Mode2", 1.0);
+        s.Gamma = std::isfinite(gamma) && gamma > 0 ? gamma : 1.0;
+        s.UseTransparentColor = IsNumberLike(FValues.value("TRANSPARENTCOLOR")) && IntOf("KDGNumber", 0) != 0;
         s.TransparentColor = TColor(IntOf("TransparentColor", 0xFFFFFF));
-        s.BilevelColor = IsNumberLike(value1) ? TColor(value1.AsInteger()) : TColor(0);
+        s.RasterFilter = std::clamp(IntOf("RasterFilter", 0), 0, 7);
+        // The edge: Value2 its mode, Mode3 its colour; a line symbol of -1 (Value3) draws no edge.
+        const OleVariant value3 = FValues.value("VALUE3");
+        const bool noLine = IsNumberLike(value3) && value3.AsInteger() == -1;
+        const qint32 edge = IntOf("Value2", 0);
+        s.EdgeMode = noLine || edge < 0 || edge > 2 ? 0 : edge;
+        s.EdgeColor = TColor(IntOf("Mode3", 0));
         if (data.IsString()) {
             s.RasterPath = data.AsString();
         } else if (data.IsInterface()) {

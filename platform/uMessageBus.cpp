@@ -1,5 +1,5 @@
 #include "platform/uMessageBus.h"
-#include "platform/uPlatformLog.h"
+#include "platform/uMessageBusParts.h"
 #include "platform/uSharedMemory.h"
 
 #include <QApplication>
@@ -8,11 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QMap>
 #include <QPointer>
-#include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
@@ -30,7 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
-// Everything here runs on the GUI thread.
+// Everything here runs on the GUI thread. The endpoint that receives other processes' broadcasts is in
+// uMessageBusEndpoint.cpp.
 //
 // Windows of this process are small integers in one table; the application window is the fixed handle 1 and
 // dispatches to the message hooks. Queued delivery goes through the Qt event queue of the application object.
@@ -39,6 +36,8 @@
 // registered message connects to every other socket there and writes one frame:
 //   "MRLB", version 1 (1 byte), name length (u16, 1..256), the name in UTF-8, wParam (i64), lParam (i64),
 // all little-endian. A connection carries exactly one frame and is closed by the sender.
+
+using namespace MessageBusParts;
 
 namespace {
 
@@ -49,15 +48,9 @@ constexpr HWND AppHandle = 1;
 constexpr char FrameMagic[4] = {'M', 'R', 'L', 'B'};
 constexpr quint8 FrameVersion = 1;
 constexpr int FrameHeaderSize = 4 + 1 + 2;
-constexpr int MaxNameLength = 256;
 constexpr int FrameTrailerSize = 8 + 8;
-constexpr int MaxFrameSize = FrameHeaderSize + MaxNameLength + FrameTrailerSize;
-constexpr int ReceiveTimeoutMs = 2000;
+static_assert(MaxFrameSize == FrameHeaderSize + MaxNameLength + FrameTrailerSize);
 constexpr int SendTimeoutMs = 200;
-constexpr int MaxPendingConnections = 64;
-// Of the 16,384 registered numbers, one other process may take 1,024 and all others together half.
-constexpr int PeerNameShare = 1024;
-constexpr int OtherProcessesNameShare = 8192;
 
 struct TWindowEntry {
     TMessageHandler Handler;
@@ -79,12 +72,6 @@ struct TBusState {
     HWND NextHandle = AppHandle + 1;
     std::vector<THook> Hooks;
     int NextHookId = 1;
-    QPointer<QLocalServer> Server;
-    int PendingConnections = 0;
-    int Dropped = 0;
-    QHash<pid_t, int> PeerNames; // names other processes registered here, by process
-    int PeerNamesTotal = 0;
-    QSet<pid_t> RefusedPeers;    // processes whose refusal was logged
 };
 
 // Never destroyed: widgets may be released after static destruction began.
@@ -151,8 +138,9 @@ bool Queue(std::function<void()> call)
     return QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
-// Queues delivery of a message to the application window (hooks) and every window that receives broadcasts.
-bool QueueLocalBroadcast(quint32 msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess)
+} // namespace
+
+bool MessageBusParts::QueueLocalBroadcast(quint32 msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess)
 {
     std::vector<HWND> targets{AppHandle};
     for (const auto &[wnd, entry] : State().Windows) {
@@ -176,6 +164,21 @@ bool QueueLocalBroadcast(quint32 msg, WPARAM wParam, LPARAM lParam, bool fromOth
     }
     return ok;
 }
+
+bool MessageBusParts::PeerIsThisUser(qintptr descriptor, pid_t *pid)
+{
+    if (descriptor < 0)
+        return false;
+    struct ucred cred {};
+    socklen_t length = sizeof(cred);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof(cred))
+        return false;
+    if (pid)
+        *pid = cred.pid;
+    return cred.uid == ::getuid();
+}
+
+namespace {
 
 // ------------------------------------------------------------------------------------------------------------
 // Frames
@@ -241,148 +244,9 @@ TBusFrameState DecodeBusFrame(const QByteArray &data, QString *name, WPARAM *wPa
 
 namespace {
 
-// ------------------------------------------------------------------------------------------------------------
-// Receiving
-
-bool PeerIsThisUser(qintptr descriptor, pid_t *pid = nullptr)
-{
-    if (descriptor < 0)
-        return false;
-    struct ucred cred {};
-    socklen_t length = sizeof(cred);
-    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof(cred))
-        return false;
-    if (pid)
-        *pid = cred.pid;
-    return cred.uid == ::getuid();
-}
-
-// The number of a name that arrived from another process. New names count against that process's share and
-// against the share of all other processes together, so that no peer can use up the numbers this program's own
-// names need; beyond it the name is refused (0) and the first refusal per peer is logged.
-quint32 RegisterPeerMessage(const QString &name, pid_t pid)
-{
-    TBusState &s = State();
-    const auto known = s.MessageByName.constFind(name.toCaseFolded());
-    if (known != s.MessageByName.constEnd())
-        return known.value();
-    int &used = s.PeerNames[pid];
-    if (used >= PeerNameShare || s.PeerNamesTotal >= OtherProcessesNameShare) {
-        if (!s.RefusedPeers.contains(pid)) {
-            s.RefusedPeers.insert(pid);
-            PlatformLog(48, QStringLiteral("MessageBus"),
-                        QStringLiteral("Process %1 has used up its share of message names; the further names it "
-                                       "sends are refused")
-                            .arg(pid));
-        }
-        return 0;
-    }
-    const quint32 msg = RegisterWindowMessage(name);
-    if (msg != 0) {
-        ++used;
-        ++s.PeerNamesTotal;
-    }
-    return msg;
-}
-
-// Reads the one frame of a connection and delivers it; anything else counts as dropped.
-class TBusConnection : public QObject {
-public:
-    explicit TBusConnection(QLocalSocket *socket)
-        : QObject(socket)
-        , FSocket(socket)
-    {
-        ++State().PendingConnections;
-        if (!PeerIsThisUser(socket->socketDescriptor(), &FPeer)) {
-            Finish(false);
-            return;
-        }
-        QObject::connect(socket, &QLocalSocket::readyRead, this, [this] { Process(); });
-        QObject::connect(socket, &QLocalSocket::disconnected, this, [this] { Process(); });
-        QTimer::singleShot(ReceiveTimeoutMs, this, [this] { Finish(false); });
-        // Data and the end of the connection may have arrived before the socket was handed out.
-        QTimer::singleShot(0, this, [this] { Process(); });
-    }
-    ~TBusConnection() override
-    {
-        if (!FDone)
-            --State().PendingConnections;
-    }
-
-private:
-    void Process()
-    {
-        if (FDone)
-            return;
-        const qint64 room = MaxFrameSize + 1 - FData.size();
-        if (room > 0)
-            FData.append(FSocket->read(room));
-        QString name;
-        WPARAM wParam = 0;
-        LPARAM lParam = 0;
-        const TBusFrameState state = FData.isEmpty() ? TBusFrameState::Incomplete
-                                                  : DecodeBusFrame(FData, &name, &wParam, &lParam);
-        if (state == TBusFrameState::Invalid) {
-            Finish(false);
-            return;
-        }
-        if (state == TBusFrameState::Incomplete) {
-            if (FSocket->state() != QLocalSocket::ConnectedState && FSocket->bytesAvailable() == 0)
-                Finish(false); // truncated
-            return;
-        }
-        // Complete; a frame followed by more bytes is malformed.
-        if (FSocket->bytesAvailable() > 0) {
-            Finish(false);
-            return;
-        }
-        const quint32 msg = RegisterPeerMessage(name, FPeer);
-        if (msg == 0) {
-            Finish(false);
-            return;
-        }
-        Finish(true);
-        QueueLocalBroadcast(msg, wParam, lParam, true);
-    }
-
-    void Finish(bool accepted)
-    {
-        if (FDone)
-            return;
-        FDone = true;
-        --State().PendingConnections;
-        if (!accepted)
-            ++State().Dropped;
-        FSocket->abort();
-        FSocket->deleteLater();
-    }
-
-    QLocalSocket *FSocket;
-    pid_t FPeer = 0;
-    QByteArray FData;
-    bool FDone = false;
-};
-
-void AcceptConnections(QLocalServer *server)
-{
-    while (QLocalSocket *socket = server->nextPendingConnection()) {
-        if (State().PendingConnections >= MaxPendingConnections) {
-            ++State().Dropped;
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        new TBusConnection(socket);
-    }
-}
 
 // ------------------------------------------------------------------------------------------------------------
 // Sending
-
-QString SocketName(qint64 pid)
-{
-    return QStringLiteral("%1.sock").arg(pid);
-}
 
 // The pid of "<digits>.sock", or -1.
 qint64 PidOfSocketName(const char *name)
@@ -478,22 +342,6 @@ void SendToOtherProcesses(const QString &name, WPARAM wParam, LPARAM lParam)
     }
 }
 
-bool EnsurePrivateFolder(const QString &path, QString *error)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) < 0 && errno != EEXIST) {
-        *error = QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct stat st {};
-    if (::lstat(native.constData(), &st) < 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
-        || (st.st_mode & 0077) != 0) {
-        *error = QStringLiteral("%1 is not a private folder of this user").arg(path);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // ----------------------------------------------------------------------------------------------------------------
@@ -514,6 +362,12 @@ quint32 RegisterWindowMessage(const QString &name)
     s.MessageNames.append(name);
     s.MessageByName.insert(key, msg);
     return msg;
+}
+
+quint32 MessageBusParts::FindRegisteredMessage(const QString &name)
+{
+    const TBusState &s = State();
+    return s.MessageByName.value(name.toCaseFolded(), 0);
 }
 
 QString RegisteredMessageName(quint32 msg)
@@ -722,66 +576,4 @@ QString MessageBusFolder()
 {
     const QString runtime = PrivateRuntimeFolder();
     return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/bus");
-}
-
-bool StartMessageBus(QString *error)
-{
-    QString reason;
-    if (!error)
-        error = &reason;
-    TBusState &s = State();
-    if (s.Server && s.Server->isListening())
-        return true;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
-        *error = QStringLiteral("The message bus needs a running application object");
-        return false;
-    }
-    const QString folder = MessageBusFolder();
-    if (folder.isEmpty()) {
-        *error = QStringLiteral("There is no private runtime folder for the message bus");
-        return false;
-    }
-    if (!EnsurePrivateFolder(folder, error))
-        return false;
-    const QString path = folder + QLatin1Char('/') + SocketName(qint64(::getpid()));
-    if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
-        *error = QStringLiteral("The path of the message bus endpoint is too long: %1").arg(path);
-        return false;
-    }
-    // A file of our own pid is left over from an ended process that had it before.
-    QLocalServer::removeServer(path);
-    delete s.Server.data();
-    auto *server = new QLocalServer(app);
-    server->setMaxPendingConnections(MaxPendingConnections);
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] { AcceptConnections(server); });
-    if (!server->listen(path)) {
-        *error = QStringLiteral("Cannot listen on %1: %2").arg(path, server->errorString());
-        delete server;
-        return false;
-    }
-    // The folder keeps others out already; the endpoint itself is private too.
-    ::chmod(QFile::encodeName(path).constData(), 0600);
-    s.Server = server;
-    return true;
-}
-
-void StopMessageBus()
-{
-    TBusState &s = State();
-    if (s.Server) {
-        s.Server->close(); // removes the socket file
-        delete s.Server.data();
-    }
-}
-
-bool MessageBusRunning()
-{
-    const TBusState &s = State();
-    return s.Server && s.Server->isListening();
-}
-
-int DroppedBusMessageCount()
-{
-    return State().Dropped;
 }

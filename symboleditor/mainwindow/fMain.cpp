@@ -407,6 +407,12 @@ void TMainF::CreateMenusAndToolbars()
     tbZoom->addActions({acZoomIn, acZoomOut});
     tbZoom->addSeparator();
     tbZoom->addAction(acRefresh);
+}
+
+void TMainF::MakeZoomBoxes()
+{
+    if (teZoom.Peek())
+        return;
     const auto combo = [this](const char *Name, const QStringList &Items, const QString &Text) {
         auto *box = new QComboBox(tbZoom);
         box->setObjectName(QLatin1String(Name));
@@ -416,22 +422,29 @@ void TMainF::CreateMenusAndToolbars()
         box->setMinimumContentsLength(7);
         return box;
     };
-    teZoom = combo("teZoom",
-                   {"25", "50", "75", "100", "125", "150", "175", "200", "225", "250", "300", "350", "400", "450",
-                    "500"},
-                   QStringLiteral("100"));
+    QComboBox *zoom = combo("teZoom",
+                            {"25", "50", "75", "100", "125", "150", "175", "200", "225", "250", "300", "350", "400",
+                             "450", "500"},
+                            QStringLiteral("100"));
     const QStringList scales = {"100",   "200",   "500",    "1000",   "2000",   "5000",
                                 "10000", "20000", "50000", "100000", "200000", "500000"};
-    teScale = combo("teScale", scales, QStringLiteral("5000"));
-    teRelScale = combo("teRelScale", scales, QStringLiteral("1000"));
-    laZoom = NewLabel(tbZoom, "laZoom", QStringLiteral("%"));
-    tbScale = NewLabel(tbZoom, "tbScale", QStringLiteral("tbScale"));
-    laRelScale = NewLabel(tbZoom, "laRelScale", QStringLiteral("Rel. m\u011b\u0159\u00edtko"));
-    for (QWidget *w : std::initializer_list<QWidget *>{teZoom, laZoom, tbScale, teScale, laRelScale, teRelScale}) {
+    QComboBox *scale = combo("teScale", scales, QStringLiteral("5000"));
+    QComboBox *relScale = combo("teRelScale", scales, QStringLiteral("1000"));
+    QLabel *zoomLabel = NewLabel(tbZoom, "laZoom", QStringLiteral("%"));
+    QLabel *scaleLabel = NewLabel(tbZoom, "tbScale", Text(QStringLiteral("caSLPoEditScale")));
+    QLabel *relScaleLabel = NewLabel(tbZoom, "laRelScale", QStringLiteral("Rel. m\u011b\u0159\u00edtko"));
+    teZoom.Set(zoom);
+    teScale.Set(scale);
+    teRelScale.Set(relScale);
+    laZoom.Set(zoomLabel);
+    tbScale.Set(scaleLabel);
+    laRelScale.Set(relScaleLabel);
+    for (QWidget *w : std::initializer_list<QWidget *>{zoom, zoomLabel, scaleLabel, scale, relScaleLabel, relScale}) {
         QAction *item = tbZoom->addWidget(w);
         item->setVisible(false);
         FZoomItems << item;
     }
+    ConnectZoomBoxes();
 }
 
 void TMainF::CreatePages()
@@ -495,107 +508,14 @@ void TMainF::CreatePages()
     tvAreas = NewTree(tsAreas, "tvAreas");
     listPage(tsAreas, hcAreas, tvAreas);
 
-    // Point cell page: the cell box and the base-point buttons.
+    // The cell pages: their contents are made when a cell tab first shows one (MakeCellPages).
     tsEditPoint = page("tsEditPoint");
-    {
-        auto *l = new QHBoxLayout(tsEditPoint);
-        pbPointC = new TPaintBox(tsEditPoint);
-        pbPointC->setObjectName(QStringLiteral("pbPointC"));
-        pbPointC->setAutoFillBackground(true);
-        l->addWidget(pbPointC, 1);
-        auto *side = new QVBoxLayout;
-        laPBasePoint = NewLabel(tsEditPoint, "laPBasePoint");
-        side->addWidget(laPBasePoint);
-        auto *grid = new QGridLayout;
-        QToolButton **buttons[] = {&btPTL, &btPTC, &btPTR, &btPML, &btPMC, &btPMR, &btPBL, &btPBC, &btPBR};
-        const char *names[] = {"btPTL", "btPTC", "btPTR", "btPML", "btPMC", "btPMR", "btPBL", "btPBC", "btPBR"};
-        QAction *actions[] = {acPointTL, acPointTC, acPointTR, acPointML, acPointMC,
-                              acPointMR, acPointBL, acPointBC, acPointBR};
-        for (int i = 0; i < 9; ++i) {
-            auto *b = new QToolButton(tsEditPoint);
-            b->setObjectName(QLatin1String(names[i]));
-            b->setIcon(imBasePoint.Icon(i));
-            connect(b, &QToolButton::clicked, actions[i], &QAction::trigger);
-            grid->addWidget(b, i / 3, i % 3);
-            *buttons[i] = b;
-        }
-        side->addLayout(grid);
-        side->addStretch();
-        l->addLayout(side);
-    }
-
-    // Line and area cell pages: cell values above the layer list.
-    const auto cellPage = [this](QWidget *Page, const char *Cell, const char *SizeType, QRadioButton **Radios,
-                                 const char *const *RadioNames, const char *Scale, const char *MinScale,
-                                 const char *MaxScale, QLabel *&CellLabel, QLabel *&SizeLabel, QLabel *&ScaleLabel,
-                                 QLabel *&MinLabel, QLabel *&MaxLabel, QHeaderView *&Header, const char *HeaderName,
-                                 int Sections, TUniTreeView *&Tree, const char *TreeName, QLineEdit *&MinEdit,
-                                 const char *MinEditName, QLineEdit *&MaxEdit, const char *MaxEditName,
-                                 QSplitter *&Split, const char *SplitName, TPaintBox *&Box, const char *BoxName) {
-        auto *l = new QVBoxLayout(Page);
-        auto *values = new QGridLayout;
-        CellLabel = NewLabel(Page, Cell);
-        SizeLabel = NewLabel(Page, SizeType);
-        ScaleLabel = NewLabel(Page, Scale);
-        MinLabel = NewLabel(Page, MinScale);
-        MaxLabel = NewLabel(Page, MaxScale);
-        values->addWidget(CellLabel, 0, 0, 1, 4);
-        values->addWidget(SizeLabel, 1, 0);
-        for (int i = 0; i < 3; ++i) {
-            Radios[i] = new QRadioButton(Page);
-            Radios[i]->setObjectName(QLatin1String(RadioNames[i]));
-            values->addWidget(Radios[i], 1, i + 1);
-        }
-        values->addWidget(ScaleLabel, 2, 0);
-        values->addWidget(MinLabel, 3, 0);
-        MinEdit = new QLineEdit(Page);
-        MinEdit->setObjectName(QLatin1String(MinEditName));
-        values->addWidget(MinEdit, 3, 1);
-        values->addWidget(MaxLabel, 3, 2);
-        MaxEdit = new QLineEdit(Page);
-        MaxEdit->setObjectName(QLatin1String(MaxEditName));
-        values->addWidget(MaxEdit, 3, 3);
-        values->setColumnStretch(4, 1);
-        l->addLayout(values);
-        Split = new QSplitter(Qt::Vertical, Page);
-        Split->setObjectName(QLatin1String(SplitName));
-        auto *listBox = new QWidget(Split);
-        auto *listLayout = new QVBoxLayout(listBox);
-        listLayout->setContentsMargins(0, 0, 0, 0);
-        listLayout->setSpacing(0);
-        Header = NewHeader(listBox, HeaderName, Sections);
-        Tree = NewTree(listBox, TreeName);
-        listLayout->addWidget(Header);
-        listLayout->addWidget(Tree, 1);
-        Split->addWidget(listBox);
-        Box = new TPaintBox(Split);
-        Box->setObjectName(QLatin1String(BoxName));
-        Box->setMinimumHeight(40);
-        Split->addWidget(Box);
-        Split->setStretchFactor(0, 3);
-        Split->setStretchFactor(1, 1);
-        l->addWidget(Split, 1);
-    };
     tsEditLine = page("tsEditLine");
-    {
-        QRadioButton *radios[3];
-        const char *names[] = {"rbLSizeType0", "rbLSizeType1", "rbLSizeType2"};
-        cellPage(tsEditLine, "laLayerCell", "laLSizeType", radios, names, "laLScale", "laLMinScale", "laLMaxScale",
-                 laLayerCell, laLSizeType, laLScale, laLMinScale, laLMaxScale, hcLayerL, "hcLayerL", 4, tvLineL,
-                 "tvLineL", eLMinScale, "eLMinScale", eLMaxScale, "eLMaxScale", Splitter1, "Splitter1", pbLineC,
-                 "pbLineC");
-        rbLSizeType0 = radios[0], rbLSizeType1 = radios[1], rbLSizeType2 = radios[2];
-    }
     tsEditArea = page("tsEditArea");
-    {
-        QRadioButton *radios[3];
-        const char *names[] = {"rbASizeType0", "rbASizeType1", "rbASizeType2"};
-        cellPage(tsEditArea, "laAreaCell", "laASizeType", radios, names, "laAScale", "laAMinScale", "laAMaxScale",
-                 laAreaCell, laASizeType, laAScale, laAMinScale, laAMaxScale, hcLayerA, "hcLayerA", 5, tvAreaL,
-                 "tvAreaL", eAMinScale, "eAMinScale", eAMaxScale, "eAMaxScale", Splitter2, "Splitter2", pbAreaC,
-                 "pbAreaC");
-        rbASizeType0 = radios[0], rbASizeType1 = radios[1], rbASizeType2 = radios[2];
-    }
+    connect(pgLib, &QStackedWidget::currentChanged, this, [this](int Index) {
+        if (Index >= pgLib->indexOf(tsEditPoint))
+            MakeCellPages();
+    });
 
     tsSymbols = new QTabBar(central);
     tsSymbols->setObjectName(QStringLiteral("tsSymbols"));
@@ -631,6 +551,150 @@ void TMainF::CreatePages()
     sBar = new QStatusBar(this);
     sBar->setObjectName(QStringLiteral("sBar"));
     setStatusBar(sBar);
+}
+
+void TMainF::MakeCellPages()
+{
+    if (FCellPagesMade)
+        return;
+    FCellPagesMade = true;
+
+    // Point cell page: the cell box and the base-point buttons.
+    {
+        auto *l = new QHBoxLayout(tsEditPoint);
+        auto *box = new TPaintBox(tsEditPoint);
+        box->setObjectName(QStringLiteral("pbPointC"));
+        box->setAutoFillBackground(true);
+        pbPointC.Set(box);
+        l->addWidget(box, 1);
+        auto *side = new QVBoxLayout;
+        QLabel *basePointLabel = NewLabel(tsEditPoint, "laPBasePoint");
+        laPBasePoint.Set(basePointLabel);
+        side->addWidget(basePointLabel);
+        auto *grid = new QGridLayout;
+        TLazyPart<QToolButton> *buttons[] = {&btPTL, &btPTC, &btPTR, &btPML, &btPMC, &btPMR, &btPBL, &btPBC, &btPBR};
+        const char *names[] = {"btPTL", "btPTC", "btPTR", "btPML", "btPMC", "btPMR", "btPBL", "btPBC", "btPBR"};
+        QAction *actions[] = {acPointTL, acPointTC, acPointTR, acPointML, acPointMC,
+                              acPointMR, acPointBL, acPointBC, acPointBR};
+        for (int i = 0; i < 9; ++i) {
+            auto *b = new QToolButton(tsEditPoint);
+            b->setObjectName(QLatin1String(names[i]));
+            b->setIcon(imBasePoint.Icon(i));
+            connect(b, &QToolButton::clicked, actions[i], &QAction::trigger);
+            grid->addWidget(b, i / 3, i % 3);
+            buttons[i]->Set(b);
+        }
+        side->addLayout(grid);
+        side->addStretch();
+        l->addLayout(side);
+    }
+
+    // Line and area cell pages: cell values above the layer list.
+    struct TCellPageParts {
+        TLazyPart<QLabel> *Labels[5]; // cell, size type, scale, min scale, max scale
+        TLazyPart<QRadioButton> *Radios[3];
+        TLazyPart<QHeaderView> *Header;
+        TLazyPart<TUniTreeView> *Tree;
+        TLazyPart<QLineEdit> *MinEdit, *MaxEdit;
+        TLazyPart<QSplitter> *Split;
+        TLazyPart<TPaintBox> *Box;
+    };
+    // Names in the order of the parts: labels, radios, header, tree, min edit, max edit, splitter, box.
+    const auto cellPage = [](QWidget *Page, const TCellPageParts &Parts, const char *const *Names, int Sections) {
+        auto *l = new QVBoxLayout(Page);
+        auto *values = new QGridLayout;
+        QLabel *labels[5];
+        for (int i = 0; i < 5; ++i) {
+            labels[i] = NewLabel(Page, Names[i]);
+            Parts.Labels[i]->Set(labels[i]);
+        }
+        values->addWidget(labels[0], 0, 0, 1, 4);
+        values->addWidget(labels[1], 1, 0);
+        for (int i = 0; i < 3; ++i) {
+            auto *radio = new QRadioButton(Page);
+            radio->setObjectName(QLatin1String(Names[5 + i]));
+            values->addWidget(radio, 1, i + 1);
+            Parts.Radios[i]->Set(radio);
+        }
+        values->addWidget(labels[2], 2, 0);
+        values->addWidget(labels[3], 3, 0);
+        auto *minEdit = new QLineEdit(Page);
+        minEdit->setObjectName(QLatin1String(Names[10]));
+        values->addWidget(minEdit, 3, 1);
+        values->addWidget(labels[4], 3, 2);
+        auto *maxEdit = new QLineEdit(Page);
+        maxEdit->setObjectName(QLatin1String(Names[11]));
+        values->addWidget(maxEdit, 3, 3);
+        values->setColumnStretch(4, 1);
+        l->addLayout(values);
+        auto *split = new QSplitter(Qt::Vertical, Page);
+        split->setObjectName(QLatin1String(Names[12]));
+        auto *listBox = new QWidget(split);
+        auto *listLayout = new QVBoxLayout(listBox);
+        listLayout->setContentsMargins(0, 0, 0, 0);
+        listLayout->setSpacing(0);
+        QHeaderView *header = NewHeader(listBox, Names[8], Sections);
+        TUniTreeView *tree = NewTree(listBox, Names[9]);
+        listLayout->addWidget(header);
+        listLayout->addWidget(tree, 1);
+        split->addWidget(listBox);
+        auto *box = new TPaintBox(split);
+        box->setObjectName(QLatin1String(Names[13]));
+        box->setMinimumHeight(40);
+        split->addWidget(box);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 1);
+        l->addWidget(split, 1);
+        Parts.Header->Set(header);
+        Parts.Tree->Set(tree);
+        Parts.MinEdit->Set(minEdit);
+        Parts.MaxEdit->Set(maxEdit);
+        Parts.Split->Set(split);
+        Parts.Box->Set(box);
+    };
+    const char *lineNames[] = {"laLayerCell", "laLSizeType", "laLScale",   "laLMinScale", "laLMaxScale",
+                               "rbLSizeType0", "rbLSizeType1", "rbLSizeType2", "hcLayerL",  "tvLineL",
+                               "eLMinScale",  "eLMaxScale",  "Splitter1",  "pbLineC"};
+    cellPage(tsEditLine,
+             {{&laLayerCell, &laLSizeType, &laLScale, &laLMinScale, &laLMaxScale},
+              {&rbLSizeType0, &rbLSizeType1, &rbLSizeType2},
+              &hcLayerL,
+              &tvLineL,
+              &eLMinScale,
+              &eLMaxScale,
+              &Splitter1,
+              &pbLineC},
+             lineNames, 4);
+    const char *areaNames[] = {"laAreaCell", "laASizeType", "laAScale",   "laAMinScale", "laAMaxScale",
+                               "rbASizeType0", "rbASizeType1", "rbASizeType2", "hcLayerA",  "tvAreaL",
+                               "eAMinScale",  "eAMaxScale",  "Splitter2",  "pbAreaC"};
+    cellPage(tsEditArea,
+             {{&laAreaCell, &laASizeType, &laAScale, &laAMinScale, &laAMaxScale},
+              {&rbASizeType0, &rbASizeType1, &rbASizeType2},
+              &hcLayerA,
+              &tvAreaL,
+              &eAMinScale,
+              &eAMaxScale,
+              &Splitter2,
+              &pbAreaC},
+             areaNames, 5);
+
+    // Texts, handlers and menus, as the window's other parts get them at the start.
+    HookTreeBeforeSetLine(tvLineL);
+    HookTreeBeforeSetLine(tvAreaL);
+    ConnectCellPages();
+    SetPopupMenu(tvLineL, pmEditCell);
+    SetPopupMenu(tvAreaL, pmEditCell);
+    SetPopupMenu(pbPointC, pmPointCell);
+    if (FLanguage)
+        ApplyCellPageTexts(); // else ApplyLanguage gives them
+}
+
+void TMainF::HookTreeBeforeSetLine(TUniTreeView *Tree)
+{
+    Tree->OnBeforeSetLine = [this](TCustomUniTreeView *Sender, int Index, bool &Accept) {
+        TreeBeforeSetLine(Sender, Index, Accept);
+    };
 }
 
 void TMainF::CreateComponents()
@@ -701,12 +765,9 @@ void TMainF::FormCreate()
                                         bool &Accept) { PropValueChange(Sender, Index, OldText, NewText, Accept); };
     FPropEditor->OnButtonClick = [this](QObject *Sender, int Index) { PropButtonClick(Sender, Index); };
     // 16-17.
-    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas, tvLineL, tvAreaL})
-        tree->OnBeforeSetLine = [this](TCustomUniTreeView *Sender, int Index, bool &Accept) {
-            TreeBeforeSetLine(Sender, Index, Accept);
-        };
+    for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
+        HookTreeBeforeSetLine(tree);
     ConnectSymbolTrees();
-    ConnectCellPages();
     ConnectPointCommands();
     {
         QPalette palette = paSelectedObject->palette();
@@ -729,9 +790,6 @@ void TMainF::FormCreate()
     // 24.
     LinkMenu(tmWindows, pmMoreTabs);
     LinkEditMenu(pmEditItems);
-    SetPopupMenu(tvLineL, pmEditCell);
-    SetPopupMenu(tvAreaL, pmEditCell);
-    SetPopupMenu(pbPointC, pmPointCell);
     // 25.
     RegisterGlyphorCursors();
 }

@@ -69,6 +69,40 @@ class TSymbolLibrary_;
 class TToolBars;
 class TUniTreeView;
 class TMainToolBarsHost;
+class TMainF;
+
+// A part of the main window made when it is first reached (the zoom boxes and the cell pages' contents, shown only
+// with a cell tab): the member
+// reads as the part's pointer, and reading it makes the part first, with the parts made together with it. Peek()
+// answers the pointer without making it (null until made). Not copyable: a copy would not see the part made later.
+template <class T>
+class TLazyPart {
+public:
+    using TMaker = void (TMainF::*)();
+    TLazyPart(TMainF *Form, TMaker Maker)
+        : FForm(Form)
+        , FMaker(Maker)
+    {
+    }
+    TLazyPart(const TLazyPart &) = delete;
+    TLazyPart &operator=(const TLazyPart &) = delete;
+    T *Get() const
+    {
+        if (!FPart)
+            (FForm->*FMaker)();
+        return FPart;
+    }
+    operator T *() const { return Get(); }
+    T *operator->() const { return Get(); }
+    T *Peek() const { return FPart; }
+    // For the maker.
+    void Set(T *Part) { FPart = Part; }
+
+private:
+    TMainF *FForm;
+    TMaker FMaker;
+    T *FPart = nullptr;
+};
 
 class TMainF : public QMainWindow {
     Q_OBJECT
@@ -305,8 +339,11 @@ public:
     QToolBar *tbMainMenu, *tbLibrary, *tbTools, *tbSymbol, *tbCell, *tbLayer, *tbMoveLayer, *tbZoom;
     QMenuBar *MainMenuBar;
     QMenu *tmLibrary, *tmEdit, *tmTools, *tmWindows;
-    QComboBox *teZoom, *teScale, *teRelScale;
-    QLabel *laZoom, *tbScale, *laRelScale;
+    // The zoom and scale boxes of tbZoom, made when first reached (they show only with a cell tab).
+    TLazyPart<QComboBox> teZoom {this, &TMainF::MakeZoomBoxes}, teScale {this, &TMainF::MakeZoomBoxes},
+        teRelScale {this, &TMainF::MakeZoomBoxes};
+    TLazyPart<QLabel> laZoom {this, &TMainF::MakeZoomBoxes}, tbScale {this, &TMainF::MakeZoomBoxes},
+        laRelScale {this, &TMainF::MakeZoomBoxes};
     QDockWidget *tbProperties;
     QLabel *paSelectedObject;
     QStatusBar *sBar;
@@ -314,21 +351,35 @@ public:
     QToolButton *sbCloseTab, *sbMoreTab;
     QStackedWidget *pgLib;
     QWidget *tsPoints, *tsLInes, *tsAreas, *tsEditPoint, *tsEditLine, *tsEditArea;
-    QHeaderView *hcPoints, *hcLines, *hcAreas, *hcLayerL, *hcLayerA;
-    TUniTreeView *tvPoints, *tvLines, *tvAreas, *tvLineL, *tvAreaL;
+    QHeaderView *hcPoints, *hcLines, *hcAreas;
+    TUniTreeView *tvPoints, *tvLines, *tvAreas;
     QTabBar *tsSymbols;
+    // The contents of the three cell pages (tsEditPoint, tsEditLine, tsEditArea), made together when first reached.
+    TLazyPart<QHeaderView> hcLayerL {this, &TMainF::MakeCellPages}, hcLayerA {this, &TMainF::MakeCellPages};
+    TLazyPart<TUniTreeView> tvLineL {this, &TMainF::MakeCellPages}, tvAreaL {this, &TMainF::MakeCellPages};
     // Point cell page.
-    TPaintBox *pbPointC;
-    QLabel *laPBasePoint;
-    QToolButton *btPTL, *btPTC, *btPTR, *btPML, *btPMC, *btPMR, *btPBL, *btPBC, *btPBR;
+    TLazyPart<TPaintBox> pbPointC {this, &TMainF::MakeCellPages};
+    TLazyPart<QLabel> laPBasePoint {this, &TMainF::MakeCellPages};
+    TLazyPart<QToolButton> btPTL {this, &TMainF::MakeCellPages}, btPTC {this, &TMainF::MakeCellPages},
+        btPTR {this, &TMainF::MakeCellPages}, btPML {this, &TMainF::MakeCellPages},
+        btPMC {this, &TMainF::MakeCellPages}, btPMR {this, &TMainF::MakeCellPages},
+        btPBL {this, &TMainF::MakeCellPages}, btPBC {this, &TMainF::MakeCellPages},
+        btPBR {this, &TMainF::MakeCellPages};
     // Line and area cell pages.
-    QLabel *laLayerCell, *laLSizeType, *laLScale, *laLMinScale, *laLMaxScale;
-    QRadioButton *rbLSizeType0, *rbLSizeType1, *rbLSizeType2;
-    QLabel *laAreaCell, *laASizeType, *laAScale, *laAMinScale, *laAMaxScale;
-    QRadioButton *rbASizeType0, *rbASizeType1, *rbASizeType2;
-    QLineEdit *eLMinScale, *eLMaxScale, *eAMinScale, *eAMaxScale;
-    QSplitter *Splitter1, *Splitter2;
-    TPaintBox *pbLineC, *pbAreaC;
+    TLazyPart<QLabel> laLayerCell {this, &TMainF::MakeCellPages}, laLSizeType {this, &TMainF::MakeCellPages},
+        laLScale {this, &TMainF::MakeCellPages}, laLMinScale {this, &TMainF::MakeCellPages},
+        laLMaxScale {this, &TMainF::MakeCellPages};
+    TLazyPart<QRadioButton> rbLSizeType0 {this, &TMainF::MakeCellPages},
+        rbLSizeType1 {this, &TMainF::MakeCellPages}, rbLSizeType2 {this, &TMainF::MakeCellPages};
+    TLazyPart<QLabel> laAreaCell {this, &TMainF::MakeCellPages}, laASizeType {this, &TMainF::MakeCellPages},
+        laAScale {this, &TMainF::MakeCellPages}, laAMinScale {this, &TMainF::MakeCellPages},
+        laAMaxScale {this, &TMainF::MakeCellPages};
+    TLazyPart<QRadioButton> rbASizeType0 {this, &TMainF::MakeCellPages},
+        rbASizeType1 {this, &TMainF::MakeCellPages}, rbASizeType2 {this, &TMainF::MakeCellPages};
+    TLazyPart<QLineEdit> eLMinScale {this, &TMainF::MakeCellPages}, eLMaxScale {this, &TMainF::MakeCellPages},
+        eAMinScale {this, &TMainF::MakeCellPages}, eAMaxScale {this, &TMainF::MakeCellPages};
+    TLazyPart<QSplitter> Splitter1 {this, &TMainF::MakeCellPages}, Splitter2 {this, &TMainF::MakeCellPages};
+    TLazyPart<TPaintBox> pbLineC {this, &TMainF::MakeCellPages}, pbAreaC {this, &TMainF::MakeCellPages};
     // Popup menus.
     QMenu *pmSymbolList, *pmEditItems, *pmEditCell, *pmPointCell, *pmLNewLayer, *pmANewLayer, *pmMoreTabs;
     QAction *mePoints, *meLines, *meAreas;
@@ -433,6 +484,7 @@ private:
     QMenu *FEditMenuSource = nullptr; // the popup whose items tmEdit shows
     bool FClosed = false;
     bool FInPaint = false; // a preview box is being painted: its picture is drawn, not scheduled
+    bool FCellPagesMade = false;
     // Grid rows of the shown point cell (fMainPointCell.cpp); -1 when not shown.
     int FPointWidthRow = -1, FPointHeightRow = -1, FPointBaseXRow = -1, FPointBaseYRow = -1;
     int FPointImageTypeRow = -1, FPointPictureRow = -1, FPointShapeRow = -1;
@@ -446,6 +498,14 @@ private:
     void CreateActions();
     void CreateMenusAndToolbars();
     void CreatePages();
+    // Makes the zoom and scale boxes of tbZoom (hidden, with their texts and handlers); once.
+    void MakeZoomBoxes();
+    // Makes the contents of the three cell pages with their texts, handlers and menus; once.
+    void MakeCellPages();
+    // The texts of the cell pages (a part of ApplyLanguage).
+    void ApplyCellPageTexts();
+    // A tree's row changes ask TreeBeforeSetLine first.
+    void HookTreeBeforeSetLine(TUniTreeView *Tree);
     void FormCreate();
     void FormDestroy();
     QAction *NewAction(const char *Name, int Image, bool Enabled);
@@ -481,6 +541,7 @@ private:
     // The point list after a library change: the grid shows the recorded object again.
     void RebuildProperties();
     void ConnectCellPages();
+    void ConnectZoomBoxes();
     // The combo's text as it was last accepted (a refused typed text goes back to it).
     void SetComboText(QComboBox *Combo, qint32 Value);
     void ComboAcceptText(QComboBox *Combo, int Which);

@@ -74,32 +74,18 @@ void TMainF::ConnectCellPages()
     onPaint(pbPointC, &TMainF::PaintPointCell);
     onPaint(pbLineC, &TMainF::PaintLineCell);
     onPaint(pbAreaC, &TMainF::PaintAreaCell);
-    for (QLineEdit *e : {eLMinScale, eLMaxScale, eAMinScale, eAMaxScale})
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{eLMinScale, eLMaxScale, eAMinScale, eAMaxScale})
         e->installEventFilter(this);
-    for (QRadioButton *b : {rbLSizeType0, rbLSizeType1, rbLSizeType2})
+    for (QRadioButton *b : std::initializer_list<QRadioButton *>{rbLSizeType0, rbLSizeType1, rbLSizeType2})
         connect(b, &QRadioButton::clicked, this, [this]() { Guarded([this]() { rbLSizeType0Click(); }); });
-    for (QRadioButton *b : {rbASizeType0, rbASizeType1, rbASizeType2})
+    for (QRadioButton *b : std::initializer_list<QRadioButton *>{rbASizeType0, rbASizeType1, rbASizeType2})
         connect(b, &QRadioButton::toggled, this, [this](bool On) {
             if (On)
                 Guarded([this]() { rbASizeType0Change(); });
         });
-    const auto combo = [this](QComboBox *Box, int Which) {
-        Box->setInsertPolicy(QComboBox::NoInsert);
-        Box->setProperty(PropAccepted, Box->currentText());
-        connect(Box->lineEdit(), &QLineEdit::returnPressed, this,
-                [this, Box, Which]() { Guarded([this, Box, Which]() { ComboAcceptText(Box, Which); }); });
-        // A picked item; the combo also reports one when it loses the focus, for a text it completed to an item.
-        connect(Box, &QComboBox::activated, this, [this, Box, Which](int Index) {
-            if (Box->itemText(Index) == Box->currentText())
-                Guarded([this, Box, Which]() { ComboItemClick(Box, Which); });
-        });
-    };
-    combo(teZoom, vZoom);
-    combo(teScale, vScale);
-    combo(teRelScale, vRelScale);
     tvLineL->OnDrawNode = [this](QWidget *, int Line, const QRect &Rect, int) { DrawLayerNode(true, Line, Rect); };
     tvAreaL->OnDrawNode = [this](QWidget *, int Line, const QRect &Rect, int) { DrawLayerNode(false, Line, Rect); };
-    for (TUniTreeView *tree : {tvLineL, tvAreaL}) {
+    for (TUniTreeView *tree : std::initializer_list<TUniTreeView *>{tvLineL, tvAreaL}) {
         tree->SetShowLines(false);
         tree->SetShowRoot(false);
         tree->SetShowButtons(false);
@@ -119,6 +105,24 @@ void TMainF::ConnectCellPages()
         hcLayerA->resizeSection(i, areaWidths[i]);
 }
 
+void TMainF::ConnectZoomBoxes()
+{
+    const auto combo = [this](QComboBox *Box, int Which) {
+        Box->setInsertPolicy(QComboBox::NoInsert);
+        Box->setProperty(PropAccepted, Box->currentText());
+        connect(Box->lineEdit(), &QLineEdit::returnPressed, this,
+                [this, Box, Which]() { Guarded([this, Box, Which]() { ComboAcceptText(Box, Which); }); });
+        // A picked item; the combo also reports one when it loses the focus, for a text it completed to an item.
+        connect(Box, &QComboBox::activated, this, [this, Box, Which](int Index) {
+            if (Box->itemText(Index) == Box->currentText())
+                Guarded([this, Box, Which]() { ComboItemClick(Box, Which); });
+        });
+    };
+    combo(teZoom, vZoom);
+    combo(teScale, vScale);
+    combo(teRelScale, vRelScale);
+}
+
 bool TMainF::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::KeyPress) {
@@ -128,13 +132,14 @@ bool TMainF::eventFilter(QObject *Watched, QEvent *Event)
             const int code = enter ? 13 : 27;
             bool handled = true;
             Guarded([&]() {
-                if (Watched == eLMinScale)
+                // Peek: the fields watched exist only once the cell pages are made.
+                if (Watched == eLMinScale.Peek())
                     eLMinScaleKeyDown(code);
-                else if (Watched == eLMaxScale)
+                else if (Watched == eLMaxScale.Peek())
                     eLMaxScaleKeyDown(code);
-                else if (Watched == eAMinScale)
+                else if (Watched == eAMinScale.Peek())
                     eAMinScaleKeyDown(code);
-                else if (Watched == eAMaxScale)
+                else if (Watched == eAMaxScale.Peek())
                     eAMaxScaleKeyDown(code);
                 else
                     handled = false;
@@ -363,6 +368,7 @@ void TMainF::SetSizeTypeView(bool Line, qint32 SizeType, bool Buttons)
     if (SizeType < 0 || SizeType > 2)
         return;
     // FZoomItems: teZoom, laZoom, tbScale, teScale, laRelScale, teRelScale.
+    MakeZoomBoxes();
     const bool zoom = SizeType == 0, scale = SizeType >= 1, rel = SizeType == 2;
     const bool shown[] = {zoom, zoom, scale, scale, rel, rel};
     for (int i = 0; i < FZoomItems.size() && i < 6; ++i)

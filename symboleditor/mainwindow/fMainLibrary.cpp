@@ -254,8 +254,10 @@ void TMainF::BeginLibraryChange()
             delete items.at(i);
     }
     FEditItems->Clear();
-    tvLineL->Root()->Clear();
-    tvAreaL->Root()->Clear();
+    // The layer lists exist once a cell tab was shown.
+    for (TUniTreeView *tree : {tvLineL.Peek(), tvAreaL.Peek()})
+        if (tree)
+            tree->Root()->Clear();
     // The trees still point into the old library: empty them before it goes.
     for (TUniTreeView *tree : {tvPoints, tvLines, tvAreas})
         tree->Root()->Clear();

@@ -99,32 +99,9 @@ void TMainF::ApplyLanguage()
         keyed(o.Action, QLatin1String(o.Caption), QLatin1String(o.ShortHint), QLatin1String(o.LongHint));
     tbPointBasePoint->setTitle(text("caSLPoEditBasePoint"));
 
-    // 4. Base-point page: each button carries its action's whole hint.
-    laPBasePoint->setText(text("caGLREditPointbasePoint"));
-    const std::pair<QToolButton *, QAction *> basePoints[] = {
-        {btPTL, acPointTL}, {btPTC, acPointTC}, {btPTR, acPointTR}, {btPML, acPointML}, {btPMC, acPointMC},
-        {btPMR, acPointMR}, {btPBL, acPointBL}, {btPBC, acPointBC}, {btPBR, acPointBR},
-    };
-    for (const auto &[button, action] : basePoints)
-        SetControlHint(button, ControlHint(action));
-
-    // 5. Line and area edit pages.
-    for (QLabel *l : {laLayerCell, laAreaCell})
-        l->setText(text("caGLRToolbarCell"));
-    for (QLabel *l : {laLSizeType, laASizeType})
-        l->setText(text("caSLPoEditKind"));
-    for (QRadioButton *r : {rbLSizeType0, rbASizeType0})
-        r->setText(text("caSLPoEditKind0"));
-    for (QRadioButton *r : {rbLSizeType1, rbASizeType1})
-        r->setText(text("caSLPoEditKind1"));
-    for (QRadioButton *r : {rbLSizeType2, rbASizeType2})
-        r->setText(text("caSLPoEditKind2"));
-    for (QLabel *l : {laLScale, laAScale})
-        l->setText(text("caSLPoEditScale"));
-    for (QLabel *l : {laLMinScale, laAMinScale})
-        l->setText(text("caSLPoEditMinScale2"));
-    for (QLabel *l : {laLMaxScale, laAMaxScale})
-        l->setText(text("caSLPoEditMaxScale2"));
+    // 4-5. The cell pages, once they are made (they get their texts when they are made).
+    if (FCellPagesMade)
+        ApplyCellPageTexts();
 
     // 6. Header sections.
     const auto section = [&text](QHeaderView *Header, int Section, const char *Key) {
@@ -137,15 +114,6 @@ void TMainF::ApplyLanguage()
     }
     section(hcLines, 6, "caSymLibLayersCount");
     section(hcAreas, 6, "caSymLibLayersCount");
-    section(hcLayerL, 0, "caSLPoEditKind");
-    section(hcLayerL, 1, "caSymLibShapeElementFill");
-    section(hcLayerL, 2, "caSymLibOffset");
-    section(hcLayerL, 3, "caSymLibWidth");
-    section(hcLayerA, 0, "caSLPoEditKind");
-    section(hcLayerA, 1, "caSymLibSize");
-    section(hcLayerA, 2, "caSymLibAngle");
-    section(hcLayerA, 3, "caSymLibDistance");
-    section(hcLayerA, 4, "caSymLibOffset");
 
     // 7. Actions with one key for caption and hint.
     const std::pair<QAction *, const char *> single[] = {
@@ -179,5 +147,53 @@ void TMainF::ApplyLanguage()
     };
     for (const auto &[bar, key] : bars)
         bar->setWindowTitle(text(key));
-    tbScale->setText(text("caSLPoEditScale"));
+    if (QLabel *scaleLabel = tbScale.Peek()) // else made with its text
+        scaleLabel->setText(text("caSLPoEditScale"));
+}
+
+void TMainF::ApplyCellPageTexts()
+{
+    IMRLanguageManager *lm = FLanguage.get();
+    const auto text = [lm](const char *Key) { return lm->getText(QLatin1String(Key)); };
+
+    // Base-point page: each button carries its action's whole hint.
+    laPBasePoint->setText(text("caGLREditPointbasePoint"));
+    const std::pair<QToolButton *, QAction *> basePoints[] = {
+        {btPTL, acPointTL}, {btPTC, acPointTC}, {btPTR, acPointTR}, {btPML, acPointML}, {btPMC, acPointMC},
+        {btPMR, acPointMR}, {btPBL, acPointBL}, {btPBC, acPointBC}, {btPBR, acPointBR},
+    };
+    for (const auto &[button, action] : basePoints)
+        SetControlHint(button, ControlHint(action));
+
+    // Line and area edit pages.
+    for (QLabel *l : std::initializer_list<QLabel *>{laLayerCell, laAreaCell})
+        l->setText(text("caGLRToolbarCell"));
+    for (QLabel *l : std::initializer_list<QLabel *>{laLSizeType, laASizeType})
+        l->setText(text("caSLPoEditKind"));
+    for (QRadioButton *r : std::initializer_list<QRadioButton *>{rbLSizeType0, rbASizeType0})
+        r->setText(text("caSLPoEditKind0"));
+    for (QRadioButton *r : std::initializer_list<QRadioButton *>{rbLSizeType1, rbASizeType1})
+        r->setText(text("caSLPoEditKind1"));
+    for (QRadioButton *r : std::initializer_list<QRadioButton *>{rbLSizeType2, rbASizeType2})
+        r->setText(text("caSLPoEditKind2"));
+    for (QLabel *l : std::initializer_list<QLabel *>{laLScale, laAScale})
+        l->setText(text("caSLPoEditScale"));
+    for (QLabel *l : std::initializer_list<QLabel *>{laLMinScale, laAMinScale})
+        l->setText(text("caSLPoEditMinScale2"));
+    for (QLabel *l : std::initializer_list<QLabel *>{laLMaxScale, laAMaxScale})
+        l->setText(text("caSLPoEditMaxScale2"));
+
+    // Header sections of the layer lists.
+    const auto section = [&text](QHeaderView *Header, int Section, const char *Key) {
+        Header->model()->setHeaderData(Section, Qt::Horizontal, text(Key));
+    };
+    section(hcLayerL, 0, "caSLPoEditKind");
+    section(hcLayerL, 1, "caSymLibShapeElementFill");
+    section(hcLayerL, 2, "caSymLibOffset");
+    section(hcLayerL, 3, "caSymLibWidth");
+    section(hcLayerA, 0, "caSLPoEditKind");
+    section(hcLayerA, 1, "caSymLibSize");
+    section(hcLayerA, 2, "caSymLibAngle");
+    section(hcLayerA, 3, "caSymLibDistance");
+    section(hcLayerA, 4, "caSymLibOffset");
 }

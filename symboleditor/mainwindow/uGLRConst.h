@@ -40,5 +40,9 @@ enum : int {
 
 // The screen's cursor table: numbered cursors registered at start. A number without a cursor gives the arrow.
 void SetScreenCursor(int Number, const QCursor &Cursor);
+// Registers a cursor that Maker draws the first time the number is asked for (Ok false: it cannot be made, and the
+// number then has no cursor).
+using TScreenCursorMaker = QCursor (*)(int Number, bool &Ok);
+void SetScreenCursorMaker(int Number, TScreenCursorMaker Maker);
 bool HasScreenCursor(int Number);
 QCursor ScreenCursor(int Number);

@@ -351,12 +351,8 @@ QCursor MakeGlyphorCursor(int Number, bool &Ok)
 
 void RegisterGlyphorCursors()
 {
-    for (int number = CR_ROTATE; number <= CR_PICTURE; ++number) {
-        bool ok = false;
-        const QCursor cursor = MakeGlyphorCursor(number, ok);
-        if (ok)
-            SetScreenCursor(number, cursor);
-    }
+    for (int number = CR_ROTATE; number <= CR_PICTURE; ++number)
+        SetScreenCursorMaker(number, MakeGlyphorCursor);
 }
 
 void BuildStateImages(TImageList &List)

@@ -33,7 +33,8 @@ private:
 void BuildBasePointImages(TImageList &List);
 // The cursor of a cursor number of the shape editor (CR_ROTATE ... CR_PICTURE); a null cursor picture for others.
 QCursor MakeGlyphorCursor(int Number, bool &Ok);
-// Registers the ten cursors in the screen's cursor table; one that cannot be made is skipped.
+// Registers the ten cursors in the screen's cursor table, each drawn when it is first asked for (one that cannot
+// be made has no cursor then).
 void RegisterGlyphorCursors();
 // The four marks of the symbol trees: 0 collapsed symbol, 1 expanded symbol, 2 default cell, 3 draft cell.
 void BuildStateImages(TImageList &List);

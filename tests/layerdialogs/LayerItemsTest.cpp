@@ -5,7 +5,7 @@
 #include "app/uSystemOptions.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "layerdialogs/fMLItemsProperties.h"
-#include "layerdialogs/uRasterTint.h"
+#include "outsidedraw/uRasterTint.h"
 #include "outside/uMRRaster.h"
 #include "project/uMRProjectSettings.h"
 

@@ -3,7 +3,7 @@
 #include "LayerPropertiesFixture.h"
 
 #include "foundation/ColorTable.h"
-#include "layerdialogs/uRasterTint.h"
+#include "outsidedraw/uRasterTint.h"
 #include "mapwindows/uPreviewFrame.h"
 #include "outside/uMRRaster.h"
 #include "outside/uOgrSource.h"

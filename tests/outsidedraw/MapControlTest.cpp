@@ -9,6 +9,7 @@
 #include "platform/uMessageBus.h"
 #include "support/DataFixtures.h"
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogr_geometry.h>
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -443,10 +445,162 @@ TEST(MapControl, RasterCellsAtTheirPlaces)
     EXPECT_EQ(f.At(image, 35, 35), qRgb(3 * 30, 4 * 30, 7) & 0xFFFFFF);
     EXPECT_EQ(f.At(image, 200, 200), 0xFFFFFFu); // outside the raster
 
-    // The transparent colour is not drawn.
-    e->setProperty("Transparent", OleVariant(1));
+    // The transparent colour is not drawn while it is switched on.
+    e->setProperty("KDGNumber", OleVariant(1));
     e->setProperty("TransparentColor", OleVariant(qint32(0x07 << 16 | 4 * 30 << 8 | 3 * 30)));
     EXPECT_EQ(f.At(f.Draw(), 35, 35), 0xFFFFFFu);
+}
+
+namespace {
+
+// A GeoTIFF of Columns x Rows cells of CellSize units (the upper-left corner at H 0, V Rows x CellSize); Value gives
+// each cell's byte of each band. One band of one bit per pixel when Bilevel.
+void WriteRasterCells(const QString &path, int Columns, int Rows, double CellSize, int Bands,
+                      const std::function<GByte(int x, int y, int band)> &Value, bool Bilevel = false)
+{
+    GDALAllRegister();
+    char **options = Bilevel ? CSLSetNameValue(nullptr, "NBITS", "1") : nullptr;
+    std::unique_ptr<GDALDataset> ds(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+        path.toUtf8().constData(), Columns, Rows, Bands, GDT_Byte, options));
+    CSLDestroy(options);
+    ASSERT_TRUE(ds);
+    double gt[6] = {0, CellSize, 0, Rows * CellSize, 0, -CellSize};
+    ds->SetGeoTransform(gt);
+    for (int b = 1; b <= Bands; ++b) {
+        std::vector<GByte> data(size_t(Columns) * Rows);
+        for (int y = 0; y < Rows; ++y)
+            for (int x = 0; x < Columns; ++x)
+                data[size_t(y) * Columns + x] = Value(x, y, b);
+        ASSERT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, Columns, Rows, data.data(), Columns, Rows, GDT_Byte,
+                                                 0, 0),
+                  CE_None);
+    }
+}
+
+ComPtr<IViewEntry> AddRasterEntry(TControlFixture &f, const QString &path,
+                                  const QList<QPair<const char *, OleVariant>> &properties = {})
+{
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_RASTER));
+    e->setProperty("DataEntry", OleVariant(path));
+    for (const auto &[name, value] : properties)
+        EXPECT_EQ(e->setProperty(name, value), S_OK) << name;
+    f.Coll->Add(-1, e);
+    return e;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+} // namespace
+
+// What the raster pages of the layer dialog store reaches the drawing: the raster's transparency (Value1), a tint
+// (Mode1, a Windows colour) with its gamma (Mode2), the gamma alone, while the label's own transparency flag
+// (Transparency) leaves the pixels as they are.
+TEST(MapControl, RasterTransparencyTintAndGammaOfTheLayer)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cells.tif");
+    WriteRasterCells(path, 8, 8, 10, 3, [](int x, int y, int band) {
+        return GByte(band == 1 ? x * 30 : band == 2 ? y * 30 : 7);
+    });
+    const struct {
+        const char *What;
+        QList<QPair<const char *, OleVariant>> Properties;
+        QRgb Expected;
+    } cases[] = {
+        {"own colours", {{"Mode1", OleVariant(-1)}, {"Value1", OleVariant(0)}}, qRgb(90, 120, 7)},
+        {"the label's transparency flag", {{"Transparency", OleVariant(true)}}, qRgb(90, 120, 7)},
+        {"half transparent over white", {{"Value1", OleVariant(50)}}, qRgb(172, 187, 131)},
+        {"gamma 2 of its own colours", {{"Mode1", OleVariant(-1)}, {"Mode2", OleVariant(2.0)}}, qRgb(151, 175, 42)},
+        // Luminance 98 in red: the colour differences of red at that luminance.
+        {"red tint", {{"Mode1", OleVariant(0x0000FF)}, {"Mode2", OleVariant(1.0)}}, qRgb(255, 22, 22)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TControlFixture f;
+        AddRasterEntry(f, path, c.Properties);
+        f.C->SetExtent(0, 0, 480, 960, 0);
+        // Cell (column 3, row 4): H 30..40, V 30..40.
+        const QRgb got = f.At(f.Draw(), 35, 35);
+        EXPECT_TRUE(Near(got, c.Expected & 0xFFFFFF, 1))
+            << std::hex << got << " expected " << (c.Expected & 0xFFFFFF);
+    }
+}
+
+// A bi-level raster draws its set (black) pixels in the layer's colour (Mode1) and lets the others show what lies
+// below; the edge (Value2 1 with the raster, 2 alone) outlines the raster in its colour (Mode3), and an edge symbol
+// of -1 (Value3) draws none.
+TEST(MapControl, BilevelColourAndTheRastersEdge)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bits.tif");
+    // 8 x 8 cells of 10 units: the left half black, the right half white.
+    WriteRasterCells(path, 8, 8, 10, 1, [](int x, int, int) { return GByte(x < 4 ? 0 : 1); }, true);
+    const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, green = qRgb(0, 255, 0) & 0xFFFFFF, white = 0xFFFFFF;
+    // The edge's colour within a pixel of the raster's right side (H 80) at V 40.
+    const auto edgeAt = [green](TControlFixture &f, const QImage &image) {
+        for (const double h : {79.0, 79.5, 80.0, 80.5, 81.0})
+            if (f.At(image, 40, h) == green)
+                return true;
+        return false;
+    };
+    const struct {
+        const char *What;
+        QList<QPair<const char *, OleVariant>> Properties;
+        QRgb Black, White;
+        bool Edge;
+    } cases[] = {
+        {"black without a colour", {{"Mode1", OleVariant(-1)}}, 0, white, false},
+        {"red, no edge", {{"Mode1", OleVariant(0x0000FF)}, {"Value2", OleVariant(0)}}, red, white, false},
+        {"red with its edge",
+         {{"Mode1", OleVariant(0x0000FF)}, {"Value2", OleVariant(1)}, {"Mode3", OleVariant(0x00FF00)},
+          {"Value3", OleVariant(3)}},
+         red, white, true},
+        {"the edge alone",
+         {{"Mode1", OleVariant(0x0000FF)}, {"Value2", OleVariant(2)}, {"Mode3", OleVariant(0x00FF00)},
+          {"Value3", OleVariant(3)}},
+         white, white, true},
+        {"an edge without a line symbol",
+         {{"Mode1", OleVariant(0x0000FF)}, {"Value2", OleVariant(1)}, {"Mode3", OleVariant(0x00FF00)},
+          {"Value3", OleVariant(-1)}},
+         red, white, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TControlFixture f;
+        AddRasterEntry(f, path, c.Properties);
+        f.C->SetExtent(-20, -20, 480, 960, 0);
+        const QImage image = f.Draw();
+        EXPECT_EQ(f.At(image, 45, 15), c.Black);
+        EXPECT_EQ(f.At(image, 45, 65), c.White);
+        EXPECT_EQ(edgeAt(f, image), c.Edge);
+    }
+}
+
+// Zoomed in beyond the raster's cells, no filter draws each cell as a square of its own colour; a filter (2, the
+// triangle) blends the cells' colours between their centres.
+TEST(MapControl, RasterFilterBlendsCellsWhenZoomedIn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two.tif");
+    // Two cells of 100 units: H 0..100 black, H 100..200 grey 200.
+    WriteRasterCells(path, 2, 1, 100, 1, [](int x, int, int) { return GByte(x == 0 ? 0 : 200); });
+    for (const qint32 filter : {0, 2}) {
+        SCOPED_TRACE(filter);
+        TControlFixture f;
+        AddRasterEntry(f, path, {{"RasterFilter", OleVariant(filter)}});
+        f.C->SetExtent(0, 0, 480, 960, 0);
+        // 10 units left of the cells' common side: 40 % of the way from the black cell's centre to the grey one's.
+        const int level = qRed(f.At(f.Draw(), 50, 90));
+        if (filter == 0)
+            EXPECT_EQ(level, 0);
+        else
+            EXPECT_TRUE(level > 40 && level < 120) << level;
+    }
 }
 
 TEST(MapControl, AbortStopsAManyAreaDrawing)

@@ -11,6 +11,7 @@
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 #include "platform/uSharedMemory.h"
+#include "symboleditor/dialogs/uDialogTools.h"
 #include "symboleditor/mainwindow/uGLRConst.h"
 #include "symboleditor/mainwindow/uGLRImages.h"
 #include "symboleditor/mainwindow/uOptions.h"
@@ -212,6 +213,10 @@ protected:
 TEST_F(MainWindow, ActionsStartWithTheirImagesStatesAndPlaces)
 {
     auto form = NewForm();
+    // The cell pages are in their place, their contents made when first reached (here by the checks below).
+    EXPECT_EQ(form->tvLineL.Peek(), nullptr);
+    EXPECT_EQ(form->pbPointC.Peek(), nullptr);
+    EXPECT_TRUE(form->tsEditArea->children().isEmpty());
     struct TRow {
         const char *Name;
         int Image;
@@ -296,7 +301,11 @@ TEST_F(MainWindow, ActionsStartWithTheirImagesStatesAndPlaces)
     EXPECT_EQ(form->pgLib->count(), 6);
     EXPECT_EQ(form->pgLib->currentWidget(), form->tsPoints);
     EXPECT_EQ(form->dockWidgetArea(form->tbProperties), Qt::RightDockWidgetArea);
+    // The zoom and scale boxes are made when first reached, not with the window; then as they always were.
+    EXPECT_EQ(form->teZoom.Peek(), nullptr);
+    EXPECT_EQ(form->findChild<QComboBox *>(QStringLiteral("teScale")), nullptr);
     EXPECT_EQ(form->teZoom->currentText(), "100");
+    EXPECT_EQ(form->findChild<QComboBox *>(QStringLiteral("teScale")), form->teScale.Peek());
     EXPECT_EQ(form->teScale->currentText(), "5000");
     EXPECT_EQ(form->teRelScale->currentText(), "1000");
     EXPECT_FALSE(form->teZoom->isVisibleTo(form.get()));
@@ -308,6 +317,24 @@ TEST_F(MainWindow, ActionsStartWithTheirImagesStatesAndPlaces)
     ASSERT_NE(form->Library(), nullptr);
     EXPECT_TRUE(form->Library()->IsEmpty());
     EXPECT_NE(form->DataConvert(), nullptr);
+}
+
+TEST_F(MainWindow, ACellPageShownFirstMakesTheCellPagesWithTheirTextsAndMenus)
+{
+    auto form = NewForm();
+    ASSERT_EQ(form->tvLineL.Peek(), nullptr);
+    form->pgLib->setCurrentIndex(form->pgLib->indexOf(form->tsEditLine));
+    ASSERT_NE(form->tvLineL.Peek(), nullptr);
+    EXPECT_EQ(form->tsEditLine->findChild<TUniTreeView *>(QStringLiteral("tvLineL")), form->tvLineL.Peek());
+    EXPECT_EQ(form->tsEditPoint->findChild<QWidget *>(QStringLiteral("pbPointC")), form->pbPointC.Peek());
+    const auto t = [&form](const char *Key) { return form->Language()->getText(QLatin1String(Key)); };
+    EXPECT_EQ(form->laLayerCell->text(), t("caGLRToolbarCell"));
+    EXPECT_EQ(form->rbASizeType2->text(), t("caSLPoEditKind2"));
+    EXPECT_EQ(form->hcLayerA->model()->headerData(1, Qt::Horizontal).toString(), t("caSymLibSize"));
+    EXPECT_EQ(TMainF::PopupMenuOf(form->tvLineL), form->pmEditCell);
+    EXPECT_EQ(TMainF::PopupMenuOf(form->pbPointC), form->pmPointCell);
+    EXPECT_TRUE(bool(form->tvAreaL->OnBeforeSetLine));
+    EXPECT_TRUE(bool(form->pbAreaC->OnPaint));
 }
 
 TEST_F(MainWindow, FirstStartPlacesTheToolbarsAndClosingStoresWindowAndLayout)

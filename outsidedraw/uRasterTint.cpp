@@ -1,4 +1,4 @@
-#include "layerdialogs/uRasterTint.h"
+#include "outsidedraw/uRasterTint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,48 +90,35 @@ TColor TintColor(double L, double Cb, double Cr, double Gamma)
     return c(r) + 256 * c(g) + 65536 * c(b);
 }
 
-void RecolorPreviewPixels(QByteArray &Pixels, qint32 Width, qint32 Height, const TRecolorSettings &Settings)
+TRasterRecolor::TRasterRecolor(const TRecolorSettings &Settings)
 {
-    if (Width <= 0 || Height <= 0 || Pixels.isEmpty())
-        return;
-    const qint64 count = std::min<qint64>(qint64(Width) * Height, Pixels.size() / 3);
     const qint32 f = std::clamp(Settings.Transparency, 0, 100);
     // The blend towards white of every byte value.
     std::array<quint8, 256> blend;
     for (int b = 0; b < 256; ++b)
         blend[b] = quint8(f == 0 ? b : (b * (100 - f) + 255 * f) / 100);
-    auto *p = reinterpret_cast<quint8 *>(Pixels.data());
 
     if (Settings.Tinted) {
         // The luminance tables and the tint's colour for every luminance (blue, green, red), blended already. The
         // table is filled for every level, so that no pixel of any raster kind meets an undefined entry.
-        std::array<quint8, 256> lr, lg, lb;
+        FTinted = FChanges = true;
+        FGrey = Settings.PixelKind == pkGrey || Settings.PixelKind == pkGrey2;
         for (int i = 0; i < 256; ++i) {
-            lr[i] = quint8(RoundHalfEven(0.299 * i));
-            lg[i] = quint8(RoundHalfEven(0.587 * i));
-            lb[i] = quint8(RoundHalfEven(0.114 * i));
+            FLumR[i] = quint8(RoundHalfEven(0.299 * i));
+            FLumG[i] = quint8(RoundHalfEven(0.587 * i));
+            FLumB[i] = quint8(RoundHalfEven(0.114 * i));
         }
         double y0 = 0, cb = 0, cr = 0;
         const TColor tint = Settings.Tint;
         RGBToYCbCr(tint & 0xFF, (tint >> 8) & 0xFF, (tint >> 16) & 0xFF, y0, cb, cr);
-        std::array<std::array<quint8, 3>, 256> colors;
         for (int k = 0; k < 256; ++k) {
             const TColor c = TintColor(k, cb, cr, Settings.Gamma);
-            colors[k] = {blend[(c >> 16) & 0xFF], blend[(c >> 8) & 0xFF], blend[c & 0xFF]};
-        }
-        const bool grey = Settings.PixelKind == pkGrey || Settings.PixelKind == pkGrey2;
-        for (qint64 i = 0; i < count; ++i, p += 3) {
-            const int a = grey ? p[2] : std::min(255, lr[p[2]] + lg[p[1]] + lb[p[0]]);
-            const auto &c = colors[a];
-            p[0] = c[0];
-            p[1] = c[1];
-            p[2] = c[2];
+            FColors[k] = {blend[(c >> 16) & 0xFF], blend[(c >> 8) & 0xFF], blend[c & 0xFF]};
         }
         return;
     }
 
     // Untinted: the gamma table (only when the gamma is not 1) composed with the blend.
-    std::array<quint8, 256> table;
     const bool gamma = std::fabs(Settings.Gamma - 1.0) > 0.01;
     for (int b = 0; b < 256; ++b) {
         int v = b;
@@ -139,13 +126,22 @@ void RecolorPreviewPixels(QByteArray &Pixels, qint32 Width, qint32 Height, const
             v = GammaCorrect(b, Settings.Gamma);
             v = v > 255 ? 255 : v == 0 ? 1 : v;
         }
-        table[b] = blend[v];
+        FTable[b] = blend[v];
     }
-    if (!gamma && f == 0)
+    FChanges = gamma || f != 0;
+}
+
+void RecolorPreviewPixels(QByteArray &Pixels, qint32 Width, qint32 Height, const TRecolorSettings &Settings)
+{
+    if (Width <= 0 || Height <= 0 || Pixels.isEmpty())
         return;
-    quint8 *end = p + count * 3;
-    for (; p < end; ++p)
-        *p = table[*p];
+    const TRasterRecolor recolor(Settings);
+    if (!recolor.Changes())
+        return;
+    const qint64 count = std::min<qint64>(qint64(Width) * Height, Pixels.size() / 3);
+    auto *p = reinterpret_cast<quint8 *>(Pixels.data());
+    for (const quint8 *end = p + count * 3; p < end; p += 3)
+        recolor.Apply(p[0], p[1], p[2]);
 }
 
 } // namespace mlip

@@ -1,12 +1,14 @@
 // The arithmetic of a raster's tint and gamma: the gamma track bar's scale (shared by the dialogs of one and of
 // several raster layers), the JFIF conversions between RGB and YCbCr, the gamma correction of a colour channel, and
-// the recolouring of a preview picture with tint, gamma and transparency.
+// the recolouring of a raster's pixels with tint, gamma and transparency, which the map draws and the layer
+// dialogs' preview shows.
 #pragma once
 
 #include "platform/uTypes.h"
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <array>
 
 namespace mlip {
@@ -43,6 +45,32 @@ struct TRecolorSettings {
     double Gamma = 1.0;
     qint32 Transparency = 0;
     qint16 PixelKind = pkTrueColour;
+};
+
+// The tables of one recolouring, built once: a tinted pixel takes the tint's colour for its luminance (grey pixels:
+// their level), an untinted one its gamma-corrected bytes (only when the gamma differs from 1 by more than 0.01);
+// then every byte is blended towards white by the transparency (the map leaves that at 0 and lets what lies below
+// show through instead). Each pixel costs lookups only.
+class TRasterRecolor {
+public:
+    explicit TRasterRecolor(const TRecolorSettings &Settings);
+    // Whether Apply changes any pixel.
+    bool Changes() const { return FChanges; }
+    // Recolours one pixel given by its blue, green and red bytes.
+    void Apply(quint8 &B, quint8 &G, quint8 &R) const
+    {
+        if (FTinted) {
+            const auto &c = FColors[FGrey ? R : std::min(255, FLumR[R] + FLumG[G] + FLumB[B])];
+            B = c[0], G = c[1], R = c[2];
+        } else {
+            B = FTable[B], G = FTable[G], R = FTable[R];
+        }
+    }
+
+private:
+    bool FTinted = false, FGrey = false, FChanges = false;
+    std::array<quint8, 256> FLumR{}, FLumG{}, FLumB{}, FTable{};
+    std::array<std::array<quint8, 3>, 256> FColors{};
 };
 
 // Recolours Width x Height pixels of 3 bytes (blue, green, red; rows without padding) in place: a tinted pixel takes
