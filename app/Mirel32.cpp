@@ -1,5 +1,6 @@
 // Entry of the GIS workstation.
 #include "app/fMain.h"
+#include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"

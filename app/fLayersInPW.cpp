@@ -1,5 +1,6 @@
 #include "app/fLayersInPW.h"
 
+#include "app/uApplicationObjects.h"
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
 #include "legend/uMapLegend.h"

@@ -7,7 +7,9 @@
 #include "app/fFullScreen.h"
 #include "app/fMain.h"
 #include "app/fSplash.h"
+#include "app/uApplicationObjects.h"
 #include "app/uMRKernelEventSink.h"
+#include "automation/uDataTreeAuto.h"
 #include "automation/uIMRProject.h"
 #include "automation/uINamedViewPorts.h"
 #include "automation/uMapLegendAuto.h"
@@ -114,10 +116,14 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     , Params(std::move(Params))
     , Splash(Splash)
 {
-    // Step 1. View ports (map windows' histories, the project's named list) and legends make their twins from the
-    // start.
+    // Step 1. View ports (map windows' histories, the project's named list), legends and the data tree with its
+    // items make their twins from the start.
     RegisterViewPortTwins();
     RegisterLegendTwins();
+    RegisterDataTreeTwins();
+    // The automation reaches the running application (AppObject) and the application the lists hold as its host.
+    SetApplicationHostLookups([]() -> IAutomationHost * { return AppObject; },
+                              [](TMirel32_ *Application) -> IAutomationHost * { return Application; });
     LastWindowState = -1;
     Busy = 1;
     FServices = std::make_unique<TMirel32Services_>(this);

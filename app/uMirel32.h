@@ -11,6 +11,7 @@
 #include "app/uLogFile.h"
 #include "app/uSystemOptions.h"
 #include "app/uMRCustomToolbars.h"
+#include "automation/uAutomationHost.h"
 #include "mapwindows/uMapWindowsHost.h"
 #include "mapwindows/uWindows.h"
 #include "foundation/uActions.h"
@@ -83,8 +84,12 @@ inline const QString GLYPHOR_SHARE_MAPPING = QStringLiteral("MRL_GlyphorShareMap
 inline const QString DEFAULT_PROJECT_FILE = QStringLiteral("MR2001DefaultProject.xml");
 
 
-class TMirel32_ : public TWindow_, public IOptionsHost, public IProjectHost, public IToolBarsApplication,
-                  public IMapWindowsHost {
+class TMirel32_ : public TWindow_,
+                  public IOptionsHost,
+                  public IProjectHost,
+                  public IToolBarsApplication,
+                  public IMapWindowsHost,
+                  public IAutomationHost {
     Q_OBJECT
 public:
     // Builds the application (see the file comment); takes over Params. Raises when the start cannot go on.
@@ -907,6 +912,48 @@ public:
     // The commands that open data through a dialog, and running one: the number of items made.
     static QStringList OpenDataCommandNames();
     int OpenDataByDialog(const QString &Command);
+
+    // ---- the automation's view of the application (automation/uAutomationHost.h): the members above of the same
+    // names, these for the fields (app/uMirel32AutomationHost.cpp) and the accessors below that the map windows'
+    // host declares too (one override serves both)
+    TWindow_ *ApplicationWindow() override { return this; }
+    QObject *ApplicationObject() override { return this; }
+    void SetWindowState(qint32 Value) override { TWindow_::SetWindowState(Value); }
+    void ShowEventViewer() override;
+    quint32 CancelActiveCommandMessage() override { return Messages.CancelActiveCommand; }
+    bool RegisterUserClient(quint32 Client, HRESULT &Result) override;
+    bool UnregisterUserClient(quint32 Client, HRESULT &Result) override;
+    bool GetOptionsLanguage(qint32 &Language) override;
+    ComPtr<IUnknown> OptionsAutomation() override;
+    TMessageList_ *GetMessageList() override { return MessageList.get(); }
+    THTMLHelpHook *GetHelpHook() override { return HelpHook.get(); }
+    TAction_ *GetLastAction() override { return LastAction; }
+    ComPtr<IDispatch> GetAutomationIntf() override { return AutomationIntf; }
+    TStyleLibsList *GetStyleLibs() override { return StyleLibs.get(); }
+    TSymbolTransfersList *GetStyleTransfers() override { return StyleTransfers.get(); }
+    qint32 GetBusy() override { return Busy; }
+    bool GetShowedFullScreen() override { return ShowedFullScreen; }
+    bool GetCanClose() override { return CanClose; }
+    void SetCanClose(bool Value) override { CanClose = Value; }
+    qint32 GetCloseMode() override { return CloseMode; }
+    void SetCloseMode(qint32 Value) override { CloseMode = Value; }
+    bool GetSendOnIdleEvent() override { return SendOnIdleEvent; }
+    void SetSendOnIdleEvent(bool Value) override { SendOnIdleEvent = Value; }
+    void SetModels(const ComPtr<IUnknown> &Value) override { Models = Value; }
+    OleVariant GetRasterMgr() override { return RasterMgr; }
+    void SetRasterMgr(const OleVariant &Value) override { RasterMgr = Value; }
+    bool GetAeroMirel3DData() override { return AeroMirel3DData; }
+    qint32 GetAeroMirelAreasColor() override { return AeroMirelAreasColor; }
+    qint32 GetAeroMirelAreasSymbol() override { return AeroMirelAreasSymbol; }
+    qint32 GetAeroMirelDefaultCS() override { return AeroMirelDefaultCS; }
+    qint32 GetAeroMirelEditWidth() override { return AeroMirelEditWidth; }
+    qint32 GetAeroMirelLinesColor() override { return AeroMirelLinesColor; }
+    qint32 GetAeroMirelLinesSymbol() override { return AeroMirelLinesSymbol; }
+    qint32 GetAeroMirelPointsColor() override { return AeroMirelPointsColor; }
+    qint32 GetAeroMirelPointsSymbol() override { return AeroMirelPointsSymbol; }
+    QString GetAeroMirelProjectName() override { return AeroMirelProjectName; }
+    QString GetAeroMirelProjectsFolder() override { return AeroMirelProjectsFolder; }
+    qint32 GetAeroMirelTransparency() override { return AeroMirelTransparency; }
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");

@@ -1,7 +1,7 @@
 #include "automation/uAutoServer.h"
 
-#include "app/uMirel32.h"
 #include "automation/uAutoObject.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uBusBridge.h"
 #include "automation/uDBWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"
@@ -284,11 +284,11 @@ void SetStartedForClient(bool Value)
     SetServerObjectsReleasedHandler([] {
         // The last release may come from deep inside a call: the program ends from the loop.
         QTimer::singleShot(0, [] {
-            if (!AppObject || ServerObjectCount() > 0)
+            if (!RunningApplication() || ServerObjectCount() > 0)
                 return;
             PlatformLog(64, LogSource, QStringLiteral("the last client object is released - the program ends"));
-            AppObject->CloseMode = 65535;
-            AppObject->ExternalClose();
+            RunningApplication()->SetCloseMode(65535);
+            RunningApplication()->ExternalClose();
         });
     });
 }
@@ -300,10 +300,10 @@ bool StartedForClient()
 
 bool ServerAllowsClose()
 {
-    if (ServerObjectCount() <= 0 || (AppObject && AppObject->CloseMode == 65535))
+    if (ServerObjectCount() <= 0 || (RunningApplication() && RunningApplication()->GetCloseMode() == 65535))
         return true;
-    const QString text = AppObject ? AppObject->GetLangText(QStringLiteral("msAutoObjectsAlive"))
+    const QString text = RunningApplication() ? RunningApplication()->GetLangText(QStringLiteral("msAutoObjectsAlive"))
                                    : QStringLiteral("msAutoObjectsAlive");
-    const QString caption = AppObject ? AppObject->GetLangText(QStringLiteral("msAutoWarning")) : QString();
+    const QString caption = RunningApplication() ? RunningApplication()->GetLangText(QStringLiteral("msAutoWarning")) : QString();
     return MessageBox(nullptr, text, caption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }

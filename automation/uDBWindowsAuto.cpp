@@ -1,6 +1,5 @@
 #include "automation/uDBWindowsAuto.h"
 
-#include "app/uMirel32.h"
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "mapwindows/uDBWindows.h"

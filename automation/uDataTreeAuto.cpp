@@ -3,7 +3,7 @@
 // twin in uDataItemAuto.cpp.
 #include "automation/uDataTreeAuto.h"
 
-#include "app/uMirel32.h"
+#include "automation/uAutomationHost.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uVariantTools.h"
 #include "legend/uMapLegend.h"
@@ -39,6 +39,12 @@ bool DataItemKindRemovable(qint32 Kind)
     }
 }
 
+void RegisterDataTreeTwins()
+{
+    TDataTree_::TwinMaker = [] { return ComPtr<IMRDataTree>(new TMRDataTree); };
+    TDataItem_::TwinMaker = [] { return ComPtr<IMRDataItem>(new TMRDataItem); };
+}
+
 TAutoObjectFactory &TMRDataTree::ClassFactory()
 {
     static TAutoObjectFactory factory("MRDataTree", [] { return new TMRDataTree; });
@@ -67,7 +73,7 @@ HRESULT TMRDataTree::show()
 HRESULT TMRDataTree::get_visible(OleVariant &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FTree)->Application;
+        IAutomationHost *app = ApplicationHost(Need(FTree)->Application);
         return OleVariant::FromI4(app && app->GetVisibleDataTree() != 0 ? 1 : 0);
     });
 }
@@ -76,7 +82,7 @@ HRESULT TMRDataTree::put_visible(const OleVariant &Value)
 {
     return Guard([&] {
         const bool shown = VariantToBool(Value);
-        if (TMirel32_ *app = Need(FTree)->Application)
+        if (IAutomationHost *app = ApplicationHost(Need(FTree)->Application))
             app->SetVisibleDataTree(shown ? 1 : 0);
     });
 }
@@ -84,7 +90,7 @@ HRESULT TMRDataTree::put_visible(const OleVariant &Value)
 HRESULT TMRDataTree::invertVisible()
 {
     return Guard([&] {
-        if (TMirel32_ *app = Need(FTree)->Application)
+        if (IAutomationHost *app = ApplicationHost(Need(FTree)->Application))
             app->InvertVisibleDataTree();
     });
 }
@@ -573,7 +579,8 @@ HRESULT TMRDataTree::legendItemSetPropertiesByDialog(const ComPtr<IMRDataItem> &
         TMapWindows_ *windows = FTree->MapWindows();
         if (!item || !windows || windows->Count() == 0)
             return;
-        TMapWindow_ *window = FTree->Application ? FTree->Application->ActiveMapWindow() : nullptr;
+        IAutomationHost *app = ApplicationHost(FTree->Application);
+        TMapWindow_ *window = app ? app->ActiveMapWindow() : nullptr;
         if (!window)
             window = windows->Items(0);
         if (!window || !window->Legend)

@@ -3,7 +3,7 @@
 // turns the entry it gives into the tree's item and hands out the item's twin, writing its progress into the log.
 #include "automation/uDataTreeAuto.h"
 
-#include "app/uMirel32.h"
+#include "automation/uAutomationHost.h"
 #include "datatree/fSelrasCSID.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uStringList.h"
@@ -27,13 +27,18 @@ void OpenersLog(const TDataTree_ *Tree, qint32 Level, const QString &Text)
 // Which default systems of the outside readers an opener makes the project's while it opens.
 enum class TReaderCS { None, DGN, ShapeFile, Block, All };
 
+// The open project's settings; nil without an application or a project.
+TMRProjectSettings_ *OpenersProjectSettings(IAutomationHost *App)
+{
+    return App && App->GetProject() ? App->GetProject()->Settings() : nullptr;
+}
+
 // Makes the project's default system of a format the readers' default for its lifetime and writes the previous
 // one back when it ends (once for a whole batch).
 class TReaderDefaultCS {
 public:
     TReaderDefaultCS(const TDataTree_ *Tree, TReaderCS Pair)
-        : FSettings(Tree->Application && Tree->Application->Project ? Tree->Application->Project->Settings()
-                                                                    : nullptr)
+        : FSettings(OpenersProjectSettings(ApplicationHost(Tree->Application)))
         , FPair(Pair)
         , FTree(Tree)
     {
@@ -191,7 +196,7 @@ TBatchTexts BatchTexts(const QString &Name, const QString &Count, const QString 
 // them are used.
 void ChooseRasterSystems(const TDataTree_ *Tree, TStringList &Pairs, qint32 DefaultCS)
 {
-    TMirel32_ *app = Tree->Application;
+    IAutomationHost *app = ApplicationHost(Tree->Application);
     IMirelKernel *kernel = app ? app->Kernel() : nullptr;
     const ComPtr<IMRCSManager> cs = kernel ? kernel->csManager() : ComPtr<IMRCSManager>();
     ShowSelRasCSIDForm(&Pairs, app ? app->LanguageManager().get() : nullptr, DefaultCS, kernel, cs.get());
@@ -199,8 +204,8 @@ void ChooseRasterSystems(const TDataTree_ *Tree, TStringList &Pairs, qint32 Defa
 
 qint32 ProjectDefaultSystem(const TDataTree_ *Tree)
 {
-    const TMirel32_ *app = Tree->Application;
-    return app && app->Project && app->Project->Settings() ? app->Project->Settings()->DefaultCS() : -1;
+    TMRProjectSettings_ *settings = OpenersProjectSettings(ApplicationHost(Tree->Application));
+    return settings ? settings->DefaultCS() : -1;
 }
 
 QString Number(qint32 Value)
@@ -354,7 +359,7 @@ HRESULT TMRDataTree::addAtlasDMTFile(const QString &Path, qint32 LoadGeom, ComPt
         Need(FTree);
         if (FTree->IsAtlasDMTOpen()) {
             // One atlas source at a time: the user learns why nothing opened.
-            if (TMirel32_ *app = FTree->Application)
+            if (IAutomationHost *app = ApplicationHost(FTree->Application))
                 app->ShowMsg(48, 0, FTree->LangText(QStringLiteral("msOnlyOneAtlasDMTFile"),
                                                     QStringLiteral("Only one atlas DMT file can be open.")),
                              FTree->LangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());

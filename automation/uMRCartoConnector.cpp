@@ -1,6 +1,6 @@
 #include "automation/uMRCartoConnector.h"
 
-#include "app/uMirel32.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uMirel32Auto.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
@@ -18,17 +18,17 @@ namespace {
 // The window a connector member names: a negative number the active map window, else the window of that number.
 TMapWindow_ *ConnectorWindow(qint32 MapWindowID)
 {
-    if (!AppObject)
+    if (!RunningApplication())
         return nullptr;
     if (MapWindowID < 0)
-        return AppObject->ActiveMapWindow();
-    return AppObject->MapWindows ? AppObject->MapWindows->FindByID(MapWindowID) : nullptr;
+        return RunningApplication()->ActiveMapWindow();
+    return RunningApplication()->GetMapWindows() ? RunningApplication()->GetMapWindows()->FindByID(MapWindowID) : nullptr;
 }
 
 void LogConnector(const QString &Text)
 {
-    if (AppObject)
-        AppObject->Log(16, 0, QStringLiteral("IMRCartoConnector - error: ") + Text);
+    if (RunningApplication())
+        RunningApplication()->Log(16, 0, QStringLiteral("IMRCartoConnector - error: ") + Text);
     else
         PlatformLog(16, QStringLiteral("IMRCartoConnector"), Text);
 }
@@ -137,7 +137,7 @@ HRESULT TMRCartoConnector::mapWindowViewPortInfo(qint32, qint32 mapWindowID, dou
         CoordSys = view->CoordSys;
         // Grid north: the direction towards a point 100 units up the map (down for the system whose axes point
         // south and west).
-        const ComPtr<IMRCSManager> cs = AppObject && AppObject->KernelIntf ? AppObject->KernelIntf->csManager()
+        const ComPtr<IMRCSManager> cs = RunningApplication() && RunningApplication()->Kernel() ? RunningApplication()->Kernel()->csManager()
                                                                            : ComPtr<IMRCSManager>();
         if (cs) {
             double bearing = 0, distance = 0;

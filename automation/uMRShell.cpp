@@ -1,7 +1,7 @@
 #include "automation/uMRShell.h"
 
-#include "app/uMirel32.h"
 #include "automation/uAutoOutcome.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMapWindowAuto.h"
 #include "automation/uMirel32Auto.h"
@@ -27,32 +27,32 @@ const QString ShellLogSource = QStringLiteral("IMRShell");
 // A resolving failure that the member reports as E_INVALIDARG (not logged: the caller passed something wrong).
 struct TShellBadArgument {};
 
-TMirel32_ &ShellApplication()
+IAutomationHost &ShellApplication()
 {
-    if (!AppObject)
+    if (!RunningApplication())
         throw EOleError(QStringLiteral("The application is not running."), E_UNEXPECTED);
-    return *AppObject;
+    return *RunningApplication();
 }
 
-TMapWindows_ &ShellMapWindows(TMirel32_ &App)
+TMapWindows_ &ShellMapWindows(IAutomationHost &App)
 {
-    if (!App.MapWindows)
+    if (!App.GetMapWindows())
         throw EOleError(QStringLiteral("The application has no map windows."), E_UNEXPECTED);
-    return *App.MapWindows;
+    return *App.GetMapWindows();
 }
 
-TDataTree_ &ShellDataTree(TMirel32_ &App)
+TDataTree_ &ShellDataTree(IAutomationHost &App)
 {
-    if (!App.DataTree)
+    if (!App.GetDataTree())
         throw EOleError(QStringLiteral("The application has no data tree."), E_UNEXPECTED);
-    return *App.DataTree;
+    return *App.GetDataTree();
 }
 
-TMRProjectSettings_ &ShellProjectSettings(TMirel32_ &App)
+TMRProjectSettings_ &ShellProjectSettings(IAutomationHost &App)
 {
-    if (!App.Project || !App.Project->Settings())
+    if (!App.GetProject() || !App.GetProject()->Settings())
         throw EOleError(QStringLiteral("There is no current project."), E_UNEXPECTED);
-    return *App.Project->Settings();
+    return *App.GetProject()->Settings();
 }
 
 // Runs a member's body: RetValue is what it answers, E_INVALIDARG for an argument that did not resolve, and
@@ -101,7 +101,7 @@ qint64 ShellNumberOf(const OleVariant &V)
 }
 
 // One map window: a number or a twin. Anything else, nil, or a window that does not exist: E_INVALIDARG.
-TMapWindow_ &ShellWindow(TMirel32_ &App, const OleVariant &MapWindow)
+TMapWindow_ &ShellWindow(IAutomationHost &App, const OleVariant &MapWindow)
 {
     TMapWindows_ &list = ShellMapWindows(App);
     TMapWindow_ *window = nullptr;
@@ -117,7 +117,7 @@ TMapWindow_ &ShellWindow(TMirel32_ &App, const OleVariant &MapWindow)
 // A list of map windows: the single forms (0 the active window, -1 every window) or an array of numbers or twins
 // (elements that find no window are left out). Another type: E_INVALIDARG; no window: SHELL_E_NOWINDOWS (the
 // member answers it without doing anything).
-QList<QPointer<TMapWindow_>> ShellWindowList(TMirel32_ &App, const OleVariant &MapWindows)
+QList<QPointer<TMapWindow_>> ShellWindowList(IAutomationHost &App, const OleVariant &MapWindows)
 {
     TMapWindows_ &list = ShellMapWindows(App);
     QList<TMapWindow_ *> found;
@@ -160,7 +160,7 @@ QList<QPointer<TMapWindow_>> ShellWindowList(TMirel32_ &App, const OleVariant &M
 }
 
 // Runs Action on each window of the list, in order (a window closed by an earlier window's action is passed over).
-template<class F> HRESULT ShellForEachWindow(TMirel32_ &App, const OleVariant &MapWindows, F &&Action)
+template<class F> HRESULT ShellForEachWindow(IAutomationHost &App, const OleVariant &MapWindows, F &&Action)
 {
     const QList<QPointer<TMapWindow_>> windows = ShellWindowList(App, MapWindows);
     if (windows.isEmpty())
@@ -172,7 +172,7 @@ template<class F> HRESULT ShellForEachWindow(TMirel32_ &App, const OleVariant &M
 }
 
 // A data item: an item ID, an item twin or a data entry. Anything else, nil, or an item that is gone: E_INVALIDARG.
-TDataItem_ &ShellDataItem(TMirel32_ &App, const OleVariant &Item)
+TDataItem_ &ShellDataItem(IAutomationHost &App, const OleVariant &Item)
 {
     TDataTree_ &tree = ShellDataTree(App);
     TDataItem_ *item = nullptr;
@@ -196,7 +196,7 @@ ComPtr<IMapWindow> ShellTwinOf(TMapWindow_ *Window)
     return Window ? Window->Twin : ComPtr<IMapWindow>();
 }
 
-ComPtr<IMRDataTree> ShellTreeTwin(TMirel32_ &App)
+ComPtr<IMRDataTree> ShellTreeTwin(IAutomationHost &App)
 {
     const ComPtr<IMRDataTree> twin = ShellDataTree(App).Automation;
     if (!twin)
@@ -261,7 +261,7 @@ TMapLegendItem_ *ShellBlockLayer(TMapLegend_ &Legend, const QString &BlockPath, 
 }
 
 // The entries of the open native blocks, in the order of the data collection.
-QList<ComPtr<ITDataEntry>> ShellOpenBlocks(TMirel32_ &App)
+QList<ComPtr<ITDataEntry>> ShellOpenBlocks(IAutomationHost &App)
 {
     QList<ComPtr<ITDataEntry>> blocks;
     const ComPtr<ITDataCollection> collection = App.DataCollection();
@@ -290,7 +290,7 @@ TMRShell::TMRShell()
 HRESULT TMRShell::get_mirelObj(ComPtr<IMirel32> &Value)
 {
     return GetValue(Value, [] {
-        const ComPtr<IDispatch> object = ShellApplication().AutomationIntf;
+        const ComPtr<IDispatch> object = ShellApplication().GetAutomationIntf();
         return object ? object.query<IMirel32>() : ComPtr<IMirel32>();
     });
 }
@@ -298,7 +298,7 @@ HRESULT TMRShell::get_mirelObj(ComPtr<IMirel32> &Value)
 HRESULT TMRShell::getObjectByName(const QString &objName, ComPtr<IUnknown> &RetValue)
 {
     return GetValue(RetValue, [&]() -> ComPtr<IUnknown> {
-        TMirel32_ &app = ShellApplication();
+        IAutomationHost &app = ShellApplication();
         // First the kernel's named-object store: an interface value stored under that name.
         if (IMirelKernel *kernel = app.Kernel())
             if (const ComPtr<IMRObjects> objects = kernel->objects()) {
@@ -317,7 +317,7 @@ HRESULT TMRShell::getObjectByName(const QString &objName, ComPtr<IUnknown> &RetV
 HRESULT TMRShell::mapWindows_add(ComPtr<IMapWindow> &MapWindow, HRESULT &RetValue)
 {
     MapWindow = nullptr;
-    return ShellOutcome("mapWindows_add", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindows_add", RetValue, [&](IAutomationHost &App) -> HRESULT {
         MapWindow = ShellTwinOf(ShellMapWindows(App).Add(0));
         return MapWindow ? 0 : SHELL_E_NEWWINDOW;
     });
@@ -326,7 +326,7 @@ HRESULT TMRShell::mapWindows_add(ComPtr<IMapWindow> &MapWindow, HRESULT &RetValu
 HRESULT TMRShell::mapWindows_add2(qint32 &mapWindowID, HRESULT &RetValue)
 {
     mapWindowID = 0;
-    return ShellOutcome("mapWindows_add2", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindows_add2", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMapWindow_ *window = ShellMapWindows(App).Add(0);
         if (!window)
             return SHELL_E_NEWWINDOW;
@@ -338,7 +338,7 @@ HRESULT TMRShell::mapWindows_add2(qint32 &mapWindowID, HRESULT &RetValue)
 HRESULT TMRShell::mapWindows_activeMapWindow(ComPtr<IMapWindow> &MapWindow, HRESULT &RetValue)
 {
     MapWindow = nullptr;
-    return ShellOutcome("mapWindows_activeMapWindow", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindows_activeMapWindow", RetValue, [&](IAutomationHost &App) -> HRESULT {
         MapWindow = ShellTwinOf(App.ActiveMapWindow());
         return MapWindow ? 0 : SHELL_E_NOACTIVEWINDOW;
     });
@@ -347,7 +347,7 @@ HRESULT TMRShell::mapWindows_activeMapWindow(ComPtr<IMapWindow> &MapWindow, HRES
 HRESULT TMRShell::mapWindows_activeMapWindowID(qint32 &mapWindowID, HRESULT &RetValue)
 {
     mapWindowID = 0;
-    return ShellOutcome("mapWindows_activeMapWindowID", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindows_activeMapWindowID", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMapWindow_ *window = App.ActiveMapWindow();
         if (!window)
             return SHELL_E_NOACTIVEWINDOW;
@@ -359,7 +359,7 @@ HRESULT TMRShell::mapWindows_activeMapWindowID(qint32 &mapWindowID, HRESULT &Ret
 HRESULT TMRShell::mapWindows_count(qint32 &Count, HRESULT &RetValue)
 {
     Count = 0;
-    return ShellOutcome("mapWindows_count", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindows_count", RetValue, [&](IAutomationHost &App) -> HRESULT {
         Count = ShellMapWindows(App).Count();
         return 0;
     });
@@ -395,42 +395,42 @@ HRESULT TMRShell::mapWindows_mapWindowID(qint32 Index, qint32 &mapWindowID, HRES
 
 HRESULT TMRShell::mapWindows_refresh(const OleVariant &MapWindows, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_refresh", RetValue, [&](TMirel32_ &App) {
+    return ShellOutcome("mapWindows_refresh", RetValue, [&](IAutomationHost &App) {
         return ShellForEachWindow(App, MapWindows, [](TMapWindow_ &W) { W.Refresh(); });
     });
 }
 
 HRESULT TMRShell::mapWindows_minimize(const OleVariant &MapWindows, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_minimize", RetValue, [&](TMirel32_ &App) {
+    return ShellOutcome("mapWindows_minimize", RetValue, [&](IAutomationHost &App) {
         return ShellForEachWindow(App, MapWindows, [](TMapWindow_ &W) { W.Minimize(); });
     });
 }
 
 HRESULT TMRShell::mapWindows_maximize(const OleVariant &MapWindows, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_maximize", RetValue, [&](TMirel32_ &App) {
+    return ShellOutcome("mapWindows_maximize", RetValue, [&](IAutomationHost &App) {
         return ShellForEachWindow(App, MapWindows, [](TMapWindow_ &W) { W.Maximize(); });
     });
 }
 
 HRESULT TMRShell::mapWindows_restore(const OleVariant &MapWindows, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_restore", RetValue, [&](TMirel32_ &App) {
+    return ShellOutcome("mapWindows_restore", RetValue, [&](IAutomationHost &App) {
         return ShellForEachWindow(App, MapWindows, [](TMapWindow_ &W) { W.Restore(); });
     });
 }
 
 HRESULT TMRShell::mapWindows_close(const OleVariant &MapWindows, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_close", RetValue, [&](TMirel32_ &App) {
+    return ShellOutcome("mapWindows_close", RetValue, [&](IAutomationHost &App) {
         return ShellForEachWindow(App, MapWindows, [](TMapWindow_ &W) { W.Close(); });
     });
 }
 
 HRESULT TMRShell::mapWindows_zoomAll(const OleVariant &MapWindows, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_zoomAll", RetValue, [&](TMirel32_ &App) {
+    return ShellOutcome("mapWindows_zoomAll", RetValue, [&](IAutomationHost &App) {
         return ShellForEachWindow(App, MapWindows, [](TMapWindow_ &W) { W.FitAll(); });
     });
 }
@@ -438,7 +438,7 @@ HRESULT TMRShell::mapWindows_zoomAll(const OleVariant &MapWindows, HRESULT &RetV
 HRESULT TMRShell::mapWindows_zoomByMinMaxGeoCoord(const OleVariant &MapWindows, double HMin, double VMin,
                                                   double hMax, double vMax, qint32 save, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_zoomByMinMaxGeoCoord", RetValue, [&](TMirel32_ &App) {
+    return ShellOutcome("mapWindows_zoomByMinMaxGeoCoord", RetValue, [&](IAutomationHost &App) {
         return ShellForEachWindow(App, MapWindows, [&](TMapWindow_ &W) {
             if (save == 0)
                 W.SkipNextViewRecording();
@@ -450,7 +450,7 @@ HRESULT TMRShell::mapWindows_zoomByMinMaxGeoCoord(const OleVariant &MapWindows, 
 HRESULT TMRShell::mapWindows_zoomByGeoRect(const OleVariant &MapWindows, double HMin, double VMin, double HSize,
                                            double VSize, qint32 save, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_zoomByGeoRect", RetValue, [&](TMirel32_ &App) {
+    return ShellOutcome("mapWindows_zoomByGeoRect", RetValue, [&](IAutomationHost &App) {
         return ShellForEachWindow(App, MapWindows, [&](TMapWindow_ &W) {
             if (save == 0)
                 W.SkipNextViewRecording();
@@ -461,7 +461,7 @@ HRESULT TMRShell::mapWindows_zoomByGeoRect(const OleVariant &MapWindows, double 
 
 HRESULT TMRShell::mapWindows_closeAll(HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindows_closeAll", RetValue, [](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindows_closeAll", RetValue, [](IAutomationHost &App) -> HRESULT {
         ShellMapWindows(App).CloseAll();
         return 0;
     });
@@ -469,7 +469,7 @@ HRESULT TMRShell::mapWindows_closeAll(HRESULT &RetValue)
 
 HRESULT TMRShell::nextWindow(HRESULT &RetValue)
 {
-    return ShellOutcome("nextWindow", RetValue, [](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("nextWindow", RetValue, [](IAutomationHost &App) -> HRESULT {
         App.NextWindow();
         return 0;
     });
@@ -477,7 +477,7 @@ HRESULT TMRShell::nextWindow(HRESULT &RetValue)
 
 HRESULT TMRShell::previousWindow(HRESULT &RetValue)
 {
-    return ShellOutcome("previousWindow", RetValue, [](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("previousWindow", RetValue, [](IAutomationHost &App) -> HRESULT {
         App.PreviousWindow();
         return 0;
     });
@@ -490,7 +490,7 @@ HRESULT TMRShell::mapWindow_pixelsToGeo(const OleVariant &MapWindow, qint32 X, q
                                         HRESULT &RetValue)
 {
     Hor = Ver = 0;
-    return ShellOutcome("mapWindow_pixelsToGeo", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_pixelsToGeo", RetValue, [&](IAutomationHost &App) -> HRESULT {
         if (!ShellWindow(App, MapWindow).PixelToMap(X, Y, Hor, Ver))
             throw EOleError(QStringLiteral("The map window has no map control."), E_UNEXPECTED);
         return 0;
@@ -501,7 +501,7 @@ HRESULT TMRShell::mapWindow_currentViewPortInfo(const OleVariant &MapWindow, dou
                                                 double &HSize, double &VSize, double &scale, HRESULT &RetValue)
 {
     HMin = VMin = HSize = VSize = scale = 0;
-    return ShellOutcome("mapWindow_currentViewPortInfo", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_currentViewPortInfo", RetValue, [&](IAutomationHost &App) -> HRESULT {
         ShellWindow(App, MapWindow).GetMapProperties(VMin, HMin, VSize, HSize, scale);
         return 0;
     });
@@ -510,7 +510,7 @@ HRESULT TMRShell::mapWindow_currentViewPortInfo(const OleVariant &MapWindow, dou
 HRESULT TMRShell::mapWindow_scale(const OleVariant &MapWindow, double &scale, HRESULT &RetValue)
 {
     scale = 0;
-    return ShellOutcome("mapWindow_scale", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_scale", RetValue, [&](IAutomationHost &App) -> HRESULT {
         scale = ShellWindow(App, MapWindow).Scale();
         return 0;
     });
@@ -518,7 +518,7 @@ HRESULT TMRShell::mapWindow_scale(const OleVariant &MapWindow, double &scale, HR
 
 HRESULT TMRShell::mapWindow_setScale(const OleVariant &MapWindow, double scale, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindow_setScale", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_setScale", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMapWindow_ &window = ShellWindow(App, MapWindow);
         if (!(scale > 0))
             return SHELL_E_SCALE;
@@ -530,7 +530,7 @@ HRESULT TMRShell::mapWindow_setScale(const OleVariant &MapWindow, double scale, 
 HRESULT TMRShell::mapWindow_relativeScale(const OleVariant &MapWindow, qint32 &relativeScale, HRESULT &RetValue)
 {
     relativeScale = 0;
-    return ShellOutcome("mapWindow_relativeScale", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_relativeScale", RetValue, [&](IAutomationHost &App) -> HRESULT {
         relativeScale = ShellWindow(App, MapWindow).RelScale();
         return 0;
     });
@@ -538,7 +538,7 @@ HRESULT TMRShell::mapWindow_relativeScale(const OleVariant &MapWindow, qint32 &r
 
 HRESULT TMRShell::mapWindow_setRelativeScale(const OleVariant &MapWindow, qint32 relativeScale, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindow_setRelativeScale", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_setRelativeScale", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMapWindow_ &window = ShellWindow(App, MapWindow);
         if (relativeScale < 1)
             return SHELL_E_SCALE;
@@ -550,7 +550,7 @@ HRESULT TMRShell::mapWindow_setRelativeScale(const OleVariant &MapWindow, qint32
 HRESULT TMRShell::mapWindow_caption(const OleVariant &MapWindow, QString &caption, HRESULT &RetValue)
 {
     caption.clear();
-    return ShellOutcome("mapWindow_caption", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_caption", RetValue, [&](IAutomationHost &App) -> HRESULT {
         caption = ShellWindow(App, MapWindow).GetCaption();
         return 0;
     });
@@ -558,7 +558,7 @@ HRESULT TMRShell::mapWindow_caption(const OleVariant &MapWindow, QString &captio
 
 HRESULT TMRShell::mapWindow_setCaption(const OleVariant &MapWindow, const QString &caption, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindow_setCaption", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_setCaption", RetValue, [&](IAutomationHost &App) -> HRESULT {
         ShellWindow(App, MapWindow).SetCaption(caption);
         return 0;
     });
@@ -567,7 +567,7 @@ HRESULT TMRShell::mapWindow_setCaption(const OleVariant &MapWindow, const QStrin
 HRESULT TMRShell::mapWindow_bcgColor(const OleVariant &MapWindow, qint32 &Color, HRESULT &RetValue)
 {
     Color = 0;
-    return ShellOutcome("mapWindow_bcgColor", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_bcgColor", RetValue, [&](IAutomationHost &App) -> HRESULT {
         Color = qint32(ShellWindow(App, MapWindow).BcgColor());
         return 0;
     });
@@ -575,7 +575,7 @@ HRESULT TMRShell::mapWindow_bcgColor(const OleVariant &MapWindow, qint32 &Color,
 
 HRESULT TMRShell::mapWindow_setBcgColor(const OleVariant &MapWindow, qint32 Color, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindow_setBcgColor", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_setBcgColor", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMapWindow_ &window = ShellWindow(App, MapWindow);
         if (Color < 0 || Color > 0xFFFFFF)
             return SHELL_E_COLOR;
@@ -587,7 +587,7 @@ HRESULT TMRShell::mapWindow_setBcgColor(const OleVariant &MapWindow, qint32 Colo
 HRESULT TMRShell::mapWindow_setColorForBinRasters(const OleVariant &MapWindow, const OleVariant &Rasters,
                                                   qint32 Color, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindow_setColorForBinRasters", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_setColorForBinRasters", RetValue, [&](IAutomationHost &App) -> HRESULT {
         return ShellLegend(ShellWindow(App, MapWindow)).SetColorForBinRasters(Rasters, TColor(Color));
     });
 }
@@ -595,7 +595,7 @@ HRESULT TMRShell::mapWindow_setColorForBinRasters(const OleVariant &MapWindow, c
 HRESULT TMRShell::mapWindow_coordSystem(const OleVariant &MapWindow, qint32 &CoordSys, HRESULT &RetValue)
 {
     CoordSys = 0;
-    return ShellOutcome("mapWindow_coordSystem", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_coordSystem", RetValue, [&](IAutomationHost &App) -> HRESULT {
         CoordSys = ShellWindow(App, MapWindow).CoordSys;
         return 0;
     });
@@ -603,7 +603,7 @@ HRESULT TMRShell::mapWindow_coordSystem(const OleVariant &MapWindow, qint32 &Coo
 
 HRESULT TMRShell::mapWindow_setCoordSystemByDialog(const OleVariant &MapWindow, HRESULT &RetValue)
 {
-    return ShellOutcome("mapWindow_setCoordSystemByDialog", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_setCoordSystemByDialog", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMapWindow_ &window = ShellWindow(App, MapWindow);
         // The dialog is modal: the window's form stays while it is open, even when a client closes the window.
         window.KeepForm();
@@ -626,7 +626,7 @@ HRESULT TMRShell::mapWindow_findRasterInLegend(const OleVariant &MapWindow, cons
                                                HRESULT &RetValue)
 {
     Index = -1;
-    return ShellOutcome("mapWindow_findRasterInLegend", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_findRasterInLegend", RetValue, [&](IAutomationHost &App) -> HRESULT {
         return ShellLayerIndex(ShellLegend(ShellWindow(App, MapWindow)).ItemByRasterFile(RasterPath), Index);
     });
 }
@@ -635,7 +635,7 @@ HRESULT TMRShell::mapWindow_findDataInLegend(const OleVariant &MapWindow, const 
                                              HRESULT &RetValue)
 {
     Index = -1;
-    return ShellOutcome("mapWindow_findDataInLegend", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_findDataInLegend", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMapWindow_ &window = ShellWindow(App, MapWindow);
         TDataItem_ &item = ShellDataItem(App, Data);
         return ShellLayerIndex(ShellLegend(window).ItemByData(&item), Index);
@@ -646,7 +646,7 @@ HRESULT TMRShell::mapWindow_findMirelBlockInLegend(const OleVariant &MapWindow, 
                                                    qint32 Table, qint32 Geometry, qint32 &Index, HRESULT &ReatValue)
 {
     Index = -1;
-    return ShellOutcome("mapWindow_findMirelBlockInLegend", ReatValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("mapWindow_findMirelBlockInLegend", ReatValue, [&](IAutomationHost &App) -> HRESULT {
         return ShellLayerIndex(ShellBlockLayer(ShellLegend(ShellWindow(App, MapWindow)), BlockPath, Table, Geometry),
                                Index);
     });
@@ -658,7 +658,7 @@ HRESULT TMRShell::mapWindow_findMirelBlockInLegend(const OleVariant &MapWindow, 
 HRESULT TMRShell::dataTree_selectedItem(ComPtr<IMRDataItem> &Item, HRESULT &retValuje)
 {
     Item = nullptr;
-    return ShellOutcome("dataTree_selectedItem", retValuje, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_selectedItem", retValuje, [&](IAutomationHost &App) -> HRESULT {
         TDataItem_ *item = ShellDataTree(App).GetSelectedItem();
         Item = item ? item->Automation : ComPtr<IMRDataItem>();
         return Item ? 0 : 1;
@@ -668,7 +668,7 @@ HRESULT TMRShell::dataTree_selectedItem(ComPtr<IMRDataItem> &Item, HRESULT &retV
 HRESULT TMRShell::dataTree_selectedItemID(qint32 &iD, HRESULT &RetValue)
 {
     iD = 0;
-    return ShellOutcome("dataTree_selectedItemID", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_selectedItemID", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TDataItem_ *item = ShellDataTree(App).GetSelectedItem();
         iD = item ? item->ID : 0;
         return item ? 0 : 1;
@@ -677,7 +677,7 @@ HRESULT TMRShell::dataTree_selectedItemID(qint32 &iD, HRESULT &RetValue)
 
 HRESULT TMRShell::dataTree_setSelectedItem(const OleVariant &Item, HRESULT &RetValue)
 {
-    return ShellOutcome("dataTree_setSelectedItem", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_setSelectedItem", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TDataItem_ &item = ShellDataItem(App, Item);
         if (!item.Automation)
             throw EOleError(QStringLiteral("The data item has no automation object."), E_UNEXPECTED);
@@ -689,7 +689,7 @@ HRESULT TMRShell::dataTree_setSelectedItem(const OleVariant &Item, HRESULT &RetV
 HRESULT TMRShell::dataTree_editedDatabase(ComPtr<IMRDataItem> &Item, HRESULT &RetValue)
 {
     Item = nullptr;
-    return ShellOutcome("dataTree_editedDatabase", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_editedDatabase", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TDataItem_ *item = ShellDataTree(App).EditedItem;
         Item = item ? item->Automation : ComPtr<IMRDataItem>();
         return Item ? 0 : 1;
@@ -699,7 +699,7 @@ HRESULT TMRShell::dataTree_editedDatabase(ComPtr<IMRDataItem> &Item, HRESULT &Re
 HRESULT TMRShell::dataTree_editedDatabaseID(qint32 &iD, HRESULT &RetValue)
 {
     iD = 0;
-    return ShellOutcome("dataTree_editedDatabaseID", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_editedDatabaseID", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TDataItem_ *item = ShellDataTree(App).EditedItem;
         iD = item ? item->ID : 0;
         return item ? 0 : 1;
@@ -708,7 +708,7 @@ HRESULT TMRShell::dataTree_editedDatabaseID(qint32 &iD, HRESULT &RetValue)
 
 HRESULT TMRShell::dataTree_beginUpdate(HRESULT &RetValue)
 {
-    return ShellOutcome("dataTree_beginUpdate", RetValue, [](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_beginUpdate", RetValue, [](IAutomationHost &App) -> HRESULT {
         ShellDataTree(App).BeginUpdate();
         return 0;
     });
@@ -716,7 +716,7 @@ HRESULT TMRShell::dataTree_beginUpdate(HRESULT &RetValue)
 
 HRESULT TMRShell::dataTree_endUpdate(HRESULT &RetValue)
 {
-    return ShellOutcome("dataTree_endUpdate", RetValue, [](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_endUpdate", RetValue, [](IAutomationHost &App) -> HRESULT {
         ShellDataTree(App).EndUpdate();
         return 0;
     });
@@ -725,7 +725,7 @@ HRESULT TMRShell::dataTree_endUpdate(HRESULT &RetValue)
 HRESULT TMRShell::dataTree_openMirelBlock(const QString &BlockPath, ComPtr<IMRDataItem> &Item, HRESULT &RetValue)
 {
     Item = nullptr;
-    return ShellOutcome("dataTree_openMirelBlock", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_openMirelBlock", RetValue, [&](IAutomationHost &App) -> HRESULT {
         // A native block is a folder.
         if (BlockPath.isEmpty() || !QFileInfo(BlockPath).isDir())
             return SHELL_E_NOFILE;
@@ -739,7 +739,7 @@ HRESULT TMRShell::dataTree_openMirelBlock(const QString &BlockPath, ComPtr<IMRDa
 HRESULT TMRShell::dataTree_openRaster(const QString &RasterPath, ComPtr<IMRDataItem> &Item, HRESULT &RetValue)
 {
     Item = nullptr;
-    return ShellOutcome("dataTree_openRaster", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_openRaster", RetValue, [&](IAutomationHost &App) -> HRESULT {
         if (RasterPath.isEmpty() || !QFileInfo(RasterPath).isFile())
             return SHELL_E_NOFILE;
         if (ShellDataTree(App).IsOpenRaster(RasterPath))
@@ -751,7 +751,7 @@ HRESULT TMRShell::dataTree_openRaster(const QString &RasterPath, ComPtr<IMRDataI
 
 HRESULT TMRShell::dataTree_openedBlocks(qint32 Flag, OleVariant &openedBlocks, HRESULT &RetValue)
 {
-    return ShellOutcome("dataTree_openedBlocks", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("dataTree_openedBlocks", RetValue, [&](IAutomationHost &App) -> HRESULT {
         if (Flag < 0 || Flag > 2)
             return E_INVALIDARG;
         const QList<ComPtr<ITDataEntry>> blocks = ShellOpenBlocks(App);
@@ -779,7 +779,7 @@ HRESULT TMRShell::dataTree_openedBlocks(qint32 Flag, OleVariant &openedBlocks, H
 HRESULT TMRShell::project_binRastersColor(qint32 &Color, HRESULT &RetValue)
 {
     Color = 0;
-    return ShellOutcome("project_binRastersColor", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("project_binRastersColor", RetValue, [&](IAutomationHost &App) -> HRESULT {
         Color = ShellProjectSettings(App).RasterBinColor();
         return 0;
     });
@@ -787,7 +787,7 @@ HRESULT TMRShell::project_binRastersColor(qint32 &Color, HRESULT &RetValue)
 
 HRESULT TMRShell::project_setBinRastersColor(qint32 Color, HRESULT &RetValue)
 {
-    return ShellOutcome("project_setBinRastersColor", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("project_setBinRastersColor", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMRProjectSettings_ &settings = ShellProjectSettings(App);
         if (Color < 0 || Color > 0xFFFFFF)
             return SHELL_E_COLOR;
@@ -799,7 +799,7 @@ HRESULT TMRShell::project_setBinRastersColor(qint32 Color, HRESULT &RetValue)
 HRESULT TMRShell::project_areasUnit(qint32 &areasUnit, HRESULT &RetValue)
 {
     areasUnit = 0;
-    return ShellOutcome("project_areasUnit", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("project_areasUnit", RetValue, [&](IAutomationHost &App) -> HRESULT {
         areasUnit = ShellProjectSettings(App).AreasUnit();
         return 0;
     });
@@ -807,7 +807,7 @@ HRESULT TMRShell::project_areasUnit(qint32 &areasUnit, HRESULT &RetValue)
 
 HRESULT TMRShell::project_setAreasUnit(qint32 areasUnit, HRESULT &RetValue)
 {
-    return ShellOutcome("project_setAreasUnit", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("project_setAreasUnit", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMRProjectSettings_ &settings = ShellProjectSettings(App);
         if (areasUnit < 0 || areasUnit > 3)
             return SHELL_E_AREASUNIT;
@@ -819,7 +819,7 @@ HRESULT TMRShell::project_setAreasUnit(qint32 areasUnit, HRESULT &RetValue)
 HRESULT TMRShell::project_lengthsUnit(qint32 &lengthsUnit, HRESULT &RetValue)
 {
     lengthsUnit = 0;
-    return ShellOutcome("project_lengthsUnit", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("project_lengthsUnit", RetValue, [&](IAutomationHost &App) -> HRESULT {
         lengthsUnit = ShellProjectSettings(App).LengthsUnit();
         return 0;
     });
@@ -827,7 +827,7 @@ HRESULT TMRShell::project_lengthsUnit(qint32 &lengthsUnit, HRESULT &RetValue)
 
 HRESULT TMRShell::project_setLengthsUnit(qint32 lengthsUnit, HRESULT &RetValue)
 {
-    return ShellOutcome("project_setLengthsUnit", RetValue, [&](TMirel32_ &App) -> HRESULT {
+    return ShellOutcome("project_setLengthsUnit", RetValue, [&](IAutomationHost &App) -> HRESULT {
         TMRProjectSettings_ &settings = ShellProjectSettings(App);
         if (lengthsUnit < 0 || lengthsUnit > 1)
             return SHELL_E_LENGTHSUNIT;

@@ -1,6 +1,5 @@
 #include "automation/uMapWindowsAuto.h"
 
-#include "app/uMirel32.h"
 #include "automation/uAutoOutcome.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMapWindowAuto.h"

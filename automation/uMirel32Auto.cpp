@@ -1,16 +1,14 @@
 #include "automation/uMirel32Auto.h"
 
-#include "app/fLogFile.h"
-#include "app/fMain.h"
-#include "app/fSplash.h"
-#include "app/uMirel32.h"
 #include "automation/uAutoServer.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uBusBridge.h"
 #include "automation/uDBWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMapWindowsAuto.h"
 #include "automation/uOptionsAuto.h"
 #include "datatree/uDataTree.h"
+#include "foundation/uActions.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uMessagesList.h"
 #include "foundation/uMirelParams.h"
@@ -27,9 +25,6 @@
 #include <QPointer>
 
 ComPtr<IMirel32> AppAutomation;
-TMirel32_ *AppObject = nullptr;
-TMainF *MainF = nullptr;
-std::unique_ptr<TMirelParams_> AppParams;
 
 namespace {
 bool ClientNumber(const OleVariant &Client, quint32 &Number)
@@ -64,15 +59,16 @@ TMirel32::TMirel32()
 {
 }
 
-TMirel32_ *TMirel32::Application() const
+IAutomationHost *TMirel32::Application() const
 {
-    return FApplication.data();
+    return FApplicationObject ? FApplication : nullptr;
 }
 
-void TMirel32::SetApplication(TMirel32_ *Application)
+void TMirel32::SetApplication(IAutomationHost *Application)
 {
-    SetWindow(Application);
+    SetWindow(Application ? Application->ApplicationWindow() : nullptr);
     FApplication = Application;
+    FApplicationObject = Application ? Application->ApplicationObject() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -80,10 +76,10 @@ void TMirel32::SetApplication(TMirel32_ *Application)
 
 HRESULT TMirel32::close()
 {
-    return WithApplication([](TMirel32_ *App) {
+    return WithApplication([](IAutomationHost *App) {
         // Asked on a later pass of the event loop, as after the user's close: the member returns first.
-        if (TMainF *form = App->MainForm())
-            QMetaObject::invokeMethod(form, [form = QPointer<TMainF>(form)] {
+        if (QWidget *form = App->GetMainForm())
+            QMetaObject::invokeMethod(form, [form = QPointer<QWidget>(form)] {
                 if (form)
                     form->close();
             }, Qt::QueuedConnection);
@@ -92,91 +88,91 @@ HRESULT TMirel32::close()
 
 HRESULT TMirel32::maximize()
 {
-    return WithApplication([](TMirel32_ *App) { App->SetWindowState(2); });
+    return WithApplication([](IAutomationHost *App) { App->SetWindowState(2); });
 }
 
 HRESULT TMirel32::minimize()
 {
-    return WithApplication([](TMirel32_ *App) { App->Minimize(); });
+    return WithApplication([](IAutomationHost *App) { App->Minimize(); });
 }
 
 HRESULT TMirel32::restore()
 {
-    return WithApplication([](TMirel32_ *App) { App->Restore(); });
+    return WithApplication([](IAutomationHost *App) { App->Restore(); });
 }
 
 HRESULT TMirel32::arrangeIcons()
 {
-    return WithApplication([](TMirel32_ *App) { App->arrangeIcons(); });
+    return WithApplication([](IAutomationHost *App) { App->arrangeIcons(); });
 }
 
 HRESULT TMirel32::cascade()
 {
-    return WithApplication([](TMirel32_ *App) { App->cascade(); });
+    return WithApplication([](IAutomationHost *App) { App->cascade(); });
 }
 
 HRESULT TMirel32::tileHorizontal()
 {
-    return WithApplication([](TMirel32_ *App) { App->tileHorizontal(); });
+    return WithApplication([](IAutomationHost *App) { App->tileHorizontal(); });
 }
 
 HRESULT TMirel32::tileVertical()
 {
-    return WithApplication([](TMirel32_ *App) { App->tileVertical(); });
+    return WithApplication([](IAutomationHost *App) { App->tileVertical(); });
 }
 
 HRESULT TMirel32::bringToFront()
 {
-    return WithApplication([](TMirel32_ *App) { App->BringToFront(); });
+    return WithApplication([](IAutomationHost *App) { App->BringToFront(); });
 }
 
 HRESULT TMirel32::updateMDIChild()
 {
-    return WithApplication([](TMirel32_ *App) { App->UpdateMDIChild(); });
+    return WithApplication([](IAutomationHost *App) { App->UpdateMDIChild(); });
 }
 
 HRESULT TMirel32::selectWindowByDialog()
 {
-    return WithApplication([](TMirel32_ *App) { App->SelectWindowByDialog(); });
+    return WithApplication([](IAutomationHost *App) { App->SelectWindowByDialog(); });
 }
 
 HRESULT TMirel32::closeAllWindows()
 {
-    return WithApplication([](TMirel32_ *App) { App->CloseAllWindows(); });
+    return WithApplication([](IAutomationHost *App) { App->CloseAllWindows(); });
 }
 
 HRESULT TMirel32::fullScreen(qint32 Flags)
 {
-    return WithApplication([Flags](TMirel32_ *App) { App->FullScreen(Flags); });
+    return WithApplication([Flags](IAutomationHost *App) { App->FullScreen(Flags); });
 }
 
 HRESULT TMirel32::get_showedFullScreen(qint32 &Value)
 {
-    return GetValue(Value, [&] { return BoolToLong(Need(FApplication.data())->ShowedFullScreen); });
+    return GetValue(Value, [&] { return BoolToLong(Need(Application())->GetShowedFullScreen()); });
 }
 
 HRESULT TMirel32::fullScreenOptions()
 {
-    return WithApplication([](TMirel32_ *App) { App->FullScreenOptions(); });
+    return WithApplication([](IAutomationHost *App) { App->FullScreenOptions(); });
 }
 
 HRESULT TMirel32::get_handle(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        Need(FApplication.data());
+        Need(Application());
         return qint32(ApplicationHandle());
     });
 }
 
 HRESULT TMirel32::get_mainWindowHandle(qint32 &Value)
 {
-    return GetValue(Value, [&] { return qint32(WidgetHandle(Need(FApplication.data())->MainForm())); });
+    return GetValue(Value, [&] { return qint32(WidgetHandle(Need(Application())->GetMainForm())); });
 }
 
 HRESULT TMirel32::get_activeControl(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        Need(FApplication.data());
+        Need(Application());
         QWidget *focused = QApplication::focusWidget();
         if (!focused)
             throw EOleError(QStringLiteral("No control is active"), E_UNEXPECTED);
@@ -196,24 +192,24 @@ HRESULT TMirel32::get_Hint(ComPtr<IHint> &Value)
 HRESULT TMirel32::get_MapWindows(ComPtr<IMapWindows> &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->MapWindows ? TwinAs<IMapWindows>(app->MapWindows->Twin) : ComPtr<IMapWindows>();
+        IAutomationHost *app = Need(Application());
+        return app->GetMapWindows() ? TwinAs<IMapWindows>(app->GetMapWindows()->Twin) : ComPtr<IMapWindows>();
     });
 }
 
 HRESULT TMirel32::get_databaseWindows(ComPtr<IDBWindows> &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->DBWindows ? app->DBWindows->Twin : ComPtr<IDBWindows>();
+        IAutomationHost *app = Need(Application());
+        return app->GetDBWindows() ? app->GetDBWindows()->Twin : ComPtr<IDBWindows>();
     });
 }
 
 HRESULT TMirel32::get_dataTree(ComPtr<IMRDataTree> &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->DataTree ? TwinAs<IMRDataTree>(app->DataTree->Automation) : ComPtr<IMRDataTree>();
+        IAutomationHost *app = Need(Application());
+        return app->GetDataTree() ? TwinAs<IMRDataTree>(app->GetDataTree()->Automation) : ComPtr<IMRDataTree>();
     });
 }
 
@@ -221,24 +217,24 @@ HRESULT TMirel32::get_currentProject(ComPtr<IMRProject> &Value)
 {
     // Each open or new project has its own twin: clients fetch it again after the project changed.
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->Project ? app->Project->Automation.query<IMRProject>() : ComPtr<IMRProject>();
+        IAutomationHost *app = Need(Application());
+        return app->GetProject() ? app->GetProject()->Automation.query<IMRProject>() : ComPtr<IMRProject>();
     });
 }
 
 HRESULT TMirel32::get_options(ComPtr<IMR32Options> &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->Options ? TwinAs<IMR32Options>(app->Options->Automation) : ComPtr<IMR32Options>();
+        IAutomationHost *app = Need(Application());
+        return TwinAs<IMR32Options>(app->OptionsAutomation());
     });
 }
 
 HRESULT TMirel32::get_colorTransfers(ComPtr<IMRColorTransfers> &Value)
 {
     return GetValue(Value, [&] {
-        const TMirel32_ *app = Need(FApplication.data());
-        return app->ColorTransfers ? TwinAs<IMRColorTransfers>(app->ColorTransfers->Automation)
+        IAutomationHost *app = Need(Application());
+        return app->GetColorTransfers() ? TwinAs<IMRColorTransfers>(app->GetColorTransfers()->Automation)
                                    : ComPtr<IMRColorTransfers>();
     });
 }
@@ -246,8 +242,8 @@ HRESULT TMirel32::get_colorTransfers(ComPtr<IMRColorTransfers> &Value)
 HRESULT TMirel32::get_styleTransfers(ComPtr<IMRStyleTransfers> &Value)
 {
     return GetValue(Value, [&] {
-        const TMirel32_ *app = Need(FApplication.data());
-        return app->StyleTransfers ? TwinAs<IMRStyleTransfers>(app->StyleTransfers->Automation)
+        IAutomationHost *app = Need(Application());
+        return app->GetStyleTransfers() ? TwinAs<IMRStyleTransfers>(app->GetStyleTransfers()->Automation)
                                    : ComPtr<IMRStyleTransfers>();
     });
 }
@@ -255,8 +251,8 @@ HRESULT TMirel32::get_styleTransfers(ComPtr<IMRStyleTransfers> &Value)
 HRESULT TMirel32::get_symbolTransfers(ComPtr<IMRSymbolTransfers> &Value)
 {
     return GetValue(Value, [&] {
-        const TMirel32_ *app = Need(FApplication.data());
-        return app->SymbolTransfers ? TwinAs<IMRSymbolTransfers>(app->SymbolTransfers->Automation)
+        IAutomationHost *app = Need(Application());
+        return app->GetSymbolTransfers() ? TwinAs<IMRSymbolTransfers>(app->GetSymbolTransfers()->Automation)
                                     : ComPtr<IMRSymbolTransfers>();
     });
 }
@@ -264,62 +260,67 @@ HRESULT TMirel32::get_symbolTransfers(ComPtr<IMRSymbolTransfers> &Value)
 HRESULT TMirel32::get_styleLibs(ComPtr<IMRStyleLibs> &Value)
 {
     return GetValue(Value, [&] {
-        const TMirel32_ *app = Need(FApplication.data());
-        return app->StyleLibs ? TwinAs<IMRStyleLibs>(app->StyleLibs->Automation) : ComPtr<IMRStyleLibs>();
+        IAutomationHost *app = Need(Application());
+        return app->GetStyleLibs() ? TwinAs<IMRStyleLibs>(app->GetStyleLibs()->Automation) : ComPtr<IMRStyleLibs>();
     });
 }
 
 HRESULT TMirel32::get_substPathManager(ComPtr<IUnknown> &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->KernelIntf ? ComPtr<IUnknown>(app->KernelIntf->substPathManager()) : ComPtr<IUnknown>();
+        IAutomationHost *app = Need(Application());
+        return app->Kernel() ? ComPtr<IUnknown>(app->Kernel()->substPathManager()) : ComPtr<IUnknown>();
     });
 }
 
 HRESULT TMirel32::get_mirelKernel(ComPtr<IUnknown> &Value)
 {
-    return GetValue(Value, [&] { return ComPtr<IUnknown>(Need(FApplication.data())->KernelIntf); });
+    return GetValue(Value, [&] { return ComPtr<IUnknown>(Need(Application())->Kernel()); });
 }
 
 HRESULT TMirel32::get_connections(ComPtr<IUnknown> &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->Connections(); });
+    return GetValue(Value, [&] { return Need(Application())->Connections(); });
 }
 
 HRESULT TMirel32::get_models(ComPtr<IUnknown> &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->Models; });
+    return GetValue(Value, [&] { return Need(Application())->GetModels(); });
 }
 
 HRESULT TMirel32::put_models(const ComPtr<IUnknown> &Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->Models = Value; });
+    return WithApplication([&](IAutomationHost *App) { App->SetModels(Value); });
 }
 
 HRESULT TMirel32::get_GPS(ComPtr<IUnknown> &Value)
 {
-    return GetValue(Value, [&] { return ComPtr<IUnknown>(Need(FApplication.data())->GPS); });
+    return GetValue(Value, [&] { return ComPtr<IUnknown>(Need(Application())->GetGPS()); });
 }
 
 HRESULT TMirel32::get_rasterMgr(OleVariant &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->RasterMgr; });
+    return GetValue(Value, [&] { return Need(Application())->GetRasterMgr(); });
 }
 
 HRESULT TMirel32::put_rasterMgr(const OleVariant &Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->RasterMgr = Value; });
+    return WithApplication([&](IAutomationHost *App) { App->SetRasterMgr(Value); });
 }
 
 HRESULT TMirel32::updateObject(qint32 Index)
 {
-    return WithApplication([Index](TMirel32_ *App) { App->UpdateObject(Index); });
+    return WithApplication([Index](IAutomationHost *App) { App->UpdateObject(Index); });
 }
 
 HRESULT TMirel32::get_language(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(Need(FApplication.data())->Options.get())->Language(); });
+    return GetValue(Value, [&] {
+        qint32 language = 0;
+        if (!Need(Application())->GetOptionsLanguage(language))
+            RaiseNoOwner();
+        return language;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -328,122 +329,122 @@ HRESULT TMirel32::get_language(qint32 &Value)
 HRESULT TMirel32::openProject(const QString &ProjectName, HRESULT &RetValue)
 {
     RetValue = 0;
-    return WithApplication([&](TMirel32_ *App) { App->PostOpenProject(ProjectName, false); });
+    return WithApplication([&](IAutomationHost *App) { App->PostOpenProject(ProjectName, false); });
 }
 
 HRESULT TMirel32::newProject()
 {
     // An empty path: handling it, the application opens the standard project.
-    return WithApplication([](TMirel32_ *App) { App->PostOpenProject(QString(), false); });
+    return WithApplication([](IAutomationHost *App) { App->PostOpenProject(QString(), false); });
 }
 
 HRESULT TMirel32::newProjectByDefaultTemplate()
 {
-    return WithApplication([](TMirel32_ *App) { App->PostOpenProject(QString(), true); });
+    return WithApplication([](IAutomationHost *App) { App->PostOpenProject(QString(), true); });
 }
 
 HRESULT TMirel32::newProjectByTemplate(const QString &Template)
 {
-    return WithApplication([&](TMirel32_ *App) { App->PostOpenProject(Template, true); });
+    return WithApplication([&](IAutomationHost *App) { App->PostOpenProject(Template, true); });
 }
 
 HRESULT TMirel32::getTemplateByDialog(QString &RetValue)
 {
-    return GetValue(RetValue, [&] { return Need(FApplication.data())->GetTemplateByDialog(); });
+    return GetValue(RetValue, [&] { return Need(Application())->GetTemplateByDialog(); });
 }
 
 HRESULT TMirel32::showTemplatesWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->ShowTemplatesWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->ShowTemplatesWindow(); });
 }
 
 HRESULT TMirel32::closeCurrentProject()
 {
-    return WithApplication([](TMirel32_ *App) { App->CloseCurrentProject(); });
+    return WithApplication([](IAutomationHost *App) { App->CloseCurrentProject(); });
 }
 
 HRESULT TMirel32::clearObjects()
 {
-    return WithApplication([](TMirel32_ *App) { App->ClearObjects(); });
+    return WithApplication([](IAutomationHost *App) { App->ClearObjects(); });
 }
 
 HRESULT TMirel32::get_canClose(qint32 &Value)
 {
-    return GetValue(Value, [&] { return BoolToLong(Need(FApplication.data())->CanClose); });
+    return GetValue(Value, [&] { return BoolToLong(Need(Application())->GetCanClose()); });
 }
 HRESULT TMirel32::put_canClose(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->CanClose = Value != 0; });
+    return WithApplication([&](IAutomationHost *App) { App->SetCanClose(Value != 0); });
 }
 HRESULT TMirel32::get_closeMode(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->CloseMode; });
+    return GetValue(Value, [&] { return Need(Application())->GetCloseMode(); });
 }
 HRESULT TMirel32::put_closeMode(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->CloseMode = Value; });
+    return WithApplication([&](IAutomationHost *App) { App->SetCloseMode(Value); });
 }
 
 HRESULT TMirel32::get_readyForEdit(qint32 &Value)
 {
-    return GetValue(Value, [&] { return BoolToLong(Need(FApplication.data())->ReadyForEdit()); });
+    return GetValue(Value, [&] { return BoolToLong(Need(Application())->ReadyForEdit()); });
 }
 
 HRESULT TMirel32::get_dataWithPossiblyLostTables(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->DataWithPossiblyLostTables(); });
+    return GetValue(Value, [&] { return Need(Application())->DataWithPossiblyLostTables(); });
 }
 
 HRESULT TMirel32::get_mirelBusy(qint32 &Value)
 {
-    return GetValue(Value, [&] { return qint32(Need(FApplication.data())->Busy); });
+    return GetValue(Value, [&] { return qint32(Need(Application())->GetBusy()); });
 }
 HRESULT TMirel32::get_sendOnIdleEvent(qint32 &Value)
 {
-    return GetValue(Value, [&] { return BoolToLong(Need(FApplication.data())->SendOnIdleEvent); });
+    return GetValue(Value, [&] { return BoolToLong(Need(Application())->GetSendOnIdleEvent()); });
 }
 HRESULT TMirel32::put_sendOnIdleEvent(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SendOnIdleEvent = Value != 0; });
+    return WithApplication([&](IAutomationHost *App) { App->SetSendOnIdleEvent(Value != 0); });
 }
 
 HRESULT TMirel32::beginAutoSave()
 {
-    return WithApplication([](TMirel32_ *App) { App->BeginAutoSave(); });
+    return WithApplication([](IAutomationHost *App) { App->BeginAutoSave(); });
 }
 
 HRESULT TMirel32::endAutoSave()
 {
-    return WithApplication([](TMirel32_ *App) { App->EndAutoSave(); });
+    return WithApplication([](IAutomationHost *App) { App->EndAutoSave(); });
 }
 
 HRESULT TMirel32::clearCacheMemory(HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *App) { return App->ClearCacheMemory(); });
+    return WithRetValue(RetValue, [](IAutomationHost *App) { return App->ClearCacheMemory(); });
 }
 
 namespace {
-TMRProjectSettings_ *ProjectSettings(const TAutoObject *Object, TMirel32_ *App)
+TMRProjectSettings_ *ProjectSettings(const TAutoObject *Object, IAutomationHost *App)
 {
-    return Object->Need(Object->Need(App->Project)->Settings());
+    return Object->Need(Object->Need(App->GetProject())->Settings());
 }
 } // namespace
 
 HRESULT TMirel32::get_defaultCSID(qint32 &Value)
 {
-    return GetValue(Value, [&] { return ProjectSettings(this, Need(FApplication.data()))->DefaultCS(); });
+    return GetValue(Value, [&] { return ProjectSettings(this, Need(Application()))->DefaultCS(); });
 }
 HRESULT TMirel32::put_defaultCSID(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { ProjectSettings(this, App)->SetDefaultCS(Value); });
+    return WithApplication([&](IAutomationHost *App) { ProjectSettings(this, App)->SetDefaultCS(Value); });
 }
 HRESULT TMirel32::get_defaultCSIDForRasters(qint32 &Value)
 {
-    return GetValue(Value, [&] { return ProjectSettings(this, Need(FApplication.data()))->DefaultCSForRasters(); });
+    return GetValue(Value, [&] { return ProjectSettings(this, Need(Application()))->DefaultCSForRasters(); });
 }
 HRESULT TMirel32::put_defaultCSIDForRasters(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { ProjectSettings(this, App)->SetDefaultCSForRasters(Value); });
+    return WithApplication([&](IAutomationHost *App) { ProjectSettings(this, App)->SetDefaultCSForRasters(Value); });
 }
 
 HRESULT TMirel32::get_usedCSs(OleVariant &Value)
@@ -454,60 +455,60 @@ HRESULT TMirel32::get_usedCSs(OleVariant &Value)
 
 HRESULT TMirel32::openAndShowMirelBlock(const QString &BlockPath, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return App->OpenAndShowMirelBlock(BlockPath); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return App->OpenAndShowMirelBlock(BlockPath); });
 }
 
 HRESULT TMirel32::openAndShowOpenGISMDB(const QString &MDBPath, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return App->OpenAndShowOpenGISMDB(MDBPath); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return App->OpenAndShowOpenGISMDB(MDBPath); });
 }
 
 HRESULT TMirel32::openAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return App->OpenAndShowMirelBlocksEx(Flags, Blocks); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return App->OpenAndShowMirelBlocksEx(Flags, Blocks); });
 }
 
 HRESULT TMirel32::openAndShowRastersEx(qint32 Flags, const OleVariant &Rasters, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return App->OpenAndShowRastersEx(Flags, Rasters); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return App->OpenAndShowRastersEx(Flags, Rasters); });
 }
 
 HRESULT TMirel32::openAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, const QString &DataPath,
                                       HRESULT &RetValue)
 {
     return WithRetValue(RetValue,
-                        [&](TMirel32_ *App) { return App->OpenAndShowDPBlocks(Flags, Blocks, DataPath); });
+                        [&](IAutomationHost *App) { return App->OpenAndShowDPBlocks(Flags, Blocks, DataPath); });
 }
 
 HRESULT TMirel32::isOpenAndVisibleBlock(qint32 Flags, const QString &path, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return App->IsOpenAndVisibleBlock(Flags, path); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return App->IsOpenAndVisibleBlock(Flags, path); });
 }
 
 // Libraries kept inside data blocks are not carried out: the caller learns so instead of a "done".
 HRESULT TMirel32::openSymbolLibFromBlock(qint32, const QString &, const QString &, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *) { return E_NOTIMPL; });
+    return WithRetValue(RetValue, [](IAutomationHost *) { return E_NOTIMPL; });
 }
 
 HRESULT TMirel32::saveSymbolLibToBlock(qint32, const QString &, const QString &, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *) { return E_NOTIMPL; });
+    return WithRetValue(RetValue, [](IAutomationHost *) { return E_NOTIMPL; });
 }
 
 HRESULT TMirel32::getValidFolderForRasters(QString &RetValue)
 {
-    return GetValue(RetValue, [&] { return Need(FApplication.data())->GetValidFolderForRasters(); });
+    return GetValue(RetValue, [&] { return Need(Application())->GetValidFolderForRasters(); });
 }
 
 HRESULT TMirel32::addWFSDataByDialog(HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *App) { return App->AddWFSDataByDialog(); });
+    return WithRetValue(RetValue, [](IAutomationHost *App) { return App->AddWFSDataByDialog(); });
 }
 
 HRESULT TMirel32::getWFSParams(QString &url, QString &userID, QString &password, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return App->GetWFSParams(url, userID, password); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return App->GetWFSParams(url, userID, password); });
 }
 
 HRESULT TMirel32::infoAboutObject(const OleVariant &)
@@ -522,24 +523,24 @@ HRESULT TMirel32::initAfterCreate()
 {
     return Guard([&] {
         // The running application: the start-up routine's, which ends with the program.
-        SetApplication(Need(AppObject));
+        SetApplication(Need(RunningApplication()));
     });
 }
 
 HRESULT TMirel32::get_cmdLine(QString &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->CmdLine(); });
+    return GetValue(Value, [&] { return Need(Application())->CmdLine(); });
 }
 
 HRESULT TMirel32::getCmdLineParamValue(const QString &ParamName, const QString &DefaultValue, QString &RetValue)
 {
-    return GetValue(RetValue, [&] { return Need(FApplication.data())->GetCmdLineParamValue(ParamName, DefaultValue); });
+    return GetValue(RetValue, [&] { return Need(Application())->GetCmdLineParamValue(ParamName, DefaultValue); });
 }
 
 HRESULT TMirel32::get_version(QString &Value)
 {
     return GetValue(Value, [&] {
-        Need(FApplication.data());
+        Need(Application());
         return GetFileVersion();
     });
 }
@@ -547,7 +548,7 @@ HRESULT TMirel32::get_version(QString &Value)
 HRESULT TMirel32::getVersion(qint32 &MajorVersion, qint32 &MinorVersion, qint32 &Release, qint32 &Build)
 {
     MajorVersion = MinorVersion = Release = Build = 0;
-    return WithApplication([&](TMirel32_ *) { GetFileVersionParts(QString(), MajorVersion, MinorVersion, Release, Build); });
+    return WithApplication([&](IAutomationHost *) { GetFileVersionParts(QString(), MajorVersion, MinorVersion, Release, Build); });
 }
 
 HRESULT TMirel32::get_version100(qint32 &Value)
@@ -558,14 +559,14 @@ HRESULT TMirel32::get_version100(qint32 &Value)
 
 HRESULT TMirel32::findNewVersion(qint32 Flags)
 {
-    return WithApplication([Flags](TMirel32_ *App) { App->FindNewVersion(Flags); });
+    return WithApplication([Flags](IAutomationHost *App) { App->FindNewVersion(Flags); });
 }
 
 HRESULT TMirel32::get_lastActionHelpID(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->LastAction ? app->LastAction->HelpID : -1;
+        IAutomationHost *app = Need(Application());
+        return app->GetLastAction() ? app->GetLastAction()->HelpID : -1;
     });
 }
 
@@ -591,124 +592,126 @@ HRESULT TMirel32::debugMethod(const OleVariant &, HRESULT &RetValue)
 
 HRESULT TMirel32::showColorTransfersWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->ShowColorTransfersWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->ShowColorTransfersWindow(); });
 }
 
 HRESULT TMirel32::showSymbolLibsWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->ShowSymbolLibsWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->ShowSymbolLibsWindow(); });
 }
 
 HRESULT TMirel32::showSymbolTransfersWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->ShowSymbolTransfersWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->ShowSymbolTransfersWindow(); });
 }
 
 HRESULT TMirel32::showStyleLibsWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->ShowStyleLibsWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->ShowStyleLibsWindow(); });
 }
 
 HRESULT TMirel32::showStyleTransfersWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->ShowStyleTransfersWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->ShowStyleTransfersWindow(); });
 }
 
 HRESULT TMirel32::showViewPortsList()
 {
-    return WithApplication([](TMirel32_ *App) { App->ShowViewPortsList(); });
+    return WithApplication([](IAutomationHost *App) { App->ShowViewPortsList(); });
 }
 
 HRESULT TMirel32::showKDGList(HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *App) { return App->ShowKDGList(); });
+    return WithRetValue(RetValue, [](IAutomationHost *App) { return App->ShowKDGList(); });
 }
 
 HRESULT TMirel32::showEventViewer()
 {
-    return WithApplication([](TMirel32_ *App) {
-        ShowEventViewer(App->MainForm(), App->LogWriter.RunLogFile(), App->LanguageManager().get());
+    return WithApplication([](IAutomationHost *App) {
+        App->ShowEventViewer();
     });
 }
 
 HRESULT TMirel32::showAboutDlg()
 {
-    return WithApplication([](TMirel32_ *App) { App->ShowAboutDlg(); });
+    return WithApplication([](IAutomationHost *App) { App->ShowAboutDlg(); });
 }
 
 HRESULT TMirel32::showMirelInfoDlg(HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *App) { return App->ShowMirelInfoDlg(); });
+    return WithRetValue(RetValue, [](IAutomationHost *App) { return App->ShowMirelInfoDlg(); });
 }
 
 HRESULT TMirel32::showMessageWindow()
 {
-    return WithApplication([this](TMirel32_ *App) { Need(App->MessageList.get())->ToggleVisible(); });
+    return WithApplication([this](IAutomationHost *App) { Need(App->GetMessageList())->ToggleVisible(); });
 }
 
 HRESULT TMirel32::get_visibleMessageWindow(OleVariant &Value)
 {
     return GetValue(Value, [&] {
-        return OleVariant::FromI4(BoolToLong(Need(Need(FApplication.data())->MessageList.get())->IsVisible()));
+        return OleVariant::FromI4(BoolToLong(Need(Need(Application())->GetMessageList())->IsVisible()));
     });
 }
 
 HRESULT TMirel32::put_visibleMessageWindow(const OleVariant &Value)
 {
-    return WithApplication([&](TMirel32_ *App) { Need(App->MessageList.get())->SetVisible(VariantToBool(Value)); });
+    return WithApplication([&](IAutomationHost *App) { Need(App->GetMessageList())->SetVisible(VariantToBool(Value)); });
 }
 
 HRESULT TMirel32::ShowMsg(qint32 MsgType, qint32 ViewStyle, const QString &Text, const QString &caption,
                           const QString &MoreText, qint32 &RetValue)
 {
-    return WithApplication([&](TMirel32_ *App) {
+    return WithApplication([&](IAutomationHost *App) {
         RetValue = App->ShowMsg(quint32(MsgType), ViewStyle, Text, caption, MoreText);
     });
 }
 
 HRESULT TMirel32::helpContentTable()
 {
-    return WithApplication([this](TMirel32_ *App) { Need(App->HelpHook.get())->ShowContents(); });
+    return WithApplication([this](IAutomationHost *App) { Need(App->GetHelpHook())->ShowContents(); });
 }
 
 HRESULT TMirel32::helpIndexTable()
 {
-    return WithApplication([this](TMirel32_ *App) { Need(App->HelpHook.get())->ShowIndex(); });
+    return WithApplication([this](IAutomationHost *App) { Need(App->GetHelpHook())->ShowIndex(); });
 }
 
 HRESULT TMirel32::registerUserClient(const OleVariant &userClient, HRESULT &RetValue)
 {
     RetValue = E_INVALIDARG;
-    return WithApplication([&](TMirel32_ *App) {
+    return WithApplication([&](IAutomationHost *App) {
         quint32 number = 0;
         if (ClientNumber(userClient, number))
-            RetValue = Need(App->UserClients.get())->Register(number);
+            if (!App->RegisterUserClient(number, RetValue))
+                RaiseNoOwner();
     });
 }
 
 HRESULT TMirel32::unregisterUserClient(const OleVariant &userClient, HRESULT &RetValue)
 {
     RetValue = E_INVALIDARG;
-    return WithApplication([&](TMirel32_ *App) {
+    return WithApplication([&](IAutomationHost *App) {
         quint32 number = 0;
         if (ClientNumber(userClient, number))
-            RetValue = Need(App->UserClients.get())->Unregister(number);
+            if (!App->UnregisterUserClient(number, RetValue))
+                RaiseNoOwner();
     });
 }
 
 HRESULT TMirel32::createMirelPellin()
 {
-    return WithApplication([](TMirel32_ *App) { App->CreatePellinConnector(); });
+    return WithApplication([](IAutomationHost *App) { App->CreatePellinConnector(); });
 }
 
 HRESULT TMirel32::destroyMirelPellin()
 {
-    return WithApplication([](TMirel32_ *App) { App->DestroyMirelPellin(); });
+    return WithApplication([](IAutomationHost *App) { App->DestroyMirelPellin(); });
 }
 
 HRESULT TMirel32::get_assignedMirelPellin(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AssignedMirelPellin(); });
+    return GetValue(Value, [&] { return Need(Application())->AssignedMirelPellin(); });
 }
 
 // The application keeps no carto connector of its own: clients create MRCartoConnector objects themselves.
@@ -749,8 +752,8 @@ HRESULT TMirel32::projectCanCloseQuery(bool &close, bool &save)
 {
     close = true;
     save = false;
-    if (FApplication && FApplication->Project) {
-        const TMRProject_::TCloseAnswer answer = FApplication->Project->CanCloseQuery();
+    if (Application() && Application()->GetProject()) {
+        const TMRProject_::TCloseAnswer answer = Application()->GetProject()->CanCloseQuery();
         close = answer.Close;
         save = answer.Save;
     }
@@ -759,81 +762,13 @@ HRESULT TMirel32::projectCanCloseQuery(bool &close, bool &save)
 
 HRESULT TMirel32::saveProject(bool &saved)
 {
-    saved = FApplication && FApplication->SaveCurrentProject();
+    saved = Application() && Application()->SaveCurrentProject();
     return S_OK;
 }
 
 HRESULT TMirel32::setProjectCanClose(bool canClose)
 {
-    if (FApplication && FApplication->Project)
-        FApplication->Project->CanClose = canClose;
+    if (Application() && Application()->GetProject())
+        Application()->GetProject()->CanClose = canClose;
     return S_OK;
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Start-up and shut-down
-
-bool CreateApplicationObjects()
-{
-    const bool creating = !AppAutomation;
-    if (creating) {
-        // The application object frees the splash when it ends; a constructor that raises has freed it already.
-        QPointer<TSplashF> splash = new TSplashF;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        splash->InstallActivationHook();
-        splash->show();
-        splash->repaint();
-        ComPtr<TMirel32> automation(new TMirel32);
-        AppAutomation = automation;
-        const ComPtr<IDispatch> dispatch = automation;
-        try {
-            AppObject = new TMirel32_(MainF, std::move(AppParams), splash, dispatch);
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            AppAutomation = nullptr;
-            delete splash.data();
-            throw;
-        }
-        QApplication::restoreOverrideCursor();
-        if (AppObject)
-            automation->SetApplication(AppObject);
-    }
-    const bool result = AppAutomation && AppObject;
-    if (!AppObject)
-        AppAutomation = nullptr;
-    if (result && creating) {
-        // A user's close asks first while clients still hold objects they created.
-        if (MainF) {
-            std::function<bool()> query = MainF->OnCloseQuery;
-            MainF->OnCloseQuery = [query] { return ServerAllowsClose() && (!query || query()); };
-        }
-        // Clients on the bus reach the application from here on, until the objects are freed.
-        StartAutomationBridge(ComPtr<IUnknown>(AppAutomation.get()), [](const QString &Path) {
-            return AppObject ? AppObject->GetObjectByName(Path) : ComPtr<IUnknown>();
-        });
-    }
-    return result;
-}
-
-void FreeApplicationObjects()
-{
-    try {
-        StopAutomationBridge();
-    } catch (const std::exception &e) {
-        PlatformLog(16, QStringLiteral("Automation"), QStringLiteral("automation over the bus - error: %1").arg(e.what()));
-    }
-    try {
-        if (auto *automation = dynamic_cast<TMirel32 *>(AppAutomation.get()))
-            automation->SetApplication(nullptr);
-        AppAutomation = nullptr;
-    } catch (...) {
-    }
-    try {
-        if (AppObject) {
-            TMirel32_ *app = std::exchange(AppObject, nullptr);
-            delete app;
-        }
-    } catch (...) {
-    }
-}
-

@@ -1,8 +1,8 @@
-// The automation application object of mirel32 (TMirel32, interface IMirel32) and the start-up routines that
-// create it together with the internal application object.
+// The automation application object of mirel32 (TMirel32, interface IMirel32).
 //
-// TMirel32 is the twin of the internal application object (TMirel32_): each member forwards to the application's
-// operation and converts arguments and results. The object made at start-up is linked by CreateApplicationObjects;
+// TMirel32 is the twin of the internal application object (TMirel32_, reached through IAutomationHost): each member
+// forwards to the application's operation and converts arguments and results. The object made at start-up is linked
+// by CreateApplicationObjects (app/uApplicationObjects.h);
 // one a client creates itself is linked by initAfterCreate. Members that need the application fail with
 // E_UNEXPECTED while none is linked. Members with a trailing RetValue put their outcome there (0 done, 1 refused or
 // not found, or an error code) and answer S_OK.
@@ -20,9 +20,7 @@ class IDBWindows;
 class IMapWindows;
 class IMR32Options;
 class IMRDataTree;
-class TMainF;
-class TMirel32_;
-class TMirelParams_;
+class IAutomationHost;
 
 class IMirel32 : public virtual IWindow {
 public:
@@ -344,10 +342,10 @@ public:
     TMirel32();
     static TAutoObjectFactory &ClassFactory();
 
-    TMirel32_ *Application() const;
+    IAutomationHost *Application() const;
     // Links the internal application object: its window (the main form) through SetWindow, then the object
     // itself. Nil unlinks.
-    void SetApplication(TMirel32_ *Application);
+    void SetApplication(IAutomationHost *Application);
 
     // ---- the main window and its child windows
     HRESULT close() override;
@@ -632,8 +630,10 @@ public:
     const TDispatchBinding *DispatchBinding() const override;
 
 private:
-    // Nil once the application object is gone, also for objects a client linked by initAfterCreate.
-    QPointer<TMirel32_> FApplication;
+    // Nil once the application object is gone (FApplicationObject, the same object, tells), also for objects a
+    // client linked by initAfterCreate.
+    IAutomationHost *FApplication = nullptr;
+    QPointer<QObject> FApplicationObject;
 
     // Runs Body with the linked application; E_UNEXPECTED without one.
     template<class F> HRESULT WithApplication(F &&Body)
@@ -647,15 +647,5 @@ private:
     }
 };
 
-// The process-wide references.
+// The process-wide reference to the automation application object (CreateApplicationObjects sets it).
 extern ComPtr<IMirel32> AppAutomation;
-extern TMirel32_ *AppObject;
-extern TMainF *MainF;
-// The parameter object the entry made; CreateApplicationObjects hands it to the application object.
-extern std::unique_ptr<TMirelParams_> AppParams;
-
-// Splash, automation object, application object, link; true when both objects exist. An exception of the
-// application object's constructor passes out.
-bool CreateApplicationObjects();
-// Releases the automation object, then frees the application object (exceptions ignored).
-void FreeApplicationObjects();

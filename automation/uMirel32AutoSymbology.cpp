@@ -3,7 +3,7 @@
 // binding of every member to its dispatch id.
 #include "automation/uMirel32Auto.h"
 
-#include "app/uMirel32.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uDBWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMapWindowsAuto.h"
@@ -20,9 +20,9 @@
 
 namespace {
 // The project's colour and symbol setting of a kind; raises E_UNEXPECTED without a project.
-TColorSymbolSett_ &KindSetting(const TAutoObject *Object, TMirel32_ *App, qint32 Kind)
+TColorSymbolSett_ &KindSetting(const TAutoObject *Object, IAutomationHost *App, qint32 Kind)
 {
-    Object->Need(App->Project);
+    Object->Need(App->GetProject());
     return *Object->Need(App->DefaultSetting(Kind));
 }
 
@@ -38,9 +38,9 @@ OleVariant FourIntegers(qint32 Point, qint32 Line, qint32 Area)
 }
 
 // The project's action registry; raises E_UNEXPECTED without a project.
-TActions_ *ProjectActions(const TAutoObject *Object, TMirel32_ *App)
+TActions_ *ProjectActions(const TAutoObject *Object, IAutomationHost *App)
 {
-    Object->Need(App->Project);
+    Object->Need(App->GetProject());
     return Object->Need(App->Actions());
 }
 
@@ -57,74 +57,74 @@ HRESULT Outcome(HRESULT Result)
 HRESULT TMirel32::get_areaColor(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->Project && app->DefaultSetting(3) ? app->DefaultSetting(3)->Color : 0;
+        IAutomationHost *app = Need(Application());
+        return app->GetProject() && app->DefaultSetting(3) ? app->DefaultSetting(3)->Color : 0;
     });
 }
 HRESULT TMirel32::put_areaColor(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_areaColor(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_areaColor(Value); });
 }
 HRESULT TMirel32::get_areaSymbol(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->Project && app->DefaultSetting(3) ? app->DefaultSetting(3)->Symbol : 0;
+        IAutomationHost *app = Need(Application());
+        return app->GetProject() && app->DefaultSetting(3) ? app->DefaultSetting(3)->Symbol : 0;
     });
 }
 HRESULT TMirel32::put_areaSymbol(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_areaSymbol(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_areaSymbol(Value); });
 }
 HRESULT TMirel32::get_lineColor(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->Project && app->DefaultSetting(2) ? app->DefaultSetting(2)->Color : 0;
+        IAutomationHost *app = Need(Application());
+        return app->GetProject() && app->DefaultSetting(2) ? app->DefaultSetting(2)->Color : 0;
     });
 }
 HRESULT TMirel32::put_lineColor(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_lineColor(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_lineColor(Value); });
 }
 HRESULT TMirel32::get_lineSymbol(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->Project && app->DefaultSetting(2) ? app->DefaultSetting(2)->Symbol : 0;
+        IAutomationHost *app = Need(Application());
+        return app->GetProject() && app->DefaultSetting(2) ? app->DefaultSetting(2)->Symbol : 0;
     });
 }
 HRESULT TMirel32::put_lineSymbol(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_lineSymbol(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_lineSymbol(Value); });
 }
 HRESULT TMirel32::get_pointColor(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->Project && app->DefaultSetting(1) ? app->DefaultSetting(1)->Color : 0;
+        IAutomationHost *app = Need(Application());
+        return app->GetProject() && app->DefaultSetting(1) ? app->DefaultSetting(1)->Color : 0;
     });
 }
 HRESULT TMirel32::put_pointColor(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_pointColor(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_pointColor(Value); });
 }
 HRESULT TMirel32::get_pointSymbol(qint32 &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
-        return app->Project && app->DefaultSetting(1) ? app->DefaultSetting(1)->Symbol : 0;
+        IAutomationHost *app = Need(Application());
+        return app->GetProject() && app->DefaultSetting(1) ? app->DefaultSetting(1)->Symbol : 0;
     });
 }
 HRESULT TMirel32::put_pointSymbol(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_pointSymbol(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_pointSymbol(Value); });
 }
 
 HRESULT TMirel32::get_objectsColors(OleVariant &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
+        IAutomationHost *app = Need(Application());
         return FourIntegers(KindSetting(this, app, 1).Color, KindSetting(this, app, 2).Color,
                             KindSetting(this, app, 3).Color);
     });
@@ -133,7 +133,7 @@ HRESULT TMirel32::get_objectsColors(OleVariant &Value)
 HRESULT TMirel32::get_objectsSymbols(OleVariant &Value)
 {
     return GetValue(Value, [&] {
-        TMirel32_ *app = Need(FApplication.data());
+        IAutomationHost *app = Need(Application());
         return FourIntegers(KindSetting(this, app, 1).Symbol, KindSetting(this, app, 2).Symbol,
                             KindSetting(this, app, 3).Symbol);
     });
@@ -220,48 +220,48 @@ HRESULT TMirel32::get_newDataTree(qint32 &Value)
 
 HRESULT TMirel32::setDefaultPointByDialog(qint32 &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *App) { return BoolToLong(App->setDefaultPointByDialog()); });
+    return WithRetValue(RetValue, [](IAutomationHost *App) { return BoolToLong(App->setDefaultPointByDialog()); });
 }
 HRESULT TMirel32::setDefaultLineByDialog(qint32 &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *App) { return BoolToLong(App->setDefaultLineByDialog()); });
+    return WithRetValue(RetValue, [](IAutomationHost *App) { return BoolToLong(App->setDefaultLineByDialog()); });
 }
 HRESULT TMirel32::setDefaultAreaByDialog(qint32 &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *App) { return BoolToLong(App->setDefaultAreaByDialog()); });
+    return WithRetValue(RetValue, [](IAutomationHost *App) { return BoolToLong(App->setDefaultAreaByDialog()); });
 }
 
 HRESULT TMirel32::setDefaultAreaSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib, HRESULT &RetValue)
 {
     return WithRetValue(RetValue,
-                        [&](TMirel32_ *App) { return Outcome(App->setDefaultAreaSymbol(Flags, Symbol, symLib)); });
+                        [&](IAutomationHost *App) { return Outcome(App->setDefaultAreaSymbol(Flags, Symbol, symLib)); });
 }
 HRESULT TMirel32::setDefaultLineSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib, HRESULT &RetValue)
 {
     return WithRetValue(RetValue,
-                        [&](TMirel32_ *App) { return Outcome(App->setDefaultLineSymbol(Flags, Symbol, symLib)); });
+                        [&](IAutomationHost *App) { return Outcome(App->setDefaultLineSymbol(Flags, Symbol, symLib)); });
 }
 HRESULT TMirel32::setDefaultPointSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib, HRESULT &RetValue)
 {
     return WithRetValue(RetValue,
-                        [&](TMirel32_ *App) { return Outcome(App->setDefaultPointSymbol(Flags, Symbol, symLib)); });
+                        [&](IAutomationHost *App) { return Outcome(App->setDefaultPointSymbol(Flags, Symbol, symLib)); });
 }
 HRESULT TMirel32::setDefaultTextStyle(qint32 Flags, qint32 Style, const OleVariant &StyleLib, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return Outcome(App->setDefaultTextStyle(Flags, OleVariant(Style), StyleLib));
     });
 }
 
 HRESULT TMirel32::getColorByDialog(qint32 Flags, qint32 handle, qint32 &Color, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return Outcome(App->getColorByDialog(Flags, handle, Color)); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return Outcome(App->getColorByDialog(Flags, handle, Color)); });
 }
 
 HRESULT TMirel32::getColorSymbolByDialog(qint32 Flags, qint32 handle, qint32 Geometry, qint32 &Color,
                                          qint32 &Symbol, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return Outcome(App->getColorSymbolByDialog(Flags, handle, Geometry, Color, Symbol));
     });
 }
@@ -284,7 +284,7 @@ HRESULT TMirel32::getTextStyleByDlg(qint32, QString &, qint32 &, QString &, ComP
 HRESULT TMirel32::drawSymbol(qint32 Flags, qint32 Geometry, qint32 DC, qint32 width, qint32 height, qint32 Symbol,
                              qint32 Color, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) -> HRESULT {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) -> HRESULT {
         QPainter *painter = PainterOfHandle(HDC(DC));
         if (!painter)
             return E_HANDLE;
@@ -295,7 +295,7 @@ HRESULT TMirel32::drawSymbol(qint32 Flags, qint32 Geometry, qint32 DC, qint32 wi
 HRESULT TMirel32::drawTextStyle(qint32 Flags, qint32 DC, const QString &StyleLib, qint32 Style, const QString &Text,
                                 HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) -> HRESULT {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) -> HRESULT {
         QPainter *painter = PainterOfHandle(HDC(DC));
         if (!painter)
             return E_HANDLE;
@@ -306,30 +306,30 @@ HRESULT TMirel32::drawTextStyle(qint32 Flags, qint32 DC, const QString &StyleLib
 HRESULT TMirel32::getSymbolImages(qint32 Flags, qint32 Geometry, qint32 symbolID, qint32 &imageList, qint32 &width,
                                   qint32 &height, OleVariant &symbolIDs, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) -> HRESULT {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) -> HRESULT {
         QList<QImage> images;
         const HRESULT result = App->getSymbolImages(Flags, Geometry, symbolID, images, width, height, symbolIDs);
         if (result == S_OK)
-            imageList = qint32(ImageListHandle(App->SymbolLibsList->FindDrawBySymbol(symbolID, Geometry), images));
+            imageList = qint32(ImageListHandle(App->SymbolLibs()->FindDrawBySymbol(symbolID, Geometry), images));
         return Outcome(result);
     });
 }
 
 HRESULT TMirel32::findSymbolLibByFileName(QString &symbolLib, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return Outcome(App->findSymbolLibByFileName(symbolLib)); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return Outcome(App->findSymbolLibByFileName(symbolLib)); });
 }
 
 HRESULT TMirel32::findStyleLibByFileName(QString &StyleLib, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return Outcome(App->findStyleLibByFileName(StyleLib)); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return Outcome(App->findStyleLibByFileName(StyleLib)); });
 }
 
 HRESULT TMirel32::findStyleLibsInStyleTrf(qint32 Flags, const ComPtr<IMRStyleTransferItem> &StyleTrf, qint32 &Count,
                                           OleVariant &styleLibs, HRESULT &RetValue)
 {
     Count = 0;
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return Outcome(App->FindStyleLibsInStyleTrf(Flags, ComPtr<IUnknown>(StyleTrf), styleLibs, Count));
     });
 }
@@ -339,104 +339,104 @@ HRESULT TMirel32::findStyleLibsInStyleTrf(qint32 Flags, const ComPtr<IMRStyleTra
 
 HRESULT TMirel32::setAeroMirelByDialog(HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [](TMirel32_ *App) { return App->EditAeroMirelByDialog(); });
+    return WithRetValue(RetValue, [](IAutomationHost *App) { return App->EditAeroMirelByDialog(); });
 }
 
 HRESULT TMirel32::get_aeroMirelProjectsFolder(QString &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelProjectsFolder; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelProjectsFolder(); });
 }
 HRESULT TMirel32::put_aeroMirelProjectsFolder(const QString &Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelProjectsFolder(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelProjectsFolder(Value); });
 }
 HRESULT TMirel32::get_aeroMirelDefaultCS(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelDefaultCS; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelDefaultCS(); });
 }
 HRESULT TMirel32::put_aeroMirelDefaultCS(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelDefaultCS(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelDefaultCS(Value); });
 }
 HRESULT TMirel32::get_aeroMirelProjectName(QString &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelProjectName; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelProjectName(); });
 }
 HRESULT TMirel32::put_aeroMirelProjectName(const QString &Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelProjectName(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelProjectName(Value); });
 }
 HRESULT TMirel32::get_aeroMirelTransparency(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelTransparency; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelTransparency(); });
 }
 HRESULT TMirel32::put_aeroMirelTransparency(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_aeroMirelTransparency(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_aeroMirelTransparency(Value); });
 }
 HRESULT TMirel32::get_aeroMirelEditWidth(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelEditWidth; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelEditWidth(); });
 }
 HRESULT TMirel32::put_aeroMirelEditWidth(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_aeroMirelEditWidth(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_aeroMirelEditWidth(Value); });
 }
 HRESULT TMirel32::get_aeroMirel3DData(qint32 &Value)
 {
-    return GetValue(Value, [&] { return BoolToLong(Need(FApplication.data())->AeroMirel3DData); });
+    return GetValue(Value, [&] { return BoolToLong(Need(Application())->GetAeroMirel3DData()); });
 }
 HRESULT TMirel32::put_aeroMirel3DData(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->put_aeroMirel3DData(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->put_aeroMirel3DData(Value); });
 }
 HRESULT TMirel32::get_aeroMirelPointsSymbol(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelPointsSymbol; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelPointsSymbol(); });
 }
 HRESULT TMirel32::put_aeroMirelPointsSymbol(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelPointsSymbol(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelPointsSymbol(Value); });
 }
 HRESULT TMirel32::get_aeroMirelPointsColor(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelPointsColor; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelPointsColor(); });
 }
 HRESULT TMirel32::put_aeroMirelPointsColor(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelPointsColor(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelPointsColor(Value); });
 }
 HRESULT TMirel32::get_aeroMirelLinesSymbol(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelLinesSymbol; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelLinesSymbol(); });
 }
 HRESULT TMirel32::put_aeroMirelLinesSymbol(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelLinesSymbol(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelLinesSymbol(Value); });
 }
 HRESULT TMirel32::get_aeroMirelLinesColor(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelLinesColor; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelLinesColor(); });
 }
 HRESULT TMirel32::put_aeroMirelLinesColor(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelLinesColor(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelLinesColor(Value); });
 }
 HRESULT TMirel32::get_aeroMirelAreasSymbol(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelAreasSymbol; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelAreasSymbol(); });
 }
 HRESULT TMirel32::put_aeroMirelAreasSymbol(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelAreasSymbol(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelAreasSymbol(Value); });
 }
 HRESULT TMirel32::get_aeroMirelAreasColor(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->AeroMirelAreasColor; });
+    return GetValue(Value, [&] { return Need(Application())->GetAeroMirelAreasColor(); });
 }
 HRESULT TMirel32::put_aeroMirelAreasColor(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetAeroMirelAreasColor(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetAeroMirelAreasColor(Value); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -444,72 +444,72 @@ HRESULT TMirel32::put_aeroMirelAreasColor(qint32 Value)
 
 HRESULT TMirel32::get_visibleSnapParamsWindow(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->GetVisibleSnapParamsWindow(); });
+    return GetValue(Value, [&] { return Need(Application())->GetVisibleSnapParamsWindow(); });
 }
 HRESULT TMirel32::put_visibleSnapParamsWindow(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetVisibleSnapParamsWindow(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetVisibleSnapParamsWindow(Value); });
 }
 HRESULT TMirel32::get_visibleCreateLineparamsWindow(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->GetVisibleCreateLineParamsWindow(); });
+    return GetValue(Value, [&] { return Need(Application())->GetVisibleCreateLineParamsWindow(); });
 }
 HRESULT TMirel32::put_visibleCreateLineparamsWindow(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetVisibleCreateLineParamsWindow(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetVisibleCreateLineParamsWindow(Value); });
 }
 HRESULT TMirel32::get_visibleEditParamsWindow(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->GetVisibleEditParamsWindow(); });
+    return GetValue(Value, [&] { return Need(Application())->GetVisibleEditParamsWindow(); });
 }
 HRESULT TMirel32::put_visibleEditParamsWindow(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetVisibleEditParamsWindow(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetVisibleEditParamsWindow(Value); });
 }
 HRESULT TMirel32::invertVisibleSnapParamsWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->InvertVisibleSnapParamsWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->InvertVisibleSnapParamsWindow(); });
 }
 HRESULT TMirel32::invertVisibleCreateLineParamsWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->InvertVisibleCreateLineParamsWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->InvertVisibleCreateLineParamsWindow(); });
 }
 HRESULT TMirel32::invertVisibleEditParamsWindow()
 {
-    return WithApplication([](TMirel32_ *App) { App->InvertVisibleEditParamsWindow(); });
+    return WithApplication([](IAutomationHost *App) { App->InvertVisibleEditParamsWindow(); });
 }
 
 HRESULT TMirel32::get_snapParams(OleVariant &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->SnapParams(); });
+    return GetValue(Value, [&] { return Need(Application())->SnapParams(); });
 }
 HRESULT TMirel32::get_createLineParams(OleVariant &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->CreateLineParams(); });
+    return GetValue(Value, [&] { return Need(Application())->CreateLineParams(); });
 }
 HRESULT TMirel32::readSnapParams(qint32 Flags, const OleVariant &snapParams)
 {
-    return WithApplication([&](TMirel32_ *App) { App->ReadSnapParams(Flags, snapParams); });
+    return WithApplication([&](IAutomationHost *App) { App->ReadSnapParams(Flags, snapParams); });
 }
 HRESULT TMirel32::readCreateLineParams(qint32 Flags, const OleVariant &createLineParams)
 {
-    return WithApplication([&](TMirel32_ *App) { App->ReadCreateLineParams(Flags, createLineParams); });
+    return WithApplication([&](IAutomationHost *App) { App->ReadCreateLineParams(Flags, createLineParams); });
 }
 HRESULT TMirel32::readEditParams(qint32 Flags)
 {
-    return WithApplication([Flags](TMirel32_ *App) { App->ReadEditParams(Flags); });
+    return WithApplication([Flags](IAutomationHost *App) { App->ReadEditParams(Flags); });
 }
 
 HRESULT TMirel32::setVisibleEditObject(qint32 ObjectType, const OleVariant &ShowMsg, qint32 &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return BoolToLong(App->SetVisibleEditObject(ObjectType, VariantToBool(ShowMsg)));
     });
 }
 
 HRESULT TMirel32::setVisibleEditObjectEx(qint32 Flags, qint32 ObjectType, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return App->SetVisibleEditObjectEx(Flags, ObjectType); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return App->SetVisibleEditObjectEx(Flags, ObjectType); });
 }
 
 // Distances are measured by the map windows' own commands; these two members have nothing to do.
@@ -524,8 +524,8 @@ HRESULT TMirel32::endMeasureDistance()
 
 HRESULT TMirel32::cancelActiveCommand(qint32 Flags)
 {
-    return WithApplication([Flags](TMirel32_ *App) {
-        PostMessage(ApplicationHandle(), App->Messages.CancelActiveCommand, 0, LPARAM(Flags));
+    return WithApplication([Flags](IAutomationHost *App) {
+        PostMessage(ApplicationHandle(), App->CancelActiveCommandMessage(), 0, LPARAM(Flags));
     });
 }
 
@@ -534,50 +534,50 @@ HRESULT TMirel32::cancelActiveCommand(qint32 Flags)
 
 HRESULT TMirel32::get_visibleCategories(qint32 &Value)
 {
-    return GetValue(Value, [&] { return Need(FApplication.data())->GetVisibleCategories(); });
+    return GetValue(Value, [&] { return Need(Application())->GetVisibleCategories(); });
 }
 HRESULT TMirel32::put_visibleCategories(qint32 Value)
 {
-    return WithApplication([&](TMirel32_ *App) { App->SetVisibleCategories(Value); });
+    return WithApplication([&](IAutomationHost *App) { App->SetVisibleCategories(Value); });
 }
 HRESULT TMirel32::invertVisibleCategories()
 {
-    return WithApplication([](TMirel32_ *App) { App->InvertVisibleCategories(); });
+    return WithApplication([](IAutomationHost *App) { App->InvertVisibleCategories(); });
 }
 HRESULT TMirel32::editCategories()
 {
-    return WithApplication([](TMirel32_ *App) { App->EditCategoriesByDialog(); });
+    return WithApplication([](IAutomationHost *App) { App->EditCategoriesByDialog(); });
 }
 HRESULT TMirel32::reloadCategories()
 {
-    return WithApplication([](TMirel32_ *App) { App->ReloadCategories(); });
+    return WithApplication([](IAutomationHost *App) { App->ReloadCategories(); });
 }
 
 HRESULT TMirel32::newPointByCode(qint32 Flags, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [Flags](TMirel32_ *App) { return App->NewPointByCode(Flags); });
+    return WithRetValue(RetValue, [Flags](IAutomationHost *App) { return App->NewPointByCode(Flags); });
 }
 HRESULT TMirel32::newLineByCode(qint32 Flags, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [Flags](TMirel32_ *App) { return App->NewLineByCode(Flags); });
+    return WithRetValue(RetValue, [Flags](IAutomationHost *App) { return App->NewLineByCode(Flags); });
 }
 HRESULT TMirel32::newAreaByCode(qint32 Flags, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [Flags](TMirel32_ *App) { return App->NewAreaByCode(Flags); });
+    return WithRetValue(RetValue, [Flags](IAutomationHost *App) { return App->NewAreaByCode(Flags); });
 }
 HRESULT TMirel32::newTextByCode(qint32 Flags, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [Flags](TMirel32_ *App) { return App->NewTextByCode(Flags); });
+    return WithRetValue(RetValue, [Flags](IAutomationHost *App) { return App->NewTextByCode(Flags); });
 }
 HRESULT TMirel32::newObjectByCode(qint32 Flags, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [Flags](TMirel32_ *App) { return App->NewObjectByCode(Flags); });
+    return WithRetValue(RetValue, [Flags](IAutomationHost *App) { return App->NewObjectByCode(Flags); });
 }
 
 HRESULT TMirel32::layerNameForExistsObject(qint32 Flags, qint32 cacheTableID, qint32 Color, qint32 Symbol,
                                            QString &layerName, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return App->LayerNameForExistsObject(Flags, cacheTableID, Color, Symbol, layerName);
     });
 }
@@ -585,7 +585,7 @@ HRESULT TMirel32::layerNameForExistsObject(qint32 Flags, qint32 cacheTableID, qi
 HRESULT TMirel32::layerNameForNewObject(qint32 Flags, qint32 Geometry, QString &layerName, HRESULT &RetValue)
 {
     return WithRetValue(RetValue,
-                        [&](TMirel32_ *App) { return App->LayerNameForNewObject(Flags, Geometry, layerName); });
+                        [&](IAutomationHost *App) { return App->LayerNameForNewObject(Flags, Geometry, layerName); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -594,7 +594,7 @@ HRESULT TMirel32::layerNameForNewObject(qint32 Flags, qint32 Geometry, QString &
 HRESULT TMirel32::getExpressionText(qint32 Flags, const QString &ExpressionName, QString &ExpressionText,
                                     HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         QString name;
         return App->GetExpressionText(Flags, ExpressionName, ExpressionText, name);
     });
@@ -604,7 +604,7 @@ HRESULT TMirel32::showExpressList(qint32 Flags, qint32 ParentWindow, const OleVa
                                   const QString &Expression, QString &ExpressionText, QString &ExpressionName,
                                   HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return App->ShowExpressList(Flags, WidgetOfHandle(HWND(ParentWindow)), Table, Expression, ExpressionText,
                                     ExpressionName);
     });
@@ -614,7 +614,7 @@ HRESULT TMirel32::showExpressListForExtTable(qint32 Flags, qint32 ParentWindow, 
                                              const QString &Expression, QString &ExpressionText,
                                              QString &ExpressionName, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return App->ShowExpressListForExtTable(Flags, WidgetOfHandle(HWND(ParentWindow)), ExternalTable, Expression,
                                                ExpressionText, ExpressionName);
     });
@@ -624,7 +624,7 @@ HRESULT TMirel32::showExpressListForModel(qint32 Flags, qint32 ParentWindow, con
                                           qint32 ModelNode, const QString &Expression, QString &ExpressionText,
                                           QString &ExpressionName, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return App->ShowExpressListForModel(Flags, WidgetOfHandle(HWND(ParentWindow)), ModelName, ModelNode,
                                             Expression, ExpressionText, ExpressionName);
     });
@@ -636,7 +636,7 @@ HRESULT TMirel32::showExpressListForModel(qint32 Flags, qint32 ParentWindow, con
 HRESULT TMirel32::commandNameByShortcut(qint32 Flags, qint32 shift, qint32 key, QString &commandName,
                                         HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return ProjectActions(this, App)->CommandNameByShortcut(Flags, shift, key, commandName);
     });
 }
@@ -644,24 +644,24 @@ HRESULT TMirel32::commandNameByShortcut(qint32 Flags, qint32 shift, qint32 key, 
 HRESULT TMirel32::shortcutForCommand(qint32 Flags, const QString &command, qint32 &shift, qint32 &key,
                                      HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         return ProjectActions(this, App)->ShortcutForCommand(Flags, command, shift, key);
     });
 }
 
 HRESULT TMirel32::startHookShortcuts(qint32, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return ProjectActions(this, App)->StartHookShortcuts(); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return ProjectActions(this, App)->StartHookShortcuts(); });
 }
 
 HRESULT TMirel32::stopHookShortcuts(qint32, HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) { return ProjectActions(this, App)->StopHookShortcuts(); });
+    return WithRetValue(RetValue, [&](IAutomationHost *App) { return ProjectActions(this, App)->StopHookShortcuts(); });
 }
 
 HRESULT TMirel32::editShortCuts()
 {
-    return WithApplication([&](TMirel32_ *App) {
+    return WithApplication([&](IAutomationHost *App) {
         ProjectActions(this, App);
         App->EditShortCuts();
     });
@@ -669,7 +669,7 @@ HRESULT TMirel32::editShortCuts()
 
 HRESULT TMirel32::actionOptionsByDialog()
 {
-    return WithApplication([&](TMirel32_ *App) {
+    return WithApplication([&](IAutomationHost *App) {
         ProjectActions(this, App);
         App->ActionOptionsByDialog();
     });
@@ -677,7 +677,7 @@ HRESULT TMirel32::actionOptionsByDialog()
 
 HRESULT TMirel32::editUserToolbar()
 {
-    return WithApplication([&](TMirel32_ *App) {
+    return WithApplication([&](IAutomationHost *App) {
         ProjectActions(this, App);
         App->EditUserToolbar();
     });
@@ -685,7 +685,7 @@ HRESULT TMirel32::editUserToolbar()
 
 HRESULT TMirel32::saveToolBarsToRegistry()
 {
-    return WithApplication([&](TMirel32_ *App) {
+    return WithApplication([&](IAutomationHost *App) {
         ProjectActions(this, App);
         App->SaveToolBarsToRegistry();
     });
@@ -693,7 +693,7 @@ HRESULT TMirel32::saveToolBarsToRegistry()
 
 HRESULT TMirel32::loadToolBarsFromRegistry()
 {
-    return WithApplication([&](TMirel32_ *App) {
+    return WithApplication([&](IAutomationHost *App) {
         ProjectActions(this, App);
         App->LoadToolBarsFromRegistry();
     });
@@ -701,7 +701,7 @@ HRESULT TMirel32::loadToolBarsFromRegistry()
 
 HRESULT TMirel32::exportToobarsPosition(HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         ProjectActions(this, App);
         return App->ExportToolbarsPosition();
     });
@@ -709,7 +709,7 @@ HRESULT TMirel32::exportToobarsPosition(HRESULT &RetValue)
 
 HRESULT TMirel32::importToolbarsPosition(HRESULT &RetValue)
 {
-    return WithRetValue(RetValue, [&](TMirel32_ *App) {
+    return WithRetValue(RetValue, [&](IAutomationHost *App) {
         ProjectActions(this, App);
         return App->ImportToolbarsPosition();
     });

@@ -1,6 +1,6 @@
 #include "automation/uMirelAtlas.h"
 
-#include "app/uMirel32.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uMirel32Auto.h"
 #include "mapwindows/uMapWindow.h"
 #include "platform/uClock.h"
@@ -125,9 +125,9 @@ HRESULT TMirelAtlas::drawActiveMWToHandle(qint32 Flags, quint32 WinHandle, doubl
 {
     RetValue = E_UNEXPECTED;
     return Guard([&] {
-        if (!AppObject)
+        if (!RunningApplication())
             return;
-        TMapWindow_ *window = AppObject->ActiveMapWindow();
+        TMapWindow_ *window = RunningApplication()->ActiveMapWindow();
         if (!window) {
             RetValue = ATLAS_E_NOMAPWINDOW;
             return;
@@ -168,7 +168,7 @@ HRESULT TMirelAtlas::drawActiveMWToDIBits(qint32 Flags, double VCenter, double H
 {
     RetValue = 1;
     return Guard([&] {
-        TMapWindow_ *window = AppObject ? AppObject->ActiveMapWindow() : nullptr;
+        TMapWindow_ *window = RunningApplication() ? RunningApplication()->ActiveMapWindow() : nullptr;
         if (!window || !window->Ocx())
             return;
         const double drawScale = scale <= 0 ? window->Scale() : scale;
@@ -189,7 +189,7 @@ HRESULT TMirelAtlas::drawActiveMWToDIBits2(qint32 Flags, double HMin, double VMi
 {
     RetValue = 1;
     return Guard([&] {
-        TMapWindow_ *window = AppObject ? AppObject->ActiveMapWindow() : nullptr;
+        TMapWindow_ *window = RunningApplication() ? RunningApplication()->ActiveMapWindow() : nullptr;
         if (!window || !window->Ocx())
             return;
         const double drawScale = scale <= 0 ? window->Scale() : scale;

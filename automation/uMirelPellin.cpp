@@ -1,8 +1,7 @@
 #include "automation/uMirelPellin.h"
 
-#include "app/fMain.h"
-#include "app/uMirel32.h"
 #include "automation/uAutoOutcome.h"
+#include "automation/uAutomationHost.h"
 #include "automation/uBusBridge.h"
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"
@@ -171,7 +170,7 @@ TMirelPellin::~TMirelPellin()
     endSession();
 }
 
-void TMirelPellin::SetApplication(TMirel32_ *Application)
+void TMirelPellin::SetApplication(IAutomationHost *Application)
 {
     FApplication = Application;
     if (Application)
@@ -363,7 +362,7 @@ HRESULT TMirelPellin::selectParcelsByRectangle(qint32 Flags, qint32 &selCount, H
         if (const ComPtr<IMRCommandExecutor> executor = kernel->commandExecutor())
             executor->endCommands(0, 1);
         FRectResult = -1;
-        if (QWidget *main = FApplication->MainForm()) {
+        if (QWidget *main = FApplication->GetMainForm()) {
             main->raise();
             main->activateWindow();
         }
@@ -507,7 +506,7 @@ HRESULT TMirelPellin::highlightInternalSelection2(qint32 Flags, qint32 Color, qi
             return PELLIN_E_NOSESSION;
         if (SelectionCount() < 1)
             return PELLIN_E_NOTHINGSELECTED;
-        TMapWindows_ *windows = FApplication ? FApplication->MapWindows.get() : nullptr;
+        TMapWindows_ *windows = FApplication ? FApplication->GetMapWindows() : nullptr;
         if (!windows || windows->Count() == 0)
             return PELLIN_E_NOWINDOW;
         // The selected records of the chosen kinds' tables, by table.
@@ -582,7 +581,7 @@ HRESULT TMirelPellin::hideHighLight(HRESULT &RetValue)
     return PellinOutcome("hideHighLight", RetValue, [&]() -> HRESULT {
         if (!FEditing)
             return PELLIN_E_NOSESSION;
-        TMapWindows_ *windows = FApplication ? FApplication->MapWindows.get() : nullptr;
+        TMapWindows_ *windows = FApplication ? FApplication->GetMapWindows() : nullptr;
         if (!windows || windows->Count() == 0)
             return PELLIN_E_NOWINDOW;
         for (int i = 0; i < windows->Count(); ++i)

@@ -22,7 +22,7 @@
 #include <QString>
 #include <array>
 
-class TMirel32_;
+class IAutomationHost;
 class IMirelEditExec;
 class IMirelEditRectSink;
 class QEventLoop;
@@ -82,8 +82,8 @@ public:
 
     // Keeps the application object and registers the window message "MRPellin_EndSelectByRectangle". Nil unlinks
     // the connector (the application goes or lets it go): a waiting rectangle selection ends as cancelled.
-    void SetApplication(TMirel32_ *Application);
-    TMirel32_ *Application() const { return FApplication; }
+    void SetApplication(IAutomationHost *Application);
+    IAutomationHost *Application() const { return FApplication; }
     // The number of the registered message (0 until SetApplication).
     quint32 EndSelectByRectangleMessage() const { return FEndSelectByRectangle; }
     // How long a rectangle selection waits at most (10 minutes).
@@ -118,7 +118,7 @@ private:
     // A candidate table of a parcel kind: the block's path and the table's ID.
     using TCandidate = QPair<QString, qint32>;
 
-    TMirel32_ *FApplication = nullptr;
+    IAutomationHost *FApplication = nullptr;
     quint32 FEndSelectByRectangle = 0;
     ComPtr<IMirelEditExec> FEditing;
     ComPtr<IMirelEditRectSink> FRectSink;

@@ -4,6 +4,7 @@
 // start (run it under dbus-run-session); without one it is skipped.
 #include "BenchApplication.h"
 #include "BenchBusCalls.h"
+#include "app/uApplicationObjects.h"
 #include "automation/uBusBridge.h"
 #include "automation/uMRCartoConnector.h"
 #include "automation/uMirelAtlas.h"

@@ -1,5 +1,6 @@
 // Files dropped on the main window: the kind of a folder of 10,000 files (the folder tests scan it), and 1,000
 // small GeoTIFF rasters dropped at once (each opened, connected through GDAL and made an item). Milliseconds per run.
+#include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "outside/uMRDataMgr.h"
 
@@ -11,6 +12,8 @@
 #include <gdal_priv.h>
 
 namespace {
+// The tree and its items make their automation twins, as in the program (the application object sets the makers).
+[[maybe_unused]] const bool TwinsRegistered = (RegisterDataTreeTwins(), true);
 
 void BM_PathKindOfABigFolder(benchmark::State &State)
 {

@@ -1,6 +1,7 @@
 // The data tree with many sources: 10,000 rasters added one by one as the raster opener adds them (a new name,
 // which scans the tree's items, the entry at the front of the data collection, its item placed by the selection),
 // and one database of 10,000 selected tables made items at once. Reports milliseconds per run.
+#include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+// The tree and its items make their automation twins, as in the program (the application object sets the makers).
+[[maybe_unused]] const bool TwinsRegistered = (RegisterDataTreeTwins(), true);
 
 constexpr int kCount = 10000;
 

@@ -1,6 +1,7 @@
 // The data tree's section of the project file with 10,000 items: 100 folders of 100 grids each. Writing the
 // "DataTree" element (the items and the collection's "DataList"), and reading it back into an emptied tree (the
 // collection restored and checked, the items rebuilt by name, the clean-up). Reports milliseconds per run.
+#include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
@@ -9,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+// The tree and its items make their automation twins, as in the program (the application object sets the makers).
+[[maybe_unused]] const bool TwinsRegistered = (RegisterDataTreeTwins(), true);
 
 constexpr int kFolders = 100, kPerFolder = 100;
 

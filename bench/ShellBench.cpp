@@ -4,6 +4,7 @@
 // dbus-run-session); without one it is skipped.
 #include "BenchApplication.h"
 #include "BenchBusCalls.h"
+#include "app/uApplicationObjects.h"
 #include "app/uMirel32.h"
 #include "automation/uBusBridge.h"
 #include "automation/uDataTreeAuto.h"

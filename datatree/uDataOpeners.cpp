@@ -6,7 +6,6 @@
 
 #include "app/fMain.h"
 #include "app/uMirel32.h"
-#include "automation/uDataTreeAuto.h"
 #include "foundation/uStringTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDBView.h"

@@ -2,7 +2,6 @@
 
 #include "app/fMain.h"
 #include "app/uMirel32.h"
-#include "automation/uDataTreeAuto.h"
 #include "datatree/uDataDialogs.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uFormPlacement.h"
@@ -177,9 +176,10 @@ qint32 LastDataItemID = 0;
 
 TDataItem_::TDataItem_(qint32 Kind, TDataTree_ *Tree) : Kind(Kind), Tree(Tree), ID(++LastDataItemID)
 {
-    auto *twin = new TMRDataItem;
-    twin->SetDataItem(this);
-    Automation = ComPtr<IMRDataItem>(twin);
+    if (TwinMaker) {
+        Automation = TwinMaker();
+        Automation->SetDataItem(this);
+    }
 }
 
 TDataItem_::~TDataItem_()
@@ -203,8 +203,8 @@ TDataItem_::~TDataItem_()
     if (Node && TreeNodeData(Node) == this)
         Node->SetData(nullptr);
     Entry = {};
-    if (auto *twin = dynamic_cast<TMRDataItem *>(Automation.get()))
-        twin->SetDataItem(nullptr);
+    if (Automation)
+        Automation->SetDataItem(nullptr);
     Automation = {};
     PropertyContainer = OleVariant();
 }
@@ -717,9 +717,10 @@ TDataTree_::TDataTree_(TMirel32_ *Application) : OpenedRasters(std::make_unique<
         FOwnView->setObjectName(QStringLiteral("tvData"));
         TreeView = FOwnView.get();
     }
-    auto *twin = new TMRDataTree;
-    twin->SetDataTree(this);
-    Automation = ComPtr<IMRDataTree>(twin);
+    if (TwinMaker) {
+        Automation = TwinMaker();
+        Automation->SetDataTree(this);
+    }
     if (Panel)
         Panel->setWindowTitle(LangText(QStringLiteral("caDataTree"), QStringLiteral("DataTree")));
     CreateProjectItem();
@@ -737,8 +738,8 @@ TDataTree_::~TDataTree_()
         FProjectItem = nullptr;
         delete root;
     }
-    if (auto *twin = dynamic_cast<TMRDataTree *>(Automation.get()))
-        twin->SetDataTree(nullptr);
+    if (Automation)
+        Automation->SetDataTree(nullptr);
     Automation = {};
 }
 

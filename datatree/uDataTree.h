@@ -3,10 +3,10 @@
 // manager (the kernel's data collection keeps the sources of the run, the tree shows and arranges them).
 #pragma once
 
-#include "automation/uDataTreeAuto.h"
 #include "foundation/uTreeNodeView.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "legend/uLegendDataTree.h"
+#include "project/uMRDataTreeIntf.h"
 #include "platform/uOleVariant.h"
 
 #include <QDockWidget>
@@ -67,8 +67,10 @@ public:
 
     // The item's outside entry; nil for the project item and folders.
     ComPtr<IUnknown> Entry;
-    // The automation twin (TMRDataItem).
+    // The automation twin (TMRDataItem); nil when no maker is set.
     ComPtr<IMRDataItem> Automation;
+    // Makes an item's twin; the automation sets it when the program starts (RegisterDataTreeTwins).
+    static inline std::function<ComPtr<IMRDataItem>()> TwinMaker;
     qint32 EditStatus = 0;
     qint32 Kind;
     TDataTree_ *Tree;
@@ -261,7 +263,10 @@ public:
     QPointer<QDockWidget> Panel;  // tbDataTree
     QPointer<TTreeView> TreeView; // tvData (the tree's own view without a main form)
     qint32 DataRestriction = 0;
+    // The automation twin (TMRDataTree); nil when no maker is set.
     ComPtr<IMRDataTree> Automation;
+    // Makes the tree's twin; the automation sets it when the program starts (RegisterDataTreeTwins).
+    static inline std::function<ComPtr<IMRDataTree>()> TwinMaker;
     // Every item of the tree in the order appended (the list does not own them).
     QList<TDataItem_ *> Items;
     // The edited database's item (nil when none is edited).

@@ -5,7 +5,6 @@
 #include "datatree/uDataTree.h"
 
 #include "app/uMirel32.h"
-#include "automation/uDataTreeAuto.h"
 #include "foundation/uMirelStatusBar.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"

@@ -4,7 +4,6 @@
 
 #include "app/fMain.h"
 #include "app/uMirel32.h"
-#include "automation/uDataTreeAuto.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRRasterIntf.h"

@@ -6,7 +6,7 @@
 #include "legend/uLegendHost.h"
 #include "legend/uLegendWindow.h"
 #include "legend/uMapLegendIntf.h"
-#include "legend/uMRDataItemIntf.h"
+#include "project/uMRDataTreeIntf.h"
 #include "outside/uMRKDGIntf.h"
 #include "outside/uMirOcxIntf.h"
 #include "outside/uMRTransferIntf.h"

@@ -3,6 +3,7 @@
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
+#include "app/uApplicationObjects.h"
 #include "app/uMirel32.h"
 #include "foundation/uMessagesList.h"
 #include "mapwindows/uWindows.h"

@@ -2,6 +2,7 @@
 // interface and late bound through Invoke.
 #include "../app/StartedAppTest.h"
 
+#include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMapWindowsAuto.h"

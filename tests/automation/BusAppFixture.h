@@ -6,6 +6,7 @@
 
 #include "../app/StartedAppTest.h"
 
+#include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"
 #include "automation/uOptionsAuto.h"
 

@@ -4,6 +4,7 @@
 
 #include "../app/FeatureSource.h"
 
+#include "app/uApplicationObjects.h"
 #include "automation/uMRCartoConnector.h"
 #include "automation/uMirelAtlas.h"
 #include "mapwindows/uMapWindow.h"

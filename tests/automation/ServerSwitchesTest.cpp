@@ -5,6 +5,7 @@
 
 #include "../app/StartedAppTest.h"
 
+#include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"
 #include "automation/uMirelTypeLib.h"
 #include "foundation/uSingleInstance.h"

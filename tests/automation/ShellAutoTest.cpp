@@ -6,6 +6,7 @@
 
 #include "BusAppFixture.h"
 #include "BusTestSupport.h"
+#include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMRShell.h"

@@ -1,0 +1,22 @@
+#include "automation/uAutomationHost.h"
+
+namespace {
+IAutomationHost *(*AutomationRunningLookup)() = nullptr;
+IAutomationHost *(*AutomationHostOfLookup)(TMirel32_ *) = nullptr;
+} // namespace
+
+IAutomationHost *RunningApplication()
+{
+    return AutomationRunningLookup ? AutomationRunningLookup() : nullptr;
+}
+
+IAutomationHost *ApplicationHost(TMirel32_ *Application)
+{
+    return Application && AutomationHostOfLookup ? AutomationHostOfLookup(Application) : nullptr;
+}
+
+void SetApplicationHostLookups(IAutomationHost *(*Running)(), IAutomationHost *(*HostOf)(TMirel32_ *))
+{
+    AutomationRunningLookup = Running;
+    AutomationHostOfLookup = HostOf;
+}
