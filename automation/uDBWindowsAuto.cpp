@@ -3,6 +3,7 @@
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "mapwindows/uDBWindows.h"
+#include "mapwindows/uMapWindowsHost.h"
 
 namespace {
 // The twin of a window (with a reference of its own); nil for no window.
