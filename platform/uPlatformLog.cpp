@@ -1,5 +1,7 @@
 #include "platform/uPlatformLog.h"
 
+#include "platform/uSysUtils.h"
+
 #include <QDebug>
 #include <QLoggingCategory>
 
@@ -26,6 +28,29 @@ void PlatformLog(int level, const QString &source, const QString &text)
         qWarning().noquote() << source << "-" << text;
     else
         qInfo().noquote() << source << "-" << text;
+}
+
+QString ExceptionText(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&e))
+        return own->Message();
+    return QString::fromUtf8(e.what());
+}
+
+QString CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return ExceptionText(e);
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+void DebugLogException(const QString &operation)
+{
+    qDebug().noquote() << operation << "- error:" << CurrentExceptionText();
 }
 
 void DebugOutput(const char *text)

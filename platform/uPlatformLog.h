@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 // level: 16 error, 48 warning, 64 information (the log levels of the system).
@@ -10,6 +11,16 @@ using TPlatformLogSink = std::function<void(int level, const QString &source, co
 
 void SetPlatformLogSink(TPlatformLogSink sink);
 void PlatformLog(int level, const QString &source, const QString &text);
+
+// The text of an exception: the Message of the system's Exception, what() of any other std::exception.
+QString ExceptionText(const std::exception &e);
+// The text of the exception being handled; call it only inside a catch block. An exception that is no
+// std::exception gives "unknown exception".
+QString CurrentExceptionText();
+
+// A debug line "<operation> - error: <text>" for the exception being handled, where an operation goes on after a
+// failure it does not report (call it only inside a catch block). Written to the Qt message log as a debug message.
+void DebugLogException(const QString &operation);
 
 // The program's trace of its events ("EN_ONSTARTAPPLICATION" …) for a debugger: written to the Qt message log in
 // the category "mirel.events", which is off unless the logging rules switch it on

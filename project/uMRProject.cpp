@@ -102,13 +102,6 @@ bool HasStandardChild(const QList<QDomElement> &Elements)
     return false;
 }
 
-QString ExceptionText(const std::exception &E)
-{
-    if (auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 // Without a language manager the message still names its arguments.
 QString SubstituteFormat(QString Format, const QStringList &Args)
 {

@@ -26,13 +26,6 @@ QString WithXMLExtension(const QString &FileName)
     return base + QStringLiteral(".xml");
 }
 
-QString ExceptionText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 } // namespace
 
 void TZnackyDBFF::ReportXMLError(const QString &Key, const QString &FileName)

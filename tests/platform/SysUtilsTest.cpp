@@ -1,7 +1,10 @@
 #include "platform/uCodePage.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 struct TCommaLocale {
@@ -141,4 +144,54 @@ TEST(CodePage, RoundTripsEveryByteOfEverySupportedCodePage)
     EXPECT_EQ(CurrentCodePage(), 1250);
     EXPECT_FALSE(SetCurrentCodePage(437));
     EXPECT_EQ(CurrentCodePage(), 1250);
+}
+
+namespace {
+QStringList gSysUtilsDebugLines;
+
+void SysUtilsCaptureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        gSysUtilsDebugLines.append(message);
+}
+
+template <typename TThrow> QString SysUtilsTextOfThrown(TThrow raise)
+{
+    try {
+        raise();
+    } catch (...) {
+        return CurrentExceptionText();
+    }
+    return QString();
+}
+} // namespace
+
+TEST(SysUtils, CurrentExceptionTextNamesWhatWasThrown)
+{
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw Exception(QStringLiteral("Fájl nem található")); }),
+              QStringLiteral("Fájl nem található"));
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw EConvertError(QStringLiteral("'x' is not a number")); }),
+              QStringLiteral("'x' is not a number"));
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw std::runtime_error("disk full"); }), QStringLiteral("disk full"));
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw 42; }), QStringLiteral("unknown exception"));
+    EXPECT_EQ(ExceptionText(std::out_of_range("index 7")), QStringLiteral("index 7"));
+}
+
+TEST(SysUtils, DebugLogExceptionWritesTheOperationAndTheMessage)
+{
+    gSysUtilsDebugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(SysUtilsCaptureMessages);
+    try {
+        throw Exception(QStringLiteral("no such table"));
+    } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.Refresh"));
+    }
+    try {
+        throw 1;
+    } catch (...) {
+        DebugLogException(QStringLiteral("Close"));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(gSysUtilsDebugLines, (QStringList{QStringLiteral("TDataTree_.Refresh - error: no such table"),
+                                                QStringLiteral("Close - error: unknown exception")}));
 }
