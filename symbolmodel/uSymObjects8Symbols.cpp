@@ -4,6 +4,7 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "platform/uPlatformLog.h"
 
 #include <algorithm>
 #include <limits>
@@ -358,6 +359,7 @@ void TSymbolItem_::Assign(const TSymbolItem_ &Source)
         }
     } catch (...) {
         // The copy ends here; the cells copied so far stay.
+        DebugLogException(QStringLiteral("TSymbolItem_.Assign"));
     }
 }
 

@@ -1,5 +1,6 @@
 // Units, colours, hatches, pictures, pens, brushes and the parallel lines of the hatched area layers.
 #include "symbolmodel/uSymRender.h"
+#include "platform/uPlatformLog.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -675,7 +676,7 @@ std::unique_ptr<TSymPen> MakeAreaLinesPen(const TAreaLayer_ &Layer, double Facto
             pen->Width = w;
         }
     } catch (...) {
-        // What was built so far.
+        DebugLogException(QStringLiteral("MakeAreaLinesPen"));
     }
     return pen;
 }
@@ -748,7 +749,7 @@ std::unique_ptr<TSymPen> MakeLinePen(const TLineLayer_ &Layer, double Factor)
         }
         if (compound && parts.Compound) pen->Compound = ToList(*parts.Compound);
     } catch (...) {
-        // What was built so far.
+        DebugLogException(QStringLiteral("MakeLinePen"));
     }
     return pen;
 }
@@ -766,6 +767,7 @@ std::unique_ptr<TSymPen> MakeBorderPen(const TBorderDef_ *Border, double Factor)
         pen->StartCap = solid->LineStartCap;
         pen->Join = solid->LineJoin;
     } catch (...) {
+        DebugLogException(QStringLiteral("MakeBorderPen"));
     }
     return pen;
 }
