@@ -761,6 +761,7 @@ public:
                         }
                     }
                 } catch (...) {
+                    DebugLogException(QStringLiteral("TViewTrf - raster extent"));
                 }
             }
         }
@@ -862,6 +863,7 @@ public:
                         unite(trf, box.MinX, box.MinY, box.MaxX, box.MaxY);
                     }
                 } catch (...) {
+                    DebugLogException(QStringLiteral("TViewTrf - selection extent"));
                 }
             }
         }
