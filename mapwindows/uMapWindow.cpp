@@ -336,6 +336,8 @@ TMapWindow_::~TMapWindow_()
     try {
         Preview.reset();
     } catch (...) {
+        // The window is going away: a preview that fails to close has nobody left to tell, and a destructor must not
+        // throw.
     }
     if (Application && FCreated)
         Application->ClearKernelObject(QStringLiteral("mapWindows.activeMapWindow"));
@@ -344,6 +346,8 @@ TMapWindow_::~TMapWindow_()
     try {
         Legend.reset();
     } catch (...) {
+        // The window is going away: a legend that fails to free has nobody left to tell, and a destructor must not
+        // throw.
     }
     if (Collection)
         Collection->RemoveWindow(this);
