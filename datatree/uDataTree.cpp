@@ -14,6 +14,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uPropCon.h"
 #include "platform/uClock.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -189,6 +190,8 @@ TDataItem_::~TDataItem_()
             try {
                 Tree->RemoveItem(this);
             } catch (...) {
+                // The item is going away: a tree that cannot drop it has nobody left to tell, and a destructor must
+                // not throw.
             }
         }
         Tree->Items.removeAll(this);
@@ -411,6 +414,7 @@ void TDataItem_::OpenData()
         try {
             Tree->UpdateStateIcons(Node);
         } catch (...) {
+            // Refreshing the state icons is best effort: its failures are ignored.
         }
         return;
     }
@@ -445,6 +449,7 @@ void TDataItem_::OpenData()
                     try {
                         entry->connect(1);
                     } catch (...) {
+                        DebugLogException(QStringLiteral("TDataItem_.OpenData - connecting the table"));
                     }
                 }
             }
@@ -538,6 +543,7 @@ void TDataItem_::OpenData()
         try {
             Tree->UpdateStateIcons(Node);
         } catch (...) {
+            // Refreshing the state icons is best effort: its failures are ignored.
         }
     }
     if (Tree->Application) {
@@ -1001,6 +1007,7 @@ void TDataTree_::AddAnnotationDatabases(TTreeNode *DatabaseNode, const ComPtr<IT
             AddItemToList(item);
         }
     } catch (...) {
+        // Adding the annotation databases ends silently on a failure; what was added before stays.
     }
 }
 
@@ -1067,6 +1074,7 @@ void TDataTree_::RefreshDatabaseTables(const ComPtr<IUnknown> &Entry)
                 (*it)->setExpanded(true);
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.RefreshDatabaseTables"));
     }
     if (Application)
         Application->PopCursor();
@@ -1550,6 +1558,7 @@ void TDataTree_::FreeItem(TDataItem_ *Item)
     try {
         delete Item;
     } catch (...) {
+        // Freeing an item: a failure there has nobody left to tell, and freeing must not throw.
     }
 }
 
@@ -1738,6 +1747,7 @@ void TDataTree_::OpenDataInNode(TTreeNode *Node, QList<TDataItem_ *> *NewlyConne
                 item->OpenData();
             }
         } catch (...) {
+            // A child that cannot be opened is skipped without a word; the others still open.
         }
     }
 }
