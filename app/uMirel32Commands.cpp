@@ -15,6 +15,7 @@
 #include "foundation/uImages.h"
 #include "foundation/uPopupMenus.h"
 #include "foundation/uToolBars.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "outside/uMRCoClasses.h"
 #include "platform/uModalRunner.h"
@@ -99,12 +100,6 @@ QString ListNameOf(qint32 Code)
 QString Attribute(const QDomElement &Element, const char *Name)
 {
     return Element.attribute(QLatin1String(Name));
-}
-
-QString ExceptionText(const std::exception &e)
-{
-    const auto *error = dynamic_cast<const Exception *>(&e);
-    return error ? error->Message() : QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -309,6 +304,8 @@ bool TMirel32_::LoadToolbarsFromXML(const QDomElement &Element)
                 ToolBars->GetItem(index)->IsMainMenu = true;
         }
     } catch (...) {
+        // Loading the toolbars swallows exceptions on purpose: the result is the loader's, and the toolbars built so
+        // far stay.
     }
     return result;
 }
@@ -426,6 +423,7 @@ void TMirel32_::FillListMenu(QMenu *Menu)
                     try {
                         image = entry->Data.IsNumeric() ? entry->Data.AsInteger() : -1;
                     } catch (...) {
+                        DebugLogException(QStringLiteral("TMirel32_.FillListMenu - window image"));
                     }
                     if (ImageCatalogue)
                         SetControlImageIndex(item, image, &ImageCatalogue->SmallImages);
@@ -445,6 +443,7 @@ void TMirel32_::FillListMenu(QMenu *Menu)
             return;
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.FillListMenu"));
     }
 }
 
@@ -568,6 +567,7 @@ void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const Ole
     try {
         limit = result.IsNumeric() ? qint32(result.AsInteger()) : -1;
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.ShowPopupMenu - item limit"));
     }
     const bool shortMenu = Options && Options->Edit()->ShortContextMenu() && ActiveCommandLevel() >= 0;
     const qint32 level = ActiveCommandLevel();
@@ -585,6 +585,7 @@ void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const Ole
                 UpdateChecked(action);
                 UpdateEnabled(action, level);
             } catch (...) {
+                DebugLogException(QStringLiteral("TMirel32_.ShowPopupMenu - action state"));
             }
         }
     }
@@ -784,6 +785,7 @@ void TMirel32_::UpdateActions()
             UpdateChecked(action);
             UpdateEnabled(action, level);
         } catch (...) {
+            DebugLogException(QStringLiteral("TMirel32_.UpdateActions"));
         }
     }
     Loading = false;
@@ -806,6 +808,7 @@ void TMirel32_::UpdateActionsByName(const QStringList &Names)
             UpdateChecked(action);
             UpdateEnabled(action, level);
         } catch (...) {
+            DebugLogException(QStringLiteral("TMirel32_.UpdateActionsByName"));
         }
     }
 }
@@ -1022,6 +1025,7 @@ void TMirel32_::SaveToolBarsToRegistry()
                 reg.WriteBool(QStringLiteral("MainMenuVisible"), !mainForm->TBMainMenu->isHidden());
         }
     } catch (...) {
+        // Registry errors while the toolbar layout is saved are swallowed: the next start shows the layout it finds.
     }
 }
 
@@ -1035,6 +1039,7 @@ void TMirel32_::LoadToolBarsFromRegistry()
         if (mainForm && reg.OpenKey(TOOLBARS_KEY, false) && reg.ValueExists(QStringLiteral("MainMenuVisible")))
             mainForm->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
     } catch (...) {
+        // Registry errors while the toolbar layout is loaded are swallowed: the toolbars keep the layout they have.
     }
 }
 
