@@ -1301,7 +1301,8 @@ void TSystemOptions_Internet::LoadFromRegistry(HKEY Root, const QString &Key)
                     if (reg.OpenKey(Key, false)) reg.DeleteValue(QStringLiteral("ProxyPassw"));
                 } catch (const Exception &) {
                     // a key the user may not change keeps it
-                    DebugLogException(QStringLiteral("TSystemOptions_Internet.LoadFromRegistry - clear-text ProxyPassw not removed"));
+                    DebugLogException(
+                        QStringLiteral("TSystemOptions_Internet.LoadFromRegistry - clear-text ProxyPassw not removed"));
                 }
             } else {
                 FStoredPasswords.remove(account); // refused: the clear text stays until a save succeeds
