@@ -676,6 +676,7 @@ std::unique_ptr<TSymPen> MakeAreaLinesPen(const TAreaLayer_ &Layer, double Facto
             pen->Width = w;
         }
     } catch (...) {
+        // What was built so far.
         DebugLogException(QStringLiteral("MakeAreaLinesPen"));
     }
     return pen;
@@ -749,6 +750,7 @@ std::unique_ptr<TSymPen> MakeLinePen(const TLineLayer_ &Layer, double Factor)
         }
         if (compound && parts.Compound) pen->Compound = ToList(*parts.Compound);
     } catch (...) {
+        // What was built so far.
         DebugLogException(QStringLiteral("MakeLinePen"));
     }
     return pen;
