@@ -10,6 +10,7 @@
 #include "app/uMRKernelEventSink.h"
 #include "automation/uIMRProject.h"
 #include "automation/uINamedViewPorts.h"
+#include "automation/uMapLegendAuto.h"
 #include "automation/uStyleLibsAuto.h"
 #include "automation/uTransfersAuto.h"
 #include "automation/uIProjectRes.h"
@@ -255,8 +256,10 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     , Params(std::move(Params))
     , Splash(Splash)
 {
-    // Step 1. View ports (map windows' histories, the project's named list) make their twins from the start.
+    // Step 1. View ports (map windows' histories, the project's named list) and legends make their twins from the
+    // start.
     RegisterViewPortTwins();
+    RegisterLegendTwins();
     LastWindowState = -1;
     Busy = 1;
     FServices = std::make_unique<TMirel32Services_>(this);

@@ -21,6 +21,7 @@
 #include "platform/uComObj.h"
 #include "platform/uOleVariant.h"
 #include "platform/uSharedMemory.h"
+#include "legend/uLegendHost.h"
 #include "project/uProjectHost.h"
 #include "colour/fColSym.h"
 #include "transfers/fColorTransfers.h"
@@ -816,6 +817,8 @@ public:
     IColorTransferApplication *ColorTransferApplication();
     // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
     ITransfersApplication *TransfersApplication();
+    // The legends' view of the application (legend/uLegendHost).
+    ILegendHost *LegendHost();
     // The project definition editor's view of the application (projectdef/fZnackyDBF).
     IZnackyDBFApplication *ProjectDefEditorApplication() override;
     // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.
@@ -935,6 +938,7 @@ private:
     std::unique_ptr<IColSymApplication> FColSymApplication;
     std::unique_ptr<IColorTransferApplication> FColorTransferApplication;
     std::unique_ptr<ITransfersApplication> FTransfersApplication;
+    std::unique_ptr<ILegendHost> FLegendHost;
     std::unique_ptr<IZnackyDBFApplication> FProjectDefEditorApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;

@@ -675,7 +675,7 @@ qint32 TMirel32_::IsOpenAndVisibleBlock(qint32, const QString &Path)
         }
     }
     for (int i = 0; i < window->Legend->Count(); ++i)
-        if (items.contains(window->Legend->GetItemByIndex(i)->DataItem))
+        if (items.contains(static_cast<TDataItem_ *>(window->Legend->GetItemByIndex(i)->DataItem)))
             return 0;
     return 1;
 }

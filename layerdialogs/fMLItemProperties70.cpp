@@ -8,7 +8,7 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
 #include "layerdialogs/fMLItemsProperties.h"
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
@@ -285,8 +285,8 @@ bool EditMLItemPropertiesByDialog(QWidget *Owner, TMapLegendItem_ *MLItem, bool 
             MLItem->SaveViewEntryCopy();
             return false;
         }
-        if (MLItem->Legend && MLItem->Legend->MapWindow && MLItem->Legend->MapWindow->Preview)
-            MLItem->Legend->MapWindow->Preview->Invalidate();
+        if (MLItem->Legend && MLItem->Legend->MapWindow)
+            MLItem->Legend->MapWindow->InvalidatePreview();
         Refresh = result == 100;
         form->ApplyPages();
         MLItem->SaveViewEntryCopy();

@@ -8,7 +8,7 @@
 #include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"

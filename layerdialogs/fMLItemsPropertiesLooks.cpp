@@ -270,7 +270,7 @@ void TMLPrp_Vector::BuildPointsPage()
 {
     bool ownBlocks = !Layers.isEmpty();
     for (TMapLegendItem_ *layer : std::as_const(Layers)) {
-        TDataItem_ *item = layer->GetDataTreeItem();
+        TDataItem_ *item = static_cast<TDataItem_ *>(layer->GetDataTreeItem());
         ownBlocks = ownBlocks && item && item->IsMirelBlock();
     }
     rbPAngle2->setEnabled(ownBlocks);

@@ -302,7 +302,7 @@ qint32 MergeFlag(const QList<TMapLegendItem_ *> &Layers, const char *Name)
 bool DataColorsForAll(const QList<TMapLegendItem_ *> &Layers)
 {
     for (TMapLegendItem_ *layer : Layers) {
-        TDataItem_ *item = layer->GetDataTreeItem();
+        TDataItem_ *item = static_cast<TDataItem_ *>(layer->GetDataTreeItem());
         if (!item || !item->SupportsDataColorSymbol())
             return false;
     }
@@ -637,7 +637,7 @@ void TMLPrp_Vector::ApplyStylePage(TMapLegendItem_ *Layer)
 {
     const ComPtr<IViewEntry> entry = Layer->MainEntry;
     if (rbTStyle2->isChecked()) {
-        TDataItem_ *item = Layer->GetDataTreeItem();
+        TDataItem_ *item = static_cast<TDataItem_ *>(Layer->GetDataTreeItem());
         if (item && item->IsMirelBlock()) {
             PutInt(entry, "Mode2", smColumn);
             Put(entry, "Value2", OleVariant(QStringLiteral("_TXTSTYLE")));

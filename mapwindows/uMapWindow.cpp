@@ -12,7 +12,7 @@
 #include "foundation/uNodes.h"
 #include "foundation/uPopupMenus.h"
 #include "legend/uMapLegend.h"
-#include "mapwindows/uMapGeometry.h"
+#include "legend/uMapGeometry.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRTransferIntf.h"
 #include "colour/uColorTransfers.h"
@@ -636,7 +636,7 @@ bool TMapWindow_::UsesDataSource(const QString &Name) const
         return false;
     for (int i = 0; i < Legend->Count(); ++i) {
         TMapLegendItem_ *item = Legend->GetItemByIndex(i);
-        TDataItem_ *data = item ? item->DataItem : nullptr;
+        TDataItem_ *data = item ? static_cast<TDataItem_ *>(item->DataItem) : nullptr;
         TDataItem_ *db = data ? data->GetParentItem() : nullptr;
         if (db && db->Kind == di_database && QString::localeAwareCompare(db->GetEntryName().toUpper(), Name.toUpper()) == 0)
             return true;
@@ -1596,4 +1596,9 @@ bool TMapWindow_::LoadViewPortFromXML(const QDomElement &Element)
         History->Add(CoordSys, hMin, vMin, hSize, vSize, 0);
     }
     return true;
+}
+
+ILegendHost *TMapWindow_::LegendHost()
+{
+    return Application ? Application->LegendHost() : nullptr;
 }

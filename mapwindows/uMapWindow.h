@@ -5,6 +5,7 @@
 
 #include "app/uWindows.h"
 #include "automation/uMapWindowAuto.h"
+#include "legend/uLegendWindow.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uPreviewWindow.h"
 #include "project/uViewPorts.h"
@@ -29,7 +30,7 @@ class QPainter;
 // Log levels and categories of the map window's trace lines.
 enum : qint32 { MW_LOG_ERROR = 16, MW_LOG_TRACE = 64 };
 
-class TMapWindow_ : public TWindow_ {
+class TMapWindow_ : public TWindow_, public ILegendWindow {
     Q_OBJECT
 public:
     // Creates the window (see the creation order in uMapWindow.cpp). Number 0 takes the collection's next free
@@ -67,6 +68,17 @@ public:
     // ---- the legend panel
     // Set when layers of closed data left the legend.
     bool LegendChanged = false;
+    // What the legend asks of its window (legend/uLegendWindow.h; uMapWindowLegend.cpp).
+    ILegendHost *LegendHost() override;
+    qint32 LegendCSID() const override { return CoordSys; }
+    void InvalidatePreview() override;
+    void PreviewAfterFitAll() override;
+    bool TakeAutoFitPending() override;
+    void SetLegendChanged() override { LegendChanged = true; }
+    TColor NextLayerColor() override;
+    TLegendFormParts LegendFormParts() const override;
+    void SetLegendEvents(const TLegendPanelEvents &Events) override;
+    void DockLegendPanel(qint32 Area) override;
 
     // The names the window-link dialogs and the rest of the application use for the same fields.
     TMapWindow_ *&MasterWindow = ParentWindow;
@@ -81,7 +93,7 @@ public:
     TMapWindowF *MapForm() const { return GetForm(); }
     // The control widget and its automation interface (the one the window talks to).
     TMirOcxCtr *MapOcx() const;
-    ComPtr<IMirOcxCtr> Ocx() const;
+    ComPtr<IMirOcxCtr> Ocx() const override;
     HWND GetWindowHandle() const { return Handle; }
     qint32 MapOcxID() const;
     // The control's window handle (property -515); 0 without a control.
@@ -98,7 +110,7 @@ public:
     bool ContinuousDraw() const;
     qint32 RelScale() const;
     bool VisibleScrollBars() const;
-    double Scale() const;
+    double Scale() const override;
     TViewPort_ *GetCurrentViewPort() const; // owned by the caller
     void GetMapProperties(double &VMin, double &HMin, double &VSize, double &HSize, double &MapScale) const;
     bool IsAncestorOf(const TMapWindow_ *Window) const;
@@ -122,7 +134,7 @@ public:
     void ToggleLegendForFullScreen(qint32 Flag);
 
     // ---- view operations
-    void Refresh();
+    void Refresh() override;
     void FitAll();
     HRESULT Pan(double H, double V);
     void Arrow(qint32 Direction);

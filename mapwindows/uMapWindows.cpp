@@ -12,7 +12,7 @@
 #include "foundation/uConvertTools.h"
 #include "foundation/uMirelParams.h"
 #include "legend/uMapLegend.h"
-#include "mapwindows/uMapGeometry.h"
+#include "legend/uMapGeometry.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 #include "platform/uClock.h"

@@ -23,6 +23,7 @@ class TMapWindows_;
 class TDBWindows_;
 class TMapLegend_;
 class TDataItem_;
+class ILegendDataItem;
 
 class TZoomWindow_;
 class IMRSnapObject;
@@ -334,7 +335,7 @@ public:
     void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
     // A data item got a new caption: the layers of every window that show it under the old caption take the new
     // one (uMapWindowsCaption.cpp).
-    void DataCaptionChanged(TDataItem_ *Item, const QString &OldCaption, const QString &NewCaption);
+    void DataCaptionChanged(ILegendDataItem *Item, const QString &OldCaption, const QString &NewCaption);
     // Redraws after closing data as the common option "ActionAfterCloseData" says.
     void RefreshAfterCloseData();
     // Zooms every window with highlighted objects to them, with the highlight oversize as margin.

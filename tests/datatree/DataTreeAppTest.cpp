@@ -474,7 +474,7 @@ TEST_F(DataTreeAppTest, ConnectedDataIsHandedToTheMapWindowsGroupedByEntryType)
     const auto shownKinds = [&] {
         QList<qint32> kinds;
         for (int i = 0; i < window->Legend->Count(); ++i) {
-            const TDataItem_ *item = window->Legend->GetItemByIndex(i)->DataItem;
+            const auto *item = static_cast<const TDataItem_ *>(window->Legend->GetItemByIndex(i)->DataItem);
             EXPECT_NE(item, other) << "entry type 8 is never handed over";
             if (item && !kinds.contains(item->Kind))
                 kinds << item->Kind;
