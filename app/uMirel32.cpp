@@ -38,6 +38,7 @@
 #include "outside/uMRCoClasses.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
@@ -159,6 +160,7 @@ void TMirel32_::Construct()
     try {
         LoadUserToolBarFromRegistry(UserToolbarNames, UserToolbarChoice);
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_ - user toolbar from the registry"));
     }
     // 6.
     SetScreenCursor(crHourGlass);
@@ -285,6 +287,7 @@ void TMirel32_::Construct()
         CommObject = CreateOutsideObject<IMRCommObject>(PROGID_MRCOMM);
         OleCheck(CommObject->bindKernel(KernelIntf));
     } catch (...) {
+        // The communication object is optional: its creation runs in a guard that ignores any exception.
     }
     // 35.
     Log(LOG_INFORMATION, LOGCAT_CREATEOBJECT, QStringLiteral("IXMLDOMDocument"));
@@ -300,6 +303,7 @@ void TMirel32_::Construct()
         if (CommObject)
             CommObject->setXMLDocument(XMLDocument.get());
     } catch (...) {
+        // Handing the XML document to the communication object runs in a guard that ignores any exception.
     }
     // 38.
     if (mainForm)
@@ -493,6 +497,8 @@ void TMirel32_::CreateDockManager()
         DockManager->RegisterPanel(2, mainForm->tbMessageList);
         DockManager->OnPanelVisibleChanged = [this](QDockWidget *, bool) { InvalidateActions(); };
     } catch (...) {
+        // Creating the dock manager runs in a guard that ignores any exception: the panels stay where the main form
+        // put them.
     }
 }
 
@@ -683,6 +689,8 @@ void Guarded(F &&Step)
     try {
         Step();
     } catch (...) {
+        // The application object is going away: each step of its destruction ignores its exception and the next one
+        // runs.
     }
 }
 } // namespace
@@ -990,6 +998,7 @@ void TMirel32_::ClearCategoriesTree()
             if (TNodePoint *root = mainForm->tvCategories->Root())
                 root->Clear();
     } catch (...) {
+        // Clearing the categories tree ignores failures: the tree is cleared again with the next project.
     }
 }
 
@@ -1261,6 +1270,7 @@ void TMirel32_::RestoreMainWindowPlacement()
         if (maximized)
             mainForm->setWindowState(mainForm->windowState() | Qt::WindowMaximized);
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.RestoreMainWindowPlacement"));
     }
 }
 
@@ -1293,6 +1303,7 @@ void TMirel32_::ApplyCurveOptions(qint32 Kind)
         if (Kind == 0 || Kind == 4)
             service->setCurveValue(MRCURVE_LENGTH, OleVariant(edit->CurveLen()));
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.ApplyCurveOptions"));
     }
 }
 
@@ -1316,6 +1327,7 @@ void TMirel32_::ApplyData3DOptions(qint32 Kind)
                 cache->setData3D(2, project->Data3DOpen());
         }
     } catch (...) {
+        // Handing the 3D data options to the kernel swallows errors: the kernel keeps the values it has.
     }
 }
 

@@ -25,6 +25,7 @@
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "platform/uPlatformLog.h"
 #include "project/fCategories.h"
 #include "transfers/uSymbolLibs.h"
 #include "project/fExpressList.h"
@@ -803,6 +804,7 @@ qint32 TMirel32_::DataWithPossiblyLostTables()
                 if (!own && records == 0)
                     return 0;
             } catch (...) {
+                DebugLogException(QStringLiteral("TMirel32_.DataWithPossiblyLostTables"));
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "datatree/fDataItemInfo.h"
 
 #include "app/uMirel32.h"
+#include "platform/uPlatformLog.h"
 #include "projectdef/uDBTypeName.h"
 #include "datatree/uDataDialogs.h"
 #include "datatree/uDataTree.h"
@@ -764,6 +765,7 @@ void TDataItemInfoF::tbInfo1Click()
         if (TDataItem_ *table = item->FindTableByID(row->data(0, Qt::UserRole).toInt()))
             ShowDataItemInfo(this, Application, table, pgTables->indexOf(tsTable));
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataItemInfoF.tbInfo1Click"));
     }
 }
 

@@ -191,6 +191,8 @@ ComPtr<IUnknown> TDataTree_::InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry,
             if (Entry->connected())
                 Entry->disconnect();
         } catch (...) {
+            // Undoing the connection of an entry that could not be inserted: the insertion's failure is logged and
+            // shown above, a failing disconnect adds nothing to it.
         }
         ShowError(*this, MessagePath);
         return {};
@@ -307,6 +309,8 @@ bool TDataTree_::SelectEntryTables(const ComPtr<ITSimpleFeatureEntry> &Entry)
         try {
             Entry->disconnect();
         } catch (...) {
+            // Undoing the connection the user declined: nothing of the entry is used, so a failing disconnect changes
+            // nothing.
         }
         return false;
     }

@@ -8,6 +8,7 @@
 #include "foundation/uMirelStatusBar.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -197,6 +198,7 @@ void LoadForEdit(TDataTree_ &Tree, const QString &Operation, const QString &Path
         try {
             NotifyLoaded(Tree, NotifyCode, Entry, EditFlag);
         } catch (...) {
+            DebugLogException(QStringLiteral("LoadForEdit - notifying the loaded entry"));
         }
     }
 }
@@ -266,6 +268,7 @@ void TDataTree_::AfterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB, co
                 entry->setFlags(entry->flags() | DATAFLAG_MODIFIED);
         NotifyLoaded(*this, NOTIFY_DATABASELOADED, Entry, 0);
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.AfterLoadDatabase - notifying the loaded entry"));
     }
 }
 

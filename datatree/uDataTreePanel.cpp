@@ -8,6 +8,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRRasterIntf.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <QColor>
@@ -283,6 +284,7 @@ void TDataTree_::ConvertRakToRas(const QString &RakPath, bool &Converted, QStrin
             Converted = true;
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.ConvertRakToRas"));
     }
 }
 
@@ -413,6 +415,7 @@ void TDataTree_::DrawItem(TTreeNode *Node, bool Selected, QFont &Font, QColor &C
         if (IsChanged(item))
             Font.setUnderline(true);
     } catch (...) {
+        // Drawing is never interrupted: an item whose state cannot be read is drawn plain.
     }
 }
 
@@ -536,5 +539,6 @@ void TDataTree_::MouseDown(Qt::MouseButton Button, const QPoint &Point, bool Dou
     try {
         SelectionChanged();
     } catch (...) {
+        // Publishing the selection at the end of a click swallows its failures: the click itself is done.
     }
 }

@@ -186,6 +186,7 @@ void TDataItem_::CollectReadyDatabases(QList<TDataItem_ *> &List)
             if (TDataItem_ *child = GetChildItem(i))
                 child->CollectReadyDatabases(List);
     } catch (...) {
+        // A failure below an item ends the descent there without further effect: the databases collected so far stay.
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/uMirel32.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLMirelIntf.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "outside/uMRDBView.h"
 #include "project/uMRProject.h"
@@ -78,6 +79,7 @@ bool TDataItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent, bool Wit
                     result = child->SaveToXML(Document, element, true);
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataItem_.SaveToXML"));
     }
     return result;
 }
@@ -191,6 +193,7 @@ bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
         if (Node)
             Node->setExpanded(Element.attribute(QStringLiteral("Expanded")) != QStringLiteral("0"));
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataItem_.LoadFromXML"));
     }
     return true;
 }
@@ -521,6 +524,7 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
                 if (entry->connected())
                     entry->disconnect();
             } catch (...) {
+                DebugLogException(QStringLiteral("TDataTree_.LoadFromXML - disconnecting an unused entry"));
             }
             collection->Delete(i);
             MarkProjectChanged(Application);

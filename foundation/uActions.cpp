@@ -4,6 +4,7 @@
 #include "foundation/uDOMUtils.h"
 #include "foundation/uImages.h"
 #include "outside/uMRCoClasses.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 
 #include <QAbstractButton>
@@ -818,7 +819,7 @@ void TAction_::SaveUserChangeToRegistry(const QString &BaseKey) const
             reg.WriteInteger(QStringLiteral("ShortCut"), ShortCut);
         reg.CloseKey();
     } catch (const Exception &) {
-        // a key that cannot be written is skipped
+        // A key that cannot be written is skipped silently: the user's change stays in this session only.
     }
 }
 
@@ -1367,6 +1368,7 @@ void TActions_::LoadUserChangesFromRegistry()
             try {
                 action->SetShortCut(reg.ReadInteger(QStringLiteral("ShortCut")));
             } catch (const ERegistryException &) {
+                DebugLogException(QStringLiteral("TActions_.LoadUserChangesFromRegistry - ShortCut"));
             }
         }
     }

@@ -127,6 +127,8 @@ THTMLHelpHook::~THTMLHelpHook()
     try {
         CloseAll();
     } catch (...) {
+        // Closing the help windows while the hook goes away: a failure there has nobody left to tell, and a
+        // destructor must not throw.
     }
     if (FKeyFilter && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(FKeyFilter.get());

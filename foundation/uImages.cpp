@@ -368,7 +368,8 @@ void TImageList_::LoadImages()
             try {
                 LoadResourcePicture(library, *image);
             } catch (...) {
-                // one picture that cannot be loaded does not stop the others
+                // One picture that cannot be loaded does not stop the others; it keeps no image, which every user of
+                // the list treats as no picture.
             }
         }
     }
@@ -381,6 +382,8 @@ void TImageList_::LoadImages()
         try {
             LoadFilePicture(*image);
         } catch (...) {
+            // A picture whose file cannot be loaded keeps no image, which every user of the list treats as no
+            // picture.
         }
     }
 }

@@ -54,7 +54,7 @@ void SaveUserToolBar(QDomDocument *Document, const TUserToolbarList &List, qint3
     try {
         reg.DeleteKey(USERTOOLBAR_KEY);
     } catch (const Exception &) {
-        // a key that cannot be deleted is written over
+        // A key that cannot be deleted is written over; the list written next is what counts.
     }
     reg.CreateKey(USERTOOLBAR_KEY);
     for (const QString &name : List)

@@ -127,6 +127,8 @@ TMapLegend_::~TMapLegend_()
         if (ILegendHost *app = Host())
             app->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
     } catch (...) {
+        // The legend is going away: a failure while it lets go of its twin, painter and images has nobody left to
+        // tell, and a destructor must not throw.
     }
     qDeleteAll(Items);
     Items.clear();

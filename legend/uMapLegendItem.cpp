@@ -143,6 +143,8 @@ void CopyViewEntryFull(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry
             if (IntOf(Target, name) != IntOf(Source, name))
                 Target->setProperty(QLatin1String(name), value);
         } catch (const Exception &) {
+            // A kind or geometry type the target refuses is passed over on purpose: the copy goes on with the other
+            // properties.
         }
     }
     try {
@@ -150,6 +152,7 @@ void CopyViewEntryFull(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry
         if (Get(Target, "Name").AsString() != name.AsString())
             Target->setProperty(QStringLiteral("Name"), name);
     } catch (const Exception &) {
+        // A name the target refuses is passed over on purpose: the copy goes on with the other properties.
     }
     CopyList(Source, Target,
              DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()

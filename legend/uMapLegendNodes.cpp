@@ -8,6 +8,7 @@
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKDGIntf.h"
 #include "outside/uMRTransfers.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uExpressionList.h"
 #include "project/uMRProject.h"
@@ -386,6 +387,7 @@ void TMapLegendItem_::RefreshNode(bool UpdateTree, bool WithContent)
             app->WriteLog(16, 0, QStringLiteral("RefreshNode (") + Description + QStringLiteral(") Error: ") +
                                      QString::fromUtf8(E.what()), QStringLiteral("TMapLegendItem_"), 0, 0);
     } catch (...) {
+        DebugLogException(QStringLiteral("TMapLegendItem_.RefreshNode"));
     }
     if (kdgExpanded)
         if (TNodePoint *again = findKDG(); again && again->HasChildren())
@@ -470,6 +472,7 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
     try {
         b = GetDataColor();
     } catch (...) {
+        DebugLogException(QStringLiteral("TMapLegendItem_.BuildVectorNode - data colour"));
     }
     const OleVariant transfer2 = Prop(MainEntry, "Transfer2");
     painter->setTransfer(transfer2);

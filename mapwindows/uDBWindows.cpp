@@ -219,6 +219,7 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
         if (Application) try {
                 Application->ClearKernelObject(ActiveObject);
             } catch (...) {
+                // The form is being destroyed: a kernel that cannot forget it has nobody left to tell.
             }
         if (!FDestroyed) delete this;
     };
@@ -511,6 +512,7 @@ void TDBWindow_::FormClose()
     try {
         if (Collection) Collection->Remove(this);
     } catch (...) {
+        DebugLogException(QStringLiteral("TDBWindow_.FormClose - leaving the collection"));
     }
     if (IMirelKernel *kernel = KernelOf(Application)) {
         qint32 cont = 1;
@@ -664,6 +666,7 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
                 try {
                     (this->*set)(TextToInt(pos.attribute(QString::fromLatin1(name), QString::fromLatin1(def))));
                 } catch (const std::exception &) {
+                    DebugLogException(QStringLiteral("TDBWindow_.LoadFromXML - position"));
                 }
             };
             apply("Left", "0", &TWindow_::SetLeft);

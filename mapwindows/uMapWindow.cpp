@@ -332,6 +332,8 @@ TMapWindow_::~TMapWindow_()
     try {
         Preview.reset();
     } catch (...) {
+        // The window is going away: a preview that fails to close has nobody left to tell, and a destructor must not
+        // throw.
     }
     if (Application && FCreated)
         Application->ClearKernelObject(QStringLiteral("mapWindows.activeMapWindow"));
@@ -340,6 +342,8 @@ TMapWindow_::~TMapWindow_()
     try {
         Legend.reset();
     } catch (...) {
+        // The window is going away: a legend that fails to free has nobody left to tell, and a destructor must not
+        // throw.
     }
     if (Collection)
         Collection->RemoveWindow(this);

@@ -8,6 +8,7 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRPrinterIntf.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <QDir>
@@ -169,6 +170,7 @@ bool TMapWindow_::CopyViewEntryForScale(const ComPtr<IViewEntry> &Source, const 
                 CopyProperty(Source.get(), Target.get(), DataBindingName);
             }
         } catch (...) {
+            DebugLogException(QStringLiteral("TMapWindow_.CopyViewEntryForScale - data binding"));
         }
     } else {
         CopyProperty(Source.get(), Target.get(), DataBindingName);

@@ -114,6 +114,7 @@ HRESULT TMRMapWindowsEventSink_::Invoke(qint32 DispID, QList<OleVariant> &Args)
     try {
         Collection->WindowEvent(DispID, HWND(Args.first().AsInteger()));
     } catch (...) {
+        DebugLogException(QStringLiteral("TMRMapWindowsEventSink_.Invoke"));
     }
     return S_OK;
 }
@@ -162,6 +163,7 @@ TMapWindows_::TMapWindows_(IMapWindowsHost *Application)
                 FSink = ComPtr<TMRMapWindowsEventSink_>(new TMRMapWindowsEventSink_(this, ComPtr<IMREventSource>(source)));
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TMapWindows_ - window events of the kernel"));
     }
 }
 
@@ -177,6 +179,8 @@ TMapWindows_::~TMapWindows_()
         if (FSink)
             FSink->Detach();
     } catch (...) {
+        // The collection is going away: a sink that cannot detach has nobody left to tell, and a destructor must not
+        // throw.
     }
     FSink = ComPtr<TMRMapWindowsEventSink_>();
     FZoomWindow.reset();
@@ -333,7 +337,8 @@ void TMapWindows_::RefreshAll()
             try {
                 w->Refresh();
             } catch (...) {
-                // a failing window only fails its own redraw
+                // A failing window only fails its own redraw: its failure is ignored and the walk goes on with the
+                // next window.
             }
         }
         if (FAbort) {

@@ -10,6 +10,7 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uMessageBus.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -71,6 +72,7 @@ void AddItemsToWindow(TMapWindow_ *Window, const QList<TOpenItem> &Items, const 
             Window->Legend->AddDataByKind(item.Intf, LegendArgument.IsNumeric() ? LegendArgument.AsInteger() : 0);
     } catch (...) {
         // the items after the failing one stay out of this window
+        DebugLogException(QStringLiteral("AddItemsToWindow"));
     }
     Window->Legend->EndUpdate();
 }

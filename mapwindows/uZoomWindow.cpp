@@ -10,6 +10,7 @@
 #include "outside/uMRRasterIntf.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -203,6 +204,7 @@ void TZoomWindowOCXEventSink_::Invoke(qint32 DispID, QList<OleVariant> &Args)
         }
     } catch (...) {
         // an event never fails the control
+        DebugLogException(QStringLiteral("TZoomWindowOCXEventSink_.Invoke"));
     }
 }
 
@@ -268,6 +270,7 @@ TZoomWindow_::TZoomWindow_(TMapWindows_ *Collection)
                 reg->registerWindow(Handle, ocx ? ComPtr<IUnknown>(ocx.get()) : ComPtr<IUnknown>(), entry);
             }
     } catch (...) {
+        DebugLogException(QStringLiteral("TZoomWindow_ - registering with the kernel"));
     }
     MapControl = ComPtr<IMirOcxCtr>();
     Curtain = true;
@@ -279,12 +282,16 @@ TZoomWindow_::~TZoomWindow_()
     try {
         ReleaseViews();
     } catch (...) {
+        // The magnifier is going away: views that cannot be given back have nobody left to tell, and a destructor
+        // must not throw.
     }
     try {
         if (IMirelKernel *kernel = Kernel())
             if (const auto reg = kernel->mapWindows())
                 reg->unregisterWindow(Handle);
     } catch (...) {
+        // The magnifier is going away: a kernel that cannot forget its window has nobody left to tell, and a
+        // destructor must not throw.
     }
     if (Sink)
         Sink->Detach();
@@ -592,6 +599,7 @@ void TZoomWindow_::Close()
             Form->close();
         }
     } catch (...) {
+        // A form that fails to hide or close is swallowed: closing the magnifier goes on and gives the views back.
     }
     ReleaseViews();
     // The form's close handling tells the kernel; a form that was not open did not.
@@ -694,6 +702,7 @@ void TZoomWindow_::FormActivate()
             kernel->onMouseMove(Key(Handle), 0, 0, p.x(), p.y(), cont);
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TZoomWindow_.FormActivate"));
     }
 }
 
@@ -705,6 +714,7 @@ void TZoomWindow_::FormDeactivate()
             kernel->onWindowDeactivated(Key(Handle), cont);
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TZoomWindow_.FormDeactivate"));
     }
     if (IMapWindowsHost *app = App())
         app->ActivateMapWindow();

@@ -1345,6 +1345,7 @@ void DrawWms(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot 
         try {
             ok = map->getMap(request, {}, picture);
         } catch (...) {
+            DebugLogException(QStringLiteral("DrawWms - getMap"));
         }
         std::lock_guard lock(job->Lock);
         job->Ok = ok;

@@ -759,6 +759,7 @@ public:
                         }
                     }
                 } catch (...) {
+                    DebugLogException(QStringLiteral("TViewTrf - raster extent"));
                 }
             }
         }
@@ -860,6 +861,7 @@ public:
                         unite(trf, box.MinX, box.MinY, box.MaxX, box.MaxY);
                     }
                 } catch (...) {
+                    DebugLogException(QStringLiteral("TViewTrf - selection extent"));
                 }
             }
         }

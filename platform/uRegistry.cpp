@@ -30,6 +30,7 @@
 #include "platform/uRegistry.h"
 #include "platform/uCodePage.h"
 #include "platform/uOleVariant.h"
+#include "platform/uPlatformLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -789,6 +790,8 @@ void FlushAtExit()
     try {
         FlushAll(false);
     } catch (...) {
+        // FlushAll has warned of every root it could not write; anything else that escapes at exit has nobody left to
+        // tell, and it must not leave the exit routine.
     }
 }
 
@@ -1907,6 +1910,7 @@ void TRegistry::Reload()
     try {
         FlushAll(false);
     } catch (...) {
+        DebugLogException(QStringLiteral("TRegistry.Reload - pending changes"));
     }
     for (auto &[root, r] : Store().Roots) {
         r->Loaded = false;

@@ -160,6 +160,8 @@ TMRProject_::~TMRProject_()
         try {
             FApplication->ReleaseMemoryManagerState();
         } catch (...) {
+            // The project is going away: a memory manager that cannot forget its state has nobody left to tell, and a
+            // destructor must not throw.
         }
     }
     // The settings' events point back here.
@@ -171,6 +173,8 @@ TMRProject_::~TMRProject_()
         try {
             FApplication->ClearCategoriesTree();
         } catch (...) {
+            // The project is going away: a categories tree that cannot be cleared has nobody left to tell, and a
+            // destructor must not throw.
         }
         FApplication->ProjectFreed(this);
     }
@@ -1069,6 +1073,7 @@ void TMRProject_::CheckDefaultCSIDs()
             try {
                 values[i] = reg.ReadInteger(entries[i].Value);
             } catch (...) {
+                DebugLogException(QStringLiteral("TMRProject_.CheckDefaultCSIDs - the built-in id stays"));
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "platform/uPlatformLog.h"
 #include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
@@ -255,6 +256,7 @@ void TSymbolLayers_::Assign(const TSymbolLayers_ &Source)
         }
     } catch (...) {
         // The copy ends here; the layers copied so far stay.
+        DebugLogException(QStringLiteral("TSymbolLayers_.Assign"));
     }
 }
 

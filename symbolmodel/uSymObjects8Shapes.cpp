@@ -1,5 +1,6 @@
 #include "symbolmodel/uSymObjects8Shapes.h"
 
+#include "platform/uPlatformLog.h"
 #include "symbolmodel/uSymLinePayload.h"
 
 #include "foundation/uDOMUtils.h"
@@ -313,6 +314,7 @@ void TShapeElement_::Assign(const TSymElement_ &Source)
         }
     } catch (...) {
         // Copying ends here; what was copied stays.
+        DebugLogException(QStringLiteral("TShapeElement_.Assign"));
     }
 }
 
@@ -489,6 +491,7 @@ void TShapeLineElement_::Assign(const TSymElement_ &Source)
         X = source->X;
         Y = source->Y;
     } catch (...) {
+        // A copy that fails keeps what was copied so far; copying an element is not a place to report it.
     }
 }
 

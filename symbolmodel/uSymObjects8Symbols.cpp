@@ -4,6 +4,7 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "platform/uPlatformLog.h"
 #include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
@@ -356,6 +357,7 @@ void TSymbolItem_::Assign(const TSymbolItem_ &Source)
         }
     } catch (...) {
         // The copy ends here; the cells copied so far stay.
+        DebugLogException(QStringLiteral("TSymbolItem_.Assign"));
     }
 }
 
