@@ -4,6 +4,8 @@
 #   -DMIREL_FAST_LINKER=OFF         link with the compiler's default linker
 #   -DMIREL_SPLIT_DWARF=OFF         keep the debug information inside the objects and executables
 #   -DMIREL_UNITY=OFF               compile every source on its own (the unity batches are the default)
+#   -DMIREL_UNITY_BATCH=<n>         sources in one unity batch (16; 0 puts a whole library or test program in one)
+#   -DMIREL_TEST_LINE_DEBUG=OFF     full debug information in the test programs' own sources too
 #   -DMIREL_PCH=ON                  precompile the standard and Qt headers of each library and test program
 
 include(CheckCXXCompilerFlag)
@@ -53,7 +55,12 @@ endif()
 # Names that two sources each define for themselves (in an anonymous namespace) must therefore differ within a
 # target; a source that cannot share a batch is listed after APART in its folder's call.
 option(MIREL_UNITY "Compile the sources of each library and test program in batches" ON)
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+set(MIREL_UNITY_BATCH 16 CACHE STRING "Sources in one unity batch (0: the whole library or test program in one)")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${MIREL_UNITY_BATCH})
+
+# The test programs' own sources carry line tables only (-g1): backtraces, breakpoints by line and stepping work,
+# their local variables are not described. The libraries and programs they test keep full debug information.
+option(MIREL_TEST_LINE_DEBUG "Compile the test programs' own sources with line tables only (-g1)" ON)
 
 # Precompiled standard and Qt headers, one set per library and test program (off by default: see README).
 option(MIREL_PCH "Precompile the standard and Qt headers of each library and test program" OFF)
