@@ -280,7 +280,7 @@ TEST_F(LayerPropertiesTest, TransferButtonsChangeTheProjectAtOnce)
 {
     const int before = App->ColorTransfers->Count();
     const OleVariant mode = Layer->MainEntry->getProperty(QStringLiteral("Mode1"));
-    TLayerPageServices::NewColorTransferByDialog = [](QWidget *, TMirel32_ *App) {
+    TLayerPageServices::NewColorTransferByDialog = [this](QWidget *, ILayerDialogsHost *) {
         const ComPtr<ITableColorTransferByVariant> t = CoTableColorTransferByVariant::Create();
         return qint32(App->ColorTransfers->Add(QStringLiteral("D"), QString(), ComPtr<IColorTransfer>(t)));
     };
