@@ -6,6 +6,7 @@
 
 #include "foundation/uMessagesList.h"
 #include "layerdialogs/fMLItemProperties70.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "legend/uLayerDialogs.h"
 #include "layerdialogs/uLayerPageServices.h"
 #include "outside/uMRFormixIntf.h"
