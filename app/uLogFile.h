@@ -9,22 +9,12 @@
 // The text is written in the program's code page. The event viewer (fLogFile.h) reads the same format.
 #pragma once
 
+#include "foundation/uLogLevels.h"
+
 #include <QDateTime>
 #include <QString>
 
 class TSystemOptions_;
-
-enum : qint32 { LOG_NONE = 0, LOG_ERROR = 16, LOG_QUESTION = 32, LOG_WARNING = 48, LOG_INFORMATION = 64 };
-enum : qint32 {
-    LOGCAT_UNKNOWN = -1,
-    LOGCAT_CALLMETHOD = 0,
-    LOGCAT_CREATEOBJECT = 1,
-    LOGCAT_DESTROYOBJECT = 2,
-    LOGCAT_INITOBJECT = 3,
-    LOGCAT_SETPROPERTIES = 4,
-    LOGCAT_GETPROPERTIES = 5,
-    LOGCAT_EVENT = 6,
-};
 
 // The program's file name with the extension ".log" (beside the program).
 QString ProgramLogFileName();

@@ -53,6 +53,7 @@ class TDBWindow_;
 class TDBWindows_;
 class TDockManager_;
 class THTMLHelpHook;
+class ILayerDialogsHost;
 class THelpContextReader_;
 class TMainF;
 class TMapWindow_;
@@ -802,6 +803,8 @@ public:
     ITransfersApplication *TransfersApplication();
     // The legends' view of the application (legend/uLegendHost).
     ILegendHost *LegendHost() override;
+    // The layer dialogs' view of the application (layerdialogs/uLayerDialogsHost); the legend's host object.
+    ILayerDialogsHost *LayerDialogsHost();
     // The project definition editor's view of the application (projectdef/fZnackyDBF).
     IZnackyDBFApplication *ProjectDefEditorApplication() override;
     // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.

@@ -219,10 +219,14 @@ ITransfersApplication *TMirel32_::TransfersApplication()
 void TMirel32_::RegisterTransferDialogs()
 {
     RegisterSymbolTransferEditors();
-    TLayerPageServices::NewSymbolTransferByDialog = [](QWidget *Owner, TMirel32_ *Application) {
-        return Application ? qint32(NewSymbolTransferByDialog(Owner, Application->TransfersApplication())) : -1;
-    };
+    // The pages hand over the application as they see it (ILayerDialogsHost); the creators need this object's own
+    // views, so the services keep a guarded pointer to it and answer -1 without a host or after it is gone.
     const QPointer<TMirel32_> application(this);
+    TLayerPageServices::NewSymbolTransferByDialog = [application](QWidget *Owner, ILayerDialogsHost *Host) {
+        return Host && application
+                   ? qint32(NewSymbolTransferByDialog(Owner, application->TransfersApplication()))
+                   : qint32(-1);
+    };
     TLayerPageServices::PreviewSymbolTransfer = [application](QWidget *Owner, TSymbolTransfersItem *Item,
                                                               qint32 HelpContext, qint32 Geometry,
                                                               IMRLanguageManager *LanguageManager) {

@@ -1,18 +1,21 @@
-// The legends' view of the application object (ILegendHost): each member hands on to the application's own.
+// The legends' and the layer dialogs' view of the application object (ILegendHost, ILayerDialogsHost): one object,
+// each member handing on to the application's own. The members both interfaces hold are implemented once.
 #include "app/uMirel32.h"
 
 #include "datatree/uDataTree.h"
+#include "foundation/uMessagesList.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 
 namespace {
 
-class TMirel32LegendHost_ : public ILegendHost {
+class TMirel32LegendHost_ : public ILegendHost, public ILayerDialogsHost {
 public:
     explicit TMirel32LegendHost_(TMirel32_ *Application)
         : App(Application)
     {
     }
 
-    TMirel32_ *Application() override { return App; }
+    ILayerDialogsHost *Application() override { return this; }
     IProjectHost *ProjectHost() override { return App; }
     QObject *ApplicationObject() override { return App; }
 
@@ -98,6 +101,24 @@ public:
     }
     bool IsSHPForEditEntry(const ComPtr<IUnknown> &Entry) override { return TDataTree_::IsSHPForEditEntry(Entry); }
 
+    // ---- what only the layer dialogs ask
+    TActions_ *Actions() override { return App->Actions(); }
+    TImageList_ *ImageList() override { return App->ImageList(); }
+    TMessageList_ *MessageList() override { return App->MessageList.get(); }
+    bool EditColorTransfer(qint32 Index) override { return App->EditColorTransfer(Index); }
+    bool EditSymbolTransfer(qint32 Index, qint32 Mode) override { return App->EditSymbolTransfer(Index, Mode); }
+    void PreviewColorTransfer(qint32 ColorTransferIndex) override { App->PreviewColorTransfer(ColorTransferIndex); }
+    bool SelectColorByDialog(qint32 ColorTransferIndex, qint32 Color, qint32 &Chosen) override
+    {
+        return App->SelectColorByDialog(ColorTransferIndex, Color, Chosen);
+    }
+    void ShowSymbolPreview(QWidget *Owner, qint32 Geometry, qint32 LibIndex, qint32 Symbol, TColor Color) override
+    {
+        App->ShowSymbolPreview(Owner, Geometry, LibIndex, Symbol, Color);
+    }
+    void CloseSymbolPreview() override { App->CloseSymbolPreview(); }
+    bool IsSymbolPreviewVisible() override { return App->IsSymbolPreviewVisible(); }
+
 private:
     TMirel32_ *App;
 };
@@ -109,4 +130,10 @@ ILegendHost *TMirel32_::LegendHost()
     if (!FLegendHost)
         FLegendHost = std::make_unique<TMirel32LegendHost_>(this);
     return FLegendHost.get();
+}
+
+ILayerDialogsHost *TMirel32_::LayerDialogsHost()
+{
+    // FLegendHost is only ever made above, so it is the one object serving both interfaces.
+    return static_cast<TMirel32LegendHost_ *>(LegendHost());
 }

@@ -96,31 +96,34 @@ void TMirel32_::CreateTransfers()
     try {
         RegisterOutsideDrawServers();
         RegisterColorTransferEditors();
-        TLayerPageServices::NewColorTransferByDialog = [](QWidget *Owner, TMirel32_ *Application) {
-            return qint32(::NewColorTransferByDialog(Owner, Application ? Application->ColorTransferApplication()
-                                                                        : nullptr));
+        // The pages hand over the application as they see it (ILayerDialogsHost); the dialogs need this object's
+        // own views, so the services keep a guarded pointer to it (as without a host: no view after it is gone).
+        const QPointer<TMirel32_> application(this);
+        TLayerPageServices::NewColorTransferByDialog = [application](QWidget *Owner, ILayerDialogsHost *Host) {
+            return qint32(::NewColorTransferByDialog(
+                Owner, Host && application ? application->ColorTransferApplication() : nullptr));
         };
-        TLayerPageServices::RunColorTransferWizard = [](QWidget *Owner, TMirel32_ *Application,
-                                                        TMapLegendItem_ *Layer, bool &Expression, QString &Text,
-                                                        bool &Edit) {
-            if (!Application)
+        TLayerPageServices::RunColorTransferWizard = [application](QWidget *Owner, ILayerDialogsHost *Host,
+                                                                   TMapLegendItem_ *Layer, bool &Expression,
+                                                                   QString &Text, bool &Edit) {
+            if (!Host || !application)
                 return qint32(-1);
             bool isExpression = Expression;
-            const int index = ::RunColorTransferWizard(Owner, Application->ColorTransferApplication(), Layer, Edit,
+            const int index = ::RunColorTransferWizard(Owner, application->ColorTransferApplication(), Layer, Edit,
                                                        Text, Expression, isExpression);
             if (index >= 0)
                 Expression = isExpression;
             return qint32(index);
         };
-        TLayerPageServices::RunSymbolTransferWizard = [](QWidget *Owner, TMirel32_ *Application,
-                                                         TMapLegendItem_ *Layer, bool &Expression, QString &Text,
-                                                         bool &Edit) {
-            if (!Application)
+        TLayerPageServices::RunSymbolTransferWizard = [application](QWidget *Owner, ILayerDialogsHost *Host,
+                                                                    TMapLegendItem_ *Layer, bool &Expression,
+                                                                    QString &Text, bool &Edit) {
+            if (!Host || !application)
                 return qint32(-1);
             bool isExpression = Expression;
             const int index =
-                ::RunSymbolTransferWizard(Owner, Application->TransfersApplication(),
-                                          Application->ColorTransferApplication(), Layer, Edit, Text, Expression,
+                ::RunSymbolTransferWizard(Owner, application->TransfersApplication(),
+                                          application->ColorTransferApplication(), Layer, Edit, Text, Expression,
                                           isExpression);
             if (index >= 0)
                 Expression = isExpression;

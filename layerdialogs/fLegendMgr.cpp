@@ -2,7 +2,6 @@
 // mode, renaming, the commands on the selected layers and the carry-over of the row order to the legend.
 #include "layerdialogs/fLegendMgr.h"
 
-#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uActions.h"
 #include "foundation/uFormPlacement.h"
@@ -10,16 +9,17 @@
 #include "foundation/uImages.h"
 #include "layerdialogs/fMLItemsMinMaxScale.h"
 #include "layerdialogs/fMLItemsRasterEdges.h"
-#include "legend/uLayerDialogs.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPForm.h"
 #include "layerdialogs/uMLIPTools.h"
+#include "legend/uLayerDialogs.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uPreviewWindow.h"
-#include "project/uMRProject.h"
 #include "outside/uMirOcxIntf.h"
 #include "platform/uModalRunner.h"
 #include "platform/uRegistry.h"
+#include "project/uMRProject.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -466,7 +466,7 @@ void TLegendMgrF::CreateControls()
 // ---------------------------------------------------------------------------------------------------------------
 // Helpers
 
-TMirel32_ *TLegendMgrF::App() const
+ILayerDialogsHost *TLegendMgrF::App() const
 {
     return Legend ? Legend->GetApplication() : nullptr;
 }
@@ -483,13 +483,13 @@ QString TLegendMgrF::FormText(const QString &Key, int Form) const
 
 void TLegendMgrF::Log(const QString &Line) const
 {
-    if (TMirel32_ *app = App())
+    if (ILayerDialogsHost *app = App())
         app->WriteLog(64, 0, LegendMgrLogPrefix + Line, LegendMgrLogSource, 0, 0);
 }
 
 void TLegendMgrF::MarkModified()
 {
-    if (TMirel32_ *app = App())
+    if (ILayerDialogsHost *app = App())
         app->MarkProjectModified();
 }
 
@@ -544,7 +544,7 @@ QIcon TLegendMgrF::ImageIcon(int Image) const
 {
     if (!FIconsLoaded) {
         FIconsLoaded = true;
-        TMirel32_ *app = App();
+        ILayerDialogsHost *app = App();
         if (TImageList_ *images = app ? app->ImageList() : nullptr) {
             for (int i = 1; i <= 23; ++i) {
                 QIcon icon;
@@ -558,7 +558,7 @@ QIcon TLegendMgrF::ImageIcon(int Image) const
 
 void TLegendMgrF::ApplyImages()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     TImageList_ *images = app ? app->ImageList() : nullptr;
     if (!images)
         return;
@@ -582,7 +582,7 @@ void TLegendMgrF::ApplyImages()
 
 void TLegendMgrF::LocalizeCaptions()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     ApplyImages();
     // The move commands look and answer like the legend's own move commands when the project has them.
     if (TActions_ *actions = app ? app->Actions() : nullptr) {
@@ -1150,7 +1150,7 @@ void TLegendMgrF::ConnectCommands()
             Legend->MapWindow->Refresh();
     });
     const auto definition = [this](void (TMapLegend_::*Apply)(const QList<TMapLegendItem_ *> &)) {
-        TMirel32_ *app = App();
+        ILayerDialogsHost *app = App();
         TMRProject_ *project = app ? app->GetProject() : nullptr;
         if (!Legend || !project || !project->ProjectDef)
             return;
@@ -1318,7 +1318,7 @@ bool LegendManagerByDialog(QWidget *Owner, TMapLegend_ *Legend)
     auto form = std::make_unique<TLegendMgrF>(Owner, Legend);
     form->Log(QStringLiteral("create dialog"));
     form->acZoomToSelected->setVisible(true);
-    TMirel32_ *app = form->App();
+    ILayerDialogsHost *app = form->App();
     if (app)
         app->PushCursor(-11);
     try {

@@ -21,7 +21,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TMapLegend_;
 class TMapLegendItem_;
-class TMirel32_;
+class ILayerDialogsHost;
 
 // The kind of a layer's row: its type key, image and the code of the several-layers dialog.
 struct TLegendMgrRowKind {
@@ -118,7 +118,7 @@ public:
     void ApplyImages();
     QIcon ImageIcon(int Image) const;
 
-    TMirel32_ *App() const;
+    ILayerDialogsHost *App() const;
     QString Text(const QString &Key) const;
     QString FormText(const QString &Key, int Form) const;
     void Log(const QString &Text) const;

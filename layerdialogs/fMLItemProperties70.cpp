@@ -3,18 +3,18 @@
 #include "layerdialogs/fMLItemProperties70.h"
 #include "layerdialogs/fLegendMgr.h"
 
-#include "app/uMirel32.h"
 #include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
+#include "foundation/uLogLevels.h"
 #include "layerdialogs/fMLItemsProperties.h"
-#include "legend/uLayerDialogs.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
+#include "legend/uLayerDialogs.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "outside/uMRCoClasses.h"
 #include "platform/uModalRunner.h"
-#include "app/uLogFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,7 +170,7 @@ void TMLItemProperties70F::FormDestroy()
 // ---------------------------------------------------------------------------------------------------------------
 // Helpers
 
-TMirel32_ *TMLItemProperties70F::App() const
+ILayerDialogsHost *TMLItemProperties70F::App() const
 {
     return MLItem ? MLItem->GetApplication() : nullptr;
 }
@@ -204,7 +204,7 @@ QTreeWidgetItem *TMLItemProperties70F::AddNode(QTreeWidgetItem *Parent, const QS
     node->setText(0, Text(Key));
     const qint32 image = ImageIndex(Image);
     node->setData(0, Qt::UserRole + 1, image);
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     TImageList_ *images = app ? app->ImageList() : nullptr;
     if (images && image >= 0)
         node->setIcon(0, images->SmallImages.Icon(image));
@@ -259,7 +259,7 @@ bool EditMLItemPropertiesByDialog(QWidget *Owner, TMapLegendItem_ *MLItem, bool 
     Refresh = false;
     if (!MLItem || !MLItem->MainEntry)
         return false;
-    TMirel32_ *app = MLItem->GetApplication();
+    ILayerDialogsHost *app = MLItem->GetApplication();
     std::unique_ptr<TMLItemProperties70F> form;
     bool cursorPushed = false;
     try {
@@ -547,7 +547,7 @@ void TMLItemProperties70F::showEvent(QShowEvent *Event)
 
 void TMLItemProperties70F::FormClose()
 {
-    if (TMirel32_ *app = App())
+    if (ILayerDialogsHost *app = App())
         app->CloseSymbolPreview();
 }
 

@@ -38,7 +38,7 @@ class TFocusLabel;
 struct TAreaLookNames;
 class TImageList;
 class TMapLegendItem_;
-class TMirel32_;
+class ILayerDialogsHost;
 class TSymbolTransferDraw;
 class TSymbolTransfersItem;
 class TColorTransferItem;
@@ -594,7 +594,7 @@ public:
     bool RefuseUnknownExpression(QLineEdit *Edit, QWidget *Page, QStackedWidget *Notebook, int NotebookPage);
 
     // ---- helpers
-    TMirel32_ *App() const override;
+    ILayerDialogsHost *App() const override;
     TMapLegendItem_ *FamilyLayer() const override { return MLItem; }
     ComPtr<IViewEntry> Entry() const;
     qint32 EntryKind() const;

@@ -3,9 +3,10 @@
 // links, a colour page and a symbol page; the three are laid out alike and handled by the same routines.
 #include "layerdialogs/fMLItemProperties70.h"
 
-#include "app/uMirel32.h"
+#include "colour/uColorTransfers.h"
 #include "foundation/FocusLabel.h"
 #include "foundation/uImages.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -291,9 +292,9 @@ void TMLItemProperties70F::SetAreaCaptions()
 
 void TMLItemProperties70F::BuildAreaPages()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
-    TMRProjectSettings_ *settings = app && app->Project ? app->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
     const qint32 defaultColor = settings ? settings->AreasColor() : 0;
     const qint32 defaultSymbol = settings ? settings->AreasSymbol() : 0;
 
@@ -326,11 +327,11 @@ void TMLItemProperties70F::BuildAreaPages()
         {
             const QSignalBlocker b1(L.ColorTrfs), b2(L.SymbolTrfs);
             const qint32 c = colorTransfer.IsInterface() && colorTransfer.AsUnknown()
-                                 ? app->ColorTransfers->IndexOfTransfer(colorTransfer.AsUnknown())
+                                 ? app->ColorTransfers()->IndexOfTransfer(colorTransfer.AsUnknown())
                                  : -1;
             L.ColorTrfs->setCurrentIndex(c >= 0 ? c : cbColTrfs->currentIndex());
             const qint32 s = symbolTransfer.IsInterface() && symbolTransfer.AsUnknown()
-                                 ? app->SymbolTransfers->IndexOfTransfer(symbolTransfer.AsUnknown())
+                                 ? app->SymbolTransfers()->IndexOfTransfer(symbolTransfer.AsUnknown())
                                  : -1;
             L.SymbolTrfs->setCurrentIndex(s >= 0 ? s : cbSymTrfs->currentIndex());
         }

@@ -2,9 +2,9 @@
 // and atlas nodes.
 #include "layerdialogs/fMLItemProperties70.h"
 
-#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uImageList.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -124,7 +124,7 @@ void TMLItemProperties70F::ApplyOptionsPage()
     MLItem->SetDescription(eDescr->text());
     const bool visible = cbVisible->isChecked();
     if (visible != MLItem->Visible()) {
-        TMirel32_ *app = App();
+        ILayerDialogsHost *app = App();
         if (app && app->Kernel())
             OleCheck(app->Kernel()->notify(KERNEL_EVENT_LAYER_SHOWN, ComPtr<IUnknown>(entry),
                                            OleVariant::FromUnknown(MLItem->DataEntry), OleVariant(qint32(visible ? 1 : 0)),
@@ -306,12 +306,12 @@ void TMLItemProperties70F::CreateGridPage()
 
 void TMLItemProperties70F::BuildGridPage()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     {
         const QSignalBlocker block(cbGridST);
         cbGridST->clear();
-        TSymbolTransfersList *list = app ? app->SymbolTransfers.get() : nullptr;
+        TSymbolTransfersList *list = app ? app->SymbolTransfers() : nullptr;
         for (int i = 0; list && i < list->Count(); ++i) {
             TSymbolTransfersItem *item = list->GetItem(i);
             if (item->Standard)
@@ -358,7 +358,7 @@ void TMLItemProperties70F::FillGridSymbols()
 bool TMLItemProperties70F::ValidateGridPage()
 {
     if (rbGrid2->isChecked()) {
-        TMirel32_ *app = App();
+        ILayerDialogsHost *app = App();
         IDataConvertMR *converter = app ? app->DataConverter() : nullptr;
         double value = 0;
         const QString text = eGridV->text();
@@ -393,7 +393,7 @@ void TMLItemProperties70F::ApplyGridPage()
     } else {
         PutInt(entry, "Mode2", 1);
         double value = 0;
-        TMirel32_ *app = App();
+        ILayerDialogsHost *app = App();
         if (app && app->DataConverter())
             app->DataConverter()->TextToDouble(eGridV->text(), value);
         Put(entry, "Value2", OleVariant(double(value)));
@@ -519,8 +519,8 @@ void TMLItemProperties70F::BuildKDGPage()
     const ComPtr<IViewEntry> entry = Entry();
     AddNode(nullptr, QStringLiteral("caMLIKDG"), QStringLiteral("_kdg"), tsKDG);
     SetPageIcon(imKDG, QStringLiteral("_kdg"));
-    TMirel32_ *app = App();
-    TKDGList_ *list = app && app->Project ? app->Project->KDGList() : nullptr;
+    ILayerDialogsHost *app = App();
+    TKDGList_ *list = app && app->GetProject() ? app->GetProject()->KDGList() : nullptr;
     {
         const QSignalBlocker block(cbKDGList);
         cbKDGList->clear();
@@ -548,8 +548,8 @@ void TMLItemProperties70F::BuildKDGPage()
 void TMLItemProperties70F::cbKDGListDrawItem(QPainter &Canvas, int Index, const QRect &Rect, bool Selected)
 {
     Canvas.fillRect(Rect, QApplication::palette().color(Selected ? QPalette::Highlight : QPalette::Base));
-    TMirel32_ *app = App();
-    TKDGList_ *list = app && app->Project ? app->Project->KDGList() : nullptr;
+    ILayerDialogsHost *app = App();
+    TKDGList_ *list = app && app->GetProject() ? app->GetProject()->KDGList() : nullptr;
     const int position = Index >= 0 ? cbKDGList->itemData(Index).toInt() : -1;
     TKDGItem_ *item = list && position >= 0 && position < list->Count() ? list->GetItem(position) : nullptr;
     if (!item || !item->Definition)
@@ -565,8 +565,8 @@ void TMLItemProperties70F::ApplyKDGPage()
 {
     const ComPtr<IViewEntry> entry = Entry();
     MLItem->ClearKDGDefinition();
-    TMirel32_ *app = App();
-    TKDGList_ *list = app && app->Project ? app->Project->KDGList() : nullptr;
+    ILayerDialogsHost *app = App();
+    TKDGList_ *list = app && app->GetProject() ? app->GetProject()->KDGList() : nullptr;
     const int position = cbKDGList->currentIndex() >= 0 ? cbKDGList->currentData().toInt() : -1;
     TKDGItem_ *item = list && position >= 0 && position < list->Count() ? list->GetItem(position) : nullptr;
     if (cbKDGVisble->isChecked() && item && item->Definition) {

@@ -2,9 +2,9 @@
 // dialog of several layers), the filling of the combos and the column combos.
 #include "layerdialogs/fMLItemProperties70.h"
 
-#include "app/uMirel32.h"
 #include "foundation/uDrawText.h"
 #include "foundation/uMessagesList.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uLayerPageServices.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "legend/uMapLegend.h"
@@ -120,14 +120,14 @@ void TMLItemProperties70F::CreateMembers()
 
 void TMLItemProperties70F::FillCombos()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const qint32 kind = EntryKind();
     if (kind == VIEWKIND_VECTOR || kind == VIEWKIND_TEXT) {
         FillColorTransferCombos();
         FillSymbolTransferCombos();
         FillStyleTransferCombos();
     }
-    TSymbolTransfersItem *standard = app ? app->SymbolTransfers->GetItem(app->StdSymbolTransferIndex) : nullptr;
+    TSymbolTransfersItem *standard = app ? app->SymbolTransfers()->GetItem(app->StdSymbolTransferIndex()) : nullptr;
     const qint32 subtype = kind == VIEWKIND_VECTOR ? GeometrySubtype() : 0;
     if (subtype == 2 || subtype == 5) {
         SetSymbolComboDraw(cbSymValLin1, standard ? standard->PointsDraw.get() : nullptr);

@@ -3,7 +3,8 @@
 // only while the first is on, the third only while the second is on.
 #include "layerdialogs/fMLItemProperties70.h"
 
-#include "app/uMirel32.h"
+#include "colour/uColorTransfers.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -230,7 +231,7 @@ void TMLItemProperties70F::SetDescriptionCaptions()
 
 void TMLItemProperties70F::BuildDescriptionPages()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     // The third entry is made here when the layer has none yet (it stays when the dialog is cancelled).
     DescrEntries[0] = MLItem->DescriptionEntry;
     DescrEntries[1] = MLItem->Description2Entry;
@@ -296,7 +297,7 @@ void TMLItemProperties70F::BuildDescriptionPages()
         const QSignalBlocker b1(cbDesrAlign), b2(cbDStyleTrfs);
         cbDesrAlign->setCurrentIndex(AlignmentPosition(cbDesrAlign, GetInt(e1, "Mode6", -1)));
         const OleVariant transfer = Get(e1, "Transfer2");
-        const int at = app && transfer.IsInterface() ? app->StyleTransfers->IndexOfTransfer(transfer.AsUnknown()) : -1;
+        const int at = app && transfer.IsInterface() ? app->StyleTransfers()->IndexOfTransfer(transfer.AsUnknown()) : -1;
         cbDStyleTrfs->setCurrentIndex(at >= 0 ? at : (cbDStyleTrfs->count() > 0 ? 0 : -1));
     }
     cbDTransp->setChecked(GetBool(e1, "Transparent"));
@@ -326,7 +327,7 @@ void TMLItemProperties70F::BuildDescriptionPages()
         const OleVariant transfer = Get(e1, "Transfer1");
         const QSignalBlocker block(cbDescrColTrfs);
         cbDescrColTrfs->setCurrentIndex(app && transfer.IsInterface()
-                                            ? app->ColorTransfers->IndexOfTransfer(transfer.AsUnknown())
+                                            ? app->ColorTransfers()->IndexOfTransfer(transfer.AsUnknown())
                                             : -1);
     }
     const OleVariant colorValue = Get(e1, "Value1");

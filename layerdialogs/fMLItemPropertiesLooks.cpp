@@ -2,9 +2,9 @@
 // line layers (free ends, vertices and direction marks).
 #include "layerdialogs/fMLItemProperties70.h"
 
-#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uConvertTools.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -201,7 +201,7 @@ void TMLItemProperties70F::SetLineCaptions()
 
 void TMLItemProperties70F::BuildSelectPage()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     AddNode(nullptr, QStringLiteral("caMLISelect"), QStringLiteral("_cursor"), tsSelect);
     SetPageIcon(imSelect, QStringLiteral("_cursor"));
 
@@ -209,7 +209,7 @@ void TMLItemProperties70F::BuildSelectPage()
     const qint32 subtype = GeometrySubtype();
     // Texts have colours only: the symbol choices are off and their colours default to the text selection colours.
     const bool texts = EntryKind() == VIEWKIND_TEXT;
-    TMRProjectSettings_ *settings = app && app->Project ? app->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
     qint32 defaultColor = 0, defaultSymbol = 0, defaultColorEx = 0;
     if (settings) {
         if (texts) {
@@ -229,7 +229,7 @@ void TMLItemProperties70F::BuildSelectPage()
             defaultColorEx = settings->SelectAreasColorEx();
         }
     }
-    TSymbolTransfersItem *standard = app ? app->SymbolTransfers->GetItem(app->StdSymbolTransferIndex) : nullptr;
+    TSymbolTransfersItem *standard = app ? app->SymbolTransfers()->GetItem(app->StdSymbolTransferIndex()) : nullptr;
     TSymbolTransferDraw *draw = GeometryDraw(standard);
     SetSymbolComboDraw(cbSelSym, draw, true);
     SetSymbolComboDraw(cbUnSelSym, draw, true);
@@ -282,7 +282,7 @@ void TMLItemProperties70F::BuildSelectPage()
 
 void TMLItemProperties70F::ApplySelectPage()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     const ComPtr<IViewEntry> selected = MLItem->SelectEntry;
     const ComPtr<IViewEntry> unselected = MLItem->UnSelectEntry;
@@ -298,9 +298,9 @@ void TMLItemProperties70F::ApplySelectPage()
     qint32 supplement = type == 7 ? spType7 : 0;
 
     const OleVariant stdSymbols =
-        app && app->StdSymbolTransfer ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdSymbolTransfer)) : OleVariant();
+        app && app->StdSymbolTransfer() ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdSymbolTransfer())) : OleVariant();
     const OleVariant stdColors =
-        app && app->StdColorTransfer ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdColorTransfer)) : OleVariant();
+        app && app->StdColorTransfer() ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdColorTransfer())) : OleVariant();
     const auto symbol = [&](const ComPtr<IViewEntry> &Look, QCheckBox *Own, QComboBox *Combo, qint32 Bit,
                             const OleVariant &Stored) {
         if (!Look)
@@ -343,14 +343,14 @@ void TMLItemProperties70F::ApplySelectPage()
 
 void TMLItemProperties70F::cbSelSymClick()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (app && app->IsSymbolPreviewVisible())
         PreviewComboSymbol(cbSelSym);
 }
 
 void TMLItemProperties70F::cbUnSelSymClick()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (app && app->IsSymbolPreviewVisible())
         PreviewComboSymbol(cbUnSelSym);
 }
@@ -366,8 +366,8 @@ bool TMLItemProperties70F::NativeAngleAllowed() const
 
 qint32 TMLItemProperties70F::AngleUnit() const
 {
-    TMirel32_ *app = App();
-    return app && app->Options ? app->Options->Common()->AngleUnit() : 0;
+    ILayerDialogsHost *app = App();
+    return app ? app->AngleUnit() : 0;
 }
 
 void TMLItemProperties70F::BuildPointPage()
@@ -387,7 +387,7 @@ void TMLItemProperties70F::BuildPointPage()
         if (value.IsNumeric() && std::isfinite(value.AsDouble())) {
             const qint32 unit = AngleUnit();
             const double shown = value.AsDouble() * (unit == 0 ? RadToDeg : unit == 2 ? RadToGrad : 1.0);
-            TMirel32_ *app = App();
+            ILayerDialogsHost *app = App();
             QString text;
             IDataConvertMR *converter = app ? app->DataConverter() : nullptr;
             if (converter && converter->NumberToText(shown, 3, text) == DC_OK)
@@ -419,7 +419,7 @@ void TMLItemProperties70F::ShowAngleMode()
 
 bool TMLItemProperties70F::ValidatePointPage()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (rbPAngle1->isChecked()) {
         IDataConvertMR *converter = app ? app->DataConverter() : nullptr;
         double angle = 0;
@@ -437,7 +437,7 @@ bool TMLItemProperties70F::ValidatePointPage()
 
 void TMLItemProperties70F::ApplyPointPage()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     if (rbPAngle1->isChecked()) {
         IDataConvertMR *converter = app ? app->DataConverter() : nullptr;
@@ -497,13 +497,13 @@ void TMLItemProperties70F::BuildLinePage()
 
 void TMLItemProperties70F::ApplyLinePage()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     PutInt(entry, "Mode3", 0);
     Put(entry, "Transfer3",
-        app && app->StdColorTransfer ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdColorTransfer)) : OleVariant());
+        app && app->StdColorTransfer() ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdColorTransfer())) : OleVariant());
     Put(entry, "Transfer4",
-        app && app->StdSymbolTransfer ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdSymbolTransfer))
+        app && app->StdSymbolTransfer() ? OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdSymbolTransfer()))
                                       : OleVariant());
     // Each look adds its bit to the flags as the entry holds them; a look switched off keeps its colour and symbol.
     const auto addFlag = [&entry](qint32 Bit) { PutInt(entry, "Mode3", GetInt(entry, "Mode3") | Bit); };

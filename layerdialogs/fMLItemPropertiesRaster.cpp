@@ -3,12 +3,11 @@
 // halo, and the live preview that shows tint, gamma and transparency on a down-sampled copy of the raster.
 #include "layerdialogs/fMLItemProperties70.h"
 
-#include "app/uMirel32.h"
 #include "foundation/uDrawText.h"
 #include "foundation/uImageList.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
-#include "outsidedraw/uRasterTint.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fAbortNM.h"
 #include "mapwindows/uMapWindow.h"
@@ -17,6 +16,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRRasterIntf.h"
+#include "outsidedraw/uRasterTint.h"
 #include "platform/uModalRunner.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -251,7 +251,7 @@ void TMLItemProperties70F::CreateRasterPages()
 
 void TMLItemProperties70F::SetRasterCaptions()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IMRLanguageManager> lm = app ? app->LanguageManager() : ComPtr<IMRLanguageManager>();
     const auto formText = [&](const char *Key, qint32 Form) {
         return lm ? lm->getFormText(QLatin1String(Key), Form) : QLatin1String(Key);
@@ -356,8 +356,8 @@ QString TMLItemProperties70F::RasterFileName() const
 
 void TMLItemProperties70F::FillRasterDescrTransfers()
 {
-    TMirel32_ *app = App();
-    TSymbolTransfersList *list = app ? app->StyleTransfers.get() : nullptr;
+    ILayerDialogsHost *app = App();
+    TSymbolTransfersList *list = app ? app->StyleTransfers() : nullptr;
     const QSignalBlocker block(cbRasterDTr);
     cbRasterDTr->clear();
     for (int i = 0; list && i < list->Count(); ++i)
@@ -367,7 +367,7 @@ void TMLItemProperties70F::FillRasterDescrTransfers()
 
 void TMLItemProperties70F::BuildRasterPages()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     cbLocatable->setEnabled(false);
     RasterLoading = true;
@@ -398,12 +398,12 @@ void TMLItemProperties70F::BuildRasterPages()
         RasterObject = nullptr;
     }
     const bool binary = BinaryRaster();
-    TMRProjectSettings_ *settings = app && app->Project ? app->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
     if (settings)
         btColorR->SetColor(TColor(settings->RasterBinColor()));
 
     // Colours.
-    TMirel32_ *application = app;
+    ILayerDialogsHost *application = app;
     const ComPtr<IMRLanguageManager> lm = application ? application->LanguageManager() : ComPtr<IMRLanguageManager>();
     const QString image = binary ? QStringLiteral("_raster_bin") : QStringLiteral("_raster_color");
     QTreeWidgetItem *root = AddNode(nullptr, QString(), image, tsRaster);
@@ -471,7 +471,7 @@ void TMLItemProperties70F::BuildRasterPages()
     AddNode(description, QStringLiteral("caMLIPDisplayTextStyle"), QStringLiteral("_text"), tsRasterDS);
     {
         const OleVariant transfer = Get(entry, "Transfer2");
-        const int at = app && transfer.IsInterface() ? app->StyleTransfers->IndexOfTransfer(transfer.AsUnknown()) : -1;
+        const int at = app && transfer.IsInterface() ? app->StyleTransfers()->IndexOfTransfer(transfer.AsUnknown()) : -1;
         const QSignalBlocker block(cbRasterDTr);
         cbRasterDTr->setCurrentIndex(at >= 0 ? at : (cbRasterDTr->count() > 0 ? 0 : -1));
     }
@@ -557,11 +557,11 @@ void TMLItemProperties70F::ShowRasterColorMode()
 
 void TMLItemProperties70F::btColorRClick()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (!app)
         return;
     qint32 chosen = 0;
-    if (!app->SelectColorByDialog(app->StdColorTransferIndex, qint32(btColorR->Color()), chosen))
+    if (!app->SelectColorByDialog(app->StdColorTransferIndex(), qint32(btColorR->Color()), chosen))
         return;
     btColorR->SetColor(TColor(chosen));
     tbRasGamma->setValue(GammaOnePosition);
@@ -596,7 +596,7 @@ void TMLItemProperties70F::btRasG1Click()
 
 void TMLItemProperties70F::cbRasESClick()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (app && app->IsSymbolPreviewVisible())
         PreviewComboSymbol(cbRasES);
 }
@@ -630,7 +630,7 @@ void TMLItemProperties70F::btRasterDCClick()
 
 void TMLItemProperties70F::ApplyRasterPages()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     const bool binary = BinaryRaster();
 
@@ -736,7 +736,7 @@ bool TMLItemProperties70F::GetRasterReader()
 
 void TMLItemProperties70F::RecolorPreview()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (app)
         app->PushCursor(CursorHourGlassOfRaster);
     TRecolorSettings s;

@@ -3,8 +3,8 @@
 // description and raster description pages share.
 #include "layerdialogs/fMLItemProperties70.h"
 
-#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -88,7 +88,7 @@ bool TMLItemProperties70F::OwnBlockTextTable() const
 
 void TMLItemProperties70F::BuildTextPages()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     FillColumnCombos();
 
@@ -103,7 +103,7 @@ void TMLItemProperties70F::BuildTextPages()
     SetPageIcon(imTextStyle, QStringLiteral("_text"));
     {
         const OleVariant transfer = Get(entry, "Transfer2");
-        const int at = app && transfer.IsInterface() ? app->StyleTransfers->IndexOfTransfer(transfer.AsUnknown()) : -1;
+        const int at = app && transfer.IsInterface() ? app->StyleTransfers()->IndexOfTransfer(transfer.AsUnknown()) : -1;
         const QSignalBlocker block(cbStyleTrfs);
         cbStyleTrfs->setCurrentIndex(at >= 0 ? at : (cbStyleTrfs->count() > 0 ? 0 : -1));
     }

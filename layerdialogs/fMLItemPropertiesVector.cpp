@@ -1,8 +1,9 @@
 // The colour and symbol pages of vector layers, and the build, check and apply steps of all vector pages.
 #include "layerdialogs/fMLItemProperties70.h"
 
-#include "app/uMirel32.h"
+#include "colour/uColorTransfers.h"
 #include "datatree/uDataTree.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -140,7 +141,7 @@ TSymbolTransferDraw *TMLItemProperties70F::GeometryDraw(const TSymbolTransfersIt
 
 void TMLItemProperties70F::BuildVectorPages()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     const qint32 subtype = GeometrySubtype();
     FillColumnCombos();
@@ -166,7 +167,7 @@ void TMLItemProperties70F::BuildVectorPages()
         const OleVariant symbolTransfer = Get(entry, "Transfer2");
         const QSignalBlocker block(cbSymTrfs);
         cbSymTrfs->setCurrentIndex(symbolTransfer.IsInterface()
-                                       ? app->SymbolTransfers->IndexOfTransfer(symbolTransfer.AsUnknown())
+                                       ? app->SymbolTransfers()->IndexOfTransfer(symbolTransfer.AsUnknown())
                                        : -1);
     }
     FillSymbolValues();
@@ -224,13 +225,13 @@ void TMLItemProperties70F::BuildVectorPages()
 
 void TMLItemProperties70F::LoadColorPage()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const ComPtr<IViewEntry> entry = Entry();
     {
         const OleVariant colorTransfer = Get(entry, "Transfer1");
         const QSignalBlocker block(cbColTrfs);
         cbColTrfs->setCurrentIndex(colorTransfer.IsInterface()
-                                       ? app->ColorTransfers->IndexOfTransfer(colorTransfer.AsUnknown())
+                                       ? app->ColorTransfers()->IndexOfTransfer(colorTransfer.AsUnknown())
                                        : -1);
     }
     ClearRadios({rbCol1, rbCol2, rbCol3, rbCol4});
@@ -242,7 +243,7 @@ void TMLItemProperties70F::LoadColorPage()
         btColVal->SetColor(TColor(IntValue(colorValue)));
         break;
     case smColumn:
-        if (cbColTrfs->currentIndex() == app->StdColorTransferIndex && cbColTrfs->currentIndex() >= 0
+        if (cbColTrfs->currentIndex() == app->StdColorTransferIndex() && cbColTrfs->currentIndex() >= 0
             && colorValue.IsString()
             && QString::compare(colorValue.AsString(), QStringLiteral("_COLOR"), Qt::CaseInsensitive) == 0) {
             rbCol3->setChecked(true);
@@ -276,11 +277,11 @@ void TMLItemProperties70F::LoadColorPage()
 
 void TMLItemProperties70F::ShowColorMode()
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (rbCol3->isChecked()) {
         nbCol->setCurrentIndex(2);
-        if (app && app->StdColorTransferIndex >= 0 && app->StdColorTransferIndex < cbColTrfs->count())
-            cbColTrfs->setCurrentIndex(app->StdColorTransferIndex);
+        if (app && app->StdColorTransferIndex() >= 0 && app->StdColorTransferIndex() < cbColTrfs->count())
+            cbColTrfs->setCurrentIndex(app->StdColorTransferIndex());
         cbColTrfs->setEnabled(false);
     } else {
         nbCol->setCurrentIndex(rbCol2->isChecked() ? 1 : rbCol4->isChecked() ? 3 : 0);
@@ -368,8 +369,8 @@ bool TMLItemProperties70F::ValidateVectorPages()
 bool TMLItemProperties70F::RefuseUnknownExpression(QLineEdit *Edit, QWidget *Page, QStackedWidget *Notebook,
                                                    int NotebookPage)
 {
-    TMirel32_ *app = App();
-    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
+    ILayerDialogsHost *app = App();
+    TExpressionList_ *expressions = app && app->GetProject() ? app->GetProject()->Expressions1() : nullptr;
     const QString text = Edit->text();
     if (!IsExpressionRef(text) || (expressions && expressions->IndexOfName(StripExpressionRef(text)) >= 0))
         return false;

@@ -1,8 +1,8 @@
 // The visibility and scale range of several layers of mixed kinds.
 #include "layerdialogs/fMLItemsMinMaxScale.h"
 
-#include "app/uMirel32.h"
 #include "foundation/uHTMLHelpHook.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -113,7 +113,7 @@ void TMLItemsMinMaxScaleF::ApplyValues()
         ApplyScaleRange(Controls(), layer, TakesLocatable(layer));
 }
 
-bool ItemsMinMaxScaleByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers)
+bool ItemsMinMaxScaleByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers)
 {
     TMLItemsMinMaxScaleF form(Owner);
     form.Layers = Layers;

@@ -18,7 +18,7 @@ public:
     explicit TMLItemsMinMaxScaleF(QWidget *Owner);
 
     QList<TMapLegendItem_ *> Layers;
-    TMirel32_ *Application = nullptr;
+    ILayerDialogsHost *Application = nullptr;
 
     QLabel *laLayer, *imCommon, *laScale, *imScale;
     QFrame *bLayer, *bScale;
@@ -26,7 +26,7 @@ public:
     QSpinBox *seMinScale, *seMaxScale;
     QPushButton *btOK, *btCancel, *btHelp;
 
-    TMirel32_ *App() const override { return Application; }
+    ILayerDialogsHost *App() const override { return Application; }
     qint32 GeometrySubtype() const override { return 0; }
     void ShowPage(QWidget *) override {}
 
@@ -42,4 +42,4 @@ private:
     TScaleControls Controls() const { return {cbVisible, cbLocatable, cbMinScale, seMinScale, cbMaxScale, seMaxScale}; }
 };
 
-bool ItemsMinMaxScaleByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers);
+bool ItemsMinMaxScaleByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers);

@@ -3,14 +3,14 @@
 // the layers' looks, Reset, Help and the captions.
 #include "layerdialogs/fMLItemsProperties.h"
 
-#include "app/uLogFile.h"
-#include "app/uMirel32.h"
 #include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
-#include "legend/uLayerDialogs.h"
+#include "foundation/uLogLevels.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
+#include "legend/uLayerDialogs.h"
 #include "legend/uMapLegend.h"
 #include "platform/uModalRunner.h"
 
@@ -262,7 +262,7 @@ namespace {
 
 enum class TItemsKind { Vector, Text, Grid, MapSheet, BinaryRaster, ColorRaster };
 
-bool RunItemsDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers, bool &Refresh,
+bool RunItemsDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers, bool &Refresh,
                     TItemsKind Kind, qint32 GeometryKind)
 {
     const bool showRefresh = Refresh;
@@ -363,55 +363,55 @@ bool RunItemsDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLege
 
 } // namespace
 
-bool VectorLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool VectorLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                     bool &Refresh, qint32 GeometryKind)
 {
     return RunItemsDialog(Owner, Application, Layers, Refresh, TItemsKind::Vector, GeometryKind);
 }
 
-bool PointLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool PointLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                    bool &Refresh)
 {
     return VectorLayersPropertiesByDialog(Owner, Application, Layers, Refresh, 1);
 }
 
-bool LineLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool LineLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                   bool &Refresh)
 {
     return VectorLayersPropertiesByDialog(Owner, Application, Layers, Refresh, 2);
 }
 
-bool AreaLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool AreaLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                   bool &Refresh)
 {
     return VectorLayersPropertiesByDialog(Owner, Application, Layers, Refresh, 3);
 }
 
-bool TextLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool TextLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                   bool &Refresh)
 {
     return RunItemsDialog(Owner, Application, Layers, Refresh, TItemsKind::Text, 0);
 }
 
-bool GridLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool GridLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                   bool &Refresh)
 {
     return RunItemsDialog(Owner, Application, Layers, Refresh, TItemsKind::Grid, 0);
 }
 
-bool MapSheetLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application,
+bool MapSheetLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application,
                                       const QList<TMapLegendItem_ *> &Layers, bool &Refresh)
 {
     return RunItemsDialog(Owner, Application, Layers, Refresh, TItemsKind::MapSheet, 0);
 }
 
-bool BinaryRasterLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application,
+bool BinaryRasterLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application,
                                           const QList<TMapLegendItem_ *> &Layers, bool &Refresh)
 {
     return RunItemsDialog(Owner, Application, Layers, Refresh, TItemsKind::BinaryRaster, 0);
 }
 
-bool ColorRasterLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application,
+bool ColorRasterLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application,
                                          const QList<TMapLegendItem_ *> &Layers, bool &Refresh)
 {
     return RunItemsDialog(Owner, Application, Layers, Refresh, TItemsKind::ColorRaster, 0);
@@ -824,7 +824,7 @@ void TMLPrp_Vector::SetPageIcons()
 
 void RegisterLayerItemsDialogs()
 {
-    TLayerDialogs::TMLPrp_Vector = [](int Kind, QWidget *Form, TMirel32_ *Application,
+    TLayerDialogs::TMLPrp_Vector = [](int Kind, QWidget *Form, ILayerDialogsHost *Application,
                                       const QList<TMapLegendItem_ *> &Layers, bool &Refresh) {
         switch (Kind) {
         case mlpPoints:

@@ -51,7 +51,7 @@ public:
     // ---- fields
     // The layers to edit, in the legend's order (owned by the caller).
     QList<TMapLegendItem_ *> Layers;
-    TMirel32_ *Application = nullptr;
+    ILayerDialogsHost *Application = nullptr;
     // 1 points, 2 lines, 3 areas (4, 5, 6 alike) in the vector dialogs; 0 otherwise.
     qint32 GeometryKind = 0;
     // The kind of a dialog that is not a vector dialog.
@@ -196,7 +196,7 @@ public:
     QToolButton *TBXItem9;
 
     // ---- TMLIPForm
-    TMirel32_ *App() const override { return Application; }
+    ILayerDialogsHost *App() const override { return Application; }
     qint32 GeometrySubtype() const override { return GeometryKind; }
     void ShowPage(QWidget *Page) override;
 
@@ -332,23 +332,23 @@ private:
 
 // The entries: true after OK (modal result 1) or Refresh (100); Refresh shows btRefresh on entry and is true on
 // return exactly after Refresh.
-bool VectorLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool VectorLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                     bool &Refresh, qint32 GeometryKind);
-bool PointLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool PointLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                    bool &Refresh);
-bool LineLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool LineLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                   bool &Refresh);
-bool AreaLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool AreaLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                   bool &Refresh);
-bool TextLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool TextLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                   bool &Refresh);
-bool GridLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers,
+bool GridLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers,
                                   bool &Refresh);
-bool MapSheetLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application,
+bool MapSheetLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application,
                                       const QList<TMapLegendItem_ *> &Layers, bool &Refresh);
-bool BinaryRasterLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application,
+bool BinaryRasterLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application,
                                           const QList<TMapLegendItem_ *> &Layers, bool &Refresh);
-bool ColorRasterLayersPropertiesByDialog(QWidget *Owner, TMirel32_ *Application,
+bool ColorRasterLayersPropertiesByDialog(QWidget *Owner, ILayerDialogsHost *Application,
                                          const QList<TMapLegendItem_ *> &Layers, bool &Refresh);
 
 // Makes the dialog the legend's entry for the properties of several layers (at program start).

@@ -2,9 +2,8 @@
 // three extra looks of lines, the edge and the area point of areas, and the looks of selected and unselected objects.
 #include "layerdialogs/fMLItemsProperties.h"
 
-#include "app/uMirel32.h"
-#include "app/uSystemOptions.h"
 #include "datatree/uDataTree.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -172,7 +171,7 @@ void TMLPrp_Vector::CreateSelectionPage()
 void TMLPrp_Vector::FillSymbolLists()
 {
     TSymbolTransfersItem *standard =
-        Application ? Application->SymbolTransfers->GetItem(Application->StdSymbolTransferIndex) : nullptr;
+        Application ? Application->SymbolTransfers()->GetItem(Application->StdSymbolTransferIndex()) : nullptr;
     TSymbolTransferDraw *points = standard ? standard->PointsDraw.get() : nullptr;
     TSymbolTransferDraw *lines = standard ? standard->LinesDraw.get() : nullptr;
     TSymbolTransferDraw *areas = standard ? standard->AreasDraw.get() : nullptr;
@@ -201,7 +200,7 @@ void TMLPrp_Vector::FillSymbolLists()
 
 qint32 TMLPrp_Vector::AngleUnit() const
 {
-    return Application && Application->Options ? Application->Options->Common()->AngleUnit() : 0;
+    return Application ? Application->AngleUnit() : 0;
 }
 
 void TMLPrp_Vector::SetLooksCaptions()
@@ -338,7 +337,7 @@ void TMLPrp_Vector::ApplyPointsPage(TMapLegendItem_ *Layer)
 
 void TMLPrp_Vector::BuildLinesPage()
 {
-    TMRProjectSettings_ *settings = Application && Application->Project ? Application->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     TMergedInt bits[3];
     const qint32 masks[3] = {lmFreeEnds, lmBreakPoints, lmDirection};
     bool integers = true;
@@ -421,7 +420,7 @@ void TMLPrp_Vector::ApplyLinesPage(TMapLegendItem_ *Layer)
 
 void TMLPrp_Vector::BuildAreaPages()
 {
-    TMRProjectSettings_ *settings = Application && Application->Project ? Application->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     const bool oneTransfer = MergeTransfer("Transfer2") != nullptr;
     TMergedInt edges, points;
     const auto shows = [](const OleVariant &Symbol) {
@@ -552,7 +551,7 @@ void TMLPrp_Vector::ApplyAreaPages(TMapLegendItem_ *Layer)
 void TMLPrp_Vector::BuildSelectionPage()
 {
     // The project's defaults by geometry (texts have none).
-    TMRProjectSettings_ *settings = Application && Application->Project ? Application->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     if (settings && !Texts) {
         qint32 color = 0, symbol = 0, colorEx = 0, symbolEx = 0;
         if (GeometryKind == 1) {
@@ -654,11 +653,11 @@ void TMLPrp_Vector::ApplySelectionPage(TMapLegendItem_ *Layer)
     WriteSelectionMode(entry, type, selected, unselected);
     const qint32 old = Layer->Supplement;
     qint32 supplement = type == 7 ? slType7 : 0;
-    const OleVariant mainSymbols = Application && Application->StdSymbolTransfer
-                                       ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->StdSymbolTransfer))
+    const OleVariant mainSymbols = Application && Application->StdSymbolTransfer()
+                                       ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->StdSymbolTransfer()))
                                        : OleVariant();
-    const OleVariant mainColors = Application && Application->StdColorTransfer
-                                      ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->StdColorTransfer))
+    const OleVariant mainColors = Application && Application->StdColorTransfer()
+                                      ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->StdColorTransfer()))
                                       : OleVariant();
     // One property group of a look: its own value (the box checked), the main entry's (unchecked, the bit set), or
     // as it was (grayed, the bit kept).

@@ -2,12 +2,12 @@
 // display of grids and the two looks of map sheets, written back only where a box or button says so.
 #include "layerdialogs/fMLItemsProperties.h"
 
-#include "app/uMirel32.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
-#include "outsidedraw/uRasterTint.h"
 #include "legend/uMapLegend.h"
 #include "outside/uDataConvertIntf.h"
+#include "outsidedraw/uRasterTint.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 #include "transfers/uSymbolLibs.h"
@@ -127,7 +127,7 @@ void TMLPrp_Vector::CreateMapSheetPage()
 
 void TMLPrp_Vector::BuildRasterPages()
 {
-    TMRProjectSettings_ *settings = Application && Application->Project ? Application->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     if (settings && BinaryRaster)
         btColorR->SetColor(TColor(settings->RasterBinColor()));
     for (QWidget *w : std::initializer_list<QWidget *>{rbRasC1, laRasterG, cbSetRasGamma, laRasGamma, tbRasGamma,
@@ -212,7 +212,7 @@ void TMLPrp_Vector::ApplyRasterPages(TMapLegendItem_ *Layer)
 
 void TMLPrp_Vector::BuildGridPage()
 {
-    TMRProjectSettings_ *settings = Application && Application->Project ? Application->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     if (settings) {
         btGColor->SetColor(TColor(settings->GridsColor()));
         const int position = SymbolPosition(cbGSymbol, OleVariant(settings->GridsSymbol()));
@@ -290,7 +290,7 @@ void TMLPrp_Vector::ApplyGridPage(TMapLegendItem_ *Layer)
 
 void TMLPrp_Vector::BuildMapSheetPage()
 {
-    TMRProjectSettings_ *settings = Application && Application->Project ? Application->Project->Settings() : nullptr;
+    TMRProjectSettings_ *settings = Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     const auto preset = [this](QComboBox *Combo, qint32 Symbol) {
         const int position = SymbolPosition(Combo, OleVariant(Symbol));
         if (position >= 0)

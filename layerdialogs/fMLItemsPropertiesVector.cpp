@@ -2,8 +2,9 @@
 // text style of the layers come from, merged over the layers and written back only where the user chose a source.
 #include "layerdialogs/fMLItemsProperties.h"
 
-#include "app/uMirel32.h"
+#include "colour/uColorTransfers.h"
 #include "datatree/uDataTree.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -375,7 +376,7 @@ void TMLPrp_Vector::BuildColorPage()
     }
     SetTriState(cbColSym, MergeFlag(Layers, "ColorFromSymbol"));
     if (!ShowCommonTransfer(cbColorTrf,
-                            transfer && Application ? Application->ColorTransfers->IndexOfTransfer(transfer) : -1,
+                            transfer && Application ? Application->ColorTransfers()->IndexOfTransfer(transfer) : -1,
                             bool(transfer)))
         chosen = rbColor1;
     chosen->setChecked(true);
@@ -422,7 +423,7 @@ void TMLPrp_Vector::BuildSymbolPage()
 {
     const ComPtr<IUnknown> transfer = MergeTransfer("Transfer2");
     const bool common = ShowCommonTransfer(
-        cbSymTrf, transfer && Application ? Application->SymbolTransfers->IndexOfTransfer(transfer) : -1,
+        cbSymTrf, transfer && Application ? Application->SymbolTransfers()->IndexOfTransfer(transfer) : -1,
         bool(transfer));
     ClearRadios({rbSymbol1, rbSymbol2, rbSymbol3, rbSymbol4, rbSymbol5});
     cbSymTrfChange();
@@ -572,7 +573,7 @@ void TMLPrp_Vector::BuildStylePage()
 {
     const ComPtr<IUnknown> transfer = MergeTransfer("Transfer2");
     const bool common = ShowCommonTransfer(
-        cbStyleTrfs, transfer && Application ? Application->StyleTransfers->IndexOfTransfer(transfer) : -1,
+        cbStyleTrfs, transfer && Application ? Application->StyleTransfers()->IndexOfTransfer(transfer) : -1,
         bool(transfer));
     ClearRadios({rbTStyle1, rbTStyle2, rbTStyle3});
     cbStyleTrfsChange();

@@ -1,9 +1,9 @@
 // The edges of several rasters.
 #include "layerdialogs/fMLItemsRasterEdges.h"
 
-#include "app/uMirel32.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "layerdialogs/fMLItemsMinMaxScale.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -87,8 +87,8 @@ void TMLItemsRasterEdgesF::LoadImages()
 
 void TMLItemsRasterEdgesF::LoadValues()
 {
-    TSymbolTransfersItem *standard = Application && Application->SymbolTransfers
-                                         ? Application->SymbolTransfers->GetItem(Application->StdSymbolTransferIndex)
+    TSymbolTransfersItem *standard = Application && Application->SymbolTransfers()
+                                         ? Application->SymbolTransfers()->GetItem(Application->StdSymbolTransferIndex())
                                          : nullptr;
     SetSymbolComboDraw(cbRasES, standard ? standard->LinesDraw.get() : nullptr);
     TMergedValue mode, color, symbol;
@@ -113,7 +113,7 @@ void TMLItemsRasterEdgesF::ApplyValues()
         ApplyRasterEdges(Controls(), layer->MainEntry);
 }
 
-bool ItemsRasterEdgesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers)
+bool ItemsRasterEdgesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers)
 {
     TMLItemsRasterEdgesF form(Owner);
     form.Layers = Layers;

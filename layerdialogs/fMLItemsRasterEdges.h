@@ -15,7 +15,7 @@ public:
     explicit TMLItemsRasterEdgesF(QWidget *Owner);
 
     QList<TMapLegendItem_ *> Layers;
-    TMirel32_ *Application = nullptr;
+    ILayerDialogsHost *Application = nullptr;
 
     QLabel *laRasterE, *imRasterE, *laRasE, *laRasEC, *laRasES;
     QRadioButton *rbRasE0, *rbRasE1, *rbRasE2, *rbRasE3;
@@ -24,7 +24,7 @@ public:
     TOwnerDrawComboBox *cbRasES;
     QPushButton *btOK, *btCancel, *btHelp;
 
-    TMirel32_ *App() const override { return Application; }
+    ILayerDialogsHost *App() const override { return Application; }
     qint32 GeometrySubtype() const override { return 2; }
     void ShowPage(QWidget *) override {}
 
@@ -40,4 +40,4 @@ private:
     }
 };
 
-bool ItemsRasterEdgesByDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers);
+bool ItemsRasterEdgesByDialog(QWidget *Owner, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers);

@@ -9,27 +9,27 @@
 class IMRLanguageManager;
 class QWidget;
 class TMapLegendItem_;
-class TMirel32_;
+class ILayerDialogsHost;
 class TSymbolTransfersItem;
 
 struct TLayerPageServices {
     // A new colour transfer: its index in the application's colour transfers, or -1.
-    using TNewTransfer = std::function<qint32(QWidget *Owner, TMirel32_ *Application)>;
-    static inline TNewTransfer NewColorTransferByDialog = [](QWidget *, TMirel32_ *) { return qint32(-1); };
+    using TNewTransfer = std::function<qint32(QWidget *Owner, ILayerDialogsHost *Application)>;
+    static inline TNewTransfer NewColorTransferByDialog = [](QWidget *, ILayerDialogsHost *) { return qint32(-1); };
     // A new symbol transfer: its index in the application's symbol transfers, or -1.
-    static inline TNewTransfer NewSymbolTransferByDialog = [](QWidget *, TMirel32_ *) { return qint32(-1); };
+    static inline TNewTransfer NewSymbolTransferByDialog = [](QWidget *, ILayerDialogsHost *) { return qint32(-1); };
 
     // A transfer made by the wizard for a layer: the new transfer's index, or -1. Text is the column name or
     // expression (in: the preset, out: what the user chose), Expression whether Text is an expression, Edit whether
     // the user asked to edit the transfer afterwards.
-    using TWizard = std::function<qint32(QWidget *Owner, TMirel32_ *Application, TMapLegendItem_ *Layer,
+    using TWizard = std::function<qint32(QWidget *Owner, ILayerDialogsHost *Application, TMapLegendItem_ *Layer,
                                          bool &Expression, QString &Text, bool &Edit)>;
-    static inline TWizard RunColorTransferWizard = [](QWidget *, TMirel32_ *, TMapLegendItem_ *, bool &, QString &,
+    static inline TWizard RunColorTransferWizard = [](QWidget *, ILayerDialogsHost *, TMapLegendItem_ *, bool &, QString &,
                                                       bool &Edit) {
         Edit = false;
         return qint32(-1);
     };
-    static inline TWizard RunSymbolTransferWizard = [](QWidget *, TMirel32_ *, TMapLegendItem_ *, bool &, QString &,
+    static inline TWizard RunSymbolTransferWizard = [](QWidget *, ILayerDialogsHost *, TMapLegendItem_ *, bool &, QString &,
                                                        bool &Edit) {
         Edit = false;
         return qint32(-1);

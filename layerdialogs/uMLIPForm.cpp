@@ -2,11 +2,12 @@
 // page helpers, shared by the dialog of one layer and the dialog of several layers.
 #include "layerdialogs/uMLIPForm.h"
 
-#include "app/uMirel32.h"
+#include "colour/uColorTransfers.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uDrawText.h"
 #include "foundation/uImages.h"
 #include "foundation/uMessagesList.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "layerdialogs/uLayerPageServices.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
@@ -98,7 +99,7 @@ void TMLIPForm::ConnectMembers()
         connect(m.Button, &QToolButton::clicked, this, [this, combo] { PreviewComboSymbol(combo); });
         if (m.FollowsClicks)
             connect(combo, &QComboBox::activated, this, [this, combo] {
-                TMirel32_ *app = App();
+                ILayerDialogsHost *app = App();
                 if (app && app->IsSymbolPreviewVisible())
                     PreviewComboSymbol(combo);
             });
@@ -119,8 +120,8 @@ void TMLIPForm::CheckRadio(QRadioButton *Radio)
 
 void TMLIPForm::FillColorTransferCombos()
 {
-    TMirel32_ *app = App();
-    TColorTransfersList *list = app ? app->ColorTransfers.get() : nullptr;
+    ILayerDialogsHost *app = App();
+    TColorTransfersList *list = app ? app->ColorTransfers() : nullptr;
     for (QComboBox *combo : std::as_const(ColorTransferCombos)) {
         const QSignalBlocker block(combo);
         combo->clear();
@@ -148,8 +149,8 @@ void TMLIPForm::RefillColorTransferCombos()
 
 void TMLIPForm::FillSymbolTransferCombos()
 {
-    TMirel32_ *app = App();
-    TSymbolTransfersList *list = app ? app->SymbolTransfers.get() : nullptr;
+    ILayerDialogsHost *app = App();
+    TSymbolTransfersList *list = app ? app->SymbolTransfers() : nullptr;
     QList<void *> chosen;
     for (QComboBox *combo : std::as_const(SymbolTransferCombos))
         chosen << ComboItemObject(combo, combo->currentIndex());
@@ -166,8 +167,8 @@ void TMLIPForm::FillSymbolTransferCombos()
 
 void TMLIPForm::FillStyleTransferCombos()
 {
-    TMirel32_ *app = App();
-    TSymbolTransfersList *list = app ? app->StyleTransfers.get() : nullptr;
+    ILayerDialogsHost *app = App();
+    TSymbolTransfersList *list = app ? app->StyleTransfers() : nullptr;
     for (QComboBox *combo : std::as_const(StyleTransferCombos)) {
         const QSignalBlocker block(combo);
         combo->clear();
@@ -190,30 +191,30 @@ TSymbolTransfersItem *TMLIPForm::ChosenSymbolTransfer(QComboBox *Combo) const
 void TMLIPForm::cbColTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
                                              bool Selected)
 {
-    TMirel32_ *app = App();
-    TColorTransferItem *item = app ? app->ColorTransfers->GetItem(Index) : nullptr;
+    ILayerDialogsHost *app = App();
+    TColorTransferItem *item = app ? app->ColorTransfers()->GetItem(Index) : nullptr;
     DrawTwoColumns(Canvas, Rect, Selected, ComboItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
 }
 
 void TMLIPForm::cbSymTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
                                              bool Selected)
 {
-    TMirel32_ *app = App();
-    TSymbolTransfersItem *item = app ? app->SymbolTransfers->GetItem(Index) : nullptr;
+    ILayerDialogsHost *app = App();
+    TSymbolTransfersItem *item = app ? app->SymbolTransfers()->GetItem(Index) : nullptr;
     DrawTwoColumns(Canvas, Rect, Selected, ComboItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
 }
 
 void TMLIPForm::cbStyleTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect,
                                                bool Selected)
 {
-    TMirel32_ *app = App();
-    TSymbolTransfersItem *item = app ? app->StyleTransfers->GetItem(Index) : nullptr;
+    ILayerDialogsHost *app = App();
+    TSymbolTransfersItem *item = app ? app->StyleTransfers()->GetItem(Index) : nullptr;
     DrawTwoColumns(Canvas, Rect, Selected, ComboItemText(Combo, Index), item ? Text(item->GetKindKey()) : QString());
 }
 
 void TMLIPForm::TransferNewClick(const TTransferMember &Member)
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (!app)
         return;
     if (!Member.Symbol) {
@@ -242,7 +243,7 @@ void TMLIPForm::TransferNewClick(const TTransferMember &Member)
 
 void TMLIPForm::TransferWizardClick(const TTransferMember &Member)
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (!app)
         return;
     QString text;
@@ -298,7 +299,7 @@ void TMLIPForm::TransferWizardClick(const TTransferMember &Member)
 
 void TMLIPForm::TransferEditClick(const TTransferMember &Member)
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const int index = Member.Combo->currentIndex();
     if (!app || index < 0)
         return;
@@ -312,7 +313,7 @@ void TMLIPForm::TransferEditClick(const TTransferMember &Member)
 
 void TMLIPForm::TransferPreviewClick(const TTransferMember &Member)
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const int index = Member.Combo->currentIndex();
     // Without a chosen transfer there is nothing to preview.
     if (!app || index < 0)
@@ -321,13 +322,13 @@ void TMLIPForm::TransferPreviewClick(const TTransferMember &Member)
         app->PreviewColorTransfer(index);
         return;
     }
-    TSymbolTransfersItem *item = app->SymbolTransfers->GetItem(index);
+    TSymbolTransfersItem *item = app->SymbolTransfers()->GetItem(index);
     const ComPtr<IMRLanguageManager> lm = app->LanguageManager();
     if (!TLayerPageServices::PreviewSymbolTransfer(this, item, hcMLIPreviewSymbolTransfer,
                                                    Member.Geometry < 0 ? GeometrySubtype() : Member.Geometry,
                                                    lm.get())
-        && app->MessageList)
-        app->MessageList->AddMessage(48, 0, Text(QStringLiteral("msNoSymbolsInTrf")), Text(QStringLiteral("txWarning")),
+        && app->MessageList())
+        app->MessageList()->AddMessage(48, 0, Text(QStringLiteral("msNoSymbolsInTrf")), Text(QStringLiteral("txWarning")),
                                      QString());
 }
 
@@ -345,12 +346,12 @@ void TMLIPForm::SelectColumn(QComboBox *Combo, const QString &Name)
 
 void TMLIPForm::ChooseExpression(QLineEdit *Edit)
 {
-    TMirel32_ *app = App();
-    TExpressionList_ *list = app && app->Project ? app->Project->Expressions1() : nullptr;
+    ILayerDialogsHost *app = App();
+    TExpressionList_ *list = app && app->GetProject() ? app->GetProject()->Expressions1() : nullptr;
     if (!app || !list)
         return;
     TMapLegendItem_ *layer = FamilyLayer();
-    const int index = ShowExpressListForDataItem(this, app, list, 0, layer ? layer->GetDataTreeItem() : nullptr, Edit->text());
+    const int index = ShowExpressListForDataItem(this, app->ProjectHost(), list, 0, layer ? layer->GetDataTreeItem() : nullptr, Edit->text());
     if (index >= 0 && index < list->Count())
         Edit->setText(QLatin1Char('>') + list->GetItem(index)->Name + QLatin1Char('<'));
     else if (index == -2)
@@ -414,7 +415,7 @@ void TMLIPForm::cbSymValDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, 
 
 void TMLIPForm::PreviewComboSymbol(QComboBox *Combo)
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     TSymbolTransferDraw *draw = SymbolComboDraw(Combo);
     if (!app || !draw || Combo->currentIndex() < 0)
         return;
@@ -430,10 +431,10 @@ void TMLIPForm::PreviewComboSymbol(QComboBox *Combo)
 
 void TMLIPForm::ColorButtonClick(const TColorButtonMember &Member)
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (!app)
         return;
-    const qint32 transfer = Member.TransferCombo ? Member.TransferCombo->currentIndex() : app->StdColorTransferIndex;
+    const qint32 transfer = Member.TransferCombo ? Member.TransferCombo->currentIndex() : app->StdColorTransferIndex();
     qint32 chosen = 0;
     if (app->SelectColorByDialog(transfer, qint32(Member.Button->Color()), chosen))
         Member.Button->SetColor(TColor(chosen));
@@ -443,8 +444,8 @@ QString TMLIPForm::EntryExpressionText(const OleVariant &Value) const
 {
     if (!Value.IsInterface() || !Value.AsUnknown())
         return QString();
-    TMirel32_ *app = App();
-    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
+    ILayerDialogsHost *app = App();
+    TExpressionList_ *expressions = app && app->GetProject() ? app->GetProject()->Expressions1() : nullptr;
     const ComPtr<IFormixHandler> handler = Value.AsUnknown().query<IFormixHandler>();
     return handler ? GetHandlerExpressionRefOrText(expressions, handler.get()) : QString();
 }
@@ -486,7 +487,7 @@ void TMLIPForm::SymbolValuesChanged(QComboBox *Values, QSpinBox *Number)
         const QSignalBlocker block(Number);
         Number->setValue(IntValue(draw->GetItemValue(Values->currentIndex())));
     }
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (app && app->IsSymbolPreviewVisible())
         PreviewComboSymbol(Values);
 }
@@ -497,7 +498,7 @@ void TMLIPForm::SymbolNumberChanged(QComboBox *Values, QSpinBox *Number)
         const QSignalBlocker block(Values);
         Values->setCurrentIndex(SymbolPosition(Values, OleVariant(qint32(Number->value()))));
     }
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     if (app && app->IsSymbolPreviewVisible())
         PreviewComboSymbol(Values);
 }
@@ -505,7 +506,7 @@ void TMLIPForm::SymbolNumberChanged(QComboBox *Values, QSpinBox *Number)
 void TMLIPForm::ApplyExpressionValue(TMapLegendItem_ *Layer, const ComPtr<IViewEntry> &Target,
                                      const char *ValueName, const QString &Text)
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     const OleVariant current = Get(Target, ValueName);
     if (current.IsInterface()
         && !(current.AsUnknown() && current.AsUnknown().query<IFormixHandler>()))
@@ -513,7 +514,7 @@ void TMLIPForm::ApplyExpressionValue(TMapLegendItem_ *Layer, const ComPtr<IViewE
     // An empty text makes no handler: nothing is added to the project's expressions and the value stays.
     if (Text.trimmed().isEmpty())
         return;
-    TExpressionList_ *expressions = app && app->Project ? app->Project->Expressions1() : nullptr;
+    TExpressionList_ *expressions = app && app->GetProject() ? app->GetProject()->Expressions1() : nullptr;
     const int index = expressions ? expressions->FindOrAddExpression(Text) : -1;
     if (index < 0)
         return;
@@ -521,13 +522,13 @@ void TMLIPForm::ApplyExpressionValue(TMapLegendItem_ *Layer, const ComPtr<IViewE
     const ComPtr<ITSimpleFeatureTable> table =
         Layer && Layer->DataEntry ? Layer->DataEntry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     ComPtr<IFormixHandler> handler;
-    if (PrepareFormixHandlerForTable(app, table, item->Expression, handler) != S_OK || !handler)
+    if (PrepareFormixHandlerForTable(app->ProjectHost(), table, item->Expression, handler) != S_OK || !handler)
         return;
     Put(Target, ValueName, OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
     OleCheck(handler->setTag(OleVariant(quint32(item->ID))));
 }
 
-QString LayerDialogText(TMirel32_ *Application, const QString &Key, qint32 Form)
+QString LayerDialogText(ILayerDialogsHost *Application, const QString &Key, qint32 Form)
 {
     const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : ComPtr<IMRLanguageManager>();
     if (!lm)
@@ -535,7 +536,7 @@ QString LayerDialogText(TMirel32_ *Application, const QString &Key, qint32 Form)
     return Form == 0 ? lm->getText(Key) : lm->getFormText(Key, Form);
 }
 
-bool RunLayersDialog(QDialog &Form, TMirel32_ *Application, const std::function<void()> &Fill,
+bool RunLayersDialog(QDialog &Form, ILayerDialogsHost *Application, const std::function<void()> &Fill,
                      const std::function<void()> &Apply)
 {
     if (Application)
@@ -607,14 +608,14 @@ QString TMLIPForm::FormText(const QString &Key, qint32 Form) const
 
 qint32 TMLIPForm::ImageIndex(const QString &Name) const
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     TImageList_ *images = app ? app->ImageList() : nullptr;
     return images ? images->GetImageIndex(Name) : -1;
 }
 
 void TMLIPForm::SetPageIcon(QLabel *Icon, const QString &Image)
 {
-    TMirel32_ *app = App();
+    ILayerDialogsHost *app = App();
     TImageList_ *images = app ? app->ImageList() : nullptr;
     const qint32 index = ImageIndex(Image);
     if (images && index >= 0)
@@ -640,7 +641,7 @@ void TMLIPForm::FillStyleChoice(QComboBox *Transfers, bool Render, QLabel *Numbe
     TSymbolTransfersItem *transfer = ChosenSymbolTransfer(Transfers);
     TSymbolTransferDraw *draw = transfer ? transfer->PointsDraw.get() : nullptr;
     if (Render && draw) {
-        TMirel32_ *app = App();
+        ILayerDialogsHost *app = App();
         qint32 scale = -1, relScale = -1;
         StyleSampleScales(scale, relScale);
         if (app)
@@ -684,8 +685,8 @@ void TMLIPForm::StyleValueChanged(QComboBox *Values, QSpinBox *Number)
 void TMLIPForm::LoadRasterEdges(const TRasterEdgeControls &C, const OleVariant &Mode, const OleVariant &Color,
                                 const OleVariant &Symbol)
 {
-    TMirel32_ *app = App();
-    if (TMRProjectSettings_ *settings = app && app->Project ? app->Project->Settings() : nullptr) {
+    ILayerDialogsHost *app = App();
+    if (TMRProjectSettings_ *settings = app && app->GetProject() ? app->GetProject()->Settings() : nullptr) {
         C.Color->SetColor(TColor(settings->RasterEdgeColor()));
         const int position = SymbolPosition(C.Symbol, OleVariant(settings->RasterEdgeSymbol()));
         if (position >= 0)

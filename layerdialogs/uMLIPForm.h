@@ -25,7 +25,7 @@ class QSpinBox;
 class QToolButton;
 class TColorTransferItem;
 class TMapLegendItem_;
-class TMirel32_;
+class ILayerDialogsHost;
 class TSymbolTransferDraw;
 class TSymbolTransfersItem;
 
@@ -33,10 +33,10 @@ class TSymbolTransfersItem;
 enum : qint32 { hcMLIPreviewSymbolTransfer = 3047 };
 
 // The language text of a key (Form 0) or of a key in a numbered form; the key itself without a language manager.
-QString LayerDialogText(TMirel32_ *Application, const QString &Key, qint32 Form = 0);
+QString LayerDialogText(ILayerDialogsHost *Application, const QString &Key, qint32 Form = 0);
 
 // Runs a dialog over several layers: Fill under the hourglass, the modal loop, Apply on OK; true on OK.
-bool RunLayersDialog(QDialog &Form, TMirel32_ *Application, const std::function<void()> &Fill,
+bool RunLayersDialog(QDialog &Form, ILayerDialogsHost *Application, const std::function<void()> &Fill,
                      const std::function<void()> &Apply);
 
 class TMLIPForm : public TFormEx {
@@ -45,7 +45,7 @@ public:
     explicit TMLIPForm(QWidget *Owner);
 
     // The application the dialog works for.
-    virtual TMirel32_ *App() const = 0;
+    virtual ILayerDialogsHost *App() const = 0;
     // The geometry subtype of the dialog's layers (1 or 4 points, 2 or 5 lines, 3 or 6 areas).
     virtual qint32 GeometrySubtype() const = 0;
     // Makes a page active with its tree node.

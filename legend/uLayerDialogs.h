@@ -9,7 +9,7 @@
 class QWidget;
 class TMapLegend_;
 class TMapLegendItem_;
-class TMirel32_;
+class ILayerDialogsHost;
 
 // The common kinds of the multi-layer property dialog (TMLPrp_Vector).
 enum : int {
@@ -31,13 +31,13 @@ struct TLayerDialogs {
 
     // The properties of several layers of one common kind (kind, form, application, layers, in/out flag: on entry
     // it shows the Refresh button, on return it is true only after the result 100): true on OK or 100.
-    using TEditItems = std::function<bool(int Kind, QWidget *Form, TMirel32_ *Application,
+    using TEditItems = std::function<bool(int Kind, QWidget *Form, ILayerDialogsHost *Application,
                                           const QList<TMapLegendItem_ *> &Layers, bool &Refresh)>;
     static inline TEditItems TMLPrp_Vector;
 
     // Visibility and scale range of layers of mixed kinds: true on OK.
     using TMinMaxScale =
-        std::function<bool(QWidget *Form, TMirel32_ *Application, const QList<TMapLegendItem_ *> &Layers)>;
+        std::function<bool(QWidget *Form, ILayerDialogsHost *Application, const QList<TMapLegendItem_ *> &Layers)>;
     static inline TMinMaxScale TMLItemsMinMaxScaleF;
 
     // The raster edges of several rasters: true on OK.

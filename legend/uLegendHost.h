@@ -16,13 +16,13 @@ class QObject;
 class QWidget;
 class TColorTransfersList;
 class TMapLegend_;
-class TMirel32_;
 class TMRProject_;
 class IProjectHost;
 class TPopupMenuEx;
 class TStyleLibsList;
 class TSymbolLibsList;
 class TSymbolTransfersList;
+class ILayerDialogsHost;
 class ILegendDataItem;
 class IMRDataItem;
 
@@ -30,8 +30,8 @@ class ILegendHost {
 public:
     virtual ~ILegendHost() = default;
 
-    // The application object itself, handed on untouched to the layer dialogs the legend opens.
-    virtual TMirel32_ *Application() = 0;
+    // The application as the layer dialogs see it, handed on untouched to the layer dialogs the legend opens.
+    virtual ILayerDialogsHost *Application() = 0;
     // The application as the project's functions take it (expression preparation and the like).
     virtual IProjectHost *ProjectHost() = 0;
     // The application as a QObject: a legend keeps a guarded pointer to it while it is registered for messages.

@@ -191,7 +191,7 @@ ILegendHost *TMapLegend_::Host() const
     return MapWindow ? MapWindow->LegendHost() : nullptr;
 }
 
-TMirel32_ *TMapLegend_::GetApplication() const
+ILayerDialogsHost *TMapLegend_::GetApplication() const
 {
     ILegendHost *host = Host();
     return host ? host->Application() : nullptr;

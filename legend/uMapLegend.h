@@ -29,7 +29,7 @@ struct TMapLegendBitmapRequests;
 class TUniTreeView;
 class QObject;
 
-class TMirel32_;
+class ILayerDialogsHost;
 class IMRKDGDef;
 class TColorTransferItem;
 class ITSimpleFeatureTable;
@@ -172,8 +172,8 @@ public:
     bool IsEntryShown() const;
     qint32 Index() const;
     qint32 EntryIndex() const;
-    // The application object (for the layer dialogs) and the legend's host; nil without a map window.
-    TMirel32_ *GetApplication() const;
+    // The application as the layer dialogs see it, and the legend's host; nil without a map window.
+    ILayerDialogsHost *GetApplication() const;
     ILegendHost *Host() const;
     ILegendDataItem *GetDataTreeItem() const;
     TColor GetDataColor() const;
@@ -379,8 +379,8 @@ public:
     // 0 no layer, 1 a layer not drawn at the current scale, 3 a drawn one.
     qint32 ItemVisibleInfo(const OleVariant &Value) const;
     QWidget *GetPanel() const { return Panel; }
-    // The application object (for the layer dialogs) and the legend's host; nil without a map window.
-    TMirel32_ *GetApplication() const;
+    // The application as the layer dialogs see it, and the legend's host; nil without a map window.
+    ILayerDialogsHost *GetApplication() const;
     ILegendHost *Host() const;
 
     // ---- the map window's walks and helpers

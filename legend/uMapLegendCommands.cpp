@@ -581,7 +581,7 @@ void TMapLegend_::SetSelectedPropertiesByDialog()
             continue;
         common = common == -1 || common == kind ? kind : 0;
     }
-    TMirel32_ *app = GetApplication();
+    ILayerDialogsHost *app = GetApplication();
     QWidget *form = MapWindow ? MapWindow->LegendFormParts().Form : nullptr;
     bool redraw = false, ok = false;
     if (common > 0) {

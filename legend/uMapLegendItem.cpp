@@ -234,7 +234,7 @@ TMapLegendItem_::~TMapLegendItem_()
         app->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
 }
 
-TMirel32_ *TMapLegendItem_::GetApplication() const
+ILayerDialogsHost *TMapLegendItem_::GetApplication() const
 {
     return Legend ? Legend->GetApplication() : nullptr;
 }

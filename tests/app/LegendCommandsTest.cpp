@@ -47,12 +47,12 @@ protected:
             Redraw = true;
             return DialogResult;
         };
-        TLayerDialogs::TMLPrp_Vector = [this](int Kind, QWidget *, TMirel32_ *, const QList<TMapLegendItem_ *> &Layers,
+        TLayerDialogs::TMLPrp_Vector = [this](int Kind, QWidget *, ILayerDialogsHost *, const QList<TMapLegendItem_ *> &Layers,
                                               bool &) {
             DialogCalls << QStringLiteral("items %1 %2").arg(Kind).arg(Names(Layers));
             return DialogResult;
         };
-        TLayerDialogs::TMLItemsMinMaxScaleF = [this](QWidget *, TMirel32_ *, const QList<TMapLegendItem_ *> &Layers) {
+        TLayerDialogs::TMLItemsMinMaxScaleF = [this](QWidget *, ILayerDialogsHost *, const QList<TMapLegendItem_ *> &Layers) {
             DialogCalls << QStringLiteral("scale %1").arg(Names(Layers));
             return DialogResult;
         };

@@ -75,7 +75,7 @@ protected:
                 l->SaveViewEntryCopy();
         bool refresh = ShowRefresh;
         EXPECT_TRUE(bool(TLayerDialogs::TMLPrp_Vector));
-        const bool result = TLayerDialogs::TMLPrp_Vector(Kind, nullptr, App.get(), Layers, refresh);
+        const bool result = TLayerDialogs::TMLPrp_Vector(Kind, nullptr, App->LayerDialogsHost(), Layers, refresh);
         return {result, refresh};
     }
 

@@ -478,12 +478,12 @@ TEST_F(LayerLooksTest, TransfersOfTheLookPagesKeepTheirChoice)
     AddColorTransfer(QStringLiteral("B"), false, false);
     const int c = AddColorTransfer(QStringLiteral("C"), false, false);
     ASSERT_EQ(c, a + 2);
-    TLayerPageServices::NewColorTransferByDialog = [](QWidget *, TMirel32_ *App) {
+    TLayerPageServices::NewColorTransferByDialog = [this](QWidget *, ILayerDialogsHost *) {
         const ComPtr<ITableColorTransferByVariant> t = CoTableColorTransferByVariant::Create();
         return qint32(App->ColorTransfers->Add(QStringLiteral("D"), QString(), ComPtr<IColorTransfer>(t)));
     };
-    TLayerPageServices::RunSymbolTransferWizard = [](QWidget *, TMirel32_ *App, TMapLegendItem_ *, bool &Expression,
-                                                     QString &Text, bool &Edit) {
+    TLayerPageServices::RunSymbolTransferWizard = [this](QWidget *, ILayerDialogsHost *, TMapLegendItem_ *, bool &Expression,
+                                                         QString &Text, bool &Edit) {
         Edit = false;
         Expression = false;
         Text = QStringLiteral("CNT");

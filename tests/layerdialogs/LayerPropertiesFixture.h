@@ -6,6 +6,7 @@
 
 #include "foundation/uMessagesList.h"
 #include "layerdialogs/fMLItemProperties70.h"
+#include "layerdialogs/uLayerDialogsHost.h"
 #include "legend/uLayerDialogs.h"
 #include "layerdialogs/uLayerPageServices.h"
 #include "outside/uMRFormixIntf.h"
@@ -39,10 +40,10 @@ protected:
 
     void TearDown() override
     {
-        TLayerPageServices::NewColorTransferByDialog = [](QWidget *, TMirel32_ *) { return qint32(-1); };
+        TLayerPageServices::NewColorTransferByDialog = [](QWidget *, ILayerDialogsHost *) { return qint32(-1); };
         TLayerPageServices::PreviewSymbolTransfer = [](QWidget *, TSymbolTransfersItem *, qint32, qint32,
                                                        IMRLanguageManager *) { return false; };
-        TLayerPageServices::RunSymbolTransferWizard = [](QWidget *, TMirel32_ *, TMapLegendItem_ *, bool &,
+        TLayerPageServices::RunSymbolTransferWizard = [](QWidget *, ILayerDialogsHost *, TMapLegendItem_ *, bool &,
                                                          QString &, bool &Edit) {
             Edit = false;
             return qint32(-1);

@@ -280,7 +280,7 @@ TEST_F(LayerPropertiesTest, TransferButtonsChangeTheProjectAtOnce)
 {
     const int before = App->ColorTransfers->Count();
     const OleVariant mode = Layer->MainEntry->getProperty(QStringLiteral("Mode1"));
-    TLayerPageServices::NewColorTransferByDialog = [](QWidget *, TMirel32_ *App) {
+    TLayerPageServices::NewColorTransferByDialog = [this](QWidget *, ILayerDialogsHost *) {
         const ComPtr<ITableColorTransferByVariant> t = CoTableColorTransferByVariant::Create();
         return qint32(App->ColorTransfers->Add(QStringLiteral("D"), QString(), ComPtr<IColorTransfer>(t)));
     };
@@ -393,4 +393,33 @@ TEST_F(LayerPropertiesTest, ALayerOnButOutOfScaleNotifiesTheKernelTwice)
     });
     RecKernel->removeListener(cookie);
     EXPECT_EQ(listener->Codes, QList<qint32>({43696, 43696}));
+}
+
+TEST_F(LayerPropertiesTest, TheLayerHandsTheDialogsTheApplicationsHost)
+{
+    // The dialogs reach the application only through the host the legend hands on: the application's own object,
+    // the same one that serves the legend, answering with the application's project, lists and standards.
+    ILayerDialogsHost *host = Layer->GetApplication();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host, App->LayerDialogsHost());
+    EXPECT_EQ(App->LegendHost()->Application(), host);
+    EXPECT_EQ(host->GetProject(), App->Project);
+    EXPECT_EQ(host->ColorTransfers(), App->ColorTransfers.get());
+    EXPECT_EQ(host->SymbolTransfers(), App->SymbolTransfers.get());
+    EXPECT_EQ(host->StyleTransfers(), App->StyleTransfers.get());
+    EXPECT_EQ(host->StdColorTransferIndex(), App->StdColorTransferIndex);
+    EXPECT_EQ(host->StdSymbolTransferIndex(), App->StdSymbolTransferIndex);
+    EXPECT_EQ(host->MessageList(), App->MessageList.get());
+    EXPECT_EQ(host->ImageList(), App->ImageList());
+    App->Options->Common()->SetAngleUnit(2);
+    EXPECT_EQ(host->AngleUnit(), 2);
+    App->Options->Common()->SetAngleUnit(0);
+
+    // The application's transfer creators and wizards answer -1 for a page without a host, showing nothing.
+    bool expression = false, edit = true;
+    QString text;
+    EXPECT_EQ(TLayerPageServices::NewColorTransferByDialog(nullptr, nullptr), -1);
+    EXPECT_EQ(TLayerPageServices::NewSymbolTransferByDialog(nullptr, nullptr), -1);
+    EXPECT_EQ(TLayerPageServices::RunColorTransferWizard(nullptr, nullptr, Layer, expression, text, edit), -1);
+    EXPECT_EQ(TLayerPageServices::RunSymbolTransferWizard(nullptr, nullptr, Layer, expression, text, edit), -1);
 }

@@ -26,12 +26,12 @@ protected:
     bool RunScale(std::function<void(TMLItemsMinMaxScaleF &)> Script)
     {
         ModalScript script([Script](QDialog &F) { Script(static_cast<TMLItemsMinMaxScaleF &>(F)); });
-        return ItemsMinMaxScaleByDialog(nullptr, App.get(), Two);
+        return ItemsMinMaxScaleByDialog(nullptr, App->LayerDialogsHost(), Two);
     }
     bool RunEdges(std::function<void(TMLItemsRasterEdgesF &)> Script)
     {
         ModalScript script([Script](QDialog &F) { Script(static_cast<TMLItemsRasterEdgesF &>(F)); });
-        return ItemsRasterEdgesByDialog(nullptr, App.get(), Two);
+        return ItemsRasterEdgesByDialog(nullptr, App->LayerDialogsHost(), Two);
     }
     QList<qint32> Ints(const char *Name) const
     {

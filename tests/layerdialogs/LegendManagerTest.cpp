@@ -307,7 +307,7 @@ TEST_F(LegendManagerTest, MixedKindsOpenTheScaleDialog)
 {
     auto f = Open();
     QList<TMapLegendItem_ *> got;
-    TLayerDialogs::TMLItemsMinMaxScaleF = [&got](QWidget *, TMirel32_ *, const QList<TMapLegendItem_ *> &L) {
+    TLayerDialogs::TMLItemsMinMaxScaleF = [&got](QWidget *, ILayerDialogsHost *, const QList<TMapLegendItem_ *> &L) {
         got = L;
         return false;
     };

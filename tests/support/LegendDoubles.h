@@ -23,7 +23,7 @@ public:
     QStringList Logged;
     int Modified = 0;
 
-    TMirel32_ *Application() override { return nullptr; }
+    ILayerDialogsHost *Application() override { return nullptr; }
     IProjectHost *ProjectHost() override { return nullptr; }
     QObject *ApplicationObject() override { return nullptr; }
     IMirelKernel *Kernel() override { return nullptr; }
