@@ -1,5 +1,6 @@
 // Entry of the symbol-library editor.
 #include "foundation/HintShadow.h"
+#include "platform/uFontPreload.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
 #include "symboleditor/mainwindow/fMain.h"
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
     QApplication app(argc, argv);
+    // The system's fonts are read meanwhile; the window's first text measurement waits for them.
+    TFontDatabasePreload fonts;
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));
     InitFormatSettingsFromLocale();

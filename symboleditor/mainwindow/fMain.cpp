@@ -137,6 +137,9 @@ TMainF::TMainF(QWidget *Parent)
 {
     setObjectName(QStringLiteral("MainF"));
     setGeometry(DesignLeft, DesignTop, DesignWidth, DesignHeight);
+    // The texts and options need no window: they are read first, while the system's fonts are still being read
+    // (the window's first text measurement waits for those).
+    LoadTexts();
     CreateComponents();
     FormCreate();
 }
@@ -743,10 +746,7 @@ void TMainF::FormCreate()
     FRelScale = 1000;
     FScale = 5000;
     FZoom = 100;
-    // 8. Without a language manager the editor cannot start: the error leaves the constructor.
-    FLanguage = CoMRLanguageManager::Create();
-    FOptions = std::make_unique<TGLROptions_>();
-    // 9-11.
+    // 8-11. The language manager, the options and the language files are there (LoadTexts, before the window).
     LoadSettings();
     ApplyLanguage();
     paSelectedObject->setText(GetObjectCaption());
@@ -835,12 +835,27 @@ void IgnoreRegistryErrors(const std::function<void()> &Step)
 
 } // namespace
 
-void TMainF::LoadSettings()
+void TMainF::LoadTexts()
 {
-    // 1. The language of both programs.
+    // Without a language manager the editor cannot start: the error leaves the constructor.
+    FLanguage = CoMRLanguageManager::Create();
+    FOptions = std::make_unique<TGLROptions_>();
+    // The language of both programs.
     QString language = QStringLiteral("en");
     IgnoreRegistryErrors([&language]() { language = ReadBaseLanguage(HKEY_CURRENT_USER, GLRLanguageKey); });
-    // 2. The window.
+    // The editor's options.
+    FOptions->SetCurrentLanguage(language);
+    IgnoreRegistryErrors([this]() { FOptions->LoadFromRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); });
+    // The language files.
+    FLanguage->setDefaultLanguage(OleVariant(FOptions->CurrentLanguage()));
+    const QString folder = CombinePath(ProgramFolder(), QStringLiteral("languages"));
+    FLanguage->addFromFolder(folder, QStringLiteral("*.") + FOptions->CurrentLanguage());
+    FLanguage->addFromFolder(folder, QStringLiteral("*.lng"));
+}
+
+void TMainF::LoadSettings()
+{
+    // The window.
     IgnoreRegistryErrors([this]() {
         TRegistry reg(true);
         if (!reg.OpenKeyReadOnly(GLRMainWindowKey))
@@ -863,10 +878,7 @@ void TMainF::LoadSettings()
         move(r.topLeft());
         resize(r.size());
     });
-    // 3. The editor's options.
-    FOptions->SetCurrentLanguage(language);
-    IgnoreRegistryErrors([this]() { FOptions->LoadFromRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); });
-    // 4. Toolbars and the property panel; a damaged stored layout leaves the built-in one.
+    // Toolbars and the property panel; a damaged stored layout leaves the built-in one.
     try {
         FToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, GLRToolBarsKey);
     } catch (...) {
@@ -877,11 +889,6 @@ void TMainF::LoadSettings()
     } catch (...) {
         DebugLogException(QStringLiteral("TMainF.LoadPanelLayout"));
     }
-    // 5. The language files.
-    FLanguage->setDefaultLanguage(OleVariant(FOptions->CurrentLanguage()));
-    const QString folder = CombinePath(ProgramFolder(), QStringLiteral("languages"));
-    FLanguage->addFromFolder(folder, QStringLiteral("*.") + FOptions->CurrentLanguage());
-    FLanguage->addFromFolder(folder, QStringLiteral("*.lng"));
 }
 
 void TMainF::SaveSettings()

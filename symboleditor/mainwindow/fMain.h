@@ -114,6 +114,9 @@ public:
 
     // ---- Operations used by the other parts of the editor
     void InitRowColors();
+    // The language manager, the options and the texts of the stored language (the window is not needed).
+    void LoadTexts();
+    // The window's place, the toolbars' and the property panel's layout.
     void LoadSettings();
     void SaveSettings();
     void SetFileName(const QString &FileName);

@@ -417,7 +417,9 @@ TEST(MessageBus, BroadcastOfAnotherProcessReachesTheHooks)
 TEST(MessageBus, EndpointsOfEndedProcessesAreRemoved)
 {
     const QString folder = MessageBusFolder();
+    // Made as the endpoint makes it (owner only): a wider folder would refuse the endpoints of the tests after this.
     ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     // A socket nobody listens on any more (no process can have this pid), and files the bus does not own.
     const QByteArray stale = QFile::encodeName(folder + QStringLiteral("/99999999.sock"));
     {

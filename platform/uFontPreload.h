@@ -1,0 +1,27 @@
+// The font database read on a thread of its own while a program builds its first window.
+//
+// Reading the system's fonts (the font library's configuration, its caches and the list of families) is the largest
+// single step of a start, and the first text a window measures waits for it. Nothing else of the start needs it, so a
+// program starts it here right after its application object and builds its window meanwhile; the first measurement
+// then finds the database read, or waits only for the rest of it. The font database serialises its own readers, so
+// the main thread may ask it at any time.
+#pragma once
+
+#include <thread>
+
+class TFontDatabasePreload {
+public:
+    // Starts reading; the application object must exist and outlive this object.
+    TFontDatabasePreload();
+    // Waits for the reading to end (it must end before the application object goes).
+    ~TFontDatabasePreload();
+    TFontDatabasePreload(const TFontDatabasePreload &) = delete;
+    TFontDatabasePreload &operator=(const TFontDatabasePreload &) = delete;
+
+    // Waits for the reading; the number of font families it found.
+    int Wait();
+
+private:
+    std::thread FThread;
+    int FFamilies = 0;
+};

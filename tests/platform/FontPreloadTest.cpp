@@ -1,0 +1,23 @@
+#include "platform/uFontPreload.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+// The main thread measures text while the preload reads the database: both see the same fonts, and the preload
+// ends (its destructor waits) whatever the main thread did meanwhile.
+TEST(FontDatabasePreload, ReadsTheFamiliesTheMainThreadMeasuresWith)
+{
+    int families = 0;
+    {
+        TFontDatabasePreload preload;
+        EXPECT_GT(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("\u016Ej")), 0);
+        families = preload.Wait();
+        EXPECT_EQ(preload.Wait(), families); // waiting again answers the same
+    }
+    EXPECT_EQ(families, QFontDatabase::families().size());
+    // A preload dropped at once still waits for its thread.
+    TFontDatabasePreload dropped;
+}
