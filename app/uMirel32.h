@@ -13,6 +13,7 @@
 #include "app/uMRCustomToolbars.h"
 #include "app/uWindows.h"
 #include "automation/uAutomationHost.h"
+#include "datatree/uDataTreeHost.h"
 #include "foundation/uActions.h"
 #include "foundation/uMirelStatusBar.h"
 #include "foundation/uToolBars.h"
@@ -110,7 +111,8 @@ class TMirel32_ : public TWindow_,
                   public IOptionsHost,
                   public IProjectHost,
                   public IToolBarsApplication,
-                  public IAutomationHost {
+                  public IAutomationHost,
+                  public IDataTreeHost {
     Q_OBJECT
 public:
     // Builds the application (see the file comment); takes over Params. Raises when the start cannot go on.
@@ -977,6 +979,14 @@ public:
     QString GetAeroMirelProjectName() override { return AeroMirelProjectName; }
     QString GetAeroMirelProjectsFolder() override { return AeroMirelProjectsFolder; }
     qint32 GetAeroMirelTransparency() override { return AeroMirelTransparency; }
+
+    // ---- the data tree's view of the application (datatree/uDataTreeHost.h): the members above of the same names,
+    // and these (app/uMirel32DataTreeHost.cpp)
+    TMirelStatusBar_ *GetStatusBar() override { return StatusBar.get(); }
+    IProjectHost *GetProjectHost() override { return this; }
+    bool GetDataTreeOptions(TDataTreeOptions &Options) override;
+    QDockWidget *GetDataTreePanel() override;
+    TTreeView *GetDataTreeView() override;
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");

@@ -1,5 +1,7 @@
 #include "automation/uAutomationHost.h"
 
+#include "datatree/uDataTreeHost.h"
+
 namespace {
 IAutomationHost *(*AutomationRunningLookup)() = nullptr;
 IAutomationHost *(*AutomationHostOfLookup)(TMirel32_ *) = nullptr;
@@ -13,6 +15,11 @@ IAutomationHost *RunningApplication()
 IAutomationHost *ApplicationHost(TMirel32_ *Application)
 {
     return Application && AutomationHostOfLookup ? AutomationHostOfLookup(Application) : nullptr;
+}
+
+IAutomationHost *ApplicationHost(IDataTreeHost *Application)
+{
+    return dynamic_cast<IAutomationHost *>(Application);
 }
 
 void SetApplicationHostLookups(IAutomationHost *(*Running)(), IAutomationHost *(*HostOf)(TMirel32_ *))

@@ -24,6 +24,7 @@ class TAction_;
 class TActions_;
 class TColorSymbolSett_;
 class TColorTransfersList;
+class IDataTreeHost;
 class TDataTree_;
 class TDBWindow_;
 class TDBWindows_;
@@ -265,7 +266,10 @@ public:
 
 // The running application: what the application registered (SetApplicationHostLookups), nil while none runs.
 IAutomationHost *RunningApplication();
-// The application object a map-window, attribute-window or data-tree list holds, as its host; nil for nil.
+// The application object a map-window or attribute-window list holds, as its host; nil for nil.
 IAutomationHost *ApplicationHost(TMirel32_ *Application);
+// The data tree's host (TDataTree_::Application) as the automation's: the same application object; nil for nil and
+// for a host that is not the application.
+IAutomationHost *ApplicationHost(IDataTreeHost *Application);
 // Set by the application object when it starts: the lookup of the running application and the conversion above.
 void SetApplicationHostLookups(IAutomationHost *(*Running)(), IAutomationHost *(*HostOf)(TMirel32_ *));
