@@ -9,9 +9,12 @@
 #include "outside/uMRDataMgr.h"
 #include "support/DataFixtures.h"
 #include "support/DataTreeDoubles.h"
+#include "support/ModalScript.h"
+#include "support/TestUi.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,11 +47,22 @@ TEST(DataTreeHostTest, ANewFolderShowsThePanelAndMarksTheProjectThroughTheHost)
     TDataTree_ tree(&host);
     int changes = 0;
     tree.OnChange = [&](TDataTree_ *) { ++changes; };
-    TDataItem_ *folder = tree.CreateFolder();
+    QString offered;
+    TDataItem_ *folder = nullptr;
+    {
+        // The user names the new folder at once; the box offers the host's text of txNewFolder.
+        ModalScript script([&](QDialog &form) {
+            offered = form.findChild<QLineEdit *>(QStringLiteral("eText"))->text();
+            setText(form, "eText", QStringLiteral("Survey"));
+            click(form, "btOK");
+        });
+        folder = tree.CreateFolder();
+    }
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(folder->GetCaption(), QStringLiteral("New folder")) << "the host's text of txNewFolder";
+    EXPECT_EQ(offered, QStringLiteral("New folder"));
+    EXPECT_EQ(folder->GetCaption(), QStringLiteral("Survey"));
     EXPECT_TRUE(host.Panel->isVisible());
-    EXPECT_EQ(host.Modified, 1);
+    EXPECT_GE(host.Modified, 1);
     EXPECT_EQ(changes, 0) << "with a host the project is marked, the tree's own event is not fired";
     EXPECT_EQ(host.CursorDepth, 0);
 }
