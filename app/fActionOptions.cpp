@@ -4,6 +4,7 @@
 #include "app/uMirel32.h"
 #include "foundation/uToolBars.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,6 +188,7 @@ void TActionsOptionsF::cbStylesChange()
     try {
         FApplication->Options->Common()->SetToolBarsTheme(cbStyles->currentText());
     } catch (...) {
+        DebugLogException(QStringLiteral("TActionsOptionsF.cbStylesChange"));
     }
 }
 
@@ -197,6 +199,7 @@ void TActionsOptionsF::rbFlatMenuClick(qint32 Style)
     try {
         FApplication->Options->Common()->SetFlatMenuStyle(Style);
     } catch (...) {
+        DebugLogException(QStringLiteral("TActionsOptionsF.rbFlatMenuClick"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "outside/uMRTransfers.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <QCheckBox>
@@ -236,6 +237,7 @@ void TAeroSetF::DrawPreview(qint32 Geometry)
             painter->paint(canvas, QRect(QPoint(5, 5), QPoint(picture.width() - 5, picture.height() - 5)));
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TAeroSetF.DrawPreview"));
     }
     image->setPixmap(QPixmap::fromImage(picture));
     image->setProperty("BackColor", quint32(back));

@@ -4,6 +4,7 @@
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uCodePage.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 
 #include <QAbstractTableModel>
@@ -206,6 +207,7 @@ void TLogFileF::LoadFilterSettings(const QString &Key)
             TypeMask = TypeMaskOfStored(reg.ReadInteger(QStringLiteral("EventCategory")));
     } catch (const Exception &) {
         // the viewer keeps the masks it was given
+        DebugLogException(QStringLiteral("TLogFileF.LoadFilterSettings"));
     }
 }
 
@@ -218,6 +220,7 @@ void TLogFileF::SaveFilterSettings(const QString &Key)
         reg.WriteInteger(QStringLiteral("EventCategory"), TypeMask);
     } catch (const Exception &) {
         // the filter is not kept
+        DebugLogException(QStringLiteral("TLogFileF.SaveFilterSettings"));
     }
 }
 

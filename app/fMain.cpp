@@ -480,6 +480,8 @@ void TMainF::FormDestroy()
         if (FreeApplicationObjectsProc)
             FreeApplicationObjectsProc();
     } catch (...) {
+        // The main form is being destroyed: freeing the application objects ignores any exception, there is nobody
+        // left to tell.
     }
 }
 

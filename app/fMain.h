@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/uThemeSwitcher.h"
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "foundation/uImageList.h"
 #include "foundation/uTreeNodeView.h"
 #include "outside/uMRLanguageIntf.h"

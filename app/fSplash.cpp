@@ -1,5 +1,6 @@
 #include "app/fSplash.h"
 
+#include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ void TSplashF::SetLabel(QLabel *Label, const QString &Text)
         Label->setText(Text);
         repaint();
     } catch (...) {
+        DebugLogException(QStringLiteral("TSplashF.SetLabel"));
     }
 }
 

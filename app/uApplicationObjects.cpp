@@ -70,6 +70,7 @@ void FreeApplicationObjects()
             automation->SetApplication(nullptr);
         AppAutomation = nullptr;
     } catch (...) {
+        // The program is shutting down: a twin that fails to let go of the application has nobody left to tell.
     }
     try {
         if (AppObject) {
@@ -77,6 +78,7 @@ void FreeApplicationObjects()
             delete app;
         }
     } catch (...) {
+        // The program is shutting down: an application object that fails while it is freed has nobody left to tell.
     }
 }
 

@@ -12,6 +12,7 @@
 #include "automation/uDataTreeAuto.h"
 #include "automation/uIMRProject.h"
 #include "automation/uINamedViewPorts.h"
+#include "automation/uMapLegendAuto.h"
 #include "automation/uStyleLibsAuto.h"
 #include "automation/uTransfersAuto.h"
 #include "automation/uIProjectRes.h"
@@ -37,6 +38,7 @@
 #include "outside/uMRCoClasses.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
@@ -56,142 +58,6 @@
 #include <QToolBar>
 #include <QPixmap>
 #include <QTimer>
-
-// ---------------------------------------------------------------------------------------------------------------
-// Screen cursors
-
-namespace {
-QHash<qint32, QCursor> &CursorTable()
-{
-    static QHash<qint32, QCursor> table;
-    return table;
-}
-
-qint32 CurrentScreenCursor = crDefault;
-
-// One of the program's own cursors: a 32 x 32 picture drawn in black with a white outline, and its hot spot.
-QCursor DrawCursor(qint32 Number)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto outlined = [&p](const QPainterPath &path) {
-        p.setPen(QPen(Qt::white, 3));
-        p.drawPath(path);
-        p.setPen(QPen(Qt::black, 1));
-        p.drawPath(path);
-    };
-    QPainterPath path;
-    QPoint hot(15, 15);
-    switch (Number) {
-    case CUR_POINT: // a cross with a point
-        path.moveTo(15, 2);
-        path.lineTo(15, 28);
-        path.moveTo(2, 15);
-        path.lineTo(28, 15);
-        path.addEllipse(QPointF(15, 15), 3, 3);
-        break;
-    case CUR_SELLINE: // an arrow over a line
-        path.moveTo(2, 2);
-        path.lineTo(2, 18);
-        path.lineTo(7, 13);
-        path.lineTo(12, 20);
-        path.lineTo(14, 19);
-        path.lineTo(10, 12);
-        path.lineTo(16, 12);
-        path.closeSubpath();
-        path.moveTo(10, 28);
-        path.lineTo(30, 20);
-        hot = QPoint(2, 2);
-        break;
-    case CUR_ZOOM: // a magnifier
-        path.addEllipse(QPointF(12, 12), 8, 8);
-        path.moveTo(18, 18);
-        path.lineTo(28, 28);
-        hot = QPoint(12, 12);
-        break;
-    default: { // the hands: an open hand, with one to three fingers marked
-        path.addRoundedRect(QRectF(8, 12, 16, 14), 4, 4);
-        for (int i = 0; i < 4; ++i)
-            path.addRoundedRect(QRectF(8 + i * 4, 3 + (i % 2), 4, 11), 2, 2);
-        path.addRoundedRect(QRectF(2, 14, 8, 4), 2, 2);
-        const int marks = Number == CUR_HAND_1 ? 1 : Number == CUR_HAND_2 ? 2 : Number == CUR_HAND_3 ? 3 : 0;
-        for (int i = 0; i < marks; ++i)
-            path.addEllipse(QPointF(12 + i * 4, 20), 1, 1);
-        hot = QPoint(14, 14);
-        break;
-    }
-    }
-    outlined(path);
-    p.end();
-    return QCursor(pixmap, hot.x(), hot.y());
-}
-
-QCursor StandardCursor(qint32 Cursor, bool &Known)
-{
-    Known = true;
-    switch (Cursor) {
-    case crArrow:
-        return QCursor(Qt::ArrowCursor);
-    case crCross:
-        return QCursor(Qt::CrossCursor);
-    case crHourGlass:
-        return QCursor(Qt::WaitCursor);
-    case crHandPoint:
-        return QCursor(Qt::PointingHandCursor);
-    default:
-        break;
-    }
-    if (CursorTable().contains(Cursor))
-        return CursorTable().value(Cursor);
-    Known = false;
-    return QCursor(Qt::ArrowCursor);
-}
-} // namespace
-
-void LoadScreenCursors()
-{
-    if (!CursorTable().isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    for (qint32 number = CUR_POINT; number <= CUR_HAND_4; ++number)
-        CursorTable().insert(number, DrawCursor(number));
-}
-
-void AddScreenCursor(qint32 Number, const QCursor &Cursor) { CursorTable().insert(Number, Cursor); }
-
-bool HasScreenCursor(qint32 Cursor)
-{
-    bool known = false;
-    StandardCursor(Cursor, known);
-    return known;
-}
-
-qint32 ScreenCursor() { return CurrentScreenCursor; }
-
-QCursor ScreenCursorShape(qint32 Cursor)
-{
-    LoadScreenCursors();
-    bool known = false;
-    return StandardCursor(Cursor, known);
-}
-
-void SetScreenCursor(qint32 Cursor)
-{
-    if (Cursor == CurrentScreenCursor)
-        return;
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        CurrentScreenCursor = Cursor;
-        return;
-    }
-    if (CurrentScreenCursor != crDefault)
-        QGuiApplication::restoreOverrideCursor();
-    CurrentScreenCursor = Cursor;
-    if (Cursor != crDefault) {
-        bool known = false;
-        QGuiApplication::setOverrideCursor(StandardCursor(Cursor, known));
-    }
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // The adapters through which the action registry and the status bar reach the application.
@@ -235,12 +101,7 @@ ComPtr<I> CreateOutsideObject(const QString &ProgId)
     return object ? object.template query<I>() : ComPtr<I>();
 }
 
-QString ErrorText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
+QString ErrorText(const std::exception &E) { return ExceptionMessage(E); }
 
 const char *const ListMenuNames[5] = {"<linkedFiles>", "<projects>", "<toolBars>", "<windows>", "<viewPorts>"};
 const qint32 ListMenuTags[5] = {-1, -2, -3, -5, -4};
@@ -256,13 +117,13 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     , Params(std::move(Params))
     , Splash(Splash)
 {
-    // Step 1. View ports (map windows' histories, the project's named list) and the data tree with its items make
-    // their twins from the start.
+    // Step 1. View ports (map windows' histories, the project's named list), legends and the data tree with its
+    // items make their twins from the start.
     RegisterViewPortTwins();
+    RegisterLegendTwins();
     RegisterDataTreeTwins();
-    // The automation reaches the running application (AppObject) and the application the lists hold as its host.
-    SetApplicationHostLookups([]() -> IAutomationHost * { return AppObject; },
-                              [](TMirel32_ *Application) -> IAutomationHost * { return Application; });
+    // The automation reaches the running application (AppObject).
+    SetApplicationHostLookups([]() -> IAutomationHost * { return AppObject; });
     LastWindowState = -1;
     Busy = 1;
     FServices = std::make_unique<TMirel32Services_>(this);
@@ -298,6 +159,7 @@ void TMirel32_::Construct()
     try {
         LoadUserToolBarFromRegistry(UserToolbarNames, UserToolbarChoice);
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_ - user toolbar from the registry"));
     }
     // 6.
     SetScreenCursor(crHourGlass);
@@ -424,6 +286,7 @@ void TMirel32_::Construct()
         CommObject = CreateOutsideObject<IMRCommObject>(PROGID_MRCOMM);
         OleCheck(CommObject->bindKernel(KernelIntf));
     } catch (...) {
+        // The communication object is optional: its creation runs in a guard that ignores any exception.
     }
     // 35.
     Log(LOG_INFORMATION, LOGCAT_CREATEOBJECT, QStringLiteral("IXMLDOMDocument"));
@@ -439,6 +302,7 @@ void TMirel32_::Construct()
         if (CommObject)
             CommObject->setXMLDocument(XMLDocument.get());
     } catch (...) {
+        // Handing the XML document to the communication object runs in a guard that ignores any exception.
     }
     // 38.
     if (mainForm)
@@ -632,6 +496,8 @@ void TMirel32_::CreateDockManager()
         DockManager->RegisterPanel(2, mainForm->tbMessageList);
         DockManager->OnPanelVisibleChanged = [this](QDockWidget *, bool) { InvalidateActions(); };
     } catch (...) {
+        // Creating the dock manager runs in a guard that ignores any exception: the panels stay where the main form
+        // put them.
     }
 }
 
@@ -822,6 +688,8 @@ void Guarded(F &&Step)
     try {
         Step();
     } catch (...) {
+        // The application object is going away: each step of its destruction ignores its exception and the next one
+        // runs.
     }
 }
 } // namespace
@@ -1129,6 +997,7 @@ void TMirel32_::ClearCategoriesTree()
             if (TNodePoint *root = mainForm->tvCategories->Root())
                 root->Clear();
     } catch (...) {
+        // Clearing the categories tree ignores failures: the tree is cleared again with the next project.
     }
 }
 
@@ -1400,6 +1269,7 @@ void TMirel32_::RestoreMainWindowPlacement()
         if (maximized)
             mainForm->setWindowState(mainForm->windowState() | Qt::WindowMaximized);
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.RestoreMainWindowPlacement"));
     }
 }
 
@@ -1432,6 +1302,7 @@ void TMirel32_::ApplyCurveOptions(qint32 Kind)
         if (Kind == 0 || Kind == 4)
             service->setCurveValue(MRCURVE_LENGTH, OleVariant(edit->CurveLen()));
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.ApplyCurveOptions"));
     }
 }
 
@@ -1455,6 +1326,7 @@ void TMirel32_::ApplyData3DOptions(qint32 Kind)
                 cache->setData3D(2, project->Data3DOpen());
         }
     } catch (...) {
+        // Handing the 3D data options to the kernel swallows errors: the kernel keeps the values it has.
     }
 }
 

@@ -11,11 +11,13 @@
 #include "app/uLogFile.h"
 #include "app/uSystemOptions.h"
 #include "app/uMRCustomToolbars.h"
-#include "app/uWindows.h"
 #include "automation/uAutomationHost.h"
 #include "datatree/uDataTreeHost.h"
+#include "mapwindows/uMapWindowsHost.h"
+#include "mapwindows/uWindows.h"
 #include "foundation/uActions.h"
 #include "foundation/uMirelStatusBar.h"
+#include "foundation/uScreenCursors.h"
 #include "foundation/uToolBars.h"
 #include "outside/uDataConvertIntf.h"
 #include "outside/uMRKernelIntf.h"
@@ -23,6 +25,7 @@
 #include "platform/uComObj.h"
 #include "platform/uOleVariant.h"
 #include "platform/uSharedMemory.h"
+#include "legend/uLegendHost.h"
 #include "project/uProjectHost.h"
 #include "colour/fColSym.h"
 #include "transfers/fColorTransfers.h"
@@ -81,36 +84,12 @@ inline const QString GLYPHOR_SHARE_MAPPING = QStringLiteral("MRL_GlyphorShareMap
 // The default project next to the program.
 inline const QString DEFAULT_PROJECT_FILE = QStringLiteral("MR2001DefaultProject.xml");
 
-// Screen cursors: the standard ones and the program's own pictures 1003 to 1009.
-enum : qint32 {
-    crDefault = 0,
-    crArrow = -2,
-    crCross = -3,
-    crHourGlass = -11,
-    crHandPoint = -21,
-    CUR_POINT = 1003,
-    CUR_SELLINE = 1004,
-    CUR_HAND_1 = 1005,
-    CUR_HAND_2 = 1006,
-    CUR_HAND_3 = 1007,
-    CUR_ZOOM = 1008,
-    CUR_HAND_4 = 1009,
-};
-// Registers the program's cursors (once); the screen cursor then takes their numbers.
-void LoadScreenCursors();
-bool HasScreenCursor(qint32 Cursor);
-// Registers (or replaces) a screen cursor of the program under a number.
-void AddScreenCursor(qint32 Number, const QCursor &Cursor);
-// The screen cursor (crDefault: every control shows its own).
-qint32 ScreenCursor();
-void SetScreenCursor(qint32 Cursor);
-// The picture of a screen cursor number (the arrow for an unknown one), for a widget's own cursor.
-QCursor ScreenCursorShape(qint32 Cursor);
 
 class TMirel32_ : public TWindow_,
                   public IOptionsHost,
                   public IProjectHost,
                   public IToolBarsApplication,
+                  public IMapWindowsHost,
                   public IAutomationHost,
                   public IDataTreeHost {
     Q_OBJECT
@@ -823,6 +802,8 @@ public:
     IColorTransferApplication *ColorTransferApplication();
     // The transfer and library dialogs' view of the application (transfers/uTransfersHost).
     ITransfersApplication *TransfersApplication();
+    // The legends' view of the application (legend/uLegendHost).
+    ILegendHost *LegendHost() override;
     // The project definition editor's view of the application (projectdef/fZnackyDBF).
     IZnackyDBFApplication *ProjectDefEditorApplication() override;
     // Hands the layer pages the new symbol transfer dialog and the symbol transfer preview.
@@ -935,7 +916,8 @@ public:
     int OpenDataByDialog(const QString &Command);
 
     // ---- the automation's view of the application (automation/uAutomationHost.h): the members above of the same
-    // names, and these for the fields (app/uMirel32AutomationHost.cpp)
+    // names, these for the fields (app/uMirel32AutomationHost.cpp) and the accessors below that the map windows'
+    // host declares too (one override serves both)
     TWindow_ *ApplicationWindow() override { return this; }
     QObject *ApplicationObject() override { return this; }
     void SetWindowState(qint32 Value) override { TWindow_::SetWindowState(Value); }
@@ -945,16 +927,11 @@ public:
     bool UnregisterUserClient(quint32 Client, HRESULT &Result) override;
     bool GetOptionsLanguage(qint32 &Language) override;
     ComPtr<IUnknown> OptionsAutomation() override;
-    TMapWindows_ *GetMapWindows() override { return MapWindows.get(); }
-    TDBWindows_ *GetDBWindows() override { return DBWindows.get(); }
     TMessageList_ *GetMessageList() override { return MessageList.get(); }
     THTMLHelpHook *GetHelpHook() override { return HelpHook.get(); }
     TAction_ *GetLastAction() override { return LastAction; }
     ComPtr<IDispatch> GetAutomationIntf() override { return AutomationIntf; }
-    ComPtr<IMirelGPS> GetGPS() override { return GPS; }
-    TColorTransfersList *GetColorTransfers() override { return ColorTransfers.get(); }
     TStyleLibsList *GetStyleLibs() override { return StyleLibs.get(); }
-    TSymbolTransfersList *GetSymbolTransfers() override { return SymbolTransfers.get(); }
     TSymbolTransfersList *GetStyleTransfers() override { return StyleTransfers.get(); }
     qint32 GetBusy() override { return Busy; }
     bool GetShowedFullScreen() override { return ShowedFullScreen; }
@@ -980,10 +957,8 @@ public:
     QString GetAeroMirelProjectsFolder() override { return AeroMirelProjectsFolder; }
     qint32 GetAeroMirelTransparency() override { return AeroMirelTransparency; }
 
-    // ---- the data tree's view of the application (datatree/uDataTreeHost.h): the members above of the same names,
-    // and these (app/uMirel32DataTreeHost.cpp)
-    TMirelStatusBar_ *GetStatusBar() override { return StatusBar.get(); }
-    IProjectHost *GetProjectHost() override { return this; }
+    // ---- the data tree's view of the application (datatree/uDataTreeHost.h): the members above and below of the
+    // same names, and these (app/uMirel32DataTreeHost.cpp)
     bool GetDataTreeOptions(TDataTreeOptions &Options) override;
     QDockWidget *GetDataTreePanel() override;
     TTreeView *GetDataTreeView() override;
@@ -991,11 +966,37 @@ public:
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");
 
+    // IMapWindowsHost: what the windows ask beyond the members above (app/uMirel32MapWindowsHost.cpp).
+    qint32 GetUIState() override { return UIState; }
+    TMirelParams_ *GetParams() override { return Params.get(); }
+    ComPtr<IMirelGPS> GetGPS() override { return GPS; }
+    TMirelStatusBar_ *GetStatusBar() override { return StatusBar.get(); }
+    bool GetMapWindowsOptions(TMapWindowsOptions &Options) override;
+    void SetUseZoomWindowOption(bool Value) override;
+    void SetUseZoomWindowMBOption(bool Value) override;
+    QMdiArea *GetMdiArea() override;
+    TWindows_ *GetWindows() override { return Windows.get(); }
+    TMapWindows_ *GetMapWindows() override { return MapWindows.get(); }
+    TDBWindows_ *GetDBWindows() override { return DBWindows.get(); }
+    void CountMapWindowDrawing(qint32 Delta) override { MapWindowsDrawing += Delta; }
+    IProjectHost *GetProjectHost() override { return this; }
+    TColorTransfersList *GetColorTransfers() override { return ColorTransfers.get(); }
+    TSymbolTransfersList *GetSymbolTransfers() override { return SymbolTransfers.get(); }
+    ComPtr<IColorTransfer> GetStdColorTransfer() override { return StdColorTransfer; }
+    ComPtr<IStdSymbolTransfer> GetStdSymbolTransfer() override { return StdSymbolTransfer; }
+    bool EditMapWindowProperties(QWidget *Owner, QString &Caption, TColor &BackColor, qint32 &CoordSysId,
+                                 qint32 &RelScale, TMapWindow_ *MapWindow) override;
+    bool EditPreviewLayers(QWidget *Owner, TMapLegend_ *Legend) override;
+    int SelectMapWindow(QWidget *Owner, int Index) override;
+    void EditLinkedWindows(QWidget *Owner) override;
+    void EditWindowGroups(QWidget *Owner) override;
+
 private:
     std::unique_ptr<class TMirel32Services_> FServices;
     std::unique_ptr<IColSymApplication> FColSymApplication;
     std::unique_ptr<IColorTransferApplication> FColorTransferApplication;
     std::unique_ptr<ITransfersApplication> FTransfersApplication;
+    std::unique_ptr<ILegendHost> FLegendHost;
     std::unique_ptr<IZnackyDBFApplication> FProjectDefEditorApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;

@@ -61,6 +61,8 @@ void TMirel32_::DestroyPellinConnector()
             InvalidateActions();
         }
     } catch (...) {
+        // Releasing the cadastral connector swallows its exceptions on purpose: the connector is gone from the
+        // program's view either way.
     }
 }
 

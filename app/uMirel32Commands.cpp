@@ -6,7 +6,7 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uDockObjects.h"
 #include "foundation/fGetTemplate.h"
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "foundation/uActions.h"
 #include "foundation/uClassesEx.h"
 #include "mapwindows/uDBWindows.h"
@@ -15,6 +15,7 @@
 #include "foundation/uImages.h"
 #include "foundation/uPopupMenus.h"
 #include "foundation/uToolBars.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "outside/uMRCoClasses.h"
 #include "platform/uModalRunner.h"
@@ -99,12 +100,6 @@ QString ListNameOf(qint32 Code)
 QString Attribute(const QDomElement &Element, const char *Name)
 {
     return Element.attribute(QLatin1String(Name));
-}
-
-QString ExceptionText(const std::exception &e)
-{
-    const auto *error = dynamic_cast<const Exception *>(&e);
-    return error ? error->Message() : QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -309,6 +304,8 @@ bool TMirel32_::LoadToolbarsFromXML(const QDomElement &Element)
                 ToolBars->GetItem(index)->IsMainMenu = true;
         }
     } catch (...) {
+        // Loading the toolbars swallows exceptions on purpose: the result is the loader's, and the toolbars built so
+        // far stay.
     }
     return result;
 }
@@ -426,6 +423,7 @@ void TMirel32_::FillListMenu(QMenu *Menu)
                     try {
                         image = entry->Data.IsNumeric() ? entry->Data.AsInteger() : -1;
                     } catch (...) {
+                        DebugLogException(QStringLiteral("TMirel32_.FillListMenu - window image"));
                     }
                     if (ImageCatalogue)
                         SetControlImageIndex(item, image, &ImageCatalogue->SmallImages);
@@ -445,6 +443,7 @@ void TMirel32_::FillListMenu(QMenu *Menu)
             return;
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.FillListMenu"));
     }
 }
 
@@ -560,7 +559,7 @@ void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const Ole
         if (KernelIntf)
             OleCheck(KernelIntf->popupMenu(Context, X, Y, result, captions, images, flags, counter, cont));
     } catch (const std::exception &e) {
-        Log(LOG_ERROR, 0, QStringLiteral("popupMenu - error: ") + ExceptionText(e));
+        Log(LOG_ERROR, 0, QStringLiteral("popupMenu - error: ") + ExceptionMessage(e));
     }
     if (result.BaseType() == VT_I4 && cont != 0)
         AddKernelPopupItems(Popup, captions, images, flags);
@@ -568,6 +567,7 @@ void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const Ole
     try {
         limit = result.IsNumeric() ? qint32(result.AsInteger()) : -1;
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.ShowPopupMenu - item limit"));
     }
     const bool shortMenu = Options && Options->Edit()->ShortContextMenu() && ActiveCommandLevel() >= 0;
     const qint32 level = ActiveCommandLevel();
@@ -585,6 +585,7 @@ void TMirel32_::ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const Ole
                 UpdateChecked(action);
                 UpdateEnabled(action, level);
             } catch (...) {
+                DebugLogException(QStringLiteral("TMirel32_.ShowPopupMenu - action state"));
             }
         }
     }
@@ -696,7 +697,7 @@ void TMirel32_::RunAction(TAction_ *Action)
                     QString());
         }
     } catch (const std::exception &e) {
-        ShowMsg(16, 0, message + CRLF + ExceptionText(e),
+        ShowMsg(16, 0, message + CRLF + ExceptionMessage(e),
                 GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
     }
 }
@@ -717,7 +718,7 @@ qint32 TMirel32_::RunCommand(const QString &Name)
         }
         return result;
     } catch (const std::exception &e) {
-        ShowMsg(16, 0, message + CRLF + ExceptionText(e),
+        ShowMsg(16, 0, message + CRLF + ExceptionMessage(e),
                 GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
         return 1;
     }
@@ -750,7 +751,7 @@ void TMirel32_::UpdateEnabled(TAction_ *Action, qint32 Level)
         Action->SetEnabled(enabled);
     } catch (const std::exception &e) {
         WriteLog(LOG_ERROR, 0,
-                 QStringLiteral("SetEnableAction: ") + Action->Command + QStringLiteral(" error: ") + ExceptionText(e),
+                 QStringLiteral("SetEnableAction: ") + Action->Command + QStringLiteral(" error: ") + ExceptionMessage(e),
                  Source, 0, 0);
     }
 }
@@ -784,6 +785,7 @@ void TMirel32_::UpdateActions()
             UpdateChecked(action);
             UpdateEnabled(action, level);
         } catch (...) {
+            DebugLogException(QStringLiteral("TMirel32_.UpdateActions"));
         }
     }
     Loading = false;
@@ -806,6 +808,7 @@ void TMirel32_::UpdateActionsByName(const QStringList &Names)
             UpdateChecked(action);
             UpdateEnabled(action, level);
         } catch (...) {
+            DebugLogException(QStringLiteral("TMirel32_.UpdateActionsByName"));
         }
     }
 }
@@ -1001,7 +1004,7 @@ bool TMirel32_::LoadStandardEnvironment()
             idle->start();
         }
     } catch (const std::exception &e) {
-        Log(LOG_ERROR, 0, QStringLiteral("standard environment - error: ") + ExceptionText(e));
+        Log(LOG_ERROR, 0, QStringLiteral("standard environment - error: ") + ExceptionMessage(e));
         return false;
     }
     return true;
@@ -1022,6 +1025,7 @@ void TMirel32_::SaveToolBarsToRegistry()
                 reg.WriteBool(QStringLiteral("MainMenuVisible"), !mainForm->TBMainMenu->isHidden());
         }
     } catch (...) {
+        // Registry errors while the toolbar layout is saved are swallowed: the next start shows the layout it finds.
     }
 }
 
@@ -1035,6 +1039,7 @@ void TMirel32_::LoadToolBarsFromRegistry()
         if (mainForm && reg.OpenKey(TOOLBARS_KEY, false) && reg.ValueExists(QStringLiteral("MainMenuVisible")))
             mainForm->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
     } catch (...) {
+        // Registry errors while the toolbar layout is loaded are swallowed: the toolbars keep the layout they have.
     }
 }
 

@@ -525,6 +525,7 @@ void TMirel32_::SaveCreateLineParams()
         try {
             edit->setFocus();
         } catch (...) {
+            // Focusing the field is a courtesy: an exception is ignored and the error line follows all the same.
         }
         ShowMsg(16, 1,
                 FormatMessage(GetLangText(QStringLiteral("msBadNumberValue")),
@@ -551,6 +552,7 @@ void TMirel32_::SaveSnapParams()
     try {
         form->eSnap->setFocus();
     } catch (...) {
+        // Focusing the field is a courtesy: an exception is ignored and the error line follows all the same.
     }
     ShowMsg(16, 1,
             FormatMessage(GetLangText(QStringLiteral("msBadNumberValue")),
@@ -579,6 +581,8 @@ void TMirel32_::SaveEditParams()
             form->pcEditParams->setCurrentWidget(pages[i]);
             edits[i]->setFocus();
         } catch (...) {
+            // Showing the page and focusing the field is a courtesy: an exception is ignored and the error line
+            // follows all the same.
         }
         ShowMsg(16, 1,
                 FormatMessage(GetLangText(QStringLiteral("msBadNumberValue")),

@@ -45,6 +45,8 @@ void Guarded(F &&Step)
     try {
         Step();
     } catch (...) {
+        // The guarded steps of the event handlers ignore an exception on purpose: the event is handled all the same
+        // and the next step runs.
     }
 }
 
@@ -150,6 +152,7 @@ void TMirel32_::CreateLangSink()
         if (const ComPtr<IMRLanguageManager> lm = LanguageManager())
             LangSink = ComPtr<TMRLangManagerEventSink_>(new TMRLangManagerEventSink_(this, lm));
     } catch (...) {
+        // Without the language event sink the program runs on; its creation ignores an exception on purpose.
     }
 }
 

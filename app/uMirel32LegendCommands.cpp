@@ -4,7 +4,7 @@
 #include "app/uMirel32.h"
 
 #include "automation/uMapLegendAuto.h"
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uMapWindow.h"

@@ -6,6 +6,7 @@
 
 #include "app/fMain.h"
 #include "colour/fColTrfW70.h"
+#include "platform/uPlatformLog.h"
 #include "transfers/fSymTrf70.h"
 #include "transfers/fColorTransfers.h"
 #include "colour/fNewColTrf.h"
@@ -31,12 +32,7 @@
 
 namespace {
 
-QString ErrorMessage(const std::exception &E)
-{
-    if (auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
+QString ErrorMessage(const std::exception &E) { return ExceptionMessage(E); }
 
 // "%s" placeholders filled in order.
 QString FormatText(QString Text, const QStringList &Args)
@@ -323,20 +319,24 @@ void TMirel32_::ClearLibrariesAndTransfers()
     try {
         SymbolLibsList->Clear();
     } catch (...) {
+        // Clearing the symbol libraries ignores exceptions: the lists are filled again with the next project.
     }
     try {
         StyleLibs->Clear();
     } catch (...) {
+        // Clearing the style libraries ignores exceptions: the lists are filled again with the next project.
     }
     try {
         StyleTransfers->OnDelete = nullptr;
         StyleTransfers->Clear();
     } catch (...) {
+        // Clearing the style transfers ignores exceptions: the lists are filled again with the next project.
     }
     try {
         SymbolTransfers->OnDelete = nullptr;
         SymbolTransfers->Clear();
     } catch (...) {
+        // Clearing the symbol transfers ignores exceptions: the lists are filled again with the next project.
     }
     // The windows' rows stood for the entries just freed.
     for (TTransferListWindowF *window :
@@ -1455,6 +1455,7 @@ void TMirel32_::LoadStdColorTransferElement(const QDomElement &Element)
         try {
             item->Colors.append(TextToColor(text));
         } catch (const std::exception &) {
+            DebugLogException(QStringLiteral("TMirel32_.LoadStdColorTransferElement - colour skipped"));
         }
     }
 }

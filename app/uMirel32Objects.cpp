@@ -274,6 +274,8 @@ void TMirel32_::RefreshKernelObjects(const QString &Prefix)
             const ComPtr<IUnknown> object = GetObjectByName(name);
             store->setValue(i, object ? OleVariant(object) : OleVariant(ComPtr<IDispatch>()));
         } catch (...) {
+            // A failure on one entry is swallowed and the next entry is processed: the store keeps its former value
+            // for it.
         }
     }
 }

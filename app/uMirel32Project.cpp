@@ -10,6 +10,7 @@
 #include "foundation/uMessagesList.h"
 #include "foundation/uMirelParams.h"
 #include "foundation/UniList.h"
+#include "platform/uPlatformLog.h"
 #include "project/uCategories.h"
 #include "foundation/uNodes.h"
 #include "foundation/uSmallServices.h"
@@ -58,6 +59,8 @@ void Guarded(F &&Step)
     try {
         Step();
     } catch (...) {
+        // Tidying up after a failed open: the failure itself is logged, and each step ignores its own exception so
+        // the next one runs.
     }
 }
 
@@ -121,6 +124,7 @@ void TMirel32_::RestoreToolBarsLayout()
             && reg.ValueExists(QStringLiteral("MainMenuVisible")))
             MainForm()->TBMainMenu->setVisible(reg.ReadBool(QStringLiteral("MainMenuVisible")));
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.RestoreToolBarsLayout"));
     }
 }
 
@@ -219,6 +223,7 @@ bool TMirel32_::OpenStandardInstead()
     try {
         opened = OpenProject(QString(), false);
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.OpenStandardInstead"));
     }
     FOpeningStandardInstead = false;
     return opened;
@@ -408,6 +413,7 @@ bool TMirel32_::CloseCurrentProject()
                 reg.WriteBool(QStringLiteral("MainMenuVisible"), MainForm()->TBMainMenu->isVisible());
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.CloseCurrentProject - MainMenuVisible"));
     }
     // 5.
     if (Project) {
@@ -716,6 +722,7 @@ void TMirel32_::ClearCacheMemoryQuietly()
             if (const ComPtr<IMRCache> cache = KernelIntf->cache())
                 cache->clearMemory();
     } catch (...) {
+        // Clearing the cache quietly is the point: every exception is ignored.
     }
 }
 
@@ -772,6 +779,7 @@ void TMirel32_::RecentProjectMenuClick(QAction *Item)
                                           {file}),
                    QString(), MB_OK | MB_ICONERROR);
     } catch (...) {
+        // A recent-project click ignores any exception: the menu stays as it is.
     }
 }
 
@@ -789,6 +797,7 @@ void TMirel32_::LinkedFileMenuClick(QAction *Item)
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
         PopCursor();
     } catch (...) {
+        // A linked-file click ignores any exception: the menu stays as it is.
     }
 }
 

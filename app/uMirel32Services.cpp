@@ -25,6 +25,7 @@
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "platform/uPlatformLog.h"
 #include "project/fCategories.h"
 #include "transfers/uSymbolLibs.h"
 #include "project/fExpressList.h"
@@ -674,7 +675,7 @@ qint32 TMirel32_::IsOpenAndVisibleBlock(qint32, const QString &Path)
         }
     }
     for (int i = 0; i < window->Legend->Count(); ++i)
-        if (items.contains(window->Legend->GetItemByIndex(i)->DataItem))
+        if (items.contains(static_cast<TDataItem_ *>(window->Legend->GetItemByIndex(i)->DataItem)))
             return 0;
     return 1;
 }
@@ -803,6 +804,7 @@ qint32 TMirel32_::DataWithPossiblyLostTables()
                 if (!own && records == 0)
                     return 0;
             } catch (...) {
+                DebugLogException(QStringLiteral("TMirel32_.DataWithPossiblyLostTables"));
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "app/fAeroSet.h"
 #include "app/fMain.h"
 #include "foundation/uSmallServices.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -26,6 +27,7 @@ template<class F> void WriteAeroValue(F Write)
             Write(reg);
         reg.CloseKey();
     } catch (...) {
+        // Working-mode values that cannot be written are lost without a message.
     }
 }
 
@@ -92,6 +94,7 @@ void TMirel32_::LoadWorkingModeSettings()
             if (reg.ValueExists(name))
                 Field = reg.ReadInteger(name);
         } catch (...) {
+            DebugLogException(QStringLiteral("TMirel32_.LoadWorkingModeSettings - integer value"));
         }
     };
     const auto readString = [&reg](const char *Name, QString &Field) {
@@ -100,6 +103,7 @@ void TMirel32_::LoadWorkingModeSettings()
             if (reg.ValueExists(name) && reg.GetDataType(name) == TRegDataType::rdString)
                 Field = reg.ReadString(name);
         } catch (...) {
+            DebugLogException(QStringLiteral("TMirel32_.LoadWorkingModeSettings - text value"));
         }
     };
     qint32 data3D = AeroMirel3DData ? 1 : 0;
@@ -188,6 +192,7 @@ void TMirel32_::ApplyAeroMirel3DData()
                 cache->setData3D(1, v);
         }
     } catch (...) {
+        // Applying the working mode's 3D data swallows every failure: the options keep what they had.
     }
 }
 

@@ -245,7 +245,7 @@ void TClosedData_::LoadFromRegistry(HKEY Root, const QString &Key)
             try {
                 AddProject(file);
             } catch (const Exception &) {
-                // one entry that fails is skipped
+                // A recent-project entry that fails to load is skipped on purpose; the others still load.
             }
         }
     }
@@ -470,6 +470,7 @@ void TSystemOptions_Common_::SetFolderForUserData(const QString &Value)
             kernel->setUserDataFolder(Value);
         } catch (const Exception &) {
             // the kernel keeps its folder
+            DebugLogException(QStringLiteral("TSystemOptions_Common_.SetFolderForUserData - kernel"));
         }
     }
 }
@@ -1300,6 +1301,8 @@ void TSystemOptions_Internet::LoadFromRegistry(HKEY Root, const QString &Key)
                     if (reg.OpenKey(Key, false)) reg.DeleteValue(QStringLiteral("ProxyPassw"));
                 } catch (const Exception &) {
                     // a key the user may not change keeps it
+                    DebugLogException(
+                        QStringLiteral("TSystemOptions_Internet.LoadFromRegistry - clear-text ProxyPassw not removed"));
                 }
             } else {
                 FStoredPasswords.remove(account); // refused: the clear text stays until a save succeeds

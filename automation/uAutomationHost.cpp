@@ -4,7 +4,6 @@
 
 namespace {
 IAutomationHost *(*AutomationRunningLookup)() = nullptr;
-IAutomationHost *(*AutomationHostOfLookup)(TMirel32_ *) = nullptr;
 } // namespace
 
 IAutomationHost *RunningApplication()
@@ -12,18 +11,12 @@ IAutomationHost *RunningApplication()
     return AutomationRunningLookup ? AutomationRunningLookup() : nullptr;
 }
 
-IAutomationHost *ApplicationHost(TMirel32_ *Application)
-{
-    return Application && AutomationHostOfLookup ? AutomationHostOfLookup(Application) : nullptr;
-}
-
 IAutomationHost *ApplicationHost(IDataTreeHost *Application)
 {
     return dynamic_cast<IAutomationHost *>(Application);
 }
 
-void SetApplicationHostLookups(IAutomationHost *(*Running)(), IAutomationHost *(*HostOf)(TMirel32_ *))
+void SetApplicationHostLookups(IAutomationHost *(*Running)())
 {
     AutomationRunningLookup = Running;
-    AutomationHostOfLookup = HostOf;
 }

@@ -1,9 +1,9 @@
 #include "automation/uDBWindowsAuto.h"
 
-#include "automation/uAutomationHost.h"
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "mapwindows/uDBWindows.h"
+#include "mapwindows/uMapWindowsHost.h"
 
 namespace {
 // The twin of a window (with a reference of its own); nil for no window.
@@ -70,8 +70,7 @@ HRESULT TDBWindows::addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<ID
     RetValue = nullptr;
     return Guard([&] {
         Need(FList);
-        IAutomationHost *app = ApplicationHost(FList->Application);
-        TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
+        TDataTree_ *tree = FList->Application ? FList->Application->GetDataTree() : nullptr;
         if (TDataItem_ *item = tree && DataItem ? tree->FindByDataItem(DataItem) : nullptr)
             RetValue = TwinOf(FList->AddByDataItem(item));
     });
@@ -86,8 +85,7 @@ HRESULT TDBWindows::get_activeDBWindow(ComPtr<IDBWindow> &Value)
 {
     return Guard([&] {
         Need(FList);
-        IAutomationHost *app = ApplicationHost(FList->Application);
-        Value = TwinOf(app ? app->ActiveDBWindow() : nullptr);
+        Value = TwinOf(FList->Application ? FList->Application->ActiveDBWindow() : nullptr);
     });
 }
 

@@ -8,6 +8,12 @@
 #include "outside/uMirOcxIntf.h"
 #include "platform/uPlatformLog.h"
 
+void RegisterLegendTwins()
+{
+    TMapLegendItem_::TwinMaker = [] { return ComPtr<IMapLegendItem>(MakeCom<TMapLegendItem>().get()); };
+    TMapLegend_::TwinMaker = [] { return ComPtr<IMapLegend>(new TMapLegend); };
+}
+
 namespace {
 // The look setters catch their own failures: logged, E_UNEXPECTED goes to RetValue, the member succeeds.
 template<class F>
@@ -135,8 +141,8 @@ HRESULT TMapLegendItem::get_DataItem(ComPtr<IMRDataItem> &Value)
 {
     return Guard([&] {
         Need(FItem);
-        TDataItem_ *item = FItem->GetDataTreeItem();
-        Value = item ? item->Automation : ComPtr<IMRDataItem>();
+        ILegendDataItem *item = FItem->GetDataTreeItem();
+        Value = item ? item->GetAutomation() : ComPtr<IMRDataItem>();
     });
 }
 
@@ -620,7 +626,7 @@ HRESULT TMapLegend::setColorByExpressionForTable(qint32, const OleVariant &Table
 {
     RetValue = 0;
     return Guard([&] {
-        TMapWindow_ *window = Need(Need(FLegend)->MapWindow);
+        TMapWindow_ *window = static_cast<TMapWindow_ *>(Need(Need(FLegend)->MapWindow));
         RetValueOutcome(QStringLiteral("TMapLegend"), "setColorByExpressionForTable", RetValue,
                         [&] { return window->SetColorByExpressionForTable(Table, Expression, ColorTransfer); });
     });
@@ -630,7 +636,7 @@ HRESULT TMapLegend::defaultViewForTable(qint32, const OleVariant &Table, HRESULT
 {
     RetValue = 0;
     return Guard([&] {
-        TMapWindow_ *window = Need(Need(FLegend)->MapWindow);
+        TMapWindow_ *window = static_cast<TMapWindow_ *>(Need(Need(FLegend)->MapWindow));
         RetValueOutcome(QStringLiteral("TMapLegend"), "defaultViewForTable", RetValue,
                         [&] { return window->DefaultViewForTable(Table); });
     });

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString LogSource = QStringLiteral("IMapWindow");
+const QString MapWindowLogSource = QStringLiteral("IMapWindow");
 
 // Keeps a window's form while a member waits in a modal dialog (see TMapWindow_::KeepForm).
 class TKeptForm {
@@ -316,7 +316,7 @@ HRESULT TMapWindow::pixelsToGeo(qint32 X, qint32 Y, double &Hor, double &Ver, HR
     Hor = Ver = 0;
     RetValue = 0;
     return WithWindow([&](TMapWindow_ &W) {
-        RetValueOutcome(LogSource, "pixelsToGeo", RetValue, [&] {
+        RetValueOutcome(MapWindowLogSource, "pixelsToGeo", RetValue, [&] {
             if (!W.PixelToMap(X, Y, Hor, Ver))
                 throw EOleError(QStringLiteral("The window has no map control."), E_UNEXPECTED);
             return HRESULT(0);
@@ -331,7 +331,7 @@ HRESULT TMapWindow::currentViewPort(double &HMin, double &VMin, double &HSize, d
     CSID = scale = 0;
     RetValue = 0;
     return WithWindow([&](TMapWindow_ &W) {
-        RetValueOutcome(LogSource, "currentViewPort", RetValue, [&] {
+        RetValueOutcome(MapWindowLogSource, "currentViewPort", RetValue, [&] {
             double mapScale = 0;
             W.GetMapProperties(VMin, HMin, VSize, HSize, mapScale);
             CSID = W.CoordSys;
@@ -549,7 +549,7 @@ HRESULT TMapWindow::setViewOptionsForTable(qint32 Flags, const OleVariant &Table
 {
     RetValue = 0;
     return WithWindow([&](TMapWindow_ &W) {
-        RetValueOutcome(LogSource, "setViewOptionsForTable", RetValue, [&] {
+        RetValueOutcome(MapWindowLogSource, "setViewOptionsForTable", RetValue, [&] {
             return W.SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet, DescrSet,
                                             Descrs);
         });
@@ -561,7 +561,7 @@ HRESULT TMapWindow::setColorByExpressionForTable(qint32, const OleVariant &Table
 {
     RetValue = 0;
     return WithWindow([&](TMapWindow_ &W) {
-        RetValueOutcome(LogSource, "setColorByExpressionForTable", RetValue,
+        RetValueOutcome(MapWindowLogSource, "setColorByExpressionForTable", RetValue,
                   [&] { return W.SetColorByExpressionForTable(Table, Expression, colorTransfer); });
     });
 }
@@ -571,7 +571,7 @@ HRESULT TMapWindow::setSymbolByExpressionForTable(qint32, const OleVariant &Tabl
 {
     RetValue = 0;
     return WithWindow([&](TMapWindow_ &W) {
-        RetValueOutcome(LogSource, "setSymbolByExpressionForTable", RetValue,
+        RetValueOutcome(MapWindowLogSource, "setSymbolByExpressionForTable", RetValue,
                   [&] { return W.SetSymbolByExpressionForTable(Table, Expression, symbolTransfer); });
     });
 }

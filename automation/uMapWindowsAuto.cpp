@@ -1,7 +1,6 @@
 #include "automation/uMapWindowsAuto.h"
 
 #include "automation/uAutoOutcome.h"
-#include "automation/uAutomationHost.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uMapWindowAuto.h"
 #include "mapwindows/uMapWindows.h"
@@ -113,8 +112,7 @@ HRESULT TMapWindows::get_activeMapWindow(ComPtr<IMapWindow> &Value)
 {
     return Guard([&] {
         Need(FList);
-        IAutomationHost *app = ApplicationHost(FList->Application);
-        Value = TwinOf(app ? app->ActiveMapWindow() : nullptr);
+        Value = TwinOf(FList->Application ? FList->Application->ActiveMapWindow() : nullptr);
     });
 }
 
@@ -122,8 +120,7 @@ HRESULT TMapWindows::get_availablePreviousViewPort(qint32 &Value)
 {
     return Guard([&] {
         Need(FList);
-        IAutomationHost *app = ApplicationHost(FList->Application);
-        TMapWindow_ *w = app ? app->ActiveMapWindow() : nullptr;
+        TMapWindow_ *w = FList->Application ? FList->Application->ActiveMapWindow() : nullptr;
         Value = w && w->History && w->History->AvailablePrevious() ? 1 : 0;
     });
 }
@@ -132,8 +129,7 @@ HRESULT TMapWindows::get_availableNextViewPort(qint32 &Value)
 {
     return Guard([&] {
         Need(FList);
-        IAutomationHost *app = ApplicationHost(FList->Application);
-        TMapWindow_ *w = app ? app->ActiveMapWindow() : nullptr;
+        TMapWindow_ *w = FList->Application ? FList->Application->ActiveMapWindow() : nullptr;
         Value = w && w->History && w->History->AvailableNext() ? 1 : 0;
     });
 }
@@ -292,14 +288,14 @@ void TMRMapWindowTools::EndTool()
     FWindow = nullptr;
     FRunning = false;
     FPaused = 0;
-    if (IAutomationHost *app = std::exchange(FCursorOwner, nullptr))
+    if (IMapWindowsHost *app = std::exchange(FCursorOwner, nullptr))
         app->PopCursor();
 }
 
 HRESULT TMRMapWindowTools::startSpecPan(qint32)
 {
     return Guard([&] {
-        IAutomationHost *app = ApplicationHost(Need(FList)->Application);
+        IMapWindowsHost *app = Need(FList)->Application;
         TMapWindow_ *window = app ? app->ActiveMapWindow() : nullptr;
         if (!window) return;
         // A new start replaces the former capture; the hand cursor stays pushed once.

@@ -10,7 +10,7 @@
 
 class TMapWindows_;
 class TMapWindow_;
-class IAutomationHost;
+class IMapWindowsHost;
 class TZoomWindow_;
 
 class IMapWindow;
@@ -315,7 +315,7 @@ private:
     qint32 FPaused = 0;
     TMapWindow_ *FWindow = nullptr;
     // The application whose cursor stack holds the tool's hand cursor (nil when none is pushed).
-    IAutomationHost *FCursorOwner = nullptr;
+    IMapWindowsHost *FCursorOwner = nullptr;
     // Releases the capture, pops the hand cursor and leaves the running state.
     void EndTool();
 };

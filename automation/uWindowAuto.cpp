@@ -1,6 +1,6 @@
 #include "automation/uWindowAuto.h"
 
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "platform/uTypes.h"
 
 #include <QHash>

@@ -77,10 +77,13 @@ void BM_ScaleOverTheBus(benchmark::State &State)
 }
 BENCHMARK(BM_ScaleOverTheBus)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// 100 data items (the builder's three tables opened 34 times) shown in every one of 10 windows (action 2, redraw
-// postponed): 1,000 layers made. The layers are removed again between the iterations, outside the timing.
+// 100 data items (the builder's three tables opened 34 times) shown in every one of 10 windows (action 2): 1,000
+// layers made. refresh:1 calls actionAfterOpenData, which draws the ten windows afterwards; refresh:0 calls
+// actionAfterOpenData2 with the redraw postponed, the cost of making the layers alone. The layers are removed again
+// between the iterations, outside the timing.
 void BM_ActionAfterOpenData100Into10(benchmark::State &State)
 {
+    const bool refresh = State.range(0) != 0;
     TWindowApplication app;
     TMirel32_ &application = *app.Bench.App;
     // The benchmark library calls this function more than once: each call writes its data to a folder of its own.
@@ -107,7 +110,10 @@ void BM_ActionAfterOpenData100Into10(benchmark::State &State)
     qint64 layers = 0;
     for (auto _ : State) {
         HRESULT result = 0;
-        windows->actionAfterOpenData2(-2, data, 0, result);
+        if (refresh)
+            windows->actionAfterOpenData(-2, data, result);
+        else
+            windows->actionAfterOpenData2(-2, data, 0, result);
         if (result != 0) {
             State.SkipWithError("actionAfterOpenData failed");
             break;
@@ -123,6 +129,11 @@ void BM_ActionAfterOpenData100Into10(benchmark::State &State)
     State.counters["items"] = double(items.size());
     State.counters["layers"] = double(layers);
 }
-BENCHMARK(BM_ActionAfterOpenData100Into10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ActionAfterOpenData100Into10)
+    ->ArgName("refresh")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

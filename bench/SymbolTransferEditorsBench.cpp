@@ -78,6 +78,8 @@ void BM_TableEditorOpenAndConfirm(benchmark::State &State)
             break;
         }
     SetModalHandler(previous);
+    // The benchmark library calls this function again for each repetition: the next call adds "Bench" anew.
+    app.Transfers.Delete(index);
     State.counters["rows"] = 3 * kSymbols;
 }
 

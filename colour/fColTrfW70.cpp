@@ -389,7 +389,7 @@ int TColTrfWF::CreateTransfer()
             transfer = ComPtr<IColorTransfer>(ranges);
         } catch (const std::exception &e) {
             Application->WriteLog(16, 1, LogSource,
-                                  QStringLiteral("IRangeColorTransferByVariant - error: ") + FailureText(e));
+                                  QStringLiteral("IRangeColorTransferByVariant - error: ") + ExceptionMessage(e));
             throw;
         }
     }

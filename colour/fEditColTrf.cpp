@@ -39,13 +39,6 @@
 
 namespace {
 
-QString EditFailureText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 void RefuseBox(QWidget *Form, QLineEdit *Edit, const QString &Text)
 {
     Beep();
@@ -604,7 +597,7 @@ void TEditColTrfF::OKClick()
     try {
         WriteBack();
     } catch (const std::exception &e) {
-        MessageBox(this, EditFailureText(e), QString(), MB_OK | MB_ICONERROR);
+        MessageBox(this, ExceptionMessage(e), QString(), MB_OK | MB_ICONERROR);
         return;
     }
     SetModalResult(this, mrOk);

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int RowHeight = 18;
+constexpr int RgbRowHeight = 18;
 const char *const OptionTexts[4] = {"R, G, B independent", "G = R, B independent", "B = R, G independent",
                                     "B = G, R independent"};
 } // namespace
@@ -100,7 +100,7 @@ TEditRGBF::TEditRGBF(QWidget *Owner, TRandomColors_ *AList, TColorLists_ *ALists
     lbPreview = named(new QListWidget(this), "lbPreview");
     lbPreview->setUniformItemSizes(true);
     lbPreview->setMinimumSize(180, 240);
-    auto *delegate = new TOwnerDrawDelegate(lbPreview, RowHeight);
+    auto *delegate = new TOwnerDrawDelegate(lbPreview, RgbRowHeight);
     delegate->OnDrawItem = [this](QPainter &Canvas, int Index, const QRect &Rect, bool Selected) {
         const bool shown = Index >= 0 && Index < FWorking->Count();
         const TColor colour = shown ? FWorking->GetColor(Index) : 0;

@@ -66,13 +66,6 @@ TTransferWizardF::THourGlass::~THourGlass()
         FApplication->PopCursor();
 }
 
-QString TTransferWizardF::FailureText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 TTransferWizardF::TTransferWizardF(QWidget *Owner, IColorTransferApplication *AApplication, const QString &Prefix,
                                    int HelpBase, int FirstGridPage)
     : QDialog(Owner), Application(AApplication), FPrefix(Prefix), FHelpBase(HelpBase), FFirstGridPage(FirstGridPage)
@@ -386,7 +379,7 @@ void TTransferWizardF::Refuse(const QString &Message, QWidget *Focus)
 
 void TTransferWizardF::ShowFailure(const std::exception &E)
 {
-    MessageBox(this, FailureText(E), QString(), MB_OK | MB_ICONERROR);
+    MessageBox(this, ExceptionMessage(E), QString(), MB_OK | MB_ICONERROR);
 }
 
 void TTransferWizardF::FillTree()

@@ -98,8 +98,6 @@ public:
     // A page heading (bold) and a page text (wrapped).
     static QLabel *TitleLabel(QWidget *Parent, const char *Name);
     static QLabel *WrappedLabel(QWidget *Parent, const char *Name);
-    // The text of an exception (the message of ours).
-    static QString FailureText(const std::exception &E);
 
     // The application's hourglass for the length of a scope.
     class THourGlass {

@@ -1,6 +1,7 @@
 #include "datatree/fAddWFS.h"
 
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 
 #include <QComboBox>
@@ -122,6 +123,7 @@ void TGetWFSParamsF::LoadHistory()
         }
     } catch (const Exception &) {
         // A damaged store gives no history.
+        DebugLogException(QStringLiteral("TGetWFSParamsF.LoadHistory"));
     }
     cbUrl->clear();
     cbUrl->addItems(list);
@@ -144,6 +146,7 @@ void TGetWFSParamsF::SaveHistory()
         reg.CloseKey();
     } catch (const Exception &) {
         // The history is a convenience: when it cannot be written the confirmed texts still go back.
+        DebugLogException(QStringLiteral("TGetWFSParamsF.SaveHistory"));
     }
 }
 

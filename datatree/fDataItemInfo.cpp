@@ -1,6 +1,8 @@
 #include "datatree/fDataItemInfo.h"
 
 #include "datatree/uDataTreeHost.h"
+#include "foundation/uScreenCursors.h"
+#include "platform/uPlatformLog.h"
 #include "projectdef/uDBTypeName.h"
 #include "datatree/uDataDialogs.h"
 #include "datatree/uDataTree.h"
@@ -764,6 +766,7 @@ void TDataItemInfoF::tbInfo1Click()
         if (TDataItem_ *table = item->FindTableByID(row->data(0, Qt::UserRole).toInt()))
             ShowDataItemInfo(this, Application, table, pgTables->indexOf(tsTable));
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataItemInfoF.tbInfo1Click"));
     }
 }
 
@@ -772,7 +775,7 @@ void TDataItemInfoF::btInfoRasClick()
     const ComPtr<ITRasterEntry> raster = LiveItem() ? Item->Entry.query<ITRasterEntry>() : ComPtr<ITRasterEntry>();
     if (!raster || !Application)
         return;
-    Application->PushCursor(-11);
+    Application->PushCursor(crHourGlass);
     ComPtr<IMRRasterDialogs> dialogs;
     try {
         dialogs = CoMRRasterDialogs::Create();
@@ -852,7 +855,7 @@ bool ShowDataItemInfo(QWidget *Owner, IDataTreeHost *Application, TDataItem_ *It
     form.Application = Application;
     form.Item = Item;
     if (Application)
-        Application->PushCursor(-11);
+        Application->PushCursor(crHourGlass);
     try {
         form.SetCaptions();
         form.FillForItem();

@@ -2,6 +2,7 @@
 #include "outside/uXMLRead.h"
 
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 
 #include <gdal_priv.h>
@@ -57,6 +58,7 @@ int TableImage(const ComPtr<ITSimpleFeatureTable> &Table)
         try {
             text = Table->isTextTable();
         } catch (...) {
+            DebugLogException(QStringLiteral("TableImage - text table"));
         }
         return text ? 3 : 0;
     }
@@ -117,6 +119,7 @@ void TEsriThemas::ReadFromEntry(const ComPtr<ITSimpleFeatureEntry> &Entry)
                 Add(id, line.section(QLatin1Char('='), 1));
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TEsriThemas.ReadFromEntry"));
     }
 }
 
@@ -183,6 +186,7 @@ void TRecentFilesList::LoadFromRegistry(const QString &Key)
             if (reg.ValueExists(QString::number(i)))
                 AddFile(reg.ReadString(QString::number(i)));
     } catch (...) {
+        DebugLogException(QStringLiteral("TRecentFilesList.LoadFromRegistry"));
     }
 }
 
@@ -196,6 +200,7 @@ void TRecentFilesList::SaveToRegistry(const QString &Key) const
         for (int i = 0; i < size(); ++i)
             reg.WriteString(QString::number(i), at(i));
     } catch (...) {
+        DebugLogException(QStringLiteral("TRecentFilesList.SaveToRegistry"));
     }
 }
 
@@ -339,6 +344,7 @@ void TSelTabF::FillTables()
         if (FEntry)
             laTable->setText(FEntry->itemPath());
     } catch (...) {
+        // A failure while filling ends the filling silently: the rows added so far stay.
     }
     lvTables->setUpdatesEnabled(true);
 }

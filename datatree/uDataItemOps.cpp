@@ -16,6 +16,7 @@
 #include "outside/uMREditExecIntf.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 
@@ -130,6 +131,7 @@ bool TDataItem_::HasColumn(const QString &Name) const
             if (AnsiSameText(dataSet->field(i).Name, Name))
                 return true;
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataItem_.HasColumn"));
     }
     return false;
 }
@@ -188,6 +190,7 @@ bool TDataItem_::DataWithPossiblyLostTables() const
                 return false;
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataItem_.DataWithPossiblyLostTables"));
     }
     return true;
 }
@@ -324,6 +327,8 @@ void TDataItem_::DisconnectWMSEntry(const ComPtr<ITWMSEntry> &WMSEntry)
         if (WMSEntry->connected())
             WMSEntry->disconnect();
     } catch (...) {
+        // Disconnecting the server itself is the last step, and its failure is ignored: the layers are already
+        // disconnected.
     }
 }
 

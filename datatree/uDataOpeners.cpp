@@ -62,13 +62,6 @@ void ShowWarning(const TDataTree_ &Tree, const QString &Key, const QString &Argu
                                   Tree.LangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
 }
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 // The data could not be opened: the message names it and, when the reader gave one, its reason.
 void ShowError(const TDataTree_ &Tree, const QString &Argument, const QString &Reason = QString())
 {
@@ -79,7 +72,7 @@ void ShowError(const TDataTree_ &Tree, const QString &Argument, const QString &R
 
 void ShowError(const TDataTree_ &Tree, const QString &Argument, const std::exception &E)
 {
-    ShowError(Tree, Argument, MessageOf(E));
+    ShowError(Tree, Argument, ExceptionMessage(E));
 }
 
 // The options the openers read; none without an application or its options.
@@ -190,7 +183,7 @@ ComPtr<IUnknown> TDataTree_::InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry,
             reason = QStringLiteral("error 0x") + QString::number(quint32(hr), 16).toUpper();
     } catch (const std::exception &e) {
         hr = E_FAIL;
-        reason = MessageOf(e);
+        reason = ExceptionMessage(e);
     }
     if (FAILED(hr)) {
         Log(*this, 16, 0, QStringLiteral("IMirel32.ITDataCollection.insert - error: ") + reason);
@@ -198,6 +191,8 @@ ComPtr<IUnknown> TDataTree_::InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry,
             if (Entry->connected())
                 Entry->disconnect();
         } catch (...) {
+            // Undoing the connection of an entry that could not be inserted: the insertion's failure is logged and
+            // shown above, a failing disconnect adds nothing to it.
         }
         ShowError(*this, MessagePath);
         return {};
@@ -253,7 +248,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                 entry->setCsID(O.CSID);
             entry->setStartValueA(1);
         } catch (const std::exception &e) {
-            Log(Tree, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + MessageOf(e));
+            Log(Tree, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + ExceptionMessage(e));
             return {};
         }
         if (!O.EarlyProvider.isEmpty())
@@ -284,7 +279,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                     entry->finishConnect();
             } catch (const std::exception &e) {
                 // The reader's reason may quote the address: it names it as the log and the messages do.
-                const QString reason = WithoutLoginIn(MessageOf(e), Path, logPath);
+                const QString reason = WithoutLoginIn(ExceptionMessage(e), Path, logPath);
                 Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + reason);
                 ShowError(Tree, shownPath, reason);
                 return {};
@@ -314,6 +309,8 @@ bool TDataTree_::SelectEntryTables(const ComPtr<ITSimpleFeatureEntry> &Entry)
         try {
             Entry->disconnect();
         } catch (...) {
+            // Undoing the connection the user declined: nothing of the entry is used, so a failing disconnect changes
+            // nothing.
         }
         return false;
     }
@@ -613,7 +610,7 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
             entry->setDbfTableDrive(CommonOptions(*this) ? CommonOptions(*this)->DriveForDBFTable : 0);
             entry->setStartValueA(1);
         } catch (const std::exception &e) {
-            Log(*this, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + MessageOf(e));
+            Log(*this, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + ExceptionMessage(e));
             return;
         }
         switch (View->ProviderKind()) {
@@ -635,7 +632,7 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
             try {
                 entry->connect(1);
             } catch (const std::exception &e) {
-                Log(*this, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + MessageOf(e));
+                Log(*this, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + ExceptionMessage(e));
                 ShowError(*this, viewName, e);
                 return;
             }
@@ -643,7 +640,7 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
         Entry = InsertOpenedEntry(ComPtr<ITDataEntry>(entry), QStringLiteral("IMirel32.ITDataCollection.insert: "),
                                   viewName);
     } catch (const std::exception &e) {
-        Log(*this, 16, 0, QStringLiteral("OpenView - error: ") + MessageOf(e));
+        Log(*this, 16, 0, QStringLiteral("OpenView - error: ") + ExceptionMessage(e));
         Entry = {};
     }
     if (Entry)
@@ -683,7 +680,7 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
             if (!raster)
                 throw Exception(QStringLiteral("the data manager is not available"));
         } catch (const std::exception &e) {
-            Log(*this, 16, 1, QStringLiteral("ITRasterEntry - error: ") + MessageOf(e));
+            Log(*this, 16, 1, QStringLiteral("ITRasterEntry - error: ") + ExceptionMessage(e));
             return;
         }
         raster->setCoordSystem(CSID);
@@ -707,7 +704,7 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
             try {
                 raster->connect(0);
             } catch (const std::exception &e) {
-                Log(*this, 16, 0, QStringLiteral("ITRasterEntry.connect - error: ") + MessageOf(e));
+                Log(*this, 16, 0, QStringLiteral("ITRasterEntry.connect - error: ") + ExceptionMessage(e));
                 ShowError(*this, path, e);
                 return;
             }

@@ -12,6 +12,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uPropCon.h"
 #include "platform/uClock.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -188,6 +189,8 @@ TDataItem_::~TDataItem_()
             try {
                 Tree->RemoveItem(this);
             } catch (...) {
+                // The item is going away: a tree that cannot drop it has nobody left to tell, and a destructor must
+                // not throw.
             }
         }
         Tree->Items.removeAll(this);
@@ -410,6 +413,7 @@ void TDataItem_::OpenData()
         try {
             Tree->UpdateStateIcons(Node);
         } catch (...) {
+            // Refreshing the state icons is best effort: its failures are ignored.
         }
         return;
     }
@@ -444,6 +448,7 @@ void TDataItem_::OpenData()
                     try {
                         entry->connect(1);
                     } catch (...) {
+                        DebugLogException(QStringLiteral("TDataItem_.OpenData - connecting the table"));
                     }
                 }
             }
@@ -537,6 +542,7 @@ void TDataItem_::OpenData()
         try {
             Tree->UpdateStateIcons(Node);
         } catch (...) {
+            // Refreshing the state icons is best effort: its failures are ignored.
         }
     }
     if (Tree->Application) {
@@ -1000,6 +1006,7 @@ void TDataTree_::AddAnnotationDatabases(TTreeNode *DatabaseNode, const ComPtr<IT
             AddItemToList(item);
         }
     } catch (...) {
+        // Adding the annotation databases ends silently on a failure; what was added before stays.
     }
 }
 
@@ -1066,6 +1073,7 @@ void TDataTree_::RefreshDatabaseTables(const ComPtr<IUnknown> &Entry)
                 (*it)->setExpanded(true);
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.RefreshDatabaseTables"));
     }
     if (Application)
         Application->PopCursor();
@@ -1549,6 +1557,7 @@ void TDataTree_::FreeItem(TDataItem_ *Item)
     try {
         delete Item;
     } catch (...) {
+        // Freeing an item: a failure there has nobody left to tell, and freeing must not throw.
     }
 }
 
@@ -1737,6 +1746,7 @@ void TDataTree_::OpenDataInNode(TTreeNode *Node, QList<TDataItem_ *> *NewlyConne
                 item->OpenData();
             }
         } catch (...) {
+            // A child that cannot be opened is skipped without a word; the others still open.
         }
     }
 }

@@ -5,9 +5,9 @@
 
 #include "foundation/uTreeNodeView.h"
 #include "outside/uMRDataMgrIntf.h"
+#include "legend/uLegendDataTree.h"
 #include "project/uMRDataTreeIntf.h"
 #include "datatree/uDataTreeHost.h"
-#include "project/uProjectDataTree.h"
 #include "platform/uOleVariant.h"
 
 #include <QDockWidget>
@@ -35,22 +35,6 @@ class ISubstPathManager;
 class QFont;
 class QColor;
 
-// Item kinds (MRDataItemKind).
-enum : qint32 {
-    di_project = 0,
-    di_folder = 1,
-    di_raster = 2,
-    di_database = 3,
-    di_table = 4,
-    di_mapSheet = 5,
-    di_grid = 6,
-    di_WMSServer = 7,
-    di_WMSLayer = 8,
-    di_AnotDB = 9,
-    di_AnotLayer = 10,
-    di_folderInDB = 11,
-};
-
 // Restriction bits (MRDataRestriction).
 enum : qint32 {
     di_noCloseEditItem = 1,
@@ -74,7 +58,7 @@ enum : qint32 {
 qint32 ConnectStatusToStateIndex(qint32 Status);
 qint32 StateIndexToConnectStatus(qint32 StateIndex);
 
-class TDataItem_ : public IProjectDataItem {
+class TDataItem_ : public ILegendDataItem {
 public:
     TDataItem_(qint32 Kind, TDataTree_ *Tree);
     ~TDataItem_();
@@ -91,6 +75,8 @@ public:
     qint32 Kind;
     TDataTree_ *Tree;
     ComPtr<IUnknown> GetEntry() const override { return Entry; }
+    qint32 GetKind() const override { return Kind; }
+    const ComPtr<IMRDataItem> &GetAutomation() const override { return Automation; }
     IProjectDataTree *GetTree() const override;
     OleVariant PropertyContainer;
     // The node whose data is this item.
@@ -111,7 +97,7 @@ public:
     // Nil for an index outside the children.
     TDataItem_ *GetChildItem(int Index) const override;
     // Nil at the root.
-    TDataItem_ *GetParentItem() const;
+    TDataItem_ *GetParentItem() const override;
     TTreeNode *GetNode() const { return Node; }
     // The captions from the top level down to the item joined by "\".
     QString GetFullPath() const;
@@ -164,7 +150,7 @@ public:
 
     // ---- finders among the children
     // The child table item of a database by entry name (without regard to case); nil when none or no database.
-    TDataItem_ *FindTableByName(const QString &Name) const;
+    TDataItem_ *FindTableByName(const QString &Name) const override;
     TDataItem_ *FindTableByID(qint32 ID) const;
 
     // ---- connection
@@ -197,12 +183,12 @@ public:
     bool SupportsDataColorSymbol() const;
     QString GetEntryPath() const { return GetDatabasePath(); }
     // A table whose data set has a field of that name (without regard to case); false on any failure.
-    bool HasColumn(const QString &Name) const;
+    bool HasColumn(const QString &Name) const override;
     // The "_COLOR" value of a table's first record; 0 without such a field or record. Failures before the value is
     // read pass on.
-    qint32 GetColorColumnValue() const;
+    qint32 GetColorColumnValue() const override;
     // The "_SYMBOL" value of a native block table's first record; -1 otherwise.
-    qint32 GetSymbolColumnValue() const;
+    qint32 GetSymbolColumnValue() const override;
     // False for a database one of whose feature tables has no attribute field and no record.
     bool DataWithPossiblyLostTables() const;
     // The number of nodes below the item.

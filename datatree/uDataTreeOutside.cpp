@@ -8,6 +8,7 @@
 #include "foundation/uMirelStatusBar.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString LOG_SOURCE = QStringLiteral("ITDataTree");
+const QString OUTSIDE_LOG_SOURCE = QStringLiteral("ITDataTree");
 
 // Notifications of the entries loaded for outside commands.
 enum : qint32 {
@@ -32,15 +33,8 @@ enum : qint32 {
 // The property of a loaded entry that keeps the outside caller's database ID.
 constexpr qint32 PROPERTY_DATABASEID = 1;
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 // The file name part of a path ("\" and "/" both separate).
-QString FileNameOf(const QString &Path)
+QString OutsideFileNameOf(const QString &Path)
 {
     const qsizetype cut = qMax(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(QLatin1Char('\\')));
     return Path.mid(cut + 1);
@@ -49,14 +43,14 @@ QString FileNameOf(const QString &Path)
 // The file name without its last extension.
 QString BaseNameOf(const QString &Path)
 {
-    const QString name = FileNameOf(Path);
+    const QString name = OutsideFileNameOf(Path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
 
-QString ExtensionOf(const QString &Path)
+QString OutsideExtensionOf(const QString &Path)
 {
-    const QString name = FileNameOf(Path);
+    const QString name = OutsideFileNameOf(Path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
 }
@@ -84,7 +78,7 @@ QString ProviderOfNumber(qint32 Number)
     }
 }
 
-QString FormattedText(const TDataTree_ &Tree, const QString &Key, const QString &Argument)
+QString OutsideFormattedText(const TDataTree_ &Tree, const QString &Key, const QString &Argument)
 {
     return FormatMessage(Tree.LangText(Key, Key + QStringLiteral(" %s")), {Argument});
 }
@@ -99,8 +93,8 @@ public:
         FTree.Application->PushCursor(-11);
         if (FTree.Application->GetStatusBar())
             FTree.Application->GetStatusBar()->ShowStatusText(
-                FormattedText(FTree, QStringLiteral("msRunningCommand"),
-                              FormattedText(FTree, QStringLiteral("msOpeningBlock"), Path)));
+                OutsideFormattedText(FTree, QStringLiteral("msRunningCommand"),
+                                     OutsideFormattedText(FTree, QStringLiteral("msOpeningBlock"), Path)));
     }
     ~TLoadStatus()
     {
@@ -117,7 +111,7 @@ private:
     const TDataTree_ &FTree;
 };
 
-OleVariant KernelDataObject(const TDataTree_ &Tree)
+OleVariant OutsideKernelDataObject(const TDataTree_ &Tree)
 {
     if (Tree.Application && Tree.Application->Kernel())
         if (const ComPtr<IMRKernelDataObject> object = Tree.Application->Kernel()->dataObject())
@@ -131,7 +125,7 @@ qint32 DriveForDBFTable(const TDataTree_ &Tree)
     return options ? options->DriveForDBFTable : 0;
 }
 
-qint32 ProjectDefaultCS(const TDataTree_ &Tree)
+qint32 OutsideProjectDefaultCS(const TDataTree_ &Tree)
 {
     if (Tree.Application && Tree.Application->GetProject() && Tree.Application->GetProject()->Settings())
         return Tree.Application->GetProject()->Settings()->DefaultCS();
@@ -185,12 +179,12 @@ void LoadForEdit(TDataTree_ &Tree, const QString &Operation, const QString &Path
         entry->setName(DBName);
         entry->setItemPath(Path);
         entry->setStartValueB(-1);
-        entry->setKernelDataObject(KernelDataObject(Tree));
+        entry->setKernelDataObject(OutsideKernelDataObject(Tree));
         entry->setFlags(entry->flags() | EditFlag);
         try {
             entry->setProperty(PROPERTY_DATABASEID, OleVariant(IdDB));
         } catch (const std::exception &e) {
-            Tree.WriteLog(16, LOG_SOURCE, Operation + QStringLiteral(" - error: ") + MessageOf(e));
+            Tree.WriteLog(16, OUTSIDE_LOG_SOURCE, Operation + QStringLiteral(" - error: ") + ExceptionMessage(e));
             return;
         }
         result = JoinCollection(Tree, entry);
@@ -204,6 +198,7 @@ void LoadForEdit(TDataTree_ &Tree, const QString &Operation, const QString &Path
         try {
             NotifyLoaded(Tree, NotifyCode, Entry, EditFlag);
         } catch (...) {
+            DebugLogException(QStringLiteral("LoadForEdit - notifying the loaded entry"));
         }
     }
 }
@@ -250,14 +245,14 @@ void TDataTree_::AfterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB, co
             entry->setStartValueA(1);
             if (const QString provider = ProviderOfNumber(Provider); !provider.isEmpty())
                 entry->setProvider(provider);
-            const QString fileName = FileNameOf(Path);
+            const QString fileName = OutsideFileNameOf(Path);
             TProjectDef_ *definition =
                 Application && Application->GetProject() ? Application->GetProject()->ProjectDef.get() : nullptr;
             entry->setCaption(definition ? definition->GetDatabaseCaption(fileName) : fileName);
             entry->setName(DBName);
             entry->setItemPath(Path);
             entry->setStartValueB(-1);
-            entry->setKernelDataObject(KernelDataObject(*this));
+            entry->setKernelDataObject(OutsideKernelDataObject(*this));
             entry->setProperty(PROPERTY_DATABASEID, OleVariant(IdDB));
             Entry = JoinCollection(*this, entry);
         } catch (...) {
@@ -273,6 +268,7 @@ void TDataTree_::AfterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB, co
                 entry->setFlags(entry->flags() | DATAFLAG_MODIFIED);
         NotifyLoaded(*this, NOTIFY_DATABASELOADED, Entry, 0);
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.AfterLoadDatabase - notifying the loaded entry"));
     }
 }
 
@@ -280,7 +276,7 @@ void TDataTree_::AfterLoadFileForEdit(qint32, const QString &FileName, qint32 Id
                                       ComPtr<IUnknown> &Entry)
 {
     Entry = {};
-    const QString extension = ExtensionOf(FileName);
+    const QString extension = OutsideExtensionOf(FileName);
     QString provider;
     qint32 editFlag = 0;
     if (SameText(extension, QStringLiteral(".dwg")) || SameText(extension, QStringLiteral(".dxf"))) {
@@ -328,7 +324,7 @@ void TDataTree_::AssignDefaultCS(const ComPtr<IUnknown> &Entry)
     if (!entry->itemPath().isEmpty() && QFileInfo(file).isFile() && Application && Application->Kernel())
         if (const ComPtr<IMRCSManager> manager = Application->Kernel()->csManager())
             id = manager->csIDFromFile(file);
-    entry->setCsID(id >= 1000 ? id : ProjectDefaultCS(*this));
+    entry->setCsID(id >= 1000 ? id : OutsideProjectDefaultCS(*this));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -535,7 +531,7 @@ HRESULT TDataTree_::AddDataByMirelIni(qint32 Flags, const QString &FileName)
         }
         result = S_OK;
     } catch (const std::exception &e) {
-        WriteLog(16, LOG_SOURCE, QStringLiteral("AddDataByMirelIni - error: ") + MessageOf(e));
+        WriteLog(16, OUTSIDE_LOG_SOURCE, QStringLiteral("AddDataByMirelIni - error: ") + ExceptionMessage(e));
         result = E_UNEXPECTED;
     }
     return result;

@@ -8,6 +8,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRRasterIntf.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <QColor>
@@ -25,7 +26,7 @@
 
 namespace {
 
-const QString LOG_SOURCE = QStringLiteral("ITDataTree");
+const QString PANEL_LOG_SOURCE = QStringLiteral("ITDataTree");
 
 TDataItem_ *ItemOf(const QTreeWidgetItem *Node)
 {
@@ -260,7 +261,7 @@ void TDataTree_::ConvertRakToRas(const QString &RakPath, bool &Converted, QStrin
         }
     }
     if (Application)
-        Application->WriteLog(64, 0, QStringLiteral("IMRRasterSubsidiaryOp"), LOG_SOURCE, 1, 0);
+        Application->WriteLog(64, 0, QStringLiteral("IMRRasterSubsidiaryOp"), PANEL_LOG_SOURCE, 1, 0);
     ComPtr<IMRRasterSubsidiaryOp> operation;
     try {
         operation = CoMRRasterSubsidiaryOp::Create();
@@ -274,7 +275,7 @@ void TDataTree_::ConvertRakToRas(const QString &RakPath, bool &Converted, QStrin
             Application->WriteLog(16, 0,
                                   QStringLiteral("IMRRasterSubsidiaryOp - error: ")
                                       + (ex ? ex->Message() : QString::fromUtf8(e.what())),
-                                  LOG_SOURCE, 1, 0);
+                                  PANEL_LOG_SOURCE, 1, 0);
         return;
     }
     try {
@@ -283,6 +284,7 @@ void TDataTree_::ConvertRakToRas(const QString &RakPath, bool &Converted, QStrin
             Converted = true;
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.ConvertRakToRas"));
     }
 }
 
@@ -413,6 +415,7 @@ void TDataTree_::DrawItem(TTreeNode *Node, bool Selected, QFont &Font, QColor &C
         if (IsChanged(item))
             Font.setUnderline(true);
     } catch (...) {
+        // Drawing is never interrupted: an item whose state cannot be read is drawn plain.
     }
 }
 
@@ -536,5 +539,6 @@ void TDataTree_::MouseDown(Qt::MouseButton Button, const QPoint &Point, bool Dou
     try {
         SelectionChanged();
     } catch (...) {
+        // Publishing the selection at the end of a click swallows its failures: the click itself is done.
     }
 }

@@ -19,13 +19,6 @@ namespace {
 const QString SOURCE_TREE = QStringLiteral("TDataTree_");
 const QString SOURCE_ITEM = QStringLiteral("TDataItem_");
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 // Bit 0 of an entry's flags on or off.
 void SetEditBit(const ComPtr<ITDataEntry> &Entry, bool On)
 {
@@ -193,6 +186,7 @@ void TDataItem_::CollectReadyDatabases(QList<TDataItem_ *> &List)
             if (TDataItem_ *child = GetChildItem(i))
                 child->CollectReadyDatabases(List);
     } catch (...) {
+        // A failure below an item ends the descent there without further effect: the databases collected so far stay.
     }
 }
 
@@ -217,7 +211,7 @@ void TDataItem_::UpdateUnsavedItems()
                 UnsavedItems.removeAt(i);
     } catch (const std::exception &e) {
         if (Tree)
-            Tree->WriteLog(16, SOURCE_ITEM, QStringLiteral("UpdateUnsavedItems Error: ") + MessageOf(e));
+            Tree->WriteLog(16, SOURCE_ITEM, QStringLiteral("UpdateUnsavedItems Error: ") + ExceptionMessage(e));
     }
 }
 
@@ -246,7 +240,7 @@ bool TDataItem_::SaveNextItem()
         // Saving on would write into another database than the one listed.
         return Tree->EditedItem == next;
     } catch (const std::exception &e) {
-        Tree->WriteLog(16, SOURCE_ITEM, QStringLiteral("SaveNextItem Error: ") + MessageOf(e));
+        Tree->WriteLog(16, SOURCE_ITEM, QStringLiteral("SaveNextItem Error: ") + ExceptionMessage(e));
         return false;
     }
 }
@@ -342,7 +336,7 @@ bool TDataTree_::ValidDataItemForEditing(const TDataItem_ *Item) const
             break;
         }
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_TREE, QStringLiteral("ValidDataItemForEditing Error: ") + MessageOf(e));
+        WriteLog(16, SOURCE_TREE, QStringLiteral("ValidDataItemForEditing Error: ") + ExceptionMessage(e));
     }
     return result;
 }
@@ -377,7 +371,7 @@ void TDataTree_::Set_EditedDatabase(TDataItem_ *Item)
             Application->GetDBWindows()->UpdateReadOnlyStates();
     } catch (const std::exception &e) {
         if (Application)
-            Application->WriteLog(16, 0, QStringLiteral("Set_EditedDatabase Error: ") + MessageOf(e), SOURCE_TREE, 4,
+            Application->WriteLog(16, 0, QStringLiteral("Set_EditedDatabase Error: ") + ExceptionMessage(e), SOURCE_TREE, 4,
                                   0);
     }
 }
@@ -413,7 +407,7 @@ void TDataTree_::SetDefaultEditedTables()
             satisfied[group] = true;
         }
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_TREE, QStringLiteral("SetDefaultEditedTables Error: ") + MessageOf(e));
+        WriteLog(16, SOURCE_TREE, QStringLiteral("SetDefaultEditedTables Error: ") + ExceptionMessage(e));
     }
 }
 
@@ -512,7 +506,7 @@ ComPtr<IMirelEditExec> TDataTree_::EditExecutor() const
         if (made && SUCCEEDED(made->attach(ComPtr<IMirelKernel>(kernel))))
             return made;
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_TREE, QStringLiteral("EditExecutor Error: ") + MessageOf(e));
+        WriteLog(16, SOURCE_TREE, QStringLiteral("EditExecutor Error: ") + ExceptionMessage(e));
     }
     return {};
 }
@@ -539,7 +533,7 @@ ComPtr<IMirelAnotEdit> TDataTree_::AnnotationEditor() const
         objects->setValue(index, OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IUnknown *>(made.get()))));
         return made;
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_TREE, QStringLiteral("AnnotationEditor Error: ") + MessageOf(e));
+        WriteLog(16, SOURCE_TREE, QStringLiteral("AnnotationEditor Error: ") + ExceptionMessage(e));
     }
     return {};
 }
@@ -579,7 +573,7 @@ void SaveModifiedDatabases(TDataTree_ &Tree, const ComPtr<IMirelEditExec> &EditE
         } catch (const std::exception &e) {
             Tree.WriteLog(16, SOURCE_TREE,
                           Prefix + QStringLiteral("IMirelEditExec.SaveData") + flagText + QStringLiteral(" Error: ")
-                              + MessageOf(e));
+                              + ExceptionMessage(e));
         }
         if (AnotEdit && Tree.EditedItem == item && item->IsMirelBlock()) {
             try {
@@ -594,7 +588,7 @@ void SaveModifiedDatabases(TDataTree_ &Tree, const ComPtr<IMirelEditExec> &EditE
             } catch (const std::exception &e) {
                 Tree.WriteLog(16, SOURCE_TREE,
                               Prefix + QStringLiteral("IMirelAnotEdit.anotESaveData") + flagText
-                                  + QStringLiteral(" Error: ") + MessageOf(e));
+                                  + QStringLiteral(" Error: ") + ExceptionMessage(e));
             }
         }
     }
@@ -622,7 +616,7 @@ void TDataTree_::AutoSave()
         begun = true;
         SaveModifiedDatabases(*this, editExec, anotEdit, QStringLiteral("AutoSave "));
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_TREE, QStringLiteral("AutoSave Error: ") + MessageOf(e));
+        WriteLog(16, SOURCE_TREE, QStringLiteral("AutoSave Error: ") + ExceptionMessage(e));
     }
     if (begun) {
         EndUpdate();
@@ -640,7 +634,7 @@ void TDataTree_::RescueSave()
             return;
         SaveModifiedDatabases(*this, editExec, AnnotationEditor(), QStringLiteral("RescueSave "));
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_TREE, QStringLiteral("AutoSave Error: ") + MessageOf(e));
+        WriteLog(16, SOURCE_TREE, QStringLiteral("AutoSave Error: ") + ExceptionMessage(e));
     }
 }
 
@@ -676,7 +670,7 @@ bool TDataTree_::SaveEditData(const QList<TDataItem_ *> &List)
             }
         }
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_TREE, QStringLiteral("SaveEditData Error: ") + MessageOf(e));
+        WriteLog(16, SOURCE_TREE, QStringLiteral("SaveEditData Error: ") + ExceptionMessage(e));
         ok = false;
     }
     // The former edited database comes back on every path (a failure must not leave another one edited).
@@ -723,7 +717,7 @@ void TDataTree_::BeforeDropTables(const OleVariant &TableIDs)
             delete node;
         }
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_TREE, QStringLiteral("BeforeDropTables Error: ") + MessageOf(e));
+        WriteLog(16, SOURCE_TREE, QStringLiteral("BeforeDropTables Error: ") + ExceptionMessage(e));
     }
     // The removal of an item inside the edited database ends its editing: the database comes back.
     Set_EditedDatabase(Items.contains(database) ? database : nullptr);

@@ -6,6 +6,7 @@
 #include "datatree/uDataTreeHost.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLMirelIntf.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "outside/uMRDBView.h"
 #include "project/uMRProject.h"
@@ -24,16 +25,9 @@ void MarkProjectChanged(IDataTreeHost *Application)
         Application->GetProject()->MarkChanged();
 }
 
-const QString SOURCE_ITEM = QStringLiteral("ITDataItem");
-const QString SOURCE_TREE = QStringLiteral("ITDataTree");
-const QString SOURCE_UPDATE = QStringLiteral("UIDataTree");
-
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
+const QString XML_SOURCE_ITEM = QStringLiteral("ITDataItem");
+const QString XML_SOURCE_TREE = QStringLiteral("ITDataTree");
+const QString XML_SOURCE_UPDATE = QStringLiteral("UIDataTree");
 
 qint32 IntAttribute(const QDomElement &Element, const QString &Name)
 {
@@ -85,6 +79,7 @@ bool TDataItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent, bool Wit
                     result = child->SaveToXML(Document, element, true);
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataItem_.SaveToXML"));
     }
     return result;
 }
@@ -117,7 +112,7 @@ bool TDataTree_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         Parent.appendChild(tree);
         // A tree that could not be written would make the next load drop every entry: reported, not hidden.
         if (!SaveItemsToXML(Document, tree) && FProjectItem && FProjectItem->HasChildren()) {
-            WriteLog(16, SOURCE_ITEM, QStringLiteral("Save To XML: DataTree - an item could not be written"));
+            WriteLog(16, XML_SOURCE_ITEM, QStringLiteral("Save To XML: DataTree - an item could not be written"));
             return false;
         }
         const ComPtr<ITDataCollection> collection = GetDataCollection();
@@ -128,7 +123,7 @@ bool TDataTree_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         QDomElement list;
         const HRESULT hr = xml->saveToXML(Document, list, 0, SubstPaths().get());
         if (FAILED(hr) || list.isNull()) {
-            WriteLog(16, SOURCE_ITEM, QStringLiteral("Save To XML: DataCollection - IXMLMirel not assigned"));
+            WriteLog(16, XML_SOURCE_ITEM, QStringLiteral("Save To XML: DataCollection - IXMLMirel not assigned"));
             return false;
         }
         // A source kept as stored keeps its wish to be connected, so that it connects again once it is back.
@@ -139,12 +134,12 @@ bool TDataTree_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
                 e.setAttribute(QStringLiteral("Connected"), 1);
         }
         tree.appendChild(list);
-        WriteLog(64, SOURCE_ITEM, QStringLiteral("Save To XML: DataCollection - child count: ")
+        WriteLog(64, XML_SOURCE_ITEM, QStringLiteral("Save To XML: DataCollection - child count: ")
                                       + QString::number(list.childNodes().count()));
-        WriteLog(64, SOURCE_ITEM, QStringLiteral("Save To XML: DataTree - Count: ") + QString::number(Items.size()));
+        WriteLog(64, XML_SOURCE_ITEM, QStringLiteral("Save To XML: DataTree - Count: ") + QString::number(Items.size()));
         return true;
     } catch (const std::exception &e) {
-        WriteLog(16, SOURCE_ITEM, QStringLiteral("Save To XML: ") + MessageOf(e));
+        WriteLog(16, XML_SOURCE_ITEM, QStringLiteral("Save To XML: ") + ExceptionMessage(e));
         return false;
     }
 }
@@ -198,6 +193,7 @@ bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
         if (Node)
             Node->setExpanded(Element.attribute(QStringLiteral("Expanded")) != QStringLiteral("0"));
     } catch (...) {
+        DebugLogException(QStringLiteral("TDataItem_.LoadFromXML"));
     }
     return true;
 }
@@ -231,7 +227,7 @@ void TDataItem_::LoadTablePropertiesFromXML(const QDomElement &Element)
 void TDataTree_::ReportMissingEntry(const QString &Key, const QString &Path)
 {
     const QString text = FormatMessage(LangText(Key, Key + QStringLiteral(" %s")), {Path});
-    WriteLog(16, SOURCE_TREE, QStringLiteral("LoadFromXML: ") + text);
+    WriteLog(16, XML_SOURCE_TREE, QStringLiteral("LoadFromXML: ") + text);
     if (Application)
         Application->ShowMsg(16, 0, text, QStringLiteral("|txError|"), QString());
 }
@@ -318,7 +314,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                     raster->setItemPath(rasPath);
                     path = rasPath;
                 } else {
-                    WriteLog(16, SOURCE_TREE, QStringLiteral("LoadFromXML: the raster could not be decompressed: ") + path);
+                    WriteLog(16, XML_SOURCE_TREE, QStringLiteral("LoadFromXML: the raster could not be decompressed: ") + path);
                     Collection->Delete(i);
                 }
             } else if (raster->decompressed() == 1) {
@@ -368,7 +364,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                     if (answer == 0)
                         answer = views->PrepareView(feature->viewName());
                     if (answer != 0) {
-                        WriteLog(16, SOURCE_TREE, QStringLiteral("cannot open dbview: ") + feature->viewKey());
+                        WriteLog(16, XML_SOURCE_TREE, QStringLiteral("cannot open dbview: ") + feature->viewKey());
                         Collection->Delete(i);
                     }
                 }
@@ -418,8 +414,8 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                         try {
                             table->connect(0);
                         } catch (const std::exception &e) {
-                            WriteLog(16, SOURCE_UPDATE,
-                                     QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + MessageOf(e));
+                            WriteLog(16, XML_SOURCE_UPDATE,
+                                     QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));
                         }
                         table->setSelected(true);
                     }
@@ -434,9 +430,9 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             }
         } catch (const std::exception &e) {
             // The source stays in the project, unconnected; the message pane says once why it did not open.
-            WriteLog(16, SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + MessageOf(e));
+            WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));
             if (Application)
-                Application->ShowMsg(16, 0, OpenFailureText(path, MessageOf(e)), QStringLiteral("|txError|"),
+                Application->ShowMsg(16, 0, OpenFailureText(path, ExceptionMessage(e)), QStringLiteral("|txError|"),
                                      QString());
             if (!entry->connected())
                 FNotOpened << entry;
@@ -529,6 +525,7 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
                 if (entry->connected())
                     entry->disconnect();
             } catch (...) {
+                DebugLogException(QStringLiteral("TDataTree_.LoadFromXML - disconnecting an unused entry"));
             }
             collection->Delete(i);
             MarkProjectChanged(Application);

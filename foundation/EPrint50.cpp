@@ -62,6 +62,8 @@ TExtPrinter::~TExtPrinter()
         try {
             EndDoc();
         } catch (...) {
+            // Ending the job while the printer is destroyed: nobody is left to hear of a failure, and a destructor
+            // must not throw.
         }
     }
     ReleaseContexts();

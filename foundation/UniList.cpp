@@ -2,6 +2,7 @@
 
 #include "foundation/uPaintTools.h"
 #include "foundation/uSysColors.h"
+#include "platform/uPlatformLog.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -430,6 +431,7 @@ void TCustomUniList::MouseDown(QMouseEvent *Event, bool Double)
             LeftMouseDown(pos.x() + FHScrollPos, pos.y(), Double);
         } catch (...) {
             // A failing handler must not end the mouse handling.
+            DebugLogException(QStringLiteral("TCustomUniList.MouseDown"));
         }
     }
     FShift = Qt::NoModifier;
@@ -772,6 +774,7 @@ void TCustomUniTreeView::SetItemIndex(int Index)
             try {
                 last->SetSelected(false);
             } catch (...) {
+                DebugLogException(QStringLiteral("TCustomUniTreeView.SetItemIndex - unselecting the last node"));
             }
         }
         node->SetSelected(true);

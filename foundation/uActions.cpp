@@ -4,6 +4,7 @@
 #include "foundation/uDOMUtils.h"
 #include "foundation/uImages.h"
 #include "outside/uMRCoClasses.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 
 #include <QAbstractButton>
@@ -87,15 +88,6 @@ bool ConvertInteger(const QString &Text, qint32 &Value)
 QString Attr(const QDomNode &Node, const char *Name, const QString &Default = QString())
 {
     return GetAttributeText(Node, QLatin1String(Name), Default);
-}
-
-QList<QDomNode> ToList(const QDomNodeList &Nodes)
-{
-    QList<QDomNode> list;
-    list.reserve(Nodes.count());
-    for (int i = 0; i < Nodes.count(); ++i)
-        list.append(Nodes.at(i));
-    return list;
 }
 
 bool IsItem(TLinkedKind Kind)
@@ -814,14 +806,6 @@ void TAction_::ApplyStandardShortCut(const QDomElement &Element)
     SetShortCut(v);
 }
 
-namespace {
-// A name that may become one registry key (it must not reach into another key).
-bool IsSafeKeyName(const QString &Name)
-{
-    return !Name.isEmpty() && !Name.contains(QLatin1Char('\\'));
-}
-} // namespace
-
 void TAction_::SaveUserChangeToRegistry(const QString &BaseKey) const
 {
     if (Flag == 0 || !IsSafeKeyName(Name))
@@ -835,7 +819,7 @@ void TAction_::SaveUserChangeToRegistry(const QString &BaseKey) const
             reg.WriteInteger(QStringLiteral("ShortCut"), ShortCut);
         reg.CloseKey();
     } catch (const Exception &) {
-        // a key that cannot be written is skipped
+        // A key that cannot be written is skipped silently: the user's change stays in this session only.
     }
 }
 
@@ -1125,7 +1109,7 @@ bool TActions_::LoadFromNodeList(const QList<QDomNode> &Nodes)
 
 bool TActions_::LoadFromNodeList(const QDomNodeList &Nodes)
 {
-    return LoadFromNodeList(ToList(Nodes));
+    return LoadFromNodeList(NodeListItems(Nodes));
 }
 
 bool TActions_::LoadFromXML(const QList<QDomNode> &ProjectNodes, const QList<QDomNode> &StandardNodes)
@@ -1160,7 +1144,7 @@ bool TActions_::LoadFromXML(const QList<QDomNode> &ProjectNodes, const QList<QDo
 
 bool TActions_::LoadFromXML(const QDomNodeList &ProjectNodes, const QDomNodeList &StandardNodes)
 {
-    return LoadFromXML(ToList(ProjectNodes), ToList(StandardNodes));
+    return LoadFromXML(NodeListItems(ProjectNodes), NodeListItems(StandardNodes));
 }
 
 void TActions_::AssignImages(const TImageList_ *Images)
@@ -1352,7 +1336,7 @@ void TActions_::LoadUserChangesFromXML(const QList<QDomNode> &Nodes)
 
 void TActions_::LoadUserChangesFromXML(const QDomNodeList &Nodes)
 {
-    LoadUserChangesFromXML(ToList(Nodes));
+    LoadUserChangesFromXML(NodeListItems(Nodes));
 }
 
 void TActions_::LoadUserChangesFromRegistry()
@@ -1384,6 +1368,7 @@ void TActions_::LoadUserChangesFromRegistry()
             try {
                 action->SetShortCut(reg.ReadInteger(QStringLiteral("ShortCut")));
             } catch (const ERegistryException &) {
+                DebugLogException(QStringLiteral("TActions_.LoadUserChangesFromRegistry - ShortCut"));
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "foundation/uContextReader.h"
 
 #include "platform/uCodePage.h"
+#include "platform/uSysUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,17 +26,6 @@ QStringList BytesToLines(const QByteArray &bytes)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-QString Trim(const QString &S)
-{
-    qsizetype from = 0;
-    qsizetype to = S.size();
-    while (from < to && S.at(from).unicode() <= ' ')
-        ++from;
-    while (to > from && S.at(to - 1).unicode() <= ' ')
-        --to;
-    return S.mid(from, to - from);
 }
 
 } // namespace

@@ -215,18 +215,20 @@ QString GetNodeText(const QDomNode &node, bool trim)
         if (c.nodeType() != QDomNode::TextNode)
             continue;
         QString text = c.nodeValue();
-        if (trim) {
-            qsizetype b = 0;
-            qsizetype e = text.size();
-            while (b < e && text.at(b).unicode() <= ' ')
-                ++b;
-            while (e > b && text.at(e - 1).unicode() <= ' ')
-                --e;
-            text = text.mid(b, e - b);
-        }
+        if (trim)
+            text = Trim(text);
         return text;
     }
     return QString();
+}
+
+QList<QDomNode> NodeListItems(const QDomNodeList &Nodes)
+{
+    QList<QDomNode> list;
+    list.reserve(Nodes.count());
+    for (int i = 0; i < Nodes.count(); ++i)
+        list.append(Nodes.at(i));
+    return list;
 }
 
 bool IsNoneText(const QString &text)

@@ -10,6 +10,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
+#include <QDomNodeList>
+#include <QList>
 #include <QString>
 #include <Qt>
 
@@ -32,6 +34,8 @@ void SetAttributeFloat(QDomAttr attr, float x);
 void SetAttributeFloat(QDomElement element, const QString &name, float x);
 void GetNodeText(const QDomNode &node, bool trim, QString &text);
 QString GetNodeText(const QDomNode &node, bool trim);
+// The nodes of a node list, in order.
+QList<QDomNode> NodeListItems(const QDomNodeList &Nodes);
 bool IsNoneText(const QString &text);
 
 // Appends a new element named Name to Parent (an element or the document itself) and answers it; raises Exception

@@ -1536,7 +1536,8 @@ void TDockManager_::SaveLayout(HKEY, const QString &Key)
         for (int i = 0; i < Tabs->Count(); ++i)
             Tabs->GetItem(i)->SaveToRegistry(Key);
     } catch (const std::exception &) {
-        // A layout that cannot be stored is left as it was.
+        // A layout that cannot be stored is left as it was; registry errors of the layout are swallowed, as is any
+        // partial layout.
     }
 }
 
@@ -1566,16 +1567,21 @@ bool TDockManager_::LoadLayout(HKEY, const QString &Key)
                         continue;
                     Tabs->Add(number)->LoadFromRegistry(Key);
                 } catch (const std::exception &) {
+                    // A group that cannot be read back is left out; registry errors of the layout are swallowed and
+                    // what was read is applied.
                 }
             }
         }
     } catch (const std::exception &) {
+        // Registry errors of the layout are swallowed: the groups read so far are applied.
     }
     // Panels.
     for (int i = 0; i < Panels->Count(); ++i) {
         try {
             Panels->GetItem(i)->LoadFromRegistry(Key);
         } catch (const std::exception &) {
+            // A panel whose placement cannot be read stays where the form put it; registry errors of the layout are
+            // swallowed.
         }
     }
     // A group none of whose members came back is of no use.
@@ -1716,6 +1722,7 @@ void LoadPanelPosFromXML(const QDomElement &Element, QDockWidget *Panel)
             *PanelPosField(p, i) = TextToInt(text);
             present |= 1u << i;
         } catch (const EConvertError &) {
+            // An attribute that is no number is skipped; the others still apply.
         }
     }
     p.Visible = Element.attribute(QStringLiteral("Visible")) != QLatin1String("0");

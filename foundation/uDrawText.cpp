@@ -17,7 +17,7 @@ QList<int> CharacterEnds(const QString &Text)
     return ends;
 }
 
-constexpr int kTextFlags = Qt::AlignVCenter | Qt::TextSingleLine;
+constexpr int kFitTextFlags = Qt::AlignVCenter | Qt::TextSingleLine;
 } // namespace
 
 TTextFit FitTextFitted(const QFontMetrics &Metrics, const QRect &Rect, const QString &Text, const QString &Suffix)
@@ -85,20 +85,20 @@ void DrawTextFit(QPainter &Canvas, const TTextFit &Fit, const QString &Suffix)
     case TTextFit::tfNothing:
         return;
     case TTextFit::tfWhole:
-        Canvas.drawText(Fit.TextRect, kTextFlags | Fit.TextAlign, Fit.Text);
+        Canvas.drawText(Fit.TextRect, kFitTextFlags | Fit.TextAlign, Fit.Text);
         return;
     default:
         break;
     }
     Canvas.save();
     Canvas.setClipRect(Fit.TextRect, Qt::IntersectClip);
-    Canvas.drawText(Fit.TextRect, kTextFlags | Qt::AlignLeft, Fit.Text);
+    Canvas.drawText(Fit.TextRect, kFitTextFlags | Qt::AlignLeft, Fit.Text);
     Canvas.restore();
     if (!Fit.SuffixRect.isNull() && Fit.SuffixRect.width() > 0) {
         Canvas.fillRect(Fit.SuffixRect, Canvas.brush());
         Canvas.save();
         Canvas.setClipRect(Fit.SuffixRect, Qt::IntersectClip);
-        Canvas.drawText(Fit.SuffixRect, kTextFlags | Qt::AlignLeft, Suffix);
+        Canvas.drawText(Fit.SuffixRect, kFitTextFlags | Qt::AlignLeft, Suffix);
         Canvas.restore();
     }
 }

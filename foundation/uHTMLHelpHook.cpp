@@ -51,17 +51,6 @@ public:
     }
 };
 
-QString Trim(const QString &S)
-{
-    qsizetype from = 0;
-    qsizetype to = S.size();
-    while (from < to && S.at(from).unicode() <= ' ')
-        ++from;
-    while (to > from && S.at(to - 1).unicode() <= ' ')
-        --to;
-    return S.mid(from, to - from);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -138,6 +127,8 @@ THTMLHelpHook::~THTMLHelpHook()
     try {
         CloseAll();
     } catch (...) {
+        // Closing the help windows while the hook goes away: a failure there has nobody left to tell, and a
+        // destructor must not throw.
     }
     if (FKeyFilter && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(FKeyFilter.get());

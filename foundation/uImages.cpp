@@ -368,7 +368,8 @@ void TImageList_::LoadImages()
             try {
                 LoadResourcePicture(library, *image);
             } catch (...) {
-                // one picture that cannot be loaded does not stop the others
+                // One picture that cannot be loaded does not stop the others; it keeps no image, which every user of
+                // the list treats as no picture.
             }
         }
     }
@@ -381,6 +382,8 @@ void TImageList_::LoadImages()
         try {
             LoadFilePicture(*image);
         } catch (...) {
+            // A picture whose file cannot be loaded keeps no image, which every user of the list treats as no
+            // picture.
         }
     }
 }
@@ -401,14 +404,6 @@ bool IsImageOfImages(const QDomNode &Node)
     return Node.nodeName() == QLatin1String("Image") && Node.parentNode().nodeName() == QLatin1String("Images");
 }
 
-QList<QDomNode> ToList(const QDomNodeList &Nodes)
-{
-    QList<QDomNode> list;
-    list.reserve(Nodes.count());
-    for (int i = 0; i < Nodes.count(); ++i)
-        list.append(Nodes.at(i));
-    return list;
-}
 } // namespace
 
 bool TImageList_::LoadFromNodeList(const QList<QDomNode> &Nodes)
@@ -422,7 +417,7 @@ bool TImageList_::LoadFromNodeList(const QList<QDomNode> &Nodes)
 
 bool TImageList_::LoadFromNodeList(const QDomNodeList &Nodes)
 {
-    return LoadFromNodeList(ToList(Nodes));
+    return LoadFromNodeList(NodeListItems(Nodes));
 }
 
 bool TImageList_::LoadFromXML(const QList<QDomNode> &ImagesNodes, const QList<QDomNode> &StandardNodes)
@@ -447,7 +442,7 @@ bool TImageList_::LoadFromXML(const QList<QDomNode> &ImagesNodes, const QList<QD
 
 bool TImageList_::LoadFromXML(const QDomNodeList &ImagesNodes, const QDomNodeList &StandardNodes)
 {
-    return LoadFromXML(ToList(ImagesNodes), ToList(StandardNodes));
+    return LoadFromXML(NodeListItems(ImagesNodes), NodeListItems(StandardNodes));
 }
 
 void TImageList_::SetToolbarImageSize(int Width, int Height)

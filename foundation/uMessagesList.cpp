@@ -243,6 +243,7 @@ void TMessageList_::CopyToClipboard()
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(ClipboardText());
     } catch (...) {
+        // Copying is a convenience: a clipboard that refuses the text is no reason to trouble the user or the log.
     }
 }
 

@@ -9,24 +9,12 @@
 
 namespace {
 
-// Trims blanks and control characters at both ends.
-QString Trim(const QString &S)
-{
-    qsizetype from = 0;
-    qsizetype to = S.size();
-    while (from < to && S.at(from).unicode() <= ' ')
-        ++from;
-    while (to > from && S.at(to - 1).unicode() <= ' ')
-        --to;
-    return S.mid(from, to - from);
-}
-
 bool IsQuoted(const QString &S)
 {
     return !S.isEmpty() && S.startsWith(QLatin1Char('"')) && S.endsWith(QLatin1Char('"'));
 }
 
-bool IsNameChar(QChar c)
+bool IsParamNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-');
 }
@@ -43,7 +31,7 @@ bool StartsSwitch(const QString &Text, qsizetype i)
     if (i > 0 && !IsBlank(Text.at(i - 1)))
         return false;
     qsizetype j = i + 1;
-    while (j < Text.size() && IsNameChar(Text.at(j)))
+    while (j < Text.size() && IsParamNameChar(Text.at(j)))
         ++j;
     if (j == i + 1)
         return false;

@@ -655,7 +655,7 @@ void TMirelStatusBar_::ExecuteCommand(const OleVariant &Command, const OleVarian
     try {
         DoCommand(Command.AsInteger(), Param1, Param2);
     } catch (...) {
-        // The kernel's commands never fail loudly.
+        // The kernel's commands never fail loudly: a command that fails changes nothing and the caller is not told.
     }
 }
 

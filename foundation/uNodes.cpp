@@ -24,18 +24,6 @@ bool SameName(const QString &a, const QString &b, bool caseSensitive)
     return caseSensitive ? a == b : AnsiSameText(a, b);
 }
 
-// Trim of the run time: every character up to the blank goes.
-QString TrimText(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= ' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= ' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 QString TrimRightText(const QString &s)
 {
     qsizetype e = s.size();
@@ -613,12 +601,12 @@ void TNodePoint::ParseOwnTag()
 {
     if (IsSpecialName(Name))
         return;
-    QString inner = TrimText(Name);
+    QString inner = Trim(Name);
     if (inner.size() < 2)
         return;
     inner = inner.mid(1, inner.size() - 2);
     if (inner.endsWith(QLatin1Char('/')))
-        inner = TrimText(inner.left(inner.size() - 1));
+        inner = Trim(inner.left(inner.size() - 1));
     if (inner.isEmpty())
         return;
     // The characters of the name are tokenized as UTF-8, so none is lost on the way.

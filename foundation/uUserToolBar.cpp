@@ -28,13 +28,6 @@ void LoadUserToolBarFromXML(const QDomDocument &Document, TUserToolbarList &List
     }
 }
 
-namespace {
-bool IsSafeKeyName(const QString &Name)
-{
-    return !Name.isEmpty() && !Name.contains(QLatin1Char('\\'));
-}
-} // namespace
-
 void SaveUserToolBar(QDomDocument *Document, const TUserToolbarList &List, qint32 Choice)
 {
     if (Choice == utsProject) {
@@ -61,7 +54,7 @@ void SaveUserToolBar(QDomDocument *Document, const TUserToolbarList &List, qint3
     try {
         reg.DeleteKey(USERTOOLBAR_KEY);
     } catch (const Exception &) {
-        // a key that cannot be deleted is written over
+        // A key that cannot be deleted is written over; the list written next is what counts.
     }
     reg.CreateKey(USERTOOLBAR_KEY);
     for (const QString &name : List)

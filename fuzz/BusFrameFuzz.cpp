@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace busframe_fuzz {
 
 constexpr int MaxFrameSize = 4 + 1 + 2 + 256 + 8 + 8;
 
@@ -62,6 +62,6 @@ void Run(const QByteArray &Input)
     }
 }
 
-} // namespace
+} // namespace busframe_fuzz
 
-extern const TFuzzTarget FuzzBusFrame{"busframe", Setup, Run};
+extern const TFuzzTarget FuzzBusFrame{"busframe", busframe_fuzz::Setup, busframe_fuzz::Run};

@@ -23,7 +23,7 @@
 #include <vector>
 #include <unistd.h>
 
-namespace {
+namespace busvalues_fuzz {
 
 const QString ObjectPath = QStringLiteral("/fuzz/object");
 const QString CallPath = QStringLiteral("/fuzz");
@@ -324,6 +324,6 @@ void Run(const QByteArray &Input)
     }
 }
 
-} // namespace
+} // namespace busvalues_fuzz
 
-extern const TFuzzTarget FuzzBusValues{"busvalues", Setup, Run, Teardown};
+extern const TFuzzTarget FuzzBusValues{"busvalues", busvalues_fuzz::Setup, busvalues_fuzz::Run, busvalues_fuzz::Teardown};

@@ -6,7 +6,7 @@
 
 #include <QDomDocument>
 
-namespace {
+namespace cartodiagram_fuzz {
 
 QString Written(const TKDGList_ &List)
 {
@@ -41,6 +41,6 @@ void Run(const QByteArray &Input)
     (void)list.NextFreeID();
 }
 
-} // namespace
+} // namespace cartodiagram_fuzz
 
-extern const TFuzzTarget FuzzCartodiagram{"cartodiagram", Setup, Run};
+extern const TFuzzTarget FuzzCartodiagram{"cartodiagram", cartodiagram_fuzz::Setup, cartodiagram_fuzz::Run};

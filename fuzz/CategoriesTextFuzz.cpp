@@ -8,7 +8,7 @@
 
 #include <QDomDocument>
 
-namespace {
+namespace categoriestext_fuzz {
 
 QString CategoriesXml(const TCategories_ &Categories)
 {
@@ -59,6 +59,6 @@ void Run(const QByteArray &Input)
     points.ApplyToCategories(categories);
 }
 
-} // namespace
+} // namespace categoriestext_fuzz
 
-extern const TFuzzTarget FuzzCategoriesText{"categoriestext", Setup, Run};
+extern const TFuzzTarget FuzzCategoriesText{"categoriestext", categoriestext_fuzz::Setup, categoriestext_fuzz::Run};

@@ -4,7 +4,7 @@
 #include "fuzz/uFuzzTarget.h"
 #include "outside/uFormixProgram.h"
 
-namespace {
+namespace formixparser_fuzz {
 
 // Columns by their first letter: I integer, D double, T text, B boolean, W date; names starting with X are not
 // known; any other has no type (an outside table).
@@ -77,6 +77,6 @@ void Run(const QByteArray &Input)
     }
 }
 
-} // namespace
+} // namespace formixparser_fuzz
 
-extern const TFuzzTarget FuzzFormixParser{"formixparser", Setup, Run};
+extern const TFuzzTarget FuzzFormixParser{"formixparser", formixparser_fuzz::Setup, formixparser_fuzz::Run};

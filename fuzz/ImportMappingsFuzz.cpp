@@ -7,7 +7,7 @@
 
 #include <QDomDocument>
 
-namespace {
+namespace importmappings_fuzz {
 
 void Setup() {}
 
@@ -39,6 +39,6 @@ void Run(const QByteArray &Input)
     points.Sort();
 }
 
-} // namespace
+} // namespace importmappings_fuzz
 
-extern const TFuzzTarget FuzzImportMappings{"importmappings", Setup, Run};
+extern const TFuzzTarget FuzzImportMappings{"importmappings", importmappings_fuzz::Setup, importmappings_fuzz::Run};

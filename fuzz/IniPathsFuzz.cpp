@@ -4,7 +4,7 @@
 #include "datatree/uDataTree.h"
 #include "fuzz/uFuzzTarget.h"
 
-namespace {
+namespace inipaths_fuzz {
 
 void Setup() {}
 
@@ -24,6 +24,6 @@ void Run(const QByteArray &Input)
     }
 }
 
-} // namespace
+} // namespace inipaths_fuzz
 
-extern const TFuzzTarget FuzzIniPaths{"inipaths", Setup, Run};
+extern const TFuzzTarget FuzzIniPaths{"inipaths", inipaths_fuzz::Setup, inipaths_fuzz::Run};

@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-namespace {
+namespace language_fuzz {
 
 void Setup() {}
 
@@ -40,6 +40,6 @@ void Run(const QByteArray &Input)
     }
 }
 
-} // namespace
+} // namespace language_fuzz
 
-extern const TFuzzTarget FuzzLanguage{"language", Setup, Run};
+extern const TFuzzTarget FuzzLanguage{"language", language_fuzz::Setup, language_fuzz::Run};

@@ -7,7 +7,7 @@
 
 #include <QDomDocument>
 
-namespace {
+namespace projectdef_fuzz {
 
 QString Written(const TProjectDef_ &Def)
 {
@@ -59,6 +59,6 @@ void Run(const QByteArray &Input)
     }
 }
 
-} // namespace
+} // namespace projectdef_fuzz
 
-extern const TFuzzTarget FuzzProjectDef{"projectdef", Setup, Run};
+extern const TFuzzTarget FuzzProjectDef{"projectdef", projectdef_fuzz::Setup, projectdef_fuzz::Run};

@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-namespace {
+namespace projectfile_fuzz {
 
 class TFuzzHost : public IProjectHost {
 public:
@@ -61,6 +61,6 @@ void Run(const QByteArray &Input)
     FUZZ_CHECK(ReadAll(first) == ReadAll(second));
 }
 
-} // namespace
+} // namespace projectfile_fuzz
 
-extern const TFuzzTarget FuzzProjectFile{"projectfile", Setup, Run};
+extern const TFuzzTarget FuzzProjectFile{"projectfile", projectfile_fuzz::Setup, projectfile_fuzz::Run};

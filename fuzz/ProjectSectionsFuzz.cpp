@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QTextStream>
 
-namespace {
+namespace projectsections_fuzz {
 
 TMainF *Main = nullptr;
 TMirel32_ *App = nullptr;
@@ -121,6 +121,6 @@ void Teardown()
     Main = nullptr;
 }
 
-} // namespace
+} // namespace projectsections_fuzz
 
-extern const TFuzzTarget FuzzProjectSections{"projectsections", Setup, Run, Teardown};
+extern const TFuzzTarget FuzzProjectSections{"projectsections", projectsections_fuzz::Setup, projectsections_fuzz::Run, projectsections_fuzz::Teardown};

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
+namespace registry_fuzz {
 
 // Every key (path), value (name, type, data) under the key, in a stable order.
 void Walk(TRegistry &Reg, const QString &Path, QStringList &Out, int Depth)
@@ -122,6 +122,6 @@ void Run(const QByteArray &Input)
     FUZZ_CHECK(FileBytes(file) == written);
 }
 
-} // namespace
+} // namespace registry_fuzz
 
-extern const TFuzzTarget FuzzRegistry{"registry", Setup, Run, Teardown};
+extern const TFuzzTarget FuzzRegistry{"registry", registry_fuzz::Setup, registry_fuzz::Run, registry_fuzz::Teardown};

@@ -6,7 +6,7 @@
 
 #include <QBuffer>
 
-namespace {
+namespace symlibrary_fuzz {
 
 // As a file is loaded: its bytes decoded straight from memory.
 HRESULT Read(TSymbolLibrary_ &Library, const QByteArray &Bytes)
@@ -59,6 +59,6 @@ void Run(const QByteArray &Input)
     FUZZ_CHECK(Write(again) == first);
 }
 
-} // namespace
+} // namespace symlibrary_fuzz
 
-extern const TFuzzTarget FuzzSymLibrary{"symlibrary", Setup, Run};
+extern const TFuzzTarget FuzzSymLibrary{"symlibrary", symlibrary_fuzz::Setup, symlibrary_fuzz::Run};

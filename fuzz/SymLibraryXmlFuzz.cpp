@@ -8,7 +8,7 @@
 #include <QBuffer>
 #include <QDomDocument>
 
-namespace {
+namespace symlibraryxml_fuzz {
 
 QByteArray Binary(TSymbolLibrary_ &Library)
 {
@@ -47,6 +47,6 @@ void Run(const QByteArray &Input)
     FUZZ_CHECK(Binary(fromDom) == Binary(library));
 }
 
-} // namespace
+} // namespace symlibraryxml_fuzz
 
-extern const TFuzzTarget FuzzSymLibraryXml{"symlibraryxml", Setup, Run};
+extern const TFuzzTarget FuzzSymLibraryXml{"symlibraryxml", symlibraryxml_fuzz::Setup, symlibraryxml_fuzz::Run};

@@ -6,7 +6,7 @@
 
 #include <QDomDocument>
 
-namespace {
+namespace viewports_fuzz {
 
 // The export of the view ports manager.
 QByteArray Export(const TNamedViewPorts_ &List)
@@ -39,6 +39,6 @@ void Run(const QByteArray &Input)
     FUZZ_CHECK(Export(again) == exported);
 }
 
-} // namespace
+} // namespace viewports_fuzz
 
-extern const TFuzzTarget FuzzViewPorts{"viewports", Setup, Run};
+extern const TFuzzTarget FuzzViewPorts{"viewports", viewports_fuzz::Setup, viewports_fuzz::Run};

@@ -3,7 +3,7 @@
 #include "foundation/uXMLParser.h"
 #include "fuzz/uFuzzTarget.h"
 
-namespace {
+namespace xmltokenizer_fuzz {
 
 void Setup() {}
 
@@ -28,6 +28,6 @@ void Run(const QByteArray &Input)
     (void)EncodeEntities(refs);
 }
 
-} // namespace
+} // namespace xmltokenizer_fuzz
 
-extern const TFuzzTarget FuzzXmlTokenizer{"xmltokenizer", Setup, Run};
+extern const TFuzzTarget FuzzXmlTokenizer{"xmltokenizer", xmltokenizer_fuzz::Setup, xmltokenizer_fuzz::Run};

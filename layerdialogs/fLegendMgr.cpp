@@ -10,7 +10,7 @@
 #include "foundation/uImages.h"
 #include "layerdialogs/fMLItemsMinMaxScale.h"
 #include "layerdialogs/fMLItemsRasterEdges.h"
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "layerdialogs/uMLIPForm.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "legend/uMapLegend.h"
@@ -495,8 +495,8 @@ void TLegendMgrF::MarkModified()
 
 void TLegendMgrF::InvalidatePreview()
 {
-    if (Legend && Legend->MapWindow && Legend->MapWindow->Preview)
-        Legend->MapWindow->Preview->Invalidate();
+    if (Legend && Legend->MapWindow)
+        Legend->MapWindow->InvalidatePreview();
 }
 
 TMapLegendItem_ *TLegendMgrF::LayerOfRow(const QTreeWidgetItem *Row)
@@ -705,7 +705,7 @@ void TLegendMgrF::UpdateRow(QTreeWidgetItem *Row)
     Row->setText(2, kind.TypeKey ? Text(QLatin1String(kind.TypeKey)) : QString());
     Row->setData(0, LegendMgrImageRole, kind.Image);
     Row->setIcon(0, ImageIcon(kind.Image));
-    TDataItem_ *item = layer->GetDataTreeItem();
+    TDataItem_ *item = static_cast<TDataItem_ *>(layer->GetDataTreeItem());
     Row->setText(3, item ? item->GetFullPath() : QString());
     Row->setText(4, item ? item->GetSourcePath() : QString());
     Log(QStringLiteral("after update item: ") + layer->Description);

@@ -8,7 +8,7 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
 #include "layerdialogs/fMLItemsProperties.h"
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
@@ -285,8 +285,8 @@ bool EditMLItemPropertiesByDialog(QWidget *Owner, TMapLegendItem_ *MLItem, bool 
             MLItem->SaveViewEntryCopy();
             return false;
         }
-        if (MLItem->Legend && MLItem->Legend->MapWindow && MLItem->Legend->MapWindow->Preview)
-            MLItem->Legend->MapWindow->Preview->Invalidate();
+        if (MLItem->Legend && MLItem->Legend->MapWindow)
+            MLItem->Legend->MapWindow->InvalidatePreview();
         Refresh = result == 100;
         form->ApplyPages();
         MLItem->SaveViewEntryCopy();
@@ -298,7 +298,7 @@ bool EditMLItemPropertiesByDialog(QWidget *Owner, TMapLegendItem_ *MLItem, bool 
     } catch (const std::exception &e) {
         if (app && cursorPushed)
             app->PopCursor();
-        const QString text = ErrorText(e);
+        const QString text = ExceptionMessage(e);
         if (app)
             app->WriteLog(LOG_ERROR, 0, QStringLiteral("EditMLItemPropertiesByDialog - error: ") + text,
                           QStringLiteral("TMLItemProperties70F"), 0, 0);
@@ -663,7 +663,7 @@ bool TMLItemProperties70F::FormCloseQuery(int ModalResult)
             return ValidateGridPage();
         return true;
     } catch (const std::exception &e) {
-        MessageBox(this, ErrorText(e), QString(), MB_ICONERROR);
+        MessageBox(this, ExceptionMessage(e), QString(), MB_ICONERROR);
         return false;
     }
 }

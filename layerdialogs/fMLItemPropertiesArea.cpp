@@ -96,7 +96,7 @@ const TAreaLookNames &NamesOf(const TMLItemProperties70F::TAreaLook &Look, const
     return &Look == &Form.AreaEdge ? EdgeNames : &Look == &Form.AreaPoint ? PointNames : VertexNames;
 }
 
-constexpr qint32 ctInteger = 3;
+constexpr qint32 ctAreaInteger = 3;
 
 QLineEdit *NewEdit(QWidget *Parent, const char *Name, const QRect &Rect)
 {
@@ -472,7 +472,7 @@ bool TMLItemProperties70F::ValidateAreaPages()
         TSymbolTransfersItem *symbolTransfer = ChosenSymbolTransfer(L.SymbolTrfs);
         if (L.rbC2->isChecked()) {
             if (checked && colorTransfer && colorTransfer->Protected && L.ColorDB->currentIndex() >= 0
-                && ChosenColumnType(L.ColorDB) != ctInteger)
+                && ChosenColumnType(L.ColorDB) != ctAreaInteger)
                 return Refuse(Text(QStringLiteral("msMLIPNotValidColTrf")), L.ColorPage, L.ColorDB);
             // A column source needs a column: an empty column name would draw nothing.
             if (L.ColorDB->currentIndex() < 0)
@@ -487,7 +487,7 @@ bool TMLItemProperties70F::ValidateAreaPages()
         }
         if (L.rbS2->isChecked()) {
             if (checked && symbolTransfer && symbolTransfer->Standard && L.SymbolDB->currentIndex() >= 0
-                && ChosenColumnType(L.SymbolDB) != ctInteger)
+                && ChosenColumnType(L.SymbolDB) != ctAreaInteger)
                 return Refuse(Text(QStringLiteral("msMLIPNotValidSymTrf")), L.SymbolPage, L.SymbolDB);
             if (L.SymbolDB->currentIndex() < 0)
                 return Refuse(Text(QStringLiteral("msMLIPNoColumnSelected")), L.SymbolPage, L.SymbolDB);

@@ -438,7 +438,7 @@ void TMLItemProperties70F::BuildMapSheetPage()
     SelectSymbolComboValue(cbMS2S, Get(entry, "Value4"));
 
     bool second = true;
-    TDataItem_ *item = MLItem->GetDataTreeItem();
+    TDataItem_ *item = static_cast<TDataItem_ *>(MLItem->GetDataTreeItem());
     const ComPtr<ITMapSheetEntry> sheets =
         item && item->Entry ? item->Entry.query<ITMapSheetEntry>() : ComPtr<ITMapSheetEntry>();
     if (sheets) {

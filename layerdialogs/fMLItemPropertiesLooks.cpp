@@ -360,7 +360,7 @@ void TMLItemProperties70F::cbUnSelSymClick()
 
 bool TMLItemProperties70F::NativeAngleAllowed() const
 {
-    TDataItem_ *item = MLItem ? MLItem->GetDataTreeItem() : nullptr;
+    TDataItem_ *item = MLItem ? static_cast<TDataItem_ *>(MLItem->GetDataTreeItem()) : nullptr;
     return item && (item->IsMirelBlock() || item->IsDGN() || item->IsVYK());
 }
 
@@ -466,7 +466,7 @@ void TMLItemProperties70F::ApplyPointPage()
 
 bool TMLItemProperties70F::FreeEndsAllowed() const
 {
-    TDataItem_ *item = MLItem ? MLItem->GetDataTreeItem() : nullptr;
+    TDataItem_ *item = MLItem ? static_cast<TDataItem_ *>(MLItem->GetDataTreeItem()) : nullptr;
     if (!item)
         return false;
     const TDataItem_ *parent = item->GetParentItem();

@@ -48,7 +48,7 @@ using namespace mlip;
 
 namespace {
 
-constexpr qint32 CursorHourGlass = -11;
+constexpr qint32 CursorHourGlassOfRaster = -11;
 
 // The alignments of descriptions: language key and Windows text-alignment flags, in the order of the lists.
 struct TAlignment {
@@ -394,7 +394,7 @@ void TMLItemProperties70F::BuildRasterPages()
             }
         }
     } catch (const std::exception &e) {
-        qDebug("BuildRasterPages - error: %s", qPrintable(ErrorText(e)));
+        qDebug("BuildRasterPages - error: %s", qPrintable(ExceptionMessage(e)));
         RasterObject = nullptr;
     }
     const bool binary = BinaryRaster();
@@ -728,7 +728,7 @@ bool TMLItemProperties70F::GetRasterReader()
     try {
         RasterReader = RasterObject->rowReader();
     } catch (const std::exception &e) {
-        qDebug("GetRasterReader - error: %s", qPrintable(ErrorText(e)));
+        qDebug("GetRasterReader - error: %s", qPrintable(ExceptionMessage(e)));
         RasterReader = nullptr;
     }
     return bool(RasterReader);
@@ -738,7 +738,7 @@ void TMLItemProperties70F::RecolorPreview()
 {
     TMirel32_ *app = App();
     if (app)
-        app->PushCursor(CursorHourGlass);
+        app->PushCursor(CursorHourGlassOfRaster);
     TRecolorSettings s;
     s.Tinted = rbRasC2->isChecked();
     s.Tint = btColorR->Color();
@@ -786,7 +786,7 @@ void TMLItemProperties70F::tsRasterPShow()
         }
         ok = true;
     } catch (const std::exception &e) {
-        qDebug("tsRasterPShow - error: %s", qPrintable(ErrorText(e)));
+        qDebug("tsRasterPShow - error: %s", qPrintable(ExceptionMessage(e)));
     }
     RasterReader = nullptr;
     PreviewBusy = false;

@@ -79,7 +79,7 @@ void TMLItemProperties70F::SetTextStyleCaptions()
 
 bool TMLItemProperties70F::OwnBlockTextTable() const
 {
-    TDataItem_ *item = MLItem ? MLItem->GetDataTreeItem() : nullptr;
+    TDataItem_ *item = MLItem ? static_cast<TDataItem_ *>(MLItem->GetDataTreeItem()) : nullptr;
     return item && item->IsMirelBlockTextTable();
 }
 
@@ -179,7 +179,8 @@ void TMLItemProperties70F::seStyleNumChange()
 
 void TMLItemProperties70F::StyleSampleScales(qint32 &Scale, qint32 &RelScale) const
 {
-    const TMapWindow_ *window = MLItem && MLItem->Legend ? MLItem->Legend->MapWindow : nullptr;
+    const auto *window =
+        MLItem && MLItem->Legend ? static_cast<const TMapWindow_ *>(MLItem->Legend->MapWindow) : nullptr;
     const double scale = window ? window->Scale() : 0;
     Scale = std::isfinite(scale) ? qint32(std::lround(scale)) : 0;
     RelScale = window ? window->RelScale() : 0;

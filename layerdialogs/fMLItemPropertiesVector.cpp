@@ -171,7 +171,7 @@ void TMLItemProperties70F::BuildVectorPages()
     }
     FillSymbolValues();
     LoadColorPage();
-    TDataItem_ *dataItem = MLItem->GetDataTreeItem();
+    TDataItem_ *dataItem = static_cast<TDataItem_ *>(MLItem->GetDataTreeItem());
     const bool native = dataItem && dataItem->SupportsDataColorSymbol();
 
     // The symbol source.
@@ -263,7 +263,7 @@ void TMLItemProperties70F::LoadColorPage()
     default:
         break;
     }
-    TDataItem_ *dataItem = MLItem->GetDataTreeItem();
+    TDataItem_ *dataItem = static_cast<TDataItem_ *>(MLItem->GetDataTreeItem());
     const bool native = dataItem && dataItem->SupportsDataColorSymbol();
     rbCol3->setEnabled(native);
     cbColSym->setChecked(GetBool(entry, "ColorFromSymbol"));

@@ -8,7 +8,7 @@
 #include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "layerdialogs/uMLIPTools.h"
 #include "layerdialogs/uMLIPWidgets.h"
 #include "legend/uMapLegend.h"
@@ -97,7 +97,7 @@ OleVariant TMLPrp_Vector::MergeOf(ComPtr<IViewEntry> TMapLegendItem_::*Entry, co
             merged.Add(Get(entry, Name));
         } catch (const std::exception &e) {
             // A value that cannot be read differs from the others: the layers keep theirs.
-            qDebug("TMLPrp_Vector.Merge %s - error: %s", Name, qPrintable(ErrorText(e)));
+            qDebug("TMLPrp_Vector.Merge %s - error: %s", Name, qPrintable(ExceptionMessage(e)));
             merged.Fail();
         }
     }
@@ -351,7 +351,7 @@ bool RunItemsDialog(QWidget *Owner, TMirel32_ *Application, const QList<TMapLege
     } catch (const std::exception &e) {
         popCursor();
         // The layers written before the failure keep what was written.
-        const QString text = ErrorText(e);
+        const QString text = ExceptionMessage(e);
         if (Application)
             Application->WriteLog(LOG_ERROR, 0, QStringLiteral("TMLPrp_Vector - error: ") + text,
                                   QStringLiteral("TMLPrp_Vector"), 0, 0);

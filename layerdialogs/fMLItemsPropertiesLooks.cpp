@@ -270,7 +270,7 @@ void TMLPrp_Vector::BuildPointsPage()
 {
     bool ownBlocks = !Layers.isEmpty();
     for (TMapLegendItem_ *layer : std::as_const(Layers)) {
-        TDataItem_ *item = layer->GetDataTreeItem();
+        TDataItem_ *item = static_cast<TDataItem_ *>(layer->GetDataTreeItem());
         ownBlocks = ownBlocks && item && item->IsMirelBlock();
     }
     rbPAngle2->setEnabled(ownBlocks);
@@ -349,7 +349,7 @@ void TMLPrp_Vector::BuildLinesPage()
             for (int i = 0; i < 3; ++i)
                 bits[i].Add((IntValue(mask) & masks[i]) != 0 ? 1 : 0);
         } catch (const std::exception &e) {
-            qDebug("TMLPrp_Vector.BuildLinesPage - error: %s", qPrintable(ErrorText(e)));
+            qDebug("TMLPrp_Vector.BuildLinesPage - error: %s", qPrintable(ExceptionMessage(e)));
             integers = false;
         }
     }
@@ -431,13 +431,13 @@ void TMLPrp_Vector::BuildAreaPages()
         try {
             edges.Add(shows(Get(layer->MainEntry, "Value4")) ? 1 : 0);
         } catch (const std::exception &e) {
-            qDebug("TMLPrp_Vector.BuildAreaPages - error: %s", qPrintable(ErrorText(e)));
+            qDebug("TMLPrp_Vector.BuildAreaPages - error: %s", qPrintable(ExceptionMessage(e)));
             edges.Add(-1);
         }
         try {
             points.Add(shows(Get(layer->MainEntry, "Value6")) ? 1 : 0);
         } catch (const std::exception &e) {
-            qDebug("TMLPrp_Vector.BuildAreaPages - error: %s", qPrintable(ErrorText(e)));
+            qDebug("TMLPrp_Vector.BuildAreaPages - error: %s", qPrintable(ExceptionMessage(e)));
             points.Add(-1);
         }
     }

@@ -325,7 +325,7 @@ void TMLPrp_Vector::BuildMapSheetPage()
             try {
                 merged->Add(Get(layer->MainEntry, name));
             } catch (const std::exception &e) {
-                qDebug("TMLPrp_Vector.BuildMapSheetPage - error: %s", qPrintable(ErrorText(e)));
+                qDebug("TMLPrp_Vector.BuildMapSheetPage - error: %s", qPrintable(ExceptionMessage(e)));
                 merged->Fail();
             }
         }

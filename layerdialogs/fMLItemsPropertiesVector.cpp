@@ -44,7 +44,7 @@ QWidget *NewTransferBar(QWidget *Page, const char *Name, int X, int Y, QToolButt
     return bar;
 }
 
-QLineEdit *NewEdit(QWidget *Parent, const char *Name, const QRect &Rect)
+QLineEdit *NewVectorEdit(QWidget *Parent, const char *Name, const QRect &Rect)
 {
     auto *e = new QLineEdit(Parent);
     e->setObjectName(QLatin1String(Name));
@@ -83,13 +83,13 @@ void TMLPrp_Vector::CreateColorPage()
     btColorVal = NewColorButton(pgCol, "btColorVal", 144, 2);
     QWidget *pgQuery = NewNotebookPage(nbCol, "pgQuery");
     laColEx = NewLabel(pgQuery, "laColEx", "Expression", 8, 6);
-    eColEx = NewEdit(pgQuery, "eColEx", QRect(8, 22, 310, 21));
+    eColEx = NewVectorEdit(pgQuery, "eColEx", QRect(8, 22, 310, 21));
     btColEx = new QPushButton(QStringLiteral("..."), pgQuery);
     btColEx->setObjectName(QStringLiteral("btColEx"));
     btColEx->setGeometry(320, 22, 23, 21);
     QWidget *pgDB = NewNotebookPage(nbCol, "pgDB");
     laColDb = NewLabel(pgDB, "laColDb", "Column", 8, 6);
-    eColDB = NewEdit(pgDB, "eColDB", QRect(144, 2, 199, 21));
+    eColDB = NewVectorEdit(pgDB, "eColDB", QRect(144, 2, 199, 21));
     cbColSym = NewCheck(tsColor, "cbColSym", 24, 206);
     for (QRadioButton *r : {rbColor1, rbColor2, rbColor3, rbColor4, rbColor5})
         connect(r, &QRadioButton::clicked, this, [this] { ShowColorMode(); });
@@ -122,13 +122,13 @@ void TMLPrp_Vector::CreateSymbolPage()
     seSymNum->setGeometry(228, 34, 101, 21);
     QWidget *pgExp = NewNotebookPage(nbSym, "pgExp");
     laSymEx = NewLabel(pgExp, "laSymEx", "Expression", 8, 6);
-    eSymEx = NewEdit(pgExp, "eSymEx", QRect(8, 22, 310, 21));
+    eSymEx = NewVectorEdit(pgExp, "eSymEx", QRect(8, 22, 310, 21));
     Button4 = new QPushButton(QStringLiteral("..."), pgExp);
     Button4->setObjectName(QStringLiteral("Button4"));
     Button4->setGeometry(320, 22, 23, 21);
     QWidget *pgDB = NewNotebookPage(nbSym, "pgDB");
     laSymDb = NewLabel(pgDB, "laSymDb", "Column", 8, 6);
-    eSymDB = NewEdit(pgDB, "eSymDB", QRect(144, 2, 199, 21));
+    eSymDB = NewVectorEdit(pgDB, "eSymDB", QRect(144, 2, 199, 21));
     cbTranspSym = NewCheck(tsSymbol, "cbTranspSym", 24, 230);
     for (QRadioButton *r : {rbSymbol1, rbSymbol2, rbSymbol3, rbSymbol4, rbSymbol5})
         connect(r, &QRadioButton::clicked, this, [this] {
@@ -266,7 +266,7 @@ void TMLPrp_Vector::MergeSource(const char *ModeName, const char *ValueName, TMe
             Value.Add(value);
         } catch (const std::exception &e) {
             // A value that cannot be read keeps the layers' values.
-            qDebug("TMLPrp_Vector.MergeSource - error: %s", qPrintable(ErrorText(e)));
+            qDebug("TMLPrp_Vector.MergeSource - error: %s", qPrintable(ExceptionMessage(e)));
             first = false;
             Mode.Fail();
             Value.Fail();
@@ -291,7 +291,7 @@ qint32 MergeFlag(const QList<TMapLegendItem_ *> &Layers, const char *Name)
         try {
             merged.Add(GetBool(layer->MainEntry, Name) ? 1 : 0);
         } catch (const std::exception &e) {
-            qDebug("TMLPrp_Vector.MergeFlag %s - error: %s", Name, qPrintable(ErrorText(e)));
+            qDebug("TMLPrp_Vector.MergeFlag %s - error: %s", Name, qPrintable(ExceptionMessage(e)));
             merged.Add(-1);
         }
     }
@@ -302,7 +302,7 @@ qint32 MergeFlag(const QList<TMapLegendItem_ *> &Layers, const char *Name)
 bool DataColorsForAll(const QList<TMapLegendItem_ *> &Layers)
 {
     for (TMapLegendItem_ *layer : Layers) {
-        TDataItem_ *item = layer->GetDataTreeItem();
+        TDataItem_ *item = static_cast<TDataItem_ *>(layer->GetDataTreeItem());
         if (!item || !item->SupportsDataColorSymbol())
             return false;
     }
@@ -637,7 +637,7 @@ void TMLPrp_Vector::ApplyStylePage(TMapLegendItem_ *Layer)
 {
     const ComPtr<IViewEntry> entry = Layer->MainEntry;
     if (rbTStyle2->isChecked()) {
-        TDataItem_ *item = Layer->GetDataTreeItem();
+        TDataItem_ *item = static_cast<TDataItem_ *>(Layer->GetDataTreeItem());
         if (item && item->IsMirelBlock()) {
             PutInt(entry, "Mode2", smColumn);
             Put(entry, "Value2", OleVariant(QStringLiteral("_TXTSTYLE")));

@@ -99,7 +99,7 @@ void TMLItemsRasterEdgesF::LoadValues()
                 merged->Add(Get(layer->MainEntry, name));
             } catch (const std::exception &e) {
                 // A value that cannot be read differs from the others: the layers keep theirs.
-                qDebug("TMLItemsRasterEdgesF.LoadValues %s - error: %s", name, qPrintable(ErrorText(e)));
+                qDebug("TMLItemsRasterEdgesF.LoadValues %s - error: %s", name, qPrintable(ExceptionMessage(e)));
                 merged->Fail();
             }
         }

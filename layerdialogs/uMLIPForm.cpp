@@ -393,7 +393,7 @@ int TMLIPForm::SymbolPosition(QComboBox *Combo, const OleVariant &Value) const
         return draw->Items.IndexOfObj(Value);
     } catch (const std::exception &e) {
         // A stored value that cannot be compared with the draw's values: nothing is chosen.
-        qDebug("SymbolPosition - error: %s", qPrintable(ErrorText(e)));
+        qDebug("SymbolPosition - error: %s", qPrintable(ExceptionMessage(e)));
         return -1;
     }
 }
@@ -748,7 +748,7 @@ void TMLIPForm::LoadScaleRange(const TScaleControls &C, const QList<TMapLegendIt
                 Merged.Add(mlip::GetInt(layer->MainEntry, Name));
             } catch (const std::exception &e) {
                 // A scale that cannot be read differs from the others: the layers keep theirs.
-                qDebug("LoadScaleRange %s - error: %s", Name, qPrintable(mlip::ErrorText(e)));
+                qDebug("LoadScaleRange %s - error: %s", Name, qPrintable(ExceptionMessage(e)));
                 Merged.Add(-1);
             }
         };

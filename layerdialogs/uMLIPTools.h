@@ -93,12 +93,6 @@ enum : qint32 {
     smExpressionTransfer = 8,
 };
 
-inline QString ErrorText(const std::exception &E)
-{
-    const auto *error = dynamic_cast<const Exception *>(&E);
-    return error ? error->Message() : QString::fromUtf8(E.what());
-}
-
 } // namespace mlip
 
 namespace mlip {

@@ -3,15 +3,11 @@
 // removed, renamed and found.
 #include "legend/uMapLegend.h"
 
-#include "app/uMirel32.h"
-#include "datatree/uDataTree.h"
+#include "legend/uMapGeometry.h"
+#include "colour/uTransferCommon.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/UniList.h"
 #include "foundation/uNodes.h"
-#include "mapwindows/fMapWindow.h"
-#include "mapwindows/uMapGeometry.h"
-#include "mapwindows/uMapWindow.h"
-#include "mapwindows/uMapWindows.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRTransfers.h"
@@ -61,23 +57,23 @@ bool RemoveEntry(const ComPtr<IViewColl> &Coll, const ComPtr<IMirOcxCtr> &Ocx, c
     return true;
 }
 
-qint32 KindOf(const TDataItem_ *Item)
+qint32 KindOf(const ILegendDataItem *Item)
 {
-    return Item ? Item->Kind : -1;
+    return Item ? Item->GetKind() : -1;
 }
 
-QString CaptionOf(const TDataItem_ *Item)
+QString CaptionOf(const ILegendDataItem *Item)
 {
     return Item ? Item->GetCaption() : QString();
 }
 
 // Each child of the item, from the last to the first.
 template<class F>
-bool ForChildrenBackwards(TDataItem_ *Item, F &&Add)
+bool ForChildrenBackwards(ILegendDataItem *Item, F &&Add)
 {
     bool any = false;
     for (int i = Item->GetChildCount() - 1; i >= 0; --i)
-        if (TDataItem_ *child = Item->GetChildItem(i); child && Add(child))
+        if (ILegendDataItem *child = Item->GetChildItem(i); child && Add(child))
             any = true;
     return any;
 }
@@ -87,18 +83,18 @@ bool ForChildrenBackwards(TDataItem_ *Item, F &&Add)
 // ---------------------------------------------------------------------------------------------------------------
 // Lifetime
 
-TMapLegend_::TMapLegend_(TMapWindow_ *MapWindow)
+TMapLegend_::TMapLegend_(ILegendWindow *MapWindow)
     : MapWindow(MapWindow)
 {
-    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
-    if (form) {
-        Panel = form->tbMapLegend;
-        Tree = form->fLegendTree;
+    if (MapWindow) {
+        const TLegendFormParts parts = MapWindow->LegendFormParts();
+        Panel = parts.Panel;
+        Tree = parts.Tree;
     }
     HookEvents();
-    auto *twin = new TMapLegend;
-    twin->SetLegend(this);
-    AutomationTwin = ComPtr<IMapLegend>(twin);
+    if (TwinMaker)
+        if ((AutomationTwin = TwinMaker()))
+            AutomationTwin->SetLegend(this);
     try {
         SymbolPainter = CoSymbolPaint::Create();
         if (SymbolPainter)
@@ -106,7 +102,7 @@ TMapLegend_::TMapLegend_(TMapWindow_ *MapWindow)
     } catch (...) {
         SymbolPainter = {};
     }
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     if (app)
         PopupMenu = app->GetWindowPopupMenu(QStringLiteral("windowMapLegend"));
     if (Panel)
@@ -123,14 +119,16 @@ TMapLegend_::~TMapLegend_()
     try {
         SelectedItem = nullptr;
         Clear();
-        if (auto *twin = dynamic_cast<TMapLegend *>(AutomationTwin.get()))
-            twin->SetLegend(nullptr);
+        if (AutomationTwin)
+            AutomationTwin->SetLegend(nullptr);
         AutomationTwin = {};
         SymbolPainter = {};
         Images.reset();
-        if (TMirel32_ *app = GetApplication())
+        if (ILegendHost *app = Host())
             app->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
     } catch (...) {
+        // The legend is going away: a failure while it lets go of its twin, painter and images has nobody left to
+        // tell, and a destructor must not throw.
     }
     qDeleteAll(Items);
     Items.clear();
@@ -156,26 +154,24 @@ void TMapLegend_::HookEvents()
                 layer->Node->SetExpanded(true);
         };
     }
-    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
-    if (!form)
+    if (!MapWindow)
         return;
-    form->OnLegendMouseDown = [this](QObject *, Qt::MouseButton, const TShiftState &Shift, int, int) {
-        TreeMouseDown(Shift.Buttons, Shift.Modifiers);
+    TLegendPanelEvents events;
+    events.MouseDown = [this](Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift) {
+        TreeMouseDown(Buttons, Shift);
     };
-    form->OnLegendMouseMove = [this](QObject *, const TShiftState &Shift, int X, int Y) {
-        TreeMouseMove(Shift.Buttons, Shift.Modifiers, X, Y);
+    events.MouseMove = [this](Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
+        TreeMouseMove(Buttons, Shift, X, Y);
     };
-    form->OnLegendMouseUp = [this](QObject *, Qt::MouseButton, const TShiftState &, int X, int Y) {
-        TreeMouseUp(X, Y);
-    };
+    events.MouseUp = [this](int X, int Y) { TreeMouseUp(X, Y); };
     // Only items of the main form's data tree are taken.
-    form->OnLegendDragOver = [this](QObject *Source) {
-        TMirel32_ *app = GetApplication();
-        TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
-        return tree && Source && (Source == tree->TreeView.data() || Source == tree->Panel.data());
+    events.DragOver = [this](QObject *Source) {
+        ILegendHost *app = Host();
+        return app && Source && app->IsDataTreeSource(Source);
     };
-    form->OnLegendDragDrop = [this](QObject *Source) { TreeDragDrop(Source); };
-    form->OnLegendPanelClose = [this] { PanelClose(); };
+    events.DragDrop = [this](QObject *Source) { TreeDragDrop(Source); };
+    events.PanelClose = [this] { PanelClose(); };
+    MapWindow->SetLegendEvents(events);
 }
 
 void TMapLegend_::UnhookEvents()
@@ -186,19 +182,25 @@ void TMapLegend_::UnhookEvents()
         Tree->OnNodeSelect = nullptr;
         Tree->OnNodeExpanded = nullptr;
     }
-    if (TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr) {
-        form->OnLegendMouseDown = nullptr;
-        form->OnLegendMouseMove = nullptr;
-        form->OnLegendMouseUp = nullptr;
-        form->OnLegendDragOver = nullptr;
-        form->OnLegendDragDrop = nullptr;
-        form->OnLegendPanelClose = nullptr;
-    }
+    if (MapWindow)
+        MapWindow->SetLegendEvents(TLegendPanelEvents());
+}
+
+ILegendHost *TMapLegend_::Host() const
+{
+    return MapWindow ? MapWindow->LegendHost() : nullptr;
 }
 
 TMirel32_ *TMapLegend_::GetApplication() const
 {
-    return MapWindow ? MapWindow->Application : nullptr;
+    ILegendHost *host = Host();
+    return host ? host->Application() : nullptr;
+}
+
+ILegendDataItem *TMapLegend_::DataItemOf(const ComPtr<IMRDataItem> &Data) const
+{
+    ILegendHost *host = Data ? Host() : nullptr;
+    return host ? host->DataItemOf(Data) : nullptr;
 }
 
 ComPtr<IViewColl> TMapLegend_::ViewColl() const
@@ -211,7 +213,7 @@ void TMapLegend_::MarkModified()
 {
     if (OnModified)
         OnModified();
-    else if (TMirel32_ *app = GetApplication())
+    else if (ILegendHost *app = Host())
         app->MarkProjectModified();
 }
 
@@ -223,7 +225,7 @@ void TMapLegend_::InvalidatePreview()
 
 void TMapLegend_::Log(qint32 Level, const QString &Text) const
 {
-    if (TMirel32_ *app = GetApplication())
+    if (ILegendHost *app = Host())
         app->WriteLog(Level, 0, Text, LogSource, 0, 0);
 }
 
@@ -266,7 +268,7 @@ void TMapLegend_::CopyFrom(const TMapLegend_ *Other)
         for (int i = Other->Count() - 1; i >= 0; --i) {
             const TMapLegendItem_ *source = Other->Items[i];
             if (source->DataItem)
-                AddData(source->DataItem->Automation);
+                AddData(source->DataItem->GetAutomation());
         }
         for (int i = 0; i < Count() && i < Other->Count(); ++i) {
             Items[i]->Assign(Other->Items[i]);
@@ -312,10 +314,9 @@ bool TMapLegend_::AddData(const ComPtr<IMRDataItem> &Data)
     bool added = false;
     try {
         added = AddDataByKind(Data, 0);
-        if (added && MapWindow && MapWindow->AutoFitPending) {
-            MapWindow->AutoFitPending = false;
+        if (added && MapWindow && MapWindow->TakeAutoFitPending()) {
             if (const ComPtr<IMirOcxCtr> ocx = MapWindow->Ocx()) {
-                TMirel32_ *app = GetApplication();
+                ILegendHost *app = Host();
                 const ComPtr<IMRCSManager> cs =
                     app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
                 if (AllShownLayersAreWMS(ocx.get()))
@@ -334,34 +335,35 @@ bool TMapLegend_::AddData(const ComPtr<IMRDataItem> &Data)
     return added;
 }
 
-bool TMapLegend_::AddDataItem(TDataItem_ *Item)
+bool TMapLegend_::AddDataItem(ILegendDataItem *Item)
 {
-    return Item && AddData(Item->Automation);
+    return Item && AddData(Item->GetAutomation());
 }
 
 bool TMapLegend_::AddDataByKind(const ComPtr<IMRDataItem> &Data, qint32 NamingMode)
 {
-    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    ILegendDataItem *item = DataItemOf(Data);
     if (!item)
         return false;
     if (TMapLegendItem_ *layer = ItemByData(Data)) {
         layer->SetVisible(true);
         return false;
     }
-    TDataItem_ *parent = item->GetParentItem();
+    ILegendDataItem *parent = item->GetParentItem();
     const auto single = [&](const QString &Description) {
-        if (!AddLayer(item->Entry, Data, Description))
+        if (!AddLayer(item->GetEntry(), Data, Description))
             return false;
         InvalidatePreview();
         return true;
     };
-    switch (item->Kind) {
+    switch (item->GetKind()) {
     case di_project:
     case di_folder:
         AddChildItems(Data);
         return true;
     case di_database:
-        return ForChildrenBackwards(item, [&](TDataItem_ *c) { return AddDataByKind(c->Automation, NamingMode); });
+        return ForChildrenBackwards(item,
+                                    [&](ILegendDataItem *c) { return AddDataByKind(c->GetAutomation(), NamingMode); });
     case di_table:
         if (NamingMode == 0 || (NamingMode == 1 && !(parent && parent->GetParentItem())))
             return single(CaptionOf(parent) + QLatin1Char('.') + item->GetCaption());
@@ -371,12 +373,12 @@ bool TMapLegend_::AddDataByKind(const ComPtr<IMRDataItem> &Data, qint32 NamingMo
         return false;
     case di_WMSServer:
     case di_AnotDB:
-        return ForChildrenBackwards(item, [&](TDataItem_ *c) { return AddDataByKind(c->Automation, 0); });
+        return ForChildrenBackwards(item, [&](ILegendDataItem *c) { return AddDataByKind(c->GetAutomation(), 0); });
     case di_WMSLayer: {
         bool any = false;
         if (item->HasChildren() && !Loading)
-            any = ForChildrenBackwards(item, [&](TDataItem_ *c) { return AddDataByKind(c->Automation, 0); });
-        const auto entry = item->Entry ? item->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+            any = ForChildrenBackwards(item, [&](ILegendDataItem *c) { return AddDataByKind(c->GetAutomation(), 0); });
+        const auto entry = item->GetEntry() ? item->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
         if (entry && entry->name().compare(QStringLiteral("@@@wms@@@"), Qt::CaseInsensitive) == 0)
             return any;
         return single(CaptionOf(parent) + QLatin1Char('.') + item->GetCaption()) || any;
@@ -394,17 +396,17 @@ bool TMapLegend_::AddDataByKind(const ComPtr<IMRDataItem> &Data, qint32 NamingMo
 
 void TMapLegend_::AddChildItems(const ComPtr<IMRDataItem> &Data)
 {
-    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    ILegendDataItem *item = DataItemOf(Data);
     if (!item)
         return;
     for (int i = 0; i < item->GetChildCount(); ++i) {
-        TDataItem_ *child = item->GetChildItem(i);
+        ILegendDataItem *child = item->GetChildItem(i);
         if (!child)
             continue;
-        if (child->Kind > di_folder)
-            AddDataByKind(child->Automation, 0);
+        if (child->GetKind() > di_folder)
+            AddDataByKind(child->GetAutomation(), 0);
         else
-            AddChildItems(child->Automation);
+            AddChildItems(child->GetAutomation());
     }
 }
 
@@ -426,7 +428,7 @@ TMapLegendItem_ *TMapLegend_::AddLayer(const ComPtr<IUnknown> &DataEntry, const 
             delete layer;
             return nullptr;
         }
-        layer->DataItem = Data ? Data->DataItem() : nullptr;
+        layer->DataItem = DataItemOf(Data);
         // The map windows find a layer's entry by the name of its data.
         if (layer->MainEntry && layer->MainEntry->getProperty(QStringLiteral("Name")).AsString().isEmpty())
             layer->MainEntry->setProperty(QStringLiteral("Name"), OleVariant(entry->name()));
@@ -449,7 +451,7 @@ TMapLegendItem_ *TMapLegend_::AddLayer(const ComPtr<IUnknown> &DataEntry, const 
         }
         if (layer->Node)
             layer->Node->SetName(Description);
-        if (TMirel32_ *app = GetApplication(); app && app->Kernel())
+        if (ILegendHost *app = Host(); app && app->Kernel())
             app->Kernel()->notify(0xAAB1, ComPtr<IUnknown>(layer->MainEntry),
                                   OleVariant::FromUnknown(layer->DataEntry), OleVariant(qint32(0)),
                                   OleVariant(qint32(0)));
@@ -477,7 +479,7 @@ qint32 TMapLegend_::InsertItem(TMapLegendItem_ *Item)
         addEntry(coll ? coll->Count() : 0);
         return 0;
     }
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const TMRProjectSettings_ *s = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
     if (!s || s->UseLayersOrder()) {
         qint32 p = FindInsertPosition(Item->MainEntry);
@@ -510,7 +512,7 @@ qint32 TMapLegend_::FindInsertPosition(const ComPtr<IViewEntry> &Entry) const
     const qint32 c = LayerOrderCode(Entry);
     if (c == 0)
         return -1;
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const TMRProjectSettings_ *s = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
     static const TLayersOrder standard{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const TLayersOrder &order = s ? s->LayersOrder() : standard;
@@ -696,7 +698,7 @@ void TMapLegend_::DeleteItem(TMapLegendItem_ *Item)
     if (i < 0)
         return;
     try {
-        TMirel32_ *app = GetApplication();
+        ILegendHost *app = Host();
         if (app && app->Kernel())
             app->Kernel()->notify(0xAAB2, ComPtr<IUnknown>(Item->MainEntry),
                                   OleVariant::FromUnknown(Item->DataEntry), OleVariant(qint32(0)),
@@ -722,18 +724,18 @@ void TMapLegend_::DeleteItem(TMapLegendItem_ *Item)
 
 void TMapLegend_::RemoveData(const ComPtr<IMRDataItem> &Data)
 {
-    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    ILegendDataItem *item = DataItemOf(Data);
     if (!item)
         return;
     if (TMapLegendItem_ *layer = ItemByData(Data)) {
         layer->Remove();
         return;
     }
-    switch (item->Kind) {
+    switch (item->GetKind()) {
     case di_project: case di_folder: case di_database: case di_WMSServer: case di_AnotDB:
         for (int i = 0; i < item->GetChildCount(); ++i)
-            if (TDataItem_ *child = item->GetChildItem(i))
-                RemoveData(child->Automation);
+            if (ILegendDataItem *child = item->GetChildItem(i))
+                RemoveData(child->GetAutomation());
         break;
     default:
         break;
@@ -758,22 +760,23 @@ void TMapLegend_::RemoveSelectedItems()
 
 void TMapLegend_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
 {
-    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    ILegendDataItem *item = DataItemOf(Data);
     if (!item)
         return;
     const auto changed = [this] {
         if (MapWindow)
-            MapWindow->LegendChanged = true;
+            MapWindow->SetLegendChanged();
     };
-    if (item->Kind == di_AnotDB)
-        if (const auto db = item->Entry ? item->Entry.query<ITAnnotationDatabase>() : ComPtr<ITAnnotationDatabase>()) {
+    if (item->GetKind() == di_AnotDB)
+        if (const auto db = item->GetEntry() ? item->GetEntry().query<ITAnnotationDatabase>()
+                                             : ComPtr<ITAnnotationDatabase>()) {
             for (qint32 n = db->layerCount(); n > 0; --n)
                 for (int i = Count() - 1; i >= 0; --i) {
                     TMapLegendItem_ *layer = Items[i];
                     if (IntProp(layer->MainEntry, "Kind") != VIEWKIND_ANNOTATION || !layer->DataItem)
                         continue;
-                    const auto al = layer->DataItem->Entry ? layer->DataItem->Entry.query<ITAnnotationLayer>()
-                                                           : ComPtr<ITAnnotationLayer>();
+                    const ComPtr<IUnknown> entry = layer->DataItem->GetEntry();
+                    const auto al = entry ? entry.query<ITAnnotationLayer>() : ComPtr<ITAnnotationLayer>();
                     if (al && SameComObject(ComPtr<IUnknown>(al->database()), ComPtr<IUnknown>(db))) {
                         layer->Remove();
                         changed();
@@ -782,8 +785,8 @@ void TMapLegend_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
                 }
         }
     // The layers of the item, and of the items below it (the tables of a closed database).
-    const auto within = [item](const TDataItem_ *Of) {
-        for (const TDataItem_ *i = Of; i; i = i->GetParentItem())
+    const auto within = [item](const ILegendDataItem *Of) {
+        for (const ILegendDataItem *i = Of; i; i = i->GetParentItem())
             if (i == item)
                 return true;
         return false;
@@ -798,13 +801,13 @@ void TMapLegend_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
     InvalidatePreview();
 }
 
-void TMapLegend_::RenameData(TDataItem_ *Item, const QString &OldText, const QString &NewText)
+void TMapLegend_::RenameData(ILegendDataItem *Item, const QString &OldText, const QString &NewText)
 {
     if (!Item)
         return;
     const QString oldDot = OldText + QLatin1Char('.');
     for (TMapLegendItem_ *layer : std::as_const(Items)) {
-        switch (Item->Kind) {
+        switch (Item->GetKind()) {
         case di_raster: case di_mapSheet: case di_grid:
             if (layer->DataItem == Item && layer->Description == OldText)
                 layer->SetDescription(NewText);
@@ -842,10 +845,10 @@ TMapLegendItem_ *TMapLegend_::GetItemByIndex(int Index) const
 
 TMapLegendItem_ *TMapLegend_::ItemByData(const ComPtr<IMRDataItem> &Data) const
 {
-    return Data ? ItemByData(Data->DataItem()) : nullptr;
+    return ItemByData(DataItemOf(Data));
 }
 
-TMapLegendItem_ *TMapLegend_::ItemByData(const TDataItem_ *Item) const
+TMapLegendItem_ *TMapLegend_::ItemByData(const ILegendDataItem *Item) const
 {
     if (!Item)
         return nullptr;
@@ -869,7 +872,7 @@ namespace {
 
 ComPtr<IUnknown> DataEntryOf(const TMapLegendItem_ *Layer)
 {
-    return Layer->DataItem ? Layer->DataItem->Entry : ComPtr<IUnknown>();
+    return Layer->DataItem ? Layer->DataItem->GetEntry() : ComPtr<IUnknown>();
 }
 
 } // namespace

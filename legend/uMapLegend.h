@@ -2,8 +2,11 @@
 // draws it.
 #pragma once
 
-#include "automation/uDataTreeAuto.h"
-#include "automation/uMapLegendAuto.h"
+#include "legend/uLegendDataTree.h"
+#include "legend/uLegendHost.h"
+#include "legend/uLegendWindow.h"
+#include "legend/uMapLegendIntf.h"
+#include "project/uMRDataTreeIntf.h"
 #include "outside/uMRKDGIntf.h"
 #include "outside/uMirOcxIntf.h"
 #include "outside/uMRTransferIntf.h"
@@ -20,8 +23,6 @@
 #include <vector>
 
 class TMapLegend_;
-class TMapWindow_;
-class TDataItem_;
 class TPopupMenuEx;
 class TNodePoint;
 struct TMapLegendBitmapRequests;
@@ -29,7 +30,6 @@ class TUniTreeView;
 class QObject;
 
 class TMirel32_;
-class TNodePoint;
 class IMRKDGDef;
 class TColorTransferItem;
 class ITSimpleFeatureTable;
@@ -47,7 +47,7 @@ public:
     // layer).
     ComPtr<IUnknown> DataEntry;
     // The data-tree item the layer shows (nil for a layer without one).
-    TDataItem_ *DataItem = nullptr;
+    ILegendDataItem *DataItem = nullptr;
     bool DataTextStyle = false;
     // The layer's caption in the legend.
     QString Description;
@@ -172,8 +172,10 @@ public:
     bool IsEntryShown() const;
     qint32 Index() const;
     qint32 EntryIndex() const;
+    // The application object (for the layer dialogs) and the legend's host; nil without a map window.
     TMirel32_ *GetApplication() const;
-    TDataItem_ *GetDataTreeItem() const;
+    ILegendHost *Host() const;
+    ILegendDataItem *GetDataTreeItem() const;
     TColor GetDataColor() const;
     qint32 GetDataSymbol() const;
     qint32 LayerOrderKind() const;
@@ -265,6 +267,9 @@ public:
     bool ApplySymbolNumber(qint32 Number);
     // ---- end of persistence and view option sets
 
+    // Makes the automation twin of a new layer; set by the automation. Without it a layer has no twin.
+    static inline std::function<ComPtr<IMapLegendItem>()> TwinMaker;
+
 private:
     bool InitFeatureTable(const ComPtr<IUnknown> &Data, qint32 Kind, bool DescriptionsFirst,
                           bool (TMapLegendItem_::*Builder)(), bool TextCase);
@@ -286,7 +291,7 @@ class TMapLegend_ {
 public:
     // Builds the legend of a map window on its form's legend panel and tree (a nil window: a legend without panel,
     // tree or control).
-    explicit TMapLegend_(TMapWindow_ *MapWindow = nullptr);
+    explicit TMapLegend_(ILegendWindow *MapWindow = nullptr);
     ~TMapLegend_();
     TMapLegend_(const TMapLegend_ &) = delete;
     TMapLegend_ &operator=(const TMapLegend_ &) = delete;
@@ -309,7 +314,8 @@ public:
     // Set while the legend is read from the project file or copied from another legend.
     bool Loading = false;
     ComPtr<IMapLegend> AutomationTwin;
-    TMapWindow_ *MapWindow = nullptr;
+    // The map window that owns the legend (nil: a legend without window).
+    ILegendWindow *MapWindow = nullptr;
     // The application's popup menu "windowMapLegend" (not owned).
     TPopupMenuEx *PopupMenu = nullptr;
     // The layer whose node was selected last.
@@ -329,7 +335,7 @@ public:
     // ---- adding data
     bool AddData(const ComPtr<IMRDataItem> &Data);
     // AddData with the item's interface; false for nil.
-    bool AddDataItem(TDataItem_ *Item);
+    bool AddDataItem(ILegendDataItem *Item);
     // Naming mode 0: "Database.Table"; 1: "Database.Folder.Table" for a table in a folder of a database.
     bool AddDataByKind(const ComPtr<IMRDataItem> &Data, qint32 NamingMode);
     void AddChildItems(const ComPtr<IMRDataItem> &Data);
@@ -352,7 +358,7 @@ public:
     void RemoveData(const ComPtr<IMRDataItem> &Data);
     void RemoveSelectedItems();
     void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
-    void RenameData(TDataItem_ *Item, const QString &OldText, const QString &NewText);
+    void RenameData(ILegendDataItem *Item, const QString &OldText, const QString &NewText);
 
     // ---- lookups (first match in list order)
     int Count() const { return int(Items.size()); }
@@ -360,7 +366,9 @@ public:
     TMapLegendItem_ *GetItemByIndex(int Index) const;
     qint32 IndexOf(const TMapLegendItem_ *Item) const { return qint32(Items.indexOf(Item)); }
     TMapLegendItem_ *ItemByData(const ComPtr<IMRDataItem> &Data) const;
-    TMapLegendItem_ *ItemByData(const TDataItem_ *Item) const;
+    // The data-tree item of an automation twin; nil for nil, a gone item or a legend without host.
+    ILegendDataItem *DataItemOf(const ComPtr<IMRDataItem> &Data) const;
+    TMapLegendItem_ *ItemByData(const ILegendDataItem *Item) const;
     TMapLegendItem_ *ItemByInterface(const ComPtr<IMapLegendItem> &Twin) const;
     TMapLegendItem_ *ItemByTableID(qint32 TableID) const;
     TMapLegendItem_ *ItemByFeatureTable(const ComPtr<ITSimpleFeatureTable> &Table) const;
@@ -371,7 +379,9 @@ public:
     // 0 no layer, 1 a layer not drawn at the current scale, 3 a drawn one.
     qint32 ItemVisibleInfo(const OleVariant &Value) const;
     QWidget *GetPanel() const { return Panel; }
+    // The application object (for the layer dialogs) and the legend's host; nil without a map window.
     TMirel32_ *GetApplication() const;
+    ILegendHost *Host() const;
 
     // ---- the map window's walks and helpers
     // Suspends repainting of the tree (nested).
@@ -459,7 +469,7 @@ public:
     void SaveViewMapSheetsAsDefault();
     void SaveViewPointsAsDefault();
     void SaveViewTextsAsDefault();
-    void SetVisibleForData(TDataItem_ *Item, bool Value);
+    void SetVisibleForData(ILegendDataItem *Item, bool Value);
     void SetVisibleForSelection(bool Value);
     // The panel and its toolbars.
     void Show();
@@ -494,6 +504,9 @@ public:
     void ZoomToItems(const QList<TMapLegendItem_ *> &Layers);
     std::shared_ptr<TMapLegendBitmapRequests> FBitmapRequests;
     // ---- end of persistence, panel events and commands
+
+    // Makes the automation twin of a new legend; set by the automation. Without it a legend has no twin.
+    static inline std::function<ComPtr<IMapLegend>()> TwinMaker;
 
 private:
     // Connects the tree's, the panel's and the form's legend events to the handlers above; UnhookEvents

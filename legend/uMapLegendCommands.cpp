@@ -4,16 +4,13 @@
 // selected layers.
 #include "legend/uMapLegend.h"
 
-#include "app/fMain.h"
-#include "app/uMirel32.h"
-#include "datatree/uDataTree.h"
+#include "legend/uMapGeometry.h"
+#include "legend/uLegendDataTree.h"
+#include "legend/uLegendHost.h"
+#include "legend/uLayerDialogs.h"
+
 #include "foundation/UniList.h"
 #include "foundation/uNodes.h"
-#include "layerdialogs/uLayerDialogs.h"
-#include "mapwindows/fMapWindow.h"
-#include "mapwindows/uMapGeometry.h"
-#include "mapwindows/uMapWindow.h"
-#include "mapwindows/uPreviewWindow.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRKernelIntf.h"
 #include "outsidedraw/uMirOcxCtr.h"
@@ -30,14 +27,16 @@
 // The deferred bitmap requests of a legend: the node of each request number, and the legend's number at the
 // application's message handler.
 struct TMapLegendBitmapRequests {
-    QPointer<TMirel32_> Application;
+    // The host the legend registered with, while the application it stands for lives.
+    ILegendHost *Host = nullptr;
+    QPointer<QObject> Application;
     qint32 Registration = -1;
     qint32 Next = 0;
     QHash<qint32, TNodePoint *> Nodes;
     ~TMapLegendBitmapRequests()
     {
-        if (Application && Registration >= 0)
-            Application->UnregisterLegendForMessages(Registration);
+        if (Host && Application && Registration >= 0)
+            Host->UnregisterLegendForMessages(Registration);
     }
 };
 
@@ -182,7 +181,7 @@ void TMapLegend_::TreeNodeSelect(TNodePoint *Node, bool Selected)
     TMapLegendItem_ *layer = ItemOfNode(Node);
     if (layer != SelectedItem) {
         SelectedItem = layer;
-        if (TMirel32_ *app = GetApplication()) {
+        if (ILegendHost *app = Host()) {
             // The kernel's named object of the selected layer names the new one at once.
             app->RefreshKernelObjects(ActiveMapWindowPrefix + QStringLiteral(".legend.selected"));
             app->InvalidateActions();
@@ -209,14 +208,15 @@ void TMapLegend_::TreeNodeSelect(TNodePoint *Node, bool Selected)
 
 void TMapLegend_::TreeSetBitmap(TNodePoint *Node)
 {
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     if (!Node || !app)
         return;
     if (!FBitmapRequests)
         FBitmapRequests = std::make_shared<TMapLegendBitmapRequests>();
     TMapLegendBitmapRequests &requests = *FBitmapRequests;
     if (requests.Registration < 0) {
-        requests.Application = app;
+        requests.Host = app;
+        requests.Application = app->ApplicationObject();
         requests.Registration = app->RegisterLegendForMessages(this);
     }
     const qint32 number = ++requests.Next;
@@ -248,13 +248,10 @@ void TMapLegend_::UpdateNodeBitmap(TNodePoint *Node)
 
 void TMapLegend_::TreeDragDrop(QObject *Source)
 {
-    TMirel32_ *app = GetApplication();
-    TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
-    if (!tree || !Source)
+    ILegendHost *app = Host();
+    if (!app || !Source || !app->IsDataTreeSource(Source))
         return;
-    if (Source != tree->TreeView.data() && Source != tree->Panel.data())
-        return;
-    TDataItem_ *item = tree->GetSelectedItem();
+    ILegendDataItem *item = app->SelectedDataItem();
     if (!item)
         return;
     const int before = Count();
@@ -280,9 +277,8 @@ void TMapLegend_::TreeMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers,
     if (!(Buttons & Qt::LeftButton) || !tree || X < 0 || Y < 0 || X > tree->width() || Y > tree->height())
         return;
     Dragging = true;
-    if (DragIndex >= 0 && ScreenCursor() != DragCursor)
-        if (TMirel32_ *app = GetApplication())
-            app->PushCursor(DragCursor);
+    if (ILegendHost *app = DragIndex >= 0 ? Host() : nullptr; app && app->ScreenCursor() != DragCursor)
+        app->PushCursor(DragCursor);
 }
 
 void TMapLegend_::TreeMouseUp(int X, int Y)
@@ -321,7 +317,7 @@ void TMapLegend_::EndDrag()
     Dragging = false;
     if (DragIndex >= 0) {
         DragIndex = -1;
-        if (TMirel32_ *app = GetApplication())
+        if (ILegendHost *app = Host())
             app->PopCursor();
     }
 }
@@ -364,7 +360,7 @@ namespace {
 
 void ChangeImage(TMapLegend_ *Legend, TVisibleKind Kind)
 {
-    if (TMirel32_ *app = Legend->GetApplication())
+    if (ILegendHost *app = Legend->Host())
         app->UpdateOwnerChangeImage(QLatin1String(ImageName(Kind)));
     Legend->MarkModified();
 }
@@ -421,7 +417,7 @@ void TMapLegend_::SaveViewMapSheetsAsDefault() { SaveViewState(this, VisibleMapS
 void TMapLegend_::SaveViewPointsAsDefault() { SaveViewState(this, VisiblePoints, vkPoints); }
 void TMapLegend_::SaveViewTextsAsDefault() { SaveViewState(this, VisibleTexts, vkTexts); }
 
-void TMapLegend_::SetVisibleForData(TDataItem_ *Item, bool Value)
+void TMapLegend_::SetVisibleForData(ILegendDataItem *Item, bool Value)
 {
     if (!Item)
         return;
@@ -429,7 +425,7 @@ void TMapLegend_::SetVisibleForData(TDataItem_ *Item, bool Value)
         layer->SetVisible(Value);
         return;
     }
-    switch (Item->Kind) {
+    switch (Item->GetKind()) {
     case di_project:
     case di_folder:
     case di_database:
@@ -463,7 +459,7 @@ void TMapLegend_::Close()
 {
     if (Panel)
         Panel->hide();
-    if (TMirel32_ *app = GetApplication())
+    if (ILegendHost *app = Host())
         app->RefreshKernelObjects(ActiveMapWindowPrefix);
     MarkModified();
 }
@@ -490,26 +486,26 @@ void TMapLegend_::SetVisible(bool Value)
 
 bool TMapLegend_::GetVisibleToolBar() const
 {
-    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
-    return !form || !form->cbToolBar || !form->cbToolBar->isHidden();
+    QToolBar *bar = MapWindow ? MapWindow->LegendFormParts().ToolBar : nullptr;
+    return !bar || !bar->isHidden();
 }
 
 void TMapLegend_::SetVisibleToolBar(bool Value)
 {
-    if (TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr; form && form->cbToolBar)
-        form->cbToolBar->setVisible(Value);
+    if (QToolBar *bar = MapWindow ? MapWindow->LegendFormParts().ToolBar : nullptr)
+        bar->setVisible(Value);
 }
 
 bool TMapLegend_::GetVisibleLayersToolbar() const
 {
-    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
-    return !form || !form->tbMWVisible || !form->tbMWVisible->isHidden();
+    QToolBar *bar = MapWindow ? MapWindow->LegendFormParts().LayersToolBar : nullptr;
+    return !bar || !bar->isHidden();
 }
 
 void TMapLegend_::SetVisibleLayersToolbar(bool Value)
 {
-    if (TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr; form && form->tbMWVisible)
-        form->tbMWVisible->setVisible(Value);
+    if (QToolBar *bar = MapWindow ? MapWindow->LegendFormParts().LayersToolBar : nullptr)
+        bar->setVisible(Value);
 }
 
 void TMapLegend_::PanelClose()
@@ -586,7 +582,7 @@ void TMapLegend_::SetSelectedPropertiesByDialog()
         common = common == -1 || common == kind ? kind : 0;
     }
     TMirel32_ *app = GetApplication();
-    QWidget *form = MapWindow ? static_cast<QWidget *>(MapWindow->GetForm()) : nullptr;
+    QWidget *form = MapWindow ? MapWindow->LegendFormParts().Form : nullptr;
     bool redraw = false, ok = false;
     if (common > 0) {
         redraw = true;
@@ -597,8 +593,8 @@ void TMapLegend_::SetSelectedPropertiesByDialog()
     if (ok) {
         for (TMapLegendItem_ *layer : layers)
             layer->RefreshNode(true, true);
-        if (MapWindow && MapWindow->Preview)
-            MapWindow->Preview->Invalidate();
+        if (MapWindow)
+            MapWindow->InvalidatePreview();
     }
     if (redraw && MapWindow)
         MapWindow->Refresh();
@@ -608,8 +604,8 @@ void TMapLegend_::ShowLegendManager()
 {
     if (!TLayerDialogs::TLegendMgrF)
         return;
-    TMirel32_ *app = GetApplication();
-    TLayerDialogs::TLegendMgrF(app ? static_cast<QWidget *>(app->MainForm()) : nullptr, this);
+    ILegendHost *app = Host();
+    TLayerDialogs::TLegendMgrF(app ? static_cast<QWidget *>(app->GetMainForm()) : nullptr, this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -619,8 +615,8 @@ namespace {
 
 void AfterReset(TMapLegend_ *Legend)
 {
-    if (Legend->MapWindow && Legend->MapWindow->Preview)
-        Legend->MapWindow->Preview->Invalidate();
+    if (Legend->MapWindow)
+        Legend->MapWindow->InvalidatePreview();
     if (Legend->MapWindow)
         Legend->MapWindow->Refresh();
 }
@@ -682,7 +678,7 @@ void TMapLegend_::SetDefaultView(const QList<TMapLegendItem_ *> &Layers)
 
 void TMapLegend_::RefreshKDG(qint32 Number)
 {
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     TKDGList_ *list = app && app->GetProject() ? app->GetProject()->KDGList() : nullptr;
     const int index = list ? list->IndexOfID(Number) : -1;
     if (index < 0)
@@ -818,7 +814,7 @@ void TMapLegend_::ZoomToItems(const QList<TMapLegendItem_ *> &Layers)
     for (int i = 0; i < Count(); ++i)
         GetItemByIndex(i)->SetVisible(Layers.contains(GetItemByIndex(i)));
     const ComPtr<IMirOcxCtr> ocx = MapWindow ? MapWindow->Ocx() : ComPtr<IMirOcxCtr>();
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const ComPtr<IMRCSManager> cs = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
     if (ocx) {
         if (AllShownLayersAreWMS(ocx.get())) {
@@ -828,8 +824,8 @@ void TMapLegend_::ZoomToItems(const QList<TMapLegendItem_ *> &Layers)
             IncludeWMSLayersInView(cs.get(), ocx.get());
         }
     }
-    if (MapWindow && MapWindow->Preview)
-        MapWindow->Preview->AfterFitAll();
+    if (MapWindow)
+        MapWindow->PreviewAfterFitAll();
     for (int i = 0; i < Count(); ++i)
         GetItemByIndex(i)->SetVisible(GetItemByIndex(i)->ZoomSavedVisibility == 1);
     if (MapWindow)

@@ -2,14 +2,13 @@
 // draw with.
 #include "legend/uMapLegend.h"
 
-#include "datatree/uDataTree.h"
 
 namespace {
 
 // The item and every item below it.
-bool IsWithin(const TDataItem_ *Item, const TDataItem_ *Root)
+bool IsWithin(const ILegendDataItem *Item, const ILegendDataItem *Root)
 {
-    for (const TDataItem_ *i = Item; i; i = i->GetParentItem())
+    for (const ILegendDataItem *i = Item; i; i = i->GetParentItem())
         if (i == Root)
             return true;
     return false;
@@ -33,7 +32,7 @@ bool EntryUses(const ComPtr<IViewEntry> &Entry, const QString &Property, const C
 
 void TMapLegend_::SetVisibleForData(const ComPtr<IMRDataItem> &Data, bool Shown)
 {
-    TDataItem_ *item = Data ? Data->DataItem() : nullptr;
+    ILegendDataItem *item = DataItemOf(Data);
     if (!item)
         return;
     for (TMapLegendItem_ *layer : std::as_const(Items))

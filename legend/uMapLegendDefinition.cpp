@@ -1,9 +1,9 @@
 // The look of a layer prescribed by the project definition of its table.
 #include "legend/uMapLegend.h"
 
+#include "colour/uColorTransfers.h"
 #include "outside/uMRFormixIntf.h"
 
-#include "app/uMirel32.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "platform/uComObj.h"
 #include "platform/uSysUtils.h"
@@ -24,7 +24,7 @@ void Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Va
 }
 void SetI(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Value) { Set(Entry, Name, OleVariant(Value)); }
 
-void Warn(TMirel32_ *App, const char *Key, const QString &Argument)
+void Warn(ILegendHost *App, const char *Key, const QString &Argument)
 {
     if (!App)
         return;
@@ -57,10 +57,10 @@ enum class THandlerResult { NoExpression, Failed, Ready };
 // Finds or adds the expression of a definition's text among the project's named expressions and aims a handler at
 // the table with it: the handler the entry's value holds, else a new one. A handler whose expression does not parse
 // against the table counts as failed. On success the handler carries the expression's ID.
-THandlerResult PrepareHandler(TMirel32_ *App, const ComPtr<IUnknown> &Data, const ComPtr<IViewEntry> &Entry,
+THandlerResult PrepareHandler(ILegendHost *App, const ComPtr<IUnknown> &Data, const ComPtr<IViewEntry> &Entry,
                               const char *Name, const QString &Text, ComPtr<IFormixHandler> &Handler, bool ForTable)
 {
-    TExpressionList_ *list = App->Project ? App->Project->Expressions1() : nullptr;
+    TExpressionList_ *list = App->GetProject() ? App->GetProject()->Expressions1() : nullptr;
     const int index = list ? list->FindOrAddExpression(Text) : -1;
     if (index < 0)
         return THandlerResult::NoExpression;
@@ -68,8 +68,9 @@ THandlerResult PrepareHandler(TMirel32_ *App, const ComPtr<IUnknown> &Data, cons
     const QString expression = IsExpressionRef(Text) ? item->Expression : Text;
     Handler = HandlerOf(Entry, Name);
     const HRESULT prepared =
-        ForTable ? PrepareFormixHandlerForTable(App, Data.query<ITSimpleFeatureTable>(), expression, Handler)
-                 : PrepareFormixHandlerForEntry(App, Data, expression, Handler);
+        ForTable
+            ? PrepareFormixHandlerForTable(App->ProjectHost(), Data.query<ITSimpleFeatureTable>(), expression, Handler)
+            : PrepareFormixHandlerForEntry(App->ProjectHost(), Data, expression, Handler);
     if (prepared != S_OK || !Handler)
         return THandlerResult::Failed;
     qint32 parsed = 0;
@@ -88,7 +89,7 @@ struct TQueriedValue {
 };
 
 template<class TItem>
-bool ApplyQueriedValue(TMirel32_ *App, const ComPtr<IUnknown> &Data, const ComPtr<IViewEntry> &Entry,
+bool ApplyQueriedValue(ILegendHost *App, const ComPtr<IUnknown> &Data, const ComPtr<IViewEntry> &Entry,
                        const TQueriedValue &Names, const TItem *TransferItem, const QString &TransferName,
                        const QString &Query, qint32 Mode)
 {
@@ -121,22 +122,22 @@ auto *ItemByName(TList *List, const QString &Name)
 }
 
 // The library object of an open symbol or text-style library of that whole path, nil when it is not open.
-ComPtr<ISymbolLibrary> OpenSymbolLibrary(TMirel32_ *App, const QString &File)
+ComPtr<ISymbolLibrary> OpenSymbolLibrary(ILegendHost *App, const QString &File)
 {
     const int index = App->SymbolLibs() ? App->SymbolLibs()->IndexOfFile(File) : -1;
     return index >= 0 ? GetSymLibLibrary(App->SymbolLibs()->GetItem(index)) : ComPtr<ISymbolLibrary>();
 }
-ComPtr<ISymbolLibrary> OpenStyleLibrary(TMirel32_ *App, const QString &File, bool &Open)
+ComPtr<ISymbolLibrary> OpenStyleLibrary(ILegendHost *App, const QString &File, bool &Open)
 {
-    const int index = App->StyleLibs ? App->StyleLibs->IndexOfFile(File) : -1;
+    const int index = App->StyleLibs() ? App->StyleLibs()->IndexOfFile(File) : -1;
     Open = index >= 0;
-    const ComPtr<ITTFTextStyleLibrary> library = Open ? GetStyleLibLibrary(App->StyleLibs->GetItem(index))
+    const ComPtr<ITTFTextStyleLibrary> library = Open ? GetStyleLibLibrary(App->StyleLibs()->GetItem(index))
                                                       : ComPtr<ITTFTextStyleLibrary>();
     return library ? ComPtr<IUnknown>(library).query<ISymbolLibrary>() : ComPtr<ISymbolLibrary>();
 }
 
 // The description entries the definition prescribes (the entries themselves are not created here).
-void ApplyDefinedDescriptions(TMapLegendItem_ *Layer, TMirel32_ *app, const TTableDef_ &Def,
+void ApplyDefinedDescriptions(TMapLegendItem_ *Layer, ILegendHost *app, const TTableDef_ &Def,
                               const ComPtr<ITSimpleFeatureTable> &Data, const ComPtr<IViewEntry> &Entry)
 {
     bool open = false;
@@ -146,16 +147,16 @@ void ApplyDefinedDescriptions(TMapLegendItem_ *Layer, TMirel32_ *app, const TTab
         return;
     }
     const int styleIndex =
-        library ? app->StyleTransfers->IndexOfStdTransferForSymbol(library.get(), 1, Def.DescrStyle) : -1;
+        library ? app->StyleTransfers()->IndexOfStdTransferForSymbol(library.get(), 1, Def.DescrStyle) : -1;
     if (styleIndex < 0)
         return;
-    const TSymbolTransfersItem *style = app->StyleTransfers->GetItem(styleIndex);
+    const TSymbolTransfersItem *style = app->StyleTransfers()->GetItem(styleIndex);
     // The colour transfer of the descriptions: the first of the project's list, else the standard one.
     ComPtr<IUnknown> colourTransfer;
-    if (app->ColorTransfers && app->ColorTransfers->Count() > 0)
-        colourTransfer = ComPtr<IUnknown>(app->ColorTransfers->GetItem(0)->Transfer);
+    if (app->ColorTransfers() && app->ColorTransfers()->Count() > 0)
+        colourTransfer = ComPtr<IUnknown>(app->ColorTransfers()->GetItem(0)->Transfer);
     else
-        colourTransfer = app->StdColorTransfer ? ComPtr<IUnknown>(app->StdColorTransfer)
+        colourTransfer = app->StdColorTransfer() ? ComPtr<IUnknown>(app->StdColorTransfer())
                                                : ComPtr<IUnknown>(app->DefaultColorTransfer());
     const ComPtr<IViewEntry> entries[] = {Layer->DescriptionEntry, Layer->Description2Entry,
                                           Layer->Description3Entry};
@@ -198,10 +199,10 @@ qint32 TMapLegendItem_::DescriptionAlignment(qint32 Position)
 void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &Data, const ComPtr<IViewEntry> &Entry,
                                            bool ApplyColour, bool ApplySymbol)
 {
-    TMirel32_ *app = GetApplication();
-    if (!Data || !Entry || !app || !app->Project || !app->Project->ProjectDef)
+    ILegendHost *app = Host();
+    if (!Data || !Entry || !app || !app->GetProject() || !app->GetProject()->ProjectDef)
         return;
-    const TProjectDef_ &project = *app->Project->ProjectDef;
+    const TProjectDef_ &project = *app->GetProject()->ProjectDef;
     const auto db = Data->database();
     const QString file = db ? QFileInfo(db->itemPath()).fileName() : QString();
     const QString tableName = Data->name();
@@ -217,7 +218,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
         if (def->ViewColorByDef == 1) {
             colour = def->Color;
         } else if (def->ViewColorByDef == 2) {
-            const TColorTransferItem *item = ItemByName(app->ColorTransfers.get(), def->ColorTransfer);
+            const TColorTransferItem *item = ItemByName(app->ColorTransfers(), def->ColorTransfer);
             // A protected or a standard transfer maps colour codes; any other one gives colours of its own.
             const qint32 mode = item && (item->Protected || item->Standard) ? 2 : 8;
             if (ApplyQueriedValue(app, data, Entry, {"Mode1", "Value1", "Transfer1", "msNotFoundColorTransfer"}, item,
@@ -234,7 +235,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
         } else if (def->ViewSymbolByDef == 2) {
             if (def->Text) {
                 ClearNonHandler(Entry, "Value2");
-                const TSymbolTransfersItem *item = ItemByName(app->StyleTransfers.get(), def->SymbolTransfer);
+                const TSymbolTransfersItem *item = ItemByName(app->StyleTransfers(), def->SymbolTransfer);
                 if (!item) {
                     Warn(app, "msNotFoundStyleTransfer", def->SymbolTransfer);
                 } else {
@@ -244,7 +245,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
                     Set(Entry, "Transfer2", Unknown(ComPtr<IUnknown>(item->Transfer)));
                 }
             } else {
-                const TSymbolTransfersItem *item = ItemByName(app->SymbolTransfers.get(), def->SymbolTransfer);
+                const TSymbolTransfersItem *item = ItemByName(app->SymbolTransfers(), def->SymbolTransfer);
                 if (ApplyQueriedValue(app, data, Entry, {"Mode2", "Value2", "Transfer2", "msNotFoundSymbolTransfer"},
                                       item, def->SymbolTransfer, def->QueryS, item && item->Standard ? 2 : 8)
                     && def->ViewColorByDef == 0)
@@ -270,7 +271,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
             open = bool(object);
         }
         if (open) {
-            TSymbolTransfersList *transfers = text ? app->StyleTransfers.get() : app->SymbolTransfers.get();
+            TSymbolTransfersList *transfers = text ? app->StyleTransfers() : app->SymbolTransfers();
             const qint32 kind = Entry->getProperty(QStringLiteral("GeometryType")).AsInteger();
             const int index = object ? transfers->IndexOfStdTransferForSymbol(object.get(), kind, symbol) : -1;
             if (index < 0) {
@@ -301,7 +302,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
                 SetI(Entry, "Mode3", 0);
                 SetI(Entry, "Value3", def->BorderColor);
             } else if (def->ViewBorderColorByDef == 2) {
-                const TColorTransferItem *item = ItemByName(app->ColorTransfers.get(), def->BorderColorTrf);
+                const TColorTransferItem *item = ItemByName(app->ColorTransfers(), def->BorderColorTrf);
                 if (ApplyQueriedValue(app, data, Entry, {"Mode3", "Value3", "Transfer3", "msNotFoundColorTransfer"},
                                       item, def->BorderColorTrf, def->BorderColorQuery,
                                       item && (item->Protected || item->Standard) ? 2 : 8))
@@ -314,18 +315,19 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
                     !borderLibrary.isEmpty() && borderSymbol >= 0 ? OpenSymbolLibrary(app, borderLibrary)
                                                                    : ComPtr<ISymbolLibrary>();
                 if (object) {
-                    const int index = app->SymbolTransfers->IndexOfStdTransferForSymbol(object.get(), 2, borderSymbol);
+                    const int index =
+                        app->SymbolTransfers()->IndexOfStdTransferForSymbol(object.get(), 2, borderSymbol);
                     if (index < 0) {
                         Warn(app, "msNotFoundSymbolInTrf2", QString::number(borderSymbol));
                     } else {
-                        const TSymbolTransfersItem *item = app->SymbolTransfers->GetItem(index);
+                        const TSymbolTransfersItem *item = app->SymbolTransfers()->GetItem(index);
                         SetI(Entry, "Mode4", item->Standard ? 0 : 6);
                         SetI(Entry, "Value4", borderSymbol);
                         Set(Entry, "Transfer4", Unknown(ComPtr<IUnknown>(item->Transfer)));
                     }
                 }
             } else if (def->ViewBorderSymbolByDef == 2) {
-                const TSymbolTransfersItem *item = ItemByName(app->SymbolTransfers.get(), def->BorderSymbolTrf);
+                const TSymbolTransfersItem *item = ItemByName(app->SymbolTransfers(), def->BorderSymbolTrf);
                 ApplyQueriedValue(app, data, Entry, {"Mode4", "Value4", "Transfer4", "msNotFoundSymbolTransfer"}, item,
                                   def->BorderSymbolTrf, def->BorderSymbolQuery, item && item->Standard ? 2 : 8);
             }
@@ -338,7 +340,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
             SetI(Entry, "Mode3", 1);
             Set(Entry, "Value3", OleVariant(QStringLiteral("_ANGLE")));
         } else if (def->AngleKind == 1) {
-            const qint32 unit = app->Options && app->Options->Common() ? app->Options->Common()->AngleUnit() : 0;
+            const qint32 unit = app->AngleUnit();
             if (unit == 0)
                 Set(Entry, "Value3", OleVariant(def->Angle * std::numbers::pi / 180));
             else if (unit == 1)

@@ -2,11 +2,7 @@
 // saved copy of its look, its cartodiagram definition, its state queries and setters, and copying a layer.
 #include "legend/uMapLegend.h"
 
-#include "app/uMirel32.h"
-#include "automation/uMapLegendAuto.h"
-#include "datatree/uDataTree.h"
-#include "mapwindows/uMapWindow.h"
-#include "mapwindows/uMapWindows.h"
+#include "colour/uColorTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKDGIntf.h"
@@ -147,6 +143,8 @@ void CopyViewEntryFull(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry
             if (IntOf(Target, name) != IntOf(Source, name))
                 Target->setProperty(QLatin1String(name), value);
         } catch (const Exception &) {
+            // A kind or geometry type the target refuses is passed over on purpose: the copy goes on with the other
+            // properties.
         }
     }
     try {
@@ -154,6 +152,7 @@ void CopyViewEntryFull(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry
         if (Get(Target, "Name").AsString() != name.AsString())
             Target->setProperty(QStringLiteral("Name"), name);
     } catch (const Exception &) {
+        // A name the target refuses is passed over on purpose: the copy goes on with the other properties.
     }
     CopyList(Source, Target,
              DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
@@ -204,9 +203,9 @@ void TMapLegendItem_::CopyLoadedEntrySettings(const ComPtr<IViewEntry> &Loaded, 
 TMapLegendItem_::TMapLegendItem_(TMapLegend_ *Legend)
     : Legend(Legend)
 {
-    const ComPtr<TMapLegendItem> twin = MakeCom<TMapLegendItem>();
-    twin->SetItem(this);
-    AutomationTwin = ComPtr<IMapLegendItem>(twin.get());
+    if (TwinMaker)
+        if ((AutomationTwin = TwinMaker()))
+            AutomationTwin->SetItem(this);
 }
 
 TMapLegendItem_::TMapLegendItem_(TMapLegend_ *Legend, const QString &Caption, bool ShowInPreview)
@@ -219,8 +218,7 @@ TMapLegendItem_::TMapLegendItem_(TMapLegend_ *Legend, const QString &Caption, bo
 TMapLegendItem_::~TMapLegendItem_()
 {
     if (AutomationTwin)
-        if (auto *twin = dynamic_cast<TMapLegendItem *>(AutomationTwin.get()))
-            twin->SetItem(nullptr);
+        AutomationTwin->SetItem(nullptr);
     AutomationTwin = {};
     DataEntry = {};
     DataItem = nullptr;
@@ -232,13 +230,18 @@ TMapLegendItem_::~TMapLegendItem_()
     SelectEntry = {};
     UnSelectEntry = {};
     SavedEntry = {};
-    if (TMirel32_ *app = GetApplication())
+    if (ILegendHost *app = Host())
         app->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
 }
 
 TMirel32_ *TMapLegendItem_::GetApplication() const
 {
-    return Legend && Legend->MapWindow ? Legend->MapWindow->Application : nullptr;
+    return Legend ? Legend->GetApplication() : nullptr;
+}
+
+ILegendHost *TMapLegendItem_::Host() const
+{
+    return Legend ? Legend->Host() : nullptr;
 }
 
 void TMapLegendItem_::MarkModified()
@@ -255,12 +258,12 @@ void TMapLegendItem_::InvalidatePreview()
 
 qint32 TMapLegendItem_::WindowCSID() const
 {
-    return Legend && Legend->MapWindow ? Legend->MapWindow->CoordSys : 0;
+    return Legend && Legend->MapWindow ? Legend->MapWindow->LegendCSID() : 0;
 }
 
 OleVariant TMapLegendItem_::TransformationTo(qint32 CSID) const
 {
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const ComPtr<IMRCSManager> cs = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
     // Data that names no coordinate system (0, or -1 unknown) is drawn as it is.
     return cs && CSID != 0 && CSID != -1 && WindowCSID() != 0 ? cs->transformation(CSID, WindowCSID()) : OleVariant();
@@ -291,7 +294,7 @@ bool TMapLegendItem_::Init(const ComPtr<IUnknown> &Data)
                     result = (this->*init)(Data);
                     break;
                 }
-            TMirel32_ *app = GetApplication();
+            ILegendHost *app = Host();
             const bool other = app && app->GetProject() && app->GetProject()->Settings()
                                    ? app->GetProject()->Settings()->MapWindowShowOtherItem()
                                    : false;
@@ -311,7 +314,7 @@ bool TMapLegendItem_::Init(const ComPtr<IUnknown> &Data)
     } catch (const Exception &e) {
         const auto entry = Data ? Data.query<ITDataEntry>() : ComPtr<ITDataEntry>();
         const QString caption = entry ? entry->caption() : QString();
-        if (TMirel32_ *app = GetApplication())
+        if (ILegendHost *app = Host())
             app->WriteLog(16, 0, QStringLiteral("Init (") + caption + QStringLiteral(") Error: ") + e.Message(),
                           LogSource, 0, 0);
         return false;
@@ -340,7 +343,7 @@ void TMapLegendItem_::ReportUnrecognisedSystem(const ComPtr<IUnknown> &Data)
     if (file.isEmpty() || reported.contains(file))
         return;
     reported.insert(file);
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     if (!app)
         return;
     app->ShowMsg(48, 0,
@@ -649,7 +652,7 @@ bool TMapLegendItem_::InitAnnotation(const ComPtr<IUnknown> &Data)
         Set(MainEntry, "DataObject", Unknown(source));
         Set(MainEntry, "TableName", OleVariant(QString::number(GetTickCount())));
         SetI(MainEntry, "Mode1", layer->layerID());
-        TMirel32_ *app = GetApplication();
+        ILegendHost *app = Host();
         ShowInPreviewWin = app && app->GetProject() && app->GetProject()->Settings()
                                ? app->GetProject()->Settings()->ShowPreviewAL()
                                : false;
@@ -679,7 +682,7 @@ bool TMapLegendItem_::BuildAnnotationView()
 
 bool TMapLegendItem_::DefaultShowInPreview(const ComPtr<IUnknown> &Data) const
 {
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const TMRProjectSettings_ *s = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
     if (!s || !Data)
         return false;
@@ -706,8 +709,8 @@ bool TMapLegendItem_::DefaultShowInPreview(const ComPtr<IUnknown> &Data) const
 void TMapLegendItem_::SetDescriptionDefaults(const ComPtr<IViewEntry> &Entry, const ComPtr<ITSimpleFeatureTable> &Table,
                                              qint32 StyleNumber)
 {
-    TMirel32_ *app = GetApplication();
-    const TSymbolTransfersItem *style = app ? app->StyleTransfers->DefaultItem() : nullptr;
+    ILegendHost *app = Host();
+    const TSymbolTransfersItem *style = app ? app->StyleTransfers()->DefaultItem() : nullptr;
     SetI(Entry, "Kind", VIEWKIND_TEXT);
     SetI(Entry, "GeometryType", Table->geometryType());
     SetI(Entry, "Shown", 0);
@@ -717,7 +720,7 @@ void TMapLegendItem_::SetDescriptionDefaults(const ComPtr<IViewEntry> &Entry, co
     Set(Entry, "TableName", OleVariant(Table->name()));
     Set(Entry, "SourceText1", OleVariant(Table->sourceText1()));
     Set(Entry, "SourceText2", OleVariant(Table->sourceText2()));
-    Set(Entry, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->StdColorTransfer)) : OleVariant());
+    Set(Entry, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->StdColorTransfer())) : OleVariant());
     Set(Entry, "Transfer2", style ? Unknown(ComPtr<IUnknown>(style->Transfer)) : OleVariant());
     SetI(Entry, "TableID", Table->tableID());
     SetI(Entry, "Mode1", 0);
@@ -744,8 +747,8 @@ void TMapLegendItem_::CreateDescriptionEntries(const ComPtr<IUnknown> &Data)
     const auto table = Data ? Data.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     if (!table)
         return;
-    TMirel32_ *app = GetApplication();
-    const TSymbolTransfersItem *style = app ? app->StyleTransfers->DefaultItem() : nullptr;
+    ILegendHost *app = Host();
+    const TSymbolTransfersItem *style = app ? app->StyleTransfers()->DefaultItem() : nullptr;
     const qint32 number = style && style->Transfer && (style->GetFlags() & TRF_STANDARD) ? 15 : 1;
     for (ComPtr<IViewEntry> *entry : {&DescriptionEntry, &Description2Entry, &Description3Entry}) {
         if (!*entry)
@@ -817,13 +820,13 @@ void TMapLegendItem_::PrepareKDGExpressions()
 {
     if (!KDGDefinition)
         return;
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const auto table = DataEntry ? DataEntry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     const auto prepare = [&](const QString &Text, const std::function<void(const OleVariant &)> &Give) {
         if (Text.isEmpty())
             return;
         ComPtr<IFormixHandler> handler;
-        if (PrepareFormixHandlerForTable(app, table, Text, handler) == 0 && handler)
+        if (PrepareFormixHandlerForTable(app->ProjectHost(), table, Text, handler) == 0 && handler)
             Give(OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
     };
     prepare(KDGDefinition->diameterExpression(), [&](const OleVariant &h) { KDGDefinition->setDiameterHandler(h); });
@@ -873,15 +876,15 @@ void TMapLegendItem_::FixStandardSymbolTransfer()
 {
     if (!MainEntry || IntOf(MainEntry, "Kind") != VIEWKIND_VECTOR)
         return;
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     if (!app)
         return;
     const OleVariant transfer = Get(MainEntry, "Transfer2");
     if (!transfer.IsInterface())
         return;
     const TSymbolTransfersItem *found = nullptr;
-    for (int i = 0; i < app->SymbolTransfers->Count(); ++i) {
-        const TSymbolTransfersItem *item = app->SymbolTransfers->GetItem(i);
+    for (int i = 0; i < app->SymbolTransfers()->Count(); ++i) {
+        const TSymbolTransfersItem *item = app->SymbolTransfers()->GetItem(i);
         if (item && SameComObject(ComPtr<IUnknown>(item->Transfer), transfer.AsUnknown())) {
             found = item;
             break;
@@ -954,28 +957,27 @@ qint32 TMapLegendItem_::EntryIndex() const
     return -1;
 }
 
-TDataItem_ *TMapLegendItem_::GetDataTreeItem() const
+ILegendDataItem *TMapLegendItem_::GetDataTreeItem() const
 {
     if (DataItem)
         return DataItem;
-    TMirel32_ *app = GetApplication();
-    TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
-    return tree && DataEntry ? tree->FindByEntry(DataEntry) : nullptr;
+    ILegendHost *app = Host();
+    return app && DataEntry ? app->FindDataByEntry(DataEntry) : nullptr;
 }
 
 TColor TMapLegendItem_::GetDataColor() const
 {
-    TDataItem_ *item = GetDataTreeItem();
+    ILegendDataItem *item = GetDataTreeItem();
     if (!item)
         return 0;
     const qint32 value = item->GetColorColumnValue();
-    TMirel32_ *app = GetApplication();
-    return app && app->StdColorTransfer ? app->StdColorTransfer->colorOf(OleVariant(value)) : TColor(value);
+    ILegendHost *app = Host();
+    return app && app->StdColorTransfer() ? app->StdColorTransfer()->colorOf(OleVariant(value)) : TColor(value);
 }
 
 qint32 TMapLegendItem_::GetDataSymbol() const
 {
-    TDataItem_ *item = GetDataTreeItem();
+    ILegendDataItem *item = GetDataTreeItem();
     const qint32 value = item ? item->GetSymbolColumnValue() : -1;
     if (value >= 0)
         return value;
@@ -994,7 +996,7 @@ qint32 TMapLegendItem_::LayerOrderKind() const
 
 qint32 TMapLegendItem_::LayerOrderIndex() const
 {
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const TMRProjectSettings_ *s = app && app->GetProject() ? app->GetProject()->Settings() : nullptr;
     const qint32 kind = LayerOrderKind();
     if (!s) {
@@ -1038,7 +1040,7 @@ void TMapLegendItem_::SetVisible(bool Value)
 {
     if (!MainEntry)
         return;
-    if (TMirel32_ *app = GetApplication(); app && app->Kernel())
+    if (ILegendHost *app = Host(); app && app->Kernel())
         app->Kernel()->notify(0xAAB0, ComPtr<IUnknown>(MainEntry), Unknown(DataEntry), OleVariant(qint32(Value ? 1 : 0)),
                               OleVariant(qint32(0)));
     if (Value && Locatable)

@@ -2,7 +2,6 @@
 // through a transfer of the project's lists.
 #include "legend/uMapLegend.h"
 
-#include "app/uMirel32.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
 
@@ -26,17 +25,17 @@ struct TChosenTransfer {
 };
 
 // -2 the list's default item, -1 the application's standard transfer, 0 and more the item at that index.
-TChosenTransfer ChooseColorTransfer(TMirel32_ *App, qint32 Index)
+TChosenTransfer ChooseColorTransfer(ILegendHost *App, qint32 Index)
 {
     TChosenTransfer chosen;
     if (!App)
         return chosen;
     if (Index == -1) {
-        chosen.Transfer = App->StdColorTransfer;
+        chosen.Transfer = App->StdColorTransfer();
         chosen.Fixed = true;
         return chosen;
     }
-    const TColorTransfersList *list = App->ColorTransfers.get();
+    const TColorTransfersList *list = App->ColorTransfers();
     const TColorTransferItem *item = nullptr;
     if (Index == -2) {
         for (int i = 0; list && i < list->Count(); ++i)
@@ -52,17 +51,17 @@ TChosenTransfer ChooseColorTransfer(TMirel32_ *App, qint32 Index)
     return chosen;
 }
 
-TChosenTransfer ChooseSymbolTransfer(TMirel32_ *App, qint32 Index)
+TChosenTransfer ChooseSymbolTransfer(ILegendHost *App, qint32 Index)
 {
     TChosenTransfer chosen;
     if (!App)
         return chosen;
     if (Index == -1) {
-        chosen.Transfer = App->StdSymbolTransfer;
+        chosen.Transfer = App->StdSymbolTransfer();
         chosen.Fixed = true;
         return chosen;
     }
-    const TSymbolTransfersList *list = App->SymbolTransfers.get();
+    const TSymbolTransfersList *list = App->SymbolTransfers();
     const TSymbolTransfersItem *item = nullptr;
     if (Index == -2) {
         for (int i = 0; list && i < list->Count(); ++i)
@@ -127,15 +126,15 @@ HRESULT WriteByField(const ComPtr<IViewEntry> &E, const char *Mode, const char *
 
 TColorTransferItem *TMapLegendItem_::GetColorTransferItem() const
 {
-    const TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     // A constant colour (mode 0) uses no transfer, whatever the entry still holds.
-    if (!MainEntry || !app || !app->ColorTransfers || IntProp(MainEntry, "Mode1") == 0)
+    if (!MainEntry || !app || !app->ColorTransfers() || IntProp(MainEntry, "Mode1") == 0)
         return nullptr;
     const OleVariant transfer = MainEntry->getProperty(QStringLiteral("Transfer1"));
     if (!transfer.IsInterface())
         return nullptr;
-    const int index = app->ColorTransfers->IndexOfTransfer(transfer.AsUnknown());
-    return index < 0 ? nullptr : app->ColorTransfers->GetItem(index);
+    const int index = app->ColorTransfers()->IndexOfTransfer(transfer.AsUnknown());
+    return index < 0 ? nullptr : app->ColorTransfers()->GetItem(index);
 }
 
 HRESULT TMapLegendItem_::SetColor(qint32 Color)
@@ -150,14 +149,14 @@ HRESULT TMapLegendItem_::SetColor(qint32 Color)
 HRESULT TMapLegendItem_::SetColorByDBField(const QString &DBField, qint32 Transfer)
 {
     return RunSetter(this, TApplies::Vector, [&](const ComPtr<IViewEntry> &E) {
-        return WriteByField(E, "Mode1", "Value1", "Transfer1", DBField, ChooseColorTransfer(GetApplication(), Transfer));
+        return WriteByField(E, "Mode1", "Value1", "Transfer1", DBField, ChooseColorTransfer(Host(), Transfer));
     });
 }
 
 HRESULT TMapLegendItem_::SetSymbolByDBField(const QString &DBField, qint32 Transfer)
 {
     return RunSetter(this, TApplies::Vector, [&](const ComPtr<IViewEntry> &E) {
-        return WriteByField(E, "Mode2", "Value2", "Transfer2", DBField, ChooseSymbolTransfer(GetApplication(), Transfer));
+        return WriteByField(E, "Mode2", "Value2", "Transfer2", DBField, ChooseSymbolTransfer(Host(), Transfer));
     });
 }
 
@@ -173,14 +172,14 @@ HRESULT TMapLegendItem_::SetBorderColor(qint32 Color)
 HRESULT TMapLegendItem_::SetBorderColorByDBField(const QString &DBField, qint32 Transfer)
 {
     return RunSetter(this, TApplies::Areas, [&](const ComPtr<IViewEntry> &E) {
-        return WriteByField(E, "Mode3", "Value3", "Transfer3", DBField, ChooseColorTransfer(GetApplication(), Transfer));
+        return WriteByField(E, "Mode3", "Value3", "Transfer3", DBField, ChooseColorTransfer(Host(), Transfer));
     });
 }
 
 HRESULT TMapLegendItem_::SetBorderSymbolByDBField(const QString &DBField, qint32 Transfer)
 {
     return RunSetter(this, TApplies::Areas, [&](const ComPtr<IViewEntry> &E) {
-        return WriteByField(E, "Mode4", "Value4", "Transfer4", DBField, ChooseSymbolTransfer(GetApplication(), Transfer));
+        return WriteByField(E, "Mode4", "Value4", "Transfer4", DBField, ChooseSymbolTransfer(Host(), Transfer));
     });
 }
 

@@ -2,13 +2,13 @@
 // layer's symbology, colour and symbol classes, cartodiagram segments, and the 22 node pictures.
 #include "legend/uMapLegend.h"
 
-#include "app/uMirel32.h"
+#include "transfers/uSymbolTransfers.h"
 #include "foundation/uNodes.h"
-#include "mapwindows/uMapWindow.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKDGIntf.h"
 #include "outside/uMRTransfers.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uExpressionList.h"
 #include "project/uMRProject.h"
@@ -383,10 +383,11 @@ void TMapLegendItem_::RefreshNode(bool UpdateTree, bool WithContent)
         }
     } catch (const std::exception &E) {
         // A failing painter or iterator leaves the node partly built.
-        if (TMirel32_ *app = GetApplication())
+        if (ILegendHost *app = Host())
             app->WriteLog(16, 0, QStringLiteral("RefreshNode (") + Description + QStringLiteral(") Error: ") +
                                      QString::fromUtf8(E.what()), QStringLiteral("TMapLegendItem_"), 0, 0);
     } catch (...) {
+        DebugLogException(QStringLiteral("TMapLegendItem_.RefreshNode"));
     }
     if (kdgExpanded)
         if (TNodePoint *again = findKDG(); again && again->HasChildren())
@@ -412,7 +413,7 @@ TColor TreeColor(const TMapLegend_ *Legend)
 
 QString LangText(const TMapLegendItem_ *Layer, const QString &Key, const QString &Fallback)
 {
-    TMirel32_ *app = Layer->GetApplication();
+    ILegendHost *app = Layer->Host();
     return app && app->LanguageManager() ? app->GetLangText(Key, Fallback) : Fallback;
 }
 
@@ -424,7 +425,7 @@ QString GroupCaption(const TMapLegendItem_ *Layer, const OleVariant &Value)
     if (Value.IsInterface()) {
         const ComPtr<IUnknown> u = Value.AsUnknown();
         if (const auto handler = u ? u.query<IFormixHandler>() : ComPtr<IFormixHandler>()) {
-            TMirel32_ *app = Layer->GetApplication();
+            ILegendHost *app = Layer->Host();
             const TExpressionList_ *list = app && app->GetProject() ? app->GetProject()->Expressions1() : nullptr;
             try {
                 return GetHandlerExpressionRefOrText(list, handler.get());
@@ -471,6 +472,7 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
     try {
         b = GetDataColor();
     } catch (...) {
+        DebugLogException(QStringLiteral("TMapLegendItem_.BuildVectorNode - data colour"));
     }
     const OleVariant transfer2 = Prop(MainEntry, "Transfer2");
     painter->setTransfer(transfer2);
@@ -489,9 +491,9 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
             OleVariant library;
             if (st && !ObjectProp<IStdSymbolTransfer>(MainEntry, "Transfer2") &&
                 st->symbolOf(OleVariant(d), kind, number, library) == S_FALSE) {
-                TMirel32_ *app = GetApplication();
-                if (app && app->StdSymbolTransfer)
-                    painter->setTransfer(OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdSymbolTransfer)));
+                ILegendHost *app = Host();
+                if (app && app->StdSymbolTransfer())
+                    painter->setTransfer(OleVariant::FromUnknown(ComPtr<IUnknown>(app->StdSymbolTransfer())));
                 d = kind == 1 ? 7 : kind == 2 ? 0 : 1;
                 painter->setValue(OleVariant(d));
             }
@@ -700,9 +702,9 @@ void TMapLegendItem_::BuildRasterNode()
         painter->setGeometryKind(2);
         painter->setPointMode(-1);
         painter->setColor(TColor(IntProp(MainEntry, "Mode3")));
-        TMirel32_ *app = GetApplication();
-        if (app && app->StdSymbolLibrary)
-            painter->setLibrary(LibraryVariant(app->StdSymbolLibrary.get()));
+        ILegendHost *app = Host();
+        if (app && app->StdSymbolLibrary())
+            painter->setLibrary(LibraryVariant(app->StdSymbolLibrary().get()));
         painter->setSymbolNumber(IntProp(MainEntry, "Value3"));
         painter->setSampleForm(SAMPLE_FORM_FRAME);
         PaintSample(painter, line);
@@ -720,9 +722,9 @@ void TMapLegendItem_::BuildMapSheetNode()
     ISymbolPaint *painter = Legend->SymbolPainter.get();
     QImage picture = NewPicture(TreeColor(Legend));
     if (painter) {
-        TMirel32_ *app = GetApplication();
-        if (app && app->StdSymbolLibrary)
-            painter->setLibrary(LibraryVariant(app->StdSymbolLibrary.get()));
+        ILegendHost *app = Host();
+        if (app && app->StdSymbolLibrary())
+            painter->setLibrary(LibraryVariant(app->StdSymbolLibrary().get()));
         painter->setGeometryKind(2);
         painter->setPointMode(-1);
         const auto sheet = DataEntry ? DataEntry.query<ITMapSheetEntry>() : ComPtr<ITMapSheetEntry>();

@@ -3,7 +3,6 @@
 // a set it cannot use changes nothing.
 #include "legend/uMapLegend.h"
 
-#include "app/uMirel32.h"
 #include "colour/uColorTransfers.h"
 #include "foundation/uNodes.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -90,15 +89,15 @@ template<class TList> auto StandardItem(TList *List, qint32 Index) -> decltype(L
     return List->DefaultItem();
 }
 
-ComPtr<IUnknown> StandardColour(TMirel32_ *App)
+ComPtr<IUnknown> StandardColour(ILegendHost *App)
 {
-    const auto *item = App ? StandardItem(App->ColorTransfers.get(), App->StdColorTransferIndex) : nullptr;
+    const auto *item = App ? StandardItem(App->ColorTransfers(), App->StdColorTransferIndex()) : nullptr;
     return item ? ComPtr<IUnknown>(item->Transfer) : ComPtr<IUnknown>();
 }
 
-const TSymbolTransfersItem *StandardSymbols(TMirel32_ *App)
+const TSymbolTransfersItem *StandardSymbols(ILegendHost *App)
 {
-    return App ? StandardItem(App->SymbolTransfers.get(), App->StdSymbolTransferIndex) : nullptr;
+    return App ? StandardItem(App->SymbolTransfers(), App->StdSymbolTransferIndex()) : nullptr;
 }
 
 // True when Number is among the values of the transfer item's rendered symbols of that geometry kind.
@@ -213,8 +212,8 @@ HRESULT TMapLegendItem_::SetColorSet(const OleVariant &ColorSet)
 bool TMapLegendItem_::ApplySymbolNumber(qint32 Number)
 {
     try {
-        TMirel32_ *app = GetApplication();
-        const TSymbolTransfersItem *item = app ? ItemOfTransfer(app->SymbolTransfers.get(), Get(MainEntry, "Transfer2"))
+        ILegendHost *app = Host();
+        const TSymbolTransfersItem *item = app ? ItemOfTransfer(app->SymbolTransfers(), Get(MainEntry, "Transfer2"))
                                                : nullptr;
         if (!item)
             return false;
@@ -247,7 +246,7 @@ HRESULT TMapLegendItem_::SetSymbolSet(const OleVariant &SymbolSet)
     try {
         if (IntOf(MainEntry, "Kind") != VIEWKIND_VECTOR)
             return S_FALSE;
-        TMirel32_ *app = GetApplication();
+        ILegendHost *app = Host();
         if (!isArray) {
             if (v[0] <= -1)
                 return S_FALSE;
@@ -256,7 +255,7 @@ HRESULT TMapLegendItem_::SetSymbolSet(const OleVariant &SymbolSet)
         } else {
             bool keep = true, ok = true;
             const ComPtr<IUnknown> transfer =
-                ChooseTransfer(app ? app->SymbolTransfers.get() : nullptr, app ? app->StdSymbolTransferIndex : -1,
+                ChooseTransfer(app ? app->SymbolTransfers() : nullptr, app ? app->StdSymbolTransferIndex() : -1,
                                v[1], keep, ok);
             if (!ok)
                 return E_INVALIDARG; // a transfer that is not there changes nothing
@@ -283,7 +282,7 @@ HRESULT TMapLegendItem_::SetOtherSet(const OleVariant &OtherSet)
     try {
         if (IntOf(MainEntry, "Kind") != VIEWKIND_VECTOR)
             return S_FALSE;
-        TMirel32_ *app = GetApplication();
+        ILegendHost *app = Host();
         const TSymbolTransfersItem *standard = StandardSymbols(app);
         const qint32 geometry = IntOf(MainEntry, "GeometryType");
         if (geometry == 2 || geometry == 5) {
@@ -322,7 +321,7 @@ HRESULT TMapLegendItem_::SetOtherSet(const OleVariant &OtherSet)
                 SetI(MainEntry, "Mode3", 0);
                 SetI(MainEntry, "Value3", v[1]);
                 if (const TSymbolTransfersItem *item =
-                        app ? ItemOfTransfer(app->SymbolTransfers.get(), Get(MainEntry, "Transfer2")) : nullptr) {
+                        app ? ItemOfTransfer(app->SymbolTransfers(), Get(MainEntry, "Transfer2")) : nullptr) {
                     SetI(MainEntry, "Mode4", IsStandardItem(item) ? 0 : 6);
                     if (Renders(item, 2, v[2]))
                         SetI(MainEntry, "Value4", v[2]);
@@ -367,7 +366,7 @@ HRESULT TMapLegendItem_::SetSelSet(const OleVariant &SelSet)
         // A wrong count or a mode outside 0..7 changes nothing.
         if (v.size() != 9 || v[0] < 0 || v[0] > 7)
             return E_INVALIDARG;
-        TMirel32_ *app = GetApplication();
+        ILegendHost *app = Host();
         if (SelectEntry) {
             CopyViewEntryDisplay(MainEntry, SelectEntry);
             SetI(SelectEntry, "SelectionMode", 4);
@@ -452,10 +451,10 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
         }
     else
         return E_INVALIDARG;
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     bool keepStyle = true, styleOk = true;
-    const ComPtr<IUnknown> style = ChooseTransfer(app ? app->StyleTransfers.get() : nullptr,
-                                                  app ? app->StdStyleTransferIndex : -1, v[6], keepStyle, styleOk);
+    const ComPtr<IUnknown> style = ChooseTransfer(app ? app->StyleTransfers() : nullptr,
+                                                  app ? app->StdStyleTransferIndex() : -1, v[6], keepStyle, styleOk);
     if (!styleOk)
         return E_INVALIDARG; // a transfer that is not there changes nothing
     try {
@@ -496,7 +495,7 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
             all("Transfer2", Unknown(style));
         if (v[7] >= 0)
             if (const TSymbolTransfersItem *item =
-                    app ? ItemOfTransfer(app->StyleTransfers.get(), Get(DescriptionEntry, "Transfer2")) : nullptr;
+                    app ? ItemOfTransfer(app->StyleTransfers(), Get(DescriptionEntry, "Transfer2")) : nullptr;
                 item && Renders(item, 1, v[7])) {
                 all("Mode2", OleVariant(qint32(IsStandardItem(item) ? 0 : 6)));
                 all("Value2", OleVariant(v[7]));
@@ -523,7 +522,8 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
                 const TExpressionItem_ *expression = list->GetItem(index);
                 const auto table = DataEntry ? DataEntry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
                 ComPtr<IFormixHandler> handler;
-                if (PrepareFormixHandlerForTable(app, table, expression->Expression, handler) == 0 && handler) {
+                if (PrepareFormixHandlerForTable(app->ProjectHost(), table, expression->Expression, handler) == 0 &&
+                    handler) {
                     Set(Entry, "Value4", OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
                     handler->setTag(OleVariant(expression->ID));
                 }

@@ -2,10 +2,8 @@
 // the reserved columns of the table, the application's default transfers and the map windows' layer palette.
 #include "legend/uMapLegend.h"
 
-#include "app/uMirel32.h"
-#include "datatree/uDataTree.h"
-#include "mapwindows/uMapWindow.h"
-#include "mapwindows/uMapWindows.h"
+#include "colour/uColorTransfers.h"
+#include "transfers/uSymbolTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRTransferIntf.h"
 #include "outside/uMRWmsIntf.h"
@@ -40,46 +38,44 @@ OleVariant Unknown(const ComPtr<IUnknown> &Object)
 
 qint32 NextColor(TMapLegend_ *Legend)
 {
-    return Legend && Legend->MapWindow && Legend->MapWindow->Collection
-               ? qint32(Legend->MapWindow->Collection->NextLayerColor())
-               : 0;
+    return Legend && Legend->MapWindow ? qint32(Legend->MapWindow->NextLayerColor()) : 0;
 }
 
 // The display defaults of the project; a fresh set when there is no project.
-const TMRProjectSettings_ &SettingsOf(TMirel32_ *App)
+const TMRProjectSettings_ &SettingsOf(ILegendHost *App)
 {
     static TMRProjectSettings_ fallback;
-    return App && App->Project && App->Project->Settings() ? *App->Project->Settings() : fallback;
+    return App && App->GetProject() && App->GetProject()->Settings() ? *App->GetProject()->Settings() : fallback;
 }
 
 // The application's standard colour and symbol transfers; without them the first item of the list with the standard
 // flag, else the project's default transfer.
-ComPtr<IUnknown> StandardColorTransfer(TMirel32_ *App)
+ComPtr<IUnknown> StandardColorTransfer(ILegendHost *App)
 {
     if (!App)
         return {};
-    if (App->StdColorTransfer)
-        return ComPtr<IUnknown>(App->StdColorTransfer);
-    for (int i = 0; App->ColorTransfers && i < App->ColorTransfers->Count(); ++i)
-        if (App->ColorTransfers->GetItem(i)->Standard && App->ColorTransfers->GetItem(i)->Transfer)
-            return ComPtr<IUnknown>(App->ColorTransfers->GetItem(i)->Transfer);
+    if (App->StdColorTransfer())
+        return ComPtr<IUnknown>(App->StdColorTransfer());
+    for (int i = 0; App->ColorTransfers() && i < App->ColorTransfers()->Count(); ++i)
+        if (App->ColorTransfers()->GetItem(i)->Standard && App->ColorTransfers()->GetItem(i)->Transfer)
+            return ComPtr<IUnknown>(App->ColorTransfers()->GetItem(i)->Transfer);
     return ComPtr<IUnknown>(App->DefaultColorTransfer());
 }
-ComPtr<IUnknown> StandardSymbolTransfer(TMirel32_ *App)
+ComPtr<IUnknown> StandardSymbolTransfer(ILegendHost *App)
 {
     if (!App)
         return {};
-    if (App->StdSymbolTransfer)
-        return ComPtr<IUnknown>(App->StdSymbolTransfer);
-    for (int i = 0; App->SymbolTransfers && i < App->SymbolTransfers->Count(); ++i)
-        if (App->SymbolTransfers->GetItem(i)->Standard && App->SymbolTransfers->GetItem(i)->Transfer)
-            return ComPtr<IUnknown>(App->SymbolTransfers->GetItem(i)->Transfer);
+    if (App->StdSymbolTransfer())
+        return ComPtr<IUnknown>(App->StdSymbolTransfer());
+    for (int i = 0; App->SymbolTransfers() && i < App->SymbolTransfers()->Count(); ++i)
+        if (App->SymbolTransfers()->GetItem(i)->Standard && App->SymbolTransfers()->GetItem(i)->Transfer)
+            return ComPtr<IUnknown>(App->SymbolTransfers()->GetItem(i)->Transfer);
     return ComPtr<IUnknown>(App->DefaultSymbolTransfer());
 }
 
 // The common start of the grid and map-sheet looks: the data, the scale range up to MaxScale, the project's default
 // colour transfer and the standard symbol transfer.
-void BindSheetLook(const ComPtr<IViewEntry> &M, const ComPtr<IUnknown> &Data, TMirel32_ *App, qint32 MaxScale)
+void BindSheetLook(const ComPtr<IViewEntry> &M, const ComPtr<IUnknown> &Data, ILegendHost *App, qint32 MaxScale)
 {
     if (Data)
         Set(M, "DataEntry", Unknown(Data));
@@ -116,14 +112,14 @@ public:
     TBuilder(TMapLegendItem_ *Layer, const TBuilderRules &Rules)
         : L(Layer)
         , R(Rules)
-        , App(Layer->GetApplication())
+        , App(Layer->Host())
         , S(SettingsOf(App))
     {
     }
 
     bool HasColumn(const char *Name) const
     {
-        TDataItem_ *item = L->GetDataTreeItem();
+        ILegendDataItem *item = L->GetDataTreeItem();
         try {
             return item && item->HasColumn(QString::fromLatin1(Name));
         } catch (...) {
@@ -191,7 +187,7 @@ public:
             }
         }
         const qint32 cs = table->csID();
-        const qint32 window = L->Legend && L->Legend->MapWindow ? L->Legend->MapWindow->CoordSys : 0;
+        const qint32 window = L->Legend && L->Legend->MapWindow ? L->Legend->MapWindow->LegendCSID() : 0;
         const ComPtr<IMRCSManager> csm = App && App->Kernel() ? App->Kernel()->csManager() : ComPtr<IMRCSManager>();
         // Data of no known system (0, or -1 unknown) are drawn untransformed.
         const auto known = [](qint32 id) { return id != 0 && id != -1; };
@@ -274,7 +270,7 @@ private:
                 SetI(M, "Value3", R.BorderColumn ? edgeColour : Colour(edgeColour));
             }
             if (f == vfShapeFile) {
-                const bool edit = TDataTree_::IsSHPForEditEntry(L->DataEntry);
+                const bool edit = L->Host() && L->Host()->IsSHPForEditEntry(L->DataEntry);
                 SetI(M, "Mode4", 0);
                 switch (edgesShow) {
                 case 0: SetI(M, "Value4", -1); break;
@@ -422,7 +418,7 @@ private:
 
     TMapLegendItem_ *L;
     const TBuilderRules &R;
-    TMirel32_ *App;
+    ILegendHost *App;
     const TMRProjectSettings_ &S;
     ComPtr<IViewEntry> M;
 };
@@ -466,7 +462,7 @@ void TMapLegendItem_::SetSelectionColor(const ComPtr<IViewEntry> &Entry, qint32 
             Set(Entry, name, MainEntry->getProperty(QLatin1String(name)));
         return;
     }
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     SetI(Entry, "Mode1", 0);
     SetI(Entry, "Value1", Color);
     Set(Entry, "Transfer1", Unknown(StandardColorTransfer(app)));
@@ -481,7 +477,7 @@ void TMapLegendItem_::SetSelectionSymbol(const ComPtr<IViewEntry> &Entry, qint32
             Set(Entry, name, MainEntry->getProperty(QLatin1String(name)));
         return;
     }
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     SetI(Entry, "Mode2", 0);
     SetI(Entry, "Value2", Symbol);
     Set(Entry, "Transfer2", Unknown(StandardSymbolTransfer(app)));
@@ -505,13 +501,13 @@ qint32 TMapLegendItem_::GridDefaultMaxScale() const
     if (!grid)
         return 0;
     const qint32 cs = MainEntry ? GetI(MainEntry, "CSID") : 0;
-    return GridMaxScaleFor(grid->hDistance(), grid->vDistance(), SettingsOf(GetApplication()).GridsMaxScale(), cs);
+    return GridMaxScaleFor(grid->hDistance(), grid->vDistance(), SettingsOf(Host()).GridsMaxScale(), cs);
 }
 
 qint32 TMapLegendItem_::MapSheetDefaultMaxScale() const
 {
     const auto sheet = DataEntry ? DataEntry.query<ITMapSheetEntry>() : ComPtr<ITMapSheetEntry>();
-    return sheet ? sheet->scaleNumber() * SettingsOf(GetApplication()).MapSheetsMaxScale() : 0;
+    return sheet ? sheet->scaleNumber() * SettingsOf(Host()).MapSheetsMaxScale() : 0;
 }
 
 bool TMapLegendItem_::BuildRasterView()
@@ -521,8 +517,8 @@ bool TMapLegendItem_::BuildRasterView()
         Locatable = false;
         if (!MainEntry)
             return false;
-        const TMRProjectSettings_ &s = SettingsOf(GetApplication());
-        TMirel32_ *app = GetApplication();
+        const TMRProjectSettings_ &s = SettingsOf(Host());
+        ILegendHost *app = Host();
         const ComPtr<IViewEntry> m = MainEntry;
         if (DataEntry)
             Set(m, "DataEntry", Unknown(DataEntry));
@@ -563,8 +559,8 @@ bool TMapLegendItem_::BuildGridView()
         Locatable = false;
         if (!MainEntry)
             return false;
-        const TMRProjectSettings_ &s = SettingsOf(GetApplication());
-        TMirel32_ *app = GetApplication();
+        const TMRProjectSettings_ &s = SettingsOf(Host());
+        ILegendHost *app = Host();
         const ComPtr<IViewEntry> m = MainEntry;
         BindSheetLook(m, DataEntry, app, GridDefaultMaxScale());
         SetI(m, "Mode1", 0);
@@ -592,8 +588,8 @@ bool TMapLegendItem_::BuildMapSheetView()
         Locatable = false;
         if (!MainEntry || !DataEntry || !DataEntry.query<ITMapSheetEntry>())
             return false;
-        const TMRProjectSettings_ &s = SettingsOf(GetApplication());
-        TMirel32_ *app = GetApplication();
+        const TMRProjectSettings_ &s = SettingsOf(Host());
+        ILegendHost *app = Host();
         const ComPtr<IViewEntry> m = MainEntry;
         BindSheetLook(m, DataEntry, app, MapSheetDefaultMaxScale());
         SetI(m, "Mode1", 0);
@@ -620,13 +616,13 @@ bool TMapLegendItem_::BuildWMSLayerView()
         Locatable = false;
         if (!MainEntry || !DataEntry || !DataEntry.query<ITWMSLayer>())
             return false;
-        TMirel32_ *app = GetApplication();
+        ILegendHost *app = Host();
         const ComPtr<IViewEntry> m = MainEntry;
         if (DataEntry)
             Set(m, "DataEntry", Unknown(DataEntry));
         SetI(m, "MinScale", 0);
         SetI(m, "MaxScale", 0);
-        const qint32 cs = Legend && Legend->MapWindow ? Legend->MapWindow->CoordSys : 0;
+        const qint32 cs = Legend && Legend->MapWindow ? Legend->MapWindow->LegendCSID() : 0;
         SetI(m, "CSID", cs);
         const ComPtr<IMRCSManager> csm = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
         Set(m, "Transformation", csm && cs != 0 ? csm->transformation(cs, cs) : OleVariant());

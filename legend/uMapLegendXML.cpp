@@ -4,14 +4,11 @@
 // cartodiagrams, and the state of the panel.
 #include "legend/uMapLegend.h"
 
-#include "app/uMirel32.h"
-#include "datatree/uDataTree.h"
+#include "colour/uColorTransfers.h"
 #include "foundation/UniList.h"
 #include "foundation/uDOMUtils.h"
 #include "foundation/uDockObjects.h"
 #include "foundation/uNodes.h"
-#include "mapwindows/fMapWindow.h"
-#include "mapwindows/uMapWindow.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKDGIntf.h"
@@ -107,7 +104,7 @@ void SetElementText(QDomElement &Element, const QString &Text)
 // Writes each transfer reference the entry wrote as the number by which the project's transfer lists know the
 // transfer (the number the file's transfer sections hold and the reading looks up), not the transfer object's own
 // number of this run: after a project is read the two differ.
-void WriteTransferIDs(TMirel32_ *App, const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, bool Styles)
+void WriteTransferIDs(ILegendHost *App, const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, bool Styles)
 {
     if (!App || !Entry)
         return;
@@ -123,11 +120,11 @@ void WriteTransferIDs(TMirel32_ *App, const ComPtr<IViewEntry> &Entry, QDomEleme
             const ComPtr<IUnknown> transfer = value.IsInterface() ? value.AsUnknown() : ComPtr<IUnknown>();
             qint32 id = -1;
             if (colour) {
-                const int index = App->ColorTransfers->IndexOfTransfer(transfer);
+                const int index = App->ColorTransfers()->IndexOfTransfer(transfer);
                 if (index >= 0)
-                    id = App->ColorTransfers->GetItem(index)->ID;
+                    id = App->ColorTransfers()->GetItem(index)->ID;
             } else {
-                TSymbolTransfersList *list = Styles ? App->StyleTransfers.get() : App->SymbolTransfers.get();
+                TSymbolTransfersList *list = Styles ? App->StyleTransfers() : App->SymbolTransfers();
                 const int index = list->IndexOfTransfer(transfer);
                 if (index >= 0)
                     id = list->GetItem(index)->ID;
@@ -166,7 +163,7 @@ void WriteHandlerID(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, 
 }
 
 // Reads the ID in the child of that name and puts a handler of that named expression on the pair's value.
-void ReadHandlerID(TMirel32_ *App, const ComPtr<IViewEntry> &Entry, const ComPtr<IUnknown> &TableOwner,
+void ReadHandlerID(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const ComPtr<IUnknown> &TableOwner,
                    const QDomElement &EntryElement, const char *Element, int Pair, bool ModeTwoOnly)
 {
     const OleVariant mode = Entry->getProperty(QStringLiteral("Mode%1").arg(Pair));
@@ -189,27 +186,27 @@ void ReadHandlerID(TMirel32_ *App, const ComPtr<IViewEntry> &Entry, const ComPtr
     const TExpressionItem_ *expression = expressions->GetItem(index);
     const auto table = TableOwner ? TableOwner.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     ComPtr<IFormixHandler> handler;
-    if (PrepareFormixHandlerForTable(App, table, expression->Expression, handler) != 0 || !handler)
+    if (PrepareFormixHandlerForTable(App->ProjectHost(), table, expression->Expression, handler) != 0 || !handler)
         return;
     handler->setTag(OleVariant(expression->ID));
     OleCheck(Entry->setProperty(valueName, OleVariant::FromUnknown(ComPtr<IUnknown>(handler))));
 }
 
 // The form's dock the panel sits in: 1 left, 2 top, 3 right, 4 bottom; 0 floating or elsewhere.
-qint32 CurrentDockOf(TMapWindowF *Form, QWidget *Panel)
+qint32 CurrentDockOf(const TLegendFormParts &Form, QWidget *Panel)
 {
-    if (!Form || !Panel)
+    if (!Panel)
         return 0;
     if (const auto *dock = qobject_cast<QDockWidget *>(Panel); dock && dock->isFloating())
         return 0;
     QWidget *parent = Panel->parentWidget();
-    if (parent && parent == Form->DockLeft)
+    if (parent && parent == Form.DockLeft)
         return 1;
-    if (parent && parent == Form->DockTop)
+    if (parent && parent == Form.DockTop)
         return 2;
-    if (parent && parent == Form->DockRight)
+    if (parent && parent == Form.DockRight)
         return 3;
-    if (parent && parent == Form->DockBottom)
+    if (parent && parent == Form.DockBottom)
         return 4;
     return 0;
 }
@@ -236,7 +233,7 @@ bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
             GetItemByIndex(i)->SaveToXML(Document, legend);
         }
         writeKept(std::numeric_limits<int>::max());
-        TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
+        const TLegendFormParts form = MapWindow ? MapWindow->LegendFormParts() : TLegendFormParts();
         if (auto *dock = qobject_cast<QDockWidget *>(Panel.data()))
             SavePanelPosToXML(legend, dock);
         legend.setAttribute(QStringLiteral("CurrentDock"), QString::number(CurrentDockOf(form, Panel.data())));
@@ -289,24 +286,21 @@ bool TMapLegend_::LoadFromXML(const QDomElement &Element)
             if (LoadItemFromXML(n.toElement()))
                 ++read;
         } catch (const Exception &e) {
-            if (TMirel32_ *app = GetApplication())
+            if (ILegendHost *app = Host())
                 app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + e.Message(), LegendSource, 0, 0);
         } catch (const std::exception &e) {
-            if (TMirel32_ *app = GetApplication())
+            if (ILegendHost *app = Host())
                 app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + QString::fromUtf8(e.what()),
                               LegendSource, 0, 0);
         }
     }
 
     auto *dock = qobject_cast<QDockWidget *>(Panel.data());
-    TMapWindowF *form = MapWindow ? MapWindow->GetForm() : nullptr;
     const qint32 currentDock = NumberAttribute(Element, QStringLiteral("CurrentDock"), 3, 3);
     if (dock && currentDock == 0) {
         dock->setFloating(true);
-    } else if (form && dock && currentDock >= 1 && currentDock <= 4) {
-        TMultiDock *const docks[] = {form->DockLeft, form->DockTop, form->DockRight, form->DockBottom};
-        if (TMultiDock *target = docks[currentDock - 1])
-            target->Dock(dock);
+    } else if (dock && MapWindow) {
+        MapWindow->DockLegendPanel(currentDock);
     }
     if (dock)
         LoadPanelPosFromXML(Element, dock);
@@ -327,18 +321,17 @@ bool TMapLegend_::ShowsDataNotOpen(const QDomElement &Element) const
 {
     const QString data = Element.attribute(QStringLiteral("Data"));
     const QString parent = Element.attribute(QStringLiteral("Parent"));
-    TMirel32_ *app = GetApplication();
-    TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
-    if (!tree || data.isEmpty())
+    ILegendHost *app = Host();
+    if (!app || data.isEmpty())
         return false;
     if (!parent.isEmpty()) {
-        TDataItem_ *database = tree->FindDatabaseByName(parent);
+        ILegendDataItem *database = app->FindDatabaseByName(parent);
         const ComPtr<ITDataEntry> entry =
-            database && database->Entry ? database->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+            database && database->GetEntry() ? database->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
         return entry && !entry->connected() && !database->FindTableByName(data);
     }
-    const TDataItem_ *item = tree->FindByName(data);
-    return item && tree->KeptAsStored(item->Entry);
+    const ILegendDataItem *item = app->FindDataByName(data);
+    return item && app->KeptAsStored(item->GetEntry());
 }
 
 TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const QDomElement &Element)
@@ -349,16 +342,15 @@ TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const QDomElement &Element)
     if (data.isEmpty())
         return nullptr;
     const QString parent = Element.attribute(QStringLiteral("Parent"));
-    TMirel32_ *app = GetApplication();
-    TDataTree_ *tree = app ? app->GetDataTree() : nullptr;
-    if (!tree)
+    ILegendHost *app = Host();
+    if (!app)
         return nullptr;
-    TDataItem_ *item = nullptr;
+    ILegendDataItem *item = nullptr;
     if (!parent.isEmpty()) {
-        if (TDataItem_ *database = tree->FindDatabaseByName(parent))
+        if (ILegendDataItem *database = app->FindDatabaseByName(parent))
             item = database->FindTableByName(data);
     } else {
-        item = tree->FindByName(data);
+        item = app->FindDataByName(data);
     }
     if (!item)
         return nullptr;
@@ -385,12 +377,12 @@ bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         const auto attr = [&](const char *Name, const QString &Value) {
             element.setAttribute(QLatin1String(Name), Value);
         };
-        if (DataItem && DataItem->Kind == di_table) {
+        if (DataItem && DataItem->GetKind() == di_table) {
             QString database;
-            if (TDataItem_ *p = DataItem->GetParentItem()) {
-                if (p->Kind == di_database)
+            if (ILegendDataItem *p = DataItem->GetParentItem()) {
+                if (p->GetKind() == di_database)
                     database = p->GetEntryName();
-                else if (p->Kind == di_folderInDB && p->GetParentItem())
+                else if (p->GetKind() == di_folderInDB && p->GetParentItem())
                     database = p->GetParentItem()->GetEntryName();
             }
             attr("Parent", database);
@@ -424,7 +416,7 @@ bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
                 attr("Expanded_1_0", QStringLiteral("1"));
         }
 
-        TMirel32_ *app = GetApplication();
+        ILegendHost *app = Host();
         const ComPtr<ISubstPathManager> paths = app ? app->SubstPathManager() : ComPtr<ISubstPathManager>();
         // An entry writes its own element into Host; answers the element (null when the entry cannot).
         const auto writeEntry = [&](const ComPtr<IViewEntry> &Entry, QDomElement &Host,
@@ -504,7 +496,7 @@ void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
     const QDomElement entryElement = ChildElement(Element, ENTRY_ELEMENT);
     if (entryElement.isNull() || !MainEntry)
         return;
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const ComPtr<ISubstPathManager> paths = app ? app->SubstPathManager() : ComPtr<ISubstPathManager>();
     QDomDocument document = Element.ownerDocument();
     // A temporary entry that reads itself from Host's "ViewEntry"; nil when it cannot.
@@ -530,9 +522,9 @@ void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
     const qint32 kind = IntProperty(MainEntry, QStringLiteral("Kind"));
     if (kind < 7)
         ReadExpressionRefs(MainEntry, entryElement);
-    if (kind == VIEWKIND_WMS && app && app->KernelIntf)
+    if (kind == VIEWKIND_WMS && app && app->Kernel())
         OleCheck(MainEntry->setProperty(QStringLiteral("Mode1"),
-                                        OleVariant::FromDispatch(ComPtr<IDispatch>(app->KernelIntf.get()))));
+                                        OleVariant::FromDispatch(ComPtr<IDispatch>(app->Kernel()))));
     if (kind == VIEWKIND_VECTOR)
         ReadKDG();
 
@@ -616,7 +608,7 @@ void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
 void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement,
                                        bool StyleFlag)
 {
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     if (!Entry || !app || EntryElement.isNull())
         return;
     IDataConvertMR *converter = app->DataConverter();
@@ -635,11 +627,11 @@ void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QD
                 continue;
             ComPtr<IUnknown> transfer;
             if (colour) {
-                const int index = app->ColorTransfers->IndexOfID(id);
+                const int index = app->ColorTransfers()->IndexOfID(id);
                 if (index >= 0)
-                    transfer = ComPtr<IUnknown>(app->ColorTransfers->GetItem(index)->Transfer);
+                    transfer = ComPtr<IUnknown>(app->ColorTransfers()->GetItem(index)->Transfer);
             } else {
-                TSymbolTransfersList *list = styles ? app->StyleTransfers.get() : app->SymbolTransfers.get();
+                TSymbolTransfersList *list = styles ? app->StyleTransfers() : app->SymbolTransfers();
                 const int index = list->IndexOfID(id);
                 if (index >= 0)
                     transfer = ComPtr<IUnknown>(list->GetItem(index)->Transfer);
@@ -656,7 +648,7 @@ void TMapLegendItem_::ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const 
 {
     if (!Entry)
         return;
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     const bool areas = IsAreaTable(DataEntry);
     for (const auto &ref : ExpressionRefs)
         if (ref.Pair <= 2 || areas)
@@ -668,7 +660,7 @@ void TMapLegendItem_::ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry,
     if (!Entry)
         return;
     // The description's handler works on the layer's table.
-    ReadHandlerID(GetApplication(), Entry, DataEntry, EntryElement, "P08", 4, true);
+    ReadHandlerID(Host(), Entry, DataEntry, EntryElement, "P08", 4, true);
 }
 
 void TMapLegendItem_::ReadKDG()
@@ -686,7 +678,7 @@ void TMapLegendItem_::ReadKDG()
         return;
     }
     CreateKDGDefinition();
-    TMirel32_ *app = GetApplication();
+    ILegendHost *app = Host();
     TKDGList_ *list = app && app->GetProject() ? app->GetProject()->KDGList() : nullptr;
     const int index = list ? list->IndexOfID(number.AsInteger()) : -1;
     if (index < 0 || !KDGDefinition) {

@@ -4,7 +4,7 @@
 // activation, the close query, the close and its destruction to the window object that installed the handlers.
 #pragma once
 
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "outside/uMRActiveDBGrid.h"
 
 #include <QLabel>

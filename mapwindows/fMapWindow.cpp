@@ -1,6 +1,6 @@
 #include "mapwindows/fMapWindow.h"
+#include "mapwindows/uMapWindowsHost.h"
 
-#include "app/uMirel32.h"
 #include "foundation/UniList.h"
 #include "foundation/uActions.h"
 #include "foundation/uDOMUtils.h"
@@ -508,7 +508,7 @@ void TMapWindowF::LegendItemClick(QAction *Item)
     if (!MapWindow)
         return;
     MapWindow->SetActive();
-    if (TMirel32_ *app = MapWindow->Application)
+    if (IMapWindowsHost *app = MapWindow->Application)
         if (TAction_ *action = ActionOfItem(app->Actions(), Item))
             app->RunAction(action);
 }
@@ -516,7 +516,7 @@ void TMapWindowF::LegendItemClick(QAction *Item)
 void TMapWindowF::LinkActions(TMapWindow_ *Window)
 {
     MapWindow = Window;
-    TMirel32_ *app = Window ? Window->Application : nullptr;
+    IMapWindowsHost *app = Window ? Window->Application : nullptr;
     TActions_ *actions = app ? app->Actions() : nullptr;
     if (app && app->ImageList())
         cbToolBar->setProperty("Images", QVariant::fromValue(static_cast<void *>(app->ImageList())));

@@ -3,7 +3,7 @@
 // events reach the form's dispatchers.
 #pragma once
 
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "foundation/uClassesEx.h"
 #include "mapwindows/uMirOcxCtr.h"
 

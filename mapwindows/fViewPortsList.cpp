@@ -1,6 +1,6 @@
 #include "mapwindows/fViewPortsList.h"
+#include "mapwindows/uMapWindowsHost.h"
 
-#include "app/uMirel32.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uFormPlacement.h"
 #include "mapwindows/uMapWindows.h"
@@ -33,7 +33,6 @@ namespace {
 
 constexpr int ViewPortRole = Qt::UserRole + 1;
 constexpr int ColumnCount = 7;
-constexpr qint32 HourglassCursor = -11;
 const QString XmlFilter = QStringLiteral("XML|*.xml");
 
 QString ColumnsKey(const QWidget *Form)
@@ -87,7 +86,7 @@ private:
 
 } // namespace
 
-TViewPortsListF::TViewPortsListF(QWidget *Owner, TMirel32_ *Application_)
+TViewPortsListF::TViewPortsListF(QWidget *Owner, IMapWindowsHost *Application_)
     : TFormEx(Owner ? Owner->window() : nullptr, Qt::Tool), Application(Application_)
 {
     setObjectName(QStringLiteral("ViewPortsListF"));
@@ -231,12 +230,12 @@ QString TViewPortsListF::Text(const QString &Key, qint32 Form) const
 
 bool TViewPortsListF::MapWindowExists() const
 {
-    return Application && Application->MapWindows && Application->MapWindows->Count() > 0;
+    return Application && Application->GetMapWindows() && Application->GetMapWindows()->Count() > 0;
 }
 
 void TViewPortsListF::Fill()
 {
-    ViewPorts = Application && Application->Project ? Application->Project->NamedViewPorts() : nullptr;
+    ViewPorts = Application && Application->GetProject() ? Application->GetProject()->NamedViewPorts() : nullptr;
 
     setWindowTitle(Text(QStringLiteral("caViewPortsCaption")));
     tbViewPort->setTitle(Text(QStringLiteral("miViewPortsVP")));
@@ -379,9 +378,9 @@ void TViewPortsListF::ShowError(const QString &Message)
 
 TMapWindow_ *TViewPortsListF::ChooseMapWindow() const
 {
-    if (!Application || !Application->MapWindows)
+    if (!Application || !Application->GetMapWindows())
         return nullptr;
-    TMapWindows_ *windows = Application->MapWindows.get();
+    TMapWindows_ *windows = Application->GetMapWindows();
     if (windows->Count() == 1)
         return windows->Items(0);
     return windows->GetMapWindowByDialog(nullptr);
@@ -429,10 +428,10 @@ void TViewPortsListF::acVPToMapWindowExecute()
 void TViewPortsListF::acVPToAllMapWindowsExecute()
 {
     TViewPort_ *viewPort = SelectedViewPort();
-    if (!viewPort || !Application || !Application->MapWindows)
+    if (!viewPort || !Application || !Application->GetMapWindows())
         return;
-    Application->PushCursor(HourglassCursor);
-    TMapWindows_ *windows = Application->MapWindows.get();
+    Application->PushCursor(crHourGlass);
+    TMapWindows_ *windows = Application->GetMapWindows();
     try {
         for (int i = 0; i < windows->Count(); ++i) {
             windows->Items(i)->SetViewPort(viewPort, 0);
@@ -549,7 +548,7 @@ void TViewPortsListF::FormDestroy()
         reg.WriteInteger(QStringLiteral("Column%1").arg(c), lvList->columnWidth(c));
 }
 
-void ShowViewPortsList(QWidget *Owner, TMirel32_ *Application)
+void ShowViewPortsList(QWidget *Owner, IMapWindowsHost *Application)
 {
     TViewPortsListF form(Owner ? Owner : (Application ? Application->GetMainForm() : nullptr), Application);
     form.Fill();

@@ -14,7 +14,7 @@ class QStatusBar;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TMirel32_;
+class IMapWindowsHost;
 class TMapWindow_;
 class TNamedViewPorts_;
 class TViewPort_;
@@ -24,7 +24,7 @@ inline const QString ViewPortsListSettingsKey = QStringLiteral("Software\\Mirel 
 class TViewPortsListF : public TFormEx {
     Q_OBJECT
 public:
-    TViewPortsListF(QWidget *Owner, TMirel32_ *Application);
+    TViewPortsListF(QWidget *Owner, IMapWindowsHost *Application);
     ~TViewPortsListF() override;
 
     QMenuBar *TBMenu;
@@ -38,7 +38,7 @@ public:
     // The file dialogs (filter "XML|*.xml"), run through the modal runner.
     TFileDialogCall SaveD, OpenD;
 
-    TMirel32_ *Application;
+    IMapWindowsHost *Application;
     // The project's list (nil without a project).
     TNamedViewPorts_ *ViewPorts = nullptr;
 
@@ -78,4 +78,4 @@ private:
 };
 
 // Creates the manager over the application's project, fills it, shows it modally and frees it.
-void ShowViewPortsList(QWidget *Owner, TMirel32_ *Application);
+void ShowViewPortsList(QWidget *Owner, IMapWindowsHost *Application);

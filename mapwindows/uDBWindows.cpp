@@ -1,8 +1,7 @@
 #include "mapwindows/uDBWindows.h"
+#include "mapwindows/uMapWindowsHost.h"
 #include "platform/uPlatformLog.h"
 
-#include "app/fMain.h"
-#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uActions.h"
 #include "foundation/uConvertTools.h"
@@ -31,36 +30,32 @@ OleVariant Key(HWND Handle)
     return OleVariant(qint32(Handle));
 }
 
-QString MessageOf(const std::exception &e)
+QString MessageOf(const std::exception &e) { return ExceptionMessage(e); }
+
+QMdiArea *MdiArea(IMapWindowsHost *Application)
 {
-    if (const auto *ex = dynamic_cast<const Exception *>(&e)) return ex->Message();
-    return QString::fromUtf8(e.what());
+    return Application ? Application->GetMdiArea() : nullptr;
 }
 
-QMdiArea *MdiArea(TMirel32_ *Application)
-{
-    return Application && Application->MainForm() ? Application->MainForm()->MDIClient : nullptr;
-}
-
-IMirelKernel *KernelOf(TMirel32_ *Application)
+IMirelKernel *KernelOf(IMapWindowsHost *Application)
 {
     return Application ? Application->Kernel() : nullptr;
 }
 
-TActions_ *ActionsOf(TMirel32_ *Application)
+TActions_ *ActionsOf(IMapWindowsHost *Application)
 {
     return Application ? Application->Actions() : nullptr;
 }
 
-TDataTree_ *TreeOf(TMirel32_ *Application)
+TDataTree_ *TreeOf(IMapWindowsHost *Application)
 {
-    return Application ? Application->DataTree.get() : nullptr;
+    return Application ? Application->GetDataTree() : nullptr;
 }
 
 // The cursor pushed for an opener, popped when it leaves (also by an exception).
 class TCursorScope {
 public:
-    explicit TCursorScope(TMirel32_ *Application)
+    explicit TCursorScope(IMapWindowsHost *Application)
         : FApplication(Application)
     {
         if (FApplication) FApplication->PushCursor(crHourGlass);
@@ -71,7 +66,7 @@ public:
     }
 
 private:
-    TMirel32_ *FApplication;
+    IMapWindowsHost *FApplication;
 };
 
 // The map control a grid shows its selection in (nil when none).
@@ -118,18 +113,18 @@ QString RecordCountsText(qint64 First, qint64 Second)
 // ---------------------------------------------------------------------------------------------------------------
 // Creation and destruction
 
-TDBWindow_::TDBWindow_(TMirel32_ *Application, TDBWindowF *Form)
+TDBWindow_::TDBWindow_(IMapWindowsHost *Application, TDBWindowF *Form)
     : TWindow_(nullptr, Form)
     , Application(Application)
 {
 }
 
-TDBWindowChild_::TDBWindowChild_(TMirel32_ *Application, TDBWindowChildF *Form)
+TDBWindowChild_::TDBWindowChild_(IMapWindowsHost *Application, TDBWindowChildF *Form)
     : TDBWindow_(Application, Form)
 {
 }
 
-template<class W, class F> W *TDBWindow_::CreateWith(TMirel32_ *Application, F &&Make, bool Child, qint32 Flags)
+template<class W, class F> W *TDBWindow_::CreateWith(IMapWindowsHost *Application, F &&Make, bool Child, qint32 Flags)
 {
     if (Application) Application->WriteLog(DBW_LOG_TRACE, 0, LogSource, CollectionSource, 1, 0);
     W *window = nullptr;
@@ -159,13 +154,13 @@ template<class W, class F> W *TDBWindow_::CreateWith(TMirel32_ *Application, F &
     return nullptr;
 }
 
-TDBWindow_ *TDBWindow_::Create(TMirel32_ *Application)
+TDBWindow_ *TDBWindow_::Create(IMapWindowsHost *Application)
 {
     return CreateWith<TDBWindow_>(
         Application, [&] { return new TDBWindow_(Application, new TDBWindowF); }, false, 0);
 }
 
-TDBWindowChild_ *TDBWindowChild_::Create(TMirel32_ *Application, qint32 Flags)
+TDBWindowChild_ *TDBWindowChild_::Create(IMapWindowsHost *Application, qint32 Flags)
 {
     return CreateWith<TDBWindowChild_>(
         Application, [&] { return new TDBWindowChild_(Application, new TDBWindowChildF); }, true, Flags);
@@ -182,7 +177,7 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
             QIcon icon;
             if (images->GetIcon(QStringLiteral("_window_DB"), icon)) form->setWindowIcon(icon);
         }
-        form->AttachKernel(Application->KernelIntf);
+        form->AttachKernel(ComPtr<IMirelKernel>(Application->Kernel()));
         if (Application->LanguageManager())
             form->setWindowTitle(Application->GetLangText(QStringLiteral("caDBWindow")));
     }
@@ -200,8 +195,8 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
         twin->SetWindow(this);
         Twin = ComPtr<IDBWindow>(twin.get());
     }
-    if (Application && Application->Windows) {
-        Owner = Application->Windows.get();
+    if (Application && Application->GetWindows()) {
+        Owner = Application->GetWindows();
         Owner->Add(QString(), this, 0);
     }
     FGrid = ComPtr<IUnknown>(new TMRActiveDBGridIntf(form->Grid));
@@ -224,6 +219,7 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
         if (Application) try {
                 Application->ClearKernelObject(ActiveObject);
             } catch (...) {
+                // The form is being destroyed: a kernel that cannot forget it has nobody left to tell.
             }
         if (!FDestroyed) delete this;
     };
@@ -242,12 +238,12 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
     OleCheck(SelectionEntry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(0))));
     OleCheck(SelectionEntry->setProperty(QStringLiteral("MaxScale"), OleVariant(qint32(0))));
     if (Application) {
-        if (Application->StdColorTransfer)
+        if (Application->GetStdColorTransfer())
             OleCheck(SelectionEntry->setProperty(QStringLiteral("Transfer1"),
-                                                 OleVariant(ComPtr<IUnknown>(Application->StdColorTransfer))));
-        if (Application->StdSymbolTransfer)
+                                                 OleVariant(ComPtr<IUnknown>(Application->GetStdColorTransfer()))));
+        if (Application->GetStdSymbolTransfer())
             OleCheck(SelectionEntry->setProperty(QStringLiteral("Transfer2"),
-                                                 OleVariant(ComPtr<IUnknown>(Application->StdSymbolTransfer))));
+                                                 OleVariant(ComPtr<IUnknown>(Application->GetStdSymbolTransfer()))));
     }
     OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0))));
     OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(0))));
@@ -401,10 +397,10 @@ void TDBWindow_::BindSelectionEntry(TDataItem_ *Item)
 {
     const ComPtr<ITSimpleFeatureTable> table = TableOf(Item);
     if (!table) return;
-    if (Application && Application->StatusBar) {
+    if (Application && Application->GetStatusBar()) {
         const TDataItem_ *database = Item->GetParentItem();
-        Application->StatusBar->SetDBWindowLayout();
-        Application->StatusBar->SetDBInfoText((database ? database->GetCaption() : QString()) + QLatin1Char('\\')
+        Application->GetStatusBar()->SetDBWindowLayout();
+        Application->GetStatusBar()->SetDBInfoText((database ? database->GetCaption() : QString()) + QLatin1Char('\\')
                                               + Item->GetCaption());
     }
     if (!SelectionEntry) return;
@@ -419,7 +415,7 @@ void TDBWindow_::BindSelectionEntry(TDataItem_ *Item)
     // The records the map control draws come from the table itself.
     SelectionEntry->setProperty(QStringLiteral("DataEntry"), OleVariant(ComPtr<IUnknown>(table)));
     if (TMRProjectSettings_ *settings
-        = Application && Application->Project ? Application->Project->Settings() : nullptr) {
+        = Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr) {
         qint32 color = 0, symbol = 0, transparency = 0;
         switch (geometry) {
         case 1:
@@ -462,9 +458,9 @@ void TDBWindow_::FormActivate()
         qint32 cont = 1;
         kernel->onWindowActivated(Key(WindowHandle), cont);
     }
-    if (Application->StatusBar) {
-        Application->StatusBar->SetDBWindowLayout();
-        if (DataItem()) Application->StatusBar->SetDBInfoText(GetCaption());
+    if (Application->GetStatusBar()) {
+        Application->GetStatusBar()->SetDBWindowLayout();
+        if (DataItem()) Application->GetStatusBar()->SetDBInfoText(GetCaption());
     }
     Application->InvalidateActions();
 }
@@ -516,6 +512,7 @@ void TDBWindow_::FormClose()
     try {
         if (Collection) Collection->Remove(this);
     } catch (...) {
+        DebugLogException(QStringLiteral("TDBWindow_.FormClose - leaving the collection"));
     }
     if (IMirelKernel *kernel = KernelOf(Application)) {
         qint32 cont = 1;
@@ -523,7 +520,7 @@ void TDBWindow_::FormClose()
         if (const auto reg = kernel->databaseWindows()) reg->unregisterWindow(WindowHandle);
     }
     if (Application) {
-        if (Application->StatusBar) Application->StatusBar->SetNoWindowLayout();
+        if (Application->GetStatusBar()) Application->GetStatusBar()->SetNoWindowLayout();
         Application->RemoveFromWindowList(this);
         if (TActions_ *actions = ActionsOf(Application)) actions->RestoreShortCuts();
     }
@@ -533,7 +530,7 @@ void TDBWindow_::FormClose()
 void TDBWindow_::GridStartDrawObjects(TMRActiveDBGrid *Sender)
 {
     TMRActiveDBGrid *grid = Sender ? Sender : GridControl();
-    TMapWindows_ *windows = Application ? Application->MapWindows.get() : nullptr;
+    TMapWindows_ *windows = Application ? Application->GetMapWindows() : nullptr;
     if (!grid || !windows) return;
     TMapWindow_ *target = nullptr;
     if (windows->Count() == 1) {
@@ -669,6 +666,7 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
                 try {
                     (this->*set)(TextToInt(pos.attribute(QString::fromLatin1(name), QString::fromLatin1(def))));
                 } catch (const std::exception &) {
+                    DebugLogException(QStringLiteral("TDBWindow_.LoadFromXML - position"));
                 }
             };
             apply("Left", "0", &TWindow_::SetLeft);
@@ -705,7 +703,7 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
 // ---------------------------------------------------------------------------------------------------------------
 // The collection
 
-TDBWindows_::TDBWindows_(TMirel32_ *Application)
+TDBWindows_::TDBWindows_(IMapWindowsHost *Application)
     : Application(Application)
 {
     ComPtr<TDBWindows> twin(new TDBWindows);
@@ -805,9 +803,9 @@ TDBWindow_ *TDBWindows_::AddByConnectionStr(const QString &ConnectionStr, const 
         if (!opened)
             return nullptr;
         window->LinkNavigator();
-        if (Application && Application->StatusBar) {
-            Application->StatusBar->SetDBWindowLayout();
-            Application->StatusBar->SetDBInfoText(window->GetCaption());
+        if (Application && Application->GetStatusBar()) {
+            Application->GetStatusBar()->SetDBWindowLayout();
+            Application->GetStatusBar()->SetDBInfoText(window->GetCaption());
         }
         AnnounceNewPrimaryWindow();
         if (Application) Application->MarkProjectModified();
@@ -838,9 +836,9 @@ TDBWindow_ *TDBWindows_::AddByDataItem(TDataItem_ *Item)
         window->LinkNavigator();
         window->BindSelectionEntry(Item);
         window->UpdateRegistryEntry();
-        if (Application && Application->StatusBar) {
-            Application->StatusBar->SetDBWindowLayout();
-            Application->StatusBar->SetDBInfoText(window->GetCaption());
+        if (Application && Application->GetStatusBar()) {
+            Application->GetStatusBar()->SetDBWindowLayout();
+            Application->GetStatusBar()->SetDBInfoText(window->GetCaption());
         }
         AnnounceNewPrimaryWindow();
         if (Application) Application->MarkProjectModified();

@@ -9,7 +9,7 @@
 // its windows.
 #pragma once
 
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "automation/uDBWindowsAuto.h"
 #include "mapwindows/fDBWindow.h"
 #include "outside/uMirOcxIntf.h"
@@ -20,7 +20,7 @@
 #include <QList>
 #include <QPointer>
 
-class TMirel32_;
+class IMapWindowsHost;
 class TDBWindows_;
 class TDataItem_;
 
@@ -33,7 +33,7 @@ public:
     // A primary window: its form in the main form's MDI area (a window of its own without one). When a creation
     // step raises, the failure is logged as "IDBWindow - error: ", the half-built window goes with its form and the
     // result is nil.
-    static TDBWindow_ *Create(TMirel32_ *Application);
+    static TDBWindow_ *Create(IMapWindowsHost *Application);
     ~TDBWindow_() override;
 
     // ---- fields
@@ -41,7 +41,7 @@ public:
     ComPtr<IViewEntry> SelectionEntry;
     bool Closing = false;
     HWND WindowHandle = 0;
-    TMirel32_ *Application = nullptr;
+    IMapWindowsHost *Application = nullptr;
     // The collection that lists the window (nil once it left it).
     TDBWindows_ *Collection = nullptr;
 
@@ -85,14 +85,14 @@ public:
     static inline const QString LogSource = QStringLiteral("IDBWindow");
 
 protected:
-    TDBWindow_(TMirel32_ *Application, TDBWindowF *Form);
+    TDBWindow_(IMapWindowsHost *Application, TDBWindowF *Form);
     // The creation steps; Child: the child form's differences (flags bit 0 hides the combo box).
     void Construct(bool Child, qint32 Flags);
     void Trace(const QString &Text, qint32 Category = 0);
     void LogError(const QString &Text);
     void MarkModified();
     // Creates the window through Make, runs Construct, and on failure logs, frees and answers nil.
-    template<class W, class F> static W *CreateWith(TMirel32_ *Application, F &&Make, bool Child, qint32 Flags);
+    template<class W, class F> static W *CreateWith(IMapWindowsHost *Application, F &&Make, bool Child, qint32 Flags);
 
 private:
     bool FDestroyed = false;
@@ -103,24 +103,24 @@ class TDBWindowChild_ : public TDBWindow_ {
     Q_OBJECT
 public:
     // A child window (flags bit 0: without the relation combo box); nil when a creation step raised.
-    static TDBWindowChild_ *Create(TMirel32_ *Application, qint32 Flags);
+    static TDBWindowChild_ *Create(IMapWindowsHost *Application, qint32 Flags);
     bool IsChildWindow() const override { return true; }
     TDBWindowChildF *ChildForm() const;
 
 private:
-    TDBWindowChild_(TMirel32_ *Application, TDBWindowChildF *Form);
+    TDBWindowChild_(IMapWindowsHost *Application, TDBWindowChildF *Form);
     friend class TDBWindow_;
 };
 
 class TDBWindows_ {
 public:
-    explicit TDBWindows_(TMirel32_ *Application);
+    explicit TDBWindows_(IMapWindowsHost *Application);
     ~TDBWindows_();
     TDBWindows_(const TDBWindows_ &) = delete;
     TDBWindows_ &operator=(const TDBWindows_ &) = delete;
 
     ComPtr<IDBWindows> Twin;
-    TMirel32_ *Application = nullptr;
+    IMapWindowsHost *Application = nullptr;
 
     int Count() const { return int(FWindows.size()); }
     // Nil for an index outside the list.

@@ -1,9 +1,5 @@
 #include "mapwindows/uMapWindow.h"
 
-#include "app/fLayersInPW.h"
-#include "app/fMWProperties.h"
-#include "app/fMain.h"
-#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/fGetString.h"
@@ -12,7 +8,7 @@
 #include "foundation/uNodes.h"
 #include "foundation/uPopupMenus.h"
 #include "legend/uMapLegend.h"
-#include "mapwindows/uMapGeometry.h"
+#include "legend/uMapGeometry.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRTransferIntf.h"
 #include "colour/uColorTransfers.h"
@@ -73,7 +69,7 @@ bool IsIntegerSet(const OleVariant &V)
     return t == varInteger || t == varLongWord || t == (varArray | varInteger) || t == (varArray | varLongWord);
 }
 
-ComPtr<IMRCSManager> CSManagerOf(TMirel32_ *App)
+ComPtr<IMRCSManager> CSManagerOf(IMapWindowsHost *App)
 {
     return App && App->Kernel() ? App->Kernel()->csManager() : ComPtr<IMRCSManager>();
 }
@@ -82,17 +78,17 @@ ComPtr<IMRCSManager> CSManagerOf(TMirel32_ *App)
 // ---------------------------------------------------------------------------------------------------------------
 // Creation and destruction
 
-TMapWindow_::TMapWindow_(TMirel32_ *Application, TMapWindows_ *Collection, TMapWindowF *Form)
+TMapWindow_::TMapWindow_(IMapWindowsHost *Application, TMapWindows_ *Collection, TMapWindowF *Form)
     : TWindow_(nullptr, Form)
     , Application(Application)
     , Collection(Collection)
 {
 }
 
-TMapWindow_ *TMapWindow_::Create(TMirel32_ *Application, qint32 Number, TMapWindows_ *Collection)
+TMapWindow_ *TMapWindow_::Create(IMapWindowsHost *Application, qint32 Number, TMapWindows_ *Collection)
 {
     if (!Collection && Application)
-        Collection = Application->MapWindows.get();
+        Collection = Application->GetMapWindows();
     if (Application)
         Application->WriteLog(MW_LOG_TRACE, 0, QStringLiteral("IMapWindow"), QStringLiteral("IMapWindows"), 1, 0);
     TMapWindow_ *window = nullptr;
@@ -135,8 +131,8 @@ void TMapWindow_::Construct(qint32 Number)
     TMapWindowF *form = GetForm();
     form->MapWindow = this;
     // Step 2.
-    CoordSys = Application && Application->Project && Application->Project->Settings()
-                   ? Application->Project->Settings()->DefaultCS()
+    CoordSys = Application && Application->GetProject() && Application->GetProject()->Settings()
+                   ? Application->GetProject()->Settings()->DefaultCS()
                    : 0;
     GroupID = -1;
     Closing = false;
@@ -165,7 +161,7 @@ void TMapWindow_::Construct(qint32 Number)
     const ComPtr<IMirOcxCtr> ocx = Ocx();
     const ComPtr<IMRCSManager> cs = CSManagerOf(Application);
     TMRProjectSettings_ *settings =
-        Application && Application->Project ? Application->Project->Settings() : nullptr;
+        Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     if (ocx) {
         // Step 8.
         Trace(QStringLiteral("Set OCX Properties"));
@@ -181,7 +177,7 @@ void TMapWindow_::Construct(qint32 Number)
         }
         if (Application && Application->Kernel())
             OleCheck(ocx->SetProperty(MIRDISPID_KERNEL,
-                                      OleVariant::FromUnknown(ComPtr<IUnknown>(Application->KernelIntf.get()))));
+                                      OleVariant::FromUnknown(ComPtr<IUnknown>(Application->Kernel()))));
         ocx->SetTag(OleVariant(qint32(0x30000 + n)));
         OleCheck(ocx->SetProperty(MIRDISPID_CURSOR, OleVariant(qint32(1))));
         OleCheck(ocx->SetProperty(MIRDISPID_AUTOREFRESH, OleVariant(qint32(0))));
@@ -221,9 +217,9 @@ void TMapWindow_::Construct(qint32 Number)
     }
     // Step 13.
     Trace(QStringLiteral("inherited Create Form"), LogSource, 1);
-    if (Application && Application->Windows) {
-        Application->Windows->Add(QString(), this, 0);
-        Owner = Application->Windows.get();
+    if (Application && Application->GetWindows()) {
+        Application->GetWindows()->Add(QString(), this, 0);
+        Owner = Application->GetWindows();
     }
     // Step 14.
     Trace(QStringLiteral("IMapWindow"));
@@ -263,7 +259,7 @@ void TMapWindow_::Construct(qint32 Number)
             if (Preview)
                 Preview->Invalidate();
         };
-        if (!Application || !Application->Project) {
+        if (!Application || !Application->GetProject()) {
             LogError(QStringLiteral("Error - not assigned CurrenProject"));
         } else if (!settings) {
             LogError(QStringLiteral("Error - not assigned CurrenProject.Options"));
@@ -336,6 +332,8 @@ TMapWindow_::~TMapWindow_()
     try {
         Preview.reset();
     } catch (...) {
+        // The window is going away: a preview that fails to close has nobody left to tell, and a destructor must not
+        // throw.
     }
     if (Application && FCreated)
         Application->ClearKernelObject(QStringLiteral("mapWindows.activeMapWindow"));
@@ -344,6 +342,8 @@ TMapWindow_::~TMapWindow_()
     try {
         Legend.reset();
     } catch (...) {
+        // The window is going away: a legend that fails to free has nobody left to tell, and a destructor must not
+        // throw.
     }
     if (Collection)
         Collection->RemoveWindow(this);
@@ -455,11 +455,11 @@ bool TMapWindow_::CenterToMap(double &H, double &V) const
 
 void TMapWindow_::ShowScaleAndCS()
 {
-    if (!Active() || !Application || !Application->StatusBar)
+    if (!Active() || !Application || !Application->GetStatusBar())
         return;
-    Application->StatusBar->ShowScale(std::round(Scale()));
+    Application->GetStatusBar()->ShowScale(std::round(Scale()));
     if (const auto cs = CSManagerOf(Application))
-        Application->StatusBar->SetMapInfoText(cs->csName(CoordSys));
+        Application->GetStatusBar()->SetMapInfoText(cs->csName(CoordSys));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -632,7 +632,7 @@ bool TMapWindow_::UsesDataSource(const QString &Name) const
         return false;
     for (int i = 0; i < Legend->Count(); ++i) {
         TMapLegendItem_ *item = Legend->GetItemByIndex(i);
-        TDataItem_ *data = item ? item->DataItem : nullptr;
+        TDataItem_ *data = item ? static_cast<TDataItem_ *>(item->DataItem) : nullptr;
         TDataItem_ *db = data ? data->GetParentItem() : nullptr;
         if (db && db->Kind == di_database && QString::localeAwareCompare(db->GetEntryName().toUpper(), Name.toUpper()) == 0)
             return true;
@@ -737,8 +737,8 @@ void TMapWindow_::ChangeCoordSys(qint32 Code)
         }
     if (Preview)
         Preview->Invalidate();
-    if (Application && Application->DBWindows)
-        Application->DBWindows->UpdateSelectionTransformations(Ocx(), CoordSys);
+    if (Application && Application->GetDBWindows())
+        Application->GetDBWindows()->UpdateSelectionTransformations(Ocx(), CoordSys);
 }
 
 void TMapWindow_::SetCurrentCS(qint32 Code)
@@ -794,7 +794,7 @@ void TMapWindow_::SetPropertiesByDialog()
     TColor back = BcgColor();
     qint32 cs = CoordSys;
     qint32 relScale = RelScale();
-    if (!EditMapWindowPropertiesByDialog(Form, caption, back, cs, relScale, Application, this))
+    if (!Application || !Application->EditMapWindowProperties(Form, caption, back, cs, relScale, this))
         return;
     // A window that was closed while the dialog was open takes nothing.
     if (Closing)
@@ -813,7 +813,7 @@ void TMapWindow_::SetPropertiesByDialog()
 
 void TMapWindow_::SetLayersInPreviewWindow()
 {
-    if (!EditPreviewLayersByDialog(Form, Legend.get()) || Closing)
+    if (!Application || !Application->EditPreviewLayers(Form, Legend.get()) || Closing)
         return;
     MarkModified();
     if (Preview && Preview->GetAutoUpdate())
@@ -854,37 +854,50 @@ void TMapWindow_::Refresh()
         return;
     }
     Trace(QStringLiteral("refresh"));
-    const qint32 uiState = Application ? Application->UIState : 1;
+    const qint32 uiState = Application ? Application->GetUIState() : 1;
     if (Application) {
         Application->PushCursor(crHourGlass);
         Application->EnableApplication(0);
     }
     Drawing = true;
     AbortDrawRequested = false;
-    if (Application && Application->StatusBar) {
+    if (Application && Application->GetStatusBar()) {
         const QString text = Application->LanguageManager()
                                  ? FormatMessage(Application->GetLangText(QStringLiteral("msRunningCommandWithCancel")),
                                                  {Application->GetLangText(QStringLiteral("msRedrawing"))})
                                  : QStringLiteral("Redrawing");
-        Application->StatusBar->ShowStatusText(text);
+        Application->GetStatusBar()->ShowStatusText(text);
     }
     QPointer<TMapWindow_> self(this);
     QPointer<TMapWindowF> form(GetForm());
-    QPointer<TMirel32_> app(Application);
+    // The host, and (when it is an object) its lifetime: a host gone while the window waits is not called again.
+    IMapWindowsHost *app = Application;
+    QObject *hostObject = dynamic_cast<QObject *>(app);
+    const QPointer<QObject> hostGuard(hostObject);
+    const auto hostAlive = [app, hostObject, &hostGuard] { return app && (!hostObject || hostGuard); };
     // A window freed while it waits for its drawing leaves the application as it found it.
-    const auto restoreApplication = [&app, uiState] {
-        if (!app)
+    const auto restoreApplication = [&hostAlive, app, uiState] {
+        if (!hostAlive())
             return;
         app->EnableApplication(uiState);
-        if (app->StatusBar)
-            app->StatusBar->ClearStatusText();
+        if (app->GetStatusBar())
+            app->GetStatusBar()->ClearStatusText();
         app->PopCursor();
     };
     struct TDrawingCount {
-        QPointer<TMirel32_> App;
-        explicit TDrawingCount(TMirel32_ *A) : App(A) { if (App) ++App->MapWindowsDrawing; }
-        ~TDrawingCount() { if (App) --App->MapWindowsDrawing; }
-    } counting(Application);
+        IMapWindowsHost *App;
+        std::function<bool()> Alive;
+        TDrawingCount(IMapWindowsHost *A, std::function<bool()> IsAlive) : App(A), Alive(std::move(IsAlive))
+        {
+            if (App)
+                App->CountMapWindowDrawing(1);
+        }
+        ~TDrawingCount()
+        {
+            if (Alive())
+                App->CountMapWindowDrawing(-1);
+        }
+    } counting(app, hostAlive);
     try {
         OleCheck(ocx->SetProperty(MIRDISPID_EXTFLGS, OleVariant(qint32(0))));
         Trace(QStringLiteral("Refresh2(1)"));
@@ -910,7 +923,7 @@ void TMapWindow_::Refresh()
         Drawing = false;
         LogError(QStringLiteral("refresh - error: ") + e.Message());
     }
-    if (Application && Application->Project && !Application->Project->Loading() && Preview && !Preview->IsValid())
+    if (Application && Application->GetProject() && !Application->GetProject()->Loading() && Preview && !Preview->IsValid())
         Preview->Update();
     RefreshPending = false;
     restoreApplication();
@@ -982,9 +995,8 @@ void TMapWindow_::ZoomAtPoint(qint32 X, qint32 Y, qint32 Steps, bool Fine)
         return;
     RecordNextView = false;
     double f = 0.5;
-    if (Application && Application->Options && Application->Options->Edit())
-        f = Fine ? Application->Options->Edit()->MapWindow_SmallZoomConst()
-                 : Application->Options->Edit()->MapWindow_LargeZoomConst();
+    if (TMapWindowsOptions options; Application && Application->GetMapWindowsOptions(options))
+        f = Fine ? options.MapWindow_SmallZoomConst : options.MapWindow_LargeZoomConst;
     const double k = Steps > 0 ? f / std::abs(Steps) : (1 / f) * std::abs(Steps);
     const double newScale = std::abs(k) * Scale();
     double ch, cv, h1, v1, h2, v2;
@@ -1171,7 +1183,7 @@ void TMapWindow_::AddCurrentViewPortToList()
         return lm ? Application->GetLangText(QString::fromLatin1(key)) : QString::fromLatin1(fallback);
     };
     TNamedViewPorts_ *list =
-        Application && Application->Project ? Application->Project->NamedViewPorts() : nullptr;
+        Application && Application->GetProject() ? Application->GetProject()->NamedViewPorts() : nullptr;
     QString name;
     for (;;) {
         if (!GetStringByDialog(Form, text("caViewPortsNewByD", "New ViewPort"), text("caName", "&Name"),
@@ -1241,7 +1253,7 @@ void TMapWindow_::ShowLocalMenu()
 HRESULT TMapWindow_::FindTableItem(const OleVariant &Table, TDataItem_ *&Item) const
 {
     Item = nullptr;
-    TDataTree_ *tree = Application ? Application->DataTree.get() : nullptr;
+    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
     if (Table.VType() == varInteger || Table.VType() == varLongWord) {
         Item = tree ? tree->IndexOfCacheTableID(Table.AsInteger()) : nullptr;
         return S_OK;
@@ -1339,12 +1351,12 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
             return true;
         };
         const ComPtr<IUnknown> object = Transfer.IsInterface() ? Transfer.AsUnknown() : ComPtr<IUnknown>();
-        if (!(Symbol ? pick(Application->SymbolTransfers.get(), bool(object.query<ISymbolTransfer>()))
-                     : pick(Application->ColorTransfers.get(), bool(object.query<IColorTransfer>()))))
+        if (!(Symbol ? pick(Application->GetSymbolTransfers(), bool(object.query<ISymbolTransfer>()))
+                     : pick(Application->GetColorTransfers(), bool(object.query<IColorTransfer>()))))
             return E_INVALIDARG;
         // 7. The expression (a text, or ">name<" of a named one) prepared on the layer's table; one that names no
         // expression or does not parse is refused.
-        TExpressionList_ *expressions = Application->Project ? Application->Project->Expressions1() : nullptr;
+        TExpressionList_ *expressions = Application->GetProject() ? Application->GetProject()->Expressions1() : nullptr;
         if (!expressions || Expression.trimmed().isEmpty())
             return E_INVALIDARG;
         QString text = Expression;
@@ -1355,7 +1367,7 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
             text = expressions->GetItem(named)->Expression;
         }
         ComPtr<IFormixHandler> handler;
-        if (PrepareFormixHandlerForTable(Application, item->Entry.query<ITSimpleFeatureTable>(), text, handler) != S_OK
+        if (PrepareFormixHandlerForTable(Application->GetProjectHost(), item->Entry.query<ITSimpleFeatureTable>(), text, handler) != S_OK
             || !handler)
             return E_INVALIDARG;
         qint32 parsed = 0;
@@ -1576,8 +1588,8 @@ bool TMapWindow_::LoadViewPortFromXML(const QDomElement &Element)
     read("HMin", "432000", hMin);
     read("VSize", "475000", vSize);
     read("HSize", "355000", hSize);
-    const qint32 projectCS = Application && Application->Project && Application->Project->Settings()
-                                 ? Application->Project->Settings()->DefaultCS()
+    const qint32 projectCS = Application && Application->GetProject() && Application->GetProject()->Settings()
+                                 ? Application->GetProject()->Settings()->DefaultCS()
                                  : CoordSys;
     bool isNumber = false;
     const qint32 code = Element.attribute(QStringLiteral("CoordSys"), QString::number(projectCS)).trimmed().toInt(&isNumber);
@@ -1592,4 +1604,9 @@ bool TMapWindow_::LoadViewPortFromXML(const QDomElement &Element)
         History->Add(CoordSys, hMin, vMin, hSize, vSize, 0);
     }
     return true;
+}
+
+ILegendHost *TMapWindow_::LegendHost()
+{
+    return Application ? Application->LegendHost() : nullptr;
 }

@@ -3,8 +3,10 @@
 // element of the project file.
 #pragma once
 
-#include "app/uWindows.h"
+#include "mapwindows/uMapWindowsHost.h"
+#include "mapwindows/uWindows.h"
 #include "automation/uMapWindowAuto.h"
+#include "legend/uLegendWindow.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uPreviewWindow.h"
 #include "project/uViewPorts.h"
@@ -17,7 +19,7 @@
 #include <QSize>
 #include <memory>
 
-class TMirel32_;
+class IMapWindowsHost;
 class TMapWindows_;
 class TMapLegend_;
 class TMapLegendItem_;
@@ -29,13 +31,13 @@ class QPainter;
 // Log levels and categories of the map window's trace lines.
 enum : qint32 { MW_LOG_ERROR = 16, MW_LOG_TRACE = 64 };
 
-class TMapWindow_ : public TWindow_ {
+class TMapWindow_ : public TWindow_, public ILegendWindow {
     Q_OBJECT
 public:
     // Creates the window (see the creation order in uMapWindow.cpp). Number 0 takes the collection's next free
     // number. When a step fails the failure is logged, the half-built window is closed and freed and the result is
     // nil, so no caller gets a window without its form or control.
-    static TMapWindow_ *Create(TMirel32_ *Application, qint32 Number, TMapWindows_ *Collection = nullptr);
+    static TMapWindow_ *Create(IMapWindowsHost *Application, qint32 Number, TMapWindows_ *Collection = nullptr);
     ~TMapWindow_() override;
 
     // ---- fields
@@ -56,7 +58,7 @@ public:
     TMapWindow_ *ParentWindow = nullptr;
     ComPtr<IMapWindow> Twin;
     bool RefreshPending = false;
-    TMirel32_ *Application = nullptr;
+    IMapWindowsHost *Application = nullptr;
     bool DataRedrawPending = false;
     TPopupMenuEx *PopupMenu = nullptr;
     std::unique_ptr<TPreviewWindow_> Preview;
@@ -67,6 +69,17 @@ public:
     // ---- the legend panel
     // Set when layers of closed data left the legend.
     bool LegendChanged = false;
+    // What the legend asks of its window (legend/uLegendWindow.h; uMapWindowLegend.cpp).
+    ILegendHost *LegendHost() override;
+    qint32 LegendCSID() const override { return CoordSys; }
+    void InvalidatePreview() override;
+    void PreviewAfterFitAll() override;
+    bool TakeAutoFitPending() override;
+    void SetLegendChanged() override { LegendChanged = true; }
+    TColor NextLayerColor() override;
+    TLegendFormParts LegendFormParts() const override;
+    void SetLegendEvents(const TLegendPanelEvents &Events) override;
+    void DockLegendPanel(qint32 Area) override;
 
     // The names the window-link dialogs and the rest of the application use for the same fields.
     TMapWindow_ *&MasterWindow = ParentWindow;
@@ -81,7 +94,7 @@ public:
     TMapWindowF *MapForm() const { return GetForm(); }
     // The control widget and its automation interface (the one the window talks to).
     TMirOcxCtr *MapOcx() const;
-    ComPtr<IMirOcxCtr> Ocx() const;
+    ComPtr<IMirOcxCtr> Ocx() const override;
     HWND GetWindowHandle() const { return Handle; }
     qint32 MapOcxID() const;
     // The control's window handle (property -515); 0 without a control.
@@ -98,7 +111,7 @@ public:
     bool ContinuousDraw() const;
     qint32 RelScale() const;
     bool VisibleScrollBars() const;
-    double Scale() const;
+    double Scale() const override;
     TViewPort_ *GetCurrentViewPort() const; // owned by the caller
     void GetMapProperties(double &VMin, double &HMin, double &VSize, double &HSize, double &MapScale) const;
     bool IsAncestorOf(const TMapWindow_ *Window) const;
@@ -122,7 +135,7 @@ public:
     void ToggleLegendForFullScreen(qint32 Flag);
 
     // ---- view operations
-    void Refresh();
+    void Refresh() override;
     void FitAll();
     HRESULT Pan(double H, double V);
     void Arrow(qint32 Direction);
@@ -231,7 +244,7 @@ public:
     static inline const QString LogSource = QStringLiteral("IMapWindow");
 
 private:
-    TMapWindow_(TMirel32_ *Application, TMapWindows_ *Collection, TMapWindowF *Form);
+    TMapWindow_(IMapWindowsHost *Application, TMapWindows_ *Collection, TMapWindowF *Form);
     void Construct(qint32 Number);
     void InstallHandlers();
     void Trace(const QString &Text, const QString &Source = LogSource, qint32 Category = 0);

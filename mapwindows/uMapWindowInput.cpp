@@ -4,7 +4,6 @@
 #include "platform/uPlatformLog.h"
 #include "mapwindows/uMapWindow.h"
 
-#include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/uActions.h"
@@ -35,7 +34,7 @@ bool CtrlHeld(const TShiftState &Shift)
 }
 
 // The registry entry of a window handle in the kernel's map-window registry; nil when none.
-ComPtr<IMRWindowEntry> RegistryEntry(TMirel32_ *App, HWND Handle)
+ComPtr<IMRWindowEntry> RegistryEntry(IMapWindowsHost *App, HWND Handle)
 {
     if (!App || !App->Kernel())
         return {};
@@ -61,18 +60,18 @@ void TMapWindow_::FormActivate()
             cs->coordSystem(CoordSys);
         if (const ComPtr<IMirOcxCtr> ocx = Ocx())
             OleCheck(ocx->SetCSCode(OleVariant(CoordSys)));
-        if (Application->GPS)
+        if (Application->GetGPS())
             if (const auto entry = RegistryEntry(Application, Handle)) {
                 qint32 cont = 1;
-                Application->GPS->mapWindowActivated(entry->windowId(), ComPtr<IUnknown>(entry.get()), cont);
+                Application->GetGPS()->mapWindowActivated(entry->windowId(), ComPtr<IUnknown>(entry.get()), cont);
             }
         qint32 cont = 1;
         kernel->onWindowActivated(Key(Handle), cont);
-        if (Application->StatusBar) {
-            Application->StatusBar->SetMapWindowLayout();
-            Application->StatusBar->ShowScale(std::round(Scale()));
+        if (Application->GetStatusBar()) {
+            Application->GetStatusBar()->SetMapWindowLayout();
+            Application->GetStatusBar()->ShowScale(std::round(Scale()));
             if (cs)
-                Application->StatusBar->SetMapInfoText(cs->csName(CoordSys));
+                Application->GetStatusBar()->SetMapInfoText(cs->csName(CoordSys));
         }
         if (Collection)
             Collection->UpdateAllVisibilityImages(this);
@@ -90,10 +89,10 @@ void TMapWindow_::FormDeactivate()
     if (!kernel)
         return;
     Application->ClearKernelObject(QStringLiteral("mapWindows.activeMapWindow"));
-    if (Application->GPS)
+    if (Application->GetGPS())
         if (const auto entry = RegistryEntry(Application, Handle)) {
             qint32 cont = 1;
-            Application->GPS->mapWindowDeactivated(entry->windowId(), ComPtr<IUnknown>(entry.get()), cont);
+            Application->GetGPS()->mapWindowDeactivated(entry->windowId(), ComPtr<IUnknown>(entry.get()), cont);
         }
     qint32 cont = 1;
     kernel->onWindowDeactivated(Key(Handle), cont);
@@ -197,8 +196,9 @@ void TMapWindow_::MouseDown(QObject *Sender, Qt::MouseButton Button, const TShif
     const HWND key = fromControl ? ControlHandle() : Handle;
     IMirelKernel *kernel = Application->Kernel();
     bool magnifier = false;
-    if (kernel && fromControl && Button == Qt::MiddleButton && Application->Options &&
-        Application->Options->Edit() && Application->Options->Edit()->UseZoomWindowMB()) {
+    TMapWindowsOptions options;
+    if (kernel && fromControl && Button == Qt::MiddleButton && Application->GetMapWindowsOptions(options) &&
+        options.UseZoomWindowMB) {
         qint32 command = 0;
         if (SUCCEEDED(kernel->activeCommand(command)) && command < 0 && Collection) {
             TZoomWindow_ *zoom = Collection->ZoomWindow();
@@ -246,18 +246,20 @@ void TMapWindow_::MouseMove(QObject *Sender, const TShiftState &Shift, int X, in
         qint32 cont = 1;
         kernel->onMouseMove(::Key(key), 0, ShiftFlags(Shift), X, Y, cont);
     }
-    if (!fromControl || !Application->StatusBar)
+    if (!fromControl || !Application->GetStatusBar())
         return;
     double h = 0, v = 0;
     const ComPtr<IMirOcxCtr> ocx = Ocx();
     if (!ocx || FAILED(ocx->PixelToMap(X, Y, v, h)))
         return;
-    TSystemOptions_Common_ *common = Application->Options ? Application->Options->Common() : nullptr;
+    // Without options the defaults of TMapWindowsOptions hold (3 decimals projected, degrees format 2, 2 decimals).
+    TMapWindowsOptions options;
+    Application->GetMapWindowsOptions(options);
     if (CoordSys <= 2000) {
-        Application->StatusBar->ShowCoordinates(common ? common->DecPlacesPCS() : 3, h, v);
+        Application->GetStatusBar()->ShowCoordinates(options.DecPlacesPCS, h, v);
     } else {
-        const int kind = common ? common->FormatGCS() : 2, decimals = common ? common->DecPlacesGCS() : 2;
-        Application->StatusBar->ShowCoordinatesText(FormatDegrees(kind, decimals, h), FormatDegrees(kind, decimals, v));
+        const int kind = options.FormatGCS, decimals = options.DecPlacesGCS;
+        Application->GetStatusBar()->ShowCoordinatesText(FormatDegrees(kind, decimals, h), FormatDegrees(kind, decimals, v));
     }
 }
 
@@ -316,8 +318,8 @@ void TMapWindow_::FormMouseWheel(QObject *Sender, const TShiftState &Shift, int 
         return;
     }
     const QPoint client = form->mapFromGlobal(MousePos);
-    if (Application && Application->Options && Application->Options->Edit() &&
-        Application->Options->Edit()->WheelDirection() != 0)
+    if (TMapWindowsOptions options; Application && Application->GetMapWindowsOptions(options) &&
+                                    options.WheelDirection != 0)
         steps = -steps;
     ZoomAtPoint(client.x() - 1, client.y() - 1, steps, Shift.Modifiers & Qt::ShiftModifier);
 }
@@ -359,15 +361,15 @@ void TMapWindow_::ControlAfterChangeView(QObject *, double V1, double H1, double
     }
     if (Application) {
         Application->InvalidateActions();
-        if (Active() && Application->StatusBar)
-            Application->StatusBar->ShowScale(std::round(Scale()));
+        if (Active() && Application->GetStatusBar())
+            Application->GetStatusBar()->ShowScale(std::round(Scale()));
         if (IMirelKernel *kernel = Application->Kernel()) {
             qint32 cont = 1;
             kernel->onViewChanged(::Key(Handle), V1, H1, VD, HD, cont);
         }
     }
-    if (!GroupSyncActive && GroupID >= 0 && Application && Application->Project &&
-        !Application->Project->Loading() && Collection)
+    if (!GroupSyncActive && GroupID >= 0 && Application && Application->GetProject() &&
+        !Application->GetProject()->Loading() && Collection)
         Collection->SyncGroupViews(this, V1, H1, VD, HD);
 }
 
@@ -391,17 +393,17 @@ void TMapWindow_::ControlResize(QObject *)
     const ComPtr<IMirOcxCtr> ocx = Ocx();
     if (!control || !ocx || !Application)
         return;
-    const bool projectReady = !Application->Closing && Application->Project && !Application->Project->Loading();
+    const bool projectReady = !Application->IsProjectClosing() && Application->GetProject() && !Application->GetProject()->Loading();
     if (projectReady && Preview) {
         if (Preview->IsValid())
             Preview->UpdateViewPort();
         else
             Preview->Update();
     }
-    if (Application->GPS)
+    if (Application->GetGPS())
         if (const auto entry = RegistryEntry(Application, Handle)) {
             qint32 cont = 1;
-            Application->GPS->mapWindowResized(entry->windowId(), ComPtr<IUnknown>(entry.get()), control->width(),
+            Application->GetGPS()->mapWindowResized(entry->windowId(), ComPtr<IUnknown>(entry.get()), control->width(),
                                                control->height(), cont);
         }
     if (projectReady) {
@@ -428,12 +430,12 @@ void TMapWindow_::ControlResize(QObject *)
 
 bool TMapWindow_::ControlDragOver()
 {
-    return Application && Application->DataTree && Application->DataTree->DragItem;
+    return Application && Application->GetDataTree() && Application->GetDataTree()->DragItem;
 }
 
 void TMapWindow_::ControlDragDrop()
 {
-    TDataItem_ *item = Application && Application->DataTree ? Application->DataTree->DragItem : nullptr;
+    TDataItem_ *item = Application && Application->GetDataTree() ? Application->GetDataTree()->DragItem : nullptr;
     if (!item)
         return;
     SetActive();
@@ -441,8 +443,8 @@ void TMapWindow_::ControlDragDrop()
         Legend->AddDataItem(item);
     Refresh();
     Application->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
-    if (Application->StatusBar)
-        Application->StatusBar->PostInvalidate();
+    if (Application->GetStatusBar())
+        Application->GetStatusBar()->PostInvalidate();
 }
 
 void TMapWindow_::LegendDblClick(TNodePoint *Node)
@@ -470,8 +472,8 @@ void TMapWindow_::FormCloseQuery(QObject *, bool &CanClose)
         CanClose = false;
         return;
     }
-    if (Application && Application->Options && Application->Options->Common() &&
-        Application->Options->Common()->MapWindowCloseQuery() && !Application->Closing) {
+    if (TMapWindowsOptions options; Application && Application->GetMapWindowsOptions(options) &&
+                                    options.MapWindowCloseQuery && !Application->IsProjectClosing()) {
         const QString text =
             FormatMessage(Application->GetLangText(QStringLiteral("msMapWindowCloseQuery")), {GetCaption()});
         if (MessageBox(Form, text, Application->GetLangText(QStringLiteral("txWarning")),
@@ -499,14 +501,14 @@ void TMapWindow_::FormClose(QObject *)
         DebugOutput("EN_ONCLOSEMAPWINDOW");
         kernel->fireEvent(QStringLiteral("onCloseMapWindow"));
         MarkModified();
-        if (Application->DBWindows)
-            Application->DBWindows->DetachMapControl(Ocx());
+        if (Application->GetDBWindows())
+            Application->GetDBWindows()->DetachMapControl(Ocx());
         Closing = true;
         Trace(QStringLiteral("before CloseMapWindow"), QStringLiteral("IMirelGPS"));
-        if (Application->GPS)
+        if (Application->GetGPS())
             if (const auto entry = RegistryEntry(Application, Handle)) {
                 qint32 cont = 1;
-                Application->GPS->mapWindowClosed(entry->windowId(), ComPtr<IUnknown>(entry.get()), cont);
+                Application->GetGPS()->mapWindowClosed(entry->windowId(), ComPtr<IUnknown>(entry.get()), cont);
             }
         Trace(QStringLiteral("end CloseMapWindow"), QStringLiteral("IMirelGPS"));
         Trace(QStringLiteral("OnWindowClose"), QStringLiteral("IMirelKernel"));
@@ -516,8 +518,8 @@ void TMapWindow_::FormClose(QObject *)
         if (const auto reg = kernel->mapWindows())
             reg->unregisterWindow(Handle);
         Trace(QStringLiteral("ClearMainPanels"), QStringLiteral("TMirelStatusBar_"));
-        if (Application->StatusBar)
-            Application->StatusBar->SetNoWindowLayout();
+        if (Application->GetStatusBar())
+            Application->GetStatusBar()->SetNoWindowLayout();
         try {
             Application->RemoveFromWindowList(this);
             if (Legend)

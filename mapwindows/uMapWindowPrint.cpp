@@ -3,12 +3,12 @@
 // the control's own external drawing (DrawToExtDC), and the per-scale copy of the view collection they use.
 #include "mapwindows/uMapWindow.h"
 
-#include "app/uMirel32.h"
 #include "foundation/EPrint50.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRPrinterIntf.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <QDir>
@@ -84,12 +84,7 @@ ComPtr<IViewTrf> NewViewTrf(IMirOcxCtr *Ocx)
     return trf;
 }
 
-QString MessageOf(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
+QString MessageOf(const std::exception &E) { return ExceptionMessage(E); }
 
 // The display settings of a view entry that the per-scale copy takes over, besides the data binding.
 const QStringList &DisplayProperties()
@@ -175,6 +170,7 @@ bool TMapWindow_::CopyViewEntryForScale(const ComPtr<IViewEntry> &Source, const 
                 CopyProperty(Source.get(), Target.get(), DataBindingName);
             }
         } catch (...) {
+            DebugLogException(QStringLiteral("TMapWindow_.CopyViewEntryForScale - data binding"));
         }
     } else {
         CopyProperty(Source.get(), Target.get(), DataBindingName);
@@ -265,8 +261,8 @@ qint32 TMapWindow_::DrawToDC2(qint32 Reserved1, QPainter *DC, const QSize &Bitma
 
         const ComPtr<IMRPrintManager> manager = CreateComObjectAs<IMRPrintManager>(PROGID_PRINTMANAGER);
         const qint32 scale = qint32(std::lround(Scale));
-        manager->setKernel(Application && Application->KernelIntf
-                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->KernelIntf.get()))
+        manager->setKernel(Application && Application->Kernel()
+                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->Kernel()))
                                : OleVariant());
         ComPtr<IViewColl> copy;
         CopyViewCollectionForScale(Twin, scale, copy);
@@ -389,8 +385,8 @@ void TMapWindow_::PrintWindow()
         const qint32 printScale = qint32(std::lround((n / d) * (dpi * 1000) / (pageWidth * 25.4)));
 
         manager = CreateComObjectAs<IMRPrintManager>(PROGID_PRINTMANAGER);
-        manager->setKernel(Application && Application->KernelIntf
-                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->KernelIntf.get()))
+        manager->setKernel(Application && Application->Kernel()
+                               ? OleVariant::FromUnknown(ComPtr<IUnknown>(Application->Kernel()))
                                : OleVariant());
         if (const auto coll = CollectionOf(ocx.get(), MIRDISPID_VIEWCOLL))
             OleCheck(manager->setViewColl(OleVariant::FromUnknown(ComPtr<IUnknown>(coll.get()))));

@@ -3,16 +3,10 @@
 #include "foundation/uImages.h"
 #include "platform/uPlatformLog.h"
 
-#include "app/fMain.h"
-#include "app/fLayersInPW.h"
-#include "app/fLinkedWindows.h"
-#include "app/fMWProperties.h"
-#include "app/fWindowList.h"
-#include "app/uMirel32.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uMirelParams.h"
 #include "legend/uMapLegend.h"
-#include "mapwindows/uMapGeometry.h"
+#include "legend/uMapGeometry.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 #include "platform/uClock.h"
@@ -33,11 +27,11 @@
 #include <functional>
 
 namespace {
-TWindows_ *WindowList(TMirel32_ *Application) { return Application ? Application->Windows.get() : nullptr; }
+TWindows_ *WindowList(IMapWindowsHost *Application) { return Application ? Application->GetWindows() : nullptr; }
 
-QMdiArea *MdiArea(TMirel32_ *Application)
+QMdiArea *MdiArea(IMapWindowsHost *Application)
 {
-    return Application && Application->MainForm() ? Application->MainForm()->MDIClient : nullptr;
+    return Application ? Application->GetMdiArea() : nullptr;
 }
 
 // Shows the form as a child of the MDI area; the sub-window goes with the form.
@@ -120,23 +114,24 @@ HRESULT TMRMapWindowsEventSink_::Invoke(qint32 DispID, QList<OleVariant> &Args)
     try {
         Collection->WindowEvent(DispID, HWND(Args.first().AsInteger()));
     } catch (...) {
+        DebugLogException(QStringLiteral("TMRMapWindowsEventSink_.Invoke"));
     }
     return S_OK;
 }
 
-TMapWindows_::TMapWindows_(TMirel32_ *Application)
+TMapWindows_::TMapWindows_(IMapWindowsHost *Application)
     : Application(Application)
 {
     FPalette.MinDistance = 100;
     for (const auto &c : LayerPalette)
         FPalette.AddRGB(c[0], c[1], c[2]);
-    if (Application && Application->Params) {
-        const qint32 size = Application->Params->GetIntParam(QStringLiteral("bmpSize"), 0);
+    if (Application && Application->GetParams()) {
+        const qint32 size = Application->GetParams()->GetIntParam(QStringLiteral("bmpSize"), 0);
         if (size > 0) {
             BitmapWidth = BitmapHeight = size;
         } else {
-            const qint32 h = Application->Params->GetIntParam(QStringLiteral("bmpHeight"), 0);
-            const qint32 w = Application->Params->GetIntParam(QStringLiteral("bmpWidth"), 0);
+            const qint32 h = Application->GetParams()->GetIntParam(QStringLiteral("bmpHeight"), 0);
+            const qint32 w = Application->GetParams()->GetIntParam(QStringLiteral("bmpWidth"), 0);
             if (h > 0 && w > 0) {
                 BitmapHeight = h;
                 BitmapWidth = w;
@@ -168,6 +163,7 @@ TMapWindows_::TMapWindows_(TMirel32_ *Application)
                 FSink = ComPtr<TMRMapWindowsEventSink_>(new TMRMapWindowsEventSink_(this, ComPtr<IMREventSource>(source)));
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TMapWindows_ - window events of the kernel"));
     }
 }
 
@@ -183,6 +179,8 @@ TMapWindows_::~TMapWindows_()
         if (FSink)
             FSink->Detach();
     } catch (...) {
+        // The collection is going away: a sink that cannot detach has nobody left to tell, and a destructor must not
+        // throw.
     }
     FSink = ComPtr<TMRMapWindowsEventSink_>();
     FZoomWindow.reset();
@@ -237,8 +235,8 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     });
     window->Form->show();
     Application->AddToWindowList(window);
-    if (Number == 0 && Count() == 1 && Application->Project && Application->Project->Settings() &&
-        Application->Project->Settings()->MapWindowMaximized())
+    if (Number == 0 && Count() == 1 && Application->GetProject() && Application->GetProject()->Settings() &&
+        Application->GetProject()->Settings()->MapWindowMaximized())
         window->Maximize();
     DebugOutput("EN_ONCREATEMAPWINDOW");
     if (IMirelKernel *kernel = Application->Kernel())
@@ -305,7 +303,7 @@ std::vector<QPointer<TMapWindow_>> TMapWindows_::Snapshot() const
 void TMapWindows_::EndUpdate()
 {
     FRedrawAllowed = true;
-    const qint32 state = Application ? Application->UIState : 1;
+    const qint32 state = Application ? Application->GetUIState() : 1;
     if (Application)
         Application->EnableApplication(0);
     try {
@@ -331,7 +329,7 @@ void TMapWindows_::EndUpdate()
 
 void TMapWindows_::RefreshAll()
 {
-    const qint32 state = Application ? Application->UIState : 1;
+    const qint32 state = Application ? Application->GetUIState() : 1;
     if (Application)
         Application->EnableApplication(0);
     for (const QPointer<TMapWindow_> &w : Snapshot()) {
@@ -339,7 +337,8 @@ void TMapWindows_::RefreshAll()
             try {
                 w->Refresh();
             } catch (...) {
-                // a failing window only fails its own redraw
+                // A failing window only fails its own redraw: its failure is ignored and the walk goes on with the
+                // next window.
             }
         }
         if (FAbort) {
@@ -399,8 +398,8 @@ void TMapWindows_::LinkChildWindows()
 
 void TMapWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
 {
-    if (Application && Application->MainForm())
-        Application->MainForm()->setFocus();
+    if (QWidget *main = Application ? Application->GetMainForm() : nullptr)
+        main->setFocus();
     if (Nodes.isEmpty())
         return;
     for (const QDomElement &list : Nodes) {
@@ -620,18 +619,20 @@ int TMapWindows_::IndexOf(const TMapWindow_ *Window) const
 TMapWindow_ *TMapWindows_::GetMapWindowByDialog(TMapWindow_ *Current)
 {
     const QWidget *owner = Application ? Application->GetMainForm() : nullptr;
-    const int index = SelectMapWindowByDialog(const_cast<QWidget *>(owner), Application, IndexOf(Current));
+    const int index = Application ? Application->SelectMapWindow(const_cast<QWidget *>(owner), IndexOf(Current)) : -1;
     return index >= 0 && index < Count() ? Items(index) : nullptr;
 }
 
 void TMapWindows_::SetChildsByDialog()
 {
-    EditLinkedWindowsByDialog(Application ? Application->GetMainForm() : nullptr, Application);
+    if (Application)
+        Application->EditLinkedWindows(Application->GetMainForm());
 }
 
 void TMapWindows_::SetGroupsByDialog()
 {
-    EditWindowGroupsByDialog(Application ? Application->GetMainForm() : nullptr, Application);
+    if (Application)
+        Application->EditWindowGroups(Application->GetMainForm());
 }
 
 TMapWindow_ *TMapWindows_::FindByForm(const QWidget *Form) const

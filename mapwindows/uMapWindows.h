@@ -2,7 +2,7 @@
 // its internal window object (a TWindow_, listed in the application's Windows) and kept by its collection.
 #pragma once
 
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "automation/uMapWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"
 #include "foundation/uClassesEx.h"
@@ -18,11 +18,12 @@
 #include <memory>
 #include <vector>
 
-class TMirel32_;
+class IMapWindowsHost;
 class TMapWindows_;
 class TDBWindows_;
 class TMapLegend_;
 class TDataItem_;
+class ILegendDataItem;
 
 class TZoomWindow_;
 class IMRSnapObject;
@@ -165,7 +166,7 @@ private:
     qint32 FCoordSys = 0;
     int FCursorPushes = 0;
     bool FCloseHandled = false;
-    TMirel32_ *App() const;
+    IMapWindowsHost *App() const;
     IMirelKernel *Kernel() const;
     // True when the kernel runs no command (no kernel: none runs).
     bool NoActiveCommand() const;
@@ -194,12 +195,12 @@ private:
 
 class TMapWindows_ {
 public:
-    explicit TMapWindows_(TMirel32_ *Application);
+    explicit TMapWindows_(IMapWindowsHost *Application);
     ~TMapWindows_();
     TMapWindows_(const TMapWindows_ &) = delete;
     TMapWindows_ &operator=(const TMapWindows_ &) = delete;
 
-    TMirel32_ *Application = nullptr;
+    IMapWindowsHost *Application = nullptr;
     // The automation twins: the collection (IMapWindows) and the map-window tools (IMRMapWindowTools).
     ComPtr<TMapWindows> Twin;
     ComPtr<TMRMapWindowTools> ToolsTwin;
@@ -334,7 +335,7 @@ public:
     void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
     // A data item got a new caption: the layers of every window that show it under the old caption take the new
     // one (uMapWindowsCaption.cpp).
-    void DataCaptionChanged(TDataItem_ *Item, const QString &OldCaption, const QString &NewCaption);
+    void DataCaptionChanged(ILegendDataItem *Item, const QString &OldCaption, const QString &NewCaption);
     // Redraws after closing data as the common option "ActionAfterCloseData" says.
     void RefreshAfterCloseData();
     // Zooms every window with highlighted objects to them, with the highlight oversize as margin.

@@ -3,7 +3,7 @@
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 
-void TMapWindows_::DataCaptionChanged(TDataItem_ *Item, const QString &OldCaption, const QString &NewCaption)
+void TMapWindows_::DataCaptionChanged(ILegendDataItem *Item, const QString &OldCaption, const QString &NewCaption)
 {
     if (!Item)
         return;

@@ -3,8 +3,6 @@
 // every window; the images of the per-kind visibility commands; zooming every window to its highlighted objects.
 #include "mapwindows/uMapWindows.h"
 
-#include "app/uMirel32.h"
-#include "app/uSystemOptions.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uActions.h"
 #include "foundation/uImages.h"
@@ -12,6 +10,7 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uMessageBus.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -39,11 +38,11 @@ struct TOpenItem {
 };
 
 // The data-tree item of an object that answers IMRDataItem; nil when it is none or not in the tree.
-TOpenItem ItemOf(TMirel32_ *Application, const ComPtr<IUnknown> &Object)
+TOpenItem ItemOf(IMapWindowsHost *Application, const ComPtr<IUnknown> &Object)
 {
     TOpenItem result;
     const ComPtr<IMRDataItem> intf = Object ? Object.query<IMRDataItem>() : ComPtr<IMRDataItem>();
-    TDataTree_ *tree = Application ? Application->DataTree.get() : nullptr;
+    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
     if (!intf || !tree)
         return result;
     result.Item = tree->FindByDataItem(intf);
@@ -73,6 +72,7 @@ void AddItemsToWindow(TMapWindow_ *Window, const QList<TOpenItem> &Items, const 
             Window->Legend->AddDataByKind(item.Intf, LegendArgument.IsNumeric() ? LegendArgument.AsInteger() : 0);
     } catch (...) {
         // the items after the failing one stay out of this window
+        DebugLogException(QStringLiteral("AddItemsToWindow"));
     }
     Window->Legend->EndUpdate();
 }
@@ -152,7 +152,7 @@ void TMapWindows_::RenameTableInViews(const QString &OldName, const QString &New
 
 void TMapWindows_::DataCSChanged(const ComPtr<IUnknown> &DataEntry)
 {
-    TDataTree_ *tree = Application ? Application->DataTree.get() : nullptr;
+    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
     TDataItem_ *item = tree ? tree->FindByEntry(DataEntry) : nullptr;
     if (!item)
         return;
@@ -264,7 +264,7 @@ HRESULT TMapWindows_::SetViewOptionsForTable(qint32 Flags, const OleVariant &Tab
 namespace {
 
 // The list and single-item forms of the actions.
-void ShowItems(TMapWindows_ *Windows, TMirel32_ *Application, qint32 Action, const QList<TOpenItem> &Items,
+void ShowItems(TMapWindows_ *Windows, IMapWindowsHost *Application, qint32 Action, const QList<TOpenItem> &Items,
                const OleVariant &LegendArgument, bool Refresh, bool Single)
 {
     switch (Action) {
@@ -352,16 +352,16 @@ void ShowItems(TMapWindows_ *Windows, TMirel32_ *Application, qint32 Action, con
 
 // Steps 1 to 4 of showing opened data: the action of the kind (E_INVALIDARG for a kind it does not take), a new
 // window for actions 1 and 2 when there is none; S_FALSE when there is nothing to do.
-HRESULT PrepareOpenDataAction(TMapWindows_ *Windows, TMirel32_ *Application, qint32 Kind, qint32 &Action)
+HRESULT PrepareOpenDataAction(TMapWindows_ *Windows, IMapWindowsHost *Application, qint32 Kind, qint32 &Action)
 {
-    TSystemOptions_Common_ *options =
-        Application && Application->Options ? Application->Options->Common() : nullptr;
+    TMapWindowsOptions options;
+    const bool have = Application && Application->GetMapWindowsOptions(options);
     switch (Kind) {
-    case 1: Action = options ? options->ActionAfterOpenRaster() : 0; break;
-    case 2: Action = options ? options->ActionAfterOpenVector() : 0; break;
-    case 3: Action = options ? options->ActionAfterCreateMapSheet() : 0; break;
-    case 5: Action = options ? options->ActionAfterCreateGrid() : 0; break;
-    case 6: Action = options ? options->ActionAfterOpenWMS() : 0; break;
+    case 1: Action = have ? options.ActionAfterOpenRaster : 0; break;
+    case 2: Action = have ? options.ActionAfterOpenVector : 0; break;
+    case 3: Action = have ? options.ActionAfterCreateMapSheet : 0; break;
+    case 5: Action = have ? options.ActionAfterCreateGrid : 0; break;
+    case 6: Action = have ? options.ActionAfterOpenWMS : 0; break;
     default:
         if (Kind > 0)
             return E_INVALIDARG;
@@ -485,7 +485,8 @@ void TMapWindows_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
 
 void TMapWindows_::RefreshAfterCloseData()
 {
-    const qint32 option = Application && Application->Options ? Application->Options->Common()->ActionAfterCloseData() : 1;
+    TMapWindowsOptions options;
+    const qint32 option = Application && Application->GetMapWindowsOptions(options) ? options.ActionAfterCloseData : 1;
     switch (option) {
     case 0:
         for (const auto &w : FItems)
@@ -527,7 +528,7 @@ const TVisibilityImage VisibilityImages[] = {
     {"imageVisibleMapSheet", &TMapLegend_::VisibleMapSheets, "_mapSheet"},
 };
 
-void SetVisibilityImages(TMirel32_ *Application, TMapWindow_ *Window)
+void SetVisibilityImages(IMapWindowsHost *Application, TMapWindow_ *Window)
 {
     TActions_ *actions = Application ? Application->Actions() : nullptr;
     TImageList_ *images = Application ? Application->ImageList() : nullptr;
@@ -570,7 +571,7 @@ void TMapWindows_::UpdateAllVisibilityImages(TMapWindow_ *Window)
 
 void TMapWindows_::ZoomToHighlighted()
 {
-    TMRProject_ *project = Application ? Application->Project : nullptr;
+    TMRProject_ *project = Application ? Application->GetProject() : nullptr;
     const double margin = project && project->Settings() ? project->Settings()->HighLightSize() : 20;
     for (const QPointer<TMapWindow_> &w : Snapshot()) {
         if (!Listed(w))

@@ -250,6 +250,8 @@ bool TPreviewFrame::LoadRasterPreview(const QString &FileName, const ComPtr<IMRR
         try {
             Raster->close();
         } catch (...) {
+            // Closing the raster after the preview was read: the preview does not depend on it, and nothing is left
+            // to undo.
         }
     };
 

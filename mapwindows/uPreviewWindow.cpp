@@ -1,7 +1,5 @@
 #include "mapwindows/uPreviewWindow.h"
 
-#include "app/uMirel32.h"
-#include "app/uSystemOptions.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uDOMUtils.h"
 #include "foundation/uDockObjects.h"
@@ -422,14 +420,14 @@ void TPreviewWindow_::Update()
         Invalidate();
         return;
     }
-    TMirel32_ *app = Owner ? Owner->Application : nullptr;
+    IMapWindowsHost *app = Owner ? Owner->Application : nullptr;
     InUpdate = true;
     Trace(QStringLiteral("Start Update"));
     if (app) {
         app->EnableApplication(0);
         app->PushCursor(crHourGlass);
-        if (app->StatusBar)
-            app->StatusBar->ShowStatusText(app->GetLangText(QStringLiteral("msRedrawPreviewWindow")));
+        if (app->GetStatusBar())
+            app->GetStatusBar()->ShowStatusText(app->GetLangText(QStringLiteral("msRedrawPreviewWindow")));
     }
     LastCS = CoordSys();
     bool closingLog = true;
@@ -581,8 +579,8 @@ void TPreviewWindow_::Update()
     if (app) {
         app->EnableApplication(1);
         app->PopCursor();
-        if (app->StatusBar)
-            app->StatusBar->ClearStatusText();
+        if (app->GetStatusBar())
+            app->GetStatusBar()->ClearStatusText();
     }
     InUpdate = false;
     if (closingLog)
@@ -610,8 +608,8 @@ void TPreviewWindow_::UpdateViewPort()
             const QPoint corner = CoordSys() == 1001 ? GeoToPixel(h + hs, v) : GeoToPixel(h, v + vs);
             FrameRect = {corner.x(), corner.y(), corner.x() + width, corner.y() + height};
             TColor color = 0x008000;
-            if (Owner && Owner->Application && Owner->Application->Options && Owner->Application->Options->Edit())
-                color = Owner->Application->Options->Edit()->ObjectsColor();
+            if (TMapWindowsOptions options; Owner && Owner->Application && Owner->Application->GetMapWindowsOptions(options))
+                color = options.ObjectsColor;
             QPainter p(&ShownBitmap);
             p.setBrush(Qt::NoBrush);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -669,8 +667,8 @@ void TPreviewWindow_::DrawFeedback(const QPoint &P)
     const int hw = (FrameRect.Right - FrameRect.Left) / 2, hh = (FrameRect.Bottom - FrameRect.Top) / 2;
     QImage &image = ShownBitmap;
     TColor color = 0x008000;
-    if (Owner && Owner->Application && Owner->Application->Options && Owner->Application->Options->Edit())
-        color = Owner->Application->Options->Edit()->ObjectsColor();
+    if (TMapWindowsOptions options; Owner && Owner->Application && Owner->Application->GetMapWindowsOptions(options))
+        color = options.ObjectsColor;
     QPainter p(&image);
     p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
     p.setPen(QPen(ColorToQColor(color), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -683,8 +681,8 @@ void TPreviewWindow_::DrawRubberBand(const QPoint &P)
     if (P == QPoint(DragDX, DragDY))
         return;
     TColor color = 0x008000;
-    if (Owner && Owner->Application && Owner->Application->Options && Owner->Application->Options->Edit())
-        color = Owner->Application->Options->Edit()->ObjectsColor();
+    if (TMapWindowsOptions options; Owner && Owner->Application && Owner->Application->GetMapWindowsOptions(options))
+        color = options.ObjectsColor;
     QPainter p(&ShownBitmap);
     p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
     p.setPen(QPen(ColorToQColor(color), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -694,38 +692,40 @@ void TPreviewWindow_::DrawRubberBand(const QPoint &P)
 
 void TPreviewWindow_::ShowCoordinates(int X, int Y)
 {
-    TMirel32_ *app = Owner ? Owner->Application : nullptr;
-    if (!app || !app->StatusBar)
+    IMapWindowsHost *app = Owner ? Owner->Application : nullptr;
+    if (!app || !app->GetStatusBar())
         return;
     if (!MouseInside) {
-        SavedStatusText = app->StatusBar->GetLastPanelText();
+        SavedStatusText = app->GetStatusBar()->GetLastPanelText();
         MouseInside = true;
     }
     if (DrawWidth == 0 || DrawHeight == 0)
         return;
     double h = 0, v = 0;
     PixelToGeo(X, Y, h, v);
-    TSystemOptions_Common_ *common = app->Options ? app->Options->Common() : nullptr;
+    // Without options the defaults of TMapWindowsOptions hold (3 decimals projected, degrees format 2, 2 decimals).
+    TMapWindowsOptions options;
+    app->GetMapWindowsOptions(options);
     QString hText, vText;
     if (CoordSys() <= 2000) {
-        const int decimals = common ? common->DecPlacesPCS() : 3;
+        const int decimals = options.DecPlacesPCS;
         QString format = QStringLiteral("#,##0");
         if (decimals > 0)
             format += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
         hText = FormatFloat(format, h);
         vText = FormatFloat(format, v);
     } else {
-        const int kind = common ? common->FormatGCS() : 2, decimals = common ? common->DecPlacesGCS() : 2;
+        const int kind = options.FormatGCS, decimals = options.DecPlacesGCS;
         hText = FormatDegrees(kind, decimals, h);
         vText = FormatDegrees(kind, decimals, v);
     }
-    app->StatusBar->SetLastPanelText(app->GetLangText(QStringLiteral("caPreviewWindow")) + QStringLiteral("  ") +
+    app->GetStatusBar()->SetLastPanelText(app->GetLangText(QStringLiteral("caPreviewWindow")) + QStringLiteral("  ") +
                                      hText + QStringLiteral(" : ") + vText);
 }
 
 void TPreviewWindow_::ImageMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
 {
-    TMirel32_ *app = Owner ? Owner->Application : nullptr;
+    IMapWindowsHost *app = Owner ? Owner->Application : nullptr;
     if ((app && !app->Enabled()) || DrawWidth == 0 || DrawHeight == 0)
         return;
     const QPoint p(X, Y);
@@ -772,7 +772,7 @@ void TPreviewWindow_::ImageMouseDown(Qt::MouseButton Button, Qt::KeyboardModifie
 
 void TPreviewWindow_::ImageMouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
 {
-    TMirel32_ *app = Owner ? Owner->Application : nullptr;
+    IMapWindowsHost *app = Owner ? Owner->Application : nullptr;
     const QPoint p(X, Y);
     ShowCoordinates(p.x(), p.y());
     if ((app && !app->Enabled()) || DrawWidth == 0 || DrawHeight == 0)
@@ -801,9 +801,9 @@ void TPreviewWindow_::ImageMouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
 void TPreviewWindow_::ImageMouseLeave()
 {
     MouseInside = false;
-    TMirel32_ *app = Owner ? Owner->Application : nullptr;
-    if (app && app->StatusBar)
-        app->StatusBar->SetLastPanelText(SavedStatusText);
+    IMapWindowsHost *app = Owner ? Owner->Application : nullptr;
+    if (app && app->GetStatusBar())
+        app->GetStatusBar()->SetLastPanelText(SavedStatusText);
 }
 
 void TPreviewWindow_::ImageMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
@@ -895,7 +895,7 @@ void TPreviewWindow_::KeyDown(int Key, Qt::KeyboardModifiers Shift)
         SetImageCursor(CUR_ZOOM);
         NudgeMouseCursor();
     } else if (Key == 93) {
-        if (TMirel32_ *app = Owner ? Owner->Application : nullptr) {
+        if (IMapWindowsHost *app = Owner ? Owner->Application : nullptr) {
             const QPoint g = QCursor::pos();
             app->ShowPopupMenuByName(QStringLiteral("windowPreview"), g.x(), g.y(),
                                      ComPtr<IDispatch>(Owner->Twin.get()),

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "foundation/uSmallServices.h"
-#include "mapwindows/uMapGeometry.h"
+#include "legend/uMapGeometry.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -2,7 +2,6 @@
 // source's entries shared, zooming, and its keys and mouse, which go to the kernel first like a map window's.
 #include "mapwindows/uMapWindows.h"
 
-#include "app/uMirel32.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uDOMUtils.h"
 #include "foundation/uActions.h"
@@ -11,6 +10,7 @@
 #include "outside/uMRRasterIntf.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -23,8 +23,6 @@
 namespace {
 // The name of the spare entry property that keeps an entry's minimum scale while the magnifier shares it.
 const QString SavedMinScale = QStringLiteral("Reserve");
-// The hourglass of the application's cursor stack.
-constexpr qint32 CursorHourGlass = -11;
 // Key codes of the keys the magnifier handles itself.
 constexpr int VkEnter = 13, VkEsc = 27, VkSpace = 32, VkPageUp = 33, VkPageDown = 34, VkLeft = 37, VkUp = 38,
               VkRight = 39, VkDown = 40;
@@ -206,6 +204,7 @@ void TZoomWindowOCXEventSink_::Invoke(qint32 DispID, QList<OleVariant> &Args)
         }
     } catch (...) {
         // an event never fails the control
+        DebugLogException(QStringLiteral("TZoomWindowOCXEventSink_.Invoke"));
     }
 }
 
@@ -215,7 +214,7 @@ void TZoomWindowOCXEventSink_::Invoke(qint32 DispID, QList<OleVariant> &Args)
 TZoomWindow_::TZoomWindow_(TMapWindows_ *Collection)
     : Collection(Collection)
 {
-    TMirel32_ *app = App();
+    IMapWindowsHost *app = App();
     try {
         Snap = CreateComObjectAs<IMRSnapObject>(PROGID_MRSNAPOBJECT);
         if (Snap && app && app->Kernel())
@@ -271,6 +270,7 @@ TZoomWindow_::TZoomWindow_(TMapWindows_ *Collection)
                 reg->registerWindow(Handle, ocx ? ComPtr<IUnknown>(ocx.get()) : ComPtr<IUnknown>(), entry);
             }
     } catch (...) {
+        DebugLogException(QStringLiteral("TZoomWindow_ - registering with the kernel"));
     }
     MapControl = ComPtr<IMirOcxCtr>();
     Curtain = true;
@@ -282,12 +282,16 @@ TZoomWindow_::~TZoomWindow_()
     try {
         ReleaseViews();
     } catch (...) {
+        // The magnifier is going away: views that cannot be given back have nobody left to tell, and a destructor
+        // must not throw.
     }
     try {
         if (IMirelKernel *kernel = Kernel())
             if (const auto reg = kernel->mapWindows())
                 reg->unregisterWindow(Handle);
     } catch (...) {
+        // The magnifier is going away: a kernel that cannot forget its window has nobody left to tell, and a
+        // destructor must not throw.
     }
     if (Sink)
         Sink->Detach();
@@ -308,7 +312,7 @@ TZoomWindow_::~TZoomWindow_()
     Snap = ComPtr<IMRSnapObject>();
 }
 
-TMirel32_ *TZoomWindow_::App() const { return Collection ? Collection->Application : nullptr; }
+IMapWindowsHost *TZoomWindow_::App() const { return Collection ? Collection->Application : nullptr; }
 
 IMirelKernel *TZoomWindow_::Kernel() const { return App() ? App()->Kernel() : nullptr; }
 
@@ -333,8 +337,8 @@ HWND TZoomWindow_::ControlHandle() const
 
 void TZoomWindow_::ShowScale()
 {
-    if (TMirel32_ *app = App(); app && app->StatusBar)
-        app->StatusBar->ShowScale(std::round(GetScale()));
+    if (IMapWindowsHost *app = App(); app && app->GetStatusBar())
+        app->GetStatusBar()->ShowScale(std::round(GetScale()));
 }
 
 void TZoomWindow_::KernelEvent(qint32 A1, qint32 A2, const OleVariant &A3)
@@ -372,9 +376,10 @@ bool TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
     X = PX;
     Y = PY;
     MapControl = Source;
-    TMirel32_ *app = App();
-    TSystemOptions_Edit_ *edit = app && app->Options ? app->Options->Edit() : nullptr;
-    ZoomConst = edit ? std::clamp(edit->ZoomWindow_ZoomConst(), 1.1, 25.0) : 5.0;
+    IMapWindowsHost *app = App();
+    TMapWindowsOptions options;
+    const bool haveOptions = app && app->GetMapWindowsOptions(options);
+    ZoomConst = haveOptions ? std::clamp(options.ZoomWindow_ZoomConst, 1.1, 25.0) : 5.0;
     for (const qint32 id : {MIRDISPID_BACKCOLOR, MIRDISPID_COORDMGR, MIRDISPID_CSMGR, MIRDISPID_RASTERMGR,
                             MIRDISPID_RELSCALE}) {
         OleVariant v;
@@ -403,7 +408,7 @@ bool TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
     try {
         OleCheck(Source->PixelToMap(PX, PY, v, h));
         // Onto the black pixels of a shown bi-level raster near the point, when the options ask for it.
-        if (Snap && edit && edit->SnapZoomWindowToBinRas()) {
+        if (Snap && haveOptions && options.SnapZoomWindowToBinRas) {
             OleVariant point = OleVariant::CreateArray(0, 1, varDouble);
             point.PutElement(0, OleVariant(h));
             point.PutElement(1, OleVariant(v));
@@ -411,7 +416,7 @@ bool TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
             if (Snap->snap(ComPtr<IUnknown>(window->Twin.get()), point, sh, sv) == 1) {
                 h = sh;
                 v = sv;
-                if (edit->SnapZoomWindowSound())
+                if (options.SnapZoomWindowSound)
                     Beep(MB_ICONASTERISK);
             }
         }
@@ -503,9 +508,9 @@ bool TZoomWindow_::IsVisible() const { return Form && Form->isVisible(); }
 double TZoomWindow_::ZoomStep(bool SmallStep) const
 {
     double c = SmallStep ? 0.85 : 0.5;
-    TMirel32_ *app = App();
-    if (app && app->Options && app->Options->Edit())
-        c = SmallStep ? app->Options->Edit()->ZoomWindow_SmallZoomConst() : app->Options->Edit()->ZoomWindow_LargeZoomConst();
+    IMapWindowsHost *app = App();
+    if (TMapWindowsOptions options; app && app->GetMapWindowsOptions(options))
+        c = SmallStep ? options.ZoomWindow_SmallZoomConst : options.ZoomWindow_LargeZoomConst;
     return std::max(c, 0.01);
 }
 
@@ -581,8 +586,8 @@ void TZoomWindow_::Close()
         if (TMapWindow_ *w = Collection->FindByMapOcx(ComPtr<IUnknown>(MapControl.get()))) {
             // The magnified window publishes itself as the active map window again.
             w->FormActivate();
-            if (TMirel32_ *app = App(); app && app->StatusBar)
-                app->StatusBar->ShowScale(std::round(w->Scale()));
+            if (IMapWindowsHost *app = App(); app && app->GetStatusBar())
+                app->GetStatusBar()->ShowScale(std::round(w->Scale()));
         }
     const bool wasShown = Shown;
     Shown = false;
@@ -594,6 +599,7 @@ void TZoomWindow_::Close()
             Form->close();
         }
     } catch (...) {
+        // A form that fails to hide or close is swallowed: closing the magnifier goes on and gives the views back.
     }
     ReleaseViews();
     // The form's close handling tells the kernel; a form that was not open did not.
@@ -696,6 +702,7 @@ void TZoomWindow_::FormActivate()
             kernel->onMouseMove(Key(Handle), 0, 0, p.x(), p.y(), cont);
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TZoomWindow_.FormActivate"));
     }
 }
 
@@ -707,8 +714,9 @@ void TZoomWindow_::FormDeactivate()
             kernel->onWindowDeactivated(Key(Handle), cont);
         }
     } catch (...) {
+        DebugLogException(QStringLiteral("TZoomWindow_.FormDeactivate"));
     }
-    if (TMirel32_ *app = App())
+    if (IMapWindowsHost *app = App())
         app->ActivateMapWindow();
 }
 
@@ -762,24 +770,26 @@ void TZoomWindow_::ControlMouseDown(qint32 Button, qint32 Shift, qint32 MX, qint
 
 void TZoomWindow_::ControlMouseMove(qint32 Button, qint32 Shift, qint32 MX, qint32 MY)
 {
-    TMirel32_ *app = App();
+    IMapWindowsHost *app = App();
     if (!Drawing)
         if (IMirelKernel *kernel = Kernel()) {
             qint32 cont = 1;
             kernel->onMouseMove(Key(Handle), Button, Shift, MX, MY, cont);
         }
-    if (!app || !app->StatusBar)
+    if (!app || !app->GetStatusBar())
         return;
     double v = 0, h = 0;
     const ComPtr<IMirOcxCtr> ocx = Ocx();
     if (!ocx || FAILED(ocx->PixelToMap(MX, MY, v, h)))
         return;
-    TSystemOptions_Common_ *common = app->Options ? app->Options->Common() : nullptr;
+    // Without options the defaults of TMapWindowsOptions hold (3 decimals projected, degrees format 2, 2 decimals).
+    TMapWindowsOptions options;
+    app->GetMapWindowsOptions(options);
     if (FCoordSys <= 2000) {
-        app->StatusBar->ShowCoordinates(common ? common->DecPlacesPCS() : 3, h, v);
+        app->GetStatusBar()->ShowCoordinates(options.DecPlacesPCS, h, v);
     } else {
-        const int kind = common ? common->FormatGCS() : 2, decimals = common ? common->DecPlacesGCS() : 2;
-        app->StatusBar->ShowCoordinatesText(FormatDegrees(kind, decimals, h), FormatDegrees(kind, decimals, v));
+        const int kind = options.FormatGCS, decimals = options.DecPlacesGCS;
+        app->GetStatusBar()->ShowCoordinatesText(FormatDegrees(kind, decimals, h), FormatDegrees(kind, decimals, v));
     }
 }
 
@@ -795,8 +805,8 @@ void TZoomWindow_::ControlMouseUp(qint32 Button, qint32 Shift, qint32 MX, qint32
 void TZoomWindow_::ControlBeforeDraw()
 {
     Drawing = true;
-    if (TMirel32_ *app = App()) {
-        app->PushCursor(CursorHourGlass);
+    if (IMapWindowsHost *app = App()) {
+        app->PushCursor(crHourGlass);
         ++FCursorPushes;
     }
 }
@@ -843,33 +853,26 @@ void TMapWindows_::ShowZoomWindow(qint32 X, qint32 Y, const OleVariant &Parent)
     ZoomWindow()->Show(X, Y, Parent);
 }
 
-namespace {
-TSystemOptions_Edit_ *EditOptions(TMirel32_ *Application)
-{
-    return Application && Application->Options ? Application->Options->Edit() : nullptr;
-}
-} // namespace
-
 bool TMapWindows_::UseZoomWindow() const
 {
-    const TSystemOptions_Edit_ *edit = EditOptions(Application);
-    return edit && edit->UseZoomWindow();
+    TMapWindowsOptions options;
+    return Application && Application->GetMapWindowsOptions(options) && options.UseZoomWindow;
 }
 
 void TMapWindows_::SetUseZoomWindow(bool Value)
 {
-    if (TSystemOptions_Edit_ *edit = EditOptions(Application))
-        edit->SetUseZoomWindow(Value);
+    if (Application)
+        Application->SetUseZoomWindowOption(Value);
 }
 
 bool TMapWindows_::UseZoomWindowMB() const
 {
-    const TSystemOptions_Edit_ *edit = EditOptions(Application);
-    return edit && edit->UseZoomWindowMB();
+    TMapWindowsOptions options;
+    return Application && Application->GetMapWindowsOptions(options) && options.UseZoomWindowMB;
 }
 
 void TMapWindows_::SetUseZoomWindowMB(bool Value)
 {
-    if (TSystemOptions_Edit_ *edit = EditOptions(Application))
-        edit->SetUseZoomWindowMB(Value);
+    if (Application)
+        Application->SetUseZoomWindowMBOption(Value);
 }

@@ -258,11 +258,14 @@ QVariant ParseInner(const QString &Text)
     Usage(QStringLiteral("'%1' is no variant type").arg(t.left(colon)));
 }
 
-// "0x80070057"
+} // namespace
+
 QString HexCode(qint32 Code)
 {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(quint32(Code), 8, 16, QLatin1Char('0')).toUpper();
 }
+
+namespace {
 
 QString Number(double Value)
 {

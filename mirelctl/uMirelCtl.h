@@ -35,6 +35,9 @@
 #include <QVariant>
 #include <optional>
 
+// An error code as the tool prints it: "0x80070057".
+QString HexCode(qint32 Code);
+
 // One parameter of a member as the type description gives it.
 struct TCtlParam {
     QString Name;

@@ -37,11 +37,6 @@ bool ToDouble(const QString &Text, double &Value)
     return ok;
 }
 
-QString HexCode(qint32 Code)
-{
-    return QStringLiteral("0x%1").arg(quint32(Code), 8, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("0X"),
-                                                                                                  QLatin1String("0x"));
-}
 } // namespace
 
 bool TMirelCtl::CreateServerObject(const QString &ProgID, QString &Path, QTextStream &Err)

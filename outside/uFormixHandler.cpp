@@ -3,6 +3,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKernelIntf.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <ogr_api.h>
@@ -216,6 +217,7 @@ QString TFormixHandler::Text(const char *key, const char *english)
                 if (lm->hasText(QLatin1String(key)))
                     return lm->getText(QLatin1String(key));
     } catch (const std::exception &) {
+        DebugLogException(QStringLiteral("TFormixHandler.Text"));
     }
     return QString::fromUtf8(english);
 }

@@ -2,6 +2,7 @@
 
 #include "outside/uMRDataMgr.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -212,6 +213,7 @@ void TMRGridModel::fetchMore(const QModelIndex &parent)
         while (r < FShown + kFetchBlock && FCursor->Fetch(r))
             ++r;
     } catch (const Exception &) {
+        DebugLogException(QStringLiteral("TMRGridModel.fetchMore"));
     }
     if (r == FShown)
         return;
@@ -231,6 +233,7 @@ qint64 TMRGridModel::CountAll()
         while (FCursor->Fetch(r))
             ++r;
     } catch (const Exception &) {
+        DebugLogException(QStringLiteral("TMRGridModel.CountAll"));
     }
     if (r > FShown) {
         beginInsertRows(QModelIndex(), int(FShown), int(r - 1));
@@ -492,6 +495,7 @@ QStringList TMRActiveDBGrid::Relations()
                     s.Columns << f.Name;
                 siblings << s;
             } catch (const Exception &) {
+                DebugLogException(QStringLiteral("TMRActiveDBGrid.Relations - table skipped"));
             }
         }
     }

@@ -17,21 +17,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const QString &path, const QString &reason)
-{
-    throw ESourceError(QStringLiteral("%1: %2").arg(path, reason));
-}
-
-class TQuiet {
-public:
-    TQuiet()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~TQuiet() { CPLPopErrorHandler(); }
-};
-
 // The world files GDAL reads beside a raster: "name.tfw" style (first and last letter of the extension + "w"),
 // extension + "w", and ".wld".
 QStringList WorldFileCandidates(const QString &path)
@@ -55,13 +40,13 @@ void CheckWorldFile(const QString &raster)
     for (const QString &candidate : WorldFileCandidates(raster)) {
         if (!QFileInfo::exists(candidate)) continue;
         QFile f(candidate);
-        if (!f.open(QIODevice::ReadOnly)) Fail(candidate, QStringLiteral("the world file cannot be read"));
+        if (!f.open(QIODevice::ReadOnly)) FailSource(candidate, QStringLiteral("the world file cannot be read"));
         const QStringList parts
             = QString::fromLatin1(f.read(4096)).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         bool ok = parts.size() >= 6;
         for (int i = 0; ok && i < 6; ++i)
             parts[i].toDouble(&ok);
-        if (!ok) Fail(candidate, QStringLiteral("the world file does not hold six numbers"));
+        if (!ok) FailSource(candidate, QStringLiteral("the world file does not hold six numbers"));
         return;
     }
 }
@@ -154,21 +139,21 @@ TRasterFacts ReadRasterFacts(const QString &path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
     if (IsUnreadableRasterExtension(ext))
-        Fail(path, QStringLiteral("the raster format \"%1\" has no reader here").arg(ext.toUpper()));
+        FailSource(path, QStringLiteral("the raster format \"%1\" has no reader here").arg(ext.toUpper()));
     if (!IsReadableRasterExtension(ext))
-        Fail(path, QStringLiteral("\"%1\" is no raster format this system reads").arg(ext));
+        FailSource(path, QStringLiteral("\"%1\" is no raster format this system reads").arg(ext));
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) Fail(path, QStringLiteral("the file does not exist"));
-    if (info.size() == 0) Fail(path, QStringLiteral("the file is empty"));
+    if (!info.exists() || !info.isFile()) FailSource(path, QStringLiteral("the file does not exist"));
+    if (info.size() == 0) FailSource(path, QStringLiteral("the file is empty"));
     CheckWorldFile(path);
     InitGdal();
-    TQuiet quiet;
+    TQuietGdal quiet;
     const char *drivers[] = {"GTiff", "BMP", "JPEG", "PNG", "GIF", "SGI", nullptr};
     GDALDataset *ds = GDALDataset::FromHandle(
         GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr));
     if (!ds) {
         const char *m = CPLGetLastErrorMsg();
-        Fail(path, m && *m ? QString::fromUtf8(m) : QStringLiteral("the raster is damaged or in no format read here"));
+        FailSource(path, m && *m ? QString::fromUtf8(m) : QStringLiteral("the raster is damaged or in no format read here"));
     }
     TRasterFacts facts;
     facts.Path = path;
@@ -178,7 +163,7 @@ TRasterFacts ReadRasterFacts(const QString &path)
     facts.Bands = ds->GetRasterCount();
     if (facts.Bands < 1 || facts.Width < 1 || facts.Height < 1) {
         GDALClose(GDALDataset::ToHandle(ds));
-        Fail(path, QStringLiteral("the raster holds no image"));
+        FailSource(path, QStringLiteral("the raster holds no image"));
     }
     GDALRasterBand *band = ds->GetRasterBand(1);
     // A GeoTIFF that ends before its last block (a copy cut short) opens but would draw nothing: its last block
@@ -195,7 +180,7 @@ TRasterFacts ReadRasterFacts(const QString &path)
                 != CE_None) {
                 const QString reason = QString::fromUtf8(CPLGetLastErrorMsg());
                 GDALClose(GDALDataset::ToHandle(ds));
-                Fail(path, QStringLiteral("the raster is damaged or cut short")
+                FailSource(path, QStringLiteral("the raster is damaged or cut short")
                                + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
             }
         }
@@ -209,7 +194,7 @@ TRasterFacts ReadRasterFacts(const QString &path)
     // rather than drawn in the wrong place.
     if (facts.Georeferenced && (gt[2] != 0 || gt[4] != 0)) {
         GDALClose(GDALDataset::ToHandle(ds));
-        Fail(path, QStringLiteral("the raster is rotated or sheared by its georeference, which is not drawn here"));
+        FailSource(path, QStringLiteral("the raster is rotated or sheared by its georeference, which is not drawn here"));
     }
     if (facts.Georeferenced) {
         const double w = facts.Width, h = facts.Height;

@@ -7,6 +7,7 @@
 #include "outside/uMirOcxIntf.h"
 #include "outside/uMirelBlock.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 
 #include <QDialog>
@@ -421,6 +422,7 @@ void TMirelEditCore::ReadRegistryOptions()
         }
     } catch (const Exception &) {
         // An unreadable value keeps the one before.
+        DebugLogException(QStringLiteral("TMirelEditCore.ReadRegistryOptions"));
     }
 }
 
@@ -818,6 +820,7 @@ QPointF TMirelEditCore::ToDatabase(IMirOcxCtr *control, ITSimpleFeatureEntry *db
             if (trf->transform(h, v) == 0) return QPointF(h, v);
         }
     } catch (const Exception &) {
+        DebugLogException(QStringLiteral("TMirelEditCore.ToDatabase"));
     }
     return p;
 }

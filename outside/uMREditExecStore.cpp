@@ -2,6 +2,7 @@
 
 #include "outside/uMRDataMgr.h"
 #include "outside/uMirelBlock.h"
+#include "outside/uOgrSource.h"
 
 #include <QDebug>
 #include <QDir>
@@ -22,26 +23,11 @@
 
 namespace {
 
-[[noreturn]] void Fail(const QString &path, const QString &reason)
-{
-    throw ESourceError(QStringLiteral("%1: %2").arg(path, reason));
-}
-
 QString GdalMessage()
 {
     const char *m = CPLGetLastErrorMsg();
     return m && *m ? QString::fromUtf8(m) : QStringLiteral("unknown reason");
 }
-
-class TQuiet {
-public:
-    TQuiet()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~TQuiet() { CPLPopErrorHandler(); }
-};
 
 QString LockKey(const QString &openPath)
 {
@@ -132,7 +118,7 @@ TWriteTarget TargetOf(ITSimpleFeatureEntry *db)
                    || db->provider().compare(PROVIDER_MIREL, Qt::CaseInsensitive) == 0)) {
         t.OpenPath = path;
     } else {
-        Fail(path, QStringLiteral("the data cannot be written here (read-only source)"));
+        FailSource(path, QStringLiteral("the data cannot be written here (read-only source)"));
     }
     return t;
 }
@@ -146,7 +132,7 @@ public:
         const char *drivers[] = {t.Driver, nullptr};
         FDs = GDALDataset::FromHandle(
             GDALOpenEx(t.OpenPath.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
-        if (!FDs) Fail(t.Display, QStringLiteral("the data cannot be opened for writing: %1").arg(GdalMessage()));
+        if (!FDs) FailSource(t.Display, QStringLiteral("the data cannot be opened for writing: %1").arg(GdalMessage()));
         // A GeoPackage is written in write-ahead mode while its writer is open: each write commits without waiting
         // for the disk and readers never wait for the writer; saving checkpoints (the changes reach the disk), and
         // the writer puts the file back into its plain mode when it closes.
@@ -185,7 +171,7 @@ public:
     OGRLayer *layer(const QString &name) const
     {
         OGRLayer *l = FDs->GetLayerByName(name.toUtf8().constData());
-        if (!l) Fail(FDisplay, QStringLiteral("the table \"%1\" does not exist").arg(name));
+        if (!l) FailSource(FDisplay, QStringLiteral("the table \"%1\" does not exist").arg(name));
         return l;
     }
 
@@ -325,7 +311,7 @@ QChar BlockCodeOf(qint32 geometryCode, const QString &path)
     case 17:
         return QLatin1Char('T');
     default:
-        Fail(path, QStringLiteral("%1 is no geometry code (1, 2, 3 or 17)").arg(geometryCode));
+        FailSource(path, QStringLiteral("%1 is no geometry code (1, 2, 3 or 17)").arg(geometryCode));
     }
 }
 
@@ -396,9 +382,9 @@ bool EditWritable(ITSimpleFeatureEntry *database)
 QString EditCreateBlockTable(ITSimpleFeatureEntry *database, qint32 geometryCode, qint32 number,
                              const QList<TDataField> &columns)
 {
-    TQuiet quiet;
+    TQuietGdal quiet;
     const QString path = database->itemPath();
-    if (!IsBlockEntry(database)) Fail(path, QStringLiteral("the database is no native block"));
+    if (!IsBlockEntry(database)) FailSource(path, QStringLiteral("the database is no native block"));
     const QChar code = BlockCodeOf(geometryCode, path);
     QList<TBlockColumn> cols;
     for (const TDataField &f : columns)
@@ -415,12 +401,12 @@ QString EditCreateBlockTable(ITSimpleFeatureEntry *database, qint32 geometryCode
 
 QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode, const QString &name)
 {
-    TQuiet quiet;
+    TQuietGdal quiet;
     const TWriteTarget t = TargetOf(database);
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\'))
         || trimmed.contains(QLatin1Char('"')) || trimmed.startsWith(QLatin1Char('.')))
-        Fail(t.Display, QStringLiteral("\"%1\" is no table name").arg(name));
+        FailSource(t.Display, QStringLiteral("\"%1\" is no table name").arg(name));
     OGRwkbGeometryType type;
     switch (geometryCode) {
     case 1:
@@ -434,7 +420,7 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
         type = wkbPolygon;
         break;
     default:
-        Fail(t.Display, QStringLiteral("%1 is no geometry code (1, 2, 3 or 17)").arg(geometryCode));
+        FailSource(t.Display, QStringLiteral("%1 is no geometry code (1, 2, 3 or 17)").arg(geometryCode));
     }
     {
         TSourceWrite lock(t.OpenPath);
@@ -442,9 +428,9 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
         TUpdateSource src(t);
         for (int i = 0; i < src.ds()->GetLayerCount(); ++i)
             if (QString::fromUtf8(src.ds()->GetLayer(i)->GetName()).compare(trimmed, Qt::CaseInsensitive) == 0)
-                Fail(t.Display, QStringLiteral("the table \"%1\" exists already").arg(trimmed));
+                FailSource(t.Display, QStringLiteral("the table \"%1\" exists already").arg(trimmed));
         if (t.Shapefile && QFileInfo::exists(QDir(t.OpenPath).filePath(trimmed + QStringLiteral(".shp"))))
-            Fail(t.Display, QStringLiteral("the table \"%1\" exists already").arg(trimmed));
+            FailSource(t.Display, QStringLiteral("the table \"%1\" exists already").arg(trimmed));
         // The new table takes the system of the first table that has one.
         const OGRSpatialReference *srs = nullptr;
         for (int i = 0; i < src.ds()->GetLayerCount() && !srs; ++i)
@@ -452,7 +438,7 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
         const bool transactional = !t.Shapefile && src.ds()->StartTransaction() == OGRERR_NONE;
         try {
             OGRLayer *layer = src.ds()->CreateLayer(trimmed.toUtf8().constData(), const_cast<OGRSpatialReference *>(srs), type, nullptr);
-            if (!layer) Fail(t.Display, QStringLiteral("the table \"%1\" cannot be created: %2").arg(trimmed, GdalMessage()));
+            if (!layer) FailSource(t.Display, QStringLiteral("the table \"%1\" cannot be created: %2").arg(trimmed, GdalMessage()));
             if (geometryCode == 17) {
                 const QList<std::pair<const char *, OGRFieldType>> text = {{"_TEXT", OFTString},
                                                                           {"_ANGLE", OFTReal},
@@ -463,7 +449,7 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
                     OGRFieldDefn d(n, ft);
                     if (t.Shapefile && ft == OFTString) d.SetWidth(254);
                     if (layer->CreateField(&d) != OGRERR_NONE)
-                        Fail(t.Display, QStringLiteral("the column \"%1\" cannot be created: %2").arg(n, GdalMessage()));
+                        FailSource(t.Display, QStringLiteral("the column \"%1\" cannot be created: %2").arg(n, GdalMessage()));
                 }
             }
         } catch (...) {
@@ -471,7 +457,7 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
             throw;
         }
         if (transactional && src.ds()->CommitTransaction() != OGRERR_NONE)
-            Fail(t.Display, QStringLiteral("the table \"%1\" cannot be created: %2").arg(trimmed, GdalMessage()));
+            FailSource(t.Display, QStringLiteral("the table \"%1\" cannot be created: %2").arg(trimmed, GdalMessage()));
     }
     Reconnect(database, trimmed);
     return trimmed;
@@ -480,7 +466,7 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
 qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const QString &table, const QString &wkt,
                          const QMap<QString, QVariant> &values)
 {
-    TQuiet quiet;
+    TQuietGdal quiet;
     const TWriteTarget t = TargetOf(database);
     TSourceWrite lock(t.OpenPath);
     std::shared_ptr<TUpdateSource> writer = WriterOf(t);
@@ -493,34 +479,34 @@ qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const Q
         OGRGeometry *g = nullptr;
         const QByteArray w = wkt.toUtf8();
         if (OGRGeometryFactory::createFromWkt(w.constData(), layer->GetSpatialRef(), &g) != OGRERR_NONE || !g)
-            Fail(t.Display, QStringLiteral("%1: the geometry cannot be read").arg(table));
+            FailSource(t.Display, QStringLiteral("%1: the geometry cannot be read").arg(table));
         const OGRwkbGeometryType want = wkbFlatten(layer->GetGeomType());
         if (want != wkbUnknown && wkbFlatten(g->getGeometryType()) != want) {
             delete g;
-            Fail(t.Display, QStringLiteral("%1: the geometry is not of the table's kind").arg(table));
+            FailSource(t.Display, QStringLiteral("%1: the geometry is not of the table's kind").arg(table));
         }
         f.SetGeometryDirectly(g);
     }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int i = defn->GetFieldIndex(it.key().toUtf8().constData());
-        if (i < 0) Fail(t.Display, QStringLiteral("%1: no column \"%2\"").arg(table, it.key()));
+        if (i < 0) FailSource(t.Display, QStringLiteral("%1: no column \"%2\"").arg(table, it.key()));
         QString reason;
         if (!Fits(defn->GetFieldDefn(i), it.value(), reason))
-            Fail(t.Display, QStringLiteral("%1: the value of \"%2\" does not fit: %3").arg(table, it.key(), reason));
+            FailSource(t.Display, QStringLiteral("%1: the value of \"%2\" does not fit: %3").arg(table, it.key(), reason));
         SetValue(f, i, it.value());
     }
     const bool transactional = !t.Shapefile && src.ds()->StartTransaction() == OGRERR_NONE;
     if (layer->CreateFeature(&f) != OGRERR_NONE) {
         const QString reason = GdalMessage();
         if (transactional) src.ds()->RollbackTransaction();
-        Fail(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, reason));
+        FailSource(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, reason));
     }
     if (transactional && src.ds()->CommitTransaction() != OGRERR_NONE)
-        Fail(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, GdalMessage()));
+        FailSource(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, GdalMessage()));
     if (t.Shapefile && layer->SyncToDisk() != OGRERR_NONE) {
         const QString reason = GdalMessage();
         layer->DeleteFeature(f.GetFID());
-        Fail(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, reason));
+        FailSource(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, reason));
     }
     const qint64 fid = f.GetFID();
     QMutexLocker guard(&JournalMutex());
@@ -541,7 +527,7 @@ void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact)
         QMutexLocker guard(&JournalMutex());
         entries = Journals().take({database->cacheID(), journal});
     }
-    TQuiet quiet;
+    TQuietGdal quiet;
     if (!compact) {
         try {
             const TWriteTarget t = TargetOf(database);
@@ -586,7 +572,7 @@ void EditDiscard(ITSimpleFeatureEntry *database)
         EditReleaseWriter(database);
         return;
     }
-    TQuiet quiet;
+    TQuietGdal quiet;
     DeleteJournalled(all);
     database->setModified(false);
 }

@@ -2,6 +2,7 @@
 
 #include "outside/uComFactory.h"
 #include "outside/uMRDataEntries.h"
+#include "outside/uOgrSource.h"
 #include "platform/uPlatformLog.h"
 
 #include <QFileInfo>
@@ -12,22 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-// GDAL's messages of a call go to its last-error text, not to the log.
-class TQuietGdal {
-public:
-    TQuietGdal()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~TQuietGdal() { CPLPopErrorHandler(); }
-    static QString Message()
-    {
-        const char *m = CPLGetLastErrorMsg();
-        return m && *m ? QString::fromUtf8(m) : QString();
-    }
-};
 
 } // namespace
 

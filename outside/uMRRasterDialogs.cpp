@@ -19,24 +19,24 @@
 
 namespace {
 
-ComPtr<IMRLanguageManager> LanguageOf(const ComPtr<IUnknown> &kernel)
+ComPtr<IMRLanguageManager> KernelLanguageOf(const ComPtr<IUnknown> &kernel)
 {
     if (const auto k = kernel.query<IMirelKernel>())
         return k->languageManager();
     return nullptr;
 }
 
-QString Text(IMRLanguageManager *lm, const QString &key, const QString &fallback)
+QString TextOrFallback(IMRLanguageManager *lm, const QString &key, const QString &fallback)
 {
     if (lm && lm->hasText(key))
         return lm->getText(key);
     return fallback;
 }
 
-class TQuietGdal {
+class TQuietGdalDialog {
 public:
-    TQuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~TQuietGdal() { CPLPopErrorHandler(); }
+    TQuietGdalDialog() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~TQuietGdalDialog() { CPLPopErrorHandler(); }
 };
 
 } // namespace
@@ -109,7 +109,7 @@ void TMRRasterDialogs::setKernel(const ComPtr<IUnknown> &kernel)
 
 HRESULT TMRRasterDialogs::showRasterInfo(const QString &itemPath, HWND, qint32 orientation)
 {
-    const ComPtr<IMRLanguageManager> lm = LanguageOf(FKernel);
+    const ComPtr<IMRLanguageManager> lm = KernelLanguageOf(FKernel);
     QList<QPair<QString, QString>> rows;
     try {
         rows = RasterInfoRows(itemPath, orientation);
@@ -118,12 +118,12 @@ HRESULT TMRRasterDialogs::showRasterInfo(const QString &itemPath, HWND, qint32 o
         return E_FAIL;
     }
     TRasterInfoF form(nullptr);
-    form.setWindowTitle(Text(lm.get(), QStringLiteral("caRasterInfo"), QStringLiteral("Raster information")));
-    form.btOK->setText(Text(lm.get(), QStringLiteral("btOK"), QStringLiteral("OK")));
-    form.lvInfo->setHeaderLabels({Text(lm.get(), QStringLiteral("txName"), QStringLiteral("Name")),
-                                  Text(lm.get(), QStringLiteral("txValue"), QStringLiteral("Value"))});
+    form.setWindowTitle(TextOrFallback(lm.get(), QStringLiteral("caRasterInfo"), QStringLiteral("Raster information")));
+    form.btOK->setText(TextOrFallback(lm.get(), QStringLiteral("btOK"), QStringLiteral("OK")));
+    form.lvInfo->setHeaderLabels({TextOrFallback(lm.get(), QStringLiteral("txName"), QStringLiteral("Name")),
+                                  TextOrFallback(lm.get(), QStringLiteral("txValue"), QStringLiteral("Value"))});
     for (const auto &[key, value] : rows)
-        form.AddProperty(Text(lm.get(), key, key), value);
+        form.AddProperty(TextOrFallback(lm.get(), key, key), value);
     ShowModal(&form);
     return S_OK;
 }
@@ -211,7 +211,7 @@ qint32 TMRSnapObject::snap(const ComPtr<IUnknown> &mapWindow, const OleVariant &
         }
         if (facts.Type != RASTERTYPE_BILEVEL)
             continue;
-        TQuietGdal quiet;
+        TQuietGdalDialog quiet;
         std::unique_ptr<GDALDataset> ds(GDALDataset::FromHandle(
             GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
         if (!ds)

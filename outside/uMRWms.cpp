@@ -47,7 +47,7 @@ QString LocalName(const QDomElement &e)
     return colon >= 0 ? tag.mid(colon + 1) : tag;
 }
 
-QList<QDomElement> Children(const QDomElement &parent, const QString &name)
+QList<QDomElement> ChildrenByLocalName(const QDomElement &parent, const QString &name)
 {
     QList<QDomElement> list;
     for (QDomElement c = parent.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
@@ -58,7 +58,7 @@ QList<QDomElement> Children(const QDomElement &parent, const QString &name)
 
 QDomElement Child(const QDomElement &parent, const QString &name)
 {
-    const QList<QDomElement> list = Children(parent, name);
+    const QList<QDomElement> list = ChildrenByLocalName(parent, name);
     return list.isEmpty() ? QDomElement() : list.first();
 }
 
@@ -89,7 +89,7 @@ TWmsLayerInfo ReadLayer(const QDomElement &e, const QList<TWmsBox> &inherited, b
     layer.Title = ChildText(e, QStringLiteral("Title"));
     if (layer.Title.isEmpty())
         layer.Title = layer.Name;
-    for (const QDomElement &b : Children(e, QStringLiteral("BoundingBox"))) {
+    for (const QDomElement &b : ChildrenByLocalName(e, QStringLiteral("BoundingBox"))) {
         bool ok = true;
         TWmsBox box;
         box.CS = b.attribute(v130 ? QStringLiteral("CRS") : QStringLiteral("SRS"));
@@ -137,7 +137,7 @@ TWmsLayerInfo ReadLayer(const QDomElement &e, const QList<TWmsBox> &inherited, b
     QList<TWmsBox> own = layer.Boxes;
     for (TWmsBox &b : own)
         b.Kind &= ~WMSBOX_INHERITED;
-    for (const QDomElement &sub : Children(e, QStringLiteral("Layer")))
+    for (const QDomElement &sub : ChildrenByLocalName(e, QStringLiteral("Layer")))
         layer.Layers << ReadLayer(sub, own, v130);
     return layer;
 }
@@ -162,11 +162,6 @@ private:
     }
     QStringList FMessages;
 };
-
-QByteArray Utf8(const QString &s)
-{
-    return s.toUtf8();
-}
 
 // The coordinate-system manager the layers transform with (the built-in systems).
 TMRCSManager &Systems()
@@ -209,10 +204,10 @@ TWmsCapabilities ParseWmsCapabilities(const QByteArray &document)
     caps.Title = ChildText(Child(root, QStringLiteral("Service")), QStringLiteral("Title"));
     const QDomElement capability = Child(root, QStringLiteral("Capability"));
     const QDomElement getMap = Child(Child(capability, QStringLiteral("Request")), QStringLiteral("GetMap"));
-    for (const QDomElement &f : Children(getMap, QStringLiteral("Format")))
+    for (const QDomElement &f : ChildrenByLocalName(getMap, QStringLiteral("Format")))
         if (!f.text().trimmed().isEmpty())
             caps.Formats << f.text().trimmed();
-    for (const QDomElement &l : Children(capability, QStringLiteral("Layer")))
+    for (const QDomElement &l : ChildrenByLocalName(capability, QStringLiteral("Layer")))
         caps.Layers << ReadLayer(l, {}, v130);
     return caps;
 }
@@ -251,14 +246,14 @@ QByteArray WmsFetch(const QString &url, const QString &userPwd, qint64 limit)
     options = CSLSetNameValue(options, "MAX_FILE_SIZE", QByteArray::number(limit + 1).constData());
     options = CSLSetNameValue(options, "MAX_RETRY", "0");
     if (!userPwd.isEmpty()) {
-        options = CSLSetNameValue(options, "USERPWD", Utf8(userPwd).constData());
+        options = CSLSetNameValue(options, "USERPWD", userPwd.toUtf8().constData());
         options = CSLSetNameValue(options, "HTTPAUTH", "BASIC");
     }
     QByteArray data;
     QString error;
     {
         TGdalMessages messages;
-        CPLHTTPResult *result = CPLHTTPFetch(Utf8(url).constData(), options);
+        CPLHTTPResult *result = CPLHTTPFetch(url.toUtf8().constData(), options);
         if (!result) {
             error = messages.Text();
         } else {
@@ -556,7 +551,7 @@ public:
     {
         Set("GDAL_HTTP_TIMEOUT", QByteArray::number(timeout));
         if (!userPwd.isEmpty()) {
-            Set("GDAL_HTTP_USERPWD", Utf8(userPwd));
+            Set("GDAL_HTTP_USERPWD", userPwd.toUtf8());
             Set("GDAL_HTTP_AUTH", "BASIC");
         }
     }
@@ -622,7 +617,7 @@ QImage TWMSLayerSource::Fetch(const QString &srs, double hMin, double vMin, doub
     TGdalMessages messages;
     const char *drivers[] = {"WMS", nullptr};
     std::unique_ptr<GDALDataset> ds(GDALDataset::FromHandle(
-        GDALOpenEx(Utf8(xml).constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
+        GDALOpenEx(xml.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
     if (!ds) {
         error = messages.Text().isEmpty() ? QStringLiteral("the WMS request could not be made") : messages.Text();
         return QImage();

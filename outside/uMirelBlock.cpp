@@ -1,6 +1,7 @@
 #include "outside/uMirelBlock.h"
 
 #include "outside/uMRCSManager.h"
+#include "outside/uOgrSource.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,26 +16,11 @@
 
 namespace {
 
-[[noreturn]] void Fail(const QString &path, const QString &reason)
-{
-    throw ESourceError(QStringLiteral("%1: %2").arg(path, reason));
-}
-
 QString LastGdalMessage()
 {
     const char *m = CPLGetLastErrorMsg();
     return m && *m ? QString::fromUtf8(m) : QStringLiteral("unknown reason");
 }
-
-class TQuiet {
-public:
-    TQuiet()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~TQuiet() { CPLPopErrorHandler(); }
-};
 
 // A block's GeoPackage opened for writing; closed with the object.
 class TBlockWriter {
@@ -45,11 +31,11 @@ public:
         InitGdal();
         const QString gpkg = BlockGeoPackagePath(folder);
         if (!QFileInfo::exists(gpkg))
-            Fail(folder, QStringLiteral("the block holds no GeoPackage (%1)").arg(BLOCK_GEOPACKAGE));
+            FailSource(folder, QStringLiteral("the block holds no GeoPackage (%1)").arg(BLOCK_GEOPACKAGE));
         const char *drivers[] = {"GPKG", nullptr};
         FDs = GDALDataset::FromHandle(
             GDALOpenEx(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
-        if (!FDs) Fail(folder, QStringLiteral("the block cannot be opened for writing: %1").arg(LastGdalMessage()));
+        if (!FDs) FailSource(folder, QStringLiteral("the block cannot be opened for writing: %1").arg(LastGdalMessage()));
     }
     ~TBlockWriter()
     {
@@ -92,7 +78,7 @@ void AddField(OGRLayer *layer, const TBlockColumn &c, const QString &folder)
     OGRFieldDefn defn(c.Name.toUtf8().constData(), OgrTypeOf(c.Type));
     if (c.Size > 0 && defn.GetType() == OFTString) defn.SetWidth(c.Size);
     if (layer->CreateField(&defn) != OGRERR_NONE)
-        Fail(folder, QStringLiteral("the column \"%1\" cannot be created: %2").arg(c.Name, LastGdalMessage()));
+        FailSource(folder, QStringLiteral("the column \"%1\" cannot be created: %2").arg(c.Name, LastGdalMessage()));
 }
 
 void WriteInfo(GDALDataset *ds, const TBlockInfo &info, const QString &folder)
@@ -100,7 +86,7 @@ void WriteInfo(GDALDataset *ds, const TBlockInfo &info, const QString &folder)
     OGRLayer *meta = ds->GetLayerByName(BLOCK_METATABLE.toUtf8().constData());
     if (!meta) {
         meta = ds->CreateLayer(BLOCK_METATABLE.toUtf8().constData(), nullptr, wkbNone, nullptr);
-        if (!meta) Fail(folder, QStringLiteral("the block's own table cannot be created: %1").arg(LastGdalMessage()));
+        if (!meta) FailSource(folder, QStringLiteral("the block's own table cannot be created: %1").arg(LastGdalMessage()));
         AddField(meta, {QStringLiteral("key"), DBTYPE_STR, 32}, folder);
         AddField(meta, {QStringLiteral("value"), DBTYPE_STR, 0}, folder);
     }
@@ -120,7 +106,7 @@ void WriteInfo(GDALDataset *ds, const TBlockInfo &info, const QString &folder)
         f.SetField("key", key.toUtf8().constData());
         f.SetField("value", value.toUtf8().constData());
         if (meta->CreateFeature(&f) != OGRERR_NONE)
-            Fail(folder, QStringLiteral("the block's own table cannot be written: %1").arg(LastGdalMessage()));
+            FailSource(folder, QStringLiteral("the block's own table cannot be written: %1").arg(LastGdalMessage()));
     }
 }
 
@@ -159,12 +145,12 @@ bool IsAnnotationName(const QString &name)
 void CreateMirelBlock(const QString &folder, const TBlockInfo &info)
 {
     InitGdal();
-    TQuiet quiet;
-    if (!IsBlockPath(folder)) Fail(folder, QStringLiteral("a block folder's name ends in \".blk\""));
+    TQuietGdal quiet;
+    if (!IsBlockPath(folder)) FailSource(folder, QStringLiteral("a block folder's name ends in \".blk\""));
     const QString gpkg = BlockGeoPackagePath(folder);
-    if (QFileInfo::exists(gpkg)) Fail(folder, QStringLiteral("the folder holds a block already"));
+    if (QFileInfo::exists(gpkg)) FailSource(folder, QStringLiteral("the folder holds a block already"));
     const bool madeFolder = !QFileInfo::exists(folder);
-    if (madeFolder && !QDir().mkpath(folder)) Fail(folder, QStringLiteral("the folder cannot be created"));
+    if (madeFolder && !QDir().mkpath(folder)) FailSource(folder, QStringLiteral("the folder cannot be created"));
     // Written under a temporary name, renamed when complete.
     const QString temp = gpkg + QStringLiteral(".new");
     QFile::remove(temp);
@@ -174,10 +160,10 @@ void CreateMirelBlock(const QString &folder, const TBlockInfo &info)
     };
     try {
         GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-        if (!driver) Fail(folder, QStringLiteral("no GeoPackage writer is installed"));
+        if (!driver) FailSource(folder, QStringLiteral("no GeoPackage writer is installed"));
         const char *options[] = {"VERSION=1.2", nullptr};
         GDALDataset *ds = driver->Create(temp.toUtf8().constData(), 0, 0, 0, GDT_Unknown, const_cast<char **>(options));
-        if (!ds) Fail(folder, QStringLiteral("the GeoPackage cannot be created: %1").arg(LastGdalMessage()));
+        if (!ds) FailSource(folder, QStringLiteral("the GeoPackage cannot be created: %1").arg(LastGdalMessage()));
         try {
             WriteInfo(ds, info, folder);
         } catch (...) {
@@ -185,7 +171,7 @@ void CreateMirelBlock(const QString &folder, const TBlockInfo &info)
             throw;
         }
         GDALClose(GDALDataset::ToHandle(ds));
-        if (!QFile::rename(temp, gpkg)) Fail(folder, QStringLiteral("the GeoPackage cannot be put in place"));
+        if (!QFile::rename(temp, gpkg)) FailSource(folder, QStringLiteral("the GeoPackage cannot be put in place"));
     } catch (...) {
         cleanUp();
         throw;
@@ -195,9 +181,9 @@ void CreateMirelBlock(const QString &folder, const TBlockInfo &info)
 TBlockInfo ReadBlockInfo(const QString &folder)
 {
     InitGdal();
-    TQuiet quiet;
+    TQuietGdal quiet;
     if (!QFileInfo::exists(BlockGeoPackagePath(folder)))
-        Fail(folder, QStringLiteral("the block holds no GeoPackage (%1)").arg(BLOCK_GEOPACKAGE));
+        FailSource(folder, QStringLiteral("the block holds no GeoPackage (%1)").arg(BLOCK_GEOPACKAGE));
     TSourceAccess access;
     access.OpenPath = BlockGeoPackagePath(folder);
     access.DisplayPath = folder;
@@ -221,10 +207,10 @@ TBlockInfo ReadBlockInfo(const QString &folder)
 
 void WriteBlockInfo(const QString &folder, const TBlockInfo &info)
 {
-    TQuiet quiet;
+    TQuietGdal quiet;
     TBlockWriter w(folder);
     if (w.ds()->StartTransaction() != OGRERR_NONE)
-        Fail(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
+        FailSource(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
     try {
         WriteInfo(w.ds(), info, folder);
     } catch (...) {
@@ -232,15 +218,15 @@ void WriteBlockInfo(const QString &folder, const TBlockInfo &info)
         throw;
     }
     if (w.ds()->CommitTransaction() != OGRERR_NONE)
-        Fail(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
+        FailSource(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
 }
 
 QString CreateBlockTable(const QString &folder, QChar geometryCode, qint32 number, const QList<TBlockColumn> &columns)
 {
-    TQuiet quiet;
+    TQuietGdal quiet;
     const QChar code = geometryCode.toUpper();
     if (number < 0 || number > 9999)
-        Fail(folder, QStringLiteral("the table number %1 is outside 0 to 9999").arg(number));
+        FailSource(folder, QStringLiteral("the table number %1 is outside 0 to 9999").arg(number));
     OGRwkbGeometryType type;
     QList<TBlockColumn> all;
     switch (code.unicode()) {
@@ -269,30 +255,30 @@ QString CreateBlockTable(const QString &folder, QChar geometryCode, qint32 numbe
                {QStringLiteral("_TXTSTYLE"), DBTYPE_I4, 0}};
         break;
     default:
-        Fail(folder, QStringLiteral("\"%1\" is no geometry code (B, L, P, T or A)").arg(geometryCode));
+        FailSource(folder, QStringLiteral("\"%1\" is no geometry code (B, L, P, T or A)").arg(geometryCode));
     }
     for (const TBlockColumn &c : columns) {
-        if (c.Name.trimmed().isEmpty()) Fail(folder, QStringLiteral("a column has no name"));
+        if (c.Name.trimmed().isEmpty()) FailSource(folder, QStringLiteral("a column has no name"));
         bool dup = false;
         for (const TBlockColumn &a : all)
             dup = dup || a.Name.compare(c.Name, Qt::CaseInsensitive) == 0;
-        if (dup) Fail(folder, QStringLiteral("the column \"%1\" is named twice").arg(c.Name));
+        if (dup) FailSource(folder, QStringLiteral("the column \"%1\" is named twice").arg(c.Name));
         all << c;
     }
     const QString name = FormatSymbolCode(code, number);
     const TBlockInfo info = ReadBlockInfo(folder);
     TBlockWriter w(folder);
     if (w.ds()->GetLayerByName(name.toUtf8().constData()))
-        Fail(folder, QStringLiteral("the table \"%1\" exists already").arg(name));
+        FailSource(folder, QStringLiteral("the table \"%1\" exists already").arg(name));
     OGRSpatialReference srs;
     const qint32 epsg = EpsgOfCoordSys(info.CsID);
     const bool haveSrs = epsg && srs.importFromEPSG(epsg) == OGRERR_NONE;
     if (haveSrs) srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (w.ds()->StartTransaction() != OGRERR_NONE)
-        Fail(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
+        FailSource(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
     try {
         OGRLayer *layer = w.ds()->CreateLayer(name.toUtf8().constData(), haveSrs ? &srs : nullptr, type, nullptr);
-        if (!layer) Fail(folder, QStringLiteral("the table \"%1\" cannot be created: %2").arg(name, LastGdalMessage()));
+        if (!layer) FailSource(folder, QStringLiteral("the table \"%1\" cannot be created: %2").arg(name, LastGdalMessage()));
         for (const TBlockColumn &c : all)
             AddField(layer, c, folder);
     } catch (...) {
@@ -300,20 +286,20 @@ QString CreateBlockTable(const QString &folder, QChar geometryCode, qint32 numbe
         throw;
     }
     if (w.ds()->CommitTransaction() != OGRERR_NONE)
-        Fail(folder, QStringLiteral("the table \"%1\" cannot be created: %2").arg(name, LastGdalMessage()));
+        FailSource(folder, QStringLiteral("the table \"%1\" cannot be created: %2").arg(name, LastGdalMessage()));
     return name;
 }
 
 void WriteBlockFeatures(const QString &folder, const QString &table, const QList<TBlockFeature> &features)
 {
-    TQuiet quiet;
+    TQuietGdal quiet;
     if (!IsSymbolCodeName(table) && !IsAnnotationName(table))
-        Fail(folder, QStringLiteral("\"%1\" is no table name of a block").arg(table));
+        FailSource(folder, QStringLiteral("\"%1\" is no table name of a block").arg(table));
     TBlockWriter w(folder);
     OGRLayer *layer = w.ds()->GetLayerByName(table.toUtf8().constData());
-    if (!layer) Fail(folder, QStringLiteral("the table \"%1\" does not exist").arg(table));
+    if (!layer) FailSource(folder, QStringLiteral("the table \"%1\" does not exist").arg(table));
     if (w.ds()->StartTransaction() != OGRERR_NONE)
-        Fail(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
+        FailSource(folder, QStringLiteral("the block cannot be written: %1").arg(LastGdalMessage()));
     try {
         OGRFeatureDefn *defn = layer->GetLayerDefn();
         for (const TBlockFeature &bf : features) {
@@ -322,11 +308,11 @@ void WriteBlockFeatures(const QString &folder, const QString &table, const QList
                 OGRGeometry *g = nullptr;
                 const QByteArray wkt = bf.Wkt.toUtf8();
                 if (OGRGeometryFactory::createFromWkt(wkt.constData(), layer->GetSpatialRef(), &g) != OGRERR_NONE || !g)
-                    Fail(folder, QStringLiteral("%1: the geometry \"%2\" cannot be read").arg(table, bf.Wkt.left(60)));
+                    FailSource(folder, QStringLiteral("%1: the geometry \"%2\" cannot be read").arg(table, bf.Wkt.left(60)));
                 const OGRwkbGeometryType want = wkbFlatten(layer->GetGeomType());
                 if (wkbFlatten(g->getGeometryType()) != want) {
                     delete g;
-                    Fail(folder,
+                    FailSource(folder,
                          QStringLiteral("%1: the geometry \"%2\" is not of the table's kind")
                              .arg(table, bf.Wkt.left(60)));
                 }
@@ -334,7 +320,7 @@ void WriteBlockFeatures(const QString &folder, const QString &table, const QList
             }
             for (auto it = bf.Values.cbegin(); it != bf.Values.cend(); ++it) {
                 const int i = defn->GetFieldIndex(it.key().toUtf8().constData());
-                if (i < 0) Fail(folder, QStringLiteral("%1: no column \"%2\"").arg(table, it.key()));
+                if (i < 0) FailSource(folder, QStringLiteral("%1: no column \"%2\"").arg(table, it.key()));
                 const QVariant &v = it.value();
                 if (v.isNull())
                     f.SetFieldNull(i);
@@ -348,20 +334,20 @@ void WriteBlockFeatures(const QString &folder, const QString &table, const QList
                     f.SetField(i, v.toString().toUtf8().constData());
             }
             if (layer->CreateFeature(&f) != OGRERR_NONE)
-                Fail(folder, QStringLiteral("%1: a feature cannot be written: %2").arg(table, LastGdalMessage()));
+                FailSource(folder, QStringLiteral("%1: a feature cannot be written: %2").arg(table, LastGdalMessage()));
         }
     } catch (...) {
         w.ds()->RollbackTransaction();
         throw;
     }
     if (w.ds()->CommitTransaction() != OGRERR_NONE)
-        Fail(folder, QStringLiteral("%1: the features cannot be written: %2").arg(table, LastGdalMessage()));
+        FailSource(folder, QStringLiteral("%1: the features cannot be written: %2").arg(table, LastGdalMessage()));
 }
 
 TBlockScan ScanBlock(const QString &folder)
 {
     const QFileInfo dir(folder);
-    if (!dir.exists() || !dir.isDir()) Fail(folder, QStringLiteral("the block folder does not exist"));
+    if (!dir.exists() || !dir.isDir()) FailSource(folder, QStringLiteral("the block folder does not exist"));
     TBlockScan scan;
     scan.Info = ReadBlockInfo(folder);
     TSourceAccess access;

@@ -29,32 +29,33 @@
 #include <map>
 #include <mutex>
 
+void FailSource(const QString &Path, const QString &Reason)
+{
+    throw ESourceError(QStringLiteral("%1: %2").arg(Path, Reason));
+}
+
+TQuietGdal::TQuietGdal()
+{
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+}
+
+TQuietGdal::~TQuietGdal()
+{
+    CPLPopErrorHandler();
+}
+
+QString TQuietGdal::Message()
+{
+    const char *m = CPLGetLastErrorMsg();
+    return m && *m ? QString::fromUtf8(m) : QString();
+}
+
 namespace {
 
 QString Tr(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// Collects GDAL's last error of this thread while it lives, and keeps GDAL quiet.
-class TQuietErrors {
-public:
-    TQuietErrors()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~TQuietErrors() { CPLPopErrorHandler(); }
-    static QString LastMessage()
-    {
-        const char *m = CPLGetLastErrorMsg();
-        return m && *m ? QString::fromUtf8(m) : QString();
-    }
-};
-
-[[noreturn]] void Fail(const QString &path, const QString &reason)
-{
-    throw ESourceError(QStringLiteral("%1: %2").arg(path, reason));
 }
 
 bool SameText(const QString &a, const QString &b)
@@ -195,19 +196,19 @@ void CheckShapefile(const QString &shp)
 {
     QFile f(shp);
     if (!f.open(QIODevice::ReadOnly))
-        Fail(shp, Tr("the file cannot be read: ") + f.errorString());
+        FailSource(shp, Tr("the file cannot be read: ") + f.errorString());
     const QByteArray header = f.read(100);
     if (header.size() < 100)
-        Fail(shp, Tr("the file is truncated (its header is incomplete)"));
+        FailSource(shp, Tr("the file is truncated (its header is incomplete)"));
     const auto be32 = [&](int at) {
         return (quint32(quint8(header[at])) << 24) | (quint32(quint8(header[at + 1])) << 16)
             | (quint32(quint8(header[at + 2])) << 8) | quint32(quint8(header[at + 3]));
     };
     if (be32(0) != 9994)
-        Fail(shp, Tr("the file is no shapefile"));
+        FailSource(shp, Tr("the file is no shapefile"));
     const qint64 declared = qint64(be32(24)) * 2;
     if (declared != f.size())
-        Fail(shp, Tr("the file is truncated or damaged (its header gives %1 bytes, the file has %2)")
+        FailSource(shp, Tr("the file is truncated or damaged (its header gives %1 bytes, the file has %2)")
                       .arg(declared)
                       .arg(f.size()));
     const QFileInfo info(shp);
@@ -215,12 +216,12 @@ void CheckShapefile(const QString &shp)
     for (const QString &prj : dir.entryList({info.completeBaseName() + QStringLiteral(".prj")}, QDir::Files)) {
         QFile p(dir.filePath(prj));
         if (!p.open(QIODevice::ReadOnly))
-            Fail(p.fileName(), Tr("the projection file cannot be read: ") + p.errorString());
+            FailSource(p.fileName(), Tr("the projection file cannot be read: ") + p.errorString());
         const QByteArray text = p.readAll().trimmed();
         OGRSpatialReference srs;
-        TQuietErrors quiet;
+        TQuietGdal quiet;
         if (text.isEmpty() || srs.SetFromUserInput(text.constData()) != OGRERR_NONE)
-            Fail(p.fileName(), Tr("the projection file holds no coordinate system definition"));
+            FailSource(p.fileName(), Tr("the projection file holds no coordinate system definition"));
     }
 }
 
@@ -365,7 +366,7 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
     access.OpenPath = itemPath;
     access.DisplayPath = itemPath;
     const auto noReader = [&](const QString &format) -> TSourceAccess {
-        Fail(itemPath, Tr("%1 data cannot be read: this system has no reader for that format").arg(format));
+        FailSource(itemPath, Tr("%1 data cannot be read: this system has no reader for that format").arg(format));
     };
     const QString ext = QFileInfo(itemPath).suffix().toLower();
     if (SameText(provider, PROVIDER_SHP)) {
@@ -440,7 +441,7 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
     } else if (SameText(provider, PROVIDER_GEOMEDIA)) {
         return noReader(Tr("GeoMedia"));
     } else {
-        Fail(itemPath, Tr("the data provider \"%1\" is not known").arg(provider));
+        FailSource(itemPath, Tr("the data provider \"%1\" is not known").arg(provider));
     }
     return access;
 }
@@ -669,7 +670,7 @@ qint64 KeptSourceOpenCount()
 TGdalSource::TGdalSource(const TSourceAccess &access, bool kept)
 {
     InitGdal();
-    TQuietErrors quiet;
+    TQuietGdal quiet;
     if (kept && IsLocalSource(access)) {
         FKept = std::make_unique<TKeptSource>();
         FKept->Key = PathKey(access.OpenPath) + QLatin1Char('\n') + access.Drivers.join(QLatin1Char(','));
@@ -685,18 +686,18 @@ TGdalSource::TGdalSource(const TSourceAccess &access, bool kept)
         if (GetGDALDriverManager()->GetDriverByName(d.constData()))
             allowed.push_back(d.constData());
     if (!access.Drivers.isEmpty() && allowed.empty())
-        Fail(access.DisplayPath, Tr("no reader for this format is installed"));
+        FailSource(access.DisplayPath, Tr("no reader for this format is installed"));
     allowed.push_back(nullptr);
     const QByteArray path = Utf8(access.OpenPath);
     THttpAuthScope auth(access);
     FDataset = GDALDataset::FromHandle(GDALOpenEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
                                                   access.Drivers.isEmpty() ? nullptr : allowed.data(), nullptr, nullptr));
     if (!FDataset) {
-        QString reason = TQuietErrors::LastMessage();
+        QString reason = TQuietGdal::Message();
         // A connection text may hold the password; GDAL's message may repeat it.
         if (access.OpenPath != access.DisplayPath && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
             reason.clear();
-        Fail(access.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
+        FailSource(access.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
     }
     if (FKept)
         TKeptSources::Instance().Opened(FKept->Key, access.OpenPath, FDataset, FKept->Generation);
@@ -811,38 +812,38 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
     if (!connection) {
         const QFileInfo info(access.OpenPath);
         if (access.OpenPath.isEmpty() || !info.exists())
-            Fail(access.DisplayPath, Tr("the file or folder does not exist"));
+            FailSource(access.DisplayPath, Tr("the file or folder does not exist"));
         if (info.isDir()) {
             const QDir dir(access.OpenPath);
             if (dir.entryList(QDir::Files).isEmpty())
-                Fail(access.DisplayPath, Tr("the folder is empty"));
+                FailSource(access.DisplayPath, Tr("the folder is empty"));
             if (shapefiles) {
                 const QStringList shps = dir.entryList({QStringLiteral("*.shp"), QStringLiteral("*.SHP")}, QDir::Files);
                 if (shps.isEmpty())
-                    Fail(access.DisplayPath, Tr("the folder holds no shapefiles"));
+                    FailSource(access.DisplayPath, Tr("the folder holds no shapefiles"));
                 for (const QString &shp : shps)
                     CheckShapefile(dir.filePath(shp));
             }
         } else if (shapefiles) {
             if (info.suffix().compare(QLatin1String("shp"), Qt::CaseInsensitive) != 0)
-                Fail(access.DisplayPath, Tr("the file is no shapefile (.shp)"));
+                FailSource(access.DisplayPath, Tr("the file is no shapefile (.shp)"));
             CheckShapefile(access.OpenPath);
         } else if (info.size() == 0) {
-            Fail(access.DisplayPath, Tr("the file is empty"));
+            FailSource(access.DisplayPath, Tr("the file is empty"));
         } else if (info.suffix().compare(QLatin1String("gpkg"), Qt::CaseInsensitive) == 0) {
             QFile f(access.OpenPath);
             if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
-                Fail(access.DisplayPath, Tr("the file is no GeoPackage (it holds no SQLite database)"));
+                FailSource(access.DisplayPath, Tr("the file is no GeoPackage (it holds no SQLite database)"));
         }
     }
 
     THttpAuthScope auth(access);
     TGdalSource source(access);
     GDALDataset *ds = source.dataset();
-    TQuietErrors quiet;
+    TQuietGdal quiet;
     QList<TFoundTable> tables;
     if (ds->GetLayerCount() == 0)
-        Fail(access.DisplayPath, Tr("the source holds no tables"));
+        FailSource(access.DisplayPath, Tr("the source holds no tables"));
     for (int i = 0; i < ds->GetLayerCount(); ++i) {
         OGRLayer *layer = ds->GetLayer(i);
         const QString layerName = QString::fromUtf8(layer->GetName());
@@ -878,7 +879,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
             }
             t.Count = layer->GetFeatureCount(TRUE);
             if (t.Count < 0)
-                Fail(access.DisplayPath, Tr("the table \"%1\" cannot be read: %2").arg(layerName, TQuietErrors::LastMessage()));
+                FailSource(access.DisplayPath, Tr("the table \"%1\" cannot be read: %2").arg(layerName, TQuietGdal::Message()));
             tables << t;
             continue;
         }
@@ -916,7 +917,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
             ++tables[*it].Count;
         }
         if (CPLGetLastErrorType() >= CE_Failure)
-            Fail(access.DisplayPath, Tr("the drawing cannot be read: %1").arg(TQuietErrors::LastMessage()));
+            FailSource(access.DisplayPath, Tr("the drawing cannot be read: %1").arg(TQuietGdal::Message()));
     }
     return tables;
 }
@@ -929,7 +930,7 @@ TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table)
     THttpAuthScope auth(FTable.Access);
     FLayer = FSource.layer(table.LayerName);
     if (!FLayer)
-        Fail(table.Access.DisplayPath, Tr("the table \"%1\" does not exist").arg(table.LayerName));
+        FailSource(table.Access.DisplayPath, Tr("the table \"%1\" does not exist").arg(table.LayerName));
     FLayer->ResetReading();
 }
 
@@ -958,7 +959,7 @@ void TOgrFeatureReader::FindRtree()
                                                            QString::fromUtf8(FLayer->GetGeometryColumn()));
     QString literal = rtree;
     literal.replace(QLatin1Char('\''), QLatin1String("''"));
-    TQuietErrors quiet;
+    TQuietGdal quiet;
     if (OGRLayer *found = ds->ExecuteSQL(
             Utf8(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(literal))
                 .constData(),
@@ -1002,7 +1003,7 @@ bool HasShapefileIndex(const QString &shp)
 // Makes OGR's spatial index file of a shapefile; false when its folder or file takes none.
 bool CreateShapefileIndex(const QString &shp, const QString &layerName, const QString &openPath)
 {
-    TQuietErrors quiet;
+    TQuietGdal quiet;
     {
         QWriteLocker lock(EditSourceLock(openPath));
         const char *drivers[] = {"ESRI Shapefile", nullptr};
@@ -1101,7 +1102,7 @@ bool TOgrFeatureReader::MeetsFilter(OGRFeature *feature) const
     ring.addPoint(FFilter[0], FFilter[1]);
     OGRPolygon rect;
     rect.addRing(&ring);
-    TQuietErrors quiet;
+    TQuietGdal quiet;
     return g->Intersects(&rect);
 }
 
@@ -1132,7 +1133,7 @@ void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, 
                 .arg(name(FLayer->GetName()), name(FLayer->GetFIDColumn()), name(Utf8(FRtree).constData()))
                 .arg(FFilter[0], 0, 'g', 17).arg(FFilter[2], 0, 'g', 17).arg(FFilter[1], 0, 'g', 17).arg(FFilter[3], 0, 'g', 17);
         FLayer->SetSpatialFilter(nullptr);
-        TQuietErrors quiet;
+        TQuietGdal quiet;
         QReadLocker editLock(FEditLock); // the query starts reading
         FOrdered = FSource.dataset()->ExecuteSQL(Utf8(sql).constData(), nullptr, nullptr);
         if (!FOrdered) // the driver's own filter then

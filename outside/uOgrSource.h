@@ -26,6 +26,20 @@ public:
     using Exception::Exception;
 };
 
+// Throws the ESourceError "<path>: <reason>".
+[[noreturn]] void FailSource(const QString &Path, const QString &Reason);
+
+// While it lives, GDAL's messages go to its last-error text (cleared first), not to the log.
+class TQuietGdal {
+public:
+    TQuietGdal();
+    ~TQuietGdal();
+    TQuietGdal(const TQuietGdal &) = delete;
+    TQuietGdal &operator=(const TQuietGdal &) = delete;
+    // GDAL's last error text ("" when it gave none).
+    static QString Message();
+};
+
 // What GDAL is asked to open for an entry.
 struct TSourceAccess {
     QString OpenPath;          // what GDAL opens (file, folder, "PG:..." ...)

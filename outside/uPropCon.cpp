@@ -16,7 +16,7 @@ QStringList PathParts(const QString &path)
     return parts;
 }
 
-QString DoubleText(double d)
+QString ShortestDoubleText(double d)
 {
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
@@ -302,7 +302,7 @@ qint32 TPropCon::readText(qint32 key, const QString &name, const QString &def, Q
         value = QString::number(v->Int);
         break;
     case TPropValueType::pvDouble:
-        value = DoubleText(v->Dbl);
+        value = ShortestDoubleText(v->Dbl);
         break;
     case TPropValueType::pvText:
         value = v->Text;
@@ -470,7 +470,7 @@ void TPropCon::SaveKey(QDomDocument &doc, QDomElement &element, const TKey &key,
             break;
         case TPropValueType::pvDouble:
             ve.setAttribute(QStringLiteral("Type"), QStringLiteral("Double"));
-            text = DoubleText(v.Dbl);
+            text = ShortestDoubleText(v.Dbl);
             break;
         case TPropValueType::pvText:
             ve.setAttribute(QStringLiteral("Type"), QStringLiteral("Text"));

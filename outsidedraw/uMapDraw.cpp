@@ -1038,8 +1038,8 @@ QImage RasterPicture(GDALDataset *ds, qint32 x0, qint32 y0, qint32 xs, qint32 ys
             return {};
     }
     const QRgb transparentRgb = ColorToQColor(e.TransparentColor).rgb() & 0xFFFFFF;
-    const QRgb bilevelRgb = ColorToQColor(e.BilevelColor).rgb();
-    const mlip::TRasterRecolor recolor({e.Tinted, e.Tint, e.Gamma, 0, type});
+    const QRgb bilevelRgb = ColorToQColor(e.RasterColor).rgb();
+    const mlip::TRasterRecolor recolor({e.RasterColor != 0, e.RasterColor, e.Gamma, 0, type});
     const bool recolors = !bilevel && recolor.Changes();
     for (qint32 y = 0; y < bh; ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
@@ -1345,6 +1345,7 @@ void DrawWms(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot 
         try {
             ok = map->getMap(request, {}, picture);
         } catch (...) {
+            DebugLogException(QStringLiteral("DrawWms - getMap"));
         }
         std::lock_guard lock(job->Lock);
         job->Ok = ok;

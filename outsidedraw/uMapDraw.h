@@ -123,15 +123,14 @@ struct TEntrySnapshot {
     TColor AreaPointColor = 0;
     bool Transparent = false;       // the gaps of area symbols show what lies below (false: the paper colour)
     qint32 Transparency = 0;        // 0..100 percent
-    // Rasters: TransparentColor is left out while UseTransparentColor is on; a bi-level raster's set pixels take
-    // BilevelColor; another raster takes the tint's colour for each pixel's luminance while Tinted, or else its own
-    // colours gamma-corrected; RasterFilter (0..7: none, box, triangle, Hermite, bell, B-spline, Lanczos 3,
-    // Mitchell) resamples it; EdgeMode 1 draws its outline in EdgeColor over it, 2 the outline alone, 0 none.
+    // Rasters: TransparentColor is left out while UseTransparentColor is on; RasterColor (0: none) is the colour of a
+    // bi-level raster's set pixels (black without one), or the tint that another raster takes for each pixel's
+    // luminance (its own colours gamma-corrected without one); RasterFilter (0..7: none, box, triangle, Hermite,
+    // bell, B-spline, Lanczos 3, Mitchell) resamples it; EdgeMode 1 draws its outline in EdgeColor over it, 2 the
+    // outline alone, 0 none.
     bool UseTransparentColor = false;
     TColor TransparentColor = 0xFFFFFF;
-    TColor BilevelColor = 0;
-    bool Tinted = false;
-    TColor Tint = 0;
+    TColor RasterColor = 0;
     double Gamma = 1.0;
     qint32 RasterFilter = 0;
     qint32 EdgeMode = 0;

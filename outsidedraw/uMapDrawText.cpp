@@ -430,7 +430,7 @@ TEntrySnapshot DescriptionSnapshot(IViewEntry &description, const TEntrySnapshot
 
 namespace {
 
-QColor WithTransparency(TColor color, qint32 transparency)
+QColor TextColorWithTransparency(TColor color, qint32 transparency)
 {
     QColor c = ColorToQColor(color);
     c.setAlpha(qint32(std::lround(255.0 * (100 - std::clamp(transparency, 0, 100)) / 100.0)));
@@ -561,7 +561,7 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         }
         return it->second;
     };
-    const QColor fixed = WithTransparency(look.Color, look.Transparency);
+    const QColor fixed = TextColorWithTransparency(look.Color, look.Transparency);
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     qint32 n = 0;
@@ -589,13 +589,13 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         const TFontOf &font = fontOf(look.StyleColumn.isEmpty() ? OleVariant() : reader->value(look.StyleColumn));
         QColor color = fixed;
         if (look.ColorFromStyle && font.Color >= 0) {
-            color = WithTransparency(TColor(font.Color), look.Transparency);
+            color = TextColorWithTransparency(TColor(font.Color), look.Transparency);
         } else if (look.ColorExpression || !look.ColorColumn.isEmpty()) {
             const OleVariant c = SourceValueOf(*reader, look.ColorColumn, look.ColorExpression);
             if (look.ColorMode == 1 && look.ColorResolver && !c.IsEmpty() && !c.IsNull())
-                color = WithTransparency(look.ColorResolver->ColorOf(c), look.Transparency);
+                color = TextColorWithTransparency(look.ColorResolver->ColorOf(c), look.Transparency);
             else if (c.IsNumeric())
-                color = WithTransparency(TColor(c.AsInt64()), look.Transparency);
+                color = TextColorWithTransparency(TColor(c.AsInt64()), look.Transparency);
         }
         double angle = look.Angle;
         if (look.AngleExpression || !look.AngleColumn.isEmpty()) {

@@ -46,7 +46,7 @@ const QSet<QString> &ObjectEntryProperties()
     return names;
 }
 
-bool IsNumberLike(const OleVariant &v) { return v.IsNumeric() || VarType(v) == varBoolean; }
+bool IsNumberOrBoolean(const OleVariant &v) { return v.IsNumeric() || VarType(v) == varBoolean; }
 
 } // namespace
 
@@ -78,9 +78,9 @@ HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
     if (rasterLabel)
         ok = !value.IsInterface();
     else if (wmsKernel)
-        ok = IsNumberLike(value) || value.IsInterface() || value.IsEmpty() || value.IsNull();
+        ok = IsNumberOrBoolean(value) || value.IsInterface() || value.IsEmpty() || value.IsNull();
     else if (NumericEntryProperties().contains(key))
-        ok = IsNumberLike(value);
+        ok = IsNumberOrBoolean(value);
     else if (ObjectEntryProperties().contains(key))
         ok = value.IsEmpty() || value.IsNull() || value.IsInterface();
     else if (key == "DATAENTRY")
@@ -100,13 +100,13 @@ HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
 qint32 TViewEntry::IntOf(const QString &name, qint32 fallback) const
 {
     const OleVariant v = FValues.value(name.toUpper());
-    return IsNumberLike(v) ? v.AsInteger() : fallback;
+    return IsNumberOrBoolean(v) ? v.AsInteger() : fallback;
 }
 
 double TViewEntry::DoubleOf(const QString &name, double fallback) const
 {
     const OleVariant v = FValues.value(name.toUpper());
-    return IsNumberLike(v) ? v.AsDouble() : fallback;
+    return IsNumberOrBoolean(v) ? v.AsDouble() : fallback;
 }
 
 TEntrySnapshot TViewEntry::Snapshot() const
@@ -128,19 +128,17 @@ TEntrySnapshot TViewEntry::Snapshot() const
         // A raster's transparency is Value1 (Transparency belongs to its label). Mode1 is the colour of a bi-level
         // raster's set pixels, or the tint of another raster (0 or -1: its own colours), Mode2 the tint's gamma
         // (empty: 1). The transparent colour is left out while KDGNumber is on.
-        s.Transparency = IsNumberLike(value1) ? value1.AsInteger() : 0;
+        s.Transparency = IsNumberOrBoolean(value1) ? value1.AsInteger() : 0;
         const qint32 mode1 = IntOf("Mode1", -1);
-        s.BilevelColor = mode1 > 0 ? TColor(mode1) : TColor(0);
-        s.Tinted = mode1 > 0;
-        s.Tint = TColor(std::max(mode1, 0));
+        s.RasterColor = TColor(std::max(mode1, 0));
         const double gamma = DoubleOf("Mode2", 1.0);
         s.Gamma = std::isfinite(gamma) && gamma > 0 ? gamma : 1.0;
-        s.UseTransparentColor = IsNumberLike(FValues.value("TRANSPARENTCOLOR")) && IntOf("KDGNumber", 0) != 0;
+        s.UseTransparentColor = IsNumberOrBoolean(FValues.value("TRANSPARENTCOLOR")) && IntOf("KDGNumber", 0) != 0;
         s.TransparentColor = TColor(IntOf("TransparentColor", 0xFFFFFF));
         s.RasterFilter = std::clamp(IntOf("RasterFilter", 0), 0, 7);
         // The edge: Value2 its mode, Mode3 its colour; a line symbol of -1 (Value3) draws no edge.
         const OleVariant value3 = FValues.value("VALUE3");
-        const bool noLine = IsNumberLike(value3) && value3.AsInteger() == -1;
+        const bool noLine = IsNumberOrBoolean(value3) && value3.AsInteger() == -1;
         const qint32 edge = IntOf("Value2", 0);
         s.EdgeMode = noLine || edge < 0 || edge > 2 ? 0 : edge;
         s.EdgeColor = TColor(IntOf("Mode3", 0));
@@ -196,8 +194,8 @@ TEntrySnapshot TViewEntry::Snapshot() const
     if (FValues.contains("MODE3")) {
         const qint32 mode3 = IntOf("Mode3"), mode4 = IntOf("Mode4", 0);
         const OleVariant value3 = FValues.value("VALUE3"), value4 = FValues.value("VALUE4");
-        const bool noBorder = (mode4 == 0 || mode4 == 6) && IsNumberLike(value4) && value4.AsInteger() == -1;
-        if (!noBorder && (mode3 == 0 || mode3 == 6) && IsNumberLike(value3) && value3.AsInteger() >= 0) {
+        const bool noBorder = (mode4 == 0 || mode4 == 6) && IsNumberOrBoolean(value4) && value4.AsInteger() == -1;
+        if (!noBorder && (mode3 == 0 || mode3 == 6) && IsNumberOrBoolean(value3) && value3.AsInteger() >= 0) {
             s.BorderMode = 0;
             s.BorderColor = TColor(value3.AsInteger());
         } else if (!noBorder && mode3 == 7 && value3.IsString()) {
@@ -208,20 +206,20 @@ TEntrySnapshot TViewEntry::Snapshot() const
     {
         const auto colorOf = [this](const char *name) {
             const OleVariant v = FValues.value(name);
-            return IsNumberLike(v) ? TColor(v.AsInteger()) : TColor(0);
+            return IsNumberOrBoolean(v) ? TColor(v.AsInteger()) : TColor(0);
         };
         s.LineExtras = IntOf("Mode3") & 7;
         s.EndColor = colorOf("VALUE3");
         s.DirectionColor = colorOf("VALUE4");
         s.VertexColor = colorOf("VALUE5");
         const OleVariant value6 = FValues.value("VALUE6");
-        s.AreaPoint = IsNumberLike(value6) && value6.AsInteger() != -1;
+        s.AreaPoint = IsNumberOrBoolean(value6) && value6.AsInteger() != -1;
         s.AreaPointColor = s.VertexColor;
     }
     switch (s.ColorMode) {
     case 0:
     case 6:
-        if (!IsNumberLike(value1))
+        if (!IsNumberOrBoolean(value1))
             s.Valid = false;
         else
             s.Color = TColor(value1.AsInteger());
@@ -275,7 +273,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
                 symbol.Library) {
                 *libraries[kind - 1] = symbol.Library->snapshot();
                 *numbers[kind - 1] =
-                    s.SymbolMode == 0 ? symbol.Number : (IsNumberLike(value2) ? value2.AsInteger() : -1);
+                    s.SymbolMode == 0 ? symbol.Number : (IsNumberOrBoolean(value2) ? value2.AsInteger() : -1);
             }
         }
     } else if (s.SymbolMode == 1 || s.SymbolMode == 7 || s.SymbolMode == 2 || s.SymbolMode == 8) {
@@ -550,7 +548,7 @@ public:
             return DISP_E_BADVARTYPE; // read-only
         default: break;
         }
-        if (!IsNumberLike(value))
+        if (!IsNumberOrBoolean(value))
             return DISP_E_TYPEMISMATCH;
         auto &v = W->FTrf->View();
         switch (dispId) {
@@ -761,6 +759,7 @@ public:
                         }
                     }
                 } catch (...) {
+                    DebugLogException(QStringLiteral("TViewTrf - raster extent"));
                 }
             }
         }
@@ -862,6 +861,7 @@ public:
                         unite(trf, box.MinX, box.MinY, box.MaxX, box.MaxY);
                     }
                 } catch (...) {
+                    DebugLogException(QStringLiteral("TViewTrf - selection extent"));
                 }
             }
         }
@@ -1359,7 +1359,7 @@ ComPtr<IMRPointTransformation> EntryPointTransformation(IViewEntry &entry, qint3
     };
     ComPtr<IMRPointTransformation> t = pointTransformation(entry.getProperty(QStringLiteral("Transformation")));
     const OleVariant own = entry.getProperty(QStringLiteral("CSID"));
-    const qint32 entryCS = IsNumberLike(own) ? own.AsInteger() : 0;
+    const qint32 entryCS = IsNumberOrBoolean(own) ? own.AsInteger() : 0;
     try {
         if (t) {
             // Made for another system than the window's (the window changed its system since): made anew.

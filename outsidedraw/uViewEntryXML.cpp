@@ -8,6 +8,7 @@
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRTransferIntf.h"
+#include "platform/uPlatformLog.h"
 
 std::function<ComPtr<IUnknown>(qint32)> TViewEntry::TransferLookup;
 std::function<ComPtr<IUnknown>(qint32, qint32)> TViewEntry::TransformationLookup;
@@ -74,6 +75,7 @@ HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISub
             try {
                 AppendText(doc, node, element, text);
             } catch (...) {
+                DebugLogException(QStringLiteral("TViewEntry.saveToXML - expression value"));
             }
         }
     }
@@ -119,6 +121,7 @@ HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISub
                 AppendVariantElement(doc, node, name, element, OleVariant(value.AsString()));
         } catch (...) {
             // A property that has no text is left out; the others are written.
+            DebugLogException(QStringLiteral("TViewEntry.saveToXML - property"));
         }
     }
     return S_OK;

@@ -1,5 +1,7 @@
 #include "platform/uPlatformLog.h"
 
+#include "platform/uSysUtils.h"
+
 #include <QDebug>
 #include <QLoggingCategory>
 
@@ -26,6 +28,22 @@ void PlatformLog(int level, const QString &source, const QString &text)
         qWarning().noquote() << source << "-" << text;
     else
         qInfo().noquote() << source << "-" << text;
+}
+
+QString CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return ExceptionMessage(e);
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+void DebugLogException(const QString &operation)
+{
+    qDebug().noquote() << operation << "- error:" << CurrentExceptionText();
 }
 
 void DebugOutput(const char *text)

@@ -30,6 +30,7 @@
 #include "platform/uRegistry.h"
 #include "platform/uCodePage.h"
 #include "platform/uOleVariant.h"
+#include "platform/uPlatformLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -339,7 +340,7 @@ std::unique_ptr<TKeyNode> CloneNode(const TKeyNode &node)
 // ---------------------------------------------------------------------------------------------------------------
 // Parsing
 
-bool IsBlank(QChar c)
+bool IsSpaceOrTab(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
@@ -386,7 +387,7 @@ public:
         for (FIndex = 0; FIndex < FLines.size(); ++FIndex) {
             const QString &raw = FLines[FIndex];
             qsizetype start = 0;
-            while (start < raw.size() && (IsBlank(raw[start]) || raw[start] == QChar(0xFEFF)))
+            while (start < raw.size() && (IsSpaceOrTab(raw[start]) || raw[start] == QChar(0xFEFF)))
                 ++start;
             if (start == raw.size() || raw[start] == QLatin1Char(';'))
                 continue;
@@ -438,7 +439,7 @@ private:
 
     TKeyNode *ParseKeyLine(TKeyNode &tree, QString line, TParseError &error)
     {
-        while (!line.isEmpty() && IsBlank(line.back()))
+        while (!line.isEmpty() && IsSpaceOrTab(line.back()))
             line.chop(1);
         if (!line.endsWith(QLatin1Char(']'))) {
             Fail(error, QStringLiteral("the key line does not end with ']'"));
@@ -489,7 +490,7 @@ private:
 
     static void SkipBlanks(const QString &line, qsizetype &pos)
     {
-        while (pos < line.size() && IsBlank(line[pos]))
+        while (pos < line.size() && IsSpaceOrTab(line[pos]))
             ++pos;
     }
 
@@ -789,6 +790,8 @@ void FlushAtExit()
     try {
         FlushAll(false);
     } catch (...) {
+        // FlushAll has warned of every root it could not write; anything else that escapes at exit has nobody left to
+        // tell, and it must not leave the exit routine.
     }
 }
 
@@ -1372,6 +1375,11 @@ QString RootKeyName(HKEY root)
     }
 }
 
+bool IsSafeKeyName(const QString &Name)
+{
+    return !Name.isEmpty() && !Name.contains(QLatin1Char('\\'));
+}
+
 TRegistry::TRegistry() = default;
 
 TRegistry::TRegistry(bool readOnly)
@@ -1902,6 +1910,7 @@ void TRegistry::Reload()
     try {
         FlushAll(false);
     } catch (...) {
+        DebugLogException(QStringLiteral("TRegistry.Reload - pending changes"));
     }
     for (auto &[root, r] : Store().Roots) {
         r->Loaded = false;

@@ -62,6 +62,8 @@ public:
 
 // The name of a root as the export format writes it ("HKEY_CURRENT_USER").
 QString RootKeyName(HKEY root);
+// A name that stands for one key below the current one: not empty, without a backslash.
+bool IsSafeKeyName(const QString &Name);
 
 // Access to one root of the registry with a current key, in the manner of the run time's registry class.
 // Key paths are relative to the current key unless they begin with '\'.

@@ -25,6 +25,13 @@ void Exception::SetMessage(const QString &message)
     FUtf8 = message.toUtf8();
 }
 
+QString ExceptionMessage(const std::exception &E)
+{
+    if (const auto *e = dynamic_cast<const Exception *>(&E))
+        return e->Message();
+    return QString::fromUtf8(E.what());
+}
+
 QString FormatMessage(const QString &format, const QStringList &args)
 {
     QString out;
@@ -735,4 +742,15 @@ QString AnsiUpperCase(const QString &s)
 QString AnsiLowerCase(const QString &s)
 {
     return QLocale(FormatSettings().LocaleName).toLower(s);
+}
+
+QString Trim(const QString &s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && s.at(from).unicode() <= ' ')
+        ++from;
+    while (to > from && s.at(to - 1).unicode() <= ' ')
+        --to;
+    return s.mid(from, to - from);
 }

@@ -38,6 +38,9 @@ public:
     using Exception::Exception;
 };
 
+// The text of a caught exception: the message of one of the system's exceptions, else what() read as UTF-8.
+QString ExceptionMessage(const std::exception &E);
+
 // Formats a message the way the run time's Format does for %s / %d: every %s, %d, %g or %x is replaced in turn.
 QString FormatMessage(const QString &format, const QStringList &args);
 
@@ -101,3 +104,5 @@ int AnsiCompareText(const QString &a, const QString &b); // ignoring case
 bool AnsiSameText(const QString &a, const QString &b);
 QString AnsiUpperCase(const QString &s);
 QString AnsiLowerCase(const QString &s);
+// The text without the blanks and control characters (code <= ' ') at its start and end.
+QString Trim(const QString &s);

@@ -1,5 +1,6 @@
 #include "project/fFormixEditor.h"
 
+#include "platform/uPlatformLog.h"
 #include "project/uProjectDataTree.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
@@ -353,6 +354,7 @@ void TFormixEditorF::FillOperators()
         }
     } catch (const std::exception &) {
         // Without a handler the menus stay empty.
+        DebugLogException(QStringLiteral("TFormixEditorF.FillOperators"));
     }
     for (int i = 0; i < 6; ++i)
         MeasureList(i, lists[i]);
@@ -605,6 +607,7 @@ void TFormixEditorF::BuildDataItemTree()
             }
         } catch (const std::exception &) {
             // A model that does not answer: what was built stays.
+            DebugLogException(QStringLiteral("TFormixEditorF.BuildDataItemTree"));
         }
     }
     if (!made)
@@ -645,6 +648,7 @@ void TFormixEditorF::BuildModelTree()
             }
         } catch (const std::exception &) {
             // A model that does not answer: what was built stays.
+            DebugLogException(QStringLiteral("TFormixEditorF.BuildModelTree"));
         }
     }
     tvDB->expandAll();
@@ -679,6 +683,7 @@ void TFormixEditorF::BuildOutsideTableTree(const ComPtr<IADORecordset> &Recordse
         }
     } catch (const std::exception &) {
         // The columns read so far stay.
+        DebugLogException(QStringLiteral("TFormixEditorF.BuildOutsideTableTree"));
     }
 }
 
@@ -744,6 +749,7 @@ void TFormixEditorF::tvDBChange()
         }
     } catch (const std::exception &) {
         // A node or table that does not answer: the rows read so far stay.
+        DebugLogException(QStringLiteral("TFormixEditorF.tvDBChange"));
     }
 }
 
@@ -777,6 +783,7 @@ void TFormixEditorF::InsertColumnRef()
         }
     } catch (const std::exception &) {
         // A node that does not answer inserts nothing.
+        DebugLogException(QStringLiteral("TFormixEditorF.InsertColumnRef"));
     }
 }
 
@@ -957,6 +964,7 @@ void TFormixEditorF::Listofvalues1Click()
             }
         } catch (const std::exception &) {
             // The values read so far stay.
+            DebugLogException(QStringLiteral("TFormixEditorF.Listofvalues1Click - reading the values"));
         }
         pb1->setVisible(false);
         values.SortUnique();

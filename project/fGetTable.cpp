@@ -22,7 +22,7 @@ void SetItem(QTreeWidgetItem *Node, IProjectDataItem *Item)
     Node->setData(0, Qt::UserRole, QVariant::fromValue<void *>(Item));
 }
 
-IProjectDataItem *ItemOf(const QTreeWidgetItem *Node)
+IProjectDataItem *TableItemOf(const QTreeWidgetItem *Node)
 {
     return Node ? static_cast<IProjectDataItem *>(Node->data(0, Qt::UserRole).value<void *>()) : nullptr;
 }
@@ -121,7 +121,7 @@ IProjectDataItem *TGetTableF::SelectedTable() const
     const QList<QTreeWidgetItem *> selected = lvData->selectedItems();
     if (selected.size() != 1 || !selected.first()->parent())
         return nullptr;
-    return ItemOf(selected.first());
+    return TableItemOf(selected.first());
 }
 
 void TGetTableF::UpdateOK()

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString Text(IProjectHost *Application, const QString &Key)
+QString HatchText(IProjectHost *Application, const QString &Key)
 {
     if (Application)
         if (ComPtr<IMRLanguageManager> lm = Application->LanguageManager())
@@ -45,7 +45,7 @@ void PrepareKDGColorButton(TColorDownButton *Button, IProjectHost *Application)
     Button->setAutoDefault(false);
     for (TColor c : StandardColors())
         Button->Items()->AddColor(c);
-    Button->MoreButtonCaption = Text(Application, QStringLiteral("caKDGGetHatchMoreColors"));
+    Button->MoreButtonCaption = HatchText(Application, QStringLiteral("caKDGGetHatchMoreColors"));
     Button->OnMoreColorsClick = [Button](QObject *) {
         TColorDialogCall call;
         call.Color = Button->Color();
@@ -62,9 +62,9 @@ TGetHatchF::TGetHatchF(QWidget *Owner, IProjectHost *Application)
 {
     setObjectName(QStringLiteral("GetHatchF"));
     SetHelpContext(this, KDGSegmentHelpContext);
-    setWindowTitle(Text(App, QStringLiteral("caKDGGetHatchCaption")));
+    setWindowTitle(HatchText(App, QStringLiteral("caKDGGetHatchCaption")));
 
-    laHatch = new QLabel(Text(App, QStringLiteral("caKDGGetHatchCaption")), this);
+    laHatch = new QLabel(HatchText(App, QStringLiteral("caKDGGetHatchCaption")), this);
     laHatch->setObjectName(QStringLiteral("laHatch"));
     ctHatch = new TColorTable(this);
     ctHatch->setObjectName(QStringLiteral("ctHatch"));
@@ -79,11 +79,11 @@ TGetHatchF::TGetHatchF(QWidget *Owner, IProjectHost *Application)
         ctHatchDrawColorItem(*Canvas, R, Selected, Index);
     };
 
-    laBColor = new QLabel(Text(App, QStringLiteral("caKDGGetHatchBColor")), this);
+    laBColor = new QLabel(HatchText(App, QStringLiteral("caKDGGetHatchBColor")), this);
     laBColor->setObjectName(QStringLiteral("laBColor"));
     btBColor = new TKDGColorButton(this);
     btBColor->setObjectName(QStringLiteral("btBColor"));
-    laFColor = new QLabel(Text(App, QStringLiteral("caKDGGetHatchFColor")), this);
+    laFColor = new QLabel(HatchText(App, QStringLiteral("caKDGGetHatchFColor")), this);
     laFColor->setObjectName(QStringLiteral("laFColor"));
     btFColor = new TKDGColorButton(this);
     btFColor->setObjectName(QStringLiteral("btFColor"));
@@ -92,13 +92,13 @@ TGetHatchF::TGetHatchF(QWidget *Owner, IProjectHost *Application)
         b->OnChangeColor = [this](QObject *) { ctHatch->viewport()->update(); };
     }
 
-    btOK = new QPushButton(Text(App, QStringLiteral("btOK")), this);
+    btOK = new QPushButton(HatchText(App, QStringLiteral("btOK")), this);
     btOK->setObjectName(QStringLiteral("btOK"));
     btOK->setDefault(true);
-    btCancel = new QPushButton(Text(App, QStringLiteral("btCancel")), this);
+    btCancel = new QPushButton(HatchText(App, QStringLiteral("btCancel")), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btCancel->setAutoDefault(false);
-    btHelp = new QPushButton(Text(App, QStringLiteral("btHelp")), this);
+    btHelp = new QPushButton(HatchText(App, QStringLiteral("btHelp")), this);
     btHelp->setObjectName(QStringLiteral("btHelp"));
     btHelp->setAutoDefault(false);
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString Text(IProjectHost *Application, const QString &Key)
+QString LineDialogText(IProjectHost *Application, const QString &Key)
 {
     if (Application)
         if (ComPtr<IMRLanguageManager> lm = Application->LanguageManager())
@@ -72,26 +72,26 @@ TKDGGetLineF::TKDGGetLineF(QWidget *Owner, IProjectHost *Application)
 {
     setObjectName(QStringLiteral("KDGGetLineF"));
     SetHelpContext(this, KDGSegmentHelpContext);
-    setWindowTitle(Text(App, QStringLiteral("caKDGGetLineCaption")));
+    setWindowTitle(LineDialogText(App, QStringLiteral("caKDGGetLineCaption")));
 
-    laStyle = new QLabel(Text(App, QStringLiteral("caKDGGetLineStyle")), this);
+    laStyle = new QLabel(LineDialogText(App, QStringLiteral("caKDGGetLineStyle")), this);
     laStyle->setObjectName(QStringLiteral("laStyle"));
     lbStyle = new QListWidget(this);
     lbStyle->setObjectName(QStringLiteral("lbStyle"));
     lbStyle->setSelectionMode(QAbstractItemView::SingleSelection);
     lbStyle->setUniformItemSizes(true);
-    lbStyle->setItemDelegate(new TLineStyleDelegate(this, Text(App, QStringLiteral("caMLIKDGEmptyLine"))));
+    lbStyle->setItemDelegate(new TLineStyleDelegate(this, LineDialogText(App, QStringLiteral("caMLIKDGEmptyLine"))));
     for (int i = 0; i < KDGLineStyleCount; ++i)
         lbStyle->addItem(QString::number(i));
     lbStyle->setFixedSize(200, KDGLineStyleCount * 24 + 4);
 
-    laWidth = new QLabel(Text(App, QStringLiteral("caKDGGetLineWidth")), this);
+    laWidth = new QLabel(LineDialogText(App, QStringLiteral("caKDGGetLineWidth")), this);
     laWidth->setObjectName(QStringLiteral("laWidth"));
     seWidth = new QSpinBox(this);
     seWidth->setObjectName(QStringLiteral("seWidth"));
     seWidth->setRange(0, 16);
     laWidth->setBuddy(seWidth);
-    laColor = new QLabel(Text(App, QStringLiteral("caKDGGetLineColor")), this);
+    laColor = new QLabel(LineDialogText(App, QStringLiteral("caKDGGetLineColor")), this);
     laColor->setObjectName(QStringLiteral("laColor"));
     btColor = new TKDGColorButton(this);
     btColor->setObjectName(QStringLiteral("btColor"));
@@ -99,13 +99,13 @@ TKDGGetLineF::TKDGGetLineF(QWidget *Owner, IProjectHost *Application)
     btColor->OnChangeColor = [this](QObject *) { lbStyle->viewport()->update(); };
     connect(seWidth, &QSpinBox::valueChanged, this, [this] { lbStyle->viewport()->update(); });
 
-    btOK = new QPushButton(Text(App, QStringLiteral("btOK")), this);
+    btOK = new QPushButton(LineDialogText(App, QStringLiteral("btOK")), this);
     btOK->setObjectName(QStringLiteral("btOK"));
     btOK->setDefault(true);
-    btCancel = new QPushButton(Text(App, QStringLiteral("btCancel")), this);
+    btCancel = new QPushButton(LineDialogText(App, QStringLiteral("btCancel")), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btCancel->setAutoDefault(false);
-    btHelp = new QPushButton(Text(App, QStringLiteral("btHelp")), this);
+    btHelp = new QPushButton(LineDialogText(App, QStringLiteral("btHelp")), this);
     btHelp->setObjectName(QStringLiteral("btHelp"));
     btHelp->setAutoDefault(false);
 

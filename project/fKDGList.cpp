@@ -25,11 +25,11 @@
 
 namespace {
 
-constexpr int ItemRole = Qt::UserRole;
+constexpr int KDGItemRole = Qt::UserRole;
 
-TKDGItem_ *ItemOf(const QTreeWidgetItem *Row)
+TKDGItem_ *KDGItemOf(const QTreeWidgetItem *Row)
 {
-    return Row ? static_cast<TKDGItem_ *>(Row->data(0, ItemRole).value<void *>()) : nullptr;
+    return Row ? static_cast<TKDGItem_ *>(Row->data(0, KDGItemRole).value<void *>()) : nullptr;
 }
 
 QString HostText(IProjectHost *Application, const QString &Key)
@@ -42,7 +42,7 @@ QString HostText(IProjectHost *Application, const QString &Key)
 
 // A command of the window: a failure of the outside definitions ends it with an error message, the way the
 // application shows errors, instead of leaving through the event loop.
-void RunCommand(const std::function<void()> &Command)
+void RunListCommand(const std::function<void()> &Command)
 {
     try {
         Command();
@@ -70,7 +70,7 @@ TKDGListF::TKDGListF(QWidget *Owner, IProjectHost *Application)
         a->setStatusTip(Hint);
         if (Handler)
             connect(a, &QAction::triggered, this,
-                    [this, Handler] { RunCommand([this, Handler] { (this->*Handler)(); }); });
+                    [this, Handler] { RunListCommand([this, Handler] { (this->*Handler)(); }); });
         addAction(a);
         return a;
     };
@@ -154,7 +154,7 @@ TKDGList_ *TKDGListF::List() const
 TKDGItem_ *TKDGListF::SelectedItem() const
 {
     const QList<QTreeWidgetItem *> rows = lvKDG->selectedItems();
-    return rows.isEmpty() ? nullptr : ItemOf(rows.first());
+    return rows.isEmpty() ? nullptr : KDGItemOf(rows.first());
 }
 
 void TKDGListF::UpdateCommands()
@@ -167,7 +167,7 @@ void TKDGListF::UpdateCommands()
 
 void TKDGListF::ShowRow(QTreeWidgetItem *Row)
 {
-    IMRKDGDef *d = ItemOf(Row)->Definition.get();
+    IMRKDGDef *d = KDGItemOf(Row)->Definition.get();
     Row->setIcon(0, QIcon(KDGTypePicture(d->type(), 16)));
     Row->setText(0, d->name());
     Row->setText(1, d->description());
@@ -178,7 +178,7 @@ void TKDGListF::ShowRow(QTreeWidgetItem *Row)
 QTreeWidgetItem *TKDGListF::AddRow(TKDGItem_ *Item)
 {
     auto *row = new QTreeWidgetItem(lvKDG);
-    row->setData(0, ItemRole, QVariant::fromValue<void *>(Item));
+    row->setData(0, KDGItemRole, QVariant::fromValue<void *>(Item));
     ShowRow(row);
     return row;
 }
@@ -227,7 +227,7 @@ void TKDGListF::acAddExecute()
 void TKDGListF::acEditExecute()
 {
     const QList<QTreeWidgetItem *> rows = lvKDG->selectedItems();
-    TKDGItem_ *item = rows.isEmpty() ? nullptr : ItemOf(rows.first());
+    TKDGItem_ *item = rows.isEmpty() ? nullptr : KDGItemOf(rows.first());
     if (!item)
         return;
     IMRKDGDef *d = item->Definition.get();
@@ -247,7 +247,7 @@ void TKDGListF::acDeleteExecute()
 {
     TKDGList_ *list = List();
     const QList<QTreeWidgetItem *> rows = lvKDG->selectedItems();
-    TKDGItem_ *item = rows.isEmpty() ? nullptr : ItemOf(rows.first());
+    TKDGItem_ *item = rows.isEmpty() ? nullptr : KDGItemOf(rows.first());
     const int index = list && item ? list->IndexOf(item) : -1;
     if (index < 0)
         return;

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr int ItemRole = Qt::UserRole + 1;
+constexpr int OptionItemRole = Qt::UserRole + 1;
 
 qint32 IntOf(const OleVariant &Value)
 {
@@ -275,11 +275,11 @@ void TOptionsF::FormCreate()
     vl->addWidget(lvPrp);
     connect(lvPrp, &QTreeWidget::itemSelectionChanged, this, [this] { lvPrpSelectItem(); });
     connect(lvPrp, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Row) {
-        EditItem(Row ? static_cast<TOptionsItem_ *>(Row->data(0, ItemRole).value<void *>()) : nullptr, Row);
+        EditItem(Row ? static_cast<TOptionsItem_ *>(Row->data(0, OptionItemRole).value<void *>()) : nullptr, Row);
     });
     connect(lvPrp, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
         if (QTreeWidgetItem *row = lvPrp->itemAt(P)) {
-            FillValueMenu(static_cast<TOptionsItem_ *>(row->data(0, ItemRole).value<void *>()), row);
+            FillValueMenu(static_cast<TOptionsItem_ *>(row->data(0, OptionItemRole).value<void *>()), row);
             if (!tbValues->isEmpty())
                 tbValues->popup(lvPrp->viewport()->mapToGlobal(P));
         }
@@ -411,7 +411,7 @@ void TOptionsF::BuildTree()
     RootNode = new QTreeWidgetItem(tvPrp);
     RootNode->setText(0, Title);
     RootNode->setIcon(0, ImageOf(nullptr));
-    RootNode->setData(0, ItemRole, QVariant::fromValue<void *>(ViewRoot.get()));
+    RootNode->setData(0, OptionItemRole, QVariant::fromValue<void *>(ViewRoot.get()));
     if (OptionsTree) {
         for (int i = 0; i < OptionsTree->Count(); ++i) {
             TOptionsItem_ *key = OptionsTree->GetItem(i);
@@ -439,20 +439,20 @@ void TOptionsF::AddTreeNode(TOptionsItem_ *Item, QTreeWidgetItem *Parent)
     auto *node = new QTreeWidgetItem(Parent);
     node->setText(0, Text(UnwrapLangKey(Item->Caption)));
     node->setIcon(0, ImageOf(Item));
-    node->setData(0, ItemRole, QVariant::fromValue<void *>(Item));
+    node->setData(0, OptionItemRole, QVariant::fromValue<void *>(Item));
     for (int i = 0; i < Item->Count(); ++i)
         AddTreeNode(Item->GetItem(i), node);
 }
 
 TOptionsItem_ *TOptionsF::ItemOf(const QTreeWidgetItem *Row)
 {
-    return Row ? static_cast<TOptionsItem_ *>(Row->data(0, ItemRole).value<void *>()) : nullptr;
+    return Row ? static_cast<TOptionsItem_ *>(Row->data(0, OptionItemRole).value<void *>()) : nullptr;
 }
 
 TOptionsItem_ *TOptionsF::SelectedKey() const
 {
     QTreeWidgetItem *node = tvPrp->currentItem();
-    return node ? static_cast<TOptionsItem_ *>(node->data(0, ItemRole).value<void *>()) : nullptr;
+    return node ? static_cast<TOptionsItem_ *>(node->data(0, OptionItemRole).value<void *>()) : nullptr;
 }
 
 void TOptionsF::SetModified(bool Value)
@@ -517,7 +517,7 @@ void TOptionsF::AddRow(TOptionsItem_ *Item)
     auto *row = new QTreeWidgetItem(lvPrp);
     row->setText(0, Text(UnwrapLangKey(Item->Caption)));
     row->setIcon(0, ImageOf(Item));
-    row->setData(0, ItemRole, QVariant::fromValue<void *>(Item));
+    row->setData(0, OptionItemRole, QVariant::fromValue<void *>(Item));
     SetRowText(row, Item);
 }
 
@@ -587,7 +587,7 @@ void TOptionsF::lvPrpSelectItem()
     for (QAction *a : {tbOpen, tbSubValue->menuAction(), tbEdit, tbAllSame})
         a->setEnabled(selected);
     if (selected)
-        FillValueMenu(static_cast<TOptionsItem_ *>(row->data(0, ItemRole).value<void *>()), row);
+        FillValueMenu(static_cast<TOptionsItem_ *>(row->data(0, OptionItemRole).value<void *>()), row);
 }
 
 void TOptionsF::AddChoice(const QString &Caption, qint32 Value, bool Checked, const QString &Name)
@@ -709,7 +709,7 @@ void TOptionsF::OpenKey(TOptionsItem_ *Key)
     if (!node)
         return;
     for (int i = 0; i < node->childCount(); ++i)
-        if (node->child(i)->data(0, ItemRole).value<void *>() == Key) {
+        if (node->child(i)->data(0, OptionItemRole).value<void *>() == Key) {
             tvPrp->setCurrentItem(node->child(i));
             tvPrp->scrollToItem(node->child(i));
             return;
@@ -836,7 +836,7 @@ void TOptionsF::EditItem(TOptionsItem_ *Item, QTreeWidgetItem *Row)
         Row = lvPrp->currentItem();
         if (!Row)
             return;
-        Item = static_cast<TOptionsItem_ *>(Row->data(0, ItemRole).value<void *>());
+        Item = static_cast<TOptionsItem_ *>(Row->data(0, OptionItemRole).value<void *>());
         FillValueMenu(Item, Row);
     }
     if (!Item)
@@ -865,7 +865,7 @@ void TOptionsF::SetAllSame()
     const qint32 id = IntOf(CurrentItem->Value);
     for (int i = 0; i < lvPrp->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = lvPrp->topLevelItem(i);
-        auto *item = static_cast<TOptionsItem_ *>(row->data(0, ItemRole).value<void *>());
+        auto *item = static_cast<TOptionsItem_ *>(row->data(0, OptionItemRole).value<void *>());
         if (item && !item->IsKey && item->Kind == 1) {
             item->Value = OleVariant(id);
             SetRowText(row, item);
@@ -903,7 +903,7 @@ void TOptionsF::ShowLayersOrderPage(TOptionsItem_ *Key)
     TImageList_ *images = App ? App->Images() : nullptr;
     for (quint8 k : kinds) {
         auto *row = new QListWidgetItem(lvLayersOrder);
-        row->setData(ItemRole, int(k));
+        row->setData(OptionItemRole, int(k));
         if (k >= 1 && k <= 10) {
             row->setText(Text(QLatin1String(LayerTexts[k - 1])));
             QIcon icon;
@@ -950,7 +950,7 @@ void TOptionsF::MoveLayer(int How)
     lvLayersOrder->setCurrentItem(copy);
     TLayersOrder kinds{};
     for (int i = 0; i < lvLayersOrder->count() && i < 10; ++i)
-        kinds[i] = quint8(lvLayersOrder->item(i)->data(ItemRole).toInt());
+        kinds[i] = quint8(lvLayersOrder->item(i)->data(OptionItemRole).toInt());
     const QString order = EncodeLayersOrder(kinds);
     // The first row up or the last row down: the order stays as it was.
     if (StringOf(FLayersOrderValue->Value) == order)

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString Text(IMRLanguageManager *LanguageManager, const char *Key, const QString &Default)
+QString SubcategoryText(IMRLanguageManager *LanguageManager, const char *Key, const QString &Default)
 {
     return LanguageManager ? LanguageManager->getText(QLatin1String(Key)) : Default;
 }
@@ -29,7 +29,7 @@ QHBoxLayout *ButtonRow(QPushButton *OK, QPushButton *Cancel)
     return row;
 }
 
-void CentreOnOwner(QWidget &Form, QWidget *Owner)
+void CentreSubcategoryForm(QWidget &Form, QWidget *Owner)
 {
     Form.adjustSize();
     if (!Owner)
@@ -47,8 +47,8 @@ QPushButton *Button(QWidget *Form, const char *Name, const QString &Caption)
 
 void CaptionButtons(IMRLanguageManager *LanguageManager, QPushButton *OK, QPushButton *Cancel)
 {
-    OK->setText(Text(LanguageManager, "btOK", OK->text()));
-    Cancel->setText(Text(LanguageManager, "btCancel", Cancel->text()));
+    OK->setText(SubcategoryText(LanguageManager, "btOK", OK->text()));
+    Cancel->setText(SubcategoryText(LanguageManager, "btCancel", Cancel->text()));
 }
 
 // Image of a subcategory kind in the code choice: a point, a line, an area, a text.
@@ -111,12 +111,12 @@ bool EditCategoryName(QWidget *Owner, QString &Name, TCategories_ *, IMRLanguage
 {
     TGetCatF form(Owner);
     form.LanguageManager = LanguageManager;
-    const QString caption = Text(LanguageManager, "caCatEditCatName", QStringLiteral("Category name"));
+    const QString caption = SubcategoryText(LanguageManager, "caCatEditCatName", QStringLiteral("Category name"));
     form.setWindowTitle(caption);
     form.laName->setText(QLatin1Char('&') + caption);
     CaptionButtons(LanguageManager, form.btOK, form.btCancel);
     form.eName->setText(Name);
-    CentreOnOwner(form, Owner);
+    CentreSubcategoryForm(form, Owner);
     if (ShowModal(&form) != mrOk)
         return false;
     Name = form.eName->text();
@@ -166,14 +166,14 @@ int SelectSubcategoryByCode(QWidget *Owner, qint32 Code, const QList<TSubcategor
 {
     TGetSubByCodeF form(Owner);
     form.LanguageManager = LanguageManager;
-    form.setWindowTitle(Text(LanguageManager, "caGetSubcategoryByCodeCaption", QStringLiteral("Subcategory")));
+    form.setWindowTitle(SubcategoryText(LanguageManager, "caGetSubcategoryByCodeCaption", QStringLiteral("Subcategory")));
     form.laSub->setText(FormatMessage(
-        Text(LanguageManager, "caGetSubcategoryByCodeInfo", QStringLiteral("Subcategories with the code %s:")),
+        SubcategoryText(LanguageManager, "caGetSubcategoryByCodeInfo", QStringLiteral("Subcategories with the code %s:")),
         {IntToStr(Code)}));
     CaptionButtons(LanguageManager, form.btOK, form.btCancel);
     for (const TSubcategory_ *sub : Subcategories)
         new QListWidgetItem(KindIcon(sub->Kind), sub->Name, form.lbSub);
-    CentreOnOwner(form, Owner);
+    CentreSubcategoryForm(form, Owner);
     if (ShowModal(&form) != mrOk)
         return -1;
     return form.lbSub->currentRow();
@@ -216,10 +216,10 @@ bool SelectTargetCategory(QWidget *Owner, TCategories_ *Categories, TSubcategori
                           IMRLanguageManager *LanguageManager)
 {
     TSelCatF form(Owner);
-    form.setWindowTitle(Text(LanguageManager, "caCatEditCatSelCat", QStringLiteral("Select category")));
-    form.laCat->setText(Text(LanguageManager, "caZDBFCategories", form.laCat->text()));
-    form.btOK->setText(Text(LanguageManager, "btOK", form.btOK->text()));
-    form.btCancel->setText(Text(LanguageManager, "btCancel", form.btCancel->text()));
+    form.setWindowTitle(SubcategoryText(LanguageManager, "caCatEditCatSelCat", QStringLiteral("Select category")));
+    form.laCat->setText(SubcategoryText(LanguageManager, "caZDBFCategories", form.laCat->text()));
+    form.btOK->setText(SubcategoryText(LanguageManager, "btOK", form.btOK->text()));
+    form.btCancel->setText(SubcategoryText(LanguageManager, "btCancel", form.btCancel->text()));
     if (Categories) {
         for (int i = 0; i < Categories->Count(); ++i) {
             TSubcategories_ *category = Categories->GetItem(i);
@@ -304,10 +304,10 @@ qint32 InputSubcategoryCode(QWidget *Owner, TCategories_ *Categories, qint32 Kin
     form.Kind = Kind;
     form.Converter = Converter ? ComPtr<IDataConvertMR>(Converter) : CoDataConvertMR::Create();
     form.LanguageManager = LanguageManager;
-    form.setWindowTitle(Text(LanguageManager, "caGetSubCodeCaption", QStringLiteral("Subcategory code")));
-    form.laSub->setText(Text(LanguageManager, "caGetSubCodeCombo", form.laSub->text()));
-    form.btOK->setText(Text(LanguageManager, "btOK", form.btOK->text()));
-    form.btCancel->setText(Text(LanguageManager, "btCancel", form.btCancel->text()));
+    form.setWindowTitle(SubcategoryText(LanguageManager, "caGetSubCodeCaption", QStringLiteral("Subcategory code")));
+    form.laSub->setText(SubcategoryText(LanguageManager, "caGetSubCodeCombo", form.laSub->text()));
+    form.btOK->setText(SubcategoryText(LanguageManager, "btOK", form.btOK->text()));
+    form.btCancel->setText(SubcategoryText(LanguageManager, "btCancel", form.btCancel->text()));
     if (ShowModal(&form) != mrOk)
         return -1;
     return form.Code;

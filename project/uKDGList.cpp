@@ -9,6 +9,8 @@ TKDGItem_::~TKDGItem_()
     try {
         Definition.reset();
     } catch (...) {
+        // Releasing the definition while the item goes away: a failure there has nobody left to tell, and a
+        // destructor must not throw.
     }
 }
 

@@ -102,13 +102,6 @@ bool HasStandardChild(const QList<QDomElement> &Elements)
     return false;
 }
 
-QString ExceptionText(const std::exception &E)
-{
-    if (auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 // Without a language manager the message still names its arguments.
 QString SubstituteFormat(QString Format, const QStringList &Args)
 {
@@ -167,6 +160,8 @@ TMRProject_::~TMRProject_()
         try {
             FApplication->ReleaseMemoryManagerState();
         } catch (...) {
+            // The project is going away: a memory manager that cannot forget its state has nobody left to tell, and a
+            // destructor must not throw.
         }
     }
     // The settings' events point back here.
@@ -178,6 +173,8 @@ TMRProject_::~TMRProject_()
         try {
             FApplication->ClearCategoriesTree();
         } catch (...) {
+            // The project is going away: a categories tree that cannot be cleared has nobody left to tell, and a
+            // destructor must not throw.
         }
         FApplication->ProjectFreed(this);
     }
@@ -306,7 +303,7 @@ template <class F> void TMRProject_::Step(const QString &LogName, F &&Body, cons
     try {
         Body();
     } catch (const std::exception &e) {
-        Log(16, (ErrorName.isEmpty() ? LogName : ErrorName) + QStringLiteral(" - error: ") + ExceptionText(e),
+        Log(16, (ErrorName.isEmpty() ? LogName : ErrorName) + QStringLiteral(" - error: ") + ExceptionMessage(e),
             LogSource, 3);
         throw;
     }
@@ -636,7 +633,7 @@ void TMRProject_::LoadStandardEnvironment(QDomDocument *StdDocument)
         if (!commands.isEmpty() && kernel && kernel->commandManager())
             kernel->commandManager()->loadCommands(commands);
     } catch (const std::exception &e) {
-        Log(16, QStringLiteral("loadCommand - error: ") + ExceptionText(e), LogSource, 3);
+        Log(16, QStringLiteral("loadCommand - error: ") + ExceptionMessage(e), LogSource, 3);
     }
     auto section = [&](const QString &Name) { FApplication->ReadLibrarySection(Name, *StdDocument); };
     Splash(QStringLiteral("msReadingSymLibs"));
@@ -716,7 +713,7 @@ bool TMRProject_::ReadProjectDef(const QDomElement &Element)
     try {
         read = ProjectDef->LoadFromXML(Element, paths.get());
     } catch (const std::exception &e) {
-        Log(16, QStringLiteral("loadProjectDef - error: ") + ExceptionText(e), LogSource, 3);
+        Log(16, QStringLiteral("loadProjectDef - error: ") + ExceptionMessage(e), LogSource, 3);
     }
     if (!read)
         ProjectDef->Clear();
@@ -939,7 +936,7 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         const TSubstNameHoldBack holdBack(paths.get(), SUBSTPATH_WORKINGDIRECTORY, !WorkingDirectoryReopens());
         BuildDocument(doc);
     } catch (const std::exception &e) {
-        reason = ExceptionText(e);
+        reason = ExceptionMessage(e);
     }
     if (reason.isEmpty()) {
         const QFileInfo old(AFileName);
@@ -1076,6 +1073,7 @@ void TMRProject_::CheckDefaultCSIDs()
             try {
                 values[i] = reg.ReadInteger(entries[i].Value);
             } catch (...) {
+                DebugLogException(QStringLiteral("TMRProject_.CheckDefaultCSIDs - the built-in id stays"));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "project/uMRProjectSettings.h"
 
+#include "platform/uPlatformLog.h"
 #include "project/fOptions.h"
 #include "project/uMRProject.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString LogSource = QStringLiteral("uMRProject");
+const QString SettingsLogSource = QStringLiteral("uMRProject");
 
 } // namespace
 
@@ -31,6 +32,7 @@ TMRProjectSettings_::TMRProjectSettings_()
                     if (reg.ValueExists(name))
                         id = reg.ReadInteger(name);
                 } catch (const Exception &) {
+                    DebugLogException(QStringLiteral("TMRProjectSettings_ - machine coordinate-system id"));
                 }
             };
             readId(QStringLiteral("DefDGNCSiD"), FDefDGNCSiD);
@@ -197,13 +199,13 @@ void TMRProjectSettings_::SetWorkingDirectory(const QString &Value)
         IMirelKernel *kernel = host->Kernel();
         if (paths && kernel) {
             try {
-                host->WriteLog(64, 0, QStringLiteral("Set_WorkingDirectory"), LogSource, 0, 0);
+                host->WriteLog(64, 0, QStringLiteral("Set_WorkingDirectory"), SettingsLogSource, 0, 0);
                 qint32 index = -1;
                 if (paths->indexOfName(QStringLiteral("_WorkingDirectory"), index) == 0 && index >= 0)
                     paths->setPath(index, Value);
                 OleCheck(kernel->setWorkingDirectory(Value));
             } catch (const Exception &e) {
-                host->WriteLog(16, 0, QStringLiteral("Set_WorkingDirectory Error: ") + e.Message(), LogSource, 0, 0);
+                host->WriteLog(16, 0, QStringLiteral("Set_WorkingDirectory Error: ") + e.Message(), SettingsLogSource, 0, 0);
             }
         }
     }
@@ -524,10 +526,12 @@ void TMRProjectSettings_::SetMachineId(const QString &Name, qint32 &Kept, qint32
         if (!FDefCSiDsSet && reg.ValueExists(Name))
             Kept = reg.ReadInteger(Name);
     } catch (const Exception &) {
+        // Registry errors of the per-format ids are ignored: the id kept so far stays.
     }
     try {
         reg.WriteInteger(Name, Id);
     } catch (const Exception &) {
+        // Registry errors of the per-format ids are ignored: the machine keeps its former id.
     }
 }
 
@@ -539,6 +543,7 @@ void TMRProjectSettings_::WriteMachineId(const QString &Name, qint32 Id)
             return;
         reg.WriteInteger(Name, Id);
     } catch (const Exception &) {
+        // Putting a per-format id back is best effort: registry errors are ignored.
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/uConvertTools.h"
 #include "outside/uMRKernelIntf.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <optional>
@@ -443,6 +444,7 @@ void TMRProjectSettings_::LoadFromRegistry(HKEY Root, const QString &Key)
                     if (reg.ValueExists(name))
                         read = reg.ReadInteger(name);
                 } catch (const Exception &) {
+                    DebugLogException(QStringLiteral("TMRProjectSettings_.LoadFromRegistry - integer value"));
                 }
                 if (!read) {
                     if (name == QLatin1String("DefaultCSForRasters"))
@@ -464,6 +466,7 @@ void TMRProjectSettings_::LoadFromRegistry(HKEY Root, const QString &Key)
                     if (reg.ValueExists(name))
                         read = reg.ReadString(name);
                 } catch (const Exception &) {
+                    DebugLogException(QStringLiteral("TMRProjectSettings_.LoadFromRegistry - text value"));
                 }
                 if (read)
                     v.SetText(*this, *read);
@@ -475,6 +478,7 @@ void TMRProjectSettings_::LoadFromRegistry(HKEY Root, const QString &Key)
                     if (reg.ValueExists(name))
                         text = reg.ReadString(name);
                 } catch (const Exception &) {
+                    DebugLogException(QStringLiteral("TMRProjectSettings_.LoadFromRegistry - grid size"));
                 }
                 double size = 0;
                 FGridsSize = TryTextToFloat(text, size) ? size : 100.0;
@@ -489,6 +493,7 @@ void TMRProjectSettings_::LoadFromRegistry(HKEY Root, const QString &Key)
                                 FLayersOrder[i] = quint8(data.at(i));
                     }
                 } catch (const Exception &) {
+                    DebugLogException(QStringLiteral("TMRProjectSettings_.LoadFromRegistry - LayersOrder"));
                 }
                 break;
             }
@@ -513,6 +518,7 @@ void TMRProjectSettings_::SaveToRegistry(HKEY Root, const QString &Key)
         try {
             open = reg.OpenKey(QLatin1Char('\\') + path + k.RegKey, true);
         } catch (const Exception &) {
+            DebugLogException(QStringLiteral("TMRProjectSettings_.SaveToRegistry - key skipped"));
         }
         if (!open)
             continue;
@@ -634,6 +640,7 @@ void TMRProjectSettings_::LoadFromPropCon(IPropCon *PropCon)
                 try {
                     decoded = DecodeLayersOrder(text, FLayersOrder);
                 } catch (const EConvertError &) {
+                    DebugLogException(QStringLiteral("TMRProjectSettings_.LoadFromPropCon - LayersOrder"));
                 }
                 if (!decoded)
                     FLayersOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};

@@ -22,11 +22,11 @@ constexpr qint32 TypeListCount = qint32(std::size(TypeList));
 // Places that DBTypeToTypeIndex answers: every one but the last (adDate).
 constexpr qint32 IndexedTypes = TypeListCount - 1;
 
-struct TReservedColumn {
+struct TReservedColumnName {
     const char *Key;
     const char *English;
 };
-constexpr TReservedColumn ReservedColumns[] = {
+constexpr TReservedColumnName ReservedColumns[] = {
     {"db_strDBACCURACY", "ACCURACY"},
     {"db_strDBCOLOR", "COLOR"},
     {"db_strDBGROUP", "GROUP"},

@@ -26,13 +26,6 @@ QString WithXMLExtension(const QString &FileName)
     return base + QStringLiteral(".xml");
 }
 
-QString ExceptionText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
-}
-
 } // namespace
 
 void TZnackyDBFF::ReportXMLError(const QString &Key, const QString &FileName)
@@ -79,7 +72,7 @@ void TZnackyDBFF::acExportToXMLExecute()
         if (file.write(bytes) != bytes.size() || !file.commit())
             throw Exception(file.errorString());
     } catch (const std::exception &e) {
-        PlatformLog(16, QStringLiteral("TZnackyDBFF"), QStringLiteral("acExportToXMLExecute - error: ") + ExceptionText(e));
+        PlatformLog(16, QStringLiteral("TZnackyDBFF"), QStringLiteral("acExportToXMLExecute - error: ") + ExceptionMessage(e));
         ReportXMLError(QStringLiteral("msZDBErrorInExportToXML"), fileName);
     }
 }
@@ -128,7 +121,7 @@ void TZnackyDBFF::acImportFromXMLExecute()
         tvTree->setCurrentItem(RootNode);
         tvTreeChange();
     } catch (const std::exception &e) {
-        PlatformLog(16, QStringLiteral("TZnackyDBFF"), QStringLiteral("acImportFromXMLExecute - error: ") + ExceptionText(e));
+        PlatformLog(16, QStringLiteral("TZnackyDBFF"), QStringLiteral("acImportFromXMLExecute - error: ") + ExceptionMessage(e));
         ReportXMLError(QStringLiteral("msZDBErrorInImportFromXML"), fileName);
     }
 }

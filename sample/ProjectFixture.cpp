@@ -357,8 +357,9 @@ void WriteLegend(QDomDocument &doc, QDomElement &window, bool withRaster)
         QDomElement e = LegendItem(doc, legend, {}, QString::fromLatin1(TProjectFixture::PhotoEntry),
                                    QStringLiteral("photo"), 6);
         Int(doc, e, QStringLiteral("Kind"), 1);
-        Int(doc, e, QStringLiteral("Transparent"), 1);
+        // The transparent colour, switched on.
         Int(doc, e, QStringLiteral("TransparentColor"), TProjectFixture::kTransparentColor);
+        Int(doc, e, QStringLiteral("KDGNumber"), 1);
     }
     {
         // The areas' colour from "_COLOR" through the project's table transfer.

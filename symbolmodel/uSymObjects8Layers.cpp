@@ -2,14 +2,13 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "platform/uPlatformLog.h"
+#include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-const QString sZero = QStringLiteral("0");
-const QString sMinusOne = QStringLiteral("-1");
-const QString sKind = QStringLiteral("Kind");
 const QString sLayer = QStringLiteral("Layer");
 
 // An owned element's XML under Element; a failure fails the whole layer element.
@@ -257,6 +256,7 @@ void TSymbolLayers_::Assign(const TSymbolLayers_ &Source)
         }
     } catch (...) {
         // The copy ends here; the layers copied so far stay.
+        DebugLogException(QStringLiteral("TSymbolLayers_.Assign"));
     }
 }
 

@@ -230,7 +230,8 @@ HRESULT TSymbolLibrary_::ReadFromStream(TFileStreamEx *Stream)
         try {
             magic = s.ReadString();
         } catch (...) {
-            // Too short for the header, or no string at its start: not a library.
+            // Too short for the header, or no string at its start: not a library, which the result below reports
+            // (SYM_E_BAD_FORMAT).
         }
         if (magic != SymLibraryMagic) {
             result = SYM_E_BAD_FORMAT;

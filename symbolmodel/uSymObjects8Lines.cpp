@@ -3,12 +3,11 @@
 #include "symbolmodel/uSymLinePayload.h"
 
 #include "foundation/uDOMUtils.h"
+#include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
 
 namespace {
-const QString sZero = QStringLiteral("0");
-const QString sTwo = QStringLiteral("2");
 
 // ---------------------------------------------------------------------------------------------------------------
 // Arrays and the dash part, shared by the solid and the hatched pens.

@@ -1,18 +1,17 @@
 #include "symbolmodel/uSymObjects8Shapes.h"
 
+#include "platform/uPlatformLog.h"
 #include "symbolmodel/uSymLinePayload.h"
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-const QString sZero = QStringLiteral("0");
-const QString sTwo = QStringLiteral("2");
 const QString sFive = QStringLiteral("5");
-const QString sMinusOne = QStringLiteral("-1");
 
 // The "Closed" and "AltDraw" flags: written only as "0", read with the default "1".
 void WriteFalseFlag(TSymXmlOut &Element, const QString &Name, bool Value)
@@ -315,6 +314,7 @@ void TShapeElement_::Assign(const TSymElement_ &Source)
         }
     } catch (...) {
         // Copying ends here; what was copied stays.
+        DebugLogException(QStringLiteral("TShapeElement_.Assign"));
     }
 }
 
@@ -491,6 +491,7 @@ void TShapeLineElement_::Assign(const TSymElement_ &Source)
         X = source->X;
         Y = source->Y;
     } catch (...) {
+        // A copy that fails keeps what was copied so far; copying an element is not a place to report it.
     }
 }
 

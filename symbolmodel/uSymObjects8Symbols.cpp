@@ -4,15 +4,14 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uStringList.h"
+#include "platform/uPlatformLog.h"
+#include "symbolmodel/uSymObjects8Texts.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-const QString sZero = QStringLiteral("0");
 const QString sOne = QStringLiteral("1");
-const QString sMinusOne = QStringLiteral("-1");
-const QString sKind = QStringLiteral("Kind");
 const QString sCell = QStringLiteral("Cell");
 const QString sSymbol = QStringLiteral("Symbol");
 
@@ -358,6 +357,7 @@ void TSymbolItem_::Assign(const TSymbolItem_ &Source)
         }
     } catch (...) {
         // The copy ends here; the cells copied so far stay.
+        DebugLogException(QStringLiteral("TSymbolItem_.Assign"));
     }
 }
 

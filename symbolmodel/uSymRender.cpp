@@ -1,5 +1,6 @@
 // Units, colours, hatches, pictures, pens, brushes and the parallel lines of the hatched area layers.
 #include "symbolmodel/uSymRender.h"
+#include "platform/uPlatformLog.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -676,6 +677,7 @@ std::unique_ptr<TSymPen> MakeAreaLinesPen(const TAreaLayer_ &Layer, double Facto
         }
     } catch (...) {
         // What was built so far.
+        DebugLogException(QStringLiteral("MakeAreaLinesPen"));
     }
     return pen;
 }
@@ -749,6 +751,7 @@ std::unique_ptr<TSymPen> MakeLinePen(const TLineLayer_ &Layer, double Factor)
         if (compound && parts.Compound) pen->Compound = ToList(*parts.Compound);
     } catch (...) {
         // What was built so far.
+        DebugLogException(QStringLiteral("MakeLinePen"));
     }
     return pen;
 }
@@ -766,6 +769,7 @@ std::unique_ptr<TSymPen> MakeBorderPen(const TBorderDef_ *Border, double Factor)
         pen->StartCap = solid->LineStartCap;
         pen->Join = solid->LineJoin;
     } catch (...) {
+        DebugLogException(QStringLiteral("MakeBorderPen"));
     }
     return pen;
 }

@@ -891,7 +891,7 @@ void TEditTabSymTrfF::ApplyToTransfer()
             if (Item)
                 Item->RebuildDraws();
         } catch (const std::exception &e) {
-            qDebug() << "ApplyToTransfer - error:" << EditorFailureText(e);
+            qDebug() << "ApplyToTransfer - error:" << ExceptionMessage(e);
         }
         throw;
     }

@@ -19,7 +19,7 @@
 namespace {
 
 
-constexpr int SymbolRowHeight = 40;
+constexpr int PickerRowHeight = 40;
 
 } // namespace
 
@@ -49,7 +49,7 @@ TGetSymbolF::TGetSymbolF(QWidget *Owner) : TFormEx(Owner)
         auto *page = NamedControl(new QWidget(nbSym), pageNames[i]);
         auto *pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        *lists[i] = NamedControl(new TSampleListWidget(page, SymbolRowHeight), listNames[i]);
+        *lists[i] = NamedControl(new TSampleListWidget(page, PickerRowHeight), listNames[i]);
         auto *numberRow = new QHBoxLayout;
         *labels[i] = NamedControl(new QLabel(QStringLiteral("Symbol number"), page), labelNames[i]);
         *boxes[i] = NamedControl(new TSpinEditEx(page), boxNames[i]);

@@ -367,7 +367,7 @@ void TNewStdSymTrfF::LoadKindRanges(const ComPtr<IStdSymbolTransfer> &Transfer, 
         if ((ref.IsOpen() && ref.Position >= 0) || (!ref.IsOpen() && !ref.Path.isEmpty()))
             Defaults[Kind - 1] = ref;
     } catch (const std::exception &e) {
-        qDebug() << "LoadKindRanges - the default symbol stays:" << EditorFailureText(e);
+        qDebug() << "LoadKindRanges - the default symbol stays:" << ExceptionMessage(e);
     }
 }
 
@@ -568,7 +568,7 @@ void TNewStdSymTrfF::ApplyToTransfer()
         try {
             item->RebuildDraws();
         } catch (const std::exception &e) {
-            qDebug() << "ApplyToTransfer - error:" << EditorFailureText(e);
+            qDebug() << "ApplyToTransfer - error:" << ExceptionMessage(e);
         }
         throw;
     }
@@ -766,7 +766,7 @@ void RebuildStyleDraws(const TEditorLibraries &Libraries)
             try {
                 draw->BuildStyles(-1, -1);
             } catch (const std::exception &e) {
-                qDebug() << "RebuildStyleDraws - error:" << EditorFailureText(e);
+                qDebug() << "RebuildStyleDraws - error:" << ExceptionMessage(e);
             }
         }
 }
@@ -930,7 +930,7 @@ void TNewStdSymTrfItemF::FillForLibrary()
             try {
                 draw->BuildStyles(-1, -1);
             } catch (const std::exception &e) {
-                qDebug() << "TNewStdStyleTrfItemF - error:" << EditorFailureText(e);
+                qDebug() << "TNewStdStyleTrfItemF - error:" << ExceptionMessage(e);
             }
             cbStart->SetItemHeight(draw->GetImageHeight());
             cbEnd->SetItemHeight(draw->GetImageHeight());

@@ -1134,7 +1134,7 @@ ComPtr<ITableSymbolTransferByVariant> TSymTrf70F::BuildTableTransfer()
         return Lists.BuildTableTransfer(SymbolApplication->SymbolLibs());
     } catch (const std::exception &e) {
         SymbolApplication->WriteLog(16, 1, SymTrfLogSource,
-                                    QStringLiteral("ITableSymbolTransferByVariant - error: ") + FailureText(e));
+                                    QStringLiteral("ITableSymbolTransferByVariant - error: ") + ExceptionMessage(e));
         throw;
     }
 }
@@ -1146,7 +1146,7 @@ ComPtr<IRangeSymbolTransferByVariant> TSymTrf70F::BuildRangeTransfer()
         return Lists.BuildRangeTransfer(SymbolApplication->SymbolLibs());
     } catch (const std::exception &e) {
         SymbolApplication->WriteLog(16, 1, SymTrfLogSource,
-                                    QStringLiteral("IRangeSymbolTransferByVariant - error: ") + FailureText(e));
+                                    QStringLiteral("IRangeSymbolTransferByVariant - error: ") + ExceptionMessage(e));
         throw;
     }
 }

@@ -1,4 +1,5 @@
 #include "transfers/uTransferEditing.h"
+#include "platform/uSysUtils.h"
 
 #include "foundation/uImages.h"
 #include "outside/uMRTransfers.h"
@@ -152,21 +153,14 @@ void TTransferBackup::Restore()
         bool bound = false;
         OleCheck(FTransfer->bind(list.get(), bound));
     } catch (const std::exception &e) {
-        qDebug() << "TTransferBackup - error:" << EditorFailureText(e);
+        qDebug() << "TTransferBackup - error:" << ExceptionMessage(e);
     }
-}
-
-QString EditorFailureText(const std::exception &E)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&E))
-        return e->Message();
-    return QString::fromUtf8(E.what());
 }
 
 void ShowEditorFailure(QWidget *Owner, const std::exception &E)
 {
     Beep();
-    MessageBox(Owner, EditorFailureText(E), QString(), MB_OK | MB_ICONERROR);
+    MessageBox(Owner, ExceptionMessage(E), QString(), MB_OK | MB_ICONERROR);
 }
 
 void SetActionImage(QAction *Action, TImageList_ *Images, const char *Name)

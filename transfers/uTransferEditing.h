@@ -70,8 +70,6 @@ private:
     bool FSaved = false;
 };
 
-// The text of a failure for an error box.
-QString EditorFailureText(const std::exception &E);
 // An error box (error icon, no title of its own) with the failure's text, after a beep.
 void ShowEditorFailure(QWidget *Owner, const std::exception &E);
 // The catalogue's named image on a command; nothing without a catalogue or for an unknown name.

@@ -4,6 +4,7 @@
 #include "foundation/uPaintTools.h"
 #include "foundation/uSysColors.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "symboleditor/dialogs/fGetColor.h"
 #include "symboleditor/dialogs/uDialogTools.h"
 #include "symbolmodel/uSymRender.h"
@@ -91,6 +92,7 @@ void TGetHatchF::SelectHatch(qint32 Hatch)
         ctHatch->SetSelectedItem(ctHatch->Items()->GetItem(Hatch));
     } catch (const Exception &) {
         // a style outside the table selects no cell
+        DebugLogException(QStringLiteral("TGetHatchF.SelectHatch"));
     }
 }
 

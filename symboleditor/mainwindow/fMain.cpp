@@ -8,6 +8,7 @@
 #include "outside/uMRCoClasses.h"
 #include "platform/uCodePage.h"
 #include "platform/uMessageBus.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 #include "platform/uSharedMemory.h"
@@ -828,6 +829,7 @@ void IgnoreRegistryErrors(const std::function<void()> &Step)
     try {
         Step();
     } catch (const Exception &) {
+        DebugLogException(QStringLiteral("TMainF settings - registry"));
     }
 }
 
@@ -868,10 +870,12 @@ void TMainF::LoadSettings()
     try {
         FToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, GLRToolBarsKey);
     } catch (...) {
+        // The toolbar layout cannot be read back: the window keeps the built-in one, without a word.
     }
     try {
         LoadPanelLayout();
     } catch (...) {
+        DebugLogException(QStringLiteral("TMainF.LoadPanelLayout"));
     }
     // 5. The language files.
     FLanguage->setDefaultLanguage(OleVariant(FOptions->CurrentLanguage()));
@@ -902,10 +906,12 @@ void TMainF::SaveSettings()
     try {
         FToolBars->SaveLayoutToRegistry(HKEY_CURRENT_USER, GLRToolBarsKey);
     } catch (...) {
+        // The toolbar layout cannot be stored: the next start shows the built-in one, without a word.
     }
     try {
         SavePanelLayout();
     } catch (...) {
+        DebugLogException(QStringLiteral("TMainF.SavePanelLayout"));
     }
 }
 

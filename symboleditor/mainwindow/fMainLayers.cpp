@@ -19,9 +19,9 @@
 
 namespace {
 
-TSymbolCell_ *LayerCell(const TSymbolLayer_ *Layer) { return Layer && Layer->Owner ? Layer->Owner->Owner : nullptr; }
+TSymbolCell_ *OwnerCellOfLayer(const TSymbolLayer_ *Layer) { return Layer && Layer->Owner ? Layer->Owner->Owner : nullptr; }
 
-void InvalidateCell(TSymbolCell_ *Cell)
+void InvalidateLayerCell(TSymbolCell_ *Cell)
 {
     if (!Cell)
         return;
@@ -76,7 +76,7 @@ void TMainF::DrawLayerImage(TSymbolLayer_ *Layer, TLayerEditTab_ *Tab, bool Line
     TImageList &images = *Tab->Images;
     QImage image(images.Width(), images.Height(), QImage::Format_ARGB32_Premultiplied);
     image.fill(palette().color(QPalette::Base));
-    const TSymbolCell_ *cell = LayerCell(Layer);
+    const TSymbolCell_ *cell = OwnerCellOfLayer(Layer);
     const qint32 scale = cell && cell->SizeType == SIZE_TYPE_PAPER_MM ? Tab->Zoom : Tab->Scale;
     {
         QPainter canvas(&image);
@@ -121,7 +121,7 @@ void TMainF::UpdateLayerImages(bool Line)
         return;
     TSymbolCell_ *cell = FPropObject.Cell();
     if (!cell)
-        cell = LayerCell(FPropObject.Layer());
+        cell = OwnerCellOfLayer(FPropObject.Layer());
     TSymbolLayers_ *layers = nullptr;
     if (Line) {
         if (auto *c = dynamic_cast<TLineCell_ *>(cell))
@@ -368,7 +368,7 @@ void TMainF::NewLayer(bool Line, qint32 Kind)
     tree->EndUpdate();
     tree->GoToNode(node);
     FModified = true;
-    InvalidateCell(cell);
+    InvalidateLayerCell(cell);
     Line ? PaintLineCell() : PaintAreaCell();
     UpdateActions(-1);
 }
@@ -407,7 +407,7 @@ void TMainF::acLayerDupExecute()
     copy->PreviewImage = 0;
     TSymbolLayer_ *added = copy.get();
     layers->Add(std::move(copy));
-    TSymbolCell_ *cell = LayerCell(layer);
+    TSymbolCell_ *cell = OwnerCellOfLayer(layer);
     if (cell)
         cell->PreviewInvalid = 1;
     TUniTreeView *tree = line ? tvLineL : tvAreaL;
@@ -433,14 +433,14 @@ void TMainF::acLayerDelExecute()
     if (!layer || !layer->Owner)
         return;
     const bool line = dynamic_cast<TLineLayer_ *>(layer) != nullptr;
-    TSymbolCell_ *cell = LayerCell(layer);
+    TSymbolCell_ *cell = OwnerCellOfLayer(layer);
     TSymbolLayers_ *layers = layer->Owner;
     TUniTreeView *tree = line ? tvLineL : tvAreaL;
     ShowProperties(TPropObject());
     if (TNodePoint *node = tree->GetFocusedNode())
         node->Delete();
     layers->DeleteLayer(layer);
-    InvalidateCell(cell);
+    InvalidateLayerCell(cell);
     if (TNodePoint *node = tree->GetFocusedNode())
         tree->GoToNode(node);
     if (TNodePoint *node = tree->GetFocusedNode())

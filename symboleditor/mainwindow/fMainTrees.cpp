@@ -24,7 +24,7 @@
 
 namespace {
 
-enum { skPoints = 0, skLines = 1, skAreas = 2 };
+enum { tkPoints = 0, tkLines = 1, tkAreas = 2 };
 
 const QString SampleText = QStringLiteral("\u016Ej");
 
@@ -59,27 +59,27 @@ const TSection Sections[] = {{32, 32, Qt::AlignLeft, true},    {20, 20, Qt::Alig
 
 TUniTreeView *TMainF::KindTree(int Kind) const
 {
-    return Kind == skPoints ? tvPoints : Kind == skLines ? tvLines : tvAreas;
+    return Kind == tkPoints ? tvPoints : Kind == tkLines ? tvLines : tvAreas;
 }
 
 TSymbolList_ *TMainF::KindList(int Kind) const
 {
-    if (Kind == skPoints)
+    if (Kind == tkPoints)
         return FLibrary->Points.get();
-    if (Kind == skLines)
+    if (Kind == tkLines)
         return FLibrary->Lines.get();
     return FLibrary->Areas.get();
 }
 
 TImageList &TMainF::KindImages(int Kind) const
 {
-    return Kind == skPoints ? *FPointImages : Kind == skLines ? *FLineImages : *FAreaImages;
+    return Kind == tkPoints ? *FPointImages : Kind == tkLines ? *FLineImages : *FAreaImages;
 }
 
 void TMainF::ConnectSymbolTrees()
 {
     const QHeaderView *headers[] = {hcPoints, hcLines, hcAreas};
-    for (int kind = skPoints; kind <= skAreas; ++kind) {
+    for (int kind = tkPoints; kind <= tkAreas; ++kind) {
         TUniTreeView *tree = KindTree(kind);
         tree->SetOptions(TUniTreeOptions());
         tree->SetShowLines(false);
@@ -130,19 +130,19 @@ void TMainF::FillKindTree(int Kind, bool Lock)
         tree->EndUpdate();
 }
 
-void TMainF::FillPointTree(bool Lock) { FillKindTree(skPoints, Lock); }
-void TMainF::FillLineTree(bool Lock) { FillKindTree(skLines, Lock); }
-void TMainF::FillAreaTree(bool Lock) { FillKindTree(skAreas, Lock); }
+void TMainF::FillPointTree(bool Lock) { FillKindTree(tkPoints, Lock); }
+void TMainF::FillLineTree(bool Lock) { FillKindTree(tkLines, Lock); }
+void TMainF::FillAreaTree(bool Lock) { FillKindTree(tkAreas, Lock); }
 
 TNodePoint *TMainF::AddKindNode(int Kind, TSymbolItem_ *Symbol)
 {
     TUniTreeView *tree = KindTree(Kind);
     TNodePoint *node = nullptr;
-    if (Kind != skAreas)
+    if (Kind != tkAreas)
         UpdateKindThumb(Kind, Symbol);
     node = tree->Root()->AddChild(Symbol->Description);
     node->Data = Symbol;
-    if (Kind == skAreas)
+    if (Kind == tkAreas)
         UpdateKindThumb(Kind, Symbol);
     for (qint32 c = 0; c < Symbol->Count(); ++c) {
         TSymbolCell_ *cell = Symbol->GetCell(c);
@@ -152,9 +152,9 @@ TNodePoint *TMainF::AddKindNode(int Kind, TSymbolItem_ *Symbol)
     return node;
 }
 
-TNodePoint *TMainF::AddPointNode(TSymbolItem_ *Symbol) { return AddKindNode(skPoints, Symbol); }
-TNodePoint *TMainF::AddLineNode(TSymbolItem_ *Symbol) { return AddKindNode(skLines, Symbol); }
-TNodePoint *TMainF::AddAreaNode(TSymbolItem_ *Symbol) { return AddKindNode(skAreas, Symbol); }
+TNodePoint *TMainF::AddPointNode(TSymbolItem_ *Symbol) { return AddKindNode(tkPoints, Symbol); }
+TNodePoint *TMainF::AddLineNode(TSymbolItem_ *Symbol) { return AddKindNode(tkLines, Symbol); }
+TNodePoint *TMainF::AddAreaNode(TSymbolItem_ *Symbol) { return AddKindNode(tkAreas, Symbol); }
 
 void TMainF::FillTrees()
 {
@@ -202,9 +202,9 @@ void StoreThumb(TObject &Object, const TSymbolCell_ &Cell, TImageList &Images, q
 
 void TMainF::UpdateKindThumb(int Kind, TSymbolItem_ *Symbol)
 {
-    const qint32 zoom = Kind == skPoints ? FOptions->PointThumbZoom() : Kind == skLines ? FOptions->LineThumbZoom() : FOptions->AreaThumbZoom();
-    const qint32 scale = Kind == skPoints ? FOptions->PointThumbScale() : Kind == skLines ? FOptions->LineThumbScale() : FOptions->AreaThumbScale();
-    const qint32 rel = Kind == skPoints ? FOptions->PointThumbRelScale() : Kind == skLines ? FOptions->LineThumbRelScale() : FOptions->AreaThumbRelScale();
+    const qint32 zoom = Kind == tkPoints ? FOptions->PointThumbZoom() : Kind == tkLines ? FOptions->LineThumbZoom() : FOptions->AreaThumbZoom();
+    const qint32 scale = Kind == tkPoints ? FOptions->PointThumbScale() : Kind == tkLines ? FOptions->LineThumbScale() : FOptions->AreaThumbScale();
+    const qint32 rel = Kind == tkPoints ? FOptions->PointThumbRelScale() : Kind == tkLines ? FOptions->LineThumbRelScale() : FOptions->AreaThumbRelScale();
     const qint32 index = Symbol->FindCellByScale(scale);
     if (index < 0) {
         Symbol->PreviewImage = 0;
@@ -215,18 +215,18 @@ void TMainF::UpdateKindThumb(int Kind, TSymbolItem_ *Symbol)
 
 void TMainF::UpdateKindCellThumb(int Kind, TSymbolCell_ *Cell)
 {
-    const qint32 zoom = Kind == skPoints ? FOptions->PointThumbZoom() : Kind == skLines ? FOptions->LineThumbZoom() : FOptions->AreaThumbZoom();
-    const qint32 scale = Kind == skPoints ? FOptions->PointThumbScale() : Kind == skLines ? FOptions->LineThumbScale() : FOptions->AreaThumbScale();
-    const qint32 rel = Kind == skPoints ? FOptions->PointThumbRelScale() : Kind == skLines ? FOptions->LineThumbRelScale() : FOptions->AreaThumbRelScale();
+    const qint32 zoom = Kind == tkPoints ? FOptions->PointThumbZoom() : Kind == tkLines ? FOptions->LineThumbZoom() : FOptions->AreaThumbZoom();
+    const qint32 scale = Kind == tkPoints ? FOptions->PointThumbScale() : Kind == tkLines ? FOptions->LineThumbScale() : FOptions->AreaThumbScale();
+    const qint32 rel = Kind == tkPoints ? FOptions->PointThumbRelScale() : Kind == tkLines ? FOptions->LineThumbRelScale() : FOptions->AreaThumbRelScale();
     StoreThumb(*Cell, *Cell, KindImages(Kind), zoom, scale, rel);
 }
 
-void TMainF::UpdatePointThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(skPoints, Symbol); }
-void TMainF::UpdateLineThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(skLines, Symbol); }
-void TMainF::UpdateAreaThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(skAreas, Symbol); }
-void TMainF::UpdatePointCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(skPoints, Cell); }
-void TMainF::UpdateLineCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(skLines, Cell); }
-void TMainF::UpdateAreaCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(skAreas, Cell); }
+void TMainF::UpdatePointThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(tkPoints, Symbol); }
+void TMainF::UpdateLineThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(tkLines, Symbol); }
+void TMainF::UpdateAreaThumb(TSymbolItem_ *Symbol) { UpdateKindThumb(tkAreas, Symbol); }
+void TMainF::UpdatePointCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(tkPoints, Cell); }
+void TMainF::UpdateLineCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(tkLines, Cell); }
+void TMainF::UpdateAreaCellThumb(TSymbolCell_ *Cell) { UpdateKindCellThumb(tkAreas, Cell); }
 
 void TMainF::InvalidateKindThumbs(int Kind)
 {
@@ -241,9 +241,9 @@ void TMainF::InvalidateKindThumbs(int Kind)
         KindTree(Kind)->viewport()->update();
 }
 
-void TMainF::InvalidatePointThumbs() { InvalidateKindThumbs(skPoints); }
-void TMainF::InvalidateLineThumbs() { InvalidateKindThumbs(skLines); }
-void TMainF::InvalidateAreaThumbs() { InvalidateKindThumbs(skAreas); }
+void TMainF::InvalidatePointThumbs() { InvalidateKindThumbs(tkPoints); }
+void TMainF::InvalidateLineThumbs() { InvalidateKindThumbs(tkLines); }
+void TMainF::InvalidateAreaThumbs() { InvalidateKindThumbs(tkAreas); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Painting (tvPointsDrawNode, tvLinesDrawNode, tvAreasDrawNode)
@@ -255,7 +255,7 @@ void TMainF::DrawTreeNode(int Kind, int Line, const QRect &Rect)
     TNodePoint *node = tree->Root()->GetVisibleNode(Line);
     if (!canvas || !node || !node->Data)
         return;
-    const QHeaderView *header = Kind == skPoints ? hcPoints : Kind == skLines ? hcLines : hcAreas;
+    const QHeaderView *header = Kind == tkPoints ? hcPoints : Kind == tkLines ? hcLines : hcAreas;
     TImageList &thumbs = KindImages(Kind);
     const int thumbHeight = thumbs.Height();
     int x0 = 0;
@@ -324,7 +324,7 @@ void TMainF::DrawTreeNode(int Kind, int Line, const QRect &Rect)
         const QString none = Text(QStringLiteral("caSLPoEditNone"));
         draw(4, 4, Qt::AlignRight, CellScaleText(cell->MinScale, none));
         draw(5, 4, Qt::AlignRight, CellScaleText(cell->MaxScale, none));
-        if (Kind != skPoints) {
+        if (Kind != tkPoints) {
             qint32 layers = 0;
             if (auto *l = dynamic_cast<TLineCell_ *>(cell))
                 layers = l->Layers->Count();

@@ -46,7 +46,7 @@ void SetScreenCursorMaker(int Number, TScreenCursorMaker Maker)
     CursorMakers().insert(Number, Maker);
 }
 
-bool HasScreenCursor(int Number)
+bool HasEditorCursor(int Number)
 {
     MakePendingCursor(Number);
     return CursorTable().contains(Number);

@@ -44,5 +44,5 @@ void SetScreenCursor(int Number, const QCursor &Cursor);
 // number then has no cursor).
 using TScreenCursorMaker = QCursor (*)(int Number, bool &Ok);
 void SetScreenCursorMaker(int Number, TScreenCursorMaker Maker);
-bool HasScreenCursor(int Number);
+bool HasEditorCursor(int Number);
 QCursor ScreenCursor(int Number);

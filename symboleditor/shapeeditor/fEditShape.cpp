@@ -5,6 +5,7 @@
 #include "foundation/uNodes.h"
 #include "outside/uMRCoClasses.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 #include "symboleditor/dialogs/uDialogTools.h"
 #include "symboleditor/mainwindow/uGLRImages.h"
@@ -753,6 +754,7 @@ void TEditShapeF::LoadSettings()
             FHost->restoreState(reg.ReadBinary(QStringLiteral("State")));
     } catch (const std::exception &) {
         // A damaged store leaves the design values.
+        DebugLogException(QStringLiteral("TEditShapeF.LoadSettings"));
     }
 }
 
@@ -775,6 +777,7 @@ void TEditShapeF::SaveSettings()
             reg.WriteBinary(QStringLiteral("State"), FHost->saveState());
     } catch (const std::exception &) {
         // Settings are a convenience: a failed write never stops the close.
+        DebugLogException(QStringLiteral("TEditShapeF.SaveSettings"));
     }
 }
 

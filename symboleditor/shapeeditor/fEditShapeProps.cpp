@@ -36,12 +36,12 @@ bool FitsFloat(double Value)
 }
 
 // Position and break choices as the main window's line-layer rows offer them.
-QStringList PositionKeys()
+QStringList ShapePositionKeys()
 {
     return {QStringLiteral("caSymLibShapePosition0"), QStringLiteral("caSymLibShapePosition1"),
             QStringLiteral("caSymLibShapePosition2"), QStringLiteral("caSymLibShapePosition3")};
 }
-QStringList BreakKeys()
+QStringList ShapeBreakKeys()
 {
     return {QStringLiteral("caSymLibShapeBreak0"), QStringLiteral("caSymLibShapeBreak1"),
             QStringLiteral("caSymLibShapeBreak2"), QStringLiteral("caSymLibShapeBreak3")};
@@ -135,9 +135,9 @@ void TEditShapeF::ShowShapeProperties()
     FOffsetRow = rows.AddValueItem(Text(QStringLiteral("caSymLibShapeOffset")), Num(s->Offset), false, false, 0, -1);
     FDistanceRow
         = rows.AddValueItem(Text(QStringLiteral("caSymLibShapeDistance")), Num(s->Distance), false, false, 0, -1);
-    FPositionRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapePosition")), PropChoices(L, PositionKeys()),
+    FPositionRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapePosition")), PropChoices(L, ShapePositionKeys()),
                                     s->Position, true, false, 0, -1);
-    FBreakRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapeBreak")), PropChoices(L, BreakKeys()), s->Break,
+    FBreakRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapeBreak")), PropChoices(L, ShapeBreakKeys()), s->Break,
                                  true, false, 0, -1);
     rows.AddHeader(Text(QStringLiteral("caSymLibShapeAltDraw")));
     FAltDrawRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapeAltDraw")), YesNo(L), s->AltDraw ? 0 : 1, false,
@@ -287,10 +287,10 @@ void TEditShapeF::ShapeValueChange(int Index, QString &NewText, bool &Accept)
     } else if (Index == FDistanceRow) {
         if (number(s->Distance, 2)) ShapeChanged();
     } else if (Index == FPositionRow) {
-        const int k = PropMatchChoice(L, PositionKeys(), typed);
+        const int k = PropMatchChoice(L, ShapePositionKeys(), typed);
         if (k >= 0) s->Position = k;
     } else if (Index == FBreakRow) {
-        const int k = PropMatchChoice(L, BreakKeys(), typed);
+        const int k = PropMatchChoice(L, ShapeBreakKeys(), typed);
         if (k >= 0) s->Break = k;
     } else if (Index == FAltDrawRow) {
         s->AltDraw = IsTrueText(L, typed);

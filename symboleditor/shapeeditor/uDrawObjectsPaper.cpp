@@ -15,11 +15,6 @@
 
 namespace {
 
-bool Finite(double V)
-{
-    return std::isfinite(V);
-}
-
 bool IsToolState(qint32 S)
 {
     return S == maRectTool || S == maEllipseTool || S == maLineTool || S == maPictureTool || S == maArcTool;
@@ -117,7 +112,7 @@ qint32 TEditShapeList_::AppendElement(std::unique_ptr<TShapeElement_> Element)
 qint32 TEditShapeList_::AddBox(qint32 Kind, float X, float Y, float W, float H)
 {
     if (!Shape) return -1;
-    if (!Finite(X) || !Finite(Y) || !Finite(W) || !Finite(H)) return -1;
+    if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(W) || !std::isfinite(H)) return -1;
     if (W < 0) {
         X += W;
         W = -W;
@@ -885,7 +880,7 @@ void TPaper_::UpdateSize()
 {
     auto extent = [this](float Units) {
         double v = double(UnitsToPixels(Units)) + 2.0 * FMargin;
-        if (!Finite(v)) v = 2.0 * FMargin;
+        if (!std::isfinite(v)) v = 2.0 * FMargin;
         return int(std::clamp(std::nearbyint(v), 0.0, 32000.0)) + 1;
     };
     resize(extent(FPaperWidth), extent(FPaperHeight));
@@ -970,7 +965,7 @@ QRectF RubberBox(double X, double Y, double W, double H)
 
 QPainterPath Turned(const QPainterPath &Path, double Angle, double CX, double CY)
 {
-    if (Angle == 0 || !Finite(Angle)) return Path;
+    if (Angle == 0 || !std::isfinite(Angle)) return Path;
     QTransform t;
     t.translate(CX, CY);
     t.rotate(Angle);
@@ -980,7 +975,7 @@ QPainterPath Turned(const QPainterPath &Path, double Angle, double CX, double CY
 
 bool FiniteBox(const QRectF &R)
 {
-    return Finite(R.x()) && Finite(R.y()) && Finite(R.width()) && Finite(R.height());
+    return std::isfinite(R.x()) && std::isfinite(R.y()) && std::isfinite(R.width()) && std::isfinite(R.height());
 }
 
 } // namespace
@@ -998,7 +993,7 @@ void TPaper_::DrawRubberEllipse(bool Pie, double X, double Y, double W, double H
                                 double Angle, double CX, double CY)
 {
     const QRectF r = RubberBox(X, Y, W, H);
-    if (!FiniteBox(r) || !Finite(Start) || !Finite(Sweep)) return;
+    if (!FiniteBox(r) || !std::isfinite(Start) || !std::isfinite(Sweep)) return;
     QPainterPath path;
     if (Pie) {
         path.moveTo(r.center());
@@ -1014,7 +1009,7 @@ void TPaper_::DrawRubberArc(double X, double Y, double W, double H, double Angle
                             double Sweep)
 {
     const QRectF r = RubberBox(X, Y, W, H);
-    if (!FiniteBox(r) || !Finite(Start) || !Finite(Sweep)) return;
+    if (!FiniteBox(r) || !std::isfinite(Start) || !std::isfinite(Sweep)) return;
     QPainterPath path;
     const double start = std::fmod(Start, 360.0);
     path.arcMoveTo(r, -start);
@@ -1136,7 +1131,7 @@ void TPaper_::PaintPaper(QPainter &G) const
     const QPointF p0 = UnitsToScreen(0, 0);
     const QPointF p1 = UnitsToScreen(FPaperWidth, FPaperHeight);
     const QRectF paper(p0.x(), p0.y(), p1.x() - p0.x(), p1.y() - p0.y());
-    if (Finite(paper.width()) && Finite(paper.height())) {
+    if (std::isfinite(paper.width()) && std::isfinite(paper.height())) {
         G.fillRect(paper.translated(5, 5), ColorToQColor(ShadowColor));
         G.fillRect(paper, ColorToQColor(PaperColor));
     }

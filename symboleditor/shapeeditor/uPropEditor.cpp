@@ -706,6 +706,8 @@ void TPropertyEditor::SetEditText(const QString &Text, bool SelectAll, bool Focu
         if (SelectAll) FEditor->SelectAll();
         if (Focus) FEditor->SetFocus();
     } catch (...) {
+        // The editor that refuses the text keeps what it shows; the row's value is unchanged, so there is nothing to
+        // report.
     }
     FEditorReloaded = false;
 }
@@ -717,6 +719,8 @@ void TPropertyEditor::SetEditItemIndex(int Index)
         if (TPropertyItem *row = RowOrNull(FEditIndex); row && row->Kind == pkList)
             static_cast<TPropertyListItem *>(row)->ItemIndex = FEditor->ItemIndex();
     } catch (...) {
+        // The editor that refuses the choice keeps what it shows; the row's value is unchanged, so there is nothing
+        // to report.
     }
     FEditorReloaded = false;
     viewport()->update();

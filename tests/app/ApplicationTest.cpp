@@ -6,7 +6,7 @@
 #include "app/uApplicationObjects.h"
 #include "app/uMirel32.h"
 #include "foundation/uMessagesList.h"
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/uClassesEx.h"
 #include "foundation/uDockObjects.h"

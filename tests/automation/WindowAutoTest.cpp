@@ -1,5 +1,5 @@
 // The window automation objects over an internal window and a hint over its control.
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 #include "automation/uWindowAuto.h"
 #include "platform/uTypes.h"
 #include "support/EventSink.h"

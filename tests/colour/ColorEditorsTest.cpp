@@ -1,4 +1,5 @@
 // The colour-scale editor, its stop-kind chooser and the random RGB list editor, driven as a user would.
+#include "ColorListTestSupport.h"
 #include "colour/fEditColorScale.h"
 #include "colour/fEditRGB.h"
 #include "colour/fGetColorScaleItem.h"
@@ -9,6 +10,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uProgramInfo.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 #include "support/XmlCompare.h"
@@ -21,13 +23,6 @@
 
 namespace {
 
-ComPtr<IMRLanguageManager> EnglishTexts()
-{
-    ComPtr<IMRLanguageManager> lm = CoMRLanguageManager::Create();
-    lm->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-    return lm;
-}
-
 QString Xml(TColorList_ &List)
 {
     QDomDocument doc;
@@ -35,14 +30,6 @@ QString Xml(TColorList_ &List)
     doc.appendChild(root);
     List.SaveToXML(root);
     return CanonicalXml(root);
-}
-
-QList<TColor> Colors(const TColorList_ &List)
-{
-    QList<TColor> colours;
-    for (int i = 0; i < List.Count(); ++i)
-        colours << List.GetColor(i);
-    return colours;
 }
 
 TColorScaleDraw *DrawOf(QDialog &Form) { return findControl<TColorScaleDraw>(Form, QStringLiteral("ColorScaleDraw")); }

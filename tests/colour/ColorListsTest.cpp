@@ -1,4 +1,5 @@
 // Colour scales, random colour lists and their XML form.
+#include "ColorListTestSupport.h"
 #include "colour/uColorLists.h"
 #include "support/XmlCompare.h"
 
@@ -22,14 +23,6 @@ void RoundTrip(TColorLists_ &From, TColorLists_ &To)
     doc.appendChild(root);
     From.SaveToXML(root, false);
     To.LoadFromNodeList({root.firstChildElement(QStringLiteral("ColorLists"))});
-}
-
-QList<TColor> Colors(const TColorList_ &List)
-{
-    QList<TColor> colours;
-    for (int i = 0; i < List.Count(); ++i)
-        colours << List.GetColor(i);
-    return colours;
 }
 
 QList<qint32> Positions(const TColorScale_ &Scale)

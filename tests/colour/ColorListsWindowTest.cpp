@@ -1,4 +1,5 @@
 // The colour lists window: previews of n colours, choosing a list, and making, editing and deleting lists.
+#include "ColorListTestSupport.h"
 #include "colour/fColorLists.h"
 #include "colour/uColorLists.h"
 #include "outside/uMRCoClasses.h"
@@ -11,14 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QList<TColor> Colors(const TColorList_ &List)
-{
-    QList<TColor> colours;
-    for (int i = 0; i < List.Count(); ++i)
-        colours << List.GetColor(i);
-    return colours;
-}
 
 QStringList PreviewRows(QDialog &Form)
 {

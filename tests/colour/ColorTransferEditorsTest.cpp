@@ -14,6 +14,7 @@
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uSysUtils.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -24,22 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-ComPtr<IMRLanguageManager> EnglishTexts()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString Msg(const char *Key, const QString &Arg = QString())
-{
-    const QString text = EnglishTexts()->getText(QLatin1String(Key));
-    return Arg.isNull() ? text : FormatMessage(text, {Arg});
-}
 
 // The application as the dialogs see it: a colour transfer list, the project's colour lists and what was asked.
 class TTestApplication : public IColorTransferApplication {
@@ -96,7 +81,7 @@ QAction *Action(QDialog &Form, const char *Name)
     return a;
 }
 
-void Trigger(QDialog &Form, const char *Name)
+void TriggerEvenIfDisabled(QDialog &Form, const char *Name)
 {
     QAction *a = Action(Form, Name);
     a->setEnabled(true); // a disabled command is still reached by its own handler's guards
@@ -112,7 +97,7 @@ void SelectCell(QDialog &Form, int Col, int Row)
 void EditInPlace(QDialog &Form, int Col, int Row, const QString &Text, int Key = Qt::Key_Return)
 {
     SelectCell(Form, Col, Row);
-    Trigger(Form, "acProperties");
+    TriggerEvenIfDisabled(Form, "acProperties");
     setText(Form, QStringLiteral("eInplace"), Text);
     pressKey(Form, QStringLiteral("eInplace"), Key);
 }
@@ -169,18 +154,18 @@ TEST_F(ColorTransferEditors, TableLoadsShowsAndCancelLeavesTheTransfer)
     const int index = AddTable(varInteger, {{5, {}, clRed, "five"}, {1234, {}, clBlue, "big"}}, clGreen);
     const QString before = Saved(TransferOf(index));
     ModalScript script([&](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), Msg("caETCTCaption"));
-        EXPECT_EQ(Row(form, 0), QStringList({Msg("caCTWValue"), Msg("caCTWDescrCol"), Msg("caCTWColor")}));
+        EXPECT_EQ(form.windowTitle(), EnglishText("caETCTCaption"));
+        EXPECT_EQ(Row(form, 0), QStringList({EnglishText("caCTWValue"), EnglishText("caCTWDescrCol"), EnglishText("caCTWColor")}));
         EXPECT_EQ(Row(form, 1), QStringList({"5", "five", QString::number(clRed)}));
         EXPECT_EQ(Row(form, 2), QStringList({FloatToNumberText(1234), "big", QString::number(clBlue)}));
         EXPECT_EQ(Grid(form)->ColWidths(0), 120);
         EXPECT_EQ(Action(form, "acNew")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
         EXPECT_EQ(Action(form, "acSD")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
-        EXPECT_EQ(Action(form, "acSD")->text(), Msg("miCTWSortUp"));
+        EXPECT_EQ(Action(form, "acSD")->text(), EnglishText("miCTWSortUp"));
         EXPECT_EQ(Action(form, "acSU")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
         EditInPlace(form, 1, 1, "changed");
         EditInPlace(form, 0, 2, "77");
-        Trigger(form, "acSU");
+        TriggerEvenIfDisabled(form, "acSU");
         click(form, "btCancel");
     });
     EXPECT_FALSE(EditTableColorTransferByDialog(nullptr, &App, index));
@@ -195,22 +180,22 @@ TEST_F(ColorTransferEditors, TableKeepsAtLeastOneRow)
     ModalScript script([&](QDialog &form) {
         // All rows selected: refused.
         Grid(form)->SetSelection({0, 1, 2, 2});
-        Trigger(form, "acDelete");
+        TriggerEvenIfDisabled(form, "acDelete");
         EXPECT_EQ(Grid(form)->RowCount(), 3);
         // One row goes, the other moves up; the last one stays.
         SelectCell(form, 0, 1);
-        Trigger(form, "acDelete");
+        TriggerEvenIfDisabled(form, "acDelete");
         EXPECT_EQ(Grid(form)->RowCount(), 2);
         EXPECT_EQ(Row(form, 1).first(), "b");
         SelectCell(form, 0, 1);
-        Trigger(form, "acDelete");
+        TriggerEvenIfDisabled(form, "acDelete");
         EXPECT_EQ(Row(form, 1).first(), "b");
         click(form, "btOK");
     });
     EXPECT_TRUE(EditTableColorTransferByDialog(nullptr, &App, index));
     ASSERT_EQ(script.messages().size(), 2);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWBadValuesCount"));
-    EXPECT_EQ(script.messages().at(1).Text, Msg("msCTWBadValuesCount"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msCTWBadValuesCount"));
+    EXPECT_EQ(script.messages().at(1).Text, EnglishText("msCTWBadValuesCount"));
     EXPECT_EQ(Items(TransferOf(index)).size(), 1u);
     EXPECT_EQ(Items(TransferOf(index)).at(0).Value, OleVariant(QStringLiteral("b")));
 }
@@ -219,17 +204,17 @@ TEST_F(ColorTransferEditors, BooleanTableEditsOnlyDescriptionsAndColours)
 {
     const int index = AddTable(varBoolean, {{false, {}, clBlack, ""}, {true, {}, clWhite, ""}});
     ModalScript script([&](QDialog &form) {
-        EXPECT_EQ(Row(form, 1).first(), Msg("txFalse"));
+        EXPECT_EQ(Row(form, 1).first(), EnglishText("txFalse"));
         SelectCell(form, 0, 1);
         EXPECT_FALSE(Action(form, "acDelete")->isEnabled());
         EXPECT_TRUE(Action(form, "acProperties")->isEnabled());
-        Trigger(form, "acProperties");
+        TriggerEvenIfDisabled(form, "acProperties");
         EXPECT_FALSE(InplaceOpen(form));
-        Trigger(form, "acNew"); // nothing: no row dialog is shown
+        TriggerEvenIfDisabled(form, "acNew"); // nothing: no row dialog is shown
         EXPECT_EQ(Grid(form)->RowCount(), 3);
         EditInPlace(form, 1, 2, "on");
         SelectCell(form, 2, 1);
-        Trigger(form, "acColor");
+        TriggerEvenIfDisabled(form, "acColor");
         click(form, "btOK");
     });
     script.color(clRed);
@@ -258,7 +243,7 @@ TEST_F(ColorTransferEditors, InPlaceValuesAreCheckedByTypeAndAgainstTheOtherRows
     });
     EXPECT_TRUE(EditTableColorTransferByDialog(nullptr, &App, strings));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWDuplicateValues", "abc"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msCTWDuplicateValues", {"abc"}));
     EXPECT_EQ(Items(TransferOf(strings)).at(1).Value, OleVariant(QStringLiteral("ABC")));
 
     const int numbers = AddTable(varDouble, {{1.5, {}, clRed, ""}});
@@ -273,7 +258,7 @@ TEST_F(ColorTransferEditors, InPlaceValuesAreCheckedByTypeAndAgainstTheOtherRows
     });
     EXPECT_TRUE(EditTableColorTransferByDialog(nullptr, &App, numbers));
     ASSERT_EQ(second.messages().size(), 1);
-    EXPECT_EQ(second.messages().at(0).Text, Msg("msBadValue", "1.5x"));
+    EXPECT_EQ(second.messages().at(0).Text, EnglishMessage("msBadValue", {"1.5x"}));
     EXPECT_EQ(Items(TransferOf(numbers)).at(0).Value, OleVariant(2.25));
 }
 
@@ -281,11 +266,11 @@ TEST_F(ColorTransferEditors, NewRowsThenSortingWritesTheSortedOrder)
 {
     const int index = AddTable(varInteger, {{5, {}, clRed, "five"}}, clGreen);
     ModalScript script([&](QDialog &form) {
-        Trigger(form, "acNew");
+        TriggerEvenIfDisabled(form, "acNew");
         EXPECT_EQ(Row(form, 2), QStringList({"1234", "big", QString::number(clGreen)}));
         EXPECT_EQ(Grid(form)->Selection().Top, 2);
-        Trigger(form, "acNew");
-        Trigger(form, "acSD");
+        TriggerEvenIfDisabled(form, "acNew");
+        TriggerEvenIfDisabled(form, "acSD");
         EXPECT_EQ(Row(form, 1).first(), "-3");
         EXPECT_EQ(Row(form, 3).first(), FloatToNumberText(1234));
         EXPECT_NE(FloatToNumberText(1234), "1234");
@@ -308,8 +293,8 @@ TEST_F(ColorTransferEditors, NewRowsThenSortingWritesTheSortedOrder)
     });
     EXPECT_TRUE(EditTableColorTransferByDialog(nullptr, &App, index));
     ASSERT_EQ(script.messages().size(), 2);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msBadIntegerValue", "12x"));
-    EXPECT_EQ(script.messages().at(1).Text, Msg("msCTWDuplicateValues", "5"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msBadIntegerValue", {"12x"}));
+    EXPECT_EQ(script.messages().at(1).Text, EnglishMessage("msCTWDuplicateValues", {"5"}));
     const auto items = Items(TransferOf(index));
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].Value, OleVariant(-3));
@@ -332,7 +317,7 @@ TEST_F(ColorTransferEditors, ColoursFromAColourListAndTheDefaultColour)
     TColorList_ *mine = list.get();
     App.Lists.Add(std::move(list));
     ModalScript script([&](QDialog &form) {
-        Trigger(form, "acArray");
+        TriggerEvenIfDisabled(form, "acArray");
         pressKey(form, QStringLiteral("sgTrf"), Qt::Key_C, Qt::AltModifier);
         click(form, "btOK");
     });
@@ -351,7 +336,7 @@ TEST_F(ColorTransferEditors, ColoursFromAColourListAndTheDefaultColour)
     // Without a project there are no colour lists: nothing opens.
     App.WithProject = false;
     ModalScript none([&](QDialog &form) {
-        Trigger(form, "acArray");
+        TriggerEvenIfDisabled(form, "acArray");
         click(form, "btCancel");
     });
     EXPECT_FALSE(EditTableColorTransferByDialog(nullptr, &App, index));
@@ -378,7 +363,7 @@ TEST_F(ColorTransferEditors, IntegerRangesAreShownClosedAndStoredWithTheUpperBou
 {
     const int index = AddRange(varInteger, {{10, 20, clBlue, "low", "high"}});
     ModalScript script([&](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), Msg("caERCTCaption"));
+        EXPECT_EQ(form.windowTitle(), EnglishText("caERCTCaption"));
         EXPECT_EQ(Row(form, 1), QStringList({"10", "19", "low", "high", QString::number(clBlue)}));
         EXPECT_EQ(Grid(form)->ColWidths(0), 85);
         EditInPlace(form, 3, 1, "top");
@@ -422,7 +407,7 @@ TEST_F(ColorTransferEditors, RangeChecksOnOK)
         const QString before = Saved(TransferOf(index));
         ModalScript script([&](QDialog &form) {
             for (size_t i = 0; i < c.Rows.size(); ++i)
-                Trigger(form, "acNew");
+                TriggerEvenIfDisabled(form, "acNew");
             click(form, "btOK");
             if (c.Key) {
                 EXPECT_EQ(Grid(form)->Selection().Top, c.SelectedRow);
@@ -439,7 +424,7 @@ TEST_F(ColorTransferEditors, RangeChecksOnOK)
         EXPECT_EQ(written, c.Key == nullptr);
         if (c.Key) {
             ASSERT_EQ(script.messages().size(), 1);
-            EXPECT_EQ(script.messages().at(0).Text, Msg(c.Key));
+            EXPECT_EQ(script.messages().at(0).Text, EnglishText(c.Key));
             EXPECT_EQ(Saved(TransferOf(index)), before);
         } else {
             EXPECT_TRUE(script.messages().isEmpty());
@@ -469,7 +454,7 @@ TEST_F(ColorTransferEditors, RangeRowDialogRefusesTextsThatAreNoNumbers)
 {
     const int index = AddRange(varDouble, {{0.0, 1.0, clRed, "", ""}});
     ModalScript script([&](QDialog &form) {
-        Trigger(form, "acNew");
+        TriggerEvenIfDisabled(form, "acNew");
         EXPECT_EQ(Row(form, 2).mid(0, 4), QStringList({"2.5", "3", "one", "two"}));
         EXPECT_EQ(Grid(form)->Selection().Right, 2);
         click(form, "btOK");
@@ -486,7 +471,7 @@ TEST_F(ColorTransferEditors, RangeRowDialogRefusesTextsThatAreNoNumbers)
     });
     EXPECT_TRUE(EditRangeColorTransferByDialog(nullptr, &App, index));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msBadNumberValue", "three"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msBadNumberValue", {"three"}));
     const auto items = Items(TransferOf(index));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].Value2, OleVariant(3.0));
@@ -559,8 +544,8 @@ TEST_F(ColorTransferEditors, NewTransferNamesAreChecked)
     });
     EXPECT_EQ(NewColorTransferByDialog(nullptr, &App), -1);
     ASSERT_EQ(script.messages().size(), 2);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWNoName"));
-    EXPECT_EQ(script.messages().at(1).Text, Msg("msCTWDuplicatesName", "roads"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msCTWNoName"));
+    EXPECT_EQ(script.messages().at(1).Text, EnglishMessage("msCTWDuplicatesName", {"roads"}));
     EXPECT_EQ(script.beeps(), 2);
     EXPECT_EQ(App.Transfers.Count(), 1);
     EXPECT_EQ(App.Modified, 0);
@@ -583,11 +568,11 @@ TEST_F(ColorTransferEditors, ANewIntegerRangeOpensAsZeroToOneAndPreviewsAsHeld)
     ModalScript preview([](QDialog &form) {
         auto *lv = findControl<QTreeWidget>(form, "lv");
         ASSERT_EQ(lv->topLevelItemCount(), 1);
-        EXPECT_EQ(lv->topLevelItem(0)->text(0), Msg("clBlack"));
+        EXPECT_EQ(lv->topLevelItem(0)->text(0), EnglishText("clBlack"));
         EXPECT_EQ(lv->topLevelItem(0)->text(1), "0 .. 2");
         EXPECT_EQ(lv->topLevelItem(0)->text(2), " .. ");
         EXPECT_EQ(lv->topLevelItem(0)->textAlignment(1) & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
-        EXPECT_EQ(form.windowTitle(), Msg("caImportColortrfs_Preview"));
+        EXPECT_EQ(form.windowTitle(), EnglishText("caImportColortrfs_Preview"));
         click(form, "btClose");
     });
     ShowColorTransferPreview(nullptr, App.Transfers.GetItem(index), &App);
@@ -599,7 +584,7 @@ TEST_F(ColorTransferEditors, PreviewShowsTablesAndNothingForOtherKinds)
     ModalScript script([](QDialog &form) {
         auto *lv = findControl<QTreeWidget>(form, "lv");
         ASSERT_EQ(lv->topLevelItemCount(), 2);
-        EXPECT_EQ(lv->topLevelItem(0)->text(1), Msg("txFalse"));
+        EXPECT_EQ(lv->topLevelItem(0)->text(1), EnglishText("txFalse"));
         EXPECT_EQ(lv->topLevelItem(1)->text(0), "#302010");
         EXPECT_EQ(lv->topLevelItem(1)->text(2), "on");
         EXPECT_EQ(lv->topLevelItem(1)->textAlignment(1) & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));

@@ -30,7 +30,7 @@
 
 namespace {
 
-class TNotifyListener : public TComObject, public IMRKernelListener {
+class TCallRecordingListener : public TComObject, public IMRKernelListener {
 public:
     struct TCall {
         qint32 Code;
@@ -276,7 +276,7 @@ TEST_F(DataTreeAppTest, ProjectResourcesAnswerForOpenTables)
 
 TEST_F(DataTreeAppTest, NewGridsAndClosedDataReachTheKernelsListeners)
 {
-    ComPtr<TNotifyListener> listener(new TNotifyListener);
+    ComPtr<TCallRecordingListener> listener(new TCallRecordingListener);
     const quint32 cookie = RecKernel->addListener(listener.get());
     TDataItem_ *grid = Tree->AddGrid(QStringLiteral("Grid"), 1002, 0, 0, 100, 100);
     ASSERT_NE(grid, nullptr);
@@ -474,7 +474,7 @@ TEST_F(DataTreeAppTest, ConnectedDataIsHandedToTheMapWindowsGroupedByEntryType)
     const auto shownKinds = [&] {
         QList<qint32> kinds;
         for (int i = 0; i < window->Legend->Count(); ++i) {
-            const TDataItem_ *item = window->Legend->GetItemByIndex(i)->DataItem;
+            const auto *item = static_cast<const TDataItem_ *>(window->Legend->GetItemByIndex(i)->DataItem);
             EXPECT_NE(item, other) << "entry type 8 is never handed over";
             if (item && !kinds.contains(item->Kind))
                 kinds << item->Kind;

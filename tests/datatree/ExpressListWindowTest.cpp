@@ -1,5 +1,6 @@
 // The expression list window and its name dialog driven by their controls: the working copy, the initial text,
 // the six commands, the expression box, the results, and the refusals of the name dialog.
+#include "NamedEntry.h"
 #include "project/ProjectTestSupport.h"
 
 #include "datatree/uDataTree.h"
@@ -7,6 +8,7 @@
 #include "outside/uMRDataMgr.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uHelpViewer.h"
+#include "support/EnglishTexts.h"
 #include "support/RecordingHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "project/fExpressList.h"
@@ -22,21 +24,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QString En(const char *Key)
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm->getText(QLatin1String(Key));
-}
-
-class TNamedEntry : public TSimpleFeatureEntry {
-public:
-    explicit TNamedEntry(const QString &Name) { setName(Name); }
-};
 
 struct TListHost : TTestProjectHost {
     TDataTree_ Tree;
@@ -120,12 +107,12 @@ TEST_F(ExpressListWindowTest, PlainExpressionIsOfferedAsANewItem)
         TExpressionList_ list;
         list.Assign(List);
         if (c.NameTaken)
-            list.Add(En("caExsListDefName"), QStringLiteral("1"), QString());
-        const QString name = c.NameTaken ? En("caExsListDefName") + QStringLiteral(" 2") : En("caExsListDefName");
+            list.Add(EnglishText("caExsListDefName"), QStringLiteral("1"), QString());
+        const QString name = c.NameTaken ? EnglishText("caExsListDefName") + QStringLiteral(" 2") : EnglishText("caExsListDefName");
         Host.Modified = 0;
         ModalScript script([&](QDialog &form) {
-            EXPECT_EQ(form.windowTitle(), En("caExsListCaption"));
-            EXPECT_EQ(text(form, "btNew"), En("caExsListNewExp"));
+            EXPECT_EQ(form.windowTitle(), EnglishText("caExsListCaption"));
+            EXPECT_EQ(text(form, "btNew"), EnglishText("caExsListNewExp"));
             EXPECT_EQ(Rows(form).size(), c.NameTaken ? 4 : 3);
             EXPECT_EQ(Rows(form).first(), QStringLiteral("Area|the area"));
             EXPECT_EQ(Selected(form), name);
@@ -249,7 +236,7 @@ TEST_F(ExpressListWindowTest, RenameRefusesOtherItemsNamesAndTheEmptyName)
         click(form, "btOK");
     });
     script.form([&](QDialog &dialog) {
-        EXPECT_EQ(dialog.windowTitle(), En("caExspropertiesCaption"));
+        EXPECT_EQ(dialog.windowTitle(), EnglishText("caExspropertiesCaption"));
         EXPECT_EQ(text(dialog, "eName"), QStringLiteral("Length"));
         setText(dialog, "eName", QStringLiteral("AREA"));
         click(dialog, "btOK");
@@ -268,10 +255,10 @@ TEST_F(ExpressListWindowTest, RenameRefusesOtherItemsNamesAndTheEmptyName)
     const int result = ShowExpressListForDataItem(nullptr, &Host, &List, 0, nullptr, QString());
     EXPECT_EQ(result, 2);
     ASSERT_EQ(script.messages().size(), 2);
-    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(En("msFormixEditorDuplicateName"), {QStringLiteral("AREA")}));
+    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(EnglishText("msFormixEditorDuplicateName"), {QStringLiteral("AREA")}));
     EXPECT_EQ(script.messages().at(0).Icon, 16);
     EXPECT_EQ(script.messages().at(0).Title, QString());
-    EXPECT_EQ(script.messages().at(1).Text, En("msFormixEditorEmptyName"));
+    EXPECT_EQ(script.messages().at(1).Text, EnglishText("msFormixEditorEmptyName"));
     EXPECT_EQ(List.GetItem(2)->Name, QStringLiteral("LENGTH"));
     EXPECT_EQ(List.GetItem(2)->Description, QStringLiteral("long"));
 }
@@ -288,7 +275,7 @@ TEST_F(ExpressListWindowTest, NewAndEditOpenTheExpressionEditor)
         click(form, "btOK");
     });
     script.form([&](QDialog &dialog) {
-        EXPECT_EQ(text(dialog, "eName"), En("caExsListDefName"));
+        EXPECT_EQ(text(dialog, "eName"), EnglishText("caExsListDefName"));
         setText(dialog, "eName", QStringLiteral("Density"));
         click(dialog, "btOK");
     });

@@ -9,6 +9,7 @@
 #include "outside/uMRCoClasses.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uHelpViewer.h"
+#include "support/EnglishTexts.h"
 #include "support/RecordingHelpViewer.h"
 #include "platform/uProgramInfo.h"
 #include "project/fFormixEditor.h"
@@ -246,16 +247,6 @@ struct TEditorHost : TTestProjectHost {
     }
 };
 
-QString En(const char *Key)
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm->getText(QLatin1String(Key));
-}
-
 QPlainTextEdit *Memo(QDialog &Form)
 {
     return findControl<QPlainTextEdit>(Form, "meExpression");
@@ -431,8 +422,8 @@ TEST_F(FormixEditorTest, OperatorMenusInsertAtTheCaret)
 {
     ModalScript script([&](QDialog &form) {
         auto &editor = dynamic_cast<TFormixEditorF &>(form);
-        EXPECT_EQ(form.windowTitle(), En("msFormixEditorCaption"));
-        EXPECT_EQ(findControl<QMenu>(form, "tbMat")->title(), En("caFormixEditorMatE"));
+        EXPECT_EQ(form.windowTitle(), EnglishText("msFormixEditorCaption"));
+        EXPECT_EQ(findControl<QMenu>(form, "tbMat")->title(), EnglishText("caFormixEditorMatE"));
         EXPECT_EQ(itemCount(form, "stMat"), 2);
         EXPECT_EQ(itemText(form, "stMat", 1), QStringLiteral("Round(x, n)"));
         EXPECT_EQ(findControl<QListWidget>(form, "stMat")->item(1)->data(Qt::UserRole).toString(),
@@ -488,9 +479,9 @@ TEST_F(FormixEditorTest, DataItemShowsItsColumnsAndInsertsReferences)
         EXPECT_EQ(TopNode(form)->childCount(), 0);
         EXPECT_EQ(tv->currentItem(), TopNode(form));
         const QStringList columns = Columns(form);
-        EXPECT_TRUE(columns.contains(QStringLiteral("AREA:") + En("caFloatFieldType"))) << columns.join(' ').toStdString();
-        EXPECT_TRUE(columns.contains(QStringLiteral("NAME:") + En("caStringFieldType"))) << columns.join(' ').toStdString();
-        EXPECT_TRUE(columns.contains(QStringLiteral("CNT:") + En("caNumberFieldType"))) << columns.join(' ').toStdString();
+        EXPECT_TRUE(columns.contains(QStringLiteral("AREA:") + EnglishText("caFloatFieldType"))) << columns.join(' ').toStdString();
+        EXPECT_TRUE(columns.contains(QStringLiteral("NAME:") + EnglishText("caStringFieldType"))) << columns.join(' ').toStdString();
+        EXPECT_TRUE(columns.contains(QStringLiteral("CNT:") + EnglishText("caNumberFieldType"))) << columns.join(' ').toStdString();
         DoubleClick(form, QStringLiteral("AREA"));
         EXPECT_EQ(Memo(form)->toPlainText(), QStringLiteral("@AREA "));
         // Enter in the column list inserts too; elsewhere it closes with OK.
@@ -528,16 +519,16 @@ TEST_F(FormixEditorTest, ModelsOfTheDataItemsTableAndTheirReferences)
         EXPECT_TRUE(Column(form, QStringLiteral("AREA"))) << "the root shows the item's own columns";
 
         SelectNode(form, parcels);
-        EXPECT_EQ(Columns(form), (QStringList{QStringLiteral("NAME:") + En("caStringFieldType"),
-                                             QStringLiteral("CODE:") + En("caNumberFieldType"),
+        EXPECT_EQ(Columns(form), (QStringList{QStringLiteral("NAME:") + EnglishText("caStringFieldType"),
+                                             QStringLiteral("CODE:") + EnglishText("caNumberFieldType"),
                                              QStringLiteral("BLOB:???")}));
         DoubleClick(form, QStringLiteral("NAME"));
         EXPECT_EQ(Memo(form)->toPlainText(), QStringLiteral("@(Parcels model)db.parcels.NAME"));
         EXPECT_EQ(Memo(form)->textCursor().position(), 2) << "after \"@(\"";
 
         SelectNode(form, parcels->child(0));
-        EXPECT_EQ(Columns(form), (QStringList{QStringLiteral("NAME:") + En("caStringFieldType"),
-                                             QStringLiteral("SHARE:") + En("caFloatFieldType")}));
+        EXPECT_EQ(Columns(form), (QStringList{QStringLiteral("NAME:") + EnglishText("caStringFieldType"),
+                                             QStringLiteral("SHARE:") + EnglishText("caFloatFieldType")}));
 
         // The display names.
         check(form, "cbNames");
@@ -610,8 +601,8 @@ TEST_F(FormixEditorTest, OutsideTableShowsTheRecordsetsFields)
         EXPECT_FALSE(isVisible(form, "cbNames"));
         ASSERT_EQ(findControl<QTreeWidget>(form, "tvDB")->topLevelItemCount(), 1);
         EXPECT_EQ(TopNode(form)->text(0), QStringLiteral("VALS"));
-        EXPECT_EQ(Columns(form), (QStringList{QStringLiteral("TXT:") + En("caStringFieldType"),
-                                             QStringLiteral("NUM:") + En("caNumberFieldType")}));
+        EXPECT_EQ(Columns(form), (QStringList{QStringLiteral("TXT:") + EnglishText("caStringFieldType"),
+                                             QStringLiteral("NUM:") + EnglishText("caNumberFieldType")}));
         DoubleClick(form, QStringLiteral("NUM"));
         click(form, "btOK");
     });
@@ -686,10 +677,10 @@ TEST_F(FormixEditorTest, LargeTablesAskFirst)
             const TMessageCall &m = script.messages().at(0);
             EXPECT_EQ(m.Icon, 32);
             EXPECT_EQ(m.Buttons, mbYesNo);
-            EXPECT_EQ(m.Text, c.WithLanguage ? En("msFDFSearchValues")
+            EXPECT_EQ(m.Text, c.WithLanguage ? EnglishText("msFDFSearchValues")
                                              : QStringLiteral("Počet záznamů je větší než 10 000, vyhledání může trvat "
                                                               "dlouho. Přesto chcete hodnoty vyhledat ?"));
-            EXPECT_EQ(m.Title, c.WithLanguage ? En("txAttention") : QStringLiteral("Pozor !"));
+            EXPECT_EQ(m.Title, c.WithLanguage ? EnglishText("txAttention") : QStringLiteral("Pozor !"));
         }
     }
 }
@@ -734,8 +725,8 @@ TEST_F(FormixEditorTest, ModelValuesQuoteTheNamesAndRunOneStatement)
     QString text;
     EXPECT_FALSE(EditExpressionForModel(nullptr, &Host, text, 1, QStringLiteral("Parcels model")));
     ASSERT_EQ(script.messages().size(), 4);
-    EXPECT_EQ(script.messages().at(0).Text, En("msFDFNoRecordCount"));
-    EXPECT_EQ(script.messages().at(0).Title, En("txAttention"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msFDFNoRecordCount"));
+    EXPECT_EQ(script.messages().at(0).Title, EnglishText("txAttention"));
     EXPECT_EQ(script.messages().at(3).Icon, 16);
     EXPECT_TRUE(script.messages().at(3).Text.contains(QLatin1String("Nope"))) << script.messages().at(3).Text.toStdString();
     ComPtr<IADOConnection> c = OpenSqlite(file);
@@ -771,10 +762,10 @@ TEST_F(FormixEditorTest, TestReportsTheHandlersAnswer)
         QString Title;
         int SelStart, SelLength;
     } cases[] = {
-        {"correct", 0, false, QString(), 0, 0, 0, En("msFormixEditorCorrectExpression"), 64, En("txInformation"), -1, 0},
+        {"correct", 0, false, QString(), 0, 0, 0, EnglishText("msFormixEditorCorrectExpression"), 64, EnglishText("txInformation"), -1, 0},
         {"error text", -3, false, QStringLiteral("Unknown column"), 7, 3, 2, QStringLiteral("Unknown column"), 16, QString(), 2, 2},
-        {"no text", -1, false, QString(), qint32(0x80004005), 0, 1, En("txError") + QStringLiteral("$0080004005"), 16, QString(), 0, 1},
-        {"exception", 0, true, QString(), 0, 0, 0, En("txUnknownError"), 16, QString(), -1, 0},
+        {"no text", -1, false, QString(), qint32(0x80004005), 0, 1, EnglishText("txError") + QStringLiteral("$0080004005"), 16, QString(), 0, 1},
+        {"exception", 0, true, QString(), 0, 0, 0, EnglishText("txUnknownError"), 16, QString(), -1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,5 +1,6 @@
 // The table chooser: databases anywhere in the data tree listed with their tables, OK only on a table, btNone and
 // the check box.
+#include "NamedEntry.h"
 #include "project/ProjectTestSupport.h"
 
 #include "datatree/uDataTree.h"
@@ -11,11 +12,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-class TNamedEntry : public TSimpleFeatureEntry {
-public:
-    explicit TNamedEntry(const QString &Name) { setName(Name); }
-};
 
 ComPtr<IUnknown> Entry(const char *Name)
 {

@@ -1,5 +1,6 @@
 // The cartodiagram list window, the editor and the segment dialogs driven by their controls: new, edit and delete
 // on the project's list, the editor's enabled states, segment commands and write-back, and the samples.
+#include "NamedEntry.h"
 #include "project/ProjectTestSupport.h"
 
 #include "datatree/uDataTree.h"
@@ -29,11 +30,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-class TNamedEntry : public TSimpleFeatureEntry {
-public:
-    explicit TNamedEntry(const QString &Name) { setName(Name); }
-};
 
 struct TKDGHost : TTestProjectHost {
     TDataTree_ Tree;

@@ -76,19 +76,6 @@ QString PageUrl(const QString &file, const QString &anchor = QString())
     return url.toString(QUrl::FullyEncoded);
 }
 
-// Waits (bounded) until the condition holds, letting events run.
-bool WaitUntil(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        processEvents();
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(HelpContextReader, MapsContextsToTopicsThroughBothHeaders)
@@ -294,7 +281,7 @@ TEST(HTMLHelpHook, ContextPopupsShowTheHelpFilesText)
     hook.ShowPopup(&window, 11, 40, 30);
     EXPECT_EQ(QToolTip::text(), QStringLiteral("The first line.\nThe second line."));
     hook.CloseAll();
-    EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); })); // the popup fades out
+    EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); })); // the popup fades out
     hook.ShowPopup(&window, 99, -1, -1); // no text: nothing
     EXPECT_FALSE(QToolTip::isVisible());
 }

@@ -46,7 +46,7 @@ protected:
     TImageList_ images;
 };
 
-QDomDocument Parse(const QString &xml)
+QDomDocument ParseCatalogue(const QString &xml)
 {
     QDomDocument doc;
     EXPECT_TRUE(bool(doc.setContent(xml)));
@@ -114,7 +114,7 @@ TEST_F(ImageCatalogue, AddImageKeepsTheFirstAndDropsPicturesWithoutASource)
 
 TEST_F(ImageCatalogue, ResourcePicturesLoadByNumberAndByName)
 {
-    const QDomDocument doc = Parse(QStringLiteral(R"(<Project><Images>
+    const QDomDocument doc = ParseCatalogue(QStringLiteral(R"(<Project><Images>
         <Image Name="byNumber" Source="%1" ID="101"/>
         <Image Name="byHex" Source="%1" ID="#65"/>
         <Image Name="byName" Source="%1" ID="open"/>
@@ -158,11 +158,11 @@ TEST_F(ImageCatalogue, ResourcePicturesLoadByNumberAndByName)
 
 TEST_F(ImageCatalogue, TheSectionOrderStandardPicturesAndElementNamesDecide)
 {
-    const QDomDocument standard = Parse(QStringLiteral(R"(<Project><Images>
+    const QDomDocument standard = ParseCatalogue(QStringLiteral(R"(<Project><Images>
         <Image Name="_open" Source="%1" ID="101"/>
         <Image Name="_save" Source="%1" ID="102"/>
       </Images></Project>)").arg(Program()));
-    const QDomDocument project = Parse(QStringLiteral(R"(<Project>
+    const QDomDocument project = ParseCatalogue(QStringLiteral(R"(<Project>
       <Images>
         <Image Name="_save" Source="%1" ID="103" UserChange="0"/>
         <Standard/>

@@ -38,19 +38,6 @@ protected:
     void TearDown() override { CloseSingleInstanceMapping(); }
 };
 
-// Waits (bounded) until the condition holds, letting events run.
-bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        processEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 QString ProgramPath()
 {
     return ProgramFolder() + QStringLiteral("/mirel32");
@@ -76,17 +63,17 @@ struct TProgram {
     // Up: its message bus listens (it marked itself running before).
     bool WaitReady()
     {
-        return Process->waitForStarted(30000) && WaitUntil([this] {
+        return Process->waitForStarted(30000) && waitUntil([this] {
                    return !Running()
                        || QFile::exists(MessageBusFolder() + QStringLiteral("/%1.sock").arg(Process->processId()));
-               }) && Running();
+               }, 30000) && Running();
     }
     bool WaitOutput(const QByteArray &text)
     {
-        return WaitUntil([&] {
+        return waitUntil([&] {
             Output += Process->readAll();
             return Output.contains(text) || !Running();
-        }) && Output.contains(text);
+        }, 30000) && Output.contains(text);
     }
     bool WaitEnd() { return Process->waitForFinished(30000); }
     void Kill() // kill -9
@@ -172,7 +159,7 @@ TEST_F(SingleInstance, SecondStartOfTheProgramHandsTheFocusOverAndEnds)
     ASSERT_TRUE(second.WaitEnd());
     EXPECT_EQ(second.Process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.Process->exitCode(), 0) << second.Output.toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return focusMessages >= 1; }));
+    EXPECT_TRUE(waitUntil([&] { return focusMessages >= 1; }, 30000));
     EXPECT_TRUE(first.WaitOutput(BroughtToFront)) << first.Output.toStdString();
     EXPECT_TRUE(first.Running());
 
@@ -228,7 +215,7 @@ TEST_F(SingleInstance, TheStartedProgramAnnouncesTheEndOfItsOpeningToOtherProces
     TProgram program;
     program.Start();
     ASSERT_TRUE(program.WaitReady()) << program.Output.toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return seen >= 1; })) << program.Output.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return seen >= 1; }, 30000)) << program.Output.toStdString();
     program.Kill();
     RemoveMessageHook(hook);
     StopMessageBus();

@@ -67,7 +67,7 @@ QString Sys(TColor c)
     return ColorToQColor(c).name();
 }
 
-QString Px(const QImage &img, int x, int y)
+QString PixelName(const QImage &img, int x, int y)
 {
     return img.pixelColor(x, y).name();
 }
@@ -407,30 +407,30 @@ TEST(UniTreeView, PaintsLinesBoxesAndSelection)
     QImage img = t.Render();
     // Unselected background; a's plus box (13 x 13 at x 2: its 9 x 9 frame from x 4, bars through x 8 and y 6);
     // b's line in the highlight colour.
-    EXPECT_EQ(Px(img, 150, 6), Sys(clWindow));
-    EXPECT_EQ(Px(img, 4, 6), Sys(clBtnShadow));
-    EXPECT_EQ(Px(img, 6, 6), Sys(clWindowFrame));
-    EXPECT_EQ(Px(img, 8, 4), Sys(clWindowFrame)); // the plus's vertical bar
-    EXPECT_EQ(Px(img, 150, 13 + 6), Sys(clHighlight));
+    EXPECT_EQ(PixelName(img, 150, 6), Sys(clWindow));
+    EXPECT_EQ(PixelName(img, 4, 6), Sys(clBtnShadow));
+    EXPECT_EQ(PixelName(img, 6, 6), Sys(clWindowFrame));
+    EXPECT_EQ(PixelName(img, 8, 4), Sys(clWindowFrame)); // the plus's vertical bar
+    EXPECT_EQ(PixelName(img, 150, 13 + 6), Sys(clHighlight));
     // b's tree line (last at level 0) from its top to its middle, in clHighlightText on a selected line.
-    EXPECT_EQ(Px(img, 8, 13 + 2), Sys(clHighlightText));
-    EXPECT_EQ(Px(img, 8, 13 + 10), Sys(clHighlight));
+    EXPECT_EQ(PixelName(img, 8, 13 + 2), Sys(clHighlightText));
+    EXPECT_EQ(PixelName(img, 8, 13 + 10), Sys(clHighlight));
 
     a->SetExpanded(true);
     img = t.Render();
     // a1's checked box centred on column 2 (x 40): frame from x 34, the tick's lowest column at x 39.
-    EXPECT_EQ(Px(img, 34, 13 + 6), Sys(clWindowFrame));
-    EXPECT_EQ(Px(img, 34 + 5, 13 + 8), Sys(clWindowText));
-    EXPECT_EQ(Px(img, 34 + 1, 13 + 1), Sys(clWindow));
+    EXPECT_EQ(PixelName(img, 34, 13 + 6), Sys(clWindowFrame));
+    EXPECT_EQ(PixelName(img, 34 + 5, 13 + 8), Sys(clWindowText));
+    EXPECT_EQ(PixelName(img, 34 + 1, 13 + 1), Sys(clWindow));
     // a's column continues beside a1 because b follows a.
-    EXPECT_EQ(Px(img, 8, 13 + 1), Sys(clScrollBar));
+    EXPECT_EQ(PixelName(img, 8, 13 + 1), Sys(clScrollBar));
     // a's minus box has no vertical bar.
-    EXPECT_EQ(Px(img, 8, 4), Sys(clWindow));
+    EXPECT_EQ(PixelName(img, 8, 4), Sys(clWindow));
 
     // Without the focus and without utoAlwaysBlue the selection is grey.
     t.View.SetOptions(0);
     img = t.Render();
-    EXPECT_EQ(Px(img, 150, 26 + 6), Sys(clInactiveBorder));
+    EXPECT_EQ(PixelName(img, 150, 26 + 6), Sys(clInactiveBorder));
 }
 
 TEST(UniTreeView, OwnerDrawingEvents)
@@ -448,7 +448,7 @@ TEST(UniTreeView, OwnerDrawingEvents)
     };
     const QImage img = t.Render();
     EXPECT_EQ(calls, QStringList({"text N0", "node 0 18", "text N1", "node 1 18"}));
-    EXPECT_EQ(Px(img, 100, 6), QColor(Qt::green).name());
+    EXPECT_EQ(PixelName(img, 100, 6), QColor(Qt::green).name());
     EXPECT_EQ(t.View.Canvas(), nullptr);
 }
 
@@ -469,9 +469,9 @@ TEST(UniTreeView, BitmapIsRequestedWhenFirstDrawn)
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(n->BitmapWidth, 10);
     // Stretched into the box from x 16 + 1, one pixel below the top to one above the bottom.
-    EXPECT_EQ(Px(img, 16 + 1, 1), QColor(Qt::red).name());
-    EXPECT_EQ(Px(img, 16 + 10, 11), QColor(Qt::red).name());
-    EXPECT_NE(Px(img, 16 + 1, 0), QColor(Qt::red).name());
+    EXPECT_EQ(PixelName(img, 16 + 1, 1), QColor(Qt::red).name());
+    EXPECT_EQ(PixelName(img, 16 + 10, 11), QColor(Qt::red).name());
+    EXPECT_NE(PixelName(img, 16 + 1, 0), QColor(Qt::red).name());
     t.Render();
     EXPECT_EQ(requests, 1);
 }
@@ -497,8 +497,8 @@ TEST(UniTreeView, HorizontalScrollShiftsHitsAndPainting)
     QTest::mouseClick(t.View.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
     EXPECT_TRUE(a->Expanded);
     const QImage img = t.Render();
-    EXPECT_EQ(Px(img, 8 - 5, 4), Sys(clWindow)); // the minus box's middle column, shifted left by 5
-    EXPECT_EQ(Px(img, 8 - 5, 6), Sys(clWindowFrame)); // its bar
+    EXPECT_EQ(PixelName(img, 8 - 5, 4), Sys(clWindow)); // the minus box's middle column, shifted left by 5
+    EXPECT_EQ(PixelName(img, 8 - 5, 6), Sys(clWindowFrame)); // its bar
     t.View.SetHVisible(false);
     EXPECT_EQ(t.View.HScrollPos(), 0);
 }

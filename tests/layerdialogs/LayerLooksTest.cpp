@@ -260,7 +260,7 @@ TEST_F(LayerLooksTest, LineLooksAndFreeEnds)
     EXPECT_EQ(Value(line->MainEntry, "Transfer4").AsUnknown().get(), ComPtr<IUnknown>(App->StdSymbolTransfer).get());
 
     // Open for editing: flags 5 with the vertices cleared store 1 and keep the vertex colour and symbol.
-    const ComPtr<ITDataEntry> database = line->GetDataTreeItem()->GetParentItem()->Entry.query<ITDataEntry>();
+    const ComPtr<ITDataEntry> database = line->GetDataTreeItem()->GetParentItem()->GetEntry().query<ITDataEntry>();
     ASSERT_TRUE(database);
     database->setFlags(database->flags() | DATAFLAG_SHPFOREDIT);
     Set(line->MainEntry, "Mode3", OleVariant(qint32(5)));

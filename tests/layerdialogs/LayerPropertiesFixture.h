@@ -2,11 +2,11 @@
 // tree; the transfer services are put back after each test.
 #pragma once
 
-#include "../legend/LegendFixture.h"
+#include "../app/LegendFixture.h"
 
 #include "foundation/uMessagesList.h"
 #include "layerdialogs/fMLItemProperties70.h"
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "layerdialogs/uLayerPageServices.h"
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRTransfers.h"

@@ -49,7 +49,7 @@ protected:
         TDataItem_ *db = App->DataTree->ProjectItem()->AddChild(
             di_database, ComPtr<IUnknown>(static_cast<ITSimpleFeatureEntry *>(BlockDatabase.get())));
         Layer->DataItem = db->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(table.get())));
-        ASSERT_TRUE(Layer->DataItem->IsMirelBlockTextTable());
+        ASSERT_TRUE(static_cast<TDataItem_ *>(Layer->DataItem)->IsMirelBlockTextTable());
     }
 
     // A style transfer of the project that is not standard; its index.

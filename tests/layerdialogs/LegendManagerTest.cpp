@@ -1,6 +1,6 @@
 // The legend manager over a map window's legend: its rows, sorting, moves, drops, renaming, closing with and
 // without the new order, its remembered column widths and the commands that change layers.
-#include "../legend/LegendFixture.h"
+#include "../app/LegendFixture.h"
 
 #include "foundation/uActions.h"
 #include "foundation/uFormPlacement.h"
@@ -8,7 +8,7 @@
 #include "outside/uMRCommands.h"
 #include "layerdialogs/fLegendMgr.h"
 #include "layerdialogs/fMLItemProperties70.h"
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "platform/uRegistry.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
@@ -123,8 +123,8 @@ TEST_F(LegendManagerTest, RowsShowTheLayersInLegendOrder)
     EXPECT_EQ(TLegendMgrF::LayerOfRow(a), Layers[0]);
     EXPECT_EQ(a->text(1), App->LanguageManager()->getText(QStringLiteral("txYes")));
     EXPECT_EQ(a->text(2), App->LanguageManager()->getText(QStringLiteral("txPoints")));
-    EXPECT_EQ(a->text(3), Layers[0]->GetDataTreeItem()->GetFullPath());
-    EXPECT_EQ(a->text(4), Layers[0]->GetDataTreeItem()->GetSourcePath());
+    EXPECT_EQ(a->text(3), static_cast<TDataItem_ *>(Layers[0]->GetDataTreeItem())->GetFullPath());
+    EXPECT_EQ(a->text(4), static_cast<TDataItem_ *>(Layers[0]->GetDataTreeItem())->GetSourcePath());
     EXPECT_EQ(f->minimumSize(), QSize(320, 200));
     EXPECT_EQ(f->objectName(), QStringLiteral("LegendMgrF"));
 }

@@ -11,7 +11,7 @@
 #include "foundation/uMirelParams.h"
 #include "foundation/uPopupMenus.h"
 #include "legend/uMapLegend.h"
-#include "mapwindows/uMapGeometry.h"
+#include "legend/uMapGeometry.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRDataMgr.h"

@@ -29,7 +29,7 @@ constexpr HWND kWindow = 101;
 // The control's map units per pixel: 2540 / 960.
 constexpr double kUnit = 2540.0 / 960.0;
 
-class TTestViewEntry : public TComObject, public IViewEntry {
+class TEditExecViewEntry : public TComObject, public IViewEntry {
 public:
     QMap<QString, OleVariant> Values;
     OleVariant getProperty(const QString &name) override { return Values.value(name.toUpper()); }
@@ -57,7 +57,7 @@ public:
 };
 
 // The application's side: the snap and line-creation records it hands out, and a project colour.
-class TTestClient : public TComObject, public IMRKernelClient {
+class TEditExecClient : public TComObject, public IMRKernelClient {
 public:
     OleVariant Snap, Line;
     HRESULT projectCanCloseQuery(bool &close, bool &save) override
@@ -168,7 +168,7 @@ protected:
                          {{QStringLiteral("_COLOR"), DBTYPE_I4, 0}, {QStringLiteral("NAME"), DBTYPE_STR, 20}});
         CreateBlockTable(FBlock, QLatin1Char('L'), 1, {{QStringLiteral("NAME"), DBTYPE_STR, 20}});
         FKernel = MakeCom<TRecordingKernel>();
-        FClient = MakeCom<TTestClient>();
+        FClient = MakeCom<TEditExecClient>();
         FKernel->initialize(0, 0, ComPtr<IUnknown>(static_cast<IMRKernelClient *>(FClient.get())));
         FEntry = Connect(FBlock);
         FKernel->dataCollection()->insert(0, ComPtr<ITDataEntry>(FEntry));
@@ -212,7 +212,7 @@ protected:
     }
     void Show(const QString &table)
     {
-        auto e = MakeCom<TTestViewEntry>();
+        auto e = MakeCom<TEditExecViewEntry>();
         e->setProperty(QStringLiteral("Kind"), OleVariant(VIEWKIND_VECTOR));
         e->setProperty(QStringLiteral("DataEntry"),
                        OleVariant(ComPtr<IUnknown>(static_cast<IUnknown *>(FEntry->findTableByName(table).get()))));
@@ -241,7 +241,7 @@ protected:
     std::unique_ptr<QTemporaryDir> FDir;
     QString FBlock;
     ComPtr<TRecordingKernel> FKernel;
-    ComPtr<TTestClient> FClient;
+    ComPtr<TEditExecClient> FClient;
     ComPtr<ITSimpleFeatureEntry> FEntry;
     ComPtr<TRecordingMapControl> FControl;
     ComPtr<TTestViewColl> FColl;

@@ -55,7 +55,7 @@ public:
 };
 
 // The application's side of the close question.
-class TTestClient : public TComObject, public IMRKernelClient {
+class TKernelTestClient : public TComObject, public IMRKernelClient {
 public:
     bool Close = true, Save = false, SaveWorks = true;
     HRESULT QueryResult = S_OK;
@@ -300,7 +300,7 @@ TEST(Kernel, AnswersTheCloseQueryThroughTheApplication)
     };
     for (const TCase &c : cases) {
         ComPtr<TMirelKernel> kernel(new TMirelKernel);
-        ComPtr<TTestClient> client(new TTestClient);
+        ComPtr<TKernelTestClient> client(new TKernelTestClient);
         client->Close = c.Close;
         client->Save = c.Save;
         client->SaveWorks = c.SaveWorks;

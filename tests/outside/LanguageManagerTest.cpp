@@ -17,7 +17,7 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 }
 
 // Records the events of a source.
-class TRecordingSink : public TComObject, public IMREventSink {
+class TLanguageEventSink : public TComObject, public IMREventSink {
 public:
     QList<std::pair<qint32, QList<OleVariant>>> Events;
     HRESULT Invoke(qint32 dispid, QList<OleVariant> &args) override
@@ -106,7 +106,7 @@ TEST_F(LanguageManager, FormTextsFallBackToThePlainText)
 TEST_F(LanguageManager, ReportsEachEmptyItemOnceWithLanguageAndKey)
 {
     FLm->addFromFolder(FDir->path(), QStringLiteral("*.en"));
-    ComPtr<TRecordingSink> sink(new TRecordingSink);
+    ComPtr<TLanguageEventSink> sink(new TLanguageEventSink);
     quint32 cookie = 0;
     ASSERT_EQ(FLm.query<IMREventSource>()->Advise(sink.get(), cookie), S_OK);
     FLm->setDefaultLanguage(OleVariant("cs"));

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb OpaqueWhite = 0xFFFFFFFF;
 const double Ppm96 = 96.0 / 25.4; // 96 dpi
 
 QImage Blank(int w, int h)
 {
     QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(White);
+    image.fill(OpaqueWhite);
     return image;
 }
 
@@ -73,7 +73,7 @@ bool AllWhite(const QImage &image)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != White)
+            if (image.pixel(x, y) != OpaqueWhite)
                 return false;
     return true;
 }
@@ -123,7 +123,7 @@ TEST(KDGDraw, SegmentSamples)
 
     // Hatch outside 0..53: no fill.
     for (qint32 hatch : {-1, 54})
-        EXPECT_EQ(Sample(clRed, clBlue, hatch, 0, 0, clBlack).pixel(10, 10), White) << hatch;
+        EXPECT_EQ(Sample(clRed, clBlue, hatch, 0, 0, clBlack).pixel(10, 10), OpaqueWhite) << hatch;
 
     // Style 12, width 0: a one-pixel solid border in the line colour around the fill.
     QImage framed = Sample(clRed, clBlue, 0, 12, 0, clLime);
@@ -167,7 +167,7 @@ TEST(KDGDraw, DrawingObjectPaintsOneSegment)
     EXPECT_EQ(image.pixel(10, 10), Argb(clYellow));
     EXPECT_EQ(image.pixel(0, 10), Argb(clNavy));
 
-    image.fill(White);
+    image.fill(OpaqueWhite);
     for (qint32 bad : {-1, 2})
         EXPECT_EQ(draw->paintSegment(&p, def.get(), bad, QRect(0, 0, 21, 21)), S_FALSE);
     EXPECT_EQ(draw->paintSegment(&p, nullptr, 0, QRect(0, 0, 21, 21)), S_FALSE);
@@ -199,7 +199,7 @@ TEST(KDGDraw, PieSectorsClockwiseFromTwelveOrThree)
     // The ring has a hole of half the diameter.
     d = Diagram(KDG_TYPE_RING, {clRed, clBlue});
     QImage ring = Draw(d, {1.0, 3.0});
-    EXPECT_EQ(ring.pixel(100, 100), White);
+    EXPECT_EQ(ring.pixel(100, 100), OpaqueWhite);
     EXPECT_EQ(ring.pixel(108, 92), Argb(clRed));
 }
 
@@ -227,7 +227,7 @@ TEST(KDGDraw, BarsAndDiameterFollowTheFunction)
     d.DiameterKind = 1;
     d.Function = 1;
     QImage wide = Draw(d, {1.0, 3.0});
-    EXPECT_NEAR(wide.width() - CountRow(wide, 100, White), 2 * 37.8, 1.5);
+    EXPECT_NEAR(wide.width() - CountRow(wide, 100, OpaqueWhite), 2 * 37.8, 1.5);
     // The factor is held at 10.
     d.Function = 0;
     d.C2 = 1000;
@@ -275,7 +275,7 @@ TEST(KDGDraw, ThreeDimensionalTypesAndShadow)
         EXPECT_GT(red, 50);
         EXPECT_GT(blue, 50);
         EXPECT_GT(grey, 20);
-        EXPECT_EQ(image.pixel(int(box.right()) + 12, int(box.bottom()) + 12), White);
+        EXPECT_EQ(image.pixel(int(box.right()) + 12, int(box.bottom()) + 12), OpaqueWhite);
     }
 
     // One column: its length Size, the segments in proportion (1 : 3), bottom up.

@@ -222,16 +222,16 @@ private:
 };
 
 // Collects the platform log while it lives (the drawing logs from its worker).
-class TLogCapture {
+class TWmsLogCapture {
 public:
-    TLogCapture()
+    TWmsLogCapture()
     {
         SetPlatformLogSink([this](int level, const QString &source, const QString &text) {
             QMutexLocker lock(&FLock);
             FLines << QStringLiteral("%1 %2 %3").arg(level).arg(source, text);
         });
     }
-    ~TLogCapture() { SetPlatformLogSink({}); }
+    ~TWmsLogCapture() { SetPlatformLogSink({}); }
     QStringList Lines()
     {
         QMutexLocker lock(&FLock);
@@ -565,7 +565,7 @@ TEST(Wms, BadCapabilitiesAndSilentServersAreRefusedWithAClearError)
         SCOPED_TRACE(c.Reason);
         server.SetMode(c.Mode, TServe::Normal);
         TTimeout timeout(c.Mode == TServe::Silent ? 2 : 30);
-        TLogCapture log;
+        TWmsLogCapture log;
         ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
         wms->setAddress(server.Address());
         try {
@@ -598,7 +598,7 @@ TEST(Wms, FailingOrSilentGetMapLeavesTheLayerEmptyAndTheDrawingGoesOn)
         ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
         wms->setAddress(server.Address());
         wms->connect(1);
-        TLogCapture log;
+        TWmsLogCapture log;
         TMapFixture f;
         f.C->SetCSCode(OleVariant(1006));
         ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
@@ -637,7 +637,7 @@ TEST(Wms, ACancelledDrawingDoesNotWaitForTheServer)
     EXPECT_EQ(f.C->Redraw(0), S_OK);
     EXPECT_FALSE(f.Ctr.Drawing());
     // It ends when the server goes away: the layer then reports why (logged, not drawn).
-    TLogCapture log;
+    TWmsLogCapture log;
     server.Stop();
     auto map = Layer(wms->layers(), 0)->dataSource().query<IMRWmsMap>();
     t.restart();

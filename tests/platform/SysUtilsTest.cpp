@@ -1,7 +1,11 @@
 #include "platform/uCodePage.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
 
 namespace {
 struct TCommaLocale {
@@ -141,4 +145,72 @@ TEST(CodePage, RoundTripsEveryByteOfEverySupportedCodePage)
     EXPECT_EQ(CurrentCodePage(), 1250);
     EXPECT_FALSE(SetCurrentCodePage(437));
     EXPECT_EQ(CurrentCodePage(), 1250);
+}
+
+TEST(SysUtils, ExceptionMessageGivesOurMessageElseTheUtf8OfWhat)
+{
+    // Ours: the message itself, also when it was changed after the throw.
+    Exception ours(QStringLiteral("first"));
+    ours.SetMessage(QString::fromUtf8("Höhe – nicht gefunden"));
+    EXPECT_EQ(ExceptionMessage(ours), QString::fromUtf8("Höhe – nicht gefunden"));
+    // A subclass of ours, caught as the standard base.
+    try {
+        throw EConvertError(QStringLiteral("'x' is not a number"));
+    } catch (const std::exception &e) {
+        EXPECT_EQ(ExceptionMessage(e), QStringLiteral("'x' is not a number"));
+    }
+    // Another exception: what() read as UTF-8.
+    const std::runtime_error other("Straße \xe2\x80\x93 closed");
+    EXPECT_EQ(ExceptionMessage(other), QString::fromUtf8("Straße – closed"));
+    EXPECT_EQ(ExceptionMessage(std::bad_alloc()), QString::fromUtf8(std::bad_alloc().what()));
+}
+
+namespace {
+QStringList gSysUtilsDebugLines;
+
+void SysUtilsCaptureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        gSysUtilsDebugLines.append(message);
+}
+
+template <typename TThrow> QString SysUtilsTextOfThrown(TThrow raise)
+{
+    try {
+        raise();
+    } catch (...) {
+        return CurrentExceptionText();
+    }
+    return QString();
+}
+} // namespace
+
+TEST(SysUtils, CurrentExceptionTextNamesWhatWasThrown)
+{
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw Exception(QStringLiteral("Fájl nem található")); }),
+              QStringLiteral("Fájl nem található"));
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw EConvertError(QStringLiteral("'x' is not a number")); }),
+              QStringLiteral("'x' is not a number"));
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw std::runtime_error("disk full"); }), QStringLiteral("disk full"));
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw 42; }), QStringLiteral("unknown exception"));
+    EXPECT_EQ(SysUtilsTextOfThrown([] { throw std::out_of_range("index 7"); }), QStringLiteral("index 7"));
+}
+
+TEST(SysUtils, DebugLogExceptionWritesTheOperationAndTheMessage)
+{
+    gSysUtilsDebugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(SysUtilsCaptureMessages);
+    try {
+        throw Exception(QStringLiteral("no such table"));
+    } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.Refresh"));
+    }
+    try {
+        throw 1;
+    } catch (...) {
+        DebugLogException(QStringLiteral("Close"));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(gSysUtilsDebugLines, (QStringList{QStringLiteral("TDataTree_.Refresh - error: no such table"),
+                                                QStringLiteral("Close - error: unknown exception")}));
 }

@@ -14,6 +14,7 @@
 #include "platform/uSysUtils.h"
 #include "project/uExpressionList.h"
 #include "project/uProjectHost.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -31,22 +32,6 @@
 #include <ogrsf_frmts.h>
 
 namespace {
-
-ComPtr<IMRLanguageManager> EnglishTexts()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString Msg(const char *Key, const QString &Arg = QString())
-{
-    const QString text = EnglishTexts()->getText(QLatin1String(Key));
-    return Arg.isNull() ? text : FormatMessage(text, {Arg});
-}
 
 // "values.gpkg": "parcels" (10 points: NUM 1..10, REAL 0.5 1 .. 9 10.25, NAME, FLAG boolean, DAY date), "dates"
 // (only a date column), "many150" and "many151" (ID 1..n) and "empty" (NUM, no rows).
@@ -237,7 +222,7 @@ TEST_F(ColorTransferWizard, PagesRefuseWhatIsMissing)
 {
     App.Transfers.Add(QStringLiteral("Roads"), QString(), ComPtr<IColorTransfer>(CoTableColorTransferByVariant::Create()));
     ModalScript script([&](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), Msg("caColorTransferWizard"));
+        EXPECT_EQ(form.windowTitle(), EnglishText("caColorTransferWizard"));
         EXPECT_FALSE(isVisible(form, QStringLiteral("sb11")));
         EXPECT_FALSE(isVisible(form, QStringLiteral("btEditTabTrf")));
         EXPECT_FALSE(isEnabled(form, QStringLiteral("btPrev")));
@@ -268,10 +253,10 @@ TEST_F(ColorTransferWizard, PagesRefuseWhatIsMissing)
         click(form, QStringLiteral("btPrev"));
         SelectTable(form, QStringLiteral("parcels"));
         click(form, QStringLiteral("btNext"));
-        EXPECT_EQ(Columns(form), QStringList({QStringLiteral("NUM:") + Msg("caNumberFieldType"),
-                                              QStringLiteral("REAL:") + Msg("caFloatFieldType"),
-                                              QStringLiteral("NAME:") + Msg("caStringFieldType"),
-                                              QStringLiteral("FLAG:") + Msg("caBoolFieldType")}));
+        EXPECT_EQ(Columns(form), QStringList({QStringLiteral("NUM:") + EnglishText("caNumberFieldType"),
+                                              QStringLiteral("REAL:") + EnglishText("caFloatFieldType"),
+                                              QStringLiteral("NAME:") + EnglishText("caStringFieldType"),
+                                              QStringLiteral("FLAG:") + EnglishText("caBoolFieldType")}));
         SelectColumn(form, QStringLiteral("NUM"));
         click(form, QStringLiteral("btNext"));
         ASSERT_EQ(Page(form), 3);
@@ -286,9 +271,9 @@ TEST_F(ColorTransferWizard, PagesRefuseWhatIsMissing)
     QStringList texts;
     for (const TMessageCall &m : script.messages())
         texts << m.Text;
-    EXPECT_EQ(texts, QStringList({Msg("msCTWNoName"), Msg("msCTWDuplicatesName", QStringLiteral("   ")),
-                                  Msg("msCTWDuplicatesName", QStringLiteral("roads")), Msg("msCTWNoSelTable"),
-                                  Msg("msCTWNoSelTable"), Msg("msCTWNoSelItem"), Msg("msCTWNoSelType")}));
+    EXPECT_EQ(texts, QStringList({EnglishText("msCTWNoName"), EnglishMessage("msCTWDuplicatesName", {QStringLiteral("   ")}),
+                                  EnglishMessage("msCTWDuplicatesName", {QStringLiteral("roads")}), EnglishText("msCTWNoSelTable"),
+                                  EnglishText("msCTWNoSelTable"), EnglishText("msCTWNoSelItem"), EnglishText("msCTWNoSelType")}));
     EXPECT_EQ(App.Transfers.Count(), 1);
 }
 
@@ -305,7 +290,7 @@ TEST_F(ColorTransferWizard, WithoutOpenDatabasesTheTreeIsEmpty)
     });
     EXPECT_EQ(ShowColorTransferWizard(nullptr, &App, EditAfter), -1);
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWNoSelTable"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msCTWNoSelTable"));
 }
 
 TEST_F(ColorTransferWizard, IntegerIntervalsMakeARangeTransferWithExclusiveUpperBounds)
@@ -317,14 +302,14 @@ TEST_F(ColorTransferWizard, IntegerIntervalsMakeARangeTransferWithExclusiveUpper
         click(form, QStringLiteral("btNext"));
         ASSERT_EQ(Page(form), 5);
         EXPECT_TRUE(isVisible(form, QStringLiteral("btEditTabTrf")));
-        EXPECT_EQ(text(form, QStringLiteral("btNext")), Msg("btFinish"));
+        EXPECT_EQ(text(form, QStringLiteral("btNext")), EnglishText("btFinish"));
         EXPECT_EQ(GridRow(form, "sgRangeTrf", 1).mid(0, 4), QStringList({"1", "4", "1", "4"}));
         EXPECT_EQ(GridRow(form, "sgRangeTrf", 2).mid(0, 2), QStringList({"5", "7"}));
         EXPECT_EQ(GridRow(form, "sgRangeTrf", 3).mid(0, 2), QStringList({"8", "10"}));
         // Prev goes back to page 3 and forward again makes the intervals afresh.
         click(form, QStringLiteral("btPrev"));
         EXPECT_EQ(Page(form), 3);
-        EXPECT_EQ(text(form, QStringLiteral("btNext")), Msg("btNext"));
+        EXPECT_EQ(text(form, QStringLiteral("btNext")), EnglishText("btNext"));
         setText(form, QStringLiteral("seIntervals"), QStringLiteral("5"));
         click(form, QStringLiteral("btNext"));
         EXPECT_EQ(findControl<TStringGridEx>(form, QStringLiteral("sgRangeTrf"))->RowCount(), 6);
@@ -355,7 +340,7 @@ TEST_F(ColorTransferWizard, UniqueValuesOfEachColumnKind)
         QStringList Values;
         bool RangeEnabled;
     } cases[] = {
-        {"FLAG", {Msg("txFalse"), Msg("txTrue")}, false},
+        {"FLAG", {EnglishText("txFalse"), EnglishText("txTrue")}, false},
         {"NAME", {"Lakes", "Rivers", "roads", "Roads", "Woods"}, false},
         {"NUM", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, true},
     };
@@ -443,8 +428,8 @@ TEST_F(ColorTransferWizard, ReversedOrOverlappingIntervalsKeepTheWizardOpenAlsoO
     QStringList texts;
     for (const TMessageCall &m : script.messages())
         texts << m.Text;
-    EXPECT_EQ(texts, QStringList({Msg("msCTWBadInterval"), Msg("msCTWOverlapIntervals"),
-                                  Msg("msBadValue", QStringLiteral("x"))}));
+    EXPECT_EQ(texts, QStringList({EnglishText("msCTWBadInterval"), EnglishText("msCTWOverlapIntervals"),
+                                  EnglishMessage("msBadValue", {QStringLiteral("x")})}));
     EXPECT_EQ(App.Transfers.Count(), 0);
 }
 
@@ -491,8 +476,8 @@ TEST_F(ColorTransferWizard, MoreThan150ValuesAskBeforeGoingOn)
             continue;
         }
         ASSERT_EQ(script.messages().size(), 1);
-        EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWMaxCountQuest", QStringLiteral("150")));
-        EXPECT_EQ(script.messages().at(0).Title, Msg("txWarning"));
+        EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msCTWMaxCountQuest", {QStringLiteral("150")}));
+        EXPECT_EQ(script.messages().at(0).Title, EnglishText("txWarning"));
     }
 }
 
@@ -507,7 +492,7 @@ TEST_F(ColorTransferWizard, ATableWithoutValuesCannotBeSplit)
     });
     EXPECT_EQ(ShowColorTransferWizard(nullptr, &App, EditAfter), -1);
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWNoValuesToSplit"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msCTWNoValuesToSplit"));
 }
 
 TEST_F(ColorTransferWizard, ExpressionsByTextAndByName)
@@ -561,7 +546,7 @@ TEST_F(ColorTransferWizard, ExpressionsByTextAndByName)
     for (const TMessageCall &m : script.messages())
         texts << m.Text;
     ASSERT_EQ(texts.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(texts.at(0), Msg("msCTWUnknownExpression", QStringLiteral("gone")));
+    EXPECT_EQ(texts.at(0), EnglishMessage("msCTWUnknownExpression", {QStringLiteral("gone")}));
 }
 
 TEST_F(ColorTransferWizard, ThePresetColumnIsChosen)

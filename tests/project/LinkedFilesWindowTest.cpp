@@ -34,7 +34,7 @@ public:
     }
 };
 
-void WriteFile(const QString &Path, int Size)
+void WriteFileMakingItsFolder(const QString &Path, int Size)
 {
     QDir().mkpath(QFileInfo(Path).absolutePath());
     QFile file(Path);
@@ -114,7 +114,7 @@ protected:
     TMRFileList_ &Files() { return *Project.LinkedFiles(); }
     void Link(const QString &Name, int Size)
     {
-        WriteFile(Path(Name), Size);
+        WriteFileMakingItsFolder(Path(Name), Size);
         Files().AddFile(Path(Name));
     }
     void Show(ModalScript::TFormScript Script)
@@ -248,8 +248,8 @@ TEST_F(LinkedFilesWindowTest, DeletingAndAddingChangeTheProjectsList)
 {
     for (const char *name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"})
         Link(name, 1);
-    WriteFile(Path("new1.txt"), 1);
-    WriteFile(Path("new2.txt"), 1);
+    WriteFileMakingItsFolder(Path("new1.txt"), 1);
+    WriteFileMakingItsFolder(Path("new2.txt"), 1);
     TMRFileItem_ *second = Files().GetItem(1);
     TMRFileItem_ *fourth = Files().GetItem(3);
     Show([&](QDialog &d) {

@@ -5,6 +5,7 @@
 #include "platform/uProgramInfo.h"
 #include "project/fGetDouble.h"
 #include "project/fGetTransparency.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -16,21 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-IMRLanguageManager *English()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm.get();
-}
-
-QString Msg(const char *Key, const QStringList &Args)
-{
-    return FormatMessage(English()->getText(QLatin1String(Key)), Args);
-}
 
 // Types one text and presses OK; a refusal must leave the form open with the edit focused and its text selected.
 struct TTyped {
@@ -62,7 +48,7 @@ void ExpectRefusals(const ModalScript &Script, const QList<TTyped> &Typed)
     int refusals = 0;
     for (const TTyped &t : Typed)
         if (t.RefusedWith) {
-            expected << Msg(t.RefusedWith, t.Args);
+            expected << EnglishMessage(t.RefusedWith, t.Args);
             ++refusals;
         }
     QStringList shown;
@@ -104,7 +90,7 @@ TEST(NumberDialog, WholeNumbersAreCheckedInOrder)
         SCOPED_TRACE(c.Name);
         qint32 value = 5;
         ModalScript script([&](QDialog &form) { TypeAll(form, c.Typed); });
-        EXPECT_TRUE(GetIntegerByDialog(nullptr, value, "Caption", "Prompt", c.PositiveOnly, English(), c.Min, c.Max));
+        EXPECT_TRUE(GetIntegerByDialog(nullptr, value, "Caption", "Prompt", c.PositiveOnly, EnglishTexts(), c.Min, c.Max));
         EXPECT_EQ(value, c.Result);
         ExpectRefusals(script, c.Typed);
     }
@@ -117,11 +103,11 @@ TEST(NumberDialog, ShowsTheValueWithSeparatorsAndGivesItBack)
         EXPECT_EQ(form.windowTitle(), "Line width");
         EXPECT_EQ(findControl<QLabel>(form, "eValLabel")->text(), "Width:");
         EXPECT_EQ(text(form, "eVal"), "1,234,567");
-        EXPECT_EQ(findControl<QPushButton>(form, "btOK")->text(), English()->getText("btOK"));
-        EXPECT_EQ(findControl<QPushButton>(form, "btCancel")->text(), English()->getText("btCancel"));
+        EXPECT_EQ(findControl<QPushButton>(form, "btOK")->text(), EnglishTexts()->getText("btOK"));
+        EXPECT_EQ(findControl<QPushButton>(form, "btCancel")->text(), EnglishTexts()->getText("btCancel"));
         click(form, "btOK");
     });
-    EXPECT_TRUE(GetIntegerByDialog(nullptr, whole, "Line width", "Width:", false, English(), 1, 0));
+    EXPECT_TRUE(GetIntegerByDialog(nullptr, whole, "Line width", "Width:", false, EnglishTexts(), 1, 0));
     EXPECT_EQ(whole, 1234567);
 
     struct TCase {
@@ -136,7 +122,7 @@ TEST(NumberDialog, ShowsTheValueWithSeparatorsAndGivesItBack)
             EXPECT_EQ(text(form, "eVal"), c.Shown);
             click(form, "btCancel");
         });
-        EXPECT_FALSE(GetDoubleByDialog(nullptr, value, "", "", c.Decimals, false, English()));
+        EXPECT_FALSE(GetDoubleByDialog(nullptr, value, "", "", c.Decimals, false, EnglishTexts()));
         EXPECT_EQ(value, c.Value) << "Cancel leaves the value";
         EXPECT_TRUE(s.messages().isEmpty());
     }
@@ -170,7 +156,7 @@ TEST(NumberDialog, RealNumbersAreRoundedToTheDecimals)
         SCOPED_TRACE(c.Name);
         double value = 7;
         ModalScript script([&](QDialog &form) { TypeAll(form, c.Typed); });
-        EXPECT_TRUE(GetDoubleByDialog(nullptr, value, "", "", c.Decimals, c.PositiveOnly, English()));
+        EXPECT_TRUE(GetDoubleByDialog(nullptr, value, "", "", c.Decimals, c.PositiveOnly, EnglishTexts()));
         EXPECT_DOUBLE_EQ(value, c.Result);
         ExpectRefusals(script, c.Typed);
     }
@@ -230,10 +216,10 @@ TEST(NumberDialog, TheKeypadOffersTheKeysTheValueAllows)
         });
         if (c.Real) {
             double v = 1;
-            GetDoubleByDialog(nullptr, v, "", "", c.Decimals, c.PositiveOnly, English());
+            GetDoubleByDialog(nullptr, v, "", "", c.Decimals, c.PositiveOnly, EnglishTexts());
         } else {
             qint32 v = 1;
-            GetIntegerByDialog(nullptr, v, "", "", c.PositiveOnly, English(), 0, 100);
+            GetIntegerByDialog(nullptr, v, "", "", c.PositiveOnly, EnglishTexts(), 0, 100);
         }
     }
 }
@@ -255,7 +241,7 @@ TEST(NumberDialog, TheKeypadTypesIntoTheEditAndEnterConfirms)
         processEvents();
         EXPECT_TRUE(!alive || !alive->isVisible()) << "the keypad goes with its window";
     });
-    EXPECT_TRUE(GetDoubleByDialog(nullptr, value, "", "", 1, false, English()));
+    EXPECT_TRUE(GetDoubleByDialog(nullptr, value, "", "", 1, false, EnglishTexts()));
     EXPECT_EQ(value, -17.5);
 }
 
@@ -263,7 +249,7 @@ TEST(TransparencyDialog, TheTrackBarChoosesThePercentage)
 {
     qint32 percent = 35;
     ModalScript script([](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), English()->getText("caOF_SetTransparency"));
+        EXPECT_EQ(form.windowTitle(), EnglishTexts()->getText("caOF_SetTransparency"));
         EXPECT_EQ(text(form, "eVal"), "35%");
         auto *bar = findControl<TTrackBarSel>(form, "tbTran");
         EXPECT_EQ(bar->minimum(), 0);
@@ -284,7 +270,7 @@ TEST(TransparencyDialog, TheTrackBarChoosesThePercentage)
         EXPECT_EQ(text(form, "eVal"), "100%");
         click(form, "btOK");
     });
-    EXPECT_TRUE(GetTransparencyByDialog(nullptr, percent, English()));
+    EXPECT_TRUE(GetTransparencyByDialog(nullptr, percent, EnglishTexts()));
     EXPECT_EQ(percent, 100);
 
     ModalScript cancel([](QDialog &form) {
@@ -310,7 +296,7 @@ TEST(TransparencyDialog, HelpOpensItsContext)
         EXPECT_TRUE(form.isVisible());
         click(form, "btOK");
     });
-    EXPECT_TRUE(GetTransparencyByDialog(nullptr, percent, English()));
+    EXPECT_TRUE(GetTransparencyByDialog(nullptr, percent, EnglishTexts()));
     SetApplicationHelpEvent(previous);
     EXPECT_EQ(contexts, QList<qintptr>{1091});
     EXPECT_EQ(percent, 0);
@@ -330,8 +316,8 @@ TEST(NumberDialogs, AreCentredOnTheirOwner)
     script.form(expectCentred).form(expectCentred).form(expectCentred);
     double real = 1;
     qint32 whole = 1, percent = 1;
-    GetDoubleByDialog(&owner, real, "", "", 2, false, English());
-    GetIntegerByDialog(&owner, whole, "", "", false, English(), 0, 9);
-    GetTransparencyByDialog(&owner, percent, English());
+    GetDoubleByDialog(&owner, real, "", "", 2, false, EnglishTexts());
+    GetIntegerByDialog(&owner, whole, "", "", false, EnglishTexts(), 0, 9);
+    GetTransparencyByDialog(&owner, percent, EnglishTexts());
     EXPECT_EQ(script.formsShown(), QStringList({"GetDoubleF", "GetDoubleF", "GetTransparencyF"}));
 }

@@ -3,6 +3,7 @@
 #include "platform/uProgramInfo.h"
 #include "project/fSubcategoryDialogs.h"
 #include "project/uCategories.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -11,21 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-IMRLanguageManager *English()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm.get();
-}
-
-QString Msg(const char *Key, const QString &Arg)
-{
-    return FormatMessage(English()->getText(QLatin1String(Key)), {Arg});
-}
 
 // Two categories: a point with code 5, a line with code 7, a text with code 5.
 struct TTwoCategories {
@@ -50,10 +36,10 @@ TEST(SubcategoryDialogsTest, CodeIsCheckedAgainstTheKind)
         QStringList Refusals;    // messages in order
         qint32 Result;
     } cases[] = {
-        {1, {"5", "7"}, {Msg("msGetSubCodeInvalidCode", "5")}, 7},
-        {-1, {"x1", "5"}, {Msg("msBadIntegerValue", "x1")}, 5},
+        {1, {"5", "7"}, {EnglishMessage("msGetSubCodeInvalidCode", {"5"})}, 7},
+        {-1, {"x1", "5"}, {EnglishMessage("msBadIntegerValue", {"x1"})}, 5},
         {3, {"5"}, {}, 5},
-        {2, {"5"}, {Msg("msGetSubCodeInvalidCode", "5")}, -1},
+        {2, {"5"}, {EnglishMessage("msGetSubCodeInvalidCode", {"5"})}, -1},
     };
     TTwoCategories data;
     for (const Case &c : cases) {
@@ -71,7 +57,7 @@ TEST(SubcategoryDialogsTest, CodeIsCheckedAgainstTheKind)
                 click(form, "btCancel");
             }
         });
-        EXPECT_EQ(InputSubcategoryCode(nullptr, &data.Categories, c.Kind, nullptr, English()), c.Result);
+        EXPECT_EQ(InputSubcategoryCode(nullptr, &data.Categories, c.Kind, nullptr, EnglishTexts()), c.Result);
         QStringList shown;
         for (const TMessageCall &m : script.messages())
             shown << m.Text;
@@ -90,7 +76,7 @@ TEST(SubcategoryDialogsTest, TargetCategoryListsTheOthers)
         selectItem(form, "lbCat", 1);
         click(form, "btOK");
     });
-    ASSERT_TRUE(SelectTargetCategory(nullptr, &data.Categories, category, English()));
+    ASSERT_TRUE(SelectTargetCategory(nullptr, &data.Categories, category, EnglishTexts()));
     EXPECT_EQ(category, data.Categories.GetItem(2));
 
     // With a single category the list is empty and OK does nothing.
@@ -103,7 +89,7 @@ TEST(SubcategoryDialogsTest, TargetCategoryListsTheOthers)
         EXPECT_TRUE(form.isVisible());
         click(form, "btCancel");
     });
-    EXPECT_FALSE(SelectTargetCategory(nullptr, &single, chosen, English()));
+    EXPECT_FALSE(SelectTargetCategory(nullptr, &single, chosen, EnglishTexts()));
     EXPECT_EQ(chosen, only);
 }
 
@@ -119,16 +105,16 @@ TEST(SubcategoryDialogsTest, CategoryNameMustNotBeEmpty)
         setText(form, "eName", QStringLiteral("Roads"));
         click(form, "btOK");
     });
-    ASSERT_TRUE(EditCategoryName(nullptr, name, nullptr, English()));
+    ASSERT_TRUE(EditCategoryName(nullptr, name, nullptr, EnglishTexts()));
     EXPECT_EQ(name, QStringLiteral("Roads"));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, English()->getText(QStringLiteral("msCatEditEmptyCatName")));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishTexts()->getText(QStringLiteral("msCatEditEmptyCatName")));
 
     ModalScript cancel([](QDialog &form) {
         setText(form, "eName", QStringLiteral("Other"));
         click(form, "btCancel");
     });
-    EXPECT_FALSE(EditCategoryName(nullptr, name, nullptr, English()));
+    EXPECT_FALSE(EditCategoryName(nullptr, name, nullptr, EnglishTexts()));
     EXPECT_EQ(name, QStringLiteral("Roads"));
 }
 
@@ -138,7 +124,7 @@ TEST(SubcategoryDialogsTest, ChoiceAmongSubcategoriesOfOneCode)
     QList<TSubcategory_ *> shared;
     ASSERT_EQ(data.Categories.CollectSubcategoriesByCode(shared, 5, -1), 2);
     ModalScript script([](QDialog &form) {
-        EXPECT_EQ(text(form, "laSub"), Msg("caGetSubcategoryByCodeInfo", "5"));
+        EXPECT_EQ(text(form, "laSub"), EnglishMessage("caGetSubcategoryByCodeInfo", {"5"}));
         EXPECT_EQ(itemCount(form, "lbSub"), 2);
         EXPECT_EQ(itemText(form, "lbSub", 1), QStringLiteral("Label"));
         click(form, "btOK");
@@ -146,10 +132,10 @@ TEST(SubcategoryDialogsTest, ChoiceAmongSubcategoriesOfOneCode)
         selectItem(form, "lbSub", 1);
         click(form, "btOK");
     });
-    EXPECT_EQ(SelectSubcategoryByCode(nullptr, 5, shared, English()), 1);
+    EXPECT_EQ(SelectSubcategoryByCode(nullptr, 5, shared, EnglishTexts()), 1);
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, English()->getText(QStringLiteral("msGetSubcategoryByCodeNoSel")));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishTexts()->getText(QStringLiteral("msGetSubcategoryByCodeNoSel")));
 
     ModalScript cancel([](QDialog &form) { click(form, "btCancel"); });
-    EXPECT_EQ(SelectSubcategoryByCode(nullptr, 5, shared, English()), -1);
+    EXPECT_EQ(SelectSubcategoryByCode(nullptr, 5, shared, EnglishTexts()), -1);
 }

@@ -4,6 +4,7 @@
 #include "outside/uMRCoClasses.h"
 #include "platform/uProgramInfo.h"
 #include "project/fGetSubCat.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -11,21 +12,6 @@
 #include <QLineEdit>
 
 namespace {
-
-IMRLanguageManager *English()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm.get();
-}
-
-QString Msg(const char *Key, const QStringList &Args = {})
-{
-    return FormatMessage(English()->getText(QLatin1String(Key)), Args);
-}
 
 QStringList Texts(const ModalScript &Script)
 {
@@ -43,7 +29,7 @@ TEST(SubcategoryEditorTest, RefusalsInOrderThenANumberedLineTable)
     sub.SoloLineStored = false;
     sub.NemirelStored = false;
     ModalScript script([](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), Msg("caCatEditCatSubcat"));
+        EXPECT_EQ(form.windowTitle(), EnglishMessage("caCatEditCatSubcat"));
         EXPECT_EQ(text(form, "eCode"), QStringLiteral("-1"));
         EXPECT_FALSE(isVisible(form, "cbSoloLine"));
         click(form, "btOK"); // no name
@@ -63,9 +49,9 @@ TEST(SubcategoryEditorTest, RefusalsInOrderThenANumberedLineTable)
         check(form, "cbMirel", false);
         click(form, "btOK");
     });
-    ASSERT_TRUE(EditSubcategory(nullptr, nullptr, &sub, nullptr, English()));
-    EXPECT_EQ(Texts(script), (QStringList{Msg("msCatEditEmptySubcatName"), Msg("msCatEditEmptyTableName"),
-                                          Msg("msBadIntegerValue", {QStringLiteral("1a")})}));
+    ASSERT_TRUE(EditSubcategory(nullptr, nullptr, &sub, nullptr, EnglishTexts()));
+    EXPECT_EQ(Texts(script), (QStringList{EnglishMessage("msCatEditEmptySubcatName"), EnglishMessage("msCatEditEmptyTableName"),
+                                          EnglishMessage("msBadIntegerValue", {QStringLiteral("1a")})}));
     EXPECT_EQ(sub.Name, QStringLiteral("Road"));
     EXPECT_EQ(sub.Table, QStringLiteral("L0007"));
     EXPECT_EQ(sub.Kind, 1);
@@ -89,7 +75,7 @@ TEST(SubcategoryEditorTest, PointKeepsStoredFlagsAndCancelChangesNothing)
         setText(form, "eName", QStringLiteral("Spring"));
         click(form, "btOK");
     });
-    ASSERT_TRUE(EditSubcategory(nullptr, nullptr, &sub, nullptr, English()));
+    ASSERT_TRUE(EditSubcategory(nullptr, nullptr, &sub, nullptr, EnglishTexts()));
     EXPECT_EQ(sub.Name, QStringLiteral("Spring"));
     EXPECT_EQ(sub.Table, QStringLiteral("Wells"));
     EXPECT_FALSE(sub.SoloLineStored);
@@ -100,7 +86,7 @@ TEST(SubcategoryEditorTest, PointKeepsStoredFlagsAndCancelChangesNothing)
         click(form, "rbT");
         click(form, "btCancel");
     });
-    EXPECT_FALSE(EditSubcategory(nullptr, nullptr, &sub, nullptr, English()));
+    EXPECT_FALSE(EditSubcategory(nullptr, nullptr, &sub, nullptr, EnglishTexts()));
     EXPECT_EQ(sub.Name, QStringLiteral("Spring"));
     EXPECT_EQ(sub.Kind, 0);
 }

@@ -11,6 +11,7 @@
 #include "project/uExpressionList.h"
 #include "project/uProjectHost.h"
 #include "foundation/GridsEx.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -28,22 +29,6 @@
 #include <ogrsf_frmts.h>
 
 namespace {
-
-ComPtr<IMRLanguageManager> SymWizardTexts()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString SymWizardMsg(const char *Key, const QString &Arg = QString())
-{
-    const QString text = SymWizardTexts()->getText(QLatin1String(Key));
-    return Arg.isNull() ? text : FormatMessage(text, {Arg});
-}
 
 // "symbols.gpkg": "parcels" (7 points: NUM 1..7, REAL 0.5 1 .. 5 10.25, NAME).
 QString MakeSymbolWizardData(const QString &Folder)
@@ -86,7 +71,7 @@ public:
     QStringList Messages;
     int Modified = 0;
 
-    ComPtr<IMRLanguageManager> LanguageManager() override { return SymWizardTexts(); }
+    ComPtr<IMRLanguageManager> LanguageManager() override { return EnglishTexts(); }
     TSymbolLibsList *SymbolLibs() override { return &Libraries; }
     TSymbolTransfersList *SymbolTransfers() override { return &Transfers; }
     qint32 StdSymbolLibIndex() override { return 0; }
@@ -213,7 +198,7 @@ protected:
 TEST_F(SymbolTransferWizard, TheLibraryPageChecksAndTheSymbolsFollowTheLibraryOrder)
 {
     ModalScript script([&](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), SymWizardMsg("caSymbolTransferWizard"));
+        EXPECT_EQ(form.windowTitle(), EnglishText("caSymbolTransferWizard"));
         setText(form, QStringLiteral("eName"), QStringLiteral("   "));
         click(form, QStringLiteral("btNext"));
         EXPECT_EQ(SymPage(form), 0);
@@ -257,8 +242,8 @@ TEST_F(SymbolTransferWizard, TheLibraryPageChecksAndTheSymbolsFollowTheLibraryOr
     EXPECT_EQ(Run(), -1);
     EXPECT_FALSE(EditAfter);
     EXPECT_EQ(SymMessages(script),
-              QStringList({SymWizardMsg("msCTWDuplicatesName", QStringLiteral("   ")), SymWizardMsg("msSTWNoGeomSel"),
-                           SymWizardMsg("msSTWNoLibSel"), SymWizardMsg("msSTWNoLines")}));
+              QStringList({EnglishMessage("msCTWDuplicatesName", {QStringLiteral("   ")}), EnglishText("msSTWNoGeomSel"),
+                           EnglishText("msSTWNoLibSel"), EnglishText("msSTWNoLines")}));
 }
 
 TEST_F(SymbolTransferWizard, FinishAddsATableTransferWithTheSymbolsOfTheCheckedLibraries)
@@ -310,7 +295,7 @@ TEST_F(SymbolTransferWizard, FinishAddsATableTransferWithTheSymbolsOfTheCheckedL
     });
     EXPECT_EQ(Run(), 0);
     EXPECT_FALSE(EditAfter);
-    EXPECT_EQ(SymMessages(script), QStringList({SymWizardMsg("msCTWDuplicateValues", QStringLiteral("1"))}));
+    EXPECT_EQ(SymMessages(script), QStringList({EnglishMessage("msCTWDuplicateValues", {QStringLiteral("1")})}));
     ASSERT_EQ(App.Transfers.Count(), 1);
     const TSymbolTransfersItem *item = App.Transfers.GetItem(0);
     EXPECT_EQ(item->Name, QStringLiteral("Parcels"));
@@ -382,7 +367,7 @@ TEST_F(SymbolTransferWizard, RangesGetTheSameIntervalsPerKindAndTheChecksKeepThe
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(EditAfter);
     EXPECT_EQ(SymMessages(script),
-              QStringList({SymWizardMsg("msCTWBadInterval"), SymWizardMsg("msCTWOverlapIntervals")}));
+              QStringList({EnglishText("msCTWBadInterval"), EnglishText("msCTWOverlapIntervals")}));
     ASSERT_EQ(App.Transfers.Count(), 1);
     EXPECT_TRUE(App.Transfers.GetItem(0)->Range);
     EXPECT_EQ(App.Transfers.GetItem(0)->ValueType, 5);

@@ -11,6 +11,7 @@
 #include "projectdef/fReadStyleLib.h"
 #include "projectdef/fZnackyDBF.h"
 #include "support/ModalScript.h"
+#include "support/SymbolLibraryFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
 #include "symbolmodel/uSymObjects8.h"
@@ -61,15 +62,7 @@ protected:
     int AddSymbolLibrary(const QString &Name, const QString &File, const QList<qint32> &Points,
                          const QList<qint32> &Lines, const QList<qint32> &Areas)
     {
-        auto model = std::make_shared<TSymbolLibrary_>();
-        qint32 index = -1;
-        for (qint32 n : Points)
-            model->Points->AddNewSymbol(QStringLiteral("P%1").arg(n), n, index);
-        for (qint32 n : Lines)
-            model->Lines->AddNewSymbol(QStringLiteral("L%1").arg(n), n, index);
-        for (qint32 n : Areas)
-            model->Areas->AddNewSymbol(QStringLiteral("A%1").arg(n), n, index);
-        return App.Libs.AddSymbolLibrary(Name, QString(), File, model);
+        return AddNumberedSymbolLibrary(App.Libs, Name, File, Points, Lines, Areas);
     }
     int AddStyleLibrary(const QString &Name, const QStringList &Styles)
     {

@@ -10,6 +10,7 @@
 #include "platform/uSysUtils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <memory>
@@ -92,4 +93,10 @@ void RemoveTestServices()
 {
     ModalScript::RemoveDefault();
     SetShellRecorder(nullptr);
+}
+
+QByteArray FileContents(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -1,6 +1,7 @@
 // Set-up shared by every test executable (used by TestMain; child processes of tests call it too).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Before QApplication: offscreen platform, and fresh folders for the registry store and the runtime objects
@@ -12,3 +13,5 @@ void InstallTestServices();
 void RemoveTestServices();
 // The temporary folder of this test process (removed at exit).
 QString TestTempFolder();
+// The bytes of a file, none when it cannot be read.
+QByteArray FileContents(const QString &Path);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <stdexcept>
 
 // The control named name below root, of type T.
@@ -41,3 +42,5 @@ QString itemText(QWidget &root, const QString &name, int index);
 void pressKey(QWidget &root, const QString &name, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Lets queued events and posted messages run.
 void processEvents();
+// Lets events run until the condition holds; false when it still does not after timeoutMs.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);

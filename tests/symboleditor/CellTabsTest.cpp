@@ -1,4 +1,5 @@
 // Cell commands and edit tabs, the cell edit pages, the view values and the layer commands of the main window.
+#include "support/EnglishTexts.h"
 #include "symboleditor/mainwindow/fMain.h"
 
 #include "foundation/UniList.h"
@@ -33,13 +34,6 @@
 #include <memory>
 
 namespace {
-
-QString RealText(const QString &Key)
-{
-    ComPtr<IMRLanguageManager> lm(new TMRLanguageManager);
-    lm->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-    return lm->getText(Key);
-}
 
 TSymbolCell_ *AddCell(TSymbolItem_ *Symbol)
 {
@@ -166,13 +160,13 @@ TEST_F(CellTabs, CaptionsAndListTabStatesFollowTheShownObject)
     Open(lib);
     TSymbolCell_ *cell = LineCell(0, 1);
     Form->ShowProperties(TPropObject(static_cast<TLineCell_ *>(cell)->Layers->GetLayer(2)));
-    EXPECT_EQ(Form->GetObjectCaption(), RealText("txLine") + ":1001 [2] - 3");
+    EXPECT_EQ(Form->GetObjectCaption(), EnglishText("txLine") + ":1001 [2] - 3");
     Form->ShowProperties(TPropObject(cell));
-    EXPECT_EQ(Form->GetObjectCaption(), RealText("txLine") + ":1001 [2]");
+    EXPECT_EQ(Form->GetObjectCaption(), EnglishText("txLine") + ":1001 [2]");
 
     Form->tsSymbols->setCurrentIndex(1);
     Form->ShowProperties(TPropObject());
-    EXPECT_EQ(Form->GetObjectCaption(), RealText("caSLPoEditNone"));
+    EXPECT_EQ(Form->GetObjectCaption(), EnglishText("caSLPoEditNone"));
     for (QAction *a : {Form->acDuplicateSymbol, Form->acDeleteSymbol, Form->acCellNew, Form->acCellDuplicate,
                        Form->acCellEdit, Form->acCellDelete, Form->acCellSetDefault, Form->acCellSetDraft})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -304,14 +298,14 @@ TEST_F(CellTabs, ScaleFieldsApplyOnEnterAndRevertOnEscape)
         Key(Form->eLMinScale, "-5", Qt::Key_Return);
         ASSERT_EQ(script.messages().size(), 1);
         EXPECT_EQ(script.messages().at(0).Text,
-                  FormatMessage(RealText("msBadNonNegativeNumberValue"), {QStringLiteral("-5")}));
+                  FormatMessage(EnglishText("msBadNonNegativeNumberValue"), {QStringLiteral("-5")}));
         EXPECT_EQ(cell->MinScale, 1000);
         // The tab is not closed while the field holds the refused value.
         Form->acCellCloseEdit->trigger();
         EXPECT_EQ(Form->tsSymbols->count(), 4);
         Key(Form->eLMinScale, "abc", Qt::Key_Return);
         EXPECT_EQ(script.messages().size(), 3); // once more for the close above, then the integer message
-        EXPECT_EQ(script.messages().at(2).Text, FormatMessage(RealText("msBadIntegerValue"), {QStringLiteral("abc")}));
+        EXPECT_EQ(script.messages().at(2).Text, FormatMessage(EnglishText("msBadIntegerValue"), {QStringLiteral("abc")}));
         // A number beyond 32 bits is refused, never stored cut off.
         Key(Form->eLMinScale, "99999999999", Qt::Key_Return);
         EXPECT_EQ(script.messages().size(), 4);
@@ -474,11 +468,11 @@ TEST_F(CellTabs, NewLineLayersTakeTheirStartValuesAndGoUnderTheOthers)
     EXPECT_EQ(shapes->Shape->BaseX, 2.5f);
     EXPECT_EQ(shapes->Shape->Distance, 5);
     const QStringList columns = Form->LineLayerColumns(shapes);
-    EXPECT_EQ(columns.at(0), RealText("caSymLibLineType_Shapes"));
-    EXPECT_EQ(columns.at(1), RealText("-"));
+    EXPECT_EQ(columns.at(0), EnglishText("caSymLibLineType_Shapes"));
+    EXPECT_EQ(columns.at(1), EnglishText("-"));
     EXPECT_EQ(columns.at(3), "-");
     EXPECT_EQ(Form->LineLayerColumns(multi).at(3), "4.000");
-    EXPECT_EQ(Form->LineLayerColumns(multi).at(1), RealText("caSymLibTypeFill_SolidColor"));
+    EXPECT_EQ(Form->LineLayerColumns(multi).at(1), EnglishText("caSymLibTypeFill_SolidColor"));
 
     // A shapes layer is duplicated like every other kind.
     Form->acLayerDup->trigger();

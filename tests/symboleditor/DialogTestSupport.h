@@ -3,19 +3,10 @@
 
 #include "outside/uMRCoClasses.h"
 #include "platform/uProgramInfo.h"
+#include "support/EnglishTexts.h"
 
 #include <QDialog>
 #include <QLineEdit>
-
-inline IMRLanguageManager *EnglishTexts()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm.get();
-}
 
 inline IDataConvertMR *Converter()
 {

@@ -1,5 +1,6 @@
 // The property rows of line and area layers: the rows of each kind, the checks of typed and chosen values, what
 // they write, and the element dialogs of the rows' buttons.
+#include "support/EnglishTexts.h"
 #include "symboleditor/mainwindow/fMain.h"
 
 #include "outside/uMRLanguageManager.h"
@@ -24,21 +25,11 @@
 
 namespace {
 
-QString RealText(const QString &Key)
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m(new TMRLanguageManager);
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm->getText(Key);
-}
-
 QStringList Texts(const QStringList &Keys)
 {
     QStringList texts;
     for (const QString &key : Keys)
-        texts << RealText(key);
+        texts << EnglishText(key);
     return texts;
 }
 
@@ -200,7 +191,7 @@ TEST_F(LayerProps, LineKindsShowTheirRowsInOrder)
     EXPECT_GE(Image(3), 0);
     EXPECT_TRUE(Grid()->Items().GetItem(10)->ReadOnly);
     Show(LineLayer(513));
-    EXPECT_EQ(Value(9), RealText("caSymLibShapeElementsCnt") + QStringLiteral(": 0"));
+    EXPECT_EQ(Value(9), EnglishText("caSymLibShapeElementsCnt") + QStringLiteral(": 0"));
     EXPECT_EQ(Value(12), QStringLiteral("2"));
     EXPECT_EQ(Value(1), QStringLiteral("5.000"));
 }
@@ -260,7 +251,7 @@ TEST_F(LayerProps, LineValuesAreCheckedConvertedAndStored)
         EXPECT_TRUE(c.Stored(layer));
         if (c.Message) {
             ASSERT_EQ(script.messages().size(), 1);
-            const QString text = RealText(QLatin1String(c.Message));
+            const QString text = EnglishText(QLatin1String(c.Message));
             EXPECT_TRUE(script.messages().at(0).Text == FormatMessage(text, {QString::fromLatin1(c.Typed)}))
                 << script.messages().at(0).Text.toStdString();
             EXPECT_EQ(script.messages().at(0).Icon, 16);
@@ -289,15 +280,15 @@ TEST_F(LayerProps, LineChoicesAndColourRowsUpdateTheirNeighbours)
         std::function<qint32()> Stored;
         qint32 Expected;
     } choices[] = {
-        {1, RealText("txTrue"), [&] { return layer->SegmentDraw; }, 1},
-        {1, RealText("txFalse"), [&] { return layer->SegmentDraw; }, 0},
-        {4, RealText("caSymColorFlag2"), [&] { return qint32(hatch->BcgColorEx); }, 2},
-        {6, RealText("caSymColorFlag3"), [&] { return qint32(hatch->FrgColorEx); }, 3},
-        {8, RealText("caSymLibLinecap3"), [&] { return layer->LineElement->LineStartCap; }, 3},
-        {9, RealText("caSymLibLinecap1"), [&] { return layer->LineElement->LineEndCap; }, 1},
-        {10, RealText("caSymLibLineJoin0"), [&] { return layer->LineElement->LineJoin; }, 0},
-        {11, RealText("caSymLibLineDashcap3"), [&] { return layer->LineElement->DashCap; }, 3},
-        {11, RealText("caSymLibLineDashcap2"), [&] { return layer->LineElement->DashCap; }, 2},
+        {1, EnglishText("txTrue"), [&] { return layer->SegmentDraw; }, 1},
+        {1, EnglishText("txFalse"), [&] { return layer->SegmentDraw; }, 0},
+        {4, EnglishText("caSymColorFlag2"), [&] { return qint32(hatch->BcgColorEx); }, 2},
+        {6, EnglishText("caSymColorFlag3"), [&] { return qint32(hatch->FrgColorEx); }, 3},
+        {8, EnglishText("caSymLibLinecap3"), [&] { return layer->LineElement->LineStartCap; }, 3},
+        {9, EnglishText("caSymLibLinecap1"), [&] { return layer->LineElement->LineEndCap; }, 1},
+        {10, EnglishText("caSymLibLineJoin0"), [&] { return layer->LineElement->LineJoin; }, 0},
+        {11, EnglishText("caSymLibLineDashcap3"), [&] { return layer->LineElement->DashCap; }, 3},
+        {11, EnglishText("caSymLibLineDashcap2"), [&] { return layer->LineElement->DashCap; }, 2},
     };
     for (const auto &c : choices) {
         SCOPED_TRACE(c.Text.toStdString());
@@ -311,7 +302,7 @@ TEST_F(LayerProps, LineChoicesAndColourRowsUpdateTheirNeighbours)
     auto *shapeLayer = static_cast<TShapeLineLayer_ *>(LineLayer(513));
     Show(shapeLayer);
     Show(LineLayer(1)); // FLineShapeDistanceRow still holds 6, the end cap row of kind 1
-    EXPECT_TRUE(Choose(6, RealText("caSymLibLinecap2")));
+    EXPECT_TRUE(Choose(6, EnglishText("caSymLibLinecap2")));
     EXPECT_EQ(static_cast<TSolidLineLayer_ *>(LineLayer(1))->LineElement->LineEndCap, 2);
     EXPECT_EQ(shapeLayer->Shape->Distance, 5);
 }
@@ -421,8 +412,8 @@ TEST_F(LayerProps, AreaValuesAreCheckedConvertedAndStored)
         {3, 1, "0", false, nullptr, "msBadPlusNumberValue", [&](auto *l) { return texture(l)->SizeX == 0; }},
         {3, 2, "2.5", false, "", nullptr, [&](auto *l) { return texture(l)->SizeY == 2.5f; }},
         {3, 3, "-45", false, "", nullptr, [&](auto *l) { return texture(l)->Angle == -45; }},
-        {3, 4, RealText("caSymLibWrapMode2"), true, "", nullptr, [&](auto *l) { return texture(l)->WrapMode == 2; }},
-        {3, 4, RealText("caSymLibWrapMode3"), true, "", nullptr, [&](auto *l) { return texture(l)->WrapMode == 3; }},
+        {3, 4, EnglishText("caSymLibWrapMode2"), true, "", nullptr, [&](auto *l) { return texture(l)->WrapMode == 2; }},
+        {3, 4, EnglishText("caSymLibWrapMode3"), true, "", nullptr, [&](auto *l) { return texture(l)->WrapMode == 3; }},
         {5, 2, "0", false, "0.000", nullptr, [&](auto *l) { return lines(l)->Pen->Width == 0; }},
         {5, 2, "-0.5", false, nullptr, "msBadNonNegativeNumberValue",
          [&](auto *l) { return lines(l)->Pen->Width == 1; }},
@@ -430,9 +421,9 @@ TEST_F(LayerProps, AreaValuesAreCheckedConvertedAndStored)
         {5, 3, "-3", false, "-3.000", nullptr, [&](auto *l) { return lines(l)->Distance == -3; }},
         {5, 5, "x", false, nullptr, "msBadNumberValue", [&](auto *l) { return lines(l)->Angle == 0; }},
         {5, 6, "-1", false, "-1.000", nullptr, [&](auto *l) { return lines(l)->DashPen()->DashOffset == -1; }},
-        {5, 7, RealText("caSymLibLineDashcap3"), true, "", nullptr,
+        {5, 7, EnglishText("caSymLibLineDashcap3"), true, "", nullptr,
          [&](auto *l) { return lines(l)->DashPen()->DashCap == 3; }},
-        {5, 7, RealText("caSymLibLineDashcap2"), true, "", nullptr,
+        {5, 7, EnglishText("caSymLibLineDashcap2"), true, "", nullptr,
          [&](auto *l) { return lines(l)->DashPen()->DashCap == 2; }},
     };
     for (const TCase &c : cases) {
@@ -452,7 +443,7 @@ TEST_F(LayerProps, AreaValuesAreCheckedConvertedAndStored)
         EXPECT_TRUE(c.Stored(layer));
         if (c.Message) {
             ASSERT_EQ(script.messages().size(), 1);
-            const QString text = RealText(QLatin1String(c.Message));
+            const QString text = EnglishText(QLatin1String(c.Message));
             EXPECT_EQ(script.messages().at(0).Text,
                       c.Message == std::string("msgGLRBadHatchValue") ? text : FormatMessage(text, {c.Typed}));
         } else {

@@ -1,3 +1,4 @@
+#include "support/EnglishTexts.h"
 #include "symboleditor/mainwindow/fMain.h"
 
 #include "foundation/UniList.h"
@@ -84,14 +85,6 @@ public:
 private:
     QString FLanguage;
 };
-
-// The language manager the real program loads: the texts of the languages folder.
-QString RealText(const QString &Key)
-{
-    ComPtr<IMRLanguageManager> lm(new TMRLanguageManager);
-    lm->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-    return lm->getText(Key);
-}
 
 QAction *ActionOf(TMainF &Form, const char *Name)
 {
@@ -342,7 +335,7 @@ TEST_F(MainWindow, FirstStartPlacesTheToolbarsAndClosingStoresWindowAndLayout)
     // The main program's own toolbar entry sits beside the editor's and is never touched.
     WriteRegInt(GLRToolBarsKey + QStringLiteral("\\mr2001_toolbar_Standard"), QStringLiteral("DockRow"), 7);
     auto form = NewForm();
-    EXPECT_EQ(form->windowTitle(), RealText("caGLRMain") + " " + RealText("caGLRNewLibrary"));
+    EXPECT_EQ(form->windowTitle(), EnglishText("caGLRMain") + " " + EnglishText("caGLRNewLibrary"));
 
     // Menu bar alone on the first row, then tbLibrary, tbTools and the five others.
     TToolBars *bars = form->ToolBars();
@@ -612,10 +605,10 @@ TEST_F(MainWindow, CursorTableHoldsTheShapeEditorCursors)
 {
     auto form = NewForm();
     for (int number = CR_ROTATE; number <= CR_PICTURE; ++number) {
-        ASSERT_TRUE(HasScreenCursor(number)) << number;
+        ASSERT_TRUE(HasEditorCursor(number)) << number;
         EXPECT_FALSE(ScreenCursor(number).pixmap().isNull()) << number;
     }
-    EXPECT_FALSE(HasScreenCursor(CR_PICTURE + 1));
+    EXPECT_FALSE(HasEditorCursor(CR_PICTURE + 1));
     EXPECT_EQ(ScreenCursor(CR_PICTURE + 1).shape(), Qt::ArrowCursor);
 }
 
@@ -642,13 +635,13 @@ TEST_F(MainWindow, OpenChoosesTheReaderByExtensionAndShowsTheLibrary)
         EXPECT_EQ(form->Library()->Points->Count(), 2) << c.Name;
         EXPECT_EQ(form->Library()->Lines->GetSymbol(0)->Description, "Road");
         EXPECT_EQ(form->FileName(), file);
-        EXPECT_EQ(form->windowTitle(), RealText("caGLRMain") + " " + file);
+        EXPECT_EQ(form->windowTitle(), EnglishText("caGLRMain") + " " + file);
         EXPECT_FALSE(form->Modified());
         // The trees list the symbols, the first point symbol is shown in the rebuilt panel.
         EXPECT_EQ(form->tvPoints->Root()->GetCount(), 2);
         EXPECT_EQ(form->tvLines->Root()->GetCount(), 1);
         EXPECT_EQ(form->PropObject().Symbol(), form->Library()->Points->GetSymbol(0));
-        EXPECT_EQ(form->paSelectedObject->text(), RealText("txPoint") + ":1001");
+        EXPECT_EQ(form->paSelectedObject->text(), EnglishText("txPoint") + ":1001");
         EXPECT_FALSE(form->LockUpdate());
     }
 }
@@ -665,7 +658,7 @@ TEST_F(MainWindow, NewReplacesTheLibraryAndAsksOnlyWithUnsavedChanges)
     }
     EXPECT_TRUE(form->Library()->IsEmpty());
     EXPECT_TRUE(form->FileName().isEmpty());
-    EXPECT_EQ(form->windowTitle(), RealText("caGLRMain") + " " + RealText("caGLRNewLibrary"));
+    EXPECT_EQ(form->windowTitle(), EnglishText("caGLRMain") + " " + EnglishText("caGLRNewLibrary"));
     EXPECT_TRUE(form->PropObject().IsNull());
     EXPECT_EQ(form->tvPoints->Root()->GetCount(), 0);
 
@@ -675,8 +668,8 @@ TEST_F(MainWindow, NewReplacesTheLibraryAndAsksOnlyWithUnsavedChanges)
     TSymbolLibrary_ *before = form->Library();
     Trigger(*form, "acNewLib");
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, RealText("msGLRNoSaveLib"));
-    EXPECT_EQ(script.messages().at(0).Title, RealText("txWarning"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msGLRNoSaveLib"));
+    EXPECT_EQ(script.messages().at(0).Title, EnglishText("txWarning"));
     EXPECT_EQ(script.messages().at(0).Icon, MB_ICONWARNING);
     EXPECT_EQ(script.messages().at(0).Buttons, mbYesNoCancel);
     EXPECT_EQ(form->Library(), before);
@@ -724,7 +717,7 @@ TEST_F(MainWindow, BadLibraryFilesAreRefusedAndTheShownLibraryStays)
         Trigger(*form, "acOpenLib");
         ASSERT_EQ(script.messages().size(), 2) << c.Name;
         const TMessageCall &box = script.messages().at(1);
-        EXPECT_EQ(box.Text, FormatMessage(RealText("msGLROpenLibFailed"), {file, RealText(c.Reason)})) << c.Name;
+        EXPECT_EQ(box.Text, FormatMessage(EnglishText("msGLROpenLibFailed"), {file, EnglishText(c.Reason)})) << c.Name;
         EXPECT_EQ(box.Icon, MB_ICONERROR);
         EXPECT_EQ(form->Library(), before) << c.Name;
         EXPECT_EQ(form->Library()->Points->Count(), 2);
@@ -756,8 +749,8 @@ TEST_F(MainWindow, SymbolsSharingANumberOpenWithOneWarningAndAreSavedAgain)
             Trigger(*form, "acOpenLib");
             ASSERT_EQ(script.messages().size(), 1);
             const TMessageCall &box = script.messages().at(0);
-            EXPECT_EQ(box.Text, FormatMessage(RealText("msGLRLibDuplicateIds"),
-                                              {file, RealText("txPoints") + QStringLiteral(": 7")}));
+            EXPECT_EQ(box.Text, FormatMessage(EnglishText("msGLRLibDuplicateIds"),
+                                              {file, EnglishText("txPoints") + QStringLiteral(": 7")}));
             EXPECT_EQ(box.Icon, MB_ICONWARNING);
         }
         EXPECT_EQ(form->FileName(), file);
@@ -793,7 +786,7 @@ TEST_F(MainWindow, AnEmptyLibraryFileOpensAsAnEmptyLibrary)
         EXPECT_EQ(form->FileName(), file);
         EXPECT_TRUE(form->Library()->IsEmpty());
         EXPECT_TRUE(form->PropObject().IsNull());
-        EXPECT_EQ(form->paSelectedObject->text(), RealText("caSLPoEditNone"));
+        EXPECT_EQ(form->paSelectedObject->text(), EnglishText("caSLPoEditNone"));
     }
 }
 
@@ -812,9 +805,9 @@ TEST_F(MainWindow, ObjectCaptionNamesKindSymbolCellAndLayer)
     TAreaItem_ *area = lib.Areas->GetSymbol(index);
     auto *areaCell = static_cast<TAreaCell_ *>(area->GetCell(area->Add(std::make_unique<TAreaCell_>(area))));
     areaCell->Layers->Add(std::make_unique<TAreaSolidLayer_>(areaCell->Layers.get()));
-    const QString lineText = RealText("txLine"), areaText = RealText("txArea");
+    const QString lineText = EnglishText("txLine"), areaText = EnglishText("txArea");
     const std::pair<TPropObject, QString> rows[] = {
-        {TPropObject(), RealText("caSLPoEditNone")},
+        {TPropObject(), EnglishText("caSLPoEditNone")},
         {TPropObject(line), lineText + ":1001"},
         {TPropObject(static_cast<TSymbolCell_ *>(cell)), lineText + ":1001 [2]"},
         {TPropObject(cell->Layers->GetLayer(2)), lineText + ":1001 [2] - 3"},
@@ -978,7 +971,7 @@ TEST_F(MainWindow, FailedSaveKeepsTheChangesAndPostsNoNotice)
     Trigger(*form, "acSaveLib");
     processEvents();
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(RealText("msGLRSaveLibFailed"), {Path("no/such/folder/lib.sli")}));
+    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(EnglishText("msGLRSaveLibFailed"), {Path("no/such/folder/lib.sli")}));
     EXPECT_EQ(script.messages().at(0).Icon, MB_ICONERROR);
     EXPECT_TRUE(form->Modified());
     EXPECT_TRUE(listener.Notices.empty());
@@ -1006,7 +999,7 @@ TEST_F(MainWindow, AFailedSaveLeavesTheOldFileByteForByte)
     }
     processEvents();
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(RealText("msGLRSaveLibFailed"), {Path("ro/lib.sli")}));
+    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(EnglishText("msGLRSaveLibFailed"), {Path("ro/lib.sli")}));
     EXPECT_TRUE(form->Modified());
     EXPECT_TRUE(listener.Notices.empty());
     EXPECT_EQ(ReadAll(Path("ro/lib.sli")), old);
@@ -1034,7 +1027,7 @@ TEST_F(MainWindow, SaveAsCancelledKeepsNameCaptionAndChanges)
     script.file(Path("copy.xml"));
     Trigger(*form, "acSaveAsLib");
     EXPECT_EQ(form->FileName(), Path("copy.xml"));
-    EXPECT_EQ(form->windowTitle(), RealText("caGLRMain") + " " + Path("copy.xml"));
+    EXPECT_EQ(form->windowTitle(), EnglishText("caGLRMain") + " " + Path("copy.xml"));
     EXPECT_FALSE(form->Modified());
     TSymbolLibrary_ check;
     EXPECT_EQ(check.LoadFromXML(Path("copy.xml")), 0);
@@ -1130,7 +1123,7 @@ TEST_F(MainWindow, SymbolListExport)
     lib->Areas->AddNewSymbol(QString(), 3001, index);
     ASSERT_EQ(lib->SaveToFile(Path("lib.sli")), 0);
     auto form = FormWith(Path("lib.sli"));
-    const QString points = RealText("txPoints"), lines = RealText("txLines"), areas = RealText("txAreas");
+    const QString points = EnglishText("txPoints"), lines = EnglishText("txLines"), areas = EnglishText("txAreas");
 
     struct TCase {
         const char *Chosen;
@@ -1164,7 +1157,7 @@ TEST_F(MainWindow, SymbolListExport)
     Trigger(*form, "acSymbolList");
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_EQ(script.messages().at(0).Text,
-              FormatMessage(RealText("msGLRSymbolListFailed"), {Path("missing/folder/x.txt")}));
+              FormatMessage(EnglishText("msGLRSymbolListFailed"), {Path("missing/folder/x.txt")}));
     EXPECT_EQ(script.messages().at(0).Icon, MB_ICONERROR);
 
     // A write cut short leaves the file that was there.

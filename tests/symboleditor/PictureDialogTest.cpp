@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 
 #include "support/ModalScript.h"
+#include "support/TestEnvironment.h"
 #include "support/TestUi.h"
 #include "symboleditor/dialogs/fImage.h"
 #include "symboleditor/dialogs/uDialogTools.h"
@@ -35,11 +36,6 @@ QString WriteFile(const QTemporaryDir &Dir, const QString &Name, const QByteArra
     return path;
 }
 
-QByteArray ReadFile(const QString &Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 } // namespace
 
 TEST(PictureDialog, PicturesAreCentredAtTheirSizeOrScaledToFit)
@@ -122,8 +118,8 @@ TEST(PictureDialog, SavedNamesGetTheKindsExtensionOnlyWhenTheyHaveNone)
     script.file(dir.filePath(QStringLiteral("plain")));
     script.file(dir.filePath(QStringLiteral("other.dat")));
     EXPECT_TRUE(EditTextureImage(nullptr, EnglishTexts(), &texture));
-    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("plain.png"))), bytes);
-    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("other.dat"))), bytes);
+    EXPECT_EQ(FileContents(dir.filePath(QStringLiteral("plain.png"))), bytes);
+    EXPECT_EQ(FileContents(dir.filePath(QStringLiteral("other.dat"))), bytes);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("plain"))));
     EXPECT_EQ(script.fileDialogs().at(0).Filter, QStringLiteral("*.png|*.png"));
     EXPECT_TRUE(script.fileDialogs().at(0).OverwritePrompt);
@@ -162,7 +158,7 @@ TEST(PictureDialog, PicturesWithoutADecoderShowNothingButCanBeSavedAndCleared)
         });
         script.file(target);
         EXPECT_TRUE(EditPointPicture(nullptr, EnglishTexts(), &cell));
-        EXPECT_EQ(ReadFile(target + QString::fromLatin1(c.Ext)), c.Bytes);
+        EXPECT_EQ(FileContents(target + QString::fromLatin1(c.Ext)), c.Bytes);
         EXPECT_EQ(cell.Data->Length(), 0u);
         EXPECT_EQ(cell.Kind, c.Kind);
     }

@@ -1,4 +1,6 @@
 // The point cell rows of the property panel and the commands of the point cell page.
+#include "support/EnglishTexts.h"
+#include "support/TestEnvironment.h"
 #include "symboleditor/mainwindow/fMain.h"
 
 #include "foundation/UniList.h"
@@ -28,18 +30,6 @@
 #include <memory>
 
 namespace {
-
-QString RealText(const QString &Key)
-{
-    ComPtr<IMRLanguageManager> lm(new TMRLanguageManager);
-    lm->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-    return lm->getText(Key);
-}
-
-QString Message(const char *Key, const QString &Arg)
-{
-    return FormatMessage(RealText(QLatin1String(Key)), {Arg});
-}
 
 QByteArray PictureBytes(int W, int H, const char *Format)
 {
@@ -100,12 +90,6 @@ QByteArray GifBytes(int W, int H)
     b.append('\0');
     b.append(';');
     return b;
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Rows of a point cell after the three cell rows.
@@ -232,14 +216,14 @@ TEST_F(PointCells, RowsShowTheCellAndCheckTypedSizesAndBasePoints)
         {RowImageType, "caGlyEditPointKind", nullptr}, {RowPictureOrShape, "caSymLibPrpsGroup02", "<PNG>"},
     };
     for (const auto &s : shown) {
-        EXPECT_EQ(RowCaption(s.Row), RealText(QLatin1String(s.Caption))) << s.Row;
+        EXPECT_EQ(RowCaption(s.Row), EnglishText(QLatin1String(s.Caption))) << s.Row;
         if (s.Text) {
             EXPECT_EQ(RowText(s.Row), QLatin1String(s.Text)) << s.Row;
         }
     }
-    EXPECT_EQ(RowText(RowImageType), RealText("caSymLibPointTypeFile"));
+    EXPECT_EQ(RowText(RowImageType), EnglishText("caSymLibPointTypeFile"));
     EXPECT_EQ(Grid().Items().GetListItem(RowImageType)->Choices,
-              QStringList({RealText("caSymLibPointTypeFile"), RealText("caSymLibPointTypeShape")}));
+              QStringList({EnglishText("caSymLibPointTypeFile"), EnglishText("caSymLibPointTypeShape")}));
     EXPECT_TRUE(Grid().Items().GetItem(RowPictureOrShape)->HasButton);
     EXPECT_TRUE(Grid().Items().GetItem(RowPictureOrShape)->ReadOnly);
 
@@ -256,7 +240,7 @@ TEST_F(PointCells, RowsShowTheCellAndCheckTypedSizesAndBasePoints)
         ModalScript script;
         EXPECT_FALSE(Type(r.Row, QLatin1String(r.Typed))) << r.Typed;
         ASSERT_EQ(script.messages().size(), 1) << r.Typed;
-        EXPECT_EQ(script.messages().at(0).Text, Message(r.Key, QLatin1String(r.Typed)));
+        EXPECT_EQ(script.messages().at(0).Text, EnglishMessage(r.Key, {QLatin1String(r.Typed)}));
         EXPECT_EQ(script.messages().at(0).Icon, 16);
         Grid().EndEdit(false);
     }
@@ -294,7 +278,7 @@ TEST_F(PointCells, ImageTypeSwitchesRowsAndKeepsPictureAndShape)
     setup.Picture = PictureBytes(4, 4, "PNG");
     setup.Kind = IMAGE_KIND_PNG;
     Open(setup);
-    const QString file = RealText("caSymLibPointTypeFile"), shape = RealText("caSymLibPointTypeShape");
+    const QString file = EnglishText("caSymLibPointTypeFile"), shape = EnglishText("caSymLibPointTypeShape");
 
     // The type already chosen changes nothing.
     EXPECT_TRUE(Type(RowImageType, file));
@@ -304,8 +288,8 @@ TEST_F(PointCells, ImageTypeSwitchesRowsAndKeepsPictureAndShape)
     EXPECT_EQ(Cell()->ImageType, POINT_IMAGE_SHAPE);
     EXPECT_TRUE(Form->Modified());
     ASSERT_EQ(Grid().Items().Count(), 9);
-    EXPECT_EQ(RowCaption(RowPictureOrShape), RealText("caSymLibShapeElements"));
-    EXPECT_EQ(RowText(RowPictureOrShape), RealText("caSymLibShapeElementsCnt") + ": 0");
+    EXPECT_EQ(RowCaption(RowPictureOrShape), EnglishText("caSymLibShapeElements"));
+    EXPECT_EQ(RowText(RowPictureOrShape), EnglishText("caSymLibShapeElementsCnt") + ": 0");
     EXPECT_EQ(RowText(RowImageType), shape);
     EXPECT_EQ(Cell()->Data->Length(), quint32(setup.Picture.size()));
 
@@ -313,23 +297,23 @@ TEST_F(PointCells, ImageTypeSwitchesRowsAndKeepsPictureAndShape)
     EXPECT_TRUE(Type(RowImageType, file));
     EXPECT_EQ(Cell()->ImageType, POINT_IMAGE_PICTURE);
     EXPECT_TRUE(Form->Modified());
-    EXPECT_EQ(RowCaption(RowPictureOrShape), RealText("caSymLibPrpsGroup02"));
+    EXPECT_EQ(RowCaption(RowPictureOrShape), EnglishText("caSymLibPrpsGroup02"));
     EXPECT_EQ(RowText(RowPictureOrShape), "<PNG>");
 
     // Without picture bytes the row says so.
     Cell()->Data->Clear();
     Form->ShowProperties(TPropObject(static_cast<TSymbolCell_ *>(Cell())));
-    EXPECT_EQ(RowText(RowPictureOrShape), RealText("caGlyEditPointNoImage"));
+    EXPECT_EQ(RowText(RowPictureOrShape), EnglishText("caGlyEditPointNoImage"));
 }
 
 TEST_F(PointCells, PictureButtonLoadsThroughTheDialogAndSetsTheTabsPictureSize)
 {
     Open(TCellSetup(), true);
     ASSERT_NE(Tab(), nullptr);
-    EXPECT_EQ(RowText(RowPictureOrShape), RealText("caGlyEditPointNoImage"));
+    EXPECT_EQ(RowText(RowPictureOrShape), EnglishText("caGlyEditPointNoImage"));
     const QString gif = WriteFile(QStringLiteral("p.gif"), GifBytes(30, 20));
     qint32 w = 0, h = 0;
-    PictureSizeOfBytes(IMAGE_KIND_GIF, ReadFile(gif), w, h);
+    PictureSizeOfBytes(IMAGE_KIND_GIF, FileContents(gif), w, h);
     ASSERT_EQ(QSize(w, h), QSize(30, 20));
 
     // Cancel leaves everything as it was.
@@ -362,7 +346,7 @@ TEST_F(PointCells, ShapeEditorResultGivesSizeAndBasePoint)
     TCellSetup setup;
     setup.ImageType = POINT_IMAGE_SHAPE;
     Open(setup);
-    EXPECT_EQ(RowText(RowPictureOrShape), RealText("caSymLibShapeElementsCnt") + ": 0");
+    EXPECT_EQ(RowText(RowPictureOrShape), EnglishText("caSymLibShapeElementsCnt") + ": 0");
     const auto edit = [](QDialog &D) {
         TEditShapeF &f = static_cast<TEditShapeF &>(D);
         f.FShape->BaseX = 2.5f;
@@ -399,7 +383,7 @@ TEST_F(PointCells, ShapeEditorResultGivesSizeAndBasePoint)
         EXPECT_EQ(RowText(RowBaseX), "2.500");
         EXPECT_EQ(RowText(RowBaseY), "-1.000");
         EXPECT_EQ(RowText(RowWidth), "8.000");
-        EXPECT_EQ(RowText(RowPictureOrShape), RealText("caSymLibShapeElementsCnt") + ": 1");
+        EXPECT_EQ(RowText(RowPictureOrShape), EnglishText("caSymLibShapeElementsCnt") + ": 1");
     }
 }
 
@@ -409,7 +393,7 @@ TEST_F(PointCells, UnknownImageTypeShowsTheShapeRowThatOpensNothing)
     setup.ImageType = 2;
     Open(setup);
     ASSERT_EQ(Cell()->ImageType, 2);
-    EXPECT_EQ(RowCaption(RowPictureOrShape), RealText("caSymLibShapeElements"));
+    EXPECT_EQ(RowCaption(RowPictureOrShape), EnglishText("caSymLibShapeElements"));
     ModalScript script; // a shape editor or dialog would fail the test
     PressButton(RowPictureOrShape);
     Form->acPointEdit->trigger();
@@ -530,7 +514,7 @@ TEST_F(PointCells, OpenPictureLoadsTheFileAndSizesAnEmptyCell)
         EXPECT_EQ(script.fileDialogs().at(0).Filter,
                   "All images|*.emf;*.wmf;*.bmp;*.jpg;*.jpeg;*.png;*.gif|Vector images|*.emf;*.wmf|Bitmap images|"
                   "*.bmp;*.jpg;*.jpeg;*.png;*.gif|EMF |*.emf|WMF|*.wmf|BMP|*.bmp|JPEG|*.jpg;*.jpeg|PNG|*.png|GIF|*.gif");
-        EXPECT_EQ(Cell()->Data->Bytes(), ReadFile(png));
+        EXPECT_EQ(Cell()->Data->Bytes(), FileContents(png));
         EXPECT_EQ(Cell()->Kind, IMAGE_KIND_PNG);
         EXPECT_FLOAT_EQ(Cell()->SizeX, c.ExpectedX);
         EXPECT_FLOAT_EQ(Cell()->SizeY, c.ExpectedY);
@@ -594,7 +578,7 @@ TEST_F(PointCells, ExportWritesThePictureUnderItsKindsExtension)
         ASSERT_EQ(script.fileDialogs().size(), 1);
         EXPECT_EQ(script.fileDialogs().at(0).Filter, "*.png|*.png");
         EXPECT_TRUE(script.fileDialogs().at(0).OverwritePrompt);
-        EXPECT_EQ(ReadFile(Dir.filePath(QLatin1String(c.Written))), setup.Picture) << c.Chosen;
+        EXPECT_EQ(FileContents(Dir.filePath(QLatin1String(c.Written))), setup.Picture) << c.Chosen;
         EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("x.dat"))));
     }
     // btPSaveImageClick runs the same command.
@@ -602,7 +586,7 @@ TEST_F(PointCells, ExportWritesThePictureUnderItsKindsExtension)
         ModalScript script;
         script.file(Dir.filePath(QStringLiteral("z")));
         Form->btPSaveImageClick();
-        EXPECT_EQ(ReadFile(Dir.filePath(QStringLiteral("z.png"))), setup.Picture);
+        EXPECT_EQ(FileContents(Dir.filePath(QStringLiteral("z.png"))), setup.Picture);
     }
     // A folder that cannot be written gives an error, not a silent loss.
     {

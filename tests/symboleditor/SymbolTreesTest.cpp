@@ -1,4 +1,5 @@
 // The symbol trees, the property panel with the symbol and cell rows, the symbol commands and the options dialog.
+#include "support/EnglishTexts.h"
 #include "symboleditor/mainwindow/fMain.h"
 
 #include "foundation/UniList.h"
@@ -33,19 +34,7 @@
 
 namespace {
 
-QString RealText(const QString &Key)
-{
-    ComPtr<IMRLanguageManager> lm(new TMRLanguageManager);
-    lm->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-    return lm->getText(Key);
-}
-
-QString Message(const char *Key, const QString &Arg)
-{
-    return FormatMessage(RealText(QLatin1String(Key)), {Arg});
-}
-
-TSymbolCell_ *AddCell(TSymbolItem_ *Symbol, qint32 MinScale = 0, qint32 MaxScale = 0)
+TSymbolCell_ *AddCellWithScales(TSymbolItem_ *Symbol, qint32 MinScale = 0, qint32 MaxScale = 0)
 {
     const qint32 index = Symbol->Add(Symbol->CreateCell());
     TSymbolCell_ *cell = Symbol->GetCell(index);
@@ -194,7 +183,7 @@ TEST_F(SymbolTrees, NumberChecksGiveTheirMessages)
             EXPECT_TRUE(script.messages().isEmpty());
         } else {
             ASSERT_EQ(script.messages().size(), 1) << c.Text;
-            EXPECT_EQ(script.messages().at(0).Text, Message("msBadIntegerValue", QLatin1String(c.Text)));
+            EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msBadIntegerValue", {QLatin1String(c.Text)}));
             EXPECT_EQ(script.messages().at(0).Icon, 16);
         }
     }
@@ -204,7 +193,7 @@ TEST_F(SymbolTrees, NumberChecksGiveTheirMessages)
     EXPECT_DOUBLE_EQ(number, 1.5);
     EXPECT_FALSE(Form->CheckNumber("x1", number));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Message("msBadNumberValue", "x1"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msBadNumberValue", {"x1"}));
 
     // The status bar shows the long hint after two blanks, and nothing for an empty hint.
     Form->AppHint("Short|Long text");
@@ -245,8 +234,8 @@ TEST_F(SymbolTrees, FillShowsSymbolsAndCellsAndSelectsTheFirstLine)
     TSymbolLibrary_ lib;
     qint32 index = 0;
     lib.Points->AddNewSymbol("Tree", 1001, index);
-    AddCell(lib.Points->GetSymbol(0));
-    AddCell(lib.Points->GetSymbol(0), 5000, 25000);
+    AddCellWithScales(lib.Points->GetSymbol(0));
+    AddCellWithScales(lib.Points->GetSymbol(0), 5000, 25000);
     lib.Lines->AddNewSymbol("Road", 2001, index);
     Open(lib);
 
@@ -270,10 +259,10 @@ TEST_F(SymbolTrees, FillShowsSymbolsAndCellsAndSelectsTheFirstLine)
     root->GetChild(0)->SetExpanded(true);
     SelectLine(Form->tvPoints, 2);
     ASSERT_NE(Form->PropObject().Cell(), nullptr);
-    EXPECT_EQ(Grid().Items().GetListItem(0)->GetValueText(), RealText("caSLPoEditKind0"));
+    EXPECT_EQ(Grid().Items().GetListItem(0)->GetValueText(), EnglishText("caSLPoEditKind0"));
     EXPECT_EQ(RowText(1), "5,000");
     EXPECT_EQ(RowText(2), "25,000");
-    EXPECT_EQ(Form->paSelectedObject->text(), RealText("txPoint") + ":1001 [2]");
+    EXPECT_EQ(Form->paSelectedObject->text(), EnglishText("txPoint") + ":1001 [2]");
     EXPECT_TRUE(Form->acCellEdit->isEnabled());
     EXPECT_FALSE(Form->acDeleteSymbol->isEnabled());
 }
@@ -283,9 +272,9 @@ TEST_F(SymbolTrees, HeaderSectionsAndTheDoubleClickOfThePointTree)
     TSymbolLibrary_ lib;
     qint32 index = 0;
     lib.Points->AddNewSymbol("A", 1, index);
-    AddCell(lib.Points->GetSymbol(0));
+    AddCellWithScales(lib.Points->GetSymbol(0));
     lib.Lines->AddNewSymbol("L", 1, index);
-    AddCell(lib.Lines->GetSymbol(0));
+    AddCellWithScales(lib.Lines->GetSymbol(0));
     Open(lib);
     const int widths[] = {32, 20, 20, 70, 100, 100, 75};
     for (int i = 0; i < 7; ++i) {
@@ -319,8 +308,8 @@ TEST_F(SymbolTrees, SymbolThumbnailNeedsAFittingOrDefaultCell)
     qint32 index = 0;
     lib.Lines->AddNewSymbol("Unfit", 1, index);
     TSymbolItem_ *symbol = lib.Lines->GetSymbol(0);
-    AddCell(symbol, 100, 200);
-    AddCell(symbol, 300, 400);
+    AddCellWithScales(symbol, 100, 200);
+    AddCellWithScales(symbol, 300, 400);
     Open(lib);
     TSymbolItem_ *shown = Form->Library()->Lines->GetSymbol(0);
     EXPECT_GT(shown->PreviewImage, 0); // the default cell
@@ -338,9 +327,9 @@ TEST_F(SymbolTrees, CellThumbnailFollowsTheViewValueOfItsSizeType)
     qint32 index = 0;
     lib.Lines->AddNewSymbol("Paper", 1, index);
     lib.Lines->AddNewSymbol("Terrain", 2, index);
-    TSymbolCell_ *paper = AddCell(lib.Lines->GetSymbol(0));
+    TSymbolCell_ *paper = AddCellWithScales(lib.Lines->GetSymbol(0));
     AddSolidLayer(paper, 0.5f);
-    TSymbolCell_ *terrain = AddCell(lib.Lines->GetSymbol(1));
+    TSymbolCell_ *terrain = AddCellWithScales(lib.Lines->GetSymbol(1));
     terrain->SizeType = 1;
     AddSolidLayer(terrain, 2.0f);
     Open(lib);
@@ -378,7 +367,7 @@ TEST_F(SymbolTrees, RefusedTabChangeKeepsTheTabAndTheRow)
     EXPECT_EQ(Form->pgLib->currentIndex(), 2);
     EXPECT_EQ(Form->PropObject().IsNull(), true);
     EXPECT_EQ(Grid().Items().Count(), 0);
-    EXPECT_EQ(Form->paSelectedObject->text(), RealText("caSLPoEditNone"));
+    EXPECT_EQ(Form->paSelectedObject->text(), EnglishText("caSLPoEditNone"));
     EXPECT_TRUE(Form->paHeader->text().startsWith("  "));
 }
 
@@ -422,7 +411,7 @@ TEST_F(SymbolTrees, IdentifierRowChecksAndStores)
             EXPECT_EQ(RowText(0), QLatin1String(c.Shown));
         } else {
             ASSERT_EQ(script.messages().size(), 1) << c.Typed;
-            EXPECT_EQ(script.messages().at(0).Text, Message(c.MessageKey, c.Typed));
+            EXPECT_EQ(script.messages().at(0).Text, EnglishMessage(c.MessageKey, {c.Typed}));
             EXPECT_EQ(Grid().EditIndex(), 0) << c.Typed; // the row stays open with the typed text
             EXPECT_EQ(Grid().Editor()->Text(), QLatin1String(c.Typed));
             Grid().EndEdit(false);
@@ -470,7 +459,7 @@ TEST_F(SymbolTrees, CellRowsCheckScalesAndSizeType)
     TSymbolLibrary_ lib;
     qint32 index = 0;
     lib.Points->AddNewSymbol("A", 1001, index);
-    AddCell(lib.Points->GetSymbol(0), 0, 5000);
+    AddCellWithScales(lib.Points->GetSymbol(0), 0, 5000);
     Open(lib);
     Form->tvPoints->Root()->GetChild(0)->SetExpanded(true);
     SelectLine(Form->tvPoints, 1);
@@ -480,7 +469,7 @@ TEST_F(SymbolTrees, CellRowsCheckScalesAndSizeType)
     ModalScript script;
     EXPECT_FALSE(Type(1, "-1"));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Message("msBadNonNegativeNumberValue", "-1"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msBadNonNegativeNumberValue", {"-1"}));
     EXPECT_EQ(cell->MinScale, 0);
     Grid().EndEdit(false);
     EXPECT_FALSE(Type(2, "3000000000"));
@@ -535,7 +524,7 @@ TEST_F(SymbolTrees, DuplicateLandsAtTheEndAndDeleteRemovesTheLine)
     TSymbolLibrary_ lib;
     qint32 index = 0;
     lib.Areas->AddNewSymbol("First", 10, index);
-    AddCell(lib.Areas->GetSymbol(0), 0, 1000);
+    AddCellWithScales(lib.Areas->GetSymbol(0), 0, 1000);
     lib.Areas->AddNewSymbol("Second", 20, index);
     Open(lib);
     Form->tsSymbols->setCurrentIndex(2);
@@ -568,8 +557,8 @@ TEST_F(SymbolTrees, SortKeepsTheCurrentCellAndTheExpandedSymbols)
     qint32 index = 0;
     for (qint32 id : {30, 10, 20}) {
         lib.Points->AddNewSymbol(QString::number(id), id, index);
-        AddCell(lib.Points->GetSymbol(index));
-        AddCell(lib.Points->GetSymbol(index));
+        AddCellWithScales(lib.Points->GetSymbol(index));
+        AddCellWithScales(lib.Points->GetSymbol(index));
     }
     Open(lib);
     TNodePoint *root = Form->tvPoints->Root();
@@ -602,9 +591,9 @@ TEST_F(SymbolTrees, OptionsDialogStoresLimitedValuesAndRefreshesChangedKinds)
     TSymbolLibrary_ lib;
     qint32 index = 0;
     lib.Points->AddNewSymbol("P", 1, index);
-    AddCell(lib.Points->GetSymbol(0));
+    AddCellWithScales(lib.Points->GetSymbol(0));
     lib.Lines->AddNewSymbol("L", 2, index);
-    AddCell(lib.Lines->GetSymbol(0));
+    AddCellWithScales(lib.Lines->GetSymbol(0));
     Open(lib);
     TSymbolItem_ *point = Form->Library()->Points->GetSymbol(0);
     TSymbolItem_ *line = Form->Library()->Lines->GetSymbol(0);
@@ -637,7 +626,7 @@ TEST_F(SymbolTrees, OptionsDialogStoresLimitedValuesAndRefreshesChangedKinds)
         });
         Form->acOptions->trigger();
         ASSERT_EQ(script.messages().size(), 1);
-        EXPECT_EQ(script.messages().at(0).Text, Message("msBadNonNegativeNumberValue", "abc"));
+        EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msBadNonNegativeNumberValue", {"abc"}));
     }
     EXPECT_EQ(o.PointThumbScale(), 1000);
     EXPECT_EQ(point->PreviewInvalid, 0);

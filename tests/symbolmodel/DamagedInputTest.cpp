@@ -3,11 +3,6 @@
 #include "SymTestUtil.h"
 
 namespace {
-B PlainBase()
-{
-    return B().F(0).F(0).F(0).I(0).I(0).U(0xFF000000u).F(2).F(2).U(0);
-}
-
 std::unique_ptr<TSymElement_> FullShape()
 {
     auto shape = std::make_unique<TShapeDef_>();

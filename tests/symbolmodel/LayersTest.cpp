@@ -3,7 +3,6 @@
 #include "SymListTestUtil.h"
 
 namespace {
-const quint32 Black = 0xFF000000u;
 
 // The solid pen's payload with the given width, every other field at its default.
 B SolidPen(float width = 0, bool withColorEx = true)

@@ -3,9 +3,6 @@
 #include "SymListTestUtil.h"
 
 namespace {
-const quint32 Black = 0xFF000000u;
-const quint32 White = 0xFFFFFFFFu;
-
 void SetSolid(TSolidLineElement_ &p)
 {
     p.LineEndCap = 2;

@@ -11,9 +11,6 @@
 
 namespace {
 
-const QRgb White = qRgb(255, 255, 255);
-const QRgb Black = qRgb(0, 0, 0);
-
 // A white image of the given resolution, drawn without antialiasing.
 struct TCanvas {
     QImage Image;

@@ -4,15 +4,6 @@
 #include "foundation/uDOMUtils.h"
 
 namespace {
-const quint32 Black = 0xFF000000u;
-const quint32 White = 0xFFFFFFFFu;
-
-// The common part of a shape element's payload without border and fill, newest layout.
-B PlainBase(float angle = 0, float rx = 0, float ry = 0)
-{
-    return B().F(angle).F(rx).F(ry).I(0).I(0).U(Black).F(2).F(2).U(0);
-}
-
 const qint32 AllKinds[] = {SHAPE_KIND_LINE, SHAPE_KIND_RECT, SHAPE_KIND_ELLIPSE, SHAPE_KIND_ARC, SHAPE_KIND_PICTURE};
 
 // Reads a family record from file-form bytes as an owner does: kind and size, then the element's payload.

@@ -59,6 +59,16 @@ private:
     QByteArray FData;
 };
 
+// Opaque black and white as the symbol model keeps colours.
+inline constexpr quint32 Black = 0xFF000000u;
+inline constexpr quint32 White = 0xFFFFFFFFu;
+
+// The common part of a shape element's payload without border and fill, newest layout.
+inline B PlainBase(float angle = 0, float rx = 0, float ry = 0)
+{
+    return B().F(angle).F(rx).F(ry).I(0).I(0).U(Black).F(2).F(2).U(0);
+}
+
 // A device that takes at most Capacity bytes in all, as a full disk does.
 class TLimitedDevice : public QIODevice {
 public:

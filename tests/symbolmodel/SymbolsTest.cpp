@@ -5,7 +5,6 @@
 #include <QImage>
 
 namespace {
-const quint32 Black = 0xFF000000u;
 
 // The payload of a new shape definition.
 B NewShapePayload()

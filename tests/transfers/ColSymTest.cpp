@@ -1,5 +1,6 @@
 // The colour and symbol picker in its five modes and the standard colour transfer editor, driven through their
 // controls over a real colour transfer list, real symbol libraries and the real transfer server.
+#include "ColorTableTestSupport.h"
 #include "../transfers/TransferTestSupport.h"
 
 #include "colour/fColSym.h"
@@ -12,7 +13,9 @@
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uHelpViewer.h"
 #include "platform/uProgramInfo.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
+#include "support/SymbolLibraryFixtures.h"
 #include "support/RecordingHelpViewer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -32,21 +35,6 @@
 
 namespace {
 
-ComPtr<IMRLanguageManager> English()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString Msg(const char *Key)
-{
-    return English()->getText(QLatin1String(Key));
-}
-
 // The application as the pickers see it: a colour transfer list with the standard colour transfer, symbol
 // libraries with their samples, a project's default settings, and what was asked.
 class TColSymTestApp : public IColSymApplication {
@@ -55,7 +43,7 @@ public:
     TSymbolLibsList Libs;
     ComPtr<IMirelColorTransfer> Standard;
     qint32 StdIndex = -1;
-    ComPtr<IMRLanguageManager> LM = English();
+    ComPtr<IMRLanguageManager> LM = EnglishTexts();
     int Modified = 0;
     int Pushed = 0;
     int Popped = 0;
@@ -149,28 +137,11 @@ private:
     IModalHandler *FNext;
 };
 
-TColorTable &Table(QDialog &Form)
-{
-    return *findControl<TColorTable>(Form, QStringLiteral("cbColDef"));
-}
-
-void SelectCell(QDialog &Form, int Index)
-{
-    TColorTable &table = Table(Form);
-    table.SetSelectedItem(Index < 0 ? nullptr : table.Items()->GetItem(Index));
-}
-
-int SelectedCell(QDialog &Form)
-{
-    const TColorItem *item = Table(Form).SelectedItem();
-    return item ? item->Index() : -1;
-}
-
 QList<TColor> CellColors(QDialog &Form)
 {
     QList<TColor> colors;
-    for (int i = 0; i < Table(Form).Items()->Count(); ++i)
-        colors << Table(Form).Items()->GetItem(i)->Color();
+    for (int i = 0; i < ColorTableOf(Form).Items()->Count(); ++i)
+        colors << ColorTableOf(Form).Items()->GetItem(i)->Color();
     return colors;
 }
 
@@ -202,15 +173,7 @@ protected:
     int AddLibrary(const QString &Name, const QString &File, const QList<qint32> &Points,
                    const QList<qint32> &Lines = {}, const QList<qint32> &Areas = {})
     {
-        auto model = std::make_shared<TSymbolLibrary_>();
-        qint32 index = -1;
-        for (qint32 n : Points)
-            model->Points->AddNewSymbol(QStringLiteral("P%1").arg(n), n, index);
-        for (qint32 n : Lines)
-            model->Lines->AddNewSymbol(QStringLiteral("L%1").arg(n), n, index);
-        for (qint32 n : Areas)
-            model->Areas->AddNewSymbol(QStringLiteral("A%1").arg(n), n, index);
-        return App.Libs.AddSymbolLibrary(Name, QString(), File, model);
+        return AddNumberedSymbolLibrary(App.Libs, Name, File, Points, Lines, Areas);
     }
     // "STDLIB" (points 1 to 3, line 7, area 9) and "Roads" (points 100, 102, 105: its samples cover 100 to 105).
     void AddTwoLibraries()
@@ -226,9 +189,9 @@ protected:
 
 TEST_F(ColSym, ColorNamesAndTheBasicColours)
 {
-    EXPECT_EQ(GetColorName(0x0000FF, English().get()), Msg("clRed"));
-    EXPECT_EQ(GetColorName(0xC0C0C0, English().get()), Msg("clSilver"));
-    EXPECT_EQ(GetColorName(0x0000FE, English().get()), QStringLiteral("#FE0000"));
+    EXPECT_EQ(GetColorName(0x0000FF, EnglishTexts()), EnglishText("clRed"));
+    EXPECT_EQ(GetColorName(0xC0C0C0, EnglishTexts()), EnglishText("clSilver"));
+    EXPECT_EQ(GetColorName(0x0000FE, EnglishTexts()), QStringLiteral("#FE0000"));
     EXPECT_EQ(GetColorName(0x0000FF, nullptr), QStringLiteral("#FF0000"));
     EXPECT_EQ(GetColorName(0x123456, nullptr), QStringLiteral("#563412"));
     const QList<TColor> basic = StandardColors();
@@ -253,7 +216,7 @@ TEST_F(ColSym, PickColourShowsAnUnknownColourAsAnExtraCellAndCancelKeepsTheUserC
             EXPECT_EQ(cells.at(16), 0x020202u);
             EXPECT_EQ(cells.at(17), 0x010101u);
             EXPECT_EQ(cells.at(18), 0x123456u);
-            EXPECT_EQ(SelectedCell(form), 18);
+            EXPECT_EQ(SelectedColorCell(form), 18);
             EXPECT_EQ(text(form, "eColValue"), FloatToNumberText(double(0x123456)));
             EXPECT_EQ(text(form, "eColDes"), QStringLiteral("#563412"));
             EXPECT_EQ(text(form, "eRGB"), QStringLiteral("86-52-18"));
@@ -269,19 +232,19 @@ TEST_F(ColSym, PickColourShowsAnUnknownColourAsAnExtraCellAndCancelKeepsTheUserC
 
     // OK without a cell is refused; with the red cell it answers red.
     ModalScript script([](QDialog &form) {
-        SelectCell(form, -1);
+        SelectColorCell(form, -1);
         for (const char *field : {"eColValue", "eColDes", "eRGB", "eColByMirel"})
             EXPECT_TRUE(text(form, field).isEmpty()) << field;
         click(form, "btOK");
         ASSERT_TRUE(form.isVisible());
-        SelectCell(form, 9);
-        EXPECT_EQ(text(form, "eColDes"), Msg("clRed"));
+        SelectColorCell(form, 9);
+        EXPECT_EQ(text(form, "eColDes"), EnglishText("clRed"));
         EXPECT_EQ(text(form, "eColByMirel"), QString::number(MirelColorCode(0x0000FF)));
         click(form, "btOK");
     });
     EXPECT_EQ(PickColorByDialog(nullptr, &App, 0), 0x0000FF);
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("lhcaColSym_NoColor"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("lhcaColSym_NoColor"));
     EXPECT_EQ(script.beeps(), 1);
 }
 
@@ -291,25 +254,25 @@ TEST_F(ColSym, AddAndDeleteChangeTheUserColoursAtOnceAndMarkTheProject)
         App.Colors() << TColor(0x100000 + i);
     ModalScript script([](QDialog &form) {
         // Delete is disabled on the basic colours and does nothing there.
-        SelectCell(form, 3);
+        SelectColorCell(form, 3);
         EXPECT_FALSE(ActionEnabled(form, "acDel"));
         Trigger(form, "acDel");
-        EXPECT_EQ(Table(form).Items()->Count(), 36);
+        EXPECT_EQ(ColorTableOf(form).Items()->Count(), 36);
         // A colour the table holds only selects its cell.
         Trigger(form, "acAdd");
-        EXPECT_EQ(SelectedCell(form), 10);
+        EXPECT_EQ(SelectedColorCell(form), 10);
         Trigger(form, "acAdd");
-        EXPECT_EQ(SelectedCell(form), 16) << "the oldest user colour";
+        EXPECT_EQ(SelectedColorCell(form), 16) << "the oldest user colour";
         // A new colour: a last cell, at the front of the user colours.
         Trigger(form, "acAdd");
-        EXPECT_EQ(SelectedCell(form), 36);
+        EXPECT_EQ(SelectedColorCell(form), 36);
         EXPECT_TRUE(ActionEnabled(form, "acDel"));
         // Delete the oldest user colour.
-        SelectCell(form, 16);
+        SelectColorCell(form, 16);
         EXPECT_TRUE(ActionEnabled(form, "acDel"));
         Trigger(form, "acDel");
-        EXPECT_EQ(SelectedCell(form), -1);
-        EXPECT_EQ(Table(form).Items()->Count(), 36);
+        EXPECT_EQ(SelectedColorCell(form), -1);
+        EXPECT_EQ(ColorTableOf(form).Items()->Count(), 36);
         click(form, "btCancel");
     });
     script.color(0x00FF00).color(0x100013).color(0xABCDEF);
@@ -330,9 +293,9 @@ TEST_F(ColSym, DeleteKeepsTheColoursWhenTheListNoLongerHoldsTheStandardTransfer)
     App.Colors() = {0x010101};
     App.Transfers.GetItem(App.StdIndex)->Transfer = CoTableColorTransferByVariant::Create();
     ModalScript script([](QDialog &form) {
-        SelectCell(form, 16);
+        SelectColorCell(form, 16);
         Trigger(form, "acDel");
-        EXPECT_EQ(Table(form).Items()->Count(), 17);
+        EXPECT_EQ(ColorTableOf(form).Items()->Count(), 17);
         click(form, "btCancel");
     });
     PickColorByDialog(nullptr, &App, 0);
@@ -355,7 +318,7 @@ TEST_F(ColSym, ColourAndSymbolFromAnOpenLibrary)
             EXPECT_EQ(findControl<QSpinBox>(form, "seID")->value(), 102);
             EXPECT_EQ(findControl<QSpinBox>(form, "seID")->minimum(), 100);
             EXPECT_EQ(findControl<QSpinBox>(form, "seID")->maximum(), 105);
-            EXPECT_EQ(SelectedCell(form), 9);
+            EXPECT_EQ(SelectedColorCell(form), 9);
             // Another library lists its symbols with the first one chosen.
             selectItem(form, "cbLibs", 0);
             EXPECT_EQ(itemCount(form, "lbSymDef"), 3);
@@ -375,12 +338,12 @@ TEST_F(ColSym, ColourAndSymbolFromAnOpenLibrary)
             ASSERT_TRUE(form.isVisible());
             EXPECT_EQ(findControl<QTabWidget>(form, "pcColSym")->currentIndex(), 1);
             selectItem(form, "lbSymDef", 0);
-            SelectCell(form, 2);
+            SelectColorCell(form, 2);
             click(form, "btOK");
         });
         EXPECT_TRUE(PickColorSymbolByDialog(nullptr, &App, color, file, symbol, 4));
         ASSERT_EQ(script.messages().size(), 1);
-        EXPECT_EQ(script.messages().at(0).Text, Msg("msNSTINoSelSymbol"));
+        EXPECT_EQ(script.messages().at(0).Text, EnglishText("msNSTINoSelSymbol"));
     }
     EXPECT_EQ(color, 0x008000);
     EXPECT_EQ(symbol, 100);
@@ -430,7 +393,7 @@ TEST_F(ColSym, TheStandardLibraryPickerCannotChangeTheLibraryAndNeedsASymbol)
     });
     EXPECT_FALSE(PickStdLibColorSymbolByDialog(nullptr, &bare, color, symbol, 1));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msNSTINoSelSymbol"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msNSTINoSelSymbol"));
 }
 
 TEST_F(ColSym, SymbolOnlyShowsTheSymbolPageAndClosesThePreviewWindow)
@@ -477,7 +440,7 @@ TEST_F(ColSym, ThePreviewPaintsTheSymbolOnABackgroundByTheColour)
         EXPECT_EQ(shown.size(), QSize(237, 45));
         EXPECT_EQ(QColor(shown.pixel(1, 1)), QColor(Qt::black)) << "0xF1F1F1 on black";
         // Each byte above 240 or not: 0xF0FFFF has a byte of 240, so white.
-        SelectCell(form, 16);
+        SelectColorCell(form, 16);
         EXPECT_EQ(QColor(findControl<QLabel>(form, "imPreview")->pixmap().toImage().pixel(1, 1)),
                   QColor(Qt::white));
         // A double click shows the preview window; then a click follows it.
@@ -498,7 +461,7 @@ TEST_F(ColSym, DefaultSettingAddsAnUnknownColourEvenWhenCancelled)
         ModalScript script([](QDialog &form) {
             EXPECT_TRUE(findControl<QTabWidget>(form, "pcColSym")->isTabVisible(0));
             EXPECT_TRUE(findControl<QTabWidget>(form, "pcColSym")->isTabVisible(1));
-            EXPECT_EQ(SelectedCell(form), 16);
+            EXPECT_EQ(SelectedColorCell(form), 16);
             EXPECT_EQ(currentIndex(form, "cbLibs"), 1);
             EXPECT_EQ(currentIndex(form, "lbSymDef"), 0);
             click(form, "btCancel");
@@ -560,7 +523,7 @@ TEST_F(ColSym, DefaultSettingOfEveryKindAndItsHelp)
         ModalScript script([](QDialog &form) {
             EXPECT_EQ(itemCount(form, "lbSymDef"), 0);
             click(form, "btHelp");
-            SelectCell(form, 0);
+            SelectColorCell(form, 0);
             click(form, "btOK");
         });
         EXPECT_TRUE(EditDefaultColorSymbolByDialog(nullptr, 7, &App));
@@ -584,11 +547,11 @@ TEST_F(ColSym, StandardColourEditorWorksOnACopyUntilOK)
     ASSERT_TRUE(bool(TColorTransferEditors::StdColTrf));
     {
         ModalScript script([](QDialog &form) {
-            EXPECT_EQ(form.windowTitle(), Msg("msETCTCaption"));
-            EXPECT_EQ(SelectedCell(form), 0);
+            EXPECT_EQ(form.windowTitle(), EnglishText("msETCTCaption"));
+            EXPECT_EQ(SelectedColorCell(form), 0);
             EXPECT_EQ(CellColors(form).mid(16), QList<TColor>({0x020202, 0x010101}));
             EXPECT_EQ(text(form, "eColValue"), QStringLiteral("0"));
-            SelectCell(form, 16);
+            SelectColorCell(form, 16);
             EXPECT_EQ(text(form, "eColValue"), QString::number(0x020202)) << "no separators";
             EXPECT_EQ(text(form, "eRGB"), QStringLiteral("2-2-2"));
             Trigger(form, "acDel");
@@ -602,18 +565,18 @@ TEST_F(ColSym, StandardColourEditorWorksOnACopyUntilOK)
     EXPECT_EQ(App.Modified, 0);
 
     ModalScript script([](QDialog &form) {
-        SelectCell(form, 5);
+        SelectColorCell(form, 5);
         EXPECT_FALSE(ActionEnabled(form, "acDel"));
         Trigger(form, "acDel");
-        EXPECT_EQ(Table(form).Items()->Count(), 18);
+        EXPECT_EQ(ColorTableOf(form).Items()->Count(), 18);
         // A basic colour and a user colour already there only select their cells.
         Trigger(form, "acAdd");
-        EXPECT_EQ(SelectedCell(form), 12);
+        EXPECT_EQ(SelectedColorCell(form), 12);
         Trigger(form, "acAdd");
-        EXPECT_EQ(SelectedCell(form), 17);
+        EXPECT_EQ(SelectedColorCell(form), 17);
         Trigger(form, "acAdd");
-        EXPECT_EQ(SelectedCell(form), 18);
-        SelectCell(form, 16);
+        EXPECT_EQ(SelectedColorCell(form), 18);
+        SelectColorCell(form, 16);
         EXPECT_TRUE(ActionEnabled(form, "acDel"));
         Trigger(form, "acDel");
         EXPECT_TRUE(text(form, "eColValue").isEmpty());
@@ -629,7 +592,7 @@ TEST_F(ColSym, StandardColourEditorGivesTheColourDialogSixteenUserColours)
     for (int i = 0; i < 20; ++i)
         App.Colors() << TColor(0x200000 + i);
     ModalScript script([](QDialog &form) {
-        EXPECT_EQ(Table(form).Items()->Count(), 36);
+        EXPECT_EQ(ColorTableOf(form).Items()->Count(), 36);
         Trigger(form, "acAdd");
         click(form, "btCancel");
     });

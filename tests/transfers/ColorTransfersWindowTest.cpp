@@ -1,5 +1,6 @@
 // The colour transfers window over a real colour transfer list: rows, kinds, the bold default, the status bar,
 // command states, deleting with a legend's veto, properties, export and import through exchange files, placement.
+#include "support/EnglishTexts.h"
 #include "transfers/fColorTransfers.h"
 #include "colour/uColorTransfers.h"
 #include "foundation/uFormPlacement.h"
@@ -24,21 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-ComPtr<IMRLanguageManager> EnglishTexts()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString Msg(const char *Key, const QStringList &Args = {})
-{
-    return FormatMessage(EnglishTexts()->getText(QLatin1String(Key)), Args);
-}
 
 class TWindowApplication : public IColorTransferApplication {
 public:
@@ -125,20 +111,20 @@ TEST_F(ColorTransfersWindow, RowsKindsBoldDefaultAndStatus)
     Open();
     ASSERT_EQ(Names(), QStringList({"MirelColorTransfer", "Roads", "Heights"}));
     EXPECT_EQ(Window->lvColTrfs->objectName(), QStringLiteral("lvColTrfs"));
-    EXPECT_EQ(Window->RowTexts(1), QStringList({"Roads", Msg("caVariantTableTransfer"), "Roads description"}));
-    EXPECT_EQ(Window->RowTexts(2).at(1), Msg("caVariantRangeTransfer"));
-    EXPECT_EQ(Window->RowTexts(0).at(1), Msg("caMirelTransfer"));
+    EXPECT_EQ(Window->RowTexts(1), QStringList({"Roads", EnglishMessage("caVariantTableTransfer"), "Roads description"}));
+    EXPECT_EQ(Window->RowTexts(2).at(1), EnglishMessage("caVariantRangeTransfer"));
+    EXPECT_EQ(Window->RowTexts(0).at(1), EnglishMessage("caMirelTransfer"));
     EXPECT_TRUE(Window->RowFont(0).bold());
     EXPECT_FALSE(Window->RowFont(1).bold());
     App.Transfers.GetItem(1)->SetAsDefault();
     EXPECT_TRUE(Window->RowFont(1).bold());
     EXPECT_FALSE(Window->RowFont(0).bold());
-    EXPECT_EQ(Window->StatusText(), Msg("txItemsCount") + QStringLiteral(" 3"));
-    EXPECT_EQ(Window->windowTitle(), Msg("caColorTransfersWindow"));
+    EXPECT_EQ(Window->StatusText(), EnglishMessage("txItemsCount") + QStringLiteral(" 3"));
+    EXPECT_EQ(Window->windowTitle(), EnglishMessage("caColorTransfersWindow"));
     // The menu holds the toolbar's items, a separator and Close.
     const QList<QAction *> menu = Window->tbColTrf->actions();
     ASSERT_FALSE(menu.isEmpty());
-    EXPECT_EQ(menu.last()->text(), Msg("miClose"));
+    EXPECT_EQ(menu.last()->text(), EnglishMessage("miClose"));
     // A change of the item follows through the list's event; the kind stays.
     App.Transfers.GetItem(1)->SetName(QStringLiteral("Streets"));
     EXPECT_EQ(Window->RowTexts(1).at(0), QStringLiteral("Streets"));
@@ -186,10 +172,10 @@ TEST_F(ColorTransfersWindow, DeleteSkipsTheStandardTransferAndStopsAtATransferIn
     Window->aDelete->trigger();
     EXPECT_EQ(Names(), QStringList({"MirelColorTransfer", "B", "C"}));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msColorTransferNoDelete", {QStringLiteral("C")}));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msColorTransferNoDelete", {QStringLiteral("C")}));
     EXPECT_EQ(script.beeps(), 1);
     EXPECT_EQ(App.Transfers.Count(), 3);
-    EXPECT_EQ(Window->StatusText(), Msg("txItemsCount") + QStringLiteral(" 3"));
+    EXPECT_EQ(Window->StatusText(), EnglishMessage("txItemsCount") + QStringLiteral(" 3"));
 }
 
 TEST_F(ColorTransfersWindow, EditAndPropertiesGoThroughTheApplicationAndTheNameDialog)
@@ -211,9 +197,9 @@ TEST_F(ColorTransfersWindow, EditAndPropertiesGoThroughTheApplicationAndTheNameD
     });
     Window->aDescr->trigger();
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWDuplicatesName", {QStringLiteral("a")}));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msCTWDuplicatesName", {QStringLiteral("a")}));
     EXPECT_EQ(App.Transfers.GetItem(2)->Name, QStringLiteral(" Bee")); // kept as typed
-    EXPECT_EQ(Window->RowTexts(2), QStringList({" Bee", Msg("caVariantTableTransfer"), "new"}));
+    EXPECT_EQ(Window->RowTexts(2), QStringList({" Bee", EnglishMessage("caVariantTableTransfer"), "new"}));
     EXPECT_EQ(App.Modified, 2);
 }
 
@@ -281,7 +267,7 @@ TEST_F(ColorTransfersWindow, ExportWritesTheSelectedTransfersAndImportBringsThem
     Window->acLoadExternal->trigger();
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_EQ(script.messages().at(0).Text,
-              Msg("msImportColorTrfs_DuplicityNames", {QStringLiteral("Roads\r\nHeights")}));
+              EnglishMessage("msImportColorTrfs_DuplicityNames", {QStringLiteral("Roads\r\nHeights")}));
     ASSERT_EQ(App.Transfers.Count(), 4);
     const TColorTransferItem *imported = App.Transfers.GetItem(3);
     EXPECT_EQ(imported->Name, QStringLiteral("Roads 2"));

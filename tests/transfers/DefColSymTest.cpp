@@ -1,5 +1,6 @@
 // The default colour and symbol dialog: one instance serving SelectColor, SelectSymbol and PreviewColors over real
 // colour and symbol transfers, each mode restoring the form.
+#include "ColorTableTestSupport.h"
 #include "TransferTestSupport.h"
 
 #include "colour/uColorPalette.h"
@@ -7,6 +8,7 @@
 #include "outside/uMRLanguageManager.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uProgramInfo.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -25,16 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-ComPtr<IMRLanguageManager> English()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m(new TMRLanguageManager);
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
 
 // The application as the dialog sees it: its colour and symbol transfers (the standard colour transfer first),
 // and what was asked.
@@ -78,22 +70,6 @@ public:
     void SetDefault(qint32, TColor, int, qint32) override { }
     TSymbolTransfersList *SymbolTransfers() override { return &Symbols; }
 };
-
-TColorTable &Table(QDialog &Form)
-{
-    return *findControl<TColorTable>(Form, QStringLiteral("cbColDef"));
-}
-
-int SelectedCell(QDialog &Form)
-{
-    const TColorItem *item = Table(Form).SelectedItem();
-    return item ? item->Index() : -1;
-}
-
-void SelectCell(QDialog &Form, int Index)
-{
-    Table(Form).SetSelectedItem(Index < 0 ? nullptr : Table(Form).Items()->GetItem(Index));
-}
 
 class DefColSym : public testing::Test {
 protected:
@@ -165,17 +141,17 @@ TEST_F(DefColSym, StandardTransferShowsAnUnknownColourAsACellWithoutMakingItAUse
             EXPECT_FALSE(isEnabled(form, "cbColTrfs"));
             EXPECT_TRUE(isVisible(form, "btAdd"));
             EXPECT_FALSE(isVisible(form, "eColValue2"));
-            ASSERT_EQ(Table(form).Items()->Count(), 19);
-            EXPECT_EQ(Table(form).Items()->GetItem(16)->Color(), 0x020202u) << "oldest user colour first";
-            EXPECT_EQ(SelectedCell(form), 18);
+            ASSERT_EQ(ColorTableOf(form).Items()->Count(), 19);
+            EXPECT_EQ(ColorTableOf(form).Items()->GetItem(16)->Color(), 0x020202u) << "oldest user colour first";
+            EXPECT_EQ(SelectedColorCell(form), 18);
             EXPECT_EQ(text(form, "eColValue"), FloatToNumberText(double(0x0A0B0C)));
             EXPECT_EQ(text(form, "eColDes"), QStringLiteral("#0C0B0A"));
             EXPECT_EQ(text(form, "eRGB"), QStringLiteral("12-11-10"));
             EXPECT_EQ(text(form, "eColByMirel"), QString::number(MirelColorCode(0x0A0B0C)));
             // Delete only on user colours.
-            SelectCell(form, 15);
+            SelectColorCell(form, 15);
             EXPECT_FALSE(findControl<QAction>(form, "acDel")->isEnabled());
-            SelectCell(form, 17);
+            SelectColorCell(form, 17);
             EXPECT_TRUE(findControl<QAction>(form, "acDel")->isEnabled());
             click(form, "btOK");
         });
@@ -195,21 +171,21 @@ TEST_F(DefColSym, StandardTransferShowsAnUnknownColourAsACellWithoutMakingItAUse
 TEST_F(DefColSym, TableTransferWithAnUnknownColourSelectsNoCellAndOKIsRefused)
 {
     const int table = AddTableTransfer();
-    App.LM = English();
+    App.LM = EnglishTexts();
     Form.Init(&App);
     Form.Localize();
     qint32 chosen = -1;
     ModalScript script([](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), English()->getText(QStringLiteral("caDCSFColor")));
+        EXPECT_EQ(form.windowTitle(), EnglishTexts()->getText(QStringLiteral("caDCSFColor")));
         EXPECT_FALSE(isVisible(form, "btAdd"));
         EXPECT_TRUE(isVisible(form, "eColValue"));
         EXPECT_FALSE(isVisible(form, "eColValue2")) << "a table has one value";
-        ASSERT_EQ(Table(form).Items()->Count(), 2);
-        EXPECT_EQ(SelectedCell(form), -1);
+        ASSERT_EQ(ColorTableOf(form).Items()->Count(), 2);
+        EXPECT_EQ(SelectedColorCell(form), -1);
         EXPECT_TRUE(text(form, "eColValue").isEmpty());
         click(form, "btOK");
         ASSERT_TRUE(form.isVisible());
-        SelectCell(form, 1);
+        SelectColorCell(form, 1);
         EXPECT_EQ(text(form, "eColValue"), QStringLiteral("2"));
         EXPECT_EQ(text(form, "eColDes"), QStringLiteral("two"));
         click(form, "btOK");
@@ -217,7 +193,7 @@ TEST_F(DefColSym, TableTransferWithAnUnknownColourSelectsNoCellAndOKIsRefused)
     EXPECT_TRUE(Form.SelectColor(table, 0x123456, chosen));
     EXPECT_EQ(chosen, 0x008000);
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, English()->getText(QStringLiteral("msDCSFnoColSelected")));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishTexts()->getText(QStringLiteral("msDCSFnoColSelected")));
     EXPECT_EQ(script.beeps(), 1);
     ExpectRestored();
 }
@@ -232,9 +208,9 @@ TEST_F(DefColSym, RangeTransferShowsBothBoundsAndDescriptionsAsTheTransferHoldsT
     App.Colors.GetItem(index)->SetFlags(TRF_BYVARIANT | TRF_RANGE);
     Form.Init(&App);
     ModalScript script([](QDialog &form) {
-        ASSERT_EQ(Table(form).Items()->Count(), 1);
-        EXPECT_EQ(Table(form).Items()->GetItem(0)->Caption(), QStringLiteral("1") + QChar(1) + QStringLiteral("6"));
-        EXPECT_EQ(SelectedCell(form), 0);
+        ASSERT_EQ(ColorTableOf(form).Items()->Count(), 1);
+        EXPECT_EQ(ColorTableOf(form).Items()->GetItem(0)->Caption(), QStringLiteral("1") + QChar(1) + QStringLiteral("6"));
+        EXPECT_EQ(SelectedColorCell(form), 0);
         EXPECT_TRUE(isVisible(form, "eColValue2"));
         EXPECT_EQ(text(form, "eColValue"), QStringLiteral("1"));
         EXPECT_EQ(text(form, "eColValue2"), QStringLiteral("6"));
@@ -257,13 +233,13 @@ TEST_F(DefColSym, AUserColourAddedInThePreviewStays)
     {
         ModalScript script([](QDialog &form) {
             EXPECT_EQ(form.windowTitle(), QStringLiteral("Preview colors"));
-            EXPECT_EQ(SelectedCell(form), 0);
+            EXPECT_EQ(SelectedColorCell(form), 0);
             findControl<QAction>(form, "acAdd")->trigger();
-            EXPECT_EQ(SelectedCell(form), 17);
+            EXPECT_EQ(SelectedColorCell(form), 17);
             // The first user colour goes again.
-            SelectCell(form, 16);
+            SelectColorCell(form, 16);
             findControl<QAction>(form, "acDel")->trigger();
-            EXPECT_EQ(Table(form).Items()->Count(), 17);
+            EXPECT_EQ(ColorTableOf(form).Items()->Count(), 17);
             click(form, "btCancel");
         });
         script.color(0x777777);

@@ -8,6 +8,7 @@
 #include "outside/uXMLMirelIntf.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uProgramInfo.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -51,22 +52,6 @@ public:
     void AddMessage(quint32, qint32, const QString &Text, const QString &) override { Messages << Text; }
 };
 
-ComPtr<IMRLanguageManager> English()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m(new TMRLanguageManager);
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString Msg(const char *Key, const QString &Arg = QString())
-{
-    const QString text = English()->getText(QLatin1String(Key));
-    return Arg.isNull() ? text : FormatMessage(text, {Arg});
-}
-
 QString Saved(const ComPtr<ISymbolTransfer> &Transfer)
 {
     QDomDocument doc;
@@ -94,7 +79,7 @@ QAction *Action(QDialog &Form, const char *Name)
     return a;
 }
 
-void Trigger(QDialog &Form, const char *Name)
+void TriggerEvenIfDisabled(QDialog &Form, const char *Name)
 {
     QAction *a = Action(Form, Name);
     a->setEnabled(true); // a disabled command is still reached by its own handler's guards
@@ -106,7 +91,7 @@ TStringGridEx *Grid(QDialog &Form, const char *Name = "sgP") { return findContro
 void EditInPlace(QDialog &Form, int Col, int Row, const QString &Text, int Key = Qt::Key_Return, const char *G = "sgP")
 {
     Grid(Form, G)->FocusCell(Col, Row);
-    Trigger(Form, "acEdit");
+    TriggerEvenIfDisabled(Form, "acEdit");
     setText(Form, QStringLiteral("eEdit"), Text);
     pressKey(Form, QStringLiteral("eEdit"), Key);
 }
@@ -118,7 +103,7 @@ protected:
     void SetUp() override
     {
         RegisterOutsideDrawServers();
-        App.LM = English();
+        App.LM = EnglishTexts();
     }
 
     int AddLibrary(const QString &Name, const QList<qint32> &Points, const QList<qint32> &Lines,
@@ -175,39 +160,39 @@ TEST_F(TransferEditors, TableShowsItsKindsAndNewAndDeleteToggleTheGrid)
     Table(index)->setDescription(2, OleVariant(1234), QStringLiteral("big"));
     const QString before = Saved(TransferOf(index));
     ModalScript script([&](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), Msg("caETSTCaption"));
-        EXPECT_EQ(text(form, "laP"), Msg("caETSTNoPoints"));
-        EXPECT_EQ(text(form, "laA"), Msg("caETSTNoAreas"));
+        EXPECT_EQ(form.windowTitle(), EnglishText("caETSTCaption"));
+        EXPECT_EQ(text(form, "laP"), EnglishText("caETSTNoPoints"));
+        EXPECT_EQ(text(form, "laA"), EnglishText("caETSTNoAreas"));
         EXPECT_EQ(Grid(form, "sgL")->Rows(1), QStringList({FloatToNumberText(1234), "big", "4", "lib"}));
-        EXPECT_EQ(Grid(form, "sgL")->Rows(0), QStringList({Msg("caCTWValue"), Msg("caCTWDescrCol"), Msg("caETSTSymbol"),
-                                                            Msg("caETSTSymbolLib")}));
+        EXPECT_EQ(Grid(form, "sgL")->Rows(0), QStringList({EnglishText("caCTWValue"), EnglishText("caCTWDescrCol"), EnglishText("caETSTSymbol"),
+                                                            EnglishText("caETSTSymbolLib")}));
         EXPECT_EQ(Grid(form, "sgL")->ColWidths(2), 80);
         EXPECT_EQ(findControl<QWidget>(form, "pP")->size(), QSize(80, 25));
         EXPECT_EQ(Action(form, "acEditSymbol")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-        EXPECT_EQ(Action(form, "acSortDown")->text(), Msg("miCTWSortUp"));
+        EXPECT_EQ(Action(form, "acSortDown")->text(), EnglishText("miCTWSortUp"));
         EXPECT_TRUE(Action(form, "acShowL")->isChecked()); // kind 5 shows the lines
-        Trigger(form, "acShowP");
+        TriggerEvenIfDisabled(form, "acShowP");
         EXPECT_TRUE(Action(form, "acShowP")->isChecked());
         EXPECT_TRUE(isVisible(form, "laP"));
         EXPECT_FALSE(isVisible(form, "sgP"));
-        Trigger(form, "acNew");
+        TriggerEvenIfDisabled(form, "acNew");
         EXPECT_TRUE(isVisible(form, "sgP"));
         EXPECT_FALSE(isVisible(form, "laP"));
         EXPECT_EQ(Grid(form)->RowCount(), 2);
         EXPECT_EQ(Grid(form)->Rows(1), QStringList({"7", "", "2", "lib"}));
         Grid(form)->FocusCell(0, 1);
-        Trigger(form, "acDelete");
+        TriggerEvenIfDisabled(form, "acDelete");
         EXPECT_FALSE(isVisible(form, "sgP"));
         EXPECT_TRUE(isVisible(form, "laP"));
         // A changed column width sets the symbol column back to 80.
         Grid(form)->SetColWidths(2, 150);
         Grid(form)->ColWidthsChanged();
-        Trigger(form, "acShowA");
+        TriggerEvenIfDisabled(form, "acShowA");
         EXPECT_TRUE(Action(form, "acShowA")->isChecked());
         click(form, "btCancel");
     });
     script.form([](QDialog &dialog) {
-        EXPECT_EQ(dialog.windowTitle(), Msg("caNSTICaption"));
+        EXPECT_EQ(dialog.windowTitle(), EnglishText("caNSTICaption"));
         EXPECT_EQ(text(dialog, "eVal"), "0");
         setText(dialog, "eVal", "7");
         selectItem(dialog, "lbSym", 1);
@@ -236,14 +221,14 @@ TEST_F(TransferEditors, TableValuesAreCheckedAndSortingWritesTheShownOrder)
         EditInPlace(form, 0, 2, "ABC");
         EditInPlace(form, 0, 1, "abc"); // its own value
         EditInPlace(form, 1, 3, "the x");
-        Trigger(form, "acSortDown");
-        Trigger(form, "acSortUp");
+        TriggerEvenIfDisabled(form, "acSortDown");
+        TriggerEvenIfDisabled(form, "acSortUp");
         EXPECT_EQ(Grid(form)->Cells(1, 1), "the x");
         click(form, "btOK");
     });
     EXPECT_TRUE(EditTableSymbolTransferByDialog(nullptr, &App, index, 1));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWDuplicateValues", "abc"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msCTWDuplicateValues", {"abc"}));
     const std::vector<TTransferItem> items = Items(TransferOf(index), 1);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].Value.AsString(), "x");
@@ -263,15 +248,15 @@ TEST_F(TransferEditors, TableCancelKeepsTheTransferAndBooleansAreNotTyped)
     EXPECT_EQ(TransferOf(index)->setDefaultSymbol(3, 3, Lib(0)), S_OK);
     const QString before = Saved(TransferOf(index));
     ModalScript script([&](QDialog &form) {
-        EXPECT_EQ(Grid(form)->Cells(0, 1), Msg("txFalse"));
+        EXPECT_EQ(Grid(form)->Cells(0, 1), EnglishText("txFalse"));
         Grid(form)->FocusCell(0, 1);
-        Trigger(form, "acEdit");
+        TriggerEvenIfDisabled(form, "acEdit");
         EXPECT_FALSE(findControl<QLineEdit>(form, "eEdit")->isVisible());
-        Trigger(form, "acNew"); // nothing for booleans
-        Trigger(form, "acDelete");
+        TriggerEvenIfDisabled(form, "acNew"); // nothing for booleans
+        TriggerEvenIfDisabled(form, "acDelete");
         EXPECT_EQ(Grid(form)->RowCount(), 2);
-        Trigger(form, "acShowA");
-        Trigger(form, "acSetImpSymbol");
+        TriggerEvenIfDisabled(form, "acShowA");
+        TriggerEvenIfDisabled(form, "acSetImpSymbol");
         click(form, "btCancel");
     });
     script.form([](QDialog &picker) {
@@ -348,9 +333,9 @@ TEST_F(TransferEditors, RangeChecksOnOK)
         const int index = AddVariantTransfer(true, c.ValueType);
         const QString before = Saved(TransferOf(index));
         ModalScript script([&](QDialog &form) {
-            EXPECT_EQ(form.windowTitle(), Msg("caERSTCaption"));
+            EXPECT_EQ(form.windowTitle(), EnglishText("caERSTCaption"));
             for (size_t i = 0; i < c.Rows.size(); ++i)
-                Trigger(form, "acNew");
+                TriggerEvenIfDisabled(form, "acNew");
             click(form, "btOK");
             if (c.Key)
                 click(form, "btCancel");
@@ -364,7 +349,7 @@ TEST_F(TransferEditors, RangeChecksOnOK)
         EXPECT_EQ(EditRangeSymbolTransferByDialog(nullptr, &App, index, 1), c.Key == nullptr);
         if (c.Key) {
             ASSERT_EQ(script.messages().size(), 1);
-            EXPECT_EQ(script.messages().at(0).Text, Msg(c.Key));
+            EXPECT_EQ(script.messages().at(0).Text, EnglishText(c.Key));
             EXPECT_EQ(Saved(TransferOf(index)), before);
         } else {
             EXPECT_TRUE(script.messages().isEmpty());
@@ -436,13 +421,13 @@ TEST_F(StdSymbolEditor, ANewRangeStartsAsTheWholeLibraryAndOverlapsAreRefused)
 {
     ModalScript script([&](QDialog &form) {
         EXPECT_EQ(form.minimumWidth(), 720);
-        EXPECT_EQ(text(form, "laNoRanges"), Msg("msNewStdSymTrfNoPoints"));
-        Trigger(form, "acAdd"); // whole library
-        Trigger(form, "acAdd"); // 10..12 with delta 0 meets 10..20
-        Trigger(form, "acAdd"); // delta 100: codes 110..112
-        Trigger(form, "acAdd"); // reversed and overlapping
-        Trigger(form, "acLines");
-        Trigger(form, "acAdd"); // lines: another kind
+        EXPECT_EQ(text(form, "laNoRanges"), EnglishText("msNewStdSymTrfNoPoints"));
+        TriggerEvenIfDisabled(form, "acAdd"); // whole library
+        TriggerEvenIfDisabled(form, "acAdd"); // 10..12 with delta 0 meets 10..20
+        TriggerEvenIfDisabled(form, "acAdd"); // delta 100: codes 110..112
+        TriggerEvenIfDisabled(form, "acAdd"); // reversed and overlapping
+        TriggerEvenIfDisabled(form, "acLines");
+        TriggerEvenIfDisabled(form, "acAdd"); // lines: another kind
         click(form, "btCancel");
     });
     script.form([](QDialog &dialog) {
@@ -459,17 +444,17 @@ TEST_F(StdSymbolEditor, ANewRangeStartsAsTheWholeLibraryAndOverlapsAreRefused)
     QStringList texts;
     for (const TMessageCall &m : script.messages())
         texts << m.Text;
-    EXPECT_EQ(texts, QStringList({Msg("msNewStdSymTrfItemBadInterval"), Msg("msNewStdSymTrfBadInterval"),
-                                  Msg("msNewStdSymTrfItemBadInterval")}));
+    EXPECT_EQ(texts, QStringList({EnglishText("msNewStdSymTrfItemBadInterval"), EnglishText("msNewStdSymTrfBadInterval"),
+                                  EnglishText("msNewStdSymTrfItemBadInterval")}));
     EXPECT_EQ(App.Transfers.Count(), 0);
 }
 
 TEST_F(StdSymbolEditor, DialogChecksTypedNumbersAndEditedRowsKeepTheirCodes)
 {
     ModalScript script([&](QDialog &form) {
-        Trigger(form, "acAdd");
+        TriggerEvenIfDisabled(form, "acAdd");
         findControl<QTreeWidget>(form, "lvPoints")->setCurrentItem(findControl<QTreeWidget>(form, "lvPoints")->topLevelItem(0));
-        Trigger(form, "acEdit");
+        TriggerEvenIfDisabled(form, "acEdit");
         click(form, "btOK");
     });
     script.form([](QDialog &dialog) {
@@ -493,8 +478,8 @@ TEST_F(StdSymbolEditor, DialogChecksTypedNumbersAndEditedRowsKeepTheirCodes)
     const int index = NewStdSymbolTransferByDialog(nullptr, &App, "S", "d");
     ASSERT_EQ(index, 0);
     ASSERT_EQ(script.messages().size(), 2);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msNewStdSymTrfBadStart"));
-    EXPECT_EQ(script.messages().at(1).Text, Msg("msNewStdSymTrfBadEnd"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msNewStdSymTrfBadStart"));
+    EXPECT_EQ(script.messages().at(1).Text, EnglishText("msNewStdSymTrfBadEnd"));
     const std::vector<TTransferItem> items = Items(TransferOf(index), 1);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].Value.AsInteger(), 11);
@@ -573,13 +558,13 @@ TEST_F(StdSymbolEditor, PreviewListsTheCodesOfTheRanges)
     list.AddRange(row, draw);
     EXPECT_EQ(list.Count(), 3);
     ModalScript script([&](QDialog &form) {
-        Trigger(form, "acAdd");
-        Trigger(form, "acPreview");
+        TriggerEvenIfDisabled(form, "acAdd");
+        TriggerEvenIfDisabled(form, "acPreview");
         click(form, "btCancel");
     });
     AddRangeRow(script, 1, "10", "12", "-5");
     script.form([](QDialog &preview) {
-        EXPECT_EQ(preview.windowTitle(), Msg("caPreviewNewStdTrfCaption"));
+        EXPECT_EQ(preview.windowTitle(), EnglishText("caPreviewNewStdTrfCaption"));
         EXPECT_EQ(findControl<TSampleListView>(preview, "lbPoints")->Count(), 3);
         click(preview, "btClose");
     });
@@ -596,11 +581,11 @@ TEST_F(TransferEditors, StyleEditorStartsOnTheFirstStyleAndRefusesSharedCodes)
     AddStyleLibrary("empty", {});
     ModalScript script([&](QDialog &form) {
         EXPECT_EQ(form.minimumWidth(), 845);
-        EXPECT_EQ(form.windowTitle(), Msg("caNewStdStyleTrfNewTrf"));
-        EXPECT_TRUE(Action(form, "acAdd")->toolTip().endsWith(Msg("NewStdStyleTrfAddLib")));
-        Trigger(form, "acAdd"); // first: 1..3
-        Trigger(form, "acAdd"); // second: 1..2 shares codes
-        Trigger(form, "acAdd"); // empty library
+        EXPECT_EQ(form.windowTitle(), EnglishText("caNewStdStyleTrfNewTrf"));
+        EXPECT_TRUE(Action(form, "acAdd")->toolTip().endsWith(EnglishText("NewStdStyleTrfAddLib")));
+        TriggerEvenIfDisabled(form, "acAdd"); // first: 1..3
+        TriggerEvenIfDisabled(form, "acAdd"); // second: 1..2 shares codes
+        TriggerEvenIfDisabled(form, "acAdd"); // empty library
         click(form, "btOK");
     });
     script.form([](QDialog &dialog) { click(dialog, "btOK"); });
@@ -613,15 +598,15 @@ TEST_F(TransferEditors, StyleEditorStartsOnTheFirstStyleAndRefusesSharedCodes)
         selectItem(dialog, "cbLibs", 2);
         EXPECT_FALSE(isEnabled(dialog, "cbStart"));
         EXPECT_FALSE(isEnabled(dialog, "cbEnd"));
-        EXPECT_EQ(itemText(dialog, "cbStart", 0), Msg("caNewStdSymTrfNoSymbol"));
+        EXPECT_EQ(itemText(dialog, "cbStart", 0), EnglishText("caNewStdSymTrfNoSymbol"));
         click(dialog, "btOK");
         click(dialog, "btCancel");
     });
     const int index = NewStdStyleTransferByDialog(nullptr, &App, "Styles", "");
     ASSERT_EQ(index, 0);
     ASSERT_EQ(script.messages().size(), 2);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msNewStdStyleTrfItemBadInterval"));
-    EXPECT_EQ(script.messages().at(1).Text, Msg("msNewStdStyleTrfNoSymbols"));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishText("msNewStdStyleTrfItemBadInterval"));
+    EXPECT_EQ(script.messages().at(1).Text, EnglishText("msNewStdStyleTrfNoSymbols"));
     const ComPtr<ISymbolTransfer> t = App.StyleTransferList.GetItem(index)->Transfer;
     EXPECT_EQ(App.StyleTransferList.GetItem(index)->GetFlags(), 128);
     qint32 number = 0;

@@ -8,6 +8,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uSysUtils.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -22,21 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-ComPtr<IMRLanguageManager> EnglishTexts()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
-QString Msg(const char *Key, const QStringList &Args = {})
-{
-    return FormatMessage(EnglishTexts()->getText(QLatin1String(Key)), Args);
-}
 
 // The symbol and style side of the application: the lists, the open standard library, the message pane.
 class TImportApplication : public ITransfersApplication {
@@ -117,10 +103,10 @@ TEST_F(TransferImport, ColourTransfersAreAdoptedWithTheirKindFlagsOnly)
     TColorImportApplication app;
     const QString file = ColorFile(QStringLiteral("c.xml"), {QStringLiteral("A"), QStringLiteral("B")});
     ModalScript script([](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), Msg("caImportColorTrfs"));
+        EXPECT_EQ(form.windowTitle(), EnglishMessage("caImportColorTrfs"));
         auto *rows = findControl<QTreeWidget>(form, QStringLiteral("lvTrfs"));
         ASSERT_EQ(rows->topLevelItemCount(), 2);
-        EXPECT_EQ(rows->topLevelItem(0)->text(1), Msg("caVariantTableTransfer"));
+        EXPECT_EQ(rows->topLevelItem(0)->text(1), EnglishMessage("caVariantTableTransfer"));
         EXPECT_EQ(rows->topLevelItem(1)->text(2), QStringLiteral("B?"));
         EXPECT_FALSE(findControl<QWidget>(form, QStringLiteral("laFile"))->property("text").toString().isEmpty());
         // Renaming a row to the other row's name is refused.
@@ -135,7 +121,7 @@ TEST_F(TransferImport, ColourTransfersAreAdoptedWithTheirKindFlagsOnly)
     });
     ASSERT_TRUE(ImportColorTransfersByDialog(nullptr, &app, file));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msCTWDuplicatesName", {QStringLiteral("a")}));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msCTWDuplicatesName", {QStringLiteral("a")}));
     ASSERT_EQ(app.Transfers.Count(), 2);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(app.Transfers.GetItem(i)->GetFlags(), TRF_BYVARIANT | TRF_TABLE); // never Default or Protected
@@ -157,10 +143,10 @@ TEST_F(TransferImport, FilesThatGiveNothingAreReportedAndNoDialogIsShown)
         {"blank name", ColorFile(QStringLiteral("b.xml"), {QStringLiteral("  ")}), QString()},
         {"missing", Dir.filePath(QStringLiteral("missing.xml")), QString()},
     };
-    cases[0].Message = Msg("msImportColorTrfs_NoTrfsInFile", {cases[0].File});
-    cases[2].Message = Msg("msImportColorTrfs_BadFile",
-                           {cases[2].File, Msg("msImportTrfs_RepeatedName", {QStringLiteral("same")})});
-    cases[3].Message = Msg("msImportColorTrfs_BadFile", {cases[3].File, Msg("msImportTrfs_BlankName")});
+    cases[0].Message = EnglishMessage("msImportColorTrfs_NoTrfsInFile", {cases[0].File});
+    cases[2].Message = EnglishMessage("msImportColorTrfs_BadFile",
+                           {cases[2].File, EnglishMessage("msImportTrfs_RepeatedName", {QStringLiteral("same")})});
+    cases[3].Message = EnglishMessage("msImportColorTrfs_BadFile", {cases[3].File, EnglishMessage("msImportTrfs_BlankName")});
     for (const auto &c : cases) {
         ModalScript script;
         EXPECT_FALSE(ImportColorTransfersByDialog(nullptr, &app, c.File)) << c.What;
@@ -169,7 +155,7 @@ TEST_F(TransferImport, FilesThatGiveNothingAreReportedAndNoDialogIsShown)
             EXPECT_EQ(script.messages().at(0).Text, c.Message) << c.What;
         else
             EXPECT_TRUE(script.messages().at(0).Text.startsWith(
-                Msg("msImportColorTrfs_BadFile", {c.File, QString()})))
+                EnglishMessage("msImportColorTrfs_BadFile", {c.File, QString()})))
                 << c.What;
         EXPECT_EQ(script.messages().at(0).Icon & MB_ICONERROR, MB_ICONERROR);
     }
@@ -189,7 +175,7 @@ TEST_F(TransferImport, SymbolImportTakesSymbolTransfersOfOpenLibrariesOnly)
         ModalScript script;
         EXPECT_FALSE(ImportSymbolTransfersByDialog(nullptr, &app, styleFile));
         ASSERT_EQ(script.messages().size(), 1);
-        EXPECT_EQ(script.messages().at(0).Text, Msg("msImportSymbolTrfs_NoTrfsInFile", {styleFile}));
+        EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msImportSymbolTrfs_NoTrfsInFile", {styleFile}));
     }
 
     QDomDocument symbols;
@@ -202,7 +188,7 @@ TEST_F(TransferImport, SymbolImportTakesSymbolTransfersOfOpenLibrariesOnly)
     ModalScript script([](QDialog &form) {
         auto *rows = findControl<QTreeWidget>(form, QStringLiteral("lvTrfs"));
         ASSERT_EQ(rows->topLevelItemCount(), 1);
-        EXPECT_EQ(rows->topLevelItem(0)->text(1), Msg("caMirelTransfer"));
+        EXPECT_EQ(rows->topLevelItem(0)->text(1), EnglishMessage("caMirelTransfer"));
         click(form, QStringLiteral("btOK")); // "Std" collides with "STD" in any case
         rows->setCurrentItem(rows->topLevelItem(0));
         form.findChild<QAction *>(QStringLiteral("acRename"))->trigger();
@@ -214,7 +200,7 @@ TEST_F(TransferImport, SymbolImportTakesSymbolTransfersOfOpenLibrariesOnly)
     });
     ASSERT_TRUE(ImportSymbolTransfersByDialog(nullptr, &app, symbolFile));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages().at(0).Text, Msg("msImportSymbolTrfs_DuplicityNames", {QStringLiteral("Std")}));
+    EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msImportSymbolTrfs_DuplicityNames", {QStringLiteral("Std")}));
     ASSERT_EQ(app.Symbols.Count(), 2);
     const TSymbolTransfersItem *item = app.Symbols.GetItem(1);
     EXPECT_EQ(item->Name, QStringLiteral("  Std 2"));
@@ -229,10 +215,10 @@ TEST_F(TransferImport, TheNameDialogChecksItsList)
     list.Add(QStringLiteral("Rivers"), QString(), ComPtr<IColorTransfer>(CoTableColorTransferByVariant::Create()));
     QString name = QStringLiteral("Rivers"), description = QStringLiteral("d");
     ModalScript script([](QDialog &form) {
-        EXPECT_EQ(form.windowTitle(), Msg("caTNDCaptionTrf"));
+        EXPECT_EQ(form.windowTitle(), EnglishMessage("caTNDCaptionTrf"));
         click(form, QStringLiteral("btOK")); // its own name is no duplicate... of another item only
     });
-    EXPECT_TRUE(EditColorTransferDescrByDialog(nullptr, &list, 1, 3036, EnglishTexts().get(), description, name));
+    EXPECT_TRUE(EditColorTransferDescrByDialog(nullptr, &list, 1, 3036, EnglishTexts(), description, name));
     EXPECT_TRUE(script.messages().isEmpty());
 
     ModalScript refused([](QDialog &form) {
@@ -244,12 +230,12 @@ TEST_F(TransferImport, TheNameDialogChecksItsList)
         setText(form, QStringLiteral("eDescr"), QStringLiteral("water"));
         click(form, QStringLiteral("btOK"));
     });
-    EXPECT_TRUE(EditColorTransferDescrByDialog(nullptr, &list, -1, 3036, EnglishTexts().get(), description, name));
+    EXPECT_TRUE(EditColorTransferDescrByDialog(nullptr, &list, -1, 3036, EnglishTexts(), description, name));
     EXPECT_EQ(name, QStringLiteral("  Lakes "));
     EXPECT_EQ(description, QStringLiteral("water"));
     ASSERT_EQ(refused.messages().size(), 2);
-    EXPECT_EQ(refused.messages().at(0).Text, Msg("msCTWNoName"));
-    EXPECT_EQ(refused.messages().at(1).Text, Msg("msCTWDuplicatesName", {QStringLiteral("ROADS")}));
+    EXPECT_EQ(refused.messages().at(0).Text, EnglishMessage("msCTWNoName"));
+    EXPECT_EQ(refused.messages().at(1).Text, EnglishMessage("msCTWDuplicatesName", {QStringLiteral("ROADS")}));
     EXPECT_EQ(refused.beeps(), 2);
 
     ModalScript cancelled([](QDialog &form) { click(form, QStringLiteral("btCancel")); });

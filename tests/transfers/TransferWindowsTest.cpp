@@ -6,6 +6,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uSysUtils.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -29,19 +30,9 @@
 
 namespace {
 
-ComPtr<IMRLanguageManager> WindowsTestTexts()
-{
-    static ComPtr<IMRLanguageManager> lm = [] {
-        ComPtr<IMRLanguageManager> m = CoMRLanguageManager::Create();
-        m->addFromFolder(ProgramFolder() + QStringLiteral("/languages"), QStringLiteral("*.en"));
-        return m;
-    }();
-    return lm;
-}
-
 QString WMsg(const char *Key, const QStringList &Args = {})
 {
-    return FormatMessage(WindowsTestTexts()->getText(QLatin1String(Key)), Args);
+    return FormatMessage(EnglishTexts()->getText(QLatin1String(Key)), Args);
 }
 
 // The lists and what the windows ask of the application, recorded.
@@ -63,7 +54,7 @@ public:
     QList<ComPtr<IUnknown>> UsedTransfers;
     int Modified = 0;
 
-    ComPtr<IMRLanguageManager> Texts() { return WindowsTestTexts(); }
+    ComPtr<IMRLanguageManager> Texts() { return EnglishTexts(); }
     ComPtr<IMRLanguageManager> LanguageManager() override { return WithTexts ? Texts() : nullptr; }
     TSymbolLibsList *SymbolLibs() override { return &SymbolLibraries; }
     TStyleLibsList *StyleLibs() override { return &StyleLibraries; }
@@ -159,7 +150,7 @@ TEST_F(TransferWindows, SymbolWindowCommandsFollowTheSelection)
     EXPECT_FALSE(window.RowFont(1).bold());
     EXPECT_EQ(window.StatusText(), WMsg("txItemsCount") + QStringLiteral(" 2"));
     EXPECT_EQ(window.windowTitle(), WMsg("caSymbolTransfersWindow"));
-    EXPECT_EQ(window.acHelp->statusTip(), WindowsTestTexts()->getFormText(QStringLiteral("btHelp"), 9));
+    EXPECT_EQ(window.acHelp->statusTip(), EnglishTexts()->getFormText(QStringLiteral("btHelp"), 9));
     // The submenu is the toolbar's items, a separator and Close.
     EXPECT_EQ(window.ListMenu->actions().size(), window.CommandBar->actions().size() + 2);
 

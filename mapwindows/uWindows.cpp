@@ -1,4 +1,4 @@
-#include "app/uWindows.h"
+#include "mapwindows/uWindows.h"
 
 #include <QAction>
 #include <QEvent>
@@ -207,6 +207,7 @@ void TControls_::SetVisible(bool Value)
             else if (auto *action = qobject_cast<QAction *>(component.data()))
                 action->setVisible(Value);
         } catch (...) {
+            // An entry that cannot be shown or hidden is ignored; the next entry follows.
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "mapwindows/uMapGeometry.h"
+#include "legend/uMapGeometry.h"
 
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRWmsIntf.h"

@@ -3,7 +3,7 @@
 // "areas".
 #pragma once
 
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
 #include "foundation/UniList.h"

@@ -3,7 +3,7 @@
 // bitmaps and the selection of a layer as a whole.
 #include "LegendFixture.h"
 
-#include "layerdialogs/uLayerDialogs.h"
+#include "legend/uLayerDialogs.h"
 #include "outside/uMRKDGIntf.h"
 #include "project/uKDGList.h"
 #include "project/uMRProject.h"

@@ -548,7 +548,7 @@ TEST_F(LegendLayerTest, DataOfSystemsBeyondTheTableTransformAndUnknownOnesAreRep
     TDataItem_ *nadItem = open(Dir.filePath(QStringLiteral("nad27")));
     TDataItem_ *oddItem = open(Dir.filePath(QStringLiteral("odd")));
     ASSERT_TRUE(nadItem && oddItem);
-    const qint32 window = Legend->MapWindow->CoordSys;
+    const qint32 window = Legend->MapWindow->LegendCSID();
 
     ASSERT_TRUE(Legend->AddDataItem(nadItem));
     TMapLegendItem_ *nadLayer = Legend->ItemByData(nadItem);
