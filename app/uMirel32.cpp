@@ -122,9 +122,8 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     RegisterViewPortTwins();
     RegisterLegendTwins();
     RegisterDataTreeTwins();
-    // The automation reaches the running application (AppObject) and the application the lists hold as its host.
-    SetApplicationHostLookups([]() -> IAutomationHost * { return AppObject; },
-                              [](TMirel32_ *Application) -> IAutomationHost * { return Application; });
+    // The automation reaches the running application (AppObject).
+    SetApplicationHostLookups([]() -> IAutomationHost * { return AppObject; });
     LastWindowState = -1;
     Busy = 1;
     FServices = std::make_unique<TMirel32Services_>(this);

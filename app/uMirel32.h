@@ -12,6 +12,7 @@
 #include "app/uSystemOptions.h"
 #include "app/uMRCustomToolbars.h"
 #include "automation/uAutomationHost.h"
+#include "datatree/uDataTreeHost.h"
 #include "mapwindows/uMapWindowsHost.h"
 #include "mapwindows/uWindows.h"
 #include "foundation/uActions.h"
@@ -90,7 +91,8 @@ class TMirel32_ : public TWindow_,
                   public IProjectHost,
                   public IToolBarsApplication,
                   public IMapWindowsHost,
-                  public IAutomationHost {
+                  public IAutomationHost,
+                  public IDataTreeHost {
     Q_OBJECT
 public:
     // Builds the application (see the file comment); takes over Params. Raises when the start cannot go on.
@@ -957,6 +959,12 @@ public:
     QString GetAeroMirelProjectName() override { return AeroMirelProjectName; }
     QString GetAeroMirelProjectsFolder() override { return AeroMirelProjectsFolder; }
     qint32 GetAeroMirelTransparency() override { return AeroMirelTransparency; }
+
+    // ---- the data tree's view of the application (datatree/uDataTreeHost.h): the members above and below of the
+    // same names, and these (app/uMirel32DataTreeHost.cpp)
+    bool GetDataTreeOptions(TDataTreeOptions &Options) override;
+    QDockWidget *GetDataTreePanel() override;
+    TTreeView *GetDataTreeView() override;
 
     // The source of the application's log lines.
     static inline const QString Source = QStringLiteral("IMirel32");

@@ -1,8 +1,9 @@
 #include "automation/uAutomationHost.h"
 
+#include "datatree/uDataTreeHost.h"
+
 namespace {
 IAutomationHost *(*AutomationRunningLookup)() = nullptr;
-IAutomationHost *(*AutomationHostOfLookup)(TMirel32_ *) = nullptr;
 } // namespace
 
 IAutomationHost *RunningApplication()
@@ -10,13 +11,12 @@ IAutomationHost *RunningApplication()
     return AutomationRunningLookup ? AutomationRunningLookup() : nullptr;
 }
 
-IAutomationHost *ApplicationHost(TMirel32_ *Application)
+IAutomationHost *ApplicationHost(IDataTreeHost *Application)
 {
-    return Application && AutomationHostOfLookup ? AutomationHostOfLookup(Application) : nullptr;
+    return dynamic_cast<IAutomationHost *>(Application);
 }
 
-void SetApplicationHostLookups(IAutomationHost *(*Running)(), IAutomationHost *(*HostOf)(TMirel32_ *))
+void SetApplicationHostLookups(IAutomationHost *(*Running)())
 {
     AutomationRunningLookup = Running;
-    AutomationHostOfLookup = HostOf;
 }

@@ -1,7 +1,8 @@
 // What the automation asks of the application object. The application object (TMirel32_) implements it; the
 // automation reaches the application only through it: the application twin through the object it is linked to
-// (TMirel32.SetApplication), the objects clients create through RunningApplication, and the twins of the map
-// windows, attribute-table windows and data tree through the application their lists hold (ApplicationHost).
+// (TMirel32.SetApplication), the objects clients create through RunningApplication, the twins of the map windows
+// and attribute-table windows through the host their lists hold, and the data tree's twins through the tree's
+// host (ApplicationHost).
 // The members are the application object's own members of the same names; its fields are read and written
 // through the Get/Set accessors of the last section.
 #pragma once
@@ -24,6 +25,7 @@ class TAction_;
 class TActions_;
 class TColorSymbolSett_;
 class TColorTransfersList;
+class IDataTreeHost;
 class TDataTree_;
 class TDBWindow_;
 class TDBWindows_;
@@ -31,7 +33,6 @@ class THTMLHelpHook;
 class TMapWindow_;
 class TMapWindows_;
 class TMessageList_;
-class TMirel32_;
 class TMRProject_;
 class TStyleLibsList;
 class TSymbolLibsList;
@@ -265,7 +266,8 @@ public:
 
 // The running application: what the application registered (SetApplicationHostLookups), nil while none runs.
 IAutomationHost *RunningApplication();
-// The application object a map-window, attribute-window or data-tree list holds, as its host; nil for nil.
-IAutomationHost *ApplicationHost(TMirel32_ *Application);
-// Set by the application object when it starts: the lookup of the running application and the conversion above.
-void SetApplicationHostLookups(IAutomationHost *(*Running)(), IAutomationHost *(*HostOf)(TMirel32_ *));
+// The data tree's host (TDataTree_::Application) as the automation's: the same application object; nil for nil and
+// for a host that is not the application.
+IAutomationHost *ApplicationHost(IDataTreeHost *Application);
+// Set by the application object when it starts: the lookup of the running application.
+void SetApplicationHostLookups(IAutomationHost *(*Running)());

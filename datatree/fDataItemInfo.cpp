@@ -1,6 +1,7 @@
 #include "datatree/fDataItemInfo.h"
 
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
+#include "foundation/uScreenCursors.h"
 #include "platform/uPlatformLog.h"
 #include "projectdef/uDBTypeName.h"
 #include "datatree/uDataDialogs.h"
@@ -474,7 +475,7 @@ void TDataItemInfoF::FillForItem()
 void TDataItemInfoF::FillProject()
 {
     SetPicture(1);
-    TMRProject_ *project = Application ? Application->Project : nullptr;
+    TMRProject_ *project = Application ? Application->GetProject() : nullptr;
     if (!project)
         return;
     AddProperty(Text("caDIIPlaceonDisk"),
@@ -778,7 +779,7 @@ void TDataItemInfoF::btInfoRasClick()
     ComPtr<IMRRasterDialogs> dialogs;
     try {
         dialogs = CoMRRasterDialogs::Create();
-        dialogs->setKernel(ComPtr<IUnknown>(Application->KernelIntf));
+        dialogs->setKernel(ComPtr<IUnknown>(Application->Kernel()));
     } catch (...) {
         Application->PopCursor();
         throw;
@@ -812,14 +813,14 @@ void TDataItemInfoF::btGridClick()
 
 void TDataItemInfoF::btInfoProjectClick()
 {
-    if (Application && Application->Project)
-        ShowProjectOptions(Application, Application->Project->Settings(), Text("caDIIProjectSettings"));
+    if (Application && Application->GetProject())
+        ShowProjectOptions(Application->GetProjectHost(), Application->GetProject()->Settings(), Text("caDIIProjectSettings"));
 }
 
 void TDataItemInfoF::btLinkedFilesClick()
 {
-    if (Application && Application->Project)
-        Application->Project->ShowLinkedFiles();
+    if (Application && Application->GetProject())
+        Application->GetProject()->ShowLinkedFiles();
 }
 
 void TDataItemInfoF::WMSDialog(bool Settings)
@@ -828,7 +829,7 @@ void TDataItemInfoF::WMSDialog(bool Settings)
     const ComPtr<IUnknown> source = entry ? entry->dataSource() : ComPtr<IUnknown>();
     if (!source)
         return;
-    const ComPtr<IUnknown> kernel = Application ? ComPtr<IUnknown>(Application->KernelIntf) : ComPtr<IUnknown>();
+    const ComPtr<IUnknown> kernel = Application ? ComPtr<IUnknown>(Application->Kernel()) : ComPtr<IUnknown>();
     if (const auto server = source.query<IMRWMSServerDialogs>())
         Settings ? server->settings(kernel) : server->information(kernel);
     else if (const auto layer = source.query<IMRWMSLayerDialogs>())
@@ -845,7 +846,7 @@ void TDataItemInfoF::btSetWMSClick()
     WMSDialog(true);
 }
 
-bool ShowDataItemInfo(QWidget *Owner, TMirel32_ *Application, TDataItem_ *Item, int PageIndex)
+bool ShowDataItemInfo(QWidget *Owner, IDataTreeHost *Application, TDataItem_ *Item, int PageIndex)
 {
     if (!Item)
         return false;
@@ -872,9 +873,9 @@ bool ShowDataItemInfo(QWidget *Owner, TMirel32_ *Application, TDataItem_ *Item, 
     if (!tree || !tree->Items.contains(Item))
         return false;
     Item->SetCaption(form.eName->text());
-    if (Item->Kind == di_project && Application && Application->Project) {
-        Application->Project->SetAuthor(form.eAuthor->text());
-        Application->Project->SetDescription(form.meDescr->toPlainText());
+    if (Item->Kind == di_project && Application && Application->GetProject()) {
+        Application->GetProject()->SetAuthor(form.eAuthor->text());
+        Application->GetProject()->SetDescription(form.meDescr->toPlainText());
     }
     return true;
 }

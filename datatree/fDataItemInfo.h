@@ -15,7 +15,7 @@ class QTreeWidget;
 class QAction;
 class TDataItem_;
 class TDataTree_;
-class TMirel32_;
+class IDataTreeHost;
 
 class TDataItemInfoF : public TFormEx {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     explicit TDataItemInfoF(QWidget *Owner = nullptr);
 
     TDataItem_ *Item = nullptr;
-    TMirel32_ *Application = nullptr;
+    IDataTreeHost *Application = nullptr;
 
     QTabWidget *pgTables;
     QWidget *tsObecne, *tsDatabase, *tsTable, *tsProject, *tsAnot, *tsBlock;
@@ -91,7 +91,7 @@ private:
 
 // Shows the dialog for the item on that page; true on OK (the name, and for the project author and description,
 // taken over).
-bool ShowDataItemInfo(QWidget *Owner, TMirel32_ *Application, TDataItem_ *Item, int PageIndex);
+bool ShowDataItemInfo(QWidget *Owner, IDataTreeHost *Application, TDataItem_ *Item, int PageIndex);
 
 // The display name of an OLE DB type code.
-QString DataItemFieldTypeName(TMirel32_ *Application, qint32 Type);
+QString DataItemFieldTypeName(IDataTreeHost *Application, qint32 Type);

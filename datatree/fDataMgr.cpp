@@ -1,6 +1,6 @@
 #include "datatree/fDataMgr.h"
 
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 #include "datatree/fDataItemInfo.h"
 #include "datatree/fSaveData.h"
 #include "datatree/uDataTree.h"
@@ -140,9 +140,9 @@ TDataMgrF::TDataMgrF(QWidget *Owner)
     connect(lvData->header(), &QHeaderView::sectionClicked, this, [this](int C) { lvDataColumnClick(C); });
     connect(lvData, &QTreeWidget::itemSelectionChanged, this, [this] {
         UpdateActions();
-        if (Application && Application->DataTree) {
+        if (Application && Application->GetDataTree()) {
             const QList<TDataItem_ *> items = SelectedItems();
-            Application->DataTree->SelectedInList = items.isEmpty() ? nullptr : items.first();
+            Application->GetDataTree()->SelectedInList = items.isEmpty() ? nullptr : items.first();
         }
     });
     connect(lvData, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
@@ -293,8 +293,8 @@ void TDataMgrF::FillList()
 {
     FFilling = true;
     lvData->clear();
-    if (Application && Application->DataTree)
-        Walk(Application->DataTree->ProjectItem());
+    if (Application && Application->GetDataTree())
+        Walk(Application->GetDataTree()->ProjectItem());
     SortList();
     FFilling = false;
 }
@@ -350,7 +350,7 @@ QList<TDataItem_ *> TDataMgrF::SelectedItems() const
 bool TDataMgrF::Alive(const TDataItem_ *Item) const
 {
     // An item that left the tree while the dialog was open keeps its row but is no longer acted on.
-    return Application && Application->DataTree && Application->DataTree->Items.contains(Item);
+    return Application && Application->GetDataTree() && Application->GetDataTree()->Items.contains(Item);
 }
 
 bool TDataMgrF::HasSelection() const
@@ -365,7 +365,7 @@ TMapWindow_ *TDataMgrF::ActiveWindow() const
 
 int TDataMgrF::WindowCount() const
 {
-    return Application && Application->MapWindows ? Application->MapWindows->Count() : 0;
+    return Application && Application->GetMapWindows() ? Application->GetMapWindows()->Count() : 0;
 }
 
 void TDataMgrF::UpdateActions()
@@ -418,9 +418,9 @@ void TDataMgrF::acPropertiesExecute()
 
 void TDataMgrF::acCloseExecute()
 {
-    if (!HasSelection() || !Application || !Application->DataTree)
+    if (!HasSelection() || !Application || !Application->GetDataTree())
         return;
-    TDataTree_ *tree = Application->DataTree.get();
+    TDataTree_ *tree = Application->GetDataTree();
     QList<TDataItem_ *> modified;
     for (TDataItem_ *item : SelectedItems())
         if (const ComPtr<ITDataEntry> entry = item->Entry.query<ITDataEntry>())
@@ -436,7 +436,7 @@ void TDataMgrF::acCloseExecute()
             return;
         }
     }
-    TMapWindows_ *windows = Application->MapWindows.get();
+    TMapWindows_ *windows = Application->GetMapWindows();
     if (windows)
         windows->BeginLegendUpdate();
     tree->BeginUpdate();
@@ -485,15 +485,15 @@ void TDataMgrF::acShowInAllMWExecute()
     if (!HasSelection() || WindowCount() == 0)
         return;
     for (TDataItem_ *item : SelectedItems())
-        Application->MapWindows->AddDataItem(item);
-    Application->MapWindows->RefreshAll();
+        Application->GetMapWindows()->AddDataItem(item);
+    Application->GetMapWindows()->RefreshAll();
 }
 
 void TDataMgrF::acShowInNewMWExecute()
 {
-    if (!HasSelection() || !Application || !Application->MapWindows)
+    if (!HasSelection() || !Application || !Application->GetMapWindows())
         return;
-    TMapWindow_ *window = Application->MapWindows->Add(Application->MapWindows->NextWindowNumber());
+    TMapWindow_ *window = Application->GetMapWindows()->Add(Application->GetMapWindows()->NextWindowNumber());
     if (!window || !window->Legend)
         return;
     for (TDataItem_ *item : SelectedItems())
@@ -516,8 +516,8 @@ void TDataMgrF::acUndisplayInAllMWExecute()
     if (!HasSelection() || WindowCount() == 0)
         return;
     for (TDataItem_ *item : SelectedItems())
-        Application->MapWindows->SetVisibleForData(item->Automation, false);
-    Application->MapWindows->RefreshAll();
+        Application->GetMapWindows()->SetVisibleForData(item->Automation, false);
+    Application->GetMapWindows()->RefreshAll();
 }
 
 void TDataMgrF::acRemoveFromActiveMWExecute()
@@ -535,8 +535,8 @@ void TDataMgrF::acRemoveFromAllMWExecute()
     if (!HasSelection() || WindowCount() == 0)
         return;
     for (TDataItem_ *item : SelectedItems())
-        Application->MapWindows->RemoveData(item->Automation);
-    Application->MapWindows->RefreshAll();
+        Application->GetMapWindows()->RemoveData(item->Automation);
+    Application->GetMapWindows()->RefreshAll();
 }
 
 void TDataMgrF::acSelAllExecute()
@@ -559,7 +559,7 @@ void TDataMgrF::acInvertSelExecute()
     lvData->setUpdatesEnabled(true);
 }
 
-void ShowDataManager(QWidget *Owner, TMirel32_ *Application)
+void ShowDataManager(QWidget *Owner, IDataTreeHost *Application)
 {
     TDataMgrF form(Owner);
     form.Application = Application;

@@ -16,14 +16,14 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TDataItem_;
 class TMapWindow_;
-class TMirel32_;
+class IDataTreeHost;
 
 class TDataMgrF : public TFormEx {
     Q_OBJECT
 public:
     explicit TDataMgrF(QWidget *Owner = nullptr);
 
-    TMirel32_ *Application = nullptr;
+    IDataTreeHost *Application = nullptr;
     // The sorted column's index plus 1, negative for descending.
     qint32 SortKey = 1;
 
@@ -74,4 +74,4 @@ private:
     void Walk(TDataItem_ *Item);
 };
 
-void ShowDataManager(QWidget *Owner, TMirel32_ *Application);
+void ShowDataManager(QWidget *Owner, IDataTreeHost *Application);

@@ -1,6 +1,6 @@
 #include "datatree/fGrid.h"
 
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRVrtKey.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr qint32 GridHelpContext = 2090;
 }
 
-TGridF::TGridF(QWidget *Owner, TMirel32_ *Application, IMRLanguageManager *GivenLanguageManager)
+TGridF::TGridF(QWidget *Owner, IDataTreeHost *Application, IMRLanguageManager *GivenLanguageManager)
     : TFormEx(Owner), Application(Application), DataConvert(CoDataConvertMR::Create())
 {
     LanguageManager = Application ? Application->LanguageManager() : ComPtr<IMRLanguageManager>(GivenLanguageManager);
@@ -227,13 +227,13 @@ bool TGridF::Validate()
 }
 
 namespace {
-QWidget *GridOwner(QWidget *Owner, TMirel32_ *Application)
+QWidget *GridOwner(QWidget *Owner, IDataTreeHost *Application)
 {
     return Owner ? Owner : (Application ? Application->GetMainForm() : nullptr);
 }
 } // namespace
 
-bool ShowNewGridDialog(QWidget *Owner, TMirel32_ *Application, double &HOrigin, double &VOrigin, double &HSize,
+bool ShowNewGridDialog(QWidget *Owner, IDataTreeHost *Application, double &HOrigin, double &VOrigin, double &HSize,
                        double &VSize, qint32 &CSID, bool &ByCursor, IMRLanguageManager *LanguageManager)
 {
     ByCursor = false;
@@ -249,7 +249,7 @@ bool ShowNewGridDialog(QWidget *Owner, TMirel32_ *Application, double &HOrigin, 
     return true;
 }
 
-bool ShowEditGridDialog(QWidget *Owner, TMirel32_ *Application, double &HOrigin, double &VOrigin, double &HSize,
+bool ShowEditGridDialog(QWidget *Owner, IDataTreeHost *Application, double &HOrigin, double &VOrigin, double &HSize,
                         double &VSize, qint32 &CSID, IMRLanguageManager *LanguageManager)
 {
     TGridF form(GridOwner(Owner, Application), Application, LanguageManager);

@@ -10,16 +10,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class TMirel32_;
+class IDataTreeHost;
 
 class TGridF : public TFormEx {
     Q_OBJECT
 public:
     // The language manager: the application's, else the one given.
-    TGridF(QWidget *Owner, TMirel32_ *Application, IMRLanguageManager *LanguageManager = nullptr);
+    TGridF(QWidget *Owner, IDataTreeHost *Application, IMRLanguageManager *LanguageManager = nullptr);
     ~TGridF() override;
 
-    TMirel32_ *Application;
+    IDataTreeHost *Application;
     ComPtr<IMRLanguageManager> LanguageManager;
     ComPtr<IDataConvertMR> DataConvert;
     QLabel *laOrigin, *laVOrigin, *laHOrigin, *laSize, *laVSize, *laHSize, *laCS;
@@ -49,8 +49,8 @@ private:
 enum : int { mrGridByCursor = 1001 };
 
 // A new grid: true on OK or by cursor (ByCursor true only for the latter).
-bool ShowNewGridDialog(QWidget *Owner, TMirel32_ *Application, double &HOrigin, double &VOrigin, double &HSize,
+bool ShowNewGridDialog(QWidget *Owner, IDataTreeHost *Application, double &HOrigin, double &VOrigin, double &HSize,
                        double &VSize, qint32 &CSID, bool &ByCursor, IMRLanguageManager *LanguageManager = nullptr);
 // An existing grid (its coordinate system cannot change): true on OK.
-bool ShowEditGridDialog(QWidget *Owner, TMirel32_ *Application, double &HOrigin, double &VOrigin, double &HSize,
+bool ShowEditGridDialog(QWidget *Owner, IDataTreeHost *Application, double &HOrigin, double &VOrigin, double &HSize,
                         double &VSize, qint32 &CSID, IMRLanguageManager *LanguageManager = nullptr);

@@ -3,7 +3,7 @@
 // hand-over of newly connected data to the map windows.
 #include "datatree/uDataTree.h"
 
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 #include "datatree/uDataDialogs.h"
 #include "datatree/fDataItemInfo.h"
 #include "datatree/fDataMgr.h"
@@ -350,7 +350,7 @@ void TDataItem_::RemoveChildrenFromMapWindows()
 // ---------------------------------------------------------------------------------------------------------------
 // Toggling a node's connection
 
-TMapWindows_ *TDataTree_::MapWindows() const { return Application ? Application->MapWindows.get() : nullptr; }
+TMapWindows_ *TDataTree_::MapWindows() const { return Application ? Application->GetMapWindows() : nullptr; }
 
 void TDataTree_::ToggleNodeConnection(TTreeNode *Node, bool Force)
 {
@@ -512,7 +512,7 @@ void TDataTree_::ShowTablePropertiesByID(qint32 TableID)
 
 void TDataItem_::SetPropertiesByDialog()
 {
-    TMirel32_ *app = Tree ? Tree->Application : nullptr;
+    IDataTreeHost *app = Tree ? Tree->Application : nullptr;
     ShowDataItemInfo(app ? app->GetMainForm() : nullptr, app, this, 0);
 }
 

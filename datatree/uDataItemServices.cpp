@@ -2,7 +2,7 @@
 // the item of a twin.
 #include "datatree/uDataTree.h"
 
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 
 qint64 TDataItem_::GetRecordCount() const
 {

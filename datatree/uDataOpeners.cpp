@@ -4,8 +4,7 @@
 #include "datatree/fSelTab.h"
 #include "datatree/uDataTree.h"
 
-#include "app/fMain.h"
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 #include "foundation/uStringTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDBView.h"
@@ -76,16 +75,17 @@ void ShowError(const TDataTree_ &Tree, const QString &Argument, const std::excep
     ShowError(Tree, Argument, ExceptionMessage(E));
 }
 
-TSystemOptions_Common_ *CommonOptions(const TDataTree_ &Tree)
+// The options the openers read; none without an application or its options.
+std::optional<TDataTreeOptions> CommonOptions(const TDataTree_ &Tree)
 {
-    return Tree.Application && Tree.Application->Options ? Tree.Application->Options->Common() : nullptr;
+    return DataTreeOptionsOf(Tree.Application);
 }
 
 QString DatabaseCaption(const TDataTree_ &Tree, const QString &Path)
 {
     const QString name = QFileInfo(Path).fileName();
-    if (Tree.Application && Tree.Application->Project && Tree.Application->Project->ProjectDef)
-        return Tree.Application->Project->ProjectDef->GetDatabaseCaption(name);
+    if (Tree.Application && Tree.Application->GetProject() && Tree.Application->GetProject()->ProjectDef)
+        return Tree.Application->GetProject()->ProjectDef->GetDatabaseCaption(name);
     return name;
 }
 
@@ -105,8 +105,8 @@ ComPtr<IMRKernelDataObject> KernelData(const TDataTree_ &Tree)
 
 qint32 ProjectDefaultCS(const TDataTree_ &Tree)
 {
-    if (Tree.Application && Tree.Application->Project && Tree.Application->Project->Settings())
-        return Tree.Application->Project->Settings()->DefaultCS();
+    if (Tree.Application && Tree.Application->GetProject() && Tree.Application->GetProject()->Settings())
+        return Tree.Application->GetProject()->Settings()->DefaultCS();
     return 0;
 }
 
@@ -118,16 +118,16 @@ public:
         if (!FTree.Application)
             return;
         FTree.Application->PushCursor(-11);
-        if (FStatus && FTree.Application->StatusBar)
-            FTree.Application->StatusBar->ShowStatusText(
+        if (FStatus && FTree.Application->GetStatusBar())
+            FTree.Application->GetStatusBar()->ShowStatusText(
                 FormattedText(FTree, QStringLiteral("msRunningCommand"), Text));
     }
     ~TBusyStatus()
     {
         if (!FTree.Application)
             return;
-        if (FStatus && FTree.Application->StatusBar)
-            FTree.Application->StatusBar->ClearStatusText();
+        if (FStatus && FTree.Application->GetStatusBar())
+            FTree.Application->GetStatusBar()->ClearStatusText();
         FTree.Application->PopCursor();
     }
     TBusyStatus(const TBusyStatus &) = delete;
@@ -243,7 +243,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
             if (!entry)
                 throw Exception(QStringLiteral("the data manager is not available"));
             if (O.SetDbfDrive)
-                entry->setDbfTableDrive(CommonOptions(Tree) ? CommonOptions(Tree)->DriveForDBFTable() : 0);
+                entry->setDbfTableDrive(CommonOptions(Tree) ? CommonOptions(Tree)->DriveForDBFTable : 0);
             if (O.SetCSID)
                 entry->setCsID(O.CSID);
             entry->setStartValueA(1);
@@ -441,8 +441,8 @@ void TDataTree_::OpenMDBFile(const QString &Path, bool Connect, bool GeoMedia, C
         return true;
     };
     o.SelectTables = [this, GeoMedia] {
-        const TSystemOptions_Common_ *c = CommonOptions(*this);
-        return c && (GeoMedia ? c->OpenGeomediaQuery() : c->OpenOpenGISQuery());
+        const std::optional<TDataTreeOptions> c = CommonOptions(*this);
+        return c && (GeoMedia ? c->OpenGeomediaQuery : c->OpenOpenGISQuery);
     };
     Entry = OpenFeatureData(*this, o, Path, Connect);
 }
@@ -471,8 +471,8 @@ void TDataTree_::OpenMDBFileByFormat(const QString &Path, bool Connect, ComPtr<I
         return true;
     };
     o.SelectTables = [this, &format] {
-        const TSystemOptions_Common_ *c = CommonOptions(*this);
-        return c && (format == 4 ? c->OpenGeomediaQuery() : c->OpenOpenGISQuery());
+        const std::optional<TDataTreeOptions> c = CommonOptions(*this);
+        return c && (format == 4 ? c->OpenGeomediaQuery : c->OpenOpenGISQuery);
     };
     Entry = OpenFeatureData(*this, o, Path, Connect);
 }
@@ -487,7 +487,7 @@ void TDataTree_::OpenMapInfoFolder(const QString &Path, bool Connect, ComPtr<IUn
     o.Code = NOTIFY_MAPINFOOPENED;
     o.EarlyProvider = PROVIDER_OGR;
     o.FileNameCaption = true;
-    o.SelectTables = [this] { return CommonOptions(*this) && CommonOptions(*this)->OpenMapInfoQuery(); };
+    o.SelectTables = [this] { return CommonOptions(*this) && CommonOptions(*this)->OpenMapInfoQuery; };
     Entry = OpenFeatureData(*this, o, Path, Connect);
 }
 
@@ -515,7 +515,7 @@ void TDataTree_::OpenShapeFile(qint32, const QString &Path, bool Connect, ComPtr
     o.IsOpen = &TDataTree_::IsOpenShapeFile;
     o.Code = NOTIFY_SHAPEFILEOPENED;
     o.EarlyProvider = PROVIDER_SHP;
-    o.SelectTables = [this] { return CommonOptions(*this) && CommonOptions(*this)->OpenSHPQuery(); };
+    o.SelectTables = [this] { return CommonOptions(*this) && CommonOptions(*this)->OpenSHPQuery; };
     Entry = OpenFeatureData(*this, o, Path, Connect);
 }
 
@@ -607,7 +607,7 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
             entry = CoTSimpleFeatureEntry::Create();
             if (!entry)
                 throw Exception(QStringLiteral("the data manager is not available"));
-            entry->setDbfTableDrive(CommonOptions(*this) ? CommonOptions(*this)->DriveForDBFTable() : 0);
+            entry->setDbfTableDrive(CommonOptions(*this) ? CommonOptions(*this)->DriveForDBFTable : 0);
             entry->setStartValueA(1);
         } catch (const std::exception &e) {
             Log(*this, 16, 1, QStringLiteral("ITSimpleFeatureEntry - error: ") + ExceptionMessage(e));
@@ -651,8 +651,8 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
 {
     Entry = {};
     QString path = Path;
-    const TSystemOptions_Common_ *common = CommonOptions(*this);
-    bool decompress = common && common->DecompressRAK()
+    const std::optional<TDataTreeOptions> common = CommonOptions(*this);
+    bool decompress = common && common->DecompressRAK
                       && QFileInfo(path).suffix().compare(QStringLiteral("rak"), Qt::CaseInsensitive) == 0;
     if (decompress)
         path = path.left(path.size() - 4) + QStringLiteral(".ras");

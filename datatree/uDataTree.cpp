@@ -1,7 +1,6 @@
 #include "datatree/uDataTree.h"
 
-#include "app/fMain.h"
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 #include "datatree/uDataDialogs.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uFormPlacement.h"
@@ -420,8 +419,8 @@ void TDataItem_::OpenData()
     }
     if (Tree->Application) {
         Tree->Application->PushCursor(-11);
-        if (Tree->Application->StatusBar)
-            Tree->Application->StatusBar->ShowStatusText(
+        if (Tree->Application->GetStatusBar())
+            Tree->Application->GetStatusBar()->ShowStatusText(
                 FormatMessage(Tree->LangText(QStringLiteral("msOpeningData"), QStringLiteral("Opening data %s")),
                               {GetFullPath()}));
     }
@@ -547,8 +546,8 @@ void TDataItem_::OpenData()
         }
     }
     if (Tree->Application) {
-        if (Tree->Application->StatusBar)
-            Tree->Application->StatusBar->ClearStatusText();
+        if (Tree->Application->GetStatusBar())
+            Tree->Application->GetStatusBar()->ClearStatusText();
         Tree->Application->PopCursor();
     }
 }
@@ -589,8 +588,8 @@ void TDataItem_::CloseDataSteps(bool &Result)
             if (TDataItem_ *child = ItemOfNode(Node->child(i))) {
                 if (TMapWindows_ *windows = Tree->MapWindows())
                     windows->RemoveClosedData(child->Automation);
-                if (Tree->Application && Tree->Application->DBWindows)
-                    Tree->Application->DBWindows->CloseForTable(child);
+                if (Tree->Application && Tree->Application->GetDBWindows())
+                    Tree->Application->GetDBWindows()->CloseForTable(child);
                 Tree->ForgetInMapWindows(child);
             }
             Node->Child(i)->SetStateIndex(1);
@@ -622,8 +621,8 @@ void TDataItem_::CloseDataSteps(bool &Result)
     // The decompressed ".ras" copy of a ".rak" raster goes with the raster when the options say so.
     QString decompressedCopy;
     if (const ComPtr<ITRasterEntry> raster = Entry.query<ITRasterEntry>())
-        if (entry && entry->decompressed() == 1 && Tree->Application && Tree->Application->Options
-            && Tree->Application->Options->Common()->DeleteAutoDecompressRAS())
+        if (const auto options = DataTreeOptionsOf(Tree->Application);
+            entry && entry->decompressed() == 1 && options && options->DeleteAutoDecompressRAS)
             decompressedCopy = raster->itemPath();
     if (entry && entry->connected()) {
         try {
@@ -712,11 +711,11 @@ bool TDataItem_::Remove()
 // ---------------------------------------------------------------------------------------------------------------
 // TDataTree_: construction and root
 
-TDataTree_::TDataTree_(TMirel32_ *Application) : OpenedRasters(std::make_unique<TStringTree>()), Application(Application)
+TDataTree_::TDataTree_(IDataTreeHost *Application) : OpenedRasters(std::make_unique<TStringTree>()), Application(Application)
 {
-    if (Application && Application->MainForm()) {
-        Panel = Application->MainForm()->tbDataTree;
-        TreeView = Application->MainForm()->tvData;
+    if (Application) {
+        Panel = Application->GetDataTreePanel();
+        TreeView = Application->GetDataTreeView();
     }
     if (!TreeView) {
         FOwnView = std::make_unique<TTreeView>();
@@ -896,8 +895,7 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
                     if (const ComPtr<ITAnnotationOwner> owner = Entry.query<ITAnnotationOwner>())
                         if (const auto annotation = owner->annotationDatabase(); annotation && annotation->layerCount() > 0)
                             AddAnnotationDatabases(result->Node, annotation);
-                    if (Application && Application->Options && Application->Options->Common()
-                        && Application->Options->Common()->ExpandDataFolder())
+                    if (const auto options = DataTreeOptionsOf(Application); options && options->ExpandDataFolder)
                         result->Node->setExpanded(true);
                     if (UpdateIcons && result->Node->Parent() != FProjectItem->Node)
                         UpdateStateIcons(result->Node->Parent());
@@ -941,7 +939,7 @@ TDataItem_ *TDataTree_::AddTable(TTreeNode *ParentNode, const ComPtr<ITSimpleFea
     QString caption = Table->caption();
     if (caption.isEmpty()) {
         const qint32 geometry = Table->geometryType();
-        TProjectDef_ *definition = Application && Application->Project ? Application->Project->ProjectDef.get() : nullptr;
+        TProjectDef_ *definition = Application && Application->GetProject() ? Application->GetProject()->ProjectDef.get() : nullptr;
         Table->setCaption(definition ? definition->GetTableCaption(databaseFile, Table->name(), geometry)
                                      : Table->name());
         caption = Table->caption();
@@ -1517,10 +1515,10 @@ void TDataTree_::ForgetInMapWindows(TDataItem_ *Item)
 {
     // A layer still holding an item that goes loses its reference to it (the layers of closed data have left the
     // legends before).
-    if (!Application || !Application->MapWindows)
+    if (!Application || !Application->GetMapWindows())
         return;
-    for (int i = 0; i < Application->MapWindows->Count(); ++i)
-        if (TMapWindow_ *window = Application->MapWindows->Items(i); window && window->Legend)
+    for (int i = 0; i < Application->GetMapWindows()->Count(); ++i)
+        if (TMapWindow_ *window = Application->GetMapWindows()->Items(i); window && window->Legend)
             for (int j = 0; j < window->Legend->Count(); ++j)
                 if (TMapLegendItem_ *layer = window->Legend->GetItemByIndex(j); layer && layer->DataItem == Item)
                     layer->DataItem = nullptr;
@@ -1636,8 +1634,8 @@ void TDataTree_::DeleteItem(TDataItem_ *Item)
         BeginUpdate();
         updating = true;
         WriteLog(64, SourceItem, QStringLiteral("MapWindows.BeginUpdateLegends"));
-        if (Application && Application->MapWindows) {
-            Application->MapWindows->BeginUpdate();
+        if (Application && Application->GetMapWindows()) {
+            Application->GetMapWindows()->BeginUpdate();
             legends = true;
         }
         WriteLog(64, SourceItem, QStringLiteral("DisconnectData"));
@@ -1656,7 +1654,7 @@ void TDataTree_::DeleteItem(TDataItem_ *Item)
             OnChange(this);
         if (legends) {
             legends = false;
-            Application->MapWindows->EndUpdate();
+            Application->GetMapWindows()->EndUpdate();
         }
         if (TreeView)
             TreeView->SetSelected(next);
@@ -1668,7 +1666,7 @@ void TDataTree_::DeleteItem(TDataItem_ *Item)
         WriteLog(64, SourceItem, QStringLiteral("End Delete"));
     } catch (...) {
         if (legends)
-            Application->MapWindows->EndUpdate();
+            Application->GetMapWindows()->EndUpdate();
         if (updating)
             EndUpdate();
     }

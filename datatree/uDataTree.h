@@ -7,6 +7,7 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "legend/uLegendDataTree.h"
 #include "project/uMRDataTreeIntf.h"
+#include "datatree/uDataTreeHost.h"
 #include "platform/uOleVariant.h"
 
 #include <QDockWidget>
@@ -21,7 +22,6 @@
 
 class QMenu;
 class TDataTree_;
-class TMirel32_;
 class TStringTree;
 class IMRDataTree;
 class IMRDataItem;
@@ -251,7 +251,7 @@ private:
 // tbDataTree. Created once by the application object and kept for the whole run.
 class TDataTree_ : public IProjectDataTree {
 public:
-    explicit TDataTree_(TMirel32_ *Application = nullptr);
+    explicit TDataTree_(IDataTreeHost *Application = nullptr);
     ~TDataTree_();
     TDataTree_(const TDataTree_ &) = delete;
     TDataTree_ &operator=(const TDataTree_ &) = delete;
@@ -276,7 +276,7 @@ public:
     std::unique_ptr<TStringTree> OpenedRasters;
     std::function<void(TDataItem_ *Item)> OnEditedDatabaseChanged;
     TDataItem_ *SavedEditedItem = nullptr;
-    TMirel32_ *Application = nullptr;
+    IDataTreeHost *Application = nullptr;
     bool SavingItems = false;
     TDataItem_ *SelectedInList = nullptr;
     qint32 UpdateCount = 0;

@@ -4,7 +4,7 @@
 // condition answers, and have the native blocks and rasters of an INI file opened.
 #include "datatree/uDataTree.h"
 
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 #include "foundation/uMirelStatusBar.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
@@ -91,17 +91,17 @@ public:
         if (!FTree.Application)
             return;
         FTree.Application->PushCursor(-11);
-        if (FTree.Application->StatusBar)
-            FTree.Application->StatusBar->ShowStatusText(
+        if (FTree.Application->GetStatusBar())
+            FTree.Application->GetStatusBar()->ShowStatusText(
                 OutsideFormattedText(FTree, QStringLiteral("msRunningCommand"),
-                              OutsideFormattedText(FTree, QStringLiteral("msOpeningBlock"), Path)));
+                                     OutsideFormattedText(FTree, QStringLiteral("msOpeningBlock"), Path)));
     }
     ~TLoadStatus()
     {
         if (!FTree.Application)
             return;
-        if (FTree.Application->StatusBar)
-            FTree.Application->StatusBar->ClearStatusText();
+        if (FTree.Application->GetStatusBar())
+            FTree.Application->GetStatusBar()->ClearStatusText();
         FTree.Application->PopCursor();
     }
     TLoadStatus(const TLoadStatus &) = delete;
@@ -121,14 +121,14 @@ OleVariant OutsideKernelDataObject(const TDataTree_ &Tree)
 
 qint32 DriveForDBFTable(const TDataTree_ &Tree)
 {
-    return Tree.Application && Tree.Application->Options ? Tree.Application->Options->Common()->DriveForDBFTable()
-                                                          : 0;
+    const auto options = DataTreeOptionsOf(Tree.Application);
+    return options ? options->DriveForDBFTable : 0;
 }
 
 qint32 OutsideProjectDefaultCS(const TDataTree_ &Tree)
 {
-    if (Tree.Application && Tree.Application->Project && Tree.Application->Project->Settings())
-        return Tree.Application->Project->Settings()->DefaultCS();
+    if (Tree.Application && Tree.Application->GetProject() && Tree.Application->GetProject()->Settings())
+        return Tree.Application->GetProject()->Settings()->DefaultCS();
     return 0;
 }
 
@@ -247,7 +247,7 @@ void TDataTree_::AfterLoadDatabase(qint32 Flag, qint32 Provider, qint32 IdDB, co
                 entry->setProvider(provider);
             const QString fileName = OutsideFileNameOf(Path);
             TProjectDef_ *definition =
-                Application && Application->Project ? Application->Project->ProjectDef.get() : nullptr;
+                Application && Application->GetProject() ? Application->GetProject()->ProjectDef.get() : nullptr;
             entry->setCaption(definition ? definition->GetDatabaseCaption(fileName) : fileName);
             entry->setName(DBName);
             entry->setItemPath(Path);

@@ -2,8 +2,8 @@
 // tree, the state-icon click, the files dropped on the main window and the ".rak" to ".ras" conversion.
 #include "datatree/uDataTree.h"
 
-#include "app/fMain.h"
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
+#include "foundation/uImageList.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRRasterIntf.h"
@@ -231,12 +231,12 @@ int TDataTree_::OpenDataFiles(const QStringList &Paths, qint32 Kind, qint32 CSID
             (kind == 2 ? rasters : others).append(item->Automation);
         }
     }
-    if (Application && Application->MapWindows) {
+    if (Application && Application->GetMapWindows()) {
         // Rasters go to the map windows as rasters, everything else as vector data; the last call refreshes.
         if (!rasters.isEmpty())
-            Application->MapWindows->ActionAfterOpenDataItems(1, rasters, others.isEmpty());
+            Application->GetMapWindows()->ActionAfterOpenDataItems(1, rasters, others.isEmpty());
         if (!others.isEmpty())
-            Application->MapWindows->ActionAfterOpenDataItems(2, others, true);
+            Application->GetMapWindows()->ActionAfterOpenDataItems(2, others, true);
     }
     return taken;
 }

@@ -4,7 +4,7 @@
 // the save of a list of databases through the kernel, and the drop of tables of the edited database.
 #include "datatree/uDataTree.h"
 
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 #include "datatree/fSaveData.h"
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindows.h"
@@ -171,8 +171,8 @@ bool TDataItem_::IsChanged() const
     else if (Kind == di_table)
         if (const TDataItem_ *parent = GetParentItem())
             changed = parent->IsChanged();
-    if (!changed && Tree && Tree->Application && Tree->Application->Options
-        && Tree->Application->Options->Edit()->SelectionChangesData() && ReadyForEdit())
+    if (!changed && Tree && DataTreeOptionsOf(Tree->Application).value_or(TDataTreeOptions()).SelectionChangesData
+        && ReadyForEdit())
         changed = GetEntryModified();
     return changed;
 }
@@ -223,7 +223,7 @@ qint32 TDataItem_::SaveDialog()
     UpdateUnsavedItems();
     if (UnsavedItems.isEmpty())
         return 0;
-    TMirel32_ *application = Tree ? Tree->Application : nullptr;
+    IDataTreeHost *application = Tree ? Tree->Application : nullptr;
     const ComPtr<IMRLanguageManager> language = application ? application->LanguageManager() : nullptr;
     if (!ShowSaveDataDialog(application ? application->GetMainForm() : nullptr, UnsavedItems, language.get()))
         return -1;
@@ -275,7 +275,7 @@ bool TDataItem_::Edit()
         return false;
     }
     // The project's default colours and symbols follow the new edit tables.
-    if (TMRProject_ *project = Tree->Application ? Tree->Application->Project : nullptr)
+    if (TMRProject_ *project = Tree->Application ? Tree->Application->GetProject() : nullptr)
         project->UpdateColorsSymbolsByEditTables();
     return result;
 }
@@ -367,8 +367,8 @@ void TDataTree_::Set_EditedDatabase(TDataItem_ *Item)
             SetDefaultEditedTables();
         }
         RepaintNodes();
-        if (Application && Application->DBWindows)
-            Application->DBWindows->UpdateReadOnlyStates();
+        if (Application && Application->GetDBWindows())
+            Application->GetDBWindows()->UpdateReadOnlyStates();
     } catch (const std::exception &e) {
         if (Application)
             Application->WriteLog(16, 0, QStringLiteral("Set_EditedDatabase Error: ") + ExceptionMessage(e), SOURCE_TREE, 4,
@@ -699,8 +699,8 @@ void TDataTree_::BeforeDropTables(const OleVariant &TableIDs)
                 continue;
             if (TMapWindows_ *windows = MapWindows())
                 windows->RemoveClosedData(table->Automation);
-            if (Application && Application->DBWindows)
-                Application->DBWindows->CloseForTable(table);
+            if (Application && Application->GetDBWindows())
+                Application->GetDBWindows()->CloseForTable(table);
             const ComPtr<ITSimpleFeatureTable> tableEntry = table->Entry.query<ITSimpleFeatureTable>();
             const ComPtr<ITSimpleFeatureTables> tables = entry ? entry->tables() : nullptr;
             qint32 position = -1;

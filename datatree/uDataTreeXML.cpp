@@ -3,7 +3,7 @@
 // and checks its entries, rebuilds the tree and removes the entries that no item names.
 #include "datatree/uDataTree.h"
 
-#include "app/uMirel32.h"
+#include "datatree/uDataTreeHost.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uPlatformLog.h"
@@ -19,10 +19,10 @@
 namespace {
 
 // Marked also while the project loads: the next save writes the cleaned list.
-void MarkProjectChanged(TMirel32_ *Application)
+void MarkProjectChanged(IDataTreeHost *Application)
 {
-    if (Application && Application->Project)
-        Application->Project->MarkChanged();
+    if (Application && Application->GetProject())
+        Application->GetProject()->MarkChanged();
 }
 
 const QString XML_SOURCE_ITEM = QStringLiteral("ITDataItem");
@@ -248,13 +248,13 @@ namespace {
 // The status texts while an entry is checked and connected: the status bar's running-command text and the splash.
 void ShowOpeningStatus(TDataTree_ &Tree, const QString &Path)
 {
-    TMirel32_ *application = Tree.Application;
+    IDataTreeHost *application = Tree.Application;
     if (!application)
         return;
     const QString opening = FormatMessage(Tree.LangText(QStringLiteral("msOpeningData"), QStringLiteral("Opening data %s")),
                                           {Path});
-    if (application->StatusBar)
-        application->StatusBar->ShowStatusText(
+    if (application->GetStatusBar())
+        application->GetStatusBar()->ShowStatusText(
             FormatMessage(Tree.LangText(QStringLiteral("msRunningCommand"), QStringLiteral("%s")), {opening}));
     const ComPtr<IMRLanguageManager> language = application->LanguageManager();
     const QString splash = language ? language->getFormText(QStringLiteral("msOpeningData"), 4) : QStringLiteral("Opening data %s");
@@ -276,13 +276,14 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
     if (!Collection)
         return;
     TMRProjectSettings_ *settings =
-        Application && Application->Project ? Application->Project->Settings() : nullptr;
+        Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     // The registry defaults the connections read; a database's own system is written there while it connects.
     const qint32 keptDefault = settings ? settings->DefaultCS() : 0;
     const qint32 keptDGN = settings ? settings->DefDGNCSiD() : 0;
     const qint32 keptBlock = settings ? settings->DefGaussBlockCSiD() : 0;
     const qint32 keptShape = settings ? settings->DefShapeFileCSiD() : 0;
-    const bool decompressRAK = Application && Application->Options && Application->Options->Common()->DecompressRAK();
+    const auto options = DataTreeOptionsOf(Application);
+    const bool decompressRAK = options && options->DecompressRAK;
     if (Application)
         Application->PushCursor(-11);
     bool viewsOpen = false;
@@ -447,8 +448,8 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         }
     }
     if (Application) {
-        if (Application->StatusBar)
-            Application->StatusBar->ClearStatusText();
+        if (Application->GetStatusBar())
+            Application->GetStatusBar()->ClearStatusText();
         Application->PopCursor();
     }
 }
@@ -476,7 +477,7 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
     const ComPtr<ITDataCollection> collection = GetDataCollection();
     // The providers read the project's systems for DGN files, native blocks and shapefiles while the data load.
     TMRProjectSettings_ *settings =
-        Application && Application->Project ? Application->Project->Settings() : nullptr;
+        Application && Application->GetProject() ? Application->GetProject()->Settings() : nullptr;
     if (settings)
         settings->SetDefCSiDs();
     if (TreeView)

@@ -1,0 +1,139 @@
+// The data tree on its host: a tree built on a test double of IDataTreeHost takes the host's panel, view, data
+// collection, options and language, and marks the project through it; the automation reaches the application
+// through the same host.
+#include "../app/StartedAppTest.h"
+
+#include "automation/uAutomationHost.h"
+#include "datatree/uDataTree.h"
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRDataMgr.h"
+#include "support/DataFixtures.h"
+#include "support/DataTreeDoubles.h"
+#include "support/ModalScript.h"
+#include "support/TestUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(DataTreeHostTest, TheTreeLivesInTheHostsPanelAndCollection)
+{
+    TTestDataTreeHost host;
+    TDataTree_ tree(&host);
+    EXPECT_EQ(tree.Application, &host);
+    EXPECT_EQ(tree.Panel.data(), host.Panel.get());
+    EXPECT_EQ(tree.TreeView.data(), host.View);
+    EXPECT_EQ(tree.GetDataCollection().get(), host.Collection.get()) << "no collection of its own: the host's";
+    ASSERT_NE(tree.ProjectItem(), nullptr);
+    EXPECT_EQ(tree.ProjectItem()->Node->treeWidget(), host.View);
+    // A double is no application: the automation finds no application behind it.
+    EXPECT_EQ(ApplicationHost(static_cast<IDataTreeHost *>(&host)), nullptr);
+
+    // Without a host the tree keeps a view of its own and has no panel.
+    TDataTree_ bare;
+    EXPECT_EQ(bare.Application, nullptr);
+    EXPECT_EQ(bare.Panel.data(), nullptr);
+    ASSERT_NE(bare.TreeView.data(), nullptr);
+    EXPECT_EQ(bare.TreeView->objectName(), QStringLiteral("tvData"));
+    EXPECT_FALSE(bare.GetDataCollection());
+}
+
+TEST(DataTreeHostTest, ANewFolderShowsThePanelAndMarksTheProjectThroughTheHost)
+{
+    TTestDataTreeHost host;
+    TDataTree_ tree(&host);
+    int changes = 0;
+    tree.OnChange = [&](TDataTree_ *) { ++changes; };
+    QString offered;
+    TDataItem_ *folder = nullptr;
+    {
+        // The user names the new folder at once; the box offers the host's text of txNewFolder.
+        ModalScript script([&](QDialog &form) {
+            offered = form.findChild<QLineEdit *>(QStringLiteral("eText"))->text();
+            setText(form, "eText", QStringLiteral("Survey"));
+            click(form, "btOK");
+        });
+        folder = tree.CreateFolder();
+    }
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(offered, QStringLiteral("New folder"));
+    EXPECT_EQ(folder->GetCaption(), QStringLiteral("Survey"));
+    EXPECT_TRUE(host.Panel->isVisible());
+    EXPECT_GE(host.Modified, 1);
+    EXPECT_EQ(changes, 0) << "with a host the project is marked, the tree's own event is not fired";
+    EXPECT_EQ(host.CursorDepth, 0);
+}
+
+// A database entry opens expanded only when the host's options ask for it; a host without options reads as none.
+TEST(DataTreeHostTest, TheTreeReadsTheHostsOptions)
+{
+    QTemporaryDir dir;
+    const QString folder = TTestDataBuilder(dir.path()).ShapeFolder();
+    struct Case {
+        const char *Name;
+        std::optional<TDataTreeOptions> Options;
+        bool Expanded;
+    };
+    TDataTreeOptions expand;
+    expand.ExpandDataFolder = true;
+    const Case cases[] = {{"no options", std::nullopt, false},
+                          {"default options", TDataTreeOptions(), false},
+                          {"ExpandDataFolder", expand, true}};
+    for (const Case &c : cases) {
+        TTestDataTreeHost host;
+        host.Options = c.Options;
+        host.Panel->show();
+        TDataTree_ tree(&host);
+        ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+        entry->setProvider(PROVIDER_SHP);
+        entry->setItemPath(folder);
+        entry->setName(tree.GetNewItemName(folder));
+        entry->setCaption(folder);
+        host.Collection->insert(0, ComPtr<ITDataEntry>(entry));
+        entry->connect(1);
+        ASSERT_GT(entry->tables()->count(), 0) << c.Name;
+        entry->tables()->item(0)->setSelected(true);
+        TDataItem_ *item = tree.AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+        ASSERT_NE(item, nullptr) << c.Name;
+        ASSERT_EQ(item->Node->childCount(), 1) << c.Name;
+        EXPECT_EQ(item->Node->isExpanded(), c.Expanded) << c.Name;
+    }
+}
+
+class DataTreeApplicationHostTest : public StartedAppTest {};
+
+// The application object is the tree's host, and the automation's through the tree's host.
+TEST_F(DataTreeApplicationHostTest, TheApplicationIsTheTreesHost)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    TDataTree_ *tree = App->DataTree.get();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->Application, static_cast<IDataTreeHost *>(App.get()));
+    EXPECT_EQ(tree->TreeView.data(), Main->tvData);
+    EXPECT_EQ(tree->Panel.data(), Main->tbDataTree);
+    EXPECT_EQ(ApplicationHost(tree->Application), static_cast<IAutomationHost *>(App.get()));
+
+    TDataTreeOptions options;
+    ASSERT_TRUE(App->GetDataTreeOptions(options));
+    App->Options->Common()->SetExpandDataFolder(!options.ExpandDataFolder);
+    App->Options->Edit()->SetSelectionChangesData(!options.SelectionChangesData);
+    TDataTreeOptions changed;
+    ASSERT_TRUE(App->GetDataTreeOptions(changed));
+    EXPECT_NE(changed.ExpandDataFolder, options.ExpandDataFolder);
+    EXPECT_NE(changed.SelectionChangesData, options.SelectionChangesData);
+
+    // The twin's visibility is the application's data panel, reached through the tree's host.
+    ASSERT_TRUE(tree->Automation);
+    ASSERT_EQ(tree->Automation->put_visible(OleVariant::FromI4(0)), S_OK);
+    OleVariant value;
+    ASSERT_EQ(tree->Automation->get_visible(value), S_OK);
+    EXPECT_EQ(value.AsInteger(), 0);
+    ASSERT_EQ(tree->Automation->put_visible(OleVariant::FromI4(1)), S_OK);
+    ASSERT_EQ(tree->Automation->get_visible(value), S_OK);
+    EXPECT_EQ(value.AsInteger(), 1);
+}
+
+} // namespace
