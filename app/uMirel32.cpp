@@ -9,10 +9,12 @@
 #include "app/fSplash.h"
 #include "app/uApplicationObjects.h"
 #include "app/uMRKernelEventSink.h"
+#include "automation/uDBWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"
 #include "automation/uIMRProject.h"
 #include "automation/uINamedViewPorts.h"
 #include "automation/uMapLegendAuto.h"
+#include "automation/uMapWindowsAuto.h"
 #include "automation/uStyleLibsAuto.h"
 #include "automation/uTransfersAuto.h"
 #include "automation/uIProjectRes.h"
@@ -117,11 +119,13 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     , Params(std::move(Params))
     , Splash(Splash)
 {
-    // Step 1. View ports (map windows' histories, the project's named list), legends and the data tree with its
-    // items make their twins from the start.
+    // Step 1. View ports (map windows' histories, the project's named list), legends, the data tree with its items,
+    // the map windows and the attribute-table windows make their twins from the start.
     RegisterViewPortTwins();
     RegisterLegendTwins();
     RegisterDataTreeTwins();
+    RegisterMapWindowTwins();
+    RegisterDBWindowTwins();
     // The automation reaches the running application (AppObject).
     SetApplicationHostLookups([]() -> IAutomationHost * { return AppObject; });
     LastWindowState = -1;
@@ -969,6 +973,8 @@ void TMirel32_::arrangeIcons()
 }
 
 IProjectDataTree *TMirel32_::ProjectDataTree() { return DataTree.get(); }
+
+IMapWindowsDataTree *TMirel32_::MapWindowsDataTree() { return DataTree.get(); }
 
 QWidget *TMirel32_::GetMainForm()
 {

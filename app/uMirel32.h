@@ -983,6 +983,7 @@ public:
     TDBWindows_ *GetDBWindows() override { return DBWindows.get(); }
     void CountMapWindowDrawing(qint32 Delta) override { MapWindowsDrawing += Delta; }
     IProjectHost *GetProjectHost() override { return this; }
+    IMapWindowsDataTree *MapWindowsDataTree() override;
     TColorTransfersList *GetColorTransfers() override { return ColorTransfers.get(); }
     TSymbolTransfersList *GetSymbolTransfers() override { return SymbolTransfers.get(); }
     ComPtr<IColorTransfer> GetStdColorTransfer() override { return StdColorTransfer; }

@@ -16,6 +16,12 @@ ComPtr<IDBWindow> TwinOf(TDBWindow_ *Window)
 // ---------------------------------------------------------------------------------------------------------------
 // TDBWindow
 
+void RegisterDBWindowTwins()
+{
+    TDBWindow_::TwinMaker = [] { return ComPtr<IDBWindow>(new TDBWindow); };
+    TDBWindows_::TwinMaker = [] { return ComPtr<IDBWindows>(new TDBWindows); };
+}
+
 TAutoObjectFactory &TDBWindow::ClassFactory()
 {
     static TAutoObjectFactory factory("DBWindow", [] { return new TDBWindow; });
@@ -70,8 +76,8 @@ HRESULT TDBWindows::addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<ID
     RetValue = nullptr;
     return Guard([&] {
         Need(FList);
-        TDataTree_ *tree = FList->Application ? FList->Application->GetDataTree() : nullptr;
-        if (TDataItem_ *item = tree && DataItem ? tree->FindByDataItem(DataItem) : nullptr)
+        IMapWindowsDataTree *tree = FList->Application ? FList->Application->MapWindowsDataTree() : nullptr;
+        if (IMapWindowsDataItem *item = tree && DataItem ? tree->FindByDataItem(DataItem) : nullptr)
             RetValue = TwinOf(FList->AddByDataItem(item));
     });
 }

@@ -1,56 +1,22 @@
 // Automation twins of the attribute-table windows: the collection (TDBWindows, interface IDBWindows) and one window
-// (TDBWindow, interface IDBWindow, which begins with the window members of IWindow and adds the window's grid). The
-// internal objects create them with a back reference and clear it before they go; a twin whose object is gone
-// answers E_UNEXPECTED. Opening members report that nothing was opened as a nil window with S_OK.
+// (TDBWindow, interface IDBWindow, which begins with the window members of IWindow and adds the window's grid; both
+// interfaces in mapwindows/uDBWindowsIntf.h). The internal objects make them through the makers
+// RegisterDBWindowTwins sets, with a back reference they clear before they go; a twin whose object is gone answers
+// E_UNEXPECTED. Opening members report that nothing was opened as a nil window with S_OK.
 #pragma once
 
 #include "automation/uWindowAuto.h"
+#include "mapwindows/uDBWindowsIntf.h"
 
 class TDBWindow_;
 class TDBWindows_;
 class IMRDataItem;
 
-class IDBWindow : public virtual IWindow {
-public:
-    static constexpr const char *InterfaceName = "IDBWindow";
-    // The window's grid control; nil when the window has none.
-    virtual HRESULT get_Grid(ComPtr<IUnknown> &Value) = 0;
-    virtual TDBWindow_ *DBWindow() = 0;
-};
-
-class IDBWindows : public virtual IDispatch {
-public:
-    static constexpr const char *InterfaceName = "IDBWindows";
-    virtual HRESULT add(ComPtr<IDBWindow> &DBWindow) = 0;
-    // A window on the data item's table; nil when the item is not in the data tree or is no table.
-    virtual HRESULT addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<IDBWindow> &RetValue) = 0;
-    // A child window on the related table of a window of this collection; nil for another window.
-    virtual HRESULT addByParentWindow(const ComPtr<IDBWindow> &ParentWindow, ComPtr<IDBWindow> &RetValue) = 0;
-    virtual HRESULT get_activeDBWindow(ComPtr<IDBWindow> &Value) = 0;
-    virtual HRESULT closeAll() = 0;
-    virtual HRESULT get_Count(qint32 &Value) = 0;
-    // A window on a table of a database reached by a connection string (the table name is quoted as an
-    // identifier, the password is never logged); nil when none was opened.
-    virtual HRESULT addByConnectionStr(const QString &ConnectionStr, const QString &TableName,
-                                       ComPtr<IDBWindow> &RetValue)
-        = 0;
-    // Nil for an index outside 0 to Count - 1.
-    virtual HRESULT getDBWindowByIndex(qint32 Index, ComPtr<IDBWindow> &DBWindow) = 0;
-    virtual HRESULT addByCacheTableID(qint32 cacheTableID, ComPtr<IDBWindow> &RetValue) = 0;
-    virtual HRESULT addByParentWindowEx(const ComPtr<IDBWindow> &ParentWindow, qint32 params,
-                                        ComPtr<IDBWindow> &RetValue)
-        = 0;
-    virtual HRESULT addByParentWindowEx2(const ComPtr<IDBWindow> &ParentWindow, qint32 params, qint32 Flags,
-                                         ComPtr<IDBWindow> &RetValue)
-        = 0;
-    virtual TDBWindows_ *DBWindows() = 0;
-};
-
 class TDBWindow : public TWindow, public IDBWindow {
 public:
     TDBWindow();
     static TAutoObjectFactory &ClassFactory();
-    void SetWindow(TDBWindow_ *Window) { FWindow = Window; }
+    void SetWindow(TDBWindow_ *Window) override { FWindow = Window; }
     TDBWindow_ *DBWindow() override { return FWindow; }
     HRESULT get_Grid(ComPtr<IUnknown> &Value) override;
 
@@ -68,7 +34,7 @@ class TDBWindows : public TAutoObject, public IDBWindows {
 public:
     TDBWindows();
     static TAutoObjectFactory &ClassFactory();
-    void SetDBWindows(TDBWindows_ *List) { FList = List; }
+    void SetDBWindows(TDBWindows_ *List) override { FList = List; }
     TDBWindows_ *DBWindows() override { return FList; }
     HRESULT add(ComPtr<IDBWindow> &DBWindow) override;
     HRESULT addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<IDBWindow> &RetValue) override;
@@ -90,3 +56,7 @@ public:
 private:
     TDBWindows_ *FList = nullptr;
 };
+
+// Sets the makers the attribute-table windows and their collection create their twins with (TDBWindow_::TwinMaker,
+// TDBWindows_::TwinMaker). The application calls it before it makes the collection.
+void RegisterDBWindowTwins();

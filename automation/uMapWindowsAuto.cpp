@@ -7,6 +7,15 @@
 #include "project/uViewPorts.h"
 #include "platform/uPlatformLog.h"
 
+void RegisterMapWindowTwins()
+{
+    TMapWindow_::TwinMaker = [] { return ComPtr<IMapWindow>(new TMapWindow); };
+    TMapWindow_::ViewPortsTwinMaker = [] { return ComPtr<IViewPorts>(new TViewPorts); };
+    TMapWindows_::TwinMaker = [] { return ComPtr<IMapWindows>(new TMapWindows); };
+    TMapWindows_::ToolsTwinMaker = [] { return ComPtr<IMRMapWindowTools>(new TMRMapWindowTools); };
+    TZoomWindow_::TwinMaker = [] { return ComPtr<IZoomWindow>(new TZoomWindow); };
+}
+
 TAutoObjectFactory &TMapWindows::ClassFactory()
 {
     static TAutoObjectFactory factory("MapWindows", [] { return new TMapWindows; });

@@ -10,32 +10,13 @@
 #pragma once
 
 #include "automation/uAutoObject.h"
+#include "mapwindows/uWindowIntf.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class TWindow_;
-
-class IWindow : public virtual IDispatch {
-public:
-    static constexpr const char *InterfaceName = "IWindow";
-    // Place and outer size of the form, its caption and its client size; 0 (the empty text) without a form.
-    virtual HRESULT get_left(qint32 &Value) = 0;
-    virtual HRESULT put_left(qint32 Value) = 0;
-    virtual HRESULT get_top(qint32 &Value) = 0;
-    virtual HRESULT put_top(qint32 Value) = 0;
-    virtual HRESULT get_width(qint32 &Value) = 0;
-    virtual HRESULT put_width(qint32 Value) = 0;
-    virtual HRESULT get_height(qint32 &Value) = 0;
-    virtual HRESULT put_height(qint32 Value) = 0;
-    virtual HRESULT get_caption(QString &Value) = 0;
-    virtual HRESULT put_caption(const QString &Value) = 0;
-    virtual HRESULT get_clientWidth(qint32 &Value) = 0;
-    virtual HRESULT put_clientWidth(qint32 Value) = 0;
-    virtual HRESULT get_clientHeight(qint32 &Value) = 0;
-    virtual HRESULT put_clientHeight(qint32 Value) = 0;
-};
 
 // The dispatch id of IWindowEvents.onResize.
 constexpr qint32 DISPID_IWindowEvents_onResize = 1;

@@ -6,6 +6,7 @@
 #include "foundation/uTreeNodeView.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "legend/uLegendDataTree.h"
+#include "mapwindows/uMapWindowsDataTree.h"
 #include "project/uMRDataTreeIntf.h"
 #include "datatree/uDataTreeHost.h"
 #include "platform/uOleVariant.h"
@@ -58,7 +59,7 @@ enum : qint32 {
 qint32 ConnectStatusToStateIndex(qint32 Status);
 qint32 StateIndexToConnectStatus(qint32 StateIndex);
 
-class TDataItem_ : public ILegendDataItem {
+class TDataItem_ : public IMapWindowsDataItem {
 public:
     TDataItem_(qint32 Kind, TDataTree_ *Tree);
     ~TDataItem_();
@@ -100,7 +101,7 @@ public:
     TDataItem_ *GetParentItem() const override;
     TTreeNode *GetNode() const { return Node; }
     // The captions from the top level down to the item joined by "\".
-    QString GetFullPath() const;
+    QString GetFullPath() const override;
     // Creates an item of that kind holding the entry as the last child of this item (a node of the caption of
     // the entry); the tree owns it.
     TDataItem_ *AddChild(qint32 Kind, const ComPtr<IUnknown> &Entry);
@@ -131,9 +132,9 @@ public:
 
     // ---- what the map windows read of an item
     // The record count of a table item; -1 when unknown or not a table.
-    qint64 GetRecordCount() const;
+    qint64 GetRecordCount() const override;
     // The coordinate system of the item's data; 0 without an entry.
-    qint32 GetCSID() const;
+    qint32 GetCSID() const override;
 
     // ---- names stored with a table (cartodiagrams)
     // The entry name of a database item, or of the database a table item lies in; empty when there is none.
@@ -144,9 +145,9 @@ public:
     // ---- used by the attribute-table windows
     // True when the item's database (the item itself, or a table's parent) is connected for editing: the kernel's
     // data object reports its cache ready.
-    bool ReadyForEdit() const;
+    bool ReadyForEdit() const override;
     // True for a table whose database is the tree's edited database.
-    bool BelongsToEditedDatabase() const;
+    bool BelongsToEditedDatabase() const override;
 
     // ---- finders among the children
     // The child table item of a database by entry name (without regard to case); nil when none or no database.
@@ -249,7 +250,7 @@ private:
 
 // The data tree: the data sources of the project, shown in the tree view tvData of the main form's panel
 // tbDataTree. Created once by the application object and kept for the whole run.
-class TDataTree_ : public IProjectDataTree {
+class TDataTree_ : public IMapWindowsDataTree {
 public:
     explicit TDataTree_(IDataTreeHost *Application = nullptr);
     ~TDataTree_();
@@ -260,6 +261,7 @@ public:
     bool AtlasDMTOpen = false;
     // The data-tree item being dragged from the tree, or nil.
     TDataItem_ *DragItem = nullptr;
+    TDataItem_ *GetDragItem() const override { return DragItem; }
     QPointer<QDockWidget> Panel;  // tbDataTree
     QPointer<TTreeView> TreeView; // tvData (the tree's own view without a main form)
     qint32 DataRestriction = 0;
@@ -338,12 +340,12 @@ public:
     // ---- finders (nil when nothing matches; texts compared without regard to case)
     TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const override;
     TDataItem_ *FindByDataItem(const IMRDataItem *Item) const;
-    TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &Item) const { return FindByDataItem(Item.get()); }
+    TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &Item) const override { return FindByDataItem(Item.get()); }
     TDataItem_ *FindByNode(const QTreeWidgetItem *Node) const;
     // The living item of that ID (TDataItem_::ID); nil for 0 and for the ID of an item that is gone.
     TDataItem_ *FindByID(qint32 ID) const;
     // The item whose entry name equals the name; nil when none.
-    TDataItem_ *FindByName(const QString &Name) const;
+    TDataItem_ *FindByName(const QString &Name) const override;
     TDataItem_ *FindDatabaseByName(const QString &Name) const;
     TDataItem_ *FindDatabaseByMask(qint32 Flags, const QString &Mask) const;
     TDataItem_ *FindDatabaseByCacheID(qint32 ID) const override;
@@ -427,7 +429,7 @@ public:
     // A new table "database.table": its item (nil when its database has no item).
     TDataItem_ *AfterNewTable(const QString &Text);
     // Repaints the tree's nodes.
-    void RepaintNodes();
+    void RepaintNodes() override;
     // The edited database's table of a geometry (1/4 points, 2/5 lines, 3/6 areas, 17 texts); nil when none.
     TDataItem_ *GetEditedTable(qint32 Geometry) const override;
     // A native block of that path: the open item when it is open, else the existing block opened, connected, and

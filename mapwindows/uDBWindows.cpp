@@ -2,7 +2,7 @@
 #include "mapwindows/uMapWindowsHost.h"
 #include "platform/uPlatformLog.h"
 
-#include "datatree/uDataTree.h"
+#include "mapwindows/uMapWindowsDataTree.h"
 #include "foundation/uActions.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uImages.h"
@@ -47,9 +47,9 @@ TActions_ *ActionsOf(IMapWindowsHost *Application)
     return Application ? Application->Actions() : nullptr;
 }
 
-TDataTree_ *TreeOf(IMapWindowsHost *Application)
+IMapWindowsDataTree *TreeOf(IMapWindowsHost *Application)
 {
-    return Application ? Application->GetDataTree() : nullptr;
+    return Application ? Application->MapWindowsDataTree() : nullptr;
 }
 
 // The cursor pushed for an opener, popped when it leaves (also by an exception).
@@ -91,13 +91,14 @@ qint32 IndexOfEntry(const ComPtr<IViewColl> &Coll, const ComPtr<IViewEntry> &Ent
 }
 
 // The table entry of a data-tree table item; nil for anything else.
-ComPtr<ITSimpleFeatureTable> TableOf(const TDataItem_ *Item)
+ComPtr<ITSimpleFeatureTable> TableOf(const IMapWindowsDataItem *Item)
 {
-    return Item && Item->Kind == di_table ? Item->Entry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+    return Item && Item->GetKind() == di_table ? Item->GetEntry().query<ITSimpleFeatureTable>()
+                                               : ComPtr<ITSimpleFeatureTable>();
 }
 
 // Read-only unless the item is ready for editing and belongs to the edited database.
-bool ReadOnlyFor(TDataItem_ *Item)
+bool ReadOnlyFor(IMapWindowsDataItem *Item)
 {
     return !(Item->ReadyForEdit() && Item->BelongsToEditedDatabase());
 }
@@ -190,11 +191,8 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
     form->show();
     WindowHandle = WidgetHandle(form);
     // Step 3.
-    {
-        ComPtr<TDBWindow> twin(new TDBWindow);
-        twin->SetWindow(this);
-        Twin = ComPtr<IDBWindow>(twin.get());
-    }
+    if (TwinMaker)
+        if ((Twin = TwinMaker())) Twin->SetWindow(this);
     if (Application && Application->GetWindows()) {
         Owner = Application->GetWindows();
         Owner->Add(QString(), this, 0);
@@ -261,7 +259,7 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
 TDBWindow_::~TDBWindow_()
 {
     FDestroyed = true;
-    if (auto *twin = dynamic_cast<TDBWindow *>(Twin.get())) twin->SetWindow(nullptr);
+    if (Twin) Twin->SetWindow(nullptr);
     Twin = nullptr;
     if (Collection) Collection->Remove(this);
     if (Application) Application->RemoveFromWindowList(this);
@@ -336,10 +334,10 @@ TMRActiveDBNavigator *TDBWindow_::Navigator() const
     return GetForm() ? GetForm()->DBNavigator : nullptr;
 }
 
-TDataItem_ *TDBWindow_::DataItem() const
+IMapWindowsDataItem *TDBWindow_::DataItem() const
 {
     TMRActiveDBGrid *grid = GridControl();
-    TDataTree_ *tree = TreeOf(Application);
+    IMapWindowsDataTree *tree = TreeOf(Application);
     if (!grid || !tree || grid->TableKey().isEmpty()) return nullptr;
     return tree->FindTable(grid->TableKey());
 }
@@ -388,17 +386,17 @@ void TDBWindow_::UpdateRegistryEntry()
     const qint32 index = reg ? reg->indexOf(WindowHandle) : -1;
     if (index < 0) return;
     if (const auto entry = reg->item(index)) {
-        TDataItem_ *item = DataItem();
-        entry->setDataEntry(item ? item->Entry : ComPtr<IUnknown>());
+        IMapWindowsDataItem *item = DataItem();
+        entry->setDataEntry(item ? item->GetEntry() : ComPtr<IUnknown>());
     }
 }
 
-void TDBWindow_::BindSelectionEntry(TDataItem_ *Item)
+void TDBWindow_::BindSelectionEntry(IMapWindowsDataItem *Item)
 {
     const ComPtr<ITSimpleFeatureTable> table = TableOf(Item);
     if (!table) return;
     if (Application && Application->GetStatusBar()) {
-        const TDataItem_ *database = Item->GetParentItem();
+        const IMapWindowsDataItem *database = Item->GetParentItem();
         Application->GetStatusBar()->SetDBWindowLayout();
         Application->GetStatusBar()->SetDBInfoText((database ? database->GetCaption() : QString()) + QLatin1Char('\\')
                                               + Item->GetCaption());
@@ -546,8 +544,8 @@ void TDBWindow_::GridStartDrawObjects(TMRActiveDBGrid *Sender)
                        Application->GetLangText(QStringLiteral("txQuestion")), MB_YESNO | MB_ICONQUESTION)
             != IDYES)
             return;
-        TDataTree_ *tree = TreeOf(Application);
-        TDataItem_ *item = tree ? tree->FindTable(grid->TableKey()) : nullptr;
+        IMapWindowsDataTree *tree = TreeOf(Application);
+        IMapWindowsDataItem *item = tree ? tree->FindTable(grid->TableKey()) : nullptr;
         target = windows->Add(0);
         if (!target) return;
         if (item && target->Legend) target->Legend->AddDataItem(item);
@@ -583,12 +581,12 @@ void TDBWindow_::GridStartDrawObjects(TMRActiveDBGrid *Sender)
 void TDBWindow_::GridPostEdit(TMRActiveDBGrid *Sender)
 {
     TMRActiveDBGrid *grid = Sender ? Sender : GridControl();
-    TDataTree_ *tree = TreeOf(Application);
+    IMapWindowsDataTree *tree = TreeOf(Application);
     if (!grid || !tree) return;
-    TDataItem_ *item = tree->FindTable(grid->TableKey());
-    TDataItem_ *database = item ? item->GetParentItem() : nullptr;
+    IMapWindowsDataItem *item = tree->FindTable(grid->TableKey());
+    IMapWindowsDataItem *database = item ? item->GetParentItem() : nullptr;
     if (!database) return;
-    if (const ComPtr<ITDataEntry> entry = database->Entry.query<ITDataEntry>())
+    if (const ComPtr<ITDataEntry> entry = database->GetEntry().query<ITDataEntry>())
         entry->setFlags(entry->flags() | DATAFLAG_MODIFIED);
     tree->RepaintNodes();
 }
@@ -679,16 +677,16 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
     const QDomElement data = Element.firstChildElement(QStringLiteral("DataItem"));
     const QString database = data.attribute(QStringLiteral("Database"));
     const QString table = data.attribute(QStringLiteral("Table"));
-    TDataTree_ *tree = TreeOf(Application);
+    IMapWindowsDataTree *tree = TreeOf(Application);
     TMRActiveDBGrid *grid = GridControl();
     if (database.isEmpty() || table.isEmpty() || !tree || !grid) return;
-    TDataItem_ *db = tree->FindByName(database);
-    TDataItem_ *item = db ? db->FindTableByName(table) : nullptr;
+    IMapWindowsDataItem *db = tree->FindByName(database);
+    IMapWindowsDataItem *item = db ? db->FindTableByName(table) : nullptr;
     const ComPtr<ITSimpleFeatureTable> entry = TableOf(item);
     if (!entry) {
         // The table's database is there but not open (its source is missing or unreadable): the window stays
         // empty and is written back as read.
-        const ComPtr<ITDataEntry> database = db && db->Entry ? db->Entry.query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        const ComPtr<ITDataEntry> database = db ? db->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
         if (database && !database->connected()) StoredElement = Element.cloneNode(true).toElement();
         return;
     }
@@ -706,14 +704,13 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
 TDBWindows_::TDBWindows_(IMapWindowsHost *Application)
     : Application(Application)
 {
-    ComPtr<TDBWindows> twin(new TDBWindows);
-    twin->SetDBWindows(this);
-    Twin = ComPtr<IDBWindows>(twin.get());
+    if (TwinMaker)
+        if ((Twin = TwinMaker())) Twin->SetDBWindows(this);
 }
 
 TDBWindows_::~TDBWindows_()
 {
-    if (auto *twin = dynamic_cast<TDBWindows *>(Twin.get())) twin->SetDBWindows(nullptr);
+    if (Twin) Twin->SetDBWindows(nullptr);
     Twin = nullptr;
     // The windows still open go with their forms now, while the application they use is still there; so do the
     // closed ones whose forms were to go later.
@@ -815,10 +812,10 @@ TDBWindow_ *TDBWindows_::AddByConnectionStr(const QString &ConnectionStr, const 
     return window;
 }
 
-TDBWindow_ *TDBWindows_::AddByDataItem(TDataItem_ *Item)
+TDBWindow_ *TDBWindows_::AddByDataItem(IMapWindowsDataItem *Item)
 {
     const ComPtr<ITSimpleFeatureTable> table = TableOf(Item);
-    if (!Item || Item->Kind != di_table) return nullptr;
+    if (!Item || Item->GetKind() != di_table) return nullptr;
     TCursorScope cursor(Application);
     TDBWindow_ *window = nullptr;
     try {
@@ -850,8 +847,8 @@ TDBWindow_ *TDBWindows_::AddByDataItem(TDataItem_ *Item)
 
 TDBWindow_ *TDBWindows_::AddByCacheTableID(qint32 TableID)
 {
-    TDataTree_ *tree = TreeOf(Application);
-    TDataItem_ *item = tree ? tree->IndexOfCacheTableID(TableID) : nullptr;
+    IMapWindowsDataTree *tree = TreeOf(Application);
+    IMapWindowsDataItem *item = tree ? tree->IndexOfCacheTableID(TableID) : nullptr;
     return item ? AddByDataItem(item) : nullptr;
 }
 
@@ -891,7 +888,7 @@ TDBWindow_ *TDBWindows_::AddByParentWindowEx(TDBWindow_ *Parent, qint32 Relation
     TDBWindowChild_ *child = TDBWindowChild_::Create(Application, Flags);
     if (!child) return nullptr;
     try {
-        if (TDataItem_ *item = Parent->DataItem()) child->BindSelectionEntry(item);
+        if (IMapWindowsDataItem *item = Parent->DataItem()) child->BindSelectionEntry(item);
         TDBWindowChildF *form = child->ChildForm();
         Parent->GridControl()->OpenRelated(child->GridControl(), Parent->GridControl(), form ? form->ComboBox : nullptr,
                                            Relation);
@@ -958,7 +955,7 @@ void TDBWindows_::CloseAll()
     }
 }
 
-void TDBWindows_::CloseForTable(TDataItem_ *Item)
+void TDBWindows_::CloseForTable(IMapWindowsDataItem *Item)
 {
     const ComPtr<ITSimpleFeatureTable> table = TableOf(Item);
     if (!table) return;
@@ -972,13 +969,13 @@ void TDBWindows_::CloseForTable(TDataItem_ *Item)
 
 void TDBWindows_::UpdateReadOnlyStates()
 {
-    TDataTree_ *tree = TreeOf(Application);
-    TDataItem_ *edited = tree ? tree->EditedItem : nullptr;
+    IMapWindowsDataTree *tree = TreeOf(Application);
+    IMapWindowsDataItem *edited = tree ? tree->GetEditedItem() : nullptr;
     if (!edited) return;
     for (TDBWindow_ *w : FWindows) {
         TMRActiveDBGrid *grid = w->GridControl();
         if (!grid) continue;
-        TDataItem_ *item = grid->TableKey().isEmpty() ? nullptr : tree->FindTable(grid->TableKey());
+        IMapWindowsDataItem *item = grid->TableKey().isEmpty() ? nullptr : tree->FindTable(grid->TableKey());
         grid->SetReadOnly(!item || item->GetParentItem() != edited);
     }
 }

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "mapwindows/uWindows.h"
-#include "automation/uDBWindowsAuto.h"
 #include "mapwindows/fDBWindow.h"
+#include "mapwindows/uDBWindowsIntf.h"
 #include "outside/uMirOcxIntf.h"
 #include "platform/uMessageBus.h"
 
@@ -19,10 +19,11 @@
 #include <QDomElement>
 #include <QList>
 #include <QPointer>
+#include <functional>
 
 class IMapWindowsHost;
 class TDBWindows_;
-class TDataItem_;
+class IMapWindowsDataItem;
 
 // The text of the record counts panel: two blanks, the first count, "/" and the second, with thousands separators.
 QString RecordCountsText(qint64 First, qint64 Second);
@@ -37,7 +38,10 @@ public:
     ~TDBWindow_() override;
 
     // ---- fields
+    // The automation twin, made by TwinMaker, which the automation sets (RegisterDBWindowTwins); without it the
+    // window has no twin.
     ComPtr<IDBWindow> Twin;
+    static inline std::function<ComPtr<IDBWindow>()> TwinMaker;
     ComPtr<IViewEntry> SelectionEntry;
     bool Closing = false;
     HWND WindowHandle = 0;
@@ -52,13 +56,13 @@ public:
     TMRActiveDBGrid *GridControl() const;
     TMRActiveDBNavigator *Navigator() const;
     // The data-tree table item whose name the grid shows; nil when none.
-    TDataItem_ *DataItem() const;
+    IMapWindowsDataItem *DataItem() const;
     void Close();
     void SetActive();
     virtual bool IsChildWindow() const { return false; }
     void DoSetCaption(const QString &Text) override;
     // Fills SelectionEntry from a table item and points the status bar at it.
-    void BindSelectionEntry(TDataItem_ *Item);
+    void BindSelectionEntry(IMapWindowsDataItem *Item);
     // Hands the grid's navigator link value to the navigator.
     void LinkNavigator();
     // Tells the kernel's registry entry of the window the data entry of the shown table.
@@ -119,7 +123,10 @@ public:
     TDBWindows_(const TDBWindows_ &) = delete;
     TDBWindows_ &operator=(const TDBWindows_ &) = delete;
 
+    // The automation twin, made by TwinMaker, which the automation sets (RegisterDBWindowTwins); without it the
+    // collection has no twin.
     ComPtr<IDBWindows> Twin;
+    static inline std::function<ComPtr<IDBWindows>()> TwinMaker;
     IMapWindowsHost *Application = nullptr;
 
     int Count() const { return int(FWindows.size()); }
@@ -130,7 +137,7 @@ public:
     // ---- openers
     TDBWindow_ *Add();
     TDBWindow_ *AddByConnectionStr(const QString &ConnectionStr, const QString &TableName);
-    TDBWindow_ *AddByDataItem(TDataItem_ *Item);
+    TDBWindow_ *AddByDataItem(IMapWindowsDataItem *Item);
     TDBWindow_ *AddByCacheTableID(qint32 TableID);
     TDBWindow_ *AddByParentWindow(TDBWindow_ *Parent);
     TDBWindow_ *AddByParentWindowEx(TDBWindow_ *Parent, qint32 Relation, qint32 Flags);
@@ -144,7 +151,7 @@ public:
 
     // ---- maintenance
     void CloseAll();
-    void CloseForTable(TDataItem_ *Item);
+    void CloseForTable(IMapWindowsDataItem *Item);
     void UpdateReadOnlyStates();
     void UpdateSelectionTransformations(const ComPtr<IMirOcxCtr> &MapControl, qint32 Code);
     void DetachMapControl(const ComPtr<IMirOcxCtr> &MapControl);

@@ -1,6 +1,6 @@
 #include "mapwindows/uMapWindow.h"
 
-#include "datatree/uDataTree.h"
+#include "mapwindows/uMapWindowsDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/fGetString.h"
 #include "foundation/uConvertTools.h"
@@ -223,17 +223,13 @@ void TMapWindow_::Construct(qint32 Number)
     }
     // Step 14.
     Trace(QStringLiteral("IMapWindow"));
-    {
-        ComPtr<TMapWindow> twin(new TMapWindow);
-        twin->SetMapWindow(this);
-        Twin = ComPtr<IMapWindow>(twin.get());
-    }
+    if (TwinMaker)
+        if ((Twin = TwinMaker()))
+            Twin->SetMapWindow(this);
     Trace(QStringLiteral("IViewPorts"));
-    {
-        ComPtr<TViewPorts> twin(new TViewPorts);
-        twin->SetMapWindow(this);
-        ViewPortsTwin = ComPtr<IViewPorts>(twin.get());
-    }
+    if (ViewPortsTwinMaker)
+        if ((ViewPortsTwin = ViewPortsTwinMaker()))
+            ViewPortsTwin->SetMapWindow(this);
     // Step 15.
     Trace(QStringLiteral("Add to IMRKernel"));
     RecordNextView = true;
@@ -351,10 +347,10 @@ TMapWindow_::~TMapWindow_()
         Application->RemoveFromWindowList(this);
     if (Owner)
         Owner->Remove(this);
-    if (auto *twin = dynamic_cast<TMapWindow *>(Twin.get()))
-        twin->SetMapWindow(nullptr);
-    if (auto *twin = dynamic_cast<TViewPorts *>(ViewPortsTwin.get()))
-        twin->SetMapWindow(nullptr);
+    if (Twin)
+        Twin->SetMapWindow(nullptr);
+    if (ViewPortsTwin)
+        ViewPortsTwin->SetMapWindow(nullptr);
     Twin = nullptr;
     ViewPortsTwin = nullptr;
     History.reset();
@@ -632,9 +628,9 @@ bool TMapWindow_::UsesDataSource(const QString &Name) const
         return false;
     for (int i = 0; i < Legend->Count(); ++i) {
         TMapLegendItem_ *item = Legend->GetItemByIndex(i);
-        TDataItem_ *data = item ? static_cast<TDataItem_ *>(item->DataItem) : nullptr;
-        TDataItem_ *db = data ? data->GetParentItem() : nullptr;
-        if (db && db->Kind == di_database && QString::localeAwareCompare(db->GetEntryName().toUpper(), Name.toUpper()) == 0)
+        ILegendDataItem *data = item ? item->DataItem : nullptr;
+        ILegendDataItem *db = data ? data->GetParentItem() : nullptr;
+        if (db && db->GetKind() == di_database && QString::localeAwareCompare(db->GetEntryName().toUpper(), Name.toUpper()) == 0)
             return true;
     }
     return false;
@@ -1250,10 +1246,10 @@ void TMapWindow_::ShowLocalMenu()
 // ---------------------------------------------------------------------------------------------------------------
 // Layers of one table
 
-HRESULT TMapWindow_::FindTableItem(const OleVariant &Table, TDataItem_ *&Item) const
+HRESULT TMapWindow_::FindTableItem(const OleVariant &Table, IMapWindowsDataItem *&Item) const
 {
     Item = nullptr;
-    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
+    IMapWindowsDataTree *tree = Application ? Application->MapWindowsDataTree() : nullptr;
     if (Table.VType() == varInteger || Table.VType() == varLongWord) {
         Item = tree ? tree->IndexOfCacheTableID(Table.AsInteger()) : nullptr;
         return S_OK;
@@ -1271,7 +1267,7 @@ HRESULT TMapWindow_::SetViewOptionsForTable(qint32 Flags, const OleVariant &Tabl
                                             const OleVariant &DescrSet, const OleVariant &Descrs)
 {
     try {
-        TDataItem_ *item = nullptr;
+        IMapWindowsDataItem *item = nullptr;
         if (FindTableItem(Table, item) != S_OK)
             return E_INVALIDARG;
         const QList<QPair<qint32, const OleVariant *>> sets{{2, &ViewSet},  {4, &ColorSet}, {8, &SymbolSet},
@@ -1324,7 +1320,7 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
 {
     try {
         // 1. The layer of a vector table.
-        TDataItem_ *item = nullptr;
+        IMapWindowsDataItem *item = nullptr;
         if (FindTableItem(Table, item) != S_OK || !item || !Legend || !Application)
             return E_INVALIDARG;
         TMapLegendItem_ *layer = Legend->ItemByData(item);
@@ -1367,7 +1363,7 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
             text = expressions->GetItem(named)->Expression;
         }
         ComPtr<IFormixHandler> handler;
-        if (PrepareFormixHandlerForTable(Application->GetProjectHost(), item->Entry.query<ITSimpleFeatureTable>(), text, handler) != S_OK
+        if (PrepareFormixHandlerForTable(Application->GetProjectHost(), item->GetEntry().query<ITSimpleFeatureTable>(), text, handler) != S_OK
             || !handler)
             return E_INVALIDARG;
         qint32 parsed = 0;
@@ -1400,7 +1396,7 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
 HRESULT TMapWindow_::DefaultViewForTable(const OleVariant &Table)
 {
     try {
-        TDataItem_ *item = nullptr;
+        IMapWindowsDataItem *item = nullptr;
         if (FindTableItem(Table, item) != S_OK || !item || !Legend)
             return E_INVALIDARG;
         TMapLegendItem_ *layer = Legend->ItemByData(item);
@@ -1413,7 +1409,7 @@ HRESULT TMapWindow_::DefaultViewForTable(const OleVariant &Table)
     }
 }
 
-void TMapWindow_::RenameData(TDataItem_ *DataItem, const QString &OldName, const QString &NewName)
+void TMapWindow_::RenameData(IMapWindowsDataItem *DataItem, const QString &OldName, const QString &NewName)
 {
     if (Legend)
         Legend->RenameData(DataItem, OldName, NewName);
@@ -1446,15 +1442,15 @@ void TMapWindow_::RefreshKDG(qint32 Number)
         Legend->RefreshKDG(Number);
 }
 
-void TMapWindow_::ApplyDataSourceCS(TDataItem_ *DataItem)
+void TMapWindow_::ApplyDataSourceCS(IMapWindowsDataItem *DataItem)
 {
-    if (!DataItem || !DataItem->Entry || !Legend)
+    if (!DataItem || !DataItem->GetEntry() || !Legend)
         return;
     const ComPtr<IMRCSManager> cs = CSManagerOf(Application);
     bool matched = false;
     for (int t = 0; t < DataItem->GetChildCount(); ++t) {
-        TDataItem_ *child = DataItem->GetChildItem(t);
-        const auto table = child ? child->Entry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+        IMapWindowsDataItem *child = DataItem->GetChildItem(t);
+        const auto table = child ? child->GetEntry().query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
         if (!table)
             continue;
         for (int i = 0; i < Legend->Count(); ++i) {

@@ -5,9 +5,9 @@
 
 #include "mapwindows/uMapWindowsHost.h"
 #include "mapwindows/uWindows.h"
-#include "automation/uMapWindowAuto.h"
 #include "legend/uLegendWindow.h"
 #include "mapwindows/fMapWindow.h"
+#include "mapwindows/uMapWindowIntf.h"
 #include "mapwindows/uPreviewWindow.h"
 #include "project/uViewPorts.h"
 
@@ -17,13 +17,14 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <memory>
 
 class IMapWindowsHost;
 class TMapWindows_;
 class TMapLegend_;
 class TMapLegendItem_;
-class TDataItem_;
+class IMapWindowsDataItem;
 class TPopupMenuEx;
 class TNodePoint;
 class QPainter;
@@ -64,6 +65,10 @@ public:
     std::unique_ptr<TPreviewWindow_> Preview;
     ComPtr<IViewPorts> ViewPortsTwin;
     std::unique_ptr<TViewPorts_> History;
+    // The makers of the window's twins (IMapWindow, IViewPorts), set by the automation (RegisterMapWindowTwins);
+    // without them a window has no twins.
+    static inline std::function<ComPtr<IMapWindow>()> TwinMaker;
+    static inline std::function<ComPtr<IViewPorts>()> ViewPortsTwinMaker;
     qint32 PendingParentID = -1;
     TMapWindows_ *Collection = nullptr;
     // ---- the legend panel
@@ -182,11 +187,11 @@ public:
     HRESULT SetSymbolByExpressionForTable(const OleVariant &Table, const QString &Expression,
                                           const OleVariant &SymbolTransfer);
     HRESULT DefaultViewForTable(const OleVariant &Table);
-    void RenameData(TDataItem_ *DataItem, const QString &OldName, const QString &NewName);
+    void RenameData(IMapWindowsDataItem *DataItem, const QString &OldName, const QString &NewName);
     TMapLegendItem_ *FindLayerByEntryName(const QString &EntryName) const;
     void RenameLayerEntries(const QString &EntryName, const QString &NewName);
     void RefreshKDG(qint32 Number);
-    void ApplyDataSourceCS(TDataItem_ *DataItem);
+    void ApplyDataSourceCS(IMapWindowsDataItem *DataItem);
 
     // ---- persistence
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
@@ -254,7 +259,7 @@ private:
     // The map point (H, V) of the centre of the control's client rectangle.
     bool CenterToMap(double &H, double &V) const;
     // The data-tree item a Table argument names; E_INVALIDARG for a wrong type.
-    HRESULT FindTableItem(const OleVariant &Table, TDataItem_ *&Item) const;
+    HRESULT FindTableItem(const OleVariant &Table, IMapWindowsDataItem *&Item) const;
     // The colour (Symbol false) or symbol form of the by-expression operations.
     HRESULT ByExpressionForTable(const OleVariant &Table, const QString &Expression, const OleVariant &Transfer,
                                  bool Symbol);

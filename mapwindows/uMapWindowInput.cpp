@@ -4,7 +4,7 @@
 #include "platform/uPlatformLog.h"
 #include "mapwindows/uMapWindow.h"
 
-#include "datatree/uDataTree.h"
+#include "mapwindows/uMapWindowsDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/uActions.h"
 #include "foundation/uConvertTools.h"
@@ -430,12 +430,13 @@ void TMapWindow_::ControlResize(QObject *)
 
 bool TMapWindow_::ControlDragOver()
 {
-    return Application && Application->GetDataTree() && Application->GetDataTree()->DragItem;
+    return Application && Application->MapWindowsDataTree() && Application->MapWindowsDataTree()->GetDragItem();
 }
 
 void TMapWindow_::ControlDragDrop()
 {
-    TDataItem_ *item = Application && Application->GetDataTree() ? Application->GetDataTree()->DragItem : nullptr;
+    IMapWindowsDataItem *item
+        = Application && Application->MapWindowsDataTree() ? Application->MapWindowsDataTree()->GetDragItem() : nullptr;
     if (!item)
         return;
     SetActive();

@@ -18,7 +18,6 @@
 #include <QWheelEvent>
 #include "mapwindows/fMapWindow.h"
 #include "platform/uModalRunner.h"
-#include "automation/uMapWindowAuto.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -144,15 +143,17 @@ TMapWindows_::TMapWindows_(IMapWindowsHost *Application)
     };
     try {
         logTwin(LOG_INFO, QStringLiteral("IMapWindows"));
-        Twin = ComPtr<TMapWindows>(new TMapWindows);
-        Twin->SetMapWindows(this);
+        if (TwinMaker)
+            if ((Twin = TwinMaker()))
+                Twin->SetMapWindows(this);
     } catch (const std::exception &e) {
         logTwin(LOG_ERR, QStringLiteral("IMapWindows - error: ") + QString::fromUtf8(e.what()));
     }
     try {
         logTwin(LOG_INFO, QStringLiteral("IMapWindowsTools"));
-        ToolsTwin = ComPtr<TMRMapWindowTools>(new TMRMapWindowTools);
-        ToolsTwin->SetMapWindows(this);
+        if (ToolsTwinMaker)
+            if ((ToolsTwin = ToolsTwinMaker()))
+                ToolsTwin->SetMapWindows(this);
     } catch (const std::exception &e) {
         logTwin(LOG_ERR, QStringLiteral("IMapWindowsTools - error: ") + QString::fromUtf8(e.what()));
     }

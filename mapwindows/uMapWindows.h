@@ -3,9 +3,9 @@
 #pragma once
 
 #include "mapwindows/uWindows.h"
-#include "automation/uMapWindowsAuto.h"
-#include "automation/uDataTreeAuto.h"
 #include "foundation/uClassesEx.h"
+#include "mapwindows/uMapWindowsIntf.h"
+#include "project/uMRDataTreeIntf.h"
 #include "outside/uMREventIntf.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMirOcxCtr.h"
@@ -22,7 +22,7 @@ class IMapWindowsHost;
 class TMapWindows_;
 class TDBWindows_;
 class TMapLegend_;
-class TDataItem_;
+class IMapWindowsDataItem;
 class ILegendDataItem;
 
 class TZoomWindow_;
@@ -85,8 +85,10 @@ public:
     TZoomWindow_ &operator=(const TZoomWindow_ &) = delete;
     TMapWindows_ *Collection = nullptr;
     std::unique_ptr<TZoomWindowF> Form;
-    // The automation twin (IZoomWindow).
-    ComPtr<TZoomWindow> Twin;
+    // The automation twin (IZoomWindow), made by TwinMaker, which the automation sets (RegisterMapWindowTwins);
+    // without it the magnifier has no twin.
+    ComPtr<IZoomWindow> Twin;
+    static inline std::function<ComPtr<IZoomWindow>()> TwinMaker;
     ComPtr<TZoomWindowOCXEventSink_> Sink;
     // Snapping to bi-level rasters (none: the magnifier does not snap).
     ComPtr<IMRSnapObject> Snap;
@@ -201,9 +203,12 @@ public:
     TMapWindows_ &operator=(const TMapWindows_ &) = delete;
 
     IMapWindowsHost *Application = nullptr;
-    // The automation twins: the collection (IMapWindows) and the map-window tools (IMRMapWindowTools).
-    ComPtr<TMapWindows> Twin;
-    ComPtr<TMRMapWindowTools> ToolsTwin;
+    // The automation twins: the collection (IMapWindows) and the map-window tools (IMRMapWindowTools), made by the
+    // makers the automation sets (RegisterMapWindowTwins); without them the collection has no twins.
+    ComPtr<IMapWindows> Twin;
+    ComPtr<IMRMapWindowTools> ToolsTwin;
+    static inline std::function<ComPtr<IMapWindows>()> TwinMaker;
+    static inline std::function<ComPtr<IMRMapWindowTools>()> ToolsTwinMaker;
 
     int Count() const { return int(FItems.size()); }
     TMapWindow_ *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
@@ -300,10 +305,10 @@ public:
     void EndLegendUpdate();
     // Each walks the windows in order and hands the data to every window's legend (or window).
     void AddData(const ComPtr<IMRDataItem> &Data);
-    void AddDataItem(TDataItem_ *Item);
+    void AddDataItem(IMapWindowsDataItem *Item);
     void RemoveData(const ComPtr<IMRDataItem> &Data);
     void SetVisibleForData(const ComPtr<IMRDataItem> &Data, bool Shown);
-    void RenameData(TDataItem_ *Item, const QString &OldName, const QString &NewName);
+    void RenameData(IMapWindowsDataItem *Item, const QString &OldName, const QString &NewName);
     // Every view entry of the layer drawn from the old table name gets the new name.
     void RenameTableInViews(const QString &OldName, const QString &NewName);
     // The view entries drawing the tables of that data entry are bound to its new coordinate system.

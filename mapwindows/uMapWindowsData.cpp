@@ -3,7 +3,7 @@
 // every window; the images of the per-kind visibility commands; zooming every window to its highlighted objects.
 #include "mapwindows/uMapWindows.h"
 
-#include "datatree/uDataTree.h"
+#include "mapwindows/uMapWindowsDataTree.h"
 #include "foundation/uActions.h"
 #include "foundation/uImages.h"
 #include "legend/uMapLegend.h"
@@ -33,7 +33,7 @@ enum : qint32 {
 };
 
 struct TOpenItem {
-    TDataItem_ *Item = nullptr;
+    IMapWindowsDataItem *Item = nullptr;
     ComPtr<IMRDataItem> Intf;
 };
 
@@ -42,7 +42,7 @@ TOpenItem ItemOf(IMapWindowsHost *Application, const ComPtr<IUnknown> &Object)
 {
     TOpenItem result;
     const ComPtr<IMRDataItem> intf = Object ? Object.query<IMRDataItem>() : ComPtr<IMRDataItem>();
-    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
+    IMapWindowsDataTree *tree = Application ? Application->MapWindowsDataTree() : nullptr;
     if (!intf || !tree)
         return result;
     result.Item = tree->FindByDataItem(intf);
@@ -113,13 +113,13 @@ void TMapWindows_::AddData(const ComPtr<IMRDataItem> &Data)
             w->Legend->AddData(Data);
 }
 
-void TMapWindows_::AddDataItem(TDataItem_ *Item)
+void TMapWindows_::AddDataItem(IMapWindowsDataItem *Item)
 {
     if (!Item)
         return;
     for (const QPointer<TMapWindow_> &w : Snapshot())
         if (Listed(w) && w->Legend)
-            w->Legend->AddData(Item->Automation);
+            w->Legend->AddData(Item->GetAutomation());
 }
 
 void TMapWindows_::RemoveData(const ComPtr<IMRDataItem> &Data)
@@ -136,7 +136,7 @@ void TMapWindows_::SetVisibleForData(const ComPtr<IMRDataItem> &Data, bool Shown
             w->Legend->SetVisibleForData(Data, Shown);
 }
 
-void TMapWindows_::RenameData(TDataItem_ *Item, const QString &OldName, const QString &NewName)
+void TMapWindows_::RenameData(IMapWindowsDataItem *Item, const QString &OldName, const QString &NewName)
 {
     for (const QPointer<TMapWindow_> &w : Snapshot())
         if (Listed(w))
@@ -152,8 +152,8 @@ void TMapWindows_::RenameTableInViews(const QString &OldName, const QString &New
 
 void TMapWindows_::DataCSChanged(const ComPtr<IUnknown> &DataEntry)
 {
-    TDataTree_ *tree = Application ? Application->GetDataTree() : nullptr;
-    TDataItem_ *item = tree ? tree->FindByEntry(DataEntry) : nullptr;
+    IMapWindowsDataTree *tree = Application ? Application->MapWindowsDataTree() : nullptr;
+    IMapWindowsDataItem *item = tree ? tree->FindByEntry(DataEntry) : nullptr;
     if (!item)
         return;
     for (const QPointer<TMapWindow_> &w : Snapshot())

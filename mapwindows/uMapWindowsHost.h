@@ -21,7 +21,7 @@ class QWidget;
 class TAction_;
 class TActions_;
 class TColorTransfersList;
-class TDataTree_;
+class IMapWindowsDataTree;
 class TDBWindow_;
 class TDBWindows_;
 class TImageList_;
@@ -139,8 +139,8 @@ public:
     virtual bool IsProjectClosing() = 0;
     // The application as the project's lists see it (expressions are prepared through it).
     virtual IProjectHost *GetProjectHost() = 0;
-    // The application's data tree; nil while there is none.
-    virtual TDataTree_ *GetDataTree() = 0;
+    // The application's data tree (mapwindows/uMapWindowsDataTree.h); nil while there is none.
+    virtual IMapWindowsDataTree *MapWindowsDataTree() = 0;
     // The colour and symbol transfers and the standard transfer of each.
     virtual TColorTransfersList *GetColorTransfers() = 0;
     virtual TSymbolTransfersList *GetSymbolTransfers() = 0;

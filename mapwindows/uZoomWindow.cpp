@@ -257,8 +257,9 @@ TZoomWindow_::TZoomWindow_(TMapWindows_ *Collection)
                 ocx->GetProperty(MIRDISPID_RASTERMGR, Collection->RasterManager);
         }
     }
-    Twin = ComPtr<TZoomWindow>(new TZoomWindow);
-    Twin->SetZoomWindow(this);
+    if (TwinMaker)
+        if ((Twin = TwinMaker()))
+            Twin->SetZoomWindow(this);
     if (ocx)
         Sink = ComPtr<TZoomWindowOCXEventSink_>(new TZoomWindowOCXEventSink_(this, ocx));
     // The kernel knows the magnifier's window and control like a map window's.

@@ -319,7 +319,7 @@ TEST_F(LegendAutomationTest, MapWindowMembersSetThePerKindStates)
     ret = -7;
     EXPECT_EQ(window->setViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {}, {}, ret), S_OK);
     EXPECT_EQ(ret, Window->SetViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {}, {}));
-    const ComPtr<TMapWindows> windows = App->MapWindows->Twin;
+    const ComPtr<TMapWindows> windows = App->MapWindows->Twin.query<TMapWindows>();
     ASSERT_TRUE(windows);
     ret = -7;
     EXPECT_EQ(windows->setViewOptionsForTable(0, OleVariant(qint32(987654)), {}, {}, {}, {}, {}, {}, {}, ret), S_OK);

@@ -387,7 +387,7 @@ TEST_F(ShellAutoTest, ObjectsByNameAndTheApplication)
 
 TEST_F(ShellAutoTest, SpecialPanCapturesOnceAndEndsWithItsWindow)
 {
-    const ComPtr<TMRMapWindowTools> tools = App->MapWindows->ToolsTwin;
+    const ComPtr<TMRMapWindowTools> tools = App->MapWindows->ToolsTwin.query<TMRMapWindowTools>();
     ASSERT_TRUE(tools);
     qint32 value = -1;
     // No map window: nothing changes.

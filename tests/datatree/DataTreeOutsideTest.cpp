@@ -3,6 +3,7 @@
 // and named conditions of automation clients, and data listed in an INI file.
 #include "../app/StartedAppTest.h"
 
+#include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"

@@ -6,6 +6,8 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMirel32.h"
+#include "automation/uMapWindowAuto.h"
+#include "automation/uMapWindowsAuto.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/uActions.h"
 #include "foundation/uMirelParams.h"
@@ -1371,7 +1373,7 @@ TEST_F(MapWindowTest, CollectionTwinFindsListsAndSwitchesTheMagnifier)
 {
     TMapWindow_ *a = AddWindow();
     TMapWindow_ *b = AddWindow();
-    const ComPtr<TMapWindows> twin = App->MapWindows->Twin;
+    const ComPtr<TMapWindows> twin = App->MapWindows->Twin.query<TMapWindows>();
     ComPtr<IMapWindow> found;
     EXPECT_EQ(twin->get_items(2, found), E_UNEXPECTED);
     EXPECT_EQ(twin->getMapWindowByIndex(2, found), S_OK);
@@ -1437,7 +1439,7 @@ TEST_F(MapWindowTest, CollectionTwinFindsListsAndSwitchesTheMagnifier)
 
 TEST_F(MapWindowTest, ToolsTwinPreparesTheSpecialPanAndAnswersFixedCodes)
 {
-    const ComPtr<TMRMapWindowTools> tools = App->MapWindows->ToolsTwin;
+    const ComPtr<TMRMapWindowTools> tools = App->MapWindows->ToolsTwin.query<TMRMapWindowTools>();
     ASSERT_TRUE(tools);
     qint32 value = -1, resume = 1;
     // Without an active window nothing starts.
