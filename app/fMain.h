@@ -4,7 +4,7 @@
 // and its destruction stops it; the application object fills its captions and installs its close handling.
 #pragma once
 
-#include "app/uThemeSwitcher.h"
+#include "automation/uThemeSwitcher.h"
 #include "mapwindows/uWindows.h"
 #include "foundation/uImageList.h"
 #include "foundation/uTreeNodeView.h"

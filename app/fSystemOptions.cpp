@@ -2,7 +2,7 @@
 
 #include "app/fMain.h"
 #include "app/uMirel32.h"
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "colour/uColorLists.h"
 #include "foundation/fGetString.h"
 #include "foundation/uHTMLHelpHook.h"

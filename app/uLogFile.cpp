@@ -1,10 +1,9 @@
 #include "app/uLogFile.h"
 
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "foundation/uSmallServices.h"
 #include "platform/uClock.h"
 #include "platform/uCodePage.h"
-#include "platform/uProgramInfo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,15 +17,6 @@ QString OneLineField(QString Text)
     return Text;
 }
 } // namespace
-
-QString ProgramLogFileName()
-{
-    const QString program = ProgramFileName();
-    const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = program.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > slash ? program.left(dot) : program;
-    return base + QStringLiteral(".log");
-}
 
 QString FormatLogLine(qint32 Level, const QDateTime &Date, const QDateTime &Time, const QString &Source,
                       const QString &Text, qint32 Category, qint32 FirstNumber, qint32 SecondNumber)

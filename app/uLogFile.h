@@ -16,9 +16,6 @@
 
 class TSystemOptions_;
 
-// The program's file name with the extension ".log" (beside the program).
-QString ProgramLogFileName();
-
 // One line of the log without its line end; Date gives the date field and Time the time field.
 QString FormatLogLine(qint32 Level, const QDateTime &Date, const QDateTime &Time, const QString &Source,
                       const QString &Text, qint32 Category, qint32 FirstNumber, qint32 SecondNumber);

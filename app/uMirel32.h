@@ -9,7 +9,7 @@
 #pragma once
 
 #include "app/uLogFile.h"
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "app/uMRCustomToolbars.h"
 #include "automation/uAutomationHost.h"
 #include "datatree/uDataTreeHost.h"

@@ -1,6 +1,6 @@
 #include "automation/uOptionsAuto.h"
 
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "foundation/uVariantTools.h"
 
 #include <QtEndian>

@@ -1,6 +1,6 @@
 // Property reads of an automation object in the process: through the vtable, through Invoke by dispatch id, and by
 // name (GetIDsOfNames, then Invoke), as a late-binding client reads.
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "automation/uOptionsAuto.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The bus bridge: round trips of a property read over the session bus (a client's blocking call; the bridge serves
 // on a thread of its own, as the program's GUI thread does), the server's Describe over the bus and the description
 // written as XML in the process. Without a session bus in the environment the benchmark starts a private one.
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "automation/uBusBridge.h"
 #include "automation/uMirelTypeLib.h"
 

@@ -2,7 +2,7 @@
 // temporary folder, and an application host that records what the options model asks of it.
 #pragma once
 
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "support/RecordingKernel.h"
 #include "platform/uCredentials.h"
 #include "platform/uRegistry.h"

@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/uLogFile.h"
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "platform/uClock.h"
 #include "platform/uCodePage.h"
 #include "platform/uProgramInfo.h"

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 

@@ -7,7 +7,7 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataEntries.h"
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "support/RecordingKernel.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"

@@ -2,7 +2,7 @@
 // each of them and what it refuses, on points, lines, areas, texts, rasters, grids and map sheets.
 #include "LayerPropertiesFixture.h"
 
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "layerdialogs/fMLItemsProperties.h"
 #include "outsidedraw/uRasterTint.h"

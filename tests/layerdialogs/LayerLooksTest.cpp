@@ -2,7 +2,7 @@
 // layer properties dialog: what they load from the view entries, what OK writes back and what it refuses.
 #include "LayerPropertiesFixture.h"
 
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 #include "foundation/FocusLabel.h"
 #include "project/uMRProjectSettings.h"
 

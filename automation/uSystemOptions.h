@@ -15,7 +15,7 @@
 // The proxy password never goes to the registry: it is kept in the credential store (platform/uCredentials.h).
 #pragma once
 
-#include "app/uThemeSwitcher.h"
+#include "automation/uThemeSwitcher.h"
 #include "foundation/uStringList.h"
 #include "platform/uComObj.h"
 #include "platform/uRegistry.h"
@@ -580,6 +580,10 @@ private:
     IOptionsHost *FApplication = nullptr;
     std::unique_ptr<TThemeSwitcher> FOwnSwitcher;
 };
+
+// The program's file name with the extension ".log" (beside the program): the log file's place when the options
+// place it automatically or name it "_exeName".
+QString ProgramLogFileName();
 
 // Loads the options of the current user, taking what the current user's keys lack from the default user's keys
 // when the current user's options key holds no CurrentLanguage. Used at start and by the options dialog.

@@ -1,4 +1,4 @@
-#include "app/uThemeSwitcher.h"
+#include "automation/uThemeSwitcher.h"
 
 #include <QStyleFactory>
 

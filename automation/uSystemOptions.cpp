@@ -1,11 +1,11 @@
-#include "app/uSystemOptions.h"
+#include "automation/uSystemOptions.h"
 
-#include "app/uLogFile.h"
 #include "automation/uOptionsAuto.h"
 #include "foundation/uSmallServices.h"
 #include "outside/uMRKernelIntf.h"
 #include "platform/uCredentials.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 
 #include <QDir>
@@ -1561,4 +1561,13 @@ qint32 UserDefaultLanguageId()
     default:
         return 0;
     }
+}
+
+QString ProgramLogFileName()
+{
+    const QString program = ProgramFileName();
+    const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = program.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > slash ? program.left(dot) : program;
+    return base + QStringLiteral(".log");
 }
