@@ -50,6 +50,11 @@ if(MIREL_SPLIT_DWARF)
     endif()
 endif()
 
+# moc reads only the target's own headers: it need not wait until the libraries the target links are built. (By
+# default each target's moc step waits for them, which makes the floors of mirel32's folders compile one after
+# the other.)
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Unity batches: the sources of a library or test program are compiled a few at a time in one translation unit,
 # so the standard and Qt headers that every source includes are read once a batch instead of once a source.
 # Names that two sources each define for themselves (in an anonymous namespace) must therefore differ within a
