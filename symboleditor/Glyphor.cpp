@@ -21,7 +21,8 @@ int main(int argc, char **argv)
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
     QApplication app(argc, argv);
-    // The system's fonts are read meanwhile; the window's first text measurement waits for them.
+    // The system's fonts are read on their own thread while the window is built; its first text measurement waits
+    // for them.
     TFontDatabasePreload fonts;
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 // The main thread measures text while the preload reads the database: both see the same fonts, and the preload
-// ends (its destructor waits) whatever the main thread did meanwhile.
+// ends (its destructor waits) whatever the main thread did while it read.
 TEST(FontDatabasePreload, ReadsTheFamiliesTheMainThreadMeasuresWith)
 {
     int families = 0;
