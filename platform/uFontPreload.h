@@ -3,8 +3,8 @@
 // Reading the system's fonts (the font library's configuration, its caches and the list of families) is the largest
 // single step of a start, and the first text a window measures waits for it. Nothing else of the start needs it, so a
 // program starts it here right after its application object and builds its window while it runs; the first
-// measurement then finds the database read, or waits only for the rest of it. The font database serialises its own readers, so
-// the main thread may ask it at any time.
+// measurement then finds the database read, or waits only for the rest of it. The font database serialises its own
+// readers, so the main thread may ask it at any time.
 #pragma once
 
 #include <thread>
