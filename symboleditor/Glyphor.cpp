@@ -1,6 +1,7 @@
 // Entry of the symbol-library editor.
 #include "foundation/HintShadow.h"
 #include "platform/uFontPreload.h"
+#include "platform/uLazyIconStyle.h"
 #include "platform/uModalRunner.h"
 #include "platform/uSysUtils.h"
 #include "symboleditor/mainwindow/fMain.h"
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
     // The system's fonts are read on their own thread while the window is built; its first text measurement waits
     // for them.
     TFontDatabasePreload fonts;
+    // The toolbars' extension buttons get their pictures when one first shows.
+    QApplication::setStyle(new TLazyIconStyle);
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));
     InitFormatSettingsFromLocale();
