@@ -21,10 +21,12 @@ int main(int argc, char **argv)
 {
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
+    // The system's fonts are read on their own thread while the application object and the window are made (the
+    // font library's configuration first, which needs no application object); the window's first text
+    // measurement waits for them.
+    TFontLibraryPreload fontLibrary;
     QApplication app(argc, argv);
-    // The system's fonts are read on their own thread while the window is built; its first text measurement waits
-    // for them.
-    TFontDatabasePreload fonts;
+    TFontDatabasePreload fonts(&fontLibrary);
     // The toolbars' extension buttons get their pictures when one first shows.
     QApplication::setStyle(new TLazyIconStyle);
     InstallShadowedHintWindow();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 // The main thread measures text while the preload reads the database: both see the same fonts, and the preload
 // ends (its destructor waits) whatever the main thread did while it read.
 TEST(FontDatabasePreload, ReadsTheFamiliesTheMainThreadMeasuresWith)
@@ -20,4 +22,22 @@ TEST(FontDatabasePreload, ReadsTheFamiliesTheMainThreadMeasuresWith)
     EXPECT_EQ(families, QFontDatabase::families().size());
     // A preload dropped at once still waits for its thread.
     TFontDatabasePreload dropped;
+}
+
+// A database preload that goes on from the font library's start, made before it: the same families. The library's
+// start may be waited for again and from another thread at the same time, and a dropped one waits for its thread.
+TEST(FontDatabasePreload, GoesOnFromTheFontLibrarysStart)
+{
+    TFontLibraryPreload library;
+    int families = 0;
+    {
+        TFontDatabasePreload preload(&library);
+        std::thread other([&library]() { library.Wait(); });
+        library.Wait();
+        other.join();
+        families = preload.Wait();
+    }
+    library.Wait();
+    EXPECT_EQ(families, QFontDatabase::families().size());
+    TFontLibraryPreload dropped;
 }
