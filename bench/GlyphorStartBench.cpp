@@ -1,5 +1,7 @@
 // glyphor's start, from starting the program to its first idle pass with the main window shown, beside a bare main
-// window of Qt Widgets started the same way (ms), and the peak resident size of each (MiB). Both run offscreen with
+// window of Qt Widgets started the same way (ms), and the peak resident size of each (MiB). The bare window shows no
+// text and so never reads the system's fonts before its first idle pass; a second reference, the same window with
+// one menu title, does (x_text_window), as glyphor and any window with text must. All run offscreen with
 // registry, runtime and configuration folders of their own. The time is taken to the wall clock the program prints
 // at its first idle pass; the time until it has quit (glyphor saves its settings when it closes) is a counter.
 #include <QCoreApplication>
@@ -55,7 +57,15 @@ double &BareMs()
     return ms;
 }
 
-void Measure(benchmark::State &state, const QString &program, bool bare)
+double &TextWindowMs()
+{
+    static double ms = 0;
+    return ms;
+}
+
+enum class TProgram { Bare, TextWindow, Glyphor };
+
+void Measure(benchmark::State &state, const QString &program, TProgram kind)
 {
     TStart last;
     double total = 0, totalExit = 0;
@@ -70,23 +80,32 @@ void Measure(benchmark::State &state, const QString &program, bool bare)
         totalExit += last.ExitMs;
     }
     const double mean = total / double(state.iterations());
-    if (bare)
+    if (kind == TProgram::Bare)
         BareMs() = mean;
-    else if (BareMs() > 0)
+    else if (kind == TProgram::TextWindow)
+        TextWindowMs() = mean;
+    if (kind != TProgram::Bare && BareMs() > 0)
         state.counters["x_bare_window"] = mean / BareMs();
+    if (kind == TProgram::Glyphor && TextWindowMs() > 0)
+        state.counters["x_text_window"] = mean / TextWindowMs();
     state.counters["peak_MiB"] = last.PeakMiB;
     state.counters["to_exit_ms"] = totalExit / double(state.iterations());
 }
 
 void BM_BareQtWindowToFirstIdle(benchmark::State &state)
 {
-    Measure(state, QStringLiteral("bench_bare_window"), true);
+    Measure(state, QStringLiteral("bench_bare_window"), TProgram::Bare);
+}
+void BM_BareQtWindowWithTextToFirstIdle(benchmark::State &state)
+{
+    Measure(state, QStringLiteral("bench_bare_text_window"), TProgram::TextWindow);
 }
 void BM_GlyphorToFirstIdle(benchmark::State &state)
 {
-    Measure(state, QStringLiteral("bench_glyphor_first_idle"), false);
+    Measure(state, QStringLiteral("bench_glyphor_first_idle"), TProgram::Glyphor);
 }
 BENCHMARK(BM_BareQtWindowToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BareQtWindowWithTextToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GlyphorToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
