@@ -75,7 +75,10 @@ QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Text = QStrin
     return label;
 }
 
-QHeaderView *NewHeader(QWidget *Parent, const char *Name, int Sections)
+// A header of empty sections. Fitted, its last section fills the width and its height is the font's plus 8 (which
+// measures the font); the symbol lists' headers get their columns with the trees (ConnectSymbolTrees) and their
+// height with the rows' (FormCreate).
+QHeaderView *NewHeader(QWidget *Parent, const char *Name, int Sections, bool Fit)
 {
     auto *header = new QHeaderView(Qt::Horizontal, Parent);
     header->setObjectName(QLatin1String(Name));
@@ -84,8 +87,10 @@ QHeaderView *NewHeader(QWidget *Parent, const char *Name, int Sections)
         model->setHeaderData(i, Qt::Horizontal, QString());
     header->setModel(model);
     header->setSectionsClickable(false);
-    header->setStretchLastSection(true);
-    header->setFixedHeight(header->fontMetrics().height() + 8);
+    if (Fit) {
+        header->setStretchLastSection(true);
+        header->setFixedHeight(header->fontMetrics().height() + 8);
+    }
     return header;
 }
 
@@ -500,15 +505,15 @@ void TMainF::CreatePages()
         l->addWidget(Tree, 1);
     };
     tsPoints = page("tsPoints");
-    hcPoints = NewHeader(tsPoints, "hcPoints", 6);
+    hcPoints = NewHeader(tsPoints, "hcPoints", 6, false);
     tvPoints = NewTree(tsPoints, "tvPoints");
     listPage(tsPoints, hcPoints, tvPoints);
     tsLInes = page("tsLInes");
-    hcLines = NewHeader(tsLInes, "hcLines", 7);
+    hcLines = NewHeader(tsLInes, "hcLines", 7, false);
     tvLines = NewTree(tsLInes, "tvLines");
     listPage(tsLInes, hcLines, tvLines);
     tsAreas = page("tsAreas");
-    hcAreas = NewHeader(tsAreas, "hcAreas", 7);
+    hcAreas = NewHeader(tsAreas, "hcAreas", 7, false);
     tvAreas = NewTree(tsAreas, "tvAreas");
     listPage(tsAreas, hcAreas, tvAreas);
 
@@ -526,10 +531,7 @@ void TMainF::CreatePages()
     tsSymbols->setShape(QTabBar::RoundedSouth);
     tsSymbols->setExpanding(false);
     tsSymbols->setDrawBase(false);
-    for (int i = 0; i < 3; ++i)
-        tsSymbols->addTab(imList.Icon(i), QString());
-    connect(tsSymbols, &QTabBar::currentChanged, this, [this](int Index) { Guarded([this, Index]() { tsSymbolsChange(Index); }); });
-    layout->addWidget(tsSymbols);
+    layout->addWidget(tsSymbols); // its tabs come with the texts (FormCreate): a tab is measured as it is added
     setCentralWidget(central);
 
     // The property panel, docked on the right.
@@ -547,14 +549,13 @@ void TMainF::CreatePages()
     paSelectedObject->setFont(boldPanel);
     paSelectedObject->setMinimumHeight(22);
     paSelectedObject->setAutoFillBackground(true);
-    panelLayout->addWidget(paSelectedObject);
+    // Given to the dock before the label is laid out in it: the dock lays the panel out at once, and the label's
+    // text would be measured (waiting for the system's fonts) long before the window shows.
     tbProperties->setWidget(panel);
+    panelLayout->addWidget(paSelectedObject);
     addDockWidget(Qt::RightDockWidgetArea, tbProperties);
     resizeDocks({tbProperties}, {254}, Qt::Horizontal);
-
-    sBar = new QStatusBar(this);
-    sBar->setObjectName(QStringLiteral("sBar"));
-    setStatusBar(sBar);
+    // The status bar measures its font as it is placed: it comes with the texts (FormCreate).
 }
 
 void TMainF::MakeCellPages()
@@ -637,7 +638,7 @@ void TMainF::MakeCellPages()
         auto *listLayout = new QVBoxLayout(listBox);
         listLayout->setContentsMargins(0, 0, 0, 0);
         listLayout->setSpacing(0);
-        QHeaderView *header = NewHeader(listBox, Names[8], Sections);
+        QHeaderView *header = NewHeader(listBox, Names[8], Sections, true);
         TUniTreeView *tree = NewTree(listBox, Names[9]);
         listLayout->addWidget(header);
         listLayout->addWidget(tree, 1);
@@ -747,7 +748,16 @@ void TMainF::FormCreate()
     FScale = 5000;
     FZoom = 100;
     // 8-11. The language manager, the options and the language files are there (LoadTexts, before the window).
+    // The status bar and the symbol tabs measure text as they are placed, which waits for the system's fonts: the
+    // steps above need none and run while the fonts are read (a stored floating or docked panel, restored with the
+    // settings, measures first).
     LoadSettings();
+    sBar = new QStatusBar(this);
+    sBar->setObjectName(QStringLiteral("sBar"));
+    setStatusBar(sBar);
+    for (int i = 0; i < 3; ++i)
+        tsSymbols->addTab(imList.Icon(i), QString());
+    connect(tsSymbols, &QTabBar::currentChanged, this, [this](int Index) { Guarded([this, Index]() { tsSymbolsChange(Index); }); });
     ApplyLanguage();
     paSelectedObject->setText(GetObjectCaption());
     // 12-13.
@@ -788,6 +798,9 @@ void TMainF::FormCreate()
     tvLines->SetItemHeight(2 * QFontMetrics(tvLines->font()).boundingRect(sample).height() + FOptions->LineThumbHeight());
     tvPoints->SetItemHeight(2 * QFontMetrics(tvPoints->font()).boundingRect(sample).height()
                             + FOptions->PointThumbHeight());
+    // Their headers: the font's height plus 8 (their columns were set with the trees).
+    for (QHeaderView *header : {hcPoints, hcLines, hcAreas})
+        header->setFixedHeight(header->fontMetrics().height() + 8);
     // 24.
     LinkMenu(tmWindows, pmMoreTabs);
     LinkEditMenu(pmEditItems);
