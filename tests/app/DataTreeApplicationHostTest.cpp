@@ -1,4 +1,5 @@
-// The application as the data tree's host: the automation reaches the application through the same host.
+// The application object as the data tree's host: the tree in the main form's data panel, the options copied through
+// the host, and the automation reaching the application through the same host.
 #include "StartedAppTest.h"
 
 #include "automation/uAutomationHost.h"

@@ -1,6 +1,7 @@
-// A map window's printing and drawing into painters (the per-scale copy of its view collection, the clip of a
-// foreign painter, the page scale of a PDF print and its failures) and its overview window (extent corrections,
-// bitmap size, scale, the visible-area rectangle, dragging and zooming, the "PreviewWindow" element).
+// A map window's printing and drawing into painters (the clip of a foreign painter, the page scale of a PDF print
+// and its failures) and its overview window (extent corrections, bitmap size, scale, the visible-area rectangle,
+// dragging and zooming, the "PreviewWindow" element). The per-scale copy of a view entry, without a window:
+// tests/mapwindows/CopyViewEntryForScaleTest.cpp.
 #include "AppTestSupport.h"
 
 #include "app/fMain.h"

@@ -1,6 +1,6 @@
 // The project's automation twins over a started application, as clients call them: the project (IMRProject), its
 // definition (IIMRProjectRes) and its named view ports, in process through their interfaces, late bound through
-// Invoke and over the bus; and the column-type tools.
+// Invoke and over the bus; the column-type names of the language manager.
 #include "BusAppFixture.h"
 
 #include "../app/FeatureSource.h"
