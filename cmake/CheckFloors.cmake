@@ -5,6 +5,10 @@
 # on an upward one. The includes that still run upward while the folders are being cut apart are listed, one
 # "<including file> <included header>" a line, in cmake/FloorsPending.txt; a listed include that no longer exists
 # fails too, so the list only shrinks.
+#
+# The test programs stand on the same floors: only tests/app, tests/e2e and tests/fuzz link the whole program
+# (mirel32_all) or app; every other test folder links its library and the ones below it, and none of its sources
+# includes a header of app/ or of tests/app.
 
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "CheckFloors: SOURCE_DIR is not set")
@@ -63,10 +67,37 @@ if(seen)
     list(REMOVE_ITEM stale ${seen})
 endif()
 
+set(whole)
+file(GLOB test_folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/tests ${SOURCE_DIR}/tests/*)
+list(SORT test_folders)
+foreach(folder IN LISTS test_folders)
+    if(folder MATCHES "^(app|e2e|fuzz)$" OR NOT IS_DIRECTORY ${SOURCE_DIR}/tests/${folder})
+        continue()
+    endif()
+    if(EXISTS ${SOURCE_DIR}/tests/${folder}/CMakeLists.txt)
+        file(READ ${SOURCE_DIR}/tests/${folder}/CMakeLists.txt text)
+        # The commands without their comments.
+        string(REGEX REPLACE "#[^\n]*" "" text "${text}")
+        if(text MATCHES "[ \t\n(]+(mirel32_all|app)[ \t\n)]")
+            list(APPEND whole "tests/${folder}/CMakeLists.txt links ${CMAKE_MATCH_1}")
+        endif()
+    endif()
+    file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/tests/${folder}/*.h ${SOURCE_DIR}/tests/${folder}/*.cpp)
+    list(SORT files)
+    foreach(file IN LISTS files)
+        file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(\\.\\./)?app/")
+        foreach(include IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${include}")
+            list(APPEND whole "${file} includes ${header}")
+        endforeach()
+    endforeach()
+endforeach()
+
 list(LENGTH pending pending_count)
 list(LENGTH upward upward_count)
 list(LENGTH stale stale_count)
-if(upward_count GREATER 0 OR stale_count GREATER 0)
+list(LENGTH whole whole_count)
+if(upward_count GREATER 0 OR stale_count GREATER 0 OR whole_count GREATER 0)
     set(text "")
     foreach(entry IN LISTS upward)
         string(REPLACE " " " includes " entry "${entry}")
@@ -75,7 +106,12 @@ if(upward_count GREATER 0 OR stale_count GREATER 0)
     foreach(entry IN LISTS stale)
         string(APPEND text "\n  listed in cmake/FloorsPending.txt but no longer included: ${entry}")
     endforeach()
+    foreach(entry IN LISTS whole)
+        string(APPEND text "\n  test below the application: ${entry}")
+    endforeach()
     message(FATAL_ERROR "Floors (bottom to top: ${FLOORS}): ${upward_count} upward include(s), "
-                        "${stale_count} stale pending entr(ies)${text}")
+                        "${stale_count} stale pending entr(ies), ${whole_count} test(s) below the application "
+                        "reaching it${text}")
 endif()
-message(STATUS "Floors: no new upward include; ${pending_count} pending in cmake/FloorsPending.txt")
+message(STATUS "Floors: no new upward include; ${pending_count} pending in cmake/FloorsPending.txt; no test folder "
+               "below the application links or includes it")

@@ -5,7 +5,7 @@
 #include "../app/FeatureSource.h"
 #include "../app/StartedAppTest.h"
 
-#include "BusTestSupport.h"
+#include "../automation/BusTestSupport.h"
 #include "automation/uAutoServer.h"
 #include "automation/uDBWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"

@@ -1,6 +1,6 @@
 // Data across the map windows over a started application: showing opened data by kind and option, closing data
 // and redrawing afterwards, the table operations, the visibility images and zooming to highlighted objects.
-#include "../app/AppTestSupport.h"
+#include "AppTestSupport.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -377,15 +377,6 @@ TEST_F(MapWindowsDataTest, TableOperationsSucceedWhenOneWindowDoes)
     EXPECT_TRUE(Windows()->AddDataToWindow(ComPtr<IUnknown>(without->Twin.get()), Lines->Automation));
     EXPECT_EQ(without->Legend->Count(), 1);
     EXPECT_FALSE(Windows()->AddDataToWindow(transfer, Lines->Automation));
-}
-
-TEST(MapWindowsDataNoWindows, TransfersAreUnusedWithoutWindows)
-{
-    TMapWindows_ windows(nullptr);
-    const ComPtr<IUnknown> transfer(static_cast<IViewEntry *>(new TViewEntry));
-    EXPECT_FALSE(windows.UsesColorTransfer(transfer));
-    EXPECT_FALSE(windows.UsesKDG(1));
-    EXPECT_EQ(windows.SetViewOptionsForTable(0, OleVariant(1), {}, {}, {}, {}, {}, {}, {}), 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

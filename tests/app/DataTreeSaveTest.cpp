@@ -1,7 +1,7 @@
 // The edited database and saving with the started application: editing an item, the unsaved list and its dialog,
 // the autosave and rescue save through the editing server and the annotation editor, the save of a list through the
 // kernel command, and the drop of tables of the edited database.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 #include "ShapeDatabase.h"
 
 #include "datatree/fSaveData.h"

@@ -2,7 +2,7 @@
 // echoes values and shows a modal form.
 #pragma once
 
-#include "BusTestSupport.h"
+#include "../automation/BusTestSupport.h"
 
 #include "../app/StartedAppTest.h"
 

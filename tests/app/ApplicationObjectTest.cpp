@@ -1,6 +1,6 @@
 // The application automation object over a started application, as clients call it: in process through its
 // interface and late bound through Invoke.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"

@@ -1,6 +1,6 @@
 // The data tree in the project file: a round trip of the tree and its data list, and the load's handling of data
 // that vanished or that no item names.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
 #include "foundation/uMessagesList.h"

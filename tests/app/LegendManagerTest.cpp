@@ -1,6 +1,6 @@
 // The legend manager over a map window's legend: its rows, sorting, moves, drops, renaming, closing with and
 // without the new order, its remembered column widths and the commands that change layers.
-#include "../app/LegendFixture.h"
+#include "LegendFixture.h"
 
 #include "foundation/uActions.h"
 #include "foundation/uFormPlacement.h"

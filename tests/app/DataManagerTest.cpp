@@ -1,6 +1,6 @@
 // The data manager dialog in the running application: which data it lists, the sort chain by header clicks, the
 // action states, closing with and without the save-data dialog, and the connection check box.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 #include "ShapeDatabase.h"
 
 #include "datatree/fDataMgr.h"

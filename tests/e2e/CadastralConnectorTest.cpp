@@ -4,7 +4,7 @@
 #include "../app/StartedAppTest.h"
 
 #include "BusAppFixture.h"
-#include "BusTestSupport.h"
+#include "../automation/BusTestSupport.h"
 #include "automation/uMirelPellin.h"
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"

@@ -1,6 +1,6 @@
 // The editing and saving members of the data tree's automation twins, driven through IMRDataTree and IMRDataItem
 // over real shapefile databases of the started application.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 #include "ShapeDatabase.h"
 
 #include "automation/uDataTreeAuto.h"

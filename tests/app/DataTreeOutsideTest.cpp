@@ -1,7 +1,7 @@
 // The data tree's services for outside callers in the running application: databases loaded by editing commands,
 // the coordinate system of a new database, tables the kernel reports, the edited table per geometry, the queries
 // and named conditions of automation clients, and data listed in an INI file.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"

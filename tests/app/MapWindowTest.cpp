@@ -1,7 +1,7 @@
 // The map window over a started application with a recording kernel: creation, the view history, zooming,
 // the "MapWindow" element, input routing to the kernel, the toolbars' commands; and the plane geometry and WMS
 // extent routines.
-#include "../app/AppTestSupport.h"
+#include "AppTestSupport.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"

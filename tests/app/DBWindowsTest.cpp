@@ -1,7 +1,7 @@
 // The attribute-table windows over a started application with a new project, a recording kernel and real data in
 // the data tree: openers and captions, the selection entry and showing the selection in a map, read-only states,
 // closing, the "DBWindows" element, failed creation and the automation twins.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"

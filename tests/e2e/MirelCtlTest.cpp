@@ -1,5 +1,6 @@
 // mirelctl and gdbus as peers of the bridge: the acceptance calls of the options, scripts on one connection, the
-// description, arguments of every kind and the exit codes; and mirelctl's own reading of words and arguments.
+// description, arguments of every kind and the exit codes. (mirelctl's own reading of words and arguments, without a
+// server: tests/automation/MirelCtlWordsTest.cpp.)
 #include "BusAppFixture.h"
 
 #include "mirelctl/uMirelCtl.h"
@@ -212,90 +213,6 @@ TEST_F(MirelCtlTest, MirelCtlDescribes)
     EXPECT_TRUE(window.Out.contains("  1 get left(retval I4 Value)\n")) << "the base's members first";
     const TProgramRun kinds = Ctl({QStringLiteral("--describe"), QStringLiteral("MRDataItemKind")});
     EXPECT_TRUE(kinds.Out.contains("  di_table = 4\n"));
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// mirelctl's reading, without a server
-
-TCtlParam P(const char *Type, const char *Direction = "in")
-{
-    TCtlParam p;
-    p.Name = QStringLiteral("Value");
-    p.Type = QLatin1String(Type);
-    p.Direction = QLatin1String(Direction);
-    return p;
-}
-
-TEST(MirelCtlWordsTest, LinesSplitAtBlanksOutsideQuotes)
-{
-    bool ok = false;
-    EXPECT_EQ(SplitCtlLine(QStringLiteral("  a = /Mirel  CreateObject \"x y\" \"q\\\"r\" s\\t"), ok),
-              (QStringList {QStringLiteral("a"), QStringLiteral("="), QStringLiteral("/Mirel"), QStringLiteral("CreateObject"),
-                            QStringLiteral("x y"), QStringLiteral("q\"r"), QStringLiteral("s\\t")}));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(SplitCtlLine(QStringLiteral("a \"\" b"), ok), (QStringList {QStringLiteral("a"), QString(), QStringLiteral("b")}));
-    SplitCtlLine(QStringLiteral("a \"open"), ok);
-    EXPECT_FALSE(ok);
-}
-
-TEST(MirelCtlWordsTest, ArgumentsAreReadByTheirParameters)
-{
-    TCtlDescription d;
-    QString error;
-    ASSERT_TRUE(d.Load(TypeLibXml(MirelTypeLib()), error)) << qPrintable(error);
-    const QHash<QString, QString> vars {{QStringLiteral("w"), QStringLiteral("/Mirel/MapWindow/3")}};
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("-5"), P("I4"), d, vars), QVariant(-5));
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("0x80070057"), P("HRESULT"), d, vars), QVariant(int(E_INVALIDARG)));
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("di_table"), P("MRDataItemKind"), d, vars), QVariant(4));
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("7"), P("UI4"), d, vars), QVariant(7u));
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("2.5"), P("R8"), d, vars), QVariant(2.5));
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("true"), P("BOOL"), d, vars), QVariant(true));
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("$w"), P("IMapWindow"), d, vars).value<QDBusObjectPath>().path(),
-              QStringLiteral("/Mirel/MapWindow/3"));
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("nil"), P("IMapWindow"), d, vars).value<QDBusObjectPath>().path(),
-              QStringLiteral("/"));
-    const char *bad[][2] = {{"x", "I4"},          {"3000000000", "I4"}, {"-1", "UI4"},         {"1,5", "R8"},
-                            {"yes", "BOOL"},      {"Mirel", "IMapWindow"}, {"i9:1", "VARIANT"}, {"i4", "VARIANT"},
-                            {"bytes:0", "VARIANT"}, {"i2:70000", "VARIANT"}, {"$nobody", "BSTR"}, {"x", "IUnknownThing"}};
-    for (const auto &b : bad)
-        EXPECT_THROW(ParseCtlArgument(QLatin1String(b[0]), P(b[1]), d, vars), ECtlUsage) << b[0] << " as " << b[1];
-    EXPECT_EQ(ParseCtlArgument(QStringLiteral("$w"), P("BSTR"), d, vars), QVariant(QStringLiteral("/Mirel/MapWindow/3")));
-}
-
-TEST(MirelCtlWordsTest, ValuesArePrintedWithTheirTypes)
-{
-    TCtlDescription d;
-    QString error;
-    ASSERT_TRUE(d.Load(TypeLibXml(MirelTypeLib()), error));
-    EXPECT_EQ(FormatCtlValue(QVariant(0), P("I4", "retval"), d), QStringLiteral("I4 0"));
-    EXPECT_EQ(FormatCtlValue(QVariant(int(E_INVALIDARG)), P("HRESULT", "retval"), d), QStringLiteral("HRESULT 0x80070057"));
-    EXPECT_EQ(FormatCtlValue(QVariant(1), P("HRESULT", "retval"), d), QStringLiteral("HRESULT 1"));
-    EXPECT_EQ(FormatCtlValue(QVariant(2), P("MRDataItemKind", "retval"), d), QStringLiteral("I4 2"));
-    EXPECT_EQ(FormatCtlValue(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/Mirel/MapWindow/2"))),
-                             P("IMapWindow", "retval"), d),
-              QStringLiteral("DISPATCH /Mirel/MapWindow/2"));
-    EXPECT_EQ(FormatCtlValue(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/Mirel/Outside/1"))), P("UNKNOWN", "retval"), d),
-              QStringLiteral("UNKNOWN /Mirel/Outside/1"));
-    EXPECT_EQ(FormatCtlValue(QVariant(QStringLiteral("x")), P("BSTR", "out"), d), QStringLiteral("BSTR x"));
-    EXPECT_EQ(FormatCtlValue(QVariant::fromValue(QDBusVariant(QVariant::fromValue(qlonglong(5)))), P("VARIANT", "out"), d),
-              QStringLiteral("I8 5"));
-}
-
-TEST(MirelCtlWordsTest, TheDescriptionReadsBackCompletely)
-{
-    TCtlDescription d;
-    QString error;
-    EXPECT_FALSE(d.Load(QStringLiteral("<library"), error));
-    EXPECT_FALSE(error.isEmpty());
-    ASSERT_TRUE(d.Load(TypeLibXml(MirelTypeLib()), error));
-    EXPECT_EQ(d.CoClasses.size(), MirelTypeLib().CoClasses.size());
-    EXPECT_EQ(d.Interfaces.size(), MirelTypeLib().Interfaces.size());
-    EXPECT_EQ(d.Enums.size(), MirelTypeLib().Enums.size());
-    EXPECT_EQ(d.AllMembers(QStringLiteral("IMirel32")).size(), 231 + 14);
-    const TCtlMember *m = d.FindMember(QStringLiteral("IMirel32"), QStringLiteral("put_caption"));
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->DispID, 5);
-    EXPECT_EQ(m->Params.value(0).Type, QStringLiteral("BSTR"));
 }
 
 } // namespace

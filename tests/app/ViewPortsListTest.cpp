@@ -1,7 +1,7 @@
 // The named view ports manager over a started application with recording map controls: the list and its texts,
 // taking views from a map window with unique names, in-place renaming, recalling views in one or all map windows,
 // deleting, XML export and import, and the stored placement and column widths.
-#include "../app/AppTestSupport.h"
+#include "AppTestSupport.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"

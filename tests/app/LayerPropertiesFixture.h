@@ -2,7 +2,7 @@
 // tree; the transfer services are put back after each test.
 #pragma once
 
-#include "../app/LegendFixture.h"
+#include "LegendFixture.h"
 
 #include "foundation/uMessagesList.h"
 #include "layerdialogs/fMLItemProperties70.h"

@@ -1,6 +1,6 @@
 // The project's default colour and symbol of each geometry kind taken from the definitions of the tables being
 // edited: when a database becomes the edited one and at the end of the opening.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "foundation/uMessagesList.h"
 #include "datatree/uDataTree.h"

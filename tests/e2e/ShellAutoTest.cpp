@@ -5,7 +5,7 @@
 #include "../app/StartedAppTest.h"
 
 #include "BusAppFixture.h"
-#include "BusTestSupport.h"
+#include "../automation/BusTestSupport.h"
 #include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"
 #include "automation/uDataTreeAuto.h"

@@ -1,6 +1,6 @@
 // The openers in the running application: real sources through the data manager, the kernel's notifications, the
 // log and the message list, the table selection, the panel's handlers and files dropped on the main window.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "automation/uDataTreeAuto.h"
 #include "datatree/fSelTab.h"

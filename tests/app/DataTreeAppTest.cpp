@@ -1,6 +1,6 @@
 // The data tree in the running application: real sources in the kernel's data collection, the main form's tree
 // view, the kernel's notifications and the log of a deletion.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "automation/uDataTreeAuto.h"
 #include "automation/uIProjectRes.h"

@@ -1,6 +1,6 @@
 // The data item information dialog in the running application over real sources: the common rows, the database
 // and table pages, the grid and map-sheet rows, copying a page, and what OK and Cancel take over.
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "datatree/fDataItemInfo.h"
 #include "datatree/uDataTree.h"
