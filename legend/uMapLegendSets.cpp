@@ -288,7 +288,8 @@ HRESULT TMapLegendItem_::SetOtherSet(const OleVariant &OtherSet)
             apply(v[6], 2);
             SetIntIfEntry(MainEntry, "Mode3", bits);
             SetIfEntry(MainEntry, "Transfer3", Unknown(StandardColour(app)));
-            SetIfEntry(MainEntry, "Transfer4", Unknown(standard ? ComPtr<IUnknown>(standard->Transfer) : ComPtr<IUnknown>()));
+            SetIfEntry(MainEntry, "Transfer4",
+                       Unknown(standard ? ComPtr<IUnknown>(standard->Transfer) : ComPtr<IUnknown>()));
             if (bits & 1) {
                 SetIntIfEntry(MainEntry, "Value3", v[1]);
                 SetIntIfEntry(MainEntry, "Mode4", Renders(standard, 1, v[2]) ? v[2] : 1);
@@ -366,7 +367,9 @@ HRESULT TMapLegendItem_::SetSelSet(const OleVariant &SelSet)
         const qint32 m = v[0];
         SetIntIfEntry(MainEntry, "SelectionMode", m);
         const qint32 read = IntOf(MainEntry, "SelectionMode");
-        const auto link = [&](const ComPtr<IViewEntry> &Entry) { SetIfEntry(MainEntry, "SelectionEntry", Unknown(ComPtr<IUnknown>(Entry))); };
+        const auto link = [&](const ComPtr<IViewEntry> &Entry) {
+            SetIfEntry(MainEntry, "SelectionEntry", Unknown(ComPtr<IUnknown>(Entry)));
+        };
         if (read == 1 || read == 3) {
             link(SelectEntry);
         } else if (read == 2 || read == 5) {

@@ -126,8 +126,8 @@ template<class W, class F> W *TDBWindow_::CreateWith(IMapWindowsHost *Applicatio
         return window;
     } catch (const std::exception &e) {
         if (Application)
-            Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: ") + ExceptionMessage(e), LogSource, 1,
-                                  0);
+            Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: ") + ExceptionMessage(e),
+                                  LogSource, 1, 0);
     } catch (...) {
         if (Application)
             Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: "), LogSource, 1, 0);

@@ -40,7 +40,7 @@ ComPtr<IViewColl> ViewCollByCast(const ComPtr<IMirOcxCtr> &Control)
 }
 
 // 0 for a missing or empty argument; a null one raises, as any value that is no integer.
-qint32 IntArgNullRaises(const QList<OleVariant> &Args, int Index)
+qint32 StrictIntArg(const QList<OleVariant> &Args, int Index)
 {
     return Index < Args.size() && !Args.at(Index).IsEmpty() ? Args.at(Index).AsInteger() : 0;
 }
@@ -189,18 +189,20 @@ void TZoomWindowOCXEventSink_::Invoke(qint32 DispID, QList<OleVariant> &Args)
         case MIREVENT_AFTERDRAW: Window->ControlAfterDraw(); break;
         case MIREVENT_BEFOREDRAW: Window->ControlBeforeDraw(); break;
         case MIREVENT_AFTERSCROLL:
-            Window->ControlAfterScroll(IntArgNullRaises(Args, 0), IntArgNullRaises(Args, 1), IntArgNullRaises(Args, 2));
+            Window->ControlAfterScroll(StrictIntArg(Args, 0), StrictIntArg(Args, 1), StrictIntArg(Args, 2));
             break;
         case MIREVENT_MOUSEDOWN:
         case MIREVENT_DBLCLICK:
-            Window->ControlMouseDown(IntArgNullRaises(Args, 0), IntArgNullRaises(Args, 1), IntArgNullRaises(Args, 2), IntArgNullRaises(Args, 3),
-                                     DispID == MIREVENT_DBLCLICK);
+            Window->ControlMouseDown(StrictIntArg(Args, 0), StrictIntArg(Args, 1), StrictIntArg(Args, 2),
+                                     StrictIntArg(Args, 3), DispID == MIREVENT_DBLCLICK);
             break;
         case MIREVENT_MOUSEMOVE:
-            Window->ControlMouseMove(IntArgNullRaises(Args, 0), IntArgNullRaises(Args, 1), IntArgNullRaises(Args, 2), IntArgNullRaises(Args, 3));
+            Window->ControlMouseMove(StrictIntArg(Args, 0), StrictIntArg(Args, 1), StrictIntArg(Args, 2),
+                                     StrictIntArg(Args, 3));
             break;
         case MIREVENT_MOUSEUP:
-            Window->ControlMouseUp(IntArgNullRaises(Args, 0), IntArgNullRaises(Args, 1), IntArgNullRaises(Args, 2), IntArgNullRaises(Args, 3));
+            Window->ControlMouseUp(StrictIntArg(Args, 0), StrictIntArg(Args, 1), StrictIntArg(Args, 2),
+                                   StrictIntArg(Args, 3));
             break;
         default: // the view changes and the rest: nothing to do
             break;
