@@ -1,7 +1,7 @@
 // The look of a layer prescribed by the project definition of its table.
 #include "legend/uMapLegend.h"
-#include "legend/uLegendEntryValues.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "outside/uMRFormixIntf.h"
 

@@ -1,8 +1,8 @@
 // A layer of a map legend: its creation on a data entry by provider and data interface, its view entries, the
 // saved copy of its look, its cartodiagram definition, its state queries and setters, and copying a layer.
 #include "legend/uMapLegend.h"
-#include "legend/uLegendEntryValues.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"

@@ -1,8 +1,8 @@
 // The look setters of a vector layer: colour, symbol, border and point angle, each as a constant or from a column
 // through a transfer of the project's lists.
 #include "legend/uMapLegend.h"
-#include "legend/uLegendEntryValues.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
 

@@ -1,8 +1,8 @@
 // The content of a layer's legend node: one builder per kind of the main view entry, painted samples of the
 // layer's symbology, colour and symbol classes, cartodiagram segments, and the 22 node pictures.
 #include "legend/uMapLegend.h"
-#include "legend/uLegendEntryValues.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "transfers/uSymbolTransfers.h"
 #include "foundation/uNodes.h"
 #include "outside/uMRDataMgrIntf.h"

@@ -2,8 +2,8 @@
 // (view, colour, symbol, line extras or area border, selection, descriptions). Each applier checks its set first;
 // a set it cannot use changes nothing.
 #include "legend/uMapLegend.h"
-#include "legend/uLegendEntryValues.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "foundation/uNodes.h"
 #include "outside/uMRDataMgrIntf.h"

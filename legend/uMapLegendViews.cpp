@@ -1,8 +1,8 @@
 // The default views of the layers: the look each kind of layer starts with, from the project's display defaults,
 // the reserved columns of the table, the application's default transfers and the map windows' layer palette.
 #include "legend/uMapLegend.h"
-#include "legend/uLegendEntryValues.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
 #include "outside/uMRDataMgrIntf.h"

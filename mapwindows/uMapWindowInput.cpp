@@ -3,8 +3,8 @@
 // kernel lets it go on.
 #include "platform/uPlatformLog.h"
 #include "mapwindows/uMapWindow.h"
-#include "mapwindows/uWindowHelpers.h"
 
+#include "mapwindows/uWindowHelpers.h"
 #include "mapwindows/uMapWindowsDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/uActions.h"

@@ -2,8 +2,8 @@
 // client program supplies (DrawToDC2, through a view transformation and the print manager), a painter drawn through
 // the control's own external drawing (DrawToExtDC), and the per-scale copy of the view collection they use.
 #include "mapwindows/uMapWindow.h"
-#include "mapwindows/uWindowHelpers.h"
 
+#include "mapwindows/uWindowHelpers.h"
 #include "foundation/EPrint50.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRDataMgrIntf.h"

@@ -1,6 +1,6 @@
 #include "mapwindows/uMapWindows.h"
-#include "mapwindows/uWindowHelpers.h"
 
+#include "mapwindows/uWindowHelpers.h"
 #include "foundation/uImages.h"
 #include "platform/uPlatformLog.h"
 
