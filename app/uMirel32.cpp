@@ -1,4 +1,5 @@
 #include "app/uMirel32.h"
+#include "app/uGuardedStep.h"
 #include "outside/uXMLRead.h"
 #include <QGuiApplication>
 #include <QScreen>
@@ -684,19 +685,6 @@ qint32 TMirel32_::KernelCodePage()
 
 // ---------------------------------------------------------------------------------------------------------------
 // Destruction: every step in its own guard.
-
-namespace {
-template<class F>
-void Guarded(F &&Step)
-{
-    try {
-        Step();
-    } catch (...) {
-        // The application object is going away: each step of its destruction ignores its exception and the next one
-        // runs.
-    }
-}
-} // namespace
 
 TMirel32_::~TMirel32_() { Destruct(); }
 

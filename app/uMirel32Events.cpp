@@ -2,6 +2,7 @@
 // states), the window messages of outside servers, client programs, a second instance and the symbol editor, the
 // shortcut and hint filter, the main form's window state, the autosave timer, and the kernel's numbered event.
 #include "app/uMirel32.h"
+#include "app/uGuardedStep.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uShell.h"
 
@@ -38,17 +39,6 @@
 #include <QtGlobal>
 
 namespace {
-
-template<class F>
-void Guarded(F &&Step)
-{
-    try {
-        Step();
-    } catch (...) {
-        // The guarded steps of the event handlers ignore an exception on purpose: the event is handled all the same
-        // and the next step runs.
-    }
-}
 
 // What a debugger would show for the named events.
 

@@ -2,6 +2,7 @@
 // project-bound objects, opening and creating projects, their settings, the caption, queued open requests,
 // autosave and the recent-projects and linked-files menus.
 #include "app/uMirel32.h"
+#include "app/uGuardedStep.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -43,7 +44,8 @@ const QString ToolBarsKey = QStringLiteral("Software\\Mirel Software\\Mirel 2001
 const QString DefaultProjectKey = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\DefaultProject");
 const QString ProjectFolderName = QStringLiteral("_ProjectFolder");
 
-QString FolderOf(const QString &FileName)
+// The absolute folder of a file, with its trailing separator ("" for no file).
+QString AbsoluteFolderOf(const QString &FileName)
 {
     if (FileName.isEmpty())
         return QString();
@@ -51,17 +53,6 @@ QString FolderOf(const QString &FileName)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
-}
-
-template <class F>
-void Guarded(F &&Step)
-{
-    try {
-        Step();
-    } catch (...) {
-        // Tidying up after a failed open: the failure itself is logged, and each step ignores its own exception so
-        // the next one runs.
-    }
 }
 
 bool FileExists(const QString &FileName) { return !FileName.isEmpty() && QFileInfo(FileName).isFile(); }
@@ -522,14 +513,14 @@ void TMirel32_::SetProjectFolderSubstPath(const QString &FileName, QString &Prev
     if (!paths)
         return;
     QString name = FileName;
-    QString folder = FolderOf(name);
+    QString folder = AbsoluteFolderOf(name);
     qint32 index = -1;
     paths->indexOfName(ProjectFolderName, index);
     if (index >= 0)
         Previous = paths->folder(index);
     if (name.isEmpty() && Project && FileExists(Project->FileName)) {
         name = Project->FileName;
-        folder = FolderOf(name);
+        folder = AbsoluteFolderOf(name);
     }
     if (FileExists(name))
         paths->registerPath(ProjectFolderName, folder);
@@ -544,7 +535,7 @@ void TMirel32_::PointProjectFolderAtNewFile(const QString &FileName)
     const QFileInfo info(FileName);
     if (!paths || FileName.isEmpty() || info.exists() || !info.absoluteDir().exists())
         return;
-    paths->registerPath(ProjectFolderName, FolderOf(FileName));
+    paths->registerPath(ProjectFolderName, AbsoluteFolderOf(FileName));
 }
 
 void TMirel32_::ApplyProjectSettings()

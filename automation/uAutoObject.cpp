@@ -4,8 +4,6 @@
 #include "platform/uPlatformLog.h"
 
 namespace {
-const QString LogSource = QStringLiteral("Automation");
-
 std::vector<TAutoObjectFactory *> &FactoryList()
 {
     static std::vector<TAutoObjectFactory *> list;
@@ -99,12 +97,12 @@ public:
             try {
                 const HRESULT hr = sink->Invoke(DispID, DISPATCH_METHOD, args, nullptr);
                 if (FAILED(hr))
-                    PlatformLog(64, LogSource,
+                    PlatformLog(64, AutomationLogSource,
                                 QStringLiteral("event %1 - the sink answered %2").arg(DispID).arg(SysErrorMessage(hr)));
             } catch (const std::exception &e) {
-                PlatformLog(16, LogSource, QStringLiteral("event %1 - error: %2").arg(DispID).arg(e.what()));
+                PlatformLog(16, AutomationLogSource, QStringLiteral("event %1 - error: %2").arg(DispID).arg(e.what()));
             } catch (...) {
-                PlatformLog(16, LogSource, QStringLiteral("event %1 - error in the sink").arg(DispID));
+                PlatformLog(16, AutomationLogSource, QStringLiteral("event %1 - error in the sink").arg(DispID));
             }
         }
     }
@@ -153,10 +151,11 @@ HRESULT TAutoObjectFactory::CreateInstance(ComPtr<IUnknown> &Object)
         ++CountedObjects;
         Object = ComPtr<IUnknown>(static_cast<IDispatch *>(object.get()));
     } catch (const EOleError &e) {
-        PlatformLog(16, LogSource, QStringLiteral("%1 - error: %2").arg(ProgID(), e.Message()));
+        PlatformLog(16, AutomationLogSource, QStringLiteral("%1 - error: %2").arg(ProgID(), e.Message()));
         return FAILED(e.ErrorCode()) ? e.ErrorCode() : E_FAIL;
     } catch (const std::exception &e) {
-        PlatformLog(16, LogSource, QStringLiteral("%1 - error: %2").arg(ProgID(), QString::fromUtf8(e.what())));
+        PlatformLog(16, AutomationLogSource,
+                    QStringLiteral("%1 - error: %2").arg(ProgID(), QString::fromUtf8(e.what())));
         return E_FAIL;
     }
     // A single-instance class serves its one client; a further client is served by another program.
@@ -284,7 +283,8 @@ TAutoObject::~TAutoObject()
         try {
             EndHandler()(this);
         } catch (const std::exception &e) {
-            PlatformLog(16, LogSource, QStringLiteral("end of %1 - error: %2").arg(Factory().ProgID(), e.what()));
+            PlatformLog(16, AutomationLogSource,
+                        QStringLiteral("end of %1 - error: %2").arg(Factory().ProgID(), e.what()));
         }
     }
     for (const ComPtr<TConnectionPoint> &point : FPoints)

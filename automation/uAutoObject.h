@@ -33,6 +33,9 @@ class TAutoObject;
 class TConnectionPoint;
 class TDispatchBinding;
 
+// The source of the log lines of the automation server itself: its objects, its start and end, and the bus bridge.
+inline const QString AutomationLogSource = QStringLiteral("Automation");
+
 // ---------------------------------------------------------------------------------------------------------------
 // Class factories
 

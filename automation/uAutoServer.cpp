@@ -35,7 +35,6 @@
 #include <QTimer>
 
 namespace {
-const QString LogSource = QStringLiteral("Automation");
 bool StartedByClient = false;
 
 // The classes that clients may create, as the library lists them.
@@ -263,11 +262,11 @@ int ServeRegistrationSwitches(const TServerSwitches &Switches)
     const bool done = unregister ? UnregisterServer(error) : RegisterServer(ProgramFileName(), error);
     const QString what = unregister ? QStringLiteral("UNREGSERVER") : QStringLiteral("REGSERVER");
     if (done) {
-        PlatformLog(64, LogSource, QStringLiteral("%1 - done").arg(what));
+        PlatformLog(64, AutomationLogSource, QStringLiteral("%1 - done").arg(what));
         return 0;
     }
     // Without the application's log this reaches the standard error.
-    PlatformLog(16, LogSource, QStringLiteral("%1: %2").arg(what, error));
+    PlatformLog(16, AutomationLogSource, QStringLiteral("%1: %2").arg(what, error));
     return 1;
 }
 
@@ -286,7 +285,8 @@ void SetStartedForClient(bool Value)
         QTimer::singleShot(0, [] {
             if (!RunningApplication() || ServerObjectCount() > 0)
                 return;
-            PlatformLog(64, LogSource, QStringLiteral("the last client object is released - the program ends"));
+            PlatformLog(64, AutomationLogSource,
+                        QStringLiteral("the last client object is released - the program ends"));
             RunningApplication()->SetCloseMode(65535);
             RunningApplication()->ExternalClose();
         });

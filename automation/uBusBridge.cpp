@@ -16,7 +16,6 @@
 #include <QXmlStreamWriter>
 
 namespace {
-const QString LogSource = QStringLiteral("Automation");
 const QString OutsideClass = QStringLiteral("Outside");
 const QString IntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
 const QString UnknownObjectError = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
@@ -293,7 +292,7 @@ bool TBusBridge::Start(QString *Error)
     FUniqueName = QStringLiteral("%1.p%2").arg(MIREL_BUS_NAME).arg(QCoreApplication::applicationPid());
     if (QDBusConnectionInterface *bus = FConnection.interface()) {
         if (!bus->registerService(FUniqueName, QDBusConnectionInterface::DontQueueService).isValid())
-            PlatformLog(48, LogSource, QStringLiteral("bus name %1 - not taken").arg(FUniqueName));
+            PlatformLog(48, AutomationLogSource, QStringLiteral("bus name %1 - not taken").arg(FUniqueName));
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus->registerService(
             MIREL_BUS_NAME, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
         FWellKnown = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
@@ -465,7 +464,7 @@ void TBusBridge::AdviseEvents(TEntry &Entry)
         if (SUCCEEDED(hr))
             Entry.Advised.append({point, cookie});
         else
-            PlatformLog(64, LogSource,
+            PlatformLog(64, AutomationLogSource,
                         QStringLiteral("%1 %2 - no events on the bus: %3")
                             .arg(Entry.Path, QLatin1String(events->Name), SysErrorMessage(hr)));
     }
@@ -490,7 +489,8 @@ void TBusBridge::EmitEvent(const QString &Path, const TInterfaceDesc &Events, qi
         signal.setArguments(values);
         FConnection.send(signal);
     } catch (const Exception &e) {
-        PlatformLog(16, LogSource, QStringLiteral("%1 %2 - error: %3").arg(Path, QLatin1String(member->Name), e.Message()));
+        PlatformLog(16, AutomationLogSource,
+                    QStringLiteral("%1 %2 - error: %3").arg(Path, QLatin1String(member->Name), e.Message()));
     }
 }
 
@@ -520,11 +520,11 @@ bool TBusBridge::SenderAllowed(const QString &Sender)
         if (SenderUser)
             user = SenderUser(Sender);
     } catch (const std::exception &e) {
-        PlatformLog(64, LogSource, QStringLiteral("bus client %1 - error: %2").arg(Sender, e.what()));
+        PlatformLog(64, AutomationLogSource, QStringLiteral("bus client %1 - error: %2").arg(Sender, e.what()));
     }
     const bool allowed = user && *user == CurrentUserId();
     if (!allowed)
-        PlatformLog(48, LogSource,
+        PlatformLog(48, AutomationLogSource,
                     user ? QStringLiteral("bus client %1 of the user %2 refused").arg(Sender).arg(*user)
                          : QStringLiteral("bus client %1 refused: the bus does not tell its user").arg(Sender));
     FAllowed.insert(Sender, allowed);
@@ -826,7 +826,7 @@ void StartAutomationBridge(const ComPtr<IUnknown> &ApplicationObject,
     auto *bridge = new TBusBridge(QDBusConnection::sessionBus());
     QString error;
     if (!bridge->Start(&error)) {
-        PlatformLog(48, LogSource, QStringLiteral("automation over the bus - not started: %1").arg(error));
+        PlatformLog(48, AutomationLogSource, QStringLiteral("automation over the bus - not started: %1").arg(error));
         delete bridge;
         return;
     }
@@ -834,7 +834,7 @@ void StartAutomationBridge(const ComPtr<IUnknown> &ApplicationObject,
     if (ApplicationObject)
         bridge->Pin(ApplicationObject);
     RunningBridge() = bridge;
-    PlatformLog(64, LogSource,
+    PlatformLog(64, AutomationLogSource,
                 QStringLiteral("automation over the bus - started as %1")
                     .arg(bridge->OwnsWellKnownName() ? MIREL_BUS_NAME
                                                      : QStringLiteral("%1.p%2").arg(MIREL_BUS_NAME).arg(

@@ -7,7 +7,7 @@
 
 namespace {
 // The twin of a window (with a reference of its own); nil for no window.
-ComPtr<IDBWindow> TwinOf(TDBWindow_ *Window)
+ComPtr<IDBWindow> DBWindowTwinOf(TDBWindow_ *Window)
 {
     return Window ? Window->Twin : ComPtr<IDBWindow>();
 }
@@ -67,7 +67,7 @@ HRESULT TDBWindows::add(ComPtr<IDBWindow> &DBWindow)
 {
     return Guard([&] {
         Need(FList);
-        DBWindow = TwinOf(FList->Add());
+        DBWindow = DBWindowTwinOf(FList->Add());
     });
 }
 
@@ -78,7 +78,7 @@ HRESULT TDBWindows::addByDataItem(const ComPtr<IMRDataItem> &DataItem, ComPtr<ID
         Need(FList);
         IMapWindowsDataTree *tree = FList->Application ? FList->Application->MapWindowsDataTree() : nullptr;
         if (IMapWindowsDataItem *item = tree && DataItem ? tree->FindByDataItem(DataItem) : nullptr)
-            RetValue = TwinOf(FList->AddByDataItem(item));
+            RetValue = DBWindowTwinOf(FList->AddByDataItem(item));
     });
 }
 
@@ -91,7 +91,7 @@ HRESULT TDBWindows::get_activeDBWindow(ComPtr<IDBWindow> &Value)
 {
     return Guard([&] {
         Need(FList);
-        Value = TwinOf(FList->Application ? FList->Application->ActiveDBWindow() : nullptr);
+        Value = DBWindowTwinOf(FList->Application ? FList->Application->ActiveDBWindow() : nullptr);
     });
 }
 
@@ -116,7 +116,7 @@ HRESULT TDBWindows::addByConnectionStr(const QString &ConnectionStr, const QStri
 {
     return Guard([&] {
         Need(FList);
-        RetValue = TwinOf(FList->AddByConnectionStr(ConnectionStr, TableName));
+        RetValue = DBWindowTwinOf(FList->AddByConnectionStr(ConnectionStr, TableName));
     });
 }
 
@@ -124,7 +124,7 @@ HRESULT TDBWindows::getDBWindowByIndex(qint32 Index, ComPtr<IDBWindow> &DBWindow
 {
     return Guard([&] {
         Need(FList);
-        DBWindow = TwinOf(FList->Items(Index));
+        DBWindow = DBWindowTwinOf(FList->Items(Index));
     });
 }
 
@@ -132,7 +132,7 @@ HRESULT TDBWindows::addByCacheTableID(qint32 cacheTableID, ComPtr<IDBWindow> &Re
 {
     return Guard([&] {
         Need(FList);
-        RetValue = TwinOf(FList->AddByCacheTableID(cacheTableID));
+        RetValue = DBWindowTwinOf(FList->AddByCacheTableID(cacheTableID));
     });
 }
 
@@ -149,7 +149,7 @@ HRESULT TDBWindows::addByParentWindowEx2(const ComPtr<IDBWindow> &ParentWindow, 
         Need(FList);
         RetValue = nullptr;
         TDBWindow_ *parent = FList->FindByInterface(ComPtr<IUnknown>(ParentWindow));
-        if (parent) RetValue = TwinOf(FList->AddByParentWindowEx(parent, params, Flags));
+        if (parent) RetValue = DBWindowTwinOf(FList->AddByParentWindowEx(parent, params, Flags));
     });
 }
 

@@ -36,7 +36,7 @@ bool VariantTruth(const OleVariant &Value)
     return false;
 }
 
-ComPtr<IMapLegendItem> TwinOf(const TMapLegendItem_ *Item)
+ComPtr<IMapLegendItem> LayerTwinOf(const TMapLegendItem_ *Item)
 {
     return Item ? Item->AutomationTwin : ComPtr<IMapLegendItem>();
 }
@@ -345,7 +345,7 @@ HRESULT TMapLegend::get_selected(ComPtr<IMapLegendItem> &Value)
 {
     return Guard([&] {
         Need(FLegend);
-        Value = TwinOf(FLegend->Selected());
+        Value = LayerTwinOf(FLegend->Selected());
     });
 }
 
@@ -385,7 +385,7 @@ HRESULT TMapLegend::get_itemByData(const ComPtr<IMRDataItem> &Data, ComPtr<IMapL
 {
     return Guard([&] {
         Need(FLegend);
-        Value = Data ? TwinOf(FLegend->ItemByData(Data)) : ComPtr<IMapLegendItem>();
+        Value = Data ? LayerTwinOf(FLegend->ItemByData(Data)) : ComPtr<IMapLegendItem>();
     });
 }
 
@@ -406,7 +406,7 @@ HRESULT TMapLegend::getItemByIndex(qint32 Index, ComPtr<IMapLegendItem> &Value)
         Need(FLegend);
         if (Index < 0 || Index >= FLegend->Count())
             throw EOleError(QStringLiteral("List index out of bounds (%1)").arg(Index), DISP_E_BADINDEX);
-        Value = TwinOf(FLegend->GetItemByIndex(Index));
+        Value = LayerTwinOf(FLegend->GetItemByIndex(Index));
     });
 }
 

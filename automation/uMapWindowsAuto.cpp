@@ -45,9 +45,9 @@ HRESULT TMapWindows::refreshAll()
 }
 
 namespace {
-const QString LogSource = QStringLiteral("IMapWindows");
+const QString MapWindowsLogSource = QStringLiteral("IMapWindows");
 
-ComPtr<IMapWindow> TwinOf(TMapWindow_ *Window)
+ComPtr<IMapWindow> MapWindowTwinOf(TMapWindow_ *Window)
 {
     return Window ? Window->Twin : ComPtr<IMapWindow>();
 }
@@ -105,7 +105,7 @@ HRESULT TMapWindows::get_items(qint32 Index, ComPtr<IMapWindow> &MapWindow)
         Need(FList);
         if (Index < 0 || Index >= FList->Count())
             throw EOleError(QStringLiteral("List index out of bounds (%1)").arg(Index), E_UNEXPECTED);
-        MapWindow = TwinOf(FList->Items(Index));
+        MapWindow = MapWindowTwinOf(FList->Items(Index));
     });
 }
 
@@ -113,7 +113,7 @@ HRESULT TMapWindows::add(ComPtr<IMapWindow> &MapWindow)
 {
     return Guard([&] {
         Need(FList);
-        MapWindow = TwinOf(FList->Add(0));
+        MapWindow = MapWindowTwinOf(FList->Add(0));
     });
 }
 
@@ -121,7 +121,7 @@ HRESULT TMapWindows::get_activeMapWindow(ComPtr<IMapWindow> &Value)
 {
     return Guard([&] {
         Need(FList);
-        Value = TwinOf(FList->Application ? FList->Application->ActiveMapWindow() : nullptr);
+        Value = MapWindowTwinOf(FList->Application ? FList->Application->ActiveMapWindow() : nullptr);
     });
 }
 
@@ -167,7 +167,7 @@ HRESULT TMapWindows::getMapWindowByDialog(const ComPtr<IMapWindow> &CurrentWindo
         TMapWindow_ *current = List.FindByInterface(ComPtr<IUnknown>(CurrentWindow.get()));
         TMapWindow_ *chosen = List.GetMapWindowByDialog(current);
         // A window closed while the chooser was open is no longer offered.
-        RetValue = chosen && List.IndexOf(chosen) >= 0 ? TwinOf(chosen) : ComPtr<IMapWindow>();
+        RetValue = chosen && List.IndexOf(chosen) >= 0 ? MapWindowTwinOf(chosen) : ComPtr<IMapWindow>();
     });
 }
 
@@ -177,13 +177,13 @@ HRESULT TMapWindows::indexOf(const OleVariant &Window, ComPtr<IMapWindow> &RetVa
         Need(FList);
         RetValue = ComPtr<IMapWindow>();
         if (VarType(Window) == varInteger) {
-            RetValue = TwinOf(FList->FindByHandle(HWND(Window.AsInteger())));
+            RetValue = MapWindowTwinOf(FList->FindByHandle(HWND(Window.AsInteger())));
         } else if (Window.IsInterface()) {
             const ComPtr<IUnknown> u = Window.AsUnknown();
             TMapWindow_ *w = nullptr;
             if (const auto control = u.query<IMirOcxCtr>()) w = FList->FindByMapOcx(ComPtr<IUnknown>(control.get()));
             if (!w && u.query<IMapWindow>()) w = FList->FindByInterface(u);
-            RetValue = TwinOf(w);
+            RetValue = MapWindowTwinOf(w);
         }
     });
 }
@@ -202,7 +202,7 @@ HRESULT TMapWindows::getMapWindowByIndex(qint32 Index, ComPtr<IMapWindow> &MapWi
 {
     return Guard([&] {
         Need(FList);
-        MapWindow = Index >= 0 && Index < FList->Count() ? TwinOf(FList->Items(Index)) : ComPtr<IMapWindow>();
+        MapWindow = Index >= 0 && Index < FList->Count() ? MapWindowTwinOf(FList->Items(Index)) : ComPtr<IMapWindow>();
     });
 }
 
@@ -258,7 +258,7 @@ HRESULT TMapWindows::findByID(qint32 ID, ComPtr<IMapWindow> &RetValue)
 {
     return Guard([&] {
         Need(FList);
-        RetValue = TwinOf(FList->FindByID(ID));
+        RetValue = MapWindowTwinOf(FList->FindByID(ID));
     });
 }
 
@@ -436,7 +436,7 @@ HRESULT TMapWindows::setViewOptionsForTable(qint32 Flags, const OleVariant &Tabl
 {
     RetValue = 0;
     return WithList([&](TMapWindows_ &List) {
-        RetValueOutcome(LogSource, "setViewOptionsForTable", RetValue, [&] {
+        RetValueOutcome(MapWindowsLogSource, "setViewOptionsForTable", RetValue, [&] {
             return List.SetViewOptionsForTable(Flags, Table, ViewSet, ColorSet, SymbolSet, OtherSet, SelSet, DescrSet,
                                                Descrs);
         });
@@ -449,7 +449,7 @@ HRESULT TMapWindows::setColorByExpressionForTable(qint32 Flags, const OleVariant
 {
     RetValue = 0;
     return WithList([&](TMapWindows_ &List) {
-        RetValueOutcome(LogSource, "setColorByExpressionForTable", RetValue,
+        RetValueOutcome(MapWindowsLogSource, "setColorByExpressionForTable", RetValue,
                         [&] { return List.SetColorByExpressionForTable(Flags, Table, colorTransfer, Expression); });
     });
 }
@@ -460,7 +460,7 @@ HRESULT TMapWindows::setSymbolByExpressionForTable(qint32 Flags, const OleVarian
 {
     RetValue = 0;
     return WithList([&](TMapWindows_ &List) {
-        RetValueOutcome(LogSource, "setSymbolByExpressionForTable", RetValue,
+        RetValueOutcome(MapWindowsLogSource, "setSymbolByExpressionForTable", RetValue,
                         [&] { return List.SetSymbolByExpressionForTable(Flags, Table, symbolTransfer, Expression); });
     });
 }
@@ -469,7 +469,7 @@ HRESULT TMapWindows::defaultViewForTable(qint32 Flags, const OleVariant &Table, 
 {
     RetValue = 0;
     return WithList([&](TMapWindows_ &List) {
-        RetValueOutcome(LogSource, "defaultViewForTable", RetValue,
+        RetValueOutcome(MapWindowsLogSource, "defaultViewForTable", RetValue,
                         [&] { return List.DefaultViewForTable(Flags, Table); });
     });
 }
@@ -486,7 +486,7 @@ HRESULT TMapWindows::removeData(const ComPtr<IMRDataItem> &Data, HRESULT &RetVal
 {
     RetValue = 0;
     return WithList([&](TMapWindows_ &List) {
-        RetValueOutcome(LogSource, "removeData", RetValue, [&] {
+        RetValueOutcome(MapWindowsLogSource, "removeData", RetValue, [&] {
             List.RemoveData(Data);
             return HRESULT(0);
         });
@@ -497,7 +497,7 @@ HRESULT TMapWindows::setVisibleForData(const ComPtr<IMRDataItem> &Data, qint32 V
 {
     RetValue = 0;
     return WithList([&](TMapWindows_ &List) {
-        RetValueOutcome(LogSource, "setVisibleForData", RetValue, [&] {
+        RetValueOutcome(MapWindowsLogSource, "setVisibleForData", RetValue, [&] {
             List.SetVisibleForData(Data, Value != 0);
             return HRESULT(0);
         });
@@ -509,7 +509,7 @@ HRESULT TMapWindows::addDataToWindow(const ComPtr<IMapWindow> &aWindow, const Co
 {
     RetValue = 1;
     return WithList([&](TMapWindows_ &List) {
-        RetValueOutcome(LogSource, "addDataToWindow", RetValue, [&] {
+        RetValueOutcome(MapWindowsLogSource, "addDataToWindow", RetValue, [&] {
             return HRESULT(List.AddDataToWindow(ComPtr<IUnknown>(aWindow.get()), aData) ? 0 : 1);
         });
     });
@@ -524,7 +524,7 @@ HRESULT TMapWindows::actionAfterOpenData2(qint32 Flags, const OleVariant &Data, 
 {
     RetValue = 0;
     return WithList([&](TMapWindows_ &List) {
-        RetValueOutcome(LogSource, "actionAfterOpenData", RetValue,
+        RetValueOutcome(MapWindowsLogSource, "actionAfterOpenData", RetValue,
                         [&] { return List.ActionAfterOpenData(Flags, Data, OleVariant(), refresh != 0); });
     });
 }

@@ -4,6 +4,7 @@
 #include "legend/uMapLegend.h"
 
 #include "legend/uMapGeometry.h"
+#include "legend/uLegendEntryValues.h"
 #include "colour/uTransferCommon.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/UniList.h"
@@ -18,17 +19,11 @@
 
 #include <QDockWidget>
 
+using namespace legendentry;
+
 namespace {
 
-const QString LogSource = QStringLiteral("TMapLegend_");
-
-qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    if (!Entry)
-        return 0;
-    const OleVariant v = Entry->getProperty(QLatin1String(Name));
-    return v.IsEmpty() || v.IsNull() || v.IsInterface() || v.IsString() ? 0 : v.AsInteger();
-}
+const QString LegendLogSource = QStringLiteral("TMapLegend_");
 
 // Position of an entry in the collection by identity, searched from the end; -1 when absent.
 qint32 PositionOf(const ComPtr<IViewColl> &Coll, const ComPtr<IViewEntry> &Entry, qint32 Guess = -1)
@@ -226,7 +221,7 @@ void TMapLegend_::InvalidatePreview()
 void TMapLegend_::Log(qint32 Level, const QString &Text) const
 {
     if (ILegendHost *app = Host())
-        app->WriteLog(Level, 0, Text, LogSource, 0, 0);
+        app->WriteLog(Level, 0, Text, LegendLogSource, 0, 0);
 }
 
 void TMapLegend_::BeginUpdate()
@@ -529,9 +524,9 @@ qint32 TMapLegend_::LayerOrderCode(const ComPtr<IViewEntry> &Entry)
 {
     if (!Entry)
         return 0;
-    switch (IntProp(Entry, "Kind")) {
+    switch (IntOf(Entry, "Kind")) {
     case VIEWKIND_VECTOR:
-        switch (IntProp(Entry, "GeometryType")) {
+        switch (IntOf(Entry, "GeometryType")) {
         case 2: case 5: return 5;
         case 3: case 6: return 7;
         default: return 1;
@@ -773,7 +768,7 @@ void TMapLegend_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
             for (qint32 n = db->layerCount(); n > 0; --n)
                 for (int i = Count() - 1; i >= 0; --i) {
                     TMapLegendItem_ *layer = Items[i];
-                    if (IntProp(layer->MainEntry, "Kind") != VIEWKIND_ANNOTATION || !layer->DataItem)
+                    if (IntOf(layer->MainEntry, "Kind") != VIEWKIND_ANNOTATION || !layer->DataItem)
                         continue;
                     const ComPtr<IUnknown> entry = layer->DataItem->GetEntry();
                     const auto al = entry ? entry.query<ITAnnotationLayer>() : ComPtr<ITAnnotationLayer>();

@@ -8,6 +8,7 @@
 #include "legend/uLegendDataTree.h"
 #include "legend/uLegendHost.h"
 #include "legend/uLayerDialogs.h"
+#include "legend/uLegendEntryValues.h"
 
 #include "foundation/UniList.h"
 #include "foundation/uNodes.h"
@@ -40,18 +41,12 @@ struct TMapLegendBitmapRequests {
     }
 };
 
+using namespace legendentry;
+
 namespace {
 
 const QString ActiveMapWindowPrefix = QStringLiteral("mapWindows.activeMapWindow");
 constexpr qint32 DragCursor = -12;
-
-qint32 IntOf(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    if (!Entry)
-        return 0;
-    const OleVariant v = Entry->getProperty(QLatin1String(Name));
-    return v.IsEmpty() || v.IsNull() || v.IsInterface() || v.IsString() ? 0 : v.AsInteger();
-}
 
 // The per-kind visibility groups.
 enum TVisibleKind { vkAreas, vkRastersB, vkRastersC, vkGrids, vkLines, vkMapSheets, vkPoints, vkTexts };

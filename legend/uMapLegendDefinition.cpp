@@ -1,6 +1,7 @@
 // The look of a layer prescribed by the project definition of its table.
 #include "legend/uMapLegend.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "outside/uMRFormixIntf.h"
 
@@ -16,13 +17,9 @@
 #include <QFileInfo>
 #include <numbers>
 
-namespace {
+using namespace legendentry;
 
-void Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
-{
-    OleCheck(Entry->setProperty(QLatin1String(Name), Value));
-}
-void SetI(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Value) { Set(Entry, Name, OleVariant(Value)); }
+namespace {
 
 void Warn(ILegendHost *App, const char *Key, const QString &Argument)
 {
@@ -38,11 +35,6 @@ void ClearNonHandler(const ComPtr<IViewEntry> &Entry, const char *Name)
     const OleVariant value = Entry->getProperty(QLatin1String(Name));
     if (value.IsInterface() && !value.AsUnknown().query<IFormixHandler>())
         Set(Entry, Name, OleVariant::Null());
-}
-
-OleVariant Unknown(const ComPtr<IUnknown> &Object)
-{
-    return Object ? OleVariant::FromUnknown(Object) : OleVariant();
 }
 
 // The expression handler an entry's value already holds, else nil.

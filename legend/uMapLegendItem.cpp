@@ -2,6 +2,7 @@
 // saved copy of its look, its cartodiagram definition, its state queries and setters, and copying a layer.
 #include "legend/uMapLegend.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
@@ -22,35 +23,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+using namespace legendentry;
+
 namespace {
 
-const QString LogSource = QStringLiteral("TMapLegendItem_");
-
-OleVariant Get(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    return Entry->getProperty(QLatin1String(Name));
-}
-
-void Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
-{
-    OleCheck(Entry->setProperty(QLatin1String(Name), Value));
-}
-
-void SetI(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Value)
-{
-    Set(Entry, Name, OleVariant(Value));
-}
-
-qint32 IntOf(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    const OleVariant v = Get(Entry, Name);
-    return v.IsEmpty() || v.IsNull() || v.IsInterface() || v.IsString() ? 0 : v.AsInteger();
-}
-
-OleVariant Unknown(const ComPtr<IUnknown> &Object)
-{
-    return Object ? OleVariant::FromUnknown(Object) : OleVariant();
-}
+const QString LayerLogSource = QStringLiteral("TMapLegendItem_");
 
 // The database entry of a feature table (empty for other data or a table whose database is gone).
 ComPtr<ITSimpleFeatureEntry> DatabaseOf(const ComPtr<IUnknown> &Data)
@@ -316,7 +293,7 @@ bool TMapLegendItem_::Init(const ComPtr<IUnknown> &Data)
         const QString caption = entry ? entry->caption() : QString();
         if (ILegendHost *app = Host())
             app->WriteLog(16, 0, QStringLiteral("Init (") + caption + QStringLiteral(") Error: ") + e.Message(),
-                          LogSource, 0, 0);
+                          LayerLogSource, 0, 0);
         return false;
     }
     if (result && MainEntry)

@@ -2,21 +2,13 @@
 // through a transfer of the project's lists.
 #include "legend/uMapLegend.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
 
+using namespace legendentry;
+
 namespace {
-
-qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    const OleVariant v = Entry->getProperty(QLatin1String(Name));
-    return v.IsEmpty() || v.IsNull() || v.IsInterface() || v.IsString() ? 0 : v.AsInteger();
-}
-
-void Put(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
-{
-    OleCheck(Entry->setProperty(QLatin1String(Name), Value));
-}
 
 // A transfer chosen from a list: the transfer and whether it is protected or standard (mode 1, else 7).
 struct TChosenTransfer {
@@ -89,10 +81,10 @@ HRESULT RunSetter(TMapLegendItem_ *Layer, TApplies Applies, Write &&Body)
 {
     try {
         const ComPtr<IViewEntry> &e = Layer->MainEntry;
-        if (!e || IntProp(e, "Kind") != VIEWKIND_VECTOR)
+        if (!e || IntOf(e, "Kind") != VIEWKIND_VECTOR)
             return 1;
         if (Applies != TApplies::Vector) {
-            const qint32 g = IntProp(e, "GeometryType");
+            const qint32 g = IntOf(e, "GeometryType");
             const bool ok = Applies == TApplies::Areas ? (g == 3 || g == 6) : (g == 1 || g == 4);
             if (!ok)
                 return 1;
@@ -116,9 +108,9 @@ HRESULT WriteByField(const ComPtr<IViewEntry> &E, const char *Mode, const char *
 {
     if (!Chosen.Transfer)
         return S_FALSE;
-    Put(E, Mode, OleVariant(qint32(Chosen.Fixed ? 1 : 7)));
-    Put(E, Value, OleVariant(DBField));
-    Put(E, Transfer, OleVariant::FromUnknown(Chosen.Transfer));
+    Set(E, Mode, OleVariant(qint32(Chosen.Fixed ? 1 : 7)));
+    Set(E, Value, OleVariant(DBField));
+    Set(E, Transfer, OleVariant::FromUnknown(Chosen.Transfer));
     return S_OK;
 }
 
@@ -128,7 +120,7 @@ TColorTransferItem *TMapLegendItem_::GetColorTransferItem() const
 {
     ILegendHost *app = Host();
     // A constant colour (mode 0) uses no transfer, whatever the entry still holds.
-    if (!MainEntry || !app || !app->ColorTransfers() || IntProp(MainEntry, "Mode1") == 0)
+    if (!MainEntry || !app || !app->ColorTransfers() || IntOf(MainEntry, "Mode1") == 0)
         return nullptr;
     const OleVariant transfer = MainEntry->getProperty(QStringLiteral("Transfer1"));
     if (!transfer.IsInterface())
@@ -140,8 +132,8 @@ TColorTransferItem *TMapLegendItem_::GetColorTransferItem() const
 HRESULT TMapLegendItem_::SetColor(qint32 Color)
 {
     return RunSetter(this, TApplies::Vector, [&](const ComPtr<IViewEntry> &E) {
-        Put(E, "Mode1", OleVariant(qint32(0)));
-        Put(E, "Value1", OleVariant(Color));
+        Set(E, "Mode1", OleVariant(qint32(0)));
+        Set(E, "Value1", OleVariant(Color));
         return S_OK;
     });
 }
@@ -163,8 +155,8 @@ HRESULT TMapLegendItem_::SetSymbolByDBField(const QString &DBField, qint32 Trans
 HRESULT TMapLegendItem_::SetBorderColor(qint32 Color)
 {
     return RunSetter(this, TApplies::Areas, [&](const ComPtr<IViewEntry> &E) {
-        Put(E, "Mode3", OleVariant(qint32(0)));
-        Put(E, "Value3", OleVariant(Color));
+        Set(E, "Mode3", OleVariant(qint32(0)));
+        Set(E, "Value3", OleVariant(Color));
         return S_OK;
     });
 }
@@ -186,8 +178,8 @@ HRESULT TMapLegendItem_::SetBorderSymbolByDBField(const QString &DBField, qint32
 HRESULT TMapLegendItem_::SetPointAngle(double Angle)
 {
     return RunSetter(this, TApplies::Points, [&](const ComPtr<IViewEntry> &E) {
-        Put(E, "Mode3", OleVariant(qint32(0)));
-        Put(E, "Value3", OleVariant(Angle));
+        Set(E, "Mode3", OleVariant(qint32(0)));
+        Set(E, "Value3", OleVariant(Angle));
         return S_OK;
     });
 }
@@ -195,8 +187,8 @@ HRESULT TMapLegendItem_::SetPointAngle(double Angle)
 HRESULT TMapLegendItem_::SetPointAngleByDBField(const QString &DBField)
 {
     return RunSetter(this, TApplies::Points, [&](const ComPtr<IViewEntry> &E) {
-        Put(E, "Mode3", OleVariant(qint32(1)));
-        Put(E, "Value3", OleVariant(DBField));
+        Set(E, "Mode3", OleVariant(qint32(1)));
+        Set(E, "Value3", OleVariant(DBField));
         return S_OK;
     });
 }

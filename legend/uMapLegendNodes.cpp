@@ -2,6 +2,7 @@
 // layer's symbology, colour and symbol classes, cartodiagram segments, and the 22 node pictures.
 #include "legend/uMapLegend.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "transfers/uSymbolTransfers.h"
 #include "foundation/uNodes.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -16,17 +17,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace legendentry;
+
 namespace {
 
 constexpr int PictureSize = 22;
-
-qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    if (!Entry)
-        return 0;
-    const OleVariant v = Entry->getProperty(QLatin1String(Name));
-    return v.IsEmpty() || v.IsNull() || v.IsInterface() || v.IsString() ? 0 : v.AsInteger();
-}
 
 OleVariant Prop(const ComPtr<IViewEntry> &Entry, const char *Name)
 {
@@ -279,10 +274,10 @@ TColor TMapLegendItem_::SampleBackgroundColor(TColor Color)
 
 bool TMapLegendItem_::HasColorClasses() const
 {
-    const qint32 kind = IntProp(MainEntry, "Kind");
+    const qint32 kind = IntOf(MainEntry, "Kind");
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
-    const qint32 mode = IntProp(MainEntry, "Mode1");
+    const qint32 mode = IntOf(MainEntry, "Mode1");
     if (!IsOneOf(mode, {1, 2, 4, 7, 8}))
         return false;
     if (mode == 1 && TextOf(Prop(MainEntry, "Value1")).compare(QStringLiteral("_COLOR"), Qt::CaseInsensitive) == 0)
@@ -292,10 +287,10 @@ bool TMapLegendItem_::HasColorClasses() const
 
 bool TMapLegendItem_::HasSymbolClasses() const
 {
-    const qint32 kind = IntProp(MainEntry, "Kind");
+    const qint32 kind = IntOf(MainEntry, "Kind");
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
-    const qint32 mode = IntProp(MainEntry, "Mode2");
+    const qint32 mode = IntOf(MainEntry, "Mode2");
     if (!IsOneOf(mode, {1, 2, 4, 7, 8}))
         return false;
     if (mode == 1) {
@@ -309,21 +304,21 @@ bool TMapLegendItem_::HasSymbolClasses() const
 
 bool TMapLegendItem_::ColorFromColorColumn() const
 {
-    const qint32 kind = IntProp(MainEntry, "Kind");
+    const qint32 kind = IntOf(MainEntry, "Kind");
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
     const OleVariant value = Prop(MainEntry, "Value1"), transfer = Prop(MainEntry, "Transfer1");
-    return IntProp(MainEntry, "Mode1") == 1 && value.IsString() && value.AsString() == QStringLiteral("_COLOR") &&
+    return IntOf(MainEntry, "Mode1") == 1 && value.IsString() && value.AsString() == QStringLiteral("_COLOR") &&
            !transfer.IsEmpty() && !transfer.IsNull();
 }
 
 bool TMapLegendItem_::SymbolFromSymbolColumn() const
 {
-    const qint32 kind = IntProp(MainEntry, "Kind");
+    const qint32 kind = IntOf(MainEntry, "Kind");
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
     const OleVariant value = Prop(MainEntry, "Value2"), transfer = Prop(MainEntry, "Transfer2");
-    return IntProp(MainEntry, "Mode2") == 1 && value.IsString() && value.AsString() == QStringLiteral("_SYMBOL") &&
+    return IntOf(MainEntry, "Mode2") == 1 && value.IsString() && value.AsString() == QStringLiteral("_SYMBOL") &&
            !transfer.IsEmpty() && !transfer.IsNull();
 }
 
@@ -366,7 +361,7 @@ void TMapLegendItem_::RefreshNode(bool UpdateTree, bool WithContent)
     if (UpdateTree && tree)
         tree->BeginUpdate();
     try {
-        const qint32 kind = IntProp(MainEntry, "Kind");
+        const qint32 kind = IntOf(MainEntry, "Kind");
         if (IsOneOf(kind, {VIEWKIND_RASTER, VIEWKIND_VECTOR, VIEWKIND_MAPSHEET, VIEWKIND_GRID}) &&
             Legend->SymbolPainter)
             Legend->SymbolPainter->setPainterOption(0);
@@ -446,7 +441,7 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
         return;
     }
     ISymbolPaint *painter = Legend->SymbolPainter.get();
-    const qint32 geometry = IntProp(MainEntry, "GeometryType");
+    const qint32 geometry = IntOf(MainEntry, "GeometryType");
     // The data's own symbol and colour; data that cannot be read gives the kind's standard symbol and black.
     qint32 d;
     try {
@@ -476,12 +471,12 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
     }
     const OleVariant transfer2 = Prop(MainEntry, "Transfer2");
     painter->setTransfer(transfer2);
-    painter->setColorFromSymbol(IntProp(MainEntry, "ColorFromSymbol") != 0);
+    painter->setColorFromSymbol(IntOf(MainEntry, "ColorFromSymbol") != 0);
     const bool symbolClasses = HasSymbolClasses(), colorClasses = HasColorClasses();
     if (!symbolClasses) {
-        const qint32 mode2 = IntProp(MainEntry, "Mode2");
+        const qint32 mode2 = IntOf(MainEntry, "Mode2");
         if (mode2 == 0 || mode2 == 6) {
-            d = IntProp(MainEntry, "Value2");
+            d = IntOf(MainEntry, "Value2");
             painter->setValue(OleVariant(d));
         } else {
             painter->setValue(OleVariant(d));
@@ -500,8 +495,8 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
         }
     }
     if (!colorClasses) {
-        if (IntProp(MainEntry, "Mode1") == 0) {
-            b = TColor(IntProp(MainEntry, "Value1"));
+        if (IntOf(MainEntry, "Mode1") == 0) {
+            b = TColor(IntOf(MainEntry, "Value1"));
             painter->setColor(b);
         } else {
             painter->setColor(b);
@@ -587,7 +582,7 @@ void TMapLegendItem_::BuildColorClassItems()
 void TMapLegendItem_::BuildSymbolClassItems()
 {
     const ComPtr<IUnknown> transfer = ObjectProp<IUnknown>(MainEntry, "Transfer2");
-    const qint32 geometry = IntProp(MainEntry, "GeometryType");
+    const qint32 geometry = IntOf(MainEntry, "GeometryType");
     const auto table = transfer ? transfer.query<ITableSymbolTransferByVariant>() : ComPtr<ITableSymbolTransferByVariant>();
     const auto range = transfer ? transfer.query<IRangeSymbolTransferByVariant>() : ComPtr<IRangeSymbolTransferByVariant>();
     const qint32 kind = table ? FoldedGeometry(geometry) : geometry;
@@ -681,7 +676,7 @@ void TMapLegendItem_::BuildRasterNode()
     if (!raster)
         return;
     const qint32 type = raster->rasterType();
-    const qint32 value2 = IntProp(MainEntry, "Value2");
+    const qint32 value2 = IntOf(MainEntry, "Value2");
     QImage picture;
     if (value2 == 2) {
         picture = NewPicture(TreeColor(Legend));
@@ -701,11 +696,11 @@ void TMapLegendItem_::BuildRasterNode()
         QImage line = NewPicture(TreeColor(Legend));
         painter->setGeometryKind(2);
         painter->setPointMode(-1);
-        painter->setColor(TColor(IntProp(MainEntry, "Mode3")));
+        painter->setColor(TColor(IntOf(MainEntry, "Mode3")));
         ILegendHost *app = Host();
         if (app && app->StdSymbolLibrary())
             painter->setLibrary(LibraryVariant(app->StdSymbolLibrary().get()));
-        painter->setSymbolNumber(IntProp(MainEntry, "Value3"));
+        painter->setSymbolNumber(IntOf(MainEntry, "Value3"));
         painter->setSampleForm(SAMPLE_FORM_FRAME);
         PaintSample(painter, line);
         // The frame goes over the picture; the colour of its lower-left pixel is transparent.
@@ -731,13 +726,13 @@ void TMapLegendItem_::BuildMapSheetNode()
         const QString series = sheet ? sheet->seriesName() : QString();
         if (series.compare(QStringLiteral("Cadastral"), Qt::CaseInsensitive) == 0 ||
             series.compare(QStringLiteral("Cadastral2500"), Qt::CaseInsensitive) == 0) {
-            painter->setColor(TColor(IntProp(MainEntry, "Value3")));
-            painter->setSymbolNumber(IntProp(MainEntry, "Value4"));
+            painter->setColor(TColor(IntOf(MainEntry, "Value3")));
+            painter->setSymbolNumber(IntOf(MainEntry, "Value4"));
             painter->setSampleForm(SAMPLE_FORM_CROSS);
             PaintSample(painter, picture);
         }
-        painter->setColor(TColor(IntProp(MainEntry, "Value1")));
-        painter->setSymbolNumber(IntProp(MainEntry, "Value2"));
+        painter->setColor(TColor(IntOf(MainEntry, "Value1")));
+        painter->setSymbolNumber(IntOf(MainEntry, "Value2"));
         painter->setSampleForm(SAMPLE_FORM_FRAME);
         PaintSample(painter, picture);
     }
@@ -748,14 +743,14 @@ void TMapLegendItem_::BuildMapSheetNode()
 void TMapLegendItem_::BuildGridNode()
 {
     QImage picture = NewPicture(TreeColor(Legend));
-    if (IntProp(MainEntry, "Mode2") == 0) {
+    if (IntOf(MainEntry, "Mode2") == 0) {
         QPainter p(&picture);
-        p.setPen(ColorToQColor(TColor(IntProp(MainEntry, "Value1"))));
+        p.setPen(ColorToQColor(TColor(IntOf(MainEntry, "Value1"))));
         const int w = PictureSize, h = PictureSize;
         p.drawLine(w / 2, 5, w / 2, h - 5);
         p.drawLine(5, h / 2, w - 5, h / 2);
     } else if (ISymbolPaint *painter = Legend->SymbolPainter.get()) {
-        painter->setColor(TColor(IntProp(MainEntry, "Value1")));
+        painter->setColor(TColor(IntOf(MainEntry, "Value1")));
         painter->setTransfer(Prop(MainEntry, "Transfer2"));
         painter->setValue(Prop(MainEntry, "Value2"));
         painter->setPointMode(-1);

@@ -3,6 +3,7 @@
 // a set it cannot use changes nothing.
 #include "legend/uMapLegend.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "foundation/uNodes.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -10,6 +11,8 @@
 #include "project/uExpressionList.h"
 #include "project/uMRProject.h"
 #include "transfers/uSymbolTransfers.h"
+
+using namespace legendentry;
 
 namespace {
 
@@ -48,31 +51,16 @@ bool ReadArray(const OleVariant &Set, QList<qint32> &Values, int Count)
     return ReadSet(Set, Values, isArray) && isArray && Values.size() >= Count;
 }
 
-OleVariant Get(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    return Entry->getProperty(QLatin1String(Name));
-}
-
-void Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
+// Writes to an entry the layer may lack (a layer without data has none): nothing without one.
+void SetIfEntry(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
 {
     if (Entry)
         OleCheck(Entry->setProperty(QLatin1String(Name), Value));
 }
 
-void SetI(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Value)
+void SetIntIfEntry(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Value)
 {
-    Set(Entry, Name, OleVariant(Value));
-}
-
-qint32 IntOf(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    const OleVariant v = Get(Entry, Name);
-    return v.IsEmpty() || v.IsNull() || v.IsInterface() || v.IsString() ? 0 : v.AsInteger();
-}
-
-OleVariant Unknown(const ComPtr<IUnknown> &Object)
-{
-    return Object ? OleVariant::FromUnknown(Object) : OleVariant();
+    SetIfEntry(Entry, Name, OleVariant(Value));
 }
 
 // The application's standard item of a list: the item at its list index, else the first standard item, else the
@@ -156,7 +144,7 @@ HRESULT TMapLegendItem_::SetViewSet(const OleVariant &ViewSet)
     try {
         if (v[0] >= 0) {
             const bool shown = v[0] > 0;
-            SetI(MainEntry, "Shown", shown ? 1 : 0);
+            SetIntIfEntry(MainEntry, "Shown", shown ? 1 : 0);
             // The node's check mark shows what the map draws.
             NodeChecked = shown;
             if (Node)
@@ -165,14 +153,14 @@ HRESULT TMapLegendItem_::SetViewSet(const OleVariant &ViewSet)
         if (v[1] >= 0)
             SetLocatable(v[1] > 0);
         if (v[2] >= 0)
-            SetI(MainEntry, "MinScale", v[2]);
+            SetIntIfEntry(MainEntry, "MinScale", v[2]);
         if (v[3] >= 0)
-            SetI(MainEntry, "MaxScale", v[3]);
+            SetIntIfEntry(MainEntry, "MaxScale", v[3]);
         if (v[4] >= 0)
             SetShowInPreviewWindow(v[4] > 0);
         if (v[5] >= 0 && v[5] <= 100)
             for (const ComPtr<IViewEntry> &e : {MainEntry, SelectEntry, UnSelectEntry})
-                SetI(e, "Transparency", v[5]);
+                SetIntIfEntry(e, "Transparency", v[5]);
         SaveViewEntryCopy();
         return S_OK;
     } catch (...) {
@@ -191,13 +179,13 @@ HRESULT TMapLegendItem_::SetColorSet(const OleVariant &ColorSet)
         const qint32 flag = isArray ? v[1] : -1;
         const qint32 kind = IntOf(MainEntry, "Kind");
         if (kind == VIEWKIND_VECTOR) {
-            SetI(MainEntry, "Mode1", 0);
-            SetI(MainEntry, "Value1", colour);
+            SetIntIfEntry(MainEntry, "Mode1", 0);
+            SetIntIfEntry(MainEntry, "Value1", colour);
             if (flag >= 0)
-                Set(MainEntry, "ColorFromSymbol", OleVariant(flag != 0));
+                SetIfEntry(MainEntry, "ColorFromSymbol", OleVariant(flag != 0));
         } else if (kind == VIEWKIND_GRID) {
-            SetI(MainEntry, "Mode1", 0);
-            SetI(MainEntry, "Value1", colour);
+            SetIntIfEntry(MainEntry, "Mode1", 0);
+            SetIntIfEntry(MainEntry, "Value1", colour);
         } else {
             return S_FALSE;
         }
@@ -217,7 +205,7 @@ bool TMapLegendItem_::ApplySymbolNumber(qint32 Number)
                                                : nullptr;
         if (!item)
             return false;
-        SetI(MainEntry, "Mode2", IsStandardItem(item) ? 0 : 6);
+        SetIntIfEntry(MainEntry, "Mode2", IsStandardItem(item) ? 0 : 6);
         const qint32 geometry = IntOf(MainEntry, "GeometryType");
         qint32 kind = 0;
         if (geometry == 1 || geometry == 4)
@@ -230,7 +218,7 @@ bool TMapLegendItem_::ApplySymbolNumber(qint32 Number)
             return true;
         if (!Renders(item, kind, Number))
             return false;
-        SetI(MainEntry, "Value2", Number);
+        SetIntIfEntry(MainEntry, "Value2", Number);
         return true;
     } catch (...) {
         return false;
@@ -262,9 +250,9 @@ HRESULT TMapLegendItem_::SetSymbolSet(const OleVariant &SymbolSet)
             if (v[0] >= 0 && !ApplySymbolNumber(v[0]))
                 return S_FALSE;
             if (!keep)
-                Set(MainEntry, "Transfer2", Unknown(transfer));
+                SetIfEntry(MainEntry, "Transfer2", Unknown(transfer));
             if (v[2] >= 0)
-                Set(MainEntry, "Transparent", OleVariant(v[2] > 0));
+                SetIfEntry(MainEntry, "Transparent", OleVariant(v[2] > 0));
         }
         SaveViewEntryCopy();
         RefreshNode(true, true);
@@ -298,41 +286,42 @@ HRESULT TMapLegendItem_::SetOtherSet(const OleVariant &OtherSet)
             apply(v[0], 1);
             apply(v[3], 4);
             apply(v[6], 2);
-            SetI(MainEntry, "Mode3", bits);
-            Set(MainEntry, "Transfer3", Unknown(StandardColour(app)));
-            Set(MainEntry, "Transfer4", Unknown(standard ? ComPtr<IUnknown>(standard->Transfer) : ComPtr<IUnknown>()));
+            SetIntIfEntry(MainEntry, "Mode3", bits);
+            SetIfEntry(MainEntry, "Transfer3", Unknown(StandardColour(app)));
+            SetIfEntry(MainEntry, "Transfer4",
+                       Unknown(standard ? ComPtr<IUnknown>(standard->Transfer) : ComPtr<IUnknown>()));
             if (bits & 1) {
-                SetI(MainEntry, "Value3", v[1]);
-                SetI(MainEntry, "Mode4", Renders(standard, 1, v[2]) ? v[2] : 1);
+                SetIntIfEntry(MainEntry, "Value3", v[1]);
+                SetIntIfEntry(MainEntry, "Mode4", Renders(standard, 1, v[2]) ? v[2] : 1);
             }
             if (bits & 4) {
-                SetI(MainEntry, "Value5", v[4]);
-                SetI(MainEntry, "Value6", Renders(standard, 1, v[5]) ? v[5] : 1);
+                SetIntIfEntry(MainEntry, "Value5", v[4]);
+                SetIntIfEntry(MainEntry, "Value6", Renders(standard, 1, v[5]) ? v[5] : 1);
             }
             if (bits & 2)
-                SetI(MainEntry, "Value4", v[7]);
+                SetIntIfEntry(MainEntry, "Value4", v[7]);
         } else if (geometry == 3 || geometry == 6) {
             if (v.size() < 6)
                 return E_INVALIDARG;
             if (v[0] == 0) {
-                SetI(MainEntry, "Mode4", 0);
-                SetI(MainEntry, "Value4", -1);
+                SetIntIfEntry(MainEntry, "Mode4", 0);
+                SetIntIfEntry(MainEntry, "Value4", -1);
             } else if (v[0] > 0) {
-                SetI(MainEntry, "Mode3", 0);
-                SetI(MainEntry, "Value3", v[1]);
+                SetIntIfEntry(MainEntry, "Mode3", 0);
+                SetIntIfEntry(MainEntry, "Value3", v[1]);
                 if (const TSymbolTransfersItem *item =
                         app ? ItemOfTransfer(app->SymbolTransfers(), Get(MainEntry, "Transfer2")) : nullptr) {
-                    SetI(MainEntry, "Mode4", IsStandardItem(item) ? 0 : 6);
+                    SetIntIfEntry(MainEntry, "Mode4", IsStandardItem(item) ? 0 : 6);
                     if (Renders(item, 2, v[2]))
-                        SetI(MainEntry, "Value4", v[2]);
+                        SetIntIfEntry(MainEntry, "Value4", v[2]);
                 }
             }
             if (v[3] == 0) {
-                SetI(MainEntry, "Value6", -1);
+                SetIntIfEntry(MainEntry, "Value6", -1);
             } else {
-                SetI(MainEntry, "Value5", v[4]);
+                SetIntIfEntry(MainEntry, "Value5", v[4]);
                 if (Renders(standard, 1, v[5]))
-                    SetI(MainEntry, "Value6", v[5]);
+                    SetIntIfEntry(MainEntry, "Value6", v[5]);
             }
         } else {
             return S_FALSE;
@@ -353,13 +342,13 @@ HRESULT TMapLegendItem_::SetSelSet(const OleVariant &SelSet)
         return E_INVALIDARG;
     try {
         if (!isArray) {
-            Set(MainEntry, "SelectionEntry", OleVariant());
+            SetIfEntry(MainEntry, "SelectionEntry", OleVariant());
             if (v[0] == 0)
-                SetI(MainEntry, "SelectionMode", 0);
+                SetIntIfEntry(MainEntry, "SelectionMode", 0);
             else if (v[0] == 1)
-                SetI(MainEntry, "SelectionMode", 4);
+                SetIntIfEntry(MainEntry, "SelectionMode", 4);
             else if (v[0] == 2)
-                SetI(MainEntry, "SelectionMode", 6);
+                SetIntIfEntry(MainEntry, "SelectionMode", 6);
             SaveViewEntryCopy();
             return S_OK;
         }
@@ -369,22 +358,24 @@ HRESULT TMapLegendItem_::SetSelSet(const OleVariant &SelSet)
         ILegendHost *app = Host();
         if (SelectEntry) {
             CopyViewEntryDisplay(MainEntry, SelectEntry);
-            SetI(SelectEntry, "SelectionMode", 4);
+            SetIntIfEntry(SelectEntry, "SelectionMode", 4);
         }
         if (UnSelectEntry) {
             CopyViewEntryDisplay(MainEntry, UnSelectEntry);
-            SetI(UnSelectEntry, "SelectionMode", 6);
+            SetIntIfEntry(UnSelectEntry, "SelectionMode", 6);
         }
         const qint32 m = v[0];
-        SetI(MainEntry, "SelectionMode", m);
+        SetIntIfEntry(MainEntry, "SelectionMode", m);
         const qint32 read = IntOf(MainEntry, "SelectionMode");
-        const auto link = [&](const ComPtr<IViewEntry> &Entry) { Set(MainEntry, "SelectionEntry", Unknown(ComPtr<IUnknown>(Entry))); };
+        const auto link = [&](const ComPtr<IViewEntry> &Entry) {
+            SetIfEntry(MainEntry, "SelectionEntry", Unknown(ComPtr<IUnknown>(Entry)));
+        };
         if (read == 1 || read == 3) {
             link(SelectEntry);
         } else if (read == 2 || read == 5) {
             link(UnSelectEntry);
         } else if (read == 7) {
-            SetI(MainEntry, "SelectionMode", 1);
+            SetIntIfEntry(MainEntry, "SelectionMode", 1);
             link(SelectEntry);
         } else {
             link({});
@@ -399,12 +390,12 @@ HRESULT TMapLegendItem_::SetSelSet(const OleVariant &SelSet)
             if (!Entry)
                 return;
             if (Use != 0) {
-                SetI(Entry, "Mode2", 0);
-                SetI(Entry, "Value2", Value);
-                Set(Entry, "Transfer2", Unknown(stdSymbols));
+                SetIntIfEntry(Entry, "Mode2", 0);
+                SetIntIfEntry(Entry, "Value2", Value);
+                SetIfEntry(Entry, "Transfer2", Unknown(stdSymbols));
             } else {
                 for (const char *name : {"Mode2", "Value2", "Transfer2"})
-                    Set(Entry, name, Get(MainEntry, name));
+                    SetIfEntry(Entry, name, Get(MainEntry, name));
                 Supplement |= Bit;
             }
         };
@@ -412,13 +403,13 @@ HRESULT TMapLegendItem_::SetSelSet(const OleVariant &SelSet)
             if (!Entry)
                 return;
             if (Use != 0) {
-                SetI(Entry, "Mode1", 0);
-                SetI(Entry, "Value1", Value);
-                Set(Entry, "ColorFromSymbol", OleVariant(false));
-                Set(Entry, "Transfer1", Unknown(stdColours));
+                SetIntIfEntry(Entry, "Mode1", 0);
+                SetIntIfEntry(Entry, "Value1", Value);
+                SetIfEntry(Entry, "ColorFromSymbol", OleVariant(false));
+                SetIfEntry(Entry, "Transfer1", Unknown(stdColours));
             } else {
                 for (const char *name : {"Mode1", "Value1", "ColorFromSymbol", "Transfer1"})
-                    Set(Entry, name, Get(MainEntry, name));
+                    SetIfEntry(Entry, name, Get(MainEntry, name));
                 Supplement |= Bit;
             }
         };
@@ -464,7 +455,7 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
                 entries << e;
         const auto all = [&](const char *Name, const OleVariant &Value) {
             for (const ComPtr<IViewEntry> &e : entries)
-                Set(e, Name, Value);
+                SetIfEntry(e, Name, Value);
         };
         all("MinScale", Get(MainEntry, "MinScale"));
         all("MaxScale", Get(MainEntry, "MaxScale"));
@@ -472,7 +463,7 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
             all("Shown", OleVariant(qint32(0)));
             DescriptionShown = false;
         } else if (v[0] >= 1 && v[0] <= 3) {
-            SetI(DescriptionEntry, "Shown", 1);
+            SetIntIfEntry(DescriptionEntry, "Shown", 1);
             const qint32 modes[] = {0, 4, 6};
             all("SelectionMode", OleVariant(modes[v[0] - 1]));
             DescriptionShown = true;
@@ -481,10 +472,10 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
         bool shown2 = false;
         if (Description2Entry) {
             shown2 = shown1 && v[2] > 0;
-            SetI(Description2Entry, "Shown", shown2 ? 1 : 0);
+            SetIntIfEntry(Description2Entry, "Shown", shown2 ? 1 : 0);
         }
         if (Description3Entry)
-            SetI(Description3Entry, "Shown", shown2 && v[3] > 0 ? 1 : 0);
+            SetIntIfEntry(Description3Entry, "Shown", shown2 && v[3] > 0 ? 1 : 0);
         if (v[4] >= 0) {
             all("Mode1", OleVariant(qint32(0)));
             all("Value1", OleVariant(v[4]));
@@ -508,13 +499,13 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
         const auto text = [&](const ComPtr<IViewEntry> &Entry, const QString &Text, qint32 Mode) {
             if (!Entry)
                 return;
-            Set(Entry, "Value4", OleVariant(Text));
+            SetIfEntry(Entry, "Value4", OleVariant(Text));
             if (Mode == 1) {
-                SetI(Entry, "Mode4", 0);
+                SetIntIfEntry(Entry, "Mode4", 0);
             } else if (Mode == 2) {
-                SetI(Entry, "Mode4", 1);
+                SetIntIfEntry(Entry, "Mode4", 1);
             } else if (Mode == 3) {
-                SetI(Entry, "Mode4", 2);
+                SetIntIfEntry(Entry, "Mode4", 2);
                 TExpressionList_ *list = app && app->GetProject() ? app->GetProject()->Expressions1() : nullptr;
                 const int index = list ? list->FindOrAddExpression(Text) : -1;
                 if (index < 0)
@@ -524,7 +515,7 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
                 ComPtr<IFormixHandler> handler;
                 if (PrepareFormixHandlerForTable(app->ProjectHost(), table, expression->Expression, handler) == 0 &&
                     handler) {
-                    Set(Entry, "Value4", OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
+                    SetIfEntry(Entry, "Value4", OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
                     handler->setTag(OleVariant(expression->ID));
                 }
             }

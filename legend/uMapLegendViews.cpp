@@ -2,6 +2,7 @@
 // the reserved columns of the table, the application's default transfers and the map windows' layer palette.
 #include "legend/uMapLegend.h"
 
+#include "legend/uLegendEntryValues.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -15,13 +16,10 @@
 
 std::function<qint32(const ComPtr<ITSimpleFeatureTable> &)> TMapLegendItem_::DatabaseKindCode;
 
+using namespace legendentry;
+
 namespace {
 
-void Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
-{
-    OleCheck(Entry->setProperty(QLatin1String(Name), Value));
-}
-void SetI(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Value) { Set(Entry, Name, OleVariant(Value)); }
 void SetS(const ComPtr<IViewEntry> &Entry, const char *Name, const char *Value)
 {
     Set(Entry, Name, OleVariant(QString::fromLatin1(Value)));
@@ -30,12 +28,6 @@ qint32 GetI(const ComPtr<IViewEntry> &Entry, const char *Name)
 {
     return Entry->getProperty(QLatin1String(Name)).AsInteger();
 }
-
-OleVariant Unknown(const ComPtr<IUnknown> &Object)
-{
-    return Object ? OleVariant::FromUnknown(Object) : OleVariant();
-}
-
 qint32 NextColor(TMapLegend_ *Legend)
 {
     return Legend && Legend->MapWindow ? qint32(Legend->MapWindow->NextLayerColor()) : 0;

@@ -1,5 +1,6 @@
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindowsHost.h"
+#include "mapwindows/uWindowHelpers.h"
 #include "platform/uPlatformLog.h"
 
 #include "mapwindows/uMapWindowsDataTree.h"
@@ -20,22 +21,12 @@
 #include <QMdiSubWindow>
 #include <QtDebug>
 
+using namespace windowhelpers;
+
 namespace {
 enum : qint32 { DBW_LOG_ERROR = 16, DBW_LOG_TRACE = 64 };
-const QString CollectionSource = QStringLiteral("IDBWindows");
+const QString DBWindowsLogSource = QStringLiteral("IDBWindows");
 const QString ActiveObject = QStringLiteral("databaseWindows.activeDBWindow");
-
-OleVariant Key(HWND Handle)
-{
-    return OleVariant(qint32(Handle));
-}
-
-QString MessageOf(const std::exception &e) { return ExceptionMessage(e); }
-
-QMdiArea *MdiArea(IMapWindowsHost *Application)
-{
-    return Application ? Application->GetMdiArea() : nullptr;
-}
 
 IMirelKernel *KernelOf(IMapWindowsHost *Application)
 {
@@ -127,7 +118,7 @@ TDBWindowChild_::TDBWindowChild_(IMapWindowsHost *Application, TDBWindowChildF *
 
 template<class W, class F> W *TDBWindow_::CreateWith(IMapWindowsHost *Application, F &&Make, bool Child, qint32 Flags)
 {
-    if (Application) Application->WriteLog(DBW_LOG_TRACE, 0, LogSource, CollectionSource, 1, 0);
+    if (Application) Application->WriteLog(DBW_LOG_TRACE, 0, LogSource, DBWindowsLogSource, 1, 0);
     W *window = nullptr;
     try {
         window = Make();
@@ -135,8 +126,8 @@ template<class W, class F> W *TDBWindow_::CreateWith(IMapWindowsHost *Applicatio
         return window;
     } catch (const std::exception &e) {
         if (Application)
-            Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: ") + MessageOf(e), LogSource, 1,
-                                  0);
+            Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: ") + ExceptionMessage(e),
+                                  LogSource, 1, 0);
     } catch (...) {
         if (Application)
             Application->WriteLog(DBW_LOG_ERROR, 0, QStringLiteral("IDBWindow - error: "), LogSource, 1, 0);
@@ -454,7 +445,7 @@ void TDBWindow_::FormActivate()
     Application->RefreshKernelObjects(ActiveObject);
     if (IMirelKernel *kernel = KernelOf(Application)) {
         qint32 cont = 1;
-        kernel->onWindowActivated(Key(WindowHandle), cont);
+        kernel->onWindowActivated(HandleArg(WindowHandle), cont);
     }
     if (Application->GetStatusBar()) {
         Application->GetStatusBar()->SetDBWindowLayout();
@@ -470,7 +461,7 @@ void TDBWindow_::FormDeactivate()
     Application->ClearKernelObject(ActiveObject);
     if (IMirelKernel *kernel = KernelOf(Application)) {
         qint32 cont = 1;
-        kernel->onWindowDeactivated(Key(WindowHandle), cont);
+        kernel->onWindowDeactivated(HandleArg(WindowHandle), cont);
     }
     Application->InvalidateActions();
 }
@@ -514,7 +505,7 @@ void TDBWindow_::FormClose()
     }
     if (IMirelKernel *kernel = KernelOf(Application)) {
         qint32 cont = 1;
-        kernel->onWindowClose(Key(WindowHandle), cont);
+        kernel->onWindowClose(HandleArg(WindowHandle), cont);
         if (const auto reg = kernel->databaseWindows()) reg->unregisterWindow(WindowHandle);
     }
     if (Application) {
@@ -742,7 +733,7 @@ void TDBWindows_::FreeClosedWindows()
 
 void TDBWindows_::Log(qint32 Level, const QString &Text)
 {
-    if (Application) Application->WriteLog(Level, 0, Text, CollectionSource, 0, 0);
+    if (Application) Application->WriteLog(Level, 0, Text, DBWindowsLogSource, 0, 0);
 }
 
 void TDBWindows_::Append(TDBWindow_ *Window)
@@ -807,7 +798,7 @@ TDBWindow_ *TDBWindows_::AddByConnectionStr(const QString &ConnectionStr, const 
         AnnounceNewPrimaryWindow();
         if (Application) Application->MarkProjectModified();
     } catch (const std::exception &e) {
-        Log(DBW_LOG_ERROR, QStringLiteral("addByConnectionStr - error: ") + MessageOf(e));
+        Log(DBW_LOG_ERROR, QStringLiteral("addByConnectionStr - error: ") + ExceptionMessage(e));
     }
     return window;
 }
@@ -840,7 +831,7 @@ TDBWindow_ *TDBWindows_::AddByDataItem(IMapWindowsDataItem *Item)
         AnnounceNewPrimaryWindow();
         if (Application) Application->MarkProjectModified();
     } catch (const std::exception &e) {
-        Log(DBW_LOG_ERROR, QStringLiteral("AddWithDataItem - error: ") + MessageOf(e));
+        Log(DBW_LOG_ERROR, QStringLiteral("AddWithDataItem - error: ") + ExceptionMessage(e));
     }
     return window;
 }
@@ -871,7 +862,7 @@ TDBWindow_ *TDBWindows_::AddByRecordset(const QString &Caption, const OleVariant
         if (Application) Application->MarkProjectModified();
         return window;
     } catch (const std::exception &e) {
-        Log(DBW_LOG_ERROR, QStringLiteral("AddByRecordset - error: ") + MessageOf(e));
+        Log(DBW_LOG_ERROR, QStringLiteral("AddByRecordset - error: ") + ExceptionMessage(e));
     }
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "legend/uMapLegend.h"
 #include "legend/uMapGeometry.h"
 #include "mapwindows/uMapWindows.h"
+#include "mapwindows/uWindowHelpers.h"
 #include "outside/uMRTransferIntf.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
@@ -33,16 +34,10 @@
 #include <QScreen>
 #include <cmath>
 
+using namespace windowhelpers;
+
 namespace {
-OleVariant Key(HWND Handle) { return OleVariant(qint32(Handle)); }
-
 QString HexCode(HRESULT Code) { return QStringLiteral("%1").arg(quint32(Code), 8, 16, QLatin1Char('0')).toUpper(); }
-
-double ScreenPpi()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInch() : 96.0;
-}
 
 QSize ScreenSize()
 {
@@ -378,7 +373,7 @@ void TMapWindow_::NotifyCreated()
     MarkModified();
     if (Application && Application->Kernel()) {
         qint32 cont = 1;
-        Application->Kernel()->onWindowCreated(Key(Handle), cont);
+        Application->Kernel()->onWindowCreated(HandleArg(Handle), cont);
     }
 }
 
@@ -1240,7 +1235,7 @@ void TMapWindow_::ShowLocalMenu()
     control->setFocus();
     const QPoint p = control->mapToGlobal(QPoint(control->width() / 2, control->height() / 2));
     Application->ShowPopupMenuByName(QStringLiteral("windowMap"), p.x(), p.y(), ComPtr<IDispatch>(Twin.get()),
-                                     Key(ControlHandle()));
+                                     HandleArg(ControlHandle()));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

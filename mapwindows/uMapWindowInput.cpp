@@ -4,6 +4,7 @@
 #include "platform/uPlatformLog.h"
 #include "mapwindows/uMapWindow.h"
 
+#include "mapwindows/uWindowHelpers.h"
 #include "mapwindows/uMapWindowsDataTree.h"
 #include "foundation/UniList.h"
 #include "foundation/uActions.h"
@@ -23,9 +24,9 @@
 #include <QToolBar>
 #include <cstdio>
 
-namespace {
-OleVariant Key(HWND Handle) { return OleVariant(qint32(Handle)); }
+using namespace windowhelpers;
 
+namespace {
 qint32 ShiftFlags(const TShiftState &Shift) { return ShiftStateToKeyFlags(Shift.Modifiers, Shift.Buttons); }
 
 bool CtrlHeld(const TShiftState &Shift)
@@ -66,7 +67,7 @@ void TMapWindow_::FormActivate()
                 Application->GetGPS()->mapWindowActivated(entry->windowId(), ComPtr<IUnknown>(entry.get()), cont);
             }
         qint32 cont = 1;
-        kernel->onWindowActivated(Key(Handle), cont);
+        kernel->onWindowActivated(HandleArg(Handle), cont);
         if (Application->GetStatusBar()) {
             Application->GetStatusBar()->SetMapWindowLayout();
             Application->GetStatusBar()->ShowScale(std::round(Scale()));
@@ -95,7 +96,7 @@ void TMapWindow_::FormDeactivate()
             Application->GetGPS()->mapWindowDeactivated(entry->windowId(), ComPtr<IUnknown>(entry.get()), cont);
         }
     qint32 cont = 1;
-    kernel->onWindowDeactivated(Key(Handle), cont);
+    kernel->onWindowDeactivated(HandleArg(Handle), cont);
     Application->InvalidateActions();
 }
 
@@ -157,7 +158,7 @@ void TMapWindow_::FormKeyDown(QObject *Sender, int &Key, const TShiftState &Shif
     }
     if (IMirelKernel *kernel = Application->Kernel()) {
         qint32 cont = 1;
-        kernel->onKeyDown(::Key(Handle), ShiftFlags(Shift), Key, cont);
+        kernel->onKeyDown(HandleArg(Handle), ShiftFlags(Shift), Key, cont);
     }
 }
 
@@ -165,7 +166,7 @@ void TMapWindow_::FormKeyPress(QObject *Sender, QChar &Key)
 {
     if (Application && Application->Kernel()) {
         qint32 cont = 1;
-        Application->Kernel()->onKeyPress(::Key(Handle), 0, Key.unicode(), cont);
+        Application->Kernel()->onKeyPress(HandleArg(Handle), 0, Key.unicode(), cont);
     }
 }
 
@@ -178,7 +179,7 @@ void TMapWindow_::FormKeyUp(QObject *Sender, int &Key, const TShiftState &Shift)
         Preview->KeyUp(Key, Shift.Modifiers);
     if (IMirelKernel *kernel = Application->Kernel()) {
         qint32 cont = 1;
-        kernel->onKeyUp(::Key(Handle), ShiftFlags(Shift), Key, cont);
+        kernel->onKeyUp(HandleArg(Handle), ShiftFlags(Shift), Key, cont);
     }
 }
 
@@ -211,15 +212,15 @@ void TMapWindow_::MouseDown(QObject *Sender, Qt::MouseButton Button, const TShif
     if (kernel && !magnifier) {
         qint32 cont = 1;
         if (Shift.Double) {
-            kernel->onDblClick(::Key(key), MouseButtonToKeyFlags(Button), ShiftFlags(Shift), X, Y, cont);
+            kernel->onDblClick(HandleArg(key), MouseButtonToKeyFlags(Button), ShiftFlags(Shift), X, Y, cont);
         } else {
-            kernel->onMouseDown(::Key(key), MouseButtonToKeyFlags(Button), ShiftFlags(Shift), X, Y, cont);
+            kernel->onMouseDown(HandleArg(key), MouseButtonToKeyFlags(Button), ShiftFlags(Shift), X, Y, cont);
             if (Button == Qt::RightButton && cont != 0) {
                 QWidget *origin = fromControl ? static_cast<QWidget *>(form->MapControl) : form;
                 const QPoint p = origin->mapToGlobal(QPoint(X, Y));
                 Application->ShowPopupMenuByName(
                     QStringLiteral("windowMap"), p.x(), p.y(), ComPtr<IDispatch>(Twin.get()),
-                    fromControl ? ::Key(key) : OleVariant::FromDispatch(ComPtr<IDispatch>(Twin.get())));
+                    fromControl ? HandleArg(key) : OleVariant::FromDispatch(ComPtr<IDispatch>(Twin.get())));
             }
         }
     }
@@ -244,7 +245,7 @@ void TMapWindow_::MouseMove(QObject *Sender, const TShiftState &Shift, int X, in
     const HWND key = fromControl ? ControlHandle() : Handle;
     if (IMirelKernel *kernel = Application->Kernel()) {
         qint32 cont = 1;
-        kernel->onMouseMove(::Key(key), 0, ShiftFlags(Shift), X, Y, cont);
+        kernel->onMouseMove(HandleArg(key), 0, ShiftFlags(Shift), X, Y, cont);
     }
     if (!fromControl || !Application->GetStatusBar())
         return;
@@ -270,7 +271,7 @@ void TMapWindow_::MouseUp(QObject *Sender, Qt::MouseButton Button, const TShiftS
         return;
     const bool fromControl = Sender && Sender == form->MapControl;
     qint32 cont = 1;
-    Application->Kernel()->onMouseUp(::Key(fromControl ? ControlHandle() : Handle), MouseButtonToKeyFlags(Button),
+    Application->Kernel()->onMouseUp(HandleArg(fromControl ? ControlHandle() : Handle), MouseButtonToKeyFlags(Button),
                                      ShiftFlags(Shift), X, Y, cont);
 }
 
@@ -280,7 +281,7 @@ void TMapWindow_::FormMouseEnter(QObject *Sender)
         return;
     const QPoint p = GetForm()->mapFromGlobal(QCursor::pos());
     qint32 cont = 1;
-    Application->Kernel()->onMouseHover(::Key(Handle), 0, 0, p.x(), p.y(), cont);
+    Application->Kernel()->onMouseHover(HandleArg(Handle), 0, 0, p.x(), p.y(), cont);
 }
 
 void TMapWindow_::FormMouseLeave(QObject *Sender)
@@ -289,7 +290,7 @@ void TMapWindow_::FormMouseLeave(QObject *Sender)
         return;
     const QPoint p = GetForm()->mapFromGlobal(QCursor::pos());
     qint32 cont = 1;
-    Application->Kernel()->onMouseLeave(::Key(Handle), 0, 0, p.x(), p.y(), cont);
+    Application->Kernel()->onMouseLeave(HandleArg(Handle), 0, 0, p.x(), p.y(), cont);
 }
 
 void TMapWindow_::FormMouseWheel(QObject *Sender, const TShiftState &Shift, int WheelDelta, const QPoint &MousePos,
@@ -305,7 +306,7 @@ void TMapWindow_::FormMouseWheel(QObject *Sender, const TShiftState &Shift, int 
         return;
     qint32 cont = 1;
     if (Application && Application->Kernel())
-        Application->Kernel()->onMouseWheel(::Key(Handle), 0, ShiftFlags(Shift), MousePos.x(), MousePos.y(),
+        Application->Kernel()->onMouseWheel(HandleArg(Handle), 0, ShiftFlags(Shift), MousePos.x(), MousePos.y(),
                                             WheelDelta, cont);
     if ((Shift.Buttons & Qt::MiddleButton) || cont == 0)
         return;
@@ -365,7 +366,7 @@ void TMapWindow_::ControlAfterChangeView(QObject *, double V1, double H1, double
             Application->GetStatusBar()->ShowScale(std::round(Scale()));
         if (IMirelKernel *kernel = Application->Kernel()) {
             qint32 cont = 1;
-            kernel->onViewChanged(::Key(Handle), V1, H1, VD, HD, cont);
+            kernel->onViewChanged(HandleArg(Handle), V1, H1, VD, HD, cont);
         }
     }
     if (!GroupSyncActive && GroupID >= 0 && Application && Application->GetProject() &&
@@ -383,7 +384,7 @@ void TMapWindow_::ControlAfterScroll(QObject *, qint32 Flags, qint32 XPos, qint3
     }
     if (Application && Application->Kernel()) {
         qint32 cont = 1;
-        Application->Kernel()->onScroll(::Key(Handle), Flags, XPos, YPos, cont);
+        Application->Kernel()->onScroll(HandleArg(Handle), Flags, XPos, YPos, cont);
     }
 }
 
@@ -424,7 +425,7 @@ void TMapWindow_::ControlResize(QObject *)
     }
     if (Application->Kernel()) {
         qint32 cont = 1;
-        Application->Kernel()->onControlResized(::Key(ControlHandle()), control->width(), control->height(), cont);
+        Application->Kernel()->onControlResized(HandleArg(ControlHandle()), control->width(), control->height(), cont);
     }
 }
 
@@ -485,7 +486,7 @@ void TMapWindow_::FormCloseQuery(QObject *, bool &CanClose)
     }
     if (Application && Application->Kernel()) {
         qint32 canClose = 1, cont = 1;
-        Application->Kernel()->onWindowCloseQuery(::Key(Handle), canClose, cont);
+        Application->Kernel()->onWindowCloseQuery(HandleArg(Handle), canClose, cont);
         CanClose = canClose != 0;
     }
 }
@@ -514,7 +515,7 @@ void TMapWindow_::FormClose(QObject *)
         Trace(QStringLiteral("end CloseMapWindow"), QStringLiteral("IMirelGPS"));
         Trace(QStringLiteral("OnWindowClose"), QStringLiteral("IMirelKernel"));
         qint32 cont = 1;
-        kernel->onWindowClose(::Key(Handle), cont);
+        kernel->onWindowClose(HandleArg(Handle), cont);
         Trace(QStringLiteral("deleteWindow"), QStringLiteral("IMirelKernel"));
         if (const auto reg = kernel->mapWindows())
             reg->unregisterWindow(Handle);

@@ -3,6 +3,7 @@
 // the control's own external drawing (DrawToExtDC), and the per-scale copy of the view collection they use.
 #include "mapwindows/uMapWindow.h"
 
+#include "mapwindows/uWindowHelpers.h"
 #include "foundation/EPrint50.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -18,18 +19,11 @@
 #include <QPrinter>
 #include <cmath>
 
+using namespace windowhelpers;
+
 namespace {
 
 const QString PROGID_VIEWTRF = QStringLiteral("MRRastersMan.ViewTrfObj");
-
-template<class T>
-ComPtr<T> ObjectIn(const OleVariant &V)
-{
-    if (!V.IsInterface())
-        return {};
-    const ComPtr<IUnknown> unknown = V.AsUnknown();
-    return unknown ? unknown.query<T>() : ComPtr<T>();
-}
 
 ComPtr<IViewColl> CollectionOf(IMirOcxCtr *Ocx, qint32 DispId)
 {
@@ -83,8 +77,6 @@ ComPtr<IViewTrf> NewViewTrf(IMirOcxCtr *Ocx)
     OleCheck(trf->Invoke(QStringLiteral("CSID"), {ControlCSID(Ocx)}, ignored));
     return trf;
 }
-
-QString MessageOf(const std::exception &E) { return ExceptionMessage(E); }
 
 // The display settings of a view entry that the per-scale copy takes over, besides the data binding.
 const QStringList &DisplayProperties()
@@ -216,7 +208,7 @@ HRESULT TMapWindow_::DrawToExtDC(qint32 Kind, qint32 RequestNumber, QPainter *DC
             throw Exception(QStringLiteral("no map control"));
         hr = OleCheck(ocx->DrawToDC(Kind, RequestNumber, DC, CentreV, CentreH, Scale, I1, I2, I3, I4, I5, I6));
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("DrawToExtDC - error:") + MessageOf(e));
+        LogError(QStringLiteral("DrawToExtDC - error:") + ExceptionMessage(e));
     }
     Trace(QStringLiteral("DrawToExtDC - end"));
     return hr;
@@ -281,7 +273,7 @@ qint32 TMapWindow_::DrawToDC2(qint32 Reserved1, QPainter *DC, const QSize &Bitma
         manager->setViewColl2(OleVariant::Null());
         manager->setDC(nullptr);
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("DrawToDC2 - error:") + MessageOf(e));
+        LogError(QStringLiteral("DrawToDC2 - error:") + ExceptionMessage(e));
     }
     if (clipped) {
         if (hadClip)
@@ -350,7 +342,7 @@ void TMapWindow_::PrintWindow()
             return;
         }
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("PrintWindow - error:") + MessageOf(e));
+        LogError(QStringLiteral("PrintWindow - error:") + ExceptionMessage(e));
         SetScreenCursor(crDefault);
         return;
     }
@@ -413,14 +405,14 @@ void TMapWindow_::PrintWindow()
             }
         } catch (const std::exception &e) {
             SetScreenCursor(crDefault);
-            ShowMessage(MessageOf(e));
+            ShowMessage(ExceptionMessage(e));
         }
         painter->resetTransform();
         manager->setViewColl(OleVariant::Null());
         manager->setViewColl2(OleVariant::Null());
         manager->setDC(nullptr);
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("PrintWindow - error:") + MessageOf(e));
+        LogError(QStringLiteral("PrintWindow - error:") + ExceptionMessage(e));
     }
     manager = nullptr;
     trf = nullptr;
@@ -428,7 +420,7 @@ void TMapWindow_::PrintWindow()
         if (printer->Printing())
             printer->EndDoc();
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("PrintWindow - error:") + MessageOf(e));
+        LogError(QStringLiteral("PrintWindow - error:") + ExceptionMessage(e));
     }
     SetScreenCursor(crDefault);
 }

@@ -1,5 +1,6 @@
 #include "mapwindows/uMapWindows.h"
 
+#include "mapwindows/uWindowHelpers.h"
 #include "foundation/uImages.h"
 #include "platform/uPlatformLog.h"
 
@@ -25,13 +26,10 @@
 #include <cstdio>
 #include <functional>
 
+using namespace windowhelpers;
+
 namespace {
 TWindows_ *WindowList(IMapWindowsHost *Application) { return Application ? Application->GetWindows() : nullptr; }
-
-QMdiArea *MdiArea(IMapWindowsHost *Application)
-{
-    return Application ? Application->GetMdiArea() : nullptr;
-}
 
 // Shows the form as a child of the MDI area; the sub-window goes with the form.
 void AddMdiChild(QMdiArea *Area, QWidget *Form)
@@ -75,8 +73,7 @@ constexpr quint8 LayerPalette[96][3] = {
     {192, 162, 100}, {132, 195, 38},  {109, 97, 158},  {114, 112, 99},  {187, 180, 214}, {111, 83, 95},
     {149, 129, 138}, {255, 255, 0},   {196, 192, 103}, {185, 104, 103}, {0, 124, 195},   {143, 85, 69}};
 
-constexpr qint32 LOG_INFO = 64, LOG_ERR = 16;
-const QString CollectionSource = QStringLiteral("TMapWindows_");
+const QString MapWindowsLogSource = QStringLiteral("TMapWindows_");
 
 // A plain decimal conversion: the fallback for a text that is no integer.
 qint32 DecimalOr(const QString &Text, qint32 Fallback)
@@ -142,20 +139,20 @@ TMapWindows_::TMapWindows_(IMapWindowsHost *Application)
             Application->WriteLog(Level, 0, Text, QStringLiteral("IMirel32"), 3, 0);
     };
     try {
-        logTwin(LOG_INFO, QStringLiteral("IMapWindows"));
+        logTwin(MW_LOG_TRACE, QStringLiteral("IMapWindows"));
         if (TwinMaker)
             if ((Twin = TwinMaker()))
                 Twin->SetMapWindows(this);
     } catch (const std::exception &e) {
-        logTwin(LOG_ERR, QStringLiteral("IMapWindows - error: ") + QString::fromUtf8(e.what()));
+        logTwin(MW_LOG_ERROR, QStringLiteral("IMapWindows - error: ") + QString::fromUtf8(e.what()));
     }
     try {
-        logTwin(LOG_INFO, QStringLiteral("IMapWindowsTools"));
+        logTwin(MW_LOG_TRACE, QStringLiteral("IMapWindowsTools"));
         if (ToolsTwinMaker)
             if ((ToolsTwin = ToolsTwinMaker()))
                 ToolsTwin->SetMapWindows(this);
     } catch (const std::exception &e) {
-        logTwin(LOG_ERR, QStringLiteral("IMapWindowsTools - error: ") + QString::fromUtf8(e.what()));
+        logTwin(MW_LOG_ERROR, QStringLiteral("IMapWindowsTools - error: ") + QString::fromUtf8(e.what()));
     }
     try {
         if (IMirelKernel *kernel = Application ? Application->Kernel() : nullptr) {
@@ -171,7 +168,7 @@ TMapWindows_::TMapWindows_(IMapWindowsHost *Application)
 void TMapWindows_::Log(qint32 Level, const QString &Text)
 {
     if (Application)
-        Application->WriteLog(Level, 0, Text, CollectionSource, 0, 0);
+        Application->WriteLog(Level, 0, Text, MapWindowsLogSource, 0, 0);
 }
 
 TMapWindows_::~TMapWindows_()
@@ -214,7 +211,7 @@ TMapWindow_ *TMapWindows_::Add(qint32 Number)
     QMdiArea *area = MdiArea(Application);
     if (!area)
         return nullptr;
-    Log(LOG_INFO, QStringLiteral("Add"));
+    Log(MW_LOG_TRACE, QStringLiteral("Add"));
     TMapWindow_ *window = TMapWindow_::Create(Application, Number, this);
     if (!window)
         return nullptr;
@@ -431,7 +428,7 @@ TMapWindow_ *TMapWindows_::AddFromXMLNode(const QDomElement &Element)
     if (Application)
         caption = Application->GetLangText(QStringLiteral("caMapWindow"), caption);
     w->SetCaption(attr("Caption", caption + QLatin1Char(' ') + QString::number(Count())));
-    Log(LOG_INFO, QStringLiteral("AddFromXMLNode"));
+    Log(MW_LOG_TRACE, QStringLiteral("AddFromXMLNode"));
     w->PendingParentID = DecimalOr(attr("Parent", QStringLiteral("-1")), -1);
     w->GroupID = DecimalOr(attr("Group", QStringLiteral("-1")), -1);
     w->SetBcgColor(TColor(DecimalOr(attr("BcgColor", QString::number(0xFFFFFF)), 0xFFFFFF)));
@@ -485,7 +482,7 @@ bool TMapWindows_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         }
         if (!ok) {
             all = false;
-            Log(LOG_ERR, QStringLiteral("SaveToXML - error: ") + w->GetCaption());
+            Log(MW_LOG_ERROR, QStringLiteral("SaveToXML - error: ") + w->GetCaption());
         }
     }
     return all;
@@ -646,7 +643,7 @@ TMapWindow_ *TMapWindows_::FindByForm(const QWidget *Form) const
 
 void TMapWindows_::CloseAll()
 {
-    Log(LOG_INFO, QStringLiteral("before CloseAll"));
+    Log(MW_LOG_TRACE, QStringLiteral("before CloseAll"));
     try {
         for (int i = Count() - 1; i >= 0; --i)
             Items(i)->Closing = true;
@@ -664,13 +661,13 @@ void TMapWindows_::CloseAll()
             if (Listed(*it))
                 CloseWithoutQuery(*it);
     } catch (const std::exception &e) {
-        Log(LOG_ERR, QStringLiteral("CloseAll - error: ") + QString::fromUtf8(e.what()));
+        Log(MW_LOG_ERROR, QStringLiteral("CloseAll - error: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        Log(LOG_ERR, QStringLiteral("CloseAll - error: "));
+        Log(MW_LOG_ERROR, QStringLiteral("CloseAll - error: "));
     }
     if (Application)
         Application->MarkProjectModified();
-    Log(LOG_INFO, QStringLiteral("end CloseAll"));
+    Log(MW_LOG_TRACE, QStringLiteral("end CloseAll"));
 }
 
 void TMapWindows_::FreeClosedWindows()

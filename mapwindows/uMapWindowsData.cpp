@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr qint32 LOG_INFO = 64;
-
 // The actions of showing opened data.
 enum : qint32 {
     aoNone = 0,
@@ -388,7 +386,7 @@ HRESULT TMapWindows_::ActionAfterOpenData(qint32 Kind, const OleVariant &Data, c
 
     const quint16 type = Data.VType();
     if (type == varDispatch || type == varUnknown) {
-        Log(LOG_INFO, type == varDispatch ? QStringLiteral("ActionAfterOpenData: VT_DISPATCH")
+        Log(MW_LOG_TRACE, type == varDispatch ? QStringLiteral("ActionAfterOpenData: VT_DISPATCH")
                                           : QStringLiteral("ActionAfterOpenData: VT_UNKNOWN"));
         const TOpenItem item = ItemOf(Application, Data.AsUnknown());
         if (!item.Item)
@@ -398,7 +396,7 @@ HRESULT TMapWindows_::ActionAfterOpenData(qint32 Kind, const OleVariant &Data, c
     }
     if (type == (varArray | varDispatch) || type == (varArray | varUnknown)) {
         const qint32 count = Data.ElementCount();
-        Log(LOG_INFO, QStringLiteral("%1 Count:%2")
+        Log(MW_LOG_TRACE, QStringLiteral("%1 Count:%2")
                           .arg(type == (varArray | varDispatch) ? QStringLiteral("ActionAfterOpenData: VT_DISPATCH or VT_ARRAY")
                                                                 : QStringLiteral("ActionAfterOpenData: VT_UNKNOWN or VT_ARRAY"))
                           .arg(count));

@@ -19,7 +19,7 @@
 namespace {
 
 // Rounding of the design's run time: halves go to the even neighbour.
-qint64 RoundEven(double Value)
+qint64 RoundEven64(double Value)
 {
     return qint64(std::nearbyint(Value));
 }
@@ -185,7 +185,7 @@ void TPreviewFrame::ApplyZoom()
 
 void TPreviewFrame::FrameMouseWheel(QObject *, Qt::KeyboardModifiers, int WheelDelta, const QPoint &, bool &)
 {
-    ChangeZoom(-qint32(RoundEven(WheelDelta / 80.0)));
+    ChangeZoom(-qint32(RoundEven64(WheelDelta / 80.0)));
 }
 
 void TPreviewFrame::wheelEvent(QWheelEvent *Event)
@@ -281,8 +281,8 @@ bool TPreviewFrame::LoadRasterPreview(const QString &FileName, const ComPtr<IMRR
         HRESULT hr;
         if (sid) {
             level = levels;
-            while (level > 0 && !(RoundEven(double(rasterWidth >> level) / BoxWidth) != 0 &&
-                                  RoundEven(double(rasterHeight >> level) / BoxHeight) != 0))
+            while (level > 0 && !(RoundEven64(double(rasterWidth >> level) / BoxWidth) != 0 &&
+                                  RoundEven64(double(rasterHeight >> level) / BoxHeight) != 0))
                 --level;
             const QRect window(QPoint(0, 0), QPoint((rasterWidth >> level) - 1, (rasterHeight >> level) - 1));
             hr = Raster->openLevel(FileName, level, RASTEROPEN_LEVEL, window);
@@ -365,7 +365,7 @@ bool TPreviewFrame::LoadRasterPreview(const QString &FileName, const ComPtr<IMRR
         Height = rasterHeight;
     } else if (sid) {
         const qint32 w = (rasterWidth >> level) - 1, h = (rasterHeight >> level) - 1;
-        step = qint32(std::max(RoundEven(double(w) / BoxWidth), RoundEven(double(h) / BoxHeight)));
+        step = qint32(std::max(RoundEven64(double(w) / BoxWidth), RoundEven64(double(h) / BoxHeight)));
         step = std::max(step, 1);
         Width = w / step;
         Height = h / step;

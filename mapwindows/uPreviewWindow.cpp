@@ -7,6 +7,7 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uMapWindow.h"
+#include "mapwindows/uWindowHelpers.h"
 #include "platform/uClock.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
@@ -23,27 +24,14 @@
 #include <cmath>
 #include <numbers>
 
+using namespace windowhelpers;
+
 namespace {
 
 const QString LogSourceName = QStringLiteral("TPreviewWindow");
 
 // Rounding to the nearest integer, halves to even.
 qint32 RoundEven(double X) { return qint32(std::nearbyint(X)); }
-
-double ScreenPpi()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInch() : 96.0;
-}
-
-template<class T>
-ComPtr<T> ObjectIn(const OleVariant &V)
-{
-    if (!V.IsInterface())
-        return {};
-    const ComPtr<IUnknown> unknown = V.AsUnknown();
-    return unknown ? unknown.query<T>() : ComPtr<T>();
-}
 
 QString Num(double X) { return QString::number(X, 'g', 15); }
 

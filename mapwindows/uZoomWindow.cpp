@@ -1,6 +1,7 @@
 // The magnifier (zoom window): its form, its control's event sink, the show at a point of a map window with the
 // source's entries shared, zooming, and its keys and mouse, which go to the kernel first like a map window's.
 #include "mapwindows/uMapWindows.h"
+#include "mapwindows/uWindowHelpers.h"
 
 #include "foundation/uConvertTools.h"
 #include "foundation/uDOMUtils.h"
@@ -20,6 +21,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
+using namespace windowhelpers;
+
 namespace {
 // The name of the spare entry property that keeps an entry's minimum scale while the magnifier shares it.
 const QString SavedMinScale = QStringLiteral("Reserve");
@@ -27,7 +30,8 @@ const QString SavedMinScale = QStringLiteral("Reserve");
 constexpr int VkEnter = 13, VkEsc = 27, VkSpace = 32, VkPageUp = 33, VkPageDown = 34, VkLeft = 37, VkUp = 38,
               VkRight = 39, VkDown = 40;
 
-ComPtr<IViewColl> ViewCollOf(const ComPtr<IMirOcxCtr> &Control)
+// The control's view collection when its sub-object is one itself (no interface query).
+ComPtr<IViewColl> ViewCollByCast(const ComPtr<IMirOcxCtr> &Control)
 {
     if (!Control)
         return {};
@@ -35,9 +39,8 @@ ComPtr<IViewColl> ViewCollOf(const ComPtr<IMirOcxCtr> &Control)
     return ComPtr<IViewColl>(dynamic_cast<IViewColl *>(u.get()));
 }
 
-OleVariant Key(HWND Handle) { return OleVariant(qint32(Handle)); }
-
-qint32 IntArg(const QList<OleVariant> &Args, int Index)
+// 0 for a missing or empty argument; a null one raises, as any value that is no integer.
+qint32 StrictIntArg(const QList<OleVariant> &Args, int Index)
 {
     return Index < Args.size() && !Args.at(Index).IsEmpty() ? Args.at(Index).AsInteger() : 0;
 }
@@ -186,18 +189,20 @@ void TZoomWindowOCXEventSink_::Invoke(qint32 DispID, QList<OleVariant> &Args)
         case MIREVENT_AFTERDRAW: Window->ControlAfterDraw(); break;
         case MIREVENT_BEFOREDRAW: Window->ControlBeforeDraw(); break;
         case MIREVENT_AFTERSCROLL:
-            Window->ControlAfterScroll(IntArg(Args, 0), IntArg(Args, 1), IntArg(Args, 2));
+            Window->ControlAfterScroll(StrictIntArg(Args, 0), StrictIntArg(Args, 1), StrictIntArg(Args, 2));
             break;
         case MIREVENT_MOUSEDOWN:
         case MIREVENT_DBLCLICK:
-            Window->ControlMouseDown(IntArg(Args, 0), IntArg(Args, 1), IntArg(Args, 2), IntArg(Args, 3),
-                                     DispID == MIREVENT_DBLCLICK);
+            Window->ControlMouseDown(StrictIntArg(Args, 0), StrictIntArg(Args, 1), StrictIntArg(Args, 2),
+                                     StrictIntArg(Args, 3), DispID == MIREVENT_DBLCLICK);
             break;
         case MIREVENT_MOUSEMOVE:
-            Window->ControlMouseMove(IntArg(Args, 0), IntArg(Args, 1), IntArg(Args, 2), IntArg(Args, 3));
+            Window->ControlMouseMove(StrictIntArg(Args, 0), StrictIntArg(Args, 1), StrictIntArg(Args, 2),
+                                     StrictIntArg(Args, 3));
             break;
         case MIREVENT_MOUSEUP:
-            Window->ControlMouseUp(IntArg(Args, 0), IntArg(Args, 1), IntArg(Args, 2), IntArg(Args, 3));
+            Window->ControlMouseUp(StrictIntArg(Args, 0), StrictIntArg(Args, 1), StrictIntArg(Args, 2),
+                                   StrictIntArg(Args, 3));
             break;
         default: // the view changes and the rest: nothing to do
             break;
@@ -393,7 +398,7 @@ bool TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
         trf->setCsCode(window->CoordSys);
     // The source's entries are shared, not copied; each keeps its minimum scale in its spare property while the
     // magnifier uses it.
-    const ComPtr<IViewColl> from = ViewCollOf(Source), to = ViewCollOf(ocx);
+    const ComPtr<IViewColl> from = ViewCollByCast(Source), to = ViewCollByCast(ocx);
     if (from && to) {
         const qint32 n = from->Count();
         for (qint32 i = 0; i < n; ++i) {
@@ -556,7 +561,7 @@ void TZoomWindow_::ReleaseViews()
     if (!ocx)
         return;
     ocx->EntriesChanged(2, OleVariant());
-    if (const ComPtr<IViewColl> coll = ViewCollOf(ocx)) {
+    if (const ComPtr<IViewColl> coll = ViewCollByCast(ocx)) {
         for (qint32 i = coll->Count() - 1; i >= 0; --i) {
             const ComPtr<IViewEntry> entry = coll->Item(OleVariant(i));
             coll->Remove(OleVariant(i));
@@ -577,7 +582,7 @@ void TZoomWindow_::FormClosed()
     if (IMirelKernel *kernel = Kernel()) {
         kernel->setZoomWindowShown(false);
         qint32 cont = 1;
-        kernel->onWindowClose(Key(Handle), cont);
+        kernel->onWindowClose(HandleArg(Handle), cont);
     }
 }
 
@@ -624,7 +629,7 @@ void TZoomWindow_::KeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     }
     qint32 cont = 1;
     if (IMirelKernel *kernel = Kernel())
-        kernel->onKeyDown(::Key(Handle), Flags(Modifiers), Key, cont);
+        kernel->onKeyDown(HandleArg(Handle), Flags(Modifiers), Key, cont);
     if (cont == 0 || (Key != VkPageUp && Key != VkPageDown) || !Form)
         return;
     QPoint p = Form->MapControl ? Form->MapControl->mapFromGlobal(QCursor::pos()) : QPoint();
@@ -637,14 +642,14 @@ void TZoomWindow_::KeyUp(int Key, Qt::KeyboardModifiers Modifiers)
 {
     qint32 cont = 1;
     if (IMirelKernel *kernel = Kernel())
-        kernel->onKeyUp(::Key(Handle), Flags(Modifiers), Key, cont);
+        kernel->onKeyUp(HandleArg(Handle), Flags(Modifiers), Key, cont);
 }
 
 void TZoomWindow_::KeyPress(QChar Key)
 {
     qint32 cont = 1;
     if (IMirelKernel *kernel = Kernel())
-        kernel->onKeyPress(::Key(Handle), 0, Key.unicode(), cont);
+        kernel->onKeyPress(HandleArg(Handle), 0, Key.unicode(), cont);
 }
 
 void TZoomWindow_::PostLineScrolls(bool Horizontal, bool Up, int Count)
@@ -669,7 +674,7 @@ void TZoomWindow_::MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, const 
     qint32 cont = 1;
     IMirelKernel *kernel = Kernel();
     if (kernel)
-        kernel->onMouseWheel(::Key(Handle), 0, Flags(Modifiers), Pos.x(), Pos.y(), Delta, cont);
+        kernel->onMouseWheel(HandleArg(Handle), 0, Flags(Modifiers), Pos.x(), Pos.y(), Delta, cont);
     if (cont == 0)
         return;
     const int steps = Delta / 120; // whole steps toward zero
@@ -682,7 +687,7 @@ void TZoomWindow_::MouseWheel(int Delta, Qt::KeyboardModifiers Modifiers, const 
     PostLineScrolls(shiftAlone, steps > 0, 2 * std::abs(steps));
     if (kernel) {
         cont = 1;
-        kernel->onMouseMove(::Key(Handle), 0, Flags(Modifiers), Pos.x(), Pos.y(), cont);
+        kernel->onMouseMove(HandleArg(Handle), 0, Flags(Modifiers), Pos.x(), Pos.y(), cont);
     }
 }
 
@@ -697,10 +702,10 @@ void TZoomWindow_::FormActivate()
     try {
         if (IMirelKernel *kernel = Kernel()) {
             qint32 cont = 1;
-            kernel->onWindowActivated(Key(Handle), cont);
+            kernel->onWindowActivated(HandleArg(Handle), cont);
             const QPoint p = Form && Form->MapControl ? Form->MapControl->mapFromGlobal(QCursor::pos()) : QPoint();
             cont = 1;
-            kernel->onMouseMove(Key(Handle), 0, 0, p.x(), p.y(), cont);
+            kernel->onMouseMove(HandleArg(Handle), 0, 0, p.x(), p.y(), cont);
         }
     } catch (...) {
         DebugLogException(QStringLiteral("TZoomWindow_.FormActivate"));
@@ -712,7 +717,7 @@ void TZoomWindow_::FormDeactivate()
     try {
         if (IMirelKernel *kernel = Kernel()) {
             qint32 cont = 1;
-            kernel->onWindowDeactivated(Key(Handle), cont);
+            kernel->onWindowDeactivated(HandleArg(Handle), cont);
         }
     } catch (...) {
         DebugLogException(QStringLiteral("TZoomWindow_.FormDeactivate"));
@@ -726,7 +731,7 @@ void TZoomWindow_::FormMouseHover()
     if (IMirelKernel *kernel = Kernel(); kernel && Form) {
         const QPoint p = Form->mapFromGlobal(QCursor::pos());
         qint32 cont = 1;
-        kernel->onMouseHover(Key(Handle), 0, 0, p.x(), p.y(), cont);
+        kernel->onMouseHover(HandleArg(Handle), 0, 0, p.x(), p.y(), cont);
     }
 }
 
@@ -735,7 +740,7 @@ void TZoomWindow_::FormMouseLeave()
     if (IMirelKernel *kernel = Kernel(); kernel && Form) {
         const QPoint p = Form->mapFromGlobal(QCursor::pos());
         qint32 cont = 1;
-        kernel->onMouseLeave(Key(Handle), 0, 0, p.x(), p.y(), cont);
+        kernel->onMouseLeave(HandleArg(Handle), 0, 0, p.x(), p.y(), cont);
     }
 }
 
@@ -745,7 +750,7 @@ bool TZoomWindow_::FormCloseQuery()
     if (!kernel)
         return true;
     qint32 canClose = 1, cont = 1;
-    kernel->onWindowCloseQuery(Key(Handle), canClose, cont);
+    kernel->onWindowCloseQuery(HandleArg(Handle), canClose, cont);
     return canClose != 0;
 }
 
@@ -764,9 +769,9 @@ void TZoomWindow_::ControlMouseDown(qint32 Button, qint32 Shift, qint32 MX, qint
         return;
     qint32 cont = 1;
     if (Double)
-        kernel->onDblClick(Key(Handle), Button, Shift, MX, MY, cont);
+        kernel->onDblClick(HandleArg(Handle), Button, Shift, MX, MY, cont);
     else
-        kernel->onMouseDown(Key(Handle), Button, Shift, MX, MY, cont);
+        kernel->onMouseDown(HandleArg(Handle), Button, Shift, MX, MY, cont);
 }
 
 void TZoomWindow_::ControlMouseMove(qint32 Button, qint32 Shift, qint32 MX, qint32 MY)
@@ -775,7 +780,7 @@ void TZoomWindow_::ControlMouseMove(qint32 Button, qint32 Shift, qint32 MX, qint
     if (!Drawing)
         if (IMirelKernel *kernel = Kernel()) {
             qint32 cont = 1;
-            kernel->onMouseMove(Key(Handle), Button, Shift, MX, MY, cont);
+            kernel->onMouseMove(HandleArg(Handle), Button, Shift, MX, MY, cont);
         }
     if (!app || !app->GetStatusBar())
         return;
@@ -799,7 +804,7 @@ void TZoomWindow_::ControlMouseUp(qint32 Button, qint32 Shift, qint32 MX, qint32
     if (IMirelKernel *kernel = Kernel()) {
         qint32 cont = 1;
         // The control's own window is the sender of a release.
-        kernel->onMouseUp(Key(ControlHandle()), Button, Shift, MX, MY, cont);
+        kernel->onMouseUp(HandleArg(ControlHandle()), Button, Shift, MX, MY, cont);
     }
 }
 
@@ -826,7 +831,7 @@ void TZoomWindow_::ControlAfterScroll(qint32 Flags, qint32 XPos, qint32 YPos)
 {
     if (IMirelKernel *kernel = Kernel()) {
         qint32 cont = 1;
-        kernel->onScroll(Key(Handle), Flags, XPos, YPos, cont);
+        kernel->onScroll(HandleArg(Handle), Flags, XPos, YPos, cont);
     }
 }
 
