@@ -97,12 +97,13 @@ function(mirel_test folder)
     mirel_add_test_runs(${folder}_part${ARG_PARTS} ${target} --gtest_filter=-${filter})
 endfunction()
 
-# The CTest tests that run longest, with their seconds on 8 cores (name=seconds; both runs of a test take its COST).
+# The CTest tests that run longest, with their seconds in a `ctest -j 8` of every test (name=seconds; both runs of a
+# test take its COST).
 # `ctest -j` starts the tests of the highest COST first, so that the long ones do not begin last and leave the other
 # cores waiting for them; without a COST CTest orders by the times of its last run, which a clean build has not got.
 set(MIREL_TEST_COSTS
-    automation=30 app_part1=20 app_part2=20 app_part3=20 app_part4=20 mapwindows=18 layerdialogs=15
-    datatree_part2=12 datatree_part1=11 outside=11 platform=10 outsidedraw=10 e2e=8 foundation=6)
+    automation=32 app_part1=19 e2e=19 outside=19 layerdialogs=18 mapwindows=18 app_part2=17 app_part3=17 app_part4=17
+    datatree_part1=13 platform=13 datatree_part2=11 foundation=10 outsidedraw=9 fuzz=5)
 
 # mirel_add_test_runs(<name> <target> [<arguments>...]): the in-order and the shuffled run of a test program,
 # under the launcher of the calling mirel_test (ARG_LAUNCHER) when it has one, with its COST from MIREL_TEST_COSTS.
