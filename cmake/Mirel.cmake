@@ -97,12 +97,25 @@ function(mirel_test folder)
     mirel_add_test_runs(${folder}_part${ARG_PARTS} ${target} --gtest_filter=-${filter})
 endfunction()
 
+# The CTest tests that run longest, with their seconds in a `ctest -j 8` of every test (name=seconds; both runs of a
+# test take its COST).
+# `ctest -j` starts the tests of the highest COST first, so that the long ones do not begin last and leave the other
+# cores waiting for them; without a COST CTest orders by the times of its last run, which a clean build has not got.
+set(MIREL_TEST_COSTS
+    automation=32 app_part1=19 e2e=19 outside=19 layerdialogs=18 mapwindows=18 app_part2=17 app_part3=17 app_part4=17
+    datatree_part1=13 platform=13 datatree_part2=11 foundation=10 outsidedraw=9 fuzz=5)
+
 # mirel_add_test_runs(<name> <target> [<arguments>...]): the in-order and the shuffled run of a test program,
-# under the launcher of the calling mirel_test (ARG_LAUNCHER) when it has one.
+# under the launcher of the calling mirel_test (ARG_LAUNCHER) when it has one, with its COST from MIREL_TEST_COSTS.
 function(mirel_add_test_runs name target)
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> ${ARGN})
     # Once more in a shuffled order, so that no test depends on the ones before it; the seed is fixed and
     # printed, so a failure can be repeated with --gtest_shuffle --gtest_random_seed=<seed>.
     add_test(NAME ${name}_shuffled COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> ${ARGN} --gtest_shuffle --gtest_random_seed=${MIREL_TEST_SHUFFLE_SEED})
     set_tests_properties(${name} ${name}_shuffled PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    foreach(entry IN LISTS MIREL_TEST_COSTS)
+        if(entry MATCHES "^${name}=([0-9]+)$")
+            set_tests_properties(${name} ${name}_shuffled PROPERTIES COST ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
 endfunction()

@@ -268,8 +268,7 @@ TEST_F(DataItemOpsTest, AWMSServerThatDoesNotAnswerStaysUnconnected)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 refusing = closed.serverPort();
     closed.close();
-    const QByteArray timeout = qgetenv("GDAL_HTTP_TIMEOUT");
-    qputenv("GDAL_HTTP_TIMEOUT", "1");
+    const THttpTimeout timeout(1);
     const struct {
         const char *Name;
         quint16 Port;
@@ -291,8 +290,4 @@ TEST_F(DataItemOpsTest, AWMSServerThatDoesNotAnswerStaysUnconnected)
         EXPECT_EQ(server->Node->StateIndex(), 1) << c.Name;
         EXPECT_EQ(server->GetChildCount(), 0) << c.Name;
     }
-    if (timeout.isNull())
-        qunsetenv("GDAL_HTTP_TIMEOUT");
-    else
-        qputenv("GDAL_HTTP_TIMEOUT", timeout);
 }

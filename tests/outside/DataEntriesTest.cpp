@@ -160,6 +160,8 @@ TEST_F(DataEntries, NewBlockReopensWithItsTablesSystemAndAnnotations)
     EXPECT_EQ(set->asInteger(QStringLiteral("_COLOR")), 4);
     for (const char *c : {"_TXTSTYLE", "_JUST"})
         EXPECT_GE(set->fieldIndex(QString::fromLatin1(c)), 0) << c;
+    // Done with the rows: the data set lets go of the block's file, so the disconnect below need not wait for it.
+    set->close();
 
     // The annotation database: its layer, its path and the counts by layer ID.
     ComPtr<ITAnnotationDatabase> anno = e.query<ITAnnotationOwner>()->annotationDatabase();

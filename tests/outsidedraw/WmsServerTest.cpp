@@ -10,6 +10,7 @@
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uCredentials.h"
 #include "platform/uPlatformLog.h"
+#include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
@@ -241,21 +242,6 @@ public:
 private:
     QMutex FLock;
     QStringList FLines;
-};
-
-// GDAL's HTTP timeout for one test.
-class TTimeout {
-public:
-    explicit TTimeout(int seconds)
-    {
-        const char *old = CPLGetConfigOption("GDAL_HTTP_TIMEOUT", nullptr);
-        FOld = old ? QByteArray(old) : QByteArray();
-        CPLSetConfigOption("GDAL_HTTP_TIMEOUT", QByteArray::number(seconds).constData());
-    }
-    ~TTimeout() { CPLSetConfigOption("GDAL_HTTP_TIMEOUT", FOld.isNull() ? nullptr : FOld.constData()); }
-
-private:
-    QByteArray FOld;
 };
 
 // A map control of 400 x 300 pixels at 96 dpi; Draw waits until its drawing ended.
@@ -564,7 +550,7 @@ TEST(Wms, BadCapabilitiesAndSilentServersAreRefusedWithAClearError)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Reason);
         server.SetMode(c.Mode, TServe::Normal);
-        TTimeout timeout(c.Mode == TServe::Silent ? 2 : 30);
+        const THttpTimeout timeout(c.Mode == TServe::Silent ? 1 : 30);
         TWmsLogCapture log;
         ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
         wms->setAddress(server.Address());
@@ -593,7 +579,7 @@ TEST(Wms, FailingOrSilentGetMapLeavesTheLayerEmptyAndTheDrawingGoesOn)
     ASSERT_NE(server.Port(), 0);
     for (const TServe mode : {TServe::MapText, TServe::MapError, TServe::Silent}) {
         SCOPED_TRACE(int(mode));
-        TTimeout timeout(mode == TServe::Silent ? 2 : 30);
+        const THttpTimeout timeout(mode == TServe::Silent ? 1 : 30);
         server.SetMode(TServe::Normal, mode);
         ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
         wms->setAddress(server.Address());
@@ -622,7 +608,7 @@ TEST(Wms, ACancelledDrawingDoesNotWaitForTheServer)
     wms->setAddress(server.Address());
     wms->connect(1);
     server.SetMode(TServe::Normal, TServe::Silent);
-    TTimeout timeout(60);
+    const THttpTimeout timeout(60);
     TMapFixture f;
     f.C->SetCSCode(OleVariant(1006));
     ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);

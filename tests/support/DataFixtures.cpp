@@ -1,4 +1,5 @@
 #include "support/DataFixtures.h"
+#include "outside/uOgrSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -303,4 +304,17 @@ QString TTestDataBuilder::RotatedGeoTiff(const QString &name)
     ds->SetGeoTransform(transform);
     GDALClose(ds);
     return path;
+}
+
+THttpTimeout::THttpTimeout(int seconds)
+{
+    InitGdal();
+    const char *old = CPLGetConfigOption("GDAL_HTTP_TIMEOUT", nullptr);
+    FOld = old ? QByteArray(old) : QByteArray();
+    CPLSetConfigOption("GDAL_HTTP_TIMEOUT", QByteArray::number(seconds).constData());
+}
+
+THttpTimeout::~THttpTimeout()
+{
+    CPLSetConfigOption("GDAL_HTTP_TIMEOUT", FOld.isNull() ? nullptr : FOld.constData());
 }

@@ -3,6 +3,7 @@
 // (V, y), written as EPSG:5513; geographic data in WGS 84 (longitude, latitude).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class TTestDataBuilder {
@@ -44,4 +45,18 @@ public:
 
 private:
     QString FFolder;
+};
+
+// While it lives, an HTTP request of GDAL's client (WMS capabilities and maps, WFS) gives up after seconds: the
+// GDAL_HTTP_TIMEOUT setting the program reads (30 by default), set after the program's own start-up of GDAL so that
+// this value is the one in force. The value before comes back at the end.
+class THttpTimeout {
+public:
+    explicit THttpTimeout(int seconds);
+    ~THttpTimeout();
+    THttpTimeout(const THttpTimeout &) = delete;
+    THttpTimeout &operator=(const THttpTimeout &) = delete;
+
+private:
+    QByteArray FOld;
 };
