@@ -566,10 +566,7 @@ TEST_F(ProjectRoadTest, AMissingSourceStaysAsStoredWithItsLayersAndComesBack)
 TEST_F(ProjectRoadTest, FortyProjectsWithAttributeWindowsOpenAndCloseInOneProgram)
 {
     // Every window of a project goes when the project closes, not later: none is left to the end of the program.
-    // Each round checks its own windows; a few rounds are enough for windows left over from each to pile up in the
-    // frame and at the program's end.
-    const int rounds = 5;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         Open(Fx->ProjectFile());
         ASSERT_EQ(App->DBWindows->Count(), 1);
