@@ -102,8 +102,9 @@ endfunction()
 # `ctest -j` starts the tests of the highest COST first, so that the long ones do not begin last and leave the other
 # cores waiting for them; without a COST CTest orders by the times of its last run, which a clean build has not got.
 set(MIREL_TEST_COSTS
-    automation=32 app_part1=19 e2e=19 outside=19 layerdialogs=18 mapwindows=18 app_part2=17 app_part3=17 app_part4=17
-    datatree_part1=13 platform=13 datatree_part2=11 foundation=10 outsidedraw=9 fuzz=5)
+    e2e_part1=24 outside=18 app_part6=18 automation=18 app_part1=15 app_part7=15 app_part3=14 e2e_part4=14
+    app_part5=14 platform=14 app_part4=14 app_part10=13 app_part2=13 app_part9=13 foundation=10 app_part8=10
+    outsidedraw=10 mapwindows=9 e2e_part3=8 e2e_part2=7 datatree_part2=7 datatree_part1=7 e2e_part5=6)
 
 # mirel_add_test_runs(<name> <target> [<arguments>...]): the in-order and the shuffled run of a test program,
 # under the launcher of the calling mirel_test (ARG_LAUNCHER) when it has one, with its COST from MIREL_TEST_COSTS.
