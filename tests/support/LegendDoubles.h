@@ -1,6 +1,6 @@
 // Doubles of what a legend asks of the floors above it: a map window (ILegendWindow) with a form of real widgets,
 // and an application (ILegendHost) with empty transfer lists, no kernel and no data tree. Each records what the
-// legend asked of it.
+// legend asked of it. The application hands the layer dialogs the host set in DialogsHost (none by default).
 #pragma once
 
 #include "colour/uColorTransfers.h"
@@ -23,7 +23,7 @@ public:
     QStringList Logged;
     int Modified = 0;
 
-    ILayerDialogsHost *Application() override { return nullptr; }
+    ILayerDialogsHost *Application() override { return DialogsHost; }
     IProjectHost *ProjectHost() override { return nullptr; }
     QObject *ApplicationObject() override { return nullptr; }
     IMirelKernel *Kernel() override { return nullptr; }
@@ -79,6 +79,8 @@ public:
 
     // The object a drag from the data tree comes from.
     QObject *DataTreeSource = nullptr;
+    // What the legend hands its layer dialogs as their application.
+    ILayerDialogsHost *DialogsHost = nullptr;
     TColorTransfersList ColorList;
     TSymbolTransfersList SymbolList{nullptr, 0}, StyleList{nullptr, 1};
     TSymbolLibsList SymbolLibsList;

@@ -1,0 +1,198 @@
+// The layer dialogs on their own floor: they reach the application only through the host the legend hands them
+// (a double here), on layers whose view entries keep what is set on them.
+#include "layerdialogs/fLegendMgr.h"
+#include "layerdialogs/fMLItemsMinMaxScale.h"
+#include "legend/uLayerDialogs.h"
+#include "legend/uMapLegend.h"
+#include "support/LayerDialogsDoubles.h"
+#include "support/LegendDoubles.h"
+#include "support/ModalScript.h"
+#include "support/TestUi.h"
+
+#include <QAction>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class LayerDialogsFloorTest : public ::testing::Test {
+protected:
+    TTestLayerDialogsHost Host;
+    TTestLegendHost LegendHost;
+    TTestLegendWindow Window;
+    std::unique_ptr<TMapLegend_> Legend;
+    // A (points), B (lines), C (areas) from the top, each shown, locatable and without a scale range.
+    QList<TMapLegendItem_ *> Layers;
+    QList<ComPtr<TTestLayerViewEntry>> Entries;
+
+    void SetUp() override
+    {
+        LegendHost.DialogsHost = &Host;
+        Window.Host = &LegendHost;
+        Legend = std::make_unique<TMapLegend_>(&Window);
+        const std::pair<const char *, qint32> layers[] = {{"A", 1}, {"B", 2}, {"C", 3}};
+        for (const auto &[name, geometry] : layers) {
+            TMapLegendItem_ *layer = Legend->Add(QLatin1String(name));
+            ComPtr<TTestLayerViewEntry> entry(new TTestLayerViewEntry);
+            entry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_VECTOR)));
+            entry->setProperty(QStringLiteral("GeometryType"), OleVariant(geometry));
+            for (const char *property : {"Shown", "Locatable"})
+                entry->setProperty(QLatin1String(property), OleVariant(qint32(1)));
+            for (const char *property : {"MinScale", "MaxScale"})
+                entry->setProperty(QLatin1String(property), OleVariant(qint32(0)));
+            layer->MainEntry = ComPtr<IViewEntry>(entry.get());
+            layer->Locatable = true;
+            Layers << layer;
+            Entries << entry;
+        }
+        RegisterLegendManager();
+    }
+
+    void TearDown() override
+    {
+        Legend.reset();
+        TLayerDialogs::TLegendMgrF = nullptr;
+        TLayerDialogs::TMLItemsMinMaxScaleF = nullptr;
+        TLayerDialogs::TMLItemsRasterEdgesF = nullptr;
+    }
+
+    qint32 Value(int Layer, const char *Name) const
+    {
+        return Entries[Layer]->getProperty(QLatin1String(Name)).AsInteger();
+    }
+
+    QString LegendOrder() const
+    {
+        QString names;
+        for (int i = 0; i < Legend->Count(); ++i)
+            names += Legend->GetItemByIndex(i)->Description;
+        return names;
+    }
+
+    static void Select(TLegendMgrF &F, const QString &Names)
+    {
+        F.lvItems->clearSelection();
+        for (int i = 0; i < F.lvItems->topLevelItemCount(); ++i)
+            F.lvItems->topLevelItem(i)->setSelected(Names.contains(F.lvItems->topLevelItem(i)->text(0)));
+    }
+
+    // The scale dialog's answer: the minimum scale 5000 and the layers hidden, confirmed or cancelled.
+    static void AnswerScaleDialog(QDialog &D, bool Confirm)
+    {
+        check(D, QStringLiteral("cbMinScale"));
+        findControl<QSpinBox>(D, QStringLiteral("seMinScale"))->setValue(5000);
+        check(D, QStringLiteral("cbVisible"), false);
+        click(D, Confirm ? QStringLiteral("btOK") : QStringLiteral("btCancel"));
+    }
+};
+
+} // namespace
+
+TEST_F(LayerDialogsFloorTest, ScaleDialogChangesTheLayersOnlyWhenConfirmed)
+{
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        Host.Calls.clear();
+        ModalScript script([confirm](QDialog &D) {
+            // The dialog shows what the two layers share.
+            EXPECT_TRUE(isChecked(D, QStringLiteral("cbVisible")));
+            EXPECT_TRUE(isChecked(D, QStringLiteral("cbLocatable")));
+            EXPECT_FALSE(isChecked(D, QStringLiteral("cbMinScale")));
+            AnswerScaleDialog(D, confirm);
+        });
+        EXPECT_EQ(ItemsMinMaxScaleByDialog(nullptr, &Host, {Layers[0], Layers[1]}), confirm);
+        for (int i : {0, 1}) {
+            EXPECT_EQ(Value(i, "MinScale"), confirm ? 5000 : 0) << i;
+            EXPECT_EQ(Value(i, "Shown"), confirm ? 0 : 1) << i;
+            EXPECT_EQ(Value(i, "Locatable"), confirm ? 0 : 1) << i;
+        }
+        // The layer not handed to the dialog keeps its look.
+        EXPECT_EQ(Value(2, "MinScale"), 0);
+        EXPECT_EQ(Value(2, "Shown"), 1);
+        // The wait cursor is shown while the dialog fills and taken away before it shows.
+        EXPECT_EQ(Host.Calls, QStringList({QStringLiteral("PushCursor -11"), QStringLiteral("PopCursor")}));
+        EXPECT_TRUE(Host.Cursors.isEmpty());
+        EXPECT_EQ(Host.Unbalanced, 0);
+    }
+    // The dialog leaves marking the project to whoever opened it.
+    EXPECT_EQ(Host.Modified, 0);
+}
+
+TEST_F(LayerDialogsFloorTest, ManagerHandsTheLegendsApplicationToTheScaleDialog)
+{
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        Host.Calls.clear();
+        Host.Modified = 0;
+        ModalScript script;
+        script.form([](QDialog &D) {
+            auto &f = static_cast<TLegendMgrF &>(D);
+            // Points and lines: no dialog of one kind takes both, so the scale dialog opens.
+            Select(f, QStringLiteral("AB"));
+            f.acProperties->trigger();
+            click(f, QStringLiteral("btClose"));
+        });
+        script.form([confirm](QDialog &D) { AnswerScaleDialog(D, confirm); });
+        EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend.get()));
+        EXPECT_EQ(script.formsShown().size(), 2);
+        EXPECT_EQ(Value(0, "MinScale"), confirm ? 5000 : 0);
+        EXPECT_EQ(Value(1, "Shown"), confirm ? 0 : 1);
+        EXPECT_EQ(Value(2, "MinScale"), 0);
+        EXPECT_EQ(Host.Modified, confirm ? 1 : 0);
+        // The manager's cursor, then the scale dialog's; none is left shown.
+        EXPECT_EQ(Host.Calls, QStringList({QStringLiteral("PushCursor -11"), QStringLiteral("PopCursor"),
+                                           QStringLiteral("PushCursor -11"), QStringLiteral("PopCursor")}));
+        EXPECT_TRUE(Host.Cursors.isEmpty());
+        EXPECT_EQ(Host.Unbalanced, 0);
+    }
+}
+
+TEST_F(LayerDialogsFloorTest, ManagerCommandsChangeTheLegendAndReportToTheHost)
+{
+    ModalScript script([](QDialog &D) {
+        auto &f = static_cast<TLegendMgrF &>(D);
+        Select(f, QStringLiteral("B"));
+        f.acNotVisible->trigger();
+        Select(f, QStringLiteral("C"));
+        f.acDelete->trigger();
+        // Renaming a row renames its layer; an empty name is refused.
+        f.lvItems->topLevelItem(0)->setText(0, QStringLiteral("Roads"));
+        f.lvItems->topLevelItem(1)->setText(0, QString());
+        click(f, QStringLiteral("btRefresh"));
+    });
+    EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend.get()));
+    EXPECT_EQ(LegendOrder(), QStringLiteral("RoadsB"));
+    EXPECT_EQ(Value(1, "Shown"), 0);
+    EXPECT_EQ(Value(0, "Shown"), 1);
+    // One mark for hiding, one for deleting.
+    EXPECT_EQ(Host.Modified, 2);
+    EXPECT_TRUE(Host.Cursors.isEmpty());
+    EXPECT_EQ(Host.Unbalanced, 0);
+    // The manager's log goes through the host; refreshing asks the map window to redraw.
+    const QString line = QStringLiteral("64 IMapWindow setMapLegendItemsByDialog - ");
+    for (const char *text : {"create dialog", "items count: 3", "show dialog", "close dialog", "refresh"})
+        EXPECT_TRUE(Host.Logged.contains(line + QLatin1String(text))) << text;
+    EXPECT_EQ(Host.Logged.last(), line + QStringLiteral("refresh"));
+    EXPECT_TRUE(Window.Calls.contains(QStringLiteral("Refresh")));
+    EXPECT_TRUE(Window.Calls.contains(QStringLiteral("InvalidatePreview")));
+}
+
+TEST_F(LayerDialogsFloorTest, ManagerWorksWhenTheLegendHasNoApplication)
+{
+    LegendHost.DialogsHost = nullptr;
+    ASSERT_EQ(Legend->GetApplication(), nullptr);
+    ModalScript script([](QDialog &D) {
+        auto &f = static_cast<TLegendMgrF &>(D);
+        EXPECT_EQ(f.lvItems->topLevelItemCount(), 3);
+        Select(f, QStringLiteral("A"));
+        f.acDelete->trigger();
+        click(f, QStringLiteral("btClose"));
+    });
+    EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend.get()));
+    EXPECT_EQ(LegendOrder(), QStringLiteral("BC"));
+    EXPECT_TRUE(Host.Calls.isEmpty());
+    EXPECT_TRUE(Host.Logged.isEmpty());
+    EXPECT_EQ(Host.Modified, 0);
+}
