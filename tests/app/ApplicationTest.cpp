@@ -1,5 +1,5 @@
 // The application object's start-up, shut-down and services, with a recording kernel in place of the kernel.
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -40,45 +40,14 @@ public:
     HRESULT close() override { throw EOleError(QStringLiteral("receiver lost"), E_FAIL); }
 };
 
-class ApplicationTest : public AppTest {
+class ApplicationTest : public BareAppTest<> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
     QString LogFile;
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride = Dir.filePath(QStringLiteral("none.xml"));
-        LogFile = Dir.filePath(QStringLiteral("run.log"));
-        Main = std::make_unique<TMainF>();
-    }
-
-    void TearDown() override
-    {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
-    }
-
-    // Builds the application with the command-line arguments (a log file is always given).
-    void Start(const QString &Arguments = QString())
-    {
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" ").arg(LogFile) + Arguments, QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
+        BareAppTest::SetUp();
+        LogFile = LogPath();
     }
 
     // The text fields of the log's lines.

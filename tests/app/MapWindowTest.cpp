@@ -1,7 +1,7 @@
 // The map window over a started application with a recording kernel: creation, the view history, zooming,
 // the "MapWindow" element, input routing to the kernel, the toolbars' commands; and the plane geometry and WMS
 // extent routines.
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -146,32 +146,15 @@ public:
     bool IsDrawing() override { return DrawingNow; }
 };
 
-class MapWindowTest : public AppTest {
+class MapWindowTest : public BareAppTest<TTestKernel> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TTestKernel> RecKernel{new TTestKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
     QList<ComPtr<TTestMapControl>> Controls;
     bool UseRecordingControl = true;
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TTestKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride = Dir.filePath(QStringLiteral("none.xml"));
-        Main = std::make_unique<TMainF>();
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" ").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
+        BareAppTest::SetUp();
+        Start();
         App->Options->Common()->SetAutoCreatemapWindow(false);
         App->Options->Common()->SetMapWindowCloseQuery(false);
         TMapWindowF::ControlOverride = [this](TMirOcxCtr *widget) -> ComPtr<IMirOcxCtr> {
@@ -190,16 +173,6 @@ protected:
             popup->addAction(QStringLiteral("item"));
             App->PopupMenuList->Add(popup);
         }
-    }
-
-    void TearDown() override
-    {
-        App.reset();
-        TMapWindowF::ControlOverride = nullptr;
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
     }
 
     TTestMapControl *ControlOf(TMapWindow_ *Window)

@@ -1,6 +1,6 @@
 // Data across the map windows over a started application: showing opened data by kind and option, closing data
 // and redrawing afterwards, the table operations, the visibility images and zooming to highlighted objects.
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -51,32 +51,15 @@ public:
     int CountOf(const QString &Call) const { return int(Calls.count(Call)); }
 };
 
-class MapWindowsDataTest : public AppTest {
+class MapWindowsDataTest : public BareAppTest<> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
     ComPtr<ITSimpleFeatureEntry> Shapes;
     TDataItem_ *Database = nullptr, *Areas = nullptr, *Lines = nullptr;
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride = Dir.filePath(QStringLiteral("none.xml"));
-        Main = std::make_unique<TMainF>();
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" ").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
+        BareAppTest::SetUp();
+        Start();
         App->Options->Common()->SetAutoCreatemapWindow(false);
         App->Options->Common()->SetMapWindowCloseQuery(false);
         TMapWindowF::ControlOverride = [](TMirOcxCtr *widget) -> ComPtr<IMirOcxCtr> {
@@ -98,16 +81,6 @@ protected:
             ASSERT_TRUE(table) << name;
             (QByteArray(name) == "areas" ? Areas : Lines) = Database->AddChild(di_table, ComPtr<IUnknown>(table));
         }
-    }
-
-    void TearDown() override
-    {
-        App.reset();
-        TMapWindowF::ControlOverride = nullptr;
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
     }
 
     TMapWindows_ *Windows() { return App->MapWindows.get(); }

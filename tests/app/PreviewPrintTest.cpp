@@ -2,7 +2,7 @@
 // and its failures) and its overview window (extent corrections, bitmap size, scale, the visible-area rectangle,
 // dragging and zooming, the "PreviewWindow" element). The per-scale copy of a view entry, without a window:
 // tests/mapwindows/CopyViewEntryForScaleTest.cpp.
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -184,32 +184,16 @@ ComPtr<IViewEntry> Entry(const QList<std::pair<QString, OleVariant>> &Values)
     return e;
 }
 
-class PreviewPrintTest : public AppTest {
+class PreviewPrintTest : public BareAppTest<> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride, PrintOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
+    std::unique_ptr<TComClassOverride> PrintOverride;
     QList<ComPtr<TPreviewTestControl>> Controls;
     QSize ControlSize{960, 480};
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride = Dir.filePath(QStringLiteral("none.xml"));
-        Main = std::make_unique<TMainF>();
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" ").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
+        BareAppTest::SetUp();
+        Start();
         App->Options->Common()->SetAutoCreatemapWindow(false);
         App->Options->Common()->SetMapWindowCloseQuery(false);
         // After the application registered the outside servers.
@@ -228,13 +212,9 @@ protected:
 
     void TearDown() override
     {
-        App.reset();
-        TMapWindowF::ControlOverride = nullptr;
-        delete Splash.data();
-        Main.reset();
+        FreeApp();
         PrintOverride.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
+        BareAppTest::TearDown();
     }
 
     TPreviewTestControl *ControlOf(TMapWindow_ *w) { return static_cast<TPreviewTestControl *>(w->Ocx().get()); }

@@ -1,7 +1,7 @@
 // The named view ports manager over a started application with recording map controls: the list and its texts,
 // taking views from a map window with unique names, in-place renaming, recalling views in one or all map windows,
 // deleting, XML export and import, and the stored placement and column widths.
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -31,32 +31,15 @@
 
 namespace {
 
-class ViewPortsListTest : public AppTest {
+class ViewPortsListTest : public BareAppTest<> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
     QList<ComPtr<TRecordingMapControl>> Controls;
     qint32 CS = 0;
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride = Dir.filePath(QStringLiteral("none.xml"));
-        Main = std::make_unique<TMainF>();
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" ").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
+        BareAppTest::SetUp();
+        Start();
         App->Options->Common()->SetAutoCreatemapWindow(false);
         App->Options->Common()->SetMapWindowCloseQuery(false);
         TMapWindowF::ControlOverride = [this](TMirOcxCtr *widget) -> ComPtr<IMirOcxCtr> {
@@ -73,16 +56,6 @@ protected:
         const QList<qint32> ids = RecKernel->csManager()->ids();
         ASSERT_FALSE(ids.isEmpty());
         CS = ids.last();
-    }
-
-    void TearDown() override
-    {
-        App.reset();
-        TMapWindowF::ControlOverride = nullptr;
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
     }
 
     TNamedViewPorts_ *List() { return App->Project->NamedViewPorts(); }

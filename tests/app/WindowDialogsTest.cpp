@@ -1,6 +1,6 @@
 // The window chooser, the map window properties, linked windows, window groups, preview layers, full-screen
 // options and custom toolbars, over a started application with a recording kernel.
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 
 #include "app/fFullScreen.h"
 #include "app/fLayersInPW.h"
@@ -31,42 +31,16 @@
 
 namespace {
 
-class WindowDialogsTest : public AppTest {
+class WindowDialogsTest : public BareAppTest<> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
     int Modified = 0;
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride = Dir.filePath(QStringLiteral("none.xml"));
-        Main = std::make_unique<TMainF>();
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" ").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
+        BareAppTest::SetUp();
+        Start();
         // The tests count the windows they add themselves.
         App->Options->Common()->SetAutoCreatemapWindow(false);
-    }
-
-    void TearDown() override
-    {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
     }
 
     // Map windows captioned A, B, C ...
