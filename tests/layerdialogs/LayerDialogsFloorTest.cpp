@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<TMapLegend_> Legend;
     // A (points), B (lines), C (areas) from the top, each shown, locatable and without a scale range.
     QList<TMapLegendItem_ *> Layers;
-    QList<ComPtr<TTestLayerViewEntry>> Entries;
+    QList<ComPtr<TTestViewEntry>> Entries;
 
     void SetUp() override
     {
@@ -35,7 +35,7 @@ protected:
         const std::pair<const char *, qint32> layers[] = {{"A", 1}, {"B", 2}, {"C", 3}};
         for (const auto &[name, geometry] : layers) {
             TMapLegendItem_ *layer = Legend->Add(QLatin1String(name));
-            ComPtr<TTestLayerViewEntry> entry(new TTestLayerViewEntry);
+            ComPtr<TTestViewEntry> entry(new TTestViewEntry);
             entry->setProperty(QStringLiteral("Kind"), OleVariant(qint32(VIEWKIND_VECTOR)));
             entry->setProperty(QStringLiteral("GeometryType"), OleVariant(geometry));
             for (const char *property : {"Shown", "Locatable"})

@@ -5,6 +5,7 @@
 #include "support/RecordingMapControl.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
+#include "support/ViewEntryDoubles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,21 +15,6 @@
 #include <ogrsf_frmts.h>
 
 namespace {
-
-// A view entry that keeps what the grid gives it.
-class TTestViewEntry : public TComObject, public IViewEntry {
-public:
-    QMap<QString, OleVariant> Values;
-    QList<qint64> Records;
-    OleVariant getProperty(const QString &name) override { return Values.value(name.toUpper()); }
-    HRESULT setProperty(const QString &name, const OleVariant &value) override
-    {
-        Values.insert(name.toUpper(), value);
-        return S_OK;
-    }
-    QList<qint64> recordFilter() override { return Records; }
-    void setRecordFilter(const QList<qint64> &records) override { Records = records; }
-};
 
 // "parcels" (points; NAME text, NUM integer, FIDs from 1) with n rows and "owners" (no geometry; NUM, OWNER) with
 // two owners of parcel 2 and one of parcel 3.

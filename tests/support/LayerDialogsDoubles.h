@@ -1,11 +1,11 @@
 // Doubles of what the layer dialogs ask of the application: a host (ILayerDialogsHost) with transfer and library
-// lists of its own, no kernel, no project and no language manager, that records what the dialogs asked of it; and a
-// view entry that keeps the properties set on it, for layers without a map control.
+// lists of its own, no kernel, no project and no language manager, that records what the dialogs asked of it. The
+// layers' view entries are TTestViewEntry (ViewEntryDoubles.h).
 #pragma once
 
 #include "colour/uColorTransfers.h"
 #include "layerdialogs/uLayerDialogsHost.h"
-#include "outside/uMirOcxIntf.h"
+#include "support/ViewEntryDoubles.h"
 #include "transfers/uSymbolLibs.h"
 #include "transfers/uSymbolTransfers.h"
 
@@ -101,20 +101,4 @@ public:
     TColorTransfersList ColorList;
     TSymbolTransfersList SymbolList{nullptr, 0}, StyleList{nullptr, 1};
     TSymbolLibsList SymbolLibsList;
-};
-
-// A layer's view entry without a map control: it keeps what is set on it (names without regard to case).
-class TTestLayerViewEntry : public TComObject, public IViewEntry {
-public:
-    QMap<QString, OleVariant> Values;
-    QList<qint64> Records;
-
-    OleVariant getProperty(const QString &name) override { return Values.value(name.toUpper()); }
-    HRESULT setProperty(const QString &name, const OleVariant &value) override
-    {
-        Values.insert(name.toUpper(), value);
-        return S_OK;
-    }
-    QList<qint64> recordFilter() override { return Records; }
-    void setRecordFilter(const QList<qint64> &records) override { Records = records; }
 };
