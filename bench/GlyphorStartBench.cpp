@@ -1,15 +1,19 @@
 // glyphor's start, from starting the program to its first idle pass with the main window shown, beside a bare main
 // window of Qt Widgets started the same way (ms), and the peak resident size of each (MiB). The bare window shows no
 // text and so never reads the system's fonts before its first idle pass; a second reference, the same window with
-// one menu title, does (x_text_window), as glyphor and any window with text must. All run offscreen with
-// registry, runtime and configuration folders of their own. The time is taken to the wall clock the program prints
-// at its first idle pass; the time until it has quit (glyphor saves its settings when it closes) is a counter.
+// one menu title, does (x_text_window), as glyphor and any window with text must. All run with registry, runtime
+// and configuration folders of their own, twice: on Qt's offscreen platform, and on a display where a user sees
+// them (an X server of the benchmark's own, Xvfb, with a session bus beside it as a desktop has; the "/display"
+// cases, skipped where Xvfb or dbus-daemon is missing). The time is taken to the wall clock the program prints at its
+// first idle pass; the time until it has quit (glyphor saves its settings when it closes) is a counter.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -20,11 +24,82 @@ struct TStart {
     bool Ok = false;
 };
 
-TStart Run(const QString &program)
+enum class TScreen { Offscreen, Display };
+
+// An X server and a session bus of the benchmark's own, started when a display case first runs and stopped when the
+// benchmark ends.
+class TDisplayServer {
+public:
+    static TDisplayServer &Get()
+    {
+        static TDisplayServer server;
+        return server;
+    }
+    ~TDisplayServer()
+    {
+        for (QProcess *process : {&FBus, &FServer})
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000))
+                    process->kill();
+                process->waitForFinished(5000);
+            }
+    }
+    // Empty when both run; else what is missing.
+    const QString &Error() const { return FError; }
+    const QString &Display() const { return FDisplay; }
+    const QString &BusAddress() const { return FBusAddress; }
+
+private:
+    TDisplayServer()
+    {
+        // Each prints what a client needs on its standard output: the display's number, the bus's address.
+        FDisplay = Start(FServer, QStringLiteral("Xvfb"),
+                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+        if (!FDisplay.isEmpty())
+            FDisplay.prepend(QLatin1Char(':'));
+        if (FError.isEmpty())
+            FBusAddress = Start(FBus, QStringLiteral("dbus-daemon"),
+                                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                 QStringLiteral("--print-address=1")});
+    }
+    QString Start(QProcess &process, const QString &name, const QStringList &arguments)
+    {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty()) {
+            FError = name + QStringLiteral(" is not installed");
+            return {};
+        }
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        QByteArray printed;
+        QElapsedTimer waited;
+        waited.start();
+        while (!printed.contains('\n') && waited.elapsed() < 10000 && process.waitForReadyRead(10000))
+            printed += process.readAllStandardOutput();
+        const QString line = QString::fromLocal8Bit(printed).trimmed();
+        if (line.isEmpty())
+            FError = name + QStringLiteral(" did not start");
+        return line;
+    }
+
+    QProcess FServer, FBus;
+    QString FDisplay, FBusAddress, FError;
+};
+
+TStart Run(const QString &program, TScreen screen)
 {
     static QTemporaryDir dir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (screen == TScreen::Display) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), TDisplayServer::Get().Display());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), TDisplayServer::Get().BusAddress());
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     environment.insert(QStringLiteral("MIREL_REGISTRY_DIR"), dir.filePath(QStringLiteral("registry")));
     environment.insert(QStringLiteral("MIREL_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
@@ -51,26 +126,32 @@ TStart Run(const QString &program)
     return result;
 }
 
-double &BareMs()
+// The references' mean times of the last run on each screen.
+double &BareMs(TScreen screen)
 {
-    static double ms = 0;
-    return ms;
+    static double ms[2] = {0, 0};
+    return ms[int(screen)];
 }
 
-double &TextWindowMs()
+double &TextWindowMs(TScreen screen)
 {
-    static double ms = 0;
-    return ms;
+    static double ms[2] = {0, 0};
+    return ms[int(screen)];
 }
 
 enum class TProgram { Bare, TextWindow, Glyphor };
 
-void Measure(benchmark::State &state, const QString &program, TProgram kind)
+void Measure(benchmark::State &state, const QString &program, TProgram kind, TScreen screen)
 {
+    if (screen == TScreen::Display && !TDisplayServer::Get().Error().isEmpty()) {
+        static const std::string error = TDisplayServer::Get().Error().toStdString();
+        state.SkipWithError(error.c_str());
+        return;
+    }
     TStart last;
     double total = 0, totalExit = 0;
     for (auto _ : state) {
-        last = Run(program);
+        last = Run(program, screen);
         if (!last.Ok) {
             state.SkipWithError("the program did not start and quit");
             return;
@@ -81,31 +162,40 @@ void Measure(benchmark::State &state, const QString &program, TProgram kind)
     }
     const double mean = total / double(state.iterations());
     if (kind == TProgram::Bare)
-        BareMs() = mean;
+        BareMs(screen) = mean;
     else if (kind == TProgram::TextWindow)
-        TextWindowMs() = mean;
-    if (kind != TProgram::Bare && BareMs() > 0)
-        state.counters["x_bare_window"] = mean / BareMs();
-    if (kind == TProgram::Glyphor && TextWindowMs() > 0)
-        state.counters["x_text_window"] = mean / TextWindowMs();
+        TextWindowMs(screen) = mean;
+    if (kind != TProgram::Bare && BareMs(screen) > 0)
+        state.counters["x_bare_window"] = mean / BareMs(screen);
+    if (kind == TProgram::Glyphor && TextWindowMs(screen) > 0)
+        state.counters["x_text_window"] = mean / TextWindowMs(screen);
     state.counters["peak_MiB"] = last.PeakMiB;
     state.counters["to_exit_ms"] = totalExit / double(state.iterations());
 }
 
-void BM_BareQtWindowToFirstIdle(benchmark::State &state)
+void BM_BareQtWindowToFirstIdle(benchmark::State &state, TScreen screen)
 {
-    Measure(state, QStringLiteral("bench_bare_window"), TProgram::Bare);
+    Measure(state, QStringLiteral("bench_bare_window"), TProgram::Bare, screen);
 }
-void BM_BareQtWindowWithTextToFirstIdle(benchmark::State &state)
+void BM_BareQtWindowWithTextToFirstIdle(benchmark::State &state, TScreen screen)
 {
-    Measure(state, QStringLiteral("bench_bare_text_window"), TProgram::TextWindow);
+    Measure(state, QStringLiteral("bench_bare_text_window"), TProgram::TextWindow, screen);
 }
-void BM_GlyphorToFirstIdle(benchmark::State &state)
+void BM_GlyphorToFirstIdle(benchmark::State &state, TScreen screen)
 {
-    Measure(state, QStringLiteral("bench_glyphor_first_idle"), TProgram::Glyphor);
+    Measure(state, QStringLiteral("bench_glyphor_first_idle"), TProgram::Glyphor, screen);
 }
-BENCHMARK(BM_BareQtWindowToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_BareQtWindowWithTextToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_GlyphorToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_BareQtWindowToFirstIdle, offscreen, TScreen::Offscreen)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_BareQtWindowWithTextToFirstIdle, offscreen, TScreen::Offscreen)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_GlyphorToFirstIdle, offscreen, TScreen::Offscreen)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_BareQtWindowToFirstIdle, display, TScreen::Display)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_BareQtWindowWithTextToFirstIdle, display, TScreen::Display)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_GlyphorToFirstIdle, display, TScreen::Display)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -91,17 +91,25 @@ QString TMRLanguageManager::LanguageOfFile(const QString &fileName)
 }
 
 void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &language,
-                                           const QString &fallbackLanguage,
-                                           QHash<QString, QHash<QString, QString>> &texts)
+                                           const QString &fallbackLanguage, TTextsByLanguage &texts)
 {
-    // Each line is seen as a view into the text and only keys and texts are copied (a program's file has thousands
-    // of lines, read at every start). The lines of a language are gathered first, so that its table grows once.
-    QHash<QString, QString> *target = &texts[language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language];
+    // Each line is seen as a view into the text, which the tables keep. The lines of a language are gathered first,
+    // so that its table grows once.
+    TLanguageTexts *target = &texts[language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language];
     std::vector<std::pair<QStringView, QStringView>> lines; // key, text as written
-    const auto store = [&target, &lines]() {
-        target->reserve(target->size() + qsizetype(lines.size()));
-        for (const auto &[key, value] : lines)
-            target->insert(key.toString(), Unescape(value));
+    const auto store = [&target, &lines, &text]() {
+        if (lines.empty())
+            return;
+        target->Sources.append(text);
+        target->Texts.reserve(target->Texts.size() + qsizetype(lines.size()));
+        for (const auto &[key, value] : lines) {
+            if (value.contains(QLatin1Char('\\'))) {
+                target->Sources.append(Unescape(value));
+                target->Texts.insert(key, target->Sources.constLast());
+            } else {
+                target->Texts.insert(key, value);
+            }
+        }
         lines.clear();
     };
     const QStringView all(text);
@@ -133,6 +141,19 @@ void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &l
             lines.emplace_back(key, line.mid(eq + 1));
     }
     store();
+}
+
+void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &language,
+                                           const QString &fallbackLanguage,
+                                           QHash<QString, QHash<QString, QString>> &texts)
+{
+    TTextsByLanguage parsed;
+    ParseLanguageText(text, language, fallbackLanguage, parsed);
+    for (auto lang = parsed.cbegin(); lang != parsed.cend(); ++lang) {
+        QHash<QString, QString> &target = texts[lang.key()];
+        for (auto it = lang->Texts.cbegin(); it != lang->Texts.cend(); ++it)
+            target.insert(it.key().toString(), it.value().toString());
+    }
 }
 
 void TMRLanguageManager::addFromFile(const QString &fileName, const QString &language)
@@ -185,10 +206,10 @@ bool TMRLanguageManager::Lookup(const QString &language, const QString &key, QSt
     const auto lang = FTexts.constFind(language);
     if (lang == FTexts.constEnd())
         return false;
-    const auto it = lang->constFind(key);
-    if (it == lang->constEnd())
+    const auto it = lang->Texts.constFind(QStringView(key));
+    if (it == lang->Texts.constEnd())
         return false;
-    text = *it;
+    text = it->toString();
     return true;
 }
 

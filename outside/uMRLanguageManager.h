@@ -4,8 +4,10 @@
 #include "outside/uMRLanguageIntf.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 class TMRLanguageManager : public TComObject, public IMRLanguageManager, public IMREventSource {
 public:
@@ -31,9 +33,20 @@ public:
     static void ParseLanguageText(const QString &text, const QString &language, const QString &fallbackLanguage,
                                   QHash<QString, QHash<QString, QString>> &texts);
 
+    // The texts of one language. A program reads thousands of them at every start: the keys and texts are views
+    // into the decoded files, which the table keeps, and only a text with escapes gets a string of its own.
+    struct TLanguageTexts {
+        QHash<QStringView, QStringView> Texts; // key ("key" or "key[N]") -> text
+        QList<QString> Sources;                // what the views point into
+    };
+    using TTextsByLanguage = QHash<QString, TLanguageTexts>;
+    // The same parse into such tables (text is kept by the tables it adds to).
+    static void ParseLanguageText(const QString &text, const QString &language, const QString &fallbackLanguage,
+                                  TTextsByLanguage &texts);
+
 private:
     QString FLanguage = QStringLiteral("en");
-    QHash<QString, QHash<QString, QString>> FTexts; // language -> key ("key" or "key[N]") -> text
+    TTextsByLanguage FTexts; // language -> its texts
     QSet<QString> FReported;                        // keys reported as empty in the current language
     TMREventConnections FSinks;
 

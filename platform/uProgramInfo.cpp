@@ -7,7 +7,8 @@
 
 QString ProgramFolder()
 {
-    QString dir = QCoreApplication::applicationDirPath();
+    // Before the application object (a start that reads files on another thread) the program's own path is read.
+    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     if (dir.isEmpty())
         dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))

@@ -3,11 +3,14 @@
 #include "platform/uFontPreload.h"
 #include "platform/uLazyIconStyle.h"
 #include "platform/uModalRunner.h"
+#include "platform/uProgramInfo.h"
 #include "platform/uSysUtils.h"
 #include "symboleditor/mainwindow/fMain.h"
+#include "symboleditor/mainwindow/uOptions.h"
 
 #include <QApplication>
 #include <QHashSeed>
+#include <future>
 #include <memory>
 
 #ifdef GLYPHOR_QUIT_AT_FIRST_IDLE
@@ -25,6 +28,10 @@ int main(int argc, char **argv)
     // font library's configuration first, which needs no application object); the window's first text
     // measurement waits for them.
     TFontLibraryPreload fontLibrary;
+    // The texts and options are read on a thread of their own while the application object is made; the window
+    // takes them when it is built (a failure comes out there).
+    std::future<TMainTexts> texts = std::async(std::launch::async | std::launch::deferred, ReadMainTexts,
+                                               ProgramFolder());
     QApplication app(argc, argv);
     TFontDatabasePreload fonts(&fontLibrary);
     // The toolbars' extension buttons get their pictures when one first shows.
@@ -37,7 +44,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<TMainF> mainForm;
     try {
-        mainForm = std::make_unique<TMainF>();
+        mainForm = std::make_unique<TMainF>(texts.get());
     } catch (const Exception &e) {
         // Without its language manager the editor has no texts to show: it does not start.
         MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);

@@ -138,13 +138,17 @@ Qt::DockWidgetArea MultiDockArea(const QString &Name)
 // Construction
 
 TMainF::TMainF(QWidget *Parent)
+    : TMainF(ReadMainTexts(ProgramFolder()), Parent)
+{
+}
+
+TMainF::TMainF(TMainTexts Texts, QWidget *Parent)
     : QMainWindow(Parent)
+    , FLanguage(std::move(Texts.Language))
+    , FOptions(std::move(Texts.Options))
 {
     setObjectName(QStringLiteral("MainF"));
     setGeometry(DesignLeft, DesignTop, DesignWidth, DesignHeight);
-    // The texts and options need no window: they are read first, while the system's fonts are still being read
-    // (the window's first text measurement waits for those).
-    LoadTexts();
     CreateComponents();
     FormCreate();
 }
@@ -747,7 +751,7 @@ void TMainF::FormCreate()
     FRelScale = 1000;
     FScale = 5000;
     FZoom = 100;
-    // 8-11. The language manager, the options and the language files are there (LoadTexts, before the window).
+    // 8-11. The language manager, the options and the language files are there (ReadMainTexts, before the window).
     // The status bar and the symbol tabs measure text as they are placed, which waits for the system's fonts: the
     // steps above need none and run while the fonts are read (a stored floating or docked panel, restored with the
     // settings, measures first).
@@ -848,22 +852,24 @@ void IgnoreRegistryErrors(const std::function<void()> &Step)
 
 } // namespace
 
-void TMainF::LoadTexts()
+TMainTexts ReadMainTexts(const QString &Folder)
 {
-    // Without a language manager the editor cannot start: the error leaves the constructor.
-    FLanguage = CoMRLanguageManager::Create();
-    FOptions = std::make_unique<TGLROptions_>();
+    TMainTexts texts;
+    // Without a language manager the editor cannot start: the error leaves to the caller.
+    texts.Language = CoMRLanguageManager::Create();
+    texts.Options = std::make_unique<TGLROptions_>();
     // The language of both programs.
     QString language = QStringLiteral("en");
     IgnoreRegistryErrors([&language]() { language = ReadBaseLanguage(HKEY_CURRENT_USER, GLRLanguageKey); });
     // The editor's options.
-    FOptions->SetCurrentLanguage(language);
-    IgnoreRegistryErrors([this]() { FOptions->LoadFromRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); });
+    texts.Options->SetCurrentLanguage(language);
+    IgnoreRegistryErrors([&texts]() { texts.Options->LoadFromRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); });
     // The language files.
-    FLanguage->setDefaultLanguage(OleVariant(FOptions->CurrentLanguage()));
-    const QString folder = CombinePath(ProgramFolder(), QStringLiteral("languages"));
-    FLanguage->addFromFolder(folder, QStringLiteral("*.") + FOptions->CurrentLanguage());
-    FLanguage->addFromFolder(folder, QStringLiteral("*.lng"));
+    texts.Language->setDefaultLanguage(OleVariant(texts.Options->CurrentLanguage()));
+    const QString folder = CombinePath(Folder, QStringLiteral("languages"));
+    texts.Language->addFromFolder(folder, QStringLiteral("*.") + texts.Options->CurrentLanguage());
+    texts.Language->addFromFolder(folder, QStringLiteral("*.lng"));
+    return texts;
 }
 
 void TMainF::LoadSettings()

@@ -104,18 +104,29 @@ private:
     T *FPart = nullptr;
 };
 
+// What the window reads before it is built: the language manager with the texts of the stored language, and the
+// editor's options. Neither needs the window nor the application object, so a program may read them on another
+// thread while it makes its application object.
+struct TMainTexts {
+    ComPtr<IMRLanguageManager> Language;
+    std::unique_ptr<TGLROptions_> Options;
+};
+// Reads them from the language files in Folder's "languages" folder (Folder is the program's folder). Raises when
+// the language manager cannot be created or reports a failure.
+TMainTexts ReadMainTexts(const QString &Folder);
+
 class TMainF : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window and runs FormCreate. Raises when the language manager cannot be created or reports a
     // failure: the editor does not start without its texts.
     explicit TMainF(QWidget *Parent = nullptr);
+    // The same with the texts read beforehand (ReadMainTexts).
+    explicit TMainF(TMainTexts Texts, QWidget *Parent = nullptr);
     ~TMainF() override;
 
     // ---- Operations used by the other parts of the editor
     void InitRowColors();
-    // The language manager, the options and the texts of the stored language (the window is not needed).
-    void LoadTexts();
     // The window's place, the toolbars' and the property panel's layout.
     void LoadSettings();
     void SaveSettings();

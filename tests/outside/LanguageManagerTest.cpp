@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace {
 void WriteFile(const QString &path, const QByteArray &bytes)
@@ -133,6 +134,30 @@ TEST_F(LanguageManager, SectionedLngFilesAndLaterFilesWin)
     EXPECT_EQ(FLm->getText(QStringLiteral("btExtra")), QStringLiteral("before any section"));
     FLm->setDefaultLanguage(OleVariant("de"));
     EXPECT_EQ(FLm->getText(QStringLiteral("btOK")), QStringLiteral("Okay"));
+}
+
+TEST_F(LanguageManager, TextsOfEarlierFilesStayWhenLaterFilesReplaceAndGrowTheTable)
+{
+    // The table keeps what its texts are read from: a text with escapes replaced by a plain one and the reverse,
+    // and a few thousand keys more from a later file (the table grows) leave every text as written. Memory freed
+    // meanwhile is overwritten, so that a text read from a freed file would show.
+    struct TPerturbFreed {
+        TPerturbFreed() { mallopt(M_PERTURB, 0x5a); }
+        ~TPerturbFreed() { mallopt(M_PERTURB, 0); }
+    } perturb;
+    FLm->addFromFolder(FDir->path(), QStringLiteral("*.en"));
+    QByteArray later = "btOK=OK \\\\ again\nmsTwoLines=one line\n";
+    for (int i = 0; i < 3000; ++i)
+        later += "k" + QByteArray::number(i) + "=text " + QByteArray::number(i) + (i % 7 == 0 ? "\\n" : "") + "\n";
+    WriteFile(Path("later.lng"), later);
+    EXPECT_EQ(FLm->addFromFolder(FDir->path(), QStringLiteral("*.lng")), 1);
+    EXPECT_EQ(FLm->getText(QStringLiteral("btOK")), QStringLiteral("OK \\ again"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("msTwoLines")), QStringLiteral("one line"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("txPoints")), QStringLiteral("Points"));
+    EXPECT_EQ(FLm->getFormText(QStringLiteral("txPoints"), 4), QStringLiteral("points"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("k0")), QStringLiteral("text 0\n"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("k1")), QStringLiteral("text 1"));
+    EXPECT_EQ(FLm->getText(QStringLiteral("k2999")), QStringLiteral("text 2999"));
 }
 
 TEST_F(LanguageManager, MissingFolderLoadsNothingAndUnreadableFileRaises)

@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <functional>
+#include <future>
 #include <memory>
 #include <csignal>
 #include <sys/resource.h>
@@ -465,6 +466,34 @@ TEST_F(MainWindow, LanguageFilesAreLoadedAtStartAndOnReload)
         EXPECT_EQ(lm->Languages.last(), "cs");
         EXPECT_EQ(lm->Masks.mid(2), QStringList{"*.cs"});
     }
+}
+
+TEST_F(MainWindow, TextsReadOnAnotherThreadBeforeTheWindowGiveTheSameWindow)
+{
+    // The program reads the texts and options on a thread of its own while it makes its application object, and
+    // builds the window from them: the stored language and options reach the window as they do when it reads them
+    // itself, and a failure to read them comes out where the window is built.
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(GLRLanguageKey, true));
+        reg.WriteString("CurrentLanguage", "de");
+    }
+    WriteRegInt(GLROptionsBasePath + QStringLiteral("\\Environment"), QStringLiteral("AThumbW"), 77);
+    ComPtr<TRecordingLanguage> lm(new TRecordingLanguage);
+    TComClassOverride use(PROGID_MRLANGUAGEMANAGER, [&lm]() { return ComPtr<IUnknown>(lm.get()); });
+    const QString folder = ProgramFolder();
+    std::future<TMainTexts> texts = std::async(std::launch::async, ReadMainTexts, folder);
+    TMainF form(texts.get());
+    EXPECT_EQ(lm->Languages, QStringList{"de"});
+    EXPECT_EQ(lm->Masks, (QStringList{"*.de", "*.lng"}));
+    EXPECT_EQ(lm->Folders, QStringList(2, folder + QStringLiteral("/languages")));
+    EXPECT_EQ(form.Options()->CurrentLanguage(), QStringLiteral("de"));
+    EXPECT_EQ(form.Options()->AreaThumbWidth(), 77);
+    EXPECT_EQ(form.tmLibrary->title(), QStringLiteral("T:miGLRLibrary"));
+
+    TComClassOverride none(PROGID_MRLANGUAGEMANAGER, []() { return ComPtr<IUnknown>(); });
+    std::future<TMainTexts> failed = std::async(std::launch::async, ReadMainTexts, folder);
+    EXPECT_THROW(failed.get(), Exception);
 }
 
 TEST_F(MainWindow, EveryElementShowsTheTextOfItsKey)
