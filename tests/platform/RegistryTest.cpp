@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -776,6 +777,37 @@ TEST_F(RegistryTest, ChangesAfterABurstOfOtherProcessesWritesAreSeen)
                             {{QStringLiteral("MIREL_REGISTRY_DIR"), Folder()}});
         ASSERT_TRUE(child.Succeeded()) << child.Describe().toStdString();
         EXPECT_EQ(reg.ReadString(QStringLiteral("last burst")), value);
+    }
+}
+
+// A program may read its settings on a thread of its own while it starts: the watch on the folder, begun there,
+// still notices other processes' changes after that thread has ended.
+TEST_F(RegistryTest, ChangesAreSeenWhenTheFirstReadWasOnAThreadThatHasEnded)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Shared"), true));
+        reg.WriteString(QStringLiteral("value"), QStringLiteral("first"));
+    }
+    TRegistry::Flush();
+    TRegistry::SetStoreFolder(Folder()); // the watch begins again with the next read
+    QString read;
+    std::thread([&read]() {
+        TRegistry reg;
+        if (reg.OpenKey(QStringLiteral("Software\\Mirel\\Shared"), false))
+            read = reg.ReadString(QStringLiteral("value"));
+    }).join();
+    EXPECT_EQ(read, QStringLiteral("first"));
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel\\Shared"), false));
+    for (const QString &value : {QStringLiteral("second"), QStringLiteral("third")}) {
+        const TChildResult child =
+            RunChildProcess(QStringLiteral("registry_set_string"),
+                            {QStringLiteral("Software\\Mirel\\Shared"), QStringLiteral("value"), value},
+                            {{QStringLiteral("MIREL_REGISTRY_DIR"), Folder()}});
+        ASSERT_TRUE(child.Succeeded()) << child.Describe().toStdString();
+        EXPECT_EQ(reg.ReadString(QStringLiteral("value")), value);
     }
 }
 
