@@ -171,11 +171,18 @@ QAction *TMainF::NewAction(const char *Name, int Image, bool Enabled)
     return action;
 }
 
+TImageList &TMainF::BasePointImages()
+{
+    // Drawn when the point cell's page or palette first shows them.
+    if (imBasePoint.Count() == 0)
+        BuildBasePointImages(imBasePoint);
+    return imBasePoint;
+}
+
 void TMainF::CreateActions()
 {
     imCh.SetSize(16, 16);
     imMenu.SetSize(16, 16);
-    BuildBasePointImages(imBasePoint);
 
     acNewLib = NewAction("acNewLib", 3, true);
     acOpenLib = NewAction("acOpenLib", 5, true);
@@ -588,7 +595,7 @@ void TMainF::MakeCellPages()
         for (int i = 0; i < 9; ++i) {
             auto *b = new QToolButton(tsEditPoint);
             b->setObjectName(QLatin1String(names[i]));
-            b->setIcon(imBasePoint.Icon(i));
+            b->setIcon(BasePointImages().Icon(i));
             connect(b, &QToolButton::clicked, actions[i], &QAction::trigger);
             grid->addWidget(b, i / 3, i % 3);
             buttons[i]->Set(b);

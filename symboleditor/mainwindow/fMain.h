@@ -401,7 +401,7 @@ public:
     QMenu *miLayerNew2, *tbPointBasePoint;
     // Image lists (the main pictures are drawn when first shown).
     TMainIcons imList;
-    TImageList imCh, imMenu, imBasePoint;
+    TImageList imCh, imMenu, imBasePoint; // imBasePoint: through BasePointImages
     // File dialogs (filters set before each use).
     TFileDialogCall OpenD, SaveD, SaveD2;
 
@@ -523,6 +523,8 @@ private:
     void FormCreate();
     void FormDestroy();
     QAction *NewAction(const char *Name, int Image, bool Enabled);
+    // The nine base-point pictures, drawn on first use.
+    TImageList &BasePointImages();
     QString Text(const QString &Key) const;
     // tmEdit and tmWindows show the items of a popup menu.
     void LinkMenu(QMenu *Target, QMenu *Source);

@@ -242,7 +242,7 @@ void TMainF::ConnectPointCommands()
         auto *cell = new QToolButton(TBXToolPalette1);
         cell->setObjectName(QStringLiteral("TBXToolPalette1Cell%1").arg(i));
         cell->setAutoRaise(true);
-        cell->setIcon(imBasePoint.Icon(i));
+        cell->setIcon(BasePointImages().Icon(i));
         const int col = i % 3, row = i / 3;
         connect(cell, &QToolButton::clicked, this, [this, col, row]() {
             pmPointCell->close();

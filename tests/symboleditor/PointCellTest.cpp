@@ -8,6 +8,7 @@
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
+#include "symboleditor/mainwindow/uGLRImages.h"
 #include "symboleditor/mainwindow/uPropRows.h"
 #include "symboleditor/shapeeditor/fEditShape.h"
 #include "symboleditor/shapeeditor/uPropEditor.h"
@@ -431,12 +432,28 @@ TEST_F(PointCells, BasePointCommandsSetCellAndShapeFromTheirOwnSizes)
         EXPECT_FLOAT_EQ(Cell()->SizeX, 10);
     }
 
-    // The page's buttons and the palette of the popup reach the same commands.
+    // The page's buttons and the palette of the popup show the nine base-point pictures and reach the same
+    // commands.
+    TImageList pictures;
+    BuildBasePointImages(pictures);
+    ASSERT_EQ(pictures.Count(), 9);
+    const auto pixels = [](const QIcon &Icon) {
+        return Icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QToolButton *pageButtons[] = {Form->btPTL, Form->btPTC, Form->btPTR, Form->btPML, Form->btPMC,
+                                  Form->btPMR, Form->btPBL, Form->btPBC, Form->btPBR};
+    auto *palette = Form->tbPointBasePoint->findChild<QWidget *>(QStringLiteral("TBXToolPalette1"));
+    ASSERT_NE(palette, nullptr);
+    for (int i = 0; i < 9; ++i) {
+        const QImage expected = pictures.Image(i).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(pixels(pageButtons[i]->icon()), expected) << i;
+        auto *cell = palette->findChild<QToolButton *>(QStringLiteral("TBXToolPalette1Cell%1").arg(i));
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(pixels(cell->icon()), expected) << i;
+    }
     Form->btPBC->click();
     EXPECT_FLOAT_EQ(Cell()->BaseX, 5);
     EXPECT_FLOAT_EQ(Cell()->BaseY, 6);
-    auto *palette = Form->tbPointBasePoint->findChild<QWidget *>(QStringLiteral("TBXToolPalette1"));
-    ASSERT_NE(palette, nullptr);
     click(*palette, QStringLiteral("TBXToolPalette1Cell2")); // row 0, column 2
     EXPECT_FLOAT_EQ(Cell()->BaseX, 10);
     EXPECT_FLOAT_EQ(Cell()->BaseY, 0);
