@@ -89,14 +89,6 @@ qint32 ListCodeOf(const QString &Name)
     return 0;
 }
 
-QString ListNameOf(qint32 Code)
-{
-    for (const TListCode &l : ListCodes)
-        if (l.Code == Code)
-            return QString::fromLatin1(l.Name);
-    return QString();
-}
-
 QString Attribute(const QDomElement &Element, const char *Name)
 {
     return Element.attribute(QLatin1String(Name));

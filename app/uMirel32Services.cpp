@@ -721,8 +721,9 @@ qint32 TMirel32_::LayerNameForExistsObject(qint32 Flags, qint32 TableId, qint32 
         TSubcategories_ *category = categories->GetItem(c);
         for (int s = 0; s < category->Count(); ++s) {
             TSubcategory_ *sub = category->GetItem(s);
-            if (sub->Kind != kind || sub->Table.compare(name, Qt::CaseInsensitive) != 0
-                    && sub->GetTableDisplayName().compare(name, Qt::CaseInsensitive) != 0)
+            if (sub->Kind != kind
+                || (sub->Table.compare(name, Qt::CaseInsensitive) != 0
+                    && sub->GetTableDisplayName().compare(name, Qt::CaseInsensitive) != 0))
                 continue;
             if (kind != 3 && (sub->Color != TColor(Color) || sub->Symbol != Symbol))
                 continue;

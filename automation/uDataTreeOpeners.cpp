@@ -109,7 +109,8 @@ using TOpener = std::function<void(const QString &Path, ComPtr<IUnknown> &Entry)
 // The texts of a single-source member: the first line (empty: none), the prefixes of the success and failure
 // lines, and the source as these lines name it (empty: the path).
 struct TSingleTexts {
-    QString First, Success, Failure, Shown;
+    QString First, Success, Failure;
+    QString Shown = {};
 };
 
 // One source: the first line, the default systems of the pair around the opener, the item of the entry (shown

@@ -59,7 +59,7 @@ enum : qint32 {
 qint32 ConnectStatusToStateIndex(qint32 Status);
 qint32 StateIndexToConnectStatus(qint32 StateIndex);
 
-class TDataItem_ : public IMapWindowsDataItem {
+class TDataItem_ final : public IMapWindowsDataItem {
 public:
     TDataItem_(qint32 Kind, TDataTree_ *Tree);
     ~TDataItem_();

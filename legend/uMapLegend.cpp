@@ -52,11 +52,6 @@ bool RemoveEntry(const ComPtr<IViewColl> &Coll, const ComPtr<IMirOcxCtr> &Ocx, c
     return true;
 }
 
-qint32 KindOf(const ILegendDataItem *Item)
-{
-    return Item ? Item->GetKind() : -1;
-}
-
 QString CaptionOf(const ILegendDataItem *Item)
 {
     return Item ? Item->GetCaption() : QString();

@@ -29,16 +29,6 @@
 using namespace windowhelpers;
 
 namespace {
-TWindows_ *WindowList(IMapWindowsHost *Application) { return Application ? Application->GetWindows() : nullptr; }
-
-// Shows the form as a child of the MDI area; the sub-window goes with the form.
-void AddMdiChild(QMdiArea *Area, QWidget *Form)
-{
-    QMdiSubWindow *sub = Area->addSubWindow(Form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    Form->show();
-}
-
 void CloseMdiChild(QWidget *Form)
 {
     if (!Form)

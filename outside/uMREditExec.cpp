@@ -140,30 +140,6 @@ void Rings(const OGRGeometry *g, QList<QPair<QList<QPointF>, bool>> &rings, QLis
     }
 }
 
-qint32 TypeOfValue(const OleVariant &v)
-{
-    switch (v.BaseType()) {
-    case VT_I2:
-    case VT_I4:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_I1:
-    case VT_BOOL:
-        return DBTYPE_I4;
-    case VT_I8:
-    case VT_UI4:
-    case VT_UI8:
-        return DBTYPE_I8;
-    case VT_R4:
-    case VT_R8:
-        return DBTYPE_R8;
-    case VT_DATE:
-        return DBTYPE_DBTIMESTAMP;
-    default:
-        return DBTYPE_STR;
-    }
-}
-
 // The text of a new text object (a dialog through the modal runner); false when cancelled.
 bool AskText(const QString &caption, const QString &label, QString &text)
 {

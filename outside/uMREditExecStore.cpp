@@ -504,8 +504,9 @@ qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const Q
     if (transactional && src.ds()->CommitTransaction() != OGRERR_NONE)
         FailSource(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, GdalMessage()));
     if (t.Shapefile && layer->SyncToDisk() != OGRERR_NONE) {
-        const QString reason = GdalMessage();
-        layer->DeleteFeature(f.GetFID());
+        QString reason = GdalMessage();
+        if (layer->DeleteFeature(f.GetFID()) != OGRERR_NONE)
+            reason += QStringLiteral("; the object written in part could not be removed: ") + GdalMessage();
         FailSource(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, reason));
     }
     const qint64 fid = f.GetFID();

@@ -100,7 +100,8 @@ void WriteInfo(GDALDataset *ds, const TBlockInfo &info, const QString &folder)
         OGRFeature::DestroyFeature(f);
     }
     for (GIntBig fid : old)
-        meta->DeleteFeature(fid);
+        if (meta->DeleteFeature(fid) != OGRERR_NONE)
+            FailSource(folder, QStringLiteral("the block's own table cannot be written: %1").arg(LastGdalMessage()));
     for (const auto &[key, value] : values) {
         OGRFeature f(meta->GetLayerDefn());
         f.SetField("key", key.toUtf8().constData());

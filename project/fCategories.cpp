@@ -47,7 +47,7 @@ QTreeWidgetItem *MakeNode(const QString &Text, void *Object)
 } // namespace
 
 TCategoriesF::TCategoriesF(QWidget *Owner, IProjectHost *Application)
-    : TFormEx(Owner ? Owner->window() : nullptr), Categories(Application), Application(Application)
+    : TFormEx(Owner ? Owner->window() : nullptr), Application(Application), Categories(Application)
 {
     setObjectName(QStringLiteral("CategoriesF"));
     SetHelpContext(this, CategoriesHelpContext);

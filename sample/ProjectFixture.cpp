@@ -131,7 +131,8 @@ void TProjectFixture::WriteData()
         AddField(l, "_COLOR", OFTInteger, 9);
         AddField(l, "NAME", OFTString, 20);
         AddField(l, "CNT", OFTInteger, 9);
-        l->StartTransaction(); // one transaction for many areas (a driver without them writes directly)
+        // One transaction for many areas (a driver without them writes directly).
+        const bool transaction = l->StartTransaction() == OGRERR_NONE;
         const int side = GridSide(FAreaCount);
         const QRectF band = AreasExtent();
         for (int i = 0; i < FAreaCount; ++i) {
@@ -149,7 +150,8 @@ void TProjectFixture::WriteData()
             OGRFeature::DestroyFeature(f);
             Check(err == OGRERR_NONE, "area");
         }
-        l->CommitTransaction();
+        if (transaction)
+            Check(l->CommitTransaction() == OGRERR_NONE, "areas");
         GDALClose(ds);
     }
     // Roads: two lines across the areas' band.

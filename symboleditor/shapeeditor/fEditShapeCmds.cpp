@@ -157,9 +157,9 @@ void TEditShapeF::CreateActions()
             ShapeChanged();
         });
     });
-    make(acZoomIn, "acZoomIn", QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus),
+    make(acZoomIn, "acZoomIn", QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)),
          &TEditShapeF::acZoomInExecute);
-    make(acZoomOut, "acZoomOut", QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus),
+    make(acZoomOut, "acZoomOut", QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)),
          &TEditShapeF::acZoomOutExecute);
     for (QAction *a :
          {acEDelete, acEBringToFront, acEMoveUp, acEMoveDown, acESendToBack, acEBorder, acEFill, acEPictEdit})
