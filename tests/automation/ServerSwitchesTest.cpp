@@ -1,6 +1,6 @@
 // The server's switches: registration and unregistration (in the registry store and the bus's activation folder,
 // also beside a running instance and without any window) and the switches among the program's arguments. (The end
-// of a program that a client started: tests/e2e/ServerLifetimeTest.cpp.)
+// of a program that a client started: tests/app/ServerLifetimeTest.cpp.)
 #include "BusTestSupport.h"
 
 #include "automation/uAutoServer.h"

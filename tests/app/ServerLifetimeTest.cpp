@@ -1,11 +1,10 @@
 // The end of a program started for a client, and the question when the user closes while clients hold objects.
-#include "../automation/BusTestSupport.h"
-
-#include "../app/StartedAppTest.h"
+#include "StartedAppTest.h"
 
 #include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"
 #include "support/ModalScript.h"
+#include "support/TestUi.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -45,7 +44,7 @@ TEST_F(ServerLifetimeTest, TheLastClientObjectEndsAProgramStartedForAClient)
     EXPECT_TRUE(Main->isVisible());
     object = nullptr;
     EXPECT_EQ(ServerObjectCount(), 0);
-    EXPECT_TRUE(WaitUntil([&] { return !Main->isVisible(); })) << "the ordinary shut-down closes the main form";
+    EXPECT_TRUE(waitUntil([&] { return !Main->isVisible(); })) << "the ordinary shut-down closes the main form";
     EXPECT_EQ(App->CloseMode, 65535);
 }
 

@@ -2,10 +2,9 @@
 // (listing, finding, opened data, the table operations across the windows), one map window (its members, the
 // layer-kind switches, its view history), the magnifier, the attribute-table windows, twins whose windows are gone
 // and windows closed while a member waits in a dialog; and the commands of the map windows' toolbars and menus.
-#include "../app/FeatureSource.h"
-#include "../app/StartedAppTest.h"
+#include "FeatureSource.h"
+#include "StartedAppTest.h"
 
-#include "../automation/BusTestSupport.h"
 #include "automation/uAutoServer.h"
 #include "automation/uDBWindowsAuto.h"
 #include "automation/uDataTreeAuto.h"
@@ -94,7 +93,7 @@ protected:
     static void Drawn(const ComPtr<IMapWindow> &Window)
     {
         if (TMapWindow_ *w = Window ? Window->MapWindow() : nullptr)
-            EXPECT_TRUE(WaitUntil([&] { return !w->Drawing; }));
+            EXPECT_TRUE(waitUntil([&] { return !w->Drawing; }));
     }
     static OleVariant Dispatch(const ComPtr<IUnknown> &Object) { return OleVariant::FromDispatch(Object.query<IDispatch>()); }
     static OleVariant Items(const QList<TDataItem_ *> &Items)
@@ -454,7 +453,7 @@ TEST_F(MapWindowsAutoTest, WindowMembersAnswerForTheWindowAndItsControl)
     EXPECT_TRUE(legend);
     const HWND handle = window->MapWindow()->Handle;
     ASSERT_EQ(window->flash(), S_OK);
-    EXPECT_TRUE(WaitUntil([&] { return FlashRequestCount(handle) == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return FlashRequestCount(handle) == 3; }));
 
     // Without a control: the scroll bars read 0, the sizes stay as they were.
     window->MapWindow()->GetForm()->FreeControl();
@@ -524,7 +523,7 @@ TEST_F(MapWindowsAutoTest, MagnifierShowsOnlyForMapWindowsAndZoomsByItsFactor)
     // The new scale is the zoom step divided by Factor (times |Factor| for a negative one) times the current scale.
     // The magnifier zooms only when its control is not drawing.
     const auto drawn = [&] {
-        EXPECT_TRUE(WaitUntil([&] { return !magnifier->Ocx() || !magnifier->Ocx()->IsDrawing(); }));
+        EXPECT_TRUE(waitUntil([&] { return !magnifier->Ocx() || !magnifier->Ocx()->IsDrawing(); }));
         magnifier->Drawing = false;
     };
     const auto ratioOf = [&](qint32 Factor) {
