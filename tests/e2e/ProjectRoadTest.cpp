@@ -573,10 +573,12 @@ TEST_F(ProjectRoadTest, FortyProjectsWithAttributeWindowsOpenAndCloseInOneProgra
         ASSERT_EQ(App->MapWindows->Count(), 2);
         const QPointer<QWidget> attributeForm = App->DBWindows->Items(0)->Form.data();
         const QPointer<QWidget> mapForm = App->MapWindows->Items(0)->Form.data();
-        ASSERT_TRUE(OpenAsProgram(QString())); // the standard project in its place
+        // The forms are gone when the close returns, before an idle pass could free them.
+        ASSERT_TRUE(App->CloseCurrentProject());
         EXPECT_TRUE(attributeForm.isNull());
         EXPECT_TRUE(mapForm.isNull());
         EXPECT_EQ(App->DBWindows->Count(), 0);
+        ASSERT_TRUE(OpenAsProgram(QString())); // the standard project in its place
     }
     // Only the standard project's own map window is left in the frame.
     EXPECT_EQ(App->MainForm()->MDIClient->subWindowList().size(), App->MapWindows->Count());
