@@ -1,6 +1,6 @@
 // The reference of glyphor's start benchmark: a bare main window of Qt Widgets, shown, that quits at its first idle
 // pass and prints its peak resident size in KiB and the wall clock at that pass (ns since the epoch).
-// Built with BARE_WINDOW_WITH_TEXT (bench_bare_text_window), its menu bar shows one menu title: the smallest window
+// Built with BARE_WINDOW_WITH_TEXT (glyphorstart_bare_text_window), its menu bar shows one menu title: the smallest window
 // that pays the font library's and font database's start before its first idle pass, as every window with text does.
 #include <QApplication>
 #include <QFile>

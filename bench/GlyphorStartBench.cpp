@@ -175,15 +175,15 @@ void Measure(benchmark::State &state, const QString &program, TProgram kind, TSc
 
 void BM_BareQtWindowToFirstIdle(benchmark::State &state, TScreen screen)
 {
-    Measure(state, QStringLiteral("bench_bare_window"), TProgram::Bare, screen);
+    Measure(state, QStringLiteral("glyphorstart_bare_window"), TProgram::Bare, screen);
 }
 void BM_BareQtWindowWithTextToFirstIdle(benchmark::State &state, TScreen screen)
 {
-    Measure(state, QStringLiteral("bench_bare_text_window"), TProgram::TextWindow, screen);
+    Measure(state, QStringLiteral("glyphorstart_bare_text_window"), TProgram::TextWindow, screen);
 }
 void BM_GlyphorToFirstIdle(benchmark::State &state, TScreen screen)
 {
-    Measure(state, QStringLiteral("bench_glyphor_first_idle"), TProgram::Glyphor, screen);
+    Measure(state, QStringLiteral("glyphorstart_glyphor"), TProgram::Glyphor, screen);
 }
 BENCHMARK_CAPTURE(BM_BareQtWindowToFirstIdle, offscreen, TScreen::Offscreen)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
