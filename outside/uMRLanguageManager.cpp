@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringView>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,16 @@ QStringView LanguageSectionOf(QStringView trimmed)
     }
     return code;
 }
+
+// The text as the tables keep it when they hold an equal one, else the text itself.
+QString KeptSource(const TMRLanguageManager::TTextsByLanguage &texts, const QString &text)
+{
+    for (const auto &language : texts)
+        for (const QString &kept : language.Sources)
+            if (kept.size() == text.size() && kept == text)
+                return kept;
+    return text;
+}
 } // namespace
 
 OleVariant TMRLanguageManager::defaultLanguage()
@@ -93,26 +104,34 @@ QString TMRLanguageManager::LanguageOfFile(const QString &fileName)
 void TMRLanguageManager::ParseLanguageText(const QString &text, const QString &language,
                                            const QString &fallbackLanguage, TTextsByLanguage &texts)
 {
-    // Each line is seen as a view into the text, which the tables keep. The lines of a language are gathered first,
-    // so that its table grows once.
+    // Each line is seen as a view into the text, which the tables keep. A text the tables hold already (a file read
+    // again, as when the language is switched back) is seen in the kept one, so that it is kept once. The lines of
+    // a language are gathered first, so that its table grows once.
+    const QString source = KeptSource(texts, text);
     TLanguageTexts *target = &texts[language.isEmpty() ? NormalizeLanguage(fallbackLanguage) : language];
     std::vector<std::pair<QStringView, QStringView>> lines; // key, text as written
-    const auto store = [&target, &lines, &text]() {
+    const auto store = [&target, &lines, &source]() {
         if (lines.empty())
             return;
-        target->Sources.append(text);
+        if (std::none_of(target->Sources.cbegin(), target->Sources.cend(),
+                         [&source](const QString &kept) { return kept.constData() == source.constData(); }))
+            target->Sources.append(source);
         target->Texts.reserve(target->Texts.size() + qsizetype(lines.size()));
         for (const auto &[key, value] : lines) {
-            if (value.contains(QLatin1Char('\\'))) {
-                target->Sources.append(Unescape(value));
-                target->Texts.insert(key, target->Sources.constLast());
-            } else {
+            if (!value.contains(QLatin1Char('\\'))) {
                 target->Texts.insert(key, value);
+                continue;
             }
+            QString unescaped = Unescape(value);
+            const auto kept = target->Texts.constFind(key);
+            if (kept != target->Texts.constEnd() && *kept == QStringView(unescaped))
+                continue; // the same text is kept already
+            target->Sources.append(std::move(unescaped));
+            target->Texts.insert(key, target->Sources.constLast());
         }
         lines.clear();
     };
-    const QStringView all(text);
+    const QStringView all(source);
     qsizetype pos = 0;
     while (pos <= all.size()) {
         qsizetype end = all.indexOf(QLatin1Char('\n'), pos);

@@ -209,3 +209,19 @@ TEST(LanguageText, LinesKeysAndSectionsAsWritten)
     EXPECT_EQ(texts.value(QStringLiteral("de")), german);
     EXPECT_EQ(texts.value(QStringLiteral("pt-br")).value(QStringLiteral("k")), QStringLiteral("pt"));
 }
+
+TEST(LanguageText, AFileReadAgainIsKeptOnce)
+{
+    // A program that switches its language back reads the same files again: the tables keep one copy of each file
+    // and of each text with escapes, however often it is read.
+    TMRLanguageManager::TTextsByLanguage texts;
+    const QByteArray file = "a=1\nb=two\\nlines\n[de]\nc=drei\n";
+    for (int round = 0; round < 3; ++round)
+        TMRLanguageManager::ParseLanguageText(QString::fromUtf8(file), QString(), QStringLiteral("en"), texts);
+    const TMRLanguageManager::TLanguageTexts &english = texts[QStringLiteral("en")];
+    EXPECT_EQ(english.Sources.size(), 2); // the file and the text with an escape
+    EXPECT_EQ(texts[QStringLiteral("de")].Sources.size(), 1);
+    EXPECT_EQ(english.Texts.value(u"a").toString(), QStringLiteral("1"));
+    EXPECT_EQ(english.Texts.value(u"b").toString(), QStringLiteral("two\nlines"));
+    EXPECT_EQ(texts[QStringLiteral("de")].Texts.value(u"c").toString(), QStringLiteral("drei"));
+}
