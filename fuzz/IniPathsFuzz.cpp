@@ -14,7 +14,7 @@ void Run(const QByteArray &Input)
         return;
     const QString file = WriteFuzzFile(QStringLiteral("paths.ini"), Input);
     const QString text = QString::fromUtf8(Input);
-    for (const QString section : {QStringLiteral("Blocks"), QStringLiteral("Rasters")}) {
+    for (const QString &section : {QStringLiteral("Blocks"), QStringLiteral("Rasters")}) {
         const QStringList paths = TDataTree_::IniPathList(file, section);
         FUZZ_CHECK(paths.size() <= text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1);
         for (const QString &path : paths) {

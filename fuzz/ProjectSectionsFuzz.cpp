@@ -63,7 +63,7 @@ QString Sections(const QString &Path)
          ids = doc.elementsByTagName(QStringLiteral("TableID")))
         ids.item(0).parentNode().removeChild(ids.item(0));
     QString text;
-    for (const QString name : {QStringLiteral("DataTree"), QStringLiteral("DBWindows")}) {
+    for (const QString &name : {QStringLiteral("DataTree"), QStringLiteral("DBWindows")}) {
         const QDomNodeList list = doc.elementsByTagName(name);
         for (int i = 0; i < list.count(); ++i)
             text += Text(list.item(i));

@@ -447,7 +447,7 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
         OGRGeometryFactory::createFromWkt("POLYGON((-600000 -1100000,-599000 -1100000,-599000 -1101000,-600000 -1100000))",
                                           nullptr, &g);
         f->SetGeometryDirectly(g);
-        layer->CreateFeature(f);
+        EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
         OGRFeature::DestroyFeature(f);
         GDALClose(ds);
     }
@@ -915,7 +915,7 @@ protected:
                                                                  : "POLYGON((0 0,1 0,1 1,0 0))",
                                               nullptr, &g);
             f->SetGeometryDirectly(g);
-            layer->CreateFeature(f);
+            EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
             OGRFeature::DestroyFeature(f);
         }
         GDALClose(ds);

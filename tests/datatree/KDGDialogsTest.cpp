@@ -62,16 +62,6 @@ struct TKDGHost : TTestProjectHost {
     QString Lang(const char *Key) { return LanguageManager()->getText(QLatin1String(Key)); }
 };
 
-void Trigger(QWidget &Form, const char *Name)
-{
-    auto *a = Form.findChild<QAction *>(QLatin1String(Name));
-    if (!a)
-        throw std::runtime_error(std::string("no action ") + Name);
-    if (!a->isEnabled())
-        throw std::runtime_error(std::string("action is disabled: ") + Name);
-    a->trigger();
-}
-
 void SelectRow(QWidget &Form, const char *List, int Row)
 {
     auto *lv = findControl<QTreeWidget>(Form, QLatin1String(List));

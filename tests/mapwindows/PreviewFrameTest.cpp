@@ -508,7 +508,7 @@ TEST_F(PreviewFrameTest, DraggingWithTheLeftButtonScrollsTheView)
     Frame.Image->SetBitmap(picture);
     Frame.resize(200, 150);
     Frame.show();
-    QTest::qWaitForWindowExposed(&Frame);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Frame));
     QWidget *view = Frame.Image->viewport();
     const QPoint start = Frame.Image->ScrollPos();
 

@@ -37,7 +37,7 @@ QString WriteGeoPackage(const QString &path, int n)
         f->SetField("NUM", i);
         OGRPoint p(14.0 + i * 1e-5, 50.0);
         f->SetGeometry(&p);
-        parcels->CreateFeature(f);
+        EXPECT_EQ(parcels->CreateFeature(f), OGRERR_NONE);
         OGRFeature::DestroyFeature(f);
     }
     ds->CommitTransaction();
@@ -49,7 +49,7 @@ QString WriteGeoPackage(const QString &path, int n)
         OGRFeature *f = OGRFeature::CreateFeature(owners->GetLayerDefn());
         f->SetField("NUM", parcel);
         f->SetField("OWNER", who);
-        owners->CreateFeature(f);
+        EXPECT_EQ(owners->CreateFeature(f), OGRERR_NONE);
         OGRFeature::DestroyFeature(f);
     }
     GDALClose(ds);

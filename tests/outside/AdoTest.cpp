@@ -41,7 +41,7 @@ void WriteDbf(const QString &path, const QStringList &names)
         OGRFeature *f = OGRFeature::CreateFeature(layer->GetLayerDefn());
         f->SetField("ID", int(i + 1));
         f->SetField("NAME", names[i].toUtf8().constData());
-        layer->CreateFeature(f);
+        EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
         OGRFeature::DestroyFeature(f);
     }
     GDALClose(ds);

@@ -58,7 +58,7 @@ QString WriteFeatures(const QString &path, const char *driverName, OGRwkbGeometr
             OGRPoint point(h, v);
             f.SetGeometry(&point);
         }
-        layer->CreateFeature(&f);
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     }
     ds->CommitTransaction();
     GDALClose(ds);

@@ -799,7 +799,8 @@ TEST(MapTexts, RasterLabelAtTheRastersAlignmentPoint)
         double gt[6] = {100, 5, 0, 150, 0, -5}; // H 100 .. 300, V 50 .. 150
         ds->SetGeoTransform(gt);
         std::vector<GByte> white(800, 255);
-        ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 40, 20, white.data(), 40, 20, GDT_Byte, 0, 0);
+        EXPECT_EQ(ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 40, 20, white.data(), 40, 20, GDT_Byte, 0, 0),
+                  CE_None);
         GDALClose(ds);
     }
     TFixture f;
@@ -912,7 +913,8 @@ TEST(MapRasters, EachCellIsDrawnWhereItLiesOnTheMapInEveryOrientation)
                 const QRgb c = cells[i / 2][i % 2];
                 values[i] = GByte(band == 0 ? qRed(c) : band == 1 ? qGreen(c) : qBlue(c));
             }
-            ds->GetRasterBand(band + 1)->RasterIO(GF_Write, 0, 0, 2, 2, values, 2, 2, GDT_Byte, 0, 0);
+            EXPECT_EQ(ds->GetRasterBand(band + 1)->RasterIO(GF_Write, 0, 0, 2, 2, values, 2, 2, GDT_Byte, 0, 0),
+                      CE_None);
         }
         GDALClose(ds);
     }

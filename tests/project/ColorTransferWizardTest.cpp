@@ -63,7 +63,7 @@ QString MakeGeoPackage(const QString &Folder)
             f.SetField("FLAG", i % 2);
             f.SetField("DAY", 2020, 1, i);
             point(f, i);
-            l->CreateFeature(&f);
+            EXPECT_EQ(l->CreateFeature(&f), OGRERR_NONE);
         }
     }
     {
@@ -73,7 +73,7 @@ QString MakeGeoPackage(const QString &Folder)
         OGRFeature f(l->GetLayerDefn());
         f.SetField("DAY", 2020, 1, 1);
         point(f, 1);
-        l->CreateFeature(&f);
+        EXPECT_EQ(l->CreateFeature(&f), OGRERR_NONE);
     }
     for (int n : {150, 151}) {
         OGRLayer *l = ds->CreateLayer(QStringLiteral("many%1").arg(n).toUtf8().constData(), &srs, wkbPoint, nullptr);
@@ -83,7 +83,7 @@ QString MakeGeoPackage(const QString &Folder)
             OGRFeature f(l->GetLayerDefn());
             f.SetField("ID", i);
             point(f, i);
-            l->CreateFeature(&f);
+            EXPECT_EQ(l->CreateFeature(&f), OGRERR_NONE);
         }
     }
     {

@@ -58,14 +58,6 @@ QAction *Action(QWidget &Root, const QString &Name)
     return action;
 }
 
-void Trigger(QWidget &Root, const QString &Name)
-{
-    QAction *action = Action(Root, Name);
-    if (!action->isEnabled())
-        throw std::runtime_error(Name.toStdString() + " is disabled");
-    action->trigger();
-}
-
 QTreeWidget *List(QWidget &Root)
 {
     return findControl<QTreeWidget>(Root, QStringLiteral("lvFiles"));

@@ -51,7 +51,7 @@ QString MakeSymbolWizardData(const QString &Folder)
         f.SetField("NAME", i % 2 ? "odd" : "even");
         OGRPoint p(14.0 + i * 0.01, 50.0);
         f.SetGeometry(&p);
-        l->CreateFeature(&f);
+        EXPECT_EQ(l->CreateFeature(&f), OGRERR_NONE);
     }
     GDALClose(ds);
     return path;
