@@ -1,6 +1,6 @@
 // The application's event handling with a recording kernel: the idle passes, window messages, the shortcut
 // filter, the window state, and the kernel's and language manager's events.
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 
 #include "app/fMain.h"
 #include "app/fSplash.h"
@@ -56,52 +56,29 @@ public:
     ComPtr<IMRCache> cache() override { return ComPtr<IMRCache>(TestCache.get()); }
 };
 
-class ApplicationEventsTest : public AppTest {
+class ApplicationEventsTest : public BareAppTest<TCacheKernel> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TCacheKernel> RecKernel{new TCacheKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
-    QString LogFile;
     int Terminated = 0;
+
+    QString StandardProjectFile() const override { return DefaultProjectDocument(); }
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TCacheKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride =
-            ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
+        BareAppTest::SetUp();
         TMirel32_::TerminateProc = [this] { ++Terminated; };
-        LogFile = Dir.filePath(QStringLiteral("run.log"));
-        Main = std::make_unique<TMainF>();
         WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
                     [](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), QStringLiteral("en")); });
     }
 
     void TearDown() override
     {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
+        FreeApp();
         TMirel32_::TerminateProc = nullptr;
         AppTest::TearDown();
     }
 
     // Builds the application (the first idle pass not run yet).
-    void Create()
-    {
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" _newProject").arg(LogFile), QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
-    }
+    void Create() { BareAppTest::Start(QStringLiteral("_newProject")); }
 
     bool Idle()
     {
@@ -121,7 +98,7 @@ protected:
     QList<QStringList> LogLines() const
     {
         QList<QStringList> lines;
-        QFile file(LogFile);
+        QFile file(LogPath());
         if (file.open(QIODevice::ReadOnly))
             for (const QByteArray &line : file.readAll().split('\n'))
                 if (!line.trimmed().isEmpty())

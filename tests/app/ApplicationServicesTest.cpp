@@ -1,7 +1,7 @@
 // The application's further services with a recording kernel: autosave feedback, the MDI windows, the five dock
 // panels, named expressions, opening and showing rasters, layer names, possibly lost tables, clearing the cache,
 // the rasters folder, the main window's input to the kernel and the kernel's shell requests.
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 #include "FeatureSource.h"
 
 #include "app/fMain.h"
@@ -90,36 +90,21 @@ public:
     }
 };
 
-class ApplicationServicesTest : public AppTest {
+class ApplicationServicesTest : public BareAppTest<TServicesKernel> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TServicesKernel> RecKernel{new TServicesKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
+    QString StandardProjectFile() const override { return DefaultProjectDocument(); }
 
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TServicesKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride =
-            ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
+        BareAppTest::SetUp();
         TMirel32_::TerminateProc = [] { };
-        Main = std::make_unique<TMainF>();
         WriteValues(HKEY_CURRENT_USER, SystemOptionsKey,
                     [](TRegistry &reg) { reg.WriteString(QStringLiteral("CurrentLanguage"), QStringLiteral("en")); });
     }
 
     void TearDown() override
     {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
+        FreeApp();
         TMirel32_::TerminateProc = nullptr;
         AppTest::TearDown();
     }
@@ -127,12 +112,7 @@ protected:
     // The application after its first idle pass, with a new project and no map window.
     void Start()
     {
-        Splash = new TSplashF;
-        auto params = std::make_unique<TMirelParams_>(
-            QStringLiteral("mirel32 /logfile \"%1\" _newProject").arg(Dir.filePath(QStringLiteral("run.log"))),
-            QStringLiteral("mirel32"));
-        App = std::make_unique<TMirel32_>(Main.get(), std::move(params), Splash, ComPtr<IDispatch>(Automation));
-        Automation->SetApplication(App.get());
+        BareAppTest::Start(QStringLiteral("_newProject"));
         App->Options->Common()->SetAutoCreatemapWindow(false);
         bool done = false;
         App->ApplicationIdle(done);

@@ -1,6 +1,7 @@
 // An application object built without a standard project document (its file does not exist), on a recording kernel
 // (TKernel), with its log in the test's folder: for the tests that make the windows and data they look at
-// themselves. The map windows' control override is cleared when the application goes.
+// themselves. The map windows' control override is cleared when the application goes. A fixture that reads another
+// standard project document names it in StandardProjectFile.
 #pragma once
 
 #include "AppTestSupport.h"
@@ -12,6 +13,7 @@
 #include "foundation/uMirelParams.h"
 #include "mapwindows/fMapWindow.h"
 #include "outside/uComFactory.h"
+#include "platform/uProgramInfo.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -27,15 +29,30 @@ protected:
     std::unique_ptr<TMirel32_> App;
     ComPtr<TMirel32> Automation{new TMirel32};
 
-    // Everything but the application: the kernel double, the missing standard project document and the main form.
+    // The standard project document the application reads.
+    virtual QString StandardProjectFile() const { return Dir.filePath(QStringLiteral("none.xml")); }
+    // The program's own standard project document, next to it.
+    static QString DefaultProjectDocument()
+    {
+        return ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
+    }
+
+    // Everything but the application: the kernel double, the standard project document and the main form.
     void SetUp() override
     {
         AppTest::SetUp();
+        OverrideKernel();
+        TMirel32_::DefaultProjectFileOverride = StandardProjectFile();
+        Main = std::make_unique<TMainF>();
+    }
+
+    // RecKernel is the kernel the program makes (also after the test put another one there).
+    void OverrideKernel()
+    {
         ComPtr<TKernel> kernel = RecKernel;
+        KernelOverride.reset();
         KernelOverride = std::make_unique<TComClassOverride>(
             PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride = Dir.filePath(QStringLiteral("none.xml"));
-        Main = std::make_unique<TMainF>();
     }
 
     void TearDown() override

@@ -21,20 +21,8 @@
 
 namespace {
 
-class DataItemInfoTest : public StartedAppTest {
+class DataItemInfoTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
-
-    void SetUp() override
-    {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
-    }
-
-    QString En(const char *Key) { return App->GetLangText(QString::fromLatin1(Key), QString()); }
-
     TDataItem_ *Shapes()
     {
         const QString folder = TTestDataBuilder(Dir.path()).ShapeFolder();

@@ -60,9 +60,8 @@ public:
     void notification(qint32 code, IUnknown *, const QList<OleVariant> &) override { Codes.append(code); }
 };
 
-class DataOpenersTest : public StartedAppTest {
+class DataOpenersTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
     TFormatKernel *Formats = nullptr;
     ComPtr<TNotifyListener> Listener{new TNotifyListener};
 
@@ -75,10 +74,9 @@ protected:
 
     void SetUp() override
     {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
+        StartedTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Main->FillStateImages();
         Main->FillTreeImages();
         App->Options->Common()->SetLogFileEvents(16 | 48 | 64);

@@ -44,16 +44,14 @@ public:
     }
 };
 
-class DataTreeAppTest : public StartedAppTest {
+class DataTreeAppTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
 
     void SetUp() override
     {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
+        StartedTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The pictures the main form makes when it is created.
         Main->FillStateImages();
         Main->FillTreeImages();

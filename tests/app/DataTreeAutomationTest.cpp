@@ -14,17 +14,15 @@
 
 namespace {
 
-class DataTreeAutomationTest : public StartedAppTest {
+class DataTreeAutomationTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
     ComPtr<IMRDataTree> TreeTwin;
 
     void SetUp() override
     {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
+        StartedTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         TreeTwin = Tree->Automation;
         ASSERT_TRUE(TreeTwin);
     }

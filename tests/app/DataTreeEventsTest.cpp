@@ -14,16 +14,14 @@
 
 namespace {
 
-class DataTreeEventsTest : public StartedAppTest {
+class DataTreeEventsTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
 
     void SetUp() override
     {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
+        StartedTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         App->Options->Common()->SetLogFileEvents(16 | 48 | 64);
     }
 

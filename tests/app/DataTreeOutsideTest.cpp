@@ -32,17 +32,15 @@ public:
     }
 };
 
-class DataTreeOutsideTest : public StartedAppTest {
+class DataTreeOutsideTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
     ComPtr<TNotifications> Listener{new TNotifications};
 
     void SetUp() override
     {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
+        StartedTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         App->Options->Common()->SetLogFileEvents(16 | 48 | 64);
         RecKernel->addListener(Listener.get());
     }

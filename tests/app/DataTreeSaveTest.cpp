@@ -47,18 +47,16 @@ public:
     }
 };
 
-class DataTreeSaveTest : public StartedAppTest {
+class DataTreeSaveTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
     ComPtr<TRecordingEditExec> EditExec{new TRecordingEditExec};
     ComPtr<TRecordingAnotEdit> AnotEdit{new TRecordingAnotEdit};
 
     void SetUp() override
     {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
+        StartedTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         EditExec->Tree = Tree;
         AnotEdit->Tree = Tree;
     }

@@ -22,18 +22,8 @@
 
 namespace {
 
-class DataTreeXMLTest : public StartedAppTest {
+class DataTreeXMLTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
-
-    void SetUp() override
-    {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
-    }
-
     TDataItem_ *Opened(const QString &Provider, const QString &Path)
     {
         ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();

@@ -27,17 +27,15 @@
 
 namespace {
 
-class NewObjectsTest : public StartedAppTest {
+class NewObjectsTest : public StartedTreeTest {
 protected:
-    TDataTree_ *Tree = nullptr;
     QString BlockPath;
 
     void SetUp() override
     {
-        StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        Tree = App->DataTree.get();
-        ASSERT_NE(Tree, nullptr);
+        StartedTreeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(App->Project, nullptr);
     }
 

@@ -28,14 +28,6 @@ namespace {
 
 class ProjectLifecycleTest : public StartedAppTest {
 protected:
-    QString LogFile;
-
-    void SetUp() override
-    {
-        StartedAppTest::SetUp();
-        LogFile = Dir.filePath(QStringLiteral("run.log"));
-    }
-
     // Starts with the standard project and runs the idle passes that complete the start.
     void Start(const QString &Arguments = QStringLiteral("_newProject")) { StartApp(LogArgument() + Arguments); }
 
@@ -50,7 +42,7 @@ protected:
     QStringList LogTexts() const
     {
         QStringList texts;
-        QFile file(LogFile);
+        QFile file(LogPath());
         if (!file.open(QIODevice::ReadOnly))
             return texts;
         for (const QByteArray &line : file.readAll().split('\n')) {
@@ -415,10 +407,7 @@ TEST_F(ProjectLifecycleTest, StandardCoordinateSystemFollowsTheLanguage)
                     [](TRegistry &reg) { reg.WriteInteger(QStringLiteral("DefaultCS"), 5); });
         // A fresh kernel: its property container would carry the last run's settings.
         RecKernel = new TRecordingKernel;
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride.reset();
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+        OverrideKernel();
         Start();
         EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("setDefaultCS")).value(0),
                   QStringLiteral("setDefaultCS(%1)").arg(c.Expected));

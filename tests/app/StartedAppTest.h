@@ -2,54 +2,24 @@
 // default project document, a recording kernel, English texts, and the idle passes that complete the start.
 #pragma once
 
-#include "AppTestSupport.h"
+#include "BareAppTest.h"
 
-#include "app/fMain.h"
-#include "app/fSplash.h"
-#include "app/uMirel32.h"
-#include "automation/uMirel32Auto.h"
-#include "foundation/uMirelParams.h"
-#include "outside/uComFactory.h"
-#include "platform/uProgramInfo.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
-#include <QTemporaryDir>
 
-class StartedAppTest : public AppTest {
+class StartedAppTest : public BareAppTest<> {
 protected:
-    QTemporaryDir Dir;
-    ComPtr<TRecordingKernel> RecKernel{new TRecordingKernel};
-    std::unique_ptr<TComClassOverride> KernelOverride;
-    std::unique_ptr<TMainF> Main;
-    QPointer<TSplashF> Splash;
-    std::unique_ptr<TMirel32_> App;
-    ComPtr<TMirel32> Automation{new TMirel32};
+    QString StandardProjectFile() const override { return DefaultProjectDocument(); }
 
     // Prepares everything but the application: the kernel double, the default project document, the main form and
     // English as the stored language.
     void SetUp() override
     {
-        AppTest::SetUp();
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
-        TMirel32_::DefaultProjectFileOverride =
-            ProgramFolder() + QStringLiteral("/defaultProject/MR2001DefaultProject.xml");
-        Main = std::make_unique<TMainF>();
+        BareAppTest::SetUp();
         SetLanguage(QStringLiteral("en"));
-    }
-
-    void TearDown() override
-    {
-        App.reset();
-        delete Splash.data();
-        Main.reset();
-        TMirel32_::DefaultProjectFileOverride.clear();
-        AppTest::TearDown();
     }
 
     static void SetLanguage(const QString &Code)
@@ -106,16 +76,30 @@ protected:
         delete Splash.data();
         Main = std::make_unique<TMainF>();
         RecKernel = new TRecordingKernel;
-        ComPtr<TRecordingKernel> kernel = RecKernel;
-        KernelOverride.reset();
-        KernelOverride = std::make_unique<TComClassOverride>(
-            PROGID_MRKERNEL, [kernel] { return ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get())); });
+        OverrideKernel();
         StartApp(Arguments);
     }
 
     // The command-line part that sends the log into the test's folder.
     QString LogArgument() const
     {
-        return QStringLiteral("/logfile \"%1\" ").arg(Dir.filePath(QStringLiteral("run.log")));
+        return QStringLiteral("/logfile \"%1\" ").arg(LogPath());
     }
+};
+
+// A started application with a new project, and its data tree.
+class StartedTreeTest : public StartedAppTest {
+protected:
+    TDataTree_ *Tree = nullptr;
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
+        Tree = App->DataTree.get();
+        ASSERT_NE(Tree, nullptr);
+    }
+
+    // The English text of a key (empty when it has none).
+    QString En(const char *Key) { return App->GetLangText(QString::fromLatin1(Key), QString()); }
 };
