@@ -11,6 +11,7 @@
 #include "legend/uLayerDialogs.h"
 #include "platform/uRegistry.h"
 #include "support/ModalScript.h"
+#include "support/LegendManagerRows.h"
 #include "support/TestUi.h"
 
 #include <QAction>
@@ -61,19 +62,6 @@ protected:
         for (int i = 0; i < F.lvItems->topLevelItemCount(); ++i)
             names += F.lvItems->topLevelItem(i)->text(0);
         return names;
-    }
-    QString LegendOrder() const
-    {
-        QString names;
-        for (int i = 0; i < Legend->Count(); ++i)
-            names += Legend->GetItemByIndex(i)->Description;
-        return names;
-    }
-    static void Select(TLegendMgrF &F, const QString &Names)
-    {
-        F.lvItems->clearSelection();
-        for (int i = 0; i < F.lvItems->topLevelItemCount(); ++i)
-            F.lvItems->topLevelItem(i)->setSelected(Names.contains(F.lvItems->topLevelItem(i)->text(0)));
     }
     static void Mouse(TLegendMgrF &F, QEvent::Type Type, const QPoint &At)
     {
@@ -156,7 +144,7 @@ TEST_F(LegendManagerTest, MovesKeepTheSelectedRowsTogether)
 {
     auto f = Open();
     App->Project->SetChanged(false);
-    Select(*f, QStringLiteral("ABC"));
+    SelectManagerRows(*f, QStringLiteral("ABC"));
     f->acMoveUp->trigger();
     EXPECT_EQ(Rows(*f), QStringLiteral("BCAD"));
     EXPECT_EQ(f->SortCode, 255);
@@ -165,24 +153,24 @@ TEST_F(LegendManagerTest, MovesKeepTheSelectedRowsTogether)
 
     f->acSortByLayers->trigger();
     EXPECT_EQ(Rows(*f), QStringLiteral("ABCD"));
-    Select(*f, QStringLiteral("BCD"));
+    SelectManagerRows(*f, QStringLiteral("BCD"));
     f->acMoveDown->trigger();
     EXPECT_EQ(Rows(*f), QStringLiteral("ADBC"));
     EXPECT_EQ(f->lvItems->selectedItems().size(), 3);
 
     f->acSortByLayers->trigger();
-    Select(*f, QStringLiteral("A"));
+    SelectManagerRows(*f, QStringLiteral("A"));
     f->acMoveUp->trigger();
     EXPECT_EQ(Rows(*f), QStringLiteral("ABCD"));
 
-    Select(*f, QStringLiteral("BD"));
+    SelectManagerRows(*f, QStringLiteral("BD"));
     f->acBringToFront->trigger();
     EXPECT_EQ(Rows(*f), QStringLiteral("BDAC"));
-    Select(*f, QStringLiteral("BA"));
+    SelectManagerRows(*f, QStringLiteral("BA"));
     f->acSendToBack->trigger();
     EXPECT_EQ(Rows(*f), QStringLiteral("DCBA"));
     // Rows only: the legend keeps its order until the window closes.
-    EXPECT_EQ(LegendOrder(), QStringLiteral("ABCD"));
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("ABCD"));
 }
 
 TEST_F(LegendManagerTest, ColumnClicksToggleTheDirection)
@@ -204,7 +192,7 @@ TEST_F(LegendManagerTest, ColumnClicksToggleTheDirection)
     f->acSortByLayers->trigger();
     EXPECT_EQ(Rows(*f), QStringLiteral("cBaD"));
     // After a move no sort is checked and the next click sorts ascending.
-    Select(*f, QStringLiteral("D"));
+    SelectManagerRows(*f, QStringLiteral("D"));
     f->acMoveUp->trigger();
     EXPECT_EQ(Checked(*f), QStringLiteral("......"));
     f->SortBy(1);
@@ -235,22 +223,22 @@ TEST_F(LegendManagerTest, ClosingAppliesTheOrderUnlessClose2)
     ModalScript script;
     script.form([](QDialog &D) {
         auto &f = static_cast<TLegendMgrF &>(D);
-        Select(f, QStringLiteral("A"));
+        SelectManagerRows(f, QStringLiteral("A"));
         f.acSendToBack->trigger();
         f.acClose2->trigger();
     });
     EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend));
-    EXPECT_EQ(LegendOrder(), QStringLiteral("ABCD"));
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("ABCD"));
 
     script.form([](QDialog &D) {
         auto &f = static_cast<TLegendMgrF &>(D);
-        Select(f, QStringLiteral("AB"));
+        SelectManagerRows(f, QStringLiteral("AB"));
         f.acSendToBack->trigger();
         f.lvItems->setColumnWidth(2, 77);
         click(f, QStringLiteral("btClose"));
     });
     EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend));
-    EXPECT_EQ(LegendOrder(), QStringLiteral("CDAB"));
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("CDAB"));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Mirel Software\\Mirel 2001\\Settings\\LegendMgrF"), false));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("Column2")), 77);
@@ -276,11 +264,11 @@ TEST_F(LegendManagerTest, LegendOpensTheManager)
 TEST_F(LegendManagerTest, VisibilityDeletionAndCommandStates)
 {
     auto f = Open();
-    Select(*f, QString());
+    SelectManagerRows(*f, QString());
     f->UpdateCommandStates();
     EXPECT_FALSE(f->acProperties->isEnabled());
     EXPECT_FALSE(f->acMoveUp->isEnabled());
-    Select(*f, QStringLiteral("AB"));
+    SelectManagerRows(*f, QStringLiteral("AB"));
     f->UpdateCommandStates();
     EXPECT_TRUE(f->acProperties->isEnabled());
     EXPECT_TRUE(f->acPoints->isEnabled());
@@ -297,10 +285,10 @@ TEST_F(LegendManagerTest, VisibilityDeletionAndCommandStates)
     EXPECT_EQ(f->lvItems->topLevelItem(0)->text(1), App->LanguageManager()->getText(QStringLiteral("txNo")));
     EXPECT_TRUE(App->Project->Changed());
 
-    Select(*f, QStringLiteral("C"));
+    SelectManagerRows(*f, QStringLiteral("C"));
     f->acDelete->trigger();
     EXPECT_EQ(Rows(*f), QStringLiteral("ABD"));
-    EXPECT_EQ(LegendOrder(), QStringLiteral("ABD"));
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("ABD"));
 }
 
 TEST_F(LegendManagerTest, MixedKindsOpenTheScaleDialog)
@@ -311,7 +299,7 @@ TEST_F(LegendManagerTest, MixedKindsOpenTheScaleDialog)
         got = L;
         return false;
     };
-    Select(*f, QStringLiteral("ABC"));
+    SelectManagerRows(*f, QStringLiteral("ABC"));
     f->acProperties->trigger();
     EXPECT_EQ(got, QList<TMapLegendItem_ *>({Layers[0], Layers[1], Layers[2]}));
 }
@@ -321,7 +309,7 @@ TEST_F(LegendManagerTest, MoveModeAsksOnEmptySpace)
     auto f = Open();
     f->resize(500, 400);
     f->show();
-    Select(*f, QStringLiteral("A"));
+    SelectManagerRows(*f, QStringLiteral("A"));
     f->acMoveAfter->trigger();
     EXPECT_EQ(f->MoveMode, 1);
     EXPECT_FALSE(f->acProperties->isEnabled());
@@ -355,7 +343,7 @@ TEST_F(LegendManagerTest, MoveModeAsksOnEmptySpace)
     EXPECT_EQ(Rows(*f), QStringLiteral("BCAD"));
 
     // No on the question ends the mode; the marked rows stay selected.
-    Select(*f, QStringLiteral("D"));
+    SelectManagerRows(*f, QStringLiteral("D"));
     f->acMoveBefore->trigger();
     script.answer(mrNo);
     Mouse(*f, QEvent::MouseButtonPress, below);
@@ -423,7 +411,7 @@ TEST_F(LegendManagerTest, ZoomToSelectedGivesEachLayerItsShownStateBack)
     auto f = Open();
     EXPECT_EQ(f->lvItems->topLevelItem(0)->text(1), App->LanguageManager()->getText(QStringLiteral("txByScale")));
     f->acZoomToSelected->setVisible(true); // as the creator shows it
-    Select(*f, QStringLiteral("C"));
+    SelectManagerRows(*f, QStringLiteral("C"));
     f->UpdateCommandStates();
     ASSERT_TRUE(f->acZoomToSelected->isEnabled());
     Control()->Calls.clear();

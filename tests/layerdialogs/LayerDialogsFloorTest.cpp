@@ -6,6 +6,7 @@
 #include "legend/uMapLegend.h"
 #include "support/LayerDialogsDoubles.h"
 #include "support/LegendDoubles.h"
+#include "support/LegendManagerRows.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -63,21 +64,6 @@ protected:
         return Entries[Layer]->getProperty(QLatin1String(Name)).AsInteger();
     }
 
-    QString LegendOrder() const
-    {
-        QString names;
-        for (int i = 0; i < Legend->Count(); ++i)
-            names += Legend->GetItemByIndex(i)->Description;
-        return names;
-    }
-
-    static void Select(TLegendMgrF &F, const QString &Names)
-    {
-        F.lvItems->clearSelection();
-        for (int i = 0; i < F.lvItems->topLevelItemCount(); ++i)
-            F.lvItems->topLevelItem(i)->setSelected(Names.contains(F.lvItems->topLevelItem(i)->text(0)));
-    }
-
     // The scale dialog's answer: the minimum scale 5000 and the layers hidden, confirmed or cancelled.
     static void AnswerScaleDialog(QDialog &D, bool Confirm)
     {
@@ -130,7 +116,7 @@ TEST_F(LayerDialogsFloorTest, ManagerHandsTheLegendsApplicationToTheScaleDialog)
         script.form([](QDialog &D) {
             auto &f = static_cast<TLegendMgrF &>(D);
             // Points and lines: no dialog of one kind takes both, so the scale dialog opens.
-            Select(f, QStringLiteral("AB"));
+            SelectManagerRows(f, QStringLiteral("AB"));
             f.acProperties->trigger();
             click(f, QStringLiteral("btClose"));
         });
@@ -153,9 +139,9 @@ TEST_F(LayerDialogsFloorTest, ManagerCommandsChangeTheLegendAndReportToTheHost)
 {
     ModalScript script([](QDialog &D) {
         auto &f = static_cast<TLegendMgrF &>(D);
-        Select(f, QStringLiteral("B"));
+        SelectManagerRows(f, QStringLiteral("B"));
         f.acNotVisible->trigger();
-        Select(f, QStringLiteral("C"));
+        SelectManagerRows(f, QStringLiteral("C"));
         f.acDelete->trigger();
         // Renaming a row renames its layer; an empty name is refused.
         f.lvItems->topLevelItem(0)->setText(0, QStringLiteral("Roads"));
@@ -163,7 +149,7 @@ TEST_F(LayerDialogsFloorTest, ManagerCommandsChangeTheLegendAndReportToTheHost)
         click(f, QStringLiteral("btRefresh"));
     });
     EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend.get()));
-    EXPECT_EQ(LegendOrder(), QStringLiteral("RoadsB"));
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("RoadsB"));
     EXPECT_EQ(Value(1, "Shown"), 0);
     EXPECT_EQ(Value(0, "Shown"), 1);
     // One mark for hiding, one for deleting.
@@ -186,12 +172,12 @@ TEST_F(LayerDialogsFloorTest, ManagerWorksWhenTheLegendHasNoApplication)
     ModalScript script([](QDialog &D) {
         auto &f = static_cast<TLegendMgrF &>(D);
         EXPECT_EQ(f.lvItems->topLevelItemCount(), 3);
-        Select(f, QStringLiteral("A"));
+        SelectManagerRows(f, QStringLiteral("A"));
         f.acDelete->trigger();
         click(f, QStringLiteral("btClose"));
     });
     EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend.get()));
-    EXPECT_EQ(LegendOrder(), QStringLiteral("BC"));
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("BC"));
     EXPECT_TRUE(Host.Calls.isEmpty());
     EXPECT_TRUE(Host.Logged.isEmpty());
     EXPECT_EQ(Host.Modified, 0);
