@@ -41,10 +41,7 @@ protected:
     void SetUp() override
     {
         StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        App->Options->Common()->SetMapWindowCloseQuery(false);
-        App->MapWindows->CloseAll();
-        Settle();
+        StartWithoutMapWindows();
         Windows = ComPtr<IMapWindows>(App->MapWindows->Twin.get());
         TTestDataBuilder builder(Dir.path());
         Shapes = AddFeatureSource(*App, PROVIDER_SHP, builder.ShapeFolder(), QStringLiteral("shp"));
@@ -60,14 +57,6 @@ protected:
         StartedAppTest::TearDown();
     }
 
-    // Closed windows go (their forms are freed later).
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
     ComPtr<IMapWindow> Add()
     {
         ComPtr<IMapWindow> window;
@@ -641,7 +630,7 @@ TEST_F(MapWindowsAutoTest, TwinsOfWindowsThatWentAnswerUnexpected)
     ComPtr<IViewPorts> views;
     window->get_ViewPorts(views);
     ASSERT_EQ(window->close(), S_OK);
-    Settle();
+    SettleWindows();
     EXPECT_EQ(Count(), 0);
     double scale = 0;
     qint32 value = 0;
@@ -675,7 +664,7 @@ TEST_F(MapWindowsAutoTest, AWindowClosedWhileItsDialogIsOpenGoesAfterTheMember)
     bool closedMeanwhile = false;
     ModalScript script([&](QDialog &form) {
         EXPECT_EQ(window->close(), S_OK);
-        Settle();
+        SettleWindows();
         closedMeanwhile = Count() == 0;
         EXPECT_TRUE(internal) << "kept while the dialog is open";
         setText(form, "eCaption", QStringLiteral("Renamed"));
@@ -684,7 +673,7 @@ TEST_F(MapWindowsAutoTest, AWindowClosedWhileItsDialogIsOpenGoesAfterTheMember)
     EXPECT_EQ(window->setPropertiesByDialog(), S_OK);
     EXPECT_TRUE(closedMeanwhile);
     EXPECT_EQ(script.formsShown(), QStringList{QStringLiteral("MWProperties")});
-    Settle();
+    SettleWindows();
     EXPECT_FALSE(internal) << "gone after the member";
     QString caption;
     EXPECT_EQ(window->get_caption(caption), E_UNEXPECTED);
@@ -761,7 +750,7 @@ TEST_F(MapWindowsAutoTest, MapCommandsRunOnTheActiveWindowAndShowTheirItems)
 
     // Without a map window the map commands are disabled.
     App->MapWindows->CloseAll();
-    Settle();
+    SettleWindows();
     App->UpdateActions();
     EXPECT_FALSE(actions->FindAction(QStringLiteral("fitAll"))->Enabled);
 }

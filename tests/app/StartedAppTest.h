@@ -4,6 +4,8 @@
 
 #include "BareAppTest.h"
 
+#include "automation/uSystemOptions.h"
+#include "mapwindows/uMapWindows.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
 
@@ -78,6 +80,25 @@ protected:
         RecKernel = new TRecordingKernel;
         OverrideKernel();
         StartApp(Arguments);
+    }
+
+    // Starts with a new project and closes the map windows it opened without asking (a test counts its own), the
+    // closed windows gone.
+    void StartWithoutMapWindows()
+    {
+        StartApp(LogArgument() + QStringLiteral("_newProject"));
+        App->Options->Common()->SetMapWindowCloseQuery(false);
+        App->MapWindows->CloseAll();
+        SettleWindows();
+    }
+
+    // Closed windows go: their forms are freed by deferred deletion, a few rounds of posted events later.
+    static void SettleWindows()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
     }
 
     // The command-line part that sends the log into the test's folder.

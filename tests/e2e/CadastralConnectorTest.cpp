@@ -95,10 +95,7 @@ protected:
     void SetUp() override
     {
         StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        App->Options->Common()->SetMapWindowCloseQuery(false);
-        App->MapWindows->CloseAll();
-        CadastralSettle();
+        StartWithoutMapWindows();
         App->CreatePellinConnector();
         Connector = ComPtr<TMirelPellin>(dynamic_cast<TMirelPellin *>(App->GetObjectByName(QStringLiteral("pellin")).get()));
         ASSERT_TRUE(Connector);
@@ -108,13 +105,6 @@ protected:
         Connector = nullptr;
         TMirelPellin::RectangleWaitLimitMs = 10 * 60 * 1000;
         StartedAppTest::TearDown();
-    }
-    static void CadastralSettle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
     }
     // Puts an editing server into the kernel's named-object store, as the project start does.
     void UseEditServer(const ComPtr<IMirelEditExec> &Server)
@@ -430,7 +420,7 @@ TEST_F(CadastralConnectorTest, TheRectangleWaitEndsOnAResultAWindowCloseOrItsLim
     EXPECT_EQ(Connector->selectParcelsByRectangle(0, count, result), S_OK);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(count, 0);
-    CadastralSettle();
+    SettleWindows();
 
     // The application lets the connector go while it waits: a cancel.
     TMapWindow_ *next = App->MapWindows->Add(0);

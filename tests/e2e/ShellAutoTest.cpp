@@ -34,10 +34,7 @@ protected:
     void SetUp() override
     {
         StartedAppTest::SetUp();
-        StartApp(LogArgument() + QStringLiteral("_newProject"));
-        App->Options->Common()->SetMapWindowCloseQuery(false);
-        App->MapWindows->CloseAll();
-        ShellSettle();
+        StartWithoutMapWindows();
         AppObject = App.get();
         Shell = ComPtr<TMRShell>(new TMRShell);
     }
@@ -48,13 +45,6 @@ protected:
         StartedAppTest::TearDown();
     }
 
-    static void ShellSettle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
     // A new window's number.
     qint32 NewWindow()
     {
@@ -169,7 +159,7 @@ TEST_F(ShellAutoTest, WindowListsResolveEveryFormAndRefuseTheRest)
     // Closing a list of windows.
     EXPECT_EQ(Shell->mapWindows_close(NumberArray({second, third}), result), S_OK);
     EXPECT_EQ(result, 0);
-    ShellSettle();
+    SettleWindows();
     EXPECT_EQ(App->MapWindows->Count(), 1);
     EXPECT_EQ(Shell->mapWindows_mapWindowID(0, id, result), S_OK);
     EXPECT_EQ(result, 0);
@@ -444,7 +434,7 @@ TEST_F(ShellAutoTest, SpecialPanCapturesOnceAndEndsWithItsWindow)
     EXPECT_EQ(tools->startSpecPan(0), S_OK);
     EXPECT_EQ(ScreenCursor(), 1009);
     window->Close();
-    ShellSettle();
+    SettleWindows();
     EXPECT_EQ(tools->get_isRunning(value), S_OK);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(ScreenCursor(), cursor);
