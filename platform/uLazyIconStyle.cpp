@@ -1,62 +1,36 @@
 #include "platform/uLazyIconStyle.h"
 
+#include "platform/uDeferredIconEngine.h"
+
 #include <QApplication>
-#include <QIconEngine>
-#include <QPainter>
 #include <QPointer>
 #include <QStyleOption>
 
 namespace {
 
 // An icon that asks the base style for its picture the first time it is used; every copy shares what it read.
-class TLazyStyleIconEngine final : public QIconEngine {
+class TLazyStyleIconEngine final : public TDeferredIconEngine {
 public:
     TLazyStyleIconEngine(QProxyStyle *Style, QStyle::StandardPixmap Pixmap, Qt::LayoutDirection Direction)
         : FStyle(Style), FPixmap(Pixmap), FDirection(Direction)
     {
     }
 
-    void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override
-    {
-        Read().paint(Painter, Rect, Qt::AlignCenter, Mode, State);
-    }
-    QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
-    {
-        return Read().pixmap(Size, Mode, State);
-    }
-    QPixmap scaledPixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State, qreal Scale) override
-    {
-        const qreal scale = Scale > 0 ? Scale : 1;
-        return Read().pixmap(Size / scale, scale, Mode, State);
-    }
-    QSize actualSize(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
-    {
-        return Read().actualSize(Size, Mode, State);
-    }
-    QList<QSize> availableSizes(QIcon::Mode Mode, QIcon::State State) override
-    {
-        return Read().availableSizes(Mode, State);
-    }
     QString key() const override { return QStringLiteral("MirelLazyStyleIcon"); }
     QIconEngine *clone() const override { return new TLazyStyleIconEngine(*this); }
+
+protected:
+    QIcon Make() override
+    {
+        QStyleOption option;
+        option.direction = FDirection;
+        return (FStyle ? FStyle->baseStyle() : QApplication::style())->standardIcon(FPixmap, &option);
+    }
 
 private:
     QPointer<QProxyStyle> FStyle; // gone when the application has changed its style since
     QStyle::StandardPixmap FPixmap;
     Qt::LayoutDirection FDirection;
-    QIcon FRead;
-    bool FWasRead = false;
-
-    const QIcon &Read()
-    {
-        if (!FWasRead) {
-            FWasRead = true;
-            QStyleOption option;
-            option.direction = FDirection;
-            FRead = (FStyle ? FStyle->baseStyle() : QApplication::style())->standardIcon(FPixmap, &option);
-        }
-        return FRead;
-    }
 };
 
 } // namespace

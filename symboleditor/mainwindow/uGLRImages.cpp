@@ -2,9 +2,9 @@
 
 #include "foundation/uImageList.h"
 #include "foundation/uImages.h"
+#include "platform/uDeferredIconEngine.h"
 #include "symboleditor/mainwindow/uGLRConst.h"
 
-#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -219,23 +219,10 @@ namespace {
 // An icon of the main pictures that draws its picture when it is first asked for a pixmap: the window's actions
 // get their icons at once, and a picture is drawn (its built-in file read, its letters shaped) only when a toolbar,
 // tab or menu shows it.
-class TMainIconEngine final : public QIconEngine {
+class TMainIconEngine final : public TDeferredIconEngine {
 public:
     explicit TMainIconEngine(int Index) : FIndex(Index) {}
 
-    void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override
-    {
-        Drawn().paint(Painter, Rect, Qt::AlignCenter, Mode, State);
-    }
-    QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
-    {
-        return Drawn().pixmap(Size, Mode, State);
-    }
-    QPixmap scaledPixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State, qreal Scale) override
-    {
-        const qreal scale = Scale > 0 ? Scale : 1;
-        return Drawn().pixmap(Size / scale, scale, Mode, State);
-    }
     // The size the picture is shown in, without drawing it: 16 x 16, made smaller to fit.
     QSize actualSize(const QSize &Size, QIcon::Mode, QIcon::State) override
     {
@@ -245,16 +232,11 @@ public:
     QString key() const override { return QStringLiteral("GlyphorMainPicture"); }
     QIconEngine *clone() const override { return new TMainIconEngine(*this); }
 
+protected:
+    QIcon Make() override { return QIcon(QPixmap::fromImage(TImageList::Fit(MainImage(FIndex), QSize(16, 16)))); }
+
 private:
     int FIndex;
-    QIcon FDrawn;
-
-    const QIcon &Drawn()
-    {
-        if (FDrawn.isNull())
-            FDrawn = QIcon(QPixmap::fromImage(TImageList::Fit(MainImage(FIndex), QSize(16, 16))));
-        return FDrawn;
-    }
 };
 
 } // namespace
