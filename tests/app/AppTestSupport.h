@@ -71,6 +71,21 @@ protected:
     }
 };
 
+// A kernel listener that records the notifications it hears: code, entry and arguments.
+class TCallRecordingListener : public TComObject, public IMRKernelListener {
+public:
+    struct TCall {
+        qint32 Code;
+        IUnknown *Entry;
+        QList<OleVariant> Args;
+    };
+    QList<TCall> Calls;
+    void notification(qint32 code, IUnknown *entry, const QList<OleVariant> &args) override
+    {
+        Calls.append({code, entry, args});
+    }
+};
+
 // What the application object does for the options model, recorded.
 class TTestOptionsHost : public IOptionsHost {
 public:

@@ -30,23 +30,8 @@
 
 namespace {
 
-class TCallRecordingListener : public TComObject, public IMRKernelListener {
-public:
-    struct TCall {
-        qint32 Code;
-        IUnknown *Entry;
-        QList<OleVariant> Args;
-    };
-    QList<TCall> Calls;
-    void notification(qint32 code, IUnknown *entry, const QList<OleVariant> &args) override
-    {
-        Calls.append({code, entry, args});
-    }
-};
-
 class DataTreeAppTest : public StartedTreeTest {
 protected:
-
     void SetUp() override
     {
         StartedTreeTest::SetUp();

@@ -16,7 +16,6 @@ namespace {
 
 class DataTreeEventsTest : public StartedTreeTest {
 protected:
-
     void SetUp() override
     {
         StartedTreeTest::SetUp();

@@ -69,20 +69,6 @@ public:
     int Kinds = 0;
 };
 
-class TNotifyListener : public TComObject, public IMRKernelListener {
-public:
-    struct TCall {
-        qint32 Code;
-        IUnknown *Entry;
-        QList<OleVariant> Args;
-    };
-    QList<TCall> Calls;
-    void notification(qint32 code, IUnknown *entry, const QList<OleVariant> &args) override
-    {
-        Calls.append({code, entry, args});
-    }
-};
-
 qint32 IntProp(const ComPtr<IViewEntry> &Entry, const char *Name)
 {
     return Entry->getProperty(QLatin1String(Name)).AsInteger();
@@ -294,7 +280,7 @@ TEST_F(LegendLayerTest, VisibilityFollowsTheScaleRange)
 TEST_F(LegendLayerTest, SetVisibleNotifiesAndRestoresTheDescriptionChain)
 {
     auto layer = VectorLayer(GEOMTYPE_LINE);
-    ComPtr<TNotifyListener> listener(new TNotifyListener);
+    ComPtr<TCallRecordingListener> listener(new TCallRecordingListener);
     const quint32 cookie = RecKernel->addListener(listener.get());
     Modified = 0;
     layer->SetVisible(true);
