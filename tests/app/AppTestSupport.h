@@ -71,6 +71,18 @@ protected:
     }
 };
 
+// Registers the kernel command "editMode", one that stays active (a mode), and runs it; its answer.
+inline HRESULT StartKernelMode(TRecordingKernel &Kernel)
+{
+    TKernelCommand mode;
+    mode.Name = QStringLiteral("editMode");
+    mode.StaysActive = true;
+    mode.Execute = [](qint32, QString &) { return 0; };
+    Kernel.commandManager()->registerCommand(mode);
+    qint32 result = 0;
+    return Kernel.executeCommand(QStringLiteral("editMode"), 0, result);
+}
+
 // A kernel listener that records the notifications it hears: code, entry and arguments.
 class TCallRecordingListener : public TComObject, public IMRKernelListener {
 public:

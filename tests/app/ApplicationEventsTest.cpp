@@ -278,13 +278,7 @@ TEST_F(ApplicationEventsTest, ResetCommandAsksAndResets)
     EXPECT_EQ(App->MessageList->GetItem(0)->Caption, App->GetLangText(QStringLiteral("txInformation")));
     EXPECT_EQ(App->MessageList->GetItem(0)->MsgType, 64u);
 
-    TKernelCommand mode;
-    mode.Name = QStringLiteral("editMode");
-    mode.StaysActive = true;
-    mode.Execute = [](qint32, QString &) { return 0; };
-    RecKernel->commandManager()->registerCommand(mode);
-    qint32 result = 0;
-    ASSERT_EQ(RecKernel->executeCommand(QStringLiteral("editMode"), 0, result), S_OK);
+    ASSERT_EQ(StartKernelMode(*RecKernel), S_OK);
     qint32 active = -1;
     RecKernel->activeCommand(active);
     ASSERT_GE(active, 0);
@@ -369,13 +363,7 @@ TEST_F(ApplicationEventsTest, WindowStateChangesReachTheKernel)
 TEST_F(ApplicationEventsTest, AutosaveWaitsForTheRunningCommand)
 {
     Start();
-    TKernelCommand mode;
-    mode.Name = QStringLiteral("editMode");
-    mode.StaysActive = true;
-    mode.Execute = [](qint32, QString &) { return 0; };
-    RecKernel->commandManager()->registerCommand(mode);
-    qint32 result = 0;
-    RecKernel->executeCommand(QStringLiteral("editMode"), 0, result);
+    StartKernelMode(*RecKernel);
     App->AutoSaveTimerTick();
     EXPECT_TRUE(App->AutoSavePending);
     Raise(10, {OleVariant(0), OleVariant(0)}); // still running
@@ -650,13 +638,7 @@ TEST_F(ApplicationEventsTest, PopupItemsFollowTheContextValue)
     EXPECT_TRUE(submenu->isVisible());
     // The short menu while a command runs hides every item.
     App->Options->Edit()->SetShortContextMenu(true);
-    TKernelCommand mode;
-    mode.Name = QStringLiteral("editMode");
-    mode.StaysActive = true;
-    mode.Execute = [](qint32, QString &) { return 0; };
-    RecKernel->commandManager()->registerCommand(mode);
-    qint32 result = 0;
-    RecKernel->executeCommand(QStringLiteral("editMode"), 0, result);
+    StartKernelMode(*RecKernel);
     App->FilterPopupMenu(&menu, OleVariant(3));
     for (QAction *item : menu.actions())
         EXPECT_FALSE(item->isVisible());

@@ -115,17 +115,6 @@ protected:
             n += line.contains(Text) ? 1 : 0;
         return n;
     }
-
-    void StartKernelMode()
-    {
-        TKernelCommand mode;
-        mode.Name = QStringLiteral("editMode");
-        mode.StaysActive = true;
-        mode.Execute = [](qint32, QString &) { return 0; };
-        RecKernel->commandManager()->registerCommand(mode);
-        qint32 result = 0;
-        ASSERT_EQ(RecKernel->executeCommand(QStringLiteral("editMode"), 0, result), S_OK);
-    }
 };
 
 } // namespace
@@ -294,7 +283,7 @@ TEST_F(DataTreeSaveTest, AutoSaveSavesEachModifiedDatabaseAndRestoresTheEditedOn
     EntryOf(c)->setFlags(EntryOf(c)->flags() & ~DATAFLAG_MODIFIED);
 
     // While a kernel command runs only the log line is written; the rescue save does not wait.
-    StartKernelMode();
+    ASSERT_EQ(StartKernelMode(*RecKernel), S_OK);
     EditExec->Saves.clear();
     const int lines = LogCount(QStringLiteral("AutoSave"));
     Tree->AutoSave();
