@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <cstdio>
+
 namespace {
 
 QtMessageHandler gDefaultMessageHandler = nullptr;
@@ -54,6 +56,14 @@ void ProgramMessageHandler(QtMsgType Type, const QMessageLogContext &Context, co
 
 int main(int argc, char **argv)
 {
+    // Help needs no display and no other program: it is printed and the program ends, whatever else was given.
+    for (int i = 1; i < argc; ++i)
+        if (IsHelpArgument(QString::fromLocal8Bit(argv[i]))) {
+            const QByteArray text = CommandLineHelp().toLocal8Bit();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+            std::fflush(stdout);
+            return 0;
+        }
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
     // 1. Number formatting from the user's locale.

@@ -109,8 +109,23 @@ void TMirelParams_::Parse(const QString &Text)
     if (parts.isEmpty())
         return;
     StripProgramPath(parts[0]);
-    TakeProjectFile(parts.last());
+    // The project may stand first as well, before the switches; otherwise it is looked for after the last one.
+    if (parts.size() < 2 || !TakeLeadingProjectFile(parts[0]))
+        TakeProjectFile(parts.last());
     ReadPairs(parts);
+}
+
+bool TMirelParams_::TakeLeadingProjectFile(QString &Part)
+{
+    const QStringList tokens = SplitTokens(Part);
+    if (tokens.isEmpty())
+        return false;
+    const QString &first = tokens.first();
+    if (first.compare(NewProjectArgument, Qt::CaseInsensitive) != 0 && !QFileInfo(first).isFile())
+        return false;
+    FileName = first;
+    Part.clear();
+    return true;
 }
 
 void TMirelParams_::StripProgramPath(QString &Part) const
@@ -280,6 +295,37 @@ bool TMirelParams_::GetBoolParam(const QString &Name, bool Default) const
     default:
         return Default;
     }
+}
+
+bool IsHelpArgument(const QString &Argument)
+{
+    return Argument == QLatin1String("--help") || Argument == QLatin1String("-h") || Argument == QLatin1String("/?")
+           || Argument == QLatin1String("-?");
+}
+
+QString CommandLineHelp()
+{
+    return QStringLiteral(
+        "Usage: mirel32 [project.xml | _newProject] [/switch value]...\n"
+        "       mirel32 [/switch value]... [project.xml | _newProject]\n"
+        "\n"
+        "Opens the project file (\"_newProject\": a new project from the default template). A first argument\n"
+        "that names an existing file is the project; otherwise the project is the text after the last switch.\n"
+        "Switches start with \"/\" and take one value (a value with blanks in double quotes):\n"
+        "  /logfile <file>          the log file (\"_exeName\" next to the program, \"_userData\" in the\n"
+        "                           all-users data folder)\n"
+        "  /clearlogfile 1          empties that log at start\n"
+        "  /splash 0                no splash window\n"
+        "  /readPosition 0          the main window keeps its designed place\n"
+        "  /notSingleInstance 1     runs beside a running mirel32\n"
+        "  /debug <n>               the kernel's debug setting\n"
+        "  /caption <text>          the main window's caption\n"
+        "  /bmpSize <n>, /bmpWidth <n>, /bmpHeight <n>\n"
+        "                           the size of the map windows' drawing bitmap\n"
+        "Automation server switches (\"/\" or \"-\", any case, no value):\n"
+        "  /REGSERVER, /UNREGSERVER registers or removes the classes clients may create\n"
+        "  /AUTOMATION, /EMBEDDING  started for an automation client\n"
+        "  --help, -h, /?           prints this text and ends\n");
 }
 
 QString JoinCommandLine(const QStringList &Arguments)

@@ -6,6 +6,11 @@
 //
 //     mirel32 /splash 0 /caption "Town plan" /home/maps/plan.xml
 //
+// The project may also stand first: a first argument that is not a switch and names an existing file (or is
+// "_newProject") is the project, and the switches after it are read as they are:
+//
+//     mirel32 /home/maps/plan.xml /logfile log.txt
+//
 // A slash starts a parameter only where a switch can begin: at the start of the text or after a blank, outside
 // double quotes, and followed by a name (letters, digits, '_' and '-') that ends at a blank, a quote or the end of
 // the text. So paths written with '/' (and '\') stay whole: "/home/maps/plan.xml" starts no parameter because the
@@ -56,9 +61,20 @@ private:
     void Parse(const QString &Text);
     void StripProgramPath(QString &Part) const;
     void TakeProjectFile(QString &Part);
+    // A project in front of the switches (the first part): its first token when it names an existing file or is
+    // "_newProject"; the part is emptied. False (nothing changed) otherwise.
+    bool TakeLeadingProjectFile(QString &Part);
     void ReadPairs(const QStringList &Parts);
     bool ConvertToInt(const QString &Text, qint32 &Value) const;
 };
+
+// The positional argument that starts a new project from the default template.
+inline const QString NewProjectArgument = QStringLiteral("_newProject");
+
+// "--help", "-h", "/?" or "-?": the program prints CommandLineHelp() on its standard output and ends.
+bool IsHelpArgument(const QString &Argument);
+// The synopsis and the switches of mirel32.
+QString CommandLineHelp();
 
 // The command line of this process as one text, as the parameter object reads it: the arguments joined by
 // blanks, each one that is empty or holds a blank or a tab wrapped in double quotes.

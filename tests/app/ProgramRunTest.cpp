@@ -3,8 +3,10 @@
 #include "AppTestSupport.h"
 #include "ProgramRun.h"
 
+#include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 
+#include <QProcess>
 #include <QRect>
 
 namespace {
@@ -53,6 +55,39 @@ TEST_F(ProgramRunTest, AStoredPlacementComesBackUnchangedAfterThreeRuns)
         EXPECT_EQ(StoredPlacement(&maximized).size(), QSize(800, 600)) << "run " << i + 1;
         EXPECT_FALSE(maximized);
     }
+}
+
+TEST_F(ProgramRunTest, HelpPrintsTheSynopsisAndEndsWithoutADisplay)
+{
+    // No display of any kind: a program that needed one would abort.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    const QStringList cases[] = {
+        {QStringLiteral("--help")},
+        {QStringLiteral("-h")},
+        {QStringLiteral("/?")},
+        // Among other switches, before or after a project, help still ends the program.
+        {QStringLiteral("/splash"), QStringLiteral("0"), QStringLiteral("--help")},
+        {QStringLiteral("plan.xml"), QStringLiteral("-h"), QStringLiteral("/notSingleInstance"), QStringLiteral("1")},
+        {QStringLiteral("/REGSERVER"), QStringLiteral("--help")},
+    };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(ProgramFolder() + QStringLiteral("/mirel32"), arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: mirel32 [project.xml | _newProject] [/switch value]..."))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("/logfile"))) << out.toStdString();
+        EXPECT_EQ(program.readAllStandardError(), QByteArray());
+    }
+    // The registration switch beside help registered nothing.
+    TRegistry reg(true);
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\Software\\Classes\\Mirel.Mirel32")));
 }
 
 } // namespace

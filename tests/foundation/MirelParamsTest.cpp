@@ -3,7 +3,9 @@
 #include "outside/uComFactory.h"
 #include "platform/uProgramInfo.h"
 
+#include <QFile>
 #include <QPair>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +120,62 @@ TEST(MirelParams, TheProcessCommandLineReadsBackAsItsArguments)
     QByteArray a0 = Program.toLocal8Bit(), a1 = "/debug", a2 = "", a3 = "x";
     char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
     EXPECT_EQ(ProcessCommandLine(4, argv), Program + QStringLiteral(" /debug \"\" x"));
+}
+
+TEST(MirelParams, TheProjectMayStandFirstWhenItNamesAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plan = dir.filePath(QStringLiteral("plan.xml"));
+    const QString spaced = dir.filePath(QStringLiteral("my maps.xml"));
+    const QString other = dir.filePath(QStringLiteral("other.xml"));
+    for (const QString &file : {plan, spaced, other}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<Project/>");
+    }
+    const QString missing = dir.filePath(QStringLiteral("missing.xml"));
+    struct TLeadCase {
+        QStringList Arguments; // after the program
+        QString FileName;
+        TPairs Pairs;
+    };
+    const TLeadCase cases[] = {
+        // The order of the synopsis: the project, then the switches.
+        {{plan, QStringLiteral("/logfile"), QStringLiteral("l.txt")}, plan, {{"logfile", "l.txt"}}},
+        {{plan, QStringLiteral("/splash"), QStringLiteral("0"), QStringLiteral("/debug"), QStringLiteral("2")},
+         plan,
+         {{"splash", "0"}, {"debug", "2"}}},
+        {{spaced, QStringLiteral("/splash"), QStringLiteral("0")}, spaced, {{"splash", "0"}}},
+        {{QStringLiteral("_newProject"), QStringLiteral("/splash"), QStringLiteral("0")}, "_newProject", {{"splash", "0"}}},
+        // The project last, as before.
+        {{QStringLiteral("/splash"), QStringLiteral("0"), plan}, plan, {{"splash", "0"}}},
+        // A first file wins over a word after the last switch, which stays out of its value.
+        {{plan, QStringLiteral("/splash"), QStringLiteral("0"), other}, plan, {{"splash", "0"}}},
+        // A first word that names no file is no project: the rule of the last switch holds.
+        {{missing, QStringLiteral("/splash"), QStringLiteral("0")}, "", {{"splash", "0"}}},
+        {{missing, QStringLiteral("/splash"), QStringLiteral("0"), plan}, plan, {{"splash", "0"}}},
+    };
+    for (const TLeadCase &c : cases) {
+        const QString text = JoinCommandLine(QStringList{Program} + c.Arguments);
+        SCOPED_TRACE(text.toStdString());
+        const TMirelParams_ p(text, Program);
+        EXPECT_EQ(p.FileName, c.FileName);
+        EXPECT_EQ(PairsOf(p), c.Pairs);
+    }
+}
+
+TEST(MirelParams, HelpIsAskedByItsUsualSpellingsOnly)
+{
+    for (const char *word : {"--help", "-h", "/?", "-?"})
+        EXPECT_TRUE(IsHelpArgument(QString::fromLatin1(word))) << word;
+    for (const char *word : {"help", "/help", "-help", "--HELP", "/h", "h", "plan.xml"})
+        EXPECT_FALSE(IsHelpArgument(QString::fromLatin1(word))) << word;
+    // The text names every switch the program reads.
+    const QString help = CommandLineHelp();
+    for (const char *name : {"logfile", "clearlogfile", "splash", "readPosition", "notSingleInstance", "debug",
+                             "caption", "bmpSize", "REGSERVER", "UNREGSERVER", "AUTOMATION", "EMBEDDING", "_newProject"})
+        EXPECT_TRUE(help.contains(QLatin1String(name))) << name;
 }
 
 TEST(MirelParams, TypedGettersFallBackToTheDefault)
