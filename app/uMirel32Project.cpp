@@ -599,12 +599,16 @@ void TMirel32_::UpdateMainCaption(const QString &ProjectCaption)
     TMainF *mainForm = MainForm();
     qint32 major = 0, minor = 0, release = 0, build = 0;
     GetFileVersionParts(QString(), major, minor, release, build);
-    if (mainForm && LanguageManager())
-        mainForm->setWindowTitle(GetLangText(QStringLiteral("caMainWindowKV")) + QLatin1Char(' ')
-                                 + QString::number(major) + QLatin1Char('.') + QString::number(minor)
-                                 + QStringLiteral(" - ") + ProjectCaption);
-    if (mainForm)
-        QApplication::setApplicationDisplayName(mainForm->windowTitle());
+    if (!mainForm)
+        return;
+    const QString caption = LanguageManager() ? GetLangText(QStringLiteral("caMainWindowKV")) + QLatin1Char(' ')
+                                                    + QString::number(major) + QLatin1Char('.')
+                                                    + QString::number(minor) + QStringLiteral(" - ") + ProjectCaption
+                                              : mainForm->windowTitle();
+    // The application title first: the window system adds it to a window title that does not end with it, and the
+    // old one would stand behind the new caption.
+    QApplication::setApplicationDisplayName(caption);
+    mainForm->setWindowTitle(caption);
 }
 
 void TMirel32_::ShowOpeningSplash()

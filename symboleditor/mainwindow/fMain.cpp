@@ -997,10 +997,17 @@ void TMainF::LoadPanelLayout()
 void TMainF::SetFileName(const QString &FileName)
 {
     FFileName = FileName;
+    UpdateCaption();
+}
+
+void TMainF::UpdateCaption()
+{
     const QString caption = Text(QStringLiteral("caGLRMain")) + QLatin1Char(' ')
         + (FFileName.isEmpty() ? Text(QStringLiteral("caGLRNewLibrary")) : FFileName);
-    QApplication::setApplicationDisplayName(caption); // first: the platform adds it to titles that lack it
-    setWindowTitle(caption);
+    // The application title first: the platform adds it to window titles that do not end with it. The mark of
+    // unsaved changes stands in front, so that the title still ends with it.
+    QApplication::setApplicationDisplayName(caption);
+    setWindowTitle(FModified ? QStringLiteral("*") + caption : caption);
 }
 
 void TMainF::ReloadLanguage()

@@ -478,7 +478,27 @@ private:
 
     bool FValueRejected = false;
     bool FLockUpdate = false;
-    bool FModified = false;
+    // Whether the library has unsaved changes; every change of it shows in the window's caption.
+    class TModifiedFlag {
+    public:
+        explicit TModifiedFlag(TMainF *Owner) : FOwner(Owner) {}
+        TModifiedFlag &operator=(bool Value)
+        {
+            if (Value != FValue) {
+                FValue = Value;
+                FOwner->UpdateCaption();
+            }
+            return *this;
+        }
+        operator bool() const { return FValue; }
+
+    private:
+        TMainF *FOwner;
+        bool FValue = false;
+    };
+    TModifiedFlag FModified{this};
+    // The caption of the library's name (SetFileName), with "*" in front while it has unsaved changes.
+    void UpdateCaption();
     ComPtr<IDataConvertMR> FDataConvert;
     std::unique_ptr<TEditItems_> FEditItems;
     QString FFileName;

@@ -1063,6 +1063,30 @@ TEST_F(MainWindow, SaveAsCancelledKeepsNameCaptionAndChanges)
     EXPECT_EQ(check.Points->Count(), 2);
 }
 
+TEST_F(MainWindow, TheCaptionMarksUnsavedChangesUntilTheSave)
+{
+    auto lib = SampleLibrary();
+    ASSERT_EQ(lib->SaveToFile(Path("lib.sli")), 0);
+    auto form = FormWith(Path("lib.sli"));
+    const QString clean = EnglishText("caGLRMain") + " " + Path("lib.sli");
+    // What the window system shows: it adds the application's title to a title that does not end with it.
+    const auto shown = [&form] {
+        const QString title = form->windowTitle(), name = QApplication::applicationDisplayName();
+        return name.isEmpty() || title.endsWith(name) ? title : title + QStringLiteral(" \u2014 ") + name;
+    };
+    EXPECT_EQ(shown(), clean);
+    form->tsSymbols->setCurrentIndex(0); // the points
+    Trigger(*form, "acNewSymbol"); // an edit
+    ASSERT_TRUE(form->Modified());
+    EXPECT_EQ(shown(), QStringLiteral("*") + clean);
+    {
+        ModalScript script;
+        Trigger(*form, "acSaveLib");
+    }
+    EXPECT_FALSE(form->Modified());
+    EXPECT_EQ(shown(), clean);
+}
+
 TEST_F(MainWindow, CtrlSSavesFromAnywhereInTheWindow)
 {
     auto form = NewForm();
