@@ -37,6 +37,7 @@
 #include <QTreeWidget>
 #include <QSet>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <algorithm>
 
 namespace {
@@ -1277,8 +1278,15 @@ void TLegendMgrF::resizeEvent(QResizeEvent *Event)
 
 void TLegendMgrF::LoadColumnWidths()
 {
-    for (int c = 0; c < LegendMgrColumnCount; ++c)
-        lvItems->setColumnWidth(c, std::max(10, lvItems->header()->sectionSizeHint(c)));
+    // Without stored widths each column is as wide as its longest text (up to half the screen), so that no name is
+    // cut to "..." on the first opening.
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : 1024;
+    const int widest = std::max(200, screenWidth / 2);
+    for (int c = 0; c < LegendMgrColumnCount; ++c) {
+        lvItems->resizeColumnToContents(c);
+        lvItems->setColumnWidth(c, std::clamp(lvItems->columnWidth(c), std::max(10, lvItems->header()->sectionSizeHint(c)),
+                                              std::max(widest, lvItems->header()->sectionSizeHint(c))));
+    }
     if (LoadFormPlacement(FormPlacementKey, this)) {
         TRegistry reg;
         if (reg.OpenKey(FormPlacementKey + QStringLiteral("\\LegendMgrF"), false)) {
@@ -1290,7 +1298,10 @@ void TLegendMgrF::LoadColumnWidths()
         }
         return;
     }
-    resize(500, 350);
+    int columns = 0;
+    for (int c = 0; c < LegendMgrColumnCount; ++c)
+        columns += lvItems->columnWidth(c);
+    resize(std::clamp(columns + 60, 500, std::max(500, screenWidth * 9 / 10)), 350);
     QWidget *main = PlacementMainForm() ? PlacementMainForm() : parentWidget();
     if (main) {
         const QRect m = main->frameGeometry();

@@ -107,6 +107,7 @@ void TMLItemProperties70F::CreateFrame()
     bButtons->setGeometry(191, 350, 377, 2);
 
     connect(tvP, &QTreeWidget::currentItemChanged, this, [this] { tvPGetSelectedIndex(); });
+    connect(pgP, &QStackedWidget::currentChanged, this, [this](int Index) { FitHandPlacedLabels(pgP->widget(Index)); });
     connect(pgP, &QStackedWidget::currentChanged, this, [this] { PageChanged(); });
     connect(tvP, &QTreeWidget::itemClicked, this, [this] { tvPClick(); });
     // While the raster preview is read, OK, Refresh, Cancel and Reset first stop the read and act when it has

@@ -152,6 +152,7 @@ void TMLPrp_Vector::CreateFrame()
     tvSel->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvSel->setIconSize(QSize(16, 16));
     pgSet = new QStackedWidget(this);
+    connect(pgSet, &QStackedWidget::currentChanged, this, [this](int Index) { FitHandPlacedLabels(pgSet->widget(Index)); });
     pgSet->setObjectName(QStringLiteral("pgSet"));
     pgSet->setGeometry(191, 5, 370, 357);
 

@@ -26,6 +26,7 @@
 #include <QDockWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -566,8 +567,35 @@ void TMLIPForm::SetCaption(QWidget *Control, const QString &Key) const
     const QString text = Text(Key);
     if (auto *b = qobject_cast<QAbstractButton *>(Control))
         b->setText(text);
-    else if (auto *l = qobject_cast<QLabel *>(Control))
+    else if (auto *l = qobject_cast<QLabel *>(Control)) {
         l->setText(text);
+        FitHandPlacedLabels(l);
+    }
+}
+
+void TMLIPForm::FitHandPlacedLabels(QWidget *Root)
+{
+    if (!Root)
+        return;
+    QList<QLabel *> labels = Root->findChildren<QLabel *>();
+    if (auto *self = qobject_cast<QLabel *>(Root))
+        labels << self;
+    for (QLabel *l : std::as_const(labels)) {
+        QWidget *parent = l->parentWidget();
+        if (l->wordWrap() || !parent || parent->layout() || !l->pixmap().isNull())
+            continue;
+        const int need = l->sizeHint().width();
+        if (l->width() >= need)
+            continue;
+        const int room = parent->width() > l->x() ? parent->width() - l->x() : need;
+        l->resize(std::min(need, std::max(l->width(), room)), std::max(l->height(), l->sizeHint().height()));
+    }
+}
+
+void TMLIPForm::showEvent(QShowEvent *Event)
+{
+    FitHandPlacedLabels(this);
+    TFormEx::showEvent(Event);
 }
 
 void TMLIPForm::WriteSelectionMode(const ComPtr<IViewEntry> &Entry, qint32 Type, const ComPtr<IViewEntry> &Selected,

@@ -44,6 +44,11 @@ class TMLIPForm : public TFormEx {
 public:
     explicit TMLIPForm(QWidget *Owner);
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
+public:
+
     // The application the dialog works for.
     virtual ILayerDialogsHost *App() const = 0;
     // The geometry subtype of the dialog's layers (1 or 4 points, 2 or 5 lines, 3 or 6 areas).
@@ -56,6 +61,9 @@ public:
     QString Text(const QString &Key) const;
     // Gives a button or a label the text of the key.
     void SetCaption(QWidget *Control, const QString &Key) const;
+    // Labels placed by hand are sized for their first text: every one under Root that is narrower than its text
+    // now grows (as far as its parent reaches). The dialogs call it for a page that becomes current.
+    static void FitHandPlacedLabels(QWidget *Root);
     // The text of the key in a numbered form.
     QString FormText(const QString &Key, qint32 Form) const;
     qint32 ImageIndex(const QString &Name) const;

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -44,20 +45,24 @@ QString FormName(const QDialog &form)
     return form.objectName().isEmpty() ? QString::fromLatin1(form.metaObject()->className()) : form.objectName();
 }
 
-// "Projects (*.xml)|*.xml|All files|*.*" -> "Projects (*.xml) (*.xml);;All files (*)"
-QStringList QtFilters(const QString &filter)
+} // namespace
+
+QStringList QtFileDialogFilters(const QString &filter)
 {
+    // A name that shows its masks in parentheses already ("XML files (*.xml)") keeps them once.
+    static const QRegularExpression shownMasks(QStringLiteral("\\s*\\([^()]*[*?][^()]*\\)\\s*$"));
     QStringList out;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString masks = parts.at(i + 1);
         masks.replace(QLatin1Char(';'), QLatin1Char(' '));
         masks.replace(QLatin1String("*.*"), QLatin1String("*"));
-        out.append(QStringLiteral("%1 (%2)").arg(parts.at(i), masks));
+        QString name = parts.at(i);
+        name.remove(shownMasks);
+        out.append(QStringLiteral("%1 (%2)").arg(name.isEmpty() ? masks : name, masks));
     }
     return out;
 }
-} // namespace
 
 int ButtonModalResult(int button)
 {
@@ -239,7 +244,7 @@ int TRealModalHandler::Message(TMessageCall &call)
 bool TRealModalHandler::FileDialog(TFileDialogCall &call)
 {
     QFileDialog dlg(QApplication::activeWindow(), call.Title, call.InitialDir);
-    const QStringList filters = QtFilters(call.Filter);
+    const QStringList filters = QtFileDialogFilters(call.Filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
         dlg.selectNameFilter(filters.value(call.FilterIndex - 1, filters.first()));

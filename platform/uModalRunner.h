@@ -135,6 +135,9 @@ void ShowMessage(const QString &text);
 // A message box with everything given.
 int ShowMessageCall(TMessageCall call);
 bool ExecuteFileDialog(TFileDialogCall &call);
+// The filters of a file dialog as Qt shows them: "Projects (*.xml)|*.xml|All files|*.*" gives "Projects (*.xml)"
+// and "All files (*)"; a name that shows its masks already keeps them once.
+QStringList QtFileDialogFilters(const QString &filter);
 bool ExecuteColorDialog(TColorDialogCall &call);
 // MessageBeep: 0 simple beep, or an MB_ICON value.
 void Beep(int type = 0);

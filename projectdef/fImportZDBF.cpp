@@ -363,7 +363,7 @@ void TImportZDBFF::btNextClick()
         return;
     }
     if (!QFileInfo::exists(path)) {
-        refuse(FormatMessage(Text(QStringLiteral("msImportZDBFTableNotFound")), {path.toUpper()}));
+        refuse(FormatMessage(Text(QStringLiteral("msImportZDBFTableNotFound")), {path}));
         return;
     }
     lbTabs->clear();

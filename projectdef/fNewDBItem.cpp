@@ -214,6 +214,10 @@ void TNewDBItemF::CreateControls()
     size2Layout->addWidget(laColDecP);
     size2Layout->addWidget(seDecP);
     size2Layout->addStretch();
+    // The labels' "&" marks the key that moves to their fields.
+    laColSize1->setBuddy(seColSize1);
+    laColSize2->setBuddy(seColSize2);
+    laColDecP->setBuddy(seDecP);
     nb1->addWidget(size1);
     nb1->addWidget(size2);
     nb1->addWidget(new QWidget(nb1));

@@ -31,7 +31,7 @@ QString WithXMLExtension(const QString &FileName)
 void TZnackyDBFF::ReportXMLError(const QString &Key, const QString &FileName)
 {
     if (Application)
-        Application->ShowMsg(16, 0, FormatMessage(Text(Key), {AnsiUpperCase(FileName)}), Text(QStringLiteral("txError")));
+        Application->ShowMsg(16, 0, FormatMessage(Text(Key), {FileName}), Text(QStringLiteral("txError")));
 }
 
 void TZnackyDBFF::acExportToXMLExecute()

@@ -7,6 +7,7 @@
 #include "foundation/uConvertTools.h"
 #include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
+#include "foundation/uImages.h"
 #include "foundation/uSmallServices.h"
 #include "outside/uMRKernelIntf.h"
 #include "platform/uRegistry.h"
@@ -70,11 +71,13 @@ TColorTransfersF::TColorTransfersF(QWidget *Owner)
     lvColTrfs->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     // The command pictures by their numbers: new, wizard, properties, delete, edit, (unused), help, import, export.
+    // Help shows the program's own help picture, as the main toolbar does.
+    InitBuiltInImages();
     QStyle *s = style();
     ImageList1 = {s->standardIcon(QStyle::SP_FileIcon),         s->standardIcon(QStyle::SP_FileDialogStart),
                   s->standardIcon(QStyle::SP_FileDialogInfoView), s->standardIcon(QStyle::SP_TrashIcon),
                   s->standardIcon(QStyle::SP_FileDialogDetailedView), QIcon(),
-                  s->standardIcon(QStyle::SP_DialogHelpButton),    s->standardIcon(QStyle::SP_DialogOpenButton),
+                  QIcon(QStringLiteral(":/mirel/images/icons/help.png")), s->standardIcon(QStyle::SP_DialogOpenButton),
                   s->standardIcon(QStyle::SP_DialogSaveButton)};
     ImageList2 = {ColorTransferRowIcon(nullptr), BandsIcon({Qt::red, Qt::green, Qt::blue, Qt::yellow})};
 
@@ -102,7 +105,7 @@ TColorTransfersF::TColorTransfersF(QWidget *Owner)
                nullptr, acHelp});
     tbMenu = MenuBar;
     tbColTrf = ListMenu;
-    tbColTrf->setTitle(QStringLiteral("Color transfers"));
+    tbColTrf->setTitle(QStringLiteral("Colour transfers"));
     tbToolbar = CommandBar;
 
     OpenD.Kind = TFileDialogCall::Open;

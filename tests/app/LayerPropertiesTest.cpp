@@ -423,3 +423,25 @@ TEST_F(LayerPropertiesTest, TheLayerHandsTheDialogsTheApplicationsHost)
     EXPECT_EQ(TLayerPageServices::RunColorTransferWizard(nullptr, nullptr, Layer, expression, text, edit), -1);
     EXPECT_EQ(TLayerPageServices::RunSymbolTransferWizard(nullptr, nullptr, Layer, expression, text, edit), -1);
 }
+
+TEST_F(LayerPropertiesTest, EveryPageShowsItsLabelsWhole)
+{
+    Run(Layer, [&](TMLItemProperties70F &F) {
+        for (int node = 0; node < F.tvP->topLevelItemCount(); ++node) {
+            F.tvP->setCurrentItem(F.tvP->topLevelItem(node));
+            QWidget *page = F.ActivePage();
+            if (!page)
+                continue;
+            // Labels placed by hand keep the size of their first text unless they grow with the page's texts.
+            for (QLabel *label : page->findChildren<QLabel *>()) {
+                if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull()
+                    || (label->parentWidget() && label->parentWidget()->layout()))
+                    continue;
+                EXPECT_GE(label->width(), label->sizeHint().width())
+                    << F.tvP->topLevelItem(node)->text(0).toStdString() << ": " << label->objectName().toStdString()
+                    << " \"" << label->text().toStdString() << '"';
+            }
+        }
+        click(F, "btCancel");
+    });
+}

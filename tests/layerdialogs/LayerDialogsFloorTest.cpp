@@ -1,5 +1,6 @@
 // The layer dialogs on their own floor: they reach the application only through the host the legend hands them
 // (a double here), on layers whose view entries keep what is set on them.
+#include "foundation/uFormPlacement.h"
 #include "layerdialogs/fLegendMgr.h"
 #include "layerdialogs/fMLItemsMinMaxScale.h"
 #include "legend/uLayerDialogs.h"
@@ -8,6 +9,7 @@
 #include "support/LegendDoubles.h"
 #include "support/LegendManagerRows.h"
 #include "support/ModalScript.h"
+#include "platform/uRegistry.h"
 #include "support/TestUi.h"
 
 #include <QAction>
@@ -181,4 +183,27 @@ TEST_F(LayerDialogsFloorTest, ManagerWorksWhenTheLegendHasNoApplication)
     EXPECT_TRUE(Host.Calls.isEmpty());
     EXPECT_TRUE(Host.Logged.isEmpty());
     EXPECT_EQ(Host.Modified, 0);
+}
+
+TEST_F(LayerDialogsFloorTest, AtTheFirstOpeningTheManagerShowsTheWholeNames)
+{
+    // Layer names as a project gives them: the database, a dot and the table.
+    const QString longest = QStringLiteral("cadastre_2024_parcels.gpkg.parcels_with_owners_and_areas");
+    Layers[0]->Description = longest;
+    Layers[1]->Description = QStringLiteral("roads.gpkg.roads");
+    // No placement stored yet (another test may have closed the manager before).
+    TRegistry().DeleteKey(FormPlacementKey + QStringLiteral("\\LegendMgrF"));
+    ModalScript script([&longest](QDialog &D) {
+        auto &f = static_cast<TLegendMgrF &>(D);
+        // No placement is stored yet: every text of the first two columns fits its column.
+        for (int column : {0, 1})
+            for (int row = 0; row < f.lvItems->topLevelItemCount(); ++row) {
+                const QString text = f.lvItems->topLevelItem(row)->text(column);
+                const int room = f.lvItems->columnWidth(column) - f.lvItems->iconSize().width() - 8;
+                EXPECT_GE(room, f.lvItems->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+            }
+        EXPECT_EQ(f.lvItems->topLevelItem(0)->text(0), longest);
+        click(f, QStringLiteral("btClose"));
+    });
+    EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend.get()));
 }

@@ -299,3 +299,23 @@ TEST(LanguageKeys, EveryKeyTheSourcesLookUpHasAnEnglishText)
     EXPECT_TRUE(missing.isEmpty()) << "Language keys without an English text in languages/mirel.en:\n"
                                    << report.toStdString();
 }
+
+TEST(LanguageKeys, TheEnglishTextsSpellColourOneWay)
+{
+    QFile file(QStringLiteral(MIREL_SOURCE_DIR "/languages/mirel.en"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Names of things ("MirelColorTransfer") are no words of the text.
+    static const QRegularExpression american(QStringLiteral("(?<![A-Za-z])[Cc]olors?(?![A-Za-z])"));
+    QStringList found;
+    int line = 0;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        ++line;
+        const QString text = QString::fromUtf8(raw);
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (text.startsWith(QLatin1Char('#')) || eq < 0)
+            continue;
+        if (american.match(text.mid(eq + 1)).hasMatch())
+            found << QStringLiteral("%1: %2").arg(line).arg(text);
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}

@@ -136,3 +136,22 @@ TEST(ModalRunner, AnAnswerThatIsNoButtonOfTheBoxIsReported)
     SetModalHandler(previous);
     EXPECT_EQ(handler.Unexpected().size(), 1);
 }
+
+TEST(ModalRunner, FileDialogFiltersShowEachMaskOnce)
+{
+    const struct {
+        const char *Filter;
+        QStringList Shown;
+    } cases[] = {
+        {"Projects|*.xml|All files|*.*", {QStringLiteral("Projects (*.xml)"), QStringLiteral("All files (*)")}},
+        // A name that shows its masks already (as the language texts often do) keeps them once.
+        {"XML files (*.xml)|*.xml|All files (*.*)|*.*", {QStringLiteral("XML files (*.xml)"), QStringLiteral("All files (*)")}},
+        {"Rasters (*.tif;*.tiff)|*.tif;*.tiff", {QStringLiteral("Rasters (*.tif *.tiff)")}},
+        // Parentheses without masks are part of the name.
+        {"Drawings (DXF)|*.dxf", {QStringLiteral("Drawings (DXF) (*.dxf)")}},
+        {"*.xml|*.xml", {QStringLiteral("*.xml (*.xml)")}},
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QtFileDialogFilters(QString::fromLatin1(c.Filter)), c.Shown) << c.Filter;
+}

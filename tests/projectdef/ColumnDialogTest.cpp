@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -82,6 +83,20 @@ TEST_F(ColumnDialogTest, NewColumnStartsAsStringOfTwentyAndNeedsAName)
     EXPECT_EQ(Column.Precision, 20);
     EXPECT_EQ(Column.Size, 0);
     EXPECT_FALSE(Column.Restriction);
+}
+
+TEST_F(ColumnDialogTest, LabelsShowTheirKeysUnderlinedNotTheAmpersand)
+{
+    ModalScript script([](QDialog &form) {
+        // A label shows "&" as the underline of its key only when it has a field to move to.
+        for (QLabel *label : form.findChildren<QLabel *>())
+            if (label->text().contains(QLatin1Char('&')))
+                EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString() << " \""
+                                                   << label->text().toStdString() << '"';
+        EXPECT_TRUE(findControl<QLabel>(form, "laColSize1")->text().contains(QLatin1Char('&')));
+        click(form, "btCancel");
+    });
+    EXPECT_FALSE(NewColumnDefByDialog(nullptr, &App, &Column, 1, nullptr));
 }
 
 TEST_F(ColumnDialogTest, ReservedNamesLockTypeAndRestrictionPerGeometry)

@@ -885,7 +885,7 @@ TEST_F(ProjectDefEditorTest, ImportReadsTheFirstProjectDefOrReportsWhyNot)
     ASSERT_EQ(App.Messages.size(), 1);
     EXPECT_EQ(App.Messages.at(0).Type, 16u);
     EXPECT_EQ(App.Messages.at(0).Caption, Lang("txError"));
-    EXPECT_EQ(App.Messages.at(0).Text, FormatMessage(Lang("msZDBNoProjectDef"), {noDef.toUpper()}));
+    EXPECT_EQ(App.Messages.at(0).Text, FormatMessage(Lang("msZDBNoProjectDef"), {noDef}));
     EXPECT_EQ(ChildTexts(form.RootNode), QStringList{"B0001"});
 
     import(truncated);

@@ -246,7 +246,7 @@ TEST_F(ProjectDefImportTest, KeyTablesThatGiveNoRowSayWhy)
     EXPECT_FALSE(ImportZDBFByDialog(&editor, &App, editor.RootNode));
     ASSERT_EQ(script.messages().size(), 7);
     EXPECT_EQ(script.messages().at(0).Text, ProjectDefText("msImportZDBFNotTable"));
-    EXPECT_EQ(script.messages().at(1).Text, FormatMessage(ProjectDefText("msImportZDBFTableNotFound"), {missing.toUpper()}));
+    EXPECT_EQ(script.messages().at(1).Text, FormatMessage(ProjectDefText("msImportZDBFTableNotFound"), {missing}));
     EXPECT_EQ(script.messages().at(2).Text,
               FormatMessage(ProjectDefText("msImportZDBFNoKeyTable"), {QDir::toNativeSeparators(empty)}));
     EXPECT_TRUE(script.messages().at(3).Text.contains(QLatin1String("DISP_ZNAC"))) << script.messages().at(3).Text.toStdString();
