@@ -4,6 +4,7 @@
 
 #include "app/fMain.h"
 #include "datatree/fAddWFS.h"
+#include "datatree/fAddWMS.h"
 #include "datatree/fSelrasCSID.h"
 #include "datatree/uDataTree.h"
 #include "mapwindows/uMapWindows.h"
@@ -13,6 +14,9 @@
 #include "platform/uModalRunner.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "outside/uMRWmsIntf.h"
 
 
 namespace {
@@ -46,14 +50,99 @@ QStringList TMirel32_::OpenDataCommandNames()
     QStringList names;
     for (const TOpenDataCommand &command : OpenDataCommands)
         names << QString::fromLatin1(command.Name);
-    names << QStringLiteral("addWFSData");
+    names << QStringLiteral("addWFSData") << QStringLiteral("addWMSServer");
     return names;
+}
+
+int TMirel32_::OpenWMSServerByDialog()
+{
+    TWMSServerChoice choice;
+    if (!GetWMSServerByDialog(GetMainForm(), LanguageManager().get(), KernelIntf ? KernelIntf->csManager().get() : nullptr,
+                              choice))
+        return 0;
+    // Pictures of several layers lie over each other: formats that can be transparent are asked so.
+    const bool transparent = choice.Format.contains(QLatin1String("png"), Qt::CaseInsensitive)
+                             || choice.Format.contains(QLatin1String("gif"), Qt::CaseInsensitive);
+    ComPtr<IUnknown> entry;
+    DataTree->OpenWMSServer(choice.Address, choice.Version, !choice.User.isEmpty(), choice.User, choice.Password, {},
+                            choice.Format, 0xFFFFFF, transparent ? 1 : 0, 0, entry);
+    if (!entry) {
+        // The server answered the dialog, but not the opener a moment later.
+        ShowMsg(16, 0, DataTree->OpenFailureText(choice.Address, QString()), QStringLiteral("|txError|"), QString());
+        return 0;
+    }
+    if (const ComPtr<ITDataEntry> data = entry.query<ITDataEntry>(); data && choice.CSID != 0)
+        data->setCsID(choice.CSID);
+    TDataItem_ *server = DataTree->AddDataEntry(entry, true, true);
+    if (!server)
+        return 0;
+    // The chosen layers, in the order the server lists them, go to the active map window (a new one when none is).
+    QList<TDataItem_ *> layers;
+    const std::function<void(TDataItem_ *)> collect = [&](TDataItem_ *Item) {
+        for (int i = 0; i < Item->GetChildCount(); ++i) {
+            TDataItem_ *child = Item->GetChildItem(i);
+            if (child->Kind == di_WMSLayer && choice.Layers.contains(child->GetEntryName()))
+                layers << child;
+            else
+                collect(child);
+        }
+    };
+    collect(server);
+    // The chosen layers are connected, as the user's click on their state icons would.
+    for (TDataItem_ *layer : std::as_const(layers))
+        layer->ConnectData(true);
+    if (DataTree)
+        DataTree->UpdateStateIcons(server->Node);
+    TMapWindow_ *window = ActiveMapWindow();
+    if (!window && MapWindows)
+        window = MapWindows->Add(0);
+    if (!window || !window->Legend)
+        return 1;
+    QPointer<TMapWindow_> guard(window);
+    window->Legend->BeginUpdate();
+    for (TDataItem_ *layer : std::as_const(layers))
+        window->Legend->AddData(layer->Automation);
+    window->Legend->EndUpdate();
+    if (guard)
+        window->Refresh();
+    return 1;
+}
+
+bool TMirel32_::AttributeTableSource(qint32 Source, QString &Key, QString &Caption)
+{
+    if (!Project || Closing)
+        return false;
+    if (Source == MRKERNEL_ATTRIBUTES_DATATREE) {
+        const TDataItem_ *item = DataTree ? DataTree->GetSelectedItem() : nullptr;
+        if (!item || !item->IsTable() || item->GetConnectStatus() != 1)
+            return false;
+        Key = item->GetDatabaseName() + QLatin1Char('.') + item->GetTableName();
+        Caption = item->GetCaption();
+        return true;
+    }
+    if (Source != MRKERNEL_ATTRIBUTES_LEGEND)
+        return false;
+    TMapWindow_ *window = ActiveMapWindow();
+    if (!window || !window->Legend)
+        return false;
+    for (TMapLegendItem_ *layer : window->Legend->SelectedItems()) {
+        const ComPtr<ITSimpleFeatureTable> table = layer ? layer->DataEntry.query<ITSimpleFeatureTable>() : nullptr;
+        const ComPtr<ITSimpleFeatureEntry> database = table ? table->database() : nullptr;
+        if (!database || !table->connected())
+            continue;
+        Key = database->name() + QLatin1Char('.') + table->name();
+        Caption = layer->Description.isEmpty() ? table->caption() : layer->Description;
+        return true;
+    }
+    return false;
 }
 
 int TMirel32_::OpenDataByDialog(const QString &Command)
 {
     if (!DataTree || !Project)
         return 0;
+    if (Command == QLatin1String("addWMSServer"))
+        return OpenWMSServerByDialog();
     if (Command == QLatin1String("addWFSData")) {
         QString url, user, password;
         if (!GetWFSParamsByDialog(GetMainForm(), LanguageManager().get(), url, user, password) || url.isEmpty())

@@ -262,6 +262,9 @@ public:
     virtual QString GetAeroMirelProjectName() = 0;
     virtual QString GetAeroMirelProjectsFolder() = 0;
     virtual qint32 GetAeroMirelTransparency() = 0;
+    // The table whose attribute window the kernel opens (MRKERNEL_ATTRIBUTES_... in Source): its key in the kernel's
+    // data collection ("database.table") and the window's caption; false when there is none.
+    virtual bool AttributeTableSource(qint32 Source, QString &Key, QString &Caption) { return false; }
 };
 
 // The running application: what the application registered (SetApplicationHostLookups), nil while none runs.

@@ -766,6 +766,13 @@ HRESULT TMirel32::saveProject(bool &saved)
     return S_OK;
 }
 
+HRESULT TMirel32::attributeTableSource(qint32 source, QString &key, QString &caption)
+{
+    key.clear();
+    caption.clear();
+    return Application() && Application()->AttributeTableSource(source, key, caption) ? S_OK : S_FALSE;
+}
+
 HRESULT TMirel32::setProjectCanClose(bool canClose)
 {
     if (Application() && Application()->GetProject())

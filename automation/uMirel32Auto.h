@@ -626,6 +626,7 @@ public:
     HRESULT projectCanCloseQuery(bool &close, bool &save) override;
     HRESULT saveProject(bool &saved) override;
     HRESULT setProjectCanClose(bool canClose) override;
+    HRESULT attributeTableSource(qint32 source, QString &key, QString &caption) override;
 
     const TDispatchBinding *DispatchBinding() const override;
 

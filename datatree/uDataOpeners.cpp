@@ -722,6 +722,15 @@ void TDataTree_::OpenWMSServer(const QString &Address, bool UseHTTPAuth, const Q
                                const QString &Password, const ComPtr<IUnknown> &WMSObject, const QString &DefFormat,
                                qint32 DefBkColor, qint32 DefFlags1, qint32 DefFlags2, ComPtr<IUnknown> &Entry)
 {
+    OpenWMSServer(Address, QString(), UseHTTPAuth, UserName, Password, WMSObject, DefFormat, DefBkColor, DefFlags1,
+                  DefFlags2, Entry);
+}
+
+void TDataTree_::OpenWMSServer(const QString &Address, const QString &Version, bool UseHTTPAuth,
+                               const QString &UserName, const QString &Password, const ComPtr<IUnknown> &WMSObject,
+                               const QString &DefFormat, qint32 DefBkColor, qint32 DefFlags1, qint32 DefFlags2,
+                               ComPtr<IUnknown> &Entry)
+{
     Entry = {};
     // A read-only tree could not keep the server's item: its entry would vanish at the next load.
     if (HasRestriction(dr_readOnly))
@@ -732,6 +741,8 @@ void TDataTree_::OpenWMSServer(const QString &Address, bool UseHTTPAuth, const Q
         if (!wms)
             return;
         wms->setAddress(Address);
+        if (!Version.isEmpty())
+            wms->setVersion(Version);
         wms->setUseHTTPAuth(UseHTTPAuth);
         wms->setUserName(UserName);
         wms->setPassword(Password);

@@ -462,6 +462,10 @@ public:
     void OpenWMSServer(const QString &Address, bool UseHTTPAuth, const QString &UserName, const QString &Password,
                        const ComPtr<IUnknown> &WMSObject, const QString &DefFormat, qint32 DefBkColor,
                        qint32 DefFlags1, qint32 DefFlags2, ComPtr<IUnknown> &Entry);
+    // The same asking in a WMS version ("1.1.1" or "1.3.0"; empty: the entry's default).
+    void OpenWMSServer(const QString &Address, const QString &Version, bool UseHTTPAuth, const QString &UserName,
+                       const QString &Password, const ComPtr<IUnknown> &WMSObject, const QString &DefFormat,
+                       qint32 DefBkColor, qint32 DefFlags1, qint32 DefFlags2, ComPtr<IUnknown> &Entry);
     // The item of the native block of Path (connected when it was not), opened anew when there is none.
     void AddMirelBlockEx(qint32 Flags, const QString &Path, qint32 CSID, ComPtr<IMRDataItem> &Item);
     // The coordinate system of a new database entry: its first table's, else the project's default.

@@ -122,6 +122,8 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
             e.setAttribute(QStringLiteral("Address"), wms->address());
             e.setAttribute(QStringLiteral("UseHTTPAuth"), wms->useHTTPAuth() ? 1 : 0);
             e.setAttribute(QStringLiteral("UserName"), wms->userName());
+            if (wms->version() != WMS_VERSIONS.first())
+                e.setAttribute(QStringLiteral("Version"), wms->version());
             e.setAttribute(QStringLiteral("DefFormat"), wms->defFormat());
             e.setAttribute(QStringLiteral("DefBkColor"), qint64(wms->defBkColor()));
             e.setAttribute(QStringLiteral("DefFlags1"), wms->defFlags1());
@@ -194,6 +196,8 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
             w->setAddress(a.Text(QStringLiteral("Address"), true));
             w->setUseHTTPAuth(a.Int(QStringLiteral("UseHTTPAuth")) != 0);
             w->setUserName(e.attribute(QStringLiteral("UserName")));
+            if (e.hasAttribute(QStringLiteral("Version")))
+                w->setVersion(e.attribute(QStringLiteral("Version")));
             if (!e.attribute(QStringLiteral("DefFormat")).isEmpty())
                 w->setDefFormat(e.attribute(QStringLiteral("DefFormat")));
             w->setDefBkColor(TColor(a.Double(QStringLiteral("DefBkColor"), 0xFFFFFF)));

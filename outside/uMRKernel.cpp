@@ -11,6 +11,7 @@
 #include "outside/uPropCon.h"
 #include "outside/uSubstPathManager.h"
 #include "platform/uProgramInfo.h"
+#include "platform/uSysUtils.h"
 
 #include <QFileInfo>
 
@@ -77,6 +78,47 @@ TMirelKernel::TMirelKernel()
         const ComPtr<IMRWindowEntry> active = FMapWindows->activeWindow();
         return active ? active->key() : HWND(0);
     };
+    RegisterAttributeTableCommands();
+}
+
+// The attribute window of a table: the application names the table, the kernel opens it through its connection to
+// the data collection and hands the recordset to the application's sink, which opens the window.
+void TMirelKernel::RegisterAttributeTableCommands()
+{
+    const auto source = [this](qint32 where, QString &key, QString &caption) {
+        const ComPtr<IMRKernelClient> client = kernelClient();
+        return client && client->attributeTableSource(where, key, caption) == S_OK && !key.isEmpty();
+    };
+    for (const auto &[name, where] : {std::pair{QStringLiteral("showAttributeTable"), MRKERNEL_ATTRIBUTES_DATATREE},
+                                      std::pair{QStringLiteral("legendShowAttributeTable"), MRKERNEL_ATTRIBUTES_LEGEND}}) {
+        TKernelCommand command;
+        command.Name = name;
+        command.Enabled = [source, where] {
+            QString key, caption;
+            return source(where, key, caption);
+        };
+        command.Execute = [this, source, where](qint32, QString &error) -> qint32 {
+            QString key, caption;
+            if (!source(where, key, caption)) {
+                error = QStringLiteral("No table is selected.");
+                return 1;
+            }
+            ComPtr<IADORecordset> records;
+            try {
+                records = CoADORecordset::Create();
+                records->Open(OleVariant(key), OleVariant::FromUnknown(connection()), adOpenStatic, adLockReadOnly,
+                              adCmdTable);
+            } catch (const std::exception &e) {
+                error = ExceptionMessage(e);
+                return 1;
+            }
+            QList<OleVariant> args{OleVariant(caption), OleVariant::FromDispatch(ComPtr<IDispatch>(records)),
+                                   OleVariant()};
+            raiseEvent(MRKERNEL_EVENT_DBWINDOW, args);
+            return 0;
+        };
+        FCommands->registerCommand(command);
+    }
 }
 
 TMirelKernel::~TMirelKernel()

@@ -163,6 +163,9 @@ public:
     void Log(qint32 level, const QString &text);
 
 private:
+    // "showAttributeTable" and "legendShowAttributeTable".
+    void RegisterAttributeTableCommands();
+
     ComPtr<TMRLanguageManager> FLanguage;
     ComPtr<TSubstPathManager> FSubstPaths;
     ComPtr<TPropCon> FPropCon;

@@ -474,7 +474,17 @@ public:
     virtual HRESULT objectsSymbols(OleVariant &symbols) { return E_NOTIMPL; }
     // Makes the items selected in the data list the edited ones.
     virtual HRESULT editSelectedInList(qint32 &result) { return E_NOTIMPL; }
+    // The table whose attribute window the kernel's commands open (MRKERNEL_ATTRIBUTES_...): its key "database.table"
+    // in the kernel's data collection and the window's caption. S_FALSE when there is none to show.
+    virtual HRESULT attributeTableSource(qint32 source, QString &key, QString &caption) { return E_NOTIMPL; }
 };
+
+// Where the kernel's attribute table commands take their table from: the table selected in the data panel
+// ("showAttributeTable"), or the vector layer selected in the active map window's legend
+// ("legendShowAttributeTable"). Either opens the window through the event MRKERNEL_EVENT_DBWINDOW.
+enum : qint32 { MRKERNEL_ATTRIBUTES_DATATREE = 0, MRKERNEL_ATTRIBUTES_LEGEND = 1 };
+// The event that opens an attribute window on a recordset: caption, recordset, a third argument (not used).
+constexpr qint32 MRKERNEL_EVENT_DBWINDOW = 16;
 
 // ---------------------------------------------------------------------------------------------------------------
 // The kernel server. It is an event source (IMREventSource) of the kernel events that the application's sink

@@ -575,12 +575,13 @@ private:
 QImage TWMSLayerSource::Fetch(const QString &srs, double hMin, double vMin, double hMax, double vMax, qint32 width,
                               qint32 height, const std::function<bool()> &aborted, QString &error)
 {
-    QString address, userPwd, format;
+    QString address, userPwd, format, version;
     TColor bk;
     bool transparent;
     {
         QMutexLocker lock(&FState->Lock);
         address = FState->Address;
+        version = FState->Version;
         if (FState->UseHTTPAuth && !FState->UserName.isEmpty())
             userPwd = FState->UserName + QLatin1Char(':') + FState->Password;
         format = FState->Format.isEmpty() ? QStringLiteral("image/png") : FState->Format;
@@ -597,7 +598,7 @@ QImage TWMSLayerSource::Fetch(const QString &srs, double hMin, double vMin, doub
                                 .toUpper();
     const int bands = transparent ? 4 : 3;
     const QString xml = QStringLiteral(
-        "<GDAL_WMS><Service name=\"WMS\"><Version>1.1.1</Version><ServerUrl>%1</ServerUrl><SRS>%2</SRS>"
+        "<GDAL_WMS><Service name=\"WMS\"><Version>%15</Version><ServerUrl>%1</ServerUrl><%16>%2</%16>"
         "<ImageFormat>%3</ImageFormat><Transparent>%4</Transparent><Layers>%5</Layers><Styles></Styles>"
         "<BGColor>%6</BGColor></Service>"
         "<DataWindow><UpperLeftX>%7</UpperLeftX><UpperLeftY>%8</UpperLeftY><LowerRightX>%9</LowerRightX>"
@@ -612,7 +613,10 @@ QImage TWMSLayerSource::Fetch(const QString &srs, double hMin, double vMin, doub
                             .arg(width)
                             .arg(height)
                             .arg(bands)
-                            .arg(timeout);
+                            .arg(timeout)
+                            .arg(esc(version))
+                            // Version 1.3.0 names the system CRS, the versions before SRS.
+                            .arg(version.startsWith(QLatin1String("1.3")) ? QStringLiteral("CRS") : QStringLiteral("SRS"));
     TThreadHttpOptions http(userPwd, timeout);
     TGdalMessages messages;
     const char *drivers[] = {"WMS", nullptr};
@@ -670,7 +674,13 @@ bool TWMSLayerSource::getMap(const TWmsMapRequest &request, const std::function<
     }
     if (FName.isEmpty() || FName == WMS_NONAME_LAYER)
         return Fail(QStringLiteral("the layer has no name and cannot be asked for a picture"));
-    // The system asked: the view's own when the layer offers it, else the first the layer offers.
+    // The system asked: the view's own when the layer offers it, else the server's chosen one when the layer offers
+    // that, else the first the layer offers.
+    qint32 preferred = 0;
+    {
+        QMutexLocker lock(&FState->Lock);
+        preferred = FState->CSID;
+    }
     QString srs;
     QString nearest;
     qint32 nearestId = 0;
@@ -682,7 +692,7 @@ bool TWMSLayerSource::getMap(const TWmsMapRequest &request, const std::function<
             srs = b.CS;
             break;
         }
-        if (id >= 1000 && nearestId == 0) {
+        if (id >= 1000 && (nearestId == 0 || (id == preferred && nearestId != preferred))) {
             nearest = b.CS;
             nearestId = id;
         }
@@ -844,10 +854,11 @@ ComPtr<IUnknown> TWMSEntry::dataSource()
 
 void TWMSEntry::connect(qint32)
 {
-    QString address, userPwd;
+    QString address, userPwd, version;
     {
         QMutexLocker lock(&FState->Lock);
         address = FState->Address;
+        version = FState->Version;
         if (FState->UseHTTPAuth && !FState->UserName.isEmpty())
             userPwd = FState->UserName + QLatin1Char(':') + FState->Password;
     }
@@ -858,8 +869,9 @@ void TWMSEntry::connect(qint32)
     TWmsCapabilities caps;
     try {
         InitGdal();
-        const QByteArray doc = WmsFetch(WmsRequestUrl(address, QStringLiteral("SERVICE=WMS&VERSION=1.1.1&REQUEST=GetCapabilities")),
-                                        userPwd, WMS_CAPABILITIES_LIMIT);
+        const QByteArray doc = WmsFetch(
+            WmsRequestUrl(address, QStringLiteral("SERVICE=WMS&VERSION=%1&REQUEST=GetCapabilities").arg(version)),
+            userPwd, WMS_CAPABILITIES_LIMIT);
         caps = ParseWmsCapabilities(doc);
     } catch (const Exception &e) {
         PlatformLog(16, QStringLiteral("ITWMSEntry"), QStringLiteral("%1: %2").arg(address, e.Message()));
@@ -873,6 +885,9 @@ void TWMSEntry::connect(qint32)
     FCapabilities = caps;
     {
         QMutexLocker lock(&FState->Lock);
+        // A server answers in the version it has nearest the one asked; pictures are asked in that one.
+        if (WMS_VERSIONS.contains(caps.Version))
+            FState->Version = caps.Version;
         if (FState->Format.isEmpty() || (!caps.Formats.isEmpty() && !caps.Formats.contains(FState->Format)))
             FState->Format = caps.Formats.contains(QStringLiteral("image/png")) || caps.Formats.isEmpty()
                 ? QStringLiteral("image/png")
@@ -940,6 +955,16 @@ void TWMSEntry::setUserName(const QString &name)
     ReadPassword();
 }
 QString TWMSEntry::password() { WMS_STATE_GET(Password) }
+QString TWMSEntry::version() { WMS_STATE_GET(Version) }
+void TWMSEntry::setVersion(const QString &version)
+{
+    WMS_STATE_SET(Version, WMS_VERSIONS.contains(version.trimmed()) ? version.trimmed() : WMS_VERSIONS.first())
+}
+void TWMSEntry::setCsID(qint32 id)
+{
+    TDataEntryImpl::setCsID(id);
+    WMS_STATE_SET(CSID, id)
+}
 QString TWMSEntry::defFormat() { WMS_STATE_GET(Format) }
 void TWMSEntry::setDefFormat(const QString &format) { WMS_STATE_SET(Format, format) }
 TColor TWMSEntry::defBkColor() { WMS_STATE_GET(BkColor) }

@@ -11,7 +11,8 @@
 // What a server entry shares with the data source objects of its layers, which may draw on other threads.
 struct TWmsServerState {
     QMutex Lock;
-    QString Address, UserName, Password, Format = QStringLiteral("image/png");
+    QString Address, UserName, Password, Format = QStringLiteral("image/png"), Version = QStringLiteral("1.1.1");
+    qint32 CSID = 0; // the system asked when the view's own is not offered (0: the first offered)
     bool UseHTTPAuth = false;
     TColor BkColor = 0xFFFFFF;
     qint32 Flags1 = 0, Flags2 = 0;
@@ -95,6 +96,9 @@ public:
     void setUserName(const QString &name) override;
     QString password() override;
     void setPassword(const QString &password) override;
+    QString version() override;
+    void setVersion(const QString &version) override;
+    void setCsID(qint32 id) override;
     QString defFormat() override;
     void setDefFormat(const QString &format) override;
     TColor defBkColor() override;

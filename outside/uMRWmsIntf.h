@@ -49,6 +49,10 @@ public:
     // The password lives in the credential store, keyed by address and user; never in the project file.
     virtual QString password() = 0;
     virtual void setPassword(const QString &password) = 0;
+    // The WMS version asked for ("1.1.1", the default, or "1.3.0"); after connecting, the version the server
+    // answered with when it is one of these.
+    virtual QString version() = 0;
+    virtual void setVersion(const QString &version) = 0;
     virtual QString defFormat() = 0; // "image/png" ...
     virtual void setDefFormat(const QString &format) = 0;
     virtual TColor defBkColor() = 0;
@@ -66,7 +70,12 @@ public:
     // The top layers of the capabilities (empty until connected).
     virtual ComPtr<ITWMSLayers> layers() = 0;
     // connect (ITDataEntry) reads the capabilities; it raises EOleError naming the address and the reason.
+    // csID (ITDataEntry) is the system the layers are asked in when a view's own system is not one they offer
+    // (0: the first they offer).
 };
+
+// The versions a server entry asks in.
+inline const QStringList WMS_VERSIONS = {QStringLiteral("1.1.1"), QStringLiteral("1.3.0")};
 
 class ITWMSLayer : public virtual ITDataEntry {
 public:
