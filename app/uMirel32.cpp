@@ -342,7 +342,8 @@ void TMirel32_::Construct()
     // 45.
     if (mainForm)
         DockWidgetTo(mainForm, mainForm->tbDataTree, TMainF::LeftDockPanel);
-    // 46. (The default colours and symbols window comes with its own module.)
+    // 46. The default colours and symbols window, hidden until a picker shows it.
+    CreateDefColSymWindow();
     // 47.
     FMainWindowWasMaximized = mainForm && mainForm->isMaximized();
     // 48.

@@ -40,6 +40,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <functional>
@@ -104,6 +105,8 @@ public:
     ComPtr<IDispatch> AutomationIntf;
     bool UpdateCheckPending = false;
     QTimer *AutoSaveTimer = nullptr;
+    // Evaluates stale command states and runs owed idle passes; stopped while there is nothing to do.
+    QPointer<QTimer> ActionsIdleTimer;
     bool Closing = false;
     std::array<double, 3> LineParams{0, 0, 0};
     bool LoadStage2Pending = false;
@@ -304,6 +307,17 @@ public:
     bool LoadMainMenuFromXML(const QDomElement &Element);
     bool LoadPopupMenusFromXML(const QDomElement &Element);
     bool LoadToolbarsFromXML(const QDomElement &Element);
+    // The project's environment (the project host's view): the menus, popup items and toolbars built before go,
+    // with the actions the previous project brought; the project's own actions join the standard ones.
+    void BeginEnvironment(const QList<QDomElement> &ProjectActions) override;
+    bool ReadMainMenu(const QDomElement &Element) override { return LoadMainMenuFromXML(Element); }
+    bool ReadPopupMenu(const QDomElement &Element) override { return LoadPopupMenusFromXML(Element); }
+    bool ReadToolBars(const QDomElement &Element) override { return LoadToolbarsFromXML(Element); }
+    // A menu item or toolbar button that names no action: the name is logged once for each environment.
+    void ReportUnknownAction(const QString &Name) override;
+    // The actions the open project brought, and the action names already reported unknown.
+    QList<TAction_ *> ProjectActions;
+    QSet<QString> UnknownActions;
 
     // ---- menus, popup menus and toolbars built from the project's XML
     bool LoadSubmenuFromXML(const QDomElement &Node, QMenu *Parent, bool KeepImage);
@@ -813,6 +827,8 @@ public:
     void RegisterTransferDialogs();
     // The reusable default colour/symbol window.
     QPointer<class TDefColSymF> DefColSymWindow;
+    // Makes the default colours and symbols window (hidden) when it does not exist.
+    void CreateDefColSymWindow();
 
     // ---- further application services (app/uMirel32Services.cpp)
     // Autosave: the hourglass and "msAutoSaving" in the status bar's last panel, then both cleared.
@@ -917,6 +933,15 @@ public:
     // The commands that open data through a dialog, and running one: the number of items made.
     static QStringList OpenDataCommandNames();
     int OpenDataByDialog(const QString &Command);
+    // The map and attribute windows of a project just opened, moved and narrowed into the main window's client
+    // area where they reach beyond it.
+    void FitWindowsIntoClientArea();
+    // A WMS server chosen in its dialog: the server and its layers join the data tree, the layers the user ticked
+    // the active map window (a new one when none is active). 1 when the server was added.
+    int OpenWMSServerByDialog();
+    // The table of the data panel's selection or of the active legend's selected vector layer, for the kernel's
+    // attribute table commands.
+    bool AttributeTableSource(qint32 Source, QString &Key, QString &Caption) override;
 
     // ---- the automation's view of the application (automation/uAutomationHost.h): the members above of the same
     // names, these for the fields (app/uMirel32AutomationHost.cpp) and the accessors below that the map windows'

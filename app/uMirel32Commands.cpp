@@ -113,6 +113,68 @@ bool TMirel32_::LoadMainMenuFromXML(const QDomElement &Element)
     return !mainForm->MainMenuBar->actions().isEmpty();
 }
 
+void TMirel32_::BeginEnvironment(const QList<QDomElement> &ProjectActionElements)
+{
+    UnknownActions.clear();
+    // The menus: every submenu belongs to the menu bar (also those of popups); the popups stay (legends and
+    // windows hold them) and lose their items. They go later, as a menu may be the one whose click got here.
+    if (TMainF *mainForm = MainForm()) {
+        for (QAction *item : mainForm->MainMenuBar->actions())
+            mainForm->MainMenuBar->removeAction(item);
+        for (QMenu *menu : mainForm->MainMenuBar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+            menu->menuAction()->setVisible(false);
+            menu->deleteLater();
+        }
+    }
+    if (PopupMenuList)
+        for (int i = 0; i < PopupMenuList->Count(); ++i)
+            if (TPopupMenuEx *popup = PopupMenuList->GetItem(i))
+                for (QAction *item : popup->actions()) {
+                    popup->removeAction(item);
+                    if (item->parent() == popup)
+                        item->deleteLater();
+                }
+    // The toolbars built from XML; the main menu's bar and the custom toolbars stay.
+    if (ToolBars)
+        for (int i = ToolBars->Count() - 1; i >= 0; --i)
+            if (TToolBarItem *bar = ToolBars->GetItem(i);
+                bar && !bar->IsMainMenu && ToolBars->Names(i).startsWith(TOOLBAR_NAME_PREFIX, Qt::CaseInsensitive))
+                ToolBars->Delete(i);
+    TActions_ *actions = Actions();
+    if (!actions)
+        return;
+    for (TAction_ *action : std::as_const(ProjectActions)) {
+        if (LastAction == action)
+            LastAction = nullptr;
+        actions->RemoveAction(action);
+    }
+    ProjectActions.clear();
+    // The project's own actions; a name the standard environment has already keeps the standard action.
+    for (const QDomElement &section : ProjectActionElements)
+        for (QDomElement e = section.firstChildElement(QStringLiteral("Action")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("Action"))) {
+            const QString name = e.attribute(QStringLiteral("Name"));
+            if (name.isEmpty() || actions->FindAction(name)) {
+                Log(LOG_WARNING, 0, QStringLiteral("loadActions - the action is defined already: ") + name);
+                continue;
+            }
+            if (TAction_ *action = actions->AddAction(e))
+                ProjectActions << action;
+        }
+    if (!ProjectActions.isEmpty()) {
+        actions->AssignImages(ImageCatalogue.get());
+        actions->Localize(LanguageManager().get());
+    }
+}
+
+void TMirel32_::ReportUnknownAction(const QString &Name)
+{
+    if (UnknownActions.contains(Name))
+        return;
+    UnknownActions.insert(Name);
+    Log(LOG_WARNING, 0, QStringLiteral("loadMenus - unknown action: ") + Name);
+}
+
 bool TMirel32_::LoadPopupMenusFromXML(const QDomElement &Element)
 {
     if (Element.isNull() || !Element.hasChildNodes() || !ImageCatalogue || !PopupMenuList)
@@ -224,8 +286,10 @@ bool TMirel32_::LoadMenuItemFromXML(QAction *Item, const QDomElement &Node, bool
     TAction_ *action = nullptr;
     if (!actionName.isEmpty()) {
         action = actions->FindAction(actionName);
-        if (!action)
+        if (!action) {
+            ReportUnknownAction(actionName);
             return false;
+        }
         if (!action->List.isEmpty())
             list = action->List;
     }
@@ -251,6 +315,7 @@ bool TMirel32_::LoadMenuItemFromXML(QAction *Item, const QDomElement &Node, bool
         SetControlDisplayMode(Item, action->Style);
         SetControlHelpContext(Item, action->HelpID);
         SetControlTag(Item, reinterpret_cast<qintptr>(action));
+        Item->setObjectName(action->Name);
         Item->setEnabled(action->Enabled);
         QObject::connect(Item, &QAction::triggered, this, [this, Item] { OnPopupItemClick(Item); });
         action->AppendLinked(Item);
@@ -982,18 +1047,22 @@ bool TMirel32_::LoadStandardEnvironment()
         }
         HideEmptyMainSubmenus();
         ActionsUpdated = false;
-        // The states are evaluated again on the next idle pass after they became stale.
-        if (!findChild<QTimer *>(QStringLiteral("ActionsIdleTimer"))) {
-            auto *idle = new QTimer(this);
-            idle->setObjectName(QStringLiteral("ActionsIdleTimer"));
-            idle->setInterval(100);
-            QObject::connect(idle, &QTimer::timeout, this, [this] {
+        // The states are evaluated again on the next idle pass after they became stale. The timer runs only while
+        // they are stale or a pass is owed (started when the event loop is about to sleep), so that a program left
+        // alone sleeps.
+        if (!ActionsIdleTimer) {
+            ActionsIdleTimer = new QTimer(this);
+            ActionsIdleTimer->setObjectName(QStringLiteral("ActionsIdleTimer"));
+            ActionsIdleTimer->setInterval(100);
+            QObject::connect(ActionsIdleTimer, &QTimer::timeout, this, [this] {
                 if (!ActionsUpdated)
                     UpdateActions();
                 if (FIdleOwed)
                     RunIdlePass();
+                if (ActionsUpdated && !FIdleOwed)
+                    ActionsIdleTimer->stop();
             });
-            idle->start();
+            ActionsIdleTimer->start();
         }
     } catch (const std::exception &e) {
         Log(LOG_ERROR, 0, QStringLiteral("standard environment - error: ") + ExceptionMessage(e));

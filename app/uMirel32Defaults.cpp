@@ -364,16 +364,22 @@ HRESULT TMirel32_::getColorSymbolByDialog(qint32, qint64, qint32 Geometry, qint3
 // ---------------------------------------------------------------------------------------------------------------
 // The default colour/symbol window and the symbol preview
 
+void TMirel32_::CreateDefColSymWindow()
+{
+    if (DefColSymWindow)
+        return;
+    auto *application = static_cast<TMirel32ColSym_ *>(ColSymApplication());
+    DefColSymWindow = new TDefColSymF(MainForm());
+    DefColSymWindow->Init(application);
+    DefColSymWindow->Localize();
+}
+
 namespace {
+// The window made at start, bound again to the current lists (a test's application may have let it go).
 TDefColSymF *BoundDefColSym(TMirel32_ *App)
 {
-    auto *application = static_cast<TMirel32ColSym_ *>(App->ColSymApplication());
-    if (!App->DefColSymWindow) {
-        App->DefColSymWindow = new TDefColSymF(App->MainForm());
-        App->DefColSymWindow->Init(application);
-        App->DefColSymWindow->Localize();
-    }
-    App->DefColSymWindow->Init(application);
+    App->CreateDefColSymWindow();
+    App->DefColSymWindow->Init(static_cast<TMirel32ColSym_ *>(App->ColSymApplication()));
     return App->DefColSymWindow;
 }
 } // namespace

@@ -168,6 +168,8 @@ void TMirel32_::InstallApplicationHandlers()
             FIdleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
                 if (FWorkSinceIdle || FIdleRequested)
                     RunIdlePass();
+                if ((!ActionsUpdated || FIdleOwed) && ActionsIdleTimer && !ActionsIdleTimer->isActive())
+                    ActionsIdleTimer->start();
             });
 }
 
@@ -327,7 +329,8 @@ void TMirel32_::CompleteOpenProject()
     ActionsUpdated = true;
     // 2.
     if (LanguageManager() && StatusBar) {
-        const QString name = Project ? Project->FileName.toUpper() : QString();
+        // The path as it is: on this system a path in other letters names another file.
+        const QString name = Project ? Project->FileName : QString();
         StatusBar->ShowStatusText(GetLangText(QStringLiteral("msOpeningProject")).replace(QStringLiteral("%s"), name));
         Guarded([this] { StatusBar->Repaint(); });
     }
@@ -351,6 +354,7 @@ void TMirel32_::CompleteOpenProject()
         if (Project)
             Guarded([this] { Project->LoadDataAndWindows(); });
     }
+    Guarded([this] { FitWindowsIntoClientArea(); });
     // 7., 8.
     ProjectOpenPending = false;
     Guarded([this] { PublishKernelObject(); });

@@ -1,7 +1,12 @@
 // The application's side of the project file's "MapWindows" section: the map windows collection reads and writes it.
 #include "app/uMirel32.h"
 
+#include "app/fMain.h"
 #include "mapwindows/uMapWindows.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
 
 bool TMirel32_::ReadMapWindows(const QList<QDomElement> &Elements)
 {
@@ -24,4 +29,28 @@ void TMirel32_::ActivateMarkedWindows()
 {
     if (MapWindows)
         MapWindows->ActivateMarkedWindows();
+}
+
+void TMirel32_::FitWindowsIntoClientArea()
+{
+    TMainF *mainForm = MainForm();
+    QMdiArea *area = mainForm ? mainForm->MDIClient : nullptr;
+    if (!area || !area->isVisible())
+        return;
+    // A window placed for a larger main window (or another screen) is moved and, when it must be, made smaller, so
+    // that all of it (its legend too) shows in the main window's client area.
+    const QSize room = area->viewport()->size();
+    if (room.width() < 100 || room.height() < 100)
+        return;
+    for (QMdiSubWindow *sub : area->subWindowList()) {
+        if (!sub->isVisible() || sub->isMaximized() || sub->isMinimized())
+            continue;
+        QRect place = sub->geometry();
+        place.setWidth(std::min(place.width(), room.width()));
+        place.setHeight(std::min(place.height(), room.height()));
+        place.moveLeft(std::clamp(place.left(), 0, room.width() - place.width()));
+        place.moveTop(std::clamp(place.top(), 0, room.height() - place.height()));
+        if (place != sub->geometry())
+            sub->setGeometry(place);
+    }
 }

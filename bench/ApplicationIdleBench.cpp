@@ -1,11 +1,12 @@
 // The start of mirel32 with the standard project up to the end of the first idle pass (ms), one ordinary idle pass
 // while the command states are current (µs), and the program left alone for ten seconds after its start with the
-// standard project and with the end-to-end project: idle passes a second and the CPU it used (ms of the ten
-// seconds).
+// standard project and with the end-to-end project: idle passes a second, the event loop's wake-ups and the CPU it
+// used (ms of the ten seconds).
 #include "BenchApplication.h"
 
 #include "sample/ProjectFixture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -70,11 +71,16 @@ void BM_TenIdleSeconds(benchmark::State &state)
     for (auto _ : state) {
         const qint64 passes = app.IdlePassCount;
         const double cpu = ProcessCpuMs();
+        int wakeups = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&wakeups] { ++wakeups; });
         QEventLoop loop;
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
+        QObject::disconnect(counting);
         state.counters["idle_passes_per_s"] = double(app.IdlePassCount - passes) / 10.0;
         state.counters["cpu_ms_in_10s"] = ProcessCpuMs() - cpu;
+        state.counters["wakeups_in_10s"] = wakeups;
     }
 }
 

@@ -1092,6 +1092,19 @@ TAction_ *TActions_::AddAction(const QDomElement &Element)
     return a;
 }
 
+void TActions_::RemoveAction(TAction_ *Action)
+{
+    const auto it = std::find_if(FActions.begin(), FActions.end(),
+                                 [Action](const std::unique_ptr<TAction_> &A) { return A.get() == Action; });
+    if (it == FActions.end())
+        return;
+    for (QObject *control : Action->LinkedControls())
+        SetControlTag(control, 0);
+    Names.DoDeleted(nullptr, Action);
+    Groups.RemoveAction(Action);
+    FActions.erase(it);
+}
+
 void TActions_::DoActionChange(TAction_ *Action)
 {
     if (OnChange)

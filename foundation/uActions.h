@@ -341,6 +341,8 @@ public:
     bool LoadFromXML(const QDomNodeList &ProjectNodes, const QDomNodeList &StandardNodes);
     // Reads the element and keeps the action when its version and language filters admit it; nil when not kept.
     TAction_ *AddAction(const QDomElement &Element);
+    // Frees the action: it leaves the name index, its group and the list (its controls keep no link to it).
+    void RemoveAction(TAction_ *Action);
 
     void AssignImages(const TImageList_ *Images);
     void Localize(IMRLanguageManager *LanguageManager);

@@ -647,11 +647,16 @@ QToolBar *TToolBars::CreateToolbarFromXML(const QDomElement &Element)
 QAction *TToolBars::AddButton(QToolBar *Toolbar, const QDomElement &Element)
 {
     TActions_ *actions = Application ? Application->Actions() : nullptr;
-    TAction_ *action = actions ? actions->FindAction(Element.attribute(QStringLiteral("Action"))) : nullptr;
-    if (!action)
+    const QString actionName = Element.attribute(QStringLiteral("Action"));
+    TAction_ *action = actions ? actions->FindAction(actionName) : nullptr;
+    if (!action) {
+        if (actions && Application)
+            Application->ReportUnknownAction(actionName);
         return nullptr;
+    }
 
     auto *item = new QAction(Toolbar);
+    item->setObjectName(action->Name);
     MarkToolbarItem(item);
     QMenu *linked = nullptr;
     bool split = false;

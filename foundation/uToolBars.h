@@ -112,6 +112,8 @@ public:
                           qint32 Category, qint32 SecondNumber)
     {
     }
+    // A button names an action that does not exist (the button is left out).
+    virtual void ReportUnknownAction(const QString &Name) {}
     // The main window whose tool bar areas are the tool docks; nil: toolbars are made but not placed.
     virtual QMainWindow *ToolBarHost() { return nullptr; }
     // The desktop's work area; default: the available area of the primary screen.

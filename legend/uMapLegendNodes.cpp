@@ -436,12 +436,20 @@ QString GroupCaption(const TMapLegendItem_ *Layer, const OleVariant &Value)
 
 void TMapLegendItem_::BuildVectorNode(bool WithContent)
 {
+    const qint32 geometry = IntOf(MainEntry, "GeometryType");
+    // The layer shows the picture of its geometry also while its lines wait to be built (a legend read from a
+    // project builds them when the node is first expanded).
     if (!WithContent) {
+        const qint32 kindPicture = geometry == 1 || geometry == 4   ? MLI_POINT
+                                   : geometry == 2 || geometry == 5 ? MLI_LINE
+                                   : geometry == 3 || geometry == 6 ? MLI_AREA
+                                                                    : -1;
+        if (kindPicture >= 0)
+            SetPicture(Node, FixedPicture(Legend, kindPicture));
         AddLine(Node, QString(), nullptr, 0, this);
         return;
     }
     ISymbolPaint *painter = Legend->SymbolPainter.get();
-    const qint32 geometry = IntOf(MainEntry, "GeometryType");
     // The data's own symbol and colour; data that cannot be read gives the kind's standard symbol and black.
     qint32 d;
     try {

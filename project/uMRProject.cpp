@@ -498,9 +498,10 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
         if (!files.isEmpty())
             FLinkedFiles->LoadFromXML(files);
     });
-    // e. Actions: kept with the registry's module.
+    // e. Actions: the standard ones are the application's; the project's own join them.
     Splash(QStringLiteral("msReadingEnvironmentParams"));
-    Step(QStringLiteral("loadActions"), [] {});
+    Step(QStringLiteral("loadActions"),
+         [&] { FApplication->BeginEnvironment(ElementsByTag(FDocument, QStringLiteral("Actions"))); });
     // f, g. Menus and toolbars.
     Splash(QStringLiteral("msCreatingMenus"));
     Step(QStringLiteral("loadMenus"), [&] { LoadMenus(&FDocument, std); });
@@ -562,26 +563,24 @@ bool TMRProject_::LoadCommands(QDomDocument *ProjectDocument, QDomDocument *StdD
     return true;
 }
 
+// The standard environment's items come first where the project's section holds "Standard"; the project's own
+// follow. A project without the section at all shows the standard environment's.
 void TMRProject_::LoadMenus(QDomDocument *ProjectDocument, QDomDocument *StdDocument)
 {
     if (!ProjectDocument || !StdDocument || !FApplication)
         return;
     const QList<QDomElement> main = ElementsByTag(*ProjectDocument, QStringLiteral("MainMenu"));
-    if (!main.isEmpty()) {
-        if (HasStandardChild(main))
-            for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("MainMenu")))
-                FApplication->ReadMainMenu(e);
-        for (const QDomElement &e : main)
+    if (main.isEmpty() || HasStandardChild(main))
+        for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("MainMenu")))
             FApplication->ReadMainMenu(e);
-    }
+    for (const QDomElement &e : main)
+        FApplication->ReadMainMenu(e);
     const QList<QDomElement> popups = ElementsByTag(*ProjectDocument, QStringLiteral("PopupMenus"));
-    if (!popups.isEmpty()) {
-        if (HasStandardChild(popups))
-            for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("PopupMenu")))
-                FApplication->ReadPopupMenu(e);
-        for (const QDomElement &e : ElementsByTag(*ProjectDocument, QStringLiteral("PopupMenu")))
+    if (popups.isEmpty() || HasStandardChild(popups))
+        for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("PopupMenu")))
             FApplication->ReadPopupMenu(e);
-    }
+    for (const QDomElement &e : ElementsByTag(*ProjectDocument, QStringLiteral("PopupMenu")))
+        FApplication->ReadPopupMenu(e);
 }
 
 void TMRProject_::LoadToolBars(QDomDocument *ProjectDocument, QDomDocument *StdDocument)
@@ -589,10 +588,9 @@ void TMRProject_::LoadToolBars(QDomDocument *ProjectDocument, QDomDocument *StdD
     if (!ProjectDocument || !StdDocument || !FApplication)
         return;
     const QList<QDomElement> bars = ElementsByTag(*ProjectDocument, QStringLiteral("ToolBars"));
-    if (bars.isEmpty() || !HasStandardChild(bars))
-        return;
-    for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("ToolBars")))
-        FApplication->ReadToolBars(e);
+    if (bars.isEmpty() || HasStandardChild(bars))
+        for (const QDomElement &e : ElementsByTag(*StdDocument, QStringLiteral("ToolBars")))
+            FApplication->ReadToolBars(e);
     for (const QDomElement &e : bars)
         FApplication->ReadToolBars(e);
 }
@@ -604,7 +602,7 @@ void TMRProject_::LoadStandardEnvironment(QDomDocument *StdDocument)
     Splash(QStringLiteral("msReadingIcons"));
     Step(QStringLiteral("loadImages"), [] {});
     Splash(QStringLiteral("msReadingEnvironmentParams"));
-    Step(QStringLiteral("loadActions"), [] {});
+    Step(QStringLiteral("loadActions"), [&] { FApplication->BeginEnvironment({}); });
     Splash(QStringLiteral("msCreatingMenus"));
     Step(QStringLiteral("loadMainMenu"), [&] {
         const QList<QDomElement> main = ElementsByTag(*StdDocument, QStringLiteral("MainMenu"));

@@ -97,6 +97,11 @@ public:
     virtual void ClearCategoriesTree() { }
     virtual void ProjectFreed(TMRProject_ *Project) { }
     virtual void RefreshCategories() { }
+    // A project's environment is about to be built: the application takes away the menus, the popup menus' items
+    // and the toolbars built before and the actions an earlier project brought, then adds the "Action" children of
+    // the project's "Actions" elements (none for the standard environment).
+    virtual void BeginEnvironment(const QList<QDomElement> &ProjectActions) {}
+    // One "MainMenu", "PopupMenu" or "ToolBars" element of the standard environment or of the project.
     virtual bool ReadMainMenu(const QDomElement &Element) { return false; }
     virtual bool ReadPopupMenu(const QDomElement &Element) { return false; }
     virtual bool ReadToolBars(const QDomElement &Element) { return false; }

@@ -1,0 +1,549 @@
+// The program as a GIS user meets it on the sample project: the command line in either order, a project's own
+// menus and toolbars over the standard ones, the attribute table from the legend's and the data panel's popups, a
+// WMS server added through its dialog (a server on 127.0.0.1), the captions after Save As, the legend's pictures
+// and the map windows inside the main window after a reopen, and a program left alone that sleeps.
+#include "../app/StartedAppTest.h"
+
+#include "datatree/uDataTree.h"
+#include "foundation/uActions.h"
+#include "foundation/uPopupMenus.h"
+#include "foundation/uToolBars.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/fMapWindow.h"
+#include "mapwindows/uDBWindows.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+#include "outside/uMRActiveDBGrid.h"
+#include "outside/uMRCSManager.h"
+#include "outside/uMRWmsIntf.h"
+#include "outsidedraw/uMirOcxCtr.h"
+#include "project/uMRProject.h"
+#include "sample/ProjectFixture.h"
+#include "support/DataFixtures.h"
+#include "support/LocalWmsServer.h"
+#include "platform/uHelpViewer.h"
+#include "support/ModalScript.h"
+#include "support/RecordingHelpViewer.h"
+#include "support/TestUi.h"
+
+#include <QAbstractEventDispatcher>
+#include <QComboBox>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+class UserRoadTest : public StartedAppTest {
+protected:
+    std::unique_ptr<TProjectFixture> Fx;
+
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        Fx = std::make_unique<TProjectFixture>(Dir.filePath(QStringLiteral("project")));
+        Fx->Build();
+    }
+
+    // Starts with the sample project, the main window shown at its designed size as a first start without a window
+    // manager leaves it.
+    void StartOnProject(const QString &Project)
+    {
+        Main->resize(1028, 837);
+        Main->show();
+        StartApp(LogArgument() + QLatin1Char('"') + Project + QLatin1Char('"'));
+        ASSERT_TRUE(App->Project);
+        ASSERT_EQ(App->Project->FileName, Project);
+    }
+
+    // The item of a menu, a popup or their submenus whose action has that name.
+    static QAction *UserRoadItem(const QList<QAction *> &Items, const QString &Name)
+    {
+        for (QAction *item : Items) {
+            if (item->objectName() == Name && !item->menu())
+                return item;
+            if (item->menu())
+                if (QAction *found = UserRoadItem(item->menu()->actions(), Name))
+                    return found;
+        }
+        return nullptr;
+    }
+    QAction *MainMenuItem(const QString &Name) const { return UserRoadItem(Main->MainMenuBar->actions(), Name); }
+
+    // The command states as the next idle pass evaluates them.
+    void UpdateStates()
+    {
+        App->ActionsUpdated = false;
+        App->UpdateActions();
+    }
+
+    QString LogText() const
+    {
+        QFile file(LogPath());
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+    TMapWindow_ *FirstWindow() const { return App->MapWindows->FindByID(TProjectFixture::FirstWindowID); }
+
+    static void WaitDrawn(TMapWindow_ *W)
+    {
+        TMirOcxCtr *control = W && W->GetForm() ? W->GetForm()->MapControl : nullptr;
+        ASSERT_NE(control, nullptr);
+        QElapsedTimer t;
+        t.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (control->Drawing() && t.elapsed() < 60000);
+        ASSERT_FALSE(control->Drawing());
+    }
+
+    // The records an attribute window shows (all of them fetched).
+    static int Rows(TDBWindow_ *Window)
+    {
+        TMRActiveDBGrid *grid = Window ? Window->GridControl() : nullptr;
+        if (!grid || !grid->model())
+            return -1;
+        while (grid->model()->canFetchMore(QModelIndex()))
+            grid->model()->fetchMore(QModelIndex());
+        return grid->model()->rowCount();
+    }
+
+    // The project file with these elements added: Actions, a ToolBar under ToolBars, a Submenu under MainMenu and a
+    // PopupMenu under PopupMenus (each given as XML text; empty: none).
+    QString ProjectWith(const QString &Name, const QString &Actions, const QString &ToolBar, const QString &Submenu,
+                        const QString &Popup) const
+    {
+        QFile in(Fx->ProjectFile());
+        in.open(QIODevice::ReadOnly);
+        QDomDocument doc;
+        doc.setContent(in.readAll());
+        const auto add = [&doc](const char *Section, const QString &Xml) {
+            if (Xml.isEmpty())
+                return;
+            QDomDocument part;
+            part.setContent(Xml);
+            QDomElement parent = doc.documentElement().elementsByTagName(QLatin1String(Section)).item(0).toElement();
+            parent.appendChild(doc.importNode(part.documentElement(), true));
+        };
+        add("Actions", Actions);
+        add("ToolBars", ToolBar);
+        add("MainMenu", Submenu);
+        add("PopupMenus", Popup);
+        const QString path = Fx->Folder() + QLatin1Char('/') + Name;
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(doc.toByteArray());
+        return path;
+    }
+};
+
+TEST_F(UserRoadTest, TheProjectOpensWhereverItStandsOnTheCommandLine)
+{
+    const QString project = QLatin1Char('"') + Fx->ProjectFile() + QLatin1Char('"');
+    const QString orders[] = {project + QStringLiteral(" /splash 0 /logfile \"") + LogPath() + QLatin1Char('"'),
+                              QStringLiteral("/splash 0 /logfile \"") + LogPath() + QStringLiteral("\" ") + project};
+    bool started = false;
+    for (const QString &arguments : orders) {
+        SCOPED_TRACE(arguments.toStdString());
+        if (started)
+            Restart(arguments);
+        else
+            StartApp(arguments);
+        started = true;
+        ASSERT_TRUE(App->Project);
+        EXPECT_EQ(App->Project->FileName, Fx->ProjectFile());
+        EXPECT_EQ(App->MapWindows->Count(), 2) << "the project's windows, not the standard project's";
+        EXPECT_EQ(App->Params->GetParamValue(QStringLiteral("splash"), QString()), QStringLiteral("0"));
+    }
+}
+
+TEST_F(UserRoadTest, AProjectsOwnMenusAndToolbarsJoinTheStandardOnesAndGoWithIt)
+{
+    const QString own = ProjectWith(
+        QStringLiteral("own.xml"),
+        QStringLiteral(R"(<Action Name="surveyHelp" Category="Help" Command="help">Survey help</Action>)"),
+        QStringLiteral(R"(<ToolBar Name="Survey" Caption="Survey" DockSite="Top"><Button Action="surveyHelp"/>
+                         <Button Action="noSuchAction"/><Button Action="fitAll"/></ToolBar>)"),
+        QStringLiteral(R"(<Submenu Caption="Survey"><Item Action="surveyHelp"/><Item Action="noSuchAction"/>
+                         <Item Action="otherMissing"/></Submenu>)"),
+        QStringLiteral(R"(<PopupMenu Window="windowMapLegend"><Item Action="surveyHelp"/></PopupMenu>)"));
+    StartOnProject(own);
+    const auto surveyBar = [this]() -> QToolBar * {
+        const int index = App->ToolBars->FindByName(TOOLBAR_NAME_PREFIX + QStringLiteral("Survey"));
+        return index >= 0 ? App->ToolBars->GetItem(index)->Toolbar.data() : nullptr;
+    };
+    const auto barItems = [](QToolBar *Bar) {
+        QStringList names;
+        for (QAction *a : Bar->actions())
+            if (!a->isSeparator())
+                names << a->objectName();
+        return names;
+    };
+    // The standard environment first, then the project's own: the standard toolbar and menus stay.
+    QToolBar *bar = surveyBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(barItems(bar), (QStringList{QStringLiteral("surveyHelp"), QStringLiteral("fitAll")}));
+    EXPECT_GE(App->ToolBars->FindByName(TOOLBAR_NAME_PREFIX + QStringLiteral("Standard")), 0);
+    QStringList menus;
+    for (QAction *a : Main->MainMenuBar->actions())
+        menus << a->text();
+    EXPECT_EQ(menus.last(), QStringLiteral("Survey"));
+    EXPECT_GE(menus.size(), 9) << menus.join(QLatin1Char(',')).toStdString();
+    EXPECT_NE(MainMenuItem(QStringLiteral("surveyHelp")), nullptr);
+    EXPECT_NE(MainMenuItem(QStringLiteral("openProject")), nullptr);
+    ASSERT_NE(FirstWindow(), nullptr);
+    EXPECT_NE(UserRoadItem(FirstWindow()->Legend->PopupMenu->actions(), QStringLiteral("surveyHelp")), nullptr);
+    EXPECT_NE(UserRoadItem(FirstWindow()->Legend->PopupMenu->actions(), QStringLiteral("legendRemoveSelectedItems")),
+              nullptr);
+    // The project's action runs its command from its button.
+    UpdateStates();
+    QAction *button = bar->actions().first();
+    ASSERT_TRUE(button->isEnabled());
+    auto *viewer = dynamic_cast<TRecordingHelpViewer *>(HelpViewer());
+    ASSERT_NE(viewer, nullptr);
+    const qsizetype helpCalls = viewer->Calls.size();
+    button->trigger();
+    EXPECT_EQ(viewer->Calls.size(), helpCalls + 1);
+    // Each unknown name is in the log once, whether menus or toolbars name it.
+    const QString log = LogText();
+    EXPECT_EQ(log.count(QStringLiteral("unknown action: noSuchAction")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("unknown action: otherMissing")), 1);
+
+    // Saved, the project keeps its own entries; opened again they come back.
+    const QString copy = Fx->Folder() + QStringLiteral("/own-copy.xml");
+    ASSERT_TRUE(App->Project->SaveToFile(copy));
+    ASSERT_TRUE(OpenAsProgram(copy));
+    ASSERT_NE(surveyBar(), nullptr);
+    EXPECT_EQ(barItems(surveyBar()), (QStringList{QStringLiteral("surveyHelp"), QStringLiteral("fitAll")}));
+    EXPECT_NE(MainMenuItem(QStringLiteral("surveyHelp")), nullptr);
+
+    // A project without its own shows the standard environment alone.
+    ASSERT_TRUE(OpenAsProgram(Fx->ProjectFile()));
+    SettleWindows();
+    EXPECT_EQ(surveyBar(), nullptr);
+    EXPECT_EQ(MainMenuItem(QStringLiteral("surveyHelp")), nullptr);
+    EXPECT_EQ(App->Actions()->FindAction(QStringLiteral("surveyHelp")), nullptr);
+    EXPECT_NE(MainMenuItem(QStringLiteral("openProject")), nullptr);
+    ASSERT_NE(FirstWindow(), nullptr);
+    EXPECT_EQ(UserRoadItem(FirstWindow()->Legend->PopupMenu->actions(), QStringLiteral("surveyHelp")), nullptr);
+    ASSERT_GE(App->ToolBars->FindByName(TOOLBAR_NAME_PREFIX + QStringLiteral("Standard")), 0);
+}
+
+TEST_F(UserRoadTest, AttributeTableFromTheLegendAndTheDataPanelShowsTheRows)
+{
+    StartOnProject(Fx->ProjectFile());
+    TMapWindow_ *window = FirstWindow();
+    ASSERT_NE(window, nullptr);
+    window->SetActive();
+    TMapLegend_ *legend = window->Legend.get();
+    const auto layerOf = [legend](const char *Entry) -> TMapLegendItem_ * {
+        for (int i = 0; i < legend->Count(); ++i) {
+            TMapLegendItem_ *layer = legend->GetItemByIndex(i);
+            const ComPtr<ITDataEntry> data = layer->DataEntry.query<ITDataEntry>();
+            if (data && data->name() == QLatin1String(Entry))
+                return layer;
+        }
+        return nullptr;
+    };
+    const auto selectOnly = [legend](TMapLegendItem_ *Layer) {
+        for (int i = 0; i < legend->Count(); ++i)
+            if (TMapLegendItem_ *l = legend->GetItemByIndex(i); l->Node)
+                l->Node->SetSelected(false);
+        legend->SetSelected(Layer);
+    };
+    QAction *fromLegend = UserRoadItem(legend->PopupMenu->actions(), QStringLiteral("legendShowAttributeTable"));
+    ASSERT_NE(fromLegend, nullptr);
+    struct TLayerCase {
+        const char *Entry;
+        bool Enabled;
+        int Rows;
+    };
+    const TLayerCase cases[] = {{TProjectFixture::AreasEntry, true, 4},
+                                {TProjectFixture::RoadsEntry, true, 2},
+                                {TProjectFixture::PhotoEntry, false, 0}};
+    for (const TLayerCase &c : cases) {
+        SCOPED_TRACE(c.Entry);
+        window->SetActive(); // a right click in the legend activates its window
+        TMapLegendItem_ *layer = layerOf(c.Entry);
+        ASSERT_NE(layer, nullptr);
+        selectOnly(layer);
+        UpdateStates();
+        EXPECT_EQ(fromLegend->isEnabled(), c.Enabled);
+        if (!c.Enabled)
+            continue;
+        const int before = App->DBWindows->Count();
+        fromLegend->trigger();
+        ASSERT_EQ(App->DBWindows->Count(), before + 1);
+        TDBWindow_ *opened = App->DBWindows->Items(before);
+        EXPECT_EQ(Rows(opened), c.Rows);
+        EXPECT_EQ(opened->GetCaption(), layer->Description);
+    }
+    // The data panel's popup and the Data menu open the table selected in the tree.
+    TDataItem_ *roads = App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::RoadsEntry));
+    ASSERT_NE(roads, nullptr);
+    App->DataTree->TreeView->SetSelected(roads->Node);
+    TPopupMenuEx *panelPopup = App->GetWindowPopupMenu(QStringLiteral("windowDataTree"));
+    ASSERT_NE(panelPopup, nullptr);
+    QAction *fromPanel = UserRoadItem(panelPopup->actions(), QStringLiteral("showAttributeTable"));
+    QAction *fromMenu = MainMenuItem(QStringLiteral("showAttributeTable"));
+    ASSERT_NE(fromPanel, nullptr);
+    ASSERT_NE(fromMenu, nullptr);
+    UpdateStates();
+    ASSERT_TRUE(fromPanel->isEnabled());
+    for (QAction *item : {fromPanel, fromMenu}) {
+        const int before = App->DBWindows->Count();
+        item->trigger();
+        ASSERT_EQ(App->DBWindows->Count(), before + 1);
+        EXPECT_EQ(Rows(App->DBWindows->Items(before)), 2);
+    }
+    // A database is no table.
+    App->DataTree->TreeView->SetSelected(roads->GetParentItem()->Node);
+    UpdateStates();
+    EXPECT_FALSE(fromPanel->isEnabled());
+    EXPECT_FALSE(fromMenu->isEnabled());
+}
+
+// Two named layers under an unnamed root, each in S-JTSK and WGS 84; the map pictures of "rivers" fill their left
+// half blue, those of "railways" their right half red, the rest transparent.
+const char *const UserRoadCapabilities = R"(<?xml version="1.0" encoding="UTF-8"?>
+<WMS_Capabilities version="1.3.0" xmlns="http://www.opengis.net/wms">
+<Service><Name>WMS</Name><Title>Local survey maps</Title></Service>
+<Capability><Request><GetCapabilities><Format>text/xml</Format></GetCapabilities>
+<GetMap><Format>image/png</Format><Format>image/jpeg</Format></GetMap></Request>
+<Layer><Title>Survey</Title><CRS>EPSG:5514</CRS><CRS>EPSG:4326</CRS>
+<BoundingBox CRS="EPSG:5514" minx="-905000" miny="-1230000" maxx="-430000" maxy="-935000"/>
+<BoundingBox CRS="EPSG:4326" minx="48.5" miny="12" maxx="51.1" maxy="19"/>
+<Layer><Name>rivers</Name><Title>Rivers</Title>
+<BoundingBox CRS="EPSG:5514" minx="-800000" miny="-1200000" maxx="-500000" maxy="-950000"/></Layer>
+<Layer><Name>railways</Name><Title>Railways</Title>
+<BoundingBox CRS="EPSG:5514" minx="-800000" miny="-1200000" maxx="-500000" maxy="-950000"/></Layer>
+</Layer></Capability></WMS_Capabilities>)";
+
+QImage UserRoadPicture(const QMap<QString, QString> &Query)
+{
+    QImage image(Query.value(QStringLiteral("WIDTH")).toInt(), Query.value(QStringLiteral("HEIGHT")).toInt(),
+                 QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const bool rivers = Query.value(QStringLiteral("LAYERS")) == QLatin1String("rivers");
+    QPainter p(&image);
+    p.fillRect(rivers ? QRect(0, 0, image.width() / 2, image.height())
+                      : QRect(image.width() / 2, 0, image.width() - image.width() / 2, image.height()),
+               rivers ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    return image;
+}
+
+TEST_F(UserRoadTest, TheWMSDialogAddsAServerWhoseTwoChosenLayersDraw)
+{
+    TLocalWmsServer server;
+    server.SetCapabilities(UserRoadCapabilities);
+    server.SetPainter(UserRoadPicture);
+    StartWithoutMapWindows();
+    Main->resize(1028, 837);
+    Main->show();
+    QAction *open = MainMenuItem(QStringLiteral("addWMSServer"));
+    ASSERT_NE(open, nullptr);
+    UpdateStates();
+    ASSERT_TRUE(open->isEnabled());
+    qint32 chosenCS = -1;
+    ModalScript script([&](QDialog &form) {
+        click(form, QStringLiteral("btOK")); // no address: refused
+        setText(form, QStringLiteral("eAddress"), server.Address());
+        selectItem(form, QStringLiteral("cbVersion"), QStringLiteral("1.3.0"));
+        click(form, QStringLiteral("btConnect"));
+        auto *layers = findControl<QTreeWidget>(form, QStringLiteral("tvLayers"));
+        ASSERT_NE(layers, nullptr);
+        click(form, QStringLiteral("btOK")); // no layer ticked: refused
+        int ticked = 0;
+        for (QTreeWidgetItemIterator it(layers); *it; ++it)
+            if ((*it)->flags() & Qt::ItemIsUserCheckable) {
+                (*it)->setCheckState(0, Qt::Checked);
+                ++ticked;
+            }
+        EXPECT_EQ(ticked, 2) << "the unnamed root cannot be asked for";
+        EXPECT_EQ(itemText(form, QStringLiteral("cbFormat"), 0), QStringLiteral("image/png"));
+        auto *systems = findControl<QComboBox>(form, QStringLiteral("cbCS"));
+        ASSERT_NE(systems, nullptr);
+        ASSERT_GE(systems->count(), 3); // the window's own, S-JTSK, WGS 84
+        systems->setCurrentIndex(1);
+        chosenCS = systems->currentData().toInt();
+        click(form, QStringLiteral("btOK"));
+    });
+    open->trigger();
+    ASSERT_EQ(script.messages().size(), 2);
+    EXPECT_EQ(script.messages().at(0).Text, App->GetLangText(QStringLiteral("msWMSAddNoAddress")));
+    EXPECT_EQ(script.messages().at(1).Text, App->GetLangText(QStringLiteral("msWMSAddNoLayerChosen")));
+    EXPECT_EQ(server.LastQuery(QStringLiteral("GetCapabilities")).value(QStringLiteral("VERSION")),
+              QStringLiteral("1.3.0"));
+
+    // The server and its layers are items of the data tree, as a stored server's are.
+    TDataItem_ *wms = nullptr;
+    TDataItem_ *root = App->DataTree->ProjectItem();
+    for (int i = 0; i < root->GetChildCount(); ++i)
+        if (root->GetChildItem(i)->Kind == di_WMSServer)
+            wms = root->GetChildItem(i);
+    ASSERT_NE(wms, nullptr);
+    EXPECT_EQ(wms->GetCaption(), QStringLiteral("Local survey maps"));
+    const ComPtr<ITWMSEntry> entry = wms->Entry.query<ITWMSEntry>();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->version(), QStringLiteral("1.3.0"));
+    EXPECT_EQ(entry->csID(), chosenCS);
+    // The two layers are in a new map window and draw the server's pictures.
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    TMapWindow_ *window = App->MapWindows->Items(0);
+    ASSERT_EQ(window->Legend->Count(), 2);
+    WaitDrawn(window);
+    const QImage picture = window->GetForm()->MapControl->ClientImage();
+    int blue = 0, red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            blue += c == QColor(0, 0, 255) ? 1 : 0;
+            red += c == QColor(255, 0, 0) ? 1 : 0;
+        }
+    EXPECT_GT(blue, picture.width() * picture.height() / 8);
+    EXPECT_GT(red, picture.width() * picture.height() / 8);
+    const QMap<QString, QString> map = server.LastQuery(QStringLiteral("GetMap"));
+    EXPECT_EQ(map.value(QStringLiteral("VERSION")), QStringLiteral("1.3.0"));
+    EXPECT_EQ(map.value(QStringLiteral("FORMAT")), QStringLiteral("image/png"));
+}
+
+TEST_F(UserRoadTest, AWMSServerThatCannotBeReadIsNamedAndNothingIsAdded)
+{
+    StartWithoutMapWindows();
+    TLocalWmsServer server;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refusing = QStringLiteral("http://127.0.0.1:%1/wms?").arg(closed.serverPort());
+    closed.close();
+    const THttpTimeout timeout(1);
+    struct TBadServer {
+        const char *Name;
+        QString Address;
+        TWmsServe Mode;
+    };
+    const TBadServer cases[] = {{"no server", refusing, TWmsServe::Normal},
+                                {"garbage", server.Address(), TWmsServe::NotXml},
+                                {"silent", server.Address(), TWmsServe::Silent},
+                                {"not http", QStringLiteral("file:///etc/passwd"), TWmsServe::Normal}};
+    const qint32 entries = App->DataCollection()->count();
+    const int items = App->DataTree->ProjectItem()->GetChildCount();
+    for (const TBadServer &c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.SetMode(c.Mode, TWmsServe::Normal);
+        ModalScript script([&](QDialog &form) {
+            setText(form, QStringLiteral("eAddress"), c.Address);
+            click(form, QStringLiteral("btConnect"));
+            click(form, QStringLiteral("btOK")); // read again, refused again
+            click(form, QStringLiteral("btCancel"));
+        });
+        EXPECT_EQ(App->OpenDataByDialog(QStringLiteral("addWMSServer")), 0);
+        ASSERT_EQ(script.messages().size(), 2);
+        const QString expected = App->GetLangText(QStringLiteral("msWMSAddNotRead")).section(QStringLiteral("%s"), 0, 0);
+        EXPECT_TRUE(script.messages().at(0).Text.startsWith(expected)) << script.messages().at(0).Text.toStdString();
+        EXPECT_GT(script.messages().at(0).Text.size(), expected.size()) << "the reason is named";
+        EXPECT_EQ(App->DataCollection()->count(), entries);
+        EXPECT_EQ(App->DataTree->ProjectItem()->GetChildCount(), items);
+        EXPECT_EQ(App->MapWindows->Count(), 0);
+    }
+}
+
+TEST_F(UserRoadTest, TheCaptionAfterSaveAsNamesTheNewFileOnly)
+{
+    StartOnProject(Fx->ProjectFile());
+    // What the window system shows each time the caption changes: it adds the application's title to a title that
+    // does not end with it.
+    QStringList shown;
+    struct TTitleWatch : QObject {
+        QStringList *Shown;
+        bool eventFilter(QObject *Watched, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::WindowTitleChange) {
+                const QString title = static_cast<QWidget *>(Watched)->windowTitle();
+                const QString name = QApplication::applicationDisplayName();
+                *Shown << (name.isEmpty() || title.endsWith(name) ? title : title + QStringLiteral(" \u2014 ") + name);
+            }
+            return false;
+        }
+    } watch;
+    watch.Shown = &shown;
+    Main->installEventFilter(&watch);
+    const QString copy = Fx->Folder() + QStringLiteral("/renamed.xml");
+    {
+        ModalScript script;
+        script.file(copy);
+        App->RunCommand(QStringLiteral("saveProjectAs"));
+    }
+    Main->removeEventFilter(&watch);
+    ASSERT_EQ(App->Project->FileName, copy);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral(" - ") + copy)) << shown.last().toStdString();
+    EXPECT_FALSE(shown.last().contains(Fx->ProjectFile())) << shown.last().toStdString();
+    EXPECT_EQ(shown.last(), Main->windowTitle());
+}
+
+TEST_F(UserRoadTest, AReopenedProjectShowsTheLegendsPicturesAndItsWindowsInsideTheMainWindow)
+{
+    StartOnProject(Fx->ProjectFile());
+    const auto check = [this](const char *When) {
+        SCOPED_TRACE(When);
+        TMapWindow_ *window = FirstWindow();
+        ASSERT_NE(window, nullptr);
+        // Every layer shows a picture; a vector layer that of its geometry, also before its lines are built.
+        for (int i = 0; i < window->Legend->Count(); ++i) {
+            TMapLegendItem_ *layer = window->Legend->GetItemByIndex(i);
+            ASSERT_NE(layer->Node, nullptr);
+            EXPECT_TRUE(layer->Node->ShowBitmap) << layer->Description.toStdString();
+            EXPECT_FALSE(layer->Node->BitmapBits.isNull()) << layer->Description.toStdString();
+        }
+        TMapLegendItem_ *areas = nullptr;
+        for (int i = 0; i < window->Legend->Count(); ++i)
+            if (window->Legend->GetItemByIndex(i)->DataEntry.query<ITDataEntry>()->name()
+                == QLatin1String(TProjectFixture::AreasEntry))
+                areas = window->Legend->GetItemByIndex(i);
+        ASSERT_NE(areas, nullptr);
+        EXPECT_EQ(areas->Node->BitmapBits.convertToFormat(QImage::Format_ARGB32),
+                  LegendNodePicture(MLI_AREA).convertToFormat(QImage::Format_ARGB32));
+        // The windows lie inside the main window's client area, legends and all.
+        const QRect room(QPoint(0, 0), Main->MDIClient->viewport()->size());
+        for (QMdiSubWindow *sub : Main->MDIClient->subWindowList())
+            if (sub->isVisible() && !sub->isMaximized())
+                EXPECT_TRUE(room.contains(sub->geometry())) << sub->windowTitle().toStdString();
+    };
+    // A main window narrower than the one the project's windows were placed in.
+    check("opened");
+    ASSERT_TRUE(OpenAsProgram(Fx->ProjectFile()));
+    SettleWindows();
+    check("reopened");
+}
+
+TEST_F(UserRoadTest, AProgramLeftAloneWithTheSampleProjectWakesAtMostTwiceASecond)
+{
+    StartOnProject(Fx->ProjectFile());
+    // The windows draw and the start completes through the program's own event loop.
+    QEventLoop settle;
+    QTimer::singleShot(3000, &settle, &QEventLoop::quit);
+    settle.exec();
+    int wakeups = 0;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const QMetaObject::Connection counting =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&wakeups] { ++wakeups; });
+    QEventLoop idle;
+    QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+    idle.exec();
+    QObject::disconnect(counting);
+    // The timer that ends the wait wakes the loop once as well.
+    EXPECT_LE(wakeups, 20);
+    RecordProperty("wakeups_in_10s", wakeups);
+}
+
+} // namespace
