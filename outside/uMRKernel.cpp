@@ -78,7 +78,6 @@ TMirelKernel::TMirelKernel()
         const ComPtr<IMRWindowEntry> active = FMapWindows->activeWindow();
         return active ? active->key() : HWND(0);
     };
-    RegisterAttributeTableCommands();
 }
 
 // The attribute window of a table: the application names the table, the kernel opens it through its connection to
@@ -235,6 +234,9 @@ HRESULT TMirelKernel::initialize(HWND appWindow, HWND mainWindow, const ComPtr<I
     FMainWindow = mainWindow;
     FApplication = application;
     FClient = application.query<IMRKernelClient>();
+    // The commands that ask the application which table to show come with an application to ask.
+    if (FClient)
+        RegisterAttributeTableCommands();
     return S_OK;
 }
 

@@ -453,17 +453,20 @@ TEST_F(LegendManagerTest, PlacementAndColumnWidthsFromTheRegistry)
     ASSERT_FALSE(TRegistry().KeyExists(key));
     QWidget *main = PlacementMainForm();
     ASSERT_NE(main, nullptr);
-    // Without the key: 500 x 350, centred on the main form.
+    // Without the key: 500 x 350, centred on the main form; each column as wide as its texts.
+    QList<int> first;
     {
         auto f = Open();
         f->LoadColumnWidths();
         EXPECT_EQ(f->size(), QSize(500, 350));
         const QRect m = main->frameGeometry();
         EXPECT_EQ(f->pos(), QPoint(m.left() + m.width() / 2 - 250, m.top() + m.height() / 2 - 175));
-        for (int c = 0; c < 5; ++c)
-            EXPECT_GE(f->lvItems->columnWidth(c), 10);
+        for (int c = 0; c < 5; ++c) {
+            first << f->lvItems->columnWidth(c);
+            EXPECT_GE(f->lvItems->columnWidth(c), std::max(10, f->lvItems->header()->sectionSizeHint(c)));
+        }
     }
-    // With it: widths of integer values only; values of another type and missing ones keep the header's size.
+    // With it: widths of integer values only; values of another type and missing ones keep their first width.
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(key, true));
     reg.WriteInteger(QStringLiteral("Column0"), 123);
@@ -473,11 +476,10 @@ TEST_F(LegendManagerTest, PlacementAndColumnWidthsFromTheRegistry)
     reg.WriteInteger(QStringLiteral("Column4"), 5); // below the minimum
     reg.CloseKey();
     auto f = Open();
-    const int header1 = f->lvItems->header()->sectionSizeHint(1), header2 = f->lvItems->header()->sectionSizeHint(2);
     f->LoadColumnWidths();
     EXPECT_EQ(f->lvItems->columnWidth(0), 123);
-    EXPECT_EQ(f->lvItems->columnWidth(1), std::max(10, header1));
-    EXPECT_EQ(f->lvItems->columnWidth(2), std::max(10, header2));
+    EXPECT_EQ(f->lvItems->columnWidth(1), first.value(1));
+    EXPECT_EQ(f->lvItems->columnWidth(2), first.value(2));
     EXPECT_EQ(f->lvItems->columnWidth(4), 10);
 }
 
