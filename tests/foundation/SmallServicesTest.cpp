@@ -173,6 +173,25 @@ TEST(SmallServices, WaveFiles)
     ASSERT_TRUE(ReadWavFormat(cutBuffer, f));
     EXPECT_EQ(f.DataSize, 150);
 
+    // From a stream (a pipe): the samples start where the file's do, and a chunk announced as gigabytes long is
+    // passed over without taking that memory (the stream simply ends).
+    class TPipe : public QBuffer {
+    public:
+        using QBuffer::QBuffer;
+        bool isSequential() const override { return true; }
+    };
+    QByteArray streamed = WaveFile(2, 8000, 100);
+    TPipe pipe(&streamed);
+    pipe.open(QIODevice::ReadOnly);
+    TWavFormat fromPipe;
+    ASSERT_TRUE(ReadWavFormat(pipe, fromPipe));
+    EXPECT_EQ(fromPipe.DataOffset, streamed.indexOf("data") + 8);
+    EXPECT_EQ(fromPipe.DataSize, 400);
+    QByteArray huge = QByteArray("RIFF") + Le32(100) + "WAVEJUNK" + Le32(0xFFFFFFF0u) + QByteArray(100, '\0');
+    TPipe hugePipe(&huge);
+    hugePipe.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(ReadWavFormat(hugePipe, fromPipe));
+
     for (QByteArray bad : {QByteArray("RIFF....WAVX"), QByteArray("not a wave file at all"),
                            WaveFile(1, 8000, 10, 2), // compressed samples
                            WaveFile(0, 8000, 10), WaveFile(1, 8000, 10, 1, 12)}) {
