@@ -1510,18 +1510,41 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
 
 bool TRegistry::OpenKeyReadOnly(const QString &key)
 {
-    const QStringList parts = key.isEmpty() ? QStringList() : ResolveParts(key);
+    QString path;
+    TKeyNode *node = nullptr;
+    quint64 generation = 0;
     {
         const TStoreLock lock = LockStore();
         TRootState &r = RootState(FRootKey);
         EnsureCurrent(r);
-        if (!FindNode(*r.Tree, parts))
+        // A key below the open one is looked up from it: a walk down a deep tree costs each key its own name, not
+        // its whole path again.
+        TKeyNode *current = FOpen && !key.isEmpty() && !key.startsWith(QLatin1Char('\\')) ? CurrentNode() : nullptr;
+        if (current) {
+            const QStringList relative = SplitPath(key);
+            node = FindNode(*current, relative);
+            path = FCurrentPath;
+            if (!relative.isEmpty())
+                path += (path.isEmpty() ? QString() : QStringLiteral("\\")) + relative.join(QLatin1Char('\\'));
+        } else {
+            const QStringList parts = key.isEmpty() ? QStringList() : ResolveParts(key);
+            node = FindNode(*r.Tree, parts);
+            path = parts.join(QLatin1Char('\\'));
+        }
+        if (!node)
             return false;
+        generation = Store().Generation;
     }
     CloseKey();
-    FCurrentPath = parts.join(QLatin1Char('\\'));
+    FCurrentPath = path;
     FOpen = true;
     FCurrentReadOnly = true;
+    // The node stays the key's while the tree keeps its shape (closing the last key may have written it anew).
+    const TStoreLock lock = LockStore();
+    if (Store().Generation == generation) {
+        FNode = node;
+        FNodeGeneration = generation;
+    }
     return true;
 }
 
