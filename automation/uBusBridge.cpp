@@ -176,6 +176,16 @@ QPointer<TBusBridge> &RunningBridge()
     static QPointer<TBusBridge> bridge;
     return bridge;
 }
+
+struct TRunningBridgeEvents {
+    std::function<void()> ClientActivity;
+    std::function<void()> ConnectionLost;
+};
+TRunningBridgeEvents &RunningBridgeEvents()
+{
+    static TRunningBridgeEvents events;
+    return events;
+}
 } // namespace
 
 QString BusErrorName(HRESULT Code)
@@ -287,7 +297,12 @@ bool TBusBridge::Start(QString *Error)
         FAllowed.remove(Name);
         FWatcher->removeWatchedService(Name);
         ReleaseHolder(Name);
+        ClientActivity();
     });
+    // The bus library tells a lost connection as a signal of its own.
+    FConnection.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                        QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                        SLOT(ConnectionLost()));
 
     FUniqueName = QStringLiteral("%1.p%2").arg(MIREL_BUS_NAME).arg(QCoreApplication::applicationPid());
     if (QDBusConnectionInterface *bus = FConnection.interface()) {
@@ -297,7 +312,24 @@ bool TBusBridge::Start(QString *Error)
             MIREL_BUS_NAME, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
         FWellKnown = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
     }
+    ClientActivity();
     return true;
+}
+
+void TBusBridge::ClientActivity()
+{
+    if (OnClientActivity)
+        OnClientActivity();
+}
+
+void TBusBridge::ConnectionLost()
+{
+    if (FLost)
+        return;
+    FLost = true;
+    PlatformLog(48, AutomationLogSource, QStringLiteral("automation over the bus - the bus connection is lost"));
+    if (OnConnectionLost)
+        OnConnectionLost();
 }
 
 void TBusBridge::Stop()
@@ -543,13 +575,18 @@ bool TBusBridge::handleMessage(const QDBusMessage &Message, const QDBusConnectio
     if (intf == QLatin1String("org.freedesktop.DBus.Peer") || intf == QLatin1String("org.freedesktop.DBus.Properties"))
         return false;
 
+    TCall call(Message, Connection);
+    if (FEnding) {
+        call.Failure(CO_E_SERVER_STOPPING, QStringLiteral("The program is ending: %1").arg(SysErrorMessage(CO_E_SERVER_STOPPING)));
+        return true;
+    }
     // The bridge lives until its last call has replied, also when the program stops it meanwhile.
     ++FCallDepth;
     const auto leave = qScopeGuard([this] {
         if (--FCallDepth == 0 && FDeletePending)
             deleteLater();
+        ClientActivity();
     });
-    TCall call(Message, Connection);
     try {
         if (!SenderAllowed(call.Sender)) {
             call.Failure(E_ACCESSDENIED, SysErrorMessage(E_ACCESSDENIED));
@@ -623,8 +660,10 @@ void TBusBridge::HandleServerCall(TCall &Call)
         const ComPtr<IUnknown> object = ObjectByName ? ObjectByName(args.at(0).toString()) : nullptr;
         Call.Reply({QVariant::fromValue(QDBusObjectPath(PathOf(object, Call.Sender)))});
     } else if (member == QLatin1String("Describe")) {
+        // The description never changes while the program runs: written once.
+        static const QString description = TypeLibXml(MirelTypeLib());
         if (needArgs(QString()))
-            Call.Reply({TypeLibXml(MirelTypeLib())});
+            Call.Reply({description});
     } else if (member == QLatin1String("ObjectCount")) {
         if (needArgs(QString()))
             Call.Reply({ServerObjectCount()});
@@ -824,13 +863,21 @@ void StartAutomationBridge(const ComPtr<IUnknown> &ApplicationObject,
 {
     StopAutomationBridge();
     auto *bridge = new TBusBridge(QDBusConnection::sessionBus());
+    bridge->ObjectByName = std::move(ObjectByName);
+    bridge->OnClientActivity = [] {
+        if (RunningBridgeEvents().ClientActivity)
+            RunningBridgeEvents().ClientActivity();
+    };
+    bridge->OnConnectionLost = [] {
+        if (RunningBridgeEvents().ConnectionLost)
+            RunningBridgeEvents().ConnectionLost();
+    };
     QString error;
     if (!bridge->Start(&error)) {
         PlatformLog(48, AutomationLogSource, QStringLiteral("automation over the bus - not started: %1").arg(error));
         delete bridge;
         return;
     }
-    bridge->ObjectByName = std::move(ObjectByName);
     if (ApplicationObject)
         bridge->Pin(ApplicationObject);
     RunningBridge() = bridge;
@@ -849,4 +896,9 @@ void StopAutomationBridge()
     RunningBridge() = nullptr;
     bridge->Stop();
     bridge->DeleteWhenIdle();
+}
+
+void SetAutomationBridgeEvents(std::function<void()> ClientActivity, std::function<void()> ConnectionLost)
+{
+    RunningBridgeEvents() = {std::move(ClientActivity), std::move(ConnectionLost)};
 }
