@@ -33,8 +33,10 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 bool StartedByClient = false;
@@ -290,8 +292,15 @@ void EndServedProgram(const QString &Why)
     RunningApplication()->ExternalClose();
 }
 
-// The grace period: started again by every client's call, by a client leaving the bus and by the last release of a
-// client's object; when it runs out the program ends unless a client holds an object or a call is being served.
+// The grace period runs from the last activity: a client's call, a client leaving the bus, the last release of a
+// client's object. When it has passed the program ends unless a client holds an object or a call is being served.
+// A call only notes the time; the timer, when it fires early, waits for the rest.
+QElapsedTimer &LastActivity()
+{
+    static QElapsedTimer since;
+    return since;
+}
+
 QTimer *GraceTimer()
 {
     static QPointer<QTimer> timer;
@@ -299,7 +308,13 @@ QTimer *GraceTimer()
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, [] {
-            if (!StartedByClient || ServerObjectCount() > 0)
+            if (!StartedByClient)
+                return;
+            if (const qint64 left = GracePeriodMs - LastActivity().elapsed(); left > 0) {
+                timer->start(int(left));
+                return;
+            }
+            if (ServerObjectCount() > 0)
                 return;
             const TBusBridge *bridge = AutomationBridge();
             if (bridge && (bridge->HoldsForClients() || bridge->Serving() || bridge->Ending()))
@@ -313,7 +328,10 @@ QTimer *GraceTimer()
 
 void RestartGracePeriod()
 {
-    if (QTimer *timer = StartedByClient ? GraceTimer() : nullptr)
+    if (!StartedByClient)
+        return;
+    LastActivity().start();
+    if (QTimer *timer = GraceTimer(); timer && !timer->isActive())
         timer->start(GracePeriodMs);
 }
 } // namespace
@@ -350,7 +368,7 @@ void SetServerGracePeriod(int Ms)
 {
     GracePeriodMs = Ms;
     if (QTimer *timer = GraceTimer(); timer && timer->isActive())
-        timer->start(GracePeriodMs);
+        timer->start(std::max<qint64>(0, GracePeriodMs - LastActivity().elapsed()));
 }
 
 int ServerGracePeriod()

@@ -52,18 +52,49 @@ bool DerivesFrom(const TInterfaceDesc *Interface, const TInterfaceDesc *Base)
     return false;
 }
 
-// The interfaces of the library that an automation object answers on the bus.
-QList<const TInterfaceDesc *> BusInterfacesOf(const TAutoObject *Object)
+// An interface as the bus shows it: its name there and its members by their bus names (the bases' first, so a
+// name the base has is the base's member).
+struct TBusInterface {
+    QString BusName; // "Mirel.IWindow"
+    const TInterfaceDesc *Desc = nullptr;
+    QHash<QString, const TMemberDesc *> Members;
+};
+
+// For each interface of the library, the interfaces an object with it as its default answers on the bus: its own
+// and, for window objects, "Mirel.IWindow" as well. Made once (every call looks here).
+const QHash<const TInterfaceDesc *, QList<TBusInterface>> &BusInterfaceTable()
 {
-    QList<const TInterfaceDesc *> list;
+    static const QHash<const TInterfaceDesc *, QList<TBusInterface>> table = [] {
+        const auto busInterface = [](const TInterfaceDesc &Desc) {
+            TBusInterface entry;
+            entry.BusName = QStringLiteral("Mirel.") + QLatin1String(Desc.Name);
+            entry.Desc = &Desc;
+            for (const TMemberDesc *member : Desc.AllMembers())
+                if (!entry.Members.contains(BusMemberName(*member)))
+                    entry.Members.insert(BusMemberName(*member), member);
+            return entry;
+        };
+        QHash<const TInterfaceDesc *, QList<TBusInterface>> result;
+        const TInterfaceDesc *window = WindowInterface();
+        for (const TInterfaceDesc &desc : MirelTypeLib().Interfaces) {
+            QList<TBusInterface> list{busInterface(desc)};
+            if (&desc != window && DerivesFrom(&desc, window))
+                list << busInterface(*window);
+            result.insert(&desc, list);
+        }
+        return result;
+    }();
+    return table;
+}
+
+// The interfaces of the library that an automation object answers on the bus.
+const QList<TBusInterface> &BusInterfacesOf(const TAutoObject *Object)
+{
+    static const QList<TBusInterface> none;
     if (!Object)
-        return list;
-    const TInterfaceDesc *own = &Object->Factory().DefaultInterface();
-    list << own;
-    const TInterfaceDesc *window = WindowInterface();
-    if (own != window && DerivesFrom(own, window))
-        list << window;
-    return list;
+        return none;
+    const auto it = BusInterfaceTable().constFind(&Object->Factory().DefaultInterface());
+    return it == BusInterfaceTable().cend() ? none : *it;
 }
 
 // The event interfaces of an object that carry events, with their points.
@@ -706,24 +737,21 @@ void TBusBridge::HandleObjectCall(TCall &Call)
         return;
     }
 
-    const QList<const TInterfaceDesc *> interfaces = BusInterfacesOf(automation);
-    const TInterfaceDesc *target = nullptr;
-    for (const TInterfaceDesc *i : interfaces)
-        if (intf.isEmpty() || intf == QStringLiteral("Mirel.") + QLatin1String(i->Name)) {
-            target = i;
+    const TBusInterface *target = nullptr;
+    for (const TBusInterface &i : BusInterfacesOf(automation))
+        if (intf.isEmpty() || intf == i.BusName) {
+            target = &i;
             break;
         }
     if (!target) {
         Call.Error(UnknownInterfaceError, QStringLiteral("No interface %1 at %2").arg(intf, path));
         return;
     }
-    for (const TMemberDesc *m : target->AllMembers())
-        if (BusMemberName(*m) == member) {
-            HandleMemberCall(Call, object, *m);
-            return;
-        }
-    Call.Error(UnknownMethodError,
-               QStringLiteral("No member %1 in Mirel.%2").arg(member, QLatin1String(target->Name)));
+    if (const TMemberDesc *m = target->Members.value(member)) {
+        HandleMemberCall(Call, object, *m);
+        return;
+    }
+    Call.Error(UnknownMethodError, QStringLiteral("No member %1 in %2").arg(member, target->BusName));
 }
 
 void TBusBridge::HandleMemberCall(TCall &Call, const ComPtr<IUnknown> &Object, const TMemberDesc &Member)
@@ -823,8 +851,8 @@ QString TBusBridge::IntrospectObject(const QString &Path) const
     const auto it = FEntries.constFind(Path);
     if (it == FEntries.cend())
         return text;
-    for (const TInterfaceDesc *intf : BusInterfacesOf(it->Auto))
-        WriteInterface(xml, *intf, false);
+    for (const TBusInterface &intf : BusInterfacesOf(it->Auto))
+        WriteInterface(xml, *intf.Desc, false);
     for (const TInterfaceDesc *events : EventInterfacesOf(it->Auto))
         WriteInterface(xml, *events, true);
     xml.writeStartElement(QStringLiteral("interface"));
