@@ -154,39 +154,6 @@ private:
     }
 };
 
-// A client on the private bus: a connection of its own, closed when it ends.
-class TActivationClient {
-public:
-    explicit TActivationClient(const QString &Address)
-        : FName(QStringLiteral("activation-client-%1").arg(++Counter()))
-        , FConnection(QDBusConnection::connectToBus(Address, FName))
-    {
-    }
-    ~TActivationClient() { Leave(); }
-    bool Connected() const { return FConnection.isConnected(); }
-    QDBusMessage Server(const QString &Member, const QVariantList &Args = {})
-    {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(MIREL_BUS_NAME, MIREL_BUS_ROOT, MIREL_BUS_SERVER_INTERFACE, Member);
-        message.setArguments(Args);
-        return Await(FConnection.asyncCall(message, INT_MAX));
-    }
-    void Leave()
-    {
-        FConnection = QDBusConnection(QStringLiteral("left"));
-        QDBusConnection::disconnectFromBus(FName);
-    }
-
-private:
-    static int &Counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    QString FName;
-    QDBusConnection FConnection;
-};
-
 class ActivationTest : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
@@ -221,8 +188,8 @@ protected:
 TEST_F(ActivationTest, AProgramWhoseClientCreatedNothingEndsAfterTheGracePeriod)
 {
     {
-        TActivationClient client(Bus->Address());
-        ASSERT_TRUE(client.Connected());
+        TBusClient client(Bus->Address());
+        ASSERT_TRUE(client.Connection().isConnected());
         const QDBusMessage described = client.Server(QStringLiteral("Describe"));
         ASSERT_EQ(described.type(), QDBusMessage::ReplyMessage) << qPrintable(described.errorMessage());
         EXPECT_TRUE(described.arguments().value(0).toString().contains(QStringLiteral("IMirel32")));
@@ -266,7 +233,7 @@ TEST_F(ActivationTest, AProgramWhoseClientWasKilledWhileHoldingObjectsEnds)
     }));
     ASSERT_TRUE(holder->peek(64).contains("held")) << holder->readAll().constData();
     {
-        TActivationClient observer(Bus->Address());
+        TBusClient observer(Bus->Address());
         EXPECT_EQ(observer.Server(QStringLiteral("ObjectCount")).arguments().value(0).toInt(), 1);
     }
     holder->kill();
@@ -278,7 +245,7 @@ TEST_F(ActivationTest, AProgramWhoseClientWasKilledWhileHoldingObjectsEnds)
 // The bus goes while a client holds an object: nobody can reach the program any more, and it ends.
 TEST_F(ActivationTest, AProgramWhoseBusWentEnds)
 {
-    TActivationClient client(Bus->Address());
+    TBusClient client(Bus->Address());
     ASSERT_EQ(PathIn(client.Server(QStringLiteral("CreateObject"), {QStringLiteral("Mirel.MRShell")})).section('/', 0, 2),
               QStringLiteral("/Mirel/MRShell"));
     Bus->Kill();

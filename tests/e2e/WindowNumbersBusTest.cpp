@@ -2,14 +2,11 @@
 // the identifier a window's iD answers; and mirelctl's map images written in the format their file name asks for.
 #include "BusAppFixture.h"
 
-#include "../app/FeatureSource.h"
-
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "platform/uSharedImages.h"
 #include "platform/uSharedMemory.h"
 #include "project/uViewPorts.h"
-#include "support/DataFixtures.h"
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -20,22 +17,9 @@
 
 namespace {
 
-class WindowNumbersBusTest : public BusClientsAppTest {
+class WindowNumbersBusTest : public BusMapAppTest {
 protected:
     TBusClient Client;
-
-    void SetUp() override
-    {
-        BusClientsAppTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        TTestDataBuilder builder(Dir.path());
-        const QString folder = builder.ShapeFolder();
-        ASSERT_NE(AddFeatureSource(*App, PROVIDER_SHP, folder, QStringLiteral("shapes")), nullptr);
-        ASSERT_EQ(App->OpenAndShowOpenGISMDB(folder), 0);
-        ASSERT_NE(App->ActiveMapWindow(), nullptr);
-        App->ActiveMapWindow()->FitAll();
-    }
 
     QDBusMessage Call(const QString &Path, const QString &Interface, const QString &Member,
                       const QVariantList &Args = {})
