@@ -11,6 +11,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "project/uViewPorts.h"
 #include "outside/uComFactory.h"
+#include "outside/uMREditExecIntf.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
@@ -304,6 +305,11 @@ ComPtr<IUnknown> TMirel32_::ResolveOrCreateObject(const QString &Name)
     Log(LOG_INFORMATION, 1, QStringLiteral("create object: ") + Name);
     if (FAILED(CreateComObjectByProgID(Name, object)))
         return nullptr;
+    // The editing server serves the kernel it is attached to: one made here is attached at once, so whoever takes
+    // it from the store (the cadastral connector, the data tree) finds it working.
+    if (const ComPtr<IMirelEditExec> editing = object.query<IMirelEditExec>(); editing && KernelIntf)
+        if (const HRESULT hr = editing->attach(KernelIntf); FAILED(hr))
+            Log(16, 1, QStringLiteral("create object: %1 - error: %2").arg(Name, SysErrorMessage(hr)));
     return object;
 }
 

@@ -241,6 +241,18 @@ TMapWindow_ *TMapWindows_::FindByID(qint32 ID) const
     return nullptr;
 }
 
+TMapWindow_ *TMapWindows_::FindByNumber(qint64 NumberOrID) const
+{
+    if (NumberOrID > 0x20000 && NumberOrID <= 0x2FFFF)
+        return FindByID(qint32(NumberOrID));
+    if (NumberOrID < 1 || NumberOrID > 0xFFFF)
+        return nullptr;
+    for (const auto &item : FItems)
+        if (item->Number() == NumberOrID)
+            return item.get();
+    return nullptr;
+}
+
 TMapWindow_ *TMapWindows_::FindByHandle(HWND Handle) const
 {
     if (!Handle)

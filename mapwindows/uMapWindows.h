@@ -216,7 +216,12 @@ public:
     // windows-menu list; the kernel hears "onCreateMapWindow". Nil when there is no main form.
     TMapWindow_ *Add(qint32 Number);
     TMapWindow_ *FindByForm(const QWidget *Form) const;
+    // The window of that identifier (0x20000 + its number), as the project file stores it.
     TMapWindow_ *FindByID(qint32 ID) const;
+    // The window a client names: by its number (1 to 65535, the first window in the collection's order that has it),
+    // which the shell, the window list and the user see, or by its identifier (0x20001 to 0x2FFFF); the two ranges
+    // do not meet. Nil for any other value.
+    TMapWindow_ *FindByNumber(qint64 NumberOrID) const;
     // The first window whose control's or form's window handle is Handle.
     TMapWindow_ *FindByHandle(HWND Handle) const;
     // The window whose map control is that very object.
