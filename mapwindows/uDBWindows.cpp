@@ -1,6 +1,7 @@
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindowsHost.h"
 #include "mapwindows/uWindowHelpers.h"
+#include "legend/uMapGeometry.h"
 #include "platform/uPlatformLog.h"
 
 #include "mapwindows/uMapWindowsDataTree.h"
@@ -551,8 +552,8 @@ void TDBWindow_::GridStartDrawObjects(TMRActiveDBGrid *Sender)
     if (IMirelKernel *kernel = KernelOf(Application))
         if (const ComPtr<IMRCSManager> cs = kernel->csManager()) {
             const OleVariant code = SelectionEntry->getProperty(QStringLiteral("CSID"));
-            const OleVariant trf
-                = cs->transformation(code.IsNumeric() ? code.AsInteger() : target->CoordSys, target->CoordSys);
+            const OleVariant trf = TransformationBetween(
+                cs.get(), code.IsNumeric() ? code.AsInteger() : target->CoordSys, target->CoordSys);
             SelectionEntry->setProperty(QStringLiteral("Transformation"), trf.IsInterface() ? trf : OleVariant());
         }
     // The entry joins the map's view collection once, so that the control draws it; a map it showed in before
@@ -980,7 +981,7 @@ void TDBWindows_::UpdateSelectionTransformations(const ComPtr<IMirOcxCtr> &MapCo
         const ComPtr<IMirOcxCtr> used = SelectionControlOf(w->GridControl());
         if (!used || !w->SelectionEntry || !SameObject(used.get(), MapControl.get())) continue;
         const OleVariant own = w->SelectionEntry->getProperty(QStringLiteral("CSID"));
-        const OleVariant trf = cs->transformation(own.IsNumeric() ? own.AsInteger() : Code, Code);
+        const OleVariant trf = TransformationBetween(cs.get(), own.IsNumeric() ? own.AsInteger() : Code, Code);
         w->SelectionEntry->setProperty(QStringLiteral("Transformation"), trf.IsInterface() ? trf : OleVariant());
     }
 }

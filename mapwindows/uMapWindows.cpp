@@ -424,6 +424,7 @@ TMapWindow_ *TMapWindows_::AddFromXMLNode(const QDomElement &Element)
     w->SetBcgColor(TColor(DecimalOr(attr("BcgColor", QString::number(0xFFFFFF)), 0xFFFFFF)));
     const qint32 cs = w->CoordSys;
     w->SetCurrentCS(DecimalOr(attr("CoordSys", QString::number(cs)), cs));
+    w->ReportUnknownCoordSys();
     const qint32 relScale = DecimalOr(attr("RelScale", QStringLiteral("1000")), 1000);
     bool ok = false;
     const qint32 draw = attr("ContinuousDraw", QStringLiteral("1")).trimmed().toInt(&ok, 10);

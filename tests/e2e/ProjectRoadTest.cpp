@@ -781,6 +781,77 @@ TEST_F(ProjectSystemsTest, AProjectSavedTwiceGivesTheSameBytesWithAttributesInTh
                                                   "CsID="));
     EXPECT_GE(QString::fromUtf8(one).count(entry), 7);
 }
+TEST_F(ProjectSystemsTest, AWindowOfAnUnknownSystemKeepsItsIdDrawsItsDataAsTheyAreAndTheOthersLoad)
+{
+    // The middle of the three windows (the detail map, written second) names a system no one knows, in its own
+    // element and in its view port.
+    {
+        QFile file(Fx->ProjectFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(file.readAll()));
+        file.close();
+        QDomElement middle = doc.documentElement().firstChildElement(QStringLiteral("MapWindows"))
+                                 .firstChildElement(QStringLiteral("MapWindow")).nextSiblingElement();
+        ASSERT_EQ(middle.attribute(QStringLiteral("ID")).toInt(), TProjectFixture::SecondWindowID);
+        middle.setAttribute(QStringLiteral("CoordSys"), QStringLiteral("70000"));
+        middle.firstChildElement(QStringLiteral("ViewPort")).setAttribute(QStringLiteral("CoordSys"), QStringLiteral("70000"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(doc.toByteArray(1));
+    }
+    const auto storedSystems = [](const QString &Path) {
+        QFile file(Path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument doc;
+        doc.setContent(file.readAll());
+        QStringList systems;
+        const QDomNodeList windows = doc.elementsByTagName(QStringLiteral("MapWindow"));
+        for (int i = 0; i < windows.count(); ++i) {
+            const QDomElement w = windows.item(i).toElement();
+            systems << w.attribute(QStringLiteral("ID")) + QLatin1Char(':') + w.attribute(QStringLiteral("CoordSys"))
+                           + QLatin1Char('/')
+                           + w.firstChildElement(QStringLiteral("ViewPort")).attribute(QStringLiteral("CoordSys"));
+        }
+        systems.sort();
+        return systems;
+    };
+    const QStringList expected{QStringLiteral("131073:1001/1001"), QStringLiteral("131074:70000/70000"),
+                               QStringLiteral("131075:1001/1001")};
+
+    Open(Fx->ProjectFile());
+    ASSERT_EQ(App->MapWindows->Count(), 3);
+    TMapWindow_ *odd = Window(TProjectFixture::SecondWindowID);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->CoordSys, 70000);
+    // Its layers are there, and the window after it in the file too.
+    EXPECT_EQ(odd->Legend->Count(), 3);
+    EXPECT_EQ(Window(TProjectFixture::FirstWindowID)->Legend->Count(), 4);
+    // One message names the window and the system.
+    const QStringList named = Messages().filter(QStringLiteral("70000"));
+    ASSERT_EQ(named.size(), 1) << Messages().join('\n').toStdString();
+    EXPECT_TRUE(named.first().contains(QLatin1String(TProjectFixture::SecondCaption))) << named.first().toStdString();
+    // Its data are drawn as they are: the areas' numbers are the window's.
+    for (int i = 0; i < App->MapWindows->Count(); ++i)
+        WaitDrawn(App->MapWindows->Items(i));
+    const QRectF area = TProjectFixture::AreaBox(0);
+    ASSERT_EQ(odd->SetExtent(area.left() - 50, area.top() - 50, area.width() + 100, area.height() + 100), S_OK);
+    odd->Refresh();
+    WaitDrawn(odd);
+    EXPECT_EQ(ColourAt(odd, area.center().x(), area.center().y()), Colour(TProjectFixture::kAreaColor));
+
+    // Saved and opened again: three windows, the unknown id written back as it was.
+    const QString saved = Dir.filePath(QStringLiteral("project/unknown.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    EXPECT_EQ(storedSystems(saved), expected);
+    Open(saved);
+    ASSERT_EQ(App->MapWindows->Count(), 3);
+    EXPECT_EQ(Window(TProjectFixture::SecondWindowID)->CoordSys, 70000);
+    const QString again = Dir.filePath(QStringLiteral("project/unknown2.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(again));
+    EXPECT_EQ(storedSystems(again), expected);
+    EXPECT_EQ(Sections(again), Sections(saved));
+}
+
 TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferOfTheList)
 {
     Open(Fx->ProjectFile());
