@@ -343,8 +343,8 @@ TEST_F(LibrariesTransfersTest, LibrarySectionsFollowTheProjectFolder)
     EXPECT_EQ(App->StyleLibs->Count(), 1); // the standard text-style library is not opened twice
     EXPECT_FALSE(App->Project->Changed());
 
-    // "stdlib" opens nothing; a missing file shows the Source as stored and the load goes on; an ID that is no
-    // number keeps the entry's own.
+    // "stdlib" opens nothing (the standard library takes its ID); a missing file shows the Source as stored, is
+    // kept as read and the load goes on; an ID that is no number keeps the entry's own.
     const QString other = LibraryFile(QStringLiteral("other.sli"), 1, 2);
     const QString xml = QStringLiteral("<Project><SymbolLibraryes>"
                                        "<SymbolLibrary Name=\"S\" Source=\"stdlib\" ID=\"5\"/>"
@@ -358,8 +358,11 @@ TEST_F(LibrariesTransfersTest, LibrarySectionsFollowTheProjectFolder)
     EXPECT_EQ(App->SymbolLibs()->GetItem(2)->Name, QStringLiteral("Other"));
     EXPECT_NE(App->SymbolLibs()->GetItem(2)->ID, 12);
     EXPECT_NE(App->SymbolLibs()->GetItem(2)->ID, 0);
+    EXPECT_EQ(App->SymbolLibs()->GetItem(0)->ID, 5);
     EXPECT_TRUE(Messages().contains(
-        FormatMessage(Text(QStringLiteral("msNoLibraryOpen")), {QStringLiteral("%_ProjectFolder%/gone.sli")})));
+        FormatMessage(Text(QStringLiteral("msLibraryKept")), {QStringLiteral("%_ProjectFolder%/gone.sli")})));
+    ASSERT_EQ(App->KeptSymbolLibraries.size(), 1);
+    EXPECT_EQ(App->KeptSymbolLibraries[0].Element.attribute(QStringLiteral("Name")), QStringLiteral("Gone"));
 }
 
 // A colour transfer whose content cannot be written.
