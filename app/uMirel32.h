@@ -598,12 +598,20 @@ public:
     // read, written back at their place among the open ones (Before: the number of list entries before them),
     // until the file opens again: at the next opening of the project, or when the user opens that file. Path: the
     // expanded file name.
-    struct TKeptLibrary {
+    struct TKeptElement {
         int Before = 0;
         QDomElement Element;
         QString Path;
     };
-    QList<TKeptLibrary> KeptSymbolLibraries, KeptStyleLibraries;
+    QList<TKeptElement> KeptSymbolLibraries, KeptStyleLibraries;
+    // The transfers of the project file that could not be read (a kind or content the reader does not know, a name
+    // the list refuses): their elements as read, written back at their place among the list's items (Before: the
+    // number of the list's items before them).
+    QList<TKeptElement> KeptColorTransfers, KeptSymbolTransfers, KeptStyleTransfers;
+    // Reads one transfer element through Load; one that gives no new item of List is kept as read and named in the
+    // message pane.
+    void LoadOrKeepTransfer(const QDomElement &Element, const std::function<int()> &Count,
+                            const std::function<void()> &Load, QList<TKeptElement> &Kept);
     // True when a kept symbol library carries the id (the project's default symbols keep it as read).
     bool KeptSymbolLibraryID(quint32 ID) override;
     void AfterOpenSymLib(qint32 Index);

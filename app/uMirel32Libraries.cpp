@@ -320,6 +320,9 @@ void TMirel32_::ClearLibrariesAndTransfers()
     StdColorTransferIndex = StdSymbolTransferIndex = StdStyleTransferIndex = StdSymbolLibraryIndex = -1;
     KeptSymbolLibraries.clear();
     KeptStyleLibraries.clear();
+    KeptColorTransfers.clear();
+    KeptSymbolTransfers.clear();
+    KeptStyleTransfers.clear();
     ColorTransfers->OnDelete = nullptr;
     ColorTransfers->Clear();
     try {
@@ -374,7 +377,7 @@ bool SameLibraryFile(const QString &A, const QString &B)
 }
 
 // The kept element of that file, taken out of the list; a null element when none is kept.
-QDomElement TakeKeptLibrary(QList<TMirel32_::TKeptLibrary> &Kept, const QString &FileName)
+QDomElement TakeKeptLibrary(QList<TMirel32_::TKeptElement> &Kept, const QString &FileName)
 {
     for (int i = 0; i < Kept.size(); ++i)
         if (SameLibraryFile(Kept[i].Path, FileName))
@@ -383,13 +386,13 @@ QDomElement TakeKeptLibrary(QList<TMirel32_::TKeptLibrary> &Kept, const QString 
 }
 
 // Keeps a library element that did not open, at its place after the entries open so far.
-void KeepLibrary(QList<TMirel32_::TKeptLibrary> &Kept, int Before, const QDomElement &Element, const QString &Path)
+void KeepLibrary(QList<TMirel32_::TKeptElement> &Kept, int Before, const QDomElement &Element, const QString &Path)
 {
     Kept.append({Before, Element.cloneNode(true).toElement(), Path});
 }
 
 // Appends the kept elements whose place comes before the entry of that index (all of them for -1).
-void WriteKeptLibraries(QDomDocument &Document, QDomElement &Section, const QList<TMirel32_::TKeptLibrary> &Kept,
+void WriteKeptElements(QDomDocument &Document, QDomElement &Section, const QList<TMirel32_::TKeptElement> &Kept,
                         int &Next, int Index)
 {
     for (; Next < Kept.size() && (Index < 0 || Kept[Next].Before <= Index); ++Next)
@@ -400,7 +403,7 @@ void WriteKeptLibraries(QDomDocument &Document, QDomElement &Section, const QLis
 
 bool TMirel32_::KeptSymbolLibraryID(quint32 ID)
 {
-    for (const TKeptLibrary &k : KeptSymbolLibraries) {
+    for (const TKeptElement &k : KeptSymbolLibraries) {
         bool ok = false;
         if (k.Element.attribute(QStringLiteral("ID")).trimmed().toUInt(&ok) == ID && ok)
             return true;
@@ -711,10 +714,10 @@ bool TMirel32_::SaveSymbolLibrariesToXML(QDomDocument &Document, QDomElement Pro
         ProjectElement.appendChild(section);
         int kept = 0;
         for (int i = 0; i < SymbolLibsList->Count(); ++i) {
-            WriteKeptLibraries(Document, section, KeptSymbolLibraries, kept, i);
+            WriteKeptElements(Document, section, KeptSymbolLibraries, kept, i);
             SaveSymbolLibraryElement(Document, section, i);
         }
-        WriteKeptLibraries(Document, section, KeptSymbolLibraries, kept, -1);
+        WriteKeptElements(Document, section, KeptSymbolLibraries, kept, -1);
         return true;
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveSymbolLibrariesToXML - error: ") + ErrorMessage(e));
@@ -747,10 +750,10 @@ bool TMirel32_::SaveStyleLibrariesToXML(QDomDocument &Document, QDomElement Proj
         ProjectElement.appendChild(section);
         int kept = 0;
         for (int i = 0; i < StyleLibs->Count(); ++i) {
-            WriteKeptLibraries(Document, section, KeptStyleLibraries, kept, i);
+            WriteKeptElements(Document, section, KeptStyleLibraries, kept, i);
             SaveStyleLibraryElement(Document, section, i);
         }
-        WriteKeptLibraries(Document, section, KeptStyleLibraries, kept, -1);
+        WriteKeptElements(Document, section, KeptStyleLibraries, kept, -1);
         return true;
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveStyleLibrariesToXML - error: ") + ErrorMessage(e));
@@ -1414,7 +1417,9 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
             }
             section.appendChild(e);
         }
+        int kept = 0;
         for (int i = 0; i < ColorTransfers->Count(); ++i) {
+            WriteKeptElements(Document, section, KeptColorTransfers, kept, i);
             if (i == std)
                 continue;
             const TColorTransferItem *item = ColorTransfers->GetItem(i);
@@ -1430,6 +1435,7 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
             e.appendChild(node);
             section.appendChild(e);
         }
+        WriteKeptElements(Document, section, KeptColorTransfers, kept, -1);
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveColorTransfersToXML - error: ") + ErrorMessage(e));
         return false;
@@ -1440,7 +1446,7 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
 namespace {
 // "SymbolTransfers" and "StyleTransfers": the standard transfer's element, then one per other item.
 bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectElement, TSymbolTransfersList *List,
-                   const ComPtr<IStdSymbolTransfer> &Standard, bool Style)
+                   const ComPtr<IStdSymbolTransfer> &Standard, bool Style, const QList<TMirel32_::TKeptElement> &Kept)
 {
     if (Document.isNull() || ProjectElement.isNull())
         return false;
@@ -1462,7 +1468,9 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
             e.setAttribute(QStringLiteral("Path"), QString());
             section.appendChild(e);
         }
+        int kept = 0;
         for (int i = 0; i < List->Count(); ++i) {
+            WriteKeptElements(Document, section, Kept, kept, i);
             if (i == std)
                 continue;
             const TSymbolTransfersItem *item = List->GetItem(i);
@@ -1488,6 +1496,7 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
             e.appendChild(node);
             section.appendChild(e);
         }
+        WriteKeptElements(Document, section, Kept, kept, -1);
     } catch (const std::exception &e) {
         App->Log(16, 0, QStringLiteral("Save") + sectionName + QStringLiteral("ToXML - error: ") + ErrorMessage(e));
         return false;
@@ -1498,12 +1507,34 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
 
 bool TMirel32_::SaveSymbolTransfersToXML(QDomDocument &Document, QDomElement ProjectElement)
 {
-    return SaveTransfers(this, Document, ProjectElement, SymbolTransfers.get(), StdSymbolTransfer, false);
+    return SaveTransfers(this, Document, ProjectElement, SymbolTransfers.get(), StdSymbolTransfer, false,
+                         KeptSymbolTransfers);
 }
 
 bool TMirel32_::SaveStyleTransfersToXML(QDomDocument &Document, QDomElement ProjectElement)
 {
-    return SaveTransfers(this, Document, ProjectElement, StyleTransfers.get(), StdStyleTransfer, true);
+    return SaveTransfers(this, Document, ProjectElement, StyleTransfers.get(), StdStyleTransfer, true,
+                         KeptStyleTransfers);
+}
+
+void TMirel32_::LoadOrKeepTransfer(const QDomElement &Element, const std::function<int()> &Count,
+                                   const std::function<void()> &Load, QList<TKeptElement> &Kept)
+{
+    const int before = Count();
+    try {
+        Load();
+    } catch (const std::exception &e) {
+        Log(16, 0, QStringLiteral("LoadFromXML - error: ") + ErrorMessage(e));
+    }
+    if (Count() > before)
+        return;
+    Kept.append({before, Element.cloneNode(true).toElement(), QString()});
+    const QString text = FormatText(GetLangText(QStringLiteral("msTransferKept"),
+                                                QStringLiteral("The transfer %s cannot be read. It stays in the "
+                                                               "project as stored.")),
+                                    {Element.attribute(QStringLiteral("Name"))});
+    WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, QStringLiteral("IMirel32"), 0, 0);
+    ShowMsg(48, 0, text, QString(), QString());
 }
 
 bool TMirel32_::LoadColorTransfersFromXML(const QList<QDomElement> &Nodes)
@@ -1515,7 +1546,9 @@ bool TMirel32_::LoadColorTransfersFromXML(const QList<QDomElement> &Nodes)
             if (child.tagName() == QLatin1String("MirelColorTransfer"))
                 LoadStdColorTransferElement(child);
             else if (child.tagName() == QLatin1String("ColorTransfer"))
-                LoadColorTransferElement(child);
+                LoadOrKeepTransfer(
+                    child, [this] { return ColorTransfers->Count(); }, [&] { LoadColorTransferElement(child); },
+                    KeptColorTransfers);
         }
     ColorTransfers->EnsureDefault();
     return true;
@@ -1671,7 +1704,9 @@ bool TMirel32_::LoadSymbolTransfersFromXML(const QList<QDomElement> &Nodes)
         Nodes, SymbolLibsViewObjList(), QLatin1String("MirelSymbolTransfer"), QLatin1String("SymbolTransfer"),
         *SymbolTransfers, [this](const QDomElement &Element) { LoadStdSymbolTransferElement(Element); },
         [this](const QDomElement &Element, const ComPtr<ITViewObjList> &Libraries) {
-            LoadSymbolTransferElement(Element, Libraries);
+            LoadOrKeepTransfer(
+                Element, [this] { return SymbolTransfers->Count(); },
+                [&] { LoadSymbolTransferElement(Element, Libraries); }, KeptSymbolTransfers);
         });
     return true;
 }
@@ -1713,7 +1748,9 @@ bool TMirel32_::LoadStyleTransfersFromXML(const QList<QDomElement> &Nodes)
         Nodes, StyleLibsViewObjList(), QLatin1String("MirelStyleTransfer"), QLatin1String("StyleTransfer"),
         *StyleTransfers, [this](const QDomElement &Element) { LoadStdStyleTransferElement(Element); },
         [this](const QDomElement &Element, const ComPtr<ITViewObjList> &Libraries) {
-            LoadStyleTransferElement(Element, Libraries);
+            LoadOrKeepTransfer(
+                Element, [this] { return StyleTransfers->Count(); },
+                [&] { LoadStyleTransferElement(Element, Libraries); }, KeptStyleTransfers);
         });
     return true;
 }

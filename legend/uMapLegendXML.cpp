@@ -404,8 +404,8 @@ QString TMapLegend_::KeptLayerReason(const QDomElement &Element) const
 {
     ILegendHost *app = Host();
     const auto text = [app](const char *Key, const char *English, const QString &Argument) {
-        return FormatMessage(app ? app->GetLangText(QLatin1String(Key), QLatin1String(English)) : QLatin1String(English),
-                             {Argument});
+        const QString format = QLatin1String(English);
+        return FormatMessage(app ? app->GetLangText(QLatin1String(Key), format) : format, {Argument});
     };
     const QString data = Element.attribute(QStringLiteral("Data"));
     const ILegendDataItem *item = DataOfElement(Element);
@@ -413,8 +413,11 @@ QString TMapLegend_::KeptLayerReason(const QDomElement &Element) const
         // A table of a database that did not open: the database names the file.
         const QString parent = Element.attribute(QStringLiteral("Parent"));
         const ILegendDataItem *database = app && !parent.isEmpty() ? app->FindDatabaseByName(parent) : nullptr;
-        if (database && !database->GetSourcePath().isEmpty())
-            return text("shLegendLayerNotOpen", "The data of this layer did not open: %s", database->GetSourcePath());
+        const auto db = database && database->GetEntry() ? database->GetEntry().query<ITDataEntry>()
+                                                          : ComPtr<ITDataEntry>();
+        if (db && !db->connected())
+            return text("shLegendLayerNotOpen", "The data of this layer did not open: %s",
+                        database->GetSourcePath().isEmpty() ? parent : database->GetSourcePath());
         return text("shLegendLayerNoData", "The project holds no data \"%s\" for this layer.",
                     parent.isEmpty() ? data : parent + QLatin1Char('.') + data);
     }

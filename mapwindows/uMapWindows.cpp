@@ -3,6 +3,7 @@
 #include "mapwindows/uWindowHelpers.h"
 #include "foundation/uImages.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uSysUtils.h"
 
 #include "foundation/uConvertTools.h"
 #include "foundation/uMirelParams.h"
@@ -395,8 +396,13 @@ void TMapWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
             if (!n.isElement() || n.nodeName() != QStringLiteral("MapWindow"))
                 continue;
             const QDomElement e = n.toElement();
-            if (TMapWindow_ *w = AddFromXMLNode(e))
-                w->LoadFromXML(e);
+            // A window that fails to read is logged; the windows after it are read.
+            try {
+                if (TMapWindow_ *w = AddFromXMLNode(e))
+                    w->LoadFromXML(e);
+            } catch (const std::exception &x) {
+                Log(MW_LOG_ERROR, QStringLiteral("AddFromXMLNode - error: ") + ExceptionMessage(x));
+            }
         }
         LinkChildWindows();
     }

@@ -12,6 +12,7 @@
 #include "project/uMRProject.h"
 #include "transfers/uSymbolTransfers.h"
 
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 
 #include <QDir>
@@ -212,7 +213,7 @@ TEST_F(LegendPersistenceTest, LayersAreWrittenLowestFirstAndReadBackInTheirOrder
     EXPECT_TRUE(copy->Tree->Root()->VisibleLines().contains(collapsed->Node->GetChild(0))) << "shown in the tree";
 }
 
-TEST_F(LegendPersistenceTest, DamagedElementsAreSkippedOneByOne)
+TEST_F(LegendPersistenceTest, DamagedElementsAreKeptOneByOne)
 {
     const QString item = QStringLiteral("<MapLegendItem Type=\"%1\" Data=\"%2\" Parent=\"%3\" Description=\"%4\">%5</MapLegendItem>");
     const QString descriptions = QStringLiteral(
@@ -240,7 +241,31 @@ TEST_F(LegendPersistenceTest, DamagedElementsAreSkippedOneByOne)
     const QDomElement legend = Parse(items);
     Legend->LoadFromXML(legend);
     EXPECT_FALSE(Legend->Loading);
-    ASSERT_EQ(Order(Legend), QStringList({"areas", "lines", "points"}));
+    // An element that gives no layer stays as read, unavailable, at its place; the second element of data that
+    // has its layer only switches that layer on.
+    ASSERT_EQ(Order(Legend), QStringList({"areas", "lines", "points", "(database gone)", "(unknown data)",
+                                          "(empty data)", "(negative type)", "(type no number)"}));
+    const struct {
+        int Index;
+        QString Reason;
+    } reasons[] = {
+        {3, EnglishMessage(QStringLiteral("shLegendLayerNoData"), {QStringLiteral("gone.points")})},
+        {4, EnglishMessage(QStringLiteral("shLegendLayerNoData"), {QStringLiteral("shp.nothing")})},
+        {6, EnglishMessage(QStringLiteral("shLegendLayerNotMade"), {Points->GetSourcePath()})},
+    };
+    for (const auto &r : reasons)
+        EXPECT_EQ(Legend->GetItemByIndex(r.Index)->KeptReason, r.Reason) << r.Index;
+    // Written back: every element but the second one of the points, in the file's order.
+    QDomDocument doc;
+    QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+    doc.appendChild(window);
+    ASSERT_TRUE(Legend->SaveToXML(doc, window));
+    QStringList written;
+    for (QDomElement e = window.firstChildElement().firstChildElement(QStringLiteral("MapLegendItem")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("MapLegendItem")))
+        written << e.attribute(QStringLiteral("Description"));
+    EXPECT_EQ(written, QStringList({"type no number", "negative type", "empty data", "unknown data", "database gone",
+                                    "no entry", "descriptions not numbers", "transfers not hexadecimal"}));
     EXPECT_EQ(Legend->GetItemByIndex(2)->Description, "no entry");
     EXPECT_EQ(Legend->GetItemByIndex(1)->Description, "descriptions not numbers");
     EXPECT_EQ(Legend->GetItemByIndex(0)->Description, "transfers not hexadecimal");
@@ -282,14 +307,14 @@ TEST_F(LegendPersistenceTest, AFailureInsideOneElementSkipsOnlyThatElement)
     EXPECT_TRUE(lines.first().contains(QStringLiteral("\tTMapLegend_\t"))) << lines.first().toStdString();
 }
 
-TEST_F(LegendPersistenceTest, ATableOfADatabaseThatIsGoneIsSkippedEvenWhenAnotherDatabaseHasIt)
+TEST_F(LegendPersistenceTest, ATableOfADatabaseThatIsGoneIsNotTakenFromAnotherDatabase)
 {
     QDir().mkpath(Dir.filePath(QStringLiteral("copy")));
     TTestDataBuilder copyBuilder(Dir.filePath(QStringLiteral("copy")));
     OpenDatabase(copyBuilder.ShapeFolder(), QStringLiteral("other"));
     Legend->LoadFromXML(Parse(QStringLiteral("<MapLegendItem Type=\"1\" Data=\"points\" Parent=\"gone\" Description=\"x\"/>"
                                              "<MapLegendItem Type=\"1\" Data=\"lines\" Parent=\"OTHER\" Description=\"y\"/>")));
-    ASSERT_EQ(Legend->Count(), 1);
+    ASSERT_EQ(Order(Legend), QStringList({"lines", "(x)"}));
     EXPECT_EQ(Legend->GetItemByIndex(0)->DataItem->GetParentItem()->GetEntryName(), "other");
 }
 

@@ -1,6 +1,7 @@
 // The paths a project file stores: the working directory and every path under it (linked files, the template,
-// the categories' library and database, the folder for rasters, the symbol libraries) come back as the same files
-// after saves into other folders and an open in a freshly started program.
+// the categories' library and database, the folder for rasters, the symbol libraries, a table definition's border
+// library) come back as the same files after saves into other folders and an open in a freshly started program;
+// libraries and linked files that are missing stay in the project until they are back.
 #include "StartedAppTest.h"
 
 #include "foundation/uMessagesList.h"
@@ -8,6 +9,7 @@
 #include "project/uColorSymbolSett.h"
 #include "project/uMRFileList.h"
 #include "project/uMRProjectSettings.h"
+#include "projectdef/uProjectDef.h"
 #include "symbolmodel/uSymObjects8Library.h"
 #include "transfers/uSymbolLibs.h"
 
@@ -67,10 +69,14 @@ protected:
         ASSERT_GE(project->AddSymbolLib(1, Library, QStringLiteral("Survey symbols"), QString(),
                                         QStringLiteral("Survey transfer"), QString()),
                   0);
+        // An area table of the project definition whose border symbols come from the library.
+        TTableDef_ *parcels = project->ProjectDef->AddDatabase(QStringLiteral("parcels.gpkg"))
+                                  ->AddTable(3, false, OleVariant::FromI4(7));
+        parcels->BorderSymbolLbr = Library;
     }
 
     struct TPaths {
-        QString WorkingDirectory, Linked, Template, SymbolLibrary, Database, Rasters;
+        QString WorkingDirectory, Linked, Template, SymbolLibrary, Database, Rasters, BorderLibrary;
         bool LibraryOpen = false;
     };
 
@@ -87,6 +93,9 @@ protected:
             p.Database = project->Categories()->GetItem(0)->GetItem(0)->Database;
         }
         p.Rasters = project->Settings()->FolderForRasters();
+        if (const TTableDef_ *parcels =
+                project->ProjectDef->FindTableDef(QStringLiteral("parcels.gpkg"), QStringLiteral("P0007"), -1))
+            p.BorderLibrary = parcels->BorderSymbolLbr;
         p.LibraryOpen = App->SymbolLibs() && App->SymbolLibs()->IndexOfFile(Library) >= 0;
         return p;
     }
@@ -103,6 +112,7 @@ protected:
         EXPECT_TRUE(same(P.SymbolLibrary, Library)) << P.SymbolLibrary.toStdString();
         EXPECT_TRUE(same(P.Database, Database)) << P.Database.toStdString();
         EXPECT_TRUE(same(P.Rasters, Rasters)) << P.Rasters.toStdString();
+        EXPECT_TRUE(same(P.BorderLibrary, Library)) << P.BorderLibrary.toStdString();
         EXPECT_TRUE(P.LibraryOpen);
     }
 

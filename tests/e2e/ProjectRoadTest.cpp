@@ -900,7 +900,8 @@ TEST_F(ProjectSystemsTest, AWindowOfAnUnknownSystemKeepsItsIdDrawsItsDataAsTheyA
                                  .firstChildElement(QStringLiteral("MapWindow")).nextSiblingElement();
         ASSERT_EQ(middle.attribute(QStringLiteral("ID")).toInt(), TProjectFixture::SecondWindowID);
         middle.setAttribute(QStringLiteral("CoordSys"), QStringLiteral("70000"));
-        middle.firstChildElement(QStringLiteral("ViewPort")).setAttribute(QStringLiteral("CoordSys"), QStringLiteral("70000"));
+        middle.firstChildElement(QStringLiteral("ViewPort"))
+            .setAttribute(QStringLiteral("CoordSys"), QStringLiteral("70000"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(doc.toByteArray(1));
     }
