@@ -992,6 +992,9 @@ qint32 TMapLegendItem_::LayerOrderIndex() const
 void TMapLegendItem_::SetDescription(const QString &Text)
 {
     Description = Text;
+    // An unavailable layer is written as its element: the new caption goes there.
+    if (Unavailable())
+        KeptElement.setAttribute(QStringLiteral("Description"), Text);
     MarkModified();
 }
 
