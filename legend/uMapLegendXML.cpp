@@ -296,8 +296,8 @@ bool TMapLegend_::LoadFromXML(const QDomElement &Element)
     if (ILegendHost *app = Host(); app && !kept.isEmpty()) {
         const QString text = FormatMessage(
             app->GetLangText(QStringLiteral("msLegendLayersKept"),
-                             QStringLiteral("%s: the layers %s show data that did not open. They stay in the legend, "
-                                            "greyed, and are drawn once their data is there.")),
+                             QStringLiteral("%s: layers whose data did not open stay in the legend, greyed, and are "
+                                            "drawn once their data is there: %s.")),
             {Panel ? Panel->windowTitle() : QString(), QLatin1Char('"') + kept.join(QStringLiteral("\", \"")) +
                                                             QLatin1Char('"')});
         app->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, LegendSource, 0, 0);
@@ -454,13 +454,7 @@ QList<ILegendDataItem *> TMapLegend_::ReviveKeptLayers()
             continue;
         // The new layer came at the head of the legend; it takes the kept one's place.
         const qint32 place = IndexOf(kept) - 1;
-        if (SelectedItem == kept)
-            SelectedItem = nullptr;
-        if (Tree && kept->Node)
-            kept->Node->Delete();
-        kept->Node = nullptr;
-        Items.removeAll(kept);
-        delete kept;
+        DeleteItem(kept);
         layer->MoveToIndex(place, false);
         revived << data;
     }
