@@ -256,6 +256,7 @@ public:
         return GetLangText(Key, Fallback);
     }
     void ShowErrorMsg(const QString &Title, const QString &Text) override { ShowMsg(16, 0, Text, Title, QString()); }
+    void ShowWarningMsg(const QString &Title, const QString &Text) override { ShowMsg(48, 0, Text, Title, QString()); }
     void RedrawOwnerDrawImage(const QString &Id) override { UpdateOwnerDrawImage(Id); }
     // ---- end of the project's default colours and symbols
     void ReleaseMemoryManagerState() override { ClearCacheMemoryQuietly(); }
@@ -602,8 +603,31 @@ public:
     TOwnedWindow<TSymbolTransfersF> SymbolTransfersWindow;
     TOwnedWindow<TStyleTransfersF> StyleTransfersWindow;
     // The project's libraries: the index in SymbolLibs / StyleLibs, or -1.
-    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description);
-    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description);
+    // Quiet: a failure is logged but not shown (the caller names it itself).
+    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description,
+                             bool Quiet = false);
+    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description,
+                            bool Quiet = false);
+    // The libraries the project file names that did not open (the file missing or unreadable): their elements as
+    // read, written back at their place among the open ones (Before: the number of list entries before them),
+    // until the file opens again: at the next opening of the project, or when the user opens that file. Path: the
+    // expanded file name.
+    struct TKeptElement {
+        int Before = 0;
+        QDomElement Element;
+        QString Path;
+    };
+    QList<TKeptElement> KeptSymbolLibraries, KeptStyleLibraries;
+    // The transfers of the project file that could not be read (a kind or content the reader does not know, a name
+    // the list refuses): their elements as read, written back at their place among the list's items (Before: the
+    // number of the list's items before them).
+    QList<TKeptElement> KeptColorTransfers, KeptSymbolTransfers, KeptStyleTransfers;
+    // Reads one transfer element through Load; one that gives no new item of List is kept as read and named in the
+    // message pane.
+    void LoadOrKeepTransfer(const QDomElement &Element, const std::function<int()> &Count,
+                            const std::function<void()> &Load, QList<TKeptElement> &Kept);
+    // True when a kept symbol library carries the id (the project's default symbols keep it as read).
+    bool KeptSymbolLibraryID(quint32 ID) override;
     void AfterOpenSymLib(qint32 Index);
     void AfterOpenStyleLib(qint32 Index);
     void AddSymLibToTransfer(const ComPtr<IStdSymbolTransfer> &Transfer, const ComPtr<ISymbolLibrary> &Library);
@@ -619,6 +643,8 @@ public:
     bool SaveStyleLibrariesToXML(QDomDocument &Document, QDomElement ProjectElement);
     bool LoadSymbolLibraryElement(const QDomElement &Element);
     bool LoadStyleLibraryElement(const QDomElement &Element);
+    // Names a library the project keeps as read (its Source as the file has it) in the message pane.
+    void ReportKeptLibrary(const QString &Source);
     void SaveSymbolLibraryElement(QDomDocument &Document, QDomElement Parent, qint32 Index);
     void SaveStyleLibraryElement(QDomDocument &Document, QDomElement Parent, qint32 Index);
     // The automation members: Text (a file name without folder) becomes the library's full path (S_OK), else

@@ -3,6 +3,7 @@
 #include "automation/uAutoOutcome.h"
 #include "automation/uAutomationHost.h"
 #include "automation/uBusBridge.h"
+#include "legend/uMapGeometry.h"
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
@@ -586,7 +587,7 @@ HRESULT TMirelPellin::highlightInternalSelection2(qint32 Flags, qint32 Color, qi
                 OleCheck(entry->setProperty(QStringLiteral("Value2"), OleVariant(Symbol)));
                 OleCheck(entry->setProperty(QStringLiteral("CSID"), OleVariant(table->csID())));
                 if (cs && table->csID() != window->CoordSys) {
-                    const OleVariant trf = cs->transformation(table->csID(), window->CoordSys);
+                    const OleVariant trf = TransformationBetween(cs.get(), table->csID(), window->CoordSys);
                     if (trf.IsInterface())
                         OleCheck(entry->setProperty(QStringLiteral("Transformation"), trf));
                 }

@@ -114,7 +114,7 @@ public:
     // The entry's name; empty without an entry.
     QString GetEntryName() const override;
     QString GetDatabasePath() const override;
-    QString GetSourcePath() const;
+    QString GetSourcePath() const override;
 
     // ---- kind tests
     bool IsDatabase() const override { return Kind == di_database; }

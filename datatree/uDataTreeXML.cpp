@@ -157,36 +157,42 @@ bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
         if (WithChildren) {
             const ComPtr<ITDataCollection> collection = Tree->GetDataCollection();
             for (const QDomElement &child : ChildElements(Element, QStringLiteral("DataItem"))) {
-                const qint32 type = IntAttribute(child, QStringLiteral("Type"));
-                if (Tree->TreeView && Node)
-                    Tree->TreeView->SetSelected(Node);
-                const QString name = child.attribute(QStringLiteral("Name"));
-                if (type == di_folder) {
-                    if (TDataItem_ *folder = Tree->AddFolder(name))
-                        folder->LoadFromXML(child, true);
-                    continue;
-                }
-                if (name.isEmpty() || !collection)
-                    continue;
-                const ComPtr<ITDataEntry> entry = collection->itemByName(name);
-                if (!entry)
-                    continue;
-                TDataItem_ *item = Tree->AddDataEntry(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())), true,
-                                                      true);
-                entry->setUsageMark(1);
-                if (!item)
-                    continue;
-                if (Tree->KeptAsStored(item->Entry)) {
-                    // Written back as read while the source stays away; shown grey.
-                    item->StoredElement = child.cloneNode(true).toElement();
-                    if (item->Node)
-                        item->Node->setForeground(0, QBrush(Qt::gray));
-                    continue;
-                }
-                if (item->Kind == di_database) {
-                    item->LoadTablePropertiesFromXML(child);
-                    if (item->Node)
-                        item->Node->setExpanded(child.attribute(QStringLiteral("Expanded")) != QStringLiteral("0"));
+                // A child that fails is logged; the children after it are read.
+                try {
+                    const qint32 type = IntAttribute(child, QStringLiteral("Type"));
+                    if (Tree->TreeView && Node)
+                        Tree->TreeView->SetSelected(Node);
+                    const QString name = child.attribute(QStringLiteral("Name"));
+                    if (type == di_folder) {
+                        if (TDataItem_ *folder = Tree->AddFolder(name))
+                            folder->LoadFromXML(child, true);
+                        continue;
+                    }
+                    if (name.isEmpty() || !collection)
+                        continue;
+                    const ComPtr<ITDataEntry> entry = collection->itemByName(name);
+                    if (!entry)
+                        continue;
+                    TDataItem_ *item =
+                        Tree->AddDataEntry(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())), true, true);
+                    entry->setUsageMark(1);
+                    if (!item)
+                        continue;
+                    if (Tree->KeptAsStored(item->Entry)) {
+                        // Written back as read while the source stays away; shown grey.
+                        item->StoredElement = child.cloneNode(true).toElement();
+                        if (item->Node)
+                            item->Node->setForeground(0, QBrush(Qt::gray));
+                        continue;
+                    }
+                    if (item->Kind == di_database) {
+                        item->LoadTablePropertiesFromXML(child);
+                        if (item->Node)
+                            item->Node->setExpanded(child.attribute(QStringLiteral("Expanded"))
+                                                    != QStringLiteral("0"));
+                    }
+                } catch (const std::exception &e) {
+                    Tree->WriteLog(16, XML_SOURCE_ITEM, QStringLiteral("LoadFromXML - error: ") + ExceptionMessage(e));
                 }
             }
         }

@@ -40,6 +40,8 @@ public:
     // table's first record (-1 otherwise).
     virtual qint32 GetColorColumnValue() const = 0;
     virtual qint32 GetSymbolColumnValue() const = 0;
+    // The file or folder the item's data come from (a table's: its database's); empty when none.
+    virtual QString GetSourcePath() const = 0;
 
 protected:
     ~ILegendDataItem() = default;

@@ -3,6 +3,7 @@
 #include "legend/uMapLegend.h"
 
 #include "legend/uLegendEntryValues.h"
+#include "legend/uMapGeometry.h"
 #include "colour/uColorTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
@@ -242,8 +243,9 @@ OleVariant TMapLegendItem_::TransformationTo(qint32 CSID) const
 {
     ILegendHost *app = Host();
     const ComPtr<IMRCSManager> cs = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
-    // Data that names no coordinate system (0, or -1 unknown) is drawn as it is.
-    return cs && CSID != 0 && CSID != -1 && WindowCSID() != 0 ? cs->transformation(CSID, WindowCSID()) : OleVariant();
+    // Data that names no coordinate system (0, or -1 unknown), or shown in a window of a system the manager does not
+    // know, is drawn as it is.
+    return TransformationBetween(cs.get(), CSID, WindowCSID());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -990,6 +992,9 @@ qint32 TMapLegendItem_::LayerOrderIndex() const
 void TMapLegendItem_::SetDescription(const QString &Text)
 {
     Description = Text;
+    // An unavailable layer is written as its element: the new caption goes there.
+    if (Unavailable())
+        KeptElement.setAttribute(QStringLiteral("Description"), Text);
     MarkModified();
 }
 

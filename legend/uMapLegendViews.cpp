@@ -3,6 +3,7 @@
 #include "legend/uMapLegend.h"
 
 #include "legend/uLegendEntryValues.h"
+#include "legend/uMapGeometry.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -181,9 +182,8 @@ public:
         const qint32 cs = table->csID();
         const qint32 window = L->Legend && L->Legend->MapWindow ? L->Legend->MapWindow->LegendCSID() : 0;
         const ComPtr<IMRCSManager> csm = App && App->Kernel() ? App->Kernel()->csManager() : ComPtr<IMRCSManager>();
-        // Data of no known system (0, or -1 unknown) are drawn untransformed.
-        const auto known = [](qint32 id) { return id != 0 && id != -1; };
-        Set(M, "Transformation", csm && known(cs) && known(window) ? csm->transformation(cs, window) : OleVariant());
+        // Data of no known system (0, -1 or an id the manager does not know) are drawn untransformed.
+        Set(M, "Transformation", TransformationBetween(csm.get(), cs, window));
         SetI(M, "CSID", cs);
         if (R.Descriptions && !text)
             L->CreateDescriptionEntries(L->DataEntry);
@@ -617,7 +617,7 @@ bool TMapLegendItem_::BuildWMSLayerView()
         const qint32 cs = Legend && Legend->MapWindow ? Legend->MapWindow->LegendCSID() : 0;
         SetI(m, "CSID", cs);
         const ComPtr<IMRCSManager> csm = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
-        Set(m, "Transformation", csm && cs != 0 ? csm->transformation(cs, cs) : OleVariant());
+        Set(m, "Transformation", TransformationBetween(csm.get(), cs, cs));
         Set(m, "Mode1", app && app->Kernel() ? Unknown(ComPtr<IUnknown>(app->Kernel())) : OleVariant());
         return true;
     } catch (...) {

@@ -339,7 +339,12 @@ public:
     // data item (IDispatch or IUnknown) or an array of them. 0 once done; E_INVALIDARG for a kind or variant type
     // it does not take, E_UNEXPECTED for a single object that is no data-tree item.
     HRESULT ActionAfterOpenData(qint32 Kind, const OleVariant &Data, const OleVariant &LegendArgument, bool Refresh);
+    // The list form; data whose kept layers came back (ReviveKeptLayers) is not shown once more.
     HRESULT ActionAfterOpenDataItems(qint32 Kind, const QList<ComPtr<IMRDataItem>> &Items, bool Refresh);
+    // The unavailable layers of every window whose data is open now become layers again, at their places and with
+    // their looks (TMapLegend_::ReviveKeptLayers); the windows that got layers redraw. The data items of the layers
+    // made.
+    QList<ILegendDataItem *> ReviveKeptLayers();
     // Takes the data of an item being closed out of every window: its layers, and the view entries drawing its
     // table or WMS layer that no layer owns.
     void RemoveClosedData(const ComPtr<IMRDataItem> &Data);
