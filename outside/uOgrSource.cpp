@@ -490,9 +490,21 @@ TFileStamp StampOfFile(const QString &path)
     return stamp;
 }
 
+// A GeoPackage (an SQLite database) that keeps a write-ahead log: its readers would make the log and its index
+// beside it. Read without them ("immutable") while no other program writes it, which its log beside it shows.
+bool IsWriteAheadDatabase(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+}
+
 QList<TFileStamp> StampOfDataset(GDALDataset *ds, const QString &openPath)
 {
-    QList<TFileStamp> stamps{StampOfFile(openPath)};
+    // A write-ahead log that comes or goes changes what the source holds.
+    QList<TFileStamp> stamps{StampOfFile(openPath), StampOfFile(openPath + QStringLiteral("-wal"))};
     char **files = ds->GetFileList();
     for (char **f = files; f && *f; ++f) {
         const QString path = QString::fromUtf8(*f);
@@ -711,8 +723,13 @@ TGdalSource::TGdalSource(const TSourceAccess &access, bool kept)
     allowed.push_back(nullptr);
     const QByteArray path = Utf8(access.OpenPath);
     THttpAuthScope auth(access);
+    // Nothing is written beside the data while they are read.
+    const bool immutable = IsLocalSource(access) && IsWriteAheadDatabase(access.OpenPath)
+                           && !QFileInfo::exists(access.OpenPath + QStringLiteral("-wal"));
+    const char *const immutableOptions[] = {"IMMUTABLE=YES", nullptr};
     FDataset = GDALDataset::FromHandle(GDALOpenEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                                  access.Drivers.isEmpty() ? nullptr : allowed.data(), nullptr, nullptr));
+                                                  access.Drivers.isEmpty() ? nullptr : allowed.data(),
+                                                  immutable ? immutableOptions : nullptr, nullptr));
     if (!FDataset) {
         QString reason = TQuietGdal::Message();
         // A connection text may hold the password; GDAL's message may repeat it.
