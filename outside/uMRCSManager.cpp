@@ -112,23 +112,14 @@ namespace {
 // one); null when there is none. The caller destroys a result that differs from crs.
 PJ *HorizontalOf(PJ_CONTEXT *context, PJ *crs)
 {
+    PJ *part = nullptr;
     switch (proj_get_type(crs)) {
     case PJ_TYPE_BOUND_CRS:
-        if (PJ *base = proj_get_source_crs(context, crs)) {
-            PJ *horizontal = HorizontalOf(context, base);
-            if (horizontal != base)
-                proj_destroy(base);
-            return horizontal;
-        }
-        return nullptr;
+        part = proj_get_source_crs(context, crs);
+        break;
     case PJ_TYPE_COMPOUND_CRS:
-        if (PJ *first = proj_crs_get_sub_crs(context, crs, 0)) {
-            PJ *horizontal = HorizontalOf(context, first);
-            if (horizontal != first)
-                proj_destroy(first);
-            return horizontal;
-        }
-        return nullptr;
+        part = proj_crs_get_sub_crs(context, crs, 0);
+        break;
     case PJ_TYPE_PROJECTED_CRS:
     case PJ_TYPE_GEOGRAPHIC_2D_CRS:
     case PJ_TYPE_GEOGRAPHIC_3D_CRS:
@@ -136,6 +127,12 @@ PJ *HorizontalOf(PJ_CONTEXT *context, PJ *crs)
     default:
         return nullptr;
     }
+    if (!part)
+        return nullptr;
+    PJ *horizontal = HorizontalOf(context, part);
+    if (horizontal != part)
+        proj_destroy(part);
+    return horizontal;
 }
 
 } // namespace

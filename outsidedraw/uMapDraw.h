@@ -86,7 +86,12 @@ class TDrawTally {
 public:
     enum TReason { NoImage, FarOutside, TooLarge };
     void LeftOut(TReason reason, qint64 record);
-    void Drawn() { FDrawn = true; }
+    // (Read before it is written: the bands of a drawing call it for every feature they draw.)
+    void Drawn()
+    {
+        if (!FDrawn.load(std::memory_order_relaxed))
+            FDrawn.store(true, std::memory_order_relaxed);
+    }
     // Nothing of the entry could be drawn: no transformation between its system and the view's, or its data lie
     // wholly far outside the area of use of the view's system.
     void NothingDrawable(TReason reason);

@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -1522,20 +1523,23 @@ void TMirOcxCtr::ReportLeftOut()
                                                        "%s"), {system});
         }
     };
+    // Once for each layer (its data in the map's system) while the program runs, whichever window draws it.
+    static std::set<std::tuple<const void *, qint32, qint32>> reported;
     for (const TEntrySnapshot &e : std::as_const(FTallied)) {
         FWholeChecked.insert(e.Serial);
-        if (FReported.contains(e.Serial))
+        const auto layer = std::make_tuple(static_cast<const void *>(e.Source.get()), e.TableID, cs);
+        if (reported.count(layer))
             continue;
         const TDrawTally &t = *e.Tally;
         TDrawTally::TReason reason = TDrawTally::NoImage;
+        const bool nothing = t.Nothing(reason);
         QString message;
-        if (t.Nothing(reason) || (!t.AnyDrawn() && t.Total() > 0)) {
-            if (!t.Nothing(reason))
-                for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
-                    if (t.Count(r) > 0) {
-                        reason = r;
-                        break;
-                    }
+        if (nothing || (!t.AnyDrawn() && t.Total() > 0)) {
+            for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
+                if (!nothing && t.Count(r) > 0) {
+                    reason = r;
+                    break;
+                }
             message = FormatMessage(text("msDrawLayerNothing", "Nothing of the layer \"%s\" is drawn: %s."),
                                     {e.Name, why(reason)});
         } else if (t.Total() > 0) {
@@ -1549,8 +1553,8 @@ void TMirOcxCtr::ReportLeftOut()
         }
         if (message.isEmpty())
             continue;
-        FReported.insert(e.Serial);
-        if (t.Nothing(reason)) // features left out one by one are in the drawing's own log line
+        reported.insert(layer);
+        if (nothing) // features left out one by one are in the drawing's own log line
             PlatformLog(48, QStringLiteral("MapControl"), message);
         if (kernel) {
             // The application's message pane (kernel event 18: type, style, text, caption, more).

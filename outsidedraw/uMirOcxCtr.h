@@ -224,9 +224,9 @@ private:
     std::atomic<bool> FCancel{false};
     std::atomic<bool> FDone{true};
     // What the running drawing leaves out of each layer (main vector entries), and the layers whose data were
-    // looked at as a whole and whose left-out features were named in the message pane (once per layer).
+    // looked at as a whole.
     QList<TEntrySnapshot> FTallied;
-    QSet<quint64> FWholeChecked, FReported;
+    QSet<quint64> FWholeChecked;
     // Counts the features the running drawing leaves out of the main entries.
     void TallyDrawing(TEntrySnapshots &entries);
     // Names in the message pane (through the kernel) what the finished drawing left out.
