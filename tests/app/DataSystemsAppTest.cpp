@@ -357,3 +357,26 @@ TEST_F(DataSystemsAppTest, DataFoldersAreNeitherWrittenNorChangedWhileDrawnZoome
         EXPECT_EQ(FolderState(folder), before);
     }
 }
+
+TEST_F(DataSystemsAppTest, AShapefileFolderWithOneUnreadableFileOpensTheOthersAndNamesIt)
+{
+    const QString folder = Dir.filePath(QStringLiteral("parcels"));
+    QDir().mkpath(folder);
+    Squares(folder + QStringLiteral("/good.shp"), 5514, {{-740500, -1040500}}, 100);
+    Squares(folder + QStringLiteral("/bad.shp"), 5514, {{-740500, -1040500}}, 100);
+    {
+        QFile prj(folder + QStringLiteral("/bad.prj"));
+        ASSERT_TRUE(prj.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        prj.write("this is no coordinate system");
+    }
+    OpenByCommand("addShapeFolder", folder);
+    TDataItem_ *item = App->DataTree->FindBySourcePath(folder);
+    ASSERT_NE(item, nullptr) << Messages().join('\n').toStdString();
+    const ComPtr<ITSimpleFeatureEntry> database = item->Entry.query<ITSimpleFeatureEntry>();
+    ASSERT_TRUE(database);
+    ASSERT_EQ(database->tables()->count(), 1);
+    EXPECT_EQ(database->tables()->item(0)->name(), QStringLiteral("good"));
+    const QStringList named = MessagesWith(QStringLiteral("bad.prj"));
+    ASSERT_EQ(named.size(), 1) << Messages().join('\n').toStdString();
+    EXPECT_TRUE(named.first().contains(QDir::toNativeSeparators(folder))) << named.first().toStdString();
+}
