@@ -392,6 +392,11 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>();
         if (feature && settings)
             TMRProjectSettings_::WriteDefCSiDToRegistry(feature->csID());
+        // Data that declare no system keep the one the project stored for them, else take the project's default.
+        const qint32 stored = entry->csID();
+        AssumeProjectDefaultCS(entry);
+        if (stored != 0 && stored != -1)
+            entry->setDefaultCS(stored);
         try {
             if (entry.query<ITRasterEntry>()) {
                 entry->connect(0);
@@ -434,6 +439,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             } else {
                 entry->connect(1);
             }
+            ReportDataSystems(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())), stored);
         } catch (const std::exception &e) {
             // The source stays in the project, unconnected; the message pane says once why it did not open.
             WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));

@@ -210,7 +210,9 @@ TRasterFacts ReadRasterFacts(const QString &path)
     }
     if (const OGRSpatialReference *srs = ds->GetSpatialRef()) {
         facts.Epsg = EpsgOf(srs);
-        facts.UnknownSystem = UnrecognisedSystemOf(srs);
+        const TDeclaredSystem declared = DeclaredSystemOf(srs);
+        facts.CsID = declared.Id;
+        facts.UnknownSystem = declared.Unreadable;
     }
     GDALClose(GDALDataset::ToHandle(ds));
     return facts;
@@ -231,7 +233,13 @@ void TRasterEntry::connect(qint32)
     } catch (const ESourceError &e) {
         throw EOleError(e.Message(), E_FAIL);
     }
-    if (FCsID == 0 && FFacts.Epsg) FCsID = CoordSysIdOfEpsg(FFacts.Epsg);
+    FAssumed = false;
+    if (FFacts.CsID) {
+        FCsID = FFacts.CsID;
+    } else if ((FCsID == 0 || FCsID == -1) && FFacts.UnknownSystem.isEmpty() && FDefaultCS != 0 && FDefaultCS != -1) {
+        FCsID = FDefaultCS;
+        FAssumed = true;
+    }
     FConnected = true;
 }
 

@@ -178,6 +178,9 @@ void DestroyGeometry(OGRGeometry *g)
     OGRGeometryFactory::destroyGeometry(g);
 }
 
+// Pixels from the view beyond which a coordinate cannot be drawn (the painter's paths take none so large).
+constexpr double DRAWABLE_PIXELS = 1e100;
+
 } // namespace
 
 struct TViewProjector::TGrid {
@@ -204,11 +207,57 @@ struct TViewProjector::TGrid {
     }
 };
 
+// ---------------------------------------------------------------------------------------------------------------
+
+void TDrawTally::LeftOut(TReason reason, qint64 record)
+{
+    std::lock_guard lock(FLock);
+    if (record >= 0)
+        FRecords[reason].insert(record);
+    else
+        ++FUnnumbered[reason];
+}
+
+void TDrawTally::NothingDrawable(TReason reason)
+{
+    std::lock_guard lock(FLock);
+    FNothing = true;
+    FNothingReason = reason;
+}
+
+qint64 TDrawTally::Count(TReason reason) const
+{
+    std::lock_guard lock(FLock);
+    return qint64(FRecords[reason].size()) + FUnnumbered[reason];
+}
+
+qint64 TDrawTally::Total() const
+{
+    return Count(NoImage) + Count(FarOutside) + Count(TooLarge);
+}
+
+bool TDrawTally::Nothing(TReason &reason) const
+{
+    std::lock_guard lock(FLock);
+    reason = FNothingReason;
+    return FNothing;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
 TViewProjector::TViewProjector(const TViewGeometry &view, const TEntryTransformation &transformation)
     : FView(view), FTrf(transformation), FCopy(nullptr, &DestroyGeometry)
 {
     FIdentity = !transformation.IsNeeded();
     FAvailable = FIdentity || transformation.Foreign || transformation.Transform.Available();
+    if (!FIdentity && FAvailable && !transformation.Foreign)
+        FHasArea = transformation.Transform.TargetAreaInSource(FAR_OUTSIDE_DEGREES, FArea[0], FArea[1], FArea[2],
+                                                               FArea[3]);
+}
+
+bool TViewProjector::FarOutside(double hMin, double vMin, double hMax, double vMax) const
+{
+    return FHasArea && (hMax < FArea[0] || hMin > FArea[2] || vMax < FArea[1] || vMin > FArea[3]);
 }
 
 TViewProjector::~TViewProjector() = default;
@@ -235,13 +284,34 @@ bool TViewProjector::SourceBox(double marginPixels, double &hMin, double &vMin, 
         hs.insert(hs.end(), {h1 + t * (h2 - h1), h2, h2 - t * (h2 - h1), h1});
         vs.insert(vs.end(), {v1, v1 + t * (v2 - v1), v2, v2 - t * (v2 - v1)});
     }
-    if (FTrf.Transform.Transform(hs.data(), vs.data(), hs.size(), true) != 0)
+    std::vector<double> back = hs, backV = vs;
+    if (FTrf.Transform.Transform(back.data(), backV.data(), back.size(), true) != 0)
         return false;
-    const auto [hLow, hHigh] = std::minmax_element(hs.begin(), hs.end());
-    const auto [vLow, vHigh] = std::minmax_element(vs.begin(), vs.end());
+    // A point whose image does not come back to it lies beyond where the entry's system is defined: a longitude
+    // past the antimeridian came back wrapped, a view wider than the earth came back inside it. The outline's
+    // extremes then say nothing of that direction: it takes in the whole of the system's bounds.
+    std::vector<double> again = back, againV = backV;
+    const bool roundTrip = FTrf.Transform.Transform(again.data(), againV.data(), again.size()) == 0;
+    const double tolerance = std::max(FView.UnitsPerPixel(), 1e-9 * std::max(std::abs(h2 - h1), std::abs(v2 - v1)));
+    bool beyond = !roundTrip;
+    for (std::size_t i = 0; !beyond && i < again.size(); ++i)
+        beyond = !(std::abs(again[i] - hs[i]) <= tolerance) || !(std::abs(againV[i] - vs[i]) <= tolerance);
+    // Geographic data wrap in their longitude (their latitudes come back right); other systems in either direction.
+    const bool hBeyond = beyond, vBeyond = beyond && !FTrf.Transform.Source().Geographic;
+    const auto [hLow, hHigh] = std::minmax_element(back.begin(), back.end());
+    const auto [vLow, vHigh] = std::minmax_element(backV.begin(), backV.end());
     // A little more, for the sides' curved images between the points taken.
     const double mh = (*hHigh - *hLow) * 0.01, mv = (*vHigh - *vLow) * 0.01;
     hMin = *hLow - mh, hMax = *hHigh + mh, vMin = *vLow - mv, vMax = *vHigh + mv;
+    if (hBeyond || vBeyond) {
+        double b[4];
+        if (!FTrf.Transform.SourceBounds(b[0], b[1], b[2], b[3]))
+            return false; // every feature then
+        if (hBeyond)
+            hMin = std::min(hMin, b[0]), hMax = std::max(hMax, b[2]);
+        if (vBeyond)
+            vMin = std::min(vMin, b[1]), vMax = std::max(vMax, b[3]);
+    }
     return Finite(hMin, vMin) && Finite(hMax, vMax);
 }
 
@@ -416,19 +486,43 @@ bool ProjectInPlace(OGRGeometry *g, TViewProjector &p, std::vector<double> &hs, 
 
 const OGRGeometry *TViewProjector::Project(const OGRGeometry *g)
 {
+    LeftOut = TDrawTally::NoImage;
     if (!g)
         return nullptr;
-    if (FIdentity)
-        return AllFinite(g) ? g : nullptr;
-    if (!FAvailable)
+    const OGRGeometry *shown = g;
+    if (FIdentity) {
+        if (!AllFinite(g))
+            return nullptr;
+    } else {
+        if (!FAvailable)
+            return nullptr;
+        if (FHasArea) {
+            OGREnvelope box;
+            g->getEnvelope(&box);
+            if (FarOutside(box.MinX, box.MinY, box.MaxX, box.MaxY)) {
+                LeftOut = TDrawTally::FarOutside;
+                return nullptr;
+            }
+        }
+        FCopy.reset(g->clone());
+        if (!FCopy)
+            return nullptr;
+        thread_local std::vector<double> th, tv;
+        if (!ProjectInPlace(FCopy.get(), *this, th, tv))
+            return nullptr;
+        shown = FCopy.get();
+    }
+    // Coordinates so far from the view that no painter draws them.
+    OGREnvelope box;
+    shown->getEnvelope(&box);
+    const double upp = FView.UnitsPerPixel(), h0 = FView.HMin, v0 = FView.VMin;
+    if (upp > 0 && !shown->IsEmpty()
+        && std::max({std::abs(box.MinX - h0), std::abs(box.MaxX - h0), std::abs(box.MinY - v0), std::abs(box.MaxY - v0)})
+               >= DRAWABLE_PIXELS * upp) {
+        LeftOut = TDrawTally::TooLarge;
         return nullptr;
-    FCopy.reset(g->clone());
-    if (!FCopy)
-        return nullptr;
-    thread_local std::vector<double> th, tv;
-    if (!ProjectInPlace(FCopy.get(), *this, th, tv))
-        return nullptr;
-    return FCopy.get();
+    }
+    return shown;
 }
 
 void TViewProjector::ReportSkipped(const TEntrySnapshot &entry) const
@@ -436,8 +530,8 @@ void TViewProjector::ReportSkipped(const TEntrySnapshot &entry) const
     if (Skipped <= 0)
         return;
     PlatformLog(48, QStringLiteral("MapControl"),
-                QStringLiteral("%1 features of \"%2\" have no place in the view's coordinate system %3 and were not "
-                               "drawn.")
+                QStringLiteral("%1 features of \"%2\" were not drawn in the view's coordinate system %3: they have no "
+                               "place in it, lie far outside its area of use or too far from the view.")
                     .arg(Skipped)
                     .arg(entry.Name)
                     .arg(FView.CSCode));
@@ -875,9 +969,19 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     // Only the features in view are read (the view's box taken into the entry's system), and each is drawn in the
     // view's system.
     TViewProjector projector(view, e.Transformation);
-    if (!projector.Available())
+    TDrawTally *tally = e.Tally.get();
+    if (!projector.Available()) {
+        if (tally)
+            tally->NothingDrawable(TDrawTally::NoImage);
         return;
+    }
     double h1, v1, h2, v2;
+    // Data lying wholly far outside where the view's system is meant for are not read at all.
+    if (tally && tally->CheckWhole && !projector.Identity() && reader->extent(h1, v1, h2, v2)
+        && projector.FarOutside(h1, v1, h2, v2)) {
+        tally->NothingDrawable(TDrawTally::FarOutside);
+        return;
+    }
     if (projector.SourceBox(1, h1, v1, h2, v2)) {
         if (rows && projector.Identity()) {
             // The band's rows and the reach of the looks, within the view's box.
@@ -974,8 +1078,12 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         const OGRGeometry *shown = projector.Project(g);
         if (!shown) {
             ++projector.Skipped;
+            if (tally)
+                tally->LeftOut(projector.LeftOut, reader->recordNumber());
             continue;
         }
+        if (tally)
+            tally->Drawn();
         gp.Draw(shown, color, angle);
     }
     projector.ReportSkipped(e);

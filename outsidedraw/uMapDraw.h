@@ -15,6 +15,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 class OGRGeometry;
@@ -78,11 +80,47 @@ struct TEntryTransformation {
     bool IsNeeded() const { return (Transform.IsSet() && !Transform.IsIdentity()) || Foreign; }
 };
 
+// The features a drawing of a vector entry left out, and why (filled on the drawing threads; features are told
+// apart by their record numbers, so that the bands of one drawing count each once).
+class TDrawTally {
+public:
+    enum TReason { NoImage, FarOutside, TooLarge };
+    void LeftOut(TReason reason, qint64 record);
+    // (Read before it is written: the bands of a drawing call it for every feature they draw.)
+    void Drawn()
+    {
+        if (!FDrawn.load(std::memory_order_relaxed))
+            FDrawn.store(true, std::memory_order_relaxed);
+    }
+    // Nothing of the entry could be drawn: no transformation between its system and the view's, or its data lie
+    // wholly far outside the area of use of the view's system.
+    void NothingDrawable(TReason reason);
+    // The features left out for a reason.
+    qint64 Count(TReason reason) const;
+    qint64 Total() const;
+    bool AnyDrawn() const { return FDrawn; }
+    // Whether the whole entry was found undrawable, and why.
+    bool Nothing(TReason &reason) const;
+    // Set before the drawing: the entry's data are looked at as a whole (their extent) on this drawing.
+    bool CheckWhole = false;
+
+private:
+    mutable std::mutex FLock;
+    std::set<qint64> FRecords[3];
+    qint64 FUnnumbered[3] = {0, 0, 0};
+    std::atomic<bool> FDrawn{false};
+    bool FNothing = false;
+    TReason FNothingReason = NoImage;
+};
+
 // What the drawing of one entry needs, taken on the GUI thread.
 struct TEntrySnapshot {
     qint32 Kind = 0;
     bool Valid = true;
     QString Name; // the entry's table name, for the log
+    quint64 Serial = 0; // the view entry's number, unique while the program runs (0: none)
+    // What the drawing left out (null: not counted).
+    std::shared_ptr<TDrawTally> Tally;
     // The entry's coordinates into the view's system (selections and labels take their main entry's).
     TEntryTransformation Transformation;
     // Vector data.
@@ -163,7 +201,8 @@ using TAbortCheck = std::function<bool()>;
 // points over the view stands in for the library in every cell where its bilinear interpolation stays within a
 // twentieth of a pixel of the exact points (checked at the cells' centres and edges), the rest going on point by
 // point. Points whose transformation fails, and points that are not finite, have no image: a feature with such a
-// point is not drawn and counted in Skipped.
+// point is not drawn and counted in Skipped. So is a feature whose coordinates lie too far from the view to be
+// drawn, and one lying far outside the area of use of the view's system (beyond FAR_OUTSIDE_DEGREES of it).
 class TViewProjector {
 public:
     TViewProjector(const TViewGeometry &view, const TEntryTransformation &transformation);
@@ -176,14 +215,22 @@ public:
     // False when the projection library has no transformation between the two systems (nothing is drawn).
     bool Available() const { return FAvailable; }
     // The view's box grown by marginPixels on every side, in the entry's system; false when part of it has no image
-    // there (then every feature must be read).
+    // there (then every feature must be read). A view that reaches beyond where the entry's system is defined
+    // (wider than the earth, across the antimeridian of geographic data) takes in the whole of its bounds in that
+    // direction, so that nothing in view is left out.
     bool SourceBox(double marginPixels, double &hMin, double &vMin, double &hMax, double &vMax) const;
+    // Degrees beyond the area of use of the view's system past which data are not drawn in it.
+    static constexpr double FAR_OUTSIDE_DEGREES = 30;
+    // Whether a box of the entry's system lies wholly far outside the area of use of the view's system.
+    bool FarOutside(double hMin, double vMin, double hMax, double vMax) const;
     // Transforms in place; false when a point has no image (the points are then undefined).
     bool Transform(double *h, double *v, std::size_t count);
     bool Point(double &h, double &v) { return Transform(&h, &v, 1); }
-    // A copy of the geometry in the view's system; null when a point has no image. Without a transformation the
-    // geometry itself is checked for points that are not finite and answered as it is (not owned).
+    // A copy of the geometry in the view's system; null when a point has no image, when the geometry lies far
+    // outside the area of use of the view's system or too far from the view to be drawn (LeftOut says which).
+    // Without a transformation the geometry itself is checked and answered as it is (not owned).
     const OGRGeometry *Project(const OGRGeometry *g);
+    TDrawTally::TReason LeftOut = TDrawTally::NoImage;
     // Features left out because they have no image in the view's system.
     qint64 Skipped = 0;
     // One log line for the entry when features were left out.
@@ -198,6 +245,8 @@ private:
     const TViewGeometry FView; // upright
     const TEntryTransformation &FTrf;
     bool FIdentity = true, FAvailable = true;
+    bool FHasArea = false;
+    double FArea[4] = {0, 0, 0, 0}; // the area of use of the view's system, grown, in the entry's system
     std::unique_ptr<TGrid> FGrid;
     bool FGridTried = false;
     qint64 FExactPoints = 0, FGridPoints = 0;

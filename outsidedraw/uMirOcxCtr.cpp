@@ -10,6 +10,7 @@
 #include "outside/uMRTransformation.h"
 #include "platform/uMessageBus.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uSysUtils.h"
 
 #include <gdal.h>
 #include <ogr_geometry.h>
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -52,7 +54,11 @@ bool IsNumberOrBoolean(const OleVariant &v) { return v.IsNumeric() || VarType(v)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TViewEntry::TViewEntry()
+namespace {
+std::atomic<quint64> GViewEntrySerials{0};
+} // namespace
+
+TViewEntry::TViewEntry() : FSerial(++GViewEntrySerials)
 {
     FValues["KIND"] = OleVariant(VIEWKIND_VECTOR);
     FValues["SHOWN"] = OleVariant(true);
@@ -113,6 +119,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
 {
     TEntrySnapshot s;
     s.Kind = IntOf("Kind");
+    s.Serial = FSerial;
     s.Valid = Valid();
     {
         const OleVariant table = FValues.value("TABLENAME");
@@ -1114,7 +1121,8 @@ HRESULT TMirOcxCtr::StartDraw()
     if (!client.HasClient())
         return S_FALSE;
     // What the entries need, taken here on the GUI thread.
-    const TEntrySnapshots entries = DrawingSnapshots(client.Scale());
+    TEntrySnapshots entries = DrawingSnapshots(client.Scale());
+    TallyDrawing(entries);
     // The bitmap: BitmWidth x BitmHeight (at least the client) about the view's centre, at the view's scale.
     TViewGeometry view = client;
     {
@@ -1202,6 +1210,9 @@ void TMirOcxCtr::FinishDraw(quint64 generation)
         FBitmapView = FWorkView;
         SyncScrollBars();
     }
+    if (!FCancel)
+        ReportLeftOut();
+    FTallied.clear();
     FWorkImage.reset();
     FProgress.reset();
     FProgressImage = QImage();
@@ -1466,6 +1477,92 @@ TEntrySnapshots TMirOcxCtr::DrawingSnapshots(qint32 scale)
 {
     return CollectDrawingSnapshots(FColl.get(), FColl2.get(), scale, RelScale, FSelected, FTrf->View().CSCode,
                                    CSManager().get());
+}
+
+void TMirOcxCtr::TallyDrawing(TEntrySnapshots &entries)
+{
+    FTallied.clear();
+    QSet<quint64> main;
+    for (const auto &item : FColl->Entries())
+        if (auto *entry = dynamic_cast<TViewEntry *>(item.get()))
+            main.insert(entry->Serial());
+    QSet<quint64> tallied;
+    for (TEntrySnapshot &e : entries) {
+        if (e.Kind != VIEWKIND_VECTOR || !e.Source || !main.contains(e.Serial) || tallied.contains(e.Serial))
+            continue;
+        tallied.insert(e.Serial);
+        e.Tally = std::make_shared<TDrawTally>();
+        e.Tally->CheckWhole = !FWholeChecked.contains(e.Serial);
+        FTallied.append(e);
+    }
+}
+
+void TMirOcxCtr::ReportLeftOut()
+{
+    const ComPtr<IMirelKernel> kernel =
+        FKernel.IsInterface() && FKernel.AsUnknown() ? FKernel.AsUnknown().query<IMirelKernel>() : ComPtr<IMirelKernel>();
+    const ComPtr<IMRLanguageManager> texts = kernel ? kernel->languageManager() : ComPtr<IMRLanguageManager>();
+    const auto text = [&](const char *key, const char *fallback) {
+        const QString k = QString::fromLatin1(key);
+        return texts && texts->hasText(k) ? texts->getText(k) : QString::fromLatin1(fallback);
+    };
+    const ComPtr<IMRCSManager> csm = CSManager();
+    const qint32 cs = FWorkView.CSCode;
+    QString system = csm ? csm->displayName(cs) : QString();
+    if (system.isEmpty())
+        system = QString::number(cs);
+    const auto why = [&](TDrawTally::TReason reason) {
+        switch (reason) {
+        case TDrawTally::FarOutside:
+            return FormatMessage(text("msDrawFarOutside", "they lie far outside the area of use of the map's "
+                                                          "coordinate system %s"), {system});
+        case TDrawTally::TooLarge:
+            return text("msDrawTooLarge", "their coordinates lie too far from the map to be drawn");
+        default:
+            return FormatMessage(text("msDrawNoImage", "they cannot be transformed into the map's coordinate system "
+                                                       "%s"), {system});
+        }
+    };
+    // Once for each layer (its data in the map's system) while the program runs, whichever window draws it.
+    static std::set<std::tuple<const void *, qint32, qint32>> reported;
+    for (const TEntrySnapshot &e : std::as_const(FTallied)) {
+        FWholeChecked.insert(e.Serial);
+        const auto layer = std::make_tuple(static_cast<const void *>(e.Source.get()), e.TableID, cs);
+        if (reported.count(layer))
+            continue;
+        const TDrawTally &t = *e.Tally;
+        TDrawTally::TReason reason = TDrawTally::NoImage;
+        const bool nothing = t.Nothing(reason);
+        QString message;
+        if (nothing || (!t.AnyDrawn() && t.Total() > 0)) {
+            for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
+                if (!nothing && t.Count(r) > 0) {
+                    reason = r;
+                    break;
+                }
+            message = FormatMessage(text("msDrawLayerNothing", "Nothing of the layer \"%s\" is drawn: %s."),
+                                    {e.Name, why(reason)});
+        } else if (t.Total() > 0) {
+            QStringList parts;
+            for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
+                if (const qint64 n = t.Count(r))
+                    parts << FormatMessage(text("msDrawFeaturesLeftOut", "%s features of the layer \"%s\" are not "
+                                                                         "drawn: %s."),
+                                           {QString::number(n), e.Name, why(r)});
+            message = parts.join(QLatin1Char(' '));
+        }
+        if (message.isEmpty())
+            continue;
+        reported.insert(layer);
+        if (nothing) // features left out one by one are in the drawing's own log line
+            PlatformLog(48, QStringLiteral("MapControl"), message);
+        if (kernel) {
+            // The application's message pane (kernel event 18: type, style, text, caption, more).
+            QList<OleVariant> args{OleVariant(48), OleVariant(0), OleVariant(message),
+                                   OleVariant(text("txWarning", "Warning")), OleVariant(QString())};
+            kernel->raiseEvent(18, args);
+        }
+    }
 }
 
 ComPtr<IMRCSManager> TMirOcxCtr::CSManager() const

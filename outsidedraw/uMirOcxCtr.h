@@ -43,6 +43,9 @@ public:
     // The symbol looks of a vector entry: point angles, area borders, line ends, vertices and area points.
     void SnapshotLooks(TEntrySnapshot &s) const;
 
+    // The entry's number, unique while the program runs.
+    quint64 Serial() const { return FSerial; }
+
     // Persistence: one typed value element per property; transfers by their IDs, the transformation by its systems.
     HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;
     HRESULT loadFromXML(QDomDocument &doc, const QDomElement &node, ISubstPathManager *paths) override;
@@ -56,6 +59,7 @@ private:
     QMap<QString, QString> FNames;     // the names as they were set, by upper-case name
     QSet<QString> FBadProperties;
     QList<qint64> FRecords;
+    quint64 FSerial;
 };
 
 // Creator of view entries (ProgID "MIRELEX.ViewEntry").
@@ -219,6 +223,14 @@ private:
     void JoinDraw();
     std::atomic<bool> FCancel{false};
     std::atomic<bool> FDone{true};
+    // What the running drawing leaves out of each layer (main vector entries), and the layers whose data were
+    // looked at as a whole.
+    QList<TEntrySnapshot> FTallied;
+    QSet<quint64> FWholeChecked;
+    // Counts the features the running drawing leaves out of the main entries.
+    void TallyDrawing(TEntrySnapshots &entries);
+    // Names in the message pane (through the kernel) what the finished drawing left out.
+    void ReportLeftOut();
     quint64 FGeneration = 0;
     QTimer FAbortTimer;
     QTimer FProgressTimer;

@@ -205,7 +205,7 @@ void TProjectFixture::WriteData()
     // Native block with a text table.
     {
         QDir(Block()).removeRecursively();
-        CreateMirelBlock(Block(), {0, QStringLiteral("Texts")});
+        CreateMirelBlock(Block(), {1001, QStringLiteral("Texts")}); // in the windows' system, as the labels are
         const QString table = CreateBlockTable(Block(), 'T', 1, {});
         QList<TBlockFeature> labels;
         const char *names[kLabelCount] = {"Praha", "Brno"};

@@ -7,6 +7,7 @@
 #include "outside/uComFactory.h"
 #include "outside/uMRCSManager.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRKernel.h"
 #include "outside/uMRTransformation.h"
 #include "outside/uOgrSource.h"
 #include "platform/uPlatformLog.h"
@@ -17,6 +18,9 @@
 #include <ogrsf_frmts.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -587,4 +591,237 @@ TEST(MapSystems, TheProjectorsGridAnswersWithinATwentiethOfAPixel)
     // A point that is not a number has no image.
     double nan = std::numeric_limits<double>::quiet_NaN(), one = 1;
     EXPECT_FALSE(projector.Point(nan, one));
+}
+
+namespace {
+
+// Squares of 5 by 5 degrees over the earth between 60 degrees south and north, in WGS 84 (layer "world"); those next
+// to the antimeridian are only 2 degrees wide (from 178 degrees east, and to 178 degrees west).
+QString WriteWorldSquares(const QString &path)
+{
+    GDALAllRegister();
+    GDALDatasetUniquePtr ds(
+        GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+    OGRSpatialReference srs = Srs(4326);
+    OGRLayer *layer = ds->CreateLayer("world", &srs, wkbPolygon, nullptr);
+    ds->StartTransaction();
+    for (int lat = -60; lat < 60; lat += 10)
+        for (int lon = -180; lon < 180; lon += 5) {
+            const int west = lon == 175 ? 178 : lon, east = lon == -180 ? -178 : lon + 5;
+            OGRLinearRing ring;
+            for (const auto &[x, y] : {std::pair{west, lat}, {east, lat}, {east, lat + 5}, {west, lat + 5}, {west, lat}})
+                ring.addPoint(x, y);
+            OGRPolygon poly;
+            poly.addRing(&ring);
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetGeometry(&poly);
+            EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+    ds->CommitTransaction();
+    return path;
+}
+
+// GDAL's picture of a vector file in the window's grid: its features put into the system by ogr2ogr -t_srs and
+// burnt by gdal_rasterize over the extent at w x h pixels (north up). Where something was burnt.
+std::vector<char> GdalRasterised(const QString &path, const char *srs, double hMin, double vMin, double hSize,
+                                 double vSize, int w, int h, const QString &folder)
+{
+    const QString converted = Converted(path, folder + QStringLiteral("/rasterised.gpkg"), "GPKG", srs);
+    GDALDatasetH in = GDALOpenEx(converted.toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(in);
+    CPLStringList args;
+    for (const QString &a :
+         {QStringLiteral("-of"), QStringLiteral("MEM"), QStringLiteral("-burn"), QStringLiteral("1"),
+          QStringLiteral("-ot"), QStringLiteral("Byte"), QStringLiteral("-te"), QString::number(hMin, 'f', 6),
+          QString::number(vMin, 'f', 6), QString::number(hMin + hSize, 'f', 6), QString::number(vMin + vSize, 'f', 6),
+          QStringLiteral("-ts"), QString::number(w), QString::number(h)})
+        args.AddString(a.toUtf8().constData());
+    GDALRasterizeOptions *options = GDALRasterizeOptionsNew(args.List(), nullptr);
+    int usage = 0;
+    GDALDatasetUniquePtr out(GDALDataset::FromHandle(GDALRasterize("", nullptr, in, options, &usage)));
+    GDALRasterizeOptionsFree(options);
+    GDALClose(in);
+    QFile::remove(converted);
+    std::vector<char> mask(size_t(w) * h, 0);
+    EXPECT_TRUE(out);
+    if (!out)
+        return mask;
+    std::vector<GByte> cells(size_t(w) * h);
+    EXPECT_EQ(out->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0), CE_None);
+    for (size_t i = 0; i < cells.size(); ++i)
+        mask[i] = cells[i] != 0;
+    return mask;
+}
+
+// The message pane's warnings as the kernel raises them towards the application (its event 18).
+class TMessageSink : public TComObject, public IMREventSink {
+public:
+    QStringList Texts;
+    HRESULT Invoke(qint32 dispid, QList<OleVariant> &args) override
+    {
+        if (dispid == 18 && args.size() >= 3)
+            Texts << args[2].AsString();
+        return S_OK;
+    }
+};
+
+} // namespace
+
+TEST(MapSystems, WorldDataInAMercatorViewWiderThanTheWorldDrawWhereGdalRasterisesThem)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    const QString world = WriteWorldSquares(dir.filePath("world.gpkg"));
+    ComPtr<ITSimpleFeatureEntry> db;
+    const auto table = TableOf(QStringLiteral("MROgrPrv.DSO"), world, db);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->csID(), 2001);
+    const int w = 1500, h = 300;
+    f.Ctr.resize(w, h);
+    f.C->SetCSCode(OleVariant(1002));
+    f.Add(table, table->csID());
+    TCoordSysDef wgs, mercator;
+    ASSERT_TRUE(f.Cs->FindSystem(2001, wgs));
+    ASSERT_TRUE(f.Cs->FindSystem(1002, mercator));
+    constexpr double earth = 40075016.685578;
+    // Views of 1.1 to 3 widths of the earth about its middle and about the antimeridian.
+    for (const double widths : {1.1, 2.0, 3.0})
+        for (const double centre : {0.0, earth / 2}) {
+            SCOPED_TRACE(QStringLiteral("%1 earths about %2").arg(widths).arg(centre).toStdString());
+            const double hSize = widths * earth, vSize = hSize * h / w;
+            f.C->SetExtent(-vSize / 2, centre - hSize / 2, vSize, hSize, 0);
+            const QImage image = f.Draw();
+            ASSERT_EQ(image.size(), QSize(w, h));
+            double vMin, hMin, vs, hs;
+            f.C->GetExtent(vMin, hMin, vs, hs);
+            const auto reference = GdalRasterised(world, "EPSG:3857", hMin, vMin, hs, vs, w, h, dir.path());
+            const auto mask = Mask(image);
+            ASSERT_GT(Count(reference), w * h / 10);
+            EXPECT_EQ(InteriorMissing(reference, mask, w, h), 0);
+            EXPECT_EQ(InteriorMissing(mask, reference, w, h), 0);
+            EXPECT_NEAR(Count(mask), Count(reference), Count(reference) / 50);
+            // The square from 178 to 180 degrees east next to the antimeridian (Fiji's) is there.
+            double fh = 179, fv = -17.5;
+            ASSERT_TRUE(TCoordTransform(wgs, mercator).TransformPoint(fh, fv));
+            const QPoint fiji = f.PixelOf(fh, fv);
+            EXPECT_TRUE(image.valid(fiji));
+            EXPECT_EQ(image.pixel(fiji) & 0xFFFFFF, 0xFF0000u);
+        }
+    // The window's own fit of everything shown (wider than the earth in this window) shows all of it.
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    const QImage fitted = f.Draw();
+    double vMin, hMin, vs, hs;
+    f.C->GetExtent(vMin, hMin, vs, hs);
+    EXPECT_GT(hs, earth);
+    const auto reference = GdalRasterised(world, "EPSG:3857", hMin, vMin, hs, vs, w, h, dir.path());
+    EXPECT_EQ(InteriorMissing(reference, Mask(fitted), w, h), 0);
+    double fh = 179, fv = -17.5;
+    ASSERT_TRUE(TCoordTransform(wgs, mercator).TransformPoint(fh, fv));
+    EXPECT_EQ(fitted.pixel(f.PixelOf(fh, fv)) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(MapSystems, AFileWhoseProjectionNoCodeMatchesDrawsWhereOgr2ogrPutsIt)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    const QString shp = WriteShapefile5514(dir.path());
+    // UTM zone 33 on a datum of no name: the projection file of a GIS that matched no code.
+    const char *utm =
+        "PROJCS[\"UTM Zone 33, Northern Hemisphere\",GEOGCS[\"GCS_unknown\",DATUM[\"D_unknown\",SPHEROID[\"WGS_1984\","
+        "6378137,298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]],"
+        "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",15],"
+        "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],"
+        "UNIT[\"Meter\",1]]";
+    QDir().mkpath(dir.filePath("utm"));
+    Converted(shp, dir.filePath("utm"), "ESRI Shapefile", utm);
+    // Where ogr2ogr -t_srs puts it in the window's system.
+    const QString placed = Converted(dir.filePath("utm/parcels.shp"), dir.filePath("placed1001.gpkg"), "GPKG", "EPSG:5513");
+    SwapAxes(placed);
+    ComPtr<ITSimpleFeatureEntry> db1, db2;
+    const auto own = TableOf(QStringLiteral("MRSHP.DSO"), dir.filePath("utm"), db1);
+    const auto reference = TableOf(QStringLiteral("MROgrPrv.DSO"), placed, db2);
+    ASSERT_TRUE(own && reference);
+    EXPECT_LE(own->csID(), -FILE_SYSTEM_BASE); // a system of its own definition
+    EXPECT_TRUE(own.query<IMRDeclaredSystem>()->unrecognisedSystem().isEmpty());
+    const auto eOwn = f.Add(own, own->csID());
+    const auto eRef = f.Add(reference, reference->csID());
+    f.ShowOnly(eRef);
+    const auto refMask = Mask(f.Draw());
+    ASSERT_GT(Count(refMask), 5000);
+    f.ShowOnly(eOwn);
+    const auto mask = Mask(f.Draw());
+    EXPECT_EQ(InteriorMissing(refMask, mask, kWidth, kHeight), 0);
+    EXPECT_EQ(InteriorMissing(mask, refMask, kWidth, kHeight), 0);
+    EXPECT_NEAR(Count(mask), Count(refMask), Count(refMask) / 50);
+}
+
+TEST(MapSystems, FeaturesLeftOutAreNamedOncePerLayerWithTheirReason)
+{
+    TSystemsFixture f;
+    TLogCapture log;
+    ComPtr<TMirelKernel> kernel(new TMirelKernel);
+    ComPtr<TMessageSink> sink(MakeCom<TMessageSink>());
+    quint32 cookie = 0;
+    ASSERT_EQ(kernel->Advise(sink.get(), cookie), S_OK);
+    f.C->SetProperty(MIRDISPID_KERNEL, OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get()))));
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(QStringLiteral(
+        "<Project><UserCoordinateSystems><CoordinateSystem ID='1032' Name='Lost grid' Definition='EPSG:999998'/>"
+        "</UserCoordinateSystems></Project>"))));
+    f.Cs->userCSStore()->loadFromDocument(doc);
+    const auto square = [](double h, double v, double d) {
+        return QList<QPointF>{{h, v}, {h + d, v}, {h + d, v + d}, {h, v + d}, {h, v}};
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char *Layer;
+        qint32 Window, Data;
+        QList<QList<QPointF>> Squares; // the first one lies in the view and is drawn (unless Expected says nothing)
+        const char *Expected;
+    } cases[] = {
+        {"mixed", 1003, 2001,
+         {square(14.40, 50.05, 0.02), square(14.40, 89.99, 0.02), square(14.40, nan, 0.02)},
+         "2 features of the layer \"mixed\" are not drawn: they cannot be transformed into the map's coordinate "
+         "system ETRS89 / UTM zone 33N"},
+        {"far", 1001, 2001, {square(14.40, 50.05, 0.02), square(-79, 35, 0.5)},
+         "1 features of the layer \"far\" are not drawn: they lie far outside the area of use of the map's "
+         "coordinate system S-JTSK / Krovak"},
+        {"beyond", 1001, 1001, {square(740000, 1040000, 500), {{740000, 1040000}, {1e300, 1040000}, {740000, 1040500}, {740000, 1040000}}},
+         "1 features of the layer \"beyond\" are not drawn: their coordinates lie too far from the map to be drawn"},
+        {"nc", 1001, 2001, {square(-79, 35, 0.5), square(-80, 36, 0.5)},
+         "Nothing of the layer \"nc\" is drawn: they lie far outside the area of use of the map's coordinate "
+         "system S-JTSK / Krovak"},
+        {"lost", 1001, 1032, {square(740000, 1040000, 500)},
+         "Nothing of the layer \"lost\" is drawn: they cannot be transformed into the map's coordinate system "
+         "S-JTSK / Krovak"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Layer);
+        sink->Texts.clear();
+        auto source = MakeCom<TPolygons>();
+        for (const auto &s : c.Squares)
+            source->Add(s);
+        f.C->SetCSCode(OleVariant(c.Window));
+        // The view about the first square.
+        TCoordSysDef from, to;
+        ASSERT_TRUE(f.Cs->FindSystem(c.Window, to));
+        double h = c.Squares[0][0].x(), v = c.Squares[0][0].y();
+        if (f.Cs->FindSystem(c.Data, from) && c.Data != c.Window)
+            TCoordTransform(from, to).TransformPoint(h, v);
+        f.C->SetExtent(v - 2000, h - 2000, 4000, 4000, 0);
+        const auto e = f.Add(source, c.Data);
+        e->setProperty("TableName", OleVariant(QString::fromLatin1(c.Layer)));
+        f.ShowOnly(e);
+        const QImage image = f.Draw();
+        f.Draw();
+        f.C->Center(0, v + 300, h + 300);
+        f.Draw();
+        ASSERT_EQ(sink->Texts.size(), 1) << sink->Texts.join('\n').toStdString();
+        EXPECT_TRUE(sink->Texts[0].startsWith(QString::fromLatin1(c.Expected))) << sink->Texts[0].toStdString();
+        if (!QString::fromLatin1(c.Expected).startsWith(QLatin1String("Nothing")))
+            EXPECT_GT(Count(Mask(image)), 1000); // what could be drawn is
+    }
+    // The coordinates beyond drawing are in the log too.
+    EXPECT_FALSE(log.Lines.filter(QStringLiteral("\"beyond\"")).isEmpty()) << log.Lines.join('\n').toStdString();
+    kernel->Unadvise(cookie);
 }
