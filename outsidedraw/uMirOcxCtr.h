@@ -40,8 +40,12 @@ public:
     double DoubleOf(const QString &name, double fallback = 0) const;
     // What the drawing of the entry needs (GUI thread).
     TEntrySnapshot Snapshot() const;
-    // The symbol looks of a vector entry: point angles, area borders, line ends, vertices and area points.
+    // The looks of a vector entry: its colour and symbol, point angles, area borders, line ends, vertices and area
+    // points.
     void SnapshotLooks(TEntrySnapshot &s) const;
+    // The source mode in a mode property (fallback when it is not set). A mode outside TSourceMode reads as
+    // smConstant, and the message log names the entry and the property once (until the property is set again).
+    qint32 SourceModeOf(const QString &name, qint32 fallback) const;
 
     // Persistence: one typed value element per property; transfers by their IDs, the transformation by its systems.
     HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;
@@ -56,7 +60,10 @@ private:
     QMap<QString, QString> FNames;     // the names as they were set, by upper-case name
     QSet<QString> FBadProperties;
     QList<qint64> FRecords;
+    mutable QSet<QString> FReportedModes; // mode properties whose value outside the table was logged
 };
+
+
 
 // Creator of view entries (ProgID "MIRELEX.ViewEntry").
 struct CoViewEntry {
