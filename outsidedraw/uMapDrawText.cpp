@@ -646,13 +646,17 @@ QList<QPolygonF> ProjectedPolylines(const TViewGeometry &view, TViewProjector &p
         }
         piece.clear();
     };
+    // The pixels rounded to a millionth of a pixel: the last bits of a transformation move no line to the next
+    // pixel row where the neighbouring sheet's side lies on its border.
+    const auto rounded = [](double x) { return std::round(x * 1e6) / 1e6; };
     for (size_t i = 0; i < hs.size(); ++i) {
         double h = hs[i], v = vs[i];
         if (!projector.Point(h, v)) {
             close();
             continue;
         }
-        piece << view.MapToPixel(v, h);
+        const QPointF p = view.MapToPixel(v, h);
+        piece << QPointF(rounded(p.x()), rounded(p.y()));
     }
     close();
     return pieces;

@@ -93,6 +93,7 @@ HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
         return DISP_E_TYPEMISMATCH;
     }
     FBadProperties.remove(key);
+    FReportedModes.remove(key); // a mode set anew is reported anew
     FValues[key] = value;
     FNames[key] = name;
     return S_OK;
