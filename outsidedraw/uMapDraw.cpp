@@ -876,27 +876,33 @@ bool ResolveSymbolOf(const TSymbolSource &s, const OleVariant &value, qint32 kin
     }
     if (!s.PerFeature())
         return false;
-    const bool none = value.IsEmpty() || value.IsNull();
+    // No value (a column the table lacks, an expression that fails): the plain look.
+    if (value.IsEmpty() || value.IsNull()) {
+        if (failed)
+            *failed = true;
+        return false;
+    }
     TResolvedSymbol symbol;
     if (SourceThroughTransfer(s.Mode)) {
         // The transfer's default for a value it does not know.
         if (!s.Resolver->SymbolOf(value, kind, symbol) || !symbol.Library)
             return false;
-        if (failed)
-            *failed = none;
         library = SnapshotOf(symbol.Library, libraries);
         number = symbol.Number;
         return number >= 0;
     }
-    // The number itself in the library of the transfer's default (the default for a value that is no number).
+    // The number itself in the library of the transfer's default.
+    const bool usable = value.IsNumeric() && value.AsInt64() >= 0 && value.AsInt64() <= 0x7FFFFFFF;
+    if (!usable) {
+        if (failed)
+            *failed = true;
+        return false;
+    }
     if (!s.Resolver->SymbolOf(OleVariant(), kind, symbol) || !symbol.Library)
         return false;
-    const bool usable = value.IsNumeric() && value.AsInt64() >= 0 && value.AsInt64() <= 0x7FFFFFFF;
-    if (failed)
-        *failed = !usable;
     library = SnapshotOf(symbol.Library, libraries);
-    number = usable ? value.AsInteger() : symbol.Number;
-    return number >= 0;
+    number = value.AsInteger();
+    return true;
 }
 
 bool ResolveSymbol(const TSymbolSource &s, IMRFeatureReader &reader, qint32 kind, TLibrarySnapshots &libraries,

@@ -66,8 +66,9 @@ struct TColorSource {
 // A symbol taken per feature from a source (TSourceMode): a constant (smConstant looked up through the transfer,
 // smConstantOther a number in the library of the transfer's default), resolved into a library and number for each
 // kind of geometry (points, lines, areas); a column's or an expression's value that is the symbol number in the
-// library of the transfer's default, or, through the transfer, what the Resolver gives for it. A feature whose value
-// gives no symbol takes the transfer's default. Mode -1, or no library: no symbol.
+// library of the transfer's default, or, through the transfer, what the Resolver gives for it (its default for a value
+// it does not know). A feature without a value, or whose value is no number where one is used directly, is drawn in
+// the plain look. Mode -1, or no library: no symbol.
 struct TSymbolSource {
     qint32 Mode = -1;
     TSymbolLibrarySnapshotPtr Libraries[3];

@@ -867,6 +867,8 @@ public:
         request.CSCode = view.CSCode;
         request.Rotation = view.Rotation;
         request.RelScale = W->RelScale > 1 ? W->RelScale : 0;
+        // At the control's own (rounded) scale, its own pixel size: the control's picture.
+        request.UnitsPerPixel = view.UnitsPerPixel();
         return DrawViewCollections(*dc, request, W->FColl.get(), W->FColl2.get(), {}, &W->FSelected,
                                    W->CSManager().get());
     }

@@ -37,6 +37,8 @@ public:
     // The entry's properties were all of the right type.
     bool Valid() const { return FBadProperties.isEmpty(); }
     qint32 IntOf(const QString &name, qint32 fallback = 0) const;
+    // The names of the properties the entry holds, as they were set.
+    QStringList PropertyNames() const { return FNames.values(); }
     double DoubleOf(const QString &name, double fallback = 0) const;
     // What the drawing of the entry needs (GUI thread).
     TEntrySnapshot Snapshot() const;
