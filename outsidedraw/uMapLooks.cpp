@@ -22,6 +22,22 @@ ComPtr<T> TransferOfLook(const OleVariant &v)
     return unknown ? unknown.query<T>() : ComPtr<T>();
 }
 
+// The column or the expression of a source (TColorSource, TSymbolSource) from its value; false when the value does
+// not suit the mode (a column that is no name, an object that is no expression handler, a constant mode).
+template<class TSource>
+bool TakeColumnOrExpression(TSource &source, qint32 mode, const OleVariant &value)
+{
+    if (IsColumnSource(mode) && value.IsString()) {
+        source.Column = value.AsString();
+        return true;
+    }
+    if (IsExpressionSource(mode)) {
+        source.Expression = FormixProgramOf(value);
+        return bool(source.Expression);
+    }
+    return false;
+}
+
 } // namespace
 
 TColorSource ColorSourceOf(qint32 mode, const OleVariant &value, const ComPtr<IColorTransfer> &transfer,
@@ -40,17 +56,8 @@ TColorSource ColorSourceOf(qint32 mode, const OleVariant &value, const ComPtr<IC
         }
         return c;
     }
-    if (IsColumnSource(mode)) {
-        if (!value.IsString())
-            return c;
-        c.Column = value.AsString();
-    } else if (IsExpressionSource(mode)) {
-        c.Expression = FormixProgramOf(value);
-        if (!c.Expression)
-            return c;
-    } else {
+    if (!TakeColumnOrExpression(c, mode, value))
         return c;
-    }
     if (SourceThroughTransfer(mode) && !c.Resolver)
         return c; // a missing transfer or one of the wrong kind
     c.Mode = mode;
@@ -80,17 +87,8 @@ TSymbolSource SymbolSourceOf(qint32 mode, const OleVariant &value, const ComPtr<
         }
         return s;
     }
-    if (IsColumnSource(mode)) {
-        if (!value.IsString())
-            return s;
-        s.Column = value.AsString();
-    } else if (IsExpressionSource(mode)) {
-        s.Expression = FormixProgramOf(value);
-        if (!s.Expression)
-            return s;
-    } else {
+    if (!TakeColumnOrExpression(s, mode, value))
         return s;
-    }
     s.Mode = mode;
     s.Resolver = resolver;
     return s;

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -144,6 +145,26 @@ int InteriorMissing(const std::vector<char> &a, const std::vector<char> &b, int 
                 ++missing;
         }
     return missing;
+}
+
+// A warped reference of the window's size (three colour bands and an alpha band) as a picture: its colours where the
+// alpha band covers, transparent elsewhere; null when a band cannot be read.
+QImage ReferencePicture(GDALDataset &ref)
+{
+    std::vector<GByte> bands[4];
+    for (int b = 0; b < 4; ++b) {
+        bands[b].resize(size_t(kWidth) * kHeight);
+        if (ref.GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, kWidth, kHeight, bands[b].data(), kWidth, kHeight,
+                                               GDT_Byte, 0, 0) != CE_None)
+            return {};
+    }
+    QImage picture(kWidth, kHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = size_t(y) * kWidth + x;
+            picture.setPixel(x, y, bands[3][i] ? qRgb(bands[0][i], bands[1][i], bands[2][i]) : qRgba(0, 0, 0, 0));
+        }
+    return picture;
 }
 
 int Count(const std::vector<char> &m)
@@ -355,16 +376,11 @@ TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
     GDALWarpAppOptionsFree(options);
     GDALClose(in);
     ASSERT_TRUE(ref);
-    std::vector<GByte> bands[4];
-    for (int b = 0; b < 4; ++b) {
-        bands[b].resize(size_t(kWidth) * kHeight);
-        ASSERT_EQ(ref->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, kWidth, kHeight, bands[b].data(), kWidth, kHeight,
-                                                      GDT_Byte, 0, 0),
-                  CE_None);
-    }
+    const QImage reference = ReferencePicture(*ref);
+    ASSERT_FALSE(reference.isNull());
     const auto refAt = [&](int x, int y) -> QRgb {
-        const size_t i = size_t(y) * kWidth + x;
-        return bands[3][i] ? qRgb(bands[0][i], bands[1][i], bands[2][i]) : qRgb(255, 255, 255);
+        const QRgb p = reference.pixel(x, y);
+        return qAlpha(p) ? qRgb(qRed(p), qGreen(p), qBlue(p)) : qRgb(255, 255, 255);
     };
     // Every pixel whose neighbourhood is of one colour in the reference has that colour in the window.
     int covered = 0, different = 0;
@@ -777,20 +793,16 @@ TEST(MapSystems, ARasterTurnedByItsGeoreferenceIsDrawnWhereTheWarperPutsIt)
     ASSERT_TRUE(GDALWarp(nullptr, GDALDataset::ToHandle(ref.get()), 1, &in, options, &usage));
     GDALWarpAppOptionsFree(options);
     GDALClose(in);
-    std::vector<GByte> bands[4];
-    for (int b = 0; b < 4; ++b) {
-        bands[b].resize(size_t(kWidth) * kHeight);
-        ASSERT_EQ(ref->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, kWidth, kHeight, bands[b].data(), kWidth, kHeight,
-                                                      GDT_Byte, 0, 0),
-                  CE_None);
-    }
+    const QImage reference = ReferencePicture(*ref);
+    ASSERT_FALSE(reference.isNull());
     int covered = 0, equal = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const size_t i = size_t(y) * kWidth + x;
-            const QRgb expected = bands[3][i] ? qRgb(bands[0][i], bands[1][i], bands[2][i]) : qRgb(255, 255, 255);
-            covered += bands[3][i] != 0;
-            equal += bands[3][i] != 0 && (image.pixel(x, y) & 0xFFFFFF) == (expected & 0xFFFFFF);
+            const QRgb expected = reference.pixel(x, y);
+            if (qAlpha(expected) == 0)
+                continue;
+            ++covered;
+            equal += (image.pixel(x, y) & 0xFFFFFF) == (expected & 0xFFFFFF);
         }
     ASSERT_GT(covered, 5000);
     EXPECT_GE(equal, covered * 98 / 100) << equal << " of " << covered;
