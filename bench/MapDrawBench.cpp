@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -321,9 +322,16 @@ void BM_ControlFullExtent(benchmark::State &state)
     TBenchControl b(SystemAreas(wgs84), wgs84 ? 2001 : 1001);
     b.Ctr.SetDrawThreads(threads);
     b.C->SetExtent(1040000, 740000, 3170, 3170, 0);
-    b.Draw(); // opens the data
+    // Opens the data, and gives every drawing thread its projection context and transformation.
+    for (int i = 0; i < 3; ++i)
+        b.Draw();
+    // The processor time of the whole process (every drawing thread) a frame takes: on a busy machine, where the
+    // threads wait for cores, what the frames cost apart from the waiting.
+    const std::clock_t cpu = std::clock();
     for (auto _ : state)
         b.Draw();
+    state.counters["cpu_ms_per_frame"] =
+        1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["threads"] = b.Ctr.DrawThreads();
     state.counters["coloured_pixels"] = double(b.Coloured());

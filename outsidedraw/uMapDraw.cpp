@@ -1009,10 +1009,10 @@ constexpr double PLAIN_LOOKS_REACH = 8;
 // that every band of a drawing (and a drawing on one thread) maps each point alike.
 constexpr qint64 GRID_FEATURES = 2000;
 
-// Draws a vector entry; with rows (first and last pixel row of a band of an upright view) only the features that
-// reach those rows are read. tally: what the bands of one drawing count together (the drawing's own when null).
+// Draws a vector entry; with a tile (pixels of an upright view) only the features that reach it are read and drawn.
+// tally: what the tiles of one drawing count together (the drawing's own when null).
 void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted,
-                const QPointF *rows = nullptr, TEntryTally *shared = nullptr)
+                const QRectF *tile = nullptr, TEntryTally *shared = nullptr)
 {
     if (!e.Source || !e.Color.IsSet())
         return;
@@ -1047,12 +1047,13 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             projector.UseGrid(tally.Grid);
     }
     double h1, v1, h2, v2;
-    if (rows) {
-        // The band's rows and the reach of the looks.
-        const QRectF band(-1, rows->x() - PLAIN_LOOKS_REACH, view.Width + 2.0,
-                          rows->y() - rows->x() + 2 * PLAIN_LOOKS_REACH);
+    // The tile's pixels and the reach of the looks.
+    const QRectF reach = tile ? tile->adjusted(-PLAIN_LOOKS_REACH, -PLAIN_LOOKS_REACH, PLAIN_LOOKS_REACH,
+                                               PLAIN_LOOKS_REACH)
+                              : QRectF();
+    if (tile) {
         double bh1, bv1, bh2, bv2;
-        if (projector.SourceBoxOf(band, bh1, bv1, bh2, bv2) && projector.SourceBox(1, h1, v1, h2, v2)) {
+        if (projector.SourceBoxOf(reach, bh1, bv1, bh2, bv2) && projector.SourceBox(1, h1, v1, h2, v2)) {
             h1 = std::max(h1, bh1), h2 = std::min(h2, bh2), v1 = std::max(v1, bv1), v2 = std::min(v2, bv2);
             if (h1 > h2 || v1 > v2)
                 return;
@@ -1075,6 +1076,21 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         const OGRGeometry *g = reader->geometry();
         if (!g)
             continue;
+        const OGRGeometry *shown = projector.Project(g);
+        if (!shown) {
+            tally.Skip(reader->recordNumber());
+            continue;
+        }
+        if (tile) {
+            // A tile draws only what reaches it (a tile's box in another system holds more).
+            OGREnvelope box;
+            shown->getEnvelope(&box);
+            if (!QRectF(view.MapToPixel(box.MinY, box.MinX), view.MapToPixel(box.MaxY, box.MaxX))
+                     .normalized()
+                     .adjusted(-0.5, -0.5, 0.5, 0.5)
+                     .intersects(reach))
+                continue;
+        }
         TColor c = 0;
         ResolveColor(e.Color, *reader, c, tally, colourLook);
         const QColor color = WithTransparency(c, e.Transparency);
@@ -1103,11 +1119,6 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
                 angle = a.AsDouble() * 180.0 / M_PI;
             else if (e.AngleExpression)
                 tally.Fail(QStringLiteral("angle"), reader->recordNumber());
-        }
-        const OGRGeometry *shown = projector.Project(g);
-        if (!shown) {
-            tally.Skip(reader->recordNumber());
-            continue;
         }
         gp.Draw(shown, color, angle);
     }
@@ -1558,15 +1569,15 @@ TViewGeometry UprightView(const TViewGeometry &view)
 
 namespace {
 
-// Draws one entry; with rows only the band of those pixel rows (see DrawVector), counting into the drawing's tally.
+// Draws one entry; with a tile only what reaches those pixels (see DrawVector), counting into the drawing's tally.
 void DrawEntry(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted,
-               const QPointF *rows = nullptr, TEntryTally *tally = nullptr)
+               const QRectF *tile = nullptr, TEntryTally *tally = nullptr)
 {
     if (!e.Valid)
         return;
     try {
         if (e.Kind == VIEWKIND_VECTOR)
-            DrawVector(painter, view, e, aborted, rows, tally);
+            DrawVector(painter, view, e, aborted, tile, tally);
         else if (e.Kind == VIEWKIND_RASTER)
             DrawRaster(painter, view, e, aborted);
         else if (e.Kind == VIEWKIND_WMS)
@@ -1592,52 +1603,66 @@ void DrawUpright(QPainter &painter, const TViewGeometry &view, const TEntrySnaps
     }
 }
 
-// Draws entries [first, last) in bands of rows on the threads. Each band is drawn into a scratch bitmap of the
-// whole view (so that every feature is drawn exactly as into the view itself) that holds the band's rows of the
-// picture so far, and its rows are copied back; the threads take bands until none is left.
+// Draws entries [first, last) in tiles on the threads: bands of rows, each cut into columns when an entry is
+// transformed (the box of a band in another system, turned against the view's, holds far more than the band). Each
+// tile is drawn into a scratch bitmap of the whole view (so that every feature is drawn exactly as into the view
+// itself) that holds the tile's pixels of the picture so far, and its pixels are copied back; the threads take tiles
+// until none is left.
 void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot *first, const TEntrySnapshot *last,
                  const TAbortCheck &aborted, const TDrawThreads &threads)
 {
-    const int height = image.height();
+    const int height = image.height(), width = image.width();
     const int bands = std::clamp(height / 32, 1, int(threads.Count) * 2);
-    // Each entry's counts over all bands, logged once the bands are drawn.
+    const bool transformed =
+        std::any_of(first, last, [](const TEntrySnapshot &e) { return e.Transformation.IsNeeded(); });
+    const int columns = transformed ? std::clamp(width / 160, 1, 8) : 1;
+    const int tiles = bands * columns;
+    const auto tileRect = [&](int tile) {
+        const int band = tile / columns, column = tile % columns;
+        const int y0 = int(qint64(height) * band / bands), y1 = int(qint64(height) * (band + 1) / bands);
+        const int x0 = int(qint64(width) * column / columns), x1 = int(qint64(width) * (column + 1) / columns);
+        return QRect(x0, y0, x1 - x0, y1 - y0);
+    };
+    // Each entry's counts over all tiles, logged once the tiles are drawn.
     std::vector<std::unique_ptr<TEntryTally>> tallies;
     for (const TEntrySnapshot *e = first; e != last; ++e)
         tallies.push_back(std::make_unique<TEntryTally>());
     uchar *bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
+    const int bytesPerPixel = image.depth() / 8;
     std::atomic<int> next{0};
-    const auto drawBands = [&](const TAbortCheck &stop) {
-        QImage scratch(image.width(), height, image.format());
+    const auto drawTiles = [&](const TAbortCheck &stop) {
+        QImage scratch(width, height, image.format());
         if (scratch.isNull())
-            return; // no memory for it: the other threads take the bands
-        for (int band = next++; band < bands; band = next++) {
+            return; // no memory for it: the other threads take the tiles
+        for (int tile = next++; tile < tiles; tile = next++) {
             if (stop())
                 return;
-            const int y0 = int(qint64(height) * band / bands), y1 = int(qint64(height) * (band + 1) / bands);
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(scratch.scanLine(y), bits + y * bpl, size_t(bpl));
+            const QRect r = tileRect(tile);
+            const size_t offset = size_t(r.x()) * bytesPerPixel, length = size_t(r.width()) * bytesPerPixel;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(scratch.scanLine(y) + offset, bits + y * bpl + offset, length);
             {
                 QPainter painter(&scratch);
                 painter.setRenderHint(QPainter::Antialiasing, false);
-                const QPointF rows(y0, y1);
+                const QRectF area(r);
                 for (const TEntrySnapshot *e = first; e != last && !stop(); ++e)
-                    DrawEntry(painter, view, *e, stop, &rows, tallies[size_t(e - first)].get());
+                    DrawEntry(painter, view, *e, stop, &area, tallies[size_t(e - first)].get());
             }
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(bits + y * bpl, scratch.constScanLine(y), size_t(bpl));
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(bits + y * bpl + offset, scratch.constScanLine(y) + offset, length);
         }
     };
     std::mutex lock;
     std::condition_variable finished;
     int running = 0;
-    for (int i = 1; i < threads.Count && i < bands; ++i) {
+    for (int i = 1; i < threads.Count && i < tiles; ++i) {
         {
             std::lock_guard guard(lock);
             ++running;
         }
         const bool started = threads.Pool->tryStart([&] {
-            drawBands(threads.Cancelled);
+            drawTiles(threads.Cancelled);
             std::lock_guard guard(lock);
             --running;
             finished.notify_all();
@@ -1645,18 +1670,20 @@ void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot 
         if (!started) {
             std::lock_guard guard(lock);
             --running;
-            break; // the pool is busy: the threads started take every band
+            break; // the pool is busy: the threads started take every tile
         }
     }
-    drawBands(aborted);
+    drawTiles(aborted);
     std::unique_lock guard(lock);
     finished.wait(guard, [&] { return running == 0; });
-    // A band no thread could take (no memory for a scratch bitmap) is drawn here.
-    if (next.load() < bands && !aborted()) {
-        const int y0 = int(qint64(height) * std::min(next.load(), bands) / bands);
+    // The tiles no thread could take (no memory for a scratch bitmap) are drawn here.
+    if (next.load() < tiles && !aborted()) {
+        QRegion rest;
+        for (int tile = std::min(next.load(), tiles); tile < tiles; ++tile)
+            rest += tileRect(tile);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setClipRect(QRect(0, y0, image.width(), height - y0));
+        painter.setClipRegion(rest);
         for (const TEntrySnapshot *e = first; e != last && !aborted(); ++e)
             DrawEntry(painter, view, *e, aborted, nullptr, tallies[size_t(e - first)].get());
     }

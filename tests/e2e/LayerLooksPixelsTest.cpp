@@ -285,9 +285,10 @@ TEST_F(LayerLooksPixelsTest, EverySourceOfTheDialogDrawsTheTransfersColours)
                     << "feature " << i << " not drawn in " << std::hex << expected;
                 // The node shows the colour of each class a feature falls in; a single sample the first
                 // feature's.
-                if (m.Stored != smColumn || i == 0)
+                if (m.Stored != smColumn || i == 0) {
                     EXPECT_TRUE(node.contains(ColorToQColor(expected).rgb() & 0xFFFFFF))
                         << "the node lacks " << std::hex << expected << " of feature " << i;
+                }
             }
             // OK without changes: the same look, the same pixels.
             ASSERT_TRUE(EditInDialog(legend, layer, [](TMLItemProperties70F &) {}));
