@@ -1038,13 +1038,13 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     if (!projector.Available())
         return;
     if (!projector.Identity() && !e.Transformation.Foreign && e.Source->drawnInParts()) {
-        // A large source: the grid from the start, made once for all bands.
+        // A large source: the grid from the start, made once for all tiles; a small one: every point exact. Either
+        // way each point is taken alike in every tile and on one thread.
         std::call_once(tally.GridOnce, [&] {
             if (reader->featureCount() > GRID_FEATURES)
                 tally.Grid = projector.MakeGrid();
         });
-        if (tally.Grid)
-            projector.UseGrid(tally.Grid);
+        projector.UseGrid(tally.Grid);
     }
     double h1, v1, h2, v2;
     // The tile's pixels and the reach of the looks.
@@ -1076,18 +1076,37 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         const OGRGeometry *g = reader->geometry();
         if (!g)
             continue;
+        if (tile) {
+            // A tile draws only what reaches it (a tile's box in another system holds more): the corners of the
+            // feature's box, taken into the view, tell before the feature is.
+            OGREnvelope box;
+            g->getEnvelope(&box);
+            double hs[4] = {box.MinX, box.MaxX, box.MinX, box.MaxX}, vs[4] = {box.MinY, box.MinY, box.MaxY, box.MaxY};
+            if (projector.Transform(hs, vs, 4)) {
+                double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const QPointF p = view.MapToPixel(vs[k], hs[k]);
+                    x1 = k ? std::min(x1, p.x()) : p.x(), x2 = k ? std::max(x2, p.x()) : p.x();
+                    y1 = k ? std::min(y1, p.y()) : p.y(), y2 = k ? std::max(y2, p.y()) : p.y();
+                }
+                // A little more for the sides' curved images between the corners; a large feature, whose sides
+                // may bend further, is taken into the view to be told.
+                const QRectF pixels(QPointF(x1 - 1.5, y1 - 1.5), QPointF(x2 + 1.5, y2 + 1.5));
+                if (x2 - x1 + y2 - y1 < 256 && !pixels.intersects(reach))
+                    continue;
+            }
+        }
         const OGRGeometry *shown = projector.Project(g);
         if (!shown) {
             tally.Skip(reader->recordNumber());
             continue;
         }
         if (tile) {
-            // A tile draws only what reaches it (a tile's box in another system holds more).
             OGREnvelope box;
             shown->getEnvelope(&box);
             if (!QRectF(view.MapToPixel(box.MinY, box.MinX), view.MapToPixel(box.MaxY, box.MaxX))
                      .normalized()
-                     .adjusted(-0.5, -0.5, 0.5, 0.5)
+                     .adjusted(-0.5, -0.5, 0.5, 0.5) // a point or a straight line has a box without area
                      .intersects(reach))
                 continue;
         }
@@ -1612,10 +1631,11 @@ void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot 
                  const TAbortCheck &aborted, const TDrawThreads &threads)
 {
     const int height = image.height(), width = image.width();
-    const int bands = std::clamp(height / 32, 1, int(threads.Count) * 2);
     const bool transformed =
         std::any_of(first, last, [](const TEntrySnapshot &e) { return e.Transformation.IsNeeded(); });
-    const int columns = transformed ? std::clamp(width / 160, 1, 8) : 1;
+    // Each tile reads its own part of the data: a transformed run, whose parts overlap more, in fewer bands.
+    const int bands = std::clamp(height / 32, 1, int(threads.Count) * (transformed ? 1 : 2));
+    const int columns = transformed ? std::clamp(width / 320, 1, 8) : 1; // about 320 pixels wide
     const int tiles = bands * columns;
     const auto tileRect = [&](int tile) {
         const int band = tile / columns, column = tile % columns;

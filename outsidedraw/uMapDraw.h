@@ -207,7 +207,8 @@ public:
     // geometry itself is checked for points that are not finite and answered as it is (not owned).
     const OGRGeometry *Project(const OGRGeometry *g);
     // Makes the grid now (it answers every point from then on); null when none pays. The same view and
-    // transformation make the same grid, so that projectors handed it (UseGrid) answer each point alike.
+    // transformation make the same grid, so that projectors handed it (UseGrid) answer each point alike; a
+    // projector handed none takes every point exactly.
     TGridPtr MakeGrid();
     void UseGrid(TGridPtr grid);
     // Features left out because they have no image in the view's system.
