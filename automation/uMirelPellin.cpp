@@ -581,8 +581,8 @@ HRESULT TMirelPellin::highlightInternalSelection2(qint32 Flags, qint32 Color, qi
                 OleCheck(entry->setProperty(QStringLiteral("TableName"), OleVariant(table->name())));
                 OleCheck(entry->setProperty(QStringLiteral("TableID"), OleVariant(table->tableID())));
                 OleCheck(entry->setProperty(QStringLiteral("DataEntry"), OleVariant(ComPtr<IUnknown>(table))));
-                OleCheck(entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0))));
-                OleCheck(entry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(0))));
+                OleCheck(entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(smConstant))));
+                OleCheck(entry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(smConstant))));
                 OleCheck(entry->setProperty(QStringLiteral("Value1"), OleVariant(Color)));
                 OleCheck(entry->setProperty(QStringLiteral("Value2"), OleVariant(Symbol)));
                 OleCheck(entry->setProperty(QStringLiteral("CSID"), OleVariant(table->csID())));

@@ -187,7 +187,7 @@ public:
     bool HasColumn(const QString &Name) const override;
     // The "_COLOR" value of a table's first record; 0 without such a field or record. Failures before the value is
     // read pass on.
-    qint32 GetColorColumnValue() const override;
+    qint32 GetColorColumnValue(const QString &Column = QStringLiteral("_COLOR")) const override;
     // The "_SYMBOL" value of a native block table's first record; -1 otherwise.
     qint32 GetSymbolColumnValue() const override;
     // False for a database one of whose feature tables has no attribute field and no record.

@@ -184,7 +184,7 @@ public:
     ILayerDialogsHost *GetApplication() const;
     ILegendHost *Host() const;
     ILegendDataItem *GetDataTreeItem() const;
-    TColor GetDataColor() const;
+    TColor GetDataColor(const QString &Column = QStringLiteral("_COLOR")) const;
     qint32 GetDataSymbol() const;
     qint32 LayerOrderKind() const;
     qint32 LayerOrderIndex() const;

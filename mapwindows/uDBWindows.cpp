@@ -236,8 +236,8 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
             OleCheck(SelectionEntry->setProperty(QStringLiteral("Transfer2"),
                                                  OleVariant(ComPtr<IUnknown>(Application->GetStdSymbolTransfer()))));
     }
-    OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0))));
-    OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(0))));
+    OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(smConstant))));
+    OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(smConstant))));
     OleCheck(SelectionEntry->setProperty(QStringLiteral("Transparent"), OleVariant(true)));
     OleCheck(SelectionEntry->setProperty(QStringLiteral("Transparency"), OleVariant(qint32(0))));
     // Step 7, and the child form's differences.

@@ -1394,7 +1394,7 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
         entry->setProperty(Symbol ? QStringLiteral("Transfer2") : QStringLiteral("Transfer1"),
                            OleVariant::FromDispatch(transfer));
         entry->setProperty(Symbol ? QStringLiteral("Mode2") : QStringLiteral("Mode1"),
-                           OleVariant::FromUI1(quint8(protectedItem ? 2 : 8)));
+                           OleVariant::FromUI1(quint8(ExpressionSourceMode(protectedItem))));
         entry->setProperty(Symbol ? QStringLiteral("Value2") : QStringLiteral("Value1"),
                            OleVariant::FromDispatch(ComPtr<IDispatch>(handler.get())));
         if (!Symbol)

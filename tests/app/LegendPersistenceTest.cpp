@@ -104,7 +104,7 @@ TEST_F(LegendPersistenceTest, LayersAreWrittenLowestFirstAndReadBackInTheirOrder
     // The areas are coloured and drawn by a column through the project's transfers: their node shows a colour
     // group and a symbol group, each with its classes.
     const auto use = [&](const char *Mode, const char *Value, const char *Transfer, const ComPtr<IUnknown> &Object) {
-        areas->MainEntry->setProperty(QLatin1String(Mode), OleVariant(qint32(1)));
+        areas->MainEntry->setProperty(QLatin1String(Mode), OleVariant(qint32(smColumnTransfer)));
         areas->MainEntry->setProperty(QLatin1String(Value), OleVariant(QStringLiteral("CNT")));
         areas->MainEntry->setProperty(QLatin1String(Transfer), OleVariant::FromUnknown(Object));
     };

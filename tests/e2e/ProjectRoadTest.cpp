@@ -988,10 +988,22 @@ TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferO
     WaitDrawn(w);
     EXPECT_EQ(ColourAt(w, first.x(), first.y()), stored);
 
-    // The list's transfer with an expression: each area in the colour the expression gives for it (the table
-    // transfer is not protected: the value is the colour).
+    // The list's table transfer with an expression: its values looked up in the transfer, which knows none of
+    // them and gives its colour for other values (black).
     ASSERT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(transfer))), S_OK);
     EXPECT_EQ(App->Project->Expressions1()->Count(), expressions + 1);
+    EXPECT_EQ(layer->ViewEntry->getProperty(QStringLiteral("Mode1")).AsInteger(), smExpressionTransfer);
+    w->Refresh();
+    WaitDrawn(w);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF centre = TProjectFixture::AreaBox(i).center();
+        EXPECT_EQ(ColourAt(w, centre.x(), centre.y()), QColor(0, 0, 0)) << i;
+    }
+    // With the program's protected colour transfer the values are the colours.
+    ASSERT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"),
+                                              OleVariant(qint32(App->StdColorTransferIndex))),
+              S_OK);
+    EXPECT_EQ(layer->ViewEntry->getProperty(QStringLiteral("Mode1")).AsInteger(), smExpression);
     w->Refresh();
     WaitDrawn(w);
     for (int i = 0; i < 3; ++i) {

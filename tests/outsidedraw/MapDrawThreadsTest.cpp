@@ -99,7 +99,7 @@ struct TThreadsFixture {
         auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
         e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
         e->setProperty("DataEntry", OleVariant::FromUnknown(ComPtr<IUnknown>(source)));
-        e->setProperty("Mode1", OleVariant(7));
+        e->setProperty("Mode1", OleVariant(1)); // the column's values are the colours
         e->setProperty("Value1", OleVariant(QStringLiteral("COLOR")));
         e->setProperty("Mode3", OleVariant(7)); // free ends, direction marks and vertices of lines
         e->setProperty("Value3", OleVariant(0x000000));

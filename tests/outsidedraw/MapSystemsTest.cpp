@@ -8,9 +8,12 @@
 #include "outside/uMRCSManager.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRKernel.h"
+#include "outside/uMRDataEntries.h"
+#include "outside/uMirelBlock.h"
 #include "outside/uMRTransformation.h"
 #include "outside/uOgrSource.h"
 #include "platform/uPlatformLog.h"
+#include "MapLogCapture.h"
 
 #include <gdal_priv.h>
 #include <gdal_utils.h>
@@ -22,6 +25,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -147,6 +151,26 @@ int InteriorMissing(const std::vector<char> &a, const std::vector<char> &b, int 
     return missing;
 }
 
+// A warped reference of the window's size (three colour bands and an alpha band) as a picture: its colours where the
+// alpha band covers, transparent elsewhere; null when a band cannot be read.
+QImage ReferencePicture(GDALDataset &ref)
+{
+    std::vector<GByte> bands[4];
+    for (int b = 0; b < 4; ++b) {
+        bands[b].resize(size_t(kWidth) * kHeight);
+        if (ref.GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, kWidth, kHeight, bands[b].data(), kWidth, kHeight,
+                                               GDT_Byte, 0, 0) != CE_None)
+            return {};
+    }
+    QImage picture(kWidth, kHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = size_t(y) * kWidth + x;
+            picture.setPixel(x, y, bands[3][i] ? qRgb(bands[0][i], bands[1][i], bands[2][i]) : qRgba(0, 0, 0, 0));
+        }
+    return picture;
+}
+
 int Count(const std::vector<char> &m)
 {
     return int(std::count(m.begin(), m.end(), 1));
@@ -254,18 +278,6 @@ struct TSystemsFixture {
     ComPtr<IViewColl> Coll;
 };
 
-// Log lines of the map control while it lives.
-struct TLogCapture {
-    TLogCapture()
-    {
-        SetPlatformLogSink([this](int, const QString &source, const QString &text) {
-            if (source == QLatin1String("MapControl") || source == QLatin1String("CoordSys"))
-                Lines << text;
-        });
-    }
-    ~TLogCapture() { SetPlatformLogSink(nullptr); }
-    QStringList Lines;
-};
 
 } // namespace
 
@@ -368,16 +380,11 @@ TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
     GDALWarpAppOptionsFree(options);
     GDALClose(in);
     ASSERT_TRUE(ref);
-    std::vector<GByte> bands[4];
-    for (int b = 0; b < 4; ++b) {
-        bands[b].resize(size_t(kWidth) * kHeight);
-        ASSERT_EQ(ref->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, kWidth, kHeight, bands[b].data(), kWidth, kHeight,
-                                                      GDT_Byte, 0, 0),
-                  CE_None);
-    }
+    const QImage reference = ReferencePicture(*ref);
+    ASSERT_FALSE(reference.isNull());
     const auto refAt = [&](int x, int y) -> QRgb {
-        const size_t i = size_t(y) * kWidth + x;
-        return bands[3][i] ? qRgb(bands[0][i], bands[1][i], bands[2][i]) : qRgb(255, 255, 255);
+        const QRgb p = reference.pixel(x, y);
+        return qAlpha(p) ? qRgb(qRed(p), qGreen(p), qBlue(p)) : qRgb(255, 255, 255);
     };
     // Every pixel whose neighbourhood is of one colour in the reference has that colour in the window.
     int covered = 0, different = 0;
@@ -480,7 +487,7 @@ TEST(MapSystems, ATurnedViewIsDrawnThroughThePainterAsSharpAsAnUprightOne)
 TEST(MapSystems, BadCoordinatesUnknownSystemsAndFailingTransformations)
 {
     TSystemsFixture f;
-    TLogCapture log;
+    TMapLogCapture log;
     // Squares in WGS 84: one in Prague, one reaching beyond the pole (it has no image in UTM zone 33N), and one
     // with a coordinate that is not a number.
     auto source = MakeCom<TPolygons>();
@@ -526,7 +533,7 @@ TEST(MapSystems, ARasterWhoseWarpCannotBeMadeIsLeftOutAndLogged)
 {
     TSystemsFixture f;
     QTemporaryDir dir;
-    TLogCapture log;
+    TMapLogCapture log;
     const QString path = dir.filePath("grey.tif");
     {
         GDALAllRegister();
@@ -758,7 +765,7 @@ TEST(MapSystems, AFileWhoseProjectionNoCodeMatchesDrawsWhereOgr2ogrPutsIt)
 TEST(MapSystems, FeaturesLeftOutAreNamedOncePerLayerWithTheirReason)
 {
     TSystemsFixture f;
-    TLogCapture log;
+    TMapLogCapture log;
     ComPtr<TMirelKernel> kernel(new TMirelKernel);
     ComPtr<TMessageSink> sink(MakeCom<TMessageSink>());
     quint32 cookie = 0;
@@ -822,6 +829,274 @@ TEST(MapSystems, FeaturesLeftOutAreNamedOncePerLayerWithTheirReason)
             EXPECT_GT(Count(Mask(image)), 1000); // what could be drawn is
     }
     // The coordinates beyond drawing are in the log too.
-    EXPECT_FALSE(log.Lines.filter(QStringLiteral("\"beyond\"")).isEmpty()) << log.Lines.join('\n').toStdString();
+    EXPECT_FALSE(log.With(QStringLiteral("\"beyond\"")).isEmpty()) << log.All().toStdString();
     kernel->Unadvise(cookie);
+}
+
+namespace {
+
+// Where each of two pictures is drawn lies within a pixel of where the other is drawn (the two drawn alike but for
+// rounding); answers the pixels that are not.
+int AwayFromTheOther(const std::vector<char> &a, const std::vector<char> &b, int w, int h)
+{
+    int away = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!a[size_t(y) * w + x])
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    near = xx >= 0 && yy >= 0 && xx < w && yy < h && b[size_t(yy) * w + xx];
+                }
+            away += !near;
+        }
+    return away;
+}
+
+ComPtr<IViewEntry> NewKindEntry(qint32 kind, const ComPtr<IUnknown> &data, qint32 cs)
+{
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(kind));
+    e->setProperty("DataObject", OleVariant::FromUnknown(data));
+    e->setProperty("Mode1", OleVariant(smConstant));
+    e->setProperty("Value1", OleVariant(0x0000FF));
+    e->setProperty("CSID", OleVariant(cs));
+    return e;
+}
+
+} // namespace
+
+// A 300 m grid, the sheets of a map series and an annotation layer in EPSG:5514 (both signs of the window's 1001
+// turned) lie on the pixels of the same objects stored in 1001.
+TEST(MapSystems, GridsSheetsAndAnnotationsOfAnotherSystemLieWhereTheWindowsOwnLie)
+{
+    TSystemsFixture f;
+    // The sheets' names too small to be drawn: a division in another system's numbers names its sheets by those.
+    f.C->SetProperty(MIRDISPID_RELSCALE, OleVariant(1));
+    QTemporaryDir dir;
+    // The annotations: two texts, one turned, in each system's numbers.
+    const auto annotations = [&](const QString &name, double sign) {
+        const QString block = dir.filePath(name);
+        CreateMirelBlock(block, TBlockInfo{});
+        const QString table = CreateBlockTable(block, 'A', 1, {});
+        TBlockFeature upright, turned;
+        upright.Wkt = QStringLiteral("POINT (%1 %2)").arg(sign * 600400).arg(sign * 1100900);
+        upright.Values = {{"_TEXT", QStringLiteral("Parcel")}, {"_ANGLE", 0.0}, {"_HEIGHT", 150.0}};
+        turned.Wkt = QStringLiteral("POINT (%1 %2)").arg(sign * 602600).arg(sign * 1102600);
+        turned.Values = {{"_TEXT", QStringLiteral("Brook")}, {"_ANGLE", 30.0}, {"_HEIGHT", 200.0}};
+        WriteBlockFeatures(block, table, {upright, turned});
+        const TBlockScan scan = ScanBlock(block);
+        EXPECT_EQ(scan.Annotations.size(), 1);
+        return ComPtr<IUnknown>(MakeCom<TAnnotationDatabase>(block, scan.Annotations, 0));
+    };
+    const auto grid = [](double sign) {
+        auto g = MakeCom<TGridEntry>();
+        g->setHOrigin(sign * 100), g->setVOrigin(sign * 50), g->setHDistance(300), g->setVDistance(300);
+        return ComPtr<IUnknown>(g);
+    };
+    const auto sheets = [] {
+        auto s = MakeCom<TMapSheetEntry>();
+        s->setSeriesName("JTSK");
+        s->setScaleNumber(1000); // 625 x 500 m sheets about 0, 0: the same division in both systems
+        return ComPtr<IUnknown>(s);
+    };
+    const auto layerOf = [](const ComPtr<IUnknown> &db) {
+        return OleVariant(ComPtr<ITAnnotationDatabase>(db.query<ITAnnotationDatabase>())->layer(0)->layerID());
+    };
+    struct TCase {
+        const char *What;
+        ComPtr<IViewEntry> Own, Other;
+    };
+    const ComPtr<IUnknown> own = annotations("own.blk", 1), other = annotations("other.blk", -1);
+    TCase cases[] = {
+        {"grid", NewKindEntry(VIEWKIND_GRID, grid(1), 1001), NewKindEntry(VIEWKIND_GRID, grid(-1), 1006)},
+        {"map sheets", NewKindEntry(VIEWKIND_MAPSHEET, sheets(), 1001), NewKindEntry(VIEWKIND_MAPSHEET, sheets(), 1006)},
+        {"annotations", NewKindEntry(VIEWKIND_ANNOTATION, own, 1001), NewKindEntry(VIEWKIND_ANNOTATION, other, 1006)},
+    };
+    cases[0].Own->setProperty("Mode2", OleVariant(1)); // lines
+    cases[0].Other->setProperty("Mode2", OleVariant(1));
+    cases[2].Own->setProperty("Mode1", layerOf(own));
+    cases[2].Other->setProperty("Mode1", layerOf(other));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        f.Coll->Add(-1, c.Own);
+        f.Coll->Add(-1, c.Other);
+        f.ShowOnly(c.Own);
+        const auto reference = Mask(f.Draw());
+        f.ShowOnly(c.Other);
+        const auto drawn = Mask(f.Draw());
+        ASSERT_GT(Count(reference), 300);
+        EXPECT_EQ(AwayFromTheOther(reference, drawn, kWidth, kHeight), 0);
+        EXPECT_EQ(AwayFromTheOther(drawn, reference, kWidth, kHeight), 0);
+        EXPECT_NEAR(Count(drawn), Count(reference), Count(reference) / 50);
+        f.Coll->Remove(OleVariant(0));
+        f.Coll->Remove(OleVariant(0));
+    }
+}
+
+// A grid in degrees in the metric window follows the graticule: points along a meridian and a parallel of the grid,
+// transformed one by one, lie on its lines, which the window's straight lines between the grid's corners do not.
+TEST(MapSystems, AGridInDegreesFollowsTheGraticule)
+{
+    TSystemsFixture f;
+    auto g = MakeCom<TGridEntry>();
+    g->setHOrigin(0), g->setVOrigin(0), g->setHDistance(0.01), g->setVDistance(0.01);
+    auto e = NewKindEntry(VIEWKIND_GRID, ComPtr<IUnknown>(g), 2001);
+    e->setProperty("Mode2", OleVariant(1));
+    f.Coll->Add(-1, e);
+    f.C->SetExtent(kVMin - 20000, kHMin - 20000, kVSize + 40000, kHSize + 40000, 0); // some 50 km: the lines bend
+    const auto mask = Mask(f.Draw());
+    TCoordSysDef wgs, window;
+    ASSERT_TRUE(f.Cs->FindSystem(2001, wgs));
+    ASSERT_TRUE(f.Cs->FindSystem(1001, window));
+    // The view's middle in degrees, and the grid line west of it.
+    double vMin, hMin, vSize, hSize;
+    f.C->GetExtent(vMin, hMin, vSize, hSize);
+    double lon = hMin + hSize / 2, lat = vMin + vSize / 2;
+    ASSERT_TRUE(TCoordTransform(window, wgs).TransformPoint(lon, lat));
+    const double meridian = std::floor(lon / 0.01) * 0.01, parallel = std::floor(lat / 0.01) * 0.01;
+    int on = 0, points = 0;
+    const auto inked = [&](double h, double v) {
+        const QPoint p = f.PixelOf(h, v);
+        if (p.x() < 1 || p.y() < 1 || p.x() + 1 >= kWidth || p.y() + 1 >= kHeight)
+            return;
+        ++points;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                near = near || mask[size_t(p.y() + dy) * kWidth + p.x() + dx];
+        on += near;
+    };
+    for (int i = -40; i <= 40; ++i) {
+        double h = meridian, v = lat + i * 0.005;
+        ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(h, v));
+        inked(h, v);
+        h = lon + i * 0.008, v = parallel;
+        ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(h, v));
+        inked(h, v);
+    }
+    ASSERT_GT(points, 40);
+    EXPECT_EQ(on, points);
+}
+
+// A GeoTIFF turned by 0.3 rad by its georeference is drawn where GDAL's warper puts it.
+TEST(MapSystems, ARasterTurnedByItsGeoreferenceIsDrawnWhereTheWarperPutsIt)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("turned.tif");
+    const int w = 60, h = 40;
+    const double angle = 0.3, cell = 50;
+    // Cells of 50 units turned by 0.3 rad about the upper left corner, in the window's numbers (no system).
+    const double gt[6] = {kHMin + 1200, cell * std::cos(angle), -cell * std::sin(angle),
+                          kVMin + kVSize - 600, -cell * std::sin(angle), -cell * std::cos(angle)};
+    {
+        GDALAllRegister();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDatasetUniquePtr ds(driver->Create(path.toUtf8().constData(), w, h, 3, GDT_Byte, nullptr));
+        ds->SetGeoTransform(const_cast<double *>(gt));
+        for (int b = 1; b <= 3; ++b) {
+            std::vector<GByte> cells(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    cells[size_t(y) * w + x] = GByte(b == 1 ? 20 + (x / 10) * 40 : b == 2 ? 10 + (y / 10) * 60 : 90);
+            ASSERT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0), CE_None);
+        }
+    }
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_RASTER));
+    e->setProperty("DataEntry", OleVariant(path));
+    f.Coll->Add(-1, e);
+    const QImage image = f.Draw();
+
+    // The reference: the warper into the window's pixel grid (its geotransform from the view).
+    auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+    double v0, h0, v1, h1;
+    trf->TrfScrGeo(0, 0, v0, h0);
+    trf->TrfScrGeo(kWidth, kHeight, v1, h1);
+    GDALDriver *mem = GetGDALDriverManager()->GetDriverByName("MEM");
+    GDALDatasetUniquePtr ref(mem->Create("", kWidth, kHeight, 4, GDT_Byte, nullptr));
+    double dgt[6] = {h0, (h1 - h0) / kWidth, 0, v0, 0, (v1 - v0) / kHeight};
+    ref->SetGeoTransform(dgt);
+    ref->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
+    GDALDatasetH in = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+    CPLStringList args;
+    for (const char *a : {"-r", "near", "-dstalpha"})
+        args.AddString(a);
+    GDALWarpAppOptions *options = GDALWarpAppOptionsNew(args.List(), nullptr);
+    int usage = 0;
+    ASSERT_TRUE(GDALWarp(nullptr, GDALDataset::ToHandle(ref.get()), 1, &in, options, &usage));
+    GDALWarpAppOptionsFree(options);
+    GDALClose(in);
+    const QImage reference = ReferencePicture(*ref);
+    ASSERT_FALSE(reference.isNull());
+    int covered = 0, equal = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb expected = reference.pixel(x, y);
+            if (qAlpha(expected) == 0)
+                continue;
+            ++covered;
+            equal += (image.pixel(x, y) & 0xFFFFFF) == (expected & 0xFFFFFF);
+        }
+    ASSERT_GT(covered, 5000);
+    EXPECT_GE(equal, covered * 98 / 100) << equal << " of " << covered;
+}
+
+// A layer of another system is drawn in bands on every thread, as the picture one thread makes.
+TEST(MapSystems, ATransformedLayerOnEveryThreadIsTheOneThreadPicture)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    // Many small triangles in WGS 84 over the view.
+    const QString path = dir.filePath("many84.gpkg");
+    {
+        GDALAllRegister();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+        GDALDatasetUniquePtr ds(driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRSpatialReference srs = Srs(4326);
+        OGRLayer *layer = ds->CreateLayer("many", &srs, wkbPolygon, nullptr);
+        OGRFieldDefn color("COLOR", OFTInteger);
+        layer->CreateField(&color);
+        TCoordSysDef wgs, window;
+        ASSERT_TRUE(f.Cs->FindSystem(2001, wgs));
+        ASSERT_TRUE(f.Cs->FindSystem(1001, window));
+        ds->StartTransaction();
+        for (int i = 0; i < 4000; ++i) {
+            double hh = kHMin + (i % 80) * kHSize / 80 + 7, vv = kVMin + (i / 80) * kVSize / 50 + 5;
+            ASSERT_TRUE(TCoordTransform(window, wgs).TransformPoint(hh, vv));
+            OGRLinearRing ring;
+            ring.addPoint(hh, vv), ring.addPoint(hh + 0.0007, vv + 0.0001), ring.addPoint(hh + 0.0002, vv + 0.0006);
+            ring.addPoint(hh, vv);
+            OGRPolygon poly;
+            poly.addRing(&ring);
+            OGRFeature feature(layer->GetLayerDefn());
+            feature.SetField("COLOR", (i * 7919) & 0xFFFFFF);
+            feature.SetGeometry(&poly);
+            ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+        }
+        ds->CommitTransaction();
+    }
+    ComPtr<ITSimpleFeatureEntry> db;
+    const auto table = TableOf(QStringLiteral("MROgrPrv.DSO"), path, db);
+    ASSERT_TRUE(table);
+    auto e = f.Add(table, 2001);
+    e->setProperty("Mode1", OleVariant(smColumn));
+    e->setProperty("Value1", OleVariant(QStringLiteral("COLOR")));
+    const TEntrySnapshot snapshot = dynamic_cast<TViewEntry *>(e.get())->Snapshot();
+    EXPECT_TRUE(DrawnInBands(snapshot));
+    f.Ctr.SetDrawThreads(1);
+    const QImage one = f.Draw();
+    ASSERT_GT(Count(Mask(one)), 2000);
+    for (const qint32 threads : {2, 5, 8}) {
+        f.Ctr.SetDrawThreads(threads);
+        const QImage many = f.Draw();
+        int different = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                different += one.pixel(x, y) != many.pixel(x, y);
+        EXPECT_EQ(different, 0) << threads << " threads";
+    }
 }
