@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the test programs of a sanitizer build (make sanitize) as make test does, without the shuffled runs, and
+# fails on any report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer: of a test program, or of a
+# program a test starts (mirel32, mirelctl). The reports go to files in <build>/sanitizer-logs/, which are printed.
+#   scripts/sanitize.sh <build folder> [jobs] [ctest arguments...]     (-R app_part3: only those tests)
+set -uo pipefail
+
+build=${1:?build folder}
+jobs=${2:-$(nproc)}
+shift $(( $# >= 2 ? 2 : $# ))
+here=$(cd "$(dirname "$0")" && pwd)
+logs=$(cd "$build" && pwd)/sanitizer-logs
+
+rm -rf "$logs"
+mkdir -p "$logs"
+export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$here/sanitize-leaks.supp:print_suppressions=0"
+
+ctest --test-dir "$build" -j "$jobs" -E '_shuffled$' --output-on-failure "$@"
+status=$?
+
+mapfile -t reports < <(find "$logs" -type f -size +0 | sort)
+if [ ${#reports[@]} -gt 0 ]; then
+    for report in "${reports[@]}"; do
+        echo "==== $report"
+        cat "$report"
+    done
+    echo "sanitize: ${#reports[@]} sanitizer reports (in $logs)" >&2
+    status=1
+elif [ $status -eq 0 ]; then
+    echo "sanitize: no sanitizer reports"
+fi
+exit $status
