@@ -1,5 +1,6 @@
 // The modal handler of the tests (ModalScript installs it): answers each modal call of the code under test from its
-// queues and records what was asked.
+// queues and records what was asked. Every test source sees it (tests/support/CMakeLists.txt includes this header
+// first).
 #pragma once
 
 #include "platform/uModalRunner.h"
