@@ -15,6 +15,7 @@
 #include "outsidedraw/uMirOcxCtr.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
+#include "transfers/uSymbolLibs.h"
 
 #include <QRegularExpression>
 
@@ -80,8 +81,10 @@ ComPtr<IUnknown> TMirel32_::GetObjectByName(const QString &Path)
             return ComPtr<IUnknown>(CommObject);
         if (path == QLatin1String("pellin"))
             return CadastralConnector;
-        // "hint": the application hands out no hint object; "cartoConnector": there is none; "styleLibs": the
-        // style-library list has no automation object yet; every other path names nothing.
+        if (path == QLatin1String("stylelibs"))
+            return StyleLibs ? ComPtr<IUnknown>(StyleLibs->Automation) : nullptr;
+        // "hint": the application hands out no hint object; "cartoConnector": there is none; every other path
+        // names nothing.
         return nullptr;
     }
     const QString rest = RestAfter(path, branch);

@@ -600,12 +600,13 @@ double TMapWindow_::Scale() const
 
 TViewPort_ *TMapWindow_::GetCurrentViewPort() const
 {
-    auto *vp = new TViewPort_;
+    // Freed when the control cannot tell its extent.
+    auto vp = std::make_unique<TViewPort_>();
     if (const ComPtr<IMirOcxCtr> ocx = Ocx())
         OleCheck(ocx->PixelRectToExtent(QRectF(ControlClientRect()), vp->VMin, vp->HMin, vp->VSize, vp->HSize));
     vp->CoordSys = CoordSys;
     vp->Scale = qint32(std::lround(Scale()));
-    return vp;
+    return vp.release();
 }
 
 void TMapWindow_::GetMapProperties(double &VMin, double &HMin, double &VSize, double &HSize, double &MapScale) const

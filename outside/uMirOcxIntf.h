@@ -139,6 +139,7 @@ public:
     virtual HRESULT Add(qint32 position, const ComPtr<IViewEntry> &entry) = 0;
     // Late-bound calls by name: "Count", "Item" (index), "MoveEntry" (index, delta: -1 up, 1 down).
     virtual HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) = 0;
+    using IDispatch::Invoke;
 };
 
 // The view transformation: the view's extent and its device.
@@ -173,6 +174,7 @@ public:
     virtual void setRotation(double degrees) { Q_UNUSED(degrees); }
     // Late-bound: "CSID" (get with no argument, set with one), "TrfGeoScr" (V, H -> array X, Y).
     virtual HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) = 0;
+    using IDispatch::Invoke;
 };
 
 // The raster manager: one cache of open rasters shared by every control.
