@@ -2,11 +2,14 @@
 #             (make run PROJECT= starts it with the standard project)
 # make test   installs what is missing, builds and runs every test
 # make bench  builds the benchmarks (optimised, in build-bench/) and runs them
+# make sanitize builds every test program with AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/)
+#             and runs them once each, ending non-zero on any sanitizer report
 # make fuzz   installs clang when missing, builds the fuzz targets with sanitizers (in build-fuzz/) and runs each
 #             for FUZZ_SECONDS (default 60); FUZZ_TARGETS= names a few of them
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
+SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 JOBS        ?= $(shell nproc)
@@ -14,7 +17,7 @@ JOBS        ?= $(shell nproc)
 CMAKE_ARGS  ?=
 PROJECT     ?= $(BUILD)/bin/sample/project.xml
 
-.PHONY: all setup configure build run glyphor test bench fuzz clean
+.PHONY: all setup configure build run glyphor test sanitize bench fuzz clean
 
 all: build
 
@@ -36,6 +39,11 @@ glyphor: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+sanitize: setup
+	@test -f $(SANITIZE_BUILD)/build.ninja || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIREL_SANITIZE=ON -DMIREL_SPLIT_DWARF=OFF $(CMAKE_ARGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	scripts/sanitize.sh $(SANITIZE_BUILD) $(JOBS)
+
 bench: setup
 	@test -f $(BENCH_BUILD)/build.ninja || cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIREL_TESTS=OFF -DMIREL_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
@@ -48,4 +56,4 @@ fuzz:
 	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)

@@ -194,14 +194,14 @@ public:
     QMenu *GetListMenu(const QString &Name) override;
     QMainWindow *ToolBarHost() override;
     // The text of a language key; Fallback without a language manager.
-    QString GetLangText(const QString &Key, const QString &Fallback = QString());
-    TMapWindow_ *ActiveMapWindow();
-    TDBWindow_ *ActiveDBWindow();
-    ComPtr<ITDataCollection> DataCollection();
+    QString GetLangText(const QString &Key, const QString &Fallback = QString()) override;
+    TMapWindow_ *ActiveMapWindow() override;
+    TDBWindow_ *ActiveDBWindow() override;
+    ComPtr<ITDataCollection> DataCollection() override;
     ComPtr<IPropCon> PropertyContainer();
     IDataConvertMR *DataConverter() const { return Converter.get(); }
-    bool Enabled() const { return (UIState & 1) != 0; }
-    bool ReadyForEdit();
+    bool Enabled() const override { return (UIState & 1) != 0; }
+    bool ReadyForEdit() override;
     static constexpr qint32 ProgramVersion = 95;
     // Adapters for the foundation's action registry and status bar, which take the kernel by reference.
     IActionsApplication *ActionsApplication() const;
@@ -210,22 +210,25 @@ public:
     // ---- services every subsystem calls
     void WriteLog(qint32 Level, qint32 FirstNumber, const QString &Text, const QString &Source, qint32 Category,
                   qint32 SecondNumber) override;
-    void Log(qint32 Level, qint32 Category, const QString &Text) { WriteLog(Level, 0, Text, Source, Category, 0); }
-    void PushCursor(qint32 Cursor);
-    void PopCursor();
+    void Log(qint32 Level, qint32 Category, const QString &Text) override
+    {
+        WriteLog(Level, 0, Text, Source, Category, 0);
+    }
+    void PushCursor(qint32 Cursor) override;
+    void PopCursor() override;
     qint32 ShowMsg(quint32 MsgType, qint32 ViewStyle, const QString &Text, const QString &Caption,
-                   const QString &MoreText);
-    void tileHorizontal();
-    void tileVertical();
-    void cascade();
-    void arrangeIcons();
+                   const QString &MoreText) override;
+    void tileHorizontal() override;
+    void tileVertical() override;
+    void cascade() override;
+    void arrangeIcons() override;
     TMRProject_ *MarkProjectModified() override;
     // The project host's view of the application.
     TMRProject_ *GetProject() override { return Project; }
     QDomDocument *StandardDocument() override { return XMLDocument.get(); }
     QString CurrentLanguageCode() override;
     void AddRecentProject(const QString &FileName) override;
-    TDataTree_ *GetDataTree() { return DataTree.get(); }
+    TDataTree_ *GetDataTree() override { return DataTree.get(); }
     IProjectDataTree *ProjectDataTree() override;
     // The models object an automation client set (automation member "models"); empty until one does.
     ComPtr<IUnknown> Models;
@@ -237,11 +240,11 @@ public:
     QWidget *GetMainForm() override;
     TImageList_ *Images() override { return ImageList(); }
     ComPtr<IDataConvertMR> DataConvert() override { return Converter; }
-    void InvalidateActions() { ActionsUpdated = false; }
-    void TileHorizontal() { tileHorizontal(); }
+    void InvalidateActions() override { ActionsUpdated = false; }
+    void TileHorizontal() override { tileHorizontal(); }
     void SetSplashStatus(const QString &Text) override;
     // The full-screen options dialog; its answer is not used.
-    void FullScreenOptions();
+    void FullScreenOptions() override;
     void ClearCategoriesTree() override;
     // The project asks for its categories panel to be rebuilt (RefreshCategoriesPanel), or its categories were
     // replaced by new objects (the categories editor): both rebuild the main form's categories tree.
@@ -256,6 +259,7 @@ public:
         return GetLangText(Key, Fallback);
     }
     void ShowErrorMsg(const QString &Title, const QString &Text) override { ShowMsg(16, 0, Text, Title, QString()); }
+    void ShowWarningMsg(const QString &Title, const QString &Text) override { ShowMsg(48, 0, Text, Title, QString()); }
     void RedrawOwnerDrawImage(const QString &Id) override { UpdateOwnerDrawImage(Id); }
     // ---- end of the project's default colours and symbols
     void ReleaseMemoryManagerState() override { ClearCacheMemoryQuietly(); }
@@ -285,25 +289,25 @@ public:
     // A file that does not exist yet but whose folder does (a save to a new file) names the project folder too,
     // so that the paths written into it are stored under "_ProjectFolder".
     void PointProjectFolderAtNewFile(const QString &FileName);
-    void ClearObjects();
-    void UpdateActions();
-    void EnableApplication(qint32 Flags);
+    void ClearObjects() override;
+    void UpdateActions() override;
+    void EnableApplication(qint32 Flags) override;
     void SetKernelObject(const QString &Name, const OleVariant &Value);
-    void RefreshKernelObjects(const QString &Prefix);
-    void ClearKernelObject(const QString &Prefix);
+    void RefreshKernelObjects(const QString &Prefix) override;
+    void ClearKernelObject(const QString &Prefix) override;
     // The object an object path names ("mapWindows.activeMapWindow.legend" ...); nil when the path names nothing or
     // the object is absent.
-    ComPtr<IUnknown> GetObjectByName(const QString &Path);
+    ComPtr<IUnknown> GetObjectByName(const QString &Path) override;
     // The "mapWindows" branch of an object path: Rest is the lower-cased text after "mapwindows".
     ComPtr<IUnknown> MapWindowsObject(const QString &Rest);
     // GetObjectByName, else a new object when the name is a registered ProgID.
     ComPtr<IUnknown> ResolveOrCreateObject(const QString &Name);
     // The value of the connections server's store entry (never created here).
-    ComPtr<IUnknown> Connections();
-    bool UpdateObject(qint32 Index);
+    ComPtr<IUnknown> Connections() override;
+    bool UpdateObject(qint32 Index) override;
     void CommandItemClick(QAction *Item);
     void ShowPopupMenuByName(const QString &Name, qint32 X, qint32 Y, const ComPtr<IDispatch> &Context,
-                             const OleVariant &ContextValue);
+                             const OleVariant &ContextValue) override;
     bool LoadMainMenuFromXML(const QDomElement &Element);
     bool LoadPopupMenusFromXML(const QDomElement &Element);
     bool LoadToolbarsFromXML(const QDomElement &Element);
@@ -322,8 +326,8 @@ public:
     // ---- menus, popup menus and toolbars built from the project's XML
     bool LoadSubmenuFromXML(const QDomElement &Node, QMenu *Parent, bool KeepImage);
     bool LoadMenuItemFromXML(QAction *Item, const QDomElement &Node, bool KeepChecked, bool KeepImage);
-    TPopupMenuEx *GetWindowPopupMenu(const QString &WindowKind);
-    void ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const OleVariant &Context);
+    TPopupMenuEx *GetWindowPopupMenu(const QString &WindowKind) override;
+    void ShowPopupMenu(TPopupMenuEx *Popup, qint32 X, qint32 Y, const OleVariant &Context) override;
     void ClearPopupMenu(TPopupMenuEx *Popup);
     // The items the kernel adds to a popup before it opens (see ShowPopupMenu).
     void AddKernelPopupItems(TPopupMenuEx *Popup, const OleVariant &Captions, const OleVariant &Images,
@@ -339,10 +343,10 @@ public:
     void ShowListedWindow(const OleVariant &Id);
     // The toolbar layout in the registry and in a layout file chosen by the user (0 done, 1 cancelled or nothing
     // read, E_FAIL on failure).
-    void SaveToolBarsToRegistry();
-    void LoadToolBarsFromRegistry();
-    qint32 ExportToolbarsPosition();
-    qint32 ImportToolbarsPosition();
+    void SaveToolBarsToRegistry() override;
+    void LoadToolBarsFromRegistry() override;
+    qint32 ExportToolbarsPosition() override;
+    qint32 ImportToolbarsPosition() override;
     // Right button on a tool dock or toolbar: the popup "windowToolBars".
     // True when the press showed the toolbars popup (the press then goes no further).
     bool OnToolDockMouseDown(QWidget *Dock, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Global);
@@ -354,8 +358,8 @@ public:
     TAction_ *LastAction = nullptr;
 
     // ---- commands and action states
-    void RunAction(TAction_ *Action);
-    qint32 RunCommand(const QString &Name);
+    void RunAction(TAction_ *Action) override;
+    qint32 RunCommand(const QString &Name) override;
     void UpdateChecked(TAction_ *Action);
     void UpdateEnabled(TAction_ *Action, qint32 Level);
     qint32 ActiveCommandLevel();
@@ -365,8 +369,8 @@ public:
     void RefreshOwnerDrawImages();
     void OnStatusPanelDblClick(qint32 Panel);
     // Shows the edit table of a geometry kind in the map windows (see the members' texts in the automation).
-    bool SetVisibleEditObject(qint32 Kind, bool ShowMessage);
-    HRESULT SetVisibleEditObjectEx(qint32 Flags, qint32 Kind);
+    bool SetVisibleEditObject(qint32 Kind, bool ShowMessage) override;
+    HRESULT SetVisibleEditObjectEx(qint32 Flags, qint32 Kind) override;
     void ShowNoEditTable(qint32 Kind);
     // Starts creating a new map object of the subcategory in the edited database.
     void StartNewObject(class TSubcategory_ *Subcategory);
@@ -381,11 +385,11 @@ public:
     // A new object of a subcategory picked by its code (kind 0 points, 1 lines, 2 areas, 3 texts, -1 any): 0 when
     // drawing started, 1 when the user cancelled or no subcategory has the code. Flags are not used.
     qint32 NewObjectByCodeOfKind(qint32 Kind);
-    qint32 NewPointByCode(qint32 Flags) { return NewObjectByCodeOfKind(0); }
-    qint32 NewLineByCode(qint32 Flags) { return NewObjectByCodeOfKind(1); }
-    qint32 NewAreaByCode(qint32 Flags) { return NewObjectByCodeOfKind(2); }
-    qint32 NewTextByCode(qint32 Flags) { return NewObjectByCodeOfKind(3); }
-    qint32 NewObjectByCode(qint32 Flags) { return NewObjectByCodeOfKind(-1); }
+    qint32 NewPointByCode(qint32 Flags) override { return NewObjectByCodeOfKind(0); }
+    qint32 NewLineByCode(qint32 Flags) override { return NewObjectByCodeOfKind(1); }
+    qint32 NewAreaByCode(qint32 Flags) override { return NewObjectByCodeOfKind(2); }
+    qint32 NewTextByCode(qint32 Flags) override { return NewObjectByCodeOfKind(3); }
+    qint32 NewObjectByCode(qint32 Flags) override { return NewObjectByCodeOfKind(-1); }
     // The number a table name of the program's own data blocks stands for: an integer, or a letter followed by
     // digits; false for any other name.
     static bool BlockTableNumber(const QString &Name, qint32 &Number);
@@ -401,26 +405,26 @@ public:
     // ---- windows-menu list and control groups
     // The number that stands for an object in the windows-menu list: unique per object for the whole run.
     static qint32 WindowListId(const void *Object);
-    void AddToWindowList(TMapWindow_ *Window);
-    void AddToWindowList(TDBWindow_ *Window);
+    void AddToWindowList(TMapWindow_ *Window) override;
+    void AddToWindowList(TDBWindow_ *Window) override;
     void AddToWindowList(TDataTree_ *Tree);
     void AddToWindowList(TMessageList_ *List);
     // The entry of any other kind of window (legends, library and transfer windows).
     void AddToWindowList(const void *Object, const QString &Name, const QString &ImageName);
-    void RemoveFromWindowList(const void *Object);
-    void RenameInWindowList(const void *Object, const QString &Name);
+    void RemoveFromWindowList(const void *Object) override;
+    void RenameInWindowList(const void *Object, const QString &Name) override;
     void AddToControlGroup(QObject *Component, const QString &GroupName) override;
-    void ActivateMapWindow();
+    void ActivateMapWindow() override;
 
     // ---- project lifecycle
     bool OpenProject(const QString &FileName, bool ShowSplash);
     bool NewProjectFromTemplate(const QString &TemplateFileName, bool ShowSplash);
     // Queues an open (IsNew false) or new request; it is handled on a later pass of the event loop.
-    void PostOpenProject(const QString &FileName, bool IsNew);
+    void PostOpenProject(const QString &FileName, bool IsNew) override;
     // The queued request of that number (once); unknown numbers do nothing. Answers whether it opened.
     bool HandleOpenRequest(quint32 Number, bool IsNew);
-    bool CloseCurrentProject();
-    void CloseAllWindows();
+    bool CloseCurrentProject() override;
+    void CloseAllWindows() override;
     bool CloseRunningCommands();
     void ApplyProjectSettings();
     void RestoreToolBarsLayout();
@@ -448,7 +452,7 @@ public:
     void CompleteOpenProject();
     // The file chooser of the project commands (test seam: nil uses the real dialog).
     bool ChooseProjectFile(bool ForSave, QString &FileName);
-    bool SaveCurrentProject();
+    bool SaveCurrentProject() override;
     bool SaveCurrentProjectAs();
     // IProjectHost hooks.
     // The project file's "Properties" elements merged into the kernel's property container, and the container
@@ -488,7 +492,7 @@ public:
     void ShowNewKernelData(TDataItem_ *Item, qint32 Mode);
     void ResetCurrentCommand();
     void RescueSave();
-    void ExternalClose();
+    void ExternalClose() override;
     void Halt();
     void ReloadSymbolLibrary(const QString &Path);
     void PublishKernelObject();
@@ -512,7 +516,7 @@ public:
     qint64 IdlePassCount = 0;
     // Targets filled by the edit panels and the shell.
     void ShellExecuteFile(const QString &FileName, const QString &Verb, qint32 Owner);
-    void ReadEditParams(qint32 Flags = 0);
+    void ReadEditParams(qint32 Flags = 0) override;
     // The registered message numbers of the application.
     struct TRegisteredMessages {
         quint32 SetFocus = 0, OpenProject = 0, NewProject = 0, ShowZoomWindow = 0, CancelActiveCommand = 0,
@@ -549,18 +553,18 @@ public:
     bool EditSystemOptionsByDialog(TSystemOptions_ *Options, qint32 StartPage) override;
 
     // ---- about box, update notification, shortcut editor, toolbar options, command line, cadastral connector
-    void ShowAboutDlg();
+    void ShowAboutDlg() override;
     // The update notification (Flags 0 the automatic check, else one the user asked for); only while the language
     // is "cs".
-    void FindNewVersion(qint32 Flags);
+    void FindNewVersion(qint32 Flags) override;
     bool CheckForNewVersion(qint32 Flags);
-    void EditShortCuts();
-    void ActionOptionsByDialog();
+    void EditShortCuts() override;
+    void ActionOptionsByDialog() override;
     // The command line as the parameter object keeps it, and the value of one of its parameters.
-    QString CmdLine() const;
-    QString GetCmdLineParamValue(const QString &ParamName, const QString &DefaultValue) const;
+    QString CmdLine() const override;
+    QString GetCmdLineParamValue(const QString &ParamName, const QString &DefaultValue) const override;
     // A new connector bound to the application replaces the one held; the command states become stale.
-    void CreatePellinConnector();
+    void CreatePellinConnector() override;
     void DestroyPellinConnector();
     // Unlinks the connector held (a client may keep it) and lets it go.
     void ReleaseCadastralConnector();
@@ -602,8 +606,31 @@ public:
     TOwnedWindow<TSymbolTransfersF> SymbolTransfersWindow;
     TOwnedWindow<TStyleTransfersF> StyleTransfersWindow;
     // The project's libraries: the index in SymbolLibs / StyleLibs, or -1.
-    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description);
-    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description);
+    // Quiet: a failure is logged but not shown (the caller names it itself).
+    qint32 OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description,
+                             bool Quiet = false);
+    qint32 OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description,
+                            bool Quiet = false);
+    // The libraries the project file names that did not open (the file missing or unreadable): their elements as
+    // read, written back at their place among the open ones (Before: the number of list entries before them),
+    // until the file opens again: at the next opening of the project, or when the user opens that file. Path: the
+    // expanded file name.
+    struct TKeptElement {
+        int Before = 0;
+        QDomElement Element;
+        QString Path;
+    };
+    QList<TKeptElement> KeptSymbolLibraries, KeptStyleLibraries;
+    // The transfers of the project file that could not be read (a kind or content the reader does not know, a name
+    // the list refuses): their elements as read, written back at their place among the list's items (Before: the
+    // number of the list's items before them).
+    QList<TKeptElement> KeptColorTransfers, KeptSymbolTransfers, KeptStyleTransfers;
+    // Reads one transfer element through Load; one that gives no new item of List is kept as read and named in the
+    // message pane.
+    void LoadOrKeepTransfer(const QDomElement &Element, const std::function<int()> &Count,
+                            const std::function<void()> &Load, QList<TKeptElement> &Kept);
+    // True when a kept symbol library carries the id (the project's default symbols keep it as read).
+    bool KeptSymbolLibraryID(quint32 ID) override;
     void AfterOpenSymLib(qint32 Index);
     void AfterOpenStyleLib(qint32 Index);
     void AddSymLibToTransfer(const ComPtr<IStdSymbolTransfer> &Transfer, const ComPtr<ISymbolLibrary> &Library);
@@ -619,16 +646,18 @@ public:
     bool SaveStyleLibrariesToXML(QDomDocument &Document, QDomElement ProjectElement);
     bool LoadSymbolLibraryElement(const QDomElement &Element);
     bool LoadStyleLibraryElement(const QDomElement &Element);
+    // Names a library the project keeps as read (its Source as the file has it) in the message pane.
+    void ReportKeptLibrary(const QString &Source);
     void SaveSymbolLibraryElement(QDomDocument &Document, QDomElement Parent, qint32 Index);
     void SaveStyleLibraryElement(QDomDocument &Document, QDomElement Parent, qint32 Index);
     // The automation members: Text (a file name without folder) becomes the library's full path (S_OK), else
     // S_FALSE; the samples of the library whose draw holds the symbol; the symbol painted into a painter.
-    HRESULT findSymbolLibByFileName(QString &Text);
-    HRESULT findStyleLibByFileName(QString &Text);
+    HRESULT findSymbolLibByFileName(QString &Text) override;
+    HRESULT findStyleLibByFileName(QString &Text) override;
     HRESULT getSymbolImages(qint32 Flags, qint32 Geometry, qint32 symbolID, QList<QImage> &imageList, qint32 &width,
-                            qint32 &height, OleVariant &symbolIDs);
+                            qint32 &height, OleVariant &symbolIDs) override;
     HRESULT drawSymbol(qint32 Flags, qint32 Geometry, QPainter &DC, qint32 width, qint32 height, qint32 Symbol,
-                       TColor Color);
+                       TColor Color) override;
     void SymbolLibAdded(TObjectItem *Item, int Index);
     void SymbolLibDeleting(TObjectItem *Item, int Index, bool &Allow);
     void OnChangeSymbolLib(TObjectItem *Item, int Index);
@@ -659,7 +688,7 @@ public:
     // The indexes in StyleLibs of the libraries of a style transfer's ranges (Flags bit 0: only the first range's, as
     // one integer); S_FALSE when the transfer is not a style transfer of the project.
     HRESULT FindStyleLibsInStyleTrf(qint32 Flags, const ComPtr<IUnknown> &styleTransfer, OleVariant &styleLibs,
-                                    qint32 &count);
+                                    qint32 &count) override;
     // The kernel's diagnostic call (event 0, service 0/11): the style libraries of the default style transfer, with
     // Flags 1, written to the log.
     void FindStyleLibsInStyleTrf();
@@ -705,21 +734,21 @@ public:
 
     // ---- cartodiagrams (app/uMirel32KDG.cpp)
     // The cartodiagram list window, modal, owned by the main form; 0.
-    qint32 ShowKDGList();
+    qint32 ShowKDGList() override;
     // The menu commands "showKDGList" and "showViewPortsList".
     void RegisterKDGCommands();
     // The named view ports manager, owned by the main form.
-    void ShowViewPortsList();
+    void ShowViewPortsList() override;
     TColor NextLayerColor() override;
     bool UsesKDG(qint32 Number) override;
     void RefreshKDG(qint32 Number) override;
 
     // ---- edit panels: snap, line creation, edit parameters (app/uMirel32EditPanels.cpp)
     // The records travel as zero-based byte arrays (VT_ARRAY | VT_UI1) of 36 little-endian bytes.
-    OleVariant CreateLineParams();
-    OleVariant SnapParams();
-    void ReadCreateLineParams(qint32 Flags, const OleVariant &Record);
-    void ReadSnapParams(qint32 Flags, const OleVariant &Record);
+    OleVariant CreateLineParams() override;
+    OleVariant SnapParams() override;
+    void ReadCreateLineParams(qint32 Flags, const OleVariant &Record) override;
+    void ReadSnapParams(qint32 Flags, const OleVariant &Record) override;
     void SaveCreateLineParams();
     void SaveSnapParams();
     void SaveEditParams();
@@ -748,53 +777,54 @@ public:
     void InitWorkingModeSettings();
     void LoadWorkingModeSettings();
     void SetAeroMirel3DData(bool Value);
-    void SetAeroMirelAreasColor(qint32 Value);
-    void SetAeroMirelAreasSymbol(qint32 Value);
-    void SetAeroMirelDefaultCS(qint32 Value);
+    void SetAeroMirelAreasColor(qint32 Value) override;
+    void SetAeroMirelAreasSymbol(qint32 Value) override;
+    void SetAeroMirelDefaultCS(qint32 Value) override;
     void SetAeroMirelEditWidth(qint32 Value);
-    void SetAeroMirelLinesColor(qint32 Value);
-    void SetAeroMirelLinesSymbol(qint32 Value);
-    void SetAeroMirelPointsColor(qint32 Value);
-    void SetAeroMirelPointsSymbol(qint32 Value);
-    void SetAeroMirelProjectName(const QString &Value);
-    void SetAeroMirelProjectsFolder(const QString &Value);
+    void SetAeroMirelLinesColor(qint32 Value) override;
+    void SetAeroMirelLinesSymbol(qint32 Value) override;
+    void SetAeroMirelPointsColor(qint32 Value) override;
+    void SetAeroMirelPointsSymbol(qint32 Value) override;
+    void SetAeroMirelProjectName(const QString &Value) override;
+    void SetAeroMirelProjectsFolder(const QString &Value) override;
     void SetAeroMirelTransparency(qint32 Value);
     void ApplyAeroMirel3DData();
     void ApplyAeroMirelTransparency();
     // 0 when the user left the dialog with OK, 1 otherwise.
-    qint32 EditAeroMirelByDialog();
+    qint32 EditAeroMirelByDialog() override;
     // The automation properties: the setters, and writing the 3D flag, the transparency and the edit width also
     // applies them.
-    void put_aeroMirel3DData(qint32 Value);
-    void put_aeroMirelTransparency(qint32 Value);
-    void put_aeroMirelEditWidth(qint32 Value);
+    void put_aeroMirel3DData(qint32 Value) override;
+    void put_aeroMirelTransparency(qint32 Value) override;
+    void put_aeroMirelEditWidth(qint32 Value) override;
 
     // ---- default colours and symbols, pickers, symbol preview (app/uMirel32Defaults.cpp)
     // Answers: 0 S_OK, 1 S_FALSE.
-    void put_pointColor(qint32 Value) { SetDefaultColor(1, Value); }
-    void put_lineColor(qint32 Value) { SetDefaultColor(2, Value); }
-    void put_areaColor(qint32 Value) { SetDefaultColor(3, Value); }
-    bool put_pointSymbol(qint32 Value) { return SetDefaultSymbol(1, Value); }
-    bool put_lineSymbol(qint32 Value) { return SetDefaultSymbol(2, Value); }
-    bool put_areaSymbol(qint32 Value) { return SetDefaultSymbol(3, Value); }
+    void put_pointColor(qint32 Value) override { SetDefaultColor(1, Value); }
+    void put_lineColor(qint32 Value) override { SetDefaultColor(2, Value); }
+    void put_areaColor(qint32 Value) override { SetDefaultColor(3, Value); }
+    bool put_pointSymbol(qint32 Value) override { return SetDefaultSymbol(1, Value); }
+    bool put_lineSymbol(qint32 Value) override { return SetDefaultSymbol(2, Value); }
+    bool put_areaSymbol(qint32 Value) override { return SetDefaultSymbol(3, Value); }
     HRESULT setDefaultPointSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib)
-    {
+ override {
         return SetDefaultKindSymbol(1, Flags, Symbol, symLib);
     }
     HRESULT setDefaultLineSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib)
-    {
+ override {
         return SetDefaultKindSymbol(2, Flags, Symbol, symLib);
     }
     HRESULT setDefaultAreaSymbol(qint32 Flags, qint32 Symbol, const OleVariant &symLib)
-    {
+ override {
         return SetDefaultKindSymbol(3, Flags, Symbol, symLib);
     }
-    bool setDefaultPointByDialog();
-    bool setDefaultLineByDialog();
-    bool setDefaultAreaByDialog();
-    HRESULT setDefaultTextStyle(qint32 Flags, const OleVariant &Style, const OleVariant &StyleLib);
-    HRESULT getColorByDialog(qint32 Flags, qint64 handle, qint32 &Color);
-    HRESULT getColorSymbolByDialog(qint32 Flags, qint64 handle, qint32 Geometry, qint32 &Color, qint32 &Symbol);
+    bool setDefaultPointByDialog() override;
+    bool setDefaultLineByDialog() override;
+    bool setDefaultAreaByDialog() override;
+    HRESULT setDefaultTextStyle(qint32 Flags, const OleVariant &Style, const OleVariant &StyleLib) override;
+    HRESULT getColorByDialog(qint32 Flags, qint64 handle, qint32 &Color) override;
+    HRESULT getColorSymbolByDialog(qint32 Flags, qint64 handle, qint32 Geometry, qint32 &Color,
+                                   qint32 &Symbol) override;
     bool SelectColorByDialog(qint32 ColorTransferIndex, qint32 Color, qint32 &Chosen);
     bool SelectSymbolByDialog(qint32 SymbolTransferIndex, qint32 Symbol, qint32 &Chosen, qint32 Geometry);
     // The project host's dialogs: the same dialogs on the standard colour and symbol transfers.
@@ -805,7 +835,7 @@ public:
     void CloseSymbolPreview();
     bool IsSymbolPreviewVisible();
     // The project's setting of a geometry kind (4, 5, 6 stand for 1, 2, 3); nil without a project.
-    class TColorSymbolSett_ *DefaultSetting(qint32 Kind);
+    class TColorSymbolSett_ *DefaultSetting(qint32 Kind) override;
     void SetDefaultColor(qint32 Kind, qint32 Value);
     bool SetDefaultSymbol(qint32 Kind, qint32 Value);
     HRESULT SetDefaultKindSymbol(qint32 Kind, qint32 Flags, qint32 Symbol, const OleVariant &symLib);
@@ -832,93 +862,95 @@ public:
 
     // ---- further application services (app/uMirel32Services.cpp)
     // Autosave: the hourglass and "msAutoSaving" in the status bar's last panel, then both cleared.
-    void BeginAutoSave();
-    void EndAutoSave();
+    void BeginAutoSave() override;
+    void EndAutoSave() override;
     // The MDI children and the application window.
-    void NextWindow();
-    void PreviousWindow();
-    void Minimize();
-    void Restore();
-    void BringToFront();
+    void NextWindow() override;
+    void PreviousWindow() override;
+    void Minimize() override;
+    void Restore() override;
+    void BringToFront() override;
     // Focuses the active MDI child; for a map window its map control.
-    void UpdateMDIChild();
+    void UpdateMDIChild() override;
     // The window chooser; the chosen entry's window is shown.
-    void SelectWindowByDialog();
+    void SelectWindowByDialog() override;
     // A map or attribute-table window shows its form, the data tree its panel, the message list its dock panel, a
     // form is shown; anything else does nothing.
     void ShowWindowObject(const void *Object);
     // The five dock panels: showing (1) or not (0); a non-zero value opens, 0 hides; the inverters toggle what the
     // user sees.
-    qint32 GetVisibleCategories();
-    void SetVisibleCategories(qint32 Value);
-    void InvertVisibleCategories();
-    qint32 GetVisibleCreateLineParamsWindow();
-    void SetVisibleCreateLineParamsWindow(qint32 Value);
-    void InvertVisibleCreateLineParamsWindow();
-    qint32 GetVisibleEditParamsWindow();
-    void SetVisibleEditParamsWindow(qint32 Value);
-    void InvertVisibleEditParamsWindow();
-    qint32 GetVisibleSnapParamsWindow();
-    void SetVisibleSnapParamsWindow(qint32 Value);
-    void InvertVisibleSnapParamsWindow();
-    qint32 GetVisibleDataTree();
-    void SetVisibleDataTree(qint32 Value);
-    void InvertVisibleDataTree();
+    qint32 GetVisibleCategories() override;
+    void SetVisibleCategories(qint32 Value) override;
+    void InvertVisibleCategories() override;
+    qint32 GetVisibleCreateLineParamsWindow() override;
+    void SetVisibleCreateLineParamsWindow(qint32 Value) override;
+    void InvertVisibleCreateLineParamsWindow() override;
+    qint32 GetVisibleEditParamsWindow() override;
+    void SetVisibleEditParamsWindow(qint32 Value) override;
+    void InvertVisibleEditParamsWindow() override;
+    qint32 GetVisibleSnapParamsWindow() override;
+    void SetVisibleSnapParamsWindow(qint32 Value) override;
+    void InvertVisibleSnapParamsWindow() override;
+    qint32 GetVisibleDataTree() override;
+    void SetVisibleDataTree(qint32 Value) override;
+    void InvertVisibleDataTree() override;
     // Dialogs.
-    bool EditCategoriesByDialog();
-    void ReloadCategories();
-    void ShowColorTransfersWindow();
-    void ShowSymbolLibsWindow();
-    void ShowStyleLibsWindow();
-    void ShowSymbolTransfersWindow();
-    void ShowStyleTransfersWindow();
-    void ShowTemplatesWindow();
+    bool EditCategoriesByDialog() override;
+    void ReloadCategories() override;
+    void ShowColorTransfersWindow() override;
+    void ShowSymbolLibsWindow() override;
+    void ShowStyleLibsWindow() override;
+    void ShowSymbolTransfersWindow() override;
+    void ShowStyleTransfersWindow() override;
+    void ShowTemplatesWindow() override;
     // The chosen template's file name; empty when cancelled.
-    QString GetTemplateByDialog();
-    void EditUserToolbar();
+    QString GetTemplateByDialog() override;
+    void EditUserToolbar() override;
     // The WFS parameters dialog on the three texts: 0 on OK with the texts updated, 1 when cancelled.
-    qint32 GetWFSParams(QString &Url, QString &UserID, QString &Password);
+    qint32 GetWFSParams(QString &Url, QString &UserID, QString &Password) override;
     // The project's rasters folder (asking for one when it is not set or missing); empty without a project.
-    QString GetValidFolderForRasters();
+    QString GetValidFolderForRasters() override;
     // Named expressions (Flags bit 0: the second list): 0 with the chosen expression's text and name, else 1.
     qint32 ShowExpressList(qint32 Flags, QWidget *Parent, const OleVariant &Table, const QString &Expression,
-                           QString &Text, QString &Name);
+                           QString &Text, QString &Name) override;
     qint32 ShowExpressListForExtTable(qint32 Flags, QWidget *Parent, const ComPtr<IUnknown> &OutsideTable,
-                                      const QString &Expression, QString &Text, QString &Name);
+                                      const QString &Expression, QString &Text, QString &Name) override;
     qint32 ShowExpressListForModel(qint32 Flags, QWidget *Parent, const QString &ModelName, qint32 ModelNode,
-                                   const QString &Expression, QString &Text, QString &Name);
-    qint32 GetExpressionText(qint32 Flags, const QString &ExpressionName, QString &Text, QString &Name);
+                                   const QString &Expression, QString &Text, QString &Name) override;
+    qint32 GetExpressionText(qint32 Flags, const QString &ExpressionName, QString &Text, QString &Name) override;
     // Data.
-    qint32 OpenAndShowMirelBlock(const QString &Path);
-    qint32 OpenAndShowOpenGISMDB(const QString &Path);
-    qint32 OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks);
-    qint32 OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters);
+    qint32 OpenAndShowMirelBlock(const QString &Path) override;
+    qint32 OpenAndShowOpenGISMDB(const QString &Path) override;
+    qint32 OpenAndShowMirelBlocksEx(qint32 Flags, const OleVariant &Blocks) override;
+    qint32 OpenAndShowRastersEx(qint32 Flags, const OleVariant &Rasters) override;
     // Shows the item in the active map window (a new one when none is active) and redraws it; false when there is
     // no window to show it in.
     bool ShowInActiveMapWindow(TDataItem_ *Item);
     // The native blocks of a data path: the open blocks not in Blocks (one path or an array of paths) leave the data
     // tree; the requested ones below DataPath are opened in the folders of their paths below it and shown. 1 (also
     // after success), or E_UNEXPECTED when a step failed (the failure is logged).
-    qint32 OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, const QString &DataPath);
+    qint32 OpenAndShowDPBlocks(qint32 Flags, const OleVariant &Blocks, const QString &DataPath) override;
     // 0 when a map window is active, the block is open and the active window has a layer of it; 1 otherwise.
-    qint32 IsOpenAndVisibleBlock(qint32 Flags, const QString &Path);
-    qint32 LayerNameForExistsObject(qint32 Flags, qint32 TableId, qint32 Color, qint32 Symbol, QString &LayerName);
-    qint32 LayerNameForNewObject(qint32 Flags, qint32 Geometry, QString &LayerName);
-    qint32 DataWithPossiblyLostTables();
+    qint32 IsOpenAndVisibleBlock(qint32 Flags, const QString &Path) override;
+    qint32 LayerNameForExistsObject(qint32 Flags, qint32 TableId, qint32 Color, qint32 Symbol,
+                                    QString &LayerName) override;
+    qint32 LayerNameForNewObject(qint32 Flags, qint32 Geometry, QString &LayerName) override;
+    qint32 DataWithPossiblyLostTables() override;
     // The sample of a text style drawn into the painter at its drawing size (the library by its file, else the
     // first one that holds the style): 0, or 1 when library or style is missing. The text is not used.
-    qint32 DrawTextStyle(qint32 Flags, QPainter &DC, const QString &StyleLibrary, qint32 Style, const QString &Text);
-    qint32 ClearCacheMemory();
-    void FullScreen(qint32 Flags);
-    void DestroyMirelPellin();
+    qint32 DrawTextStyle(qint32 Flags, QPainter &DC, const QString &StyleLibrary, qint32 Style,
+                         const QString &Text) override;
+    qint32 ClearCacheMemory() override;
+    void FullScreen(qint32 Flags) override;
+    void DestroyMirelPellin() override;
     // Stubs and constants.
     qint32 VirtualKeyboardAvailable() const { return 0; }
     HRESULT GetVirtKeyboardText(QString &) const { return E_FAIL; }
-    HRESULT AddWFSDataByDialog() const { return E_NOTIMPL; }
-    HRESULT ShowMirelInfoDlg() const { return E_NOTIMPL; }
+    HRESULT AddWFSDataByDialog() const override { return E_NOTIMPL; }
+    HRESULT ShowMirelInfoDlg() const override { return E_NOTIMPL; }
     void InfoAboutObject() const { }
     qint32 AssignedCartoConnector() const { return 0; }
-    qint32 AssignedMirelPellin() const { return AssignedPellinConnector() ? 1 : 0; }
+    qint32 AssignedMirelPellin() const override { return AssignedPellinConnector() ? 1 : 0; }
     // The main window's input forwarded to the kernel.
     void MainFormKeyDown(qint32 Key, Qt::KeyboardModifiers Shift);
     void MainFormMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint &Position,

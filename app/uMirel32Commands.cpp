@@ -23,6 +23,7 @@
 #include "project/uMRProject.h"
 #include "project/uCategories.h"
 #include "project/uColorSymbolSett.h"
+#include "projectdef/uProjectDef.h"
 #include "project/fSubcategoryDialogs.h"
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
@@ -1381,9 +1382,16 @@ bool TMirel32_::CreateEditTable(TDataItem_ *Database, qint32 Geometry, const QSt
     }
     qint32 result = 1;
     HRESULT hr = E_FAIL;
-    // A native block's table is made by its number with the block's standard columns; the columns a project
-    // definition gives a table wait for the definition's column definitions.
-    if (Number >= 0)
+    // A native block's table is made by its number: with the columns the project definition gives that table of
+    // that block (names, types and sizes), else with the block's standard columns.
+    OleVariant names, types, sizes;
+    const TTableDef_ *definition = Number >= 0 && Project && Project->ProjectDef
+                                       ? Project->ProjectDef->FindTableDef(FileNamePart(Database->GetDatabasePath()),
+                                                                           Name, -1)
+                                       : nullptr;
+    if (definition && definition->GetColumnArrays(names, types, sizes))
+        hr = editor->createBlockTable(Geometry, Number, names, types, sizes, result);
+    else if (Number >= 0)
         hr = editor->createTable(Geometry, QString::number(Number), result);
     else
         hr = editor->createTable(Geometry, Name, result);

@@ -27,6 +27,7 @@
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -317,6 +318,11 @@ void TMirel32_::ClearLibrariesAndTransfers()
     Log(64, 2, QStringLiteral("ISymbolLibrary"));
     StdSymbolLibrary = nullptr;
     StdColorTransferIndex = StdSymbolTransferIndex = StdStyleTransferIndex = StdSymbolLibraryIndex = -1;
+    KeptSymbolLibraries.clear();
+    KeptStyleLibraries.clear();
+    KeptColorTransfers.clear();
+    KeptSymbolTransfers.clear();
+    KeptStyleTransfers.clear();
     ColorTransfers->OnDelete = nullptr;
     ColorTransfers->Clear();
     try {
@@ -363,7 +369,50 @@ void TMirel32_::ApplyListWindowImages()
 // ---------------------------------------------------------------------------------------------------------------
 // Libraries
 
-qint32 TMirel32_::OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description)
+namespace {
+
+bool SameLibraryFile(const QString &A, const QString &B)
+{
+    return QDir::cleanPath(A).compare(QDir::cleanPath(B), Qt::CaseInsensitive) == 0;
+}
+
+// The kept element of that file, taken out of the list; a null element when none is kept.
+QDomElement TakeKeptLibrary(QList<TMirel32_::TKeptElement> &Kept, const QString &FileName)
+{
+    for (int i = 0; i < Kept.size(); ++i)
+        if (SameLibraryFile(Kept[i].Path, FileName))
+            return Kept.takeAt(i).Element;
+    return QDomElement();
+}
+
+// Keeps a library element that did not open, at its place after the entries open so far.
+void KeepLibrary(QList<TMirel32_::TKeptElement> &Kept, int Before, const QDomElement &Element, const QString &Path)
+{
+    Kept.append({Before, Element.cloneNode(true).toElement(), Path});
+}
+
+// Appends the kept elements whose place comes before the entry of that index (all of them for -1).
+void WriteKeptElements(QDomDocument &Document, QDomElement &Section, const QList<TMirel32_::TKeptElement> &Kept,
+                        int &Next, int Index)
+{
+    for (; Next < Kept.size() && (Index < 0 || Kept[Next].Before <= Index); ++Next)
+        Section.appendChild(Document.importNode(Kept[Next].Element, true));
+}
+
+} // namespace
+
+bool TMirel32_::KeptSymbolLibraryID(quint32 ID)
+{
+    for (const TKeptElement &k : KeptSymbolLibraries) {
+        bool ok = false;
+        if (k.Element.attribute(QStringLiteral("ID")).trimmed().toUInt(&ok) == ID && ok)
+            return true;
+    }
+    return false;
+}
+
+qint32 TMirel32_::OpenSymbolLibrary(const QString &FileName, const QString &Name, const QString &Description,
+                                    bool Quiet)
 {
     Log(64, 1, QStringLiteral("ISymbolLibrary"));
     ComPtr<ISymbolLibrary> library;
@@ -393,18 +442,27 @@ qint32 TMirel32_::OpenSymbolLibrary(const QString &FileName, const QString &Name
     } catch (const std::exception &e) {
         if (index >= 0 && index < SymbolLibsList->Count())
             SymbolLibsList->Delete(index);
-        ShowMsg(16, 0,
-                FormatText(GetLangText(QStringLiteral("msNoLibraryOpen"), QStringLiteral("Cannot open library %s")),
-                           {FileName}),
-                QString(), QString());
+        if (!Quiet)
+            ShowMsg(16, 0,
+                    FormatText(GetLangText(QStringLiteral("msNoLibraryOpen"), QStringLiteral("Cannot open library %s")),
+                               {FileName}),
+                    QString(), QString());
         WriteLog(16, 0, QStringLiteral("Open - error: ") + ErrorMessage(e), QStringLiteral("ISymbolLibrary"), 0, 0);
         return -1;
     }
+    // The file of a library the project kept as read is open again: the entry takes the kept one's id, so that
+    // what refers to it by id finds it, and the kept element goes.
+    const QDomElement kept = TakeKeptLibrary(KeptSymbolLibraries, FileName);
+    bool converted = false;
+    const qint32 keptID = kept.isNull() ? 0 : kept.attribute(QStringLiteral("ID")).trimmed().toInt(&converted);
+    if (converted)
+        SymbolLibsList->GetItem(index)->ID = keptID;
     Log(64, 1, QStringLiteral("OpenSymbolLibrary OK: ") + FileName);
     return index;
 }
 
-qint32 TMirel32_::OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description)
+qint32 TMirel32_::OpenStyleLibrary(const QString &FileName, const QString &Name, const QString &Description,
+                                   bool Quiet)
 {
     Log(64, 1, QStringLiteral("ITTFTextStyleLibrary"));
     ComPtr<ISymbolLibrary> library;
@@ -430,17 +488,19 @@ qint32 TMirel32_::OpenStyleLibrary(const QString &FileName, const QString &Name,
             throw EOleError(info && !info->errorText().isEmpty() ? info->errorText() : SysErrorMessage(hr), hr);
         }
         AfterOpenStyleLib(index);
+        TakeKeptLibrary(KeptStyleLibraries, FileName);
         return index;
     } catch (const std::exception &e) {
         WriteLog(16, 0, QStringLiteral("Open - error: ") + ErrorMessage(e), QStringLiteral("ITTFTextStyleLibrary"),
                  0, 0);
-        // A library that did not open is not kept (the project would save it as one of its own).
+        // A library that did not open is not an entry of the list (the project's reader keeps its element).
         if (index < StyleLibs->Count())
             StyleLibs->Delete(index);
-        ShowMsg(16, 0,
-                FormatText(GetLangText(QStringLiteral("msNoLibraryOpen"), QStringLiteral("Cannot open library %s")),
-                           {FileName}),
-                QString(), QString());
+        if (!Quiet)
+            ShowMsg(16, 0,
+                    FormatText(GetLangText(QStringLiteral("msNoLibraryOpen"), QStringLiteral("Cannot open library %s")),
+                               {FileName}),
+                    QString(), QString());
         return -1;
     }
 }
@@ -576,28 +636,29 @@ bool TMirel32_::LoadSymbolLibraryElement(const QDomElement &Element)
     const QString id = Element.attribute(QStringLiteral("ID"));
     if (name.isEmpty())
         return false;
-    if (IsStdLibSource(source))
+    const auto storedID = [&](qint32 &Value) {
+        return Converter ? Converter->TextToInteger(id.toLocal8Bit().constData(), Value) == DC_OK : StrToInt(id, Value);
+    };
+    qint32 value = 0;
+    if (IsStdLibSource(source)) {
+        // The standard library exists already; it takes its stored id, so that what names it by id (the default
+        // symbols) finds it, and the file stays as it was.
+        if (StdSymbolLibraryIndex >= 0 && StdSymbolLibraryIndex < SymbolLibsList->Count() && storedID(value))
+            SymbolLibsList->GetItem(StdSymbolLibraryIndex)->ID = value;
         return true;
+    }
     const ComPtr<ISubstPathManager> paths = SubstPathManager();
     const QString path = paths ? paths->expandPath(source) : source;
-    if (!QFileInfo(path).isFile()) {
-        ShowMsg(16, 0,
-                FormatText(GetLangText(QStringLiteral("msNoLibraryOpen"), QStringLiteral("Cannot open library %s")),
-                           {source}),
-                QString(), QString());
+    const int before = SymbolLibsList->Count();
+    // A library whose file is missing or does not open stays in the project as read.
+    const qint32 index = QFileInfo(path).isFile() ? OpenSymbolLibrary(path, name, description, true) : -1;
+    if (index < 0) {
+        KeepLibrary(KeptSymbolLibraries, before, Element, path);
+        ReportKeptLibrary(source);
         return true;
     }
-    const qint32 index = OpenSymbolLibrary(path, name, description);
-    if (index >= 0) {
-        qint32 value = 0;
-        bool converted = false;
-        if (Converter)
-            converted = Converter->TextToInteger(id.toLocal8Bit().constData(), value) == DC_OK;
-        else
-            converted = StrToInt(id, value);
-        if (converted)
-            SymbolLibsList->GetItem(index)->ID = value;
-    }
+    if (storedID(value))
+        SymbolLibsList->GetItem(index)->ID = value;
     return true;
 }
 
@@ -625,7 +686,23 @@ bool TMirel32_::LoadStyleLibraryElement(const QDomElement &Element)
     const QString path = paths ? paths->expandPath(source) : source;
     if (StyleLibs->ItemByFile(path))
         return true;
-    return OpenStyleLibrary(path, name, description) >= 0;
+    const int before = StyleLibs->Count();
+    if (OpenStyleLibrary(path, name, description, true) >= 0)
+        return true;
+    // Kept as read, like a symbol library.
+    KeepLibrary(KeptStyleLibraries, before, Element, path);
+    ReportKeptLibrary(source);
+    return false;
+}
+
+void TMirel32_::ReportKeptLibrary(const QString &Source)
+{
+    const QString text = FormatText(GetLangText(QStringLiteral("msLibraryKept"),
+                                                QStringLiteral("The library %s cannot be opened. It stays in the "
+                                                               "project and opens again once its file is there.")),
+                                    {Source});
+    WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, QStringLiteral("IMirel32"), 0, 0);
+    ShowMsg(16, 0, text, QString(), QString());
 }
 
 bool TMirel32_::SaveSymbolLibrariesToXML(QDomDocument &Document, QDomElement ProjectElement)
@@ -635,8 +712,12 @@ bool TMirel32_::SaveSymbolLibrariesToXML(QDomDocument &Document, QDomElement Pro
     try {
         QDomElement section = Document.createElement(QStringLiteral("SymbolLibraryes"));
         ProjectElement.appendChild(section);
-        for (int i = 0; i < SymbolLibsList->Count(); ++i)
+        int kept = 0;
+        for (int i = 0; i < SymbolLibsList->Count(); ++i) {
+            WriteKeptElements(Document, section, KeptSymbolLibraries, kept, i);
             SaveSymbolLibraryElement(Document, section, i);
+        }
+        WriteKeptElements(Document, section, KeptSymbolLibraries, kept, -1);
         return true;
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveSymbolLibrariesToXML - error: ") + ErrorMessage(e));
@@ -667,8 +748,12 @@ bool TMirel32_::SaveStyleLibrariesToXML(QDomDocument &Document, QDomElement Proj
     try {
         QDomElement section = Document.createElement(QStringLiteral("StyleLibraryes"));
         ProjectElement.appendChild(section);
-        for (int i = 0; i < StyleLibs->Count(); ++i)
+        int kept = 0;
+        for (int i = 0; i < StyleLibs->Count(); ++i) {
+            WriteKeptElements(Document, section, KeptStyleLibraries, kept, i);
             SaveStyleLibraryElement(Document, section, i);
+        }
+        WriteKeptElements(Document, section, KeptStyleLibraries, kept, -1);
         return true;
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveStyleLibrariesToXML - error: ") + ErrorMessage(e));
@@ -1332,7 +1417,9 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
             }
             section.appendChild(e);
         }
+        int kept = 0;
         for (int i = 0; i < ColorTransfers->Count(); ++i) {
+            WriteKeptElements(Document, section, KeptColorTransfers, kept, i);
             if (i == std)
                 continue;
             const TColorTransferItem *item = ColorTransfers->GetItem(i);
@@ -1348,6 +1435,7 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
             e.appendChild(node);
             section.appendChild(e);
         }
+        WriteKeptElements(Document, section, KeptColorTransfers, kept, -1);
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveColorTransfersToXML - error: ") + ErrorMessage(e));
         return false;
@@ -1358,7 +1446,7 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
 namespace {
 // "SymbolTransfers" and "StyleTransfers": the standard transfer's element, then one per other item.
 bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectElement, TSymbolTransfersList *List,
-                   const ComPtr<IStdSymbolTransfer> &Standard, bool Style)
+                   const ComPtr<IStdSymbolTransfer> &Standard, bool Style, const QList<TMirel32_::TKeptElement> &Kept)
 {
     if (Document.isNull() || ProjectElement.isNull())
         return false;
@@ -1380,7 +1468,9 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
             e.setAttribute(QStringLiteral("Path"), QString());
             section.appendChild(e);
         }
+        int kept = 0;
         for (int i = 0; i < List->Count(); ++i) {
+            WriteKeptElements(Document, section, Kept, kept, i);
             if (i == std)
                 continue;
             const TSymbolTransfersItem *item = List->GetItem(i);
@@ -1406,6 +1496,7 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
             e.appendChild(node);
             section.appendChild(e);
         }
+        WriteKeptElements(Document, section, Kept, kept, -1);
     } catch (const std::exception &e) {
         App->Log(16, 0, QStringLiteral("Save") + sectionName + QStringLiteral("ToXML - error: ") + ErrorMessage(e));
         return false;
@@ -1416,12 +1507,34 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
 
 bool TMirel32_::SaveSymbolTransfersToXML(QDomDocument &Document, QDomElement ProjectElement)
 {
-    return SaveTransfers(this, Document, ProjectElement, SymbolTransfers.get(), StdSymbolTransfer, false);
+    return SaveTransfers(this, Document, ProjectElement, SymbolTransfers.get(), StdSymbolTransfer, false,
+                         KeptSymbolTransfers);
 }
 
 bool TMirel32_::SaveStyleTransfersToXML(QDomDocument &Document, QDomElement ProjectElement)
 {
-    return SaveTransfers(this, Document, ProjectElement, StyleTransfers.get(), StdStyleTransfer, true);
+    return SaveTransfers(this, Document, ProjectElement, StyleTransfers.get(), StdStyleTransfer, true,
+                         KeptStyleTransfers);
+}
+
+void TMirel32_::LoadOrKeepTransfer(const QDomElement &Element, const std::function<int()> &Count,
+                                   const std::function<void()> &Load, QList<TKeptElement> &Kept)
+{
+    const int before = Count();
+    try {
+        Load();
+    } catch (const std::exception &e) {
+        Log(16, 0, QStringLiteral("LoadFromXML - error: ") + ErrorMessage(e));
+    }
+    if (Count() > before)
+        return;
+    Kept.append({before, Element.cloneNode(true).toElement(), QString()});
+    const QString text = FormatText(GetLangText(QStringLiteral("msTransferKept"),
+                                                QStringLiteral("The transfer %s cannot be read. It stays in the "
+                                                               "project as stored.")),
+                                    {Element.attribute(QStringLiteral("Name"))});
+    WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, QStringLiteral("IMirel32"), 0, 0);
+    ShowMsg(48, 0, text, QString(), QString());
 }
 
 bool TMirel32_::LoadColorTransfersFromXML(const QList<QDomElement> &Nodes)
@@ -1433,7 +1546,9 @@ bool TMirel32_::LoadColorTransfersFromXML(const QList<QDomElement> &Nodes)
             if (child.tagName() == QLatin1String("MirelColorTransfer"))
                 LoadStdColorTransferElement(child);
             else if (child.tagName() == QLatin1String("ColorTransfer"))
-                LoadColorTransferElement(child);
+                LoadOrKeepTransfer(
+                    child, [this] { return ColorTransfers->Count(); }, [&] { LoadColorTransferElement(child); },
+                    KeptColorTransfers);
         }
     ColorTransfers->EnsureDefault();
     return true;
@@ -1589,7 +1704,9 @@ bool TMirel32_::LoadSymbolTransfersFromXML(const QList<QDomElement> &Nodes)
         Nodes, SymbolLibsViewObjList(), QLatin1String("MirelSymbolTransfer"), QLatin1String("SymbolTransfer"),
         *SymbolTransfers, [this](const QDomElement &Element) { LoadStdSymbolTransferElement(Element); },
         [this](const QDomElement &Element, const ComPtr<ITViewObjList> &Libraries) {
-            LoadSymbolTransferElement(Element, Libraries);
+            LoadOrKeepTransfer(
+                Element, [this] { return SymbolTransfers->Count(); },
+                [&] { LoadSymbolTransferElement(Element, Libraries); }, KeptSymbolTransfers);
         });
     return true;
 }
@@ -1631,7 +1748,9 @@ bool TMirel32_::LoadStyleTransfersFromXML(const QList<QDomElement> &Nodes)
         Nodes, StyleLibsViewObjList(), QLatin1String("MirelStyleTransfer"), QLatin1String("StyleTransfer"),
         *StyleTransfers, [this](const QDomElement &Element) { LoadStdStyleTransferElement(Element); },
         [this](const QDomElement &Element, const ComPtr<ITViewObjList> &Libraries) {
-            LoadStyleTransferElement(Element, Libraries);
+            LoadOrKeepTransfer(
+                Element, [this] { return StyleTransfers->Count(); },
+                [&] { LoadStyleTransferElement(Element, Libraries); }, KeptStyleTransfers);
         });
     return true;
 }

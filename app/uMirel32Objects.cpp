@@ -11,9 +11,11 @@
 #include "mapwindows/uMapWindows.h"
 #include "project/uViewPorts.h"
 #include "outside/uComFactory.h"
+#include "outside/uMREditExecIntf.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
+#include "transfers/uSymbolLibs.h"
 
 #include <QRegularExpression>
 
@@ -79,8 +81,10 @@ ComPtr<IUnknown> TMirel32_::GetObjectByName(const QString &Path)
             return ComPtr<IUnknown>(CommObject);
         if (path == QLatin1String("pellin"))
             return CadastralConnector;
-        // "hint": the application hands out no hint object; "cartoConnector": there is none; "styleLibs": the
-        // style-library list has no automation object yet; every other path names nothing.
+        if (path == QLatin1String("stylelibs"))
+            return StyleLibs ? ComPtr<IUnknown>(StyleLibs->Automation) : nullptr;
+        // "hint": the application hands out no hint object; "cartoConnector": there is none; every other path
+        // names nothing.
         return nullptr;
     }
     const QString rest = RestAfter(path, branch);
@@ -304,6 +308,11 @@ ComPtr<IUnknown> TMirel32_::ResolveOrCreateObject(const QString &Name)
     Log(LOG_INFORMATION, 1, QStringLiteral("create object: ") + Name);
     if (FAILED(CreateComObjectByProgID(Name, object)))
         return nullptr;
+    // The editing server serves the kernel it is attached to: one made here is attached at once, so whoever takes
+    // it from the store (the cadastral connector, the data tree) finds it working.
+    if (const ComPtr<IMirelEditExec> editing = object.query<IMirelEditExec>(); editing && KernelIntf)
+        if (const HRESULT hr = editing->attach(KernelIntf); FAILED(hr))
+            Log(16, 1, QStringLiteral("create object: %1 - error: %2").arg(Name, SysErrorMessage(hr)));
     return object;
 }
 

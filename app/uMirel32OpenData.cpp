@@ -184,16 +184,21 @@ int TMirel32_::OpenDataByDialog(const QString &Command)
     if (paths.isEmpty())
         return 0;
     if (Command == QLatin1String("addRasterWithCS")) {
-        // Every raster gets the system the user picks for it, the project's default when none is picked.
+        // A raster whose file declares its system takes it; the user picks one for each of the others (the
+        // project's default when none is picked).
         TStringList list;
-        for (const QString &path : paths)
-            SetRasterListCSID(list, list.Add(path), 1);
+        QList<bool> own;
+        for (const QString &path : paths) {
+            own << (TDataTree_::RasterOwnSystem(path) != 0);
+            SetRasterListCSID(list, list.Add(path), own.last() ? 0 : 1);
+        }
         const qint32 defaultCS = Project->Settings() ? Project->Settings()->DefaultCS() : -1;
-        ShowSelRasCSIDForm(&list, LanguageManager().get(), defaultCS, KernelIntf.get(),
-                           KernelIntf ? KernelIntf->csManager().get() : nullptr);
+        if (own.contains(false))
+            ShowSelRasCSIDForm(&list, LanguageManager().get(), defaultCS, KernelIntf.get(),
+                               KernelIntf ? KernelIntf->csManager().get() : nullptr);
         int taken = 0;
         for (int i = 0; i < list.Count(); ++i)
-            taken += DataTree->OpenDataFiles({list.Strings(i)}, command->Kind, RasterListCSID(list, i));
+            taken += DataTree->OpenDataFiles({list.Strings(i)}, command->Kind, own.at(i) ? 0 : RasterListCSID(list, i));
         return taken;
     }
     // A source of another kind is refused by the opener of the kind the user asked for, which names it.

@@ -32,7 +32,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 bool StartedByClient = false;
@@ -273,29 +277,103 @@ int ServeRegistrationSwitches(const TServerSwitches &Switches)
 // ---------------------------------------------------------------------------------------------------------------
 // The end of a program started for a client
 
+namespace {
+int GracePeriodMs = SERVER_GRACE_PERIOD_MS;
+
+// Ends the program through the ordinary shut-down; from then on the bus answers every call with an error.
+void EndServedProgram(const QString &Why)
+{
+    if (!RunningApplication())
+        return;
+    PlatformLog(64, AutomationLogSource, Why + QStringLiteral(" - the program ends"));
+    if (TBusBridge *bridge = AutomationBridge())
+        bridge->SetEnding();
+    RunningApplication()->SetCloseMode(65535);
+    RunningApplication()->ExternalClose();
+}
+
+// The grace period runs from the last activity: a client's call, a client leaving the bus, the last release of a
+// client's object. When it has passed the program ends unless a client holds an object or a call is being served.
+// A call only notes the time; the timer, when it fires early, waits for the rest.
+QElapsedTimer &LastActivity()
+{
+    static QElapsedTimer since;
+    return since;
+}
+
+QTimer *GraceTimer()
+{
+    static QPointer<QTimer> timer;
+    if (!timer && QCoreApplication::instance()) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (!StartedByClient)
+                return;
+            if (const qint64 left = GracePeriodMs - LastActivity().elapsed(); left > 0) {
+                timer->start(int(left));
+                return;
+            }
+            if (ServerObjectCount() > 0)
+                return;
+            const TBusBridge *bridge = AutomationBridge();
+            if (bridge && (bridge->HoldsForClients() || bridge->Serving() || bridge->Ending()))
+                return;
+            EndServedProgram(bridge ? QStringLiteral("no client holds an object or called for %1 ms").arg(GracePeriodMs)
+                                    : QStringLiteral("no bus to serve clients on"));
+        });
+    }
+    return timer;
+}
+
+void RestartGracePeriod()
+{
+    if (!StartedByClient)
+        return;
+    LastActivity().start();
+    if (QTimer *timer = GraceTimer(); timer && !timer->isActive())
+        timer->start(GracePeriodMs);
+}
+} // namespace
+
 void SetStartedForClient(bool Value)
 {
     StartedByClient = Value;
     if (!Value) {
         SetServerObjectsReleasedHandler({});
+        SetAutomationBridgeEvents({}, {});
+        if (QTimer *timer = GraceTimer())
+            timer->stop();
         return;
     }
-    SetServerObjectsReleasedHandler([] {
-        // The last release may come from deep inside a call: the program ends from the loop.
-        QTimer::singleShot(0, [] {
-            if (!RunningApplication() || ServerObjectCount() > 0)
-                return;
-            PlatformLog(64, AutomationLogSource,
-                        QStringLiteral("the last client object is released - the program ends"));
-            RunningApplication()->SetCloseMode(65535);
-            RunningApplication()->ExternalClose();
-        });
-    });
+    // The last release may come from deep inside a call: the grace period runs from the loop.
+    SetServerObjectsReleasedHandler([] { QTimer::singleShot(0, [] { RestartGracePeriod(); }); });
+    SetAutomationBridgeEvents([] { RestartGracePeriod(); },
+                              [] {
+                                  // No client can reach the program any more.
+                                  QTimer::singleShot(0, [] {
+                                      if (StartedByClient)
+                                          EndServedProgram(QStringLiteral("the bus connection is lost"));
+                                  });
+                              });
+    RestartGracePeriod();
 }
 
 bool StartedForClient()
 {
     return StartedByClient;
+}
+
+void SetServerGracePeriod(int Ms)
+{
+    GracePeriodMs = Ms;
+    if (QTimer *timer = GraceTimer(); timer && timer->isActive())
+        timer->start(std::max<qint64>(0, GracePeriodMs - LastActivity().elapsed()));
+}
+
+int ServerGracePeriod()
+{
+    return GracePeriodMs;
 }
 
 bool ServerAllowsClose()

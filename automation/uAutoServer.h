@@ -43,10 +43,16 @@ QString BusServiceFileName();
 // (0 done, 1 failed). Nothing is shown.
 int ServeRegistrationSwitches(const TServerSwitches &Switches);
 
-// A program started for a client ends itself, through the ordinary shut-down with closeMode 65535, once the
-// objects that clients created are all released. Set before the message loop runs.
+// A program started for a client ends itself, through the ordinary shut-down with closeMode 65535, once no client
+// holds an object (one it created, or one the bus handed to it) and no client's call came for the grace period;
+// also when its clients never created anything, and at once when its bus connection is lost. From the moment it
+// begins to end, calls get the bus error of CO_E_SERVER_STOPPING. Set before the message loop runs.
 void SetStartedForClient(bool Value);
 bool StartedForClient();
+// The grace period in milliseconds (SERVER_GRACE_PERIOD_MS unless set).
+constexpr int SERVER_GRACE_PERIOD_MS = 5000;
+void SetServerGracePeriod(int Ms);
+int ServerGracePeriod();
 // Asked when the user closes the main form: while clients still hold objects they created, a warning box with Yes
 // and No (No the default) asks whether to close anyway. True: the close may go on.
 bool ServerAllowsClose();

@@ -52,18 +52,49 @@ bool DerivesFrom(const TInterfaceDesc *Interface, const TInterfaceDesc *Base)
     return false;
 }
 
-// The interfaces of the library that an automation object answers on the bus.
-QList<const TInterfaceDesc *> BusInterfacesOf(const TAutoObject *Object)
+// An interface as the bus shows it: its name there and its members by their bus names (the bases' first, so a
+// name the base has is the base's member).
+struct TBusInterface {
+    QString BusName; // "Mirel.IWindow"
+    const TInterfaceDesc *Desc = nullptr;
+    QHash<QString, const TMemberDesc *> Members;
+};
+
+// For each interface of the library, the interfaces an object with it as its default answers on the bus: its own
+// and, for window objects, "Mirel.IWindow" as well. Made once (every call looks here).
+const QHash<const TInterfaceDesc *, QList<TBusInterface>> &BusInterfaceTable()
 {
-    QList<const TInterfaceDesc *> list;
+    static const QHash<const TInterfaceDesc *, QList<TBusInterface>> table = [] {
+        const auto busInterface = [](const TInterfaceDesc &Desc) {
+            TBusInterface entry;
+            entry.BusName = QStringLiteral("Mirel.") + QLatin1String(Desc.Name);
+            entry.Desc = &Desc;
+            for (const TMemberDesc *member : Desc.AllMembers())
+                if (!entry.Members.contains(BusMemberName(*member)))
+                    entry.Members.insert(BusMemberName(*member), member);
+            return entry;
+        };
+        QHash<const TInterfaceDesc *, QList<TBusInterface>> result;
+        const TInterfaceDesc *window = WindowInterface();
+        for (const TInterfaceDesc &desc : MirelTypeLib().Interfaces) {
+            QList<TBusInterface> list{busInterface(desc)};
+            if (&desc != window && DerivesFrom(&desc, window))
+                list << busInterface(*window);
+            result.insert(&desc, list);
+        }
+        return result;
+    }();
+    return table;
+}
+
+// The interfaces of the library that an automation object answers on the bus.
+const QList<TBusInterface> &BusInterfacesOf(const TAutoObject *Object)
+{
+    static const QList<TBusInterface> none;
     if (!Object)
-        return list;
-    const TInterfaceDesc *own = &Object->Factory().DefaultInterface();
-    list << own;
-    const TInterfaceDesc *window = WindowInterface();
-    if (own != window && DerivesFrom(own, window))
-        list << window;
-    return list;
+        return none;
+    const auto it = BusInterfaceTable().constFind(&Object->Factory().DefaultInterface());
+    return it == BusInterfaceTable().cend() ? none : *it;
 }
 
 // The event interfaces of an object that carry events, with their points.
@@ -176,6 +207,16 @@ QPointer<TBusBridge> &RunningBridge()
     static QPointer<TBusBridge> bridge;
     return bridge;
 }
+
+struct TRunningBridgeEvents {
+    std::function<void()> ClientActivity;
+    std::function<void()> ConnectionLost;
+};
+TRunningBridgeEvents &RunningBridgeEvents()
+{
+    static TRunningBridgeEvents events;
+    return events;
+}
 } // namespace
 
 QString BusErrorName(HRESULT Code)
@@ -287,7 +328,12 @@ bool TBusBridge::Start(QString *Error)
         FAllowed.remove(Name);
         FWatcher->removeWatchedService(Name);
         ReleaseHolder(Name);
+        ClientActivity();
     });
+    // The bus library tells a lost connection as a signal of its own.
+    FConnection.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                        QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                        SLOT(ConnectionLost()));
 
     FUniqueName = QStringLiteral("%1.p%2").arg(MIREL_BUS_NAME).arg(QCoreApplication::applicationPid());
     if (QDBusConnectionInterface *bus = FConnection.interface()) {
@@ -297,7 +343,24 @@ bool TBusBridge::Start(QString *Error)
             MIREL_BUS_NAME, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
         FWellKnown = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
     }
+    ClientActivity();
     return true;
+}
+
+void TBusBridge::ClientActivity()
+{
+    if (OnClientActivity)
+        OnClientActivity();
+}
+
+void TBusBridge::ConnectionLost()
+{
+    if (FLost)
+        return;
+    FLost = true;
+    PlatformLog(48, AutomationLogSource, QStringLiteral("automation over the bus - the bus connection is lost"));
+    if (OnConnectionLost)
+        OnConnectionLost();
 }
 
 void TBusBridge::Stop()
@@ -543,13 +606,18 @@ bool TBusBridge::handleMessage(const QDBusMessage &Message, const QDBusConnectio
     if (intf == QLatin1String("org.freedesktop.DBus.Peer") || intf == QLatin1String("org.freedesktop.DBus.Properties"))
         return false;
 
+    TCall call(Message, Connection);
+    if (FEnding) {
+        call.Failure(CO_E_SERVER_STOPPING, QStringLiteral("The program is ending: %1").arg(SysErrorMessage(CO_E_SERVER_STOPPING)));
+        return true;
+    }
     // The bridge lives until its last call has replied, also when the program stops it meanwhile.
     ++FCallDepth;
     const auto leave = qScopeGuard([this] {
         if (--FCallDepth == 0 && FDeletePending)
             deleteLater();
+        ClientActivity();
     });
-    TCall call(Message, Connection);
     try {
         if (!SenderAllowed(call.Sender)) {
             call.Failure(E_ACCESSDENIED, SysErrorMessage(E_ACCESSDENIED));
@@ -623,8 +691,10 @@ void TBusBridge::HandleServerCall(TCall &Call)
         const ComPtr<IUnknown> object = ObjectByName ? ObjectByName(args.at(0).toString()) : nullptr;
         Call.Reply({QVariant::fromValue(QDBusObjectPath(PathOf(object, Call.Sender)))});
     } else if (member == QLatin1String("Describe")) {
+        // The description never changes while the program runs: written once.
+        static const QString description = TypeLibXml(MirelTypeLib());
         if (needArgs(QString()))
-            Call.Reply({TypeLibXml(MirelTypeLib())});
+            Call.Reply({description});
     } else if (member == QLatin1String("ObjectCount")) {
         if (needArgs(QString()))
             Call.Reply({ServerObjectCount()});
@@ -667,24 +737,21 @@ void TBusBridge::HandleObjectCall(TCall &Call)
         return;
     }
 
-    const QList<const TInterfaceDesc *> interfaces = BusInterfacesOf(automation);
-    const TInterfaceDesc *target = nullptr;
-    for (const TInterfaceDesc *i : interfaces)
-        if (intf.isEmpty() || intf == QStringLiteral("Mirel.") + QLatin1String(i->Name)) {
-            target = i;
+    const TBusInterface *target = nullptr;
+    for (const TBusInterface &i : BusInterfacesOf(automation))
+        if (intf.isEmpty() || intf == i.BusName) {
+            target = &i;
             break;
         }
     if (!target) {
         Call.Error(UnknownInterfaceError, QStringLiteral("No interface %1 at %2").arg(intf, path));
         return;
     }
-    for (const TMemberDesc *m : target->AllMembers())
-        if (BusMemberName(*m) == member) {
-            HandleMemberCall(Call, object, *m);
-            return;
-        }
-    Call.Error(UnknownMethodError,
-               QStringLiteral("No member %1 in Mirel.%2").arg(member, QLatin1String(target->Name)));
+    if (const TMemberDesc *m = target->Members.value(member)) {
+        HandleMemberCall(Call, object, *m);
+        return;
+    }
+    Call.Error(UnknownMethodError, QStringLiteral("No member %1 in %2").arg(member, target->BusName));
 }
 
 void TBusBridge::HandleMemberCall(TCall &Call, const ComPtr<IUnknown> &Object, const TMemberDesc &Member)
@@ -784,8 +851,8 @@ QString TBusBridge::IntrospectObject(const QString &Path) const
     const auto it = FEntries.constFind(Path);
     if (it == FEntries.cend())
         return text;
-    for (const TInterfaceDesc *intf : BusInterfacesOf(it->Auto))
-        WriteInterface(xml, *intf, false);
+    for (const TBusInterface &intf : BusInterfacesOf(it->Auto))
+        WriteInterface(xml, *intf.Desc, false);
     for (const TInterfaceDesc *events : EventInterfacesOf(it->Auto))
         WriteInterface(xml, *events, true);
     xml.writeStartElement(QStringLiteral("interface"));
@@ -824,13 +891,21 @@ void StartAutomationBridge(const ComPtr<IUnknown> &ApplicationObject,
 {
     StopAutomationBridge();
     auto *bridge = new TBusBridge(QDBusConnection::sessionBus());
+    bridge->ObjectByName = std::move(ObjectByName);
+    bridge->OnClientActivity = [] {
+        if (RunningBridgeEvents().ClientActivity)
+            RunningBridgeEvents().ClientActivity();
+    };
+    bridge->OnConnectionLost = [] {
+        if (RunningBridgeEvents().ConnectionLost)
+            RunningBridgeEvents().ConnectionLost();
+    };
     QString error;
     if (!bridge->Start(&error)) {
         PlatformLog(48, AutomationLogSource, QStringLiteral("automation over the bus - not started: %1").arg(error));
         delete bridge;
         return;
     }
-    bridge->ObjectByName = std::move(ObjectByName);
     if (ApplicationObject)
         bridge->Pin(ApplicationObject);
     RunningBridge() = bridge;
@@ -849,4 +924,9 @@ void StopAutomationBridge()
     RunningBridge() = nullptr;
     bridge->Stop();
     bridge->DeleteWhenIdle();
+}
+
+void SetAutomationBridgeEvents(std::function<void()> ClientActivity, std::function<void()> ConnectionLost)
+{
+    RunningBridgeEvents() = {std::move(ClientActivity), std::move(ConnectionLost)};
 }

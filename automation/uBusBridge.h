@@ -25,6 +25,8 @@
 //
 // Members that show a modal form or pump messages reply when they end; calls that arrive meanwhile are served, and
 // an object that a pending call uses lives until that call has replied.
+//
+// Once the program has begun to end (SetEnding), every call is answered at once with "Mirel.Error.H80080008".
 #pragma once
 
 #include "platform/uComObj.h"
@@ -53,6 +55,8 @@ inline const QString MIREL_BUS_SERVER_INTERFACE = QStringLiteral("Mirel.Server")
 inline const QString MIREL_BUS_OBJECT_INTERFACE = QStringLiteral("Mirel.Object");
 // "Mirel.Error.H8000FFFF"
 QString BusErrorName(HRESULT Code);
+// The answer to a call that comes while the program ends.
+constexpr HRESULT CO_E_SERVER_STOPPING = MakeHResult(0x80080008);
 
 class TBusBridge : public QDBusVirtualObject {
     Q_OBJECT
@@ -91,8 +95,19 @@ public:
     // Drops what a client holds (it left the bus).
     void ReleaseHolder(const QString &Holder);
 
+    // Whether the bridge holds any object for a client, and whether a call is being served (a modal member).
+    bool HoldsForClients() const { return !FHolds.isEmpty(); }
+    bool Serving() const { return FCallDepth > 0; }
+    // From now on every call is answered with CO_E_SERVER_STOPPING (the program ends).
+    void SetEnding() { FEnding = true; }
+    bool Ending() const { return FEnding; }
+
     // What GetObjectByName resolves a program path with (the application's object paths); empty: nothing is found.
     std::function<ComPtr<IUnknown>(const QString &Path)> ObjectByName;
+    // Told when a client's call has been answered or a client left the bus (also once when the bridge starts), and
+    // when the bus connection is lost.
+    std::function<void()> OnClientActivity;
+    std::function<void()> OnConnectionLost;
     // How a sender's user is found (tests replace it); the default asks the bus. Empty optional: the bus could not
     // tell.
     std::function<std::optional<quint32>(const QString &Sender)> SenderUser;
@@ -124,6 +139,8 @@ private:
     QDBusServiceWatcher *FWatcher = nullptr;
     int FCallDepth = 0;
     bool FDeletePending = false;
+    bool FEnding = false;
+    bool FLost = false;
 
     static const void *Identity(IUnknown *Object);
     QString Register(const ComPtr<IUnknown> &Object);
@@ -138,6 +155,10 @@ private:
     void HandleMemberCall(TCall &Call, const ComPtr<IUnknown> &Object, const TMemberDesc &Member);
     QString IntrospectObject(const QString &Path) const;
     QStringList ChildNodes(const QString &Path) const;
+    void ClientActivity();
+
+private Q_SLOTS:
+    void ConnectionLost();
 };
 
 // The bridge of the running program: started at the end of CreateApplicationObjects (on the session bus, with the
@@ -147,3 +168,6 @@ TBusBridge *AutomationBridge();
 void StartAutomationBridge(const ComPtr<IUnknown> &ApplicationObject,
                            std::function<ComPtr<IUnknown>(const QString &Path)> ObjectByName);
 void StopAutomationBridge();
+// What the running program's bridges report (their OnClientActivity and OnConnectionLost), for the end of a
+// program started for a client (automation/uAutoServer). Empty functions: nothing is reported.
+void SetAutomationBridgeEvents(std::function<void()> ClientActivity, std::function<void()> ConnectionLost);

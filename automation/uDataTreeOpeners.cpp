@@ -567,11 +567,13 @@ HRESULT TMRDataTree::addRasters(const OleVariant &Rasters, const OleVariant &Sel
         const qint32 defaultCS = ProjectDefaultSystem(FTree);
         TStringList pairs;
         bool choose = false;
+        QList<bool> own; // a raster whose file declares its system takes it: none is chosen for it
         for (qint32 i = 0; i < Rasters.ElementCount(); ++i) {
+            const QString path = VarToStr(Rasters.GetElement(Rasters.LowBound() + i));
             const qint32 wanted = SelectCS.GetElement(SelectCS.LowBound() + i).AsInteger();
-            choose = choose || wanted > 0;
-            SetRasterListCSID(pairs, pairs.Add(VarToStr(Rasters.GetElement(Rasters.LowBound() + i))),
-                              wanted > 0 ? defaultCS : wanted);
+            own << (wanted > 0 && TDataTree_::RasterOwnSystem(path) != 0);
+            choose = choose || (wanted > 0 && !own.last());
+            SetRasterListCSID(pairs, pairs.Add(path), wanted > 0 && !own.last() ? defaultCS : own.last() ? 0 : wanted);
         }
         if (choose)
             ChooseRasterSystems(FTree, pairs, defaultCS);
@@ -581,7 +583,7 @@ HRESULT TMRDataTree::addRasters(const OleVariant &Rasters, const OleVariant &Sel
             const TTreeUpdate update(FTree);
             for (int i = 0; i < pairs.Count(); ++i) {
                 const QString path = pairs.Strings(i);
-                const qint32 cs = RasterListCSID(pairs, i);
+                const qint32 cs = own.at(i) ? 0 : RasterListCSID(pairs, i);
                 OpenersLog(FTree, 64,
                            QStringLiteral("addRasters - raster for open: ") + path + QStringLiteral(" index: ")
                                + Number(i) + QStringLiteral(" CSID: ") + Number(cs));

@@ -68,7 +68,9 @@ bool OptionBytes(const OleVariant &Value, int Size, QByteArray &Bytes)
     return Bytes.size() >= Size;
 }
 
-// The five fields of a selection look, in the order of the byte arrays.
+// The five fields of a selection look, in the order of the byte arrays. A field's member is taken into a local before
+// it is called: GCC 12's bounds check (-fsanitize=bounds) evaluates an indexed member pointer called inside the
+// arguments of another call with a wrong index, and the instrumented program crashes there.
 struct TSelectFields {
     qint32 (TMRProjectSettings_::*Get[5])() const;
     void (TMRProjectSettings_::*Set[5])(qint32);
@@ -100,7 +102,7 @@ OleVariant SelectBytes(const TMRProjectSettings_ &Settings, const TSelectFields 
 {
     QByteArray bytes(20, '\0');
     for (int i = 0; i < 5; ++i)
-        if (Fields.Get[i]) PutInt32(bytes, 4 * i, (Settings.*Fields.Get[i])());
+        if (const auto get = Fields.Get[i]) PutInt32(bytes, 4 * i, (Settings.*get)());
     return OleVariant::FromBytes(bytes);
 }
 
@@ -123,7 +125,7 @@ void PutSelectBytes(TMRProjectSettings_ &Settings, const TSelectFields &Fields, 
     if (!OptionBytes(Value, 20, bytes)) return;
     Grouped(Settings, [&] {
         for (int i = 0; i < 5; ++i)
-            if (Fields.Set[i]) (Settings.*Fields.Set[i])(GetInt32(bytes, 4 * i));
+            if (const auto set = Fields.Set[i]) (Settings.*set)(GetInt32(bytes, 4 * i));
     });
 }
 } // namespace

@@ -15,14 +15,15 @@
 #include <limits>
 
 namespace {
-// The window a connector member names: a negative number the active map window, else the window of that number.
+// The window a connector member names: a negative number the active map window, else the window of that number
+// (or identifier).
 TMapWindow_ *ConnectorWindow(qint32 MapWindowID)
 {
     if (!RunningApplication())
         return nullptr;
     if (MapWindowID < 0)
         return RunningApplication()->ActiveMapWindow();
-    return RunningApplication()->GetMapWindows() ? RunningApplication()->GetMapWindows()->FindByID(MapWindowID) : nullptr;
+    return RunningApplication()->GetMapWindows() ? RunningApplication()->GetMapWindows()->FindByNumber(MapWindowID) : nullptr;
 }
 
 void LogConnector(const QString &Text)
@@ -64,9 +65,21 @@ HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID
             return;
         }
         closeLastDrawFile();
+        // An extent with no area shows nothing (NaN is refused with it).
+        if (!(HSize > 0) || !(VSize > 0)) {
+            LogConnector(QStringLiteral("drawMapWindowContent: the extent %1 x %2 is empty; HSize and VSize must be "
+                                        "above 0")
+                             .arg(HSize)
+                             .arg(VSize));
+            return;
+        }
         // A bitmap of a size a BMP file of 2 GB can hold.
         if (bmpWidth <= 0 || bmpHeight <= 0 || qint64(bmpWidth) * bmpHeight * 4 + 58 > std::numeric_limits<qint32>::max()) {
-            LogConnector(QStringLiteral("no bitmap of %1 x %2 pixels").arg(bmpWidth).arg(bmpHeight));
+            LogConnector(QStringLiteral("drawMapWindowContent: no bitmap of %1 x %2 pixels; %3")
+                             .arg(bmpWidth)
+                             .arg(bmpHeight)
+                             .arg(bmpWidth <= 0 || bmpHeight <= 0 ? QStringLiteral("the width and height must be above 0")
+                                                                  : QStringLiteral("a BMP file cannot hold it")));
             return;
         }
         QImage bitmap(bmpWidth, bmpHeight, QImage::Format_RGB32);

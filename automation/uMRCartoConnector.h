@@ -18,9 +18,10 @@ class TSharedMemory;
 class IMRCartoConnector : public virtual IDispatch {
 public:
     static constexpr const char *InterfaceName = "IMRCartoConnector";
-    // Draws the window (mapWindowID < 0: the active one, else its number) into a bmpWidth x bmpHeight bitmap and
-    // publishes it; fileSize becomes the block's size (n + 4). RetValue 0, 0x88010004 for no such window,
-    // E_UNEXPECTED when the drawing failed or the block could not be made or written.
+    // Draws the window (mapWindowID < 0: the active one, else its number or identifier) into a bmpWidth x bmpHeight
+    // bitmap and publishes it; fileSize becomes the block's size (n + 4). RetValue 0, 0x88010004 for no such window,
+    // E_UNEXPECTED when the extent or the bitmap's size is empty (the log says which), the drawing failed or the
+    // block could not be made or written.
     virtual HRESULT drawMapWindowContent(qint32 Flags, qint32 mapWindowID, double HMin, double VMin, double HSize,
                                          double VSize, double scale, qint32 bmpWidth, qint32 bmpHeight, qint32 dpi,
                                          quint32 &fileSize, HRESULT &RetValue) = 0;

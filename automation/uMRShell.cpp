@@ -69,17 +69,6 @@ template<class F> HRESULT ShellOutcome(const char *Member, HRESULT &RetValue, F 
     return S_OK;
 }
 
-// The first window of the collection with that number (1 to 65535); nil for any other value.
-TMapWindow_ *ShellWindowByNumber(TMapWindows_ &List, qint64 Number)
-{
-    if (Number < 1 || Number > 0xFFFF)
-        return nullptr;
-    for (int i = 0; i < List.Count(); ++i)
-        if (List.Items(i)->Number() == Number)
-            return List.Items(i);
-    return nullptr;
-}
-
 // The window whose twin the object is; nil for nil and for objects that are no map window of the collection.
 TMapWindow_ *ShellWindowByObject(TMapWindows_ &List, const ComPtr<IUnknown> &Object)
 {
@@ -100,13 +89,14 @@ qint64 ShellNumberOf(const OleVariant &V)
     return V.VType() == VT_UI4 ? qint64(V.AsLongWord()) : qint64(V.AsInteger());
 }
 
-// One map window: a number or a twin. Anything else, nil, or a window that does not exist: E_INVALIDARG.
+// One map window: a number (or identifier) or a twin. Anything else, nil, or a window that does not exist:
+// E_INVALIDARG.
 TMapWindow_ &ShellWindow(IAutomationHost &App, const OleVariant &MapWindow)
 {
     TMapWindows_ &list = ShellMapWindows(App);
     TMapWindow_ *window = nullptr;
     if (ShellIsNumber(MapWindow.VType()))
-        window = ShellWindowByNumber(list, ShellNumberOf(MapWindow));
+        window = list.FindByNumber(ShellNumberOf(MapWindow));
     else if (ShellIsObject(MapWindow.VType()))
         window = ShellWindowByObject(list, MapWindow.AsUnknown());
     if (!window)
@@ -129,7 +119,7 @@ QList<QPointer<TMapWindow_>> ShellWindowList(IAutomationHost &App, const OleVari
         for (qint32 i = MapWindows.LowBound(); i <= MapWindows.HighBound(); ++i) {
             const OleVariant v = MapWindows.GetElement(i);
             TMapWindow_ *w = ShellIsObject(element) ? ShellWindowByObject(list, v.AsUnknown())
-                                                    : ShellWindowByNumber(list, ShellNumberOf(v));
+                                                    : list.FindByNumber(ShellNumberOf(v));
             if (w)
                 found << w;
         }
@@ -141,7 +131,7 @@ QList<QPointer<TMapWindow_>> ShellWindowList(IAutomationHost &App, const OleVari
         } else if (number == 0) {
             if (TMapWindow_ *active = App.ActiveMapWindow())
                 found << active;
-        } else if (TMapWindow_ *w = ShellWindowByNumber(list, number)) {
+        } else if (TMapWindow_ *w = list.FindByNumber(number)) {
             found << w;
         }
     } else if (ShellIsObject(type)) {

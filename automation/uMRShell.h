@@ -5,8 +5,9 @@
 // nothing between calls.
 //
 // Argument forms:
-// - one map window (VARIANT): VT_I4/VT_UI4 a window number (1 to 65535), VT_DISPATCH/VT_UNKNOWN a map window's
-//   twin; anything else, nil or a window not found: E_INVALIDARG;
+// - one map window (VARIANT): VT_I4/VT_UI4 a window number (1 to 65535; the window's identifier 0x20000 + number is
+//   taken as well), VT_DISPATCH/VT_UNKNOWN a map window's twin; anything else, nil or a window not found:
+//   E_INVALIDARG;
 // - a map-window list (VARIANT): the single forms, where 0 stands for the active map window and -1 for all of them,
 //   or a VT_ARRAY of numbers or twins (elements that find no window are skipped); no window: SHELL_E_NOWINDOWS;
 // - a data item (VARIANT): VT_I4/VT_UI4 a data item ID (TDataItem_::ID, given out by dataTree_selectedItemID and

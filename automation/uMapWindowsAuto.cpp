@@ -258,7 +258,7 @@ HRESULT TMapWindows::findByID(qint32 ID, ComPtr<IMapWindow> &RetValue)
 {
     return Guard([&] {
         Need(FList);
-        RetValue = MapWindowTwinOf(FList->FindByID(ID));
+        RetValue = MapWindowTwinOf(FList->FindByNumber(ID));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "automation/uAutoOutcome.h"
 #include "automation/uAutomationHost.h"
 #include "automation/uBusBridge.h"
+#include "legend/uMapGeometry.h"
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
@@ -187,17 +188,40 @@ HRESULT TMirelPellin::initSession(qint32 MWHandle, HRESULT &RetValue)
     RetValue = E_UNEXPECTED;
     return Guard([&] {
         endSession();
+        const auto refuse = [](const QString &Why) {
+            PlatformLog(16, PellinLogSource, QStringLiteral("initSession - error: ") + Why);
+        };
         IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr;
         const ComPtr<IMRObjects> objects = kernel ? kernel->objects() : ComPtr<IMRObjects>();
-        if (!objects)
+        if (!objects) {
+            refuse(FApplication ? QStringLiteral("the kernel has no named-object store")
+                                : QStringLiteral("the connector is not bound to the application"));
             return;
+        }
         const qint32 index = objects->indexOf(PROGID_MIRELEDITEXEC, QString());
         OleVariant value;
-        if (index < 0 || FAILED(objects->getValue(index, value)) || !value.IsInterface() || !value.AsUnknown())
+        if (index < 0 || FAILED(objects->getValue(index, value)) || !value.IsInterface() || !value.AsUnknown()) {
+            refuse(QStringLiteral("the kernel holds no editing server \"%1\"").arg(PROGID_MIRELEDITEXEC));
             return;
-        FEditing = value.AsUnknown().query<IMirelEditExec>();
-        if (!FEditing)
+        }
+        const ComPtr<IMirelEditExec> editing = value.AsUnknown().query<IMirelEditExec>();
+        if (!editing) {
+            refuse(QStringLiteral("the kernel's object \"%1\" is no editing server").arg(PROGID_MIRELEDITEXEC));
             return;
+        }
+        // A server made by its class name alone (the application's updateObject) serves once it is attached to the
+        // kernel; one that answers nothing even then gives no session rather than a session whose every call fails.
+        qint32 count = 0;
+        if (FAILED(editing->selectionCount(count))) {
+            const HRESULT attached = editing->attach(ComPtr<IMirelKernel>(kernel));
+            const HRESULT answer = SUCCEEDED(attached) ? editing->selectionCount(count) : attached;
+            if (FAILED(answer)) {
+                refuse(QStringLiteral("the editing server \"%1\" does not answer (%2)")
+                           .arg(PROGID_MIRELEDITEXEC, SysErrorMessage(answer)));
+                return;
+            }
+        }
+        FEditing = editing;
         FRectSink = ComPtr<IMirelEditRectSink>(new TPellinRectSink(this));
         FEditing->setRectangleSink(FRectSink);
         FClientWindow = MWHandle;
@@ -557,13 +581,13 @@ HRESULT TMirelPellin::highlightInternalSelection2(qint32 Flags, qint32 Color, qi
                 OleCheck(entry->setProperty(QStringLiteral("TableName"), OleVariant(table->name())));
                 OleCheck(entry->setProperty(QStringLiteral("TableID"), OleVariant(table->tableID())));
                 OleCheck(entry->setProperty(QStringLiteral("DataEntry"), OleVariant(ComPtr<IUnknown>(table))));
-                OleCheck(entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0))));
-                OleCheck(entry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(0))));
+                OleCheck(entry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(smConstant))));
+                OleCheck(entry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(smConstant))));
                 OleCheck(entry->setProperty(QStringLiteral("Value1"), OleVariant(Color)));
                 OleCheck(entry->setProperty(QStringLiteral("Value2"), OleVariant(Symbol)));
                 OleCheck(entry->setProperty(QStringLiteral("CSID"), OleVariant(table->csID())));
                 if (cs && table->csID() != window->CoordSys) {
-                    const OleVariant trf = cs->transformation(table->csID(), window->CoordSys);
+                    const OleVariant trf = TransformationBetween(cs.get(), table->csID(), window->CoordSys);
                     if (trf.IsInterface())
                         OleCheck(entry->setProperty(QStringLiteral("Transformation"), trf));
                 }

@@ -37,7 +37,8 @@ constexpr HRESULT PELLIN_E_NOWINDOW = HRESULT(0x88010010u);
 class IMirelPellin : public virtual IDispatch {
 public:
     static constexpr const char *InterfaceName = "IMirelPellin";
-    // Takes the editing server from the kernel's named-object store; RetValue 0, or E_UNEXPECTED without one.
+    // Takes the editing server from the kernel's named-object store (attaching it to the kernel when it does not
+    // answer yet); RetValue 0, or E_UNEXPECTED, with the reason in the log, without one that answers.
     // MWHandle is the client's window that hears the end of a rectangle selection.
     virtual HRESULT initSession(qint32 MWHandle, HRESULT &RetValue) = 0;
     // Lets the editing server go and forgets the candidate tables and the read texts.

@@ -2,8 +2,8 @@
 // bitmap, cold (new reader and cache) and warm, of a 20,000 x 20,000 GeoTIFF with overviews, and of 100,000 areas
 // in the window's system beside the same areas in WGS 84.
 // Through the map control (redraw to the finished frame): the 100,000 areas at full extent on one drawing thread
-// and on all, a view of 1 % of them after a pan (GeoPackage and shapefile, and the WGS 84 GeoPackage in a window of
-// system 1001); the time the snapshot of a ten-layer window takes on the GUI thread; and the idle passes a second of
+// and on all (in the window's system and in WGS 84), a view of 1 % of them after a pan (GeoPackage and shapefile,
+// and the WGS 84 GeoPackage in a window of system 1001); the time the snapshot of a ten-layer window takes on the GUI thread; and the idle passes a second of
 // mirel32 after its start with no input.
 #include "BenchApplication.h"
 #include "mapwindows/fMapWindow.h"
@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -122,7 +123,8 @@ void BM_Vector(benchmark::State &state)
     TEntrySnapshot e;
     e.Kind = VIEWKIND_VECTOR;
     e.Source = FileSource(VectorData(), QString::fromLatin1(layers[state.range(0)]));
-    e.Color = 0x0000FF;
+    e.Color.Mode = smConstant;
+    e.Color.Color = 0x0000FF;
     VectorData();
     const TViewGeometry view = FullView(3170);
     QImage image(1024, 768, QImage::Format_ARGB32_Premultiplied);
@@ -234,7 +236,8 @@ void BM_AreasOfAnotherSystem(benchmark::State &state)
     TEntrySnapshot e;
     e.Kind = VIEWKIND_VECTOR;
     e.Source = FileSource(SystemAreas(wgs84), QStringLiteral("areas"));
-    e.Color = 0x0000FF;
+    e.Color.Mode = smConstant;
+    e.Color.Color = 0x0000FF;
     if (wgs84) {
         TMRCSManager cs;
         TCoordSysDef krovak, wgs;
@@ -310,22 +313,37 @@ struct TBenchControl {
     IMirOcxCtr *C = nullptr;
 };
 
-// (a) The 100,000 areas at full extent, redrawn through the control: Arg 1 on one drawing thread, 0 on all.
+// (a) The 100,000 areas at full extent, redrawn through the control: Arg 1 on one drawing thread, 0 on all; the
+// second Arg 0 the areas in the window's system 1001, 1 in WGS 84 (transformed on the drawing threads).
 void BM_ControlFullExtent(benchmark::State &state)
 {
     const qint32 threads = qint32(state.range(0));
-    TBenchControl b(SystemAreas(false), 1001);
+    const bool wgs84 = state.range(1) == 1;
+    TBenchControl b(SystemAreas(wgs84), wgs84 ? 2001 : 1001);
     b.Ctr.SetDrawThreads(threads);
     b.C->SetExtent(1040000, 740000, 3170, 3170, 0);
-    b.Draw(); // opens the data
+    // Opens the data, and gives every drawing thread its projection context and transformation.
+    for (int i = 0; i < 3; ++i)
+        b.Draw();
+    // The processor time of the whole process (every drawing thread) a frame takes: on a busy machine, where the
+    // threads wait for cores, what the frames cost apart from the waiting.
+    const std::clock_t cpu = std::clock();
     for (auto _ : state)
         b.Draw();
+    state.counters["cpu_ms_per_frame"] =
+        1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["threads"] = b.Ctr.DrawThreads();
     state.counters["coloured_pixels"] = double(b.Coloured());
-    state.SetLabel(threads == 1 ? "one thread" : "all threads");
+    state.SetLabel(std::string(threads == 1 ? "one thread" : "all threads") + (wgs84 ? ", WGS 84 in 1001" : ""));
 }
-BENCHMARK(BM_ControlFullExtent)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ControlFullExtent)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // (b), (c) A view of 1 % of the areas (317 x 317 m) panned by a fifth of the view before each redraw, back and
 // forth: Arg 0 the GeoPackage, 1 the shapefile, 2 the WGS 84 GeoPackage shown in the window of system 1001.

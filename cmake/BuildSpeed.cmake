@@ -74,8 +74,10 @@ set(MIREL_PCH_HEADERS
     <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QObject> <QPointer> <QFile> <QDir> <QFileInfo>
     <QTimer> <QApplication> <QWidget> <QDialog> <QPainter> <QImage> <QAction> <QLabel> <QPushButton> <QLineEdit>
     <QComboBox> <QCheckBox> <QVBoxLayout> <QHBoxLayout> <QMenu> <QToolBar> <QTreeWidget> <QKeyEvent> <QMouseEvent>)
-# The test programs' set adds GoogleTest and the printers of Qt values that every test source includes first.
-set(MIREL_TEST_PCH_HEADERS ${MIREL_PCH_HEADERS} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
+# The test programs' set adds GoogleTest, the printers of Qt values and the tests' seams (the class override, the
+# scripted modal handler) that every test source includes first.
+set(MIREL_TEST_PCH_HEADERS ${MIREL_PCH_HEADERS} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h
+    ${CMAKE_SOURCE_DIR}/tests/support/ComClassOverride.h ${CMAKE_SOURCE_DIR}/tests/support/ScriptedModalHandler.h)
 
 # mirel_speed(<target> [APART <sources>...] [PCH <headers>...]): the unity and precompiled-header settings of a
 # target; APART sources are compiled on their own.

@@ -136,7 +136,7 @@ bool TDataItem_::HasColumn(const QString &Name) const
     return false;
 }
 
-qint32 TDataItem_::GetColorColumnValue() const
+qint32 TDataItem_::GetColorColumnValue(const QString &Column) const
 {
     // Failures while opening or listing the fields pass on to the caller.
     const ComPtr<ITDataSet> dataSet = OpenDataSet(Entry);
@@ -144,11 +144,11 @@ qint32 TDataItem_::GetColorColumnValue() const
         return 0;
     bool found = false;
     for (qint32 i = 0; i < dataSet->fieldCount() && !found; ++i)
-        found = AnsiSameText(dataSet->field(i).Name, QStringLiteral("_COLOR"));
+        found = AnsiSameText(dataSet->field(i).Name, Column);
     if (!found)
         return 0;
     try {
-        return dataSet->first() ? qint32(dataSet->asInteger(QStringLiteral("_COLOR"))) : 0;
+        return dataSet->first() ? qint32(dataSet->asInteger(Column)) : 0;
     } catch (...) {
         return 0;
     }

@@ -8,11 +8,13 @@
 #include "foundation/uStringTree.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDBView.h"
+#include "outside/uMRDataEntries.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uClock.h"
 #include "platform/uComObj.h"
 #include "platform/uCredentials.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -108,6 +111,34 @@ qint32 ProjectDefaultCS(const TDataTree_ &Tree)
     if (Tree.Application && Tree.Application->GetProject() && Tree.Application->GetProject()->Settings())
         return Tree.Application->GetProject()->Settings()->DefaultCS();
     return 0;
+}
+
+ComPtr<IMRCSManager> OpenersCSManager(const TDataTree_ &Tree)
+{
+    return Tree.Application && Tree.Application->Kernel() ? Tree.Application->Kernel()->csManager()
+                                                           : ComPtr<IMRCSManager>();
+}
+
+// An id that names a system (0 and -1 name none).
+bool IsSystemId(qint32 Id) { return Id != 0 && Id != -1; }
+
+// The name a message gives a system: its name with its definition, else its number.
+QString SystemName(const TDataTree_ &Tree, qint32 Id)
+{
+    const ComPtr<IMRCSManager> cs = OpenersCSManager(Tree);
+    const QString name = cs ? cs->displayName(Id) : QString();
+    return name.isEmpty() ? QString::number(Id) : name;
+}
+
+// A warning of the message pane once for each key while the program runs.
+void WarnOnce(const TDataTree_ &Tree, const QString &Key, const QString &Text)
+{
+    static QSet<QString> shown;
+    if (!Tree.Application || shown.contains(Key))
+        return;
+    shown.insert(Key);
+    Tree.Application->ShowMsg(48, 0, Text, Tree.LangText(QStringLiteral("txWarning"), QStringLiteral("Warning")),
+                              QString());
 }
 
 // The hourglass and the status text of an opener, restored on every path.
@@ -259,6 +290,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
         entry->setItemPath(Path);
         entry->setStartValueB(-1);
         entry->setKernelDataObject(KernelDataObject(Tree));
+        Tree.AssumeProjectDefaultCS(ComPtr<ITDataEntry>(entry));
         if (O.Properties && !O.Properties(entry.get()))
             return {};
         if (Connect) {
@@ -277,6 +309,8 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                 }
                 if (O.FinishConnect)
                     entry->finishConnect();
+                Tree.ReportDataSystems(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())),
+                                       O.SetCSID ? O.CSID : 0);
             } catch (const std::exception &e) {
                 // The reader's reason may quote the address: it names it as the log and the messages do.
                 const QString reason = WithoutLoginIn(ExceptionMessage(e), Path, logPath);
@@ -627,10 +661,12 @@ void TDataTree_::OpenView(const ComPtr<IMRDBView> &View, const QString &, bool C
         entry->setViewName(viewName);
         entry->setStartValueB(-1);
         entry->setKernelDataObject(KernelDataObject(*this));
+        AssumeProjectDefaultCS(ComPtr<ITDataEntry>(entry));
         if (Connect) {
             Log(*this, 64, 0, QStringLiteral("ITSimpleFeatureEntry.connect: 1"));
             try {
                 entry->connect(1);
+                ReportDataSystems(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())), 0);
             } catch (const std::exception &e) {
                 Log(*this, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + ExceptionMessage(e));
                 ShowError(*this, viewName, e);
@@ -661,8 +697,11 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
         ShowWarning(*this, QStringLiteral("msRasterOpened"), path);
         return;
     }
-    if (CSID < 1)
-        CSID = ProjectDefaultCS(*this);
+    // The system asked for stands for the file's when the file declares none; the project's default does without
+    // one (an id the manager does not know is none).
+    const ComPtr<IMRCSManager> manager = OpenersCSManager(*this);
+    if (!IsSystemId(CSID) || (manager && manager->coordSystem(CSID).IsEmpty()))
+        CSID = 0;
     if (decompress) {
         QString rasPath;
         ConvertRakToRas(Path, decompress, rasPath, CSID);
@@ -684,17 +723,17 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
             return;
         }
         raster->setCoordSystem(CSID);
+        AssumeProjectDefaultCS(ComPtr<ITDataEntry>(raster));
         raster->setCaption(QFileInfo(path).fileName());
         raster->setName(GetNewItemName(path));
         if (OpenedRasters)
             OpenedRasters->AddKey(path, reinterpret_cast<void *>(quintptr(1)));
-        qint32 orientation = 0;
-        if (Application && Application->Kernel())
-            if (const ComPtr<IMRCSManager> cs = Application->Kernel()->csManager())
-                orientation = cs->orientation(raster->coordSystem());
+        // The system the entry takes unless its file declares one.
+        const qint32 assumed = CSID ? CSID : raster->defaultCS();
+        const qint32 orientation = manager ? manager->orientation(assumed) : 0;
         Log(*this, 64, 4, QStringLiteral("ITRasterEntry.coordOrientation: ") + QString::number(orientation));
         raster->setCoordOrientation(orientation);
-        Log(*this, 64, 4, QStringLiteral("ITRasterEntry.coordSystem: ") + QString::number(CSID));
+        Log(*this, 64, 4, QStringLiteral("ITRasterEntry.coordSystem: ") + QString::number(assumed));
         Log(*this, 64, 4, QStringLiteral("ITRasterEntry.itemPath: ") + path);
         raster->setItemPath(path);
         // The entry reads a copy made now from the ".rak" file: the project keeps the ".rak" file as its source.
@@ -708,6 +747,9 @@ void TDataTree_::OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComP
                 ShowError(*this, path, e);
                 return;
             }
+            if (raster->coordSystem() != assumed) // the file's own system
+                Log(*this, 64, 4, QStringLiteral("ITRasterEntry.coordSystem: ") + QString::number(raster->coordSystem()));
+            ReportDataSystems(ComPtr<IUnknown>(static_cast<IUnknown *>(static_cast<ITDataEntry *>(raster.get()))), CSID);
         }
         Entry = InsertOpenedEntry(ComPtr<ITDataEntry>(raster), QStringLiteral("IMirel32.ITDataCollection.insert: 0x"),
                                   path);
@@ -827,4 +869,79 @@ TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool Show, ComPtr<IUnkno
     if (!item)
         Entry = {};
     return item;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The systems of opened data
+
+void TDataTree_::AssumeProjectDefaultCS(const ComPtr<ITDataEntry> &Entry) const
+{
+    if (Entry)
+        Entry->setDefaultCS(ProjectDefaultCS(*this));
+}
+
+void TDataTree_::ReportDataSystems(const ComPtr<IUnknown> &Entry, qint32 Before)
+{
+    if (!Entry || !Application)
+        return;
+    const auto text = [this](const char *Key, const char *Fallback, const QStringList &Args) {
+        return FormatMessage(LangText(QString::fromLatin1(Key), QString::fromLatin1(Fallback)), Args);
+    };
+    const auto assumed = [&](const ComPtr<IMRDeclaredSystem> &Declared, qint32 System, const QString &File) {
+        if (!Declared || !Declared->systemAssumed() || IsSystemId(Before) || File.isEmpty())
+            return;
+        WarnOnce(*this, QStringLiteral("assumed\n") + File,
+                 text("msDataCoordSysAssumed",
+                      "%s declares no coordinate system: its data are taken to be in %s, the project's default system.",
+                      {QDir::toNativeSeparators(File), SystemName(*this, System)}));
+    };
+    if (const ComPtr<ITRasterEntry> raster = Entry.query<ITRasterEntry>()) {
+        const ComPtr<IMRDeclaredSystem> declared = Entry.query<IMRDeclaredSystem>();
+        const QString file = raster->itemPath();
+        if (declared && declared->ownSystem() && IsSystemId(Before) && declared->ownSystem() != Before)
+            WarnOnce(*this, QStringLiteral("own\n") + file,
+                     text("msDataCoordSysOwn", "%s declares its own coordinate system %s, which is used in place of %s.",
+                          {QDir::toNativeSeparators(file), SystemName(*this, declared->ownSystem()),
+                           SystemName(*this, Before)}));
+        assumed(declared, raster->coordSystem(), file);
+        // The orientation goes with the system the raster took.
+        if (const ComPtr<IMRCSManager> manager = OpenersCSManager(*this))
+            raster->setCoordOrientation(manager->orientation(raster->coordSystem()));
+        return;
+    }
+    const ComPtr<ITSimpleFeatureEntry> database = Entry.query<ITSimpleFeatureEntry>();
+    if (!database)
+        return;
+    if (const ComPtr<ITSimpleFeatureTables> tables = database->tables())
+        for (qint32 i = 0; i < tables->count(); ++i)
+            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(i); table && table->connected()) {
+                // The table's own file in a folder of files.
+                QString file = table->sourceText1();
+                if (QFileInfo(file).isDir()) {
+                    const QDir folder(file);
+                    file = folder.filePath(table->sourceText2());
+                    for (const char *extension : {".shp", ".SHP", ".tab", ".TAB"})
+                        if (QFileInfo::exists(file + QLatin1String(extension))) {
+                            file += QLatin1String(extension);
+                            break;
+                        }
+                }
+                assumed(table.query<IMRDeclaredSystem>(), table->csID(), file);
+            }
+    if (const ComPtr<IMRSkippedFiles> skipped = Entry.query<IMRSkippedFiles>())
+        for (const QString &reason : skipped->skippedFiles())
+            WarnOnce(*this, QStringLiteral("skipped\n") + database->itemPath() + QLatin1Char('\n') + reason,
+                     text("msDataFileLeftOut", "Left out of %s, whose other files are open: %s",
+                          {QDir::toNativeSeparators(database->itemPath()), reason}));
+}
+
+qint32 TDataTree_::RasterOwnSystem(const QString &Path)
+{
+    try {
+        return ReadRasterFacts(Path).CsID;
+    } catch (...) {
+        // A file that cannot be read has no system of its own; its opener names why it cannot be opened.
+        DebugLogException(QStringLiteral("RasterOwnSystem"));
+        return 0;
+    }
 }

@@ -431,8 +431,11 @@ void TDataItem_::OpenData()
             Tree->UpdateStateIcons(Node);
             break;
         case di_raster:
-            if (!Tree->HasRestriction(dr_noOpenRaster) && entry && !entry->connected())
+            if (!Tree->HasRestriction(dr_noOpenRaster) && entry && !entry->connected()) {
+                const qint32 before = entry->csID();
                 entry->connect(0);
+                Tree->ReportDataSystems(Entry, before);
+            }
             break;
         case di_mapSheet: case di_grid:
             if (entry && !entry->connected())
@@ -488,6 +491,7 @@ void TDataItem_::OpenData()
                     for (qint32 i = 0; i < tables->count(); ++i)
                         if (const auto table = tables->item(i))
                             table->setSelected(false);
+                const qint32 before = database->csID();
                 database->connect(0);
                 // A table whose source has gone stays in the collection (the data manager keeps it, so the project
                 // does) and shows as a grey unconnected item; its failure is logged once.
@@ -510,6 +514,7 @@ void TDataItem_::OpenData()
                         table->setSelected(false);
                     }
                 }
+                Tree->ReportDataSystems(Entry, before);
                 Tree->FreeSubtree(Node);
                 for (qint32 i = 0; tables && i < tables->count(); ++i)
                     if (const auto table = tables->item(i))

@@ -114,7 +114,7 @@ public:
     // The entry's name; empty without an entry.
     QString GetEntryName() const override;
     QString GetDatabasePath() const override;
-    QString GetSourcePath() const;
+    QString GetSourcePath() const override;
 
     // ---- kind tests
     bool IsDatabase() const override { return Kind == di_database; }
@@ -187,7 +187,7 @@ public:
     bool HasColumn(const QString &Name) const override;
     // The "_COLOR" value of a table's first record; 0 without such a field or record. Failures before the value is
     // read pass on.
-    qint32 GetColorColumnValue() const override;
+    qint32 GetColorColumnValue(const QString &Column = QStringLiteral("_COLOR")) const override;
     // The "_SYMBOL" value of a native block table's first record; -1 otherwise.
     qint32 GetSymbolColumnValue() const override;
     // False for a database one of whose feature tables has no attribute field and no record.
@@ -452,7 +452,8 @@ public:
     void OpenDWGFile(const QString &Path, bool Connect, const QString &XMLParams, ComPtr<IUnknown> &Entry);
     void OpenMapInfoFolder(const QString &Path, bool Connect, ComPtr<IUnknown> &Entry);
     void OpenMirelBlock(const QString &Path, bool Connect, qint32 CSID, ComPtr<IUnknown> &Entry);
-    // A CSID below 1 means the project's default system.
+    // A raster takes the system its file declares; CSID (when the coordinate-system manager knows it) stands for
+    // the system of a file that declares none, else the project's default does.
     void OpenRaster(const QString &Path, bool Connect, qint32 CSID, ComPtr<IUnknown> &Entry);
     void OpenShapeFile(qint32 Flags, const QString &Path, bool Connect, ComPtr<IUnknown> &Entry);
     void OpenView(const ComPtr<IMRDBView> &View, const QString &FilterName, bool Connect, ComPtr<IUnknown> &Entry);
@@ -470,6 +471,17 @@ public:
     void AddMirelBlockEx(qint32 Flags, const QString &Path, qint32 CSID, ComPtr<IMRDataItem> &Item);
     // The coordinate system of a new database entry: its first table's, else the project's default.
     void AssignDefaultCS(const ComPtr<IUnknown> &Entry);
+    // ---- the systems of opened data (uDataOpeners.cpp)
+    // Data that declare no system take the project's default: the entry's default system for them.
+    void AssumeProjectDefaultCS(const ComPtr<ITDataEntry> &Entry) const;
+    // After a connect of an entry, in the message pane (each file once while the program runs): the files whose
+    // data declare no system and were given the project's default (not when the entry had a system before, which
+    // Before holds: chosen when it was opened, or stored in the project), a raster whose own system replaced
+    // another one, and the files of a database that the connect left out. A raster's orientation follows the
+    // system it took.
+    void ReportDataSystems(const ComPtr<IUnknown> &Entry, qint32 Before);
+    // The system a raster file declares; 0 when it declares none, one that cannot be read, or cannot be read.
+    static qint32 RasterOwnSystem(const QString &Path);
     // Inserts an opened entry at index 0 and marks the project modified; a failed insert drops the entry (logged,
     // "msNoDataOpen" with MessagePath) and answers nil.
     ComPtr<IUnknown> InsertOpenedEntry(const ComPtr<ITDataEntry> &Entry, const QString &InsertLog,

@@ -328,6 +328,17 @@ void TDataTree_::BindPanelEvents()
 
 bool TPanelEventFilter::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Only the events handled below look at the view: the others come also while the view is being destroyed (its
+    // hide and close), when it is no tree view any more.
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: break;
+    default: return QObject::eventFilter(Watched, Event);
+    }
     TTreeView *view = FTree->TreeView;
     if (!view || FTree->UpdateCount > 0)
         return QObject::eventFilter(Watched, Event);

@@ -157,36 +157,42 @@ bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
         if (WithChildren) {
             const ComPtr<ITDataCollection> collection = Tree->GetDataCollection();
             for (const QDomElement &child : ChildElements(Element, QStringLiteral("DataItem"))) {
-                const qint32 type = IntAttribute(child, QStringLiteral("Type"));
-                if (Tree->TreeView && Node)
-                    Tree->TreeView->SetSelected(Node);
-                const QString name = child.attribute(QStringLiteral("Name"));
-                if (type == di_folder) {
-                    if (TDataItem_ *folder = Tree->AddFolder(name))
-                        folder->LoadFromXML(child, true);
-                    continue;
-                }
-                if (name.isEmpty() || !collection)
-                    continue;
-                const ComPtr<ITDataEntry> entry = collection->itemByName(name);
-                if (!entry)
-                    continue;
-                TDataItem_ *item = Tree->AddDataEntry(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())), true,
-                                                      true);
-                entry->setUsageMark(1);
-                if (!item)
-                    continue;
-                if (Tree->KeptAsStored(item->Entry)) {
-                    // Written back as read while the source stays away; shown grey.
-                    item->StoredElement = child.cloneNode(true).toElement();
-                    if (item->Node)
-                        item->Node->setForeground(0, QBrush(Qt::gray));
-                    continue;
-                }
-                if (item->Kind == di_database) {
-                    item->LoadTablePropertiesFromXML(child);
-                    if (item->Node)
-                        item->Node->setExpanded(child.attribute(QStringLiteral("Expanded")) != QStringLiteral("0"));
+                // A child that fails is logged; the children after it are read.
+                try {
+                    const qint32 type = IntAttribute(child, QStringLiteral("Type"));
+                    if (Tree->TreeView && Node)
+                        Tree->TreeView->SetSelected(Node);
+                    const QString name = child.attribute(QStringLiteral("Name"));
+                    if (type == di_folder) {
+                        if (TDataItem_ *folder = Tree->AddFolder(name))
+                            folder->LoadFromXML(child, true);
+                        continue;
+                    }
+                    if (name.isEmpty() || !collection)
+                        continue;
+                    const ComPtr<ITDataEntry> entry = collection->itemByName(name);
+                    if (!entry)
+                        continue;
+                    TDataItem_ *item =
+                        Tree->AddDataEntry(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())), true, true);
+                    entry->setUsageMark(1);
+                    if (!item)
+                        continue;
+                    if (Tree->KeptAsStored(item->Entry)) {
+                        // Written back as read while the source stays away; shown grey.
+                        item->StoredElement = child.cloneNode(true).toElement();
+                        if (item->Node)
+                            item->Node->setForeground(0, QBrush(Qt::gray));
+                        continue;
+                    }
+                    if (item->Kind == di_database) {
+                        item->LoadTablePropertiesFromXML(child);
+                        if (item->Node)
+                            item->Node->setExpanded(child.attribute(QStringLiteral("Expanded"))
+                                                    != QStringLiteral("0"));
+                    }
+                } catch (const std::exception &e) {
+                    Tree->WriteLog(16, XML_SOURCE_ITEM, QStringLiteral("LoadFromXML - error: ") + ExceptionMessage(e));
                 }
             }
         }
@@ -386,6 +392,11 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>();
         if (feature && settings)
             TMRProjectSettings_::WriteDefCSiDToRegistry(feature->csID());
+        // Data that declare no system keep the one the project stored for them, else take the project's default.
+        const qint32 stored = entry->csID();
+        AssumeProjectDefaultCS(entry);
+        if (stored != 0 && stored != -1)
+            entry->setDefaultCS(stored);
         try {
             if (entry.query<ITRasterEntry>()) {
                 entry->connect(0);
@@ -428,6 +439,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             } else {
                 entry->connect(1);
             }
+            ReportDataSystems(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())), stored);
         } catch (const std::exception &e) {
             // The source stays in the project, unconnected; the message pane says once why it did not open.
             WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));

@@ -884,11 +884,14 @@ QString TCustomUniTreeView::GetHintText(int X, int Y, QPoint &Pos)
     QRect r;
     if (!GetNodeRect(line, r, unpText))
         return QString();
-    const TNodePoint *node = FRoot->GetVisibleNode(line);
+    TNodePoint *node = FRoot->GetVisibleNode(line);
+    Pos = QPoint(r.left() - HScrollPos(), r.top());
+    if (OnGetNodeHint)
+        if (const QString own = OnGetNodeHint(node); !own.isEmpty())
+            return own;
     const QFontMetrics fm(HintWindow()->font());
     if (fm.horizontalAdvance(node->Name) <= ClientWidth() - r.left())
         return QString();
-    Pos = QPoint(r.left() - HScrollPos(), r.top());
     return node->Name;
 }
 

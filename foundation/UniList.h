@@ -280,6 +280,8 @@ public:
     TNodeClickEvent OnSetBitmap;
     // A node was expanded (outside an update of the tree); the handler may rebuild its children.
     TNodeClickEvent OnNodeExpanded;
+    // The hint of a node's line; an empty text leaves the line its usual hint (its name when it is cut off).
+    std::function<QString(TNodePoint *Node)> OnGetNodeHint;
 
     void BeginUpdate();
     void EndUpdate();

@@ -1631,6 +1631,16 @@ TPanelPos ReadPanelPos(QDockWidget *Panel)
     TPanelPos p;
     p.Width = Panel->width();
     p.Height = Panel->height();
+    // A docked panel that stayed hidden since its place was read was never laid out: its size is the one read.
+    if (Panel->isHidden()) {
+        if (const QVariant w = Panel->property("HiddenWidth"); w.isValid())
+            p.Width = w.toInt();
+        if (const QVariant h = Panel->property("HiddenHeight"); h.isValid())
+            p.Height = h.toInt();
+    } else {
+        Panel->setProperty("HiddenWidth", QVariant());
+        Panel->setProperty("HiddenHeight", QVariant());
+    }
     p.Left = Panel->x();
     p.Top = Panel->y();
     p.Visible = !Panel->isHidden();
@@ -1687,12 +1697,16 @@ void ApplyPanelPos(QDockWidget *Panel, const TPanelPos &P, unsigned Present)
                 host->resizeDocks({Panel}, {P.Width}, Qt::Horizontal);
             if (has(1) && P.Height > 0)
                 host->resizeDocks({Panel}, {P.Height}, Qt::Vertical);
+
         } else {
             if (has(6) || has(7))
                 Panel->move(has(6) ? P.Left : Panel->x(), has(7) ? P.Top : Panel->y());
             if ((has(0) || has(1)))
                 Panel->resize(has(0) ? P.Width : Panel->width(), has(1) ? P.Height : Panel->height());
         }
+        // A hidden docked panel is not laid out: the size read is kept for the next save while it stays hidden.
+        Panel->setProperty("HiddenWidth", has(0) && !P.Visible ? QVariant(P.Width) : QVariant());
+        Panel->setProperty("HiddenHeight", has(1) && !P.Visible ? QVariant(P.Height) : QVariant());
     }
     Panel->setVisible(P.Visible);
 }

@@ -296,7 +296,8 @@ void TMirelStatusBar_::SetPanelCount(int Count)
 
 void TMirelStatusBar_::SetPanelText(int Index, const QString &Text)
 {
-    if (!Bar || !Bar->ValidPanel(Index))
+    // The same text again draws nothing anew (the idle passes set the memory load after every event).
+    if (!Bar || !Bar->ValidPanel(Index) || Bar->Panels[Index].Text == Text)
         return;
     Bar->Panels[Index].Text = Text;
     Changed();
@@ -397,9 +398,17 @@ void TMirelStatusBar_::SetDBInfoText(const QString &Text)
 
 void TMirelStatusBar_::SetMemoryLoad(int Decimals, double Load, double Limit)
 {
+    // An idle pass sets the load after every event: the same load again writes and draws nothing.
+    if (Load == MemoryLoad && Limit == MemoryLimit && Decimals == MemoryDecimals && PanelText(0) == MemoryText)
+        return;
+    // The colour of the load follows the limit: a change of colour draws anew even when the text stays.
+    if (MemoryLoadColor(Load, Limit) != MemoryLoadColor(MemoryLoad, MemoryLimit))
+        Changed();
     MemoryLoad = Load;
     MemoryLimit = Limit;
-    SetPanelText(0, QLatin1Char(' ') + FormatStatusNumber(Load, Decimals) + QLatin1Char('%'));
+    MemoryDecimals = Decimals;
+    MemoryText = QLatin1Char(' ') + FormatStatusNumber(Load, Decimals) + QLatin1Char('%');
+    SetPanelText(0, MemoryText);
 }
 
 void TMirelStatusBar_::SetStatusMessage(const QString &Text)

@@ -151,6 +151,8 @@ public:
     QString StatusMessage;  // the text of the last panel, restored after every layout change
     double MemoryLoad = 0;
     double MemoryLimit = 0;
+    qint32 MemoryDecimals = -1; // of the text last written into the first panel
+    QString MemoryText;
     qint32 ProgressPanel = -1; // the extra panel that shows the progress; -1 when none runs
     double ProgressValue = 0;
     QImage ProgressBitmap;

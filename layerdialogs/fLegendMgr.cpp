@@ -62,7 +62,8 @@ bool LegendMgrIsKind(const TMapLegendItem_ *Layer, int Code)
 
 TLegendMgrRowKind LegendMgrRowKind(const TMapLegendItem_ *Layer)
 {
-    if (!Layer)
+    // A layer without entries (one waiting for its data) is of no kind.
+    if (!Layer || !Layer->MainEntry)
         return {};
     switch (LegendMgrEntryKind(Layer)) {
     case VIEWKIND_RASTER: {

@@ -81,22 +81,6 @@ inline bool GetBool(const ComPtr<IViewEntry> &Entry, const char *Name)
 
 namespace mlip {
 
-// Colour and symbol source codes of a view entry: a constant, a column or an expression used directly (with a
-// protected colour or standard symbol transfer), a constant symbol number of another transfer, and a column or an
-// expression through the transfer.
-enum : qint32 {
-    smConstant = 0,
-    smColumn = 1,
-    smExpression = 2,
-    smConstantOther = 6,
-    smColumnTransfer = 7,
-    smExpressionTransfer = 8,
-};
-
-} // namespace mlip
-
-namespace mlip {
-
 // One property merged over the layers in their order: the first layer's value, cleared to Empty as soon as a layer
 // has another variant type or another value (or its read failed); once Empty it stays Empty.
 class TMergedValue {

@@ -36,10 +36,12 @@ public:
     virtual ILegendDataItem *FindTableByName(const QString &Name) const = 0;
     // True when the item's table has a field of that name (without regard to case); false on any failure.
     virtual bool HasColumn(const QString &Name) const = 0;
-    // The "_COLOR" value of a table's first record (0 without one) and the "_SYMBOL" value of a native block
-    // table's first record (-1 otherwise).
-    virtual qint32 GetColorColumnValue() const = 0;
+    // The value of a colour column ("_COLOR" unless named) of a table's first record (0 without one) and the
+    // "_SYMBOL" value of a native block table's first record (-1 otherwise).
+    virtual qint32 GetColorColumnValue(const QString &Column = QStringLiteral("_COLOR")) const = 0;
     virtual qint32 GetSymbolColumnValue() const = 0;
+    // The file or folder the item's data come from (a table's: its database's); empty when none.
+    virtual QString GetSourcePath() const = 0;
 
 protected:
     ~ILegendDataItem() = default;

@@ -188,6 +188,21 @@ bool PointInRect(const QPoint &P, const TIntRect &R)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// Systems
+
+bool ManagerKnowsCoordSys(IMRCSManager *CSManager, qint32 ID)
+{
+    return CSManager && ID != 0 && ID != -1 && CSManager->coordSystem(ID).IsInterface();
+}
+
+OleVariant TransformationBetween(IMRCSManager *CSManager, qint32 From, qint32 To)
+{
+    if (!ManagerKnowsCoordSys(CSManager, From) || !ManagerKnowsCoordSys(CSManager, To))
+        return OleVariant();
+    return CSManager->transformation(From, To);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // WMS layers of a map control
 
 bool AllShownLayersAreWMS(IMirOcxCtr *Map)

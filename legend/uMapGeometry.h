@@ -41,6 +41,12 @@ TIntRect OrderedRect(const TIntRect &R);
 QPoint RectCenter(const TIntRect &R);
 bool PointInRect(const QPoint &P, const TIntRect &R);
 
+// The transformation of points from system From to system To, as the view entries take it; empty (the data are
+// drawn as they are) when either is 0, -1 or an id the manager does not know, or without a manager.
+OleVariant TransformationBetween(IMRCSManager *CSManager, qint32 From, qint32 To);
+// Whether the manager knows the system of an id.
+bool ManagerKnowsCoordSys(IMRCSManager *CSManager, qint32 ID);
+
 // The WMS routines. Failures of the outside calls raise (EOleError) to the caller.
 bool AllShownLayersAreWMS(IMirOcxCtr *Map);
 bool AnyShownLayerIsWMS(IMirOcxCtr *Map);

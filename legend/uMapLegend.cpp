@@ -18,6 +18,7 @@
 #include "project/uMRProjectSettings.h"
 
 #include <QDockWidget>
+#include <QPainter>
 
 using namespace legendentry;
 
@@ -128,8 +129,20 @@ void TMapLegend_::HookEvents()
 {
     if (Tree) {
         Tree->OnNodeClickCheck = [this](TCustomUniTreeView *, TNodePoint *Node, bool &Checked, bool &) {
+            // An unavailable layer keeps the check mark it was stored with.
+            if (NodeGreyed(Node)) {
+                Checked = Node->Checked;
+                return;
+            }
             TreeNodeClickCheck(Node, Checked);
         };
+        // An unavailable layer's line is grey, and its tooltip says why.
+        Tree->OnBeforeDrawText = [this](TCustomUniTreeView *Sender, QPainter *Canvas, int Index, int) {
+            if (Canvas && Sender->Root() && NodeGreyed(Sender->Root()->GetVisibleNode(Index)))
+                Canvas->setPen(QColor(Qt::gray));
+        };
+        Tree->OnGetNodeHint = [this](TNodePoint *Node) { return NodeHint(Node); };
+        Tree->SetShowHintW(true);
         Tree->OnSetBitmap = [this](TCustomUniTreeView *, TNodePoint *Node) { TreeSetBitmap(Node); };
         Tree->OnNodeSelect = [this](TCustomUniTreeView *, TNodePoint *Node, bool &Selected) {
             TreeNodeSelect(Node, Selected);
@@ -168,6 +181,8 @@ void TMapLegend_::UnhookEvents()
 {
     if (Tree) {
         Tree->OnNodeClickCheck = nullptr;
+        Tree->OnBeforeDrawText = nullptr;
+        Tree->OnGetNodeHint = nullptr;
         Tree->OnSetBitmap = nullptr;
         Tree->OnNodeSelect = nullptr;
         Tree->OnNodeExpanded = nullptr;
@@ -257,10 +272,14 @@ void TMapLegend_::CopyFrom(const TMapLegend_ *Other)
         Clear();
         for (int i = Other->Count() - 1; i >= 0; --i) {
             const TMapLegendItem_ *source = Other->Items[i];
-            if (source->DataItem)
+            if (source->Unavailable())
+                AddKeptLayer(source->KeptElement, source->KeptReason);
+            else if (source->DataItem)
                 AddData(source->DataItem->GetAutomation());
         }
         for (int i = 0; i < Count() && i < Other->Count(); ++i) {
+            if (Items[i]->Unavailable() || Other->Items[i]->Unavailable())
+                continue;
             Items[i]->Assign(Other->Items[i]);
             if (Items[i]->Node && Other->Items[i]->Node && Items[i]->Node->HasChildren())
                 Items[i]->Node->SetExpanded(Other->Items[i]->Node->Expanded);
@@ -568,6 +587,17 @@ bool MoveEntryBy(const ComPtr<IViewColl> &Coll, qint32 Position, qint32 Delta)
     return SUCCEEDED(Coll->Invoke(QStringLiteral("MoveEntry"), {OleVariant(Position), OleVariant(Delta)}, result));
 }
 
+// The layers from index From to To (both included) that have their place in the view collection: all but the
+// unavailable ones, which have no entry there.
+qint32 PlacedLayersBetween(const QList<TMapLegendItem_ *> &Items, qint32 From, qint32 To)
+{
+    qint32 n = 0;
+    for (qint32 k = std::min(From, To); k <= std::max(From, To); ++k)
+        if (k >= 0 && k < Items.size() && !Items[k]->Unavailable())
+            ++n;
+    return n;
+}
+
 } // namespace
 
 void TMapLegendItem_::MoveUp()
@@ -575,9 +605,11 @@ void TMapLegendItem_::MoveUp()
     if (!Legend || Legend->Count() < 2)
         return;
     const qint32 i = Index(), p = EntryIndex();
-    if (i <= 0 || p < 0)
+    if (i <= 0 || (p < 0 && !Unavailable()))
         return;
-    MoveEntryBy(Legend->ViewColl(), p, 1);
+    // The entry passes the entry of the layer above; an unavailable layer has none.
+    if (p >= 0 && !Legend->Items[i - 1]->Unavailable())
+        MoveEntryBy(Legend->ViewColl(), p, 1);
     Legend->Items.move(i, i - 1);
     if (Node)
         Node->Move(nmUp);
@@ -590,9 +622,10 @@ void TMapLegendItem_::MoveDown()
     if (!Legend || Legend->Count() < 2)
         return;
     const qint32 i = Index(), p = EntryIndex();
-    if (i < 0 || i > Legend->Count() - 2 || p < 0)
+    if (i < 0 || i > Legend->Count() - 2 || (p < 0 && !Unavailable()))
         return;
-    MoveEntryBy(Legend->ViewColl(), p, -1);
+    if (p >= 0 && !Legend->Items[i + 1]->Unavailable())
+        MoveEntryBy(Legend->ViewColl(), p, -1);
     Legend->Items.move(i, i + 1);
     if (Node)
         Node->Move(nmDown);
@@ -605,9 +638,10 @@ void TMapLegendItem_::BringToFront()
     if (!Legend || Legend->Count() < 2)
         return;
     const qint32 i = Index(), p = EntryIndex();
-    if (i < 0 || p < 0)
+    if (i < 0 || (p < 0 && !Unavailable()))
         return;
-    MoveEntryBy(Legend->ViewColl(), p, Legend->Count() - p);
+    if (p >= 0)
+        MoveEntryBy(Legend->ViewColl(), p, Legend->Count() - p);
     Legend->Items.move(i, 0);
     if (Node)
         Node->Move(nmFirst);
@@ -620,7 +654,7 @@ void TMapLegendItem_::MoveToIndex(qint32 NewIndex, bool Redraw)
     if (!Legend || Legend->Count() < 2)
         return;
     const qint32 i = Index(), p = EntryIndex();
-    if (i < 0 || p < 0 || NewIndex == i)
+    if (i < 0 || (p < 0 && !Unavailable()) || NewIndex == i)
         return;
     if (NewIndex <= 0) {
         BringToFront();
@@ -630,7 +664,12 @@ void TMapLegendItem_::MoveToIndex(qint32 NewIndex, bool Redraw)
         SendToBack();
         return;
     }
-    MoveEntryBy(Legend->ViewColl(), p, i - NewIndex);
+    // The entry passes the entries of the layers it passes in the list.
+    if (p >= 0) {
+        const qint32 passed = NewIndex < i ? PlacedLayersBetween(Legend->Items, NewIndex, i - 1)
+                                           : PlacedLayersBetween(Legend->Items, i + 1, NewIndex);
+        MoveEntryBy(Legend->ViewColl(), p, NewIndex < i ? passed : -passed);
+    }
     Legend->Items.move(i, NewIndex);
     if (Node)
         Node->Move(nmToIndex, NewIndex);
@@ -644,9 +683,10 @@ void TMapLegendItem_::SendToBack()
     if (!Legend || Legend->Count() < 2)
         return;
     const qint32 i = Index(), p = EntryIndex();
-    if (i < 0 || p < 0)
+    if (i < 0 || (p < 0 && !Unavailable()))
         return;
-    MoveEntryBy(Legend->ViewColl(), p, -p);
+    if (p >= 0)
+        MoveEntryBy(Legend->ViewColl(), p, -p);
     Legend->Items.move(i, Legend->Count() - 1);
     if (Node)
         Node->Move(nmLast);
@@ -689,7 +729,7 @@ void TMapLegend_::DeleteItem(TMapLegendItem_ *Item)
         return;
     try {
         ILegendHost *app = Host();
-        if (app && app->Kernel())
+        if (app && app->Kernel() && !Item->Unavailable())
             app->Kernel()->notify(0xAAB2, ComPtr<IUnknown>(Item->MainEntry),
                                   OleVariant::FromUnknown(Item->DataEntry), OleVariant(qint32(0)),
                                   OleVariant(qint32(0)));

@@ -74,6 +74,14 @@ public:
     // The node holds its samples; false while a vector layer's node holds only the placeholder line, whose content
     // is made when the node is first expanded.
     bool NodeContent = true;
+    // A layer whose data did not open when the legend was read, or of which no layer could be made: its element
+    // as the project file had it (null for every other layer). Such a layer has neither data nor entries; it shows
+    // greyed with its caption, kind and stored check mark, its tooltip says why (KeptReason: the missing file or
+    // the failure), it is written back as read, and it becomes the layer the element describes once its data is
+    // there (TMapLegend_::ReviveKeptLayers).
+    QDomElement KeptElement;
+    QString KeptReason;
+    bool Unavailable() const { return !KeptElement.isNull(); }
     // Older names the map windows use.
     QString &Caption = Description;
     ComPtr<IViewEntry> &ViewEntry = MainEntry;
@@ -176,7 +184,7 @@ public:
     ILayerDialogsHost *GetApplication() const;
     ILegendHost *Host() const;
     ILegendDataItem *GetDataTreeItem() const;
-    TColor GetDataColor() const;
+    TColor GetDataColor(const QString &Column = QStringLiteral("_COLOR")) const;
     qint32 GetDataSymbol() const;
     qint32 LayerOrderKind() const;
     qint32 LayerOrderIndex() const;
@@ -425,14 +433,20 @@ public:
     // True when a "MapLegendItem" shows data that is not open: a source that did not open when the project was
     // read, or a database that is not connected (its tables are not known).
     bool ShowsDataNotOpen(const QDomElement &Element) const;
-    // The layers of data that was not open when the legend was read, kept as the file had them and written back
-    // at their place, so that they come back with their looks once the data is there again. Before: the number of
-    // layers read before it (in file order).
-    struct TKeptLayer {
-        int Before = 0;
-        QDomElement Element;
-    };
-    std::vector<TKeptLayer> KeptLayers;
+    // The data-tree item a "MapLegendItem" names ("Parent" and "Data"); nil when the tree has none.
+    ILegendDataItem *DataOfElement(const QDomElement &Element) const;
+    // Keeps a "MapLegendItem" that gave no layer as an unavailable layer at the head of the legend (the reading
+    // order restores the file's order), with the reason its tooltip gives.
+    TMapLegendItem_ *AddKeptLayer(const QDomElement &Element, const QString &Reason);
+    // Why a "MapLegendItem" gave no layer: its data's missing file, data the tree does not hold, or data that gave
+    // no layer.
+    QString KeptLayerReason(const QDomElement &Element) const;
+    // Each unavailable layer whose data is open now becomes the layer its element describes, at its place and
+    // with its look; the data items of the layers made.
+    QList<ILegendDataItem *> ReviveKeptLayers();
+    // The legend's line of a layer: greyed and with its reason as tooltip while the layer is unavailable.
+    QString NodeHint(TNodePoint *Node) const;
+    bool NodeGreyed(TNodePoint *Node) const;
     // Tree and panel events (hooked by the constructor).
     void TreeNodeClickCheck(TNodePoint *Node, bool Checked);
     void TreeNodeSelect(TNodePoint *Node, bool Selected);

@@ -532,7 +532,8 @@ void TMapLegend_::FullScreenToggle(bool Skip)
 bool TMapLegend_::ItemPropertiesByDialog(int Index, qint32 Page)
 {
     TMapLegendItem_ *layer = GetItemByIndex(Index);
-    if (!layer || !TLayerDialogs::HasItemDialog())
+    // A layer waiting for its data has no look to edit yet.
+    if (!layer || layer->Unavailable() || !TLayerDialogs::HasItemDialog())
         return false;
     const auto childExpanded = [&](int Child) {
         return !layer->Node || layer->Node->Count() <= Child || layer->Node->GetChild(Child)->Expanded;
@@ -562,7 +563,8 @@ HRESULT TMapLegend_::PropertiesForData(qint32 TableID)
 
 void TMapLegend_::SetSelectedPropertiesByDialog()
 {
-    const QList<TMapLegendItem_ *> layers = SelectedItems();
+    QList<TMapLegendItem_ *> layers = SelectedItems();
+    layers.removeIf([](const TMapLegendItem_ *Layer) { return Layer->Unavailable(); });
     if (layers.isEmpty())
         return;
     if (layers.size() == 1) {

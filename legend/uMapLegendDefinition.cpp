@@ -162,7 +162,7 @@ void ApplyDefinedDescriptions(TMapLegendItem_ *Layer, ILegendHost *app, const TT
         SetI(d, "Shown", 1);
         if (i == 0)
             Layer->DescriptionShown = true;
-        SetI(d, "Mode4", 2);
+        SetI(d, "Mode4", smExpression);
         ClearNonHandler(d, "Value4");
         ComPtr<IFormixHandler> handler;
         if (PrepareHandler(app, ComPtr<IUnknown>(Data), d, "Value4", *texts[i], handler, true)
@@ -170,11 +170,11 @@ void ApplyDefinedDescriptions(TMapLegendItem_ *Layer, ILegendHost *app, const TT
             Set(d, "Value4", OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
         SetI(d, "SelectionMode", Def.DescrShow == 0 ? 0 : Def.DescrShow == 1 ? 4 : 6);
         Set(d, "Transfer1", Unknown(colourTransfer));
-        SetI(d, "Mode1", 0);
+        SetI(d, "Mode1", smConstant);
         SetI(d, "Value1", Def.DescrColor);
         Set(d, "ColorFromSymbol", OleVariant(Def.DescrColorStyle != 0));
         Set(d, "Transparent", OleVariant(Def.DescrTrans));
-        SetI(d, "Mode2", style->Standard ? 0 : 6);
+        SetI(d, "Mode2", ConstantSymbolMode(style->Standard));
         SetI(d, "Value2", Def.DescrStyle);
         Set(d, "Transfer2", Unknown(ComPtr<IUnknown>(style->Transfer)));
         SetI(d, "Mode6", TMapLegendItem_::DescriptionAlignment(Def.DescrPosition));
@@ -212,7 +212,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
         } else if (def->ViewColorByDef == 2) {
             const TColorTransferItem *item = ItemByName(app->ColorTransfers(), def->ColorTransfer);
             // A protected or a standard transfer maps colour codes; any other one gives colours of its own.
-            const qint32 mode = item && (item->Protected || item->Standard) ? 2 : 8;
+            const qint32 mode = ExpressionSourceMode(item && (item->Protected || item->Standard));
             if (ApplyQueriedValue(app, data, Entry, {"Mode1", "Value1", "Transfer1", "msNotFoundColorTransfer"}, item,
                                   def->ColorTransfer, def->QueryC, mode))
                 Set(Entry, "ColorFromSymbol", OleVariant(false));
@@ -231,7 +231,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
                 if (!item) {
                     Warn(app, "msNotFoundStyleTransfer", def->SymbolTransfer);
                 } else {
-                    SetI(Entry, "Mode2", item->Standard ? 1 : 7);
+                    SetI(Entry, "Mode2", ColumnSourceMode(item->Standard));
                     Set(Entry, "Value2", OleVariant(def->QueryS));
                     Set(Entry, "Value6", OleVariant(false));
                     Set(Entry, "Transfer2", Unknown(ComPtr<IUnknown>(item->Transfer)));
@@ -239,7 +239,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
             } else {
                 const TSymbolTransfersItem *item = ItemByName(app->SymbolTransfers(), def->SymbolTransfer);
                 if (ApplyQueriedValue(app, data, Entry, {"Mode2", "Value2", "Transfer2", "msNotFoundSymbolTransfer"},
-                                      item, def->SymbolTransfer, def->QueryS, item && item->Standard ? 2 : 8)
+                                      item, def->SymbolTransfer, def->QueryS, ExpressionSourceMode(item && item->Standard))
                     && def->ViewColorByDef == 0)
                     Set(Entry, "ColorFromSymbol", OleVariant(true));
             }
@@ -248,7 +248,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
 
     // Constant colour and the defined symbol
     if (colour >= 0) {
-        SetI(Entry, "Mode1", 0);
+        SetI(Entry, "Mode1", smConstant);
         SetI(Entry, "Value1", colour);
         Set(Entry, "ColorFromSymbol", OleVariant(false));
     }
@@ -269,7 +269,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
             if (index < 0) {
                 Warn(app, "msNotFoundSymbolInTrf2", QString::number(symbol));
             } else {
-                SetI(Entry, "Mode2", 0);
+                SetI(Entry, "Mode2", smConstant);
                 SetI(Entry, "Value2", symbol);
                 Set(Entry, "Transfer2", Unknown(ComPtr<IUnknown>(transfers->GetItem(index)->Transfer)));
                 if (!text && def->ViewColorByDef == 0)
@@ -287,17 +287,17 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
 
     // Borders of areas
     if (def->Geometry == 3 || def->Geometry == 6) {
-        SetI(Entry, "Mode4", 0);
+        SetI(Entry, "Mode4", smConstant);
         SetI(Entry, "Value4", -1);
         if (def->ShowBorder) {
             if (def->ViewBorderColorByDef == 1) {
-                SetI(Entry, "Mode3", 0);
+                SetI(Entry, "Mode3", smConstant);
                 SetI(Entry, "Value3", def->BorderColor);
             } else if (def->ViewBorderColorByDef == 2) {
                 const TColorTransferItem *item = ItemByName(app->ColorTransfers(), def->BorderColorTrf);
                 if (ApplyQueriedValue(app, data, Entry, {"Mode3", "Value3", "Transfer3", "msNotFoundColorTransfer"},
                                       item, def->BorderColorTrf, def->BorderColorQuery,
-                                      item && (item->Protected || item->Standard) ? 2 : 8))
+                                      ExpressionSourceMode(item && (item->Protected || item->Standard))))
                     Set(Entry, "ColorFromSymbol", OleVariant(false));
             }
             if (def->ViewBorderSymbolByDef == 1) {
@@ -313,7 +313,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
                         Warn(app, "msNotFoundSymbolInTrf2", QString::number(borderSymbol));
                     } else {
                         const TSymbolTransfersItem *item = app->SymbolTransfers()->GetItem(index);
-                        SetI(Entry, "Mode4", item->Standard ? 0 : 6);
+                        SetI(Entry, "Mode4", ConstantSymbolMode(item->Standard));
                         SetI(Entry, "Value4", borderSymbol);
                         Set(Entry, "Transfer4", Unknown(ComPtr<IUnknown>(item->Transfer)));
                     }
@@ -321,7 +321,8 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
             } else if (def->ViewBorderSymbolByDef == 2) {
                 const TSymbolTransfersItem *item = ItemByName(app->SymbolTransfers(), def->BorderSymbolTrf);
                 ApplyQueriedValue(app, data, Entry, {"Mode4", "Value4", "Transfer4", "msNotFoundSymbolTransfer"}, item,
-                                  def->BorderSymbolTrf, def->BorderSymbolQuery, item && item->Standard ? 2 : 8);
+                                  def->BorderSymbolTrf, def->BorderSymbolQuery,
+                                  ExpressionSourceMode(item && item->Standard));
             }
         }
     }
@@ -329,7 +330,7 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
     // Angle of points and texts
     if (def->Text || def->Geometry == 1 || def->Geometry == 4) {
         if (def->AngleKind == 0) {
-            SetI(Entry, "Mode3", 1);
+            SetI(Entry, "Mode3", smColumn);
             Set(Entry, "Value3", OleVariant(QStringLiteral("_ANGLE")));
         } else if (def->AngleKind == 1) {
             const qint32 unit = app->AngleUnit();
@@ -339,9 +340,9 @@ void TMapLegendItem_::ApplyTableDefinition(const ComPtr<ITSimpleFeatureTable> &D
                 Set(Entry, "Value3", OleVariant(def->Angle));
             else if (unit == 2)
                 Set(Entry, "Value3", OleVariant(def->Angle * std::numbers::pi / 200));
-            SetI(Entry, "Mode3", 0);
+            SetI(Entry, "Mode3", smConstant);
         } else if (def->AngleKind == 2) {
-            SetI(Entry, "Mode3", 1);
+            SetI(Entry, "Mode3", smColumn);
             Set(Entry, "Value3", OleVariant(def->AngleDB));
         }
     }

@@ -3,6 +3,7 @@
 #include "legend/uMapLegend.h"
 
 #include "legend/uLegendEntryValues.h"
+#include "legend/uMapGeometry.h"
 #include "colour/uColorTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
@@ -242,8 +243,9 @@ OleVariant TMapLegendItem_::TransformationTo(qint32 CSID) const
 {
     ILegendHost *app = Host();
     const ComPtr<IMRCSManager> cs = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
-    // Data that names no coordinate system (0, or -1 unknown) is drawn as it is.
-    return cs && CSID != 0 && CSID != -1 && WindowCSID() != 0 ? cs->transformation(CSID, WindowCSID()) : OleVariant();
+    // Data that names no coordinate system (0, or -1 unknown), or shown in a window of a system the manager does not
+    // know, is drawn as it is.
+    return TransformationBetween(cs.get(), CSID, WindowCSID());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -700,13 +702,13 @@ void TMapLegendItem_::SetDescriptionDefaults(const ComPtr<IViewEntry> &Entry, co
     Set(Entry, "Transfer1", app ? Unknown(ComPtr<IUnknown>(app->StdColorTransfer())) : OleVariant());
     Set(Entry, "Transfer2", style ? Unknown(ComPtr<IUnknown>(style->Transfer)) : OleVariant());
     SetI(Entry, "TableID", Table->tableID());
-    SetI(Entry, "Mode1", 0);
+    SetI(Entry, "Mode1", smConstant);
     SetI(Entry, "Value1", 0);
-    SetI(Entry, "Mode2", 0);
+    SetI(Entry, "Mode2", smConstant);
     SetI(Entry, "Value2", StyleNumber);
-    SetI(Entry, "Mode3", 0);
+    SetI(Entry, "Mode3", smConstant);
     SetI(Entry, "Value3", 0);
-    SetI(Entry, "Mode4", 0);
+    SetI(Entry, "Mode4", smConstant);
     Set(Entry, "Value4", OleVariant(QString()));
     Set(Entry, "ColorFromSymbol", OleVariant(true));
     Set(Entry, "Transparent", OleVariant(false));
@@ -839,7 +841,7 @@ qint32 TMapLegendItem_::HideBorder()
         const qint32 geometry = IntOf(MainEntry, "GeometryType");
         if (geometry != 3 && geometry != 6)
             return 1;
-        SetI(MainEntry, "Mode4", 0);
+        SetI(MainEntry, "Mode4", smConstant);
         SetI(MainEntry, "Value4", -1);
         SaveViewEntryCopy();
         RefreshNode(true, true);
@@ -869,9 +871,9 @@ void TMapLegendItem_::FixStandardSymbolTransfer()
     }
     if (!found || !(found->GetFlags() & TRF_STANDARD))
         return;
-    if (quint32(IntOf(MainEntry, "Mode2")) <= 1)
+    if (quint32(IntOf(MainEntry, "Mode2")) <= smColumn)
         return;
-    SetI(MainEntry, "Mode2", 0);
+    SetI(MainEntry, "Mode2", smConstant);
     const qint32 geometry = IntOf(MainEntry, "GeometryType");
     const auto valueAt = [&](qint32 Kind, int Index) -> qint32 {
         const TSymbolTransferDraw *draw = found->GetDraw(Kind);
@@ -942,12 +944,12 @@ ILegendDataItem *TMapLegendItem_::GetDataTreeItem() const
     return app && DataEntry ? app->FindDataByEntry(DataEntry) : nullptr;
 }
 
-TColor TMapLegendItem_::GetDataColor() const
+TColor TMapLegendItem_::GetDataColor(const QString &Column) const
 {
     ILegendDataItem *item = GetDataTreeItem();
     if (!item)
         return 0;
-    const qint32 value = item->GetColorColumnValue();
+    const qint32 value = item->GetColorColumnValue(Column);
     ILegendHost *app = Host();
     return app && app->StdColorTransfer() ? app->StdColorTransfer()->colorOf(OleVariant(value)) : TColor(value);
 }
@@ -990,6 +992,9 @@ qint32 TMapLegendItem_::LayerOrderIndex() const
 void TMapLegendItem_::SetDescription(const QString &Text)
 {
     Description = Text;
+    // An unavailable layer is written as its element: the new caption goes there.
+    if (Unavailable())
+        KeptElement.setAttribute(QStringLiteral("Description"), Text);
     MarkModified();
 }
 

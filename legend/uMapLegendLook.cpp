@@ -10,7 +10,8 @@ using namespace legendentry;
 
 namespace {
 
-// A transfer chosen from a list: the transfer and whether it is protected or standard (mode 1, else 7).
+// A transfer chosen from a list: the transfer and whether it is protected or standard (its column is used directly,
+// else looked up in it).
 struct TChosenTransfer {
     ComPtr<IUnknown> Transfer;
     bool Fixed = false;
@@ -108,7 +109,7 @@ HRESULT WriteByField(const ComPtr<IViewEntry> &E, const char *Mode, const char *
 {
     if (!Chosen.Transfer)
         return S_FALSE;
-    Set(E, Mode, OleVariant(qint32(Chosen.Fixed ? 1 : 7)));
+    Set(E, Mode, OleVariant(qint32(ColumnSourceMode(Chosen.Fixed))));
     Set(E, Value, OleVariant(DBField));
     Set(E, Transfer, OleVariant::FromUnknown(Chosen.Transfer));
     return S_OK;
@@ -120,7 +121,7 @@ TColorTransferItem *TMapLegendItem_::GetColorTransferItem() const
 {
     ILegendHost *app = Host();
     // A constant colour (mode 0) uses no transfer, whatever the entry still holds.
-    if (!MainEntry || !app || !app->ColorTransfers() || IntOf(MainEntry, "Mode1") == 0)
+    if (!MainEntry || !app || !app->ColorTransfers() || IntOf(MainEntry, "Mode1") == smConstant)
         return nullptr;
     const OleVariant transfer = MainEntry->getProperty(QStringLiteral("Transfer1"));
     if (!transfer.IsInterface())
@@ -132,7 +133,7 @@ TColorTransferItem *TMapLegendItem_::GetColorTransferItem() const
 HRESULT TMapLegendItem_::SetColor(qint32 Color)
 {
     return RunSetter(this, TApplies::Vector, [&](const ComPtr<IViewEntry> &E) {
-        Set(E, "Mode1", OleVariant(qint32(0)));
+        Set(E, "Mode1", OleVariant(qint32(smConstant)));
         Set(E, "Value1", OleVariant(Color));
         return S_OK;
     });
@@ -155,7 +156,7 @@ HRESULT TMapLegendItem_::SetSymbolByDBField(const QString &DBField, qint32 Trans
 HRESULT TMapLegendItem_::SetBorderColor(qint32 Color)
 {
     return RunSetter(this, TApplies::Areas, [&](const ComPtr<IViewEntry> &E) {
-        Set(E, "Mode3", OleVariant(qint32(0)));
+        Set(E, "Mode3", OleVariant(qint32(smConstant)));
         Set(E, "Value3", OleVariant(Color));
         return S_OK;
     });
@@ -178,7 +179,7 @@ HRESULT TMapLegendItem_::SetBorderSymbolByDBField(const QString &DBField, qint32
 HRESULT TMapLegendItem_::SetPointAngle(double Angle)
 {
     return RunSetter(this, TApplies::Points, [&](const ComPtr<IViewEntry> &E) {
-        Set(E, "Mode3", OleVariant(qint32(0)));
+        Set(E, "Mode3", OleVariant(qint32(smConstant)));
         Set(E, "Value3", OleVariant(Angle));
         return S_OK;
     });
@@ -187,7 +188,7 @@ HRESULT TMapLegendItem_::SetPointAngle(double Angle)
 HRESULT TMapLegendItem_::SetPointAngleByDBField(const QString &DBField)
 {
     return RunSetter(this, TApplies::Points, [&](const ComPtr<IViewEntry> &E) {
-        Set(E, "Mode3", OleVariant(qint32(1)));
+        Set(E, "Mode3", OleVariant(qint32(smColumn)));
         Set(E, "Value3", OleVariant(DBField));
         return S_OK;
     });

@@ -277,12 +277,9 @@ bool TMapLegendItem_::HasColorClasses() const
     const qint32 kind = IntOf(MainEntry, "Kind");
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
+    // The classes of the transfer the features' values go through; a value used directly has none.
     const qint32 mode = IntOf(MainEntry, "Mode1");
-    if (!IsOneOf(mode, {1, 2, 4, 7, 8}))
-        return false;
-    if (mode == 1 && TextOf(Prop(MainEntry, "Value1")).compare(QStringLiteral("_COLOR"), Qt::CaseInsensitive) == 0)
-        return !ObjectProp<IMirelColorTransfer>(MainEntry, "Transfer1");
-    return true;
+    return SourceThroughTransfer(mode) || mode == 4;
 }
 
 bool TMapLegendItem_::HasSymbolClasses() const
@@ -291,15 +288,7 @@ bool TMapLegendItem_::HasSymbolClasses() const
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
     const qint32 mode = IntOf(MainEntry, "Mode2");
-    if (!IsOneOf(mode, {1, 2, 4, 7, 8}))
-        return false;
-    if (mode == 1) {
-        if (IsTextTable())
-            return false;
-        if (TextOf(Prop(MainEntry, "Value2")).compare(QStringLiteral("_SYMBOL"), Qt::CaseInsensitive) == 0)
-            return !ObjectProp<IStdSymbolTransfer>(MainEntry, "Transfer2");
-    }
-    return true;
+    return SourceThroughTransfer(mode) || mode == 4;
 }
 
 bool TMapLegendItem_::ColorFromColorColumn() const
@@ -308,7 +297,7 @@ bool TMapLegendItem_::ColorFromColorColumn() const
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
     const OleVariant value = Prop(MainEntry, "Value1"), transfer = Prop(MainEntry, "Transfer1");
-    return IntOf(MainEntry, "Mode1") == 1 && value.IsString() && value.AsString() == QStringLiteral("_COLOR") &&
+    return IntOf(MainEntry, "Mode1") == smColumn && value.IsString() && value.AsString() == QStringLiteral("_COLOR") &&
            !transfer.IsEmpty() && !transfer.IsNull();
 }
 
@@ -318,7 +307,7 @@ bool TMapLegendItem_::SymbolFromSymbolColumn() const
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
     const OleVariant value = Prop(MainEntry, "Value2"), transfer = Prop(MainEntry, "Transfer2");
-    return IntOf(MainEntry, "Mode2") == 1 && value.IsString() && value.AsString() == QStringLiteral("_SYMBOL") &&
+    return IntOf(MainEntry, "Mode2") == smColumn && value.IsString() && value.AsString() == QStringLiteral("_SYMBOL") &&
            !transfer.IsEmpty() && !transfer.IsNull();
 }
 
@@ -483,7 +472,19 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
     const bool symbolClasses = HasSymbolClasses(), colorClasses = HasColorClasses();
     if (!symbolClasses) {
         const qint32 mode2 = IntOf(MainEntry, "Mode2");
-        if (mode2 == 0 || mode2 == 6) {
+        if (mode2 == smConstantOther) {
+            // The number itself in the library of the transfer's default, as the map draws it.
+            d = IntOf(MainEntry, "Value2");
+            const ComPtr<ISymbolTransfer> st = ObjectProp<ISymbolTransfer>(MainEntry, "Transfer2");
+            qint32 number = 0;
+            OleVariant library;
+            if (st && SUCCEEDED(st->getDefaultSymbol(kind, number, library))) {
+                painter->setLibrary(library);
+                painter->setSymbolNumber(d);
+            } else {
+                painter->setValue(OleVariant(d));
+            }
+        } else if (IsConstantSource(mode2) || !IsSourceMode(mode2)) {
             d = IntOf(MainEntry, "Value2");
             painter->setValue(OleVariant(d));
         } else {
@@ -503,12 +504,20 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
         }
     }
     if (!colorClasses) {
-        if (IntOf(MainEntry, "Mode1") == 0) {
+        // The colour the map draws: a constant (also for a mode outside the table), or the first record's value of
+        // a column used directly.
+        const qint32 mode1 = IntOf(MainEntry, "Mode1");
+        const OleVariant value1 = Prop(MainEntry, "Value1");
+        if (IsConstantSource(mode1) || !IsSourceMode(mode1)) {
             b = TColor(IntOf(MainEntry, "Value1"));
-            painter->setColor(b);
-        } else {
-            painter->setColor(b);
+        } else if (mode1 == smColumn && value1.IsString()) {
+            try {
+                b = GetDataColor(value1.AsString());
+            } catch (...) {
+                DebugLogException(QStringLiteral("TMapLegendItem_.BuildVectorNode - column colour"));
+            }
         }
+        painter->setColor(b);
     }
     if (colorClasses && symbolClasses) {
         painter->setSymbolNumber(d);

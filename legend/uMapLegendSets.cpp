@@ -179,12 +179,12 @@ HRESULT TMapLegendItem_::SetColorSet(const OleVariant &ColorSet)
         const qint32 flag = isArray ? v[1] : -1;
         const qint32 kind = IntOf(MainEntry, "Kind");
         if (kind == VIEWKIND_VECTOR) {
-            SetIntIfEntry(MainEntry, "Mode1", 0);
+            SetIntIfEntry(MainEntry, "Mode1", smConstant);
             SetIntIfEntry(MainEntry, "Value1", colour);
             if (flag >= 0)
                 SetIfEntry(MainEntry, "ColorFromSymbol", OleVariant(flag != 0));
         } else if (kind == VIEWKIND_GRID) {
-            SetIntIfEntry(MainEntry, "Mode1", 0);
+            SetIntIfEntry(MainEntry, "Mode1", smConstant);
             SetIntIfEntry(MainEntry, "Value1", colour);
         } else {
             return S_FALSE;
@@ -205,7 +205,7 @@ bool TMapLegendItem_::ApplySymbolNumber(qint32 Number)
                                                : nullptr;
         if (!item)
             return false;
-        SetIntIfEntry(MainEntry, "Mode2", IsStandardItem(item) ? 0 : 6);
+        SetIntIfEntry(MainEntry, "Mode2", ConstantSymbolMode(IsStandardItem(item)));
         const qint32 geometry = IntOf(MainEntry, "GeometryType");
         qint32 kind = 0;
         if (geometry == 1 || geometry == 4)
@@ -304,14 +304,14 @@ HRESULT TMapLegendItem_::SetOtherSet(const OleVariant &OtherSet)
             if (v.size() < 6)
                 return E_INVALIDARG;
             if (v[0] == 0) {
-                SetIntIfEntry(MainEntry, "Mode4", 0);
+                SetIntIfEntry(MainEntry, "Mode4", smConstant);
                 SetIntIfEntry(MainEntry, "Value4", -1);
             } else if (v[0] > 0) {
-                SetIntIfEntry(MainEntry, "Mode3", 0);
+                SetIntIfEntry(MainEntry, "Mode3", smConstant);
                 SetIntIfEntry(MainEntry, "Value3", v[1]);
                 if (const TSymbolTransfersItem *item =
                         app ? ItemOfTransfer(app->SymbolTransfers(), Get(MainEntry, "Transfer2")) : nullptr) {
-                    SetIntIfEntry(MainEntry, "Mode4", IsStandardItem(item) ? 0 : 6);
+                    SetIntIfEntry(MainEntry, "Mode4", ConstantSymbolMode(IsStandardItem(item)));
                     if (Renders(item, 2, v[2]))
                         SetIntIfEntry(MainEntry, "Value4", v[2]);
                 }
@@ -390,7 +390,7 @@ HRESULT TMapLegendItem_::SetSelSet(const OleVariant &SelSet)
             if (!Entry)
                 return;
             if (Use != 0) {
-                SetIntIfEntry(Entry, "Mode2", 0);
+                SetIntIfEntry(Entry, "Mode2", smConstant);
                 SetIntIfEntry(Entry, "Value2", Value);
                 SetIfEntry(Entry, "Transfer2", Unknown(stdSymbols));
             } else {
@@ -403,7 +403,7 @@ HRESULT TMapLegendItem_::SetSelSet(const OleVariant &SelSet)
             if (!Entry)
                 return;
             if (Use != 0) {
-                SetIntIfEntry(Entry, "Mode1", 0);
+                SetIntIfEntry(Entry, "Mode1", smConstant);
                 SetIntIfEntry(Entry, "Value1", Value);
                 SetIfEntry(Entry, "ColorFromSymbol", OleVariant(false));
                 SetIfEntry(Entry, "Transfer1", Unknown(stdColours));
@@ -477,7 +477,7 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
         if (Description3Entry)
             SetIntIfEntry(Description3Entry, "Shown", shown2 && v[3] > 0 ? 1 : 0);
         if (v[4] >= 0) {
-            all("Mode1", OleVariant(qint32(0)));
+            all("Mode1", OleVariant(qint32(smConstant)));
             all("Value1", OleVariant(v[4]));
         }
         if (v[5] >= 0)
@@ -488,7 +488,7 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
             if (const TSymbolTransfersItem *item =
                     app ? ItemOfTransfer(app->StyleTransfers(), Get(DescriptionEntry, "Transfer2")) : nullptr;
                 item && Renders(item, 1, v[7])) {
-                all("Mode2", OleVariant(qint32(IsStandardItem(item) ? 0 : 6)));
+                all("Mode2", OleVariant(qint32(ConstantSymbolMode(IsStandardItem(item)))));
                 all("Value2", OleVariant(v[7]));
             }
         if (v[8] >= 0 && v[8] <= 8)
@@ -501,11 +501,11 @@ HRESULT TMapLegendItem_::SetDescrSet(const OleVariant &DescrSet, const OleVarian
                 return;
             SetIfEntry(Entry, "Value4", OleVariant(Text));
             if (Mode == 1) {
-                SetIntIfEntry(Entry, "Mode4", 0);
+                SetIntIfEntry(Entry, "Mode4", smConstant);
             } else if (Mode == 2) {
-                SetIntIfEntry(Entry, "Mode4", 1);
+                SetIntIfEntry(Entry, "Mode4", smColumn);
             } else if (Mode == 3) {
-                SetIntIfEntry(Entry, "Mode4", 2);
+                SetIntIfEntry(Entry, "Mode4", smExpression);
                 TExpressionList_ *list = app && app->GetProject() ? app->GetProject()->Expressions1() : nullptr;
                 const int index = list ? list->FindOrAddExpression(Text) : -1;
                 if (index < 0)

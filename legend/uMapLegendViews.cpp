@@ -3,6 +3,7 @@
 #include "legend/uMapLegend.h"
 
 #include "legend/uLegendEntryValues.h"
+#include "legend/uMapGeometry.h"
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -77,6 +78,29 @@ void BindSheetLook(const ComPtr<IViewEntry> &M, const ComPtr<IUnknown> &Data, IL
     Set(M, "Transfer2", Unknown(StandardSymbolTransfer(App)));
 }
 
+// Whether a column's values are used directly through a transfer (the program's protected colour transfer, a
+// standard symbol or style transfer, or none at all) rather than looked up in it.
+bool DirectColourTransfer(ILegendHost *App, const ComPtr<IUnknown> &Transfer)
+{
+    if (!Transfer)
+        return true;
+    const TColorTransfersList *list = App ? App->ColorTransfers() : nullptr;
+    const int index = list ? list->IndexOfTransfer(Transfer) : -1;
+    if (index >= 0)
+        return list->GetItem(index)->Protected || list->GetItem(index)->Standard;
+    return bool(Transfer.query<IMirelColorTransfer>());
+}
+
+bool DirectSymbolTransfer(TSymbolTransfersList *List, const ComPtr<IUnknown> &Transfer)
+{
+    if (!Transfer)
+        return true;
+    const int index = List ? List->IndexOfTransfer(Transfer) : -1;
+    if (index >= 0)
+        return List->GetItem(index)->Standard;
+    return bool(Transfer.query<IStdSymbolTransfer>());
+}
+
 enum TColumnRule {
     crPalette, // a negative setting takes the next palette colour
     crColumn,  // a negative setting takes the reserved column
@@ -122,23 +146,35 @@ public:
     qint32 Colour(qint32 Setting) const { return Setting < 0 ? NextColor(L->Legend) : Setting; }
 
     // A colour or symbol value with the builder's rule for a negative setting.
+    // A column of the data through the entry's colour (symbol) transfer: used directly or looked up in it.
+    qint32 ColourColumnMode() const { return ColumnSourceMode(DirectColourTransfer(App, ObjectOf(M, "Transfer1"))); }
+    qint32 SymbolColumnMode() const
+    {
+        TSymbolTransfersList *list = App ? (Text ? App->StyleTransfers() : App->SymbolTransfers()) : nullptr;
+        return ColumnSourceMode(DirectSymbolTransfer(list, ObjectOf(M, "Transfer2")));
+    }
+    static ComPtr<IUnknown> ObjectOf(const ComPtr<IViewEntry> &Entry, const char *Name)
+    {
+        const OleVariant v = Get(Entry, Name);
+        return v.IsInterface() ? v.AsUnknown() : ComPtr<IUnknown>();
+    }
     void ColourOrColumn(const char *Mode, const char *Value, qint32 Setting, const char *Column)
     {
         if (Setting < 0 && R.Colour == crColumn) {
-            SetI(M, Mode, 1);
+            SetI(M, Mode, ColourColumnMode());
             SetS(M, Value, Column);
         } else {
-            SetI(M, Mode, 0);
+            SetI(M, Mode, smConstant);
             SetI(M, Value, Colour(Setting));
         }
     }
     void SymbolOrColumn(qint32 Setting)
     {
         if (Setting < 0 && R.SymbolColumn) {
-            SetI(M, "Mode2", 1);
+            SetI(M, "Mode2", SymbolColumnMode());
             SetS(M, "Value2", "_SYMBOL");
         } else {
-            SetI(M, "Mode2", 0);
+            SetI(M, "Mode2", smConstant);
             SetI(M, "Value2", Setting);
         }
     }
@@ -163,6 +199,7 @@ public:
             }
         }
         const bool text = !shapefile && table->isTextTable();
+        Text = text;
         const qint32 geometry = table->geometryType();
         if (text) {
             TextDefaults(table);
@@ -181,9 +218,8 @@ public:
         const qint32 cs = table->csID();
         const qint32 window = L->Legend && L->Legend->MapWindow ? L->Legend->MapWindow->LegendCSID() : 0;
         const ComPtr<IMRCSManager> csm = App && App->Kernel() ? App->Kernel()->csManager() : ComPtr<IMRCSManager>();
-        // Data of no known system (0, or -1 unknown) are drawn untransformed.
-        const auto known = [](qint32 id) { return id != 0 && id != -1; };
-        Set(M, "Transformation", csm && known(cs) && known(window) ? csm->transformation(cs, window) : OleVariant());
+        // Data of no known system (0, -1 or an id the manager does not know) are drawn untransformed.
+        Set(M, "Transformation", TransformationBetween(csm.get(), cs, window));
         SetI(M, "CSID", cs);
         if (R.Descriptions && !text)
             L->CreateDescriptionEntries(L->DataEntry);
@@ -214,17 +250,17 @@ private:
         if (Geometry == 1 || Geometry == 4) {
             ColourOrColumn("Mode1", "Value1", S.ViewValue(f, vgPoints, 0), "_COLOR");
             SymbolOrColumn(S.ViewValue(f, vgPoints, 1));
-            SetI(M, "Mode3", 0);
+            SetI(M, "Mode3", smConstant);
             SetI(M, "Value3", 0);
             if (R.PointAngleColumn) {
-                SetI(M, "Mode3", 1);
+                SetI(M, "Mode3", smColumn);
                 SetS(M, "Value3", "_ANGLE");
             } else if (f == vfOpenGis && DatabaseKind(Table) == 15) {
                 if (HasColumn("_ANGLE")) {
-                    SetI(M, "Mode3", 1);
+                    SetI(M, "Mode3", smColumn);
                     SetS(M, "Value3", "_ANGLE");
                 } else if (HasColumn("SYMBOLROTATION")) {
-                    SetI(M, "Mode3", 1);
+                    SetI(M, "Mode3", smColumn);
                     SetS(M, "Value3", "SYMBOLROTATION");
                 }
             }
@@ -252,18 +288,18 @@ private:
             const qint32 edgeSymbol = S.ViewValue(f, vgAreas, 5);
             if (edgeColour < 0 && R.BorderColumn &&
                 (!R.BorderColumnsIfPresent || HasColumn(R.BorderColumn))) {
-                SetI(M, "Mode3", 1);
+                SetI(M, "Mode3", ColourColumnMode());
                 SetS(M, "Value3", R.BorderColumn);
             } else if (edgeColour < 0 && R.BorderColumnsIfPresent) {
-                SetI(M, "Mode3", 0);
+                SetI(M, "Mode3", smConstant);
                 SetI(M, "Value3", 0);
             } else {
-                SetI(M, "Mode3", 0);
+                SetI(M, "Mode3", smConstant);
                 SetI(M, "Value3", R.BorderColumn ? edgeColour : Colour(edgeColour));
             }
             if (f == vfShapeFile) {
                 const bool edit = L->Host() && L->Host()->IsSHPForEditEntry(L->DataEntry);
-                SetI(M, "Mode4", 0);
+                SetI(M, "Mode4", smConstant);
                 switch (edgesShow) {
                 case 0: SetI(M, "Value4", -1); break;
                 case 1: SetI(M, "Value4", edit ? -1 : edgeSymbol); break;
@@ -272,17 +308,17 @@ private:
                 default: break;
                 }
             } else if (!edgesShow) {
-                SetI(M, "Mode4", 0);
+                SetI(M, "Mode4", smConstant);
                 SetI(M, "Value4", -1);
             } else if (edgeSymbol < 0 && R.BorderSymbolColumn &&
                        (!R.BorderColumnsIfPresent || HasColumn("_BORSYM"))) {
-                SetI(M, "Mode4", 1);
+                SetI(M, "Mode4", SymbolColumnMode());
                 SetS(M, "Value4", "_BORSYM");
             } else if (edgeSymbol < 0 && R.BorderColumnsIfPresent) {
-                SetI(M, "Mode4", 0);
+                SetI(M, "Mode4", smConstant);
                 SetI(M, "Value4", 0);
             } else {
-                SetI(M, "Mode4", 0);
+                SetI(M, "Mode4", smConstant);
                 SetI(M, "Value4", edgeSymbol);
             }
             SetI(M, "Value5", S.AreasColor());
@@ -300,17 +336,19 @@ private:
         }
     }
 
-    void TextRow(qint32 Mode1, const OleVariant &Value1, qint32 Mode2, const OleVariant &Value2, qint32 Mode3,
-                 const OleVariant &Value3, const char *TextColumn, bool FromData, bool ColorFromSymbol,
-                 qint32 Mode5, const OleVariant &Mode6)
+    // A text table's look: its colour, style and angle each a constant or a column (the columns of colour and style
+    // through the entry's transfers, used directly or looked up), its texts from a column.
+    void TextRow(bool ColourColumn, const OleVariant &Value1, bool StyleColumn, const OleVariant &Value2,
+                 bool AngleColumn, const OleVariant &Value3, const char *TextColumn, bool FromData,
+                 bool ColorFromSymbol, qint32 Mode5, const OleVariant &Mode6)
     {
-        SetI(M, "Mode1", Mode1);
+        SetI(M, "Mode1", ColourColumn ? ColourColumnMode() : qint32(smConstant));
         Set(M, "Value1", Value1);
-        SetI(M, "Mode2", Mode2);
+        SetI(M, "Mode2", StyleColumn ? SymbolColumnMode() : qint32(smConstant));
         Set(M, "Value2", Value2);
-        SetI(M, "Mode3", Mode3);
+        SetI(M, "Mode3", AngleColumn ? smColumn : smConstant);
         Set(M, "Value3", Value3);
-        SetI(M, "Mode4", 1);
+        SetI(M, "Mode4", smColumn);
         SetS(M, "Value4", TextColumn);
         Set(M, "ColorFromSymbol", OleVariant(ColorFromSymbol));
         Set(M, "Transparent", OleVariant(true));
@@ -328,30 +366,30 @@ private:
         const OleVariant colour(QStringLiteral("_COLOR")), angle(QStringLiteral("_ANGLE"));
         const OleVariant zero(qint32(0)), middleLeft(qint32(24));
         if (R.Format == vfMirelBlock) {
-            TextRow(1, colour, 1, OleVariant(QStringLiteral("_TXTSTYLE")), 1, angle, "_TEXT", true, true, 0, middleLeft);
+            TextRow(true, colour, true, OleVariant(QStringLiteral("_TXTSTYLE")), true, angle, "_TEXT", true, true, 0,
+                    middleLeft);
             return;
         }
         if (R.Format != vfOpenGis) {
-            TextRow(1, colour, 0, zero, 1, angle, "_TEXT", true, false, 0, middleLeft);
+            TextRow(true, colour, false, zero, true, angle, "_TEXT", true, false, 0, middleLeft);
             return;
         }
         const OleVariant one(qint32(1));
         const qint32 kind = DatabaseKind(Table);
         if (kind == 13 || kind == 10) {
-            TextRow(1, colour, 0, one, 1, angle, "_TEXT", true, false, 0, middleLeft);
+            TextRow(true, colour, false, one, true, angle, "_TEXT", true, false, 0, middleLeft);
         } else if (kind == 15) {
             const bool a = HasColumn("_ANGLE"), r = !a && HasColumn("SYMBOLROTATION");
-            TextRow(0, zero, 0, one, a || r ? 1 : 0,
-                    a ? angle : r ? OleVariant(QStringLiteral("SYMBOLROTATION")) : zero, "_TEXT", true, false, 0,
-                    middleLeft);
+            TextRow(false, zero, false, one, a || r, a ? angle : r ? OleVariant(QStringLiteral("SYMBOLROTATION")) : zero,
+                    "_TEXT", true, false, 0, middleLeft);
         } else if (kind == 7) {
             const bool c = HasColumn("TCOLOR");
-            TextRow(c ? 1 : 0, c ? OleVariant(QStringLiteral("TCOLOR")) : zero, 0, one, 1,
+            TextRow(c, c ? OleVariant(QStringLiteral("TCOLOR")) : zero, false, one, true,
                     OleVariant(QStringLiteral("TXTD")), "TEXTINHALT", true, false, 0, middleLeft);
         } else if (kind == 3 || kind == 4) {
-            TextRow(0, zero, 0, one, 1, angle, "_TEXT", false, false, 1, OleVariant(QStringLiteral("_JUST")));
+            TextRow(false, zero, false, one, true, angle, "_TEXT", false, false, 1, OleVariant(QStringLiteral("_JUST")));
         } else {
-            TextRow(0, zero, 0, one, 0, zero, "TEXT_", false, false, 0, middleLeft);
+            TextRow(false, zero, false, one, false, zero, "TEXT_", false, false, 0, middleLeft);
         }
     }
 
@@ -410,6 +448,7 @@ private:
 
     TMapLegendItem_ *L;
     const TBuilderRules &R;
+    bool Text = false; // a text table: its symbol transfer is a style transfer
     ILegendHost *App;
     const TMRProjectSettings_ &S;
     ComPtr<IViewEntry> M;
@@ -455,7 +494,7 @@ void TMapLegendItem_::SetSelectionColor(const ComPtr<IViewEntry> &Entry, qint32 
         return;
     }
     ILegendHost *app = Host();
-    SetI(Entry, "Mode1", 0);
+    SetI(Entry, "Mode1", smConstant);
     SetI(Entry, "Value1", Color);
     Set(Entry, "Transfer1", Unknown(StandardColorTransfer(app)));
 }
@@ -470,7 +509,7 @@ void TMapLegendItem_::SetSelectionSymbol(const ComPtr<IViewEntry> &Entry, qint32
         return;
     }
     ILegendHost *app = Host();
-    SetI(Entry, "Mode2", 0);
+    SetI(Entry, "Mode2", smConstant);
     SetI(Entry, "Value2", Symbol);
     Set(Entry, "Transfer2", Unknown(StandardSymbolTransfer(app)));
 }
@@ -555,14 +594,14 @@ bool TMapLegendItem_::BuildGridView()
         ILegendHost *app = Host();
         const ComPtr<IViewEntry> m = MainEntry;
         BindSheetLook(m, DataEntry, app, GridDefaultMaxScale());
-        SetI(m, "Mode1", 0);
+        SetI(m, "Mode1", smConstant);
         SetI(m, "Value1", s.GridsColor() < 0 ? NextColor(Legend) : s.GridsColor());
         SetI(m, "Mode2", s.GridsType());
         if (s.GridsType() == 0)
             SetI(m, "Value2", s.GridsSymbol());
         else
             Set(m, "Value2", OleVariant(s.GridsSize()));
-        SetI(m, "Mode3", 0);
+        SetI(m, "Mode3", smConstant);
         SetI(m, "Value3", 0);
         Set(m, "ColorFromSymbol", OleVariant(false));
         Set(m, "Transparent", OleVariant(false));
@@ -584,13 +623,13 @@ bool TMapLegendItem_::BuildMapSheetView()
         ILegendHost *app = Host();
         const ComPtr<IViewEntry> m = MainEntry;
         BindSheetLook(m, DataEntry, app, MapSheetDefaultMaxScale());
-        SetI(m, "Mode1", 0);
+        SetI(m, "Mode1", smConstant);
         SetI(m, "Value1", s.MapSheetsColor() < 0 ? NextColor(Legend) : s.MapSheetsColor());
-        SetI(m, "Mode2", 0);
+        SetI(m, "Mode2", smConstant);
         SetI(m, "Value2", s.MapSheetsSymbol());
-        SetI(m, "Mode3", 0);
+        SetI(m, "Mode3", smConstant);
         SetI(m, "Value3", s.MapSheetsColorEx() < 0 ? NextColor(Legend) : s.MapSheetsColorEx());
-        SetI(m, "Mode4", 0);
+        SetI(m, "Mode4", smConstant);
         SetI(m, "Value4", s.MapSheetsSymbolEx());
         Set(m, "ColorFromSymbol", OleVariant(true));
         Set(m, "Transparent", OleVariant(true));
@@ -617,7 +656,7 @@ bool TMapLegendItem_::BuildWMSLayerView()
         const qint32 cs = Legend && Legend->MapWindow ? Legend->MapWindow->LegendCSID() : 0;
         SetI(m, "CSID", cs);
         const ComPtr<IMRCSManager> csm = app && app->Kernel() ? app->Kernel()->csManager() : ComPtr<IMRCSManager>();
-        Set(m, "Transformation", csm && cs != 0 ? csm->transformation(cs, cs) : OleVariant());
+        Set(m, "Transformation", TransformationBetween(csm.get(), cs, cs));
         Set(m, "Mode1", app && app->Kernel() ? Unknown(ComPtr<IUnknown>(app->Kernel())) : OleVariant());
         return true;
     } catch (...) {

@@ -221,18 +221,14 @@ bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
     try {
         QDomElement legend = Document.createElement(QStringLiteral("MapLegend"));
         Parent.appendChild(legend);
-        // The layers in file order (the last of the legend first), the kept ones at their places among them.
-        size_t kept = 0;
-        const auto writeKept = [&](int Written) {
-            for (; kept < KeptLayers.size() && KeptLayers[kept].Before <= Written; ++kept)
-                legend.appendChild(Document.importNode(KeptLayers[kept].Element, true));
-        };
-        int written = 0;
-        for (int i = Count() - 1; i >= 0; --i, ++written) {
-            writeKept(written);
-            GetItemByIndex(i)->SaveToXML(Document, legend);
+        // The layers in file order (the last of the legend first); an unavailable one as the file had it.
+        for (int i = Count() - 1; i >= 0; --i) {
+            TMapLegendItem_ *layer = GetItemByIndex(i);
+            if (layer->Unavailable())
+                legend.appendChild(Document.importNode(layer->KeptElement, true));
+            else
+                layer->SaveToXML(Document, legend);
         }
-        writeKept(std::numeric_limits<int>::max());
         const TLegendFormParts form = MapWindow ? MapWindow->LegendFormParts() : TLegendFormParts();
         if (auto *dock = qobject_cast<QDockWidget *>(Panel.data()))
             SavePanelPosToXML(legend, dock);
@@ -271,28 +267,41 @@ bool TMapLegend_::LoadFromXML(const QDomElement &Element)
         }
     } restore{this};
 
-    KeptLayers.clear();
-    int read = 0;
+    QStringList kept;
     for (QDomNode n = Element.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (!n.isElement() || n.nodeName() != ITEM_ELEMENT)
             continue;
-        // A layer of data that is not open stays as read; it draws nothing and is written back unchanged.
-        if (ShowsDataNotOpen(n.toElement())) {
-            KeptLayers.push_back({read, n.cloneNode(true).toElement()});
-            continue;
-        }
-        // A failure inside one layer's element skips only that element.
+        const QDomElement e = n.toElement();
+        // A layer of data that is not open, or that gives no layer, stays as read: it shows greyed, draws nothing
+        // and is written back unchanged. A failure inside one layer's element keeps only that element so.
+        QString reason;
         try {
-            if (LoadItemFromXML(n.toElement()))
-                ++read;
-        } catch (const Exception &e) {
+            if (!ShowsDataNotOpen(e)) {
+                // A second element of data that has its layer only switches that layer on.
+                const ILegendDataItem *data = DataOfElement(e);
+                const bool second = data && ItemByData(data);
+                if (LoadItemFromXML(e) || second)
+                    continue;
+            }
+            reason = KeptLayerReason(e);
+        } catch (const std::exception &x) {
+            reason = ExceptionMessage(x);
             if (ILegendHost *app = Host())
-                app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + e.Message(), LegendSource, 0, 0);
-        } catch (const std::exception &e) {
-            if (ILegendHost *app = Host())
-                app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + QString::fromUtf8(e.what()),
-                              LegendSource, 0, 0);
+                app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + reason, LegendSource, 0, 0);
         }
+        if (TMapLegendItem_ *layer = AddKeptLayer(e, reason))
+            kept << layer->Description;
+    }
+    // The message pane names the window's layers kept so, once.
+    if (ILegendHost *app = Host(); app && !kept.isEmpty()) {
+        const QString text = FormatMessage(
+            app->GetLangText(QStringLiteral("msLegendLayersKept"),
+                             QStringLiteral("%s: layers whose data did not open stay in the legend, greyed, and are "
+                                            "drawn once their data is there: %s.")),
+            {Panel ? Panel->windowTitle() : QString(), QLatin1Char('"') + kept.join(QStringLiteral("\", \"")) +
+                                                            QLatin1Char('"')});
+        app->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, LegendSource, 0, 0);
+        app->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
     }
 
     auto *dock = qobject_cast<QDockWidget *>(Panel.data());
@@ -334,24 +343,159 @@ bool TMapLegend_::ShowsDataNotOpen(const QDomElement &Element) const
     return item && app->KeptAsStored(item->GetEntry());
 }
 
+namespace {
+
+// A value the main entry's element of a "MapLegendItem" stores (its typed element's "Value"); Default without it.
+qint32 StoredEntryNumber(const QDomElement &Element, const char *Name, qint32 Default)
+{
+    const QDomElement value = ChildElement(ChildElement(Element, ENTRY_ELEMENT), QLatin1String(Name));
+    bool ok = false;
+    const qint32 number = value.attribute(QStringLiteral("Value")).trimmed().toInt(&ok);
+    return ok ? number : Default;
+}
+
+// The node picture of a stored layer's kind (MLI_...); -1 when the element names none.
+qint32 StoredLayerPicture(const QDomElement &Element)
+{
+    switch (StoredEntryNumber(Element, "Kind", 0)) {
+    case VIEWKIND_RASTER: return MLI_RAS_2;
+    case VIEWKIND_VECTOR:
+        switch (StoredEntryNumber(Element, "GeometryType", 0)) {
+        case 1: case 4: return MLI_POINT;
+        case 2: case 5: return MLI_LINE;
+        case 3: case 6: return MLI_AREA;
+        default: return MLI_MULTIGEOM;
+        }
+    case VIEWKIND_MAPSHEET: return MLI_MAPSHEET;
+    case VIEWKIND_TEXT: return MLI_TEXT;
+    case VIEWKIND_GRID: return MLI_GRID;
+    case VIEWKIND_WMS: return MLI_WMS;
+    case VIEWKIND_ANNOTATION: return MLI_ANOTLAYER;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+TMapLegendItem_ *TMapLegend_::AddKeptLayer(const QDomElement &Element, const QString &Reason)
+{
+    auto *layer = new TMapLegendItem_(this);
+    layer->KeptElement = Element.cloneNode(true).toElement();
+    layer->KeptReason = Reason;
+    layer->Description = Element.attribute(QStringLiteral("Description"));
+    if (layer->Description.isEmpty())
+        layer->Description = Element.attribute(QStringLiteral("Data"));
+    layer->DefaultVisible = NumberAttribute(Element, QStringLiteral("DefaultVisible"), 1, 1);
+    // The check mark the layer had, which the user cannot change while it waits for its data.
+    layer->NodeChecked = StoredEntryNumber(Element, "Shown", 1) != 0;
+    layer->NodeCheckEnabled = false;
+    Items.insert(0, layer);
+    InsertNode(layer, 0);
+    if (layer->Node) {
+        if (const qint32 picture = StoredLayerPicture(Element); picture >= 0) {
+            const QImage image = Images ? Images->Image(picture) : LegendNodePicture(picture);
+            layer->Node->SetValues(nvBitmap | nvShowBitmap, QString(), false, false, false, &image, true, -1, -1);
+        }
+    }
+    return layer;
+}
+
+QString TMapLegend_::KeptLayerReason(const QDomElement &Element) const
+{
+    ILegendHost *app = Host();
+    const auto text = [app](const char *Key, const char *English, const QString &Argument) {
+        const QString format = QLatin1String(English);
+        return FormatMessage(app ? app->GetLangText(QLatin1String(Key), format) : format, {Argument});
+    };
+    const QString data = Element.attribute(QStringLiteral("Data"));
+    const ILegendDataItem *item = DataOfElement(Element);
+    if (!item) {
+        // A table of a database that did not open: the database names the file.
+        const QString parent = Element.attribute(QStringLiteral("Parent"));
+        const ILegendDataItem *database = app && !parent.isEmpty() ? app->FindDatabaseByName(parent) : nullptr;
+        const auto db = database && database->GetEntry() ? database->GetEntry().query<ITDataEntry>()
+                                                          : ComPtr<ITDataEntry>();
+        if (db && !db->connected())
+            return text("shLegendLayerNotOpen", "The data of this layer did not open: %s",
+                        database->GetSourcePath().isEmpty() ? parent : database->GetSourcePath());
+        return text("shLegendLayerNoData", "The project holds no data \"%s\" for this layer.",
+                    parent.isEmpty() ? data : parent + QLatin1Char('.') + data);
+    }
+    const QString path = item->GetSourcePath().isEmpty() ? item->GetEntryName() : item->GetSourcePath();
+    const auto entry = item->GetEntry() ? item->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
+    if (!entry || !entry->connected() || (app && app->KeptAsStored(item->GetEntry())))
+        return text("shLegendLayerNotOpen", "The data of this layer did not open: %s", path);
+    return text("shLegendLayerNotMade", "No layer could be made of this data: %s", path);
+}
+
+QList<ILegendDataItem *> TMapLegend_::ReviveKeptLayers()
+{
+    QList<ILegendDataItem *> revived;
+    for (int i = 0; i < Count(); ++i) {
+        TMapLegendItem_ *kept = Items[i];
+        if (!kept->Unavailable() || ShowsDataNotOpen(kept->KeptElement))
+            continue;
+        ILegendDataItem *data = DataOfElement(kept->KeptElement);
+        const auto entry = data && data->GetEntry() ? data->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        // Data not open yet, or shown by a layer of its own already (which the element is not to switch on).
+        if (!entry || !entry->connected() || ItemByData(data))
+            continue;
+        TMapLegendItem_ *layer = nullptr;
+        Loading = true;
+        BeginUpdate();
+        try {
+            layer = LoadItemFromXML(kept->KeptElement);
+        } catch (const std::exception &x) {
+            Log(16, QStringLiteral("LoadFromXML Error: ") + ExceptionMessage(x));
+        }
+        Loading = false;
+        EndUpdate();
+        if (!layer)
+            continue;
+        // The new layer came at the head of the legend; it takes the kept one's place.
+        const qint32 place = IndexOf(kept) - 1;
+        DeleteItem(kept);
+        layer->MoveToIndex(place, false);
+        revived << data;
+    }
+    if (!revived.isEmpty()) {
+        InvalidatePreview();
+        if (MapWindow)
+            MapWindow->SetLegendChanged();
+    }
+    return revived;
+}
+
+QString TMapLegend_::NodeHint(TNodePoint *Node) const
+{
+    const TMapLegendItem_ *layer = Node && Node->Level == 0 ? ItemOfNode(Node) : nullptr;
+    return layer && layer->Unavailable() ? layer->KeptReason : QString();
+}
+
+bool TMapLegend_::NodeGreyed(TNodePoint *Node) const
+{
+    const TMapLegendItem_ *layer = Node && Node->Level == 0 ? ItemOfNode(Node) : nullptr;
+    return layer && layer->Unavailable();
+}
+
+ILegendDataItem *TMapLegend_::DataOfElement(const QDomElement &Element) const
+{
+    const QString data = Element.attribute(QStringLiteral("Data"));
+    const QString parent = Element.attribute(QStringLiteral("Parent"));
+    ILegendHost *app = Host();
+    if (!app || data.isEmpty())
+        return nullptr;
+    if (parent.isEmpty())
+        return app->FindDataByName(data);
+    ILegendDataItem *database = app->FindDatabaseByName(parent);
+    return database ? database->FindTableByName(data) : nullptr;
+}
+
 TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const QDomElement &Element)
 {
     if (NumberAttribute(Element, QStringLiteral("Type"), -1, -1) < 0)
         return nullptr;
-    const QString data = Element.attribute(QStringLiteral("Data"));
-    if (data.isEmpty())
-        return nullptr;
-    const QString parent = Element.attribute(QStringLiteral("Parent"));
-    ILegendHost *app = Host();
-    if (!app)
-        return nullptr;
-    ILegendDataItem *item = nullptr;
-    if (!parent.isEmpty()) {
-        if (ILegendDataItem *database = app->FindDatabaseByName(parent))
-            item = database->FindTableByName(data);
-    } else {
-        item = app->FindDataByName(data);
-    }
+    ILegendDataItem *item = DataOfElement(Element);
     if (!item)
         return nullptr;
     // Data with a layer already is only switched on by the adding; the element's settings are not read. While

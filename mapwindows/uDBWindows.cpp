@@ -1,6 +1,8 @@
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindowsHost.h"
 #include "mapwindows/uWindowHelpers.h"
+#include "legend/uLegendHost.h"
+#include "legend/uMapGeometry.h"
 #include "platform/uPlatformLog.h"
 
 #include "mapwindows/uMapWindowsDataTree.h"
@@ -234,8 +236,8 @@ void TDBWindow_::Construct(bool Child, qint32 Flags)
             OleCheck(SelectionEntry->setProperty(QStringLiteral("Transfer2"),
                                                  OleVariant(ComPtr<IUnknown>(Application->GetStdSymbolTransfer()))));
     }
-    OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(0))));
-    OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(0))));
+    OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode1"), OleVariant(qint32(smConstant))));
+    OleCheck(SelectionEntry->setProperty(QStringLiteral("Mode2"), OleVariant(qint32(smConstant))));
     OleCheck(SelectionEntry->setProperty(QStringLiteral("Transparent"), OleVariant(true)));
     OleCheck(SelectionEntry->setProperty(QStringLiteral("Transparency"), OleVariant(qint32(0))));
     // Step 7, and the child form's differences.
@@ -551,8 +553,8 @@ void TDBWindow_::GridStartDrawObjects(TMRActiveDBGrid *Sender)
     if (IMirelKernel *kernel = KernelOf(Application))
         if (const ComPtr<IMRCSManager> cs = kernel->csManager()) {
             const OleVariant code = SelectionEntry->getProperty(QStringLiteral("CSID"));
-            const OleVariant trf
-                = cs->transformation(code.IsNumeric() ? code.AsInteger() : target->CoordSys, target->CoordSys);
+            const OleVariant trf = TransformationBetween(
+                cs.get(), code.IsNumeric() ? code.AsInteger() : target->CoordSys, target->CoordSys);
             SelectionEntry->setProperty(QStringLiteral("Transformation"), trf.IsInterface() ? trf : OleVariant());
         }
     // The entry joins the map's view collection once, so that the control draws it; a map it showed in before
@@ -670,15 +672,22 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
     const QString table = data.attribute(QStringLiteral("Table"));
     IMapWindowsDataTree *tree = TreeOf(Application);
     TMRActiveDBGrid *grid = GridControl();
-    if (database.isEmpty() || table.isEmpty() || !tree || !grid) return;
-    IMapWindowsDataItem *db = tree->FindByName(database);
-    IMapWindowsDataItem *item = db ? db->FindTableByName(table) : nullptr;
+    if (!tree || !grid) return;
+    IMapWindowsDataItem *db = database.isEmpty() ? nullptr : tree->FindByName(database);
+    IMapWindowsDataItem *item = db && !table.isEmpty() ? db->FindTableByName(table) : nullptr;
     const ComPtr<ITSimpleFeatureTable> entry = TableOf(item);
     if (!entry) {
-        // The table's database is there but not open (its source is missing or unreadable): the window stays
-        // empty and is written back as read.
-        const ComPtr<ITDataEntry> database = db ? db->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
-        if (database && !database->connected()) StoredElement = Element.cloneNode(true).toElement();
+        // A table that is not open (its source missing or unreadable, or not in the data tree): the window stays
+        // empty, is written back as read and is named in the message pane.
+        StoredElement = Element.cloneNode(true).toElement();
+        ILegendHost *host = Application ? Application->LegendHost() : nullptr;
+        if (!host) return;
+        const QString text = FormatMessage(
+            host->GetLangText(QStringLiteral("msDBWindowTableNotOpen"),
+                              QStringLiteral("%s: the table %s is not open. The window stays empty and keeps it.")),
+            {GetCaption(), QLatin1Char('"') + database + QLatin1Char('.') + table + QLatin1Char('"')});
+        host->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, DBWindowsLogSource, 0, 0);
+        host->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
         return;
     }
     BindSelectionEntry(item);
@@ -980,7 +989,7 @@ void TDBWindows_::UpdateSelectionTransformations(const ComPtr<IMirOcxCtr> &MapCo
         const ComPtr<IMirOcxCtr> used = SelectionControlOf(w->GridControl());
         if (!used || !w->SelectionEntry || !SameObject(used.get(), MapControl.get())) continue;
         const OleVariant own = w->SelectionEntry->getProperty(QStringLiteral("CSID"));
-        const OleVariant trf = cs->transformation(own.IsNumeric() ? own.AsInteger() : Code, Code);
+        const OleVariant trf = TransformationBetween(cs.get(), own.IsNumeric() ? own.AsInteger() : Code, Code);
         w->SelectionEntry->setProperty(QStringLiteral("Transformation"), trf.IsInterface() ? trf : OleVariant());
     }
 }
@@ -1014,7 +1023,13 @@ void TDBWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
             if (child.nodeName() != QStringLiteral("DBWindow")) continue;
             TDBWindow_ *window = Add();
             if (!window) continue;
-            window->LoadFromXML(child.toElement());
+            // A window that fails is kept as read; the windows after it are read.
+            try {
+                window->LoadFromXML(child.toElement());
+            } catch (const std::exception &e) {
+                window->StoredElement = child.toElement().cloneNode(true).toElement();
+                Log(DBW_LOG_ERROR, QStringLiteral("LoadFromXML - error: ") + ExceptionMessage(e));
+            }
             AnnounceNewPrimaryWindow();
         }
     }

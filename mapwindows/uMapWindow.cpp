@@ -449,8 +449,27 @@ void TMapWindow_::ShowScaleAndCS()
     if (!Active() || !Application || !Application->GetStatusBar())
         return;
     Application->GetStatusBar()->ShowScale(std::round(Scale()));
-    if (const auto cs = CSManagerOf(Application))
-        Application->GetStatusBar()->SetMapInfoText(cs->csName(CoordSys));
+    if (const auto cs = CSManagerOf(Application)) {
+        // A system the manager does not know shows its id.
+        const QString name = cs->csName(CoordSys);
+        Application->GetStatusBar()->SetMapInfoText(name.isEmpty() ? QString::number(CoordSys) : name);
+    }
+}
+
+void TMapWindow_::ReportUnknownCoordSys()
+{
+    const ComPtr<IMRCSManager> cs = CSManagerOf(Application);
+    if (!cs || ManagerKnowsCoordSys(cs.get(), CoordSys) || ReportedUnknownCS == CoordSys)
+        return;
+    ReportedUnknownCS = CoordSys;
+    const QString text = FormatMessage(
+        Application->GetLangText(QStringLiteral("msMapWindowUnknownCS"),
+                                 QStringLiteral("%s: the coordinate system %s is not known. The window keeps it and "
+                                                "shows its data untransformed.")),
+        {GetCaption(), QString::number(CoordSys)});
+    Application->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, QStringLiteral("IMapWindow"), 0, 0);
+    if (ILegendHost *host = Application->LegendHost())
+        host->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -581,12 +600,13 @@ double TMapWindow_::Scale() const
 
 TViewPort_ *TMapWindow_::GetCurrentViewPort() const
 {
-    auto *vp = new TViewPort_;
+    // Freed when the control cannot tell its extent.
+    auto vp = std::make_unique<TViewPort_>();
     if (const ComPtr<IMirOcxCtr> ocx = Ocx())
         OleCheck(ocx->PixelRectToExtent(QRectF(ControlClientRect()), vp->VMin, vp->HMin, vp->VSize, vp->HSize));
     vp->CoordSys = CoordSys;
     vp->Scale = qint32(std::lround(Scale()));
-    return vp;
+    return vp.release();
 }
 
 void TMapWindow_::GetMapProperties(double &VMin, double &HMin, double &VSize, double &HSize, double &MapScale) const
@@ -713,13 +733,15 @@ void TMapWindow_::ChangeCoordSys(qint32 Code)
                 continue;
             const OleVariant kind = item->ViewEntry->getProperty(QStringLiteral("Kind"));
             if (!kind.IsEmpty() && kind.AsInteger() == VIEWKIND_WMS) {
-                item->ViewEntry->setProperty(QStringLiteral("Transformation"), cs->transformation(CoordSys, CoordSys));
+                item->ViewEntry->setProperty(QStringLiteral("Transformation"),
+                                             TransformationBetween(cs.get(), CoordSys, CoordSys));
                 item->ViewEntry->setProperty(QStringLiteral("CSID"), OleVariant(CoordSys));
             } else {
                 const OleVariant own = item->ViewEntry->getProperty(QStringLiteral("CSID"));
                 const qint32 from = own.IsEmpty() ? CoordSys : own.AsInteger();
-                // Data of no known system (0, or -1 unknown) are drawn as they are.
-                const OleVariant trf = from == 0 || from == -1 ? OleVariant() : cs->transformation(from, CoordSys);
+                // Data of no known system (0, or -1 unknown), and any data in a window of a system the manager
+                // does not know, are drawn as they are.
+                const OleVariant trf = TransformationBetween(cs.get(), from, CoordSys);
                 for (const ComPtr<IViewEntry> &e : {item->ViewEntry, item->SelectEntry, item->UnSelectEntry,
                                                     item->DescriptionEntry})
                     if (e)
@@ -744,7 +766,7 @@ void TMapWindow_::SetCurrentCS(qint32 Code)
         const ComPtr<IMRCSManager> cs = CSManagerOf(Application);
         ComPtr<IMRPointTransformation> t;
         if (cs) {
-            const OleVariant trf = cs->transformation(oldCode, Code);
+            const OleVariant trf = TransformationBetween(cs.get(), oldCode, Code);
             if (trf.IsInterface())
                 t = trf.AsUnknown().query<IMRPointTransformation>();
         }
@@ -1373,7 +1395,7 @@ HRESULT TMapWindow_::ByExpressionForTable(const OleVariant &Table, const QString
         entry->setProperty(Symbol ? QStringLiteral("Transfer2") : QStringLiteral("Transfer1"),
                            OleVariant::FromDispatch(transfer));
         entry->setProperty(Symbol ? QStringLiteral("Mode2") : QStringLiteral("Mode1"),
-                           OleVariant::FromUI1(quint8(protectedItem ? 2 : 8)));
+                           OleVariant::FromUI1(quint8(ExpressionSourceMode(protectedItem))));
         entry->setProperty(Symbol ? QStringLiteral("Value2") : QStringLiteral("Value1"),
                            OleVariant::FromDispatch(ComPtr<IDispatch>(handler.get())));
         if (!Symbol)
@@ -1455,7 +1477,7 @@ void TMapWindow_::ApplyDataSourceCS(IMapWindowsDataItem *DataItem)
                 continue;
             matched = true;
             const qint32 code = table->csID();
-            const OleVariant trf = cs ? cs->transformation(code, CoordSys) : OleVariant();
+            const OleVariant trf = TransformationBetween(cs.get(), code, CoordSys);
             for (const ComPtr<IViewEntry> &e : {layer->ViewEntry, layer->DescriptionEntry, layer->Description2Entry,
                                                 layer->Description3Entry, layer->SelectEntry, layer->UnSelectEntry,
                                                 layer->ViewEntryCopy})
@@ -1588,6 +1610,7 @@ bool TMapWindow_::LoadViewPortFromXML(const QDomElement &Element)
         throw Exception(QStringLiteral("'%1' is not a valid integer value")
                             .arg(Element.attribute(QStringLiteral("CoordSys"))));
     SetCurrentCS(code);
+    ReportUnknownCoordSys();
     if (const ComPtr<IMirOcxCtr> ocx = Ocx())
         OleCheck(ocx->SetExtent(vMin, hMin, vSize, hSize, 1));
     if (History) {

@@ -71,6 +71,8 @@ public:
     static inline std::function<ComPtr<IViewPorts>()> ViewPortsTwinMaker;
     qint32 PendingParentID = -1;
     TMapWindows_ *Collection = nullptr;
+    // The unknown system last named in the message pane (0: none).
+    qint32 ReportedUnknownCS = 0;
     // ---- the legend panel
     // Set when layers of closed data left the legend.
     bool LegendChanged = false;
@@ -133,6 +135,10 @@ public:
     void SetScale(double Value);
     void SetCurrentCS(qint32 Code);
     void ChangeCoordSys(qint32 Code);
+    // A system the manager does not know (read from the project file) stays the window's and is written back as
+    // it was; its data are drawn untransformed. The message pane names the window and the id, once per window and
+    // id.
+    void ReportUnknownCoordSys();
     bool SetCoordSysByDialog();
     void SetPropertiesByDialog();
     void SetLayersInPreviewWindow();

@@ -4,6 +4,7 @@
 #include "mapwindows/uMapWindow.h"
 
 #include "mapwindows/uWindowHelpers.h"
+#include "outsidedraw/uMirOcxCtr.h"
 #include "foundation/EPrint50.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRDataMgrIntf.h"
@@ -148,6 +149,13 @@ bool TMapWindow_::CopyViewEntryForScale(const ComPtr<IViewEntry> &Source, const 
     const qint32 kind = Source->getProperty(QStringLiteral("Kind")).IsNumeric()
                             ? Source->getProperty(QStringLiteral("Kind")).AsInteger()
                             : 0;
+    // Every property an entry of the map control holds (a raster's transparent colour and filter, a layer's
+    // cartodiagram ...), so that the copy draws as the window does.
+    if (const auto *own = dynamic_cast<const TViewEntry *>(Source.get()))
+        for (const QString &name : own->PropertyNames())
+            if (name.compare(DataBindingName, Qt::CaseInsensitive) != 0 &&
+                name.compare(DataSourceModeName, Qt::CaseInsensitive) != 0)
+                CopyProperty(Source.get(), Target.get(), name);
     if (kind == VIEWKIND_VECTOR || kind == VIEWKIND_TEXT) {
         try {
             const OleVariant data = Source->getProperty(DataBindingName);
@@ -206,6 +214,9 @@ HRESULT TMapWindow_::DrawToExtDC(qint32 Kind, qint32 RequestNumber, QPainter *DC
         const ComPtr<IMirOcxCtr> ocx = Ocx();
         if (!ocx)
             throw Exception(QStringLiteral("no map control"));
+        // The window's picture: its background under the map.
+        if (DC && DC->isActive())
+            DC->fillRect(QRect(I1, I2, I3, I4), ColorToQColor(BcgColor()));
         hr = OleCheck(ocx->DrawToDC(Kind, RequestNumber, DC, CentreV, CentreH, Scale, I1, I2, I3, I4, I5, I6));
     } catch (const std::exception &e) {
         LogError(QStringLiteral("DrawToExtDC - error:") + ExceptionMessage(e));
@@ -250,6 +261,8 @@ qint32 TMapWindow_::DrawToDC2(qint32 Reserved1, QPainter *DC, const QSize &Bitma
         else
             DC->setClipRect(clip, Qt::ReplaceClip);
         clipped = true;
+        // The window's picture: its background under the map.
+        DC->fillRect(clip, ColorToQColor(BcgColor()));
 
         const ComPtr<IMRPrintManager> manager = CreateComObjectAs<IMRPrintManager>(PROGID_PRINTMANAGER);
         const qint32 scale = qint32(std::lround(Scale));

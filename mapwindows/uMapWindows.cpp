@@ -3,6 +3,7 @@
 #include "mapwindows/uWindowHelpers.h"
 #include "foundation/uImages.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uSysUtils.h"
 
 #include "foundation/uConvertTools.h"
 #include "foundation/uMirelParams.h"
@@ -241,6 +242,18 @@ TMapWindow_ *TMapWindows_::FindByID(qint32 ID) const
     return nullptr;
 }
 
+TMapWindow_ *TMapWindows_::FindByNumber(qint64 NumberOrID) const
+{
+    if (NumberOrID > 0x20000 && NumberOrID <= 0x2FFFF)
+        return FindByID(qint32(NumberOrID));
+    if (NumberOrID < 1 || NumberOrID > 0xFFFF)
+        return nullptr;
+    for (const auto &item : FItems)
+        if (item->Number() == NumberOrID)
+            return item.get();
+    return nullptr;
+}
+
 TMapWindow_ *TMapWindows_::FindByHandle(HWND Handle) const
 {
     if (!Handle)
@@ -395,8 +408,13 @@ void TMapWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
             if (!n.isElement() || n.nodeName() != QStringLiteral("MapWindow"))
                 continue;
             const QDomElement e = n.toElement();
-            if (TMapWindow_ *w = AddFromXMLNode(e))
-                w->LoadFromXML(e);
+            // A window that fails to read is logged; the windows after it are read.
+            try {
+                if (TMapWindow_ *w = AddFromXMLNode(e))
+                    w->LoadFromXML(e);
+            } catch (const std::exception &x) {
+                Log(MW_LOG_ERROR, QStringLiteral("AddFromXMLNode - error: ") + ExceptionMessage(x));
+            }
         }
         LinkChildWindows();
     }
@@ -424,6 +442,7 @@ TMapWindow_ *TMapWindows_::AddFromXMLNode(const QDomElement &Element)
     w->SetBcgColor(TColor(DecimalOr(attr("BcgColor", QString::number(0xFFFFFF)), 0xFFFFFF)));
     const qint32 cs = w->CoordSys;
     w->SetCurrentCS(DecimalOr(attr("CoordSys", QString::number(cs)), cs));
+    w->ReportUnknownCoordSys();
     const qint32 relScale = DecimalOr(attr("RelScale", QStringLiteral("1000")), 1000);
     bool ok = false;
     const qint32 draw = attr("ContinuousDraw", QStringLiteral("1")).trimmed().toInt(&ok, 10);

@@ -216,7 +216,12 @@ public:
     // windows-menu list; the kernel hears "onCreateMapWindow". Nil when there is no main form.
     TMapWindow_ *Add(qint32 Number);
     TMapWindow_ *FindByForm(const QWidget *Form) const;
+    // The window of that identifier (0x20000 + its number), as the project file stores it.
     TMapWindow_ *FindByID(qint32 ID) const;
+    // The window a client names: by its number (1 to 65535, the first window in the collection's order that has it),
+    // which the shell, the window list and the user see, or by its identifier (0x20001 to 0x2FFFF); the two ranges
+    // do not meet. Nil for any other value.
+    TMapWindow_ *FindByNumber(qint64 NumberOrID) const;
     // The first window whose control's or form's window handle is Handle.
     TMapWindow_ *FindByHandle(HWND Handle) const;
     // The window whose map control is that very object.
@@ -334,7 +339,12 @@ public:
     // data item (IDispatch or IUnknown) or an array of them. 0 once done; E_INVALIDARG for a kind or variant type
     // it does not take, E_UNEXPECTED for a single object that is no data-tree item.
     HRESULT ActionAfterOpenData(qint32 Kind, const OleVariant &Data, const OleVariant &LegendArgument, bool Refresh);
+    // The list form; data whose kept layers came back (ReviveKeptLayers) is not shown once more.
     HRESULT ActionAfterOpenDataItems(qint32 Kind, const QList<ComPtr<IMRDataItem>> &Items, bool Refresh);
+    // The unavailable layers of every window whose data is open now become layers again, at their places and with
+    // their looks (TMapLegend_::ReviveKeptLayers); the windows that got layers redraw. The data items of the layers
+    // made.
+    QList<ILegendDataItem *> ReviveKeptLayers();
     // Takes the data of an item being closed out of every window: its layers, and the view entries drawing its
     // table or WMS layer that no layer owns.
     void RemoveClosedData(const ComPtr<IMRDataItem> &Data);

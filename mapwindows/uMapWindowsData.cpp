@@ -415,8 +415,32 @@ HRESULT TMapWindows_::ActionAfterOpenData(qint32 Kind, const OleVariant &Data, c
     return E_INVALIDARG;
 }
 
+QList<ILegendDataItem *> TMapWindows_::ReviveKeptLayers()
+{
+    QList<ILegendDataItem *> revived;
+    for (const QPointer<TMapWindow_> &w : Snapshot()) {
+        if (!Listed(w) || !w->Legend)
+            continue;
+        const QList<ILegendDataItem *> made = w->Legend->ReviveKeptLayers();
+        if (made.isEmpty())
+            continue;
+        revived += made;
+        w->Refresh();
+    }
+    return revived;
+}
+
 HRESULT TMapWindows_::ActionAfterOpenDataItems(qint32 Kind, const QList<ComPtr<IMRDataItem>> &Items, bool Refresh)
 {
+    // Data found again gets back the layers the project kept for it, and only those.
+    const QList<ILegendDataItem *> revived = ReviveKeptLayers();
+    const auto cameBack = [&revived](const ILegendDataItem *Item) {
+        for (const ILegendDataItem *r : revived)
+            for (const ILegendDataItem *i = r; i; i = i->GetParentItem())
+                if (i == Item)
+                    return true;
+        return false;
+    };
     // The same steps without the log lines, always in the list form.
     qint32 action = 0;
     if (const HRESULT hr = PrepareOpenDataAction(this, Application, Kind, action); hr != S_OK || action == aoNone)
@@ -424,9 +448,11 @@ HRESULT TMapWindows_::ActionAfterOpenDataItems(qint32 Kind, const QList<ComPtr<I
     QList<TOpenItem> items;
     for (const ComPtr<IMRDataItem> &intf : Items) {
         const TOpenItem item = ItemOf(Application, ComPtr<IUnknown>(intf.get()));
-        if (item.Item)
+        if (item.Item && !cameBack(item.Item))
             items << item;
     }
+    if (items.isEmpty() && !revived.isEmpty())
+        return 0;
     ShowItems(this, Application, action, items, OleVariant(), Refresh, false);
     return 0;
 }

@@ -53,6 +53,7 @@ public:
     virtual HRESULT endUpdate() = 0;
     // 0 when the window was found and redrawn, else 1.
     virtual HRESULT refreshWindow(const ComPtr<IMapWindow> &Window, qint32 &RetValue) = 0;
+    // The window of that number (or identifier, as iD answers it); nil when none.
     virtual HRESULT findByID(qint32 ID, ComPtr<IMapWindow> &RetValue) = 0;
     // ---- data and tables across the windows
     // Adds the data item to the legend of every window.

@@ -3,8 +3,8 @@
 //     mirelctl PATH MEMBER [ARG...]     one call; prints each out value ("RetValue = I4 0")
 //     mirelctl -                        calls from the standard input, one a line, on one connection
 //     mirelctl --describe [NAME]        the type description: the library, or one coclass, interface or enumeration
-//     mirelctl image atlas W H BITS FILE.png [SCALE]
-//     mirelctl image carto ID HMIN VMIN HSIZE VSIZE SCALE W H DPI FILE.bmp
+//     mirelctl image atlas W H BITS FILE.png|FILE.bmp [SCALE]
+//     mirelctl image carto ID HMIN VMIN HSIZE VSIZE SCALE W H DPI FILE.bmp|FILE.png
 //                                       the map images of the shared blocks (mirelctl/uMirelCtlImage.cpp)
 //
 // PATH is an object path ("/Mirel/MR32EditOptions/1", "/Mirel" for the server) or a program path

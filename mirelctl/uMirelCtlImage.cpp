@@ -1,20 +1,24 @@
-// "mirelctl image": the client side of the two map images that mirel32 hands out through shared memory.
+// "mirelctl image": the client side of the two map images that mirel32 hands out through shared memory. FILE ends in
+// ".png" or ".bmp" (any case) and is written in that format; any other name is refused before anything is asked.
 //
-//     mirelctl image atlas W H BITS FILE.png [SCALE]
+//     mirelctl image atlas W H BITS FILE [SCALE]
 //         creates the block "MirelAtlas_FileName" with a W x H bitmap of BITS (16, 24 or 32) bits per pixel, has a
 //         MirelAtlas object draw the active map window into it about the centre of the window's view (at SCALE, by
-//         default the window's own scale) and saves the pixels as a PNG file.
-//     mirelctl image carto ID HMIN VMIN HSIZE VSIZE SCALE W H DPI FILE.bmp
-//         has an MRCartoConnector draw map window ID (-1: the active one) and copies the BMP file out of the block
-//         "Mirel_Carto_Map_Image" it publishes.
+//         default the window's own scale) and saves the pixels.
+//     mirelctl image carto ID HMIN VMIN HSIZE VSIZE SCALE W H DPI FILE
+//         has an MRCartoConnector draw map window ID (its number; -1: the active one) and copies the BMP file out of
+//         the block "Mirel_Carto_Map_Image" it publishes (as it is for ".bmp", converted for ".png").
 #include "mirelctl/uMirelCtl.h"
 
 #include "platform/uSharedImages.h"
 #include "platform/uSharedMemory.h"
 
 #include <QDBusObjectPath>
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -35,6 +39,61 @@ bool ToDouble(const QString &Text, double &Value)
     bool ok = false;
     Value = Text.toDouble(&ok);
     return ok;
+}
+
+// The format a file name asks for by its extension: "png" or "bmp"; empty for any other name.
+QByteArray ImageFormatOf(const QString &File)
+{
+    const QString suffix = QFileInfo(File).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("bmp"))
+        return suffix.toLatin1();
+    return {};
+}
+
+// False, with the message, for a file name that asks for no format mirelctl writes.
+bool CheckImageFile(const QString &File, QTextStream &Err)
+{
+    if (!ImageFormatOf(File).isEmpty())
+        return true;
+    Err << "mirelctl: " << File << ": the file name must end in .png or .bmp (the format written)\n";
+    return false;
+}
+
+// Writes the bytes whole or leaves the file as it was.
+bool WriteImageBytes(const QString &File, const QByteArray &Bytes, QTextStream &Err)
+{
+    QSaveFile out(File);
+    if (out.open(QIODevice::WriteOnly) && out.write(Bytes) == Bytes.size() && out.commit())
+        return true;
+    Err << "mirelctl: cannot write " << File << ": " << out.errorString() << "\n";
+    return false;
+}
+
+// The image in the format its file name asks for.
+bool WriteImage(const QString &File, const QImage &Image, QTextStream &Err)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, ImageFormatOf(File));
+    if (!writer.write(Image)) {
+        Err << "mirelctl: cannot write " << File << ": " << writer.errorString() << "\n";
+        return false;
+    }
+    return WriteImageBytes(File, bytes, Err);
+}
+
+// A BMP file as it is for a ".bmp" name, else converted to the format the name asks for.
+bool WriteBmpFileAs(const QString &File, const QByteArray &Bmp, QTextStream &Err)
+{
+    if (ImageFormatOf(File) == "bmp")
+        return WriteImageBytes(File, Bmp, Err);
+    const QImage image = QImage::fromData(Bmp, "BMP");
+    if (image.isNull()) {
+        Err << "mirelctl: the BMP file of the block " << CARTO_BLOCK_NAME << " cannot be read\n";
+        return false;
+    }
+    return WriteImage(File, image, Err);
 }
 
 } // namespace
@@ -78,6 +137,8 @@ int TMirelCtl::AtlasImage(const QStringList &Arguments, QTextStream &Out, QTextS
         return 2;
     }
     const QString file = Arguments[3];
+    if (!CheckImageFile(file, Err))
+        return 2;
     const TAtlasHeader header = TAtlasHeader::Read(TAtlasHeader::Make(width, -height, quint16(bits)));
     const qint64 size = 44 + header.Stride() * header.Rows();
     if (size > std::numeric_limits<qint32>::max()) {
@@ -126,10 +187,8 @@ int TMirelCtl::AtlasImage(const QStringList &Arguments, QTextStream &Out, QTextS
                                               : QImage::Format_RGB32;
     const QImage image(reinterpret_cast<const uchar *>(block.constData()) + 44, width, height,
                        qsizetype(header.Stride()), format);
-    if (!image.copy().save(file, "PNG")) {
-        Err << "mirelctl: cannot write " << file << "\n";
+    if (!WriteImage(file, image.copy(), Err))
         return 1;
-    }
     Out << "File = " << file << " (" << width << " x " << height << ", " << bits << " bits)\n";
     return 0;
 }
@@ -141,10 +200,16 @@ int TMirelCtl::CartoImage(const QStringList &Arguments, QTextStream &Out, QTextS
     if (!ToInt(Arguments[0], id) || !ToDouble(Arguments[1], hMin) || !ToDouble(Arguments[2], vMin)
         || !ToDouble(Arguments[3], hSize) || !ToDouble(Arguments[4], vSize) || !ToDouble(Arguments[5], scale)
         || !ToInt(Arguments[6], width) || !ToInt(Arguments[7], height) || !ToInt(Arguments[8], dpi)) {
-        Err << "mirelctl: image carto needs ID HMIN VMIN HSIZE VSIZE SCALE W H DPI FILE.bmp as numbers and a file\n";
+        Err << "mirelctl: image carto needs ID HMIN VMIN HSIZE VSIZE SCALE W H DPI as numbers and a file\n";
         return 2;
     }
     const QString file = Arguments[9];
+    if (!CheckImageFile(file, Err))
+        return 2;
+    if (!(hSize > 0) || !(vSize > 0) || width <= 0 || height <= 0) {
+        Err << "mirelctl: image carto needs an extent (HSIZE, VSIZE) and a bitmap (W, H) above 0\n";
+        return 2;
+    }
     QString connector;
     if (!CreateServerObject(QStringLiteral("Mirel.MRCartoConnector"), connector, Err))
         return 1;
@@ -170,15 +235,13 @@ int TMirelCtl::CartoImage(const QStringList &Arguments, QTextStream &Out, QTextS
                 bmp = block.ReadBytes(4, qint32(n));
         }
         block.Close();
-        QSaveFile out(file);
         if (bmp.isEmpty()) {
             Err << "mirelctl: the block " << CARTO_BLOCK_NAME << " holds no image\n";
             code = 1;
-        } else if (!out.open(QIODevice::WriteOnly) || out.write(bmp) != bmp.size() || !out.commit()) {
-            Err << "mirelctl: cannot write " << file << "\n";
+        } else if (!WriteBmpFileAs(file, bmp, Err)) {
             code = 1;
         } else {
-            Out << "File = " << file << " (" << bmp.size() << " bytes)\n";
+            Out << "File = " << file << " (" << QFileInfo(file).size() << " bytes)\n";
         }
     }
     if (drawn)

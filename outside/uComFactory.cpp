@@ -65,13 +65,3 @@ ComPtr<IUnknown> CreateComObject(const QString &progId)
         throw EOleError(QStringLiteral("%1: %2").arg(progId, SysErrorMessage(hr)), hr);
     return object;
 }
-
-TComClassOverride::TComClassOverride(const QString &progId, TComCreator creator)
-    : FProgId(progId), FSaved(RegisterComClass(progId, std::move(creator)))
-{
-}
-
-TComClassOverride::~TComClassOverride()
-{
-    RegisterComClass(FProgId, FSaved);
-}

@@ -47,16 +47,3 @@ ComPtr<I> CreateComObjectAs(const QString &progId)
         throw EOleError(QStringLiteral("%1: %2").arg(progId, SysErrorMessage(E_NOINTERFACE)), E_NOINTERFACE);
     return result;
 }
-
-// Restores a registration when it goes out of scope (tests).
-class TComClassOverride {
-public:
-    TComClassOverride(const QString &progId, TComCreator creator);
-    ~TComClassOverride();
-    TComClassOverride(const TComClassOverride &) = delete;
-    TComClassOverride &operator=(const TComClassOverride &) = delete;
-
-private:
-    QString FProgId;
-    TComCreator FSaved;
-};

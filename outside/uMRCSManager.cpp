@@ -8,6 +8,7 @@
 
 #include <proj.h>
 
+#include <QCryptographicHash>
 #include <QDomDocument>
 #include <QFile>
 #include <QMutex>
@@ -41,12 +42,26 @@ struct TDerivedSystems {
     QMutex Lock;
     PJ_CONTEXT *Context = nullptr;
     std::map<qint32, TCoordSysDef> ByCode;
+    // The systems made from files' own definitions, by id, and their ids by definition.
+    std::map<qint32, TCoordSysDef> ByFileId;
+    std::map<QString, qint32> FileIdOf;
 };
 
 TDerivedSystems &DerivedSystems()
 {
     static TDerivedSystems *systems = new TDerivedSystems; // lives as long as the process
     return *systems;
+}
+
+// The library's context of the derived systems (under their lock).
+PJ_CONTEXT *DerivedContext(TDerivedSystems &d)
+{
+    if (!d.Context) {
+        d.Context = proj_context_create();
+        proj_context_set_enable_network(d.Context, 0);
+        proj_log_level(d.Context, PJ_LOG_NONE);
+    }
+    return d.Context;
 }
 
 // The derived system of an EPSG code (ID 0 when there is none).
@@ -57,11 +72,7 @@ TCoordSysDef DerivedOfEpsg(qint32 code)
     const auto it = d.ByCode.find(code);
     if (it != d.ByCode.end())
         return it->second;
-    if (!d.Context) {
-        d.Context = proj_context_create();
-        proj_context_set_enable_network(d.Context, 0);
-        proj_log_level(d.Context, PJ_LOG_NONE);
-    }
+    DerivedContext(d);
     TCoordSysDef def;
     const QByteArray text = QByteArray::number(code);
     if (PJ *crs = proj_create_from_database(d.Context, "EPSG", text.constData(), PJ_CATEGORY_CRS, 0, nullptr)) {
@@ -89,16 +100,114 @@ qint32 CoordSysIdOfEpsg(qint32 code)
         return 0;
     if (const qint32 id = CoordSysIdOfIdentifier(QStringLiteral("EPSG:%1").arg(code), BuiltInCoordSystems()))
         return id;
-    // Codes beyond what the ids can tell apart are not taken.
-    if (code >= std::numeric_limits<qint32>::max() - DERIVED_GEOGRAPHIC_BASE)
+    // Codes beyond what the ids can tell apart from each other and from the files' own systems are not taken.
+    if (code >= FILE_SYSTEM_BASE - DERIVED_GEOGRAPHIC_BASE)
         return 0;
     return DerivedOfEpsg(code).ID;
+}
+
+namespace {
+
+// The horizontal system of a system the library made (the base of a bound system, the first part of a compound
+// one); null when there is none. The caller destroys a result that differs from crs.
+PJ *HorizontalOf(PJ_CONTEXT *context, PJ *crs)
+{
+    PJ *part = nullptr;
+    switch (proj_get_type(crs)) {
+    case PJ_TYPE_BOUND_CRS:
+        part = proj_get_source_crs(context, crs);
+        break;
+    case PJ_TYPE_COMPOUND_CRS:
+        part = proj_crs_get_sub_crs(context, crs, 0);
+        break;
+    case PJ_TYPE_PROJECTED_CRS:
+    case PJ_TYPE_GEOGRAPHIC_2D_CRS:
+    case PJ_TYPE_GEOGRAPHIC_3D_CRS:
+        return crs;
+    default:
+        return nullptr;
+    }
+    if (!part)
+        return nullptr;
+    PJ *horizontal = HorizontalOf(context, part);
+    if (horizontal != part)
+        proj_destroy(part);
+    return horizontal;
+}
+
+} // namespace
+
+qint32 CoordSysIdOfDefinition(const QString &definition, QString *name)
+{
+    const QString text = definition.trimmed();
+    if (text.isEmpty())
+        return 0;
+    TDerivedSystems &d = DerivedSystems();
+    QMutexLocker lock(&d.Lock);
+    if (const auto known = d.FileIdOf.find(text); known != d.FileIdOf.end()) {
+        if (name)
+            *name = d.ByFileId[known->second].Name;
+        return known->second;
+    }
+    PJ_CONTEXT *context = DerivedContext(d);
+    PJ *crs = proj_create(context, text.toUtf8().constData());
+    if (!crs)
+        return 0;
+    PJ *horizontal = HorizontalOf(context, crs);
+    const PJ_TYPE type = horizontal ? proj_get_type(horizontal) : PJ_TYPE_UNKNOWN;
+    TCoordSysDef def;
+    def.Name = QString::fromUtf8(proj_get_name(crs) ? proj_get_name(crs) : "");
+    if (name)
+        *name = def.Name;
+    // A system the library cannot transform from is of no use: its projection must be one the library has (one
+    // it can write as its own definition), and it has to reach WGS 84.
+    bool usable = horizontal != nullptr && proj_as_proj_string(context, horizontal, PJ_PROJ_5, nullptr) != nullptr;
+    if (usable) {
+        PJ *wgs84 = proj_create(context, "EPSG:4326");
+        PJ *op = wgs84 ? proj_create_crs_to_crs_from_pj(context, crs, wgs84, nullptr, nullptr) : nullptr;
+        usable = op != nullptr;
+        if (op)
+            proj_destroy(op);
+        if (wgs84)
+            proj_destroy(wgs84);
+    }
+    if (horizontal && horizontal != crs)
+        proj_destroy(horizontal);
+    proj_destroy(crs);
+    if (!usable)
+        return 0;
+    def.Geographic = type != PJ_TYPE_PROJECTED_CRS;
+    def.Definition = text;
+    def.Orientation = 4;
+    def.FromFile = true;
+    // The id from the definition's text, the next free one when another definition has it already.
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
+    quint64 n = 0;
+    for (int i = 0; i < 8; ++i)
+        n = (n << 8) | quint8(digest[i]);
+    n %= quint64(FILE_SYSTEM_BASE);
+    const auto idOf = [&](quint64 k) { return def.Geographic ? FILE_SYSTEM_BASE + qint32(k) : -FILE_SYSTEM_BASE - qint32(k); };
+    while (d.ByFileId.count(idOf(n)))
+        n = (n + 1) % quint64(FILE_SYSTEM_BASE);
+    def.ID = idOf(n);
+    d.ByFileId.emplace(def.ID, def);
+    d.FileIdOf.emplace(text, def.ID);
+    return def.ID;
 }
 
 bool DerivedCoordSys(qint32 id, TCoordSysDef &def)
 {
     if (id == std::numeric_limits<qint32>::min())
         return false;
+    if (id >= FILE_SYSTEM_BASE || id <= -FILE_SYSTEM_BASE) {
+        TDerivedSystems &d = DerivedSystems();
+        QMutexLocker lock(&d.Lock);
+        const auto it = d.ByFileId.find(id);
+        if (it == d.ByFileId.end())
+            return false;
+        def = it->second;
+        return true;
+    }
     qint32 code = 0;
     if (id < -1)
         code = -id;
@@ -212,7 +321,8 @@ void EastNorth(qint32 orientation, double h, double v, double &e, double &n)
 
 QString TMRCoordSys::displayName()
 {
-    return FDef.Definition.isEmpty() ? FDef.Name : QStringLiteral("%1 [%2]").arg(FDef.Name, FDef.Definition);
+    // A file's own definition is too long to show: its name stands for it.
+    return FDef.Definition.isEmpty() || FDef.FromFile ? FDef.Name : QStringLiteral("%1 [%2]").arg(FDef.Name, FDef.Definition);
 }
 
 TMRCSManager::TMRCSManager()
@@ -255,6 +365,8 @@ QList<qint32> TMRCSManager::ids()
     for (const auto &[code, def] : d.ByCode)
         if (def.ID != 0 && !FSystems.contains(def.ID))
             list << def.ID;
+    for (const auto &[id, def] : d.ByFileId)
+        list << id;
     return list;
 }
 

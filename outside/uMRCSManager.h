@@ -17,6 +17,8 @@ struct TCoordSysDef {
     // H and V are the projection's east and north with both signs turned (S-JTSK with positive westing and
     // southing, computed through EPSG:5514).
     bool Negated = false;
+    // Made from a data file's own definition (Definition holds it whole).
+    bool FromFile = false;
 };
 
 // The built-in table.
@@ -27,14 +29,22 @@ const QList<TCoordSysDef> &BuiltInCoordSystems();
 // ids thus keep the rule that ids up to 2000 are projected and ids above 2000 geographic, and a saved project
 // finds the same system again. -1 stays the id of an unknown system.
 constexpr qint32 DERIVED_GEOGRAPHIC_BASE = 1000000;
+// A system a data file defines itself (its WKT) that no EPSG code stands for is known by an id made from the text
+// of its definition, the same in every run: a projected one -(FILE_SYSTEM_BASE + n), a geographic one
+// FILE_SYSTEM_BASE + n (0 <= n < FILE_SYSTEM_BASE). A saved project finds it again once the file is read.
+constexpr qint32 FILE_SYSTEM_BASE = 1000000000;
 
 // The id of the system whose EPSG code is given: the built-in system's, else the id derived from the code when the
 // projection library knows it as a projected or geographic system; 0 when neither.
 qint32 CoordSysIdOfEpsg(qint32 code);
+// The id of a system given by its own definition (WKT, or any other text the projection library reads), made known
+// to every coordinate-system manager of the process; 0 when the library makes no projected or geographic system
+// of it. name receives the system's name (also when the id is 0 and the definition names one).
+qint32 CoordSysIdOfDefinition(const QString &definition, QString *name = nullptr);
 // The system of an id derived from an EPSG code (name and kind from the projection library); false for any other
 // id.
 bool DerivedCoordSys(qint32 id, TCoordSysDef &def);
-// The system of a built-in or derived id; false for any other id.
+// The system of a built-in or derived id, or of one made from a file's definition; false for any other id.
 bool KnownCoordSys(qint32 id, TCoordSysDef &def);
 // The EPSG code of a built-in or derived system; 0 when it has none.
 qint32 EpsgOfCoordSys(qint32 id);

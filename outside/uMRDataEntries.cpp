@@ -190,12 +190,7 @@ TRasterFacts ReadRasterFacts(const QString &path)
     double gt[6];
     facts.Georeferenced = ds->GetGeoTransform(gt) == CE_None
         && !(gt[0] == 0 && gt[1] == 1 && gt[2] == 0 && gt[3] == 0 && gt[4] == 0 && gt[5] == 1);
-    // The rasters are drawn along the map's axes: an image turned or sheared by its georeference is refused
-    // rather than drawn in the wrong place.
-    if (facts.Georeferenced && (gt[2] != 0 || gt[4] != 0)) {
-        GDALClose(GDALDataset::ToHandle(ds));
-        FailSource(path, QStringLiteral("the raster is rotated or sheared by its georeference, which is not drawn here"));
-    }
+    // An image turned or sheared by its georeference is drawn through the warper; its box holds its four corners.
     if (facts.Georeferenced) {
         const double w = facts.Width, h = facts.Height;
         const double xs[4] = {gt[0], gt[0] + w * gt[1], gt[0] + h * gt[2], gt[0] + w * gt[1] + h * gt[2]};
@@ -210,7 +205,9 @@ TRasterFacts ReadRasterFacts(const QString &path)
     }
     if (const OGRSpatialReference *srs = ds->GetSpatialRef()) {
         facts.Epsg = EpsgOf(srs);
-        facts.UnknownSystem = UnrecognisedSystemOf(srs);
+        const TDeclaredSystem declared = DeclaredSystemOf(srs);
+        facts.CsID = declared.Id;
+        facts.UnknownSystem = declared.Unreadable;
     }
     GDALClose(GDALDataset::ToHandle(ds));
     return facts;
@@ -231,7 +228,13 @@ void TRasterEntry::connect(qint32)
     } catch (const ESourceError &e) {
         throw EOleError(e.Message(), E_FAIL);
     }
-    if (FCsID == 0 && FFacts.Epsg) FCsID = CoordSysIdOfEpsg(FFacts.Epsg);
+    FAssumed = false;
+    if (FFacts.CsID) {
+        FCsID = FFacts.CsID;
+    } else if ((FCsID == 0 || FCsID == -1) && FFacts.UnknownSystem.isEmpty() && FDefaultCS != 0 && FDefaultCS != -1) {
+        FCsID = FDefaultCS;
+        FAssumed = true;
+    }
     FConnected = true;
 }
 

@@ -22,7 +22,8 @@ struct TRasterFacts {
     bool Georeferenced = false;
     double HMin = 0, VMin = 0, HMax = 0, VMax = 0;
     qint32 Epsg = 0;
-    QString UnknownSystem; // the name of a declared system no id here stands for
+    qint32 CsID = 0;       // the id of the system the raster declares (0: none, or one that cannot be read)
+    QString UnknownSystem; // the name of a declared system the projection library cannot read
     QString Driver;
 };
 
@@ -34,9 +35,13 @@ qint16 RasterTypeOf(GDALDataset *ds);
 // format, missing or damaged file, a world file that holds no six numbers).
 TRasterFacts ReadRasterFacts(const QString &path);
 
+// A raster's system: the one its file declares; for a file that declares none the one set on the entry, else its
+// default (defaultCS). A file whose declared system cannot be read keeps the one set (0: drawn as it is).
 class TRasterEntry : public TDataEntryImpl<ITRasterEntry>, public IMRDeclaredSystem {
 public:
     QString unrecognisedSystem() override { return FConnected ? FFacts.UnknownSystem : QString(); }
+    qint32 ownSystem() override { return FConnected ? FFacts.CsID : 0; }
+    bool systemAssumed() override { return FConnected && FAssumed; }
     qint32 entryType() override { return DATAENTRY_RASTER; }
     ComPtr<IUnknown> dataSource() override;
     void connect(qint32 mode) override;
@@ -53,6 +58,7 @@ private:
     QString FItemPath;
     qint32 FOrientation = 0;
     TRasterFacts FFacts;
+    bool FAssumed = false;
 };
 
 // The grid entry is its own data source object: the grid definition the map control draws.

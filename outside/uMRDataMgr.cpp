@@ -72,12 +72,6 @@ private:
     ComPtr<TSimpleFeatureEntry> FDatabase;
 };
 
-// The id of the system the table's source names; 0 when it names none or one without an id here.
-qint32 CsIdOf(const TFoundTable &found)
-{
-    return CoordSysIdOfEpsg(found.Epsg);
-}
-
 } // namespace
 
 ComPtr<IMRFeatureSource> MakeFeatureSource(QMap<qint32, TSourceTable> tables)
@@ -97,8 +91,9 @@ qint32 NextCacheID()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TSimpleFeatureTable::TSimpleFeatureTable(TSimpleFeatureEntry *database, const TFoundTable &found, qint32 csId)
-    : FDatabase(database), FFound(found), FTableID(NextTableID())
+TSimpleFeatureTable::TSimpleFeatureTable(TSimpleFeatureEntry *database, const TFoundTable &found, qint32 csId,
+                                         bool assumed)
+    : FDatabase(database), FFound(found), FTableID(NextTableID()), FAssumed(assumed)
 {
     FName = found.Name;
     FCaption = found.Caption;
@@ -112,10 +107,11 @@ TSimpleFeatureTable::TSimpleFeatureTable(TSimpleFeatureEntry *database, const QS
     FName = name;
 }
 
-void TSimpleFeatureTable::Refound(const TFoundTable &found, qint32 csId)
+void TSimpleFeatureTable::Refound(const TFoundTable &found, qint32 csId, bool assumed)
 {
     FFound = found;
     FCsID = csId;
+    FAssumed = assumed;
     FMissing = false;
 }
 
@@ -178,16 +174,18 @@ void TSimpleFeatureEntry::connect(qint32 mode)
     QList<TFoundTable> found;
     const bool block = IsBlock();
     TBlockScan scan;
+    QStringList skipped;
     try {
         if (block) {
             scan = ScanBlock(FItemPath);
             found = scan.Tables;
         } else {
-            found = ScanSource(SourceAccessOf(provider(), FItemPath));
+            found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped);
         }
     } catch (const ESourceError &e) {
         throw EOleError(e.Message(), E_FAIL);
     }
+    FSkipped = skipped;
     if (!FChosenTables.isEmpty()) {
         QList<TFoundTable> kept;
         for (const TFoundTable &f : found)
@@ -195,11 +193,20 @@ void TSimpleFeatureEntry::connect(qint32 mode)
                 kept << f;
         found = kept;
     }
-    // A block's system: the one the opener set before connecting, else (none or unknown) the block's own; its
-    // tables share it.
-    if (block && FCsID <= 0)
+    // A block's system: the one the opener set before connecting, else (none or unknown) the block's own, else
+    // the default; its tables share it. Other tables have the system their source declares, or the default.
+    const auto known = [](qint32 id) { return id != 0 && id != -1; };
+    bool blockAssumed = false;
+    if (block && !known(FCsID))
         FCsID = scan.Info.CsID;
-    const auto csOf = [&](const TFoundTable &f) { return block ? FCsID : CsIdOf(f); };
+    if (block && !known(FCsID) && known(FDefaultCS)) {
+        FCsID = FDefaultCS;
+        blockAssumed = true;
+    }
+    const auto assumedFor = [&](const TFoundTable &f) {
+        return block ? blockAssumed : !f.CsID && f.UnknownSystem.isEmpty() && known(FDefaultCS);
+    };
+    const auto csOf = [&](const TFoundTable &f) { return block ? FCsID : f.CsID ? f.CsID : assumedFor(f) ? FDefaultCS : 0; };
     // Tables met again keep their objects and IDs; new ones are added. A table the database held (or, before its
     // first connect, a chosen one) whose source is not found any more stays at its place as a missing table: the
     // project keeps it and shows it unconnected. Only a table the chosen names leave out is dropped.
@@ -215,11 +222,11 @@ void TSimpleFeatureEntry::connect(qint32 mode)
         for (auto &old : FTables)
             if (sameSource(old, f)) {
                 table = old;
-                table->Refound(f, csOf(f));
+                table->Refound(f, csOf(f), assumedFor(f));
                 break;
             }
         if (!table)
-            table = ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, f, csOf(f)));
+            table = ComPtr<TSimpleFeatureTable>(new TSimpleFeatureTable(this, f, csOf(f), assumedFor(f)));
         tables.push_back(table);
     }
     const auto held = [&](const QString &name) {

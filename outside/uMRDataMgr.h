@@ -72,10 +72,14 @@ protected:
 
 class TSimpleFeatureEntry;
 
+// A table's system: the one its source declares; for a source that declares none its database's default system
+// (defaultCS), and none (0) when the database has no default or the declared one cannot be read.
 class TSimpleFeatureTable : public TDataEntryImpl<ITSimpleFeatureTable>, public IMRDeclaredSystem {
 public:
     QString unrecognisedSystem() override { return FFound.UnknownSystem; }
-    TSimpleFeatureTable(TSimpleFeatureEntry *database, const TFoundTable &found, qint32 csId);
+    qint32 ownSystem() override { return FFound.CsID; }
+    bool systemAssumed() override { return FAssumed; }
+    TSimpleFeatureTable(TSimpleFeatureEntry *database, const TFoundTable &found, qint32 csId, bool assumed = false);
     // A table the database keeps by name although its source was not found (see Missing).
     TSimpleFeatureTable(TSimpleFeatureEntry *database, const QString &name);
 
@@ -94,7 +98,7 @@ public:
 
     const TFoundTable &Found() const { return FFound; }
     // What a new scan of the source found for this table (reconnection).
-    void Refound(const TFoundTable &found, qint32 csId);
+    void Refound(const TFoundTable &found, qint32 csId, bool assumed = false);
     // The database lets go of the table.
     void Detach() { FDatabase = nullptr; }
     // The last connect of the database did not find the table's source (its file vanished): the table stays in
@@ -107,6 +111,7 @@ private:
     TFoundTable FFound;
     qint32 FTableID;
     bool FMissing = false;
+    bool FAssumed = false;
 };
 
 class TSimpleFeatureTables;
@@ -114,10 +119,12 @@ class TSimpleFeatureTables;
 class TAnnotationDatabase;
 
 // A native block (provider "MRMirel.DSO", a ".blk" folder) also answers its annotation database.
-class TSimpleFeatureEntry : public TDataEntryImpl<ITSimpleFeatureEntry>, public ITAnnotationOwner {
+class TSimpleFeatureEntry : public TDataEntryImpl<ITSimpleFeatureEntry>, public ITAnnotationOwner,
+                            public IMRSkippedFiles {
 public:
     TSimpleFeatureEntry();
     ~TSimpleFeatureEntry() override;
+    QStringList skippedFiles() override { return FSkipped; }
 
     qint32 entryType() override { return DATAENTRY_DATABASE; }
     ComPtr<IUnknown> dataSource() override;
@@ -175,6 +182,7 @@ public:
 private:
     bool IsBlock();
     QStringList FChosenTables;
+    QStringList FSkipped;
     ComPtr<TAnnotationDatabase> FAnnotations;
 
     QString FProvider, FItemPath, FParameters, FViewName, FViewKey, FServerText;

@@ -83,11 +83,24 @@ public:
 // ---------------------------------------------------------------------------------------------------------------
 // The kernel's data collection.
 
-// The coordinate system a connected table or raster declares when no id here stands for it.
+// The coordinate system a connected table or raster declares itself.
 class IMRDeclaredSystem : public virtual IUnknown {
 public:
-    // The name of the declared system; empty when the data declare none, or one that has an id.
+    // The name of a declared system the projection library cannot read (the data are drawn as they are); empty
+    // when the data declare none, or one that has an id.
     virtual QString unrecognisedSystem() = 0;
+    // The id of the system the data declare (an EPSG code's, or one made from their own definition); 0 when they
+    // declare none, or one that cannot be read.
+    virtual qint32 ownSystem() = 0;
+    // The data declare no system: their entry's default system (defaultCS) was taken for them at the last connect.
+    virtual bool systemAssumed() = 0;
+};
+
+// What the last connect of a feature database left out: one text per file of it that could not be read ("<file>:
+// <reason>"), the database's other files being connected.
+class IMRSkippedFiles : public virtual IUnknown {
+public:
+    virtual QStringList skippedFiles() = 0;
 };
 
 class ITDataCollection : public virtual IUnknown {

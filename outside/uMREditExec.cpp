@@ -221,9 +221,13 @@ ComPtr<TMirelEditCore> TMirelEditCore::Of(IMirelKernel *kernel)
     const qint32 index = objects->indexOf(EDITSTORE_NAME, QString());
     if (index >= 0) {
         OleVariant value;
-        if (SUCCEEDED(objects->getValue(index, value)) && value.IsInterface())
+        if (SUCCEEDED(objects->getValue(index, value)) && value.IsInterface()) {
             if (auto *core = dynamic_cast<TMirelEditCore *>(value.AsUnknown().get()))
                 return ComPtr<TMirelEditCore>(core);
+            // A server object that the application put there (made by its class name and attached) shares its core.
+            if (auto *server = dynamic_cast<TMirelEditExec *>(value.AsUnknown().get()); server && server->Core())
+                return server->Core();
+        }
     }
     ComPtr<TMirelEditCore> core(new TMirelEditCore(kernel));
     const OleVariant value(ComPtr<IUnknown>(static_cast<IMirelEditExec *>(core.get())));

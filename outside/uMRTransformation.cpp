@@ -5,7 +5,10 @@
 #include <proj.h>
 
 #include <QMutex>
+#include <array>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -15,6 +18,91 @@
 QString ProjDefinitionOf(const TCoordSysDef &def)
 {
     return def.Negated ? QStringLiteral("EPSG:5514") : def.Definition;
+}
+
+namespace {
+
+PJ_CONTEXT *NewContext();
+
+// Boxes worked out once for a key (areas of use, bounds), answered from then on. Empty: none.
+struct TBoxCache {
+    QMutex Lock;
+    PJ_CONTEXT *Context = nullptr;
+    std::map<QByteArray, std::optional<std::array<double, 4>>> Boxes;
+};
+
+TBoxCache &BoxCache()
+{
+    static TBoxCache *cache = new TBoxCache; // lives as long as the process, as the transformations do
+    return *cache;
+}
+
+std::optional<std::array<double, 4>> CachedBox(const QByteArray &key,
+                                               const std::function<std::optional<std::array<double, 4>>()> &make)
+{
+    TBoxCache &c = BoxCache();
+    {
+        QMutexLocker lock(&c.Lock);
+        if (const auto it = c.Boxes.find(key); it != c.Boxes.end())
+            return it->second;
+    }
+    const std::optional<std::array<double, 4>> box = make(); // transforms: outside the lock
+    QMutexLocker lock(&c.Lock);
+    c.Boxes.emplace(key, box);
+    return box;
+}
+
+// WGS 84 in longitude and latitude.
+TCoordSysDef Wgs84()
+{
+    TCoordSysDef def;
+    KnownCoordSys(2001, def);
+    return def;
+}
+
+// The box of the points (in degrees) taken into the system; empty when one of them has no image there.
+std::optional<std::array<double, 4>> DegreesBoxIn(const TCoordSysDef &system, double west, double south, double east,
+                                                  double north)
+{
+    constexpr int steps = 16;
+    std::vector<double> hs, vs;
+    for (int j = 0; j <= steps; ++j)
+        for (int i = 0; i <= steps; ++i) {
+            hs.push_back(west + (east - west) * i / steps);
+            vs.push_back(south + (north - south) * j / steps);
+        }
+    if (TCoordTransform(Wgs84(), system).Transform(hs.data(), vs.data(), hs.size()) != 0)
+        return std::nullopt;
+    const auto [h1, h2] = std::minmax_element(hs.begin(), hs.end());
+    const auto [v1, v2] = std::minmax_element(vs.begin(), vs.end());
+    const double mh = (*h2 - *h1) * 0.01, mv = (*v2 - *v1) * 0.01;
+    return std::array<double, 4>{*h1 - mh, *v1 - mv, *h2 + mh, *v2 + mv};
+}
+
+} // namespace
+
+bool AreaOfUse(const TCoordSysDef &def, double &west, double &south, double &east, double &north)
+{
+    const QByteArray definition = ProjDefinitionOf(def).toUtf8();
+    const auto area = CachedBox(QByteArrayLiteral("area\n") + definition, [&]() -> std::optional<std::array<double, 4>> {
+        TBoxCache &c = BoxCache();
+        QMutexLocker lock(&c.Lock);
+        if (!c.Context)
+            c.Context = NewContext();
+        PJ *crs = proj_create(c.Context, definition.constData());
+        if (!crs)
+            return std::nullopt;
+        double w = 0, s = 0, e = 0, n = 0;
+        const bool known = proj_get_area_of_use(c.Context, crs, &w, &s, &e, &n, nullptr) && w > -1000 && s > -1000;
+        proj_destroy(crs);
+        if (!known)
+            return std::nullopt;
+        return std::array<double, 4>{w, s, e, n};
+    });
+    if (!area)
+        return false;
+    west = (*area)[0], south = (*area)[1], east = (*area)[2], north = (*area)[3];
+    return true;
 }
 
 namespace {
@@ -162,6 +250,64 @@ std::size_t TCoordTransform::Transform(double *h, double *v, std::size_t count, 
         v[i] *= signOut;
     }
     return failed;
+}
+
+bool TCoordTransform::SourceBounds(double &hMin, double &vMin, double &hMax, double &vMax) const
+{
+    if (!FSet)
+        return false;
+    if (FSource.Geographic) {
+        hMin = -360, vMin = -90, hMax = 360, vMax = 90;
+        return true;
+    }
+    const auto box = CachedBox(QByteArrayLiteral("bounds\n") + ProjDefinitionOf(FSource).toUtf8()
+                                   + (FSource.Negated ? "-" : "+"),
+                               [this]() -> std::optional<std::array<double, 4>> {
+                                   double w, s, e, n;
+                                   if (!AreaOfUse(FSource, w, s, e, n))
+                                       return std::nullopt;
+                                   if (e < w) // across the antimeridian
+                                       e += 360;
+                                   return DegreesBoxIn(FSource, w, std::max(s, -89.0), e, std::min(n, 89.0));
+                               });
+    if (!box)
+        return false;
+    hMin = (*box)[0], vMin = (*box)[1], hMax = (*box)[2], vMax = (*box)[3];
+    return true;
+}
+
+bool TCoordTransform::TargetAreaInSource(double margin, double &hMin, double &vMin, double &hMax, double &vMax) const
+{
+    if (!FSet || IsIdentity())
+        return false;
+    const QByteArray key = QByteArrayLiteral("target\n") + ProjDefinitionOf(FSource).toUtf8() + '\n'
+                           + ProjDefinitionOf(FTarget).toUtf8() + '\n' + QByteArray::number(margin)
+                           + (FSource.Negated ? "-" : "+");
+    const auto box = CachedBox(key, [&]() -> std::optional<std::array<double, 4>> {
+        double w, s, e, n;
+        if (!AreaOfUse(FTarget, w, s, e, n))
+            return std::nullopt;
+        if (e < w)
+            e += 360;
+        w -= margin, e += margin;
+        s = std::max(s - margin, -90.0), n = std::min(n + margin, 90.0);
+        const bool allLongitudes = e - w >= 360;
+        if (allLongitudes && s <= -90 && n >= 90)
+            return std::nullopt; // the whole earth
+        if (FSource.Geographic) {
+            // Longitudes beyond the antimeridian are not cut off.
+            if (allLongitudes || w < -180 || e > 180)
+                w = -HUGE_VAL, e = HUGE_VAL;
+            return std::array<double, 4>{w, s, e, n};
+        }
+        if (allLongitudes)
+            return std::nullopt;
+        return DegreesBoxIn(FSource, w, std::max(s, -89.0), e, std::min(n, 89.0));
+    });
+    if (!box)
+        return false;
+    hMin = (*box)[0], vMin = (*box)[1], hMax = (*box)[2], vMax = (*box)[3];
+    return true;
 }
 
 bool TCoordTransform::TransformPoint(double &h, double &v, bool inverse) const

@@ -10,6 +10,10 @@
 // The text the projection library takes for a system (the EPSG:5514 of a negated system).
 QString ProjDefinitionOf(const TCoordSysDef &def);
 
+// The area of use of a system as its authority gives it, in degrees (east is less than west for an area across the
+// antimeridian); false when the projection library knows none.
+bool AreaOfUse(const TCoordSysDef &def, double &west, double &south, double &east, double &north);
+
 // A transformation between two systems (a value: the two systems). Usable from any thread.
 class TCoordTransform {
 public:
@@ -30,6 +34,15 @@ public:
     std::size_t Transform(double *h, double *v, std::size_t count, bool inverse = false) const;
     // One point; false (the point unchanged) when it has no image.
     bool TransformPoint(double &h, double &v, bool inverse = false) const;
+    // Where the source system is defined, in its own coordinates: a geographic system's whole earth (longitudes
+    // from -360 to 360, for data written past the antimeridian), else its area of use taken into it; false when
+    // that is not known.
+    bool SourceBounds(double &hMin, double &vMin, double &hMax, double &vMax) const;
+    // The box of the source system that the target system's area of use grown by margin degrees on every side
+    // covers: data beyond it lie far outside where the target system can show them. False when there is no such
+    // limit (the grown area covers the earth, or its area of use is unknown or cannot be taken into the source
+    // system).
+    bool TargetAreaInSource(double margin, double &hMin, double &vMin, double &hMax, double &vMax) const;
     // The process-wide count of projection contexts made so far (one per thread that transformed).
     static qint32 ContextCount();
 

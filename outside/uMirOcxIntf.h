@@ -77,6 +77,37 @@ enum : qint32 {
     VIEWKIND_ATLAS = 8, // atlas tables: kept, drawn by nothing here
 };
 
+// Where a look of a view entry takes its value from (Mode1 to Mode8 beside Value1 to Value8): the colour, symbol
+// or text style of the features, and the edge, area-point and vertex looks of areas. The value is a constant, a
+// column name or an expression handler; a column's or an expression's value is the colour or number itself
+// ("directly": with the program's protected colour transfer or a standard symbol or style transfer, which number
+// their items) or the key the transfer looks up. A constant symbol or style number (smConstant) is looked up
+// through the transfer too; smConstantOther is a number of another transfer's library, taken as it is.
+enum TSourceMode : qint32 {
+    smConstant = 0,
+    smColumn = 1,             // a column used directly
+    smExpression = 2,         // an expression used directly
+    smConstantOther = 6,      // a constant symbol or style number of another transfer than a standard one
+    smColumnTransfer = 7,     // a column through the transfer
+    smExpressionTransfer = 8, // an expression through the transfer
+};
+
+inline bool IsSourceMode(qint32 Mode)
+{
+    return Mode == smConstant || Mode == smColumn || Mode == smExpression || Mode == smConstantOther ||
+           Mode == smColumnTransfer || Mode == smExpressionTransfer;
+}
+inline bool IsConstantSource(qint32 Mode) { return Mode == smConstant || Mode == smConstantOther; }
+inline bool IsColumnSource(qint32 Mode) { return Mode == smColumn || Mode == smColumnTransfer; }
+inline bool IsExpressionSource(qint32 Mode) { return Mode == smExpression || Mode == smExpressionTransfer; }
+// A column's or expression's value is looked up through the transfer (otherwise it is the colour or number).
+inline bool SourceThroughTransfer(qint32 Mode) { return Mode == smColumnTransfer || Mode == smExpressionTransfer; }
+// The modes a dialog or setter writes: Direct when the chosen transfer is the protected colour transfer or a
+// standard symbol or style transfer.
+inline TSourceMode ColumnSourceMode(bool Direct) { return Direct ? smColumn : smColumnTransfer; }
+inline TSourceMode ExpressionSourceMode(bool Direct) { return Direct ? smExpression : smExpressionTransfer; }
+inline TSourceMode ConstantSymbolMode(bool Standard) { return Standard ? smConstant : smConstantOther; }
+
 // The interface id of the control's event interface (the connection point's).
 inline const QString DIID_IMirOcxEvents = QStringLiteral("{6B1D3A52-8E2F-4C4B-9A51-0D2E7F4C3B10}");
 
@@ -108,6 +139,7 @@ public:
     virtual HRESULT Add(qint32 position, const ComPtr<IViewEntry> &entry) = 0;
     // Late-bound calls by name: "Count", "Item" (index), "MoveEntry" (index, delta: -1 up, 1 down).
     virtual HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) = 0;
+    using IDispatch::Invoke;
 };
 
 // The view transformation: the view's extent and its device.
@@ -142,6 +174,7 @@ public:
     virtual void setRotation(double degrees) { Q_UNUSED(degrees); }
     // Late-bound: "CSID" (get with no argument, set with one), "TrfGeoScr" (V, H -> array X, Y).
     virtual HRESULT Invoke(const QString &name, const QList<OleVariant> &args, OleVariant &result) = 0;
+    using IDispatch::Invoke;
 };
 
 // The raster manager: one cache of open rasters shared by every control.

@@ -50,14 +50,28 @@ private:
     GDALDataset *FDs = nullptr;
 };
 
+// The OLE DB types a column definition names beyond the common ones.
+enum : qint32 {
+    BLOCKTYPE_I2 = 2, BLOCKTYPE_R4 = 4, BLOCKTYPE_DATE = 7, BLOCKTYPE_I1 = 16, BLOCKTYPE_UI1 = 17, BLOCKTYPE_UI2 = 18,
+    BLOCKTYPE_UI4 = 19, BLOCKTYPE_UI8 = 21,
+};
+
 OGRFieldType OgrTypeOf(qint32 type)
 {
     switch (type) {
     case DBTYPE_I4:
+    case DBTYPE_BOOL:
+    case BLOCKTYPE_I2:
+    case BLOCKTYPE_I1:
+    case BLOCKTYPE_UI1:
+    case BLOCKTYPE_UI2:
         return OFTInteger;
     case DBTYPE_I8:
+    case BLOCKTYPE_UI4:
+    case BLOCKTYPE_UI8:
         return OFTInteger64;
     case DBTYPE_R8:
+    case BLOCKTYPE_R4:
     case DBTYPE_NUMERIC:
         return OFTReal;
     case DBTYPE_DBDATE:
@@ -65,6 +79,7 @@ OGRFieldType OgrTypeOf(qint32 type)
     case DBTYPE_DBTIME:
         return OFTTime;
     case DBTYPE_DBTIMESTAMP:
+    case BLOCKTYPE_DATE:
         return OFTDateTime;
     case DBTYPE_BYTES:
         return OFTBinary;
@@ -76,7 +91,18 @@ OGRFieldType OgrTypeOf(qint32 type)
 void AddField(OGRLayer *layer, const TBlockColumn &c, const QString &folder)
 {
     OGRFieldDefn defn(c.Name.toUtf8().constData(), OgrTypeOf(c.Type));
+    if (c.Type == DBTYPE_BOOL)
+        defn.SetSubType(OFSTBoolean);
+    else if (c.Type == BLOCKTYPE_I2 || c.Type == BLOCKTYPE_I1)
+        defn.SetSubType(OFSTInt16);
+    else if (c.Type == BLOCKTYPE_R4)
+        defn.SetSubType(OFSTFloat32);
     if (c.Size > 0 && defn.GetType() == OFTString) defn.SetWidth(c.Size);
+    // A NUMERIC column's size holds its digits (low 16 bits) and its decimal places (above them).
+    if (c.Size > 0 && c.Type == DBTYPE_NUMERIC) {
+        defn.SetWidth(c.Size & 0xFFFF);
+        defn.SetPrecision((c.Size >> 16) & 0xFF);
+    }
     if (layer->CreateField(&defn) != OGRERR_NONE)
         FailSource(folder, QStringLiteral("the column \"%1\" cannot be created: %2").arg(c.Name, LastGdalMessage()));
 }
@@ -258,12 +284,16 @@ QString CreateBlockTable(const QString &folder, QChar geometryCode, qint32 numbe
     default:
         FailSource(folder, QStringLiteral("\"%1\" is no geometry code (B, L, P, T or A)").arg(geometryCode));
     }
+    // A given column of a standard column's name is that standard column (a definition may list them); two given
+    // columns of one name are refused.
+    const qsizetype standard = all.size();
     for (const TBlockColumn &c : columns) {
         if (c.Name.trimmed().isEmpty()) FailSource(folder, QStringLiteral("a column has no name"));
-        bool dup = false;
-        for (const TBlockColumn &a : all)
-            dup = dup || a.Name.compare(c.Name, Qt::CaseInsensitive) == 0;
-        if (dup) FailSource(folder, QStringLiteral("the column \"%1\" is named twice").arg(c.Name));
+        qsizetype same = -1;
+        for (qsizetype i = 0; i < all.size() && same < 0; ++i)
+            if (all[i].Name.compare(c.Name, Qt::CaseInsensitive) == 0) same = i;
+        if (same >= 0 && same < standard) continue;
+        if (same >= 0) FailSource(folder, QStringLiteral("the column \"%1\" is named twice").arg(c.Name));
         all << c;
     }
     const QString name = FormatSymbolCode(code, number);

@@ -257,19 +257,36 @@ qint32 EpsgOf(const OGRSpatialReference *srs)
     return result;
 }
 
-QString UnrecognisedSystemOf(const OGRSpatialReference *srs)
+TDeclaredSystem DeclaredSystemOf(const OGRSpatialReference *srs)
 {
     // No system: none given, a local one (no place on the earth), or the "undefined" systems a GeoPackage gives
     // tables without one.
+    TDeclaredSystem declared;
     if (!srs || srs->IsEmpty() || srs->IsLocal())
-        return QString();
+        return declared;
     const char *name = srs->GetName();
     const QString text = name ? QString::fromUtf8(name) : QString();
     if (text.startsWith(QLatin1String("Undefined "), Qt::CaseInsensitive) && text.endsWith(QLatin1String(" SRS")))
-        return QString();
-    return CoordSysIdOfEpsg(EpsgOf(srs)) ? QString() : (text.isEmpty() ? QStringLiteral("?") : text);
+        return declared;
+    declared.Id = CoordSysIdOfEpsg(EpsgOf(srs));
+    if (declared.Id)
+        return declared;
+    // No code stands for it: the system of its own definition.
+    char *wkt = nullptr;
+    const char *options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+    QString definition;
+    {
+        TQuietGdal quiet;
+        if (srs->exportToWkt(&wkt, options) == OGRERR_NONE && wkt)
+            definition = QString::fromUtf8(wkt);
+    }
+    CPLFree(wkt);
+    QString own;
+    declared.Id = definition.isEmpty() ? 0 : CoordSysIdOfDefinition(definition, &own);
+    if (!declared.Id)
+        declared.Unreadable = !text.isEmpty() ? text : !own.isEmpty() ? own : QStringLiteral("?");
+    return declared;
 }
-
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -473,9 +490,21 @@ TFileStamp StampOfFile(const QString &path)
     return stamp;
 }
 
+// A GeoPackage (an SQLite database) that keeps a write-ahead log: its readers would make the log and its index
+// beside it. Read without them ("immutable") while no other program writes it, which its log beside it shows.
+bool IsWriteAheadDatabase(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+}
+
 QList<TFileStamp> StampOfDataset(GDALDataset *ds, const QString &openPath)
 {
-    QList<TFileStamp> stamps{StampOfFile(openPath)};
+    // A write-ahead log that comes or goes changes what the source holds.
+    QList<TFileStamp> stamps{StampOfFile(openPath), StampOfFile(openPath + QStringLiteral("-wal"))};
     char **files = ds->GetFileList();
     for (char **f = files; f && *f; ++f) {
         const QString path = QString::fromUtf8(*f);
@@ -598,6 +627,9 @@ public:
     std::shared_ptr<const TBoxIndex> Index(const QString &key, const QString &layer, quint64 generation,
                                            const std::function<std::shared_ptr<const TBoxIndex>()> &make)
     {
+        // One reader makes an index; the others (the bands of one drawing) wait for it instead of reading the
+        // table as well.
+        std::lock_guard building(FBuildLock);
         {
             std::lock_guard lock(FLock);
             auto it = FStates.find(key);
@@ -643,6 +675,7 @@ private:
     }
 
     std::mutex FLock;
+    std::mutex FBuildLock;
     std::map<QString, TState> FStates;
     std::size_t FIdleCount = 0;
     qint64 FOpened = 0;
@@ -690,8 +723,13 @@ TGdalSource::TGdalSource(const TSourceAccess &access, bool kept)
     allowed.push_back(nullptr);
     const QByteArray path = Utf8(access.OpenPath);
     THttpAuthScope auth(access);
+    // Nothing is written beside the data while they are read.
+    const bool immutable = IsLocalSource(access) && IsWriteAheadDatabase(access.OpenPath)
+                           && !QFileInfo::exists(access.OpenPath + QStringLiteral("-wal"));
+    const char *const immutableOptions[] = {"IMMUTABLE=YES", nullptr};
     FDataset = GDALDataset::FromHandle(GDALOpenEx(path.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                                  access.Drivers.isEmpty() ? nullptr : allowed.data(), nullptr, nullptr));
+                                                  access.Drivers.isEmpty() ? nullptr : allowed.data(),
+                                                  immutable ? immutableOptions : nullptr, nullptr));
     if (!FDataset) {
         QString reason = TQuietGdal::Message();
         // A connection text may hold the password; GDAL's message may repeat it.
@@ -804,8 +842,33 @@ std::vector<qint64> TBoxIndex::Query(double minX, double minY, double maxX, doub
 
 // ---------------------------------------------------------------------------------------------------------------
 
-QList<TFoundTable> ScanSource(const TSourceAccess &access)
+namespace {
+
+// The tables of a GeoPackage whose geometry names a system (srs_id) that the file does not define, with that id.
+QMap<QString, qint64> UndefinedGeoPackageSystems(GDALDataset *ds)
 {
+    QMap<QString, qint64> undefined;
+    if (!ds->GetDriver() || QLatin1String(ds->GetDriver()->GetDescription()) != QLatin1String("GPKG"))
+        return undefined;
+    TQuietGdal quiet;
+    OGRLayer *rows = ds->ExecuteSQL("SELECT table_name, srs_id FROM gpkg_geometry_columns WHERE srs_id NOT IN "
+                                    "(SELECT srs_id FROM gpkg_spatial_ref_sys)",
+                                    nullptr, nullptr);
+    if (!rows)
+        return undefined;
+    while (OGRFeature *row = rows->GetNextFeature()) {
+        undefined.insert(QString::fromUtf8(row->GetFieldAsString(0)).toLower(), row->GetFieldAsInteger64(1));
+        OGRFeature::DestroyFeature(row);
+    }
+    ds->ReleaseResultSet(rows);
+    return undefined;
+}
+
+} // namespace
+
+QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped)
+{
+    QSet<QString> skippedLayers; // of a folder of shapefiles: the files left out, by layer name
     const bool connection = access.OpenPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
         || access.OpenPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive);
     const bool shapefiles = access.Drivers == QStringList{QStringLiteral("ESRI Shapefile")};
@@ -821,8 +884,20 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
                 const QStringList shps = dir.entryList({QStringLiteral("*.shp"), QStringLiteral("*.SHP")}, QDir::Files);
                 if (shps.isEmpty())
                     FailSource(access.DisplayPath, Tr("the folder holds no shapefiles"));
-                for (const QString &shp : shps)
-                    CheckShapefile(dir.filePath(shp));
+                // A file that cannot be read leaves the folder's other files readable.
+                QStringList reasons;
+                for (const QString &shp : shps) {
+                    try {
+                        CheckShapefile(dir.filePath(shp));
+                    } catch (const ESourceError &e) {
+                        skippedLayers.insert(QFileInfo(shp).completeBaseName().toLower());
+                        reasons << e.Message();
+                    }
+                }
+                if (skippedLayers.size() == shps.size())
+                    FailSource(access.DisplayPath, reasons.join(QStringLiteral("; ")));
+                if (skipped)
+                    *skipped << reasons;
             }
         } else if (shapefiles) {
             if (info.suffix().compare(QLatin1String("shp"), Qt::CaseInsensitive) != 0)
@@ -844,15 +919,20 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
     QList<TFoundTable> tables;
     if (ds->GetLayerCount() == 0)
         FailSource(access.DisplayPath, Tr("the source holds no tables"));
+    const QMap<QString, qint64> undefinedSystems = UndefinedGeoPackageSystems(ds);
     for (int i = 0; i < ds->GetLayerCount(); ++i) {
         OGRLayer *layer = ds->GetLayer(i);
         const QString layerName = QString::fromUtf8(layer->GetName());
+        if (skippedLayers.contains(layerName.toLower()))
+            continue;
         OGRFeatureDefn *defn = layer->GetLayerDefn();
         QList<TDataField> fields;
         for (int f = 0; f < defn->GetFieldCount(); ++f)
             fields << FieldOf(defn->GetFieldDefn(f));
         const qint32 epsg = EpsgOf(layer->GetSpatialRef());
-        const QString unrecognised = UnrecognisedSystemOf(layer->GetSpatialRef());
+        TDeclaredSystem declared = DeclaredSystemOf(layer->GetSpatialRef());
+        if (const auto undefined = undefinedSystems.constFind(layerName.toLower()); undefined != undefinedSystems.constEnd())
+            declared = {0, Tr("srs_id %1, which the GeoPackage does not define").arg(*undefined)};
         if (!access.Cad) {
             TFoundTable t;
             t.Source.Access = access;
@@ -860,7 +940,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
             t.Name = layerName;
             t.Caption = layerName;
             t.Epsg = epsg;
-            t.UnknownSystem = unrecognised;
+            t.CsID = declared.Id;
+            t.UnknownSystem = declared.Unreadable;
             t.Fields = fields;
             t.GeometryType = GeometryTypeOf(layer->GetGeomType());
             if (t.GeometryType == GEOMTYPE_NONE && defn->GetGeomFieldCount() > 0) {
@@ -907,6 +988,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access)
                 t.Name = value + QString::fromLatin1(suffix[kind]);
                 t.Caption = value;
                 t.Epsg = epsg;
+                t.CsID = declared.Id;
+                t.UnknownSystem = declared.Unreadable;
                 t.Fields = fields;
                 if (kind == 4)
                     AddTextColumns(t.Fields);
@@ -1000,31 +1083,6 @@ bool HasShapefileIndex(const QString &shp)
     return false;
 }
 
-// Makes OGR's spatial index file of a shapefile; false when its folder or file takes none.
-bool CreateShapefileIndex(const QString &shp, const QString &layerName, const QString &openPath)
-{
-    TQuietGdal quiet;
-    {
-        QWriteLocker lock(EditSourceLock(openPath));
-        const char *drivers[] = {"ESRI Shapefile", nullptr};
-        GDALDataset *ds = GDALDataset::FromHandle(
-            GDALOpenEx(Utf8(shp).constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
-        if (!ds)
-            return false;
-        QString name = layerName;
-        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        if (OGRLayer *result = ds->ExecuteSQL(Utf8(QStringLiteral("CREATE SPATIAL INDEX ON \"%1\"").arg(name)).constData(),
-                                              nullptr, nullptr))
-            ds->ReleaseResultSet(result);
-        GDALClose(GDALDataset::ToHandle(ds));
-    }
-    if (!HasShapefileIndex(shp))
-        return false;
-    // Open datasets that looked for the index before it was there read on without it.
-    ForgetOpenSources(openPath);
-    return true;
-}
-
 // The boxes of every feature of a layer.
 std::shared_ptr<const TBoxIndex> ReadBoxIndex(OGRLayer *layer)
 {
@@ -1054,29 +1112,15 @@ std::shared_ptr<const TBoxIndex> ReadBoxIndex(OGRLayer *layer)
     return std::make_shared<const TBoxIndex>(std::move(boxes));
 }
 
-std::mutex &IndexingLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 } // namespace
 
 void TOgrFeatureReader::IndexShapefile()
 {
+    // Nothing is written beside the user's data: a shapefile without an index file of its own gets one in memory,
+    // made once and kept with the open source for every reader of it.
     const QString shp = ShapefileOf(FSource.dataset(), FTable.Access.OpenPath, FTable.LayerName);
     if (shp.isEmpty() || HasShapefileIndex(shp))
         return;
-    // One reader makes it; the others of the file wait for it.
-    static QSet<QString> tried; // files whose folder took no index file
-    {
-        std::lock_guard lock(IndexingLock());
-        if (!tried.contains(shp)) {
-            if (HasShapefileIndex(shp) || CreateShapefileIndex(shp, FTable.LayerName, FTable.Access.OpenPath))
-                return;
-            tried.insert(shp);
-        }
-    }
     QReadLocker editLock(FEditLock);
     FIndex = FSource.LayerIndex(FTable.LayerName, [this] { return ReadBoxIndex(FLayer); });
 }

@@ -84,7 +84,8 @@ struct TFoundTable {
     QString Caption;
     qint32 GeometryType = GEOMTYPE_NONE;
     qint32 Epsg = 0; // 0: the source names no system or none that has a code
-    QString UnknownSystem; // the name of a system the source declares that no id here stands for
+    qint32 CsID = 0; // the id of the system the source declares (0: none, or one that cannot be read)
+    QString UnknownSystem; // the name of a system the source declares that the projection library cannot read
     QList<TDataField> Fields;
     qint64 Count = 0;
 };
@@ -92,9 +93,13 @@ struct TFoundTable {
 // The EPSG code a system definition stands for: its own authority code, else the code the projection library
 // identifies it with (with 90 % confidence at least); 0 when none.
 qint32 EpsgOf(const OGRSpatialReference *srs);
-// The name of a system definition for which no id here stands (neither a built-in id nor one derived from an EPSG
-// code); empty when there is no definition or a known one.
-QString UnrecognisedSystemOf(const OGRSpatialReference *srs);
+// The system a source declares: the id of its EPSG code, else of its own definition; or, when the projection
+// library cannot read the definition, its name in Unreadable. Both empty: the source declares none.
+struct TDeclaredSystem {
+    qint32 Id = 0;
+    QString Unreadable;
+};
+TDeclaredSystem DeclaredSystemOf(const OGRSpatialReference *srs);
 
 // Registers GDAL's drivers once and sets it up for offline, quiet work.
 void InitGdal();
@@ -105,11 +110,13 @@ void InitGdal();
 TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath);
 
 // Checks and scans a source: the tables it holds with their columns, systems and counts. Raises ESourceError
-// naming the path and the reason (missing path, empty folder, damaged file, unreadable projection file ...).
-QList<TFoundTable> ScanSource(const TSourceAccess &access);
+// naming the path and the reason (missing path, empty folder, damaged file, unreadable projection file ...). In a
+// folder of shapefiles a file that cannot be read is left out, named with its reason in skipped ("<file>:
+// <reason>"), and the others are scanned; the folder fails only when none is left.
+QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped = nullptr);
 
 // Boxes of the features of a table and the query of those that meet a rectangle: the spatial index of a shapefile
-// without an index file of its own, where its folder takes none.
+// without an index file of its own (none is ever written beside the data).
 class TBoxIndex {
 public:
     struct TBox {
@@ -183,8 +190,8 @@ public:
 
 private:
     bool Accepts(OGRFeature *feature) const;
-    // A shapefile layer without an index file gets one (OGR's own, where its folder takes it, else one in memory
-    // kept with the open source) the first time a rectangle is asked of it.
+    // A shapefile layer without an index file of its own gets one in memory, kept with the open source, the first
+    // time a rectangle is asked of it.
     void IndexShapefile();
     // With the index in memory or the R-tree: whether the feature meets the rectangle asked for.
     bool MeetsFilter(OGRFeature *feature) const;

@@ -14,6 +14,7 @@ inline const QString PROGID_SKPROGSVR = QStringLiteral("Sketchcom.SkProgSvr");
 class ISkProgSvr : public virtual IDispatch {
 public:
     virtual HRESULT Invoke(qint32 dispId, const QList<OleVariant> &args, OleVariant &result) = 0;
+    using IDispatch::Invoke;
 };
 
 struct CoSkProgSvr {

@@ -4,6 +4,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "outside/uFormixHandler.h"
 #include "outside/uMRDataEntries.h"
+#include "outside/uMRTransfers.h"
 #include "platform/uPlatformLog.h"
 
 #include <cpl_string.h>
@@ -178,6 +179,9 @@ void DestroyGeometry(OGRGeometry *g)
     OGRGeometryFactory::destroyGeometry(g);
 }
 
+// Pixels from the view beyond which a coordinate cannot be drawn (the painter's paths take none so large).
+constexpr double DRAWABLE_PIXELS = 1e100;
+
 } // namespace
 
 struct TViewProjector::TGrid {
@@ -204,20 +208,73 @@ struct TViewProjector::TGrid {
     }
 };
 
+// ---------------------------------------------------------------------------------------------------------------
+
+void TDrawTally::LeftOut(TReason reason, qint64 record)
+{
+    std::lock_guard lock(FLock);
+    if (record >= 0)
+        FRecords[reason].insert(record);
+    else
+        ++FUnnumbered[reason];
+}
+
+void TDrawTally::NothingDrawable(TReason reason)
+{
+    std::lock_guard lock(FLock);
+    FNothing = true;
+    FNothingReason = reason;
+}
+
+qint64 TDrawTally::Count(TReason reason) const
+{
+    std::lock_guard lock(FLock);
+    return qint64(FRecords[reason].size()) + FUnnumbered[reason];
+}
+
+qint64 TDrawTally::Total() const
+{
+    return Count(NoImage) + Count(FarOutside) + Count(TooLarge);
+}
+
+bool TDrawTally::Nothing(TReason &reason) const
+{
+    std::lock_guard lock(FLock);
+    reason = FNothingReason;
+    return FNothing;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
 TViewProjector::TViewProjector(const TViewGeometry &view, const TEntryTransformation &transformation)
     : FView(view), FTrf(transformation), FCopy(nullptr, &DestroyGeometry)
 {
     FIdentity = !transformation.IsNeeded();
     FAvailable = FIdentity || transformation.Foreign || transformation.Transform.Available();
+    if (!FIdentity && FAvailable && !transformation.Foreign)
+        FHasArea = transformation.Transform.TargetAreaInSource(FAR_OUTSIDE_DEGREES, FArea[0], FArea[1], FArea[2],
+                                                               FArea[3]);
+}
+
+bool TViewProjector::FarOutside(double hMin, double vMin, double hMax, double vMax) const
+{
+    return FHasArea && (hMax < FArea[0] || hMin > FArea[2] || vMax < FArea[1] || vMin > FArea[3]);
 }
 
 TViewProjector::~TViewProjector() = default;
 
 bool TViewProjector::SourceBox(double marginPixels, double &hMin, double &vMin, double &hMax, double &vMax) const
 {
+    return SourceBoxOf(QRectF(-marginPixels, -marginPixels, FView.Width + 2 * marginPixels,
+                              FView.Height + 2 * marginPixels),
+                       hMin, vMin, hMax, vMax);
+}
+
+bool TViewProjector::SourceBoxOf(const QRectF &pixels, double &hMin, double &vMin, double &hMax, double &vMax) const
+{
     double va, ha, vb, hb;
-    FView.PixelToMap(-marginPixels, -marginPixels, va, ha);
-    FView.PixelToMap(FView.Width + marginPixels, FView.Height + marginPixels, vb, hb);
+    FView.PixelToMap(pixels.left(), pixels.top(), va, ha);
+    FView.PixelToMap(pixels.right(), pixels.bottom(), vb, hb);
     const double h1 = std::min(ha, hb), h2 = std::max(ha, hb), v1 = std::min(va, vb), v2 = std::max(va, vb);
     if (FIdentity) {
         hMin = h1, vMin = v1, hMax = h2, vMax = v2;
@@ -235,13 +292,34 @@ bool TViewProjector::SourceBox(double marginPixels, double &hMin, double &vMin, 
         hs.insert(hs.end(), {h1 + t * (h2 - h1), h2, h2 - t * (h2 - h1), h1});
         vs.insert(vs.end(), {v1, v1 + t * (v2 - v1), v2, v2 - t * (v2 - v1)});
     }
-    if (FTrf.Transform.Transform(hs.data(), vs.data(), hs.size(), true) != 0)
+    std::vector<double> back = hs, backV = vs;
+    if (FTrf.Transform.Transform(back.data(), backV.data(), back.size(), true) != 0)
         return false;
-    const auto [hLow, hHigh] = std::minmax_element(hs.begin(), hs.end());
-    const auto [vLow, vHigh] = std::minmax_element(vs.begin(), vs.end());
+    // A point whose image does not come back to it lies beyond where the entry's system is defined: a longitude
+    // past the antimeridian came back wrapped, a view wider than the earth came back inside it. The outline's
+    // extremes then say nothing of that direction: it takes in the whole of the system's bounds.
+    std::vector<double> again = back, againV = backV;
+    const bool roundTrip = FTrf.Transform.Transform(again.data(), againV.data(), again.size()) == 0;
+    const double tolerance = std::max(FView.UnitsPerPixel(), 1e-9 * std::max(std::abs(h2 - h1), std::abs(v2 - v1)));
+    bool beyond = !roundTrip;
+    for (std::size_t i = 0; !beyond && i < again.size(); ++i)
+        beyond = !(std::abs(again[i] - hs[i]) <= tolerance) || !(std::abs(againV[i] - vs[i]) <= tolerance);
+    // Geographic data wrap in their longitude (their latitudes come back right); other systems in either direction.
+    const bool hBeyond = beyond, vBeyond = beyond && !FTrf.Transform.Source().Geographic;
+    const auto [hLow, hHigh] = std::minmax_element(back.begin(), back.end());
+    const auto [vLow, vHigh] = std::minmax_element(backV.begin(), backV.end());
     // A little more, for the sides' curved images between the points taken.
     const double mh = (*hHigh - *hLow) * 0.01, mv = (*vHigh - *vLow) * 0.01;
     hMin = *hLow - mh, hMax = *hHigh + mh, vMin = *vLow - mv, vMax = *vHigh + mv;
+    if (hBeyond || vBeyond) {
+        double b[4];
+        if (!FTrf.Transform.SourceBounds(b[0], b[1], b[2], b[3]))
+            return false; // every feature then
+        if (hBeyond)
+            hMin = std::min(hMin, b[0]), hMax = std::max(hMax, b[2]);
+        if (vBeyond)
+            vMin = std::min(vMin, b[1]), vMax = std::max(vMax, b[3]);
+    }
     return Finite(hMin, vMin) && Finite(hMax, vMax);
 }
 
@@ -262,7 +340,7 @@ bool TViewProjector::BuildGrid()
     double h1, v1, h2, v2;
     if (FTrf.Foreign || !SourceBox(0, h1, v1, h2, v2) || !(h2 > h1) || !(v2 > v1))
         return false;
-    auto grid = std::make_unique<TGrid>();
+    auto grid = std::make_shared<TGrid>();
     TGrid &g = *grid;
     g.NX = std::clamp(int(std::ceil(FView.Width / double(GRID_CELL_PIXELS))), 2, 64);
     g.NY = std::clamp(int(std::ceil(FView.Height / double(GRID_CELL_PIXELS))), 2, 64);
@@ -317,6 +395,21 @@ bool TViewProjector::BuildGrid()
         return false;
     FGrid = std::move(grid);
     return true;
+}
+
+TViewProjector::TGridPtr TViewProjector::MakeGrid()
+{
+    if (!FGridTried && !FIdentity && FAvailable && !FTrf.Foreign) {
+        FGridTried = true;
+        BuildGrid();
+    }
+    return FGrid;
+}
+
+void TViewProjector::UseGrid(TGridPtr grid)
+{
+    FGridTried = true;
+    FGrid = std::move(grid);
 }
 
 bool TViewProjector::Transform(double *h, double *v, std::size_t count)
@@ -416,31 +509,118 @@ bool ProjectInPlace(OGRGeometry *g, TViewProjector &p, std::vector<double> &hs, 
 
 const OGRGeometry *TViewProjector::Project(const OGRGeometry *g)
 {
+    LeftOut = TDrawTally::NoImage;
     if (!g)
         return nullptr;
-    if (FIdentity)
-        return AllFinite(g) ? g : nullptr;
-    if (!FAvailable)
+    const OGRGeometry *shown = g;
+    if (FIdentity) {
+        if (!AllFinite(g))
+            return nullptr;
+    } else {
+        if (!FAvailable)
+            return nullptr;
+        if (FHasArea) {
+            OGREnvelope box;
+            g->getEnvelope(&box);
+            if (FarOutside(box.MinX, box.MinY, box.MaxX, box.MaxY)) {
+                LeftOut = TDrawTally::FarOutside;
+                return nullptr;
+            }
+        }
+        FCopy.reset(g->clone());
+        if (!FCopy)
+            return nullptr;
+        thread_local std::vector<double> th, tv;
+        if (!ProjectInPlace(FCopy.get(), *this, th, tv))
+            return nullptr;
+        shown = FCopy.get();
+    }
+    // Coordinates so far from the view that no painter draws them.
+    OGREnvelope box;
+    shown->getEnvelope(&box);
+    const double upp = FView.UnitsPerPixel(), h0 = FView.HMin, v0 = FView.VMin;
+    if (upp > 0 && !shown->IsEmpty()
+        && std::max({std::abs(box.MinX - h0), std::abs(box.MaxX - h0), std::abs(box.MinY - v0), std::abs(box.MaxY - v0)})
+               >= DRAWABLE_PIXELS * upp) {
+        LeftOut = TDrawTally::TooLarge;
         return nullptr;
-    FCopy.reset(g->clone());
-    if (!FCopy)
-        return nullptr;
-    thread_local std::vector<double> th, tv;
-    if (!ProjectInPlace(FCopy.get(), *this, th, tv))
-        return nullptr;
-    return FCopy.get();
+    }
+    return shown;
 }
 
 void TViewProjector::ReportSkipped(const TEntrySnapshot &entry) const
 {
-    if (Skipped <= 0)
+    ReportSkipped(entry, Skipped, FView.CSCode);
+}
+
+void TViewProjector::ReportSkipped(const TEntrySnapshot &entry, qint64 count, qint32 viewSystem)
+{
+    if (count <= 0)
         return;
     PlatformLog(48, QStringLiteral("MapControl"),
-                QStringLiteral("%1 features of \"%2\" have no place in the view's coordinate system %3 and were not "
-                               "drawn.")
-                    .arg(Skipped)
+                QStringLiteral("%1 features of \"%2\" were not drawn in the view's coordinate system %3: they have no "
+                               "place in it, lie far outside its area of use or too far from the view.")
+                    .arg(count)
                     .arg(entry.Name)
-                    .arg(FView.CSCode));
+                    .arg(viewSystem));
+}
+
+TLocalTurn LocalTurnAt(const TViewGeometry &view, const TEntryTransformation &transformation,
+                       TViewProjector &projector, double h, double v)
+{
+    TLocalTurn turn;
+    if (projector.Identity() || !std::isfinite(h) || !std::isfinite(v))
+        return turn;
+    // Up in the entry's own system: north, which a system of turned signs has at smaller V.
+    const double up = transformation.Transform.IsSet() && transformation.Transform.Source().Negated ? -1.0 : 1.0;
+    // A step of about a pixel of the view, in the entry's units where the view's are known.
+    double step = view.UnitsPerPixel();
+    {
+        double h1 = h, v1 = v, h2 = h + 1e-3, v2 = v;
+        if (projector.Point(h1, v1) && projector.Point(h2, v2)) {
+            const double d = std::hypot(h2 - h1, v2 - v1);
+            if (d > 0 && std::isfinite(d))
+                step = step * 1e-3 / d;
+        }
+    }
+    if (!(step > 0) || !std::isfinite(step))
+        return turn;
+    double hs[2] = {h, h}, vs[2] = {v, v + up * step};
+    if (!projector.Transform(hs, vs, 2))
+        return turn;
+    const QPointF a = view.MapToPixel(vs[0], hs[0]), b = view.MapToPixel(vs[1], hs[1]);
+    const double dx = b.x() - a.x(), dy = b.y() - a.y(), length = std::hypot(dx, dy);
+    if (!(length > 0) || !std::isfinite(length))
+        return turn;
+    // The screen's up is -y; counter-clockwise on the screen is from -y towards -x.
+    turn.Degrees = std::atan2(-dx, -dy) * 180.0 / M_PI;
+    turn.Scale = length * view.UnitsPerPixel() / step;
+    return turn;
+}
+
+OleVariant SourceValueOf(IMRFeatureReader &reader, const QString &column, const TFormixProgramPtr &expression)
+{
+    return expression ? EvaluateFormixOn(*expression, reader) : reader.value(column);
+}
+
+TColor ColorOfFeature(const TColorSource &c, IMRFeatureReader &reader, bool &failed)
+{
+    failed = false;
+    if (!c.IsSet() || c.IsConstant())
+        return c.Color;
+    const OleVariant value = SourceValueOf(reader, c.Column, c.Expression);
+    const bool none = value.IsEmpty() || value.IsNull();
+    if (SourceThroughTransfer(c.Mode)) {
+        // Through the transfer every value has a colour: one it does not know (no value at all, or a column the
+        // table lacks) takes the transfer's colour for other values, so such features do not vanish.
+        failed = c.Expression && none;
+        return c.Resolver ? c.Resolver->ColorOf(value) : c.Default;
+    }
+    // The value is the colour, its legacy codes read as the program's own colour transfer reads them.
+    if (value.IsNumeric() && value.AsInt64() >= -32767 && value.AsInt64() <= 0xFFFFFF)
+        return MirelColorOfValue(value.AsInt64());
+    failed = bool(c.Expression);
+    return c.Default;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -700,62 +880,134 @@ private:
     const TEntrySnapshot &FEntry;
 };
 
-// The colour of a source for the reader's feature; false when it gives none.
-bool ResolveColor(const TColorSource &c, IMRFeatureReader &reader, TColor &color)
+// One log line for the features of an entry whose expression of a look gave no value (drawn in the look's default);
+// a drawing that counts as many as the last one of the entry's look adds none.
+void ReportFailedExpressions(const TEntrySnapshot &e, const QString &look, qint64 count)
 {
-    switch (c.Mode) {
-    case 0:
-    case 6:
-        color = c.Color;
-        return true;
-    case 1:
-    case 7: {
-        const OleVariant value = reader.value(c.Column);
-        if (value.IsEmpty() || value.IsNull())
-            return false;
-        if (c.Mode == 1) {
-            if (!c.Resolver)
-                return false;
-            color = c.Resolver->ColorOf(value);
-            return true;
-        }
-        if (!value.IsNumeric() || value.AsInt64() < 0)
-            return false;
-        color = TColor(value.AsInt64());
-        return true;
+    static std::mutex lock;
+    static std::map<std::pair<QString, QString>, qint64> last;
+    {
+        std::lock_guard guard(lock);
+        qint64 &previous = last[{e.Name, look}];
+        if (previous == count)
+            return;
+        previous = count;
     }
-    default:
+    if (count <= 0)
+        return;
+    PlatformLog(48, QStringLiteral("MapControl"),
+                QStringLiteral("The expression of the %1 of \"%2\" gave no value for %3 features; they are drawn in "
+                               "the layer's default.")
+                    .arg(look, e.Name)
+                    .arg(count));
+}
+
+// What one drawing of an entry counts, shared by the bands that draw it: the features left out for want of a place
+// in the view's system and those whose expressions gave no value, each feature once (a feature may reach several
+// bands); and the grid the bands' projectors share.
+struct TEntryTally {
+    std::mutex Lock;
+    std::set<qint64> Skipped;
+    std::map<QString, std::set<qint64>> Failed; // by the look whose expression failed
+    std::once_flag GridOnce;
+    TViewProjector::TGridPtr Grid;
+
+    void Skip(qint64 record)
+    {
+        std::lock_guard lock(Lock);
+        Skipped.insert(record);
+    }
+    void Fail(const QString &look, qint64 record)
+    {
+        std::lock_guard lock(Lock);
+        Failed[look].insert(record);
+    }
+    // One log line for what was counted.
+    void Report(const TEntrySnapshot &e, qint32 viewSystem)
+    {
+        std::lock_guard lock(Lock);
+        TViewProjector::ReportSkipped(e, qint64(Skipped.size()), viewSystem);
+        for (const auto &[look, records] : Failed)
+            ReportFailedExpressions(e, look, qint64(records.size()));
+    }
+};
+
+// The colour of a source for the reader's feature; false when the source gives none (no source). A value that
+// gives no colour takes the source's default; one of an expression is counted as a failure of the look.
+bool ResolveColor(const TColorSource &c, IMRFeatureReader &reader, TColor &color, TEntryTally &tally,
+                  const QString &look)
+{
+    if (!c.IsSet())
         return false;
-    }
+    bool failed = false;
+    color = ColorOfFeature(c, reader, failed);
+    if (failed)
+        tally.Fail(look, reader.recordNumber());
+    return true;
 }
 
 using TLibrarySnapshots = std::map<ISymbolLibrary *, TSymbolLibrarySnapshotPtr>;
 
-// The symbol of a source for the reader's feature; false when it gives none.
-bool ResolveSymbol(const TSymbolSource &s, IMRFeatureReader &reader, qint32 kind, TLibrarySnapshots &libraries,
-                   const TSymbolLibrarySnapshot *&library, qint32 &number)
+const TSymbolLibrarySnapshot *SnapshotOf(const ComPtr<ISymbolLibrary> &library, TLibrarySnapshots &libraries)
+{
+    auto &snapshot = libraries[library.get()];
+    if (!snapshot)
+        snapshot = library->snapshot();
+    return snapshot.get();
+}
+
+// The symbol of a source for the reader's feature and a kind of geometry (1 points, 2 lines, 3 areas); false when
+// it gives none. value: the source's value for the feature (evaluated once for every kind).
+bool ResolveSymbolOf(const TSymbolSource &s, const OleVariant &value, qint32 kind, TLibrarySnapshots &libraries,
+                     const TSymbolLibrarySnapshot *&library, qint32 &number, bool *failed = nullptr)
 {
     library = nullptr;
     number = -1;
-    if (s.Mode == 0 || s.Mode == 6) {
-        library = s.Library.get();
-        number = s.Number;
+    if (s.IsConstant()) {
+        library = s.Libraries[kind - 1].get();
+        number = s.Numbers[kind - 1];
         return library && number >= 0;
     }
-    if ((s.Mode != 1 && s.Mode != 7) || !s.Resolver)
+    if (!s.PerFeature())
         return false;
-    const OleVariant value = reader.value(s.Column);
-    if (value.IsEmpty() || value.IsNull())
+    // No value (a column the table lacks, an expression that fails): the plain look.
+    if (value.IsEmpty() || value.IsNull()) {
+        if (failed)
+            *failed = true;
         return false;
+    }
     TResolvedSymbol symbol;
-    if (!s.Resolver->SymbolOf(s.Mode == 1 ? value : OleVariant(), kind, symbol) || !symbol.Library)
+    if (SourceThroughTransfer(s.Mode)) {
+        // The transfer's default for a value it does not know.
+        if (!s.Resolver->SymbolOf(value, kind, symbol) || !symbol.Library)
+            return false;
+        library = SnapshotOf(symbol.Library, libraries);
+        number = symbol.Number;
+        return number >= 0;
+    }
+    // The number itself in the library of the transfer's default.
+    const bool usable = value.IsNumeric() && value.AsInt64() >= 0 && value.AsInt64() <= 0x7FFFFFFF;
+    if (!usable) {
+        if (failed)
+            *failed = true;
         return false;
-    auto &snapshot = libraries[symbol.Library.get()];
-    if (!snapshot)
-        snapshot = symbol.Library->snapshot();
-    library = snapshot.get();
-    number = s.Mode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
-    return number >= 0;
+    }
+    if (!s.Resolver->SymbolOf(OleVariant(), kind, symbol) || !symbol.Library)
+        return false;
+    library = SnapshotOf(symbol.Library, libraries);
+    number = value.AsInteger();
+    return true;
+}
+
+bool ResolveSymbol(const TSymbolSource &s, IMRFeatureReader &reader, qint32 kind, TLibrarySnapshots &libraries,
+                   const TSymbolLibrarySnapshot *&library, qint32 &number, TEntryTally &tally, const QString &look)
+{
+    const OleVariant value = s.PerFeature() ? SourceValueOf(reader, s.Column, s.Expression) : OleVariant();
+    bool failed = false;
+    const bool found = ResolveSymbolOf(s, value, kind, libraries, library, number, &failed);
+    if (failed && s.Expression)
+        tally.Fail(look, reader.recordNumber());
+    return found;
 }
 
 // The kinds of geometry a feature holds: bit 0 points, 1 lines, 2 areas.
@@ -773,49 +1025,46 @@ int GeometryKinds(const OGRGeometry *g)
     }
 }
 
-// The extra looks of the reader's feature (borders' line symbols, ends, vertices, area points) for the kinds of
-// geometry it holds.
+// The extra looks of the reader's feature (borders with their line symbols, ends, vertices, area points) for the
+// kinds of geometry it holds.
 void ResolveLooks(TGeometryPainter &gp, const TEntrySnapshot &e, IMRFeatureReader &reader, int kinds,
-                  TLibrarySnapshots &libraries)
+                  TLibrarySnapshots &libraries, TEntryTally &tally)
 {
+    gp.Border = QColor();
     gp.BorderLine = {};
-    if (gp.Border.isValid() && (kinds & 4))
-        ResolveSymbol(e.BorderSymbol, reader, GEOMETRY_LINE, libraries, gp.BorderLine.Library,
-                      gp.BorderLine.Number);
+    if (kinds & 4) {
+        TColor border = 0;
+        if (ResolveColor(e.BorderColor, reader, border, tally, QStringLiteral("edge colour"))) {
+            gp.Border = WithTransparency(border, e.Transparency);
+            ResolveSymbol(e.BorderSymbol, reader, GEOMETRY_LINE, libraries, gp.BorderLine.Library,
+                          gp.BorderLine.Number, tally, QStringLiteral("edge symbol"));
+        }
+    }
     gp.End = {};
     gp.Vertex = {};
     if ((kinds & 2) && e.LineExtras) {
         gp.End = {true, e.EndColor};
-        ResolveSymbol(e.EndSymbol, reader, GEOMETRY_POINT, libraries, gp.End.Library, gp.End.Number);
+        ResolveSymbol(e.EndSymbol, reader, GEOMETRY_POINT, libraries, gp.End.Library, gp.End.Number, tally, {});
         gp.Vertex = {true, e.VertexColor};
-        ResolveSymbol(e.VertexSymbol, reader, GEOMETRY_POINT, libraries, gp.Vertex.Library, gp.Vertex.Number);
+        ResolveSymbol(e.VertexSymbol, reader, GEOMETRY_POINT, libraries, gp.Vertex.Library, gp.Vertex.Number, tally,
+                      {});
     }
     gp.AreaPoint = {};
     gp.AreaVertex = {};
     if (kinds & 4) {
         if (e.AreaPoint) {
-            gp.AreaPoint.Color = e.AreaPointColor;
-            gp.AreaPoint.On = e.AreaPointColorSource.Mode < 0 ||
-                              ResolveColor(e.AreaPointColorSource, reader, gp.AreaPoint.Color);
-            if (e.AreaPointSymbol.Mode >= 0 &&
-                !ResolveSymbol(e.AreaPointSymbol, reader, GEOMETRY_POINT, libraries, gp.AreaPoint.Library,
-                               gp.AreaPoint.Number) &&
-                (e.AreaPointSymbol.Mode == 1 || e.AreaPointSymbol.Mode == 7))
-                gp.AreaPoint.On = false; // a feature whose column gives no symbol has no area point
+            gp.AreaPoint.On = ResolveColor(e.AreaPointColor, reader, gp.AreaPoint.Color, tally,
+                                           QStringLiteral("area point colour"));
+            ResolveSymbol(e.AreaPointSymbol, reader, GEOMETRY_POINT, libraries, gp.AreaPoint.Library,
+                          gp.AreaPoint.Number, tally, QStringLiteral("area point symbol"));
         }
         if (e.AreaVertices) {
-            gp.AreaVertex.On = ResolveColor(e.AreaVertexColor, reader, gp.AreaVertex.Color);
+            gp.AreaVertex.On = ResolveColor(e.AreaVertexColor, reader, gp.AreaVertex.Color, tally,
+                                            QStringLiteral("vertex colour"));
             ResolveSymbol(e.AreaVertexSymbol, reader, GEOMETRY_POINT, libraries, gp.AreaVertex.Library,
-                          gp.AreaVertex.Number);
+                          gp.AreaVertex.Number, tally, QStringLiteral("vertex symbol"));
         }
     }
-}
-
-// The value of a colour or symbol source for the current feature: the expression's when there is one, else the
-// column's.
-OleVariant SourceValue(IMRFeatureReader &reader, const QString &column, const TFormixProgramPtr &expression)
-{
-    return expression ? EvaluateFormixOn(*expression, reader) : reader.value(column);
 }
 
 // The sources (and tables) that could not be opened, each reported once until it opens again.
@@ -850,13 +1099,16 @@ void SourceOpened(const TEntrySnapshot &e)
 
 // The plain looks reach at most this many pixels beyond a feature's box (markers, direction marks, 1-pixel pens).
 constexpr double PLAIN_LOOKS_REACH = 8;
+// A transformed source of more features than this is drawn through the projector's grid from its first point, so
+// that every band of a drawing (and a drawing on one thread) maps each point alike.
+constexpr qint64 GRID_FEATURES = 2000;
 
-// Draws a vector entry; with rows (first and last pixel row of a band, the view upright and identical to its
-// source's system) only the features that reach those rows are read.
+// Draws a vector entry; with a tile (pixels of an upright view) only the features that reach it are read and drawn.
+// tally: what the tiles of one drawing count together (the drawing's own when null).
 void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted,
-                const QPointF *rows = nullptr)
+                const QRectF *tile = nullptr, TEntryTally *shared = nullptr)
 {
-    if (!e.Source || e.ColorMode < 0)
+    if (!e.Source || !e.Color.IsSet())
         return;
     ComPtr<IMRFeatureReader> reader;
     try {
@@ -872,35 +1124,53 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     if (!reader)
         return;
     SourceOpened(e);
+    TEntryTally own;
+    TEntryTally &tally = shared ? *shared : own;
     // Only the features in view are read (the view's box taken into the entry's system), and each is drawn in the
     // view's system.
     TViewProjector projector(view, e.Transformation);
-    if (!projector.Available())
+    TDrawTally *drawTally = e.Tally.get();
+    if (!projector.Available()) {
+        if (drawTally)
+            drawTally->NothingDrawable(TDrawTally::NoImage);
         return;
+    }
+    if (!projector.Identity() && !e.Transformation.Foreign && e.Source->drawnInParts()) {
+        // A large source: the grid from the start, made once for all tiles; a small one: every point exact. Either
+        // way each point is taken alike in every tile and on one thread.
+        std::call_once(tally.GridOnce, [&] {
+            if (reader->featureCount() > GRID_FEATURES)
+                tally.Grid = projector.MakeGrid();
+        });
+        projector.UseGrid(tally.Grid);
+    }
     double h1, v1, h2, v2;
-    if (projector.SourceBox(1, h1, v1, h2, v2)) {
-        if (rows && projector.Identity()) {
-            // The band's rows and the reach of the looks, within the view's box.
-            double bh1 = 0, bv1 = 0, bh2 = 0, bv2 = 0;
-            bool first = true;
-            for (const double x : {-1.0, view.Width + 1.0})
-                for (const double y : {rows->x() - PLAIN_LOOKS_REACH, rows->y() + PLAIN_LOOKS_REACH}) {
-                    double v, h;
-                    view.PixelToMap(x, y, v, h);
-                    bh1 = first ? h : std::min(bh1, h), bh2 = first ? h : std::max(bh2, h);
-                    bv1 = first ? v : std::min(bv1, v), bv2 = first ? v : std::max(bv2, v);
-                    first = false;
-                }
+    // Data lying wholly far outside where the view's system is meant for are not read at all.
+    if (drawTally && drawTally->CheckWhole && !projector.Identity() && reader->extent(h1, v1, h2, v2)
+        && projector.FarOutside(h1, v1, h2, v2)) {
+        drawTally->NothingDrawable(TDrawTally::FarOutside);
+        return;
+    }
+    // The tile's pixels and the reach of the looks.
+    const QRectF reach = tile ? tile->adjusted(-PLAIN_LOOKS_REACH, -PLAIN_LOOKS_REACH, PLAIN_LOOKS_REACH,
+                                               PLAIN_LOOKS_REACH)
+                              : QRectF();
+    if (tile) {
+        double bh1, bv1, bh2, bv2;
+        if (projector.SourceBoxOf(reach, bh1, bv1, bh2, bv2) && projector.SourceBox(1, h1, v1, h2, v2)) {
             h1 = std::max(h1, bh1), h2 = std::min(h2, bh2), v1 = std::max(v1, bv1), v2 = std::min(v2, bv2);
             if (h1 > h2 || v1 > v2)
                 return;
+            reader->setSpatialFilter(h1, v1, h2, v2);
+        } else if (projector.SourceBox(1, h1, v1, h2, v2)) {
+            reader->setSpatialFilter(h1, v1, h2, v2);
         }
+    } else if (projector.SourceBox(1, h1, v1, h2, v2)) {
         reader->setSpatialFilter(h1, v1, h2, v2);
     }
     TGeometryPainter gp(painter, view, e);
-    const bool constColor = e.ColorMode == 0 || e.ColorMode == 6;
-    const QColor fixed = WithTransparency(e.Color, e.Transparency);
     TLibrarySnapshots libraries; // the snapshots taken for this drawing
+    const QString colourLook = QStringLiteral("colour"), symbolLook = QStringLiteral("symbol");
     qint32 n = 0;
     while (reader->next()) {
         if ((++n & 63) == 0 && aborted())
@@ -910,75 +1180,77 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         const OGRGeometry *g = reader->geometry();
         if (!g)
             continue;
-        QColor color = fixed;
-        if (!constColor) {
-            // Through the transfer every value has a colour: one it does not know (no value at all, or a column
-            // the table lacks) takes the transfer's colour for other values, so such features do not vanish.
-            const OleVariant value = SourceValue(*reader, e.ColorColumn, e.ColorExpression);
-            TColor c;
-            if (e.ColorMode == 1 && e.ColorResolver)
-                c = e.ColorResolver->ColorOf(value);
-            else if (e.ColorMode == 7 && value.IsNumeric())
-                c = TColor(value.AsInt64());
-            else
-                continue;
-            color = WithTransparency(c, e.Transparency);
-        }
-        gp.Libraries[0] = e.SymbolLibrary.get();
-        gp.Symbols[0] = e.Symbol;
-        gp.Libraries[1] = e.LineLibrary.get();
-        gp.Symbols[1] = e.LineSymbol;
-        gp.Libraries[2] = e.AreaLibrary.get();
-        gp.Symbols[2] = e.AreaSymbol;
-        if ((!e.SymbolColumn.isEmpty() || e.SymbolExpression) && e.SymbolResolver) {
-            // A symbol per feature: through the transfer (1) or the number itself (7), for the kinds of geometry
-            // the feature holds.
-            const OleVariant value = SourceValue(*reader, e.SymbolColumn, e.SymbolExpression);
-            const int kinds = GeometryKinds(g);
-            for (qint32 k = 0; k < 3; ++k) {
-                gp.Libraries[k] = nullptr;
-                gp.Symbols[k] = -1;
-                TResolvedSymbol symbol;
-                if ((kinds & (1 << k)) && !value.IsEmpty() && !value.IsNull() &&
-                    e.SymbolResolver->SymbolOf(e.SymbolMode == 1 ? value : OleVariant(), k + 1, symbol) &&
-                    symbol.Library) {
-                    auto &snapshot = libraries[symbol.Library.get()];
-                    if (!snapshot)
-                        snapshot = symbol.Library->snapshot();
-                    gp.Libraries[k] = snapshot.get();
-                    gp.Symbols[k] = e.SymbolMode == 1 ? symbol.Number : (value.IsNumeric() ? value.AsInteger() : -1);
+        if (tile) {
+            // A tile draws only what reaches it (a tile's box in another system holds more): the corners of the
+            // feature's box, taken into the view, tell before the feature is.
+            OGREnvelope box;
+            g->getEnvelope(&box);
+            double hs[4] = {box.MinX, box.MaxX, box.MinX, box.MaxX}, vs[4] = {box.MinY, box.MinY, box.MaxY, box.MaxY};
+            if (projector.Transform(hs, vs, 4)) {
+                double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const QPointF p = view.MapToPixel(vs[k], hs[k]);
+                    x1 = k ? std::min(x1, p.x()) : p.x(), x2 = k ? std::max(x2, p.x()) : p.x();
+                    y1 = k ? std::min(y1, p.y()) : p.y(), y2 = k ? std::max(y2, p.y()) : p.y();
                 }
+                // A little more for the sides' curved images between the corners; a large feature, whose sides
+                // may bend further, is taken into the view to be told.
+                const QRectF pixels(QPointF(x1 - 1.5, y1 - 1.5), QPointF(x2 + 1.5, y2 + 1.5));
+                if (x2 - x1 + y2 - y1 < 256 && !pixels.intersects(reach))
+                    continue;
             }
-        }
-        gp.Border = QColor();
-        if (e.BorderMode == 0) {
-            gp.Border = WithTransparency(e.BorderColor, e.Transparency);
-        } else if (e.BorderMode == 7) {
-            const OleVariant b = reader->value(e.BorderColumn);
-            if (b.IsNumeric() && b.AsInt64() >= 0)
-                gp.Border = WithTransparency(TColor(b.AsInt64()), e.Transparency);
-        } else if (e.BorderMode == 1 && e.BorderResolver) {
-            const OleVariant b = reader->value(e.BorderColumn);
-            if (!b.IsEmpty() && !b.IsNull())
-                gp.Border = WithTransparency(e.BorderResolver->ColorOf(b), e.Transparency);
-        }
-        ResolveLooks(gp, e, *reader, GeometryKinds(g), libraries);
-        double angle = 0; // degrees
-        if (e.AngleMode == 0) {
-            angle = e.Angle * 180.0 / M_PI;
-        } else if (e.AngleMode == 1) {
-            const OleVariant a = reader->value(e.AngleColumn);
-            if (a.IsNumeric() && std::isfinite(a.AsDouble()))
-                angle = a.AsDouble() * 180.0 / M_PI;
         }
         const OGRGeometry *shown = projector.Project(g);
         if (!shown) {
-            ++projector.Skipped;
+            tally.Skip(reader->recordNumber());
+            if (drawTally)
+                drawTally->LeftOut(projector.LeftOut, reader->recordNumber());
             continue;
+        }
+        if (drawTally)
+            drawTally->Drawn();
+        if (tile) {
+            OGREnvelope box;
+            shown->getEnvelope(&box);
+            if (!QRectF(view.MapToPixel(box.MinY, box.MinX), view.MapToPixel(box.MaxY, box.MaxX))
+                     .normalized()
+                     .adjusted(-0.5, -0.5, 0.5, 0.5) // a point or a straight line has a box without area
+                     .intersects(reach))
+                continue;
+        }
+        TColor c = 0;
+        ResolveColor(e.Color, *reader, c, tally, colourLook);
+        const QColor color = WithTransparency(c, e.Transparency);
+        // The symbol for the kinds of geometry the feature holds.
+        const int kinds = GeometryKinds(g);
+        const OleVariant symbolValue =
+            e.Symbol.PerFeature() ? SourceValueOf(*reader, e.Symbol.Column, e.Symbol.Expression) : OleVariant();
+        bool symbolFailed = false;
+        for (qint32 k = 0; k < 3; ++k) {
+            gp.Libraries[k] = nullptr;
+            gp.Symbols[k] = -1;
+            bool failed = false;
+            if (kinds & (1 << k))
+                ResolveSymbolOf(e.Symbol, symbolValue, k + 1, libraries, gp.Libraries[k], gp.Symbols[k], &failed);
+            symbolFailed = symbolFailed || failed;
+        }
+        if (symbolFailed && e.Symbol.Expression)
+            tally.Fail(symbolLook, reader->recordNumber());
+        ResolveLooks(gp, e, *reader, kinds, libraries, tally);
+        double angle = 0; // degrees
+        if (IsConstantSource(e.AngleMode)) {
+            angle = e.Angle * 180.0 / M_PI;
+        } else if (e.AngleMode >= 0) {
+            const OleVariant a = SourceValueOf(*reader, e.AngleColumn, e.AngleExpression);
+            if (a.IsNumeric() && std::isfinite(a.AsDouble()))
+                angle = a.AsDouble() * 180.0 / M_PI;
+            else if (e.AngleExpression)
+                tally.Fail(QStringLiteral("angle"), reader->recordNumber());
         }
         gp.Draw(shown, color, angle);
     }
-    projector.ReportSkipped(e);
+    if (!shared)
+        tally.Report(e, view.CSCode);
 }
 
 // The picture of a window of a raster read at bw x bh pixels (GDAL takes the overview that fits): its colours by
@@ -1107,6 +1379,18 @@ void DrawRasterEdge(QPainter &painter, const TViewGeometry &view, const TEntrySn
     QPolygonF outline;
     for (size_t i = 0; i < hs.size(); ++i)
         outline << view.MapToPixel(vs[i], hs[i]);
+    if (e.EdgeLibrary && e.EdgeSymbol >= 0) {
+        // The edge's line symbol along the closed outline, as the symbol painter draws lines.
+        QPolygonF closed = outline;
+        closed << outline.first();
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool drawn = DrawSnapshotLineAlong(*e.EdgeLibrary, painter, e.EdgeSymbol, closed, view.Scale(),
+                                                 e.EdgeColor, false, view.RelScale);
+        painter.restore();
+        if (drawn)
+            return;
+    }
     painter.save();
     QPen pen(ColorToQColor(e.EdgeColor), 1);
     pen.setCosmetic(true);
@@ -1141,22 +1425,25 @@ bool SpatialRefOf(const TCoordSysDef &def, OGRSpatialReference &srs)
     return true;
 }
 
-// A raster of another system, warped by GDAL's warper into the view's pixel grid (with the entry's filter, from the
-// overview that fits the view's resolution). Pixels the raster does not cover stay transparent.
+// A raster of another system, or one its georeference turns or shears, warped by GDAL's warper into the view's
+// pixel grid (with the entry's filter, from the overview that fits the view's resolution). Pixels the raster does not
+// cover stay transparent.
 void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds,
                       const TAbortCheck &aborted)
 {
     const TEntryTransformation &t = e.Transformation;
-    if (t.Foreign) {
+    const bool reproject = t.IsNeeded();
+    if (reproject && t.Foreign) {
         LogRasterFailure(e.RasterPath, QStringLiteral("its transformation is not one of the coordinate-system "
                                                       "manager's"));
         return;
     }
-    if (!t.Transform.Available())
+    if (reproject && !t.Transform.Available())
         return; // the transformation's failure is logged once for the two systems
-    const TCoordSysDef &source = t.Transform.Source(), &target = t.Transform.Target();
     OGRSpatialReference sourceSrs, targetSrs;
-    if (!SpatialRefOf(source, sourceSrs) || !SpatialRefOf(target, targetSrs)) {
+    const TCoordSysDef source = reproject ? t.Transform.Source() : TCoordSysDef(),
+                       target = reproject ? t.Transform.Target() : TCoordSysDef();
+    if (reproject && (!SpatialRefOf(source, sourceSrs) || !SpatialRefOf(target, targetSrs))) {
         LogRasterFailure(e.RasterPath, QStringLiteral("GDAL knows no spatial reference for system %1 or %2")
                                            .arg(source.ID)
                                            .arg(target.ID));
@@ -1167,20 +1454,23 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
     if (!geo) { // the pixel grid, 1 unit per pixel from 0, 0 upwards
         gt[0] = 0, gt[1] = 1, gt[2] = 0, gt[3] = ds->GetRasterYSize(), gt[4] = 0, gt[5] = -1;
     }
-    // The raster as GDAL sees it: a negated system's numbers turned into east and north.
+    // The raster as GDAL sees it: a negated system's numbers turned into east and north; in the view's own system
+    // the georeference alone (no spatial reference) places it.
     GDALDatasetUniquePtr copy;
     GDALDataset *input = ds;
-    if (source.Negated || !geo) {
+    if ((reproject && source.Negated) || !geo || (!reproject && ds->GetSpatialRef())) {
         GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
         copy.reset(vrt ? vrt->CreateCopy("", ds, FALSE, nullptr, nullptr, nullptr) : nullptr);
         if (!copy) {
             LogRasterFailure(e.RasterPath, QString::fromUtf8(CPLGetLastErrorMsg()));
             return;
         }
-        if (source.Negated)
+        if (reproject && source.Negated)
             for (double &g : gt)
                 g = -g;
         copy->SetGeoTransform(gt);
+        if (!reproject)
+            copy->SetSpatialRef(nullptr);
         input = copy.get();
     }
     // The view's pixel grid in the target's east and north.
@@ -1202,7 +1492,8 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
         return;
     }
     grid->SetGeoTransform(dgt);
-    grid->SetSpatialRef(&targetSrs);
+    if (reproject)
+        grid->SetSpatialRef(&targetSrs);
     grid->GetRasterBand(bands + 1)->SetColorInterpretation(GCI_AlphaBand);
     if (const GDALColorTable *table = ds->GetRasterBand(1)->GetColorTable(); table && bands == 1)
         grid->GetRasterBand(1)->SetColorTable(const_cast<GDALColorTable *>(table));
@@ -1211,8 +1502,10 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
     const QByteArray sourceWkt(wkt ? wkt : "");
     CPLFree(wkt);
     CPLStringList args;
-    args.AddString("-s_srs");
-    args.AddString(sourceWkt.constData());
+    if (reproject) {
+        args.AddString("-s_srs");
+        args.AddString(sourceWkt.constData());
+    }
     const bool nearest = RasterTypeFor(e, ds) == RASTERTYPE_BILEVEL || ds->GetRasterBand(1)->GetColorTable();
     args.AddString("-r");
     args.AddString(nearest ? "near" : RasterWarpResampling(e.RasterFilter));
@@ -1269,12 +1562,14 @@ void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
 void DrawRasterPixels(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds,
                       const TAbortCheck &aborted)
 {
-    if (e.Transformation.IsNeeded()) {
+    double gt[6] = {0, 1, 0, 0, 0, 1};
+    const bool hasGeo = ds->GetGeoTransform(gt) == CE_None;
+    // Another system, or a georeference that turns or shears the image: through the warper.
+    if (e.Transformation.IsNeeded() || (hasGeo && (gt[2] != 0 || gt[4] != 0))) {
         DrawWarpedRaster(painter, view, e, ds, aborted);
         return;
     }
-    double gt[6] = {0, 1, 0, 0, 0, 1};
-    const bool geo = ds->GetGeoTransform(gt) == CE_None && gt[2] == 0 && gt[4] == 0 && gt[1] != 0 && gt[5] != 0;
+    const bool geo = hasGeo && gt[1] != 0 && gt[5] != 0;
     if (!geo) { // the pixel grid, 1 unit per pixel from 0, 0 upwards
         gt[0] = 0; gt[1] = 1; gt[3] = ds->GetRasterYSize(); gt[5] = -1;
     }
@@ -1401,15 +1696,15 @@ TViewGeometry UprightView(const TViewGeometry &view)
 
 namespace {
 
-// Draws one entry; with rows only the band of those pixel rows (see DrawVector).
+// Draws one entry; with a tile only what reaches those pixels (see DrawVector), counting into the drawing's tally.
 void DrawEntry(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted,
-               const QPointF *rows = nullptr)
+               const QRectF *tile = nullptr, TEntryTally *tally = nullptr)
 {
     if (!e.Valid)
         return;
     try {
         if (e.Kind == VIEWKIND_VECTOR)
-            DrawVector(painter, view, e, aborted, rows);
+            DrawVector(painter, view, e, aborted, tile, tally);
         else if (e.Kind == VIEWKIND_RASTER)
             DrawRaster(painter, view, e, aborted);
         else if (e.Kind == VIEWKIND_WMS)
@@ -1435,48 +1730,67 @@ void DrawUpright(QPainter &painter, const TViewGeometry &view, const TEntrySnaps
     }
 }
 
-// Draws entries [first, last) in bands of rows on the threads. Each band is drawn into a scratch bitmap of the
-// whole view (so that every feature is drawn exactly as into the view itself) that holds the band's rows of the
-// picture so far, and its rows are copied back; the threads take bands until none is left.
+// Draws entries [first, last) in tiles on the threads: bands of rows, each cut into columns when an entry is
+// transformed (the box of a band in another system, turned against the view's, holds far more than the band). Each
+// tile is drawn into a scratch bitmap of the whole view (so that every feature is drawn exactly as into the view
+// itself) that holds the tile's pixels of the picture so far, and its pixels are copied back; the threads take tiles
+// until none is left.
 void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot *first, const TEntrySnapshot *last,
                  const TAbortCheck &aborted, const TDrawThreads &threads)
 {
-    const int height = image.height();
-    const int bands = std::clamp(height / 32, 1, int(threads.Count) * 2);
+    const int height = image.height(), width = image.width();
+    const bool transformed =
+        std::any_of(first, last, [](const TEntrySnapshot &e) { return e.Transformation.IsNeeded(); });
+    // Each tile reads its own part of the data: a transformed run, whose parts overlap more, in fewer bands.
+    const int bands = std::clamp(height / 32, 1, int(threads.Count) * (transformed ? 1 : 2));
+    const int columns = transformed ? std::clamp(width / 320, 1, 8) : 1; // about 320 pixels wide
+    const int tiles = bands * columns;
+    const auto tileRect = [&](int tile) {
+        const int band = tile / columns, column = tile % columns;
+        const int y0 = int(qint64(height) * band / bands), y1 = int(qint64(height) * (band + 1) / bands);
+        const int x0 = int(qint64(width) * column / columns), x1 = int(qint64(width) * (column + 1) / columns);
+        return QRect(x0, y0, x1 - x0, y1 - y0);
+    };
+    // Each entry's counts over all tiles, logged once the tiles are drawn.
+    std::vector<std::unique_ptr<TEntryTally>> tallies;
+    for (const TEntrySnapshot *e = first; e != last; ++e)
+        tallies.push_back(std::make_unique<TEntryTally>());
     uchar *bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
+    const int bytesPerPixel = image.depth() / 8;
     std::atomic<int> next{0};
-    const auto drawBands = [&](const TAbortCheck &stop) {
-        QImage scratch(image.width(), height, image.format());
+    const auto drawTiles = [&](const TAbortCheck &stop) {
+        QImage scratch(width, height, image.format());
         if (scratch.isNull())
-            return; // no memory for it: the other threads take the bands
-        for (int band = next++; band < bands; band = next++) {
+            return; // no memory for it: the other threads take the tiles
+        for (int tile = next++; tile < tiles; tile = next++) {
             if (stop())
                 return;
-            const int y0 = int(qint64(height) * band / bands), y1 = int(qint64(height) * (band + 1) / bands);
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(scratch.scanLine(y), bits + y * bpl, size_t(bpl));
+            const QRect r = tileRect(tile);
+            const size_t offset = size_t(r.x()) * bytesPerPixel, length = size_t(r.width()) * bytesPerPixel;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(scratch.scanLine(y) + offset, bits + y * bpl + offset, length);
             {
                 QPainter painter(&scratch);
                 painter.setRenderHint(QPainter::Antialiasing, false);
-                const QPointF rows(y0, y1);
+                const QRectF area(r);
                 for (const TEntrySnapshot *e = first; e != last && !stop(); ++e)
-                    DrawEntry(painter, view, *e, stop, &rows);
+                    DrawEntry(painter, view, *e, stop, &area, tallies[size_t(e - first)].get());
             }
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(bits + y * bpl, scratch.constScanLine(y), size_t(bpl));
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(bits + y * bpl + offset, scratch.constScanLine(y) + offset, length);
         }
     };
     std::mutex lock;
     std::condition_variable finished;
     int running = 0;
-    for (int i = 1; i < threads.Count && i < bands; ++i) {
+    for (int i = 1; i < threads.Count && i < tiles; ++i) {
         {
             std::lock_guard guard(lock);
             ++running;
         }
         const bool started = threads.Pool->tryStart([&] {
-            drawBands(threads.Cancelled);
+            drawTiles(threads.Cancelled);
             std::lock_guard guard(lock);
             --running;
             finished.notify_all();
@@ -1484,21 +1798,26 @@ void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot 
         if (!started) {
             std::lock_guard guard(lock);
             --running;
-            break; // the pool is busy: the threads started take every band
+            break; // the pool is busy: the threads started take every tile
         }
     }
-    drawBands(aborted);
+    drawTiles(aborted);
     std::unique_lock guard(lock);
     finished.wait(guard, [&] { return running == 0; });
-    // A band no thread could take (no memory for a scratch bitmap) is drawn here.
-    if (next.load() < bands && !aborted()) {
-        const int y0 = int(qint64(height) * std::min(next.load(), bands) / bands);
+    // The tiles no thread could take (no memory for a scratch bitmap) are drawn here.
+    if (next.load() < tiles && !aborted()) {
+        QRegion rest;
+        for (int tile = std::min(next.load(), tiles); tile < tiles; ++tile)
+            rest += tileRect(tile);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setClipRect(QRect(0, y0, image.width(), height - y0));
+        painter.setClipRegion(rest);
         for (const TEntrySnapshot *e = first; e != last && !aborted(); ++e)
-            DrawEntry(painter, view, *e, aborted);
+            DrawEntry(painter, view, *e, aborted, nullptr, tallies[size_t(e - first)].get());
     }
+    if (!aborted())
+        for (const TEntrySnapshot *e = first; e != last; ++e)
+            tallies[size_t(e - first)]->Report(*e, view.CSCode);
 }
 
 } // namespace
@@ -1525,13 +1844,13 @@ bool DrawnInBands(const TEntrySnapshot &e)
 {
     if (!e.Valid)
         return true; // draws nothing
-    if (e.Kind != VIEWKIND_VECTOR || e.Extras || !e.Source || e.Transformation.IsNeeded())
+    // A transformation of another make than the coordinate-system manager's may not be asked from several
+    // threads at once.
+    if (e.Kind != VIEWKIND_VECTOR || e.Extras || !e.Source || e.Transformation.Foreign)
         return false;
-    if (e.SymbolLibrary || e.LineLibrary || e.AreaLibrary || e.SymbolResolver || e.SymbolExpression)
-        return false;
-    for (const TSymbolSource *s : {&e.BorderSymbol, &e.EndSymbol, &e.VertexSymbol, &e.AreaPointSymbol,
+    for (const TSymbolSource *s : {&e.Symbol, &e.BorderSymbol, &e.EndSymbol, &e.VertexSymbol, &e.AreaPointSymbol,
                                    &e.AreaVertexSymbol})
-        if (s->Library || s->Resolver)
+        if (s->Resolver || s->Libraries[0] || s->Libraries[1] || s->Libraries[2])
             return false;
     return e.Source->drawnInParts();
 }

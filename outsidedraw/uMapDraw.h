@@ -11,10 +11,13 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 class OGRGeometry;
@@ -47,26 +50,55 @@ struct TViewGeometry {
     double UnitsPerPixelOfScale(double scale) const { return scale * (0.0254 / Ppi) / MetresPerUnit(); }
 };
 
-// A colour taken per feature from a mode, a value and a colour transfer: 0 and 6 the constant Color, 1 the column
-// through the transfer's Resolver, 7 the column used directly; any other mode gives none.
+// A colour taken per feature from a source (TSourceMode): a constant; a column's or an expression's value that is
+// the colour itself (its legacy colour codes read as the program's colour transfer reads them) or, through the
+// transfer, the Resolver's colour of it. A feature whose value gives no colour (no value, not a number, an
+// expression that fails) takes Default: the transfer's colour for other values, else black. Mode -1: no colour.
 struct TColorSource {
     qint32 Mode = -1;
     TColor Color = 0;
+    TColor Default = 0;
     QString Column;
+    TFormixProgramPtr Expression;
     TColorResolverPtr Resolver;
+    bool IsSet() const { return Mode >= 0; }
+    bool IsConstant() const { return IsConstantSource(Mode); }
 };
 
-// A symbol taken per feature from a mode, a value and a symbol transfer: 0 a constant looked up through the
-// transfer and 6 a number in the library of the transfer's default (both resolved into Library and Number), 1 the
-// column through the transfer's Resolver, 7 the column as a number in the library of the transfer's default; any
-// other mode, or no library, gives none.
+// A symbol taken per feature from a source (TSourceMode): a constant (smConstant looked up through the transfer,
+// smConstantOther a number in the library of the transfer's default), resolved into a library and number for each
+// kind of geometry (points, lines, areas); a column's or an expression's value that is the symbol number in the
+// library of the transfer's default, or, through the transfer, what the Resolver gives for it (its default for a value
+// it does not know). A feature without a value, or whose value is no number where one is used directly, is drawn in
+// the plain look. Mode -1, or no library: no symbol.
 struct TSymbolSource {
     qint32 Mode = -1;
-    TSymbolLibrarySnapshotPtr Library;
-    qint32 Number = -1;
+    TSymbolLibrarySnapshotPtr Libraries[3];
+    qint32 Numbers[3] = {-1, -1, -1};
     QString Column;
+    TFormixProgramPtr Expression;
     TSymbolResolverPtr Resolver;
+    bool IsSet() const { return Mode >= 0; }
+    bool IsConstant() const { return IsConstantSource(Mode); }
+    // A symbol per feature (a column or an expression).
+    bool PerFeature() const { return (IsColumnSource(Mode) || IsExpressionSource(Mode)) && Resolver; }
 };
+// A look's colour or symbol source from its mode, value and transfer (TColorSource, TSymbolSource); Mode -1 when the
+// value does not suit the mode (a column that is no name, an object that is no expression handler) or a transfer
+// that the mode needs is missing. A constant colour that is no number takes the transfer's colour for other values
+// when badValue is set, else gives none. kinds: the kinds of geometry whose constant symbol is resolved (bit 0
+// points, 1 lines, 2 areas).
+TColorSource ColorSourceOf(qint32 mode, const OleVariant &value, const ComPtr<IColorTransfer> &transfer,
+                           bool anyConstant = false);
+TSymbolSource SymbolSourceOf(qint32 mode, const OleVariant &value, const ComPtr<ISymbolTransfer> &transfer,
+                             int kinds);
+
+// The value of a look's column or expression (when there is one) for the reader's feature.
+OleVariant SourceValueOf(IMRFeatureReader &reader, const QString &column, const TFormixProgramPtr &expression);
+// The colour of a source for the reader's feature (the constant for a constant source); failed: an expression gave
+// no value (the source's Default is answered).
+TColor ColorOfFeature(const TColorSource &c, IMRFeatureReader &reader, bool &failed);
+
 struct TEntryExtras; // texts, labels, grids, map sheets, annotations and cartodiagrams (uMapDrawText.h)
 
 // How an entry's coordinates reach the view's system, taken on the GUI thread: the two systems (Transform), or a
@@ -78,11 +110,47 @@ struct TEntryTransformation {
     bool IsNeeded() const { return (Transform.IsSet() && !Transform.IsIdentity()) || Foreign; }
 };
 
+// The features a drawing of a vector entry left out, and why (filled on the drawing threads; features are told
+// apart by their record numbers, so that the bands of one drawing count each once).
+class TDrawTally {
+public:
+    enum TReason { NoImage, FarOutside, TooLarge };
+    void LeftOut(TReason reason, qint64 record);
+    // (Read before it is written: the bands of a drawing call it for every feature they draw.)
+    void Drawn()
+    {
+        if (!FDrawn.load(std::memory_order_relaxed))
+            FDrawn.store(true, std::memory_order_relaxed);
+    }
+    // Nothing of the entry could be drawn: no transformation between its system and the view's, or its data lie
+    // wholly far outside the area of use of the view's system.
+    void NothingDrawable(TReason reason);
+    // The features left out for a reason.
+    qint64 Count(TReason reason) const;
+    qint64 Total() const;
+    bool AnyDrawn() const { return FDrawn; }
+    // Whether the whole entry was found undrawable, and why.
+    bool Nothing(TReason &reason) const;
+    // Set before the drawing: the entry's data are looked at as a whole (their extent) on this drawing.
+    bool CheckWhole = false;
+
+private:
+    mutable std::mutex FLock;
+    std::set<qint64> FRecords[3];
+    qint64 FUnnumbered[3] = {0, 0, 0};
+    std::atomic<bool> FDrawn{false};
+    bool FNothing = false;
+    TReason FNothingReason = NoImage;
+};
+
 // What the drawing of one entry needs, taken on the GUI thread.
 struct TEntrySnapshot {
     qint32 Kind = 0;
     bool Valid = true;
     QString Name; // the entry's table name, for the log
+    quint64 Serial = 0; // the view entry's number, unique while the program runs (0: none)
+    // What the drawing left out (null: not counted).
+    std::shared_ptr<TDrawTally> Tally;
     // The entry's coordinates into the view's system (selections and labels take their main entry's).
     TEntryTransformation Transformation;
     // Vector data.
@@ -91,43 +159,25 @@ struct TEntrySnapshot {
     // Raster data.
     QString RasterPath;
     qint16 RasterType = -1;
-    // Colour: mode (Mode1), constant, column and its resolver.
-    qint32 ColorMode = 0;
-    TColor Color = 0;
-    QString ColorColumn;
-    TColorResolverPtr ColorResolver;
-    // Symbol (Mode2): constant number or column through a resolver; -1 none.
-    qint32 SymbolMode = -1;
-    qint32 Symbol = -1;
-    TSymbolLibrarySnapshotPtr SymbolLibrary; // the library of a constant point symbol
-    TSymbolLibrarySnapshotPtr LineLibrary;   // ... of a constant line symbol
-    qint32 LineSymbol = -1;
-    TSymbolLibrarySnapshotPtr AreaLibrary;   // ... of a constant area symbol
-    qint32 AreaSymbol = -1;
-    QString SymbolColumn;                    // modes 1 and 7: the column of the symbols
-    TSymbolResolverPtr SymbolResolver;       // mode 1: the transfer's resolver; mode 7: its default's library
-    // The expression sources (2 through the transfer, 8 used directly) draw as the column sources 1 and 7 with the
-    // value of the expression's compiled form in place of the column's.
-    TFormixProgramPtr ColorExpression, SymbolExpression;
+    // The features' colour (Mode1, Value1, Transfer1) and symbol (Mode2, Value2, Transfer2).
+    TColorSource Color;
+    TSymbolSource Symbol;
     bool ColorFromSymbol = false;
-    QString AngleColumn;
-    // Area borders (Mode3, Value3; Mode4, Value4 -1 = none): -1 none, 0 a constant colour, 7 a colour column.
-    qint32 BorderMode = -1;
-    TColor BorderColor = 0;
-    QString BorderColumn;
+    // Area borders: the colour (Mode3, Value3, Transfer3) and the line symbol (Mode4, Value4, Transfer4; a constant
+    // -1 draws no border).
+    TColorSource BorderColor;
     // Line extras (Mode3 bits: 1 free ends in Value3, 2 direction marks in Value4, 4 vertices in Value5) and the
     // area point (Value5 colour, Value6 symbol; -1 none).
     qint32 LineExtras = 0;
     TColor EndColor = 0, DirectionColor = 0, VertexColor = 0;
-    bool AreaPoint = false;
-    TColor AreaPointColor = 0;
     bool Transparent = false;       // the gaps of area symbols show what lies below (false: the paper colour)
     qint32 Transparency = 0;        // 0..100 percent
     // Rasters: TransparentColor is left out while UseTransparentColor is on; RasterColor (0: none) is the colour of a
     // bi-level raster's set pixels (black without one), or the tint that another raster takes for each pixel's
     // luminance (its own colours gamma-corrected without one); RasterFilter (0..7: none, box, triangle, Hermite,
     // bell, B-spline, Lanczos 3, Mitchell) resamples it; EdgeMode 1 draws its outline in EdgeColor over it, 2 the
-    // outline alone, 0 none.
+    // outline alone, 0 none: in the line symbol EdgeSymbol of EdgeLibrary (the standard symbol transfer's), else a
+    // thin line.
     bool UseTransparentColor = false;
     TColor TransparentColor = 0xFFFFFF;
     TColor RasterColor = 0;
@@ -135,15 +185,20 @@ struct TEntrySnapshot {
     qint32 RasterFilter = 0;
     qint32 EdgeMode = 0;
     TColor EdgeColor = 0;
+    TSymbolLibrarySnapshotPtr EdgeLibrary;
+    qint32 EdgeSymbol = -1;
     QSet<qint64> Records;           // empty: every record
-    // Point angles (Mode3, Value3 of points; radians): -1 none, 0 the constant Angle, 1 the column AngleColumn.
+    // Point angles (Mode3, Value3 of points; radians): -1 none, else a source mode: the constant Angle, the column
+    // AngleColumn or the expression AngleExpression.
     qint32 AngleMode = -1;
     double Angle = 0;
-    TColorResolverPtr BorderResolver; // BorderMode 1: the border colour column through the colour transfer
+    QString AngleColumn;
+    TFormixProgramPtr AngleExpression;
     TSymbolSource BorderSymbol;       // the line symbol of area borders (Mode4, Value4, Transfer4)
     TSymbolSource EndSymbol;          // the point symbol of free line ends (Mode4 through Transfer4)
     TSymbolSource VertexSymbol;       // line vertices (Value6 through Transfer4)
-    TColorSource AreaPointColorSource; // Mode5, Value5, Transfer5
+    bool AreaPoint = false;            // an area point is drawn (Value6 not -1)
+    TColorSource AreaPointColor;       // Mode5, Value5, Transfer5
     TSymbolSource AreaPointSymbol;     // Mode6, Value6, Transfer6
     bool AreaVertices = false;         // area vertices shown (Mode7 and Mode8 not -1)
     TColorSource AreaVertexColor;      // Mode7, Value7, Transfer7
@@ -159,13 +214,18 @@ using TEntrySnapshots = QList<TEntrySnapshot>;
 using TAbortCheck = std::function<bool()>;
 
 // An entry's coordinates on their way into an upright view (worker thread, one per entry and drawing). Points are
-// transformed in bulk by the projection library; once many have been asked for, a grid of exactly transformed
-// points over the view stands in for the library in every cell where its bilinear interpolation stays within a
-// twentieth of a pixel of the exact points (checked at the cells' centres and edges), the rest going on point by
-// point. Points whose transformation fails, and points that are not finite, have no image: a feature with such a
-// point is not drawn and counted in Skipped.
+// transformed in bulk by the projection library; once many have been asked for (or from the start, once the grid is
+// made or handed over), a grid of exactly transformed points over the view stands in for the library in every cell
+// where its bilinear interpolation stays within a twentieth of a pixel of the exact points (checked at the cells'
+// centres and edges), the rest going on point by point. Points whose transformation fails, and points that are not
+// finite, have no image: a feature with such a point is not drawn and counted in Skipped. So is a feature whose
+// coordinates lie too far from the view to be drawn, and one lying far outside the area of use of the view's system
+// (beyond FAR_OUTSIDE_DEGREES of it).
 class TViewProjector {
 public:
+    struct TGrid;
+    using TGridPtr = std::shared_ptr<const TGrid>;
+
     TViewProjector(const TViewGeometry &view, const TEntryTransformation &transformation);
     ~TViewProjector();
     TViewProjector(const TViewProjector &) = delete;
@@ -176,35 +236,62 @@ public:
     // False when the projection library has no transformation between the two systems (nothing is drawn).
     bool Available() const { return FAvailable; }
     // The view's box grown by marginPixels on every side, in the entry's system; false when part of it has no image
-    // there (then every feature must be read).
+    // there (then every feature must be read). A view that reaches beyond where the entry's system is defined
+    // (wider than the earth, across the antimeridian of geographic data) takes in the whole of its bounds in that
+    // direction, so that nothing in view is left out.
     bool SourceBox(double marginPixels, double &hMin, double &vMin, double &hMax, double &vMax) const;
+    // Degrees beyond the area of use of the view's system past which data are not drawn in it.
+    static constexpr double FAR_OUTSIDE_DEGREES = 30;
+    // Whether a box of the entry's system lies wholly far outside the area of use of the view's system.
+    bool FarOutside(double hMin, double vMin, double hMax, double vMax) const;
+    // The same for a rectangle of the view's pixels.
+    bool SourceBoxOf(const QRectF &pixels, double &hMin, double &vMin, double &hMax, double &vMax) const;
     // Transforms in place; false when a point has no image (the points are then undefined).
     bool Transform(double *h, double *v, std::size_t count);
     bool Point(double &h, double &v) { return Transform(&h, &v, 1); }
-    // A copy of the geometry in the view's system; null when a point has no image. Without a transformation the
-    // geometry itself is checked for points that are not finite and answered as it is (not owned).
+    // A copy of the geometry in the view's system; null when a point has no image, when the geometry lies far
+    // outside the area of use of the view's system or too far from the view to be drawn (LeftOut says which).
+    // Without a transformation the geometry itself is checked and answered as it is (not owned).
     const OGRGeometry *Project(const OGRGeometry *g);
+    TDrawTally::TReason LeftOut = TDrawTally::NoImage;
+    // Makes the grid now (it answers every point from then on); null when none pays. The same view and
+    // transformation make the same grid, so that projectors handed it (UseGrid) answer each point alike; a
+    // projector handed none takes every point exactly.
+    TGridPtr MakeGrid();
+    void UseGrid(TGridPtr grid);
     // Features left out because they have no image in the view's system.
     qint64 Skipped = 0;
     // One log line for the entry when features were left out.
     void ReportSkipped(const TEntrySnapshot &entry) const;
+    static void ReportSkipped(const TEntrySnapshot &entry, qint64 count, qint32 viewSystem);
     // How many points the grid answered (tests and benchmarks).
     qint64 GridPoints() const { return FGridPoints; }
 
 private:
-    struct TGrid;
     bool Exact(double *h, double *v, std::size_t count);
     bool BuildGrid();
     const TViewGeometry FView; // upright
     const TEntryTransformation &FTrf;
     bool FIdentity = true, FAvailable = true;
-    std::unique_ptr<TGrid> FGrid;
+    bool FHasArea = false;
+    double FArea[4] = {0, 0, 0, 0}; // the area of use of the view's system, grown, in the entry's system
+    TGridPtr FGrid;
     bool FGridTried = false;
     qint64 FExactPoints = 0, FGridPoints = 0;
     std::unique_ptr<OGRGeometry, void (*)(OGRGeometry *)> FCopy;
     std::vector<double> FH, FV;
     std::vector<std::size_t> FIndex;
 };
+
+// The local look of an entry's transformation at a point of the entry's system: how far a direction that is up in
+// the entry's own system is turned on the view's pixels (degrees counter-clockwise) and how many view units one unit
+// of the entry's system is long there. Without a transformation, or where it has no image, 0 and 1.
+struct TLocalTurn {
+    double Degrees = 0;
+    double Scale = 1;
+};
+TLocalTurn LocalTurnAt(const TViewGeometry &view, const TEntryTransformation &transformation,
+                       TViewProjector &projector, double h, double v);
 
 // Draws the entries first to last into image (already cleared to the background).
 void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted);
@@ -220,9 +307,10 @@ struct TDrawThreads {
     TAbortCheck Cancelled; // what the pool's threads ask (any thread); the drawing's own thread asks aborted
 };
 // Draws the entries first to last into image (already cleared to the background), using the threads: each run of
-// entries of local data drawn with plain looks (no library symbols, no texts, labels or extras, no transformation)
-// is drawn in bands of rows at the same time, each band reading only the features that reach it; the other entries
-// one after the other. The picture is the one the drawing on one thread makes, pixel for pixel.
+// entries of local data drawn with plain looks (no library symbols, no texts, labels or extras; in the view's system
+// or transformed by the coordinate-system manager) is drawn in bands of rows at the same time, each band reading
+// only the features that reach it; the other entries one after the other. The picture is the one the drawing on one
+// thread makes, pixel for pixel.
 void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots &entries, const TAbortCheck &aborted,
                  const TDrawThreads &threads);
 // Whether an entry is drawn in bands when threads are there (above).

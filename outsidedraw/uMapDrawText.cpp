@@ -155,60 +155,37 @@ bool StyleOf(const TSymbolResolverPtr &resolver, const OleVariant &value, TTextS
 
 void TakeColor(IViewEntry &e, TTextLook &look, bool &valid)
 {
-    look.ColorMode = IntProp(e, "Mode1", 0);
+    qint32 mode = IntProp(e, "Mode1", smConstant);
+    if (!IsSourceMode(mode))
+        mode = smConstant; // no other source: the constant colour
     const OleVariant value1 = e.getProperty("Value1");
-    switch (look.ColorMode) {
-    case 0:
-    case 6:
+    if (IsConstantSource(mode)) {
         look.Color = IsNumberLike(value1) ? TColor(value1.AsInteger()) : TColor(0);
-        break;
-    case 1:
-    case 7:
-    case 2:
-    case 8:
-        if (look.ColorMode == 2 || look.ColorMode == 8) {
-            // An expression handler in Value1: its values take the place of a column's.
-            look.ColorExpression = FormixProgramOf(value1);
-            look.ColorMode = look.ColorMode == 2 ? 1 : 7;
-            if (!look.ColorExpression) {
-                valid = false;
-                break;
-            }
-        } else if (!value1.IsString()) {
-            valid = false;
-            break;
-        } else {
-            look.ColorColumn = value1.AsString();
-        }
-        if (look.ColorMode == 1) {
-            const auto transfer = ObjectProp<IColorTransfer>(e, "Transfer1");
-            if (transfer)
-                look.ColorResolver = transfer->colorResolver();
-            else
-                valid = false;
-        }
-        break;
-    default:
-        look.ColorMode = 0; // no other source: the constant colour
-        break;
+        return;
     }
+    look.ColorSource = ColorSourceOf(mode, value1, ObjectProp<IColorTransfer>(e, "Transfer1"));
+    if (!look.ColorSource.IsSet())
+        valid = false; // no column name, no expression handler, or no transfer to go through
 }
 
 void TakeStyle(IViewEntry &e, TTextLook &look)
 {
     look.Style = BuiltInTextStyle();
-    const qint32 mode2 = IntProp(e, "Mode2", 0);
+    const qint32 mode2 = IntProp(e, "Mode2", smConstant);
     const OleVariant value2 = e.getProperty("Value2");
     const auto transfer = ObjectProp<ISymbolTransfer>(e, "Transfer2");
     const TSymbolResolverPtr resolver = transfer ? transfer->symbolResolver() : TSymbolResolverPtr();
     look.ColorFromStyle = IntProp(e, "ColorFromSymbol", 0) != 0;
-    if ((mode2 == 1 || mode2 == 7) && value2.IsString()) {
-        look.StyleColumn = value2.AsString();
+    if ((IsColumnSource(mode2) && value2.IsString()) ||
+        (IsExpressionSource(mode2) && (look.StyleExpression = FormixProgramOf(value2)))) {
+        if (IsColumnSource(mode2))
+            look.StyleColumn = value2.AsString();
         look.StyleResolver = resolver;
+        look.StyleDirect = !SourceThroughTransfer(mode2);
         return;
     }
     TTextStyle style;
-    if (mode2 == 6 && IsNumberLike(value2) && resolver) {
+    if (mode2 == smConstantOther && IsNumberLike(value2) && resolver) {
         // The number itself in the transfer's default library.
         TResolvedSymbol symbol;
         if (resolver->SymbolOf(OleVariant(), GEOMETRY_POINT, symbol) && symbol.Library &&
@@ -230,17 +207,17 @@ TTextLook TextLookOf(IViewEntry &e, bool &valid)
     TakeStyle(e, look);
     const qint32 mode3 = IntProp(e, "Mode3", 0);
     const OleVariant value3 = e.getProperty("Value3");
-    if ((mode3 == 1 || mode3 == 7) && value3.IsString())
+    if (IsColumnSource(mode3) && value3.IsString())
         look.AngleColumn = value3.AsString();
-    else if (mode3 == 2 || mode3 == 8)
+    else if (IsExpressionSource(mode3))
         look.AngleExpression = FormixProgramOf(value3);
     else
         look.Angle = IsNumberLike(value3) ? value3.AsDouble() : 0;
     const qint32 mode4 = IntProp(e, "Mode4", 1);
     const OleVariant value4 = e.getProperty("Value4");
-    if (mode4 == 0 || mode4 == 6) {
+    if (IsConstantSource(mode4)) {
         look.Text = value4.IsEmpty() || value4.IsNull() ? QString() : value4.AsString();
-    } else if ((mode4 == 2 || mode4 == 8) && value4.IsInterface()) {
+    } else if (IsExpressionSource(mode4) && value4.IsInterface()) {
         look.TextExpression = FormixProgramOf(value4);
         if (!look.TextExpression)
             valid = false;
@@ -482,18 +459,6 @@ bool AnchorOf(const OGRGeometry *g, double &h, double &v)
     return true;
 }
 
-// The view's box in map units, grown by margin on every side.
-void ViewBox(const TViewGeometry &view, double margin, double &h1, double &v1, double &h2, double &v2)
-{
-    double va, ha, vb, hb;
-    view.PixelToMap(0, 0, va, ha);
-    view.PixelToMap(view.Width, view.Height, vb, hb);
-    h1 = std::min(ha, hb) - margin;
-    h2 = std::max(ha, hb) + margin;
-    v1 = std::min(va, vb) - margin;
-    v2 = std::max(va, vb) + margin;
-}
-
 // A reader of the entry's features in view (and marginPixels around it); null when there is none, or no
 // transformation of the entry's coordinates into the view's system.
 ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnapshot &e, double marginPixels,
@@ -515,12 +480,6 @@ ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnaps
     if (projector.SourceBox(marginPixels, h1, v1, h2, v2))
         reader->setSpatialFilter(h1, v1, h2, v2);
     return reader;
-}
-
-// The value of a source for the reader's feature: the expression's when there is one, else the column's.
-OleVariant SourceValueOf(IMRFeatureReader &reader, const QString &column, const TFormixProgramPtr &expression)
-{
-    return expression ? EvaluateFormixOn(*expression, reader) : reader.value(column);
 }
 
 bool RecordDrawn(const TEntrySnapshot &e, qint64 record)
@@ -547,15 +506,24 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
     const QFont constFont = TextStyleFont(look.Style, scale, relScale, view.Ppi);
     const TFontOf constant{constFont, QFontMetricsF(constFont), look.Style.Color};
     std::map<QString, TFontOf> styles; // by the style value's text
+    const bool styleOfFeature = !look.StyleColumn.isEmpty() || look.StyleExpression;
     const auto fontOf = [&](const OleVariant &value) -> const TFontOf & {
-        if (look.StyleColumn.isEmpty() || value.IsEmpty() || value.IsNull())
+        if (!styleOfFeature || value.IsEmpty() || value.IsNull())
             return constant;
         const QString key = value.AsString();
         auto it = styles.find(key);
         if (it == styles.end()) {
             TTextStyle style;
-            if (!StyleOf(look.StyleResolver, value, style))
+            TResolvedSymbol standard;
+            if (look.StyleDirect) {
+                // The number itself in the library of the transfer's default.
+                if (!value.IsNumeric() || !look.StyleResolver ||
+                    !look.StyleResolver->SymbolOf(OleVariant(), GEOMETRY_POINT, standard) || !standard.Library ||
+                    !standard.Library->snapshot()->Style(value.AsInteger(), style))
+                    style = look.Style;
+            } else if (!StyleOf(look.StyleResolver, value, style)) {
                 style = look.Style;
+            }
             const QFont font = TextStyleFont(style, scale, relScale, view.Ppi);
             it = styles.emplace(key, TFontOf{font, QFontMetricsF(font), style.Color}).first;
         }
@@ -573,6 +541,7 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         double h, v;
         if (!AnchorOf(reader->geometry(), h, v))
             continue;
+        const double anchorH = h, anchorV = v;
         if (!projector.Point(h, v)) {
             ++projector.Skipped;
             continue;
@@ -586,22 +555,23 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         }
         if (text.isEmpty())
             continue;
-        const TFontOf &font = fontOf(look.StyleColumn.isEmpty() ? OleVariant() : reader->value(look.StyleColumn));
+        const TFontOf &font =
+            fontOf(styleOfFeature ? SourceValueOf(*reader, look.StyleColumn, look.StyleExpression) : OleVariant());
         QColor color = fixed;
         if (look.ColorFromStyle && font.Color >= 0) {
             color = TextColorWithTransparency(TColor(font.Color), look.Transparency);
-        } else if (look.ColorExpression || !look.ColorColumn.isEmpty()) {
-            const OleVariant c = SourceValueOf(*reader, look.ColorColumn, look.ColorExpression);
-            if (look.ColorMode == 1 && look.ColorResolver && !c.IsEmpty() && !c.IsNull())
-                color = TextColorWithTransparency(look.ColorResolver->ColorOf(c), look.Transparency);
-            else if (c.IsNumeric())
-                color = TextColorWithTransparency(TColor(c.AsInt64()), look.Transparency);
+        } else if (look.ColorSource.IsSet()) {
+            bool failed = false;
+            color = TextColorWithTransparency(ColorOfFeature(look.ColorSource, *reader, failed), look.Transparency);
         }
         double angle = look.Angle;
         if (look.AngleExpression || !look.AngleColumn.isEmpty()) {
             const OleVariant a = SourceValueOf(*reader, look.AngleColumn, look.AngleExpression);
             angle = a.IsNumeric() ? a.AsDouble() : 0;
         }
+        // A text of another system turns with its system's north on the view.
+        if (!projector.Identity())
+            angle += LocalTurnAt(view, e.Transformation, projector, anchorH, anchorV).Degrees;
         qint32 alignment = look.Alignment;
         if (!look.AlignmentColumn.isEmpty()) {
             const OleVariant a = reader->value(look.AlignmentColumn);
@@ -622,10 +592,10 @@ void DrawRasterLabel(QPainter &painter, const TViewGeometry &view, const TEntryS
     double gt[6];
     const int w = ds->GetRasterXSize(), hgt = ds->GetRasterYSize();
     if (ds->GetGeoTransform(gt) != CE_None)
-        gt[0] = 0, gt[1] = 1, gt[3] = hgt, gt[5] = -1;
-    // The raster's corners in the view's system.
-    double hs[4] = {gt[0], gt[0] + w * gt[1], gt[0], gt[0] + w * gt[1]};
-    double vs[4] = {gt[3], gt[3], gt[3] + hgt * gt[5], gt[3] + hgt * gt[5]};
+        gt[0] = 0, gt[1] = 1, gt[2] = 0, gt[3] = hgt, gt[4] = 0, gt[5] = -1;
+    // The raster's corners (of a turned or sheared georeference too) in the view's system.
+    double hs[4] = {gt[0], gt[0] + w * gt[1], gt[0] + hgt * gt[2], gt[0] + w * gt[1] + hgt * gt[2]};
+    double vs[4] = {gt[3], gt[3] + w * gt[4], gt[3] + hgt * gt[5], gt[3] + w * gt[4] + hgt * gt[5]};
     TViewProjector projector(view, e.Transformation);
     if (!projector.Transform(hs, vs, 4))
         return;
@@ -651,15 +621,81 @@ void DrawRasterLabel(QPainter &painter, const TViewGeometry &view, const TEntryS
 // A line at a map coordinate on exactly one pixel column (row).
 double PixelLine(double x) { return std::floor(x) + 0.5; }
 
-void DrawGrid(QPainter &painter, const TViewGeometry &view, const TEntryExtras &x)
+// The pixels of points of an entry's system, in order; a point without an image in the view's system ends a piece
+// of the polyline (the pieces with two points or more are answered). A piece that runs along a pixel column (row)
+// lies on exactly one, as a line of the view's own system does.
+QList<QPolygonF> ProjectedPolylines(const TViewGeometry &view, TViewProjector &projector, std::vector<double> hs,
+                                    std::vector<double> vs)
+{
+    QList<QPolygonF> pieces;
+    QPolygonF piece;
+    const auto close = [&] {
+        if (piece.size() >= 2) {
+            double x1 = piece.first().x(), x2 = x1, y1 = piece.first().y(), y2 = y1;
+            for (const QPointF &p : piece) {
+                x1 = std::min(x1, p.x()), x2 = std::max(x2, p.x());
+                y1 = std::min(y1, p.y()), y2 = std::max(y2, p.y());
+            }
+            if (x2 - x1 < 0.01)
+                for (QPointF &p : piece)
+                    p.setX(PixelLine(x1));
+            if (y2 - y1 < 0.01)
+                for (QPointF &p : piece)
+                    p.setY(PixelLine(y1));
+            pieces << piece;
+        }
+        piece.clear();
+    };
+    // The pixels rounded to a millionth of a pixel: the last bits of a transformation move no line to the next
+    // pixel row where the neighbouring sheet's side lies on its border.
+    const auto rounded = [](double x) { return std::round(x * 1e6) / 1e6; };
+    for (size_t i = 0; i < hs.size(); ++i) {
+        double h = hs[i], v = vs[i];
+        if (!projector.Point(h, v)) {
+            close();
+            continue;
+        }
+        const QPointF p = view.MapToPixel(v, h);
+        piece << QPointF(rounded(p.x()), rounded(p.y()));
+    }
+    close();
+    return pieces;
+}
+
+// The points of a straight line of an entry's system from (h1, v1) to (h2, v2), close enough together that their
+// images follow the line's curved image on the view (about every 8 pixels).
+void DensifiedLine(const TViewGeometry &view, double pixels, double h1, double v1, double h2, double v2,
+                   std::vector<double> &hs, std::vector<double> &vs)
+{
+    const int steps = std::clamp(int(std::ceil(pixels / 8)), 1, 512);
+    hs.clear();
+    vs.clear();
+    for (int i = 0; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        hs.push_back(h1 + t * (h2 - h1));
+        vs.push_back(v1 + t * (v2 - v1));
+    }
+}
+
+void DrawGrid(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TEntryExtras &x)
 {
     if (!(x.HDistance > 0) || !(x.VDistance > 0) || !std::isfinite(x.HDistance) || !std::isfinite(x.VDistance)) {
         PlatformLog(48, QStringLiteral("MapControl"), QStringLiteral("A grid of cell distance %1 x %2 is not drawn.")
                                                           .arg(x.HDistance).arg(x.VDistance));
         return;
     }
+    // The grid's lines and nodes lie in the entry's system: those over the view's box taken there.
+    TViewProjector projector(view, e.Transformation);
     double h1, v1, h2, v2;
-    ViewBox(view, 0, h1, v1, h2, v2);
+    if (!projector.Available())
+        return;
+    if (!projector.SourceBox(0, h1, v1, h2, v2)) {
+        PlatformLog(48, QStringLiteral("MapControl"),
+                    QStringLiteral("The grid \"%1\" has no place in the view's coordinate system %2; not drawn.")
+                        .arg(e.Name)
+                        .arg(view.CSCode));
+        return;
+    }
     const double k1 = std::ceil((h1 - x.HOrigin) / x.HDistance), k2 = std::floor((h2 - x.HOrigin) / x.HDistance);
     const double m1 = std::ceil((v1 - x.VOrigin) / x.VDistance), m2 = std::floor((v2 - x.VOrigin) / x.VDistance);
     const double lines = std::max(0.0, k2 - k1 + 1) + std::max(0.0, m2 - m1 + 1);
@@ -676,7 +712,10 @@ void DrawGrid(QPainter &painter, const TViewGeometry &view, const TEntryExtras &
     if (x.GridType == 0) {
         for (double k = k1; k <= k2; ++k)
             for (double m = m1; m <= m2; ++m) {
-                const QPointF p = view.MapToPixel(x.VOrigin + m * x.VDistance, x.HOrigin + k * x.HDistance);
+                double h = x.HOrigin + k * x.HDistance, v = x.VOrigin + m * x.VDistance;
+                if (!projector.Point(h, v))
+                    continue;
+                const QPointF p = view.MapToPixel(v, h);
                 const QRect r(qint32(std::floor(p.x())) - 8, qint32(std::floor(p.y())) - 8, 17, 17);
                 if (!x.GridLibrary || !x.GridLibrary->DrawSymbol(painter, GEOMETRY_POINT, x.GridSymbol, r, x.GridColor,
                                                                  false)) {
@@ -690,24 +729,45 @@ void DrawGrid(QPainter &painter, const TViewGeometry &view, const TEntryExtras &
         return;
     }
     painter.setPen(QPen(color, 1));
+    if (projector.Identity()) {
+        for (double k = k1; k <= k2; ++k) {
+            const double h = x.HOrigin + k * x.HDistance;
+            const QPointF a = view.MapToPixel(v1, h), b = view.MapToPixel(v2, h);
+            painter.drawLine(QPointF(PixelLine(a.x()), a.y()), QPointF(PixelLine(b.x()), b.y()));
+        }
+        for (double m = m1; m <= m2; ++m) {
+            const double v = x.VOrigin + m * x.VDistance;
+            const QPointF a = view.MapToPixel(v, h1), b = view.MapToPixel(v, h2);
+            painter.drawLine(QPointF(a.x(), PixelLine(a.y())), QPointF(b.x(), PixelLine(b.y())));
+        }
+        painter.restore();
+        return;
+    }
+    // Each line followed through the transformation (a grid in degrees follows the graticule).
+    const double span = std::max(view.Width, view.Height);
+    std::vector<double> hs, vs;
     for (double k = k1; k <= k2; ++k) {
         const double h = x.HOrigin + k * x.HDistance;
-        const QPointF a = view.MapToPixel(v1, h), b = view.MapToPixel(v2, h);
-        painter.drawLine(QPointF(PixelLine(a.x()), a.y()), QPointF(PixelLine(b.x()), b.y()));
+        DensifiedLine(view, span, h, v1, h, v2, hs, vs);
+        for (const QPolygonF &piece : ProjectedPolylines(view, projector, hs, vs))
+            painter.drawPolyline(piece);
     }
     for (double m = m1; m <= m2; ++m) {
         const double v = x.VOrigin + m * x.VDistance;
-        const QPointF a = view.MapToPixel(v, h1), b = view.MapToPixel(v, h2);
-        painter.drawLine(QPointF(a.x(), PixelLine(a.y())), QPointF(b.x(), PixelLine(b.y())));
+        DensifiedLine(view, span, h1, v, h2, v, hs, vs);
+        for (const QPolygonF &piece : ProjectedPolylines(view, projector, hs, vs))
+            painter.drawPolyline(piece);
     }
     painter.restore();
 }
 
-void DrawSheets(QPainter &painter, const TViewGeometry &view, const TMapSheetSeries &series, TColor color,
-                double width, bool names, qint32 relScale)
+void DrawSheets(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e,
+                const TMapSheetSeries &series, TColor color, double width, bool names, qint32 relScale)
 {
+    TViewProjector projector(view, e.Transformation);
     double h1, v1, h2, v2;
-    ViewBox(view, 0, h1, v1, h2, v2);
+    if (!projector.Available() || !projector.SourceBox(0, h1, v1, h2, v2))
+        return;
     const QList<TMapSheet> sheets = MapSheetsIn(series, h1, v1, h2, v2, 10000);
     painter.save();
     painter.setPen(QPen(ColorToQColor(color), width));
@@ -717,9 +777,42 @@ void DrawSheets(QPainter &painter, const TViewGeometry &view, const TMapSheetSer
     const QFontMetricsF fm(font);
     names = names && font.pixelSize() >= 5; // names too small to read are left out
     TTextLook look;
+    std::vector<double> hs, vs, sideH, sideV;
     for (const TMapSheet &s : sheets) {
-        const QRectF r = QRectF(view.MapToPixel(s.VMin, s.HMin), view.MapToPixel(s.VMax, s.HMax)).normalized();
-        painter.drawRect(r);
+        QRectF r;
+        if (projector.Identity()) {
+            r = QRectF(view.MapToPixel(s.VMin, s.HMin), view.MapToPixel(s.VMax, s.HMax)).normalized();
+            painter.drawRect(r);
+        } else {
+            // The sheet's sides followed through the transformation; a sheet whose image stays a rectangle on the
+            // pixels is drawn as one.
+            const double corners[5][2] = {{s.HMin, s.VMin}, {s.HMax, s.VMin}, {s.HMax, s.VMax}, {s.HMin, s.VMax},
+                                          {s.HMin, s.VMin}};
+            hs.clear();
+            vs.clear();
+            for (int side = 0; side < 4; ++side) {
+                DensifiedLine(view, std::max(view.Width, view.Height), corners[side][0], corners[side][1],
+                              corners[side + 1][0], corners[side + 1][1], sideH, sideV);
+                hs.insert(hs.end(), sideH.begin(), sideH.end() - 1);
+                vs.insert(vs.end(), sideV.begin(), sideV.end() - 1);
+            }
+            hs.push_back(s.HMin);
+            vs.push_back(s.VMin);
+            const QList<QPolygonF> pieces = ProjectedPolylines(view, projector, hs, vs);
+            if (pieces.isEmpty())
+                continue;
+            r = pieces.first().boundingRect();
+            bool rectangle = pieces.size() == 1 && pieces.first().size() == qsizetype(hs.size());
+            for (const QPointF &p : pieces.first())
+                rectangle = rectangle && (std::abs(p.x() - r.left()) < 0.01 || std::abs(p.x() - r.right()) < 0.01 ||
+                                          std::abs(p.y() - r.top()) < 0.01 || std::abs(p.y() - r.bottom()) < 0.01);
+            if (rectangle) {
+                painter.drawRect(r);
+            } else {
+                for (const QPolygonF &piece : pieces)
+                    painter.drawPolyline(piece);
+            }
+        }
         if (names) {
             const QRectF box = fm.tightBoundingRect(s.Name);
             if (box.width() + 4 < r.width() && box.height() + 4 < r.height())
@@ -729,7 +822,8 @@ void DrawSheets(QPainter &painter, const TViewGeometry &view, const TMapSheetSer
     painter.restore();
 }
 
-void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntryExtras &x, const TAbortCheck &aborted)
+void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TEntryExtras &x,
+                     const TAbortCheck &aborted)
 {
     GDALDatasetUniquePtr ds(GDALDataset::Open(x.AnnotationPath.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     if (!ds)
@@ -737,9 +831,13 @@ void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntryE
     OGRLayer *layer = ds->GetLayerByName(x.AnnotationTable.toUtf8().constData());
     if (!layer)
         return;
+    // The texts lie in the entry's system: those around the view's box taken there are read.
+    TViewProjector projector(view, e.Transformation);
+    if (!projector.Available())
+        return;
     double h1, v1, h2, v2;
-    ViewBox(view, std::max(view.Width, view.Height) / 4.0 * view.UnitsPerPixel(), h1, v1, h2, v2);
-    layer->SetSpatialFilterRect(h1, v1, h2, v2);
+    if (projector.SourceBox(std::max(view.Width, view.Height) / 4.0, h1, v1, h2, v2))
+        layer->SetSpatialFilterRect(h1, v1, h2, v2);
     const OGRFeatureDefn *defn = layer->GetLayerDefn();
     const int textField = defn->GetFieldIndex("_TEXT"), angleField = defn->GetFieldIndex("_ANGLE");
     const int heightField = defn->GetFieldIndex("_HEIGHT"), justField = defn->GetFieldIndex("_JUST");
@@ -756,18 +854,26 @@ void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntryE
         double h, v;
         if (!f->IsFieldSetAndNotNull(textField) || !AnchorOf(f->GetGeometryRef(), h, v))
             continue;
+        // Heights and angles are the entry's: its system's units and north, turned onto the view.
+        const TLocalTurn turn = LocalTurnAt(view, e.Transformation, projector, h, v);
+        if (!projector.Point(h, v)) {
+            ++projector.Skipped;
+            continue;
+        }
         const double height = heightField >= 0 && f->IsFieldSetAndNotNull(heightField)
-                                  ? f->GetFieldAsDouble(heightField) : 2.5 * view.Scale() / 1000.0;
+                                  ? f->GetFieldAsDouble(heightField) * turn.Scale
+                                  : 2.5 * view.Scale() / 1000.0;
         if (!(height > 0) || u <= 0)
             continue;
         QFont font(QStringLiteral("sans-serif"));
         font.setPixelSize(std::clamp(qint32(std::lround(height / u)), 1, 4000));
-        const double angle = angleField >= 0 ? f->GetFieldAsDouble(angleField) : 0;
+        const double angle = (angleField >= 0 ? f->GetFieldAsDouble(angleField) : 0) + turn.Degrees;
         const qint32 just = justField >= 0 && f->IsFieldSetAndNotNull(justField) ? f->GetFieldAsInteger(justField) : 8;
         DrawMapText(painter, view.MapToPixel(v, h), QString::fromUtf8(f->GetFieldAsString(textField)), font,
                     ColorToQColor(x.AnnotationColor), angle, just, look);
     }
     painter.restore();
+    projector.ReportSkipped(e);
 }
 
 // A segment's or the diameter's value: its handler's expression evaluated for the feature; without a handler the
@@ -843,14 +949,14 @@ void DrawEntryExtras(QPainter &painter, const TViewGeometry &view, const TEntryS
     if (x.RasterLabel)
         DrawRasterLabel(painter, view, e, *x.RasterLabel, x.RelScale);
     if (x.Grid)
-        DrawGrid(painter, view, x);
+        DrawGrid(painter, view, e, x);
     if (x.Sheets) {
-        DrawSheets(painter, view, *x.Sheets, x.SheetColor, 1, true, x.RelScale);
+        DrawSheets(painter, view, e, *x.Sheets, x.SheetColor, 1, true, x.RelScale);
         if (x.LargerSheets)
-            DrawSheets(painter, view, *x.LargerSheets, x.LargerColor, 2, false, x.RelScale);
+            DrawSheets(painter, view, e, *x.LargerSheets, x.LargerColor, 2, false, x.RelScale);
     }
     if (!x.AnnotationPath.isEmpty())
-        DrawAnnotations(painter, view, x, aborted);
+        DrawAnnotations(painter, view, e, x, aborted);
     if (x.Diagram)
         DrawDiagrams(painter, view, e, x, aborted);
 }

@@ -31,18 +31,17 @@ struct TTextLook {
     QString Text;
     QString TextColumn;
     TFormixProgramPtr TextExpression;
-    // The colour (Mode1, Value1): 0/6 constant, 1 column through the transfer, 7 column used directly; the
-    // expression forms 2 and 8 are held as 1 and 7 with the expression's value in place of the column's.
-    qint32 ColorMode = 0;
+    // The colour: the constant Color, or per feature from ColorSource (Mode1, Value1, Transfer1).
     TColor Color = 0;
-    QString ColorColumn;
-    TFormixProgramPtr ColorExpression;
-    TColorResolverPtr ColorResolver;
-    // The style (Mode2, Value2 through Transfer2): a constant style, or a column (Mode2 1, or the data's
-    // "_TXTSTYLE" with Value6) through the style resolver.
+    TColorSource ColorSource;
+    // The style (Mode2, Value2 through Transfer2): a constant style, or per feature from a column or an expression
+    // (the data's "_TXTSTYLE" with Value6): its value the style number in the library of the transfer's default
+    // (StyleDirect), or through the style resolver.
     TTextStyle Style;
     QString StyleColumn;
+    TFormixProgramPtr StyleExpression;
     TSymbolResolverPtr StyleResolver;
+    bool StyleDirect = false;
     bool ColorFromStyle = false;
     // The angle in degrees, counter-clockwise (Mode3, Value3): constant, column or expression.
     double Angle = 0;

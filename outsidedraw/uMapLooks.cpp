@@ -1,16 +1,20 @@
-// The symbol looks of vector entries as the drawing takes them: point angles, area borders with their colour and
-// line symbol, the symbols of free line ends and vertices, area points and area vertices.
+// The looks of vector entries as the drawing takes them: the features' colour and symbol, point angles, area
+// borders with their colour and line symbol, the symbols of free line ends and vertices, area points and area
+// vertices, each from its source mode (TSourceMode).
 #include "outsidedraw/uMirOcxCtr.h"
+
+#include "outside/uFormixHandler.h"
+#include "platform/uPlatformLog.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace {
 
-bool IsNumber(const OleVariant &v) { return v.IsNumeric() || VarType(v) == varBoolean; }
+bool IsNumberOfLook(const OleVariant &v) { return v.IsNumeric() || VarType(v) == varBoolean; }
 
 template<class T>
-ComPtr<T> TransferOf(const OleVariant &v)
+ComPtr<T> TransferOfLook(const OleVariant &v)
 {
     if (!v.IsInterface())
         return {};
@@ -18,90 +22,112 @@ ComPtr<T> TransferOf(const OleVariant &v)
     return unknown ? unknown.query<T>() : ComPtr<T>();
 }
 
-// A colour source from a mode, a value and a colour transfer (null: none).
-TColorSource ColorSourceOf(qint32 mode, const OleVariant &value, const ComPtr<IColorTransfer> &transfer)
+// The column or the expression of a source (TColorSource, TSymbolSource) from its value; false when the value does
+// not suit the mode (a column that is no name, an object that is no expression handler, a constant mode).
+template<class TSource>
+bool TakeColumnOrExpression(TSource &source, qint32 mode, const OleVariant &value)
 {
-    TColorSource c;
-    switch (mode) {
-    case 0:
-    case 6:
-        if (IsNumber(value) && value.AsInt64() >= 0) {
-            c.Mode = mode;
-            c.Color = TColor(value.AsInt64());
-        }
-        break;
-    case 1:
-        if (value.IsString() && transfer) {
-            c.Mode = 1;
-            c.Column = value.AsString();
-            c.Resolver = transfer->colorResolver();
-        }
-        break;
-    case 7:
-        if (value.IsString()) {
-            c.Mode = 7;
-            c.Column = value.AsString();
-        }
-        break;
-    default:
-        break;
+    if (IsColumnSource(mode) && value.IsString()) {
+        source.Column = value.AsString();
+        return true;
     }
-    return c;
-}
-
-// A symbol source of a kind of geometry from a mode, a value and a symbol transfer (null: none).
-TSymbolSource SymbolSourceOf(qint32 mode, const OleVariant &value, const ComPtr<ISymbolTransfer> &transfer,
-                             qint32 kind)
-{
-    TSymbolSource s;
-    if (!transfer)
-        return s;
-    const TSymbolResolverPtr resolver = transfer->symbolResolver();
-    if (!resolver)
-        return s;
-    switch (mode) {
-    case 0:
-    case 6: {
-        if (!IsNumber(value) || value.AsInteger() < 0)
-            break;
-        TResolvedSymbol symbol;
-        if (resolver->SymbolOf(mode == 0 ? value : OleVariant(), kind, symbol) && symbol.Library) {
-            s.Mode = mode;
-            s.Library = symbol.Library->snapshot();
-            s.Number = mode == 0 ? symbol.Number : value.AsInteger();
-        }
-        break;
+    if (IsExpressionSource(mode)) {
+        source.Expression = FormixProgramOf(value);
+        return bool(source.Expression);
     }
-    case 1:
-    case 7:
-        if (value.IsString()) {
-            s.Mode = mode;
-            s.Column = value.AsString();
-            s.Resolver = resolver;
-        }
-        break;
-    default:
-        break;
-    }
-    return s;
+    return false;
 }
 
 } // namespace
 
+TColorSource ColorSourceOf(qint32 mode, const OleVariant &value, const ComPtr<IColorTransfer> &transfer,
+                           bool anyConstant)
+{
+    TColorSource c;
+    c.Resolver = transfer ? transfer->colorResolver() : TColorResolverPtr();
+    c.Default = c.Resolver ? c.Resolver->ColorOf(OleVariant()) : TColor(0);
+    if (IsConstantSource(mode)) {
+        if (IsNumberOfLook(value) && value.AsInt64() >= 0) {
+            c.Mode = mode;
+            c.Color = TColor(value.AsInt64());
+        } else if (anyConstant) {
+            c.Mode = mode;
+            c.Color = c.Default;
+        }
+        return c;
+    }
+    if (!TakeColumnOrExpression(c, mode, value))
+        return c;
+    if (SourceThroughTransfer(mode) && !c.Resolver)
+        return c; // a missing transfer or one of the wrong kind
+    c.Mode = mode;
+    return c;
+}
+
+TSymbolSource SymbolSourceOf(qint32 mode, const OleVariant &value, const ComPtr<ISymbolTransfer> &transfer, int kinds)
+{
+    TSymbolSource s;
+    const TSymbolResolverPtr resolver = transfer ? transfer->symbolResolver() : TSymbolResolverPtr();
+    if (!resolver)
+        return s;
+    if (IsConstantSource(mode)) {
+        // Through the transfer (smConstant), or the number itself in the library of the transfer's default.
+        if (mode == smConstantOther && !(IsNumberOfLook(value) && value.AsInteger() >= 0))
+            return s;
+        if (mode == smConstant && IsNumberOfLook(value) && value.AsInteger() < 0)
+            return s; // -1: none
+        s.Mode = mode;
+        for (qint32 kind = GEOMETRY_POINT; kind <= GEOMETRY_AREA; ++kind) {
+            TResolvedSymbol symbol;
+            if ((kinds & (1 << (kind - 1))) &&
+                resolver->SymbolOf(mode == smConstant ? value : OleVariant(), kind, symbol) && symbol.Library) {
+                s.Libraries[kind - 1] = symbol.Library->snapshot();
+                s.Numbers[kind - 1] = mode == smConstant ? symbol.Number : value.AsInteger();
+            }
+        }
+        return s;
+    }
+    if (!TakeColumnOrExpression(s, mode, value))
+        return s;
+    s.Mode = mode;
+    s.Resolver = resolver;
+    return s;
+}
+
+qint32 TViewEntry::SourceModeOf(const QString &name, qint32 fallback) const
+{
+    const QString key = name.toUpper();
+    if (!FValues.contains(key))
+        return fallback;
+    const qint32 mode = IntOf(name, -1);
+    if (IsSourceMode(mode))
+        return mode;
+    if (!FReportedModes.contains(key)) {
+        FReportedModes.insert(key);
+        const OleVariant table = FValues.value(QStringLiteral("TABLENAME"));
+        const QString layer =
+            table.IsString() && !table.AsString().isEmpty() ? table.AsString() : FValues.value("NAME").AsString();
+        PlatformLog(48, QStringLiteral("MapControl"),
+                    QStringLiteral("The layer \"%1\" has %2 %3, which names no source of a look; it is drawn as a "
+                                   "constant (0).")
+                        .arg(layer, FNames.value(key, name))
+                        .arg(IsNumberOfLook(FValues.value(key)) ? QString::number(FValues.value(key).AsInt64())
+                                                                : FValues.value(key).AsString()));
+    }
+    return smConstant;
+}
+
 void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
 {
     const auto value = [this](const char *name) { return FValues.value(name); };
-    const auto modeOf = [this](const char *name, qint32 fallback) {
-        return FValues.contains(name) ? IntOf(name, -1) : fallback;
-    };
-    // An extra look's transfer, or the entry's main one when it has none.
+    // A look's transfer, or the entry's main one when it has none.
     const auto colorTransfer = [&](const char *name) {
-        auto t = TransferOf<IColorTransfer>(value(name));
-        return t ? t : TransferOf<IColorTransfer>(value("TRANSFER1"));
+        auto t = TransferOfLook<IColorTransfer>(value(name));
+        return t ? t : TransferOfLook<IColorTransfer>(value("TRANSFER1"));
     };
     const auto symbolTransfer = [&](const char *name) {
-        auto t = TransferOf<ISymbolTransfer>(value(name));
-        return t ? t : TransferOf<ISymbolTransfer>(value("TRANSFER2"));
+        auto t = TransferOfLook<ISymbolTransfer>(value(name));
+        return t ? t : TransferOfLook<ISymbolTransfer>(value("TRANSFER2"));
     };
     // Which of the meanings of the shared attribute properties apply: a geometry type given says, else all do
     // (each look is drawn only on features of its geometry).
@@ -109,60 +135,99 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
     const bool points = geometry == 0 || geometry == GEOMETRY_POINT;
     const bool lines = geometry == 0 || geometry == GEOMETRY_LINE;
     const bool areas = geometry == 0 || geometry == GEOMETRY_AREA;
+    // The mode of an area look; an entry of no known geometry, whose Mode3 and Mode4 may mean line or point looks,
+    // reads a mode outside the table as a constant without a word.
+    const auto areaMode = [&](const char *name) {
+        if (geometry == GEOMETRY_AREA)
+            return SourceModeOf(QLatin1String(name), smConstant);
+        const qint32 mode = IntOf(QLatin1String(name), smConstant);
+        return IsSourceMode(mode) ? mode : qint32(smConstant);
+    };
 
-    // Point angles: a constant (0) or a column (1), in radians.
+    // The features' colour: a mode outside the table draws as a constant, in the value when it is a colour and
+    // else in the transfer's colour for other values; a source that does not suit its value draws nothing.
+    {
+        const qint32 stored = IntOf("Mode1", smConstant);
+        const qint32 mode = SourceModeOf(QStringLiteral("Mode1"), smConstant);
+        s.Color = ColorSourceOf(mode, value("VALUE1"), TransferOfLook<IColorTransfer>(value("TRANSFER1")),
+                                mode != stored);
+        if (!s.Color.IsSet())
+            s.Valid = false;
+    }
+    // The features' symbol: a column or an expression needs its source and a symbol transfer.
+    s.ColorFromSymbol = IntOf("ColorFromSymbol") != 0;
+    if (FValues.contains("MODE2")) {
+        const qint32 mode = SourceModeOf(QStringLiteral("Mode2"), smConstant);
+        s.Symbol = SymbolSourceOf(mode, value("VALUE2"), TransferOfLook<ISymbolTransfer>(value("TRANSFER2")), 7);
+        if (!s.Symbol.IsSet() && !IsConstantSource(mode))
+            s.Valid = false;
+    }
+
+    // Point angles, in radians.
     if (points && FValues.contains("MODE3")) {
         const qint32 mode3 = IntOf("Mode3", -1);
         const OleVariant value3 = value("VALUE3");
-        if (mode3 == 0 && IsNumber(value3) && std::isfinite(value3.AsDouble())) {
-            s.AngleMode = 0;
+        if (IsConstantSource(mode3) && IsNumberOfLook(value3) && std::isfinite(value3.AsDouble())) {
+            s.AngleMode = mode3;
             s.Angle = value3.AsDouble();
-        } else if ((mode3 == 1 || mode3 == 7) && value3.IsString()) {
-            s.AngleMode = 1;
+        } else if (IsColumnSource(mode3) && value3.IsString()) {
+            s.AngleMode = mode3;
             s.AngleColumn = value3.AsString();
+        } else if (IsExpressionSource(mode3) && (s.AngleExpression = FormixProgramOf(value3))) {
+            s.AngleMode = mode3;
         }
     }
-    if (!lines)
-        s.LineExtras = 0;
 
-    if (areas) {
-        // Border colour through a transfer (1); the constant and direct forms are read with the entry.
-        if (s.BorderMode < 0 && IntOf("Mode3", -1) == 1 && value("VALUE3").IsString()) {
-            const bool noBorder = IsNumber(value("VALUE4")) && value("VALUE4").AsInteger() == -1 &&
-                                  (IntOf("Mode4", 0) == 0 || IntOf("Mode4", 0) == 6);
-            if (const auto transfer = colorTransfer("TRANSFER3"); transfer && !noBorder) {
-                s.BorderMode = 1;
-                s.BorderColumn = value("VALUE3").AsString();
-                s.BorderResolver = transfer->colorResolver();
-            }
+    if (areas && FValues.contains("MODE3")) {
+        // The border (Mode3 colour, Mode4 line symbol); a constant symbol -1 draws none. Without a line symbol the
+        // border is a thin line.
+        const qint32 mode4 = areaMode("Mode4");
+        const OleVariant value4 = value("VALUE4");
+        const bool noBorder = IsConstantSource(mode4) && IsNumberOfLook(value4) && value4.AsInteger() == -1;
+        if (!noBorder) {
+            s.BorderColor = ColorSourceOf(areaMode("Mode3"), value("VALUE3"),
+                                          colorTransfer("TRANSFER3"));
+            if (s.BorderColor.IsSet())
+                s.BorderSymbol = SymbolSourceOf(mode4, value4, symbolTransfer("TRANSFER4"), 2);
         }
-        // Border line symbol; without a library the border is a thin line.
-        if (s.BorderMode >= 0)
-            s.BorderSymbol = SymbolSourceOf(IntOf("Mode4", 0), value("VALUE4"), symbolTransfer("TRANSFER4"),
-                                            GEOMETRY_LINE);
-        // Area point: colour (Mode5, Value5) and symbol (Mode6, Value6); off for symbol -1.
-        const qint32 mode6 = modeOf("MODE6", 0);
+    }
+    if (areas) {
+        // Area point: colour (Mode5, Value5) and symbol (Mode6, Value6); off for a constant symbol -1.
+        const qint32 mode6 = areaMode("Mode6");
         const OleVariant value6 = value("VALUE6");
-        if ((mode6 == 1 || mode6 == 7) && value6.IsString())
-            s.AreaPoint = true;
+        s.AreaPoint = IsConstantSource(mode6) ? IsNumberOfLook(value6) && value6.AsInteger() != -1
+                                              : !value6.IsEmpty() && !value6.IsNull();
         if (s.AreaPoint) {
-            s.AreaPointColorSource = ColorSourceOf(modeOf("MODE5", 0), value("VALUE5"), colorTransfer("TRANSFER5"));
-            s.AreaPointSymbol = SymbolSourceOf(mode6, value6, symbolTransfer("TRANSFER6"), GEOMETRY_POINT);
+            const qint32 mode5 = areaMode("Mode5");
+            s.AreaPointColor = ColorSourceOf(mode5, value("VALUE5"), colorTransfer("TRANSFER5"), true);
+            s.AreaPointSymbol = SymbolSourceOf(mode6, value6, symbolTransfer("TRANSFER6"), 1);
+            s.AreaPoint = s.AreaPointColor.IsSet();
         }
         // Area vertices: colour (Mode7, Value7) and symbol (Mode8, Value8); off when either mode is -1 or unset.
-        const qint32 mode7 = modeOf("MODE7", -1), mode8 = modeOf("MODE8", -1);
-        if (mode7 >= 0 && mode8 >= 0) {
-            s.AreaVertexColor = ColorSourceOf(mode7, value("VALUE7"), colorTransfer("TRANSFER7"));
-            s.AreaVertices = s.AreaVertexColor.Mode >= 0;
-            s.AreaVertexSymbol = SymbolSourceOf(mode8, value("VALUE8"), symbolTransfer("TRANSFER8"), GEOMETRY_POINT);
+        const qint32 mode7 = IntOf("Mode7", -1), mode8 = IntOf("Mode8", -1);
+        if (FValues.contains("MODE7") && FValues.contains("MODE8") && mode7 != -1 && mode8 != -1) {
+            s.AreaVertexColor = ColorSourceOf(areaMode("Mode7"), value("VALUE7"),
+                                              colorTransfer("TRANSFER7"));
+            s.AreaVertices = s.AreaVertexColor.IsSet();
+            s.AreaVertexSymbol = SymbolSourceOf(areaMode("Mode8"), value("VALUE8"),
+                                                symbolTransfer("TRANSFER8"), 1);
         }
     }
-    if (lines && s.LineExtras) {
-        // The symbols of free ends (Mode4) and vertices (Value6): numbers of the line looks' symbol transfer.
+    if (lines && FValues.contains("MODE3")) {
+        // Line extras (Mode3 bits: 1 free ends in Value3, 2 direction marks in Value4, 4 vertices in Value5); the
+        // symbols of free ends (Mode4) and vertices (Value6) are numbers of the line looks' symbol transfer.
+        const auto colorOf = [this](const char *name) {
+            const OleVariant v = FValues.value(name);
+            return IsNumberOfLook(v) ? TColor(v.AsInteger()) : TColor(0);
+        };
+        s.LineExtras = IntOf("Mode3") & 7;
+        s.EndColor = colorOf("VALUE3");
+        s.DirectionColor = colorOf("VALUE4");
+        s.VertexColor = colorOf("VALUE5");
         const auto transfer = symbolTransfer("TRANSFER4");
         if (s.LineExtras & 1)
-            s.EndSymbol = SymbolSourceOf(0, value("MODE4"), transfer, GEOMETRY_POINT);
+            s.EndSymbol = SymbolSourceOf(smConstant, value("MODE4"), transfer, 1);
         if (s.LineExtras & 4)
-            s.VertexSymbol = SymbolSourceOf(0, value("VALUE6"), transfer, GEOMETRY_POINT);
+            s.VertexSymbol = SymbolSourceOf(smConstant, value("VALUE6"), transfer, 1);
     }
 }

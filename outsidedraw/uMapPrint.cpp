@@ -19,7 +19,10 @@ bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &v
     view.Ppi = ppi;
     view.RelScale = std::max(0, request.RelScale);
     view.Rotation = std::isfinite(request.Rotation) ? std::fmod(request.Rotation, 360.0) : 0;
-    const double u = view.UnitsPerPixelOfScale(request.Scale);
+    double u = view.UnitsPerPixelOfScale(request.Scale);
+    if (std::isfinite(request.UnitsPerPixel) && request.UnitsPerPixel > 0 &&
+        std::llround(request.UnitsPerPixel * view.MetresPerUnit() / (0.0254 / ppi)) == std::llround(request.Scale))
+        u = request.UnitsPerPixel;
     view.HSize = u * view.Width;
     view.VSize = u * view.Height;
     view.HMin = request.CentreH - view.HSize / 2;

@@ -21,6 +21,10 @@ struct TMapPrintView {
     qint32 CSCode = 0;
     qint32 RelScale = 0; // 0: symbols in reference millimetres at their size on paper
     double Rotation = 0; // degrees counter-clockwise about the target's centre
+    // The size of a pixel in map units that the scale stands for when it was rounded from it (a window's own view):
+    // taken when Scale and the scale of this size round to the same integer, so that the picture is the window's
+    // pixel for pixel. 0: from the scale.
+    double UnitsPerPixel = 0;
 };
 
 // The view geometry of a request on a device of ppi pixels per inch; false for a scale <= 0, an empty target, a

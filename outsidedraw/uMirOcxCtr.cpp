@@ -5,11 +5,13 @@
 
 #include "outside/uComFactory.h"
 #include "outsidedraw/uMapDrawText.h"
+#include "outsidedraw/uSymbolLibraries.h"
 #include "outside/uFormixHandler.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRTransformation.h"
 #include "platform/uMessageBus.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uSysUtils.h"
 
 #include <gdal.h>
 #include <ogr_geometry.h>
@@ -23,6 +25,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -52,7 +55,11 @@ bool IsNumberOrBoolean(const OleVariant &v) { return v.IsNumeric() || VarType(v)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TViewEntry::TViewEntry()
+namespace {
+std::atomic<quint64> GViewEntrySerials{0};
+} // namespace
+
+TViewEntry::TViewEntry() : FSerial(++GViewEntrySerials)
 {
     FValues["KIND"] = OleVariant(VIEWKIND_VECTOR);
     FValues["SHOWN"] = OleVariant(true);
@@ -92,6 +99,7 @@ HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
         return DISP_E_TYPEMISMATCH;
     }
     FBadProperties.remove(key);
+    FReportedModes.remove(key); // a mode set anew is reported anew
     FValues[key] = value;
     FNames[key] = name;
     return S_OK;
@@ -113,6 +121,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
 {
     TEntrySnapshot s;
     s.Kind = IntOf("Kind");
+    s.Serial = FSerial;
     s.Valid = Valid();
     {
         const OleVariant table = FValues.value("TABLENAME");
@@ -122,7 +131,6 @@ TEntrySnapshot TViewEntry::Snapshot() const
     s.Transparent = IntOf("Transparent") != 0;
     s.Records = QSet<qint64>(FRecords.begin(), FRecords.end());
     const OleVariant data = FValues.value("DATAENTRY");
-    s.ColorMode = IntOf("Mode1", 0);
     const OleVariant value1 = FValues.value("VALUE1");
     if (s.Kind == VIEWKIND_RASTER) {
         // A raster's transparency is Value1 (Transparency belongs to its label). Mode1 is the colour of a bi-level
@@ -136,12 +144,20 @@ TEntrySnapshot TViewEntry::Snapshot() const
         s.UseTransparentColor = IsNumberOrBoolean(FValues.value("TRANSPARENTCOLOR")) && IntOf("KDGNumber", 0) != 0;
         s.TransparentColor = TColor(IntOf("TransparentColor", 0xFFFFFF));
         s.RasterFilter = std::clamp(IntOf("RasterFilter", 0), 0, 7);
-        // The edge: Value2 its mode, Mode3 its colour; a line symbol of -1 (Value3) draws no edge.
+        // The edge: Value2 its mode, Mode3 its colour, Value3 its line symbol of the standard library (-1 draws no
+        // edge; a number the library lacks a thin line).
         const OleVariant value3 = FValues.value("VALUE3");
         const bool noLine = IsNumberOrBoolean(value3) && value3.AsInteger() == -1;
         const qint32 edge = IntOf("Value2", 0);
         s.EdgeMode = noLine || edge < 0 || edge > 2 ? 0 : edge;
         s.EdgeColor = TColor(IntOf("Mode3", 0));
+        if (s.EdgeMode != 0 && IsNumberOrBoolean(value3) && value3.AsInteger() >= 0) {
+            const TSymbolLibrarySnapshotPtr standard = StandardSymbolLibrarySnapshot();
+            if (standard && standard->HasSymbol(GEOMETRY_LINE, value3.AsInteger())) {
+                s.EdgeLibrary = standard;
+                s.EdgeSymbol = value3.AsInteger();
+            }
+        }
         if (data.IsString()) {
             s.RasterPath = data.AsString();
         } else if (data.IsInterface()) {
@@ -190,110 +206,6 @@ TEntrySnapshot TViewEntry::Snapshot() const
     }
     if (!s.Source)
         s.Valid = false;
-    // Area borders: a colour (constant or a column used directly), unless the border symbol is -1.
-    if (FValues.contains("MODE3")) {
-        const qint32 mode3 = IntOf("Mode3"), mode4 = IntOf("Mode4", 0);
-        const OleVariant value3 = FValues.value("VALUE3"), value4 = FValues.value("VALUE4");
-        const bool noBorder = (mode4 == 0 || mode4 == 6) && IsNumberOrBoolean(value4) && value4.AsInteger() == -1;
-        if (!noBorder && (mode3 == 0 || mode3 == 6) && IsNumberOrBoolean(value3) && value3.AsInteger() >= 0) {
-            s.BorderMode = 0;
-            s.BorderColor = TColor(value3.AsInteger());
-        } else if (!noBorder && mode3 == 7 && value3.IsString()) {
-            s.BorderMode = 7;
-            s.BorderColumn = value3.AsString();
-        }
-    }
-    {
-        const auto colorOf = [this](const char *name) {
-            const OleVariant v = FValues.value(name);
-            return IsNumberOrBoolean(v) ? TColor(v.AsInteger()) : TColor(0);
-        };
-        s.LineExtras = IntOf("Mode3") & 7;
-        s.EndColor = colorOf("VALUE3");
-        s.DirectionColor = colorOf("VALUE4");
-        s.VertexColor = colorOf("VALUE5");
-        const OleVariant value6 = FValues.value("VALUE6");
-        s.AreaPoint = IsNumberOrBoolean(value6) && value6.AsInteger() != -1;
-        s.AreaPointColor = s.VertexColor;
-    }
-    switch (s.ColorMode) {
-    case 0:
-    case 6:
-        if (!IsNumberOrBoolean(value1))
-            s.Valid = false;
-        else
-            s.Color = TColor(value1.AsInteger());
-        break;
-    case 1:
-    case 7:
-    case 2:
-    case 8:
-        if (s.ColorMode == 2 || s.ColorMode == 8) {
-            // An expression handler in Value1: drawn as the column forms with the expression's values.
-            s.ColorExpression = FormixProgramOf(value1);
-            s.ColorMode = s.ColorMode == 2 ? 1 : 7;
-            if (!s.ColorExpression) {
-                s.Valid = false;
-                break;
-            }
-        } else if (!value1.IsString()) {
-            s.Valid = false;
-            break;
-        } else {
-            s.ColorColumn = value1.AsString();
-        }
-        if (s.ColorMode == 1) {
-            const OleVariant trf = FValues.value("TRANSFER1");
-            const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<IColorTransfer>() : ComPtr<IColorTransfer>();
-            if (!transfer)
-                s.Valid = false; // a missing transfer or one of the wrong kind
-            else
-                s.ColorResolver = transfer->colorResolver();
-        }
-        break;
-    default:
-        // -1 draws nothing.
-        s.Valid = false;
-        break;
-    }
-    // A constant symbol: through the symbol transfer (0) or the number itself in the transfer's library (6).
-    s.SymbolMode = IntOf("Mode2", -1);
-    s.ColorFromSymbol = IntOf("ColorFromSymbol") != 0;
-    if (s.SymbolMode == 0 || s.SymbolMode == 6) {
-        const OleVariant trf = FValues.value("TRANSFER2");
-        const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
-        const OleVariant value2 = FValues.value("VALUE2");
-        TResolvedSymbol symbol;
-        const auto resolver = transfer ? transfer->symbolResolver() : TSymbolResolverPtr();
-        // The symbol of each kind of geometry: points, lines and areas.
-        TSymbolLibrarySnapshotPtr *libraries[3] = {&s.SymbolLibrary, &s.LineLibrary, &s.AreaLibrary};
-        qint32 *numbers[3] = {&s.Symbol, &s.LineSymbol, &s.AreaSymbol};
-        for (qint32 kind = GEOMETRY_POINT; kind <= GEOMETRY_AREA; ++kind) {
-            if (resolver && resolver->SymbolOf(s.SymbolMode == 0 ? value2 : OleVariant(), kind, symbol) &&
-                symbol.Library) {
-                *libraries[kind - 1] = symbol.Library->snapshot();
-                *numbers[kind - 1] =
-                    s.SymbolMode == 0 ? symbol.Number : (IsNumberOrBoolean(value2) ? value2.AsInteger() : -1);
-            }
-        }
-    } else if (s.SymbolMode == 1 || s.SymbolMode == 7 || s.SymbolMode == 2 || s.SymbolMode == 8) {
-        const OleVariant trf = FValues.value("TRANSFER2");
-        const auto transfer = trf.IsInterface() ? trf.AsUnknown().query<ISymbolTransfer>() : ComPtr<ISymbolTransfer>();
-        const OleVariant value2 = FValues.value("VALUE2");
-        const bool expression = s.SymbolMode == 2 || s.SymbolMode == 8;
-        if (expression) {
-            // An expression handler in Value2, drawn as the column forms.
-            s.SymbolExpression = FormixProgramOf(value2);
-            s.SymbolMode = s.SymbolMode == 2 ? 1 : 7;
-        }
-        if (!transfer || (expression ? !s.SymbolExpression : !value2.IsString()))
-            s.Valid = false; // a column or expression symbol needs its source and a symbol transfer
-        else {
-            if (!s.SymbolExpression)
-                s.SymbolColumn = value2.AsString();
-            s.SymbolResolver = transfer->symbolResolver();
-        }
-    }
     SnapshotLooks(s);
     return s;
 }
@@ -962,6 +874,8 @@ public:
         request.CSCode = view.CSCode;
         request.Rotation = view.Rotation;
         request.RelScale = W->RelScale > 1 ? W->RelScale : 0;
+        // At the control's own (rounded) scale, its own pixel size: the control's picture.
+        request.UnitsPerPixel = view.UnitsPerPixel();
         return DrawViewCollections(*dc, request, W->FColl.get(), W->FColl2.get(), {}, &W->FSelected,
                                    W->CSManager().get());
     }
@@ -1114,7 +1028,8 @@ HRESULT TMirOcxCtr::StartDraw()
     if (!client.HasClient())
         return S_FALSE;
     // What the entries need, taken here on the GUI thread.
-    const TEntrySnapshots entries = DrawingSnapshots(client.Scale());
+    TEntrySnapshots entries = DrawingSnapshots(client.Scale());
+    TallyDrawing(entries);
     // The bitmap: BitmWidth x BitmHeight (at least the client) about the view's centre, at the view's scale.
     TViewGeometry view = client;
     {
@@ -1202,6 +1117,9 @@ void TMirOcxCtr::FinishDraw(quint64 generation)
         FBitmapView = FWorkView;
         SyncScrollBars();
     }
+    if (!FCancel)
+        ReportLeftOut();
+    FTallied.clear();
     FWorkImage.reset();
     FProgress.reset();
     FProgressImage = QImage();
@@ -1334,7 +1252,7 @@ bool SelectionSnapshot(TViewEntry &entry, TEntrySnapshot &main, const QSet<qint6
         out.TableID = main.TableID;
         out.Name = main.Name;
         out.Transformation = main.Transformation;
-        out.Valid = look->Valid() && main.Valid && (out.Kind != VIEWKIND_VECTOR || out.ColorMode >= 0);
+        out.Valid = look->Valid() && main.Valid && (out.Kind != VIEWKIND_VECTOR || out.Color.IsSet());
     } else {
         out.Transformation = SnapshotTransformation(*look, windowCS, csm);
     }
@@ -1466,6 +1384,92 @@ TEntrySnapshots TMirOcxCtr::DrawingSnapshots(qint32 scale)
 {
     return CollectDrawingSnapshots(FColl.get(), FColl2.get(), scale, RelScale, FSelected, FTrf->View().CSCode,
                                    CSManager().get());
+}
+
+void TMirOcxCtr::TallyDrawing(TEntrySnapshots &entries)
+{
+    FTallied.clear();
+    QSet<quint64> main;
+    for (const auto &item : FColl->Entries())
+        if (auto *entry = dynamic_cast<TViewEntry *>(item.get()))
+            main.insert(entry->Serial());
+    QSet<quint64> tallied;
+    for (TEntrySnapshot &e : entries) {
+        if (e.Kind != VIEWKIND_VECTOR || !e.Source || !main.contains(e.Serial) || tallied.contains(e.Serial))
+            continue;
+        tallied.insert(e.Serial);
+        e.Tally = std::make_shared<TDrawTally>();
+        e.Tally->CheckWhole = !FWholeChecked.contains(e.Serial);
+        FTallied.append(e);
+    }
+}
+
+void TMirOcxCtr::ReportLeftOut()
+{
+    const ComPtr<IMirelKernel> kernel =
+        FKernel.IsInterface() && FKernel.AsUnknown() ? FKernel.AsUnknown().query<IMirelKernel>() : ComPtr<IMirelKernel>();
+    const ComPtr<IMRLanguageManager> texts = kernel ? kernel->languageManager() : ComPtr<IMRLanguageManager>();
+    const auto text = [&](const char *key, const char *fallback) {
+        const QString k = QString::fromLatin1(key);
+        return texts && texts->hasText(k) ? texts->getText(k) : QString::fromLatin1(fallback);
+    };
+    const ComPtr<IMRCSManager> csm = CSManager();
+    const qint32 cs = FWorkView.CSCode;
+    QString system = csm ? csm->displayName(cs) : QString();
+    if (system.isEmpty())
+        system = QString::number(cs);
+    const auto why = [&](TDrawTally::TReason reason) {
+        switch (reason) {
+        case TDrawTally::FarOutside:
+            return FormatMessage(text("msDrawFarOutside", "they lie far outside the area of use of the map's "
+                                                          "coordinate system %s"), {system});
+        case TDrawTally::TooLarge:
+            return text("msDrawTooLarge", "their coordinates lie too far from the map to be drawn");
+        default:
+            return FormatMessage(text("msDrawNoImage", "they cannot be transformed into the map's coordinate system "
+                                                       "%s"), {system});
+        }
+    };
+    // Once for each layer (its data in the map's system) while the program runs, whichever window draws it.
+    static std::set<std::tuple<const void *, qint32, qint32>> reported;
+    for (const TEntrySnapshot &e : std::as_const(FTallied)) {
+        FWholeChecked.insert(e.Serial);
+        const auto layer = std::make_tuple(static_cast<const void *>(e.Source.get()), e.TableID, cs);
+        if (reported.count(layer))
+            continue;
+        const TDrawTally &t = *e.Tally;
+        TDrawTally::TReason reason = TDrawTally::NoImage;
+        const bool nothing = t.Nothing(reason);
+        QString message;
+        if (nothing || (!t.AnyDrawn() && t.Total() > 0)) {
+            for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
+                if (!nothing && t.Count(r) > 0) {
+                    reason = r;
+                    break;
+                }
+            message = FormatMessage(text("msDrawLayerNothing", "Nothing of the layer \"%s\" is drawn: %s."),
+                                    {e.Name, why(reason)});
+        } else if (t.Total() > 0) {
+            QStringList parts;
+            for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
+                if (const qint64 n = t.Count(r))
+                    parts << FormatMessage(text("msDrawFeaturesLeftOut", "%s features of the layer \"%s\" are not "
+                                                                         "drawn: %s."),
+                                           {QString::number(n), e.Name, why(r)});
+            message = parts.join(QLatin1Char(' '));
+        }
+        if (message.isEmpty())
+            continue;
+        reported.insert(layer);
+        if (nothing) // features left out one by one are in the drawing's own log line
+            PlatformLog(48, QStringLiteral("MapControl"), message);
+        if (kernel) {
+            // The application's message pane (kernel event 18: type, style, text, caption, more).
+            QList<OleVariant> args{OleVariant(48), OleVariant(0), OleVariant(message),
+                                   OleVariant(text("txWarning", "Warning")), OleVariant(QString())};
+            kernel->raiseEvent(18, args);
+        }
+    }
 }
 
 ComPtr<IMRCSManager> TMirOcxCtr::CSManager() const

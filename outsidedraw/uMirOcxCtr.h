@@ -37,11 +37,20 @@ public:
     // The entry's properties were all of the right type.
     bool Valid() const { return FBadProperties.isEmpty(); }
     qint32 IntOf(const QString &name, qint32 fallback = 0) const;
+    // The names of the properties the entry holds, as they were set.
+    QStringList PropertyNames() const { return FNames.values(); }
     double DoubleOf(const QString &name, double fallback = 0) const;
     // What the drawing of the entry needs (GUI thread).
     TEntrySnapshot Snapshot() const;
-    // The symbol looks of a vector entry: point angles, area borders, line ends, vertices and area points.
+    // The looks of a vector entry: its colour and symbol, point angles, area borders, line ends, vertices and area
+    // points.
     void SnapshotLooks(TEntrySnapshot &s) const;
+    // The source mode in a mode property (fallback when it is not set). A mode outside TSourceMode reads as
+    // smConstant, and the message log names the entry and the property once (until the property is set again).
+    qint32 SourceModeOf(const QString &name, qint32 fallback) const;
+
+    // The entry's number, unique while the program runs.
+    quint64 Serial() const { return FSerial; }
 
     // Persistence: one typed value element per property; transfers by their IDs, the transformation by its systems.
     HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;
@@ -56,7 +65,11 @@ private:
     QMap<QString, QString> FNames;     // the names as they were set, by upper-case name
     QSet<QString> FBadProperties;
     QList<qint64> FRecords;
+    quint64 FSerial;
+    mutable QSet<QString> FReportedModes; // mode properties whose value outside the table was logged
 };
+
+
 
 // Creator of view entries (ProgID "MIRELEX.ViewEntry").
 struct CoViewEntry {
@@ -219,6 +232,14 @@ private:
     void JoinDraw();
     std::atomic<bool> FCancel{false};
     std::atomic<bool> FDone{true};
+    // What the running drawing leaves out of each layer (main vector entries), and the layers whose data were
+    // looked at as a whole.
+    QList<TEntrySnapshot> FTallied;
+    QSet<quint64> FWholeChecked;
+    // Counts the features the running drawing leaves out of the main entries.
+    void TallyDrawing(TEntrySnapshots &entries);
+    // Names in the message pane (through the kernel) what the finished drawing left out.
+    void ReportLeftOut();
     quint64 FGeneration = 0;
     QTimer FAbortTimer;
     QTimer FProgressTimer;

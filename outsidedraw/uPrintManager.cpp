@@ -119,6 +119,8 @@ private:
         request.CSCode = trf->csCode();
         request.Rotation = trf->rotation();
         request.RelScale = FRelScale > 1 ? FRelScale : 0;
+        // The view transformation's own pixel size for its own scale (the extent it was set up for, exactly).
+        request.UnitsPerPixel = hSize / target.width();
         // The kernel's coordinate-system manager makes the entries' transformations into the view's system.
         ComPtr<IMRCSManager> csm;
         if (const auto kernel = ObjectOf<IMirelKernel>(FKernel))

@@ -421,6 +421,12 @@ TSymbolLibrarySnapshotPtr MakeSymbolLibrarySnapshot(std::unique_ptr<TSymbolLibra
     return std::make_shared<const TModelSnapshot>(std::shared_ptr<const TSymbolLibrary_>(std::move(model)));
 }
 
+TSymbolLibrarySnapshotPtr StandardSymbolLibrarySnapshot()
+{
+    static const TSymbolLibrarySnapshotPtr standard = MakeSymbolLibrarySnapshot(BuildStandardSymbolLibrary());
+    return standard;
+}
+
 TSymbolLibrarySnapshotPtr MakeSymbolLibrarySnapshot(std::shared_ptr<const TSymbolLibrary_> model)
 {
     if (!model)

@@ -21,6 +21,9 @@ QString SymbolLibraryProgIDForFile(const QString &fileName);
 // The standard library's content: points, lines and areas 0..15, every colour taking the drawing colour.
 std::unique_ptr<TSymbolLibrary_> BuildStandardSymbolLibrary();
 
+// The standard library's snapshot, made once (the lines of raster edges are its line symbols).
+TSymbolLibrarySnapshotPtr StandardSymbolLibrarySnapshot();
+
 // A snapshot of a symbol model (takes it over).
 TSymbolLibrarySnapshotPtr MakeSymbolLibrarySnapshot(std::unique_ptr<TSymbolLibrary_> model);
 // A snapshot sharing a model that nobody changes any more.

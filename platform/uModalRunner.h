@@ -1,6 +1,6 @@
 // Everything modal goes through here: forms shown modally, message boxes, file, folder and colour dialogs, and the
-// beep. The program shows real dialogs. A test installs a scripted handler (TScriptedModalHandler) that answers
-// each call from its script and records every message box, so dialogs are driven the way a user would drive them.
+// beep. The program shows real dialogs. A test installs a handler of its own (SetModalHandler) that answers each
+// call from its script and records every message box, so dialogs are driven the way a user would drive them.
 #pragma once
 
 #include "platform/uTypes.h"
@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <deque>
 #include <functional>
 
 class QDialog;
@@ -129,6 +128,9 @@ int ShowModal(QDialog *form);
 void SetModalResult(QDialog *form, int result);
 // The message dialog of the run time: title from the type ("Warning", "Error", "Information", "Confirm").
 int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int helpContext = 0, int defaultButton = 0);
+// The modal result of a message box's default button (DefaultButton, else the first of OK, Yes, Retry, else the
+// first button shown).
+int DefaultMessageAnswer(const TMessageCall &call);
 // The system's message box: flags are MB_xxx; returns IDxxx. An empty caption means the system's default title.
 int MessageBox(QWidget *owner, const QString &text, const QString &caption, quint32 flags);
 void ShowMessage(const QString &text);
@@ -150,55 +152,4 @@ public:
     bool FileDialog(TFileDialogCall &call) override;
     bool ColorDialog(TColorDialogCall &call) override;
     void Beep(int type) override;
-};
-
-// The handler of the tests. Forms are answered by the next form script in the queue (the form is shown, the script
-// runs, then the form's result is taken; a form the script left open is closed with mrCancel). A form without a
-// script is an error of the test: it is recorded in Unexpected and closed with mrCancel. Message boxes are answered
-// by the next queued answer, else by their default button; file, folder and colour dialogs by their next queued
-// answer, else cancelled. Everything is recorded.
-class TScriptedModalHandler : public IModalHandler {
-public:
-    using TFormScript = std::function<void(QDialog &)>;
-
-    void AddForm(TFormScript script);
-    void AddAnswer(int modalResult);
-    void AddFile(const QString &fileName);           // answers the next file or folder dialog
-    void AddFiles(const QStringList &fileNames);
-    void AddFileCancel();
-    void AddColor(TColor color);
-    void AddColorCancel();
-
-    const QList<TMessageCall> &Messages() const { return FMessages; }
-    const QList<TFileDialogCall> &FileDialogs() const { return FFileDialogs; }
-    const QStringList &FormsShown() const { return FFormsShown; } // objectName (or class name) of each form
-    const QStringList &Unexpected() const { return FUnexpected; }
-    int BeepCount() const { return FBeeps; }
-    int PendingForms() const { return int(FForms.size()); }
-    void Clear();
-
-    int ShowModal(QDialog &form) override;
-    int Message(TMessageCall &call) override;
-    bool FileDialog(TFileDialogCall &call) override;
-    bool ColorDialog(TColorDialogCall &call) override;
-    void Beep(int type) override;
-
-private:
-    struct TFileAnswer {
-        bool Cancel = false;
-        QStringList Files;
-    };
-    struct TColorAnswer {
-        bool Cancel = false;
-        TColor Color = 0;
-    };
-    std::deque<TFormScript> FForms;
-    std::deque<int> FAnswers;
-    std::deque<TFileAnswer> FFileAnswers;
-    std::deque<TColorAnswer> FColorAnswers;
-    QList<TMessageCall> FMessages;
-    QList<TFileDialogCall> FFileDialogs;
-    QStringList FFormsShown;
-    QStringList FUnexpected;
-    int FBeeps = 0;
 };

@@ -182,6 +182,9 @@ void TColorSymbolSett_::LoadFromXML(const QDomElement &Element)
     }
     if (SymbolExists())
         return;
+    // A library that did not open is kept by the project: the setting keeps it, and its symbol, as read.
+    if (!LibraryEntry() && host && host->KeptSymbolLibraryID(SymbolLibrary))
+        return;
     if (!LibraryEntry()) {
         SymbolLibrary = DefaultLibraryID();
         if (SymbolExists())

@@ -3,6 +3,7 @@
 #include "foundation/uFileTools.h"
 #include "foundation/uImageList.h"
 #include "platform/uShell.h"
+#include "platform/uSysUtils.h"
 #include "foundation/uStringList.h"
 #include "project/uMRProject.h"
 
@@ -196,10 +197,27 @@ void TMRFileList_::LoadFromXML(const QList<QDomElement> &Elements)
             if (child.tagName() != QLatin1String("LinkedFile"))
                 continue;
             auto item = std::make_unique<TMRFileItem_>(this);
-            if (item->LoadFromXML(child))
-                Append(std::move(item));
+            if (!item->LoadFromXML(child))
+                continue;
+            // A file that is not there stays in the list (and so in the file) and is named once.
+            if (!QFileInfo::exists(item->FileName))
+                ReportMissingFile(item->FileName);
+            Append(std::move(item));
         }
     }
+}
+
+void TMRFileList_::ReportMissingFile(const QString &FileName) const
+{
+    IProjectHost *host = OwnerProject ? OwnerProject->Application() : nullptr;
+    if (!host)
+        return;
+    const QString text = FormatMessage(host->ProjectLangText(QStringLiteral("msLinkedFileMissing"),
+                                                             QStringLiteral("The linked file %s is not there; it "
+                                                                            "stays in the project's list.")),
+                                       {FileName});
+    host->WriteLog(48, 0, QStringLiteral("loadAppendFiles: ") + text, QStringLiteral("IMRProject"), 0, 0);
+    host->ShowWarningMsg(host->ProjectLangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), text);
 }
 
 void TMRFileList_::SaveToXML(QDomElement &Parent) const

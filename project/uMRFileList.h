@@ -83,6 +83,8 @@ public:
     // Every "LinkedFile" child of every "LinkedFiles" element, in order, is appended when it reads.
     void LoadFromXML(const QDomNodeList &Elements);
     void LoadFromXML(const QList<QDomElement> &Elements);
+    // Names a linked file that is not there in the message pane (it stays in the list).
+    void ReportMissingFile(const QString &FileName) const;
     // Appends "LinkedFiles" with every item to Parent.
     void SaveToXML(QDomElement &Parent) const;
     // Added: the item's shell information is refreshed; Deleted: the item is freed.

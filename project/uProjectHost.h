@@ -70,6 +70,8 @@ public:
     // The open symbol libraries and the index of the default one among them (-1: none).
     virtual TSymbolLibsList *SymbolLibs() { return nullptr; }
     virtual qint32 DefaultSymbolLibIndex() { return -1; }
+    // True when a symbol library the project file names, which did not open and is kept as read, carries the id.
+    virtual bool KeptSymbolLibraryID(quint32 ID) { return false; }
     // The main form (owner of the project's windows); nil without one.
     virtual QWidget *GetMainForm() { return nullptr; }
     // The image catalogue of commands and menus; nil without one.
@@ -185,6 +187,8 @@ public:
     virtual QString ProjectLangText(const QString &Key, const QString &Fallback) { return Fallback; }
     // An error entry (type 16) in the message list.
     virtual void ShowErrorMsg(const QString &Title, const QString &Text) { }
+    // A warning entry (type 48) in the message list.
+    virtual void ShowWarningMsg(const QString &Title, const QString &Text) { }
     // The kernel redraws the images of the commands whose owner-drawn image id is Id.
     virtual void RedrawOwnerDrawImage(const QString &Id) { }
     // The application as the project definition editor sees it; nil when the editor cannot be shown.

@@ -141,7 +141,8 @@ public:
     bool ShowBorder = false;
     bool UseBorderColor = false, UseBorderSymbol = false;
     qint32 BorderColor = 0, BorderSymbol = 0;
-    QString BorderSymbolLbr;
+    // The border's symbol library: "STDLIB" unless a file is named (also for tables that have no border).
+    QString BorderSymbolLbr = PROJECTDEF_STDLIB;
     qint32 ViewBorderColorByDef = 0, ViewBorderSymbolByDef = 0;
     QString BorderColorTrf, BorderColorQuery, BorderSymbolTrf, BorderSymbolQuery;
     // Points and texts: the rotation from "_ANGLE" (0), the constant Angle (1) or the column AngleDB (2).

@@ -83,6 +83,17 @@ QString ExpandedPath(ISubstPathManager *Paths, const QString &Stored, const QStr
 
 QString StandardStyles() { return CombinePath(ProgramFolder(), QStringLiteral("STANDARD.TTS")); }
 
+// A symbol library's file in its stored form and back; "STDLIB" (any case) and an empty text stay as they are.
+QString StoredLibrary(ISubstPathManager *Paths, const QString &Library)
+{
+    return AnsiSameText(Library, PROJECTDEF_STDLIB) ? Library : StoredPath(Paths, Library);
+}
+
+QString ExpandedLibrary(ISubstPathManager *Paths, const QString &Stored, const QString &BasePath)
+{
+    return AnsiSameText(Stored, PROJECTDEF_STDLIB) ? Stored : ExpandedPath(Paths, Stored, BasePath);
+}
+
 template<class Visit>
 void ForEachChildElement(const QDomElement &Element, Visit V)
 {
@@ -184,9 +195,7 @@ bool TTableDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Path
     UseSymbol = Attr(Element, "UseSymbol", QStringLiteral("0")) != QLatin1String("0");
     ReadInt(Element, "Symbol", "0", Symbol);
     const QString library = Attr(Element, "SymbolLibrary");
-    SymbolLibrary = library.isEmpty() ? PROJECTDEF_STDLIB
-                    : AnsiSameText(library, PROJECTDEF_STDLIB) ? library
-                                                               : ExpandedPath(Paths, library, BasePath);
+    SymbolLibrary = library.isEmpty() ? PROJECTDEF_STDLIB : ExpandedLibrary(Paths, library, BasePath);
     ReadIntOr(Element, "ViewColorByDef", 0, ViewColorByDef);
     if (!Text) {
         Description1 = Attr(Element, "Description1");
@@ -223,7 +232,11 @@ bool TTableDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Path
         ReadInt(Element, "ViewBorderSymbolByDef", "0", ViewBorderSymbolByDef);
         BorderColorTrf = Attr(Element, "BorderColorTrf");
         BorderColorQuery = Attr(Element, "BorderColorQuery");
-        BorderSymbolLbr = Attr(Element, "BorderSymbolLbr");
+        // The border's library is a file like the table's own: stored through the substitute paths; a table
+        // without one has the definition's default.
+        BorderSymbolLbr = Element.hasAttribute(QStringLiteral("BorderSymbolLbr"))
+                              ? ExpandedLibrary(Paths, Attr(Element, "BorderSymbolLbr"), BasePath)
+                              : PROJECTDEF_STDLIB;
         BorderSymbolTrf = Attr(Element, "BorderSymbolTrf");
         BorderSymbolQuery = Attr(Element, "BorderSymbolQuery");
     }
@@ -255,7 +268,7 @@ void TTableDef_::SaveToXML(QDomElement Parent, ISubstPathManager *Paths) const
     SetOneIf(e, "UseSymbol", UseSymbol);
     SetInt(e, "Symbol", Symbol);
     if (!AnsiSameText(SymbolLibrary, PROJECTDEF_STDLIB))
-        Set(e, "SymbolLibrary", StoredPath(Paths, SymbolLibrary));
+        Set(e, "SymbolLibrary", StoredLibrary(Paths, SymbolLibrary));
     SetOneIf(e, "UndefinedItems", UndefinedItems);
     SetInt(e, "ViewColorByDef", ViewColorByDef);
     SetInt(e, "ViewSymbolByDef", ViewSymbolByDef);
@@ -290,7 +303,7 @@ void TTableDef_::SaveToXML(QDomElement Parent, ISubstPathManager *Paths) const
         Set(e, "BorderColorTrf", BorderColorTrf);
         Set(e, "BorderColorQuery", BorderColorQuery);
         SetInt(e, "BorderSymbol", BorderSymbol);
-        Set(e, "BorderSymbolLbr", BorderSymbolLbr);
+        Set(e, "BorderSymbolLbr", StoredLibrary(Paths, BorderSymbolLbr));
         Set(e, "BorderSymbolTrf", BorderSymbolTrf);
         Set(e, "BorderSymbolQuery", BorderSymbolQuery);
         SetOneIf(e, "UseBorderColor", UseBorderColor);

@@ -1,5 +1,7 @@
 #include "sample/ProjectFixture.h"
 
+#include "outside/uMirOcxIntf.h"
+
 #include "outside/uMirelBlock.h"
 
 #include <QDir>
@@ -205,7 +207,7 @@ void TProjectFixture::WriteData()
     // Native block with a text table.
     {
         QDir(Block()).removeRecursively();
-        CreateMirelBlock(Block(), {0, QStringLiteral("Texts")});
+        CreateMirelBlock(Block(), {1001, QStringLiteral("Texts")}); // in the windows' system, as the labels are
         const QString table = CreateBlockTable(Block(), 'T', 1, {});
         QList<TBlockFeature> labels;
         const char *names[kLabelCount] = {"Praha", "Brno"};
@@ -368,11 +370,11 @@ void WriteLegend(QDomDocument &doc, QDomElement &window, bool withRaster)
         QDomElement e = LegendItem(doc, legend, QString::fromLatin1(TProjectFixture::ShapeDatabase),
                                    QString::fromLatin1(TProjectFixture::AreasEntry), QStringLiteral("areas"), 3);
         Int(doc, e, QStringLiteral("Kind"), 2);
-        Int(doc, e, QStringLiteral("Mode1"), 1);
+        Int(doc, e, QStringLiteral("Mode1"), smColumnTransfer);
         Text(doc, e, QStringLiteral("Value1"), QStringLiteral("_COLOR"));
         TransferRef(doc, e, QStringLiteral("ColorTrf"), TProjectFixture::kTransferID);
         Int(doc, e, QStringLiteral("ColorFromSymbol"), 0); // the colour by the column, not the symbol's own
-        Int(doc, e, QStringLiteral("Mode3"), 0);
+        Int(doc, e, QStringLiteral("Mode3"), smConstant);
         Int(doc, e, QStringLiteral("Value3"), TProjectFixture::kAreaColor);
     }
     {
@@ -380,7 +382,7 @@ void WriteLegend(QDomDocument &doc, QDomElement &window, bool withRaster)
         QDomElement e = LegendItem(doc, legend, QString::fromLatin1(TProjectFixture::RoadsDatabase),
                                    QString::fromLatin1(TProjectFixture::RoadsEntry), QStringLiteral("roads"), 3);
         Int(doc, e, QStringLiteral("Kind"), 2);
-        Int(doc, e, QStringLiteral("Mode1"), 0);
+        Int(doc, e, QStringLiteral("Mode1"), smConstant);
         Int(doc, e, QStringLiteral("Value1"), TProjectFixture::kRoadColor);
         TransferRef(doc, e, QStringLiteral("ColorTrf"), 1);
     }
@@ -389,10 +391,10 @@ void WriteLegend(QDomDocument &doc, QDomElement &window, bool withRaster)
         QDomElement e = LegendItem(doc, legend, QString::fromLatin1(TProjectFixture::TextsDatabase),
                                    QString::fromLatin1(TProjectFixture::TextsEntry), QStringLiteral("labels"), 2);
         Int(doc, e, QStringLiteral("Kind"), 4);
-        Int(doc, e, QStringLiteral("Mode1"), 0);
+        Int(doc, e, QStringLiteral("Mode1"), smConstant);
         Int(doc, e, QStringLiteral("Value1"), TProjectFixture::kLabelColor);
         TransferRef(doc, e, QStringLiteral("ColorTrf"), 1);
-        Int(doc, e, QStringLiteral("Mode4"), 1);
+        Int(doc, e, QStringLiteral("Mode4"), smColumn);
         Text(doc, e, QStringLiteral("Value4"), QStringLiteral("_TEXT"));
     }
     legend.setAttribute(QStringLiteral("CurrentDock"), 3);
@@ -411,7 +413,7 @@ void WriteSystemsLegend(QDomDocument &doc, QDomElement &window)
         QDomElement e = LegendItem(doc, legend, QString::fromLatin1(database), QString::fromLatin1(table),
                                    QString::fromLatin1(table), 3);
         Int(doc, e, QStringLiteral("Kind"), 2);
-        Int(doc, e, QStringLiteral("Mode1"), 0);
+        Int(doc, e, QStringLiteral("Mode1"), smConstant);
         Int(doc, e, QStringLiteral("Value1"), color);
         TransferRef(doc, e, QStringLiteral("ColorTrf"), 1);
     };

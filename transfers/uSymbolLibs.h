@@ -214,6 +214,7 @@ public:
     // -1 and nothing added when the name is in use.
     int AddLibrary(const QString &Name, const QString &Description, const ComPtr<IDispatch> &Library);
     void ItemChanged(TStyleLibsItem *Item, qint32 Flags);
+    using TObjectList::ItemChanged;
     // A text key by name, an integer key (type 3) by index; nil for an unknown name, an index outside the list or a
     // key of another type.
     TStyleLibsItem *Item(const OleVariant &Key) const;

@@ -230,7 +230,7 @@ TEST_F(DataOpenersTest, BadSourcesGiveTheirMessageAndAddNothing)
     const QString dgn = File(QStringLiteral("random.dgn"), random);
     const QString tif = File(QStringLiteral("empty.tif"), QByteArray());
     const QString gone = Dir.filePath(QStringLiteral("gone.tif"));
-    // A file named as a GeoPackage that holds no SQLite database, a GeoTIFF cut short, a rotated GeoTIFF.
+    // A file named as a GeoPackage that holds no SQLite database, a GeoTIFF cut short; and a rotated GeoTIFF.
     const QString notGpkg = File(QStringLiteral("parcels.gpkg"), QByteArray("this is a text, not a database"));
     TTestDataBuilder builder(Dir.path());
     const QString truncated = builder.TruncatedGeoTiff();
@@ -256,7 +256,6 @@ TEST_F(DataOpenersTest, BadSourcesGiveTheirMessageAndAddNothing)
         {"a GeoPackage that is no database", [&](ComPtr<IUnknown> &E) { Tree->OpenMapInfoFolder(notGpkg, true, E); },
          notGpkg},
         {"a GeoTIFF cut short", [&](ComPtr<IUnknown> &E) { Tree->OpenRaster(truncated, true, 0, E); }, truncated},
-        {"a rotated GeoTIFF", [&](ComPtr<IUnknown> &E) { Tree->OpenRaster(rotated, true, 0, E); }, rotated},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -273,6 +272,12 @@ TEST_F(DataOpenersTest, BadSourcesGiveTheirMessageAndAddNothing)
         EXPECT_GT(Messages().first().size(), head.size() + 3) << Messages().first().toStdString();
     }
     EXPECT_TRUE(Listener->Codes.isEmpty());
+    // A GeoTIFF its georeference turns is no bad source: it opens (and is drawn through the warper).
+    const int messages = Messages().size();
+    ComPtr<IUnknown> turned;
+    Tree->OpenRaster(rotated, true, 0, turned);
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(Messages().size(), messages);
 }
 
 TEST_F(DataOpenersTest, RastersTakeTheProjectsSystemAndRestrictionsOpenNothing)

@@ -287,18 +287,21 @@ TEST_F(LayerItemsTest, ColourSourcesMergeAndWriteByTransfer)
 
     // A column: mode 1 through the protected transfer, 7 through another; the transfer written to all.
     const int std = App->StdColorTransferIndex;
-    for (const auto &[transfer, mode] : {std::pair{std, 1}, std::pair{plain, 7}}) {
+    const struct {
+        int Transfer, Mode;
+    } columns[] = {{std, 1}, {plain, 7}};
+    for (const auto &column : columns) {
         RunItems(mlpPoints, layers, [&](TMLPrp_Vector &F) {
-            selectItem(F, "cbColorTrf", transfer);
+            selectItem(F, "cbColorTrf", column.Transfer);
             check(F, "rbColor5");
             EXPECT_EQ(F.nbCol->currentIndex(), 3);
             setText(F, "eColDB", "NAME");
             click(F, "btOK");
         });
         for (TMapLegendItem_ *l : layers) {
-            EXPECT_EQ(EntryInt(l->MainEntry, "Mode1"), mode);
+            EXPECT_EQ(EntryInt(l->MainEntry, "Mode1"), column.Mode);
             EXPECT_EQ(Value(l->MainEntry, "Value1").AsString(), "NAME");
-            EXPECT_EQ(Value(l->MainEntry, "Transfer1"), Unknown(ColorTransfer(transfer)));
+            EXPECT_EQ(Value(l->MainEntry, "Transfer1"), Unknown(ColorTransfer(column.Transfer)));
         }
     }
     // The data's colour column in lower case is the data's colour.

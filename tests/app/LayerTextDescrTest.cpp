@@ -289,6 +289,45 @@ TEST_F(LayerTextDescrTest, SwitchedOffDescriptionsSkipTheChecks)
     EXPECT_FALSE(Layer->Description3Shown);
 }
 
+// A layer switched off remembers whether its description was shown. The legend in the project file keeps that: the
+// layer read back and switched on shows its description again, or keeps it hidden.
+TEST_F(LayerTextDescrTest, AShownOrHiddenDescriptionIsReadBackSoAndComesBackSoWithItsLayer)
+{
+    ASSERT_TRUE(E(0));
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        Run(Layer, [&](TMLItemProperties70F &F) {
+            check(F, "cbShowDes", shown);
+            if (shown) {
+                click(F, "rbDes2");
+                selectItem(F, "cbDescrText", "NAME");
+                selectItem(F, "cbDStyleVal", 0);
+            }
+            click(F, "btOK");
+        });
+        ASSERT_EQ(EntryInt(E(0), "Shown"), shown ? 1 : 0);
+        Layer->SetVisible(false);
+        ASSERT_EQ(EntryInt(E(0), "Shown"), 0) << "a layer switched off hides its description";
+
+        QDomDocument doc;
+        QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+        doc.appendChild(window);
+        ASSERT_TRUE(Legend->SaveToXML(doc, window));
+        TMapLegend_ *copy = NewWindow()->Legend.get();
+        ASSERT_TRUE(copy->LoadFromXML(window.firstChildElement(QStringLiteral("MapLegend"))));
+        TMapLegendItem_ *read = copy->ItemByData(Points);
+        ASSERT_TRUE(read && read->DescriptionEntry);
+        EXPECT_EQ(read->DescriptionShown, shown);
+        read->SetVisible(true);
+        EXPECT_EQ(EntryInt(read->DescriptionEntry, "Shown"), shown ? 1 : 0);
+        Run(read, [&](TMLItemProperties70F &F) {
+            EXPECT_EQ(isChecked(F, "cbShowDes"), shown);
+            click(F, "btCancel");
+        });
+        Layer->SetVisible(true);
+    }
+}
+
 TEST_F(LayerTextDescrTest, StyleAndColourColumnsAreChecked)
 {
     const int standard = StandardStyleTransfer();

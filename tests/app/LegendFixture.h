@@ -152,11 +152,15 @@ protected:
         return layers;
     }
 
+    // The layers' data names; an unavailable layer (kept as read) as its caption in brackets.
     QStringList Order(TMapLegend_ *L) const
     {
         QStringList names;
-        for (int i = 0; i < L->Count(); ++i)
-            names << L->GetItemByIndex(i)->DataItem->GetEntryName();
+        for (int i = 0; i < L->Count(); ++i) {
+            const TMapLegendItem_ *layer = L->GetItemByIndex(i);
+            names << (layer->Unavailable() ? QLatin1Char('(') + layer->Description + QLatin1Char(')')
+                                           : layer->DataItem->GetEntryName());
+        }
         return names;
     }
 

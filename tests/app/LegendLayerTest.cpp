@@ -496,8 +496,9 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
 
 TEST_F(LegendLayerTest, DataOfSystemsBeyondTheTableTransformAndUnknownOnesAreReportedOnce)
 {
-    // Two shapefiles: one in NAD27 (no built-in id, one derived from its code) and one whose projection file names a
-    // projection no id stands for.
+    // Three shapefiles: one in NAD27 (no built-in id, one derived from its code), one whose projection file names a
+    // projection no code stands for (transformed by its own definition), and one whose projection the projection
+    // library does not have.
     InitGdal();
     const auto write = [&](const QString &folder, OGRSpatialReference &srs) {
         QDir().mkpath(folder);
@@ -511,13 +512,17 @@ TEST_F(LegendLayerTest, DataOfSystemsBeyondTheTableTransformAndUnknownOnesAreRep
         f.SetGeometryDirectly(g);
         EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     };
-    OGRSpatialReference nad27, odd;
+    OGRSpatialReference nad27, tm, odd;
     nad27.importFromEPSG(4267);
     nad27.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    tm.SetProjCS("Own grid");
+    tm.SetWellKnownGeogCS("WGS84");
+    tm.SetTM(12.345, 67.891, 0.987654, 123456, 654321);
     odd.SetProjCS("Odd grid");
     odd.SetWellKnownGeogCS("WGS84");
-    odd.SetTM(12.345, 67.891, 0.987654, 123456, 654321);
+    odd.SetProjection("Projection_Of_Nowhere");
     write(Dir.filePath(QStringLiteral("nad27")), nad27);
+    write(Dir.filePath(QStringLiteral("tm")), tm);
     write(Dir.filePath(QStringLiteral("odd")), odd);
     const auto open = [&](const QString &folder) -> TDataItem_ * {
         ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
@@ -532,8 +537,9 @@ TEST_F(LegendLayerTest, DataOfSystemsBeyondTheTableTransformAndUnknownOnesAreRep
     };
     const int before = App->MessageList ? App->MessageList->Count() : 0;
     TDataItem_ *nadItem = open(Dir.filePath(QStringLiteral("nad27")));
+    TDataItem_ *tmItem = open(Dir.filePath(QStringLiteral("tm")));
     TDataItem_ *oddItem = open(Dir.filePath(QStringLiteral("odd")));
-    ASSERT_TRUE(nadItem && oddItem);
+    ASSERT_TRUE(nadItem && tmItem && oddItem);
     const qint32 window = Legend->MapWindow->LegendCSID();
 
     ASSERT_TRUE(Legend->AddDataItem(nadItem));
@@ -549,7 +555,15 @@ TEST_F(LegendLayerTest, DataOfSystemsBeyondTheTableTransformAndUnknownOnesAreRep
     ASSERT_TRUE(App->MessageList);
     EXPECT_EQ(App->MessageList->Count(), before); // a known system: nothing to say
 
-    // The unknown projection: drawn as it is, and said once for the file, however many layers show it.
+    // The projection of its own definition: a system made of it, transformed into the window's.
+    ASSERT_TRUE(Legend->AddDataItem(tmItem));
+    TMapLegendItem_ *tmLayer = Legend->ItemByData(tmItem);
+    ASSERT_NE(tmLayer, nullptr);
+    EXPECT_LE(IntProp(tmLayer->MainEntry, "CSID"), -FILE_SYSTEM_BASE);
+    EXPECT_TRUE(tmLayer->MainEntry->getProperty(QStringLiteral("Transformation")).IsInterface());
+    EXPECT_EQ(App->MessageList->Count(), before);
+
+    // The projection the library lacks: drawn as it is, and said once for the file, however many layers show it.
     ASSERT_TRUE(Legend->AddDataItem(oddItem));
     TMapLegendItem_ *oddLayer = Legend->ItemByData(oddItem);
     ASSERT_NE(oddLayer, nullptr);

@@ -517,3 +517,71 @@ TEST_F(LegendManagerTest, RowsAndCommandsShowTheCataloguePictures)
     EXPECT_TRUE(LegendMgrImageName(0).isEmpty());
     EXPECT_TRUE(LegendMgrImageName(24).isEmpty());
 }
+
+TEST_F(LegendManagerTest, AnUnavailableLayerIsListedMovesWithTheOthersAndLeavesTheMapsOrder)
+{
+    // A layer kept as the project file had it (its data is not there) at the top of the legend: K A B C D.
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QStringLiteral("<MapLegendItem Type=\"3\" Data=\"gone\" Parent=\"nowhere\" "
+                                              "Description=\"K\"><ViewEntry><Kind dtv=\"3\" Value=\"2\"/>"
+                                              "<GeometryType dtv=\"3\" Value=\"3\"/></ViewEntry></MapLegendItem>")));
+    TMapLegendItem_ *kept = Legend->AddKeptLayer(doc.documentElement(), QStringLiteral("away"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(LegendDescriptions(*Legend), QStringLiteral("KABCD"));
+    // The map's entries, from the uppermost, by the layers' captions.
+    const auto drawn = [&] {
+        QString order;
+        const ComPtr<IViewColl> coll = Legend->ViewColl();
+        for (qint32 i = coll->Count() - 1; i >= 0; --i)
+            for (TMapLegendItem_ *layer : Legend->Items)
+                if (layer->MainEntry && coll->Item(OleVariant(i)).get() == layer->MainEntry.get())
+                    order += layer->Description;
+        return order;
+    };
+    ASSERT_EQ(drawn(), QStringLiteral("ABCD"));
+
+    ModalScript script;
+    script.form([](QDialog &D) {
+        auto &f = static_cast<TLegendMgrF &>(D);
+        EXPECT_EQ(Rows(f), QStringLiteral("KABCD"));
+        // Its properties do not open; it moves, and the layers move past it.
+        SelectManagerRows(f, QStringLiteral("K"));
+        f.acProperties->trigger();
+        f.acMoveDown->trigger();
+        f.acMoveDown->trigger();
+        SelectManagerRows(f, QStringLiteral("A"));
+        f.acSendToBack->trigger();
+        SelectManagerRows(f, QStringLiteral("D"));
+        f.acMoveUp->trigger();
+        EXPECT_EQ(Rows(f), QStringLiteral("BKDCA"));
+        click(f, QStringLiteral("btClose"));
+    });
+    EXPECT_TRUE(LegendManagerByDialog(nullptr, Legend));
+    EXPECT_EQ(script.messages().size(), 0);
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("BKDCA"));
+    EXPECT_EQ(drawn(), QStringLiteral("BDCA")) << "the map draws the others in the legend's order";
+
+    // One layer at a time, up and down past the unavailable one and to either end.
+    Legend->GetItemByIndex(2)->MoveUp();        // D above K
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("BDKCA"));
+    Legend->GetItemByIndex(0)->MoveToIndex(3, true);
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("DKCBA"));
+    EXPECT_EQ(drawn(), QStringLiteral("DCBA"));
+    kept->BringToFront();
+    kept->SendToBack();
+    EXPECT_EQ(LegendDescriptions(*Legend), QStringLiteral("DCBAK"));
+    EXPECT_EQ(drawn(), QStringLiteral("DCBA"));
+
+    // A duplicate of the window keeps it too; removed, it is no longer written.
+    TMapWindow_ *copy = NewWindow();
+    ASSERT_NE(copy, nullptr);
+    copy->Legend->CopyFrom(Legend);
+    EXPECT_EQ(LegendDescriptions(*copy->Legend), QStringLiteral("DCBAK"));
+    EXPECT_TRUE(copy->Legend->GetItemByIndex(4)->Unavailable());
+    Legend->DeleteItem(kept);
+    QDomDocument saved;
+    QDomElement window = saved.createElement(QStringLiteral("MapWindow"));
+    saved.appendChild(window);
+    ASSERT_TRUE(Legend->SaveToXML(saved, window));
+    EXPECT_EQ(window.elementsByTagName(QStringLiteral("MapLegendItem")).count(), 4);
+}

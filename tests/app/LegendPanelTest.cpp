@@ -400,6 +400,7 @@ TEST_F(LegendNodeTest, ColourClassesAndSamples)
     const ComPtr<ITableColorTransferByVariant> table = CoTableColorTransferByVariant::Create();
     table->addEntry(OleVariant(qint32(1)), TColor(0x0000FF));
     table->addEntry(OleVariant(qint32(2)), TColor(0xF0F0F0));
+    Set("Mode1", OleVariant(qint32(smColumnTransfer)));
     Set("Transfer1", OleVariant::FromUnknown(ComPtr<IUnknown>(table)));
     Points->ShowColItem = true;
     Points->RefreshNode(true, true);

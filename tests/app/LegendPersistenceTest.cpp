@@ -12,10 +12,12 @@
 #include "project/uMRProject.h"
 #include "transfers/uSymbolTransfers.h"
 
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 
 #include <QDir>
 #include <QDockWidget>
+#include <QTextStream>
 #include <QToolBar>
 
 namespace {
@@ -102,7 +104,7 @@ TEST_F(LegendPersistenceTest, LayersAreWrittenLowestFirstAndReadBackInTheirOrder
     // The areas are coloured and drawn by a column through the project's transfers: their node shows a colour
     // group and a symbol group, each with its classes.
     const auto use = [&](const char *Mode, const char *Value, const char *Transfer, const ComPtr<IUnknown> &Object) {
-        areas->MainEntry->setProperty(QLatin1String(Mode), OleVariant(qint32(1)));
+        areas->MainEntry->setProperty(QLatin1String(Mode), OleVariant(qint32(smColumnTransfer)));
         areas->MainEntry->setProperty(QLatin1String(Value), OleVariant(QStringLiteral("CNT")));
         areas->MainEntry->setProperty(QLatin1String(Transfer), OleVariant::FromUnknown(Object));
     };
@@ -212,7 +214,7 @@ TEST_F(LegendPersistenceTest, LayersAreWrittenLowestFirstAndReadBackInTheirOrder
     EXPECT_TRUE(copy->Tree->Root()->VisibleLines().contains(collapsed->Node->GetChild(0))) << "shown in the tree";
 }
 
-TEST_F(LegendPersistenceTest, DamagedElementsAreSkippedOneByOne)
+TEST_F(LegendPersistenceTest, DamagedElementsAreKeptOneByOne)
 {
     const QString item = QStringLiteral("<MapLegendItem Type=\"%1\" Data=\"%2\" Parent=\"%3\" Description=\"%4\">%5</MapLegendItem>");
     const QString descriptions = QStringLiteral(
@@ -240,7 +242,31 @@ TEST_F(LegendPersistenceTest, DamagedElementsAreSkippedOneByOne)
     const QDomElement legend = Parse(items);
     Legend->LoadFromXML(legend);
     EXPECT_FALSE(Legend->Loading);
-    ASSERT_EQ(Order(Legend), QStringList({"areas", "lines", "points"}));
+    // An element that gives no layer stays as read, unavailable, at its place; the second element of data that
+    // has its layer only switches that layer on.
+    ASSERT_EQ(Order(Legend), QStringList({"areas", "lines", "points", "(database gone)", "(unknown data)",
+                                          "(empty data)", "(negative type)", "(type no number)"}));
+    const struct {
+        int Index;
+        QString Reason;
+    } reasons[] = {
+        {3, EnglishMessage(QStringLiteral("shLegendLayerNoData"), {QStringLiteral("gone.points")})},
+        {4, EnglishMessage(QStringLiteral("shLegendLayerNoData"), {QStringLiteral("shp.nothing")})},
+        {6, EnglishMessage(QStringLiteral("shLegendLayerNotMade"), {Points->GetSourcePath()})},
+    };
+    for (const auto &r : reasons)
+        EXPECT_EQ(Legend->GetItemByIndex(r.Index)->KeptReason, r.Reason) << r.Index;
+    // Written back: every element but the second one of the points, in the file's order.
+    QDomDocument doc;
+    QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+    doc.appendChild(window);
+    ASSERT_TRUE(Legend->SaveToXML(doc, window));
+    QStringList written;
+    for (QDomElement e = window.firstChildElement().firstChildElement(QStringLiteral("MapLegendItem")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("MapLegendItem")))
+        written << e.attribute(QStringLiteral("Description"));
+    EXPECT_EQ(written, QStringList({"type no number", "negative type", "empty data", "unknown data", "database gone",
+                                    "no entry", "descriptions not numbers", "transfers not hexadecimal"}));
     EXPECT_EQ(Legend->GetItemByIndex(2)->Description, "no entry");
     EXPECT_EQ(Legend->GetItemByIndex(1)->Description, "descriptions not numbers");
     EXPECT_EQ(Legend->GetItemByIndex(0)->Description, "transfers not hexadecimal");
@@ -282,14 +308,14 @@ TEST_F(LegendPersistenceTest, AFailureInsideOneElementSkipsOnlyThatElement)
     EXPECT_TRUE(lines.first().contains(QStringLiteral("\tTMapLegend_\t"))) << lines.first().toStdString();
 }
 
-TEST_F(LegendPersistenceTest, ATableOfADatabaseThatIsGoneIsSkippedEvenWhenAnotherDatabaseHasIt)
+TEST_F(LegendPersistenceTest, ATableOfADatabaseThatIsGoneIsNotTakenFromAnotherDatabase)
 {
     QDir().mkpath(Dir.filePath(QStringLiteral("copy")));
     TTestDataBuilder copyBuilder(Dir.filePath(QStringLiteral("copy")));
     OpenDatabase(copyBuilder.ShapeFolder(), QStringLiteral("other"));
     Legend->LoadFromXML(Parse(QStringLiteral("<MapLegendItem Type=\"1\" Data=\"points\" Parent=\"gone\" Description=\"x\"/>"
                                              "<MapLegendItem Type=\"1\" Data=\"lines\" Parent=\"OTHER\" Description=\"y\"/>")));
-    ASSERT_EQ(Legend->Count(), 1);
+    ASSERT_EQ(Order(Legend), QStringList({"lines", "(x)"}));
     EXPECT_EQ(Legend->GetItemByIndex(0)->DataItem->GetParentItem()->GetEntryName(), "other");
 }
 
@@ -475,4 +501,65 @@ TEST_F(LegendPersistenceTest, AProjectSavedAndOpenedAgainKeepsItsLegend)
     // Each layer's table is the one of the reopened data tree.
     for (int i = 0; i < legend->Count(); ++i)
         EXPECT_EQ(legend->GetItemByIndex(i)->DataItem->GetParentItem()->GetEntryName(), "shp");
+}
+
+TEST_F(LegendPersistenceTest, TheLegendsCommandsLeaveAnUnavailableLayerAsItWasRead)
+{
+    Legend->LoadFromXML(Parse(QStringLiteral(
+        "<MapLegendItem Type=\"1\" Data=\"points\" Parent=\"shp\" Description=\"p\"><ViewEntry/></MapLegendItem>"
+        "<MapLegendItem Type=\"3\" Data=\"fields\" Parent=\"shp\" Description=\"kept\" DefaultVisible=\"0\">"
+        "<ViewEntry><Kind dtv=\"3\" Value=\"2\"/><GeometryType dtv=\"3\" Value=\"3\"/><Shown dtv=\"3\" Value=\"0\"/>"
+        "</ViewEntry></MapLegendItem>"
+        "<MapLegendItem Type=\"1\" Data=\"lines\" Parent=\"shp\" Description=\"l\"><ViewEntry/></MapLegendItem>")));
+    ASSERT_EQ(Order(Legend), QStringList({"lines", "(kept)", "points"}));
+    TMapLegendItem_ *kept = Legend->GetItemByIndex(1);
+    ASSERT_TRUE(kept->Unavailable());
+    EXPECT_FALSE(kept->Node->Checked) << "the check mark it was stored with";
+    EXPECT_FALSE(kept->Node->CheckEnabled);
+    const QDomElement element = kept->KeptElement.cloneNode(true).toElement();
+
+    // Every layer selected, the commands that act on the selection, the kinds' visibility and the automation.
+    for (TMapLegendItem_ *layer : Legend->Items)
+        layer->Node->SetSelected(true);
+    ModalScript script;
+    Legend->SetVisibleForSelection(false);
+    Legend->SetVisibleForSelection(true);
+    Legend->ViewSelectedByDefaultSettings();
+    Legend->ViewSelectedByZnackyDBF();
+    Legend->ZoomToSelectedInLegend();
+    // The two layers of other kinds get the dialog for several layers; the unavailable one is not among them.
+    script.form([&](QDialog &D) {
+        EXPECT_EQ(D.objectName(), QStringLiteral("MLItemsMinMaxScaleF"));
+        D.reject();
+    });
+    Legend->SetSelectedPropertiesByDialog();
+    for (qint32 state : {1, -1, 0})
+        Legend->SetViewAreas(state);
+    Legend->TreeNodeClickCheck(kept->Node, true);
+    const ComPtr<IMapLegendItem> twin = kept->AutomationTwin;
+    ASSERT_TRUE(twin);
+    qint32 visible = -1;
+    EXPECT_EQ(twin->put_visible(1), S_OK);
+    EXPECT_EQ(twin->get_visible(visible), S_OK);
+    EXPECT_EQ(visible, 0);
+    HRESULT result = S_OK;
+    EXPECT_EQ(twin->setColor(255, result), S_OK);
+    EXPECT_EQ(result, 1) << "not for this layer";
+    EXPECT_TRUE(script.messages().isEmpty());
+
+    // Written back as read.
+    QDomDocument doc;
+    QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+    doc.appendChild(window);
+    ASSERT_TRUE(Legend->SaveToXML(doc, window));
+    const auto text = [](const QDomNode &Node) {
+        QString out;
+        QTextStream stream(&out);
+        Node.save(stream, 1);
+        return out.toStdString();
+    };
+    EXPECT_EQ(text(window.firstChildElement().childNodes().item(1)), text(element));
+    // Renamed, it is written with its new caption.
+    EXPECT_EQ(twin->put_Description(QStringLiteral("renamed")), S_OK);
+    EXPECT_EQ(kept->KeptElement.attribute(QStringLiteral("Description")), QStringLiteral("renamed"));
 }

@@ -343,8 +343,8 @@ TEST_F(LibrariesTransfersTest, LibrarySectionsFollowTheProjectFolder)
     EXPECT_EQ(App->StyleLibs->Count(), 1); // the standard text-style library is not opened twice
     EXPECT_FALSE(App->Project->Changed());
 
-    // "stdlib" opens nothing; a missing file shows the Source as stored and the load goes on; an ID that is no
-    // number keeps the entry's own.
+    // "stdlib" opens nothing (the standard library takes its ID); a missing file shows the Source as stored, is
+    // kept as read and the load goes on; an ID that is no number keeps the entry's own.
     const QString other = LibraryFile(QStringLiteral("other.sli"), 1, 2);
     const QString xml = QStringLiteral("<Project><SymbolLibraryes>"
                                        "<SymbolLibrary Name=\"S\" Source=\"stdlib\" ID=\"5\"/>"
@@ -358,8 +358,11 @@ TEST_F(LibrariesTransfersTest, LibrarySectionsFollowTheProjectFolder)
     EXPECT_EQ(App->SymbolLibs()->GetItem(2)->Name, QStringLiteral("Other"));
     EXPECT_NE(App->SymbolLibs()->GetItem(2)->ID, 12);
     EXPECT_NE(App->SymbolLibs()->GetItem(2)->ID, 0);
+    EXPECT_EQ(App->SymbolLibs()->GetItem(0)->ID, 5);
     EXPECT_TRUE(Messages().contains(
-        FormatMessage(Text(QStringLiteral("msNoLibraryOpen")), {QStringLiteral("%_ProjectFolder%/gone.sli")})));
+        FormatMessage(Text(QStringLiteral("msLibraryKept")), {QStringLiteral("%_ProjectFolder%/gone.sli")})));
+    ASSERT_EQ(App->KeptSymbolLibraries.size(), 1);
+    EXPECT_EQ(App->KeptSymbolLibraries[0].Element.attribute(QStringLiteral("Name")), QStringLiteral("Gone"));
 }
 
 // A colour transfer whose content cannot be written.
@@ -558,3 +561,79 @@ TEST_F(LibrariesTransfersTest, SavedLibraryIsReloadedAndItsTransfersFollow)
 }
 
 } // namespace
+
+TEST_F(LibrariesTransfersTest, TransfersTheReaderCannotReadStayInTheProjectAtTheirPlace)
+{
+    ComPtr<ITableSymbolTransferByVariant> kinds = CoTableSymbolTransferByVariant::Create();
+    ASSERT_EQ(kinds->setValueType(1, 8), S_OK);
+    ASSERT_EQ(App->SymbolTransfers->AddTransfer(QStringLiteral("Kinds"), QString(), false,
+                                                ComPtr<ISymbolTransfer>(kinds)), 1);
+    App->SymbolTransfers->GetItem(1)->SetFlags(0x12);
+    ComPtr<ITableColorTransferByVariant> soils = CoTableColorTransferByVariant::Create();
+    ASSERT_EQ(soils->setValueType(8), S_OK);
+    ASSERT_EQ(App->ColorTransfers->Add(QStringLiteral("Soils"), QString(), ComPtr<IColorTransfer>(soils)), 1);
+    App->ColorTransfers->GetItem(1)->SetFlags(0x12);
+    const QString file = Dir.filePath(QStringLiteral("p.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(file));
+
+    // Before each known transfer, one of a kind no reader knows, one without its table and one whose name the list
+    // has already.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(f.readAll()));
+    f.close();
+    const auto insert = [&](const char *Section, const char *Tag, const QString &Before) {
+        QDomElement section = doc.documentElement().firstChildElement(QLatin1String(Section));
+        QDomElement known;
+        for (QDomElement e = section.firstChildElement(QLatin1String(Tag)); !e.isNull();
+             e = e.nextSiblingElement(QLatin1String(Tag)))
+            if (e.attribute(QStringLiteral("Name")) == Before)
+                known = e;
+        ASSERT_FALSE(known.isNull()) << Section;
+        QDomElement future = known.cloneNode(true).toElement();
+        future.setAttribute(QStringLiteral("Name"), QStringLiteral("Future"));
+        future.setAttribute(QStringLiteral("Type"), QStringLiteral("4096"));
+        QDomElement bare = doc.createElement(QLatin1String(Tag));
+        bare.setAttribute(QStringLiteral("Name"), QStringLiteral("Bare"));
+        bare.setAttribute(QStringLiteral("Type"), QStringLiteral("18"));
+        QDomElement twin = known.cloneNode(true).toElement();
+        section.insertBefore(future, known);
+        section.insertBefore(bare, known);
+        section.insertBefore(twin, known);
+    };
+    insert("SymbolTransfers", "SymbolTransfer", QStringLiteral("Kinds"));
+    insert("ColorTransfers", "ColorTransfer", QStringLiteral("Soils"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(doc.toByteArray(1));
+    f.close();
+    // Each section as the names of its elements, in their order.
+    const auto names = [&file](const char *Section) {
+        QFile in(file);
+        in.open(QIODevice::ReadOnly);
+        QDomDocument d;
+        d.setContent(in.readAll());
+        QStringList list;
+        for (QDomElement e = d.documentElement().firstChildElement(QLatin1String(Section)).firstChildElement();
+             !e.isNull(); e = e.nextSiblingElement())
+            list << e.attribute(QStringLiteral("Name")) + QLatin1Char('/') + e.attribute(QStringLiteral("Type"));
+        return list;
+    };
+    const QStringList symbols = names("SymbolTransfers"), colours = names("ColorTransfers");
+    ASSERT_EQ(symbols.size(), 5) << symbols.join(' ').toStdString();
+
+    const int before = App->MessageList->Count();
+    ASSERT_TRUE(OpenAsProgram(file));
+    // The transfers after them are read; each one kept is named once.
+    EXPECT_GE(App->SymbolTransfers->IndexOfName(QStringLiteral("Kinds")), 0);
+    EXPECT_GE(App->ColorTransfers->IndexOfName(QStringLiteral("Soils")), 0);
+    const QStringList messages = Messages().mid(0, App->MessageList->Count() - before);
+    for (const char *name : {"Future", "Bare"})
+        EXPECT_EQ(messages.filter(QLatin1String(name)).size(), 2) << name << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.filter(QStringLiteral("Kinds")).size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.filter(QStringLiteral("Soils")).size(), 1) << messages.join('\n').toStdString();
+    // Saved: every element at its place.
+    ASSERT_TRUE(App->Project->Save());
+    EXPECT_EQ(names("SymbolTransfers"), symbols);
+    EXPECT_EQ(names("ColorTransfers"), colours);
+}

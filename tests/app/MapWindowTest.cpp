@@ -1248,8 +1248,9 @@ TEST_F(MapWindowTest, MagnifierPassesInputToTheKernelFirst)
     EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("setZoomWindowShown")), QStringList{QStringLiteral("setZoomWindowShown(false)")});
     EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("onWindowClose")), QStringList{QStringLiteral("onWindowClose(%1)").arg(key)});
 
+    const HWND handle = zoom->Handle;
     App->MapWindows->DestroyZoomWindow();
-    EXPECT_LT(RecKernel->mapWindows()->indexOf(zoom->Handle), 0) << "and leaves the kernel with the magnifier";
+    EXPECT_LT(RecKernel->mapWindows()->indexOf(handle), 0) << "and leaves the kernel with the magnifier";
 }
 
 TEST_F(MapWindowTest, MagnifierFormSitsBesideThePointAwayFromTheScreensEdges)

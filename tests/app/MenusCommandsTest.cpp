@@ -17,6 +17,7 @@
 #include "foundation/uToolBars.h"
 #include "outside/uComFactory.h"
 #include "support/ModalScript.h"
+#include "transfers/uSymbolLibs.h"
 
 #include <QDockWidget>
 #include <QDomDocument>
@@ -517,6 +518,8 @@ TEST_F(MenusCommandsTest, ObjectPaths)
         {"dataTree.selected", nullptr},
         {"currentProject.namedViewPorts.x", nullptr},
         {"languageManager", App->LanguageManager().get()},
+        {"styleLibs", App->StyleLibs->Automation.get()},
+        {"Application.StyleLibs", App->StyleLibs->Automation.get()},
         {"options", App->Options->Automation.get()},
         {"nothing.here", nullptr},
     };

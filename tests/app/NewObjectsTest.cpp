@@ -18,11 +18,17 @@
 #include "project/uCategories.h"
 #include "project/uColorSymbolSett.h"
 #include "project/uMRProject.h"
+#include "projectdef/uProjectDef.h"
+#include "outside/uMRAdoIntf.h"
 #include "platform/uSysUtils.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 #include <QLabel>
 
 namespace {
@@ -117,6 +123,68 @@ TEST_F(NewObjectsTest, ASubcategoryMakesItsTableFillsTheDefaultsAndStartsDrawing
     App->StartNewObject(sub);
     EXPECT_EQ(db->GetChildCount(), tables);
     EXPECT_TRUE(Ran(QStringLiteral("newLine")));
+}
+
+TEST_F(NewObjectsTest, ANewBlockTableGetsTheColumnsTheProjectDefinitionGivesIt)
+{
+    TDataItem_ *db = Block();
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(db->Edit());
+    ASSERT_NE(Window(), nullptr);
+    // The definition gives the block's area table 5 five columns and its text table 2 a reserved one and a note;
+    // area table 6 it does not define.
+    TDatabaseDef_ *definition = App->Project->ProjectDef->AddDatabase(QFileInfo(BlockPath).fileName());
+    const auto column = [](TTableDef_ *Table, const char *Name, qint32 Type, qint32 Precision, qint32 Size) {
+        auto c = std::make_unique<TColumnDef_>();
+        c->Name = QLatin1String(Name);
+        c->Type = Type;
+        c->Precision = Precision;
+        c->Size = Size;
+        Table->Append(std::move(c));
+    };
+    TTableDef_ *parcels = definition->AddTable(3, false, OleVariant::FromI4(5));
+    column(parcels, "OWNER", adChar, 30, 0);
+    column(parcels, "AREA", adNumeric, 12, 2);
+    column(parcels, "PARTS", adInteger, 4, 0);
+    column(parcels, "CHECKED", adBoolean, 1, 0);
+    column(parcels, "SINCE", adDBDate, 6, 0);
+    TTableDef_ *labels = definition->AddTable(1, true, OleVariant::FromI4(2));
+    column(labels, "_TEXT", adChar, 254, 0);
+    column(labels, "NOTE", adChar, 40, 0);
+
+    App->StartNewObject(Subcategory(2, QStringLiteral("5"), QStringLiteral("Parcels")));
+    App->StartNewObject(Subcategory(2, QStringLiteral("6"), QStringLiteral("Fields")));
+    App->StartNewObject(Subcategory(3, QStringLiteral("2"), QStringLiteral("Labels")));
+    for (const char *name : {"P0005", "P0006", "T0002"})
+        EXPECT_NE(db->FindTableByName(QLatin1String(name)), nullptr) << name;
+
+    // The block's file holds the columns: name, type and width as defined (its GeoPackage keeps no width of real
+    // numbers).
+    const auto columns = [&](const char *Table) {
+        QStringList list;
+        GDALDataset *ds = GDALDataset::Open(BlockGeoPackagePath(BlockPath).toUtf8().constData(), GDAL_OF_VECTOR);
+        if (!ds)
+            return list;
+        if (OGRLayer *layer = ds->GetLayerByName(Table)) {
+            const OGRFeatureDefn *defn = layer->GetLayerDefn();
+            for (int i = 0; i < defn->GetFieldCount(); ++i) {
+                const OGRFieldDefn *f = defn->GetFieldDefn(i);
+                list << QStringLiteral("%1 %2 %3 %4")
+                            .arg(QString::fromUtf8(f->GetNameRef()),
+                                 QString::fromUtf8(OGRFieldDefn::GetFieldTypeName(f->GetType())),
+                                 QString::fromUtf8(OGRFieldDefn::GetFieldSubTypeName(f->GetSubType())))
+                            .arg(f->GetWidth());
+            }
+        }
+        GDALClose(ds);
+        return list;
+    };
+    EXPECT_EQ(columns("P0005"), (QStringList{"OWNER String None 30", "AREA Real None 0", "PARTS Integer None 0",
+                                             "CHECKED Integer Boolean 0", "SINCE Date None 0"}));
+    EXPECT_EQ(columns("P0006"), QStringList()) << "the block's standard columns: none for areas";
+    const QStringList text = columns("T0002");
+    EXPECT_EQ(text.filter(QRegularExpression(QStringLiteral("^_TEXT "))).size(), 1) << text.join('\n').toStdString();
+    EXPECT_EQ(text.filter(QStringLiteral("NOTE String None 40")).size(), 1) << text.join('\n').toStdString();
 }
 
 TEST_F(NewObjectsTest, BadInputIsRefusedWithTheUsersMessageAndNothingIsMade)

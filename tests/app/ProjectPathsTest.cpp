@@ -1,17 +1,22 @@
 // The paths a project file stores: the working directory and every path under it (linked files, the template,
-// the categories' library and database, the folder for rasters, the symbol libraries) come back as the same files
-// after saves into other folders and an open in a freshly started program.
+// the categories' library and database, the folder for rasters, the symbol libraries, a table definition's border
+// library) come back as the same files after saves into other folders and an open in a freshly started program;
+// libraries and linked files that are missing stay in the project until they are back.
 #include "StartedAppTest.h"
 
+#include "foundation/uMessagesList.h"
 #include "project/uCategories.h"
+#include "project/uColorSymbolSett.h"
 #include "project/uMRFileList.h"
 #include "project/uMRProjectSettings.h"
+#include "projectdef/uProjectDef.h"
 #include "symbolmodel/uSymObjects8Library.h"
 #include "transfers/uSymbolLibs.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QTextStream>
 
 namespace {
 
@@ -64,10 +69,14 @@ protected:
         ASSERT_GE(project->AddSymbolLib(1, Library, QStringLiteral("Survey symbols"), QString(),
                                         QStringLiteral("Survey transfer"), QString()),
                   0);
+        // An area table of the project definition whose border symbols come from the library.
+        TTableDef_ *parcels = project->ProjectDef->AddDatabase(QStringLiteral("parcels.gpkg"))
+                                  ->AddTable(3, false, OleVariant::FromI4(7));
+        parcels->BorderSymbolLbr = Library;
     }
 
     struct TPaths {
-        QString WorkingDirectory, Linked, Template, SymbolLibrary, Database, Rasters;
+        QString WorkingDirectory, Linked, Template, SymbolLibrary, Database, Rasters, BorderLibrary;
         bool LibraryOpen = false;
     };
 
@@ -84,6 +93,9 @@ protected:
             p.Database = project->Categories()->GetItem(0)->GetItem(0)->Database;
         }
         p.Rasters = project->Settings()->FolderForRasters();
+        if (const TTableDef_ *parcels =
+                project->ProjectDef->FindTableDef(QStringLiteral("parcels.gpkg"), QStringLiteral("P0007"), -1))
+            p.BorderLibrary = parcels->BorderSymbolLbr;
         p.LibraryOpen = App->SymbolLibs() && App->SymbolLibs()->IndexOfFile(Library) >= 0;
         return p;
     }
@@ -100,6 +112,7 @@ protected:
         EXPECT_TRUE(same(P.SymbolLibrary, Library)) << P.SymbolLibrary.toStdString();
         EXPECT_TRUE(same(P.Database, Database)) << P.Database.toStdString();
         EXPECT_TRUE(same(P.Rasters, Rasters)) << P.Rasters.toStdString();
+        EXPECT_TRUE(same(P.BorderLibrary, Library)) << P.BorderLibrary.toStdString();
         EXPECT_TRUE(P.LibraryOpen);
     }
 
@@ -200,4 +213,88 @@ TEST_F(ProjectPathsTest, AWorkingDirectoryThatIsGoneFallsBackAndIsKeptAsWritten)
     EXPECT_FALSE(Content(file).contains("%_WorkingDirectory%"));
     ReopenFresh(file);
     EXPECT_EQ(App->Project->LinkedFiles()->GetItem(0)->FileName, linked);
+}
+
+TEST_F(ProjectPathsTest, MissingLibrariesAndLinkedFilesStayInTheProjectAndComeBackWithTheirFiles)
+{
+    // A symbol library with an area symbol the project's default area takes, a text-style library, each with its
+    // transfer, and a linked file.
+    FillProject();
+    TSymbolLibrary_ symbols;
+    qint32 index = -1;
+    symbols.Areas->AddNewSymbol(QStringLiteral("Meadow"), 9, index);
+    const QString areaLibrary = Work + QStringLiteral("/areas.sli");
+    ASSERT_EQ(symbols.SaveToFile(areaLibrary), S_OK);
+    ASSERT_GE(App->Project->AddSymbolLib(1, areaLibrary, QStringLiteral("Areas"), QStringLiteral("fields"),
+                                         QStringLiteral("Areas transfer"), QString()),
+              0);
+    const QString styles = Work + QStringLiteral("/labels.tts");
+    {
+        QFile f(styles);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<TextStyles><Style Number=\"20\" Font=\"Serif\" Height=\"2\"/></TextStyles>");
+    }
+    ASSERT_GE(App->Project->AddStyleLib(1, styles, QStringLiteral("Labels"), QString(),
+                                        QStringLiteral("Labels transfer"), QString()),
+              0);
+    const int library = App->SymbolLibs()->IndexOfFile(areaLibrary);
+    ASSERT_GE(library, 0);
+    const qint32 libraryID = App->SymbolLibs()->GetItem(library)->ID;
+    TColorSymbolSett_ *area = App->Project->DefaultArea();
+    area->SymbolLibrary = quint32(libraryID);
+    ASSERT_EQ(area->SetSymbolChecked(9), 1);
+
+    // The sections that name the files, as the program writes them.
+    const QString file = Folder(QStringLiteral("proj")) + QStringLiteral("/p.xml");
+    ASSERT_TRUE(App->Project->SaveAs(file));
+    const auto sections = [&file] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        QDomDocument doc;
+        doc.setContent(f.readAll());
+        QMap<QString, QString> texts;
+        for (const char *name : {"SymbolLibraryes", "StyleLibraryes", "SymbolTransfers", "StyleTransfers",
+                                 "LinkedFiles", "DefaultColorSymbol"}) {
+            QString text;
+            QTextStream stream(&text);
+            doc.documentElement().firstChildElement(QLatin1String(name)).save(stream, 1);
+            texts[QLatin1String(name)] = text;
+        }
+        return texts;
+    };
+    const auto stored = sections();
+    ASSERT_TRUE(stored[QStringLiteral("SymbolLibraryes")].contains(QStringLiteral("areas.sli")));
+    ASSERT_TRUE(stored[QStringLiteral("StyleLibraryes")].contains(QStringLiteral("labels.tts")));
+
+    // The three files are away while the project opens and is saved.
+    const QString away = Folder(QStringLiteral("away"));
+    const QStringList files{areaLibrary, styles, LinkedFile};
+    for (const QString &f : files)
+        ASSERT_TRUE(QFile::rename(f, away + QLatin1Char('/') + QFileInfo(f).fileName()));
+    ReopenFresh(file);
+    QStringList messages;
+    for (int i = 0; i < App->MessageList->Count(); ++i)
+        messages << App->MessageList->GetItem(i)->Text;
+    for (const QString &name : {QStringLiteral("areas.sli"), QStringLiteral("labels.tts"), QStringLiteral("notes.txt")})
+        EXPECT_EQ(messages.filter(name).size(), 1) << name.toStdString() << "\n" << messages.join('\n').toStdString();
+    EXPECT_LT(App->SymbolLibs()->IndexOfFile(areaLibrary), 0);
+    EXPECT_EQ(App->Project->DefaultArea()->SymbolLibrary, quint32(libraryID)) << "the default keeps its library";
+    ASSERT_TRUE(App->Project->Save());
+    const auto whileAway = sections();
+    for (const QString &name : stored.keys())
+        EXPECT_EQ(whileAway[name].toStdString(), stored[name].toStdString()) << name.toStdString();
+
+    // Back in their places: the libraries open with their ids, and the file is as it was.
+    for (const QString &f : files)
+        ASSERT_TRUE(QFile::rename(away + QLatin1Char('/') + QFileInfo(f).fileName(), f));
+    ReopenFresh(file);
+    const int back = App->SymbolLibs()->IndexOfFile(areaLibrary);
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(App->SymbolLibs()->GetItem(back)->ID, libraryID);
+    EXPECT_TRUE(App->Project->DefaultArea()->SymbolExists());
+    EXPECT_NE(App->StyleLibs->ItemByFile(styles), nullptr);
+    ASSERT_TRUE(App->Project->Save());
+    const auto again = sections();
+    for (const QString &name : stored.keys())
+        EXPECT_EQ(again[name].toStdString(), stored[name].toStdString()) << name.toStdString();
 }

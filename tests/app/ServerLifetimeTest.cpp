@@ -19,9 +19,11 @@ protected:
         StartApp(LogArgument() + QStringLiteral("_newProject"));
         AppObject = App.get();
         TMirel32::ClassFactory().Announce();
+        SetServerGracePeriod(50);
     }
     void TearDown() override
     {
+        SetServerGracePeriod(SERVER_GRACE_PERIOD_MS);
         SetStartedForClient(false);
         AppObject = nullptr;
         StartedAppTest::TearDown();

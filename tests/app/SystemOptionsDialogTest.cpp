@@ -325,12 +325,16 @@ TEST_F(SystemOptionsDialogTest, UntouchedIntervalAndEventMaskKeepTheirValues)
 
 TEST_F(SystemOptionsDialogTest, UpdateControlsShowOnlyInCzech)
 {
-    for (const auto &[code, visible] : {std::pair {"de", false}, std::pair {"cs", true}}) {
-        SetLanguage(QString::fromLatin1(code));
+    const struct {
+        const char *Code;
+        bool Visible;
+    } languages[] = {{"de", false}, {"cs", true}};
+    for (const auto &language : languages) {
+        SetLanguage(QString::fromLatin1(language.Code));
         Run([&](TSystemOptionsF &f) {
-            EXPECT_EQ(!f.cbAutoUpdate->isHidden(), visible) << code;
-            EXPECT_EQ(!f.cbAutoUpgrade->isHidden(), visible) << code;
-            EXPECT_EQ(!f.laUpdate->isHidden(), visible) << code;
+            EXPECT_EQ(!f.cbAutoUpdate->isHidden(), language.Visible) << language.Code;
+            EXPECT_EQ(!f.cbAutoUpgrade->isHidden(), language.Visible) << language.Code;
+            EXPECT_EQ(!f.laUpdate->isHidden(), language.Visible) << language.Code;
             click(f, QStringLiteral("btCancel"));
         });
     }
@@ -435,16 +439,19 @@ TEST_F(SystemOptionsDialogTest, ColoursAndFoldersAreEditedThroughTheirDialogs)
 
 TEST_F(SystemOptionsDialogTest, EditCursorSelectsItsItemAndStoresTheResourceName)
 {
-    for (const auto &[stored, index] :
-         {std::pair {"cur_editcross3", 2}, std::pair {"CUR_EDITCROSS9", 0}, std::pair {"", 0}}) {
+    const struct {
+        const char *Stored;
+        int Index;
+    } cursors[] = {{"cur_editcross3", 2}, {"CUR_EDITCROSS9", 0}, {"", 0}};
+    for (const auto &cursor : cursors) {
         WriteValues(HKEY_CURRENT_USER, SystemOptionsKey + QStringLiteral("\\Edit"), [&](TRegistry &reg) {
-            reg.WriteString(QStringLiteral("EditCursor"), QString::fromLatin1(stored));
+            reg.WriteString(QStringLiteral("EditCursor"), QString::fromLatin1(cursor.Stored));
         });
         EXPECT_TRUE(RunOK([&](TSystemOptionsF &f) {
-            EXPECT_EQ(f.cbCur->currentIndex(), index) << stored;
-            EXPECT_EQ(f.imTest->property("ScreenCursor").toInt(), 5000 + index);
+            EXPECT_EQ(f.cbCur->currentIndex(), cursor.Index) << cursor.Stored;
+            EXPECT_EQ(f.imTest->property("ScreenCursor").toInt(), 5000 + cursor.Index);
         }));
-        EXPECT_EQ(Edit()->EditCursor(), QStringLiteral("CUR_EDITCROSS%1").arg(index + 1));
+        EXPECT_EQ(Edit()->EditCursor(), QStringLiteral("CUR_EDITCROSS%1").arg(cursor.Index + 1));
     }
     EXPECT_TRUE(HasScreenCursor(5004));
 }

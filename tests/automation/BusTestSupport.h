@@ -62,12 +62,18 @@ inline QDBusMessage Await(const QDBusPendingCall &Call)
     return watcher.reply();
 }
 
-// A client of the bus: a connection of its own, left when the object ends.
+// A client of the bus (the session bus, or the bus at an address): a connection of its own, left when the object
+// ends.
 class TBusClient {
 public:
     TBusClient()
         : FName(QStringLiteral("test-client-%1").arg(++Counter()))
         , FConnection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, FName))
+    {
+    }
+    explicit TBusClient(const QString &Address)
+        : FName(QStringLiteral("test-client-%1").arg(++Counter()))
+        , FConnection(QDBusConnection::connectToBus(Address, FName))
     {
     }
     ~TBusClient() { Leave(); }

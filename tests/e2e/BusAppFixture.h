@@ -4,11 +4,14 @@
 
 #include "../automation/BusTestSupport.h"
 
+#include "../app/FeatureSource.h"
 #include "../app/StartedAppTest.h"
 
 #include "app/uApplicationObjects.h"
 #include "automation/uAutoServer.h"
 #include "automation/uOptionsAuto.h"
+#include "mapwindows/uMapWindow.h"
+#include "support/DataFixtures.h"
 
 #include <QDialog>
 
@@ -95,6 +98,23 @@ protected:
     {
         AppObject = nullptr;
         BusAppTest::TearDown();
+    }
+};
+
+// The same, with shapefiles of areas, lines and points shown in the active map window, fitted to them.
+class BusMapAppTest : public BusClientsAppTest {
+protected:
+    void SetUp() override
+    {
+        BusClientsAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        TTestDataBuilder builder(Dir.path());
+        const QString folder = builder.ShapeFolder();
+        ASSERT_NE(AddFeatureSource(*App, PROVIDER_SHP, folder, QStringLiteral("shapes")), nullptr);
+        ASSERT_EQ(App->OpenAndShowOpenGISMDB(folder), 0);
+        ASSERT_NE(App->ActiveMapWindow(), nullptr);
+        App->ActiveMapWindow()->FitAll();
     }
 };
 

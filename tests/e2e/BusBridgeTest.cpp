@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QDomDocument>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 namespace {
 class BusBridgeTest : public BusAppTest {};
@@ -393,6 +395,39 @@ TEST_F(BusBridgeTest, ModalMembersLetFurtherCallsInAndKeepTheirObject)
     EXPECT_TRUE(releasedMeanwhile);
     EXPECT_EQ(script.formsShown(), QStringList{QStringLiteral("TEchoF")});
     EXPECT_TRUE(ended) << "ended after the call";
+}
+
+// A program started for a client: a client's object keeps it running; once it is released and the grace period has
+// passed the program ends through its ordinary shut-down, and a call that comes from then on is answered at once
+// with an error.
+class BusServerLifetimeTest : public BusClientsAppTest {};
+
+TEST_F(BusServerLifetimeTest, AProgramStartedForAClientEndsWhenNothingIsHeldAndRefusesLaterCalls)
+{
+    SetServerGracePeriod(100);
+    SetStartedForClient(true);
+    const auto restore = qScopeGuard([] {
+        SetStartedForClient(false);
+        SetServerGracePeriod(SERVER_GRACE_PERIOD_MS);
+    });
+    Main->show();
+    TBusClient client;
+    const QString created = PathIn(client.Server(QStringLiteral("CreateObject"), {QStringLiteral("Mirel.Mirel32")}));
+    ASSERT_EQ(created, QStringLiteral("/Mirel/Mirel32/2"));
+    // Many grace periods pass while the client holds its object.
+    QElapsedTimer held;
+    held.start();
+    WaitUntil([&] { return held.elapsed() > 1000 || !Main->isVisible(); });
+    EXPECT_TRUE(Main->isVisible()) << "the client's object keeps the program";
+    EXPECT_EQ(App->CloseMode, 0);
+
+    EXPECT_EQ(client.Call(created, MIREL_BUS_OBJECT_INTERFACE, QStringLiteral("Release")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitUntil([&] { return !Main->isVisible(); })) << "the ordinary shut-down closes the main form";
+    EXPECT_EQ(App->CloseMode, 65535);
+    const QDBusMessage late = client.Server(QStringLiteral("ObjectCount"));
+    EXPECT_EQ(ErrorOf(late), BusErrorName(CO_E_SERVER_STOPPING));
+    EXPECT_FALSE(late.errorMessage().isEmpty());
 }
 
 } // namespace

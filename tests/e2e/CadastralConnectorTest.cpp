@@ -19,7 +19,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -88,6 +90,29 @@ public:
     HRESULT setRectangleSink(const ComPtr<IMirelEditRectSink> &) override { return S_OK; }
 };
 
+// A parcel block in Folder (its name holds the kind's word): an area table with the text column "parc_c" and the
+// numeric "katuz", one parcel per (area, number), opened in the data tree.
+TDataItem_ *CadastralParcelBlock(TMirel32_ &App, const QString &Folder, const QList<QPair<qint32, QString>> &Parcels)
+{
+    CreateMirelBlock(Folder, {1001, QFileInfo(Folder).completeBaseName()});
+    const QString table = CreateBlockTable(
+        Folder, 'P', 3, {{QStringLiteral("parc_c"), DBTYPE_STR, 20}, {QStringLiteral("katuz"), DBTYPE_NUMERIC, 0}});
+    QList<TBlockFeature> features;
+    double x = 0;
+    for (const auto &[area, number] : Parcels) {
+        TBlockFeature f;
+        f.Wkt = QStringLiteral("POLYGON((%1 0,%2 0,%2 10,%1 10,%1 0))").arg(x).arg(x + 10);
+        f.Values[QStringLiteral("parc_c")] = number;
+        f.Values[QStringLiteral("katuz")] = area;
+        features << f;
+        x += 20;
+    }
+    WriteBlockFeatures(Folder, table, features);
+    ComPtr<IMRDataItem> item;
+    EXPECT_EQ(App.DataTree->Automation->addMirelBlock(Folder, -1, item), S_OK);
+    return item ? App.DataTree->FindByDataItem(item) : nullptr;
+}
+
 class CadastralConnectorTest : public StartedAppTest {
 protected:
     ComPtr<TMirelPellin> Connector;
@@ -123,28 +148,9 @@ protected:
         const ComPtr<IMirelEditExec> server = CoMirelEditExec::Create();
         ASSERT_EQ(server->attach(ComPtr<IMirelKernel>(App->Kernel())), S_OK);
     }
-    // A parcel block "<Name>.blk": an area table with the text column "parc_c" and the numeric "katuz", one
-    // parcel per (area, number).
     TDataItem_ *ParcelBlock(const QString &Name, const QList<QPair<qint32, QString>> &Parcels)
     {
-        const QString folder = Dir.filePath(Name + QStringLiteral(".blk"));
-        CreateMirelBlock(folder, {1001, Name});
-        const QString table = CreateBlockTable(
-            folder, 'P', 3, {{QStringLiteral("parc_c"), DBTYPE_STR, 20}, {QStringLiteral("katuz"), DBTYPE_NUMERIC, 0}});
-        QList<TBlockFeature> features;
-        double x = 0;
-        for (const auto &[area, number] : Parcels) {
-            TBlockFeature f;
-            f.Wkt = QStringLiteral("POLYGON((%1 0,%2 0,%2 10,%1 10,%1 0))").arg(x).arg(x + 10);
-            f.Values[QStringLiteral("parc_c")] = number;
-            f.Values[QStringLiteral("katuz")] = area;
-            features << f;
-            x += 20;
-        }
-        WriteBlockFeatures(folder, table, features);
-        ComPtr<IMRDataItem> item;
-        EXPECT_EQ(App->DataTree->Automation->addMirelBlock(folder, -1, item), S_OK);
-        return item ? App->DataTree->FindByDataItem(item) : nullptr;
+        return CadastralParcelBlock(*App, Dir.filePath(Name + QStringLiteral(".blk")), Parcels);
     }
     // The first table item below an item.
     static TDataItem_ *CadastralFirstTable(TDataItem_ *Item)
@@ -435,7 +441,25 @@ TEST_F(CadastralConnectorTest, TheRectangleWaitEndsOnAResultAWindowCloseOrItsLim
 // A client in another process has no window here: it hears the end of a rectangle selection as a bus signal on the
 // connector's path.
 namespace {
-class CadastralBusTest : public BusClientsAppTest {};
+class CadastralBusTest : public BusClientsAppTest {
+protected:
+    TBusClient Client;
+
+    QDBusMessage Call(const QString &Path, const QString &Member, const QVariantList &Args = {},
+                      const QString &Interface = QStringLiteral("Mirel.IMirelPellin"))
+    {
+        return Client.Call(Path, Interface, Member, Args);
+    }
+    // The last value of an answer (RetValue); a bus error is a failure of the test.
+    static qint32 Ret(const QDBusMessage &Reply)
+    {
+        if (Reply.type() != QDBusMessage::ReplyMessage) {
+            ADD_FAILURE() << qPrintable(Reply.errorName()) << ": " << qPrintable(Reply.errorMessage());
+            return std::numeric_limits<qint32>::min();
+        }
+        return Reply.arguments().value(Reply.arguments().size() - 1).toInt();
+    }
+};
 } // namespace
 
 TEST_F(CadastralBusTest, TheEndOfARectangleIsASignalOnTheConnectorsPath)
@@ -454,4 +478,55 @@ TEST_F(CadastralBusTest, TheEndOfARectangleIsASignalOnTheConnectorsPath)
     client.Server(QStringLiteral("ObjectCount"));
     EXPECT_EQ(connector.query<IMirelPellin>()->endRectangleSelect2(0, OleVariant()), S_OK);
     EXPECT_TRUE(WaitUntil([&] { return heard > 0; }, 20000)) << "no end-of-rectangle signal";
+}
+
+// The route a client takes: every object of the kernel's store made, then a session. The application's connector
+// works after it (the editing server made by its class name is attached to the kernel); a connector the client
+// creates itself is bound to nothing, and its session already fails. No success is followed by E_UNEXPECTED.
+TEST_F(CadastralBusTest, TheSessionAfterUpdateObjectWorksOrFailsAtOnce)
+{
+    const QString application = QStringLiteral("/Mirel/Mirel32/1");
+    ASSERT_EQ(Call(application, QStringLiteral("createMirelPellin"), {}, QStringLiteral("Mirel.IMirel32")).type(),
+              QDBusMessage::ReplyMessage);
+    for (qint32 index = 0; index < 32; ++index)
+        ASSERT_EQ(Call(application, QStringLiteral("updateObject"), {index}, QStringLiteral("Mirel.IMirel32")).type(),
+                  QDBusMessage::ReplyMessage)
+            << index;
+    const QString bound = PathIn(Client.Server(QStringLiteral("GetObjectByName"), {QStringLiteral("pellin")}));
+    const QString own = PathIn(Client.Server(QStringLiteral("CreateObject"), {QStringLiteral("Mirel.MirelPellin")}));
+    ASSERT_TRUE(bound.startsWith(QStringLiteral("/Mirel/MirelPellin/"))) << qPrintable(bound);
+    ASSERT_TRUE(own.startsWith(QStringLiteral("/Mirel/MirelPellin/"))) << qPrintable(own);
+
+    const qint32 noSession = qint32(PELLIN_E_NOSESSION), empty = qint32(PELLIN_E_NOTHINGSELECTED);
+    const struct {
+        const char *What;
+        QString Path;
+        qint32 Session, Count, Read, Highlight;
+    } routes[] = {
+        {"the application's connector", bound, 0, 0, empty, empty},
+        {"a connector the client created", own, qint32(E_UNEXPECTED), noSession, noSession, noSession},
+    };
+    for (const auto &r : routes) {
+        EXPECT_EQ(Ret(Call(r.Path, QStringLiteral("initSession"), {0})), r.Session) << r.What;
+        const QDBusMessage count = Call(r.Path, QStringLiteral("internalSelectionCount"));
+        EXPECT_EQ(Ret(count), r.Count) << r.What;
+        if (r.Count == 0)
+            EXPECT_EQ(count.arguments().value(0).toInt(), 0) << r.What;
+        EXPECT_EQ(Ret(Call(r.Path, QStringLiteral("initReadInternalSelection"), {4})), r.Read) << r.What;
+        EXPECT_EQ(Ret(Call(r.Path, QStringLiteral("highlightInternalSelection2"), {7, 255, 1})), r.Highlight)
+            << r.What;
+    }
+
+    // The application's session is a real one: a parcel is selected, counted, read and highlighted.
+    ASSERT_TRUE(CadastralParcelBlock(*App, Dir.filePath(QStringLiteral("c_parc.blk")), {{123, QStringLiteral("45/6")}}));
+    EXPECT_EQ(Ret(Call(bound, QStringLiteral("selectParcels"), {0, 1, QStringLiteral("123\t45/6")})), 0);
+    const QDBusMessage count = Call(bound, QStringLiteral("internalSelectionCount"));
+    EXPECT_EQ(Ret(count), 0);
+    EXPECT_EQ(count.arguments().value(0).toInt(), 1);
+    EXPECT_EQ(Ret(Call(bound, QStringLiteral("initReadInternalSelection"), {4})), qint32(E_INVALIDARG));
+    const QDBusMessage read = Call(bound, QStringLiteral("initReadInternalSelection"), {0});
+    EXPECT_EQ(Ret(read), 0);
+    EXPECT_GT(read.arguments().value(1).toInt(), 1) << "the parcel's data";
+    ASSERT_GE(App->MapWindows->Count(), 1);
+    EXPECT_EQ(Ret(Call(bound, QStringLiteral("highlightInternalSelection2"), {7, 255, 1})), 0);
 }

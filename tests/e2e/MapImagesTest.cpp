@@ -290,19 +290,8 @@ TEST_F(MapImagesTest, ViewPortInfoGivesWidthAndHeightAsMaxima)
 
 namespace {
 // The same objects as clients in other processes reach them: mirelctl's image subcommand and gdbus.
-class MapImagesBusTest : public BusClientsAppTest {
+class MapImagesBusTest : public BusMapAppTest {
 protected:
-    void SetUp() override
-    {
-        BusClientsAppTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        TTestDataBuilder builder(Dir.path());
-        const QString folder = builder.ShapeFolder();
-        ASSERT_NE(AddFeatureSource(*App, PROVIDER_SHP, folder, QStringLiteral("shapes")), nullptr);
-        ASSERT_EQ(App->OpenAndShowOpenGISMDB(folder), 0);
-        App->ActiveMapWindow()->FitAll();
-    }
     static TProgramRun Ctl(const QStringList &Args)
     {
         return RunProgram(ProgramNextToTests(QStringLiteral("mirelctl")), Args);

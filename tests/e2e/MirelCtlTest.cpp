@@ -197,6 +197,8 @@ TEST_F(MirelCtlTest, MirelCtlVariantArgumentsRoundTrip)
     const TProgramRun all = Ctl({QStringLiteral("-")}, script);
     EXPECT_EQ(all.ExitCode, 0) << qPrintable(all.Describe());
     EXPECT_EQ(all.Out, expected);
+    // The last value put is the object itself, which would keep it alive for ever.
+    echo->Stored = OleVariant();
 }
 
 TEST_F(MirelCtlTest, MirelCtlDescribes)

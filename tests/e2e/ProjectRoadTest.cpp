@@ -7,6 +7,7 @@
 #include "datatree/uDataTree.h"
 #include "foundation/uMessagesList.h"
 #include "foundation/uMirelStatusBar.h"
+#include "foundation/UniList.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uDBWindows.h"
@@ -538,7 +539,14 @@ TEST_F(ProjectRoadTest, AMissingSourceStaysAsStoredWithItsLayersAndComesBack)
     ASSERT_NE(database, nullptr) << "the source stays in the tree";
     EXPECT_EQ(database->Node->foreground(0).color(), QColor(Qt::gray));
     EXPECT_EQ(ConnectedEntries(), 3);
-    EXPECT_EQ(Window(TProjectFixture::FirstWindowID)->Legend->Count(), 3) << "nothing of it is drawn";
+    // Its layer stays in the legend, unavailable: it has no entry the map would draw.
+    TMapLegend_ *legend = Window(TProjectFixture::FirstWindowID)->Legend.get();
+    ASSERT_EQ(legend->Count(), 4);
+    QStringList unavailable;
+    for (TMapLegendItem_ *layer : legend->Items)
+        if (layer->Unavailable())
+            unavailable << layer->Description + (layer->MainEntry ? QStringLiteral(" with an entry") : QString());
+    EXPECT_EQ(unavailable, QStringList{QStringLiteral("areas")});
     App->Project->SetAuthor(QStringLiteral("saved while the data was away"));
     ASSERT_TRUE(App->Project->Save());
     const auto whileAway = Sections(saved);
@@ -561,6 +569,103 @@ TEST_F(ProjectRoadTest, AMissingSourceStaysAsStoredWithItsLayersAndComesBack)
     const auto back = Sections(saved);
     for (const QString &name : stored.keys())
         EXPECT_EQ(back[name], stored[name]) << name.toStdString();
+}
+
+TEST_F(ProjectRoadTest, ALayerOfAMissingSourceShowsGreyedWithItsReasonAndIsDrawnOnceFoundAgain)
+{
+    // The project as the program writes it, and its first window's layers in their order; the program's window
+    // is on the screen (the legend's tooltips show there).
+    App->MainForm()->show();
+    Open(Fx->ProjectFile());
+    const QString saved = Dir.filePath(QStringLiteral("project/saved.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    // Opened and saved once more, so that the panels have their places on the screen.
+    Open(saved);
+    ASSERT_TRUE(App->Project->Save());
+    const auto stored = Sections(saved);
+    const auto captions = [&] {
+        QStringList list;
+        for (TMapLegendItem_ *layer : Window(TProjectFixture::FirstWindowID)->Legend->Items)
+            list << layer->Description;
+        return list;
+    };
+    const QStringList order = captions();
+    ASSERT_TRUE(App->CloseCurrentProject());
+
+    // Opened while the shapefiles' folder is away.
+    const QString aside = Dir.filePath(QStringLiteral("away"));
+    ASSERT_TRUE(QDir().rename(Fx->ShapeFolder(), aside));
+    const int before = Messages().size();
+    Open(saved);
+    TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(captions(), order) << "every layer at its place";
+    TMapLegendItem_ *areas = nullptr;
+    for (TMapLegendItem_ *layer : w->Legend->Items)
+        if (layer->Description == QLatin1String("areas"))
+            areas = layer;
+    ASSERT_NE(areas, nullptr);
+    ASSERT_TRUE(areas->Unavailable());
+    // The message pane names each window and its layer, besides the folder the data tree names.
+    const QStringList named = Messages().mid(0, Messages().size() - before).filter(QStringLiteral("\"areas\""));
+    EXPECT_EQ(named.size(), 2) << Messages().join('\n').toStdString();
+    EXPECT_EQ(named.filter(QLatin1String(TProjectFixture::FirstCaption)).size(), 1) << named.join('\n').toStdString();
+
+    // In the legend its line is grey and its tooltip names the missing folder.
+    TUniTreeView *tree = w->Legend->Tree;
+    ASSERT_NE(tree, nullptr);
+    const auto darkest = [&](TMapLegendItem_ *Layer) {
+        QRect r;
+        const int line = tree->Root()->IndexOfVisible(Layer->Node);
+        if (!tree->GetNodeRect(line, r, unpText))
+            return -1;
+        const QImage image = tree->viewport()->grab().toImage();
+        int least = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x < std::min(r.left() + 60, image.width()); ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    TMapLegendItem_ *roads = w->Legend->GetItemByIndex(order.indexOf(QStringLiteral("roads")));
+    ASSERT_NE(roads, nullptr);
+    EXPECT_LT(darkest(roads), 80) << "black text";
+    EXPECT_GT(darkest(areas), 120) << "grey text";
+    QRect r;
+    ASSERT_TRUE(tree->GetNodeRect(tree->Root()->IndexOfVisible(areas->Node), r, unpText));
+    const auto moveTo = [&](const QPoint &At) {
+        QMouseEvent move(QEvent::MouseMove, At, tree->viewport()->mapToGlobal(At), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+    };
+    moveTo(r.topLeft() + QPoint(10, r.height() / 2));    EXPECT_TRUE(tree->HintWindow()->isVisible());
+    EXPECT_TRUE(tree->HintWindow()->Text().contains(Fx->ShapeFolder())) << tree->HintWindow()->Text().toStdString();
+    moveTo(QPoint(r.left() + 10, r.bottom() + tree->ItemHeight() * 20));
+    EXPECT_FALSE(tree->HintWindow()->isVisible());
+
+    // Nothing of it is drawn.
+    const QRectF area = TProjectFixture::AreaBox(0);
+    WaitDrawn(w);
+    EXPECT_NE(ColourAt(w, area.center().x(), area.center().y()), QColor(QRgb(0xFFC000C0)));
+
+    // The folder is back and the user connects the grey source again: the layer comes back at its place with its
+    // look and the map draws it.
+    ASSERT_TRUE(QDir().rename(aside, Fx->ShapeFolder()));
+    TDataItem_ *database = App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::ShapeDatabase));
+    ASSERT_NE(database, nullptr);
+    App->DataTree->ToggleNodeConnection(database->Node, false);
+    EXPECT_EQ(ConnectedEntries(), 4);
+    EXPECT_EQ(captions(), order);
+    for (TMapLegendItem_ *layer : w->Legend->Items)
+        EXPECT_FALSE(layer->Unavailable()) << layer->Description.toStdString();
+    WaitDrawn(w);
+    const TColor purple = TProjectFixture::kAreaColor;
+    EXPECT_EQ(ColourAt(w, area.center().x(), area.center().y()),
+              QColor(int(purple & 0xFF), int((purple >> 8) & 0xFF), int((purple >> 16) & 0xFF)));
+    // Saved now, the sections are those of the project as it was.
+    ASSERT_TRUE(App->Project->Save());
+    const auto back = Sections(saved);
+    for (const QString &name : stored.keys())
+        EXPECT_EQ(back[name].toStdString(), stored[name].toStdString()) << name.toStdString();
 }
 
 TEST_F(ProjectRoadTest, FortyProjectsWithAttributeWindowsOpenAndCloseInOneProgram)
@@ -781,6 +886,78 @@ TEST_F(ProjectSystemsTest, AProjectSavedTwiceGivesTheSameBytesWithAttributesInTh
                                                   "CsID="));
     EXPECT_GE(QString::fromUtf8(one).count(entry), 7);
 }
+TEST_F(ProjectSystemsTest, AWindowOfAnUnknownSystemKeepsItsIdDrawsItsDataAsTheyAreAndTheOthersLoad)
+{
+    // The middle of the three windows (the detail map, written second) names a system no one knows, in its own
+    // element and in its view port.
+    {
+        QFile file(Fx->ProjectFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(file.readAll()));
+        file.close();
+        QDomElement middle = doc.documentElement().firstChildElement(QStringLiteral("MapWindows"))
+                                 .firstChildElement(QStringLiteral("MapWindow")).nextSiblingElement();
+        ASSERT_EQ(middle.attribute(QStringLiteral("ID")).toInt(), TProjectFixture::SecondWindowID);
+        middle.setAttribute(QStringLiteral("CoordSys"), QStringLiteral("70000"));
+        middle.firstChildElement(QStringLiteral("ViewPort"))
+            .setAttribute(QStringLiteral("CoordSys"), QStringLiteral("70000"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(doc.toByteArray(1));
+    }
+    const auto storedSystems = [](const QString &Path) {
+        QFile file(Path);
+        file.open(QIODevice::ReadOnly);
+        QDomDocument doc;
+        doc.setContent(file.readAll());
+        QStringList systems;
+        const QDomNodeList windows = doc.elementsByTagName(QStringLiteral("MapWindow"));
+        for (int i = 0; i < windows.count(); ++i) {
+            const QDomElement w = windows.item(i).toElement();
+            systems << w.attribute(QStringLiteral("ID")) + QLatin1Char(':') + w.attribute(QStringLiteral("CoordSys"))
+                           + QLatin1Char('/')
+                           + w.firstChildElement(QStringLiteral("ViewPort")).attribute(QStringLiteral("CoordSys"));
+        }
+        systems.sort();
+        return systems;
+    };
+    const QStringList expected{QStringLiteral("131073:1001/1001"), QStringLiteral("131074:70000/70000"),
+                               QStringLiteral("131075:1001/1001")};
+
+    Open(Fx->ProjectFile());
+    ASSERT_EQ(App->MapWindows->Count(), 3);
+    TMapWindow_ *odd = Window(TProjectFixture::SecondWindowID);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->CoordSys, 70000);
+    // Its layers are there, and the window after it in the file too.
+    EXPECT_EQ(odd->Legend->Count(), 3);
+    EXPECT_EQ(Window(TProjectFixture::FirstWindowID)->Legend->Count(), 4);
+    // One message names the window and the system.
+    const QStringList named = Messages().filter(QStringLiteral("70000"));
+    ASSERT_EQ(named.size(), 1) << Messages().join('\n').toStdString();
+    EXPECT_TRUE(named.first().contains(QLatin1String(TProjectFixture::SecondCaption))) << named.first().toStdString();
+    // Its data are drawn as they are: the areas' numbers are the window's.
+    for (int i = 0; i < App->MapWindows->Count(); ++i)
+        WaitDrawn(App->MapWindows->Items(i));
+    const QRectF area = TProjectFixture::AreaBox(0);
+    ASSERT_EQ(odd->SetExtent(area.left() - 50, area.top() - 50, area.width() + 100, area.height() + 100), S_OK);
+    odd->Refresh();
+    WaitDrawn(odd);
+    EXPECT_EQ(ColourAt(odd, area.center().x(), area.center().y()), Colour(TProjectFixture::kAreaColor));
+
+    // Saved and opened again: three windows, the unknown id written back as it was.
+    const QString saved = Dir.filePath(QStringLiteral("project/unknown.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    EXPECT_EQ(storedSystems(saved), expected);
+    Open(saved);
+    ASSERT_EQ(App->MapWindows->Count(), 3);
+    EXPECT_EQ(Window(TProjectFixture::SecondWindowID)->CoordSys, 70000);
+    const QString again = Dir.filePath(QStringLiteral("project/unknown2.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(again));
+    EXPECT_EQ(storedSystems(again), expected);
+    EXPECT_EQ(Sections(again), Sections(saved));
+}
+
 TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferOfTheList)
 {
     Open(Fx->ProjectFile());
@@ -811,10 +988,22 @@ TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferO
     WaitDrawn(w);
     EXPECT_EQ(ColourAt(w, first.x(), first.y()), stored);
 
-    // The list's transfer with an expression: each area in the colour the expression gives for it (the table
-    // transfer is not protected: the value is the colour).
+    // The list's table transfer with an expression: its values looked up in the transfer, which knows none of
+    // them and gives its colour for other values (black).
     ASSERT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(transfer))), S_OK);
     EXPECT_EQ(App->Project->Expressions1()->Count(), expressions + 1);
+    EXPECT_EQ(layer->ViewEntry->getProperty(QStringLiteral("Mode1")).AsInteger(), smExpressionTransfer);
+    w->Refresh();
+    WaitDrawn(w);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF centre = TProjectFixture::AreaBox(i).center();
+        EXPECT_EQ(ColourAt(w, centre.x(), centre.y()), QColor(0, 0, 0)) << i;
+    }
+    // With the program's protected colour transfer the values are the colours.
+    ASSERT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"),
+                                              OleVariant(qint32(App->StdColorTransferIndex))),
+              S_OK);
+    EXPECT_EQ(layer->ViewEntry->getProperty(QStringLiteral("Mode1")).AsInteger(), smExpression);
     w->Refresh();
     WaitDrawn(w);
     for (int i = 0; i < 3; ++i) {

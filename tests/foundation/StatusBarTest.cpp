@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -440,4 +441,38 @@ TEST_F(StatusBarFixture, DoubleClickReportsThePanelOutsideSimpleMode)
     Status->ShowStatusText(QStringLiteral("busy"));
     doubleClick(x);
     EXPECT_EQ(clicked, QList<int>{2});
+}
+
+// An idle pass sets the memory load after every event: the same load again writes and draws nothing; a new load, a
+// colour that the limit changes, and a first panel made anew by a layout are drawn.
+TEST_F(StatusBarFixture, TheSameMemoryLoadAgainDrawsNothing)
+{
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            Count += Event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    Status->SetMapWindowLayout();
+    Bar.show();
+    processEvents();
+    Status->Bar->installEventFilter(&paints);
+    const auto drawn = [&] {
+        processEvents();
+        return std::exchange(paints.Count, 0) > 0;
+    };
+    Status->SetMemoryLoad(1, 45.25, 75);
+    EXPECT_TRUE(drawn());
+    Status->SetMemoryLoad(1, 45.25, 75);
+    EXPECT_FALSE(drawn()) << "nothing changed";
+    Status->SetMemoryLoad(1, 50, 75);
+    EXPECT_TRUE(drawn()) << "a new load";
+    Status->SetMemoryLoad(1, 50, 40);
+    EXPECT_TRUE(drawn()) << "the same text in red";
+    Status->SetMapWindowLayout();
+    EXPECT_EQ(Status->PanelText(0), QString()) << "a layout clears the panel";
+    Status->SetMemoryLoad(1, 50, 40);
+    EXPECT_EQ(Status->PanelText(0), QStringLiteral(" 50.0%")) << "written again into the cleared panel";
 }

@@ -280,6 +280,20 @@ TEST_F(EditExec, ObjectsAttachedToOneKernelShareOneStateInTheStore)
     EXPECT_EQ(second->SaveData(EDITSAVE_SAVE, result), S_OK);
     EXPECT_FALSE(FEntry->modified());
     EXPECT_EQ(FKernel->commandList()->indexOf(QStringLiteral("newPoint")) >= 0, true);
+
+    // The application may put a server object of its own into the store (made by the class name and attached):
+    // one attached after it still shares the one state, and the store keeps that object.
+    FKernel->objects()->setValue(index, OleVariant(ComPtr<IUnknown>(second)));
+    const auto third = CoMirelEditExec::Create();
+    ASSERT_EQ(third->attach(ComPtr<IMirelKernel>(FKernel)), S_OK);
+    const auto coreOf = [](const ComPtr<IMirelEditExec> &Server) {
+        auto *server = dynamic_cast<TMirelEditExec *>(Server.get());
+        return server ? server->Core().get() : nullptr;
+    };
+    ASSERT_NE(coreOf(second), nullptr);
+    EXPECT_EQ(coreOf(third), coreOf(second));
+    FKernel->objects()->getValue(index, value);
+    EXPECT_EQ(value.AsUnknown().get(), ComPtr<IUnknown>(second).get());
 }
 
 TEST_F(EditExec, BlockTableByCodeNumberAndColumns)

@@ -479,6 +479,59 @@ TEST(FormixLanguage, ValuesNullsAndFunctions)
     ResetTestClock();
 }
 
+// Every comparison operator on a left operand that equals, is less than and is greater than the right one, for
+// numbers (also integer against real), texts and dates; a NULL on either side gives NULL whatever the operator.
+TEST(FormixLanguage, ComparisonOperatorsOverEqualLessGreaterAndNull)
+{
+    const QHash<QString, TFormixType> columns = {{"A", TFormixType::Integer}, {"R", TFormixType::Double},
+                                                 {"T", TFormixType::Text}, {"D", TFormixType::Date},
+                                                 {"N", TFormixType::Integer}};
+    TValuesRecord record;
+    record.Values = {{"A", OleVariant(7)}, {"R", OleVariant(2.5)}, {"T", OleVariant(QStringLiteral("Praha 1"))},
+                     {"D", OleVariant::FromDateTime(QDateTime(QDate(2024, 2, 29), QTime(0, 0)))},
+                     {"N", OleVariant::Null()}};
+    const auto evaluate = [&](const QString &text) {
+        TFormixError error;
+        const TFormixProgramPtr p = TFormixProgram::Compile(text, SchemaOf(columns), error);
+        if (!p)
+            return QStringLiteral("error at %1").arg(error.Position);
+        record.Program = p.get();
+        const TFormixValue v = p->Evaluate(record);
+        return v.IsNull() ? QStringLiteral("null") : FormixToText(v);
+    };
+    // The results when the left operand equals, is less than, is greater than the right one.
+    const struct {
+        const char *Op, *Equal, *Less, *Greater;
+    } operators[] = {
+        {"=", "True", "False", "False"},  {"<>", "False", "True", "True"}, {"!=", "False", "True", "True"},
+        {"<", "False", "True", "False"},  {">", "False", "False", "True"}, {"<=", "True", "True", "False"},
+        {">=", "True", "False", "True"},
+    };
+    // A left operand and right operands it equals, is less than and is greater than.
+    const struct {
+        const char *Left, *Equal, *Less, *Greater;
+    } operands[] = {
+        {"@A", "7", "8", "6"},
+        {"@A", "7.0", "7.5", "6.5"},
+        {"@R", "2.5", "3", "2"},
+        {"@T", "'Praha 1'", "'Praha 2'", "'Praha'"},
+        {"@D", "date(2024, 2, 29)", "date(2024, 3, 1)", "date(2024, 2, 28)"},
+    };
+    for (const auto &op : operators) {
+        for (const auto &o : operands)
+            for (const auto &[right, expected] :
+                 {std::pair{o.Equal, op.Equal}, std::pair{o.Less, op.Less}, std::pair{o.Greater, op.Greater}}) {
+                const QString text = QStringLiteral("%1 %2 %3").arg(QLatin1String(o.Left), QLatin1String(op.Op),
+                                                                  QLatin1String(right));
+                EXPECT_EQ(evaluate(text), QLatin1String(expected)) << qPrintable(text);
+            }
+        for (const char *nullCase : {"@N %1 7", "7 %1 @N", "@N %1 @N"}) {
+            const QString text = QString::fromLatin1(nullCase).arg(QLatin1String(op.Op));
+            EXPECT_EQ(evaluate(text), QStringLiteral("null")) << qPrintable(text);
+        }
+    }
+}
+
 TEST(FormixLanguage, OneCompiledFormEvaluatesOnSeveralThreads)
 {
     TFormixError error;

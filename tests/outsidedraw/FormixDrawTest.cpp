@@ -1,5 +1,6 @@
 // The map control's expression sources: colours and symbols of areas from an expression handler held in Value1 /
-// Value2, used directly (8) or through the transfer (2).
+// Value2, used directly (2) or through the transfer (8).
+#include "MapLogCapture.h"
 #include "outside/uFormixHandler.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRTransfers.h"
@@ -117,30 +118,42 @@ OleVariant HandlerVariant(const ComPtr<IFormixHandler> &h) { return OleVariant(C
 TEST(FormixDraw, AreasTakeTheirColourFromTheExpression)
 {
     {
+        // Used directly (2): the values are the colours.
         TFormixDrawFixture f;
-        f.AddAreas(8, HandlerVariant(f.Handler(QStringLiteral("@_COLOR"))));
+        f.AddAreas(2, HandlerVariant(f.Handler(QStringLiteral("@_COLOR"))));
         EXPECT_EQ(f.Draw(), QList<QRgb>({Red, Green, Blue}));
     }
     {
-        // Through a colour transfer by value: the values of the expression are its keys.
+        // Through a colour transfer by value (8): the values of the expression are its keys.
         TFormixDrawFixture f;
         ComPtr<ITableColorTransferByVariant> transfer = CoTableColorTransferByVariant::Create();
         ASSERT_EQ(transfer->setValueType(3), S_OK);
         ASSERT_EQ(transfer->addEntry(OleVariant(10), 0x00FF00), S_OK);
         ASSERT_EQ(transfer->addEntry(OleVariant(20), 0xFF0000), S_OK);
         ASSERT_EQ(transfer->addEntry(OleVariant(30), 0x0000FF), S_OK);
-        auto e = f.AddAreas(2, HandlerVariant(f.Handler(QStringLiteral("@KIND * 10"))));
+        auto e = f.AddAreas(8, HandlerVariant(f.Handler(QStringLiteral("@KIND * 10"))));
         e->setProperty("Transfer1", OleVariant(ComPtr<IUnknown>(transfer)));
         EXPECT_EQ(f.Draw(), QList<QRgb>({Green, Blue, Red}));
-        // Mode 2 without a transfer draws nothing.
+        // Mode 8 without a transfer draws nothing.
         e->setProperty("Transfer1", OleVariant());
         EXPECT_EQ(f.Draw(), QList<QRgb>({White, White, White}));
     }
     {
-        // A null value leaves its area out; an expression that does not parse, or no handler, draws nothing.
+        // A feature whose expression gives no value is drawn in the layer's default (black without a transfer, the
+        // transfer's colour for other values with one), and the log counts it once; an expression that does not
+        // parse, or no handler, draws nothing.
+        TMapLogCapture log;
         TFormixDrawFixture f;
-        auto e = f.AddAreas(8, HandlerVariant(f.Handler(QStringLiteral("iif(@KIND = 2, null, @_COLOR)"))));
-        EXPECT_EQ(f.Draw(), QList<QRgb>({Red, White, Blue}));
+        auto e = f.AddAreas(2, HandlerVariant(f.Handler(QStringLiteral("iif(@KIND = 2, null, @_COLOR)"))));
+        EXPECT_EQ(f.Draw(), QList<QRgb>({Red, 0x000000u, Blue}));
+        ComPtr<ITableColorTransferByVariant> transfer = CoTableColorTransferByVariant::Create();
+        ASSERT_EQ(transfer->setValueType(3), S_OK);
+        transfer->setDefaultColor(0x00FFFF); // yellow
+        e->setProperty("Transfer1", OleVariant(ComPtr<IUnknown>(transfer)));
+        EXPECT_EQ(f.Draw(), QList<QRgb>({Red, 0xFFFF00u, Blue}));
+        const QStringList failed = log.With(QStringLiteral("gave no value for 1 features"));
+        ASSERT_EQ(failed.size(), 1) << log.All().toStdString();
+        EXPECT_TRUE(failed.first().contains(QStringLiteral("colour"))) << failed.first().toStdString();
         e->setProperty("Value1", HandlerVariant(f.Handler(QStringLiteral("@_COLOR +"))));
         EXPECT_EQ(f.Draw(), QList<QRgb>({White, White, White}));
         e->setProperty("Value1", OleVariant(QStringLiteral("_COLOR")));
@@ -178,4 +191,56 @@ TEST(FormixDraw, AreasTakeTheirSymbolFromTheExpression)
         e->setProperty("Value2", OleVariant(QStringLiteral("KIND")));
         EXPECT_EQ(f.Draw(), QList<QRgb>({White, White, White}));
     }
+}
+
+// The area's edge, its area point and its vertices each take their colour and symbol from an expression, used
+// directly (2) or through a transfer (8), feature by feature.
+TEST(FormixDraw, AreaEdgesPointsAndVerticesFromExpressions)
+{
+    TFormixDrawFixture f;
+    ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    ComPtr<IStdSymbolTransfer> symbols = CoStdSymbolTransfer::Create();
+    for (qint32 kind : {GEOMETRY_POINT, GEOMETRY_LINE, GEOMETRY_AREA}) {
+        ASSERT_EQ(symbols->addRange(kind, 0, 15, 0, LibraryVariant(std.get())), S_OK);
+        ASSERT_EQ(symbols->setDefaultSymbol(kind, 0, LibraryVariant(std.get())), S_OK);
+    }
+    ComPtr<ITableColorTransferByVariant> colours = CoTableColorTransferByVariant::Create();
+    ASSERT_EQ(colours->setValueType(3), S_OK);
+    ASSERT_EQ(colours->addEntry(OleVariant(10), 0xFF0000), S_OK); // blue
+    ASSERT_EQ(colours->addEntry(OleVariant(20), 0x0000FF), S_OK); // red
+    ASSERT_EQ(colours->addEntry(OleVariant(30), 0x00FF00), S_OK); // green
+    auto e = f.AddAreas(0, OleVariant(0xFFFFFF)); // white fills: the looks alone show
+    e->setProperty("GeometryType", OleVariant(3));
+    // The edge: red for KIND 2, green for the others, in the standard library's thick line.
+    e->setProperty("Mode3", OleVariant(smExpression));
+    e->setProperty("Value3", HandlerVariant(f.Handler(QStringLiteral("iif(@KIND = 2, 255, 65280)"))));
+    e->setProperty("Mode4", OleVariant(smConstant));
+    e->setProperty("Value4", OleVariant(2));
+    e->setProperty("Transfer4", OleVariant(ComPtr<IUnknown>(symbols)));
+    // The area point: its colour through the colour transfer, its symbol the expression's number (10 a large filled
+    // circle, 2 a filled square).
+    e->setProperty("Mode5", OleVariant(smExpressionTransfer));
+    e->setProperty("Value5", HandlerVariant(f.Handler(QStringLiteral("@KIND * 10"))));
+    e->setProperty("Transfer5", OleVariant(ComPtr<IUnknown>(colours)));
+    e->setProperty("Mode6", OleVariant(smExpression));
+    e->setProperty("Value6", HandlerVariant(f.Handler(QStringLiteral("iif(@KIND = 1, 10, 2)"))));
+    e->setProperty("Transfer6", OleVariant(ComPtr<IUnknown>(symbols)));
+    // The vertices: blue for KIND 3, yellow for the others, filled squares.
+    e->setProperty("Mode7", OleVariant(smExpression));
+    e->setProperty("Value7", HandlerVariant(f.Handler(QStringLiteral("iif(@KIND = 3, 16711680, 65535)"))));
+    e->setProperty("Mode8", OleVariant(smConstant));
+    e->setProperty("Value8", OleVariant(2));
+    e->setProperty("Transfer8", OleVariant(ComPtr<IUnknown>(symbols)));
+    EXPECT_EQ(f.Draw(), QList<QRgb>({Blue, Red, Green})); // the area points at the middles
+    const QImage image = f.Ctr.Bitmap();
+    const QRgb edges[3] = {Green, Red, Green}, vertices[3] = {0xFFFF00u, 0xFFFF00u, Blue};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // The left side's middle (pixel x 100 + 300 i, y 280) and the upper left corner (y 180).
+        EXPECT_EQ(image.pixel(100 + 300 * i, 280) & 0xFFFFFF, edges[i]);
+        EXPECT_EQ(image.pixel(100 + 300 * i, 180) & 0xFFFFFF, vertices[i]);
+    }
+    // The large circle reaches further from the middle than the square.
+    EXPECT_EQ(image.pixel(200, 280 - 6) & 0xFFFFFF, Blue);
+    EXPECT_EQ(image.pixel(500, 280 - 7) & 0xFFFFFF, White);
 }

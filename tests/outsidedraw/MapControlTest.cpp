@@ -1,4 +1,5 @@
 // The map control: the view geometry and its events, the view collection, vector and raster drawing, cancelling.
+#include "MapLogCapture.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outside/uComFactory.h"
@@ -354,11 +355,11 @@ TEST(MapControl, BadEntriesDrawNothingAndTheOthersStillDraw)
         {"wrong type", [](const ComPtr<IViewEntry> &e) { EXPECT_EQ(e->setProperty("Mode1", OleVariant("x")), DISP_E_TYPEMISMATCH); }},
         {"no data", [](const ComPtr<IViewEntry> &e) { e->setProperty("DataEntry", OleVariant()); }},
         {"transfer of the wrong kind", [](const ComPtr<IViewEntry> &e) {
-             e->setProperty("Mode1", OleVariant(1));
+             e->setProperty("Mode1", OleVariant(7));
              e->setProperty("Value1", OleVariant("COLOR"));
              e->setProperty("Transfer1", OleVariant(ComPtr<IUnknown>(MakeCom<TViewTrf>())));
          }},
-        {"mode -1", [](const ComPtr<IViewEntry> &e) { e->setProperty("Mode1", OleVariant(-1)); }},
+        {"a column's mode with a constant", [](const ComPtr<IViewEntry> &e) { e->setProperty("Mode1", OleVariant(1)); }},
     };
     for (const TCase &c : cases) {
         TControlFixture f;
@@ -367,12 +368,49 @@ TEST(MapControl, BadEntriesDrawNothingAndTheOthersStillDraw)
         auto right = MakeCom<TMemSource>();
         right->AddSquare(200, 0, 100, 0);
         auto bad = f.AddVector(left, 0, OleVariant(0x0000FF));
-        f.AddVector(right, 7, OleVariant("COLOR")); // the column used directly: 0 is black
+        f.AddVector(right, 1, OleVariant("COLOR")); // the column used directly: 0, the program's colour code 0, is silver
         c.Spoil(bad);
         f.C->SetExtent(-50, -50, 400, 400, 0);
         const QImage image = f.Draw();
         EXPECT_EQ(f.At(image, 50, 50), 0xFFFFFFu) << c.What;
-        EXPECT_EQ(f.At(image, 50, 250), 0x000000u) << c.What;
+        EXPECT_EQ(f.At(image, 50, 250), 0xC0C0C0u) << c.What;
+    }
+}
+
+// A colour mode outside the table of sources draws the layer as a constant: in its value when that is a colour,
+// else in the transfer's colour for other values; the log names the layer and the mode once, however often it is
+// drawn, and again after the mode was set anew.
+TEST(MapControl, AModeOutsideTheTableDrawsAsAConstantWithOneLogLine)
+{
+    TMapLogCapture log;
+    TControlFixture f;
+    ComPtr<ITableColorTransferByVariant> colors = CoTableColorTransferByVariant::Create();
+    ASSERT_EQ(colors->setValueType(3), S_OK);
+    colors->setDefaultColor(0x00FF00); // green
+    const struct {
+        qint32 Mode;
+        OleVariant Value;
+        QRgb Expected;
+    } cases[] = {{-1, OleVariant(0x0000FF), 0xFF0000u}, {5, OleVariant(0xFF0000), 0x0000FFu},
+                 {42, OleVariant("COLOR"), 0x00FF00u}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mode);
+        f.Coll->Remove(OleVariant(0));
+        auto source = MakeCom<TMemSource>();
+        source->AddSquare(0, 0, 100, 3);
+        auto e = f.AddVector(source, c.Mode, c.Value);
+        e->setProperty("TableName", OleVariant(QStringLiteral("parcels")));
+        e->setProperty("Transfer1", OleVariant(ComPtr<IUnknown>(colors)));
+        f.C->SetExtent(-50, -50, 400, 400, 0);
+        log.Lines.clear();
+        EXPECT_EQ(f.At(f.Draw(), 50, 50), c.Expected);
+        EXPECT_EQ(f.At(f.Draw(), 50, 50), c.Expected);
+        const QStringList lines = log.With(QStringLiteral("\"parcels\""));
+        ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("Mode1 %1").arg(c.Mode))) << lines.first().toStdString();
+        e->setProperty("Mode1", OleVariant(c.Mode));
+        f.Draw();
+        EXPECT_EQ(log.With(QStringLiteral("\"parcels\"")).size(), 2);
     }
 }
 
@@ -391,7 +429,7 @@ TEST(MapControl, ColoursThroughATransferCoverValuesItDoesNotKnow)
     auto missing = MakeCom<TMemSource>();
     missing->AddSquare(0, 200, 100, 5);
     for (const auto &[source, column] : {std::pair{known, "COLOR"}, std::pair{missing, "NO_SUCH_COLUMN"}}) {
-        auto e = f.AddVector(source, 1, OleVariant(QString::fromLatin1(column)));
+        auto e = f.AddVector(source, 7, OleVariant(QString::fromLatin1(column)));
         e->setProperty("Transfer1", OleVariant(ComPtr<IUnknown>(colors)));
     }
     f.C->SetExtent(-50, -50, 400, 400, 0);
@@ -532,20 +570,22 @@ TEST(MapControl, RasterTransparencyTintAndGammaOfTheLayer)
 }
 
 // A bi-level raster draws its set (black) pixels in the layer's colour (Mode1) and lets the others show what lies
-// below; the edge (Value2 1 with the raster, 2 alone) outlines the raster in its colour (Mode3), and an edge symbol
-// of -1 (Value3) draws none.
+// below; the edge (Value2 1 with the raster, 2 alone) outlines the raster in its colour (Mode3) with its line symbol
+// (Value3, here the standard library's solid line 1), and an edge symbol of -1 draws none.
 TEST(MapControl, BilevelColourAndTheRastersEdge)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("bits.tif");
     // 8 x 8 cells of 10 units: the left half black, the right half white.
     WriteRasterCells(path, 8, 8, 10, 1, [](int x, int, int) { return GByte(x < 4 ? 0 : 1); }, true);
-    const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, green = qRgb(0, 255, 0) & 0xFFFFFF, white = 0xFFFFFF;
-    // The edge's colour within a pixel of the raster's right side (H 80) at V 40.
-    const auto edgeAt = [green](TControlFixture &f, const QImage &image) {
-        for (const double h : {79.0, 79.5, 80.0, 80.5, 81.0})
-            if (f.At(image, 40, h) == green)
+    const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, white = 0xFFFFFF;
+    // The edge's colour within a pixel of the raster's right side (H 80) at V 40 (the line symbol's edges smoothed).
+    const auto edgeAt = [](TControlFixture &f, const QImage &image) {
+        for (const double h : {79.0, 79.5, 80.0, 80.5, 81.0}) {
+            const QRgb c = f.At(image, 40, h);
+            if (qGreen(c) > 200 && qRed(c) < 100 && qBlue(c) < 100)
                 return true;
+        }
         return false;
     };
     const struct {
@@ -558,11 +598,11 @@ TEST(MapControl, BilevelColourAndTheRastersEdge)
         {"red, no edge", {{"Mode1", OleVariant(0x0000FF)}, {"Value2", OleVariant(0)}}, red, white, false},
         {"red with its edge",
          {{"Mode1", OleVariant(0x0000FF)}, {"Value2", OleVariant(1)}, {"Mode3", OleVariant(0x00FF00)},
-          {"Value3", OleVariant(3)}},
+          {"Value3", OleVariant(1)}},
          red, white, true},
         {"the edge alone",
          {{"Mode1", OleVariant(0x0000FF)}, {"Value2", OleVariant(2)}, {"Mode3", OleVariant(0x00FF00)},
-          {"Value3", OleVariant(3)}},
+          {"Value3", OleVariant(1)}},
          white, white, true},
         {"an edge without a line symbol",
          {{"Mode1", OleVariant(0x0000FF)}, {"Value2", OleVariant(1)}, {"Mode3", OleVariant(0x00FF00)},
@@ -579,6 +619,49 @@ TEST(MapControl, BilevelColourAndTheRastersEdge)
         EXPECT_EQ(f.At(image, 45, 65), c.White);
         EXPECT_EQ(edgeAt(f, image), c.Edge);
     }
+}
+
+// A raster's edge in its line symbol (Value3, a line of the standard library) is the line the symbol painter draws
+// along the raster's outline, not the thin line a number the library lacks gives.
+TEST(MapControl, TheRastersEdgeInItsLineSymbol)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bits.tif");
+    WriteRasterCells(path, 8, 8, 10, 1, [](int x, int, int) { return GByte(x < 4 ? 0 : 1); }, true);
+    const auto edgeAlone = [&](const OleVariant &symbol, qint32 &scale, qint32 &relScale, QPolygonF &outline) {
+        TControlFixture f;
+        f.C->SetProperty(MIRDISPID_BACKCOLOR, OleVariant(0xFFFFFF));
+        f.C->SetProperty(MIRDISPID_RELSCALE, OleVariant(2000));
+        AddRasterEntry(f, path, {{"Value2", OleVariant(2)}, {"Mode3", OleVariant(0x00FF00)}, {"Value3", symbol}});
+        f.C->SetExtent(-20, -20, 480, 960, 0);
+        const QImage image = f.Draw();
+        scale = f.C->Scale();
+        relScale = 2000;
+        auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+        outline.clear();
+        for (const auto &[h, v] : {std::pair{0.0, 0.0}, std::pair{80.0, 0.0}, std::pair{80.0, 80.0}, std::pair{0.0, 80.0},
+                                   std::pair{0.0, 0.0}}) {
+            double x = 0, y = 0;
+            trf->TrfGeoScr(v, h, x, y);
+            outline << QPointF(x, y);
+        }
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    qint32 scale = 0, relScale = 0;
+    QPolygonF outline;
+    const QImage thin = edgeAlone(OleVariant(999), scale, relScale, outline);
+    const QImage heavy = edgeAlone(OleVariant(12), scale, relScale, outline);
+    EXPECT_NE(thin, heavy);
+    // The symbol painter's line of symbol 12 in the edge's colour along the outline.
+    QImage expected(heavy.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ASSERT_TRUE(DrawSnapshotLineAlong(*StandardSymbolLibrarySnapshot(), painter, 12, outline, scale, 0x00FF00,
+                                          false, relScale));
+    }
+    EXPECT_EQ(heavy, expected);
 }
 
 // Zoomed in beyond the raster's cells, no filter draws each cell as a square of its own colour; a filter (2, the
@@ -948,7 +1031,8 @@ TEST(MapControl, AreaBordersFromConstantOrColumnAndNoneForMinusOne)
     } cases[] = {
         {0, OleVariant(0xFF0000), OleVariant(1), 0x0000FFu},          // constant colour
         {6, OleVariant(0xFF0000), OleVariant(), 0x0000FFu},           // constant used directly
-        {7, OleVariant("COLOR"), OleVariant(1), 0x00FF00u},           // the feature's column
+        {1, OleVariant("COLOR"), OleVariant(1), 0x00FF00u},           // the feature's column used directly
+        {7, OleVariant("COLOR"), OleVariant(1), 0},                   // through a transfer it does not have
         {0, OleVariant(0xFF0000), OleVariant(-1), 0},                 // border symbol -1: no border
         {0, OleVariant("not a colour"), OleVariant(1), 0},            // wrong type: no border, the fill stays
     };
@@ -1136,7 +1220,7 @@ TEST(MapControl, BorderSymbolsAndColoursThroughTransfers)
     ComPtr<ITableColorTransferByVariant> colors = CoTableColorTransferByVariant::Create();
     ASSERT_EQ(colors->setValueType(3), S_OK);
     ASSERT_EQ(colors->addEntry(OleVariant(5), 0xFF0000), S_OK); // blue
-    // Mode3 1: the column through the colour transfer; Mode4 0: line symbol 12 (1.8 mm) through the symbol transfer.
+    // Mode3 7: the column through the colour transfer; Mode4 0: line symbol 12 (1.8 mm) through the symbol transfer.
     struct TCase { qint32 Mode4; OleVariant Value4; bool Heavy; };
     const TCase cases[] = {{0, OleVariant(12), true}, {6, OleVariant(12), true}, {0, OleVariant(0), false}};
     for (const TCase &c : cases) {
@@ -1147,7 +1231,7 @@ TEST(MapControl, BorderSymbolsAndColoursThroughTransfers)
         square->AddSquare(2500, 1500, 300, 5);
         auto e = f.AddVector(square, 0, OleVariant(0xFFFFFF)); // a white fill: the border alone shows
         e->setProperty("GeometryType", OleVariant(3));
-        e->setProperty("Mode3", OleVariant(1));
+        e->setProperty("Mode3", OleVariant(7));
         e->setProperty("Value3", OleVariant("COLOR"));
         e->setProperty("Transfer3", OleVariant(ComPtr<IUnknown>(colors)));
         e->setProperty("Mode4", OleVariant(c.Mode4));
@@ -1223,7 +1307,7 @@ TEST(MapControl, AreaPointsAndVerticesFromTheirSources)
     square->AddSquare(2500, 1500, 400, 0x00FF00);
     auto e = f.AddVector(square, 0, OleVariant(0xFFFFFF)); // a white fill
     e->setProperty("GeometryType", OleVariant(3));
-    e->setProperty("Mode5", OleVariant(7));             // the area point's colour from the column: green
+    e->setProperty("Mode5", OleVariant(1));             // the area point's colour from the column: green
     e->setProperty("Value5", OleVariant("COLOR"));
     e->setProperty("Mode6", OleVariant(0));             // its symbol: the large filled circle
     e->setProperty("Value6", OleVariant(10));

@@ -99,7 +99,7 @@ struct TThreadsFixture {
         auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
         e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
         e->setProperty("DataEntry", OleVariant::FromUnknown(ComPtr<IUnknown>(source)));
-        e->setProperty("Mode1", OleVariant(7));
+        e->setProperty("Mode1", OleVariant(1)); // the column's values are the colours
         e->setProperty("Value1", OleVariant(QStringLiteral("COLOR")));
         e->setProperty("Mode3", OleVariant(7)); // free ends, direction marks and vertices of lines
         e->setProperty("Value3", OleVariant(0x000000));
@@ -145,6 +145,7 @@ TEST(MapDrawThreads, EveryThreadCountDrawsTheOneThreadPicture)
     const QString lines = WriteFeatures(dir.filePath("shp/lines.shp"), "ESRI Shapefile", wkbLineString, 800);
     const QString points = WriteFeatures(dir.filePath("points.gpkg"), "GPKG", wkbPoint, 1500);
     const QString more = WriteFeatures(dir.filePath("shp/more.shp"), "ESRI Shapefile", wkbPolygon, 500);
+    const QStringList shapefileFiles = QDir(dir.filePath("shp")).entryList(QDir::Files);
     TThreadsFixture f;
     f.Add(SourceOf(areas));
     f.Add(SourceOf(lines));
@@ -168,9 +169,8 @@ TEST(MapDrawThreads, EveryThreadCountDrawsTheOneThreadPicture)
                                                           << v.Size << " on " << threads << " threads";
         }
     }
-    // The shapefiles got their spatial index on the first drawing.
-    EXPECT_TRUE(QFile::exists(dir.filePath("shp/lines.qix")));
-    EXPECT_TRUE(QFile::exists(dir.filePath("shp/more.qix")));
+    // The shapefiles got their spatial index on the first drawing, in memory: nothing was written beside them.
+    EXPECT_EQ(QDir(dir.filePath("shp")).entryList(QDir::Files), shapefileFiles);
 }
 
 // A pan opens no source again; a changed file is opened anew and drawn as it is now.

@@ -223,7 +223,7 @@ TEST(MapTexts, NullAndOverlongTextsAndColumnsOfTheLook)
     data->AddPoint(200, 100, {{"NAME", OleVariant(QString(100000, QChar('W')))}, {"COL", OleVariant(0x0000FF)},
                               {"JUST", OleVariant(24)}});
     auto e = f.AddTexts(data, 0);
-    e->setProperty("Mode1", OleVariant(7));
+    e->setProperty("Mode1", OleVariant(1)); // the column's value is the colour
     e->setProperty("Value1", OleVariant(QStringLiteral("COL")));
     e->setProperty("Mode5", OleVariant(1));
     e->setProperty("Mode6", OleVariant(QStringLiteral("JUST")));
@@ -508,8 +508,8 @@ TEST(MapTexts, ColoursAndTextsOfExpressionsAreEvaluated)
     auto data = MakeCom<TFeatures>();
     data->AddPoint(100, 100, {{"NAME", OleVariant(QStringLiteral("WWW"))}, {"R", OleVariant(200)}});
     auto e = f.AddTexts(data, 30);
-    // The colour by an expression, used as it comes (mode 8): 200 + 55 is pure red.
-    e->setProperty("Mode1", OleVariant(8));
+    // The colour by an expression, used as it comes (mode 2): 200 + 55 is pure red.
+    e->setProperty("Mode1", OleVariant(2));
     e->setProperty("Value1", Handler(QStringLiteral("@R + 55")));
     // Ink that is red and none that is dark (the text's edges are smoothed towards the white ground).
     qint32 red = 0, dark = 0;

@@ -7,9 +7,13 @@
 #include "outside/uComFactory.h"
 #include "outside/uMRCSManager.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRKernel.h"
+#include "outside/uMRDataEntries.h"
+#include "outside/uMirelBlock.h"
 #include "outside/uMRTransformation.h"
 #include "outside/uOgrSource.h"
 #include "platform/uPlatformLog.h"
+#include "MapLogCapture.h"
 
 #include <gdal_priv.h>
 #include <gdal_utils.h>
@@ -17,7 +21,11 @@
 #include <ogrsf_frmts.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -143,6 +151,26 @@ int InteriorMissing(const std::vector<char> &a, const std::vector<char> &b, int 
     return missing;
 }
 
+// A warped reference of the window's size (three colour bands and an alpha band) as a picture: its colours where the
+// alpha band covers, transparent elsewhere; null when a band cannot be read.
+QImage ReferencePicture(GDALDataset &ref)
+{
+    std::vector<GByte> bands[4];
+    for (int b = 0; b < 4; ++b) {
+        bands[b].resize(size_t(kWidth) * kHeight);
+        if (ref.GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, kWidth, kHeight, bands[b].data(), kWidth, kHeight,
+                                               GDT_Byte, 0, 0) != CE_None)
+            return {};
+    }
+    QImage picture(kWidth, kHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = size_t(y) * kWidth + x;
+            picture.setPixel(x, y, bands[3][i] ? qRgb(bands[0][i], bands[1][i], bands[2][i]) : qRgba(0, 0, 0, 0));
+        }
+    return picture;
+}
+
 int Count(const std::vector<char> &m)
 {
     return int(std::count(m.begin(), m.end(), 1));
@@ -250,18 +278,6 @@ struct TSystemsFixture {
     ComPtr<IViewColl> Coll;
 };
 
-// Log lines of the map control while it lives.
-struct TLogCapture {
-    TLogCapture()
-    {
-        SetPlatformLogSink([this](int, const QString &source, const QString &text) {
-            if (source == QLatin1String("MapControl") || source == QLatin1String("CoordSys"))
-                Lines << text;
-        });
-    }
-    ~TLogCapture() { SetPlatformLogSink(nullptr); }
-    QStringList Lines;
-};
 
 } // namespace
 
@@ -364,16 +380,11 @@ TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
     GDALWarpAppOptionsFree(options);
     GDALClose(in);
     ASSERT_TRUE(ref);
-    std::vector<GByte> bands[4];
-    for (int b = 0; b < 4; ++b) {
-        bands[b].resize(size_t(kWidth) * kHeight);
-        ASSERT_EQ(ref->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, kWidth, kHeight, bands[b].data(), kWidth, kHeight,
-                                                      GDT_Byte, 0, 0),
-                  CE_None);
-    }
+    const QImage reference = ReferencePicture(*ref);
+    ASSERT_FALSE(reference.isNull());
     const auto refAt = [&](int x, int y) -> QRgb {
-        const size_t i = size_t(y) * kWidth + x;
-        return bands[3][i] ? qRgb(bands[0][i], bands[1][i], bands[2][i]) : qRgb(255, 255, 255);
+        const QRgb p = reference.pixel(x, y);
+        return qAlpha(p) ? qRgb(qRed(p), qGreen(p), qBlue(p)) : qRgb(255, 255, 255);
     };
     // Every pixel whose neighbourhood is of one colour in the reference has that colour in the window.
     int covered = 0, different = 0;
@@ -476,7 +487,7 @@ TEST(MapSystems, ATurnedViewIsDrawnThroughThePainterAsSharpAsAnUprightOne)
 TEST(MapSystems, BadCoordinatesUnknownSystemsAndFailingTransformations)
 {
     TSystemsFixture f;
-    TLogCapture log;
+    TMapLogCapture log;
     // Squares in WGS 84: one in Prague, one reaching beyond the pole (it has no image in UTM zone 33N), and one
     // with a coordinate that is not a number.
     auto source = MakeCom<TPolygons>();
@@ -522,7 +533,7 @@ TEST(MapSystems, ARasterWhoseWarpCannotBeMadeIsLeftOutAndLogged)
 {
     TSystemsFixture f;
     QTemporaryDir dir;
-    TLogCapture log;
+    TMapLogCapture log;
     const QString path = dir.filePath("grey.tif");
     {
         GDALAllRegister();
@@ -587,4 +598,505 @@ TEST(MapSystems, TheProjectorsGridAnswersWithinATwentiethOfAPixel)
     // A point that is not a number has no image.
     double nan = std::numeric_limits<double>::quiet_NaN(), one = 1;
     EXPECT_FALSE(projector.Point(nan, one));
+}
+
+namespace {
+
+// Squares of 5 by 5 degrees over the earth between 60 degrees south and north, in WGS 84 (layer "world"); those next
+// to the antimeridian are only 2 degrees wide (from 178 degrees east, and to 178 degrees west).
+QString WriteWorldSquares(const QString &path)
+{
+    GDALAllRegister();
+    GDALDatasetUniquePtr ds(
+        GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+    OGRSpatialReference srs = Srs(4326);
+    OGRLayer *layer = ds->CreateLayer("world", &srs, wkbPolygon, nullptr);
+    ds->StartTransaction();
+    for (int lat = -60; lat < 60; lat += 10)
+        for (int lon = -180; lon < 180; lon += 5) {
+            const int west = lon == 175 ? 178 : lon, east = lon == -180 ? -178 : lon + 5;
+            OGRLinearRing ring;
+            for (const auto &[x, y] : {std::pair{west, lat}, {east, lat}, {east, lat + 5}, {west, lat + 5}, {west, lat}})
+                ring.addPoint(x, y);
+            OGRPolygon poly;
+            poly.addRing(&ring);
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetGeometry(&poly);
+            EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+    ds->CommitTransaction();
+    return path;
+}
+
+// GDAL's picture of a vector file in the window's grid: its features put into the system by ogr2ogr -t_srs and
+// burnt by gdal_rasterize over the extent at w x h pixels (north up). Where something was burnt.
+std::vector<char> GdalRasterised(const QString &path, const char *srs, double hMin, double vMin, double hSize,
+                                 double vSize, int w, int h, const QString &folder)
+{
+    const QString converted = Converted(path, folder + QStringLiteral("/rasterised.gpkg"), "GPKG", srs);
+    GDALDatasetH in = GDALOpenEx(converted.toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(in);
+    CPLStringList args;
+    for (const QString &a :
+         {QStringLiteral("-of"), QStringLiteral("MEM"), QStringLiteral("-burn"), QStringLiteral("1"),
+          QStringLiteral("-ot"), QStringLiteral("Byte"), QStringLiteral("-te"), QString::number(hMin, 'f', 6),
+          QString::number(vMin, 'f', 6), QString::number(hMin + hSize, 'f', 6), QString::number(vMin + vSize, 'f', 6),
+          QStringLiteral("-ts"), QString::number(w), QString::number(h)})
+        args.AddString(a.toUtf8().constData());
+    GDALRasterizeOptions *options = GDALRasterizeOptionsNew(args.List(), nullptr);
+    int usage = 0;
+    GDALDatasetUniquePtr out(GDALDataset::FromHandle(GDALRasterize("", nullptr, in, options, &usage)));
+    GDALRasterizeOptionsFree(options);
+    GDALClose(in);
+    QFile::remove(converted);
+    std::vector<char> mask(size_t(w) * h, 0);
+    EXPECT_TRUE(out);
+    if (!out)
+        return mask;
+    std::vector<GByte> cells(size_t(w) * h);
+    EXPECT_EQ(out->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0), CE_None);
+    for (size_t i = 0; i < cells.size(); ++i)
+        mask[i] = cells[i] != 0;
+    return mask;
+}
+
+// The message pane's warnings as the kernel raises them towards the application (its event 18).
+class TMessageSink : public TComObject, public IMREventSink {
+public:
+    QStringList Texts;
+    HRESULT Invoke(qint32 dispid, QList<OleVariant> &args) override
+    {
+        if (dispid == 18 && args.size() >= 3)
+            Texts << args[2].AsString();
+        return S_OK;
+    }
+};
+
+} // namespace
+
+TEST(MapSystems, WorldDataInAMercatorViewWiderThanTheWorldDrawWhereGdalRasterisesThem)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    const QString world = WriteWorldSquares(dir.filePath("world.gpkg"));
+    ComPtr<ITSimpleFeatureEntry> db;
+    const auto table = TableOf(QStringLiteral("MROgrPrv.DSO"), world, db);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->csID(), 2001);
+    const int w = 1500, h = 300;
+    f.Ctr.resize(w, h);
+    f.C->SetCSCode(OleVariant(1002));
+    f.Add(table, table->csID());
+    TCoordSysDef wgs, mercator;
+    ASSERT_TRUE(f.Cs->FindSystem(2001, wgs));
+    ASSERT_TRUE(f.Cs->FindSystem(1002, mercator));
+    constexpr double earth = 40075016.685578;
+    // Views of 1.1 to 3 widths of the earth about its middle and about the antimeridian.
+    for (const double widths : {1.1, 2.0, 3.0})
+        for (const double centre : {0.0, earth / 2}) {
+            SCOPED_TRACE(QStringLiteral("%1 earths about %2").arg(widths).arg(centre).toStdString());
+            const double hSize = widths * earth, vSize = hSize * h / w;
+            f.C->SetExtent(-vSize / 2, centre - hSize / 2, vSize, hSize, 0);
+            const QImage image = f.Draw();
+            ASSERT_EQ(image.size(), QSize(w, h));
+            double vMin, hMin, vs, hs;
+            f.C->GetExtent(vMin, hMin, vs, hs);
+            const auto reference = GdalRasterised(world, "EPSG:3857", hMin, vMin, hs, vs, w, h, dir.path());
+            const auto mask = Mask(image);
+            ASSERT_GT(Count(reference), w * h / 10);
+            EXPECT_EQ(InteriorMissing(reference, mask, w, h), 0);
+            EXPECT_EQ(InteriorMissing(mask, reference, w, h), 0);
+            EXPECT_NEAR(Count(mask), Count(reference), Count(reference) / 50);
+            // The square from 178 to 180 degrees east next to the antimeridian (Fiji's) is there.
+            double fh = 179, fv = -17.5;
+            ASSERT_TRUE(TCoordTransform(wgs, mercator).TransformPoint(fh, fv));
+            const QPoint fiji = f.PixelOf(fh, fv);
+            EXPECT_TRUE(image.valid(fiji));
+            EXPECT_EQ(image.pixel(fiji) & 0xFFFFFF, 0xFF0000u);
+        }
+    // The window's own fit of everything shown (wider than the earth in this window) shows all of it.
+    ASSERT_EQ(f.C->FitAll(), S_OK);
+    const QImage fitted = f.Draw();
+    double vMin, hMin, vs, hs;
+    f.C->GetExtent(vMin, hMin, vs, hs);
+    EXPECT_GT(hs, earth);
+    const auto reference = GdalRasterised(world, "EPSG:3857", hMin, vMin, hs, vs, w, h, dir.path());
+    EXPECT_EQ(InteriorMissing(reference, Mask(fitted), w, h), 0);
+    double fh = 179, fv = -17.5;
+    ASSERT_TRUE(TCoordTransform(wgs, mercator).TransformPoint(fh, fv));
+    EXPECT_EQ(fitted.pixel(f.PixelOf(fh, fv)) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(MapSystems, AFileWhoseProjectionNoCodeMatchesDrawsWhereOgr2ogrPutsIt)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    const QString shp = WriteShapefile5514(dir.path());
+    // UTM zone 33 on a datum of no name: the projection file of a GIS that matched no code.
+    const char *utm =
+        "PROJCS[\"UTM Zone 33, Northern Hemisphere\",GEOGCS[\"GCS_unknown\",DATUM[\"D_unknown\",SPHEROID[\"WGS_1984\","
+        "6378137,298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]],"
+        "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",15],"
+        "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],"
+        "UNIT[\"Meter\",1]]";
+    QDir().mkpath(dir.filePath("utm"));
+    Converted(shp, dir.filePath("utm"), "ESRI Shapefile", utm);
+    // Where ogr2ogr -t_srs puts it in the window's system.
+    const QString placed = Converted(dir.filePath("utm/parcels.shp"), dir.filePath("placed1001.gpkg"), "GPKG", "EPSG:5513");
+    SwapAxes(placed);
+    ComPtr<ITSimpleFeatureEntry> db1, db2;
+    const auto own = TableOf(QStringLiteral("MRSHP.DSO"), dir.filePath("utm"), db1);
+    const auto reference = TableOf(QStringLiteral("MROgrPrv.DSO"), placed, db2);
+    ASSERT_TRUE(own && reference);
+    EXPECT_LE(own->csID(), -FILE_SYSTEM_BASE); // a system of its own definition
+    EXPECT_TRUE(own.query<IMRDeclaredSystem>()->unrecognisedSystem().isEmpty());
+    const auto eOwn = f.Add(own, own->csID());
+    const auto eRef = f.Add(reference, reference->csID());
+    f.ShowOnly(eRef);
+    const auto refMask = Mask(f.Draw());
+    ASSERT_GT(Count(refMask), 5000);
+    f.ShowOnly(eOwn);
+    const auto mask = Mask(f.Draw());
+    EXPECT_EQ(InteriorMissing(refMask, mask, kWidth, kHeight), 0);
+    EXPECT_EQ(InteriorMissing(mask, refMask, kWidth, kHeight), 0);
+    EXPECT_NEAR(Count(mask), Count(refMask), Count(refMask) / 50);
+}
+
+TEST(MapSystems, FeaturesLeftOutAreNamedOncePerLayerWithTheirReason)
+{
+    TSystemsFixture f;
+    TMapLogCapture log;
+    ComPtr<TMirelKernel> kernel(new TMirelKernel);
+    ComPtr<TMessageSink> sink(MakeCom<TMessageSink>());
+    quint32 cookie = 0;
+    ASSERT_EQ(kernel->Advise(sink.get(), cookie), S_OK);
+    f.C->SetProperty(MIRDISPID_KERNEL, OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMirelKernel *>(kernel.get()))));
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(QStringLiteral(
+        "<Project><UserCoordinateSystems><CoordinateSystem ID='1032' Name='Lost grid' Definition='EPSG:999998'/>"
+        "</UserCoordinateSystems></Project>"))));
+    f.Cs->userCSStore()->loadFromDocument(doc);
+    const auto square = [](double h, double v, double d) {
+        return QList<QPointF>{{h, v}, {h + d, v}, {h + d, v + d}, {h, v + d}, {h, v}};
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char *Layer;
+        qint32 Window, Data;
+        QList<QList<QPointF>> Squares; // the first one lies in the view and is drawn (unless Expected says nothing)
+        const char *Expected;
+    } cases[] = {
+        {"mixed", 1003, 2001,
+         {square(14.40, 50.05, 0.02), square(14.40, 89.99, 0.02), square(14.40, nan, 0.02)},
+         "2 features of the layer \"mixed\" are not drawn: they cannot be transformed into the map's coordinate "
+         "system ETRS89 / UTM zone 33N"},
+        {"far", 1001, 2001, {square(14.40, 50.05, 0.02), square(-79, 35, 0.5)},
+         "1 features of the layer \"far\" are not drawn: they lie far outside the area of use of the map's "
+         "coordinate system S-JTSK / Krovak"},
+        {"beyond", 1001, 1001, {square(740000, 1040000, 500), {{740000, 1040000}, {1e300, 1040000}, {740000, 1040500}, {740000, 1040000}}},
+         "1 features of the layer \"beyond\" are not drawn: their coordinates lie too far from the map to be drawn"},
+        {"nc", 1001, 2001, {square(-79, 35, 0.5), square(-80, 36, 0.5)},
+         "Nothing of the layer \"nc\" is drawn: they lie far outside the area of use of the map's coordinate "
+         "system S-JTSK / Krovak"},
+        {"lost", 1001, 1032, {square(740000, 1040000, 500)},
+         "Nothing of the layer \"lost\" is drawn: they cannot be transformed into the map's coordinate system "
+         "S-JTSK / Krovak"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Layer);
+        sink->Texts.clear();
+        auto source = MakeCom<TPolygons>();
+        for (const auto &s : c.Squares)
+            source->Add(s);
+        f.C->SetCSCode(OleVariant(c.Window));
+        // The view about the first square.
+        TCoordSysDef from, to;
+        ASSERT_TRUE(f.Cs->FindSystem(c.Window, to));
+        double h = c.Squares[0][0].x(), v = c.Squares[0][0].y();
+        if (f.Cs->FindSystem(c.Data, from) && c.Data != c.Window)
+            TCoordTransform(from, to).TransformPoint(h, v);
+        f.C->SetExtent(v - 2000, h - 2000, 4000, 4000, 0);
+        const auto e = f.Add(source, c.Data);
+        e->setProperty("TableName", OleVariant(QString::fromLatin1(c.Layer)));
+        f.ShowOnly(e);
+        const QImage image = f.Draw();
+        f.Draw();
+        f.C->Center(0, v + 300, h + 300);
+        f.Draw();
+        ASSERT_EQ(sink->Texts.size(), 1) << sink->Texts.join('\n').toStdString();
+        EXPECT_TRUE(sink->Texts[0].startsWith(QString::fromLatin1(c.Expected))) << sink->Texts[0].toStdString();
+        if (!QString::fromLatin1(c.Expected).startsWith(QLatin1String("Nothing")))
+            EXPECT_GT(Count(Mask(image)), 1000); // what could be drawn is
+    }
+    // The coordinates beyond drawing are in the log too.
+    EXPECT_FALSE(log.With(QStringLiteral("\"beyond\"")).isEmpty()) << log.All().toStdString();
+    kernel->Unadvise(cookie);
+}
+
+namespace {
+
+// Where each of two pictures is drawn lies within a pixel of where the other is drawn (the two drawn alike but for
+// rounding); answers the pixels that are not.
+int AwayFromTheOther(const std::vector<char> &a, const std::vector<char> &b, int w, int h)
+{
+    int away = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!a[size_t(y) * w + x])
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    near = xx >= 0 && yy >= 0 && xx < w && yy < h && b[size_t(yy) * w + xx];
+                }
+            away += !near;
+        }
+    return away;
+}
+
+ComPtr<IViewEntry> NewKindEntry(qint32 kind, const ComPtr<IUnknown> &data, qint32 cs)
+{
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(kind));
+    e->setProperty("DataObject", OleVariant::FromUnknown(data));
+    e->setProperty("Mode1", OleVariant(smConstant));
+    e->setProperty("Value1", OleVariant(0x0000FF));
+    e->setProperty("CSID", OleVariant(cs));
+    return e;
+}
+
+} // namespace
+
+// A 300 m grid, the sheets of a map series and an annotation layer in EPSG:5514 (both signs of the window's 1001
+// turned) lie on the pixels of the same objects stored in 1001.
+TEST(MapSystems, GridsSheetsAndAnnotationsOfAnotherSystemLieWhereTheWindowsOwnLie)
+{
+    TSystemsFixture f;
+    // The sheets' names too small to be drawn: a division in another system's numbers names its sheets by those.
+    f.C->SetProperty(MIRDISPID_RELSCALE, OleVariant(1));
+    QTemporaryDir dir;
+    // The annotations: two texts, one turned, in each system's numbers.
+    const auto annotations = [&](const QString &name, double sign) {
+        const QString block = dir.filePath(name);
+        CreateMirelBlock(block, TBlockInfo{});
+        const QString table = CreateBlockTable(block, 'A', 1, {});
+        TBlockFeature upright, turned;
+        upright.Wkt = QStringLiteral("POINT (%1 %2)").arg(sign * 600400).arg(sign * 1100900);
+        upright.Values = {{"_TEXT", QStringLiteral("Parcel")}, {"_ANGLE", 0.0}, {"_HEIGHT", 150.0}};
+        turned.Wkt = QStringLiteral("POINT (%1 %2)").arg(sign * 602600).arg(sign * 1102600);
+        turned.Values = {{"_TEXT", QStringLiteral("Brook")}, {"_ANGLE", 30.0}, {"_HEIGHT", 200.0}};
+        WriteBlockFeatures(block, table, {upright, turned});
+        const TBlockScan scan = ScanBlock(block);
+        EXPECT_EQ(scan.Annotations.size(), 1);
+        return ComPtr<IUnknown>(MakeCom<TAnnotationDatabase>(block, scan.Annotations, 0));
+    };
+    const auto grid = [](double sign) {
+        auto g = MakeCom<TGridEntry>();
+        g->setHOrigin(sign * 100), g->setVOrigin(sign * 50), g->setHDistance(300), g->setVDistance(300);
+        return ComPtr<IUnknown>(g);
+    };
+    const auto sheets = [] {
+        auto s = MakeCom<TMapSheetEntry>();
+        s->setSeriesName("JTSK");
+        s->setScaleNumber(1000); // 625 x 500 m sheets about 0, 0: the same division in both systems
+        return ComPtr<IUnknown>(s);
+    };
+    const auto layerOf = [](const ComPtr<IUnknown> &db) {
+        return OleVariant(ComPtr<ITAnnotationDatabase>(db.query<ITAnnotationDatabase>())->layer(0)->layerID());
+    };
+    struct TCase {
+        const char *What;
+        ComPtr<IViewEntry> Own, Other;
+    };
+    const ComPtr<IUnknown> own = annotations("own.blk", 1), other = annotations("other.blk", -1);
+    TCase cases[] = {
+        {"grid", NewKindEntry(VIEWKIND_GRID, grid(1), 1001), NewKindEntry(VIEWKIND_GRID, grid(-1), 1006)},
+        {"map sheets", NewKindEntry(VIEWKIND_MAPSHEET, sheets(), 1001), NewKindEntry(VIEWKIND_MAPSHEET, sheets(), 1006)},
+        {"annotations", NewKindEntry(VIEWKIND_ANNOTATION, own, 1001), NewKindEntry(VIEWKIND_ANNOTATION, other, 1006)},
+    };
+    cases[0].Own->setProperty("Mode2", OleVariant(1)); // lines
+    cases[0].Other->setProperty("Mode2", OleVariant(1));
+    cases[2].Own->setProperty("Mode1", layerOf(own));
+    cases[2].Other->setProperty("Mode1", layerOf(other));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        f.Coll->Add(-1, c.Own);
+        f.Coll->Add(-1, c.Other);
+        f.ShowOnly(c.Own);
+        const auto reference = Mask(f.Draw());
+        f.ShowOnly(c.Other);
+        const auto drawn = Mask(f.Draw());
+        ASSERT_GT(Count(reference), 300);
+        EXPECT_EQ(AwayFromTheOther(reference, drawn, kWidth, kHeight), 0);
+        EXPECT_EQ(AwayFromTheOther(drawn, reference, kWidth, kHeight), 0);
+        EXPECT_NEAR(Count(drawn), Count(reference), Count(reference) / 50);
+        f.Coll->Remove(OleVariant(0));
+        f.Coll->Remove(OleVariant(0));
+    }
+}
+
+// A grid in degrees in the metric window follows the graticule: points along a meridian and a parallel of the grid,
+// transformed one by one, lie on its lines, which the window's straight lines between the grid's corners do not.
+TEST(MapSystems, AGridInDegreesFollowsTheGraticule)
+{
+    TSystemsFixture f;
+    auto g = MakeCom<TGridEntry>();
+    g->setHOrigin(0), g->setVOrigin(0), g->setHDistance(0.01), g->setVDistance(0.01);
+    auto e = NewKindEntry(VIEWKIND_GRID, ComPtr<IUnknown>(g), 2001);
+    e->setProperty("Mode2", OleVariant(1));
+    f.Coll->Add(-1, e);
+    f.C->SetExtent(kVMin - 20000, kHMin - 20000, kVSize + 40000, kHSize + 40000, 0); // some 50 km: the lines bend
+    const auto mask = Mask(f.Draw());
+    TCoordSysDef wgs, window;
+    ASSERT_TRUE(f.Cs->FindSystem(2001, wgs));
+    ASSERT_TRUE(f.Cs->FindSystem(1001, window));
+    // The view's middle in degrees, and the grid line west of it.
+    double vMin, hMin, vSize, hSize;
+    f.C->GetExtent(vMin, hMin, vSize, hSize);
+    double lon = hMin + hSize / 2, lat = vMin + vSize / 2;
+    ASSERT_TRUE(TCoordTransform(window, wgs).TransformPoint(lon, lat));
+    const double meridian = std::floor(lon / 0.01) * 0.01, parallel = std::floor(lat / 0.01) * 0.01;
+    int on = 0, points = 0;
+    const auto inked = [&](double h, double v) {
+        const QPoint p = f.PixelOf(h, v);
+        if (p.x() < 1 || p.y() < 1 || p.x() + 1 >= kWidth || p.y() + 1 >= kHeight)
+            return;
+        ++points;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                near = near || mask[size_t(p.y() + dy) * kWidth + p.x() + dx];
+        on += near;
+    };
+    for (int i = -40; i <= 40; ++i) {
+        double h = meridian, v = lat + i * 0.005;
+        ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(h, v));
+        inked(h, v);
+        h = lon + i * 0.008, v = parallel;
+        ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(h, v));
+        inked(h, v);
+    }
+    ASSERT_GT(points, 40);
+    EXPECT_EQ(on, points);
+}
+
+// A GeoTIFF turned by 0.3 rad by its georeference is drawn where GDAL's warper puts it.
+TEST(MapSystems, ARasterTurnedByItsGeoreferenceIsDrawnWhereTheWarperPutsIt)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("turned.tif");
+    const int w = 60, h = 40;
+    const double angle = 0.3, cell = 50;
+    // Cells of 50 units turned by 0.3 rad about the upper left corner, in the window's numbers (no system).
+    const double gt[6] = {kHMin + 1200, cell * std::cos(angle), -cell * std::sin(angle),
+                          kVMin + kVSize - 600, -cell * std::sin(angle), -cell * std::cos(angle)};
+    {
+        GDALAllRegister();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDatasetUniquePtr ds(driver->Create(path.toUtf8().constData(), w, h, 3, GDT_Byte, nullptr));
+        ds->SetGeoTransform(const_cast<double *>(gt));
+        for (int b = 1; b <= 3; ++b) {
+            std::vector<GByte> cells(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    cells[size_t(y) * w + x] = GByte(b == 1 ? 20 + (x / 10) * 40 : b == 2 ? 10 + (y / 10) * 60 : 90);
+            ASSERT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0), CE_None);
+        }
+    }
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_RASTER));
+    e->setProperty("DataEntry", OleVariant(path));
+    f.Coll->Add(-1, e);
+    const QImage image = f.Draw();
+
+    // The reference: the warper into the window's pixel grid (its geotransform from the view).
+    auto trf = f.C->SubObject("ViewTrf").query<IViewTrf>();
+    double v0, h0, v1, h1;
+    trf->TrfScrGeo(0, 0, v0, h0);
+    trf->TrfScrGeo(kWidth, kHeight, v1, h1);
+    GDALDriver *mem = GetGDALDriverManager()->GetDriverByName("MEM");
+    GDALDatasetUniquePtr ref(mem->Create("", kWidth, kHeight, 4, GDT_Byte, nullptr));
+    double dgt[6] = {h0, (h1 - h0) / kWidth, 0, v0, 0, (v1 - v0) / kHeight};
+    ref->SetGeoTransform(dgt);
+    ref->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
+    GDALDatasetH in = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+    CPLStringList args;
+    for (const char *a : {"-r", "near", "-dstalpha"})
+        args.AddString(a);
+    GDALWarpAppOptions *options = GDALWarpAppOptionsNew(args.List(), nullptr);
+    int usage = 0;
+    ASSERT_TRUE(GDALWarp(nullptr, GDALDataset::ToHandle(ref.get()), 1, &in, options, &usage));
+    GDALWarpAppOptionsFree(options);
+    GDALClose(in);
+    const QImage reference = ReferencePicture(*ref);
+    ASSERT_FALSE(reference.isNull());
+    int covered = 0, equal = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb expected = reference.pixel(x, y);
+            if (qAlpha(expected) == 0)
+                continue;
+            ++covered;
+            equal += (image.pixel(x, y) & 0xFFFFFF) == (expected & 0xFFFFFF);
+        }
+    ASSERT_GT(covered, 5000);
+    EXPECT_GE(equal, covered * 98 / 100) << equal << " of " << covered;
+}
+
+// A layer of another system is drawn in bands on every thread, as the picture one thread makes.
+TEST(MapSystems, ATransformedLayerOnEveryThreadIsTheOneThreadPicture)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    // Many small triangles in WGS 84 over the view.
+    const QString path = dir.filePath("many84.gpkg");
+    {
+        GDALAllRegister();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+        GDALDatasetUniquePtr ds(driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRSpatialReference srs = Srs(4326);
+        OGRLayer *layer = ds->CreateLayer("many", &srs, wkbPolygon, nullptr);
+        OGRFieldDefn color("COLOR", OFTInteger);
+        layer->CreateField(&color);
+        TCoordSysDef wgs, window;
+        ASSERT_TRUE(f.Cs->FindSystem(2001, wgs));
+        ASSERT_TRUE(f.Cs->FindSystem(1001, window));
+        ds->StartTransaction();
+        for (int i = 0; i < 4000; ++i) {
+            double hh = kHMin + (i % 80) * kHSize / 80 + 7, vv = kVMin + (i / 80) * kVSize / 50 + 5;
+            ASSERT_TRUE(TCoordTransform(window, wgs).TransformPoint(hh, vv));
+            OGRLinearRing ring;
+            ring.addPoint(hh, vv), ring.addPoint(hh + 0.0007, vv + 0.0001), ring.addPoint(hh + 0.0002, vv + 0.0006);
+            ring.addPoint(hh, vv);
+            OGRPolygon poly;
+            poly.addRing(&ring);
+            OGRFeature feature(layer->GetLayerDefn());
+            feature.SetField("COLOR", (i * 7919) & 0xFFFFFF);
+            feature.SetGeometry(&poly);
+            ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+        }
+        ds->CommitTransaction();
+    }
+    ComPtr<ITSimpleFeatureEntry> db;
+    const auto table = TableOf(QStringLiteral("MROgrPrv.DSO"), path, db);
+    ASSERT_TRUE(table);
+    auto e = f.Add(table, 2001);
+    e->setProperty("Mode1", OleVariant(smColumn));
+    e->setProperty("Value1", OleVariant(QStringLiteral("COLOR")));
+    const TEntrySnapshot snapshot = dynamic_cast<TViewEntry *>(e.get())->Snapshot();
+    EXPECT_TRUE(DrawnInBands(snapshot));
+    f.Ctr.SetDrawThreads(1);
+    const QImage one = f.Draw();
+    ASSERT_GT(Count(Mask(one)), 2000);
+    for (const qint32 threads : {2, 5, 8}) {
+        f.Ctr.SetDrawThreads(threads);
+        const QImage many = f.Draw();
+        int different = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                different += one.pixel(x, y) != many.pixel(x, y);
+        EXPECT_EQ(different, 0) << threads << " threads";
+    }
 }

@@ -240,12 +240,12 @@ TEST_F(ProjectTest, LayersOrderText)
 TEST_F(ProjectTest, ANewProjectStartsFromTheRegistryDefaultAndTakesItsOwnerOnAttach)
 {
     WriteValues(DefaultProjectRegistryKey + QStringLiteral("\\MapWindow"), [](TRegistry &r) { r.WriteInteger("RelScale", 5000); });
+    TTestProjectHost host; // outlives the project, which tells it its end
     TMRProject_ project;
     EXPECT_EQ(project.Settings()->MapWindowRelScale(), 5000);
     EXPECT_EQ(project.Settings()->Owner(), nullptr);
     project.Settings()->SetDefaultCS(1002); // no application yet: refused
     EXPECT_EQ(project.Settings()->DefaultCS(), 1001);
-    TTestProjectHost host;
     project.AttachApplication(&host);
     EXPECT_EQ(project.Application(), &host);
     EXPECT_EQ(project.Settings()->Owner(), &project);

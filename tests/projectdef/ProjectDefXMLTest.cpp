@@ -275,16 +275,35 @@ TEST(ProjectDefXML, LibraryFilesGoThroughSubstitutePaths)
     QDomElement e = WriteTable(table, doc, paths.get());
     EXPECT_EQ(e.attribute("SymbolLibrary"), "%Libs%/points.sli");
     EXPECT_EQ(e.attribute("DescrStyleLib"), "%Libs%/labels.tts");
-    e.setAttribute("Geometry", "3");
-    e.setAttribute("BorderSymbolLbr", "%Libs%/b.sli");
+    // An area table's border library is a file like the others.
+    table.Geometry = 3;
+    QDomDocument areaDoc;
+    const QDomElement area = WriteTable(table, areaDoc, paths.get());
+    EXPECT_EQ(area.attribute("BorderSymbolLbr"), "%Libs%/b.sli");
     paths->registerPath(QStringLiteral("Libs"), QStringLiteral("/moved/libs"));
-    const std::unique_ptr<TTableDef_> back = TTableDef_::CreateFromXML(e, paths.get(), QStringLiteral("/p/t.xml"));
+    const std::unique_ptr<TTableDef_> back = TTableDef_::CreateFromXML(area, paths.get(), QStringLiteral("/p/t.xml"));
     EXPECT_EQ(back->SymbolLibrary, "/moved/libs/points.sli");
     EXPECT_EQ(back->DescrStyleLib, "/moved/libs/labels.tts");
-    EXPECT_EQ(back->BorderSymbolLbr, "%Libs%/b.sli") << "the border's library is kept as written";
+    EXPECT_EQ(back->BorderSymbolLbr, "/moved/libs/b.sli");
     EXPECT_EQ(back->BasePath, "/p/t.xml");
-    EXPECT_EQ(ReadTable("<TableDef Name=\"a\" Geometry=\"1\" SymbolLibrary=\"STDLIB\"/>", paths.get())->SymbolLibrary,
-              "STDLIB");
+    // "STDLIB" is neither stored nor expanded; a table that stores no border library has the definition's default,
+    // one that stores an empty one keeps it.
+    const struct {
+        const char *Xml;
+        const char *Symbols, *Border;
+    } cases[] = {
+        {"<TableDef Name=\"a\" Geometry=\"1\" SymbolLibrary=\"STDLIB\"/>", "STDLIB", "STDLIB"},
+        {"<TableDef Name=\"a\" Geometry=\"1\" Text=\"1\" SymbolLibrary=\"%Libs%/s.tts\"/>", "/moved/libs/s.tts",
+         "STDLIB"},
+        {"<TableDef Name=\"a\" Geometry=\"3\"/>", "STDLIB", "STDLIB"},
+        {"<TableDef Name=\"a\" Geometry=\"3\" BorderSymbolLbr=\"stdlib\"/>", "STDLIB", "stdlib"},
+        {"<TableDef Name=\"a\" Geometry=\"6\" BorderSymbolLbr=\"\"/>", "STDLIB", ""},
+    };
+    for (const auto &c : cases) {
+        const std::unique_ptr<TTableDef_> read = ReadTable(c.Xml, paths.get());
+        EXPECT_EQ(read->SymbolLibrary, QLatin1String(c.Symbols)) << c.Xml;
+        EXPECT_EQ(read->BorderSymbolLbr, QLatin1String(c.Border)) << c.Xml;
+    }
 }
 
 TEST(ProjectDefXML, WholeDefinitionRoundTrip)

@@ -34,7 +34,7 @@ public:
     // A GeoTIFF of that name, 20 x 10 cells of 2 units, one byte band, georeferenced in S-JTSK near the
     // shapefiles' data.
     QString GeoTiff(const QString &name = QStringLiteral("ortho.tif"));
-    // Damaged rasters: a georeferenced GeoTIFF of 256 x 256 cells whose file ends in its last strips (GDAL still
+    // A damaged raster, a georeferenced GeoTIFF of 256 x 256 cells whose file ends in its last strips (GDAL still
     // opens it), and one whose georeference turns the image by 30 degrees.
     QString TruncatedGeoTiff(const QString &name = QStringLiteral("cut.tif"));
     QString RotatedGeoTiff(const QString &name = QStringLiteral("rotated.tif"));

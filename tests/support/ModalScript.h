@@ -15,7 +15,7 @@
 // Outside any ModalScript, a modal form fails the test and message boxes are answered with their default button.
 #pragma once
 
-#include "platform/uModalRunner.h"
+#include "support/ScriptedModalHandler.h"
 
 #include <QDialog>
 #include <QStringList>

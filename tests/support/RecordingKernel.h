@@ -8,6 +8,7 @@
 #pragma once
 
 #include "outside/uMRKernel.h"
+#include "support/ComClassOverride.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,0 +1,266 @@
+// The coordinate systems data declare themselves, as the data manager's entries take them: an EPSG code's id, an id
+// made from a definition that no code stands for (the same in every scan and transformable), none (the entry's
+// default taken and marked assumed), a definition the projection library cannot read and a GeoPackage system its
+// file does not define (untransformed, named); and a folder of shapefiles with one unreadable file.
+#include "outside/uMRCSManager.h"
+#include "outside/uMRCoClasses.h"
+#include "outside/uMRDataEntries.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uMRTransformation.h"
+#include "outside/uOgrSource.h"
+#include "support/TestEnvironment.h"
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// UTM zone 33 north on the WGS 84 ellipsoid with a datum of no name: no EPSG code matches it with confidence.
+const char *const UNNAMED_DATUM_UTM =
+    "PROJCS[\"UTM Zone 33, Northern Hemisphere\",GEOGCS[\"GCS_unknown\",DATUM[\"D_unknown\",SPHEROID[\"WGS_1984\","
+    "6378137,298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]],"
+    "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",15],"
+    "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],"
+    "UNIT[\"Meter\",1]]";
+// A projection whose method the projection library does not have.
+const char *const UNKNOWN_METHOD =
+    "PROJCS[\"Local grid of a mine\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137,"
+    "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]],"
+    "PROJECTION[\"Mine_Grid_Of_Nowhere\"],PARAMETER[\"false_easting\",0],UNIT[\"Meter\",1]]";
+
+// A shapefile of one point, with the projection file given (none when empty).
+QString PointShapefile(const QString &path, const QByteArray &prj)
+{
+    GDALAllRegister();
+    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    GDALDataset *ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayer *layer = ds->CreateLayer(QFileInfo(path).completeBaseName().toUtf8().constData(), nullptr, wkbPoint, nullptr);
+    OGRFeature f(layer->GetLayerDefn());
+    OGRPoint p(460000, 5540000);
+    f.SetGeometry(&p);
+    layer->CreateFeature(&f);
+    GDALClose(ds);
+    const QString prjPath = path.left(path.size() - 4) + QStringLiteral(".prj");
+    QFile::remove(prjPath);
+    if (!prj.isEmpty()) {
+        QFile file(prjPath);
+        file.open(QIODevice::WriteOnly);
+        file.write(prj);
+    }
+    return path;
+}
+
+// A GeoPackage of one point table whose geometry names the system srs_id 4567, which the file does not define.
+QString GeoPackageWithUndefinedSystem(const QString &path)
+{
+    GDALAllRegister();
+    GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.toUtf8().constData(), 0, 0, 0,
+                                                                            GDT_Unknown, nullptr);
+    OGRSpatialReference srs;
+    srs.importFromEPSG(4326);
+    OGRLayer *layer = ds->CreateLayer("wells", &srs, wkbPoint, nullptr);
+    OGRFeature f(layer->GetLayerDefn());
+    OGRPoint p(14.4, 50.1);
+    f.SetGeometry(&p);
+    layer->CreateFeature(&f);
+    for (const char *sql : {"UPDATE gpkg_geometry_columns SET srs_id = 4567", "UPDATE gpkg_contents SET srs_id = 4567"})
+        ds->ExecuteSQL(sql, nullptr, nullptr);
+    GDALClose(ds);
+    return path;
+}
+
+// A GeoTIFF of 4 x 4 cells in the system given (none when 0).
+QString GeoTiff(const QString &path, int epsg)
+{
+    GDALAllRegister();
+    GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(path.toUtf8().constData(), 4, 4, 1,
+                                                                             GDT_Byte, nullptr);
+    double gt[6] = {460000, 10, 0, 5540000, 0, -10};
+    ds->SetGeoTransform(gt);
+    if (epsg) {
+        OGRSpatialReference srs;
+        srs.importFromEPSG(epsg);
+        ds->SetSpatialRef(&srs);
+    }
+    GDALClose(ds);
+    return path;
+}
+
+ComPtr<ITSimpleFeatureTable> FirstTable(const QString &provider, const QString &path, qint32 defaultCS,
+                                        ComPtr<ITSimpleFeatureEntry> &db)
+{
+    db = CoTSimpleFeatureEntry::Create();
+    db->setProvider(provider);
+    db->setItemPath(path);
+    db->setDefaultCS(defaultCS);
+    db->connect(1);
+    return db->tables()->count() > 0 ? db->tables()->item(0) : ComPtr<ITSimpleFeatureTable>();
+}
+
+} // namespace
+
+TEST(DataSystems, EachTableTakesTheSystemItDeclaresElseItsEntrysDefault)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/systems-XXXXXX"));
+    OGRSpatialReference krovak;
+    krovak.importFromEPSG(5514);
+    char *krovakWkt = nullptr;
+    krovak.exportToWkt(&krovakWkt);
+    const QByteArray krovakPrj(krovakWkt);
+    CPLFree(krovakWkt);
+    const QString gpkg = GeoPackageWithUndefinedSystem(dir.filePath(QStringLiteral("wells.gpkg")));
+    enum { Epsg, OwnDefinition, None, Unreadable };
+    const struct {
+        const char *Name;
+        QString Path;
+        QString Provider;
+        qint32 Default;
+        int Kind;
+        qint32 Id;      // for Epsg and None
+        bool Assumed;
+        const char *Named; // in unrecognisedSystem
+    } cases[] = {
+        {"an EPSG code", PointShapefile(dir.filePath("krovak.shp"), krovakPrj), PROVIDER_SHP, 1002, Epsg, 1006, false, ""},
+        {"an unnamed datum", PointShapefile(dir.filePath("utm.shp"), UNNAMED_DATUM_UTM), PROVIDER_SHP, 1002,
+         OwnDefinition, 0, false, ""},
+        {"no projection file", PointShapefile(dir.filePath("bare.shp"), {}), PROVIDER_SHP, 1002, None, 1002, true, ""},
+        {"no projection file, no default", PointShapefile(dir.filePath("bare2.shp"), {}), PROVIDER_SHP, 0, None, 0,
+         false, ""},
+        {"a method the library lacks", PointShapefile(dir.filePath("mine.shp"), UNKNOWN_METHOD), PROVIDER_SHP, 1002,
+         Unreadable, 0, false, "Local grid of a mine"},
+        {"a system the GeoPackage does not define", gpkg, PROVIDER_OGR, 1002, Unreadable, 0, false, "4567"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ComPtr<ITSimpleFeatureEntry> db;
+        const ComPtr<ITSimpleFeatureTable> table = FirstTable(c.Provider, c.Path, c.Default, db);
+        ASSERT_TRUE(table);
+        const auto declared = table.query<IMRDeclaredSystem>();
+        ASSERT_TRUE(declared);
+        EXPECT_EQ(declared->systemAssumed(), c.Assumed);
+        EXPECT_TRUE(declared->unrecognisedSystem().contains(QString::fromLatin1(c.Named)))
+            << declared->unrecognisedSystem().toStdString();
+        EXPECT_EQ(declared->unrecognisedSystem().isEmpty(), c.Kind != Unreadable);
+        switch (c.Kind) {
+        case Epsg:
+            EXPECT_EQ(table->csID(), c.Id);
+            EXPECT_EQ(declared->ownSystem(), c.Id);
+            break;
+        case OwnDefinition: {
+            // A projected system of its own: an id of the files' range, the same in a second scan of the file.
+            EXPECT_LE(table->csID(), -FILE_SYSTEM_BASE);
+            EXPECT_EQ(declared->ownSystem(), table->csID());
+            ComPtr<ITSimpleFeatureEntry> again;
+            EXPECT_EQ(FirstTable(c.Provider, c.Path, 0, again)->csID(), table->csID());
+            // The manager knows it, and its points reach WGS 84 as those of the same zone on WGS 84 do.
+            TMRCSManager manager;
+            TCoordSysDef own, wgs, zone;
+            ASSERT_TRUE(manager.FindSystem(table->csID(), own));
+            EXPECT_TRUE(own.FromFile);
+            EXPECT_FALSE(own.Geographic);
+            EXPECT_EQ(manager.csName(table->csID()), QStringLiteral("UTM Zone 33, Northern Hemisphere"));
+            EXPECT_TRUE(manager.ids().contains(table->csID()));
+            ASSERT_TRUE(manager.FindSystem(2001, wgs));
+            ASSERT_TRUE(KnownCoordSys(CoordSysIdOfEpsg(32633), zone));
+            double h1 = 460000, v1 = 5540000, h2 = h1, v2 = v1;
+            ASSERT_TRUE(TCoordTransform(own, wgs).TransformPoint(h1, v1));
+            ASSERT_TRUE(TCoordTransform(zone, wgs).TransformPoint(h2, v2));
+            EXPECT_NEAR(h1, h2, 1e-7);
+            EXPECT_NEAR(v1, v2, 1e-7);
+            break;
+        }
+        default:
+            EXPECT_EQ(table->csID(), c.Id);
+            EXPECT_EQ(declared->ownSystem(), 0);
+        }
+    }
+}
+
+TEST(DataSystems, DefinitionsGiveStableIdsByKindAndUnreadableOnesNone)
+{
+    const QString geographic = QStringLiteral(
+        "GEOGCS[\"Island datum\",DATUM[\"D_Island\",SPHEROID[\"International_1924\",6378388,297]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]]");
+    const qint32 geo = CoordSysIdOfDefinition(geographic);
+    EXPECT_GE(geo, FILE_SYSTEM_BASE);
+    EXPECT_EQ(CoordSysIdOfDefinition(QStringLiteral("  ") + geographic + QStringLiteral("\n")), geo);
+    const qint32 projected = CoordSysIdOfDefinition(QString::fromLatin1(UNNAMED_DATUM_UTM));
+    EXPECT_LE(projected, -FILE_SYSTEM_BASE);
+    EXPECT_NE(projected, -geo);
+    QString name;
+    EXPECT_EQ(CoordSysIdOfDefinition(QStringLiteral("LOCAL_CS[\"Site\",UNIT[\"Meter\",1]]"), &name), 0);
+    EXPECT_EQ(CoordSysIdOfDefinition(QStringLiteral("not a definition at all")), 0);
+    EXPECT_EQ(CoordSysIdOfDefinition(QString()), 0);
+    // A derived EPSG id never falls into the files' range.
+    EXPECT_EQ(CoordSysIdOfEpsg(FILE_SYSTEM_BASE - 1), 0);
+}
+
+TEST(DataSystems, ARasterTakesItsFilesSystemElseTheOneSetElseItsDefault)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/rasters-XXXXXX"));
+    const QString utm = GeoTiff(dir.filePath(QStringLiteral("utm.tif")), 32633);
+    const QString bare = GeoTiff(dir.filePath(QStringLiteral("bare.tif")), 0);
+    const struct {
+        QString Path;
+        qint32 Set, Default, Expected;
+        bool Assumed;
+    } cases[] = {
+        {utm, 0, 1002, -32633, false},  {utm, 1001, 1002, -32633, false}, {bare, 1001, 1002, 1001, false},
+        {bare, 0, 1002, 1002, true},    {bare, -1, 1001, 1001, true},     {bare, 0, 0, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((QFileInfo(c.Path).fileName() + QStringLiteral(" set %1 default %2").arg(c.Set).arg(c.Default))
+                         .toStdString());
+        const ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+        raster->setItemPath(c.Path);
+        raster->setCoordSystem(c.Set);
+        raster->setDefaultCS(c.Default);
+        raster->connect(0);
+        EXPECT_EQ(raster->coordSystem(), c.Expected);
+        const auto declared = raster.query<IMRDeclaredSystem>();
+        ASSERT_TRUE(declared);
+        EXPECT_EQ(declared->systemAssumed(), c.Assumed);
+        EXPECT_EQ(declared->ownSystem(), c.Path == utm ? -32633 : 0);
+    }
+}
+
+TEST(DataSystems, AnUnreadableFileOfAShapefileFolderIsLeftOutAndNamed)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/folder-XXXXXX"));
+    QDir().mkpath(dir.filePath(QStringLiteral("shp")));
+    PointShapefile(dir.filePath(QStringLiteral("shp/good.shp")), {});
+    PointShapefile(dir.filePath(QStringLiteral("shp/bad.shp")), "this is not a coordinate system");
+    ComPtr<ITSimpleFeatureEntry> db;
+    const ComPtr<ITSimpleFeatureTable> table = FirstTable(PROVIDER_SHP, dir.filePath(QStringLiteral("shp")), 0, db);
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(db->connected());
+    EXPECT_EQ(db->tables()->count(), 1);
+    EXPECT_EQ(table->name(), QStringLiteral("good"));
+    const auto skipped = db.query<IMRSkippedFiles>();
+    ASSERT_TRUE(skipped);
+    ASSERT_EQ(skipped->skippedFiles().size(), 1);
+    EXPECT_TRUE(skipped->skippedFiles().first().contains(QStringLiteral("bad.prj")));
+    EXPECT_TRUE(skipped->skippedFiles().first().contains(QStringLiteral("projection")));
+
+    // Once it is readable it is found again; a folder of nothing but unreadable files fails.
+    PointShapefile(dir.filePath(QStringLiteral("shp/bad.shp")), {});
+    db->disconnect();
+    db->connect(1);
+    EXPECT_EQ(db->tables()->count(), 2);
+    EXPECT_TRUE(skipped->skippedFiles().isEmpty());
+    QDir().mkpath(dir.filePath(QStringLiteral("only")));
+    PointShapefile(dir.filePath(QStringLiteral("only/bad.shp")), "still no system");
+    const ComPtr<ITSimpleFeatureEntry> only = CoTSimpleFeatureEntry::Create();
+    only->setProvider(PROVIDER_SHP);
+    only->setItemPath(dir.filePath(QStringLiteral("only")));
+    EXPECT_THROW(only->connect(1), EOleError);
+}
