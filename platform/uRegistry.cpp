@@ -424,6 +424,10 @@ private:
     QString FRootName;
     QStringList FLines;
     qsizetype FIndex = 0;
+    // The previous key line's path and its keys (the root's tree first): a file lists a key's subkeys after it,
+    // each with its whole path, and the names a line shares with the one before are looked up only once.
+    QString FPrevPath;
+    QList<TKeyNode *> FPrevNodes;
 
     bool Fail(TParseError &error, const QString &what, int line = 0) const
     {
@@ -445,23 +449,57 @@ private:
             Fail(error, QStringLiteral("the key line does not end with ']'"));
             return nullptr;
         }
-        const QStringList parts = line.mid(1, line.size() - 2).split(QLatin1Char('\\'));
-        if (parts.first().compare(FRootName, Qt::CaseInsensitive) != 0) {
+        const QString path = line.mid(1, line.size() - 2);
+        // The whole names this path shares with the previous one (the root's name counts as one).
+        qsizetype common = 0;
+        const qsizetype limit = std::min(path.size(), FPrevPath.size());
+        while (common < limit && path[common] == FPrevPath[common])
+            ++common;
+        qsizetype shared = 0, rest = 0;
+        for (qsizetype at = 0; shared < FPrevNodes.size();) {
+            qsizetype end = path.indexOf(QLatin1Char('\\'), at);
+            if (end < 0)
+                end = path.size();
+            if (end > common || (end < FPrevPath.size() && FPrevPath[end] != QLatin1Char('\\')))
+                break;
+            ++shared;
+            rest = end + 1;
+            if (end == path.size())
+                break;
+            at = end + 1;
+        }
+        QStringList parts;
+        if (rest <= path.size())
+            parts = path.mid(rest).split(QLatin1Char('\\'));
+        if (shared == 0 && parts.first().compare(FRootName, Qt::CaseInsensitive) != 0) {
             Fail(error, QStringLiteral("the key \"%1\" is not under %2").arg(Shorten(parts.first()), FRootName));
             return nullptr;
         }
-        if (const QString problem = KeyLimitProblem(parts.mid(1)); !problem.isEmpty()) {
+        const QStringList below = shared == 0 ? parts.mid(1) : parts;
+        const qsizetype depth = std::max<qsizetype>(shared - 1, 0) + below.size();
+        if (depth > MaxKeyDepth) {
+            Fail(error, QStringLiteral("the key path is deeper than %1 levels").arg(MaxKeyDepth));
+            return nullptr;
+        }
+        if (const QString problem = KeyLimitProblem(below); !problem.isEmpty()) {
             Fail(error, problem);
             return nullptr;
         }
-        TKeyNode *node = &tree;
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            if (parts[i].isEmpty()) {
+        FPrevNodes.resize(shared);
+        if (FPrevNodes.isEmpty())
+            FPrevNodes << &tree;
+        TKeyNode *node = FPrevNodes.back();
+        for (const QString &part : below) {
+            if (part.isEmpty()) {
+                FPrevPath.clear();
+                FPrevNodes.clear();
                 Fail(error, QStringLiteral("the key path holds an empty key name"));
                 return nullptr;
             }
-            node = node->AddChild(parts[i]);
+            node = node->AddChild(part);
+            FPrevNodes << node;
         }
+        FPrevPath = path;
         return node;
     }
 
