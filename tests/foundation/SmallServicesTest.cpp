@@ -16,6 +16,8 @@
 #include <QWidgetAction>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -175,10 +177,25 @@ TEST(SmallServices, WaveFiles)
 
     // From a stream (a pipe): the samples start where the file's do, and a chunk announced as gigabytes long is
     // passed over without taking that memory (the stream simply ends).
-    class TPipe : public QBuffer {
+    class TPipe : public QIODevice {
     public:
-        using QBuffer::QBuffer;
+        explicit TPipe(const QByteArray *Bytes) : FBytes(*Bytes) {}
         bool isSequential() const override { return true; }
+
+    protected:
+        qint64 readData(char *Data, qint64 MaxSize) override
+        {
+            const qint64 n = std::min(MaxSize, qint64(FBytes.size()) - FAt);
+            if (Data)
+                std::memcpy(Data, FBytes.constData() + FAt, size_t(n));
+            FAt += n;
+            return n;
+        }
+        qint64 writeData(const char *, qint64) override { return -1; }
+
+    private:
+        const QByteArray &FBytes;
+        qint64 FAt = 0;
     };
     QByteArray streamed = WaveFile(2, 8000, 100);
     TPipe pipe(&streamed);
