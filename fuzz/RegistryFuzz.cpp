@@ -68,7 +68,7 @@ void Setup()
 {
     PreviousFolder = TRegistry::StoreFolder();
     QDir().mkpath(Folder());
-    TRegistry::SetStoreFolder(Folder());
+    TRegistry::SetStoreFolder(Folder(), true); // in memory, this process alone
 }
 
 void Teardown()

@@ -42,6 +42,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <algorithm>
 #include <map>
@@ -805,6 +806,7 @@ struct TStore {
     std::map<HKEY, std::unique_ptr<TRootState>> Roots;
     bool PostRoutineAdded = false;
     int WriteBatches = 0; // TRegistryWriteBatch objects alive: closing keys leaves the writing to them
+    bool Private = false; // a folder of this process alone: written without a lock or a sync (SetStoreFolder)
 };
 
 TStore &Store()
@@ -1331,7 +1333,7 @@ TFileIdentity ReplaceFile(const TRootState &r, const QByteArray &bytes, const TF
         }
         written += n;
     }
-    if (::fsync(fd) != 0)
+    if (!Store().Private && ::fsync(fd) != 0)
         fail(QStringLiteral("Cannot write the registry file"));
     struct stat st;
     if (::fstat(fd, &st) != 0)
@@ -1346,10 +1348,12 @@ TFileIdentity ReplaceFile(const TRootState &r, const QByteArray &bytes, const TF
         ::unlink(temp.constData());
         RaiseSystemError(QStringLiteral("Cannot replace the registry file"), r.FilePath, error);
     }
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (!Store().Private) {
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return TFileIdentity::From(st);
 }
@@ -1363,7 +1367,9 @@ void FlushRoot(TRootState &r)
         throw ERegistryException(QStringLiteral("Cannot create the registry folder '%1'").arg(folder));
     if (const TFileIdentity present = StatRegFile(r); present.Exists && present.Size > MaxRegFileSize)
         RaiseTooLarge(r, present.Size);
-    TFileLock lock(r.FilePath + QStringLiteral(".lock"));
+    std::optional<TFileLock> lock;
+    if (!Store().Private)
+        lock.emplace(r.FilePath + QStringLiteral(".lock"));
     TFileIdentity id;
     QByteArray bytes;
     ReadRegFile(r, id, bytes);
@@ -2008,7 +2014,7 @@ QString TRegistry::StoreFolder()
     return Folder();
 }
 
-void TRegistry::SetStoreFolder(const QString &folder)
+void TRegistry::SetStoreFolder(const QString &folder, bool privateFolder)
 {
     const TStoreLock lock = LockStore();
     try {
@@ -2020,5 +2026,6 @@ void TRegistry::SetStoreFolder(const QString &folder)
     s.Roots.clear();
     CloseWatch(s);
     s.Folder = folder.isEmpty() ? DefaultFolder() : folder;
+    s.Private = privateFolder && !folder.isEmpty();
     ++s.Generation;
 }

@@ -727,6 +727,32 @@ TEST_F(RegistryTest, KeyLinesReadAsTheirWholePathWhateverTheLineBeforeThemShares
     EXPECT_EQ(ReadAll(FilePath()), content);
 }
 
+TEST_F(RegistryTest, APrivateFolderIsWrittenWithoutTheLockBetweenProcesses)
+{
+    const auto write = [](qint32 Value) {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Test"), true));
+        reg.WriteInteger(QStringLiteral("N"), Value);
+        reg.CloseKey();
+        TRegistry::Flush();
+    };
+    TRegistry::SetStoreFolder(Folder(), true);
+    write(5);
+    EXPECT_FALSE(QFile::exists(FilePath() + QStringLiteral(".lock")));
+    TRegistry::Reload();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Test"), false));
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("N")), 5);
+    }
+    EXPECT_TRUE(ReadAll(FilePath()).contains("\"N\"=dword:00000005"));
+    // Shared again: written under the lock.
+    TRegistry::SetStoreFolder(Folder());
+    write(6);
+    EXPECT_TRUE(QFile::exists(FilePath() + QStringLiteral(".lock")));
+    EXPECT_TRUE(ReadAll(FilePath()).contains("\"N\"=dword:00000006"));
+}
+
 TEST_F(RegistryTest, TheFileIsParsedAgainOnlyWhenItsIdentityChanges)
 {
     {
