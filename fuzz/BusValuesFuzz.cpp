@@ -329,13 +329,13 @@ void Run(const QByteArray &Input)
     if (signature.size() > 255)
         return;
 
-    const QByteArray call = WireCall("Call", signature, body);
-    if (!State->BusLibrary.Accepts(call))
+    const QByteArray wire = WireCall("Call", signature, body);
+    if (!State->BusLibrary.Accepts(wire))
         return;
     TReceiver *receiver = RawConnection();
     receiver->Calls.clear();
     receiver->Ended = false;
-    State->Raw->write(call + WireCall("End", {}, {}));
+    State->Raw->write(wire + WireCall("End", {}, {}));
     State->Raw->flush();
     // The bus library drops the connection on a message that breaks its rules; else both calls arrive.
     Await(receiver, [&] { return receiver->Ended || State->Raw->state() != QLocalSocket::ConnectedState; });
