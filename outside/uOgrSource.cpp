@@ -1163,7 +1163,16 @@ void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, 
     FUseIndex = bool(FIndex);
     FFilter[0] = qMin(hMin, hMax), FFilter[1] = qMin(vMin, vMax);
     FFilter[2] = qMax(hMin, hMax), FFilter[3] = qMax(vMin, vMax);
-    if (FUseIndex) {
+    // A rectangle that holds the table's whole extent (a full view): the table read straight through, each feature
+    // still tested against the rectangle, in the same order as through an index and at file speed.
+    OGREnvelope all;
+    FWhole = FLayer->GetExtent(&all, FALSE) == OGRERR_NONE && all.MinX >= FFilter[0] && all.MaxX <= FFilter[2] &&
+             all.MinY >= FFilter[1] && all.MaxY <= FFilter[3];
+    if (FWhole) {
+        FUseIndex = false;
+        FCandidates.clear();
+        FLayer->SetSpatialFilter(nullptr);
+    } else if (FUseIndex) {
         FLayer->SetSpatialFilter(nullptr);
         FCandidates = FIndex->Query(FFilter[0], FFilter[1], FFilter[2], FFilter[3]);
     } else if (!FRtree.isEmpty()) {
@@ -1192,6 +1201,7 @@ void TOgrFeatureReader::clearSpatialFilter()
 {
     THttpAuthScope auth(FTable.Access);
     FUseIndex = false;
+    FWhole = false;
     ReleaseOrdered();
     FCandidates.clear();
     FLayer->SetSpatialFilter(nullptr);
@@ -1228,6 +1238,16 @@ bool TOgrFeatureReader::next()
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
+    }
+    if (FWhole) {
+        while (OGRFeature *feature = FLayer->GetNextFeature()) {
+            if (Accepts(feature) && MeetsFilter(feature)) {
+                FFeature = feature;
+                return true;
+            }
+            OGRFeature::DestroyFeature(feature);
+        }
+        return false;
     }
     if (FUseIndex) {
         // The features whose boxes meet the rectangle, in the table's order.

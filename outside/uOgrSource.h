@@ -209,6 +209,7 @@ private:
     std::shared_ptr<const TBoxIndex> FIndex;
     bool FIndexed = false; // the layer was looked at for an index
     bool FUseIndex = false;
+    bool FWhole = false; // the rectangle holds the table's extent: read straight through
     double FFilter[4] = {0, 0, 0, 0};
     std::vector<qint64> FCandidates;
     std::size_t FNextCandidate = 0;
