@@ -1252,6 +1252,20 @@ void SourceOpened(const TEntrySnapshot &e)
     failed.Failed.erase({e.Source.get(), e.TableID});
 }
 
+// Whether the looks of an entry take a value of each feature (a column or an expression).
+bool LooksReadValues(const TEntrySnapshot &e)
+{
+    const auto perFeature = [](qint32 mode) { return mode >= 0 && !IsConstantSource(mode); };
+    for (const TColorSource *c : {&e.Color, &e.BorderColor, &e.AreaPointColor, &e.AreaVertexColor})
+        if (perFeature(c->Mode))
+            return true;
+    for (const TSymbolSource *s : {&e.Symbol, &e.BorderSymbol, &e.EndSymbol, &e.VertexSymbol, &e.AreaPointSymbol,
+                                   &e.AreaVertexSymbol})
+        if (perFeature(s->Mode))
+            return true;
+    return perFeature(e.AngleMode);
+}
+
 // The plain looks reach at most this many pixels beyond a feature's box (markers, direction marks, 1-pixel pens).
 constexpr double PLAIN_LOOKS_REACH = 8;
 // A transformed source of more features than this is drawn through the projector's grid from its first point, so
@@ -1279,6 +1293,11 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     if (!reader)
         return;
     SourceOpened(e);
+    // Looks that take nothing from the features' values: the source may answer the geometries it keeps from the
+    // frames before.
+    if (!LooksReadValues(e))
+        if (const auto geometries = reader.query<IMRGeometryReader>())
+            geometries->setGeometryOnly(true);
     TEntryTally own;
     TEntryTally &tally = shared ? *shared : own;
     // Only the features in view are read (the view's box taken into the entry's system), and each is drawn in the
