@@ -11,7 +11,6 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -194,16 +193,3 @@ BENCHMARK(BM_PlainFill)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

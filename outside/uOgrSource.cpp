@@ -829,14 +829,18 @@ void TLayerGeometries::Drop()
     Bytes = 0;
 }
 
-bool TLayerGeometries::Reserve(qint64 bytes)
+qint64 TLayerGeometries::Room()
 {
     // What all kept geometries may take: an eighth of the memory available when a table's are made, at most 1 GB.
     static constexpr qint64 MOST = qint64(1) << 30;
-    if (Bytes == 0) {
-        const qint64 available = AvailableMemory();
-        Limit = available < 0 ? MOST / 4 : std::min(MOST, available / 8);
-    }
+    const qint64 available = AvailableMemory();
+    return (available < 0 ? MOST / 4 : std::min(MOST, available / 8)) - KeptGeometryBytes.load();
+}
+
+bool TLayerGeometries::Reserve(qint64 bytes)
+{
+    if (Bytes == 0)
+        Limit = Room() + KeptGeometryBytes.load();
     if (KeptGeometryBytes.load() + bytes > Limit)
         return false;
     KeptGeometryBytes += bytes;
@@ -1324,6 +1328,12 @@ std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries()
         auto kept = std::make_shared<TLayerGeometries>();
         QReadLocker editLock(FEditLock);
         THttpAuthScope auth(FTable.Access);
+        // A table that cannot fit (a feature takes 150 bytes at the least) is not read for it at all.
+        const GIntBig count = FLayer->GetFeatureCount(FALSE);
+        if (count > 0 && qint64(count) * 150 > TLayerGeometries::Room()) {
+            kept->TooLarge = true;
+            return std::shared_ptr<const TLayerGeometries>(std::move(kept));
+        }
         FLayer->SetSpatialFilter(nullptr);
         FLayer->ResetReading();
         while (OGRFeature *feature = FLayer->GetNextFeature()) {

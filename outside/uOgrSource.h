@@ -189,6 +189,8 @@ struct TLayerGeometries {
     bool Reserve(qint64 bytes);
     // Gives back every geometry and the room they took.
     void Drop();
+    // The room left for more (negative: none).
+    static qint64 Room();
 
 private:
     qint64 Limit = 0;

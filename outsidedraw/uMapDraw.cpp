@@ -901,6 +901,8 @@ private:
         if (!symbol || !DrawSymbolArea(poly, color)) {
             // No symbol (or one that cannot be drawn): a plain fill in the colour, of outlines without the
             // vertices a pixel does not show; an area smaller than a pixel is the pixel of its middle.
+            if (!poly->getExteriorRing())
+                return; // an empty area
             TStageClock clock(&TDrawStages::Preparing, &TDrawStages::Painting);
             const int rings = poly->getNumInteriorRings() + 1;
             if (int(FRings.size()) < rings)
@@ -934,14 +936,9 @@ private:
                 Plain(QColor(), color);
                 FPainter.drawPath(path);
             }
-            if (plainBorder) {
-                // The border along each ring's outline.
-                Plain(Border, QColor());
-                for (int i = 0; i < rings; ++i)
-                    FPainter.drawPolyline(FRings[size_t(i)]);
-            } else if (Border.isValid()) {
+            // (A border, a line of a pixel, goes through every vertex.)
+            if (Border.isValid())
                 DrawBorder(poly, RingsPath(poly));
-            }
         } else if (Border.isValid()) {
             DrawBorder(poly, RingsPath(poly));
         }
