@@ -1,20 +1,16 @@
-// Where a full-extent frame of 100,000 areas on one drawing thread spends its time: reading the features, taking
-// them into the view, preparing their outlines in pixels and painting them (milliseconds per frame, summed from
-// the drawing's own clocks; the rest is the frame's set-up and hand-over). And the painting alone: QPainter's
+// Where a full-extent frame of 100,000 areas (those of bench_mapframe) on one drawing thread spends its time:
+// reading the features, taking them into the view, preparing their outlines in pixels and painting them
+// (milliseconds per frame, summed from the drawing's own clocks; the rest is the frame's set-up and hand-over). And the painting alone: QPainter's
 // non-antialiased fill of small polygons against a specialised scanline fill written for them (pixel centres,
 // odd-even), with the pixels where the two differ.
-#include "outside/uMRCSManager.h"
-#include "outside/uMRDataMgr.h"
-#include "outside/uOgrSource.h"
+#include "BenchAreaData.h"
 #include "outsidedraw/uMapDraw.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -23,50 +19,15 @@
 
 namespace {
 
-QTemporaryDir &Dir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// 100,000 areas (8 m squares on a 10 m grid) in a GeoPackage or a shapefile.
-QString StageAreas(bool shapefile)
-{
-    static QString paths[2];
-    QString &path = paths[shapefile];
-    if (!path.isEmpty())
-        return path;
-    InitGdal();
-    if (shapefile)
-        QDir().mkpath(Dir().filePath("shp"));
-    path = Dir().filePath(shapefile ? "shp/areas.shp" : "areas.gpkg");
-    auto *driver = GetGDALDriverManager()->GetDriverByName(shapefile ? "ESRI Shapefile" : "GPKG");
-    GDALDataset *ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayer *layer = ds->CreateLayer("areas", nullptr, wkbPolygon, nullptr);
-    ds->StartTransaction();
-    for (int i = 0; i < 100000; ++i) {
-        const double h = (i % 316) * 10.0, v = (i / 316) * 10.0;
-        OGRLinearRing ring;
-        ring.addPoint(h, v), ring.addPoint(h + 8, v), ring.addPoint(h + 8, v + 8), ring.addPoint(h, v + 8);
-        ring.addPoint(h, v);
-        OGRPolygon poly;
-        poly.addRing(&ring);
-        OGRFeature f(layer->GetLayerDefn());
-        f.SetGeometry(&poly);
-        layer->CreateFeature(&f);
-    }
-    ds->CommitTransaction();
-    GDALClose(ds);
-    return path;
-}
-
 // Arg 0 the GeoPackage, 1 the shapefile.
 void BM_FullExtentStages(benchmark::State &state)
 {
     const bool shapefile = state.range(0) == 1;
+    double side = 0;
+    const QString path = bench::CachedAreas(100000, shapefile, side);
     TSourceTable t;
-    t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), StageAreas(shapefile));
-    t.LayerName = QStringLiteral("areas");
+    t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), path);
+    t.LayerName = shapefile ? QFileInfo(path).completeBaseName() : QStringLiteral("areas");
     TEntrySnapshot e;
     e.Kind = VIEWKIND_VECTOR;
     e.Source = MakeFeatureSource({{0, t}});
@@ -75,7 +36,7 @@ void BM_FullExtentStages(benchmark::State &state)
     TViewGeometry view;
     view.Width = 1024;
     view.Height = 768;
-    view.SetExtent(0, 0, 3170, 3170, true);
+    view.SetExtent(1040000, 740000, side, side, true);
     QImage image(1024, 768, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     DrawEntries(image, view, {e}, [] { return false; });

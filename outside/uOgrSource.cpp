@@ -626,44 +626,28 @@ public:
         }
         Close(stale);
     }
-    std::shared_ptr<const TBoxIndex> Index(const QString &key, const QString &layer, quint64 generation,
-                                           const std::function<std::shared_ptr<const TBoxIndex>()> &make)
+    // What a table of the source keeps in memory (its index, its geometries; in of the state) while the source
+    // stays current, made by make on the first call. One reader makes it; the others (the bands of one drawing)
+    // wait for it instead of reading the table as well.
+    template<class T>
+    std::shared_ptr<const T> Kept(std::map<QString, std::shared_ptr<const T>> TState::*in, const QString &key,
+                                  const QString &table, quint64 generation,
+                                  const std::function<std::shared_ptr<const T>()> &make)
     {
-        // One reader makes an index; the others (the bands of one drawing) wait for it instead of reading the
-        // table as well.
         std::lock_guard building(FBuildLock);
         {
             std::lock_guard lock(FLock);
             auto it = FStates.find(key);
             if (it != FStates.end() && it->second.Generation == generation)
-                if (auto found = it->second.Indexes.find(layer); found != it->second.Indexes.end())
+                if (auto found = (it->second.*in).find(table); found != (it->second.*in).end())
                     return found->second;
         }
-        std::shared_ptr<const TBoxIndex> index = make(); // outside the lock: it reads the whole table
+        std::shared_ptr<const T> made = make(); // outside the lock: it reads the whole table
         std::lock_guard lock(FLock);
         auto it = FStates.find(key);
-        if (index && it != FStates.end() && it->second.Generation == generation)
-            it->second.Indexes.emplace(layer, index);
-        return index;
-    }
-    std::shared_ptr<const TLayerGeometries> Geometries(const QString &key, const QString &table, quint64 generation,
-                                                       const std::function<std::shared_ptr<const TLayerGeometries>()> &make)
-    {
-        // As the indexes: one reader reads them, the bands of its drawing wait for it.
-        std::lock_guard building(FBuildLock);
-        {
-            std::lock_guard lock(FLock);
-            auto it = FStates.find(key);
-            if (it != FStates.end() && it->second.Generation == generation)
-                if (auto found = it->second.Geometries.find(table); found != it->second.Geometries.end())
-                    return found->second;
-        }
-        std::shared_ptr<const TLayerGeometries> geometries = make();
-        std::lock_guard lock(FLock);
-        auto it = FStates.find(key);
-        if (geometries && it != FStates.end() && it->second.Generation == generation)
-            it->second.Geometries.emplace(table, geometries);
-        return geometries;
+        if (made && it != FStates.end() && it->second.Generation == generation)
+            (it->second.*in).emplace(table, made);
+        return made;
     }
     qint64 OpenedCount()
     {
@@ -794,7 +778,7 @@ std::shared_ptr<const TBoxIndex> TGdalSource::LayerIndex(const QString &layerNam
 {
     if (!FKept)
         return make();
-    return TKeptSources::Instance().Index(FKept->Key, layerName, FKept->Generation, make);
+    return TKeptSources::Instance().Kept(&TKeptSources::TState::Indexes, FKept->Key, layerName, FKept->Generation, make);
 }
 
 std::shared_ptr<const TLayerGeometries> TGdalSource::LayerGeometries(
@@ -802,7 +786,7 @@ std::shared_ptr<const TLayerGeometries> TGdalSource::LayerGeometries(
 {
     if (!FKept)
         return nullptr;
-    return TKeptSources::Instance().Geometries(FKept->Key, key, FKept->Generation, make);
+    return TKeptSources::Instance().Kept(&TKeptSources::TState::Geometries, FKept->Key, key, FKept->Generation, make);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
