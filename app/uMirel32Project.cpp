@@ -605,9 +605,9 @@ void TMirel32_::UpdateMainCaption(const QString &ProjectCaption)
                                                     + QString::number(major) + QLatin1Char('.')
                                                     + QString::number(minor) + QStringLiteral(" - ") + ProjectCaption
                                               : mainForm->windowTitle();
-    // The application title first: the window system adds it to a window title that does not end with it, and the
-    // old one would stand behind the new caption.
-    QApplication::setApplicationDisplayName(caption);
+    // The application's title (message boxes) is kept apart from Qt's display name, which the window system would
+    // add to the title of every dialog.
+    SetApplicationTitle(caption);
     mainForm->setWindowTitle(caption);
 }
 

@@ -4,6 +4,7 @@
 #include "automation/uMirel32Auto.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "outsidedraw/uMapDraw.h"
 #include "project/uViewPorts.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uSharedMemory.h"
@@ -82,12 +83,13 @@ HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID
                                                                   : QStringLiteral("a BMP file cannot hold it")));
             return;
         }
-        QImage bitmap(bmpWidth, bmpHeight, QImage::Format_RGB32);
+        // A bitmap larger than memory allows is refused before any of it is touched.
+        QString why;
+        QImage bitmap = NewMapBitmap(bmpWidth, bmpHeight, Qt::white, why, QImage::Format_RGB32);
         if (bitmap.isNull()) {
-            LogConnector(QStringLiteral("no memory for a bitmap of %1 x %2 pixels").arg(bmpWidth).arg(bmpHeight));
+            LogConnector(QStringLiteral("drawMapWindowContent: ") + why);
             return;
         }
-        bitmap.fill(Qt::white);
         qint32 drawn = 1;
         {
             QPainter painter(&bitmap);

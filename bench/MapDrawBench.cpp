@@ -6,6 +6,7 @@
 // and the WGS 84 GeoPackage in a window of system 1001); the time the snapshot of a ten-layer window takes on the GUI thread; and the idle passes a second of
 // mirel32 after its start with no input.
 #include "BenchApplication.h"
+#include "BenchMapControl.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
@@ -266,52 +267,7 @@ BENCHMARK(BM_AreasOfAnotherSystem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 // ---------------------------------------------------------------------------------------------------------------
 // Through the map control
 
-// A map control of 1024 x 768 pixels in the window system 1001 with a coordinate-system manager, showing one entry
-// of the 100,000 areas (1001, shapefile or WGS 84).
-struct TBenchControl {
-    explicit TBenchControl(const QString &path, qint32 cs)
-    {
-        RegisterOutsideDrawServers();
-        Cs = ComPtr<TMRCSManager>(new TMRCSManager);
-        Ctr.resize(1024, 768);
-        Ctr.SetPpi(96);
-        C = Ctr.Control();
-        C->SetProperty(MIRDISPID_CSMGR, OleVariant::FromUnknown(ComPtr<IUnknown>(static_cast<IMRCSManager *>(Cs.get()))));
-        C->SetCSCode(OleVariant(1001));
-        C->SetProperty(MIRDISPID_FITVISIBLE, OleVariant(1));
-        C->SetProperty(MIRDISPID_AUTOREFRESH, OleVariant(0));
-        const ComPtr<IViewColl> coll = C->SubObject("ViewColl").query<IViewColl>();
-        auto e = CoViewEntry::Create();
-        e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
-        e->setProperty("DataEntry", OleVariant::FromUnknown(ComPtr<IUnknown>(FileSource(path, QStringLiteral("areas")))));
-        e->setProperty("Mode1", OleVariant(0));
-        e->setProperty("Value1", OleVariant(qint32(0x0000FF)));
-        e->setProperty("CSID", OleVariant(cs));
-        coll->Add(-1, e);
-    }
-    // Redraws and waits for the finished frame.
-    void Draw()
-    {
-        C->Redraw(1);
-        while (Ctr.Drawing())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    // Coloured pixels of the last frame (a frame that draws nothing would be measured for nothing).
-    qint64 Coloured() const
-    {
-        const QImage image = Ctr.Bitmap();
-        qint64 n = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                n += (line[x] & 0xFFFFFF) != 0xFFFFFF;
-        }
-        return n;
-    }
-    ComPtr<TMRCSManager> Cs;
-    TMirOcxCtr Ctr;
-    IMirOcxCtr *C = nullptr;
-};
+using bench::TBenchControl;
 
 // (a) The 100,000 areas at full extent, redrawn through the control: Arg 1 on one drawing thread, 0 on all; the
 // second Arg 0 the areas in the window's system 1001, 1 in WGS 84 (transformed on the drawing threads).

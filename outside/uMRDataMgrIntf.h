@@ -299,6 +299,14 @@ public:
     virtual qint64 featureCount() = 0;
 };
 
+// A reader told that its caller reads no values of the features, only their geometries and record numbers (asked
+// of a reader with query): it may answer the geometries it kept from an earlier reading of the same, unchanged
+// table, and value() then answers Empty.
+class IMRGeometryReader : public virtual IUnknown {
+public:
+    virtual void setGeometryOnly(bool on) = 0;
+};
+
 // A reader that moves to a record by its number directly (asked of a reader with query).
 class IMRFeatureSeek : public virtual IUnknown {
 public:

@@ -25,6 +25,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -553,6 +554,7 @@ public:
         QList<TFileStamp> Stamp; // of the files as the open datasets found them; empty: none open
         std::vector<TIdle> Idle;
         std::map<QString, std::shared_ptr<const TBoxIndex>> Indexes; // in-memory indexes by layer
+        std::map<QString, std::shared_ptr<const TLayerGeometries>> Geometries; // kept geometries by table
     };
 
     static TKeptSources &Instance()
@@ -624,25 +626,28 @@ public:
         }
         Close(stale);
     }
-    std::shared_ptr<const TBoxIndex> Index(const QString &key, const QString &layer, quint64 generation,
-                                           const std::function<std::shared_ptr<const TBoxIndex>()> &make)
+    // What a table of the source keeps in memory (its index, its geometries; in of the state) while the source
+    // stays current, made by make on the first call. One reader makes it; the others (the bands of one drawing)
+    // wait for it instead of reading the table as well.
+    template<class T>
+    std::shared_ptr<const T> Kept(std::map<QString, std::shared_ptr<const T>> TState::*in, const QString &key,
+                                  const QString &table, quint64 generation,
+                                  const std::function<std::shared_ptr<const T>()> &make)
     {
-        // One reader makes an index; the others (the bands of one drawing) wait for it instead of reading the
-        // table as well.
         std::lock_guard building(FBuildLock);
         {
             std::lock_guard lock(FLock);
             auto it = FStates.find(key);
             if (it != FStates.end() && it->second.Generation == generation)
-                if (auto found = it->second.Indexes.find(layer); found != it->second.Indexes.end())
+                if (auto found = (it->second.*in).find(table); found != (it->second.*in).end())
                     return found->second;
         }
-        std::shared_ptr<const TBoxIndex> index = make(); // outside the lock: it reads the whole table
+        std::shared_ptr<const T> made = make(); // outside the lock: it reads the whole table
         std::lock_guard lock(FLock);
         auto it = FStates.find(key);
-        if (index && it != FStates.end() && it->second.Generation == generation)
-            it->second.Indexes.emplace(layer, index);
-        return index;
+        if (made && it != FStates.end() && it->second.Generation == generation)
+            (it->second.*in).emplace(table, made);
+        return made;
     }
     qint64 OpenedCount()
     {
@@ -665,6 +670,7 @@ private:
         FIdleCount -= state.Idle.size();
         state.Idle.clear();
         state.Indexes.clear();
+        state.Geometries.clear();
         state.Stamp.clear();
         ++state.Generation;
     }
@@ -772,7 +778,58 @@ std::shared_ptr<const TBoxIndex> TGdalSource::LayerIndex(const QString &layerNam
 {
     if (!FKept)
         return make();
-    return TKeptSources::Instance().Index(FKept->Key, layerName, FKept->Generation, make);
+    return TKeptSources::Instance().Kept(&TKeptSources::TState::Indexes, FKept->Key, layerName, FKept->Generation, make);
+}
+
+std::shared_ptr<const TLayerGeometries> TGdalSource::LayerGeometries(
+    const QString &key, const std::function<std::shared_ptr<const TLayerGeometries>()> &make)
+{
+    if (!FKept)
+        return nullptr;
+    return TKeptSources::Instance().Kept(&TKeptSources::TState::Geometries, FKept->Key, key, FKept->Generation, make);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Kept geometries
+
+namespace {
+
+std::atomic<qint64> KeptGeometryBytes{0};
+
+} // namespace
+
+TLayerGeometries::TLayerGeometries() = default;
+
+TLayerGeometries::~TLayerGeometries()
+{
+    KeptGeometryBytes -= Bytes;
+}
+
+void TLayerGeometries::Drop()
+{
+    std::vector<TBoxIndex::TBox>().swap(Boxes);
+    std::vector<std::unique_ptr<OGRGeometry>>().swap(Geometries);
+    KeptGeometryBytes -= Bytes;
+    Bytes = 0;
+}
+
+qint64 TLayerGeometries::Room()
+{
+    // What all kept geometries may take: an eighth of the memory available when a table's are made, at most 1 GB.
+    static constexpr qint64 MOST = qint64(1) << 30;
+    const qint64 available = AvailableMemory();
+    return (available < 0 ? MOST / 4 : std::min(MOST, available / 8)) - KeptGeometryBytes.load();
+}
+
+bool TLayerGeometries::Reserve(qint64 bytes)
+{
+    if (Bytes == 0)
+        Limit = Room() + KeptGeometryBytes.load();
+    if (KeptGeometryBytes.load() + bytes > Limit)
+        return false;
+    KeptGeometryBytes += bytes;
+    Bytes += bytes;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1127,7 +1184,11 @@ void TOgrFeatureReader::IndexShapefile()
 
 bool TOgrFeatureReader::MeetsFilter(OGRFeature *feature) const
 {
-    const OGRGeometry *g = feature->GetGeometryRef();
+    return MeetsFilter(feature->GetGeometryRef());
+}
+
+bool TOgrFeatureReader::MeetsFilter(const OGRGeometry *g) const
+{
     if (!g || g->IsEmpty())
         return false;
     OGREnvelope e;
@@ -1163,7 +1224,22 @@ void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, 
     FUseIndex = bool(FIndex);
     FFilter[0] = qMin(hMin, hMax), FFilter[1] = qMin(vMin, vMax);
     FFilter[2] = qMax(hMin, hMax), FFilter[3] = qMax(vMin, vMax);
-    if (FUseIndex) {
+    FFiltered = true;
+    if (FKept) { // the kept geometries answer it
+        FUseIndex = false;
+        reset();
+        return;
+    }
+    // A rectangle that holds the table's whole extent (a full view): the table read straight through, each feature
+    // still tested against the rectangle, in the same order as through an index and at file speed.
+    OGREnvelope all;
+    FWhole = FLayer->GetExtent(&all, FALSE) == OGRERR_NONE && all.MinX >= FFilter[0] && all.MaxX <= FFilter[2] &&
+             all.MinY >= FFilter[1] && all.MaxY <= FFilter[3];
+    if (FWhole) {
+        FUseIndex = false;
+        FCandidates.clear();
+        FLayer->SetSpatialFilter(nullptr);
+    } else if (FUseIndex) {
         FLayer->SetSpatialFilter(nullptr);
         FCandidates = FIndex->Query(FFilter[0], FFilter[1], FFilter[2], FFilter[3]);
     } else if (!FRtree.isEmpty()) {
@@ -1192,6 +1268,8 @@ void TOgrFeatureReader::clearSpatialFilter()
 {
     THttpAuthScope auth(FTable.Access);
     FUseIndex = false;
+    FWhole = false;
+    FFiltered = false;
     ReleaseOrdered();
     FCandidates.clear();
     FLayer->SetSpatialFilter(nullptr);
@@ -1207,9 +1285,84 @@ void TOgrFeatureReader::reset()
         FFeature = nullptr;
     }
     FNextCandidate = 0;
+    FKeptAt = 0;
+    FOnKept = false;
     FLayer->ResetReading();
     if (FOrdered)
         FOrdered->ResetReading();
+}
+
+void TOgrFeatureReader::setGeometryOnly(bool on)
+{
+    FKept = on ? ReadGeometries() : nullptr;
+    if (FKept && FKept->TooLarge)
+        FKept = nullptr;
+    // The rectangle asked so far now applies to what is read.
+    if (FFiltered && !FKept)
+        setSpatialFilter(FFilter[0], FFilter[1], FFilter[2], FFilter[3]);
+    else
+        reset();
+}
+
+std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries()
+{
+    const QString key = FTable.LayerName + QLatin1Char('\n') + QString::number(FTable.CadKind) + QLatin1Char('\n') +
+                        FTable.Access.CadLayerField + QLatin1Char('\n') + FTable.CadValue;
+    return FSource.LayerGeometries(key, [this] {
+        auto kept = std::make_shared<TLayerGeometries>();
+        QReadLocker editLock(FEditLock);
+        THttpAuthScope auth(FTable.Access);
+        // A table that cannot fit (a feature takes 150 bytes at the least) is not read for it at all.
+        const GIntBig count = FLayer->GetFeatureCount(FALSE);
+        if (count > 0 && qint64(count) * 150 > TLayerGeometries::Room()) {
+            kept->TooLarge = true;
+            return std::shared_ptr<const TLayerGeometries>(std::move(kept));
+        }
+        FLayer->SetSpatialFilter(nullptr);
+        FLayer->ResetReading();
+        while (OGRFeature *feature = FLayer->GetNextFeature()) {
+            if (Accepts(feature) && !kept->TooLarge) {
+                OGRGeometry *g = feature->StealGeometry();
+                TBoxIndex::TBox box{0, 0, 0, 0, qint64(feature->GetFID())};
+                if (g && !g->IsEmpty()) {
+                    OGREnvelope e;
+                    g->getEnvelope(&e);
+                    box = {e.MinX, e.MinY, e.MaxX, e.MaxY, box.Fid};
+                }
+                if (kept->Reserve(qint64(sizeof(box)) + 8 + (g ? 2 * qint64(g->WkbSize()) + 96 : 0))) {
+                    kept->Boxes.push_back(box);
+                    kept->Geometries.emplace_back(g);
+                } else {
+                    delete g;
+                    kept->TooLarge = true;
+                }
+            }
+            OGRFeature::DestroyFeature(feature);
+        }
+        if (kept->TooLarge) // what was kept is given back; the note stays
+            kept->Drop();
+        FLayer->ResetReading();
+        return std::shared_ptr<const TLayerGeometries>(std::move(kept));
+    });
+}
+
+bool TOgrFeatureReader::NextKept()
+{
+    const std::size_t n = FKept->Boxes.size();
+    while (FKeptAt < n) {
+        const std::size_t i = FKeptAt++;
+        if (FFiltered) {
+            const TBoxIndex::TBox &b = FKept->Boxes[i];
+            if (b.MaxX < FFilter[0] || b.MinX > FFilter[2] || b.MaxY < FFilter[1] || b.MinY > FFilter[3])
+                continue;
+            if (!MeetsFilter(FKept->Geometries[i].get()))
+                continue;
+        }
+        FOnKept = true;
+        return true;
+    }
+    FOnKept = false;
+    return false;
 }
 
 bool TOgrFeatureReader::Accepts(OGRFeature *feature) const
@@ -1228,6 +1381,18 @@ bool TOgrFeatureReader::next()
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
+    }
+    if (FKept)
+        return NextKept();
+    if (FWhole) {
+        while (OGRFeature *feature = FLayer->GetNextFeature()) {
+            if (Accepts(feature) && MeetsFilter(feature)) {
+                FFeature = feature;
+                return true;
+            }
+            OGRFeature::DestroyFeature(feature);
+        }
+        return false;
     }
     if (FUseIndex) {
         // The features whose boxes meet the rectangle, in the table's order.
@@ -1266,6 +1431,7 @@ bool TOgrFeatureReader::seek(qint64 recordNumber)
 {
     QReadLocker editLock(FEditLock);
     THttpAuthScope auth(FTable.Access);
+    FOnKept = false;
     if (FFeature) {
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
@@ -1283,11 +1449,15 @@ bool TOgrFeatureReader::seek(qint64 recordNumber)
 
 qint64 TOgrFeatureReader::recordNumber()
 {
+    if (FOnKept)
+        return FKept->Boxes[FKeptAt - 1].Fid;
     return FFeature ? qint64(FFeature->GetFID()) : -1;
 }
 
 const OGRGeometry *TOgrFeatureReader::geometry()
 {
+    if (FOnKept)
+        return FKept->Geometries[FKeptAt - 1].get();
     return FFeature ? FFeature->GetGeometryRef() : nullptr;
 }
 

@@ -19,6 +19,8 @@ class OGRSpatialReference;
 class QReadWriteLock;
 class OGRFeature;
 class OGRLayer;
+class OGRGeometry;
+struct TLayerGeometries;
 
 // A source that cannot be read; the message names the source and the reason.
 class ESourceError : public Exception {
@@ -152,6 +154,10 @@ public:
     // once the source is opened anew); without a kept source make's index is not kept.
     std::shared_ptr<const TBoxIndex> LayerIndex(const QString &layerName,
                                                 const std::function<std::shared_ptr<const TBoxIndex>()> &make);
+    // The geometries of a table kept with the open source (key: the table), made by make on the first call (and
+    // again once the source is opened anew); without a kept source none are made.
+    std::shared_ptr<const TLayerGeometries> LayerGeometries(
+        const QString &key, const std::function<std::shared_ptr<const TLayerGeometries>()> &make);
 
 private:
     GDALDataset *FDataset = nullptr;
@@ -167,7 +173,30 @@ void ForgetOpenSources(const QString &openPath);
 qint64 KeptSourceOpenCount();
 
 // A reader over one table, with its own handle on the source.
-class TOgrFeatureReader : public TComObject, public IMRFeatureReader, public IMRFeatureSeek {
+// The geometries of a table's features in the table's order with their record numbers, kept with its open source
+// for the readers that read no values: a drawing's frames after the first take them from memory instead of the
+// file. Bounded: all that are kept take at most an eighth of the memory available when they are made (and 1 GB).
+struct TLayerGeometries {
+    std::vector<TBoxIndex::TBox> Boxes; // each feature's box and record number
+    std::vector<std::unique_ptr<OGRGeometry>> Geometries; // null: the feature has none
+    qint64 Bytes = 0;
+    bool TooLarge = false; // more than the budget allows: none kept (and none made again while it stays open)
+    TLayerGeometries();
+    ~TLayerGeometries();
+    TLayerGeometries(const TLayerGeometries &) = delete;
+    TLayerGeometries &operator=(const TLayerGeometries &) = delete;
+    // Takes room for a feature's geometry from the budget; false when there is none left.
+    bool Reserve(qint64 bytes);
+    // Gives back every geometry and the room they took.
+    void Drop();
+    // The room left for more (negative: none).
+    static qint64 Room();
+
+private:
+    qint64 Limit = 0;
+};
+
+class TOgrFeatureReader : public TComObject, public IMRFeatureReader, public IMRFeatureSeek, public IMRGeometryReader {
 public:
     // Raises ESourceError when the source or its layer cannot be opened.
     explicit TOgrFeatureReader(const TSourceTable &table);
@@ -184,8 +213,9 @@ public:
     bool extent(double &hMin, double &vMin, double &hMax, double &vMax) override;
     qint64 featureCount() override;
     bool seek(qint64 recordNumber) override;
+    void setGeometryOnly(bool on) override;
 
-    // The current feature (null when none).
+    // The current feature (null when none, and while the kept geometries are read).
     OGRFeature *feature() const { return FFeature; }
 
 private:
@@ -209,12 +239,21 @@ private:
     std::shared_ptr<const TBoxIndex> FIndex;
     bool FIndexed = false; // the layer was looked at for an index
     bool FUseIndex = false;
+    bool FWhole = false; // the rectangle holds the table's extent: read straight through
     double FFilter[4] = {0, 0, 0, 0};
     std::vector<qint64> FCandidates;
     std::size_t FNextCandidate = 0;
     // A GeoPackage table read through its R-tree while a rectangle is asked of it (the features in the table's order).
     QString FRtree;
     OGRLayer *FOrdered = nullptr;
+    // The geometries kept with the source, read while the caller reads no values.
+    std::shared_ptr<const TLayerGeometries> ReadGeometries();
+    bool NextKept();
+    bool MeetsFilter(const OGRGeometry *g) const;
+    bool FFiltered = false; // a rectangle is asked (FFilter)
+    std::shared_ptr<const TLayerGeometries> FKept; // null: the file is read
+    std::size_t FKeptAt = 0;
+    bool FOnKept = false; // the current feature is FKeptAt - 1 of FKept
 };
 
 // The value of a column of a feature, including the text columns "_TEXT", "_ANGLE" and "_COLOR" of text tables

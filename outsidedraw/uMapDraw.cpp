@@ -6,6 +6,7 @@
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRTransfers.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uSysUtils.h"
 
 #include <cpl_string.h>
 #include <gdal_priv.h>
@@ -635,6 +636,41 @@ QColor WithTransparency(TColor color, qint32 transparency)
     return c;
 }
 
+std::atomic<TDrawStages *> DrawStagesOn{nullptr};
+
+// Adds the time from its making to its end (or Lap) to a stage of TDrawStages, when they are measured; a stage
+// measured within another (within) is taken off that one.
+class TStageClock {
+public:
+    explicit TStageClock(std::atomic<qint64> TDrawStages::*stage, std::atomic<qint64> TDrawStages::*within = nullptr)
+        : FStages(DrawStagesOn.load(std::memory_order_relaxed)), FStage(stage), FWithin(within)
+    {
+        if (FStages)
+            FStart = std::chrono::steady_clock::now();
+    }
+    ~TStageClock() { Lap(nullptr); }
+    TStageClock(const TStageClock &) = delete;
+    TStageClock &operator=(const TStageClock &) = delete;
+    // Adds the time so far to the stage and goes on counting into next (null: stops).
+    void Lap(std::atomic<qint64> TDrawStages::*next)
+    {
+        if (!FStages || !FStage)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - FStart).count();
+        (FStages->*FStage).fetch_add(ns, std::memory_order_relaxed);
+        if (FWithin)
+            (FStages->*FWithin).fetch_sub(ns, std::memory_order_relaxed);
+        FStart = now;
+        FStage = next;
+    }
+
+private:
+    TDrawStages *FStages;
+    std::atomic<qint64> TDrawStages::*FStage, TDrawStages::*FWithin;
+    std::chrono::steady_clock::time_point FStart;
+};
+
 class TGeometryPainter {
 public:
     TGeometryPainter(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &entry)
@@ -691,6 +727,66 @@ private:
             poly.append(FView.MapToPixel(curve->getY(i), curve->getX(i)));
         return poly;
     }
+    // The outline of a curve for a plain fill: of a run of vertices in one pixel only the first
+    // and the last are kept (the ones between add nothing a pixel shows; the edges into and out of the pixel stay
+    // as they are). Answers whether the whole curve is smaller than a pixel, and then the pixel of its middle in cell.
+    bool Outline(const OGRSimpleCurve *curve, QPolygonF &poly, QPoint &cell) const
+    {
+        poly.clear();
+        const int n = curve->getNumPoints();
+        if (n == 0)
+            return false;
+        poly.reserve(n);
+        QPointF p = FView.MapToPixel(curve->getY(0), curve->getX(0));
+        double x1 = p.x(), x2 = p.x(), y1 = p.y(), y2 = p.y();
+        double px = std::floor(p.x()), py = std::floor(p.y()), lastX = px - 1, lastY = py;
+        for (int i = 0; i < n; ++i) {
+            double nx = px + 1, ny = py; // (no vertex after the last)
+            QPointF next;
+            if (i + 1 < n) {
+                next = FView.MapToPixel(curve->getY(i + 1), curve->getX(i + 1));
+                nx = std::floor(next.x()), ny = std::floor(next.y());
+                x1 = std::min(x1, next.x()), x2 = std::max(x2, next.x());
+                y1 = std::min(y1, next.y()), y2 = std::max(y2, next.y());
+            }
+            if (!(px == lastX && py == lastY && px == nx && py == ny))
+                poly.append(p);
+            lastX = px, lastY = py;
+            p = next, px = nx, py = ny;
+        }
+        if (!(x2 - x1 < 1 && y2 - y1 < 1))
+            return false;
+        cell = QPoint(int(std::floor(std::clamp((x1 + x2) / 2, -1e9, 1e9))),
+                      int(std::floor(std::clamp((y1 + y2) / 2, -1e9, 1e9))));
+        return true;
+    }
+    // The painter's pen and brush for a plain fill or a plain line, set only when they change (a new brush or pen
+    // for every feature costs more than filling its few pixels).
+    void Plain(const QColor &pen, const QColor &brush)
+    {
+        if (!pen.isValid()) {
+            if (FPainter.pen().style() != Qt::NoPen)
+                FPainter.setPen(Qt::NoPen);
+        } else {
+            const QPen &now = FPainter.pen();
+            if (now.style() != Qt::SolidLine || now.color() != pen || now.widthF() != 1 || now.brush().style() != Qt::SolidPattern)
+                FPainter.setPen(QPen(pen, 1));
+        }
+        if (!brush.isValid()) {
+            if (FPainter.brush().style() != Qt::NoBrush)
+                FPainter.setBrush(Qt::NoBrush);
+        } else {
+            const QBrush &now = FPainter.brush();
+            if (now.style() != Qt::SolidPattern || now.color() != brush || !now.transform().isIdentity())
+                FPainter.setBrush(QBrush(brush));
+        }
+    }
+    // A pixel filled in the colour (a whole area, or a whole line, smaller than a pixel).
+    void FillPixel(const QPoint &cell, const QColor &color)
+    {
+        Plain(QColor(), color);
+        FPainter.drawRect(QRect(cell, QSize(1, 1)));
+    }
     void DrawPoint(const QPointF &p, const QColor &color, double angle)
     {
         // Angles turn counter-clockwise on the map: on the device too unless one axis is mirrored.
@@ -735,9 +831,18 @@ private:
             DrawLineExtras(points);
             return;
         }
-        FPainter.setPen(QPen(color, 1));
-        FPainter.setBrush(Qt::NoBrush);
-        FPainter.drawPolyline(points);
+        // A plain line through every vertex (a 1-pixel line shows where its vertices lie within their pixels);
+        // one smaller than a pixel is the pixel of its middle.
+        const QRectF box = points.boundingRect();
+        if (!points.isEmpty() && box.width() < 1 && box.height() < 1) {
+            const QPointF middle = box.center();
+            FillPixel(QPoint(int(std::floor(std::clamp(middle.x(), -1e9, 1e9))),
+                             int(std::floor(std::clamp(middle.y(), -1e9, 1e9)))),
+                      color);
+        } else {
+            Plain(color, QColor());
+            FPainter.drawPolyline(points);
+        }
         DrawLineExtras(points);
     }
     // A point look at a pixel: its symbol, or the marker when it has none that draws.
@@ -790,31 +895,76 @@ private:
     }
     void DrawPolygon(const OGRPolygon *poly, const QColor &color)
     {
+        // An area is filled by its symbol; an opaque entry (Transparent false) paints the symbol's gaps in the
+        // paper colour first, a transparent one lets what lies below show through them.
+        const bool symbol = Libraries[2] && Symbols[2] >= 0;
+        if (!symbol || !DrawSymbolArea(poly, color)) {
+            // No symbol (or one that cannot be drawn): a plain fill in the colour, of outlines without the
+            // vertices a pixel does not show; an area smaller than a pixel is the pixel of its middle.
+            if (!poly->getExteriorRing())
+                return; // an empty area
+            TStageClock clock(&TDrawStages::Preparing, &TDrawStages::Painting);
+            const int rings = poly->getNumInteriorRings() + 1;
+            if (int(FRings.size()) < rings)
+                FRings.resize(size_t(rings));
+            QPoint cell;
+            // (The holes lie within the outer ring: an outer ring smaller than a pixel is the whole area.)
+            const bool onePixel = Outline(poly->getExteriorRing(), FRings[0], cell);
+            QPoint inner;
+            for (int i = 1; i < rings && !onePixel; ++i)
+                Outline(poly->getInteriorRing(i - 1), FRings[size_t(i)], inner);
+            const bool plainBorder = Border.isValid() && !(BorderLine.Library && BorderLine.Number >= 0);
+            if (onePixel) {
+                clock.Lap(nullptr);
+                // (A border drawn in its colour over the area would cover that pixel.)
+                FillPixel(cell, plainBorder ? Border : color);
+                DrawAreaVertices(poly);
+                DrawAreaPoint(poly);
+                return;
+            }
+            if (rings == 1) {
+                clock.Lap(nullptr);
+                Plain(QColor(), color);
+                FPainter.drawPolygon(FRings[0]);
+            } else {
+                QPainterPath path;
+                path.setFillRule(Qt::OddEvenFill);
+                for (int i = 0; i < rings; ++i)
+                    path.addPolygon(FRings[size_t(i)]);
+                path.closeSubpath();
+                clock.Lap(nullptr);
+                Plain(QColor(), color);
+                FPainter.drawPath(path);
+            }
+            // (A border, a line of a pixel, goes through every vertex.)
+            if (Border.isValid())
+                DrawBorder(poly, RingsPath(poly));
+        } else if (Border.isValid()) {
+            DrawBorder(poly, RingsPath(poly));
+        }
+        DrawAreaVertices(poly);
+        DrawAreaPoint(poly);
+    }
+    // The area's rings as one path (odd-even).
+    QPainterPath RingsPath(const OGRPolygon *poly) const
+    {
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
         for (const OGRLinearRing *ring : *poly)
             path.addPolygon(Ring(ring));
         path.closeSubpath();
-        // An area is filled by its symbol; an opaque entry (Transparent false) paints the symbol's gaps in the
-        // paper colour first, a transparent one lets what lies below show through them.
-        const bool symbol = Libraries[2] && Symbols[2] >= 0;
-        if (symbol && !FEntry.Transparent)
+        return path;
+    }
+    // The area filled by its symbol; false when the symbol cannot be drawn (nothing drawn but the paper beneath).
+    bool DrawSymbolArea(const OGRPolygon *poly, const QColor &color)
+    {
+        const QPainterPath path = RingsPath(poly);
+        if (!FEntry.Transparent)
             FPainter.fillPath(path, WithTransparency(FView.Paper, FEntry.Transparency));
-        if (!symbol || !WithSymbol(2, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
-                return DrawSnapshotArea(lib, FPainter, number, path, FView.Scale(), ColorOf(color),
-                                        FEntry.ColorFromSymbol, FView.RelScale);
-            })) {
-            // No symbol (or one that cannot be drawn): a plain fill in the colour.
-            FPainter.setPen(Qt::NoPen);
-            FPainter.setBrush(QBrush(color));
-            if (poly->getNumInteriorRings() == 0)
-                FPainter.drawPolygon(Ring(poly->getExteriorRing()));
-            else
-                FPainter.drawPath(path);
-        }
-        DrawBorder(poly, path);
-        DrawAreaVertices(poly);
-        DrawAreaPoint(poly);
+        return WithSymbol(2, color, [&](const TSymbolLibrarySnapshot &lib, qint32 number) {
+            return DrawSnapshotArea(lib, FPainter, number, path, FView.Scale(), ColorOf(color),
+                                    FEntry.ColorFromSymbol, FView.RelScale);
+        });
     }
     // The area's vertices (each ring's closing point once).
     void DrawAreaVertices(const OGRPolygon *poly)
@@ -878,6 +1028,8 @@ private:
     QPainter &FPainter;
     const TViewGeometry &FView;
     const TEntrySnapshot &FEntry;
+    // The outlines of the current feature's rings (kept between features for their memory).
+    std::vector<QPolygonF> FRings;
 };
 
 // One log line for the features of an entry whose expression of a look gave no value (drawn in the look's default);
@@ -1097,6 +1249,20 @@ void SourceOpened(const TEntrySnapshot &e)
     failed.Failed.erase({e.Source.get(), e.TableID});
 }
 
+// Whether the looks of an entry take a value of each feature (a column or an expression).
+bool LooksReadValues(const TEntrySnapshot &e)
+{
+    const auto perFeature = [](qint32 mode) { return mode >= 0 && !IsConstantSource(mode); };
+    for (const TColorSource *c : {&e.Color, &e.BorderColor, &e.AreaPointColor, &e.AreaVertexColor})
+        if (perFeature(c->Mode))
+            return true;
+    for (const TSymbolSource *s : {&e.Symbol, &e.BorderSymbol, &e.EndSymbol, &e.VertexSymbol, &e.AreaPointSymbol,
+                                   &e.AreaVertexSymbol})
+        if (perFeature(s->Mode))
+            return true;
+    return perFeature(e.AngleMode);
+}
+
 // The plain looks reach at most this many pixels beyond a feature's box (markers, direction marks, 1-pixel pens).
 constexpr double PLAIN_LOOKS_REACH = 8;
 // A transformed source of more features than this is drawn through the projector's grid from its first point, so
@@ -1124,6 +1290,11 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     if (!reader)
         return;
     SourceOpened(e);
+    // Looks that take nothing from the features' values: the source may answer the geometries it keeps from the
+    // frames before.
+    if (!LooksReadValues(e))
+        if (const auto geometries = reader.query<IMRGeometryReader>())
+            geometries->setGeometryOnly(true);
     TEntryTally own;
     TEntryTally &tally = shared ? *shared : own;
     // Only the features in view are read (the view's box taken into the entry's system), and each is drawn in the
@@ -1172,7 +1343,11 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     TLibrarySnapshots libraries; // the snapshots taken for this drawing
     const QString colourLook = QStringLiteral("colour"), symbolLook = QStringLiteral("symbol");
     qint32 n = 0;
-    while (reader->next()) {
+    TDrawStages *stages = DrawStagesOn.load(std::memory_order_relaxed);
+    for (;;) {
+        TStageClock clock(&TDrawStages::Reading);
+        if (!reader->next())
+            break;
         if ((++n & 63) == 0 && aborted())
             break;
         if (!e.Records.isEmpty() && e.Records.contains(reader->recordNumber()) == e.ExcludeRecords)
@@ -1180,6 +1355,9 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         const OGRGeometry *g = reader->geometry();
         if (!g)
             continue;
+        if (stages)
+            stages->Features.fetch_add(1, std::memory_order_relaxed);
+        clock.Lap(&TDrawStages::Transforming);
         if (tile) {
             // A tile draws only what reaches it (a tile's box in another system holds more): the corners of the
             // feature's box, taken into the view, tell before the feature is.
@@ -1218,6 +1396,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
                      .intersects(reach))
                 continue;
         }
+        clock.Lap(&TDrawStages::Reading); // the looks' values are read from the feature
         TColor c = 0;
         ResolveColor(e.Color, *reader, c, tally, colourLook);
         const QColor color = WithTransparency(c, e.Transparency);
@@ -1247,6 +1426,7 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             else if (e.AngleExpression)
                 tally.Fail(QStringLiteral("angle"), reader->recordNumber());
         }
+        clock.Lap(&TDrawStages::Painting); // (the painter takes its preparing off)
         gp.Draw(shown, color, angle);
     }
     if (!shared)
@@ -1677,6 +1857,46 @@ void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots
     DrawEntries(painter, view, entries, aborted);
 }
 
+void SetDrawStages(TDrawStages *stages)
+{
+    DrawStagesOn.store(stages);
+}
+
+QImage NewMapBitmap(qint64 width, qint64 height, const QColor &fill, QString &why, QImage::Format format)
+{
+    why.clear();
+    constexpr qint64 MB = 1024 * 1024;
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFFF / 4 || height > 0x7FFFFFFF) {
+        why = QStringLiteral("A bitmap of %1 x %2 pixels cannot be made.")
+                  .arg(width)
+                  .arg(height);
+        return {};
+    }
+    const qint64 bytes = width * height * 4;
+    // The drawing needs memory of its own beside its bitmap (features, paths, the threads' buffers): the bitmap
+    // may take three quarters of what is available.
+    const qint64 available = AvailableMemory();
+    if (available >= 0 && bytes > available / 4 * 3) {
+        why = QStringLiteral("A bitmap of %1 x %2 pixels needs %3 MB, more than the memory available for it (%4 MB "
+                             "free).")
+                  .arg(width)
+                  .arg(height)
+                  .arg((bytes + MB - 1) / MB)
+                  .arg(available / MB);
+        return {};
+    }
+    QImage image(int(width), int(height), format);
+    if (image.isNull()) {
+        why = QStringLiteral("No memory for a bitmap of %1 x %2 pixels (%3 MB).")
+                  .arg(width)
+                  .arg(height)
+                  .arg((bytes + MB - 1) / MB);
+        return {};
+    }
+    image.fill(fill);
+    return image;
+}
+
 TViewGeometry UprightView(const TViewGeometry &view)
 {
     TViewGeometry upright = view;
@@ -1731,10 +1951,10 @@ void DrawUpright(QPainter &painter, const TViewGeometry &view, const TEntrySnaps
 }
 
 // Draws entries [first, last) in tiles on the threads: bands of rows, each cut into columns when an entry is
-// transformed (the box of a band in another system, turned against the view's, holds far more than the band). Each
-// tile is drawn into a scratch bitmap of the whole view (so that every feature is drawn exactly as into the view
-// itself) that holds the tile's pixels of the picture so far, and its pixels are copied back; the threads take tiles
-// until none is left.
+// transformed (the box of a band in another system, turned against the view's, holds far more than the band). The
+// threads paint into the one bitmap, each through a painter of its own clipped to its tile (so that every feature
+// is drawn exactly as into the whole view, and no thread touches another's pixels); they take tiles until none is
+// left. A drawing in bands thus needs no more memory than one on a single thread.
 void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot *first, const TEntrySnapshot *last,
                  const TAbortCheck &aborted, const TDrawThreads &threads)
 {
@@ -1757,28 +1977,21 @@ void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot 
         tallies.push_back(std::make_unique<TEntryTally>());
     uchar *bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
-    const int bytesPerPixel = image.depth() / 8;
+    const QImage::Format format = image.format();
     std::atomic<int> next{0};
     const auto drawTiles = [&](const TAbortCheck &stop) {
-        QImage scratch(width, height, image.format());
-        if (scratch.isNull())
-            return; // no memory for it: the other threads take the tiles
+        // The thread's own image object over the shared pixels (a paint device takes one painter at a time).
+        QImage target(bits, width, height, bpl, format);
         for (int tile = next++; tile < tiles; tile = next++) {
             if (stop())
                 return;
             const QRect r = tileRect(tile);
-            const size_t offset = size_t(r.x()) * bytesPerPixel, length = size_t(r.width()) * bytesPerPixel;
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(scratch.scanLine(y) + offset, bits + y * bpl + offset, length);
-            {
-                QPainter painter(&scratch);
-                painter.setRenderHint(QPainter::Antialiasing, false);
-                const QRectF area(r);
-                for (const TEntrySnapshot *e = first; e != last && !stop(); ++e)
-                    DrawEntry(painter, view, *e, stop, &area, tallies[size_t(e - first)].get());
-            }
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(bits + y * bpl + offset, scratch.constScanLine(y) + offset, length);
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setClipRect(r);
+            const QRectF area(r);
+            for (const TEntrySnapshot *e = first; e != last && !stop(); ++e)
+                DrawEntry(painter, view, *e, stop, &area, tallies[size_t(e - first)].get());
         }
     };
     std::mutex lock;
@@ -1804,17 +2017,6 @@ void DrawInBands(QImage &image, const TViewGeometry &view, const TEntrySnapshot 
     drawTiles(aborted);
     std::unique_lock guard(lock);
     finished.wait(guard, [&] { return running == 0; });
-    // The tiles no thread could take (no memory for a scratch bitmap) are drawn here.
-    if (next.load() < tiles && !aborted()) {
-        QRegion rest;
-        for (int tile = std::min(next.load(), tiles); tile < tiles; ++tile)
-            rest += tileRect(tile);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setClipRegion(rest);
-        for (const TEntrySnapshot *e = first; e != last && !aborted(); ++e)
-            DrawEntry(painter, view, *e, aborted, nullptr, tallies[size_t(e - first)].get());
-    }
     if (!aborted())
         for (const TEntrySnapshot *e = first; e != last; ++e)
             tallies[size_t(e - first)]->Report(*e, view.CSCode);

@@ -316,6 +316,22 @@ void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots
 // Whether an entry is drawn in bands when threads are there (above).
 bool DrawnInBands(const TEntrySnapshot &e);
 
+// Where the time of drawing vector entries goes, in nanoseconds summed over the drawing threads while it is set
+// (benchmarks): reading features (their geometry and the values of their looks), taking them into the view (the
+// transformation and the tests of what reaches a tile), preparing their outlines in pixels, and painting them.
+struct TDrawStages {
+    std::atomic<qint64> Reading{0}, Transforming{0}, Preparing{0}, Painting{0};
+    std::atomic<qint64> Features{0}; // features read with a geometry
+};
+// Measures into stages from now on (null: no longer; the caller keeps it alive while set).
+void SetDrawStages(TDrawStages *stages);
+
+// A bitmap of width x height pixels of 4 bytes for a drawing, cleared to the colour; null when it cannot be had:
+// why then tells the user why (the memory it needs is more than the system has available, leaving a reserve for
+// the drawing itself, or the allocation failed). A request beyond memory is refused before any memory is touched.
+QImage NewMapBitmap(qint64 width, qint64 height, const QColor &fill, QString &why,
+                    QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+
 // The upright view over the box a turned view's client covers (the same centre and scale); the view itself when it
 // is not turned.
 TViewGeometry UprightView(const TViewGeometry &view);

@@ -1043,10 +1043,33 @@ HRESULT TMirOcxCtr::StartDraw()
     }
     view.RelScale = RelScale > 1 ? RelScale : 0; // 1 or less: no reference scale
     view.Paper = FBackColor;
+    // A bitmap larger than memory allows is refused: the client's own size is drawn instead, and the user is told.
+    // (Told once for a size: every pan would repeat it.)
+    QString why;
+    QImage bitmap = NewMapBitmap(view.Width, view.Height, ColorToQColor(FBackColor), why);
+    const QSize asked(view.Width, view.Height);
+    if (!bitmap.isNull())
+        FRefusedBitmap = QSize();
+    if (bitmap.isNull() && (view.Width > client.Width || view.Height > client.Height)) {
+        if (FRefusedBitmap != asked)
+            PlatformLog(16, QStringLiteral("MapControl"),
+                        QStringLiteral("map bitmap - error: %1 The map is drawn at the window's size, %2 x %3 pixels.")
+                            .arg(why)
+                            .arg(client.Width)
+                            .arg(client.Height));
+        FRefusedBitmap = asked;
+        view = client;
+        view.RelScale = RelScale > 1 ? RelScale : 0;
+        view.Paper = FBackColor;
+        bitmap = NewMapBitmap(view.Width, view.Height, ColorToQColor(FBackColor), why);
+    }
+    if (bitmap.isNull()) {
+        PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("map bitmap - error: ") + why);
+        return E_OUTOFMEMORY;
+    }
     FWorkView = view;
     const quint64 generation = ++FGeneration;
-    auto image = std::make_shared<QImage>(view.Width, view.Height, QImage::Format_ARGB32_Premultiplied);
-    image->fill(ColorToQColor(FBackColor));
+    auto image = std::make_shared<QImage>(std::move(bitmap));
     FWorkImage = image;
     FCancel = false;
     FDone = false;

@@ -179,6 +179,7 @@ private:
     // Selections and the bitmap (uMirOcxCtr.cpp, the part after the drawing).
     QMap<qint32, QSet<qint64>> FSelected; // the selected records by table ID
     qint32 FBitmWidth = 0, FBitmHeight = 0; // asked for; 0: the client's
+    QSize FRefusedBitmap; // the bitmap size last refused for want of memory (told once)
     TViewGeometry FBitmapView;              // the geometry the bitmap was drawn with
     TViewGeometry FWorkView;
     // The snapshots of the collections in drawing order: entries, their selections, the labels, the second

@@ -11,6 +11,7 @@
 namespace {
 TRealModalHandler gRealHandler;
 IModalHandler *gHandler = nullptr;
+QString gApplicationTitle;
 
 // Buttons in the order the message dialog shows them.
 const int kButtonOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll,
@@ -125,7 +126,7 @@ int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int helpConte
         call.Icon = 32;
         break;
     case TMsgDlgType::mtCustom:
-        call.Title = QApplication::applicationDisplayName();
+        call.Title = ApplicationTitle();
         call.Icon = 0;
         break;
     }
@@ -155,11 +156,21 @@ int MessageBox(QWidget *, const QString &text, const QString &caption, quint32 f
     return ShowMessageCall(call);
 }
 
+void SetApplicationTitle(const QString &title)
+{
+    gApplicationTitle = title;
+}
+
+QString ApplicationTitle()
+{
+    return gApplicationTitle;
+}
+
 void ShowMessage(const QString &text)
 {
     TMessageCall call;
     call.Text = text;
-    call.Title = QApplication::applicationDisplayName();
+    call.Title = ApplicationTitle();
     ShowMessageCall(call);
 }
 

@@ -134,6 +134,10 @@ int DefaultMessageAnswer(const TMessageCall &call);
 // The system's message box: flags are MB_xxx; returns IDxxx. An empty caption means the system's default title.
 int MessageBox(QWidget *owner, const QString &text, const QString &caption, quint32 flags);
 void ShowMessage(const QString &text);
+// The application's title: the title of message boxes that name none. Kept apart from Qt's display name, which
+// the window system would add to every window's title.
+void SetApplicationTitle(const QString &title);
+QString ApplicationTitle();
 // A message box with everything given.
 int ShowMessageCall(TMessageCall call);
 bool ExecuteFileDialog(TFileDialogCall &call);

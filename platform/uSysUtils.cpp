@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <atomic>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Exceptions
@@ -753,4 +754,55 @@ QString Trim(const QString &s)
     while (to > from && s.at(to - 1).unicode() <= ' ')
         --to;
     return s.mid(from, to - from);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<qint64> AvailableMemoryOverride{-1};
+
+// The first number of a text file (a memory limit of the control group: "max" when there is none).
+qint64 NumberInFile(const char *path)
+{
+    std::FILE *f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    long long value = -1;
+    if (std::fscanf(f, "%lld", &value) != 1)
+        value = -1;
+    std::fclose(f);
+    return qint64(value);
+}
+
+} // namespace
+
+qint64 AvailableMemory()
+{
+    const qint64 set = AvailableMemoryOverride.load();
+    if (set >= 0)
+        return set;
+    qint64 available = -1;
+    if (std::FILE *f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        long long kb = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
+                available = qint64(kb) * 1024;
+                break;
+            }
+        std::fclose(f);
+    }
+    // The control group's limit (a container, a service's slice) may be far below what the machine has.
+    const qint64 limit = NumberInFile("/sys/fs/cgroup/memory.max"), used = NumberInFile("/sys/fs/cgroup/memory.current");
+    if (limit > 0 && used >= 0) {
+        const qint64 left = std::max<qint64>(0, limit - used);
+        available = available < 0 ? left : std::min(available, left);
+    }
+    return available;
+}
+
+void SetAvailableMemoryForTests(qint64 bytes)
+{
+    AvailableMemoryOverride = bytes < 0 ? -1 : bytes;
 }

@@ -106,3 +106,9 @@ QString AnsiUpperCase(const QString &s);
 QString AnsiLowerCase(const QString &s);
 // The text without the blanks and control characters (code <= ' ') at its start and end.
 QString Trim(const QString &s);
+
+// ---------------------------------------------------------------------------------------------------------------
+// The memory the system can give the program now, in bytes: what it has available (free or to be freed from its
+// caches), within the memory limit of the program's control group; -1 when it cannot tell. Tests set a figure of their own (-1: the system's again).
+qint64 AvailableMemory();
+void SetAvailableMemoryForTests(qint64 bytes);

@@ -38,6 +38,8 @@ int main(int argc, char **argv)
     QApplication::setStyle(new TLazyIconStyle);
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));
+    // The window titles carry the program's name themselves: no second one appended by the window system.
+    QApplication::setApplicationDisplayName(QString(""));
     InitFormatSettingsFromLocale();
     // No endpoint on the message bus: the editor answers no message of another process, and its one broadcast
     // (the save notice to the main program) is sent straight to the other processes' endpoints.

@@ -1004,9 +1004,9 @@ void TMainF::UpdateCaption()
 {
     const QString caption = Text(QStringLiteral("caGLRMain")) + QLatin1Char(' ')
         + (FFileName.isEmpty() ? Text(QStringLiteral("caGLRNewLibrary")) : FFileName);
-    // The application title first: the platform adds it to window titles that do not end with it. The mark of
-    // unsaved changes stands in front, so that the title still ends with it.
-    QApplication::setApplicationDisplayName(caption);
+    // The application's title (message boxes) is kept apart from Qt's display name, which the window system would
+    // add to the title of every dialog.
+    SetApplicationTitle(caption);
     setWindowTitle(FModified ? QStringLiteral("*") + caption : caption);
 }
 

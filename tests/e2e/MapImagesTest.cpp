@@ -1,5 +1,6 @@
 // The atlas and the carto connector: the map of a map window drawn into the client's shared block and published in
 // the connector's, in process, over the bus and through mirelctl in another process.
+#include "platform/uSysUtils.h"
 #include "BusAppFixture.h"
 
 #include "../app/FeatureSource.h"
@@ -245,6 +246,19 @@ TEST_F(MapImagesTest, CartoConnectorPublishesTheMapAsABmpFile)
     ASSERT_EQ(connector->drawMapWindowContent(0, id, 0, 0, 1, 1, 1000, 60000, 60000, 96, size, ret), S_OK);
     EXPECT_EQ(ret, E_UNEXPECTED);
     EXPECT_FALSE(probe.Open(CARTO_BLOCK_NAME));
+    // One larger than the memory the system has available is refused before it is made; one that fits is drawn.
+    SetAvailableMemoryForTests(2 * 1024 * 1024);
+    ASSERT_EQ(connector->drawMapWindowContent(0, id, view->HMin, view->VMin, view->HSize, view->VSize,
+                                              Window->Scale(), 1000, 1000, 96, size, ret),
+              S_OK);
+    EXPECT_EQ(ret, E_UNEXPECTED);
+    EXPECT_FALSE(probe.Open(CARTO_BLOCK_NAME));
+    ASSERT_EQ(connector->drawMapWindowContent(0, id, view->HMin, view->VMin, view->HSize, view->VSize,
+                                              Window->Scale(), 100, 100, 96, size, ret),
+              S_OK);
+    SetAvailableMemoryForTests(-1);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(size, 54u + 100 * 100 * 4 + 4);
 }
 
 TEST_F(MapImagesTest, CartoConnectorToleratesABlockHeldByAnother)

@@ -489,6 +489,9 @@ TEST_F(UserRoadTest, TheCaptionAfterSaveAsNamesTheNewFileOnly)
     EXPECT_TRUE(shown.last().endsWith(QStringLiteral(" - ") + copy)) << shown.last().toStdString();
     EXPECT_FALSE(shown.last().contains(Fx->ProjectFile())) << shown.last().toStdString();
     EXPECT_EQ(shown.last(), Main->windowTitle());
+    // The caption is the message boxes' title; no other window's title gets it appended.
+    EXPECT_EQ(ApplicationTitle(), Main->windowTitle());
+    EXPECT_TRUE(QApplication::applicationDisplayName().isEmpty());
 }
 
 TEST_F(UserRoadTest, AReopenedProjectShowsTheLegendsPicturesAndItsWindowsInsideTheMainWindow)

@@ -1,5 +1,6 @@
 // Drawing on several threads and data sources kept open between frames: the picture of every thread count is the
-// one-thread picture pixel for pixel, a pan opens no source again, shapefiles get their spatial index, a vanished
+// one-thread picture pixel for pixel (also in a bitmap far larger than the window, which the threads share), a
+// bitmap larger than memory allows is refused with a message, a pan opens no source again, shapefiles get their spatial index, a vanished
 // source is reported once while the rest draws, and a cancelled drawing shows nothing half made.
 #include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
@@ -7,6 +8,8 @@
 #include "outside/uMRDataMgr.h"
 #include "outside/uOgrSource.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uSysUtils.h"
+#include "MapLogCapture.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -171,6 +174,76 @@ TEST(MapDrawThreads, EveryThreadCountDrawsTheOneThreadPicture)
     }
     // The shapefiles got their spatial index on the first drawing, in memory: nothing was written beside them.
     EXPECT_EQ(QDir(dir.filePath("shp")).entryList(QDir::Files), shapefileFiles);
+}
+
+// A 4,000 x 4,000 bitmap behind a small window, drawn in bands by threads that share it: the one-thread picture,
+// pixel for pixel, also where the bands meet.
+TEST(MapDrawThreads, ALargeBitmapDrawnInBandsIsTheOneThreadPicture)
+{
+    QTemporaryDir dir;
+    const QString areas = WriteFeatures(dir.filePath("areas.gpkg"), "GPKG", wkbPolygon, 4000);
+    QDir().mkpath(dir.filePath("shp"));
+    const QString lines = WriteFeatures(dir.filePath("shp/lines.shp"), "ESRI Shapefile", wkbLineString, 1500);
+    const QString points = WriteFeatures(dir.filePath("points.gpkg"), "GPKG", wkbPoint, 2000);
+    TThreadsFixture f;
+    f.Add(SourceOf(areas));
+    f.Add(SourceOf(lines));
+    f.Add(SourceOf(points));
+    f.Ctr.SetBackColor(0xFFFFFF);
+    f.C->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(4000));
+    f.C->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(4000));
+    for (const double size : {160.0, 1100.0}) { // features many pixels tall across the bands; the whole data set
+        f.C->SetExtent(500 - size / 2, 500 - size / 2, size, size, 0);
+        f.Ctr.SetDrawThreads(1);
+        const QImage one = f.Draw();
+        ASSERT_EQ(one.size(), QSize(4000, 4000));
+        f.Ctr.SetDrawThreads(6);
+        const QImage many = f.Draw();
+        EXPECT_EQ(DifferentPixels(one, many), 0) << "view of " << size;
+        // The features cover much of it (a blank picture equals any other).
+        QImage paper(one.size(), one.format());
+        paper.fill(Qt::white);
+        EXPECT_GT(DifferentPixels(one, paper), 100000) << "view of " << size;
+    }
+}
+
+// A bitmap larger than the memory the system has available is refused before it is made: the map is drawn at the
+// window's size and the log says why, once for that size; when not even the window's size fits, the drawing is
+// refused and the last picture stays. With memory again, the bitmap asked for is drawn.
+TEST(MapDrawThreads, ABitmapLargerThanMemoryAllowsIsRefusedWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString areas = WriteFeatures(dir.filePath("areas.gpkg"), "GPKG", wkbPolygon, 500);
+    TThreadsFixture f;
+    f.Ctr.SetDrawThreads(4);
+    f.Add(SourceOf(areas));
+    f.C->SetExtent(0, 0, 1000, 1000, 0);
+    const QImage window = f.Draw();
+    ASSERT_EQ(window.size(), QSize(640, 480));
+
+    TMapLogCapture log;
+    f.C->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(30000));
+    f.C->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(30000));
+    SetAvailableMemoryForTests(16 * 1024 * 1024); // the window's 1.2 MB fit, the 3.4 GB asked for do not
+    const QImage refused = f.Draw();
+    f.Draw();
+    EXPECT_EQ(refused.size(), window.size());
+    EXPECT_EQ(DifferentPixels(window, refused), 0);
+    const QStringList told = log.With(QStringLiteral("map bitmap - error"));
+    ASSERT_EQ(told.size(), 1) << log.All().toStdString();
+    EXPECT_TRUE(told[0].contains(QLatin1String("30000 x 30000"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QLatin1String("640 x 480"))) << told[0].toStdString();
+
+    SetAvailableMemoryForTests(100 * 1024);
+    EXPECT_EQ(f.C->Redraw(1), E_OUTOFMEMORY);
+    EXPECT_FALSE(f.Ctr.Drawing());
+    EXPECT_EQ(DifferentPixels(window, f.Ctr.Bitmap()), 0) << "the last picture stays";
+    EXPECT_EQ(log.With(QStringLiteral("map bitmap - error")).size(), 2);
+
+    SetAvailableMemoryForTests(-1);
+    f.C->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(1000));
+    f.C->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(900));
+    EXPECT_EQ(f.Draw().size(), QSize(1000, 900));
 }
 
 // A pan opens no source again; a changed file is opened anew and drawn as it is now.

@@ -18,6 +18,8 @@ int main(int argc, char **argv)
         childArgs << QString::fromLocal8Bit(argv[i]);
     PrepareTestProcessEnvironment();
     QApplication app(argc, argv);
+    // As both programs do: window titles carry the program's name themselves, none is appended by the platform.
+    QApplication::setApplicationDisplayName(QString(""));
     InstallTestServices();
     const int rc = IsChildProcess() ? RunRequestedChildRoutine(childArgs) : RUN_ALL_TESTS();
     RemoveTestServices();

@@ -1,0 +1,129 @@
+// The map control's frames at scale, each figure beside the goal it is held to (the goals compare a build with the
+// one before the work on them, run in the same session):
+// - one drawing thread: the full extent of 100,000 areas (GeoPackage, shapefile) and a view of 1 % of them panned
+//   back and forth;
+// - 10,000, 100,000 and 1,000,000 areas at full extent on all drawing threads, with the process's peak memory;
+// - a 20,000 x 20,000 bitmap of the 100,000 areas on one thread and in bands on all, with the peak memory.
+// The areas (8 m squares on a 10 m grid about Prague, in system 1001) are written once into bench-cache/ beside
+// the build's bin/ folder and read from there by later runs.
+#include "BenchAreaData.h"
+#include "BenchMapControl.h"
+#include "outside/uOgrSource.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Peak resident memory of the process since the last reset, in MB.
+double PeakMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024.0;
+    return 0;
+}
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+using TFrameControl = bench::TBenchControl;
+
+// One drawing thread, 100,000 areas: Arg 0 full extent of the GeoPackage, 1 of the shapefile; 2 a view of 1 % of
+// the GeoPackage panned by a fifth of it before each frame, 3 the same of the shapefile.
+void BM_OneCoreFrame(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    double side = 0;
+    TFrameControl b(bench::CachedAreas(100000, kind % 2 == 1, side));
+    b.Ctr.SetBackColor(0xFFFFFF);
+    b.Ctr.SetDrawThreads(1);
+    const bool zoomed = kind >= 2;
+    const double size = zoomed ? side / 10 : side, vc = 1040000 + side / 2, hc = 740000 + side / 2;
+    b.C->SetExtent(vc - size / 2, hc - size / 2, size, size, 0);
+    for (int i = 0; i < 3; ++i)
+        b.Draw(); // opens the data (and indexes the shapefile)
+    int step = 0;
+    const std::clock_t cpu = std::clock();
+    for (auto _ : state) {
+        if (zoomed) {
+            const double shift = (step++ % 2 == 0 ? 1 : -1) * size / 5;
+            b.C->Center(0, vc + shift, hc + shift);
+        }
+        b.Draw();
+    }
+    state.counters["cpu_ms_per_frame"] = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC /
+                                         double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["coloured_pixels"] = double(b.Coloured());
+    const char *labels[] = {"full extent, GeoPackage", "full extent, shapefile", "1 % panned, GeoPackage",
+                            "1 % panned, shapefile"};
+    state.SetLabel(std::string(labels[kind]) + "; goal: <= 0.65x the base build's time");
+}
+BENCHMARK(BM_OneCoreFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Arg areas at full extent on all drawing threads.
+void BM_AreasAtScale(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    double side = 0;
+    TFrameControl b(bench::CachedAreas(count, false, side));
+    b.Ctr.SetBackColor(0xFFFFFF);
+    b.Ctr.SetDrawThreads(0);
+    b.C->SetExtent(1040000, 740000, side, side, 0);
+    b.Draw();
+    ResetPeak();
+    const std::clock_t cpu = std::clock();
+    for (auto _ : state)
+        b.Draw();
+    state.counters["cpu_ms_per_frame"] = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC /
+                                         double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["peak_MB"] = PeakMb();
+    state.counters["threads"] = b.Ctr.DrawThreads();
+    state.counters["coloured_pixels"] = double(b.Coloured());
+    state.SetLabel(count == 1000000 ? "goal: <= 11x the 100,000; <= 0.7x the base build's time"
+                                    : "goal: linear in the areas (10,000 to 1,000,000)");
+}
+BENCHMARK(BM_AreasAtScale)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+
+// A 20,000 x 20,000 bitmap of the 100,000 areas: Arg 1 on one thread, 0 on all (in bands).
+void BM_LargeBitmap(benchmark::State &state)
+{
+    const qint32 threads = qint32(state.range(0));
+    double side = 0;
+    TFrameControl b(bench::CachedAreas(100000, false, side));
+    b.Ctr.SetBackColor(0xFFFFFF);
+    b.Ctr.SetDrawThreads(threads);
+    b.C->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(20000));
+    b.C->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(20000));
+    b.C->SetExtent(1040000 + side / 2 - 50, 740000 + side / 2 - 50, 100, 100, 0); // the bitmap holds them all
+    ResetPeak();
+    for (auto _ : state)
+        b.Draw();
+    state.counters["peak_MB"] = PeakMb();
+    state.counters["threads"] = b.Ctr.DrawThreads();
+    state.SetLabel(threads == 1 ? "one thread"
+                                : "in bands; goal: peak memory and time no more than one thread's");
+}
+BENCHMARK(BM_LargeBitmap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace

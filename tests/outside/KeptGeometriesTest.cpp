@@ -1,0 +1,152 @@
+// A reader whose caller reads no values answers the geometries kept with the open source: the same features, in
+// the same order, with the same geometries as the file gives, for every rectangle asked; none are kept beyond the
+// memory budget (the file is read then); a file written anew is read anew.
+#include "outside/uMRDataMgr.h"
+#include "outside/uOgrSource.h"
+#include "platform/uSysUtils.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// Areas, some with holes, two without a geometry, about a 1000 x 1000 square; an attribute "N" of each.
+QString WriteKeptFixture(const QString &path, const char *driverName, int count, unsigned seed)
+{
+    InitGdal();
+    auto *driver = GetGDALDriverManager()->GetDriverByName(driverName);
+    GDALDataset *ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayer *layer = ds->CreateLayer("kept", nullptr, wkbPolygon, nullptr);
+    OGRFieldDefn n("N", OFTInteger);
+    layer->CreateField(&n);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> at(0, 1000), size(1, 80);
+    ds->StartTransaction();
+    for (int i = 0; i < count; ++i) {
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField("N", i + 1);
+        if (i % 97 != 13) {
+            const double h = at(random), v = at(random), s = size(random);
+            OGRLinearRing ring;
+            ring.addPoint(h, v), ring.addPoint(h + s, v + s / 4), ring.addPoint(h + s / 2, v + s);
+            ring.closeRings();
+            OGRPolygon poly;
+            poly.addRing(&ring);
+            if (i % 5 == 0) {
+                OGRLinearRing hole;
+                hole.addPoint(h + s / 2, v + s / 3), hole.addPoint(h + s / 2 + 1, v + s / 3), hole.addPoint(h + s / 2, v + s / 3 + 1);
+                hole.closeRings();
+                poly.addRing(&hole);
+            }
+            f.SetGeometry(&poly);
+        }
+        EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+    }
+    ds->CommitTransaction();
+    GDALClose(ds);
+    return path;
+}
+
+ComPtr<IMRFeatureSource> KeptSource(const QString &path)
+{
+    TSourceTable t;
+    t.Access = SourceAccessOf(QStringLiteral("MROgrPrv.DSO"), path);
+    t.LayerName = QStringLiteral("kept");
+    return MakeFeatureSource({{0, t}});
+}
+
+struct TReadOut {
+    QStringList Features; // "fid: WKT" in the order read
+    int Values = 0;       // features whose "N" was answered
+};
+
+// Every feature a reader gives within the rectangle (none: all), read with or without values.
+TReadOut ReadKept(const ComPtr<IMRFeatureSource> &source, bool geometryOnly, const double *box)
+{
+    TReadOut out;
+    ComPtr<IMRFeatureReader> reader = source->openReader(0);
+    if (geometryOnly) {
+        const auto g = reader.query<IMRGeometryReader>();
+        EXPECT_TRUE(g);
+        g->setGeometryOnly(true);
+    }
+    if (box)
+        reader->setSpatialFilter(box[0], box[1], box[2], box[3]);
+    for (int pass = 0; pass < 2; ++pass) { // read twice: a reset starts again from the first
+        TReadOut each;
+        reader->reset();
+        while (reader->next()) {
+            std::string wkt = "none";
+            if (const OGRGeometry *g = reader->geometry())
+                wkt = g->exportToWkt();
+            each.Features << QStringLiteral("%1: %2").arg(reader->recordNumber()).arg(QString::fromStdString(wkt));
+            each.Values += !reader->value(QStringLiteral("N")).IsEmpty();
+        }
+        if (pass == 1)
+            EXPECT_EQ(each.Features, out.Features);
+        out = each;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(KeptGeometries, TheSameFeaturesInTheSameOrderForEveryRectangle)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("shp"));
+    const QString files[] = {WriteKeptFixture(dir.filePath("kept.gpkg"), "GPKG", 3000, 5),
+                             WriteKeptFixture(dir.filePath("shp/kept.shp"), "ESRI Shapefile", 3000, 6)};
+    const double whole[] = {-100, -100, 1200, 1200}, part[] = {200, 300, 420, 380}, outside[] = {5000, 5000, 6000, 6000};
+    const double *boxes[] = {nullptr, whole, part, outside};
+    for (const QString &file : files) {
+        const ComPtr<IMRFeatureSource> source = KeptSource(file);
+        for (const double *box : boxes) {
+            const TReadOut plain = ReadKept(source, false, box);
+            const TReadOut kept = ReadKept(source, true, box);
+            const TReadOut again = ReadKept(source, true, box);
+            EXPECT_EQ(kept.Features, plain.Features) << file.toStdString() << " box " << (box ? box[0] : -1);
+            EXPECT_EQ(again.Features, plain.Features) << file.toStdString();
+            // The kept geometries answer no values; a reader that reads values reads the file.
+            EXPECT_EQ(kept.Values, 0);
+            EXPECT_EQ(plain.Values, plain.Features.size());
+        }
+        EXPECT_GT(ReadKept(source, false, part).Features.size(), 10);
+        EXPECT_EQ(ReadKept(source, false, outside).Features.size(), 0);
+    }
+}
+
+TEST(KeptGeometries, NoneAreKeptBeyondTheBudgetAndAFileWrittenAnewIsReadAnew)
+{
+    QTemporaryDir dir;
+    const QString file = WriteKeptFixture(dir.filePath("budget.gpkg"), "GPKG", 2000, 7);
+    {
+        SetAvailableMemoryForTests(64 * 1024); // an eighth: 8 KB, far below 2,000 areas
+        const ComPtr<IMRFeatureSource> source = KeptSource(file);
+        const TReadOut plain = ReadKept(source, false, nullptr);
+        const TReadOut geometryOnly = ReadKept(source, true, nullptr);
+        SetAvailableMemoryForTests(-1);
+        EXPECT_EQ(geometryOnly.Features, plain.Features);
+        EXPECT_EQ(geometryOnly.Values, plain.Features.size()) << "read from the file";
+        // Not made again while the source stays open, even with memory again.
+        EXPECT_EQ(ReadKept(source, true, nullptr).Values, plain.Features.size());
+    }
+    const QString other = WriteKeptFixture(dir.filePath("other.gpkg"), "GPKG", 300, 8);
+    const ComPtr<IMRFeatureSource> source = KeptSource(other);
+    const TReadOut before = ReadKept(source, true, nullptr);
+    EXPECT_EQ(before.Values, 0) << "kept";
+    // The file written anew (other areas): the kept geometries of the old one are not answered.
+    QFile::remove(other);
+    WriteKeptFixture(other, "GPKG", 150, 9);
+    const TReadOut plain = ReadKept(source, false, nullptr);
+    const TReadOut after = ReadKept(source, true, nullptr);
+    EXPECT_EQ(plain.Features.size(), 150);
+    EXPECT_EQ(after.Features, plain.Features);
+    EXPECT_NE(after.Features, before.Features);
+}
