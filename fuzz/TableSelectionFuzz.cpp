@@ -13,17 +13,6 @@ namespace tableselection_fuzz {
 TSelTabF *Form = nullptr;
 ComPtr<ITSimpleFeatureEntry> Entry;
 
-// The fuzz program's dialogs, counting the messages shown.
-class TCountingDialogs : public TFuzzModalHandler {
-public:
-    int Message(TMessageCall &Call) override
-    {
-        ++Messages;
-        return TFuzzModalHandler::Message(Call);
-    }
-    int Messages = 0;
-};
-
 QList<bool> Ticks()
 {
     QList<bool> ticks;
@@ -68,7 +57,7 @@ void Run(const QByteArray &Input)
     SetTicks(Input.isEmpty() ? 0 : quint8(Input.back()));
     const QList<bool> before = Ticks();
     const QString file = WriteFuzzFile(QStringLiteral("selection.xml"), Input);
-    TCountingDialogs dialogs;
+    TFuzzCountingDialogs dialogs;
     IModalHandler *previous = SetModalHandler(&dialogs);
     Form->ImportSelection(file);
     SetModalHandler(previous);

@@ -19,16 +19,6 @@ namespace wmscapabilities_fuzz {
 TLocalWmsServer *Server = nullptr;
 TAddWMSF *Dialog = nullptr;
 
-class TCountingDialogs : public TFuzzModalHandler {
-public:
-    int Message(TMessageCall &Call) override
-    {
-        ++Messages;
-        return TFuzzModalHandler::Message(Call);
-    }
-    int Messages = 0;
-};
-
 void Setup()
 {
     Server = new TLocalWmsServer;
@@ -83,7 +73,7 @@ void Run(const QByteArray &Input)
     Server->SetCapabilities(Input.isEmpty() ? QByteArray(" ") : Input);
     for (const QString &version : {QStringLiteral("1.1.1"), QStringLiteral("1.3.0")}) {
         Dialog->cbVersion->setCurrentText(version);
-        TCountingDialogs dialogs;
+        TFuzzCountingDialogs dialogs;
         IModalHandler *previous = SetModalHandler(&dialogs);
         const bool listed = Dialog->btConnectClick();
         SetModalHandler(previous);

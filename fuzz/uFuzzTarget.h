@@ -43,6 +43,17 @@ public:
     void Beep(int) override {}
 };
 
+// The same user, counting the messages shown.
+class TFuzzCountingDialogs : public TFuzzModalHandler {
+public:
+    int Message(TMessageCall &Call) override
+    {
+        ++Messages;
+        return TFuzzModalHandler::Message(Call);
+    }
+    int Messages = 0;
+};
+
 // A folder of this process for the files the targets write, in memory where the system has a memory file system
 // (removed at exit).
 QString FuzzFolder();
