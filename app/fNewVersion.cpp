@@ -58,16 +58,6 @@ bool ParseVersionLine(const QString &Line, TVersionRecord &Version)
     return true;
 }
 
-// The reply's bytes as text: UTF-8 when they are, else the configured code page.
-QString ReplyText(const QByteArray &Body)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(Body);
-    if (!utf8.hasError())
-        return text;
-    return FromCodePage(Body);
-}
-
 // Only web addresses of the reply are handed to the desktop.
 void OpenReplyAddress(const QString &Address)
 {
@@ -75,6 +65,15 @@ void OpenReplyAddress(const QString &Address)
         ShellOpen(Address.trimmed());
 }
 } // namespace
+
+QString VersionReplyText(const QByteArray &Body)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(Body);
+    if (!utf8.hasError())
+        return text;
+    return FromCodePage(Body);
+}
 
 QString TVersionRecord::Text() const
 {
@@ -341,7 +340,7 @@ void TNewVersionF::ReplyFinished()
         AddError(MsgNoBody);
         return;
     }
-    HandleReply(ReplyText(body));
+    HandleReply(VersionReplyText(body));
 }
 
 void TNewVersionF::HandleReply(const QString &Reply)

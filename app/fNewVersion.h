@@ -33,6 +33,8 @@ struct TVersionRecord {
     QString Text() const;
 };
 
+// The reply's bytes as text: UTF-8 when they are, else the configured code page.
+QString VersionReplyText(const QByteArray &Body);
 // The reply of the version service: every "~" is a line break; two or three lines (update, upgrade, information
 // text). A version line without exactly five "|"-separated fields leaves its version at 0.0.0.0 with no address.
 // False when the reply does not have two or three lines or a number is no decimal integer.

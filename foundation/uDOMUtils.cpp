@@ -525,3 +525,12 @@ const QList<TXMLAttributeOrder> &XMLAttributeOrderTable()
     };
     return table;
 }
+
+QString XMLStorableText(QString text)
+{
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+    });
+    return text;
+}

@@ -37,6 +37,10 @@ QString GetNodeText(const QDomNode &node, bool trim);
 // The nodes of a node list, in order.
 QList<QDomNode> NodeListItems(const QDomNodeList &Nodes);
 bool IsNoneText(const QString &text);
+// The text without the characters no XML file can hold (control characters other than tab, line feed and carriage
+// return, U+FFFE and U+FFFF): a text read from another kind of file that goes into the project file, which would
+// not open again with one of them in it.
+QString XMLStorableText(QString text);
 
 // Appends a new element named Name to Parent (an element or the document itself) and answers it; raises Exception
 // for a parent outside a document.

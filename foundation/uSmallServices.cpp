@@ -196,10 +196,13 @@ bool ReadWavFormat(QIODevice &Device, TWavFormat &Format)
         return false;
     TWavFormat f;
     bool haveFormat = false;
+    // A stream (a pipe) has no position of its own: what was read of it counts.
+    qint64 consumed = 12;
     for (;;) {
         const QByteArray header = Device.read(8);
         if (header.size() != 8)
             return false;
+        consumed += 8;
         const QByteArray id = header.left(4);
         const qint64 size = Le32(header.constData() + 4);
         if (id == "fmt ") {
@@ -208,6 +211,7 @@ bool ReadWavFormat(QIODevice &Device, TWavFormat &Format)
             const QByteArray fmt = Device.read(size);
             if (fmt.size() != size)
                 return false;
+            consumed += size;
             f.FormatTag = Le16(fmt.constData());
             f.Channels = Le16(fmt.constData() + 2);
             f.SampleRate = int(Le32(fmt.constData() + 4));
@@ -217,20 +221,22 @@ bool ReadWavFormat(QIODevice &Device, TWavFormat &Format)
                 f.FormatTag = Le16(fmt.constData() + 24);
             haveFormat = true;
             if (size & 1)
-                Device.read(1);
+                consumed += Device.read(1).size();
         } else if (id == "data") {
             if (!haveFormat)
                 return false;
-            f.DataOffset = Device.pos();
+            f.DataOffset = Device.isSequential() ? consumed : Device.pos();
             const qint64 available = Device.isSequential() ? size : Device.size() - f.DataOffset;
             f.DataSize = std::min(size, std::max<qint64>(available, 0));
             break;
         } else {
             const qint64 skip = size + (size & 1); // chunks are padded to an even size
-            const bool skipped = Device.isSequential() ? Device.read(skip).size() == skip
+            // A stream's chunk is passed over piece by piece: its size is the file's word, not memory to take.
+            const bool skipped = Device.isSequential() ? Device.skip(skip) == skip
                                                        : Device.seek(Device.pos() + skip) && Device.pos() <= Device.size();
             if (!skipped)
                 return false;
+            consumed += skip;
         }
     }
     if (f.Channels < 1 || f.Channels > 32 || f.SampleRate < 1 || f.BlockAlign < 1 ||
@@ -279,7 +285,8 @@ void TPlayWavThread::run()
     if (!file.open(QIODevice::ReadOnly))
         return;
     TWavFormat f;
-    if (!ReadWavFormat(file, f) || !file.seek(f.DataOffset))
+    // A stream stands at its samples once the header is read.
+    if (!ReadWavFormat(file, f) || (!file.isSequential() && !file.seek(f.DataOffset)))
         return;
     const TAlsaLibrary *alsa = AlsaLibrary();
     if (!alsa)

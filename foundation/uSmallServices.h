@@ -64,7 +64,7 @@ struct TWavFormat {
     int SampleRate = 0;
     int BitsPerSample = 0;
     int BlockAlign = 0;     // bytes of one frame
-    qint64 DataOffset = 0;  // where the samples start
+    qint64 DataOffset = 0;  // where the samples start (in a stream: the bytes read before them)
     qint64 DataSize = 0;    // bytes of samples (limited to what the file holds)
 };
 // Reads the RIFF header and the format and data chunks; false for anything that is no playable wave file.

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace busvalues_fuzz {
@@ -57,6 +58,60 @@ struct TServerSide {
     std::unique_ptr<TReceiver> Receiver;
 };
 
+// The bus library's own check of one message, as its reader applies it to what arrives on a connection: a message
+// it refuses ends the connection before Qt sees it, so it is asked in the process first and a refused message is
+// not sent (a new connection costs far more than the check). The library is the one Qt loads; where it cannot be
+// loaded, every message goes over the connection.
+class TBusLibrary {
+public:
+    TBusLibrary()
+    {
+        FHandle = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!FHandle)
+            return;
+        FErrorInit = reinterpret_cast<void (*)(TError *)>(dlsym(FHandle, "dbus_error_init"));
+        FErrorFree = reinterpret_cast<void (*)(TError *)>(dlsym(FHandle, "dbus_error_free"));
+        FDemarshal = reinterpret_cast<void *(*)(const char *, int, TError *)>(dlsym(FHandle, "dbus_message_demarshal"));
+        FUnref = reinterpret_cast<void (*)(void *)>(dlsym(FHandle, "dbus_message_unref"));
+    }
+    ~TBusLibrary()
+    {
+        if (FHandle)
+            dlclose(FHandle);
+    }
+    TBusLibrary(const TBusLibrary &) = delete;
+    TBusLibrary &operator=(const TBusLibrary &) = delete;
+
+    // False only when the library refuses the message.
+    bool Accepts(const QByteArray &Message) const
+    {
+        if (!FErrorInit || !FErrorFree || !FDemarshal || !FUnref)
+            return true;
+        TError error;
+        FErrorInit(&error);
+        void *message = FDemarshal(Message.constData(), int(Message.size()), &error);
+        FErrorFree(&error);
+        if (!message)
+            return false;
+        FUnref(message);
+        return true;
+    }
+
+private:
+    // The library's error record, as its header declares it.
+    struct TError {
+        const char *Name;
+        const char *Message;
+        unsigned int Dummy1 : 1, Dummy2 : 1, Dummy3 : 1, Dummy4 : 1, Dummy5 : 1;
+        void *Padding1;
+    };
+    void *FHandle = nullptr;
+    void (*FErrorInit)(TError *) = nullptr;
+    void (*FErrorFree)(TError *) = nullptr;
+    void *(*FDemarshal)(const char *, int, TError *) = nullptr;
+    void (*FUnref)(void *) = nullptr;
+};
+
 struct TState {
     ComPtr<IUnknown> Object;
     std::unique_ptr<QDBusServer> Server;
@@ -64,6 +119,7 @@ struct TState {
     std::unique_ptr<QLocalSocket> Raw; // the other program: bytes written as they are
     QString PeerName;                  // Qt's own connection, for the values written back
     quint32 Serial = 0;
+    TBusLibrary BusLibrary;
 };
 TState *State = nullptr;
 
@@ -273,10 +329,13 @@ void Run(const QByteArray &Input)
     if (signature.size() > 255)
         return;
 
+    const QByteArray wire = WireCall("Call", signature, body);
+    if (!State->BusLibrary.Accepts(wire))
+        return;
     TReceiver *receiver = RawConnection();
     receiver->Calls.clear();
     receiver->Ended = false;
-    State->Raw->write(WireCall("Call", signature, body) + WireCall("End", {}, {}));
+    State->Raw->write(wire + WireCall("End", {}, {}));
     State->Raw->flush();
     // The bus library drops the connection on a message that breaks its rules; else both calls arrive.
     Await(receiver, [&] { return receiver->Ended || State->Raw->state() != QLocalSocket::ConnectedState; });

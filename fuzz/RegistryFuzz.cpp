@@ -10,10 +10,11 @@
 
 namespace registry_fuzz {
 
-// Every key (path), value (name, type, data) under the key, in a stable order.
-void Walk(TRegistry &Reg, const QString &Path, QStringList &Out, int Depth)
+// Every key (path), value (name, type, data) from the open key on, in a stable order. The walk goes down one key at
+// a time from the open one (a deep tree costs each key its own name), and back to a key through its whole path only
+// for its second and later subkeys.
+void Walk(TRegistry &Reg, const QString &Path, QStringList &Out)
 {
-    FUZZ_CHECK(Reg.OpenKeyReadOnly(QStringLiteral("\\") + Path));
     Out << QStringLiteral("[") + Path.toLower() + QStringLiteral("]");
     QStringList values = Reg.GetValueNames();
     values.sort(Qt::CaseInsensitive);
@@ -30,8 +31,12 @@ void Walk(TRegistry &Reg, const QString &Path, QStringList &Out, int Depth)
     }
     QStringList keys = Reg.GetKeyNames();
     keys.sort(Qt::CaseInsensitive);
-    for (const QString &key : keys)
-        Walk(Reg, Path.isEmpty() ? key : Path + QLatin1Char('\\') + key, Out, Depth + 1);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            FUZZ_CHECK(Reg.OpenKeyReadOnly(QStringLiteral("\\") + Path));
+        FUZZ_CHECK(Reg.OpenKeyReadOnly(keys[i]));
+        Walk(Reg, Path.isEmpty() ? keys[i] : Path + QLatin1Char('\\') + keys[i], Out);
+    }
 }
 
 // False when the store refused the file.
@@ -40,7 +45,8 @@ bool ReadStore(QStringList &Out)
     TRegistry::Reload();
     try {
         TRegistry reg(true);
-        Walk(reg, QString(), Out, 0);
+        FUZZ_CHECK(reg.OpenKeyReadOnly(QStringLiteral("\\")));
+        Walk(reg, QString(), Out);
         return true;
     } catch (const ERegistryException &) {
         return false;
@@ -62,7 +68,7 @@ void Setup()
 {
     PreviousFolder = TRegistry::StoreFolder();
     QDir().mkpath(Folder());
-    TRegistry::SetStoreFolder(Folder());
+    TRegistry::SetStoreFolder(Folder(), true); // in memory, this process alone
 }
 
 void Teardown()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 void FuzzFail(const char *What, const char *File, int Line)
@@ -24,7 +25,11 @@ int TFuzzModalHandler::Message(TMessageCall &Call)
 
 QString FuzzFolder()
 {
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/mirel-fuzz-XXXXXX"));
+    // In memory where the system has a memory file system: the targets write every input (and some of them a store
+    // or a copy of it), which on a disk costs more than reading the input does.
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    static const QString base = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    static QTemporaryDir folder(base + QStringLiteral("/mirel-fuzz-XXXXXX"));
     return folder.path();
 }
 

@@ -43,7 +43,19 @@ public:
     void Beep(int) override {}
 };
 
-// A folder of this process for the files the targets write (removed at exit).
+// The same user, counting the messages shown.
+class TFuzzCountingDialogs : public TFuzzModalHandler {
+public:
+    int Message(TMessageCall &Call) override
+    {
+        ++Messages;
+        return TFuzzModalHandler::Message(Call);
+    }
+    int Messages = 0;
+};
+
+// A folder of this process for the files the targets write, in memory where the system has a memory file system
+// (removed at exit).
 QString FuzzFolder();
 // Writes the bytes to a file of that folder and answers its path.
 QString WriteFuzzFile(const QString &Name, const QByteArray &Bytes);

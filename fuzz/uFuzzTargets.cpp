@@ -3,7 +3,9 @@
 // The targets, each defined in its own file.
 extern const TFuzzTarget FuzzXmlTokenizer, FuzzFormixParser, FuzzSymLibrary, FuzzSymLibraryXml, FuzzProjectFile,
     FuzzProjectSections, FuzzRegistry, FuzzBusFrame, FuzzBusValues, FuzzLanguage, FuzzCategoriesText,
-    FuzzImportMappings, FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef, FuzzTransfersExchange;
+    FuzzImportMappings, FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef, FuzzTransfersExchange, FuzzTextStyles, FuzzWmsCapabilities,
+    FuzzTableSelection, FuzzNativeBlock, FuzzDbfTables, FuzzWavHeader, FuzzEventLog, FuzzMirelCtl, FuzzAtlasBlock,
+    FuzzUpdateReply, FuzzDataFile;
 
 const QList<const TFuzzTarget *> &FuzzTargets()
 {
@@ -11,7 +13,9 @@ const QList<const TFuzzTarget *> &FuzzTargets()
         &FuzzXmlTokenizer,   &FuzzFormixParser, &FuzzSymLibrary, &FuzzSymLibraryXml,  &FuzzProjectFile,
         &FuzzProjectSections, &FuzzRegistry,    &FuzzBusFrame,   &FuzzBusValues,      &FuzzLanguage,
         &FuzzCategoriesText, &FuzzImportMappings, &FuzzViewPorts, &FuzzIniPaths,      &FuzzCartodiagram,
-        &FuzzProjectDef,     &FuzzTransfersExchange,
+        &FuzzProjectDef,     &FuzzTransfersExchange, &FuzzTextStyles, &FuzzWmsCapabilities, &FuzzTableSelection,
+        &FuzzNativeBlock,    &FuzzDbfTables,    &FuzzWavHeader,  &FuzzEventLog,       &FuzzMirelCtl,
+        &FuzzAtlasBlock,     &FuzzUpdateReply,  &FuzzDataFile,
     };
     return targets;
 }

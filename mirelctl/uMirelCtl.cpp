@@ -715,7 +715,10 @@ int TMirelCtl::Call(const QStringList &Words, QTextStream &Out, QTextStream &Err
         QString path = Substitute(Words[0], FVariables);
         const QString memberName = Words[1];
         QVariantList reply;
-        if (!path.startsWith(QLatin1Char('/'))) {
+        if (path.startsWith(QLatin1Char('/'))) {
+            // An object path the bus cannot carry is the user's mistake, not the server's answer.
+            path = ParsePath(path);
+        } else {
             // A program path: the server resolves it first.
             if (!BusCall(ServerPath, ServerInterface, QStringLiteral("GetObjectByName"), {path}, reply, Err))
                 return 1;

@@ -88,8 +88,9 @@ void TMirelKernel::RegisterAttributeTableCommands()
         const ComPtr<IMRKernelClient> client = kernelClient();
         return client && client->attributeTableSource(where, key, caption) == S_OK && !key.isEmpty();
     };
-    for (const auto &[name, where] : {std::pair{QStringLiteral("showAttributeTable"), MRKERNEL_ATTRIBUTES_DATATREE},
+    for (const auto &[name, place] : {std::pair{QStringLiteral("showAttributeTable"), MRKERNEL_ATTRIBUTES_DATATREE},
                                       std::pair{QStringLiteral("legendShowAttributeTable"), MRKERNEL_ATTRIBUTES_LEGEND}}) {
+        const qint32 where = place; // captured below: clang before version 16 captures no structured binding
         TKernelCommand command;
         command.Name = name;
         command.Enabled = [source, where] {

@@ -42,6 +42,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <algorithm>
 #include <map>
@@ -424,6 +425,10 @@ private:
     QString FRootName;
     QStringList FLines;
     qsizetype FIndex = 0;
+    // The previous key line's path and its keys (the root's tree first): a file lists a key's subkeys after it,
+    // each with its whole path, and the names a line shares with the one before are looked up only once.
+    QString FPrevPath;
+    QList<TKeyNode *> FPrevNodes;
 
     bool Fail(TParseError &error, const QString &what, int line = 0) const
     {
@@ -445,23 +450,57 @@ private:
             Fail(error, QStringLiteral("the key line does not end with ']'"));
             return nullptr;
         }
-        const QStringList parts = line.mid(1, line.size() - 2).split(QLatin1Char('\\'));
-        if (parts.first().compare(FRootName, Qt::CaseInsensitive) != 0) {
+        const QString path = line.mid(1, line.size() - 2);
+        // The whole names this path shares with the previous one (the root's name counts as one).
+        qsizetype common = 0;
+        const qsizetype limit = std::min(path.size(), FPrevPath.size());
+        while (common < limit && path[common] == FPrevPath[common])
+            ++common;
+        qsizetype shared = 0, rest = 0;
+        for (qsizetype at = 0; shared < FPrevNodes.size();) {
+            qsizetype end = path.indexOf(QLatin1Char('\\'), at);
+            if (end < 0)
+                end = path.size();
+            if (end > common || (end < FPrevPath.size() && FPrevPath[end] != QLatin1Char('\\')))
+                break;
+            ++shared;
+            rest = end + 1;
+            if (end == path.size())
+                break;
+            at = end + 1;
+        }
+        QStringList parts;
+        if (rest <= path.size())
+            parts = path.mid(rest).split(QLatin1Char('\\'));
+        if (shared == 0 && parts.first().compare(FRootName, Qt::CaseInsensitive) != 0) {
             Fail(error, QStringLiteral("the key \"%1\" is not under %2").arg(Shorten(parts.first()), FRootName));
             return nullptr;
         }
-        if (const QString problem = KeyLimitProblem(parts.mid(1)); !problem.isEmpty()) {
+        const QStringList below = shared == 0 ? parts.mid(1) : parts;
+        const qsizetype depth = std::max<qsizetype>(shared - 1, 0) + below.size();
+        if (depth > MaxKeyDepth) {
+            Fail(error, QStringLiteral("the key path is deeper than %1 levels").arg(MaxKeyDepth));
+            return nullptr;
+        }
+        if (const QString problem = KeyLimitProblem(below); !problem.isEmpty()) {
             Fail(error, problem);
             return nullptr;
         }
-        TKeyNode *node = &tree;
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            if (parts[i].isEmpty()) {
+        FPrevNodes.resize(shared);
+        if (FPrevNodes.isEmpty())
+            FPrevNodes << &tree;
+        TKeyNode *node = FPrevNodes.back();
+        for (const QString &part : below) {
+            if (part.isEmpty()) {
+                FPrevPath.clear();
+                FPrevNodes.clear();
                 Fail(error, QStringLiteral("the key path holds an empty key name"));
                 return nullptr;
             }
-            node = node->AddChild(parts[i]);
+            node = node->AddChild(part);
+            FPrevNodes << node;
         }
+        FPrevPath = path;
         return node;
     }
 
@@ -767,6 +806,7 @@ struct TStore {
     std::map<HKEY, std::unique_ptr<TRootState>> Roots;
     bool PostRoutineAdded = false;
     int WriteBatches = 0; // TRegistryWriteBatch objects alive: closing keys leaves the writing to them
+    bool Private = false; // a folder of this process alone: written without a lock or a sync (SetStoreFolder)
 };
 
 TStore &Store()
@@ -1293,7 +1333,7 @@ TFileIdentity ReplaceFile(const TRootState &r, const QByteArray &bytes, const TF
         }
         written += n;
     }
-    if (::fsync(fd) != 0)
+    if (!Store().Private && ::fsync(fd) != 0)
         fail(QStringLiteral("Cannot write the registry file"));
     struct stat st;
     if (::fstat(fd, &st) != 0)
@@ -1308,10 +1348,12 @@ TFileIdentity ReplaceFile(const TRootState &r, const QByteArray &bytes, const TF
         ::unlink(temp.constData());
         RaiseSystemError(QStringLiteral("Cannot replace the registry file"), r.FilePath, error);
     }
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (!Store().Private) {
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return TFileIdentity::From(st);
 }
@@ -1325,7 +1367,9 @@ void FlushRoot(TRootState &r)
         throw ERegistryException(QStringLiteral("Cannot create the registry folder '%1'").arg(folder));
     if (const TFileIdentity present = StatRegFile(r); present.Exists && present.Size > MaxRegFileSize)
         RaiseTooLarge(r, present.Size);
-    TFileLock lock(r.FilePath + QStringLiteral(".lock"));
+    std::optional<TFileLock> lock;
+    if (!Store().Private)
+        lock.emplace(r.FilePath + QStringLiteral(".lock"));
     TFileIdentity id;
     QByteArray bytes;
     ReadRegFile(r, id, bytes);
@@ -1510,18 +1554,41 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
 
 bool TRegistry::OpenKeyReadOnly(const QString &key)
 {
-    const QStringList parts = key.isEmpty() ? QStringList() : ResolveParts(key);
+    QString path;
+    TKeyNode *node = nullptr;
+    quint64 generation = 0;
     {
         const TStoreLock lock = LockStore();
         TRootState &r = RootState(FRootKey);
         EnsureCurrent(r);
-        if (!FindNode(*r.Tree, parts))
+        // A key below the open one is looked up from it: a walk down a deep tree costs each key its own name, not
+        // its whole path again.
+        TKeyNode *current = FOpen && !key.isEmpty() && !key.startsWith(QLatin1Char('\\')) ? CurrentNode() : nullptr;
+        if (current) {
+            const QStringList relative = SplitPath(key);
+            node = FindNode(*current, relative);
+            path = FCurrentPath;
+            if (!relative.isEmpty())
+                path += (path.isEmpty() ? QString() : QStringLiteral("\\")) + relative.join(QLatin1Char('\\'));
+        } else {
+            const QStringList parts = key.isEmpty() ? QStringList() : ResolveParts(key);
+            node = FindNode(*r.Tree, parts);
+            path = parts.join(QLatin1Char('\\'));
+        }
+        if (!node)
             return false;
+        generation = Store().Generation;
     }
     CloseKey();
-    FCurrentPath = parts.join(QLatin1Char('\\'));
+    FCurrentPath = path;
     FOpen = true;
     FCurrentReadOnly = true;
+    // The node stays the key's while the tree keeps its shape (closing the last key may have written it anew).
+    const TStoreLock lock = LockStore();
+    if (Store().Generation == generation) {
+        FNode = node;
+        FNodeGeneration = generation;
+    }
     return true;
 }
 
@@ -1947,7 +2014,7 @@ QString TRegistry::StoreFolder()
     return Folder();
 }
 
-void TRegistry::SetStoreFolder(const QString &folder)
+void TRegistry::SetStoreFolder(const QString &folder, bool privateFolder)
 {
     const TStoreLock lock = LockStore();
     try {
@@ -1959,5 +2026,6 @@ void TRegistry::SetStoreFolder(const QString &folder)
     s.Roots.clear();
     CloseWatch(s);
     s.Folder = folder.isEmpty() ? DefaultFolder() : folder;
+    s.Private = privateFolder && !folder.isEmpty();
     ++s.Generation;
 }

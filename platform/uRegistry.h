@@ -141,8 +141,10 @@ public:
     // The folder that holds the files (MIREL_REGISTRY_DIR, or the user's configuration folder + "/mirel").
     static QString StoreFolder();
     // Points the store at another folder (tests); an empty folder goes back to the default. Pending changes are
-    // written first; those that cannot be written are dropped with a warning.
-    static void SetStoreFolder(const QString &folder);
+    // written first; those that cannot be written are dropped with a warning. A private folder is one no other
+    // process uses (a test's own folder in memory): its files are written without the lock between processes and
+    // without syncing them to the disk.
+    static void SetStoreFolder(const QString &folder, bool privateFolder = false);
 
 private:
     HKEY FRootKey = HKEY_CURRENT_USER;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QString>
 #include <QtGlobal>
+#include <limits>
 
 // The name of the client's block.
 inline const QString ATLAS_BLOCK_NAME = QStringLiteral("MirelAtlas_FileName");
@@ -26,7 +27,13 @@ struct TAtlasHeader {
     quint32 Compression = 0;
     // Bytes of one row, padded to 4.
     qint64 Stride() const { return ((qint64(Width) * BitCount + 31) / 32) * 4; }
-    qint32 Rows() const { return Height < 0 ? -Height : Height; }
+    // |Height|; the most negative height, which has no positive counterpart (and which Fits refuses), gives the
+    // largest number.
+    qint32 Rows() const
+    {
+        return Height >= 0 ? Height : Height == std::numeric_limits<qint32>::min() ? std::numeric_limits<qint32>::max()
+                                                                                   : -Height;
+    }
     // A 40-byte header of one plane, uncompressed, 16, 24 or 32 bits, 0 < width, 0 < |height| <= 32767, whose
     // pixels fit into a block of BlockSize bytes from offset 44.
     bool Fits(qint64 BlockSize) const;

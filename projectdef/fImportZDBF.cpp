@@ -2,6 +2,7 @@
 
 #include "colour/fColSym.h"
 #include "foundation/fGetString.h"
+#include "foundation/uDOMUtils.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "outside/uMRAdo.h"
 #include "platform/uModalRunner.h"
@@ -452,16 +453,17 @@ bool TImportZDBFF::ReadZDBF()
                     return FRecordset->Fields()->Item(OleVariant(Field))->Value();
                 };
                 for (FRecordset->MoveFirst(); !FRecordset->EOF_(); FRecordset->MoveNext()) {
-                    const QString description = VarToStr(value(roleField[RoleName])).trimmed();
+                    // Texts go into the project file: characters it cannot hold are left out.
+                    const QString description = XMLStorableText(VarToStr(value(roleField[RoleName]))).trimmed();
                     const qint32 code = RecordInteger(value(roleField[RoleCode]), roleField[RoleCode]);
                     const qint32 color = RecordInteger(value(roleField[RoleColor]), roleField[RoleColor]);
                     qint32 symbol = RecordInteger(value(roleField[RoleSymbol]), roleField[RoleSymbol]);
                     const QString letter = VarToStr(value(roleField[RoleLetter]));
                     QString category, subcategory;
                     if (!roleField[RoleCategory].isEmpty())
-                        category = VarToStr(value(roleField[RoleCategory]));
+                        category = XMLStorableText(VarToStr(value(roleField[RoleCategory])));
                     if (!roleField[RoleSubcategory].isEmpty())
-                        subcategory = VarToStr(value(roleField[RoleSubcategory]));
+                        subcategory = XMLStorableText(VarToStr(value(roleField[RoleSubcategory])));
                     const QChar first = letter.isEmpty() ? QChar() : letter.at(0).toUpper();
                     const qint32 kind = first == QLatin1Char('B') ? 1 : first == QLatin1Char('L') ? 2
                                         : first == QLatin1Char('P')                      ? 3

@@ -2,6 +2,7 @@
 #include "projectdef/fNewDBItem.h"
 
 #include "projectdef/uDBTypeName.h"
+#include "foundation/uDOMUtils.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRTransfers.h"
@@ -708,7 +709,8 @@ void TNewDBItemF::ImportValues(const QString &FileName)
                 if (read.IsNull() || read.IsEmpty())
                     continue;
                 std::unique_ptr<TColumnValueDef_> value = NewValue();
-                if (!value->SetFromText(VarToStr(read), FConverter.get()))
+                // The value goes into the project file: characters it cannot hold are left out.
+                if (!value->SetFromText(XMLStorableText(VarToStr(read)), FConverter.get()))
                     continue;
                 TColumnValueDef_ *added = value.get();
                 Values->Append(std::move(value));

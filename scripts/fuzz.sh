@@ -40,19 +40,29 @@ for target in "${targets[@]}"; do
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     # The stats come twice when the program fails after its last input (once at the end, once from the crash).
     execs=$(grep 'stat::number_of_executed_units' "$log" | tail -1 | awk '{print $2}')
-    summary+=("$(printf '%-16s cov %6s  execs %9s  rc %d' "$target" "${cov:-?}" "${execs:-?}" "$rc")")
+    rate=$(grep 'stat::average_exec_per_sec' "$log" | tail -1 | awk '{print $2}')
+    result=ok
     if [ $rc -ne 0 ]; then
         saved=$(grep -o 'Test unit written to .*' "$log" | tail -1 | sed 's/Test unit written to //')
         # A failure after "Done" happened at the exit (the target's teardown), not on the input libFuzzer saved.
         grep -q '^Done [0-9]* runs' "$log" && saved="none: at the exit, after every input ran"
         kind=$(grep -o -m1 'ERROR: [A-Za-z]*: [a-z-]*\|ERROR: libFuzzer: [a-z-]*\|==fuzz_[a-z]*: .*' "$log" | head -1)
+        case "$kind" in
+            *leak*) result=leak ;;
+            *timeout*) result=timeout ;;
+            *out-of-memory* | *malloc-limit* | *rss-limit*) result=out-of-memory ;;
+            ==fuzz_*) result=check-failed ;;
+            *) result=crash ;;
+        esac
         echo "fuzz_$target FAILED (${kind:-exit $rc}); input: ${saved:-none saved}; log: $log" >&2
         failed+=("$target")
     fi
+    summary+=("$(printf '%-18s %12s %11s %9s  %s' "$target" "${execs:-?}" "${rate:-?}" "${cov:-?}" "$result")")
 done
 
 echo
-echo "== fuzz summary (coverage, executions)"
+echo "== fuzz summary: $seconds s a target"
+printf '%-18s %12s %11s %9s  %s\n' target executions "per second" coverage result
 printf '%s\n' "${summary[@]}"
 if [ ${#failed[@]} -ne 0 ]; then
     echo "fuzz: failed: ${failed[*]}" >&2

@@ -16,6 +16,8 @@
 #include <QWidgetAction>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -172,6 +174,40 @@ TEST(SmallServices, WaveFiles)
     cutBuffer.open(QIODevice::ReadOnly);
     ASSERT_TRUE(ReadWavFormat(cutBuffer, f));
     EXPECT_EQ(f.DataSize, 150);
+
+    // From a stream (a pipe): the samples start where the file's do, and a chunk announced as gigabytes long is
+    // passed over without taking that memory (the stream simply ends).
+    class TPipe : public QIODevice {
+    public:
+        explicit TPipe(const QByteArray *Bytes) : FBytes(*Bytes) {}
+        bool isSequential() const override { return true; }
+
+    protected:
+        qint64 readData(char *Data, qint64 MaxSize) override
+        {
+            const qint64 n = std::min(MaxSize, qint64(FBytes.size()) - FAt);
+            if (Data)
+                std::memcpy(Data, FBytes.constData() + FAt, size_t(n));
+            FAt += n;
+            return n;
+        }
+        qint64 writeData(const char *, qint64) override { return -1; }
+
+    private:
+        const QByteArray &FBytes;
+        qint64 FAt = 0;
+    };
+    QByteArray streamed = WaveFile(2, 8000, 100);
+    TPipe pipe(&streamed);
+    pipe.open(QIODevice::ReadOnly);
+    TWavFormat fromPipe;
+    ASSERT_TRUE(ReadWavFormat(pipe, fromPipe));
+    EXPECT_EQ(fromPipe.DataOffset, streamed.indexOf("data") + 8);
+    EXPECT_EQ(fromPipe.DataSize, 400);
+    QByteArray huge = QByteArray("RIFF") + Le32(100) + "WAVEJUNK" + Le32(0xFFFFFFF0u) + QByteArray(100, '\0');
+    TPipe hugePipe(&huge);
+    hugePipe.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(ReadWavFormat(hugePipe, fromPipe));
 
     for (QByteArray bad : {QByteArray("RIFF....WAVX"), QByteArray("not a wave file at all"),
                            WaveFile(1, 8000, 10, 2), // compressed samples

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -688,6 +689,68 @@ TEST_F(RegistryTest, KeysBeyondTheRegistrysDepthAndNameLimitsAreRefused)
     TRegistry::Reload();
     EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\") + path(510, 1)));
     EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\Other\\a")));
+}
+
+TEST_F(RegistryTest, KeyLinesReadAsTheirWholePathWhateverTheLineBeforeThemShares)
+{
+    // A line that starts with the text of the one before names a subkey only at a whole name; a path shared
+    // with the line before still counts to the depth limit.
+    WriteAll(FilePath(), "REGEDIT4\n\n"
+                         "[HKEY_CURRENT_USER\\Software\\Test]\n\"v\"=\"1\"\n"
+                         "[HKEY_CURRENT_USER\\Software\\Testing]\n\"v\"=\"2\"\n"
+                         "[HKEY_CURRENT_USER\\Software\\Testing\\Sub]\n\"v\"=\"3\"\n"
+                         "[HKEY_CURRENT_USER\\Software]\n\"v\"=\"4\"\n"
+                         "[HKEY_CURRENT_USER\\Software\\Test\\Sub]\n\"v\"=\"5\"\n"
+                         "[hkey_current_user\\software\\TEST]\n\"w\"=\"6\"\n"
+                         "[HKEY_CURRENT_USER]\n\"v\"=\"7\"\n");
+    TRegistry reg;
+    for (const auto &[key, name, value] :
+         {std::tuple{"\\Software\\Test", "v", "1"}, std::tuple{"\\Software\\Testing", "v", "2"},
+          std::tuple{"\\Software\\Testing\\Sub", "v", "3"}, std::tuple{"\\Software", "v", "4"},
+          std::tuple{"\\Software\\Test\\Sub", "v", "5"}, std::tuple{"\\Software\\Test", "w", "6"},
+          std::tuple{"\\", "v", "7"}}) {
+        ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(key), false)) << key;
+        EXPECT_EQ(reg.ReadString(QString::fromLatin1(name)), QString::fromLatin1(value)) << key;
+    }
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software"), false));
+    QStringList keys = reg.GetKeyNames();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({"Test", "Testing"}));
+
+    const QByteArray deep = "HKEY_CURRENT_USER" + QByteArray("\\k").repeated(400);
+    const QByteArray content = "REGEDIT4\n\n[" + deep + "]\n[" + deep + QByteArray("\\k").repeated(113) + "]\n";
+    WriteAll(FilePath(), content);
+    TRegistry::Reload();
+    const QString refused = RaisedMessage([&] { TRegistry().OpenKey(QStringLiteral("\\k"), false); });
+    EXPECT_TRUE(refused.contains(QStringLiteral("line 4:")) && refused.contains(QStringLiteral("deeper than 512")))
+        << refused.toStdString();
+    EXPECT_EQ(ReadAll(FilePath()), content);
+}
+
+TEST_F(RegistryTest, APrivateFolderIsWrittenWithoutTheLockBetweenProcesses)
+{
+    const auto write = [](qint32 Value) {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Test"), true));
+        reg.WriteInteger(QStringLiteral("N"), Value);
+        reg.CloseKey();
+        TRegistry::Flush();
+    };
+    TRegistry::SetStoreFolder(Folder(), true);
+    write(5);
+    EXPECT_FALSE(QFile::exists(FilePath() + QStringLiteral(".lock")));
+    TRegistry::Reload();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Test"), false));
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("N")), 5);
+    }
+    EXPECT_TRUE(ReadAll(FilePath()).contains("\"N\"=dword:00000005"));
+    // Shared again: written under the lock.
+    TRegistry::SetStoreFolder(Folder());
+    write(6);
+    EXPECT_TRUE(QFile::exists(FilePath() + QStringLiteral(".lock")));
+    EXPECT_TRUE(ReadAll(FilePath()).contains("\"N\"=dword:00000006"));
 }
 
 TEST_F(RegistryTest, TheFileIsParsedAgainOnlyWhenItsIdentityChanges)

@@ -1,0 +1,193 @@
+// mirelctl's call scripts and typed arguments: any bytes as the lines of "mirelctl -", run against a server on a
+// private bus connection that describes a small library in the server's format (every parameter type, a base
+// interface, defaults, an enumeration) and answers every call: out values of their types, a VARIANT echoing the
+// one it was given. A script ends with 0 or as bad usage (2) with its reason; since the server answers every call,
+// an argument the tool took must reach it (no 1). Every word of the input is also read as a typed VARIANT.
+#include "fuzz/uFuzzTarget.h"
+#include "mirelctl/uMirelCtl.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServer>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <atomic>
+
+namespace mirelctl_fuzz {
+
+const QString Description = QStringLiteral(R"(<?xml version="1.0"?>
+<library name="Mirel" helpString="Fuzz library" libid="{00000000-0000-0000-0000-000000000001}" version="1.0" lcid="0">
+ <coclass name="Thing" clsid="{00000000-0000-0000-0000-000000000002}" progId="Mirel.Thing" default="IThing" events="IThingEvents" instancing="multi" helpString="A thing"/>
+ <coclass name="Plain" clsid="{00000000-0000-0000-0000-000000000003}" progId="Mirel.Plain" default="IBase" events="" instancing="internal" helpString=""/>
+ <interface name="IBase" iid="{00000000-0000-0000-0000-000000000004}" dual="1" helpString="">
+  <member name="caption" dispId="1" kind="get"><param name="Value" type="BSTR" dir="retval"/></member>
+  <member name="caption" dispId="1" kind="put"><param name="Value" type="BSTR" dir="in"/></member>
+ </interface>
+ <interface name="IThing" iid="{00000000-0000-0000-0000-000000000005}" base="IBase" dual="1" helpString="">
+  <member name="count" dispId="2" kind="get"><param name="Value" type="I4" dir="retval"/></member>
+  <member name="numbers" dispId="3" kind="func"><param name="A" type="I4" dir="in"/><param name="B" type="UI4" dir="in"/><param name="C" type="R8" dir="in"/><param name="D" type="BOOL" dir="in"/><param name="RetValue" type="HRESULT" dir="retval"/></member>
+  <member name="texts" dispId="4" kind="func"><param name="Text" type="BSTR" dir="in"/><param name="Back" type="BSTR" dir="out"/><param name="Length" type="UI4" dir="retval"/></member>
+  <member name="value" dispId="5" kind="func"><param name="In" type="VARIANT" dir="in"/><param name="Out" type="VARIANT" dir="out"/><param name="RetValue" type="VARIANT" dir="retval"/></member>
+  <member name="link" dispId="6" kind="func"><param name="Other" type="IThing" dir="in"/><param name="Any" type="UNKNOWN" dir="in"/><param name="RetValue" type="IThing" dir="retval"/></member>
+  <member name="kind" dispId="7" kind="func"><param name="Kind" type="TMRFuzzKind" dir="in" default="1"/><param name="RetValue" type="TMRFuzzKind" dir="retval"/></member>
+  <member name="options" dispId="8" kind="func"><param name="A" type="I4" dir="in" default="0"/><param name="B" type="BSTR" dir="inout" default=""/><param name="RetValue" type="BOOL" dir="retval"/></member>
+ </interface>
+ <interface name="IThingEvents" iid="{00000000-0000-0000-0000-000000000006}" dual="0" helpString="">
+  <member name="onChange" dispId="1" kind="func"><param name="Code" type="I4" dir="in"/></member>
+ </interface>
+ <enum name="TMRFuzzKind" guid="{00000000-0000-0000-0000-000000000007}"><value name="fk_one" value="1"/><value name="fk_two" value="2"/></enum>
+</library>)");
+
+// A default out value of a parameter type; a VARIANT gives back the VARIANT it was given.
+QVariant OutValue(const QString &Type, const TCtlDescription &Library, const QVariantList &Arguments)
+{
+    if (Type == QLatin1String("I4") || Type == QLatin1String("HRESULT") || Library.IsEnum(Type))
+        return QVariant::fromValue(Type == QLatin1String("HRESULT") ? int(0x80070057) : 2);
+    if (Type == QLatin1String("UI4"))
+        return QVariant::fromValue(7u);
+    if (Type == QLatin1String("R8"))
+        return QVariant::fromValue(2.5);
+    if (Type == QLatin1String("BOOL"))
+        return QVariant::fromValue(true);
+    if (Type == QLatin1String("BSTR"))
+        return QVariant::fromValue(QStringLiteral("a text"));
+    if (Type == QLatin1String("VARIANT")) {
+        for (const QVariant &a : Arguments)
+            if (a.metaType() == QMetaType::fromType<QDBusVariant>())
+                return a;
+        return QVariant::fromValue(QDBusVariant(QVariant::fromValue(1)));
+    }
+    return QVariant::fromValue(QDBusObjectPath(QStringLiteral("/Mirel/Thing/2")));
+}
+
+// The server's objects on one connection: every call is answered.
+class TServerObjects : public QDBusVirtualObject {
+public:
+    TCtlDescription Library;
+    TServerObjects()
+    {
+        QString error;
+        Library.Load(Description, error);
+    }
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &Message, const QDBusConnection &Connection) override
+    {
+        const QString member = Message.member();
+        QVariantList out;
+        if (Message.path() == QLatin1String("/Mirel")) {
+            if (member == QLatin1String("Describe"))
+                out << Description;
+            else if (member == QLatin1String("ObjectCount"))
+                out << 3;
+            else // CreateObject, GetObjectByName
+                out << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/Mirel/Thing/1")));
+        } else if (member == QLatin1String("TypeName")) {
+            out << Message.path().section(QLatin1Char('/'), 2, 2);
+        } else if (member != QLatin1String("Release")) {
+            QString name = Message.interface().section(QLatin1Char('.'), 1);
+            const TCtlMember *m = Library.FindMember(name, member);
+            if (m) {
+                for (const TCtlParam &p : m->Params)
+                    if (p.IsOut() && p.Direction != QLatin1String("retval"))
+                        out << OutValue(p.Type, Library, Message.arguments());
+                for (const TCtlParam &p : m->Params)
+                    if (p.Direction == QLatin1String("retval"))
+                        out << OutValue(p.Type, Library, Message.arguments());
+            }
+        }
+        ++Calls;
+        Connection.send(Message.createReply(out));
+        return true;
+    }
+    std::atomic<int> Calls{0};
+};
+
+// The server's own thread: the tool's calls wait for their answers.
+class TServerThread : public QThread {
+public:
+    explicit TServerThread(const QString &Address) : FAddress(Address) {}
+    std::atomic<bool> Ready{false};
+    std::atomic<bool> Failed{false};
+
+protected:
+    void run() override
+    {
+        QDBusServer server(FAddress);
+        if (!server.isConnected()) {
+            Failed = true;
+            return;
+        }
+        std::vector<std::unique_ptr<TServerObjects>> objects;
+        QObject::connect(&server, &QDBusServer::newConnection, [&objects](const QDBusConnection &Connection) {
+            objects.push_back(std::make_unique<TServerObjects>());
+            QDBusConnection(Connection).registerVirtualObject(QStringLiteral("/"), objects.back().get(),
+                                                              QDBusConnection::SubPath);
+        });
+        Ready = true;
+        exec();
+        for (const auto &o : objects)
+            (void)o;
+    }
+
+private:
+    QString FAddress;
+};
+
+TServerThread *Server = nullptr;
+const QString PeerName = QStringLiteral("mirelctl-fuzz");
+
+void Setup()
+{
+    const QString socket = FuzzFolder() + QStringLiteral("/mirelctl-bus");
+    QFile::remove(socket);
+    Server = new TServerThread(QStringLiteral("unix:path=") + socket);
+    Server->start();
+    while (!Server->Ready && !Server->Failed)
+        QThread::msleep(1);
+    FUZZ_CHECK(!Server->Failed);
+    FUZZ_CHECK(QDBusConnection::connectToPeer(QStringLiteral("unix:path=") + socket, PeerName).isConnected());
+}
+
+void Teardown()
+{
+    QDBusConnection::disconnectFromPeer(PeerName);
+    Server->quit();
+    Server->wait();
+    delete std::exchange(Server, nullptr);
+}
+
+void Run(const QByteArray &Input)
+{
+    if (Input.size() > 1 << 16)
+        return;
+    const QString script = QString::fromUtf8(Input);
+    for (const QString &word : script.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).mid(0, 64)) {
+        try {
+            const QVariant value = ParseCtlVariant(word, {});
+            FUZZ_CHECK(value.metaType() == QMetaType::fromType<QDBusVariant>());
+        } catch (const ECtlUsage &e) {
+            FUZZ_CHECK(!e.Text.isEmpty());
+        }
+    }
+    // At most 32 lines: a script of thousands of calls says nothing more.
+    QString lines = script.section(QLatin1Char('\n'), 0, 31);
+    QTextStream in(&lines, QIODevice::ReadOnly);
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    TMirelCtl ctl{QDBusConnection(PeerName)};
+    const int code = ctl.RunScript(in, outStream, errStream);
+    outStream.flush();
+    errStream.flush();
+    if (code != 0 && code != 2)
+        FuzzFail(qPrintable(QStringLiteral("exit code %1: %2").arg(code).arg(err)), __FILE__, __LINE__);
+    FUZZ_CHECK(code == 0 || !err.isEmpty());
+}
+
+} // namespace mirelctl_fuzz
+
+extern const TFuzzTarget FuzzMirelCtl{"mirelctl", mirelctl_fuzz::Setup, mirelctl_fuzz::Run, mirelctl_fuzz::Teardown};

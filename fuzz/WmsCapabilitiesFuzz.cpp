@@ -1,0 +1,92 @@
+// The WMS server's capabilities: any bytes as the answer to GetCapabilities, served on 127.0.0.1 and read by the WMS
+// opener as the user reads a server in it (address, version, "Read layers"): the data manager's WMS entry fetches and
+// reads the document, the dialog lists the layers, formats and systems it offers. An answer that is no capabilities
+// document is refused with a message and lists nothing; one that reads lists every layer of the entry (sublayers
+// below their layer) with finite boxes, a box taken from the parent only when the layer has none of its own.
+#include "datatree/fAddWMS.h"
+#include "fuzz/uFuzzTarget.h"
+#include "outside/uMRWms.h"
+#include "outside/uXMLRead.h"
+#include "tests/support/LocalWmsServer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <cmath>
+
+namespace wmscapabilities_fuzz {
+
+TLocalWmsServer *Server = nullptr;
+TAddWMSF *Dialog = nullptr;
+
+void Setup()
+{
+    Server = new TLocalWmsServer;
+    FUZZ_CHECK(Server->Port() != 0);
+    Dialog = new TAddWMSF(nullptr, nullptr, nullptr);
+    Dialog->SetCaptions();
+    Dialog->eAddress->setText(Server->Address());
+}
+
+void Teardown()
+{
+    delete std::exchange(Dialog, nullptr);
+    delete std::exchange(Server, nullptr);
+}
+
+// The layers below a row of the dialog and below a layer of the entry: the same titles in the same tree.
+qsizetype CheckLayers(const TWmsLayerInfo &Layer, bool Inherited, int Depth)
+{
+    FUZZ_CHECK(Depth <= MaxXMLDepth);
+    bool own = false, inherited = false;
+    for (const TWmsBox &box : Layer.Boxes) {
+        FUZZ_CHECK(std::isfinite(box.X1) && std::isfinite(box.Y1) && std::isfinite(box.X2) && std::isfinite(box.Y2));
+        FUZZ_CHECK(!box.CS.isEmpty());
+        ((box.Kind & WMSBOX_INHERITED) ? inherited : own) = true;
+    }
+    FUZZ_CHECK(!(own && inherited) && (!inherited || Inherited));
+    qsizetype count = 1;
+    for (const TWmsLayerInfo &sub : Layer.Layers)
+        count += CheckLayers(sub, !Layer.Boxes.isEmpty(), Depth + 1);
+    return count;
+}
+
+void Run(const QByteArray &Input)
+{
+    if (Input.size() > 1 << 20)
+        return;
+    // The reader itself: a document it takes, or a reason.
+    qsizetype layers = 0;
+    bool read = true;
+    try {
+        const TWmsCapabilities caps = ParseWmsCapabilities(Input);
+        for (const TWmsLayerInfo &layer : caps.Layers)
+            layers += CheckLayers(layer, false, 0);
+        for (const QString &format : caps.Formats)
+            FUZZ_CHECK(!format.isEmpty() && format == format.trimmed());
+    } catch (const Exception &e) {
+        FUZZ_CHECK(!e.Message().isEmpty());
+        read = false;
+    }
+
+    // The same answer through the opener.
+    Server->SetCapabilities(Input.isEmpty() ? QByteArray(" ") : Input);
+    for (const QString &version : {QStringLiteral("1.1.1"), QStringLiteral("1.3.0")}) {
+        Dialog->cbVersion->setCurrentText(version);
+        TFuzzCountingDialogs dialogs;
+        IModalHandler *previous = SetModalHandler(&dialogs);
+        const bool listed = Dialog->btConnectClick();
+        SetModalHandler(previous);
+        int rows = 0;
+        for (QTreeWidgetItemIterator it(Dialog->tvLayers); *it; ++it)
+            ++rows;
+        FUZZ_CHECK(rows == (read ? layers : 0));
+        FUZZ_CHECK(listed == (rows > 0));
+        FUZZ_CHECK(listed || dialogs.Messages == 1);
+        FUZZ_CHECK(!listed || Dialog->cbCS->count() >= 1);
+    }
+}
+
+} // namespace wmscapabilities_fuzz
+
+extern const TFuzzTarget FuzzWmsCapabilities{"wmscapabilities", wmscapabilities_fuzz::Setup, wmscapabilities_fuzz::Run, wmscapabilities_fuzz::Teardown};

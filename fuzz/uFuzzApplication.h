@@ -1,0 +1,60 @@
+// The running application of the targets that fuzz the whole program: started once in a target's setup, as the
+// program starts (main form, automation object, splash, the first idle passes), and ended in its teardown. A target
+// resets only what an input changed; the application stays.
+#pragma once
+
+#include "app/fMain.h"
+#include "app/fSplash.h"
+#include "app/uApplicationObjects.h"
+#include "app/uMirel32.h"
+#include "automation/uMirel32Auto.h"
+#include "foundation/uMirelParams.h"
+#include "outsidedraw/uOutsideDraw.h"
+
+#include <QPointer>
+
+class TFuzzApplication {
+public:
+    // Starts mirel32 with the command line (after the program's name).
+    explicit TFuzzApplication(const QString &Arguments)
+    {
+        RegisterOutsideDrawServers();
+        Main = new TMainF;
+        Splash = new TSplashF;
+        ComPtr<TMirel32> automation(new TMirel32);
+        auto params = std::make_unique<TMirelParams_>(QStringLiteral("mirel32 ") + Arguments, QStringLiteral("mirel32"));
+        App = new TMirel32_(Main, std::move(params), Splash, ComPtr<IDispatch>(automation));
+        automation->SetApplication(App);
+        // The program's own references, as its start sets them: the automation objects reach the application
+        // through them.
+        MainF = Main;
+        AppObject = App;
+        AppAutomation = automation;
+        Idle();
+    }
+    ~TFuzzApplication()
+    {
+        if (auto *automation = dynamic_cast<TMirel32 *>(AppAutomation.get()))
+            automation->SetApplication(nullptr);
+        AppAutomation = nullptr;
+        AppObject = nullptr;
+        MainF = nullptr;
+        delete App;
+        delete Splash.data();
+        delete Main;
+    }
+    TFuzzApplication(const TFuzzApplication &) = delete;
+    TFuzzApplication &operator=(const TFuzzApplication &) = delete;
+
+    // The idle passes the program runs when its queue is empty, until it has nothing left to do (at most three).
+    void Idle()
+    {
+        bool done = false;
+        for (int pass = 0; pass < 3 && !done; ++pass)
+            App->ApplicationIdle(done);
+    }
+
+    TMainF *Main = nullptr;
+    TMirel32_ *App = nullptr;
+    QPointer<TSplashF> Splash;
+};
