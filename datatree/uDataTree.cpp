@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -860,17 +861,22 @@ TTreeNode *TDataTree_::NewItemNode()
 // ---------------------------------------------------------------------------------------------------------------
 // Adding data
 
+void TDataTree_::SelectNewNode(TTreeNode *Node)
+{
+    TreeView->SetSelectedLater(Node);
+}
+
 TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateIcons, bool Select)
 {
+    // The marks of the new item and of the folders above it are brought up to date in any case.
+    Q_UNUSED(UpdateIcons);
     if (TDataItem_ *found = FindByEntry(Entry))
         return found;
     TDataItem_ *result = nullptr;
     const auto commonEnding = [&](TDataItem_ *Item) {
         if (Select)
-            TreeView->SetSelected(Item->Node);
-        // The parent's icons (the whole tree's follow below, which covers a parent at the root).
-        if (UpdateIcons && Item->Node->Parent() != FProjectItem->Node)
-            UpdateStateIcons(Item->Node->Parent());
+            SelectNewNode(Item->Node);
+        // The marks of the item and the folders above it follow below.
         AddItemToList(Item);
     };
     const auto connectedState = [](const ComPtr<IUnknown> &E) {
@@ -901,7 +907,7 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
                 if (!HasRestriction(dr_noOpenDatabase)) {
                     result = simple(di_database, GetEntryImageIndex(Entry));
                     if (Select)
-                        TreeView->SetSelected(result->Node);
+                        SelectNewNode(result->Node);
                     if (const ComPtr<ITSimpleFeatureTables> tables = database->tables())
                         for (qint32 i = 0; i < tables->count(); ++i)
                             if (const auto table = tables->item(i); table && table->selected())
@@ -911,8 +917,6 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
                             AddAnnotationDatabases(result->Node, annotation);
                     if (const auto options = DataTreeOptionsOf(Application); options && options->ExpandDataFolder)
                         result->Node->setExpanded(true);
-                    if (UpdateIcons && result->Node->Parent() != FProjectItem->Node)
-                        UpdateStateIcons(result->Node->Parent());
                     AddItemToList(result);
                 }
             } else if (Entry.query<ITGridEntry>()) {
@@ -937,7 +941,11 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
         if (result && !Items.contains(result))
             AddItemToList(result);
     }
-    UpdateStateIcons(FProjectItem->Node);
+    // The new item's marks and those of the folders above it: the rest of the tree is as it was.
+    if (result && result->Node)
+        UpdateStateIconsUpward(result->Node);
+    else
+        UpdateStateIcons(FProjectItem->Node);
     return result;
 }
 
@@ -1388,6 +1396,7 @@ void TDataTree_::UnindexItem(TDataItem_ *Item)
     if (!Item || !Item->FIndexed)
         return;
     Item->FIndexed = false;
+    ++FNamesGeneration;
     if (FByID.value(Item->ID) == Item)
         FByID.remove(Item->ID);
     if (!Item->FIndexedObject)
@@ -1412,6 +1421,7 @@ void TDataTree_::UnindexItem(TDataItem_ *Item)
 
 void TDataTree_::EntryRenamed(const void *Object, const QString &Old, const QString &New)
 {
+    ++FNamesGeneration;
     for (auto [it, end] = FByEntry.equal_range(Object); it != end; ++it) {
         TDataItem_ *item = it.value();
         FByName.Rename(item->FIndexedName, New, item);
@@ -1474,6 +1484,13 @@ TDataItem_ *TDataTree_::FindByName(const QString &Name) const
 
 TDataItem_ *TDataTree_::FindDatabaseByName(const QString &Name) const
 {
+    if (NamesIndexed()) {
+        QList<TDataItem_ *> databases;
+        for (TDataItem_ *item : FByName.Find(Name))
+            if (item->Kind == di_database && item->Entry.query<ITSimpleFeatureEntry>())
+                databases.append(item);
+        return FirstListed(databases);
+    }
     for (TDataItem_ *item : Items)
         if (item->Kind == di_database && item->Entry.query<ITSimpleFeatureEntry>() && SameName(item->GetEntryName(), Name))
             return item;
@@ -1687,6 +1704,19 @@ void TDataTree_::FreeSubtree(TTreeNode *Node)
 {
     if (!Node)
         return;
+    if (FDestroying) {
+        // The whole tree goes: the children leave the view at once (one removal of rows, not one for each, which
+        // would lay the view out again each time).
+        const QList<QTreeWidgetItem *> children = Node->takeChildren();
+        for (qsizetype i = children.size() - 1; i >= 0; --i) {
+            auto *child = static_cast<TTreeNode *>(children[i]);
+            FreeSubtree(child);
+            if (TDataItem_ *item = ItemOfNode(child))
+                FreeItem(item);
+            delete child;
+        }
+        return;
+    }
     while (Node->childCount() > 0) {
         TTreeNode *child = Node->Child(Node->childCount() - 1);
         FreeSubtree(child);
@@ -2020,9 +2050,23 @@ QString TDataTree_::GetNewItemName(const QString &Path) const
     const auto taken = [&](const QString &Name) {
         return NamesIndexed() ? !FByName.Find(Name).isEmpty() : gathered.Contains(Name);
     };
+    // Names are only added while no item leaves and no entry is renamed: the run of sums found taken for this
+    // short name before is taken still, and the search goes on after it.
+    const QString runKey = build(0).mid(9);
+    TTakenRun *run = NamesIndexed() ? &FTakenRuns[runKey] : nullptr;
+    const bool runValid = run && run->Generation == FNamesGeneration && run->End > run->Start;
+    const quint32 start = sum;
+    if (runValid && sum >= run->Start && sum < run->End)
+        sum = run->End;
     QString name = build(sum);
     while (taken(name))
         name = build(++sum);
+    if (run) {
+        if (runValid && start >= run->Start && start <= run->End)
+            run->End = sum;
+        else
+            *run = {start, sum, FNamesGeneration};
+    }
     return name;
 }
 
@@ -2050,21 +2094,106 @@ void TDataTree_::EndUpdate()
     WriteLog(64, QStringLiteral("ITDataTree"), QStringLiteral("EndUpdate ") + QString::number(UpdateCount));
 }
 
+namespace {
+// Items whose node shows no connection mark.
+bool ItemWithoutMark(const TDataItem_ *Item)
+{
+    return !Item || Item->Kind == di_table || Item->Kind == di_WMSLayer || Item->Kind == di_AnotDB
+           || Item->Kind == di_AnotLayer;
+}
+
+// Items whose connection is their entry's own.
+bool ItemOfOwnConnection(const TDataItem_ *Item)
+{
+    switch (Item->Kind) {
+    case di_raster: case di_database: case di_table: case di_mapSheet: case di_grid: case di_WMSServer:
+    case di_WMSLayer:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// A folder's status from its children's marks, which are up to date (a marked child's own status is its mark; a
+// child without mark answers its own).
+qint32 TDataTree_::StatusOfChildMarks(TTreeNode *Node) const
+{
+    qint32 status = 0;
+    for (int i = 0; i < Node->childCount(); ++i) {
+        TTreeNode *child = Node->Child(i);
+        const TDataItem_ *childItem = ItemOfNode(child);
+        const qint32 childStatus = childItem && ItemWithoutMark(childItem) ? childItem->GetConnectStatus()
+                                                                            : StateIndexToConnectStatus(child->StateIndex());
+        if (i == 0)
+            status = childStatus;
+        else if (childStatus != status)
+            return -1;
+    }
+    return status;
+}
+
+void TDataTree_::UpdateStateIconsUpward(TTreeNode *Node)
+{
+    if (UpdateCount > 0 || !TreeView || TreeView->isHidden() || !FProjectItem || !Node)
+        return;
+    if (!FMarksCurrent) {
+        UpdateStateIcons(FProjectItem->Node);
+        return;
+    }
+    MarkSubtree(Node);
+    // The folders above the new node: each one's status changes only with that of its child on the way, so that a
+    // folder of many children is not gone through again.
+    const TDataItem_ *newItem = ItemOfNode(Node);
+    qint32 childOld = 0;
+    qint32 childNew = newItem && ItemWithoutMark(newItem) ? newItem->GetConnectStatus()
+                                                           : StateIndexToConnectStatus(Node->StateIndex());
+    for (TTreeNode *node = Node->Parent(); node; node = node->Parent()) {
+        const TDataItem_ *item = ItemOfNode(node);
+        if (ItemWithoutMark(item) || ItemOfOwnConnection(item)) {
+            UpdateStateIcons(FProjectItem->Node);
+            return;
+        }
+        const qint32 old = StateIndexToConnectStatus(node->StateIndex());
+        qint32 now = old;
+        if (node == Node->Parent()) {
+            // The new node joins the others: the same status as theirs keeps the folder's, another one mixes it.
+            now = node->childCount() == 1 ? StatusOfChildMarks(node) : (old == childNew ? old : -1);
+        } else if (childNew == childOld) {
+            return;
+        } else {
+            now = childNew == -1 ? -1 : StatusOfChildMarks(node);
+        }
+        node->SetStateIndex(ConnectStatusToStateIndex(now));
+        childOld = old;
+        childNew = now;
+    }
+}
+
 void TDataTree_::UpdateStateIcons(TTreeNode *Node)
 {
-    if (UpdateCount > 0 || !TreeView || TreeView->isHidden() || !FProjectItem)
+    if (UpdateCount > 0 || !TreeView || TreeView->isHidden() || !FProjectItem) {
+        // Marks left as they were: the next addition goes through the whole tree.
+        FMarksCurrent = false;
         return;
+    }
     if (!Node) {
         if (FProjectItem->Node)
             FProjectItem->Node->SetStateIndex(ConnectStatusToStateIndex(FProjectItem->GetConnectStatus()));
         return;
     }
+    MarkSubtree(Node);
+    // The nodes above a subtree keep their marks: they are known to be right again after a pass over the whole tree.
+    FMarksCurrent = Node == FProjectItem->Node;
+}
+
+void TDataTree_::MarkSubtree(TTreeNode *Node)
+{
     // Children first, so that a folder's status is computed from states already refreshed.
     for (int i = 0; i < Node->childCount(); ++i)
-        UpdateStateIcons(Node->Child(i));
+        MarkSubtree(Node->Child(i));
     const TDataItem_ *item = ItemOfNode(Node);
-    if (!item || item->Kind == di_table || item->Kind == di_WMSLayer || item->Kind == di_AnotDB
-        || item->Kind == di_AnotLayer)
+    if (ItemWithoutMark(item))
         Node->SetStateIndex(-1);
     else if ((item->Kind == di_project || item->Kind == di_folder) && Node->childCount() == 0)
         ; // an empty project or folder keeps its picture

@@ -423,6 +423,16 @@ public:
     void EndUpdate();
     // Sets the state indexes of Node and its descendants from their connect status (nil: the root only).
     void UpdateStateIcons(TTreeNode *Node);
+    // The marks of the node's subtree and of the folders above it (the rest of the tree keeps its marks).
+    void UpdateStateIconsUpward(TTreeNode *Node);
+    // Sets the marks of the node and its descendants.
+    void MarkSubtree(TTreeNode *Node);
+    // The status of a folder's node from its children's marks.
+    qint32 StatusOfChildMarks(TTreeNode *Node) const;
+    // The marks of the whole tree were set and nothing has changed that was not marked since.
+    bool FMarksCurrent = false;
+    // Makes a new node the selected one; the view scrolls to it when the event loop runs.
+    void SelectNewNode(TTreeNode *Node);
 
     // ---- services of the application
     // Opens dropped files as data sources of the kinds their paths call for (a path of no known kind is named in
@@ -666,6 +676,14 @@ private:
     QMultiHash<qint32, TDataItem_ *> FByTableID;
     QHash<qint32, TDataItem_ *> FByID;
     qint32 FUnwatchedNames = 0;
+    // Runs of name sums found taken by GetNewItemName, by short name; good while FNamesGeneration is theirs (it
+    // counts the items that left the indexes and the renamed entries).
+    struct TTakenRun {
+        quint32 Start = 0, End = 0;
+        quint64 Generation = 0;
+    };
+    mutable QHash<QString, TTakenRun> FTakenRuns;
+    quint64 FNamesGeneration = 0;
     // The entries the tree watches, with the number of its indexed items of each.
     QHash<TWatchedEntry *, qint32> FWatched;
     void PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,
