@@ -1,6 +1,6 @@
 # make run    installs what is missing, builds and starts mirel32 with the sample project the build makes
 #             (make run PROJECT= starts it with the standard project)
-# make test   installs what is missing, builds and runs every test
+# make test   installs what is missing, builds, compiles the benchmarks and runs every test
 # make bench  builds the benchmarks (optimised, in build-bench/) and runs them
 # make sanitize builds every test program with AddressSanitizer and UndefinedBehaviorSanitizer (in build-sanitize/)
 #             and runs them once each, ending non-zero on any sanitizer report
@@ -36,7 +36,9 @@ run: build
 glyphor: build
 	$(BUILD)/bin/glyphor
 
+# The benchmarks are compiled too (not run), so that a change that breaks one fails here.
 test: build
+	cmake --build $(BUILD) -j $(JOBS) --target benches
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 sanitize: setup

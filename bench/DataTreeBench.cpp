@@ -1,6 +1,7 @@
-// The data tree with many sources: 10,000 rasters added one by one as the raster opener adds them (a new name,
-// which scans the tree's items, the entry at the front of the data collection, its item placed by the selection),
-// and one database of 10,000 selected tables made items at once. Reports milliseconds per run.
+// The data tree with many sources: rasters added one by one as the raster opener adds them (a new name, the entry
+// at the front of the data collection, its item placed by the selection), 500 and 5,000 of them to show that adding
+// is linear, and 10,000; and one database of 10,000 selected tables made items at once. Reports milliseconds per
+// run, each beside its goal.
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "outside/uMRCoClasses.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -104,29 +106,53 @@ private:
     ComPtr<TBenchTables> FTables;
 };
 
+// Milliseconds to add that many rasters one by one to a shown tree.
+double AddRastersOneByOne(benchmark::State &State, int Count)
+{
+    TDataTree_ tree;
+    tree.Collection = ComPtr<ITDataCollection>(new TDataCollection);
+    tree.TreeView->show();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Count; ++i) {
+        const QString path = QStringLiteral("/data/rasters/sheet_%1.tif").arg(i);
+        if (tree.IsOpenRaster(path))
+            State.SkipWithError("open twice");
+        ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
+        raster->setItemPath(path);
+        raster->setName(tree.GetNewItemName(path));
+        raster->setCaption(QStringLiteral("sheet_%1.tif").arg(i));
+        tree.Collection->insert(0, ComPtr<ITDataEntry>(raster));
+        if (!tree.AddDataEntry(ComPtr<IUnknown>(static_cast<ITDataEntry *>(raster.get())), true, true))
+            State.SkipWithError("no item");
+    }
+    if (!tree.FindRasterByName(QStringLiteral("/data/rasters/sheet_0.tif")))
+        State.SkipWithError("the first raster is not found");
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// 500 and then 5,000 rasters: adding ten times as many is to take at most ten times as long.
 void BM_AddRastersOneByOne(benchmark::State &State)
 {
+    double few = 0, many = 0;
     for (auto _ : State) {
-        TDataTree_ tree;
-        tree.Collection = ComPtr<ITDataCollection>(new TDataCollection);
-        tree.TreeView->show();
-        for (int i = 0; i < State.range(0); ++i) {
-            const QString path = QStringLiteral("/data/rasters/sheet_%1.tif").arg(i);
-            if (tree.IsOpenRaster(path))
-                State.SkipWithError("open twice");
-            ComPtr<ITRasterEntry> raster = CoTRasterEntry::Create();
-            raster->setItemPath(path);
-            raster->setName(tree.GetNewItemName(path));
-            raster->setCaption(QStringLiteral("sheet_%1.tif").arg(i));
-            tree.Collection->insert(0, ComPtr<ITDataEntry>(raster));
-            if (!tree.AddDataEntry(ComPtr<IUnknown>(static_cast<ITDataEntry *>(raster.get())), true, true))
-                State.SkipWithError("no item");
-        }
-        benchmark::DoNotOptimize(tree.FindRasterByName(QStringLiteral("/data/rasters/sheet_0.tif")));
+        few = AddRastersOneByOne(State, 500);
+        many = AddRastersOneByOne(State, 5000);
     }
-    State.counters["rasters"] = double(State.range(0));
+    State.counters["ms_500"] = few;
+    State.counters["ms_5000"] = many;
+    State.counters["ratio"] = few > 0 ? many / few : 0;
+    State.SetLabel("goal: ratio <= 10 (linear)");
 }
-BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(kCount);
+BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10,000 rasters, as many as the data tree's section below holds items.
+void BM_AddTenThousandRasters(benchmark::State &State)
+{
+    for (auto _ : State)
+        State.counters["ms"] = AddRastersOneByOne(State, kCount);
+    State.counters["rasters"] = kCount;
+}
+BENCHMARK(BM_AddTenThousandRasters)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DatabaseOfManyTables(benchmark::State &State)
 {

@@ -52,6 +52,7 @@ void BM_SaveTree(benchmark::State &State)
         benchmark::DoNotOptimize(doc.documentElement().firstChild());
     }
     State.counters["items"] = double(tree.Items.size());
+    State.SetLabel("goal: <= 300 ms");
 }
 BENCHMARK(BM_SaveTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -73,6 +74,7 @@ void BM_LoadTree(benchmark::State &State)
             State.SkipWithError("the tree did not come back whole");
     }
     State.counters["items"] = double(items);
+    State.SetLabel("goal: <= 500 ms");
 }
 BENCHMARK(BM_LoadTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 

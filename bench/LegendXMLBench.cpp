@@ -77,8 +77,10 @@ void BM_LegendOf5000Layers(benchmark::State &state)
         loaded = target->Legend->Count();
     }
     state.counters["save_ms"] = saveMs;
+    state.counters["save_ms_a_layer"] = loaded > 0 ? saveMs / kLayers : 0;
     state.counters["load_ms"] = loadMs;
     state.counters["layers_loaded"] = loaded;
+    state.SetLabel("goal: 5,000 layers load <= 1500 ms, save <= 0.5 ms a layer");
 }
 
 } // namespace

@@ -99,6 +99,7 @@ void BM_SaveProject(benchmark::State &State)
         State.counters["MB"] = mb;
         State.counters["MB/s"] = mb / seconds;
         State.counters["elements/s"] = CountElements(FilePath()) / seconds;
+        State.SetLabel("goal: >= 20 MB/s");
     }
 }
 
@@ -118,6 +119,7 @@ void BM_OpenProject(benchmark::State &State)
         State.counters["MB"] = mb;
         State.counters["MB/s"] = mb / seconds;
         State.counters["elements/s"] = CountElements(FilePath()) / seconds;
+        State.SetLabel("goal: >= 20 MB/s");
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -31,23 +32,11 @@ namespace {
 const QString SourceItem = QStringLiteral("ITDataItem");
 const QString SourceTree = QStringLiteral("ITDataTree");
 
-bool PrintableAscii(const QString &Text)
-{
-    for (const QChar c : Text)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            return false;
-    return true;
-}
-
 // Whole texts compared without regard to case in the user's locale; printable ASCII texts take the quick way
 // (the locale's collation answers the same for them).
 bool SameName(const QString &A, const QString &B)
 {
-    if (A.size() == B.size() && A.compare(B, Qt::CaseInsensitive) == 0)
-        return true;
-    if (PrintableAscii(A) && PrintableAscii(B))
-        return false;
-    return AnsiSameText(A, B);
+    return SameIndexText(A, B);
 }
 
 QString ProviderOf(const ComPtr<ITSimpleFeatureEntry> &Database)
@@ -185,6 +174,7 @@ TDataItem_::TDataItem_(qint32 Kind, TDataTree_ *Tree) : Kind(Kind), Tree(Tree), 
 TDataItem_::~TDataItem_()
 {
     if (Tree) {
+        Tree->UnindexItem(this);
         if (!Tree->FDestroying) {
             try {
                 Tree->RemoveItem(this);
@@ -351,6 +341,8 @@ TDataItem_ *TDataItem_::FindTableByName(const QString &Name) const
 {
     if (Kind != di_database)
         return nullptr;
+    if (Tree && Node && Tree->NamesIndexed())
+        return FirstChildOf(Tree->FByName.Find(Name));
     for (int i = 0; i < GetChildCount(); ++i)
         if (TDataItem_ *child = GetChildItem(i); child && child->Entry && SameName(child->GetEntryName(), Name))
             return child;
@@ -359,13 +351,28 @@ TDataItem_ *TDataItem_::FindTableByName(const QString &Name) const
 
 TDataItem_ *TDataItem_::FindTableByID(qint32 ID) const
 {
-    if (Kind != di_database)
+    if (Kind != di_database || !Tree)
         return nullptr;
-    for (int i = 0; i < GetChildCount(); ++i)
-        if (TDataItem_ *child = GetChildItem(i))
-            if (const auto table = child->Entry.query<ITSimpleFeatureTable>(); table && table->tableID() == ID)
-                return child;
-    return nullptr;
+    QList<TDataItem_ *> found;
+    for (TDataItem_ *item : Tree->TablesOfID(ID))
+        found.append(item);
+    return FirstChildOf(found);
+}
+
+TDataItem_ *TDataItem_::FirstChildOf(const QList<TDataItem_ *> &Items) const
+{
+    TDataItem_ *first = nullptr;
+    int firstIndex = 0;
+    for (TDataItem_ *item : Items) {
+        if (!item->Node || item->Node->parent() != Node || !item->Entry)
+            continue;
+        const int index = Node->indexOfChild(item->Node);
+        if (!first || index < firstIndex) {
+            first = item;
+            firstIndex = index;
+        }
+    }
+    return first;
 }
 
 qint32 TDataItem_::GetConnectStatus() const
@@ -740,6 +747,9 @@ TDataTree_::TDataTree_(IDataTreeHost *Application) : OpenedRasters(std::make_uni
 TDataTree_::~TDataTree_()
 {
     FDestroying = true;
+    for (auto it = FWatched.cbegin(); it != FWatched.cend(); ++it)
+        it.key()->Watchers.removeOne(this);
+    FWatched.clear();
     if (FProjectItem && FProjectItem->Node)
         FreeSubtree(FProjectItem->Node);
     if (FProjectItem) {
@@ -851,17 +861,22 @@ TTreeNode *TDataTree_::NewItemNode()
 // ---------------------------------------------------------------------------------------------------------------
 // Adding data
 
+void TDataTree_::SelectNewNode(TTreeNode *Node)
+{
+    TreeView->SetSelectedLater(Node);
+}
+
 TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateIcons, bool Select)
 {
+    // The marks of the new item and of the folders above it are brought up to date in any case.
+    Q_UNUSED(UpdateIcons);
     if (TDataItem_ *found = FindByEntry(Entry))
         return found;
     TDataItem_ *result = nullptr;
     const auto commonEnding = [&](TDataItem_ *Item) {
         if (Select)
-            TreeView->SetSelected(Item->Node);
-        // The parent's icons (the whole tree's follow below, which covers a parent at the root).
-        if (UpdateIcons && Item->Node->Parent() != FProjectItem->Node)
-            UpdateStateIcons(Item->Node->Parent());
+            SelectNewNode(Item->Node);
+        // The marks of the item and the folders above it follow below.
         AddItemToList(Item);
     };
     const auto connectedState = [](const ComPtr<IUnknown> &E) {
@@ -892,7 +907,7 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
                 if (!HasRestriction(dr_noOpenDatabase)) {
                     result = simple(di_database, GetEntryImageIndex(Entry));
                     if (Select)
-                        TreeView->SetSelected(result->Node);
+                        SelectNewNode(result->Node);
                     if (const ComPtr<ITSimpleFeatureTables> tables = database->tables())
                         for (qint32 i = 0; i < tables->count(); ++i)
                             if (const auto table = tables->item(i); table && table->selected())
@@ -902,8 +917,6 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
                             AddAnnotationDatabases(result->Node, annotation);
                     if (const auto options = DataTreeOptionsOf(Application); options && options->ExpandDataFolder)
                         result->Node->setExpanded(true);
-                    if (UpdateIcons && result->Node->Parent() != FProjectItem->Node)
-                        UpdateStateIcons(result->Node->Parent());
                     AddItemToList(result);
                 }
             } else if (Entry.query<ITGridEntry>()) {
@@ -928,7 +941,11 @@ TDataItem_ *TDataTree_::AddDataEntry(const ComPtr<IUnknown> &Entry, bool UpdateI
         if (result && !Items.contains(result))
             AddItemToList(result);
     }
-    UpdateStateIcons(FProjectItem->Node);
+    // The new item's marks and those of the folders above it: the rest of the tree is as it was.
+    if (result && result->Node)
+        UpdateStateIconsUpward(result->Node);
+    else
+        UpdateStateIcons(FProjectItem->Node);
     return result;
 }
 
@@ -1339,14 +1356,95 @@ bool TDataTree_::IsChildNode(QTreeWidgetItem *Parent, QTreeWidgetItem *Node) con
     return Parent && Node && Parent->childCount() > 0 && Node->parent() == Parent;
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// The indexes
+
+void TDataTree_::AddItemToList(TDataItem_ *Item)
+{
+    Items.append(Item);
+    IndexItem(Item);
+}
+
+void TDataTree_::IndexItem(TDataItem_ *Item)
+{
+    if (!Item || Item->FIndexed)
+        return;
+    Item->FIndexed = true;
+    FByID.insert(Item->ID, Item);
+    if (!Item->Entry)
+        return;
+    const void *object = dynamic_cast<const void *>(Item->Entry.get());
+    Item->FIndexedObject = object;
+    FByEntry.insert(object, Item);
+    const ComPtr<ITDataEntry> entry = Item->Entry.query<ITDataEntry>();
+    Item->FIndexedName = entry ? entry->name() : QString();
+    FByName.Insert(Item->FIndexedName, Item);
+    if (const ComPtr<ITSimpleFeatureTable> table = Item->Entry.query<ITSimpleFeatureTable>()) {
+        Item->FIndexedTableID = table->tableID();
+        FByTableID.insert(Item->FIndexedTableID, Item);
+    }
+    if (auto *watched = dynamic_cast<TWatchedEntry *>(Item->Entry.get())) {
+        if (FWatched[watched]++ == 0)
+            watched->Watchers.append(this);
+    } else {
+        ++FUnwatchedNames;
+    }
+}
+
+void TDataTree_::UnindexItem(TDataItem_ *Item)
+{
+    if (!Item || !Item->FIndexed)
+        return;
+    Item->FIndexed = false;
+    ++FNamesGeneration;
+    if (FByID.value(Item->ID) == Item)
+        FByID.remove(Item->ID);
+    if (!Item->FIndexedObject)
+        return;
+    FByEntry.remove(Item->FIndexedObject, Item);
+    FByName.Remove(Item->FIndexedName, Item);
+    if (Item->FIndexedTableID != 0)
+        FByTableID.remove(Item->FIndexedTableID, Item);
+    Item->FIndexedObject = nullptr;
+    Item->FIndexedTableID = 0;
+    // The entry is still the item's own here (the item lets it go after this).
+    auto *watched = Item->Entry ? dynamic_cast<TWatchedEntry *>(Item->Entry.get()) : nullptr;
+    if (watched && FWatched.contains(watched)) {
+        if (--FWatched[watched] == 0) {
+            FWatched.remove(watched);
+            watched->Watchers.removeOne(this);
+        }
+    } else if (!watched) {
+        --FUnwatchedNames;
+    }
+}
+
+void TDataTree_::EntryRenamed(const void *Object, const QString &Old, const QString &New)
+{
+    ++FNamesGeneration;
+    for (auto [it, end] = FByEntry.equal_range(Object); it != end; ++it) {
+        TDataItem_ *item = it.value();
+        FByName.Rename(item->FIndexedName, New, item);
+        item->FIndexedName = New;
+    }
+    Q_UNUSED(Old);
+}
+
+TDataItem_ *TDataTree_::FirstListed(const QList<TDataItem_ *> &Found) const
+{
+    if (Found.size() <= 1)
+        return Found.isEmpty() ? nullptr : Found.first();
+    for (TDataItem_ *item : Items)
+        if (Found.contains(item))
+            return item;
+    return nullptr;
+}
+
 TDataItem_ *TDataTree_::FindByEntry(const ComPtr<IUnknown> &Entry) const
 {
     if (!Entry)
         return nullptr;
-    for (TDataItem_ *item : Items)
-        if (item->Entry && SameObject(item->Entry.get(), Entry.get()))
-            return item;
-    return nullptr;
+    return FirstListed(FByEntry.values(dynamic_cast<const void *>(Entry.get())));
 }
 
 TDataItem_ *TDataTree_::FindByDataItem(const IMRDataItem *Item) const
@@ -1371,16 +1469,13 @@ TDataItem_ *TDataTree_::FindByNode(const QTreeWidgetItem *Node) const
 
 TDataItem_ *TDataTree_::FindByID(qint32 ID) const
 {
-    if (ID == 0)
-        return nullptr;
-    for (TDataItem_ *item : Items)
-        if (item->ID == ID)
-            return item;
-    return nullptr;
+    return ID == 0 ? nullptr : FByID.value(ID, nullptr);
 }
 
 TDataItem_ *TDataTree_::FindByName(const QString &Name) const
 {
+    if (NamesIndexed())
+        return FirstListed(FByName.Find(Name));
     for (TDataItem_ *item : Items)
         if (item->Entry && SameName(item->GetEntryName(), Name))
             return item;
@@ -1389,6 +1484,13 @@ TDataItem_ *TDataTree_::FindByName(const QString &Name) const
 
 TDataItem_ *TDataTree_::FindDatabaseByName(const QString &Name) const
 {
+    if (NamesIndexed()) {
+        QList<TDataItem_ *> databases;
+        for (TDataItem_ *item : FByName.Find(Name))
+            if (item->Kind == di_database && item->Entry.query<ITSimpleFeatureEntry>())
+                databases.append(item);
+        return FirstListed(databases);
+    }
     for (TDataItem_ *item : Items)
         if (item->Kind == di_database && item->Entry.query<ITSimpleFeatureEntry>() && SameName(item->GetEntryName(), Name))
             return item;
@@ -1420,26 +1522,58 @@ TDataItem_ *TDataTree_::FindDatabaseByCacheID(qint32 ID) const
     return nullptr;
 }
 
+QList<TDataItem_ *> TDataTree_::TablesOfID(qint32 TableID) const
+{
+    QList<TDataItem_ *> found;
+    for (auto [it, end] = FByTableID.equal_range(TableID); it != end; ++it)
+        // A table's ID is given when the table is made; one that answers another now is not taken.
+        if (const auto table = it.value()->Entry.query<ITSimpleFeatureTable>(); table && table->tableID() == TableID)
+            found.append(it.value());
+    return found;
+}
+
 TDataItem_ *TDataTree_::FindTableByCacheID(qint32 ID) const
 {
-    for (TDataItem_ *item : Items)
-        if (item->Kind == di_database && item->Entry.query<ITSimpleFeatureEntry>())
-            if (TDataItem_ *table = item->FindTableByID(ID))
-                return table;
-    return nullptr;
+    // The table of the first database (in the order of Items) that holds one of that ID.
+    TDataItem_ *first = nullptr;
+    qsizetype firstPlace = 0;
+    for (TDataItem_ *table : TablesOfID(ID)) {
+        TDataItem_ *database = table->GetParentItem();
+        if (!database || database->Kind != di_database || !database->Entry.query<ITSimpleFeatureEntry>())
+            continue;
+        if (database->FindTableByID(ID) != table)
+            continue;
+        const qsizetype place = Items.indexOf(database);
+        if (place >= 0 && (!first || place < firstPlace)) {
+            first = table;
+            firstPlace = place;
+        }
+    }
+    return first;
 }
 
 TDataItem_ *TDataTree_::IndexOfCacheTableID(qint32 TableID) const
 {
-    for (TDataItem_ *item : Items)
-        if (item->Kind == di_database)
-            if (TDataItem_ *table = item->FindTableByID(TableID))
-                return table;
+    const QList<TDataItem_ *> tables = TablesOfID(TableID);
+    // The table of the first database (in the order of Items) that holds one of that ID.
+    TDataItem_ *first = nullptr;
+    qsizetype firstPlace = 0;
+    for (TDataItem_ *table : tables) {
+        TDataItem_ *database = table->GetParentItem();
+        if (!database || database->Kind != di_database || database->FindTableByID(TableID) != table)
+            continue;
+        const qsizetype place = Items.indexOf(database);
+        if (place >= 0 && (!first || place < firstPlace)) {
+            first = table;
+            firstPlace = place;
+        }
+    }
+    if (first)
+        return first;
     // Tables outside a database item (added by callers of their own) are found by their entries.
     for (TDataItem_ *item : Items)
-        if (item->Kind == di_table)
-            if (const auto table = item->Entry.query<ITSimpleFeatureTable>(); table && table->tableID() == TableID)
-                return item;
+        if (item->Kind == di_table && tables.contains(item))
+            return item;
     return nullptr;
 }
 
@@ -1473,9 +1607,8 @@ TDataItem_ *TDataTree_::FindMirelBlock(const QString &Path) const
 ComPtr<ITRasterEntry> TDataTree_::FindRasterByName(const QString &Path) const
 {
     if (const ComPtr<ITDataCollection> collection = GetDataCollection())
-        for (qint32 i = 0; i < collection->count(); ++i)
-            if (const auto raster = ComPtr<IUnknown>(collection->item(i)).query<ITRasterEntry>();
-                raster && SameName(raster->itemPath(), Path))
+        for (const ComPtr<ITDataEntry> &entry : collection->itemsByPath(Path))
+            if (const auto raster = ComPtr<IUnknown>(entry).query<ITRasterEntry>())
                 return raster;
     return {};
 }
@@ -1539,6 +1672,7 @@ void TDataTree_::RemoveItem(TDataItem_ *Item)
             if (OnEditedDatabaseChanged)
                 OnEditedDatabaseChanged(nullptr);
         }
+        UnindexItem(Item);
         Items.removeAll(Item);
         if (Item->Entry) {
             const QString name = Item->GetEntryName();
@@ -1570,6 +1704,19 @@ void TDataTree_::FreeSubtree(TTreeNode *Node)
 {
     if (!Node)
         return;
+    if (FDestroying) {
+        // The whole tree goes: the children leave the view at once (one removal of rows, not one for each, which
+        // would lay the view out again each time).
+        const QList<QTreeWidgetItem *> children = Node->takeChildren();
+        for (qsizetype i = children.size() - 1; i >= 0; --i) {
+            auto *child = static_cast<TTreeNode *>(children[i]);
+            FreeSubtree(child);
+            if (TDataItem_ *item = ItemOfNode(child))
+                FreeItem(item);
+            delete child;
+        }
+        return;
+    }
     while (Node->childCount() > 0) {
         TTreeNode *child = Node->Child(Node->childCount() - 1);
         FreeSubtree(child);
@@ -1822,8 +1969,9 @@ bool TDataTree_::IsOpenBy(const QString &Wanted, Test &&IsKind, Path &&PathOf) c
     const ComPtr<ITDataCollection> collection = GetDataCollection();
     if (!collection)
         return false;
-    for (qint32 i = 0; i < collection->count(); ++i) {
-        const ComPtr<IUnknown> entry(collection->item(i));
+    // The collection finds its rasters and feature databases by path; the kind decides which path counts.
+    for (const ComPtr<ITDataEntry> &found : collection->itemsByPath(Wanted)) {
+        const ComPtr<IUnknown> entry(found);
         if (entry && IsKind(entry) && SameName(PathOf(entry), Wanted))
             return true;
     }
@@ -1890,32 +2038,35 @@ QString TDataTree_::GetNewItemName(const QString &Path) const
         sum += quint32(i + 1) * quint8(bytes[i]);
     for (const char c : {'\\', ' ', ':', '.'})
         shortName.replace(QLatin1Char(c), QLatin1Char('_'));
-    // Uniqueness is tested on the name as it is used, after the cut to 32 characters. The names of the tree are
-    // gathered once: sums of paths lie close together, so a name may be tried many times.
+    // Uniqueness is tested on the name as it is used, after the cut to 32 characters, in the tree's index of names
+    // (sums of paths lie close together, so a name may be tried many times). While the tree holds entries that do
+    // not tell of a new name, their names are gathered once.
     const auto build = [&shortName](quint32 Sum) { return (HexText(Sum, 8) + QLatin1Char('_') + shortName).left(32); };
-    QSet<QString> asciiNames;
-    QStringList otherNames;
-    for (TDataItem_ *item : Items)
-        if (item->Entry) {
-            const QString name = item->GetEntryName();
-            if (PrintableAscii(name))
-                asciiNames.insert(name.toLower());
-            else
-                otherNames << name;
-        }
+    TTextIndex<const TDataItem_ *> gathered;
+    if (!NamesIndexed())
+        for (const TDataItem_ *item : Items)
+            if (item->Entry)
+                gathered.Insert(item->GetEntryName(), item);
     const auto taken = [&](const QString &Name) {
-        if (!PrintableAscii(Name))
-            return FindByName(Name) != nullptr;
-        if (asciiNames.contains(Name.toLower()))
-            return true;
-        for (const QString &other : otherNames)
-            if (SameName(other, Name))
-                return true;
-        return false;
+        return NamesIndexed() ? !FByName.Find(Name).isEmpty() : gathered.Contains(Name);
     };
+    // Names are only added while no item leaves and no entry is renamed: the run of sums found taken for this
+    // short name before is taken still, and the search goes on after it.
+    const QString runKey = build(0).mid(9);
+    TTakenRun *run = NamesIndexed() ? &FTakenRuns[runKey] : nullptr;
+    const bool runValid = run && run->Generation == FNamesGeneration && run->End > run->Start;
+    const quint32 start = sum;
+    if (runValid && sum >= run->Start && sum < run->End)
+        sum = run->End;
     QString name = build(sum);
     while (taken(name))
         name = build(++sum);
+    if (run) {
+        if (runValid && start >= run->Start && start <= run->End)
+            run->End = sum;
+        else
+            *run = {start, sum, FNamesGeneration};
+    }
     return name;
 }
 
@@ -1943,21 +2094,106 @@ void TDataTree_::EndUpdate()
     WriteLog(64, QStringLiteral("ITDataTree"), QStringLiteral("EndUpdate ") + QString::number(UpdateCount));
 }
 
+namespace {
+// Items whose node shows no connection mark.
+bool ItemWithoutMark(const TDataItem_ *Item)
+{
+    return !Item || Item->Kind == di_table || Item->Kind == di_WMSLayer || Item->Kind == di_AnotDB
+           || Item->Kind == di_AnotLayer;
+}
+
+// Items whose connection is their entry's own.
+bool ItemOfOwnConnection(const TDataItem_ *Item)
+{
+    switch (Item->Kind) {
+    case di_raster: case di_database: case di_table: case di_mapSheet: case di_grid: case di_WMSServer:
+    case di_WMSLayer:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// A folder's status from its children's marks, which are up to date (a marked child's own status is its mark; a
+// child without mark answers its own).
+qint32 TDataTree_::StatusOfChildMarks(TTreeNode *Node) const
+{
+    qint32 status = 0;
+    for (int i = 0; i < Node->childCount(); ++i) {
+        TTreeNode *child = Node->Child(i);
+        const TDataItem_ *childItem = ItemOfNode(child);
+        const qint32 childStatus = childItem && ItemWithoutMark(childItem) ? childItem->GetConnectStatus()
+                                                                            : StateIndexToConnectStatus(child->StateIndex());
+        if (i == 0)
+            status = childStatus;
+        else if (childStatus != status)
+            return -1;
+    }
+    return status;
+}
+
+void TDataTree_::UpdateStateIconsUpward(TTreeNode *Node)
+{
+    if (UpdateCount > 0 || !TreeView || TreeView->isHidden() || !FProjectItem || !Node)
+        return;
+    if (!FMarksCurrent) {
+        UpdateStateIcons(FProjectItem->Node);
+        return;
+    }
+    MarkSubtree(Node);
+    // The folders above the new node: each one's status changes only with that of its child on the way, so that a
+    // folder of many children is not gone through again.
+    const TDataItem_ *newItem = ItemOfNode(Node);
+    qint32 childOld = 0;
+    qint32 childNew = newItem && ItemWithoutMark(newItem) ? newItem->GetConnectStatus()
+                                                           : StateIndexToConnectStatus(Node->StateIndex());
+    for (TTreeNode *node = Node->Parent(); node; node = node->Parent()) {
+        const TDataItem_ *item = ItemOfNode(node);
+        if (ItemWithoutMark(item) || ItemOfOwnConnection(item)) {
+            UpdateStateIcons(FProjectItem->Node);
+            return;
+        }
+        const qint32 old = StateIndexToConnectStatus(node->StateIndex());
+        qint32 now = old;
+        if (node == Node->Parent()) {
+            // The new node joins the others: the same status as theirs keeps the folder's, another one mixes it.
+            now = node->childCount() == 1 ? StatusOfChildMarks(node) : (old == childNew ? old : -1);
+        } else if (childNew == childOld) {
+            return;
+        } else {
+            now = childNew == -1 ? -1 : StatusOfChildMarks(node);
+        }
+        node->SetStateIndex(ConnectStatusToStateIndex(now));
+        childOld = old;
+        childNew = now;
+    }
+}
+
 void TDataTree_::UpdateStateIcons(TTreeNode *Node)
 {
-    if (UpdateCount > 0 || !TreeView || TreeView->isHidden() || !FProjectItem)
+    if (UpdateCount > 0 || !TreeView || TreeView->isHidden() || !FProjectItem) {
+        // Marks left as they were: the next addition goes through the whole tree.
+        FMarksCurrent = false;
         return;
+    }
     if (!Node) {
         if (FProjectItem->Node)
             FProjectItem->Node->SetStateIndex(ConnectStatusToStateIndex(FProjectItem->GetConnectStatus()));
         return;
     }
+    MarkSubtree(Node);
+    // The nodes above a subtree keep their marks: they are known to be right again after a pass over the whole tree.
+    FMarksCurrent = Node == FProjectItem->Node;
+}
+
+void TDataTree_::MarkSubtree(TTreeNode *Node)
+{
     // Children first, so that a folder's status is computed from states already refreshed.
     for (int i = 0; i < Node->childCount(); ++i)
-        UpdateStateIcons(Node->Child(i));
+        MarkSubtree(Node->Child(i));
     const TDataItem_ *item = ItemOfNode(Node);
-    if (!item || item->Kind == di_table || item->Kind == di_WMSLayer || item->Kind == di_AnotDB
-        || item->Kind == di_AnotLayer)
+    if (ItemWithoutMark(item))
         Node->SetStateIndex(-1);
     else if ((item->Kind == di_project || item->Kind == di_folder) && Node->childCount() == 0)
         ; // an empty project or folder keeps its picture

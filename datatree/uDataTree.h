@@ -10,10 +10,12 @@
 #include "project/uMRDataTreeIntf.h"
 #include "datatree/uDataTreeHost.h"
 #include "platform/uOleVariant.h"
+#include "platform/uTextIndex.h"
 
 #include <QDockWidget>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -153,6 +155,8 @@ public:
     // The child table item of a database by entry name (without regard to case); nil when none or no database.
     TDataItem_ *FindTableByName(const QString &Name) const override;
     TDataItem_ *FindTableByID(qint32 ID) const;
+    // The first (by place among the children) of the items that are children of this one.
+    TDataItem_ *FirstChildOf(const QList<TDataItem_ *> &Items) const;
 
     // ---- connection
     // 1 connected, 0 not connected, -1 mixed.
@@ -246,11 +250,17 @@ public:
 private:
     friend class TDataTree_;
     void CloseDataSteps(bool &Result);
+    // What the tree's indexes hold of the item (TDataTree_::IndexItem): the object of its entry, the entry's name
+    // and its table ID (0 for no table).
+    bool FIndexed = false;
+    const void *FIndexedObject = nullptr;
+    QString FIndexedName;
+    qint32 FIndexedTableID = 0;
 };
 
 // The data tree: the data sources of the project, shown in the tree view tvData of the main form's panel
 // tbDataTree. Created once by the application object and kept for the whole run.
-class TDataTree_ : public IMapWindowsDataTree {
+class TDataTree_ : public IMapWindowsDataTree, public IEntryWatcher {
 public:
     explicit TDataTree_(IDataTreeHost *Application = nullptr);
     ~TDataTree_();
@@ -298,7 +308,9 @@ public:
 
     // ---- construction and root
     void CreateProjectItem();
-    void AddItemToList(TDataItem_ *Item) { Items.append(Item); }
+    // Appends the item to Items and to the tree's indexes (by entry, entry name, table ID and item ID): an item
+    // joins the list with its entry.
+    void AddItemToList(TDataItem_ *Item);
     // An empty node for a new item next to the selection.
     TTreeNode *NewItemNode();
     // The root item.
@@ -411,6 +423,16 @@ public:
     void EndUpdate();
     // Sets the state indexes of Node and its descendants from their connect status (nil: the root only).
     void UpdateStateIcons(TTreeNode *Node);
+    // The marks of the node's subtree and of the folders above it (the rest of the tree keeps its marks).
+    void UpdateStateIconsUpward(TTreeNode *Node);
+    // Sets the marks of the node and its descendants.
+    void MarkSubtree(TTreeNode *Node);
+    // The status of a folder's node from its children's marks.
+    qint32 StatusOfChildMarks(TTreeNode *Node) const;
+    // The marks of the whole tree were set and nothing has changed that was not marked since.
+    bool FMarksCurrent = false;
+    // Makes a new node the selected one; the view scrolls to it when the event loop runs.
+    void SelectNewNode(TTreeNode *Node);
 
     // ---- services of the application
     // Opens dropped files as data sources of the kinds their paths call for (a path of no known kind is named in
@@ -633,7 +655,37 @@ public:
     // database that can be edited, anything else false.
     bool TestCondition(const QString &Name) const;
 
+    // The entries the tree watches tell it of their new names.
+    void EntryRenamed(const void *Object, const QString &Old, const QString &New) override;
+    void EntryMoved(const void *, const QString &, const QString &) override {}
+    void EntryGone(TWatchedEntry *Entry) override { FWatched.remove(Entry); }
+
 private:
+    // The indexes kept with Items, so that finding an item by its entry, name, table ID or ID, and adding one, take
+    // the same time however large the tree is.
+    void IndexItem(TDataItem_ *Item);
+    void UnindexItem(TDataItem_ *Item);
+    // The table items whose tables have that ID.
+    QList<TDataItem_ *> TablesOfID(qint32 TableID) const;
+    // The first of the items (in the order of Items) when there are several; nil for none.
+    TDataItem_ *FirstListed(const QList<TDataItem_ *> &Found) const;
+    // Items whose entry does not tell of a new name: while there are any, names are looked up in turn.
+    bool NamesIndexed() const { return FUnwatchedNames == 0; }
+    QMultiHash<const void *, TDataItem_ *> FByEntry;
+    TTextIndex<TDataItem_ *> FByName;
+    QMultiHash<qint32, TDataItem_ *> FByTableID;
+    QHash<qint32, TDataItem_ *> FByID;
+    qint32 FUnwatchedNames = 0;
+    // Runs of name sums found taken by GetNewItemName, by short name; good while FNamesGeneration is theirs (it
+    // counts the items that left the indexes and the renamed entries).
+    struct TTakenRun {
+        quint32 Start = 0, End = 0;
+        quint64 Generation = 0;
+    };
+    mutable QHash<QString, TTakenRun> FTakenRuns;
+    quint64 FNamesGeneration = 0;
+    // The entries the tree watches, with the number of its indexed items of each.
+    QHash<TWatchedEntry *, qint32> FWatched;
     void PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,
                            qint32 NotifyCode);
     friend class TDataItem_;

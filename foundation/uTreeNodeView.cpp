@@ -4,7 +4,9 @@
 #include "foundation/uImageList.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <QTimer>
 
 TTreeNode::TTreeNode(const QString &Text) : QTreeWidgetItem(QStringList{Text}, NodeType) { }
 
@@ -81,6 +83,37 @@ void TTreeView::SetSelected(QTreeWidgetItem *Node)
         setCurrentItem(nullptr);
         clearSelection();
     }
+}
+
+void TTreeView::SetSelectedLater(QTreeWidgetItem *Node)
+{
+    QItemSelectionModel *model = selectionModel();
+    if (!Node || !model || state() == EditingState || !isVisible()) {
+        SetSelected(Node);
+        return;
+    }
+    // The view's own answers to the selection model (repainting the current and selected rows, scrolling) are
+    // what lays it out; they are left out here and made up for by a whole repaint and a scroll later.
+    const bool current = disconnect(model, SIGNAL(currentChanged(QModelIndex,QModelIndex)), this,
+                                    SLOT(currentChanged(QModelIndex,QModelIndex)));
+    const bool selection = disconnect(model, SIGNAL(selectionChanged(QItemSelection,QItemSelection)), this,
+                                      SLOT(selectionChanged(QItemSelection,QItemSelection)));
+    setCurrentItem(Node);
+    if (current)
+        connect(model, SIGNAL(currentChanged(QModelIndex,QModelIndex)), this,
+                SLOT(currentChanged(QModelIndex,QModelIndex)));
+    if (selection)
+        connect(model, SIGNAL(selectionChanged(QItemSelection,QItemSelection)), this,
+                SLOT(selectionChanged(QItemSelection,QItemSelection)));
+    viewport()->update();
+    if (FScrollPending)
+        return;
+    FScrollPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FScrollPending = false;
+        if (QTreeWidgetItem *item = currentItem())
+            scrollToItem(item);
+    });
 }
 
 void TTreeView::BeginUpdate()

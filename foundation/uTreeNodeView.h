@@ -56,6 +56,10 @@ public:
     // The selected (current) node; nil when none.
     TTreeNode *Selected() const;
     void SetSelected(QTreeWidgetItem *Node);
+    // Makes the node the current and selected one without laying the view out at once (after rows were added
+    // that takes as long as the tree is big): the view repaints and scrolls to it when the event loop runs. The
+    // tree's own signals (currentItemChanged, itemSelectionChanged) come as with SetSelected.
+    void SetSelectedLater(QTreeWidgetItem *Node);
     TTreeNode *TopNode(int Index) const { return static_cast<TTreeNode *>(topLevelItem(Index)); }
 
     // Nested suspension of repainting.
@@ -72,4 +76,5 @@ private:
     const TImageList *FStateImages = nullptr;
     QHash<quint64, QIcon> FIcons;
     int FUpdateDepth = 0;
+    bool FScrollPending = false;
 };

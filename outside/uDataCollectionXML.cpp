@@ -227,5 +227,7 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
     }
     clear();
     FItems = std::move(items);
+    for (const auto &entry : FItems)
+        Index(entry.get());
     return S_OK;
 }

@@ -2,6 +2,8 @@
 // annotation database of a native block.
 #pragma once
 
+#include <utility>
+
 #include "outside/uMRDataMgr.h"
 
 class GDALDataset;
@@ -48,7 +50,12 @@ public:
     void disconnect() override;
 
     QString itemPath() override { return FItemPath; }
-    void setItemPath(const QString &path) override { FItemPath = path; }
+    void setItemPath(const QString &path) override
+    {
+        const QString old = std::exchange(FItemPath, path);
+        if (old != FItemPath)
+            TellNewPath(old, FItemPath);
+    }
     qint32 coordSystem() override { return FCsID; }
     void setCoordSystem(qint32 id) override { FCsID = id; }
     qint32 coordOrientation() override { return FOrientation; }

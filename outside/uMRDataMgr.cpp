@@ -354,6 +354,91 @@ QStringList TSimpleFeatureEntry::featureDatasets()
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+// The object an entry is, whichever of its interfaces points at it.
+const void *CollectedObject(ITDataEntry *Entry)
+{
+    return dynamic_cast<const void *>(Entry);
+}
+
+QString CollectedName(const QString &Name)
+{
+    return Name.toCaseFolded();
+}
+} // namespace
+
+// The file or folder of a raster or feature database; empty for other entries.
+QString CollectedPath(ITDataEntry *Entry)
+{
+    if (auto *raster = dynamic_cast<ITRasterEntry *>(Entry))
+        return raster->itemPath();
+    if (auto *database = dynamic_cast<ITSimpleFeatureEntry *>(Entry))
+        return database->itemPath();
+    return {};
+}
+
+void TWatchedEntry::TellNewName(const QString &Old, const QString &New)
+{
+    const void *object = dynamic_cast<const void *>(this);
+    for (IEntryWatcher *watcher : QList<IEntryWatcher *>(Watchers))
+        watcher->EntryRenamed(object, Old, New);
+}
+
+void TWatchedEntry::TellNewPath(const QString &Old, const QString &New)
+{
+    const void *object = dynamic_cast<const void *>(this);
+    for (IEntryWatcher *watcher : QList<IEntryWatcher *>(Watchers))
+        watcher->EntryMoved(object, Old, New);
+}
+
+TDataCollection::~TDataCollection()
+{
+    for (const auto &e : FItems)
+        if (auto *watched = dynamic_cast<TWatchedEntry *>(e.get()))
+            watched->Watchers.removeOne(this);
+}
+
+void TDataCollection::Index(ITDataEntry *Entry)
+{
+    FObjects.insert(CollectedObject(Entry), Entry);
+    FByName.insert(CollectedName(Entry->name()), Entry);
+    FByPath.Insert(CollectedPath(Entry), Entry);
+    if (auto *watched = dynamic_cast<TWatchedEntry *>(Entry))
+        watched->Watchers.append(this);
+    else
+        ++FUntold;
+}
+
+void TDataCollection::Unindex(ITDataEntry *Entry)
+{
+    FObjects.remove(CollectedObject(Entry));
+    FByName.remove(CollectedName(Entry->name()), Entry);
+    FByPath.Remove(CollectedPath(Entry), Entry);
+    if (auto *watched = dynamic_cast<TWatchedEntry *>(Entry))
+        watched->Watchers.removeOne(this);
+    else
+        --FUntold;
+}
+
+ITDataEntry *TDataCollection::EntryOfObject(const void *Object) const
+{
+    return FObjects.value(Object, nullptr);
+}
+
+void TDataCollection::EntryRenamed(const void *Object, const QString &Old, const QString &New)
+{
+    if (ITDataEntry *entry = EntryOfObject(Object)) {
+        FByName.remove(CollectedName(Old), entry);
+        FByName.insert(CollectedName(New), entry);
+    }
+}
+
+void TDataCollection::EntryMoved(const void *Object, const QString &Old, const QString &New)
+{
+    if (ITDataEntry *entry = EntryOfObject(Object))
+        FByPath.Rename(Old, New, entry);
+}
+
 ComPtr<ITDataEntry> TDataCollection::item(qint32 index)
 {
     return index >= 0 && index < count() ? FItems[size_t(index)] : ComPtr<ITDataEntry>();
@@ -361,18 +446,24 @@ ComPtr<ITDataEntry> TDataCollection::item(qint32 index)
 
 HRESULT TDataCollection::insert(qint32 index, const ComPtr<ITDataEntry> &entry)
 {
-    if (!entry)
+    if (!entry || EntryOfObject(CollectedObject(entry.get())))
         return E_INVALIDARG;
-    for (const auto &e : FItems)
-        if (SameObject(e.get(), entry.get()))
-            return E_INVALIDARG;
     index = qBound(0, index, count());
     FItems.insert(FItems.begin() + index, entry);
+    Index(entry.get());
     return S_OK;
 }
 
 ComPtr<ITDataEntry> TDataCollection::itemByName(const QString &name)
 {
+    if (FUntold > 0)
+        return item(indexOfName(name));
+    const auto found = FByName.equal_range(CollectedName(name));
+    if (found.first == found.second)
+        return {};
+    // Several entries of one name: the first of the collection, as a search in turn finds it.
+    if (std::next(found.first) == found.second)
+        return ComPtr<ITDataEntry>(*found.first);
     return item(indexOfName(name));
 }
 
@@ -384,12 +475,35 @@ qint32 TDataCollection::indexOfName(const QString &name)
     return -1;
 }
 
+QList<ComPtr<ITDataEntry>> TDataCollection::itemsByPath(const QString &path)
+{
+    QList<ComPtr<ITDataEntry>> found;
+    if (FUntold > 0) {
+        for (const auto &e : FItems)
+            if (const QString own = CollectedPath(e.get()); !own.isEmpty() && SameIndexText(own, path))
+                found.append(e);
+        return found;
+    }
+    const QList<ITDataEntry *> indexed = path.isEmpty() ? QList<ITDataEntry *>() : FByPath.Find(path);
+    if (indexed.size() <= 1) {
+        for (ITDataEntry *e : indexed)
+            found.append(ComPtr<ITDataEntry>(e));
+        return found;
+    }
+    // Several of one path: in the collection's order.
+    for (const auto &e : FItems)
+        if (indexed.contains(e.get()))
+            found.append(e);
+    return found;
+}
+
 HRESULT TDataCollection::Delete(qint32 index)
 {
     if (index < 0 || index >= count())
         return DISP_E_BADINDEX;
     ComPtr<ITDataEntry> entry = FItems[size_t(index)];
     FItems.erase(FItems.begin() + index);
+    Unindex(entry.get());
     if (entry->connected())
         entry->disconnect();
     return S_OK;
@@ -399,6 +513,8 @@ HRESULT TDataCollection::clear()
 {
     std::vector<ComPtr<ITDataEntry>> items;
     items.swap(FItems);
+    for (auto &e : items)
+        Unindex(e.get());
     for (auto &e : items)
         if (e->connected())
             e->disconnect();

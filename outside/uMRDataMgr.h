@@ -6,10 +6,15 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uOgrSource.h"
 #include "outside/uXMLMirelIntf.h"
+#include "platform/uTextIndex.h"
 
+#include <QHash>
+#include <QList>
 #include <QMap>
+#include <QSet>
 #include <QMutex>
 #include <memory>
+#include <utility>
 #include <vector>
 
 inline const QString PROGID_SIMPLEFEATUREENTRY = QStringLiteral("MRDataMgr2.TSimpleFeatureEntry");
@@ -24,10 +29,16 @@ ComPtr<IMRFeatureSource> MakeFeatureSource(QMap<qint32, TSourceTable> tables);
 
 // The properties every entry has.
 template<class I>
-class TDataEntryImpl : public TComObject, public I {
+class TDataEntryImpl : public TComObject, public I, public TWatchedEntry {
 public:
     QString name() override { return FName; }
-    void setName(const QString &name) override { FName = name; }
+    void setName(const QString &name) override
+    {
+        if (name == FName)
+            return;
+        const QString old = std::exchange(FName, name);
+        TellNewName(old, FName);
+    }
     QString caption() override { return FCaption; }
     void setCaption(const QString &caption) override { FCaption = caption; }
     qint32 csID() override { return FCsID; }
@@ -135,7 +146,12 @@ public:
     void setProvider(const QString &progId) override { FProvider = progId; }
     QString itemPath() override { return FItemPath; }
     // A password written into a connection text or address goes to the credential store, never into the path.
-    void setItemPath(const QString &path) override { FItemPath = KeepPasswordApart(path); }
+    void setItemPath(const QString &path) override
+    {
+        const QString old = std::exchange(FItemPath, KeepPasswordApart(path));
+        if (old != FItemPath)
+            TellNewPath(old, FItemPath);
+    }
     ComPtr<ITSimpleFeatureTables> tables() override;
     ComPtr<ITSimpleFeatureTable> findTableByName(const QString &name) override;
     ComPtr<ITSimpleFeatureTable> findTableByID(qint32 tableId) override;
@@ -201,8 +217,13 @@ private:
 // settings (address, authentication, user, defaults; never the password), raster
 // orientation, whether it was connected). Entries come back disconnected with the reconnect flag set on those
 // that were connected; an unreadable <Entry> is skipped (logged) and the rest is read. No password is written.
-class TDataCollection : public TComObject, public ITDataCollection, public IXMLMirel {
+// The data collection keeps an index of its entries by name (without regard to case), by file or folder and by
+// object, so that finding a source and refusing one inserted twice take the same time however many sources there
+// are.
+class TDataCollection : public TComObject, public ITDataCollection, public IXMLMirel, public IEntryWatcher {
 public:
+    TDataCollection() = default;
+    ~TDataCollection() override;
     HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;
     HRESULT loadFromXML(QDomDocument &doc, const QDomElement &node, ISubstPathManager *paths) override;
 
@@ -213,9 +234,27 @@ public:
     qint32 indexOfName(const QString &name) override;
     HRESULT Delete(qint32 index) override;
     HRESULT clear() override;
+    QList<ComPtr<ITDataEntry>> itemsByPath(const QString &path) override;
+
+    void EntryRenamed(const void *Object, const QString &Old, const QString &New) override;
+    void EntryMoved(const void *Object, const QString &Old, const QString &New) override;
+    // An entry is held by the collection while it lies there.
+    void EntryGone(TWatchedEntry *) override {}
 
 private:
+    void Index(ITDataEntry *Entry);
+    void Unindex(ITDataEntry *Entry);
+    // The entry of the collection that is that object; nil when none.
+    ITDataEntry *EntryOfObject(const void *Object) const;
     std::vector<ComPtr<ITDataEntry>> FItems;
+    // The entries by their case-folded names, by their files or folders (rasters and feature databases), and by
+    // the objects they are (SameObject).
+    QMultiHash<QString, ITDataEntry *> FByName;
+    TTextIndex<ITDataEntry *> FByPath;
+    QHash<const void *, ITDataEntry *> FObjects;
+    // Entries of other makes, which do not tell of a new name or path: while there are any, names and paths are
+    // looked up in turn.
+    qint32 FUntold = 0;
 };
 
 class TDataSet : public TComObject, public ITDataSet {

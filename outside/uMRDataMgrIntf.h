@@ -103,6 +103,40 @@ public:
     virtual QStringList skippedFiles() = 0;
 };
 
+class TWatchedEntry;
+
+// What watches entries' names and paths (the data collections, the data tree): told of a new name or path of an
+// entry it watches, with the object the entry is (SameObject), and of an entry going away.
+class IEntryWatcher {
+public:
+    virtual void EntryRenamed(const void *Object, const QString &Old, const QString &New) = 0;
+    virtual void EntryMoved(const void *Object, const QString &Old, const QString &New) = 0;
+    virtual void EntryGone(TWatchedEntry *Entry) = 0;
+
+protected:
+    ~IEntryWatcher() = default;
+};
+
+// An entry that tells its watchers of a new name or path, so that their lookups by name or path stay right
+// without going through every entry.
+class TWatchedEntry {
+public:
+    TWatchedEntry() = default;
+    TWatchedEntry(const TWatchedEntry &) = delete;
+    TWatchedEntry &operator=(const TWatchedEntry &) = delete;
+    virtual ~TWatchedEntry()
+    {
+        for (IEntryWatcher *watcher : QList<IEntryWatcher *>(Watchers))
+            watcher->EntryGone(this);
+    }
+    // Not owned: each watcher takes itself off when it lets the entry go.
+    QList<IEntryWatcher *> Watchers;
+
+protected:
+    void TellNewName(const QString &Old, const QString &New);
+    void TellNewPath(const QString &Old, const QString &New);
+};
+
 class ITDataCollection : public virtual IUnknown {
 public:
     virtual qint32 count() = 0;
@@ -117,6 +151,9 @@ public:
     // Removes the entry (disconnecting it first); DISP_E_BADINDEX out of range.
     virtual HRESULT Delete(qint32 index) = 0;
     virtual HRESULT clear() = 0;
+    // The rasters and feature databases whose file or folder (itemPath) is that path, compared whole and without
+    // regard to case, in the collection's order.
+    virtual QList<ComPtr<ITDataEntry>> itemsByPath(const QString &path) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -330,6 +330,7 @@ TEST_F(DataOpenersTest, AFailedInsertDropsTheEntry)
         qint32 indexOfName(const QString &) override { return -1; }
         HRESULT Delete(qint32) override { return DISP_E_BADINDEX; }
         HRESULT clear() override { return S_OK; }
+        QList<ComPtr<ITDataEntry>> itemsByPath(const QString &) override { return {}; }
     };
     Tree->Collection = ComPtr<ITDataCollection>(new TRefusing);
     TTestDataBuilder builder(Dir.path());

@@ -511,3 +511,73 @@ TEST_F(DataTreeXMLTest, AViewWhoseDefinitionsCannotConnectIsDroppedAndLogged)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("cannot open dbview: parcels-key")));
 }
+
+// A tree of 2,000 items (folders of grids, one source renamed after it was added, one raster moved to another
+// file) saves and reads back to the same tree, and every lookup that the tree and the data collection answer from
+// their indexes finds each item again after the reading: by name, by entry, by path and by ID.
+TEST_F(DataTreeXMLTest, ATreeOfTwoThousandItemsSavesAndReadsBackEqualAndFindsEveryItem)
+{
+    constexpr int kFolders = 20, kGrids = 99;
+    const ComPtr<ITDataCollection> collection = App->DataCollection();
+    for (int f = 0; f < kFolders; ++f) {
+        Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+        TDataItem_ *folder = Tree->AddFolder(QStringLiteral("Sheets %1").arg(f));
+        ASSERT_NE(folder, nullptr);
+        for (int g = 0; g < kGrids; ++g) {
+            ComPtr<ITGridEntry> grid = CoTGridEntry::Create();
+            grid->setName(QStringLiteral("grid_%1_%2").arg(f).arg(g));
+            grid->setCaption(QStringLiteral("Grid %1.%2").arg(f).arg(g));
+            grid->setHDistance(100 + g);
+            grid->setVDistance(100);
+            ASSERT_EQ(collection->insert(collection->count(), ComPtr<ITDataEntry>(grid)), S_OK);
+            Tree->TreeView->SetSelected(folder->Node);
+            ASSERT_NE(Tree->AddDataEntry(ComPtr<IUnknown>(static_cast<ITDataEntry *>(grid.get())), true, true), nullptr);
+        }
+    }
+    // A raster whose file is named anew after it was added, and a source renamed after it was added: the lookups
+    // follow the new path and name, and the old ones find nothing.
+    TTestDataBuilder builder(Dir.path());
+    const QString first = builder.GeoTiff(QStringLiteral("first.tif"));
+    const QString second = builder.GeoTiff(QStringLiteral("second.tif"));
+    ComPtr<IUnknown> raster;
+    Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+    Tree->OpenRaster(first, true, 0, raster);
+    ASSERT_TRUE(raster);
+    // The kernel's notification of the opened raster makes its item in the program.
+    ASSERT_NE(Tree->AddDataEntry(raster, true, true), nullptr);
+    EXPECT_TRUE(Tree->IsOpenRaster(first));
+    raster.query<ITRasterEntry>()->setItemPath(second);
+    EXPECT_FALSE(Tree->IsOpenRaster(first));
+    EXPECT_TRUE(Tree->IsOpenRaster(second));
+    ComPtr<ITDataEntry> renamed = collection->itemByName(QStringLiteral("grid_3_7"));
+    ASSERT_TRUE(renamed);
+    renamed->setName(QStringLiteral("Renamed grid"));
+    EXPECT_FALSE(collection->itemByName(QStringLiteral("grid_3_7")));
+    EXPECT_EQ(Tree->FindByName(QStringLiteral("RENAMED GRID")), Tree->FindByEntry(ComPtr<IUnknown>(renamed)));
+    EXPECT_EQ(Tree->FindByName(QStringLiteral("grid_3_7")), nullptr);
+    // A new name is never one the tree holds, renamed entries included.
+    EXPECT_EQ(Tree->FindByName(Tree->GetNewItemName(first)), nullptr);
+
+    const qsizetype items = Tree->Items.size();
+    ASSERT_GE(items, 2000);
+    const QStringList before = Shape();
+    ASSERT_EQ(before.size(), kFolders * (kGrids + 1) + 1);
+    const QDomDocument doc = Saved();
+
+    ASSERT_TRUE(Reload(doc));
+    EXPECT_EQ(Shape(), before);
+    EXPECT_EQ(Tree->Items.size(), items);
+    EXPECT_EQ(collection->count(), kFolders * kGrids + 1);
+    EXPECT_TRUE(Tree->IsOpenRaster(second));
+    EXPECT_FALSE(Tree->IsOpenRaster(first));
+    EXPECT_TRUE(Tree->FindRasterByName(second));
+    for (qint32 i = 0; i < collection->count(); ++i) {
+        const ComPtr<ITDataEntry> entry = collection->item(i);
+        TDataItem_ *item = Tree->FindByEntry(ComPtr<IUnknown>(entry));
+        ASSERT_NE(item, nullptr) << entry->name().toStdString();
+        EXPECT_EQ(Tree->FindByName(entry->name()), item);
+        EXPECT_EQ(Tree->FindByID(item->ID), item);
+        EXPECT_TRUE(SameObject(collection->itemByName(entry->name().toUpper()).get(), entry.get()));
+    }
+    EXPECT_NE(Tree->FindByName(QStringLiteral("Renamed grid")), nullptr);
+}

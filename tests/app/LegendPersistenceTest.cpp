@@ -563,3 +563,93 @@ TEST_F(LegendPersistenceTest, TheLegendsCommandsLeaveAnUnavailableLayerAsItWasRe
     EXPECT_EQ(twin->put_Description(QStringLiteral("renamed")), S_OK);
     EXPECT_EQ(kept->KeptElement.attribute(QStringLiteral("Description")), QStringLiteral("renamed"));
 }
+
+namespace {
+// A table that counts as connected without reading data (layers are made of connected data only).
+class TConnectedTable : public TSimpleFeatureTable {
+public:
+    using TSimpleFeatureTable::TSimpleFeatureTable;
+    bool connected() override { return true; }
+};
+} // namespace
+
+// A legend of 300 layers (of one database's tables, some with a description of their own, some hidden) is read
+// into another map window in the same order with the same settings, and written again to the same element.
+TEST_F(LegendPersistenceTest, ALegendOfThreeHundredLayersReadsBackEqual)
+{
+    constexpr int kLayers = 300;
+    ComPtr<TSimpleFeatureEntry> db = MakeCom<TSimpleFeatureEntry>();
+    db->setProvider(PROVIDER_SHP);
+    db->setItemPath(Dir.filePath(QStringLiteral("many")));
+    db->setName(QStringLiteral("many"));
+    TDataItem_ *database = App->DataTree->ProjectItem()->AddChild(
+        di_database, ComPtr<IUnknown>(static_cast<ITSimpleFeatureEntry *>(db.get())));
+    ASSERT_NE(database, nullptr);
+    std::vector<ComPtr<TConnectedTable>> tables;
+    for (int i = 0; i < kLayers; ++i) {
+        TFoundTable found;
+        found.Name = QStringLiteral("T%1").arg(i);
+        found.Caption = found.Name;
+        found.GeometryType = 1 + i % 3;
+        tables.emplace_back(new TConnectedTable(db.get(), found, 0));
+        TDataItem_ *item = database->AddChild(di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(tables.back().get())));
+        Legend->AddDataItem(item);
+        TMapLegendItem_ *layer = Legend->ItemByData(item);
+        ASSERT_NE(layer, nullptr);
+        if (i % 7 == 0)
+            layer->SetDescription(QStringLiteral("Layer number %1").arg(i));
+        if (i % 5 == 0)
+            layer->SetVisible(false);
+    }
+    ASSERT_EQ(Legend->Count(), kLayers);
+    const auto settings = [](TMapLegend_ *L) {
+        QStringList lines;
+        for (int i = 0; i < L->Count(); ++i) {
+            const TMapLegendItem_ *layer = L->GetItemByIndex(i);
+            lines << QStringLiteral("%1|%2|%3").arg(layer->DataItem ? layer->DataItem->GetEntryName() : QString(),
+                                                    layer->Description, layer->NodeChecked ? "on" : "off");
+        }
+        return lines;
+    };
+    const QStringList before = settings(Legend);
+    const QDomElement saved = Save(Legend);
+    EXPECT_EQ(Children(saved, QStringLiteral("MapLegendItem")).size(), kLayers);
+
+    TMapWindow_ *other = App->MapWindows->Add(0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->Legend->LoadFromXML(saved));
+    EXPECT_EQ(settings(other->Legend.get()), before);
+    // Each layer's element written again holds the same attributes (what reading adds to the entries, the
+    // cartodiagram's defaults, aside), and reading that back and writing it once more changes nothing.
+    const auto written = [](TMapLegend_ *L, QDomDocument &Doc) {
+        QDomElement window = Doc.createElement(QStringLiteral("MapWindow"));
+        Doc.appendChild(window);
+        EXPECT_TRUE(L->SaveToXML(Doc, window));
+        return window.firstChildElement(QStringLiteral("MapLegend"));
+    };
+    const auto attributes = [](const QDomElement &Legend) {
+        QStringList lines;
+        for (const QDomElement &item : Children(Legend, QStringLiteral("MapLegendItem"))) {
+            QStringList pairs;
+            for (const QString &name : AttributeNames(item))
+                pairs << name + QLatin1Char('=') + item.attribute(name);
+            lines << pairs.join(QLatin1Char(' '));
+        }
+        return lines;
+    };
+    QDomDocument secondDoc, thirdDoc;
+    const QDomElement second = written(other->Legend.get(), secondDoc);
+    EXPECT_EQ(attributes(second), attributes(saved));
+    TMapWindow_ *third = App->MapWindows->Add(0);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(third->Legend->LoadFromXML(second));
+    EXPECT_EQ(settings(third->Legend.get()), before);
+    const auto text = [](const QDomElement &E) {
+        QString out;
+        QTextStream stream(&out);
+        for (const QDomElement &item : Children(E, QStringLiteral("MapLegendItem")))
+            item.save(stream, 1);
+        return out;
+    };
+    EXPECT_EQ(text(written(third->Legend.get(), thirdDoc)), text(second));
+}
