@@ -157,7 +157,8 @@ void GrowToManyLayers(const TProjectFixture &Fixture)
     const QString shp = Fixture.ShapeFolder();
     QDir dir(Fixture.Folder());
     const QStringList files = QDir(shp).entryList(QDir::Files);
-    const auto hasSecond = [](int Source) { return Source < kLayers - kSources - 2; }; // the other 4 layers
+    // The fixture's own four layers and the 149 copies leave 47 layers to the second tables.
+    const auto hasSecond = [](int Source) { return Source < kLayers - 4 - (kSources - 1); };
     for (int i = 0; i < kSources; ++i) {
         const QString target = i ? Fixture.Folder() + QStringLiteral("/shp%1").arg(i) : shp;
         dir.mkpath(target);
