@@ -1,6 +1,13 @@
 // The project file: a generated project of 10,000 subcategories, 10,000 expressions, 5,000 view ports, 2,000
 // linked files, 500 cartodiagrams and the settings in a property container, saved and opened again (both stages).
 // Reports MB/s and elements/s each way.
+// Then the project file as the program reads and writes it, every section through the application object: a
+// project of 200 layers over 150 sources (data tree, windows, legends) and one of 60,000 expressions, each saved,
+// opened again and saved once more (the two saves must be equal).
+#include "BenchApplication.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
 #include "project/uViewPorts.h"
 #include "outside/uMRKernel.h"
 #include "outside/uPropCon.h"
@@ -12,13 +19,17 @@
 #include "project/uMRFileList.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+#include "sample/ProjectFixture.h"
 
 #include <QApplication>
+#include <QDomDocument>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -125,6 +136,201 @@ void BM_OpenProject(benchmark::State &State)
 
 BENCHMARK(BM_SaveProject)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Whole projects through the application object
+
+constexpr int kSources = 150, kLayers = 200, kExpressions = 60000;
+
+QDomElement FirstChild(const QDomElement &Parent, const QString &Tag, const QString &Attribute = {},
+                       const QString &Value = {})
+{
+    for (QDomElement e = Parent.firstChildElement(Tag); !e.isNull(); e = e.nextSiblingElement(Tag))
+        if (Attribute.isEmpty() || e.attribute(Attribute) == Value)
+            return e;
+    return {};
+}
+
+// The fixture's project grown to kSources shapefile folders (copies of its areas; the first folders hold a second
+// copy as the table "areas_b") and a first window of kLayers layers: every table of every folder once.
+void GrowToManyLayers(const TProjectFixture &Fixture)
+{
+    const QString shp = Fixture.ShapeFolder();
+    QDir dir(Fixture.Folder());
+    const QStringList files = QDir(shp).entryList(QDir::Files);
+    // The fixture's own four layers and the 149 copies leave 47 layers to the second tables.
+    const auto hasSecond = [](int Source) { return Source < kLayers - 4 - (kSources - 1); };
+    for (int i = 0; i < kSources; ++i) {
+        const QString target = i ? Fixture.Folder() + QStringLiteral("/shp%1").arg(i) : shp;
+        dir.mkpath(target);
+        for (const QString &f : files) {
+            if (i)
+                QFile::copy(shp + QLatin1Char('/') + f, target + QLatin1Char('/') + f);
+            if (hasSecond(i))
+                QFile::copy(shp + QLatin1Char('/') + f,
+                            target + QLatin1Char('/') + QString(f).replace(QStringLiteral("areas"), QStringLiteral("areas_b")));
+        }
+    }
+    QFile file(Fixture.ProjectFile());
+    file.open(QIODevice::ReadOnly);
+    QDomDocument doc;
+    doc.setContent(file.readAll());
+    file.close();
+    const QDomElement root = doc.documentElement();
+    const QDomElement tree = FirstChild(root, QStringLiteral("DataTree"));
+    QDomElement project = FirstChild(tree, QStringLiteral("DataItem"));
+    QDomElement list = FirstChild(tree, QStringLiteral("DataList"));
+    const QString base = QString::fromLatin1(TProjectFixture::ShapeDatabase);
+    const QDomElement item = FirstChild(project, QStringLiteral("DataItem"), QStringLiteral("Name"), base);
+    const QDomElement entry = FirstChild(list, QStringLiteral("Entry"), QStringLiteral("Name"), base);
+    const auto addSecond = [&](QDomElement Item, QDomElement Entry) {
+        QDomElement table = FirstChild(Item, QStringLiteral("DataItem")).cloneNode(true).toElement();
+        table.setAttribute(QStringLiteral("Name"), QStringLiteral("areas_b"));
+        Item.appendChild(table);
+        QDomElement listed = FirstChild(Entry, QStringLiteral("Table")).cloneNode(true).toElement();
+        listed.setAttribute(QStringLiteral("Name"), QStringLiteral("areas_b"));
+        Entry.appendChild(listed);
+    };
+    for (int i = 1; i < kSources; ++i) {
+        const QString name = base + QString::number(i);
+        QDomElement newItem = item.cloneNode(true).toElement();
+        newItem.setAttribute(QStringLiteral("Name"), name);
+        project.appendChild(newItem);
+        QDomElement newEntry = entry.cloneNode(true).toElement();
+        newEntry.setAttribute(QStringLiteral("Name"), name);
+        newEntry.setAttribute(QStringLiteral("Caption"), name);
+        newEntry.setAttribute(QStringLiteral("ItemPath"), QStringLiteral("%_ProjectFolder%/") + name);
+        list.appendChild(newEntry);
+        if (hasSecond(i))
+            addSecond(newItem, newEntry);
+    }
+    if (hasSecond(0))
+        addSecond(item, entry);
+    const QDomElement window = FirstChild(FirstChild(root, QStringLiteral("MapWindows")), QStringLiteral("MapWindow"),
+                                          QStringLiteral("ID"), QString::number(TProjectFixture::FirstWindowID));
+    QDomElement legend = FirstChild(window, QStringLiteral("MapLegend"));
+    const QDomElement areas = FirstChild(legend, QStringLiteral("MapLegendItem"), QStringLiteral("Parent"), base);
+    int layers = 0;
+    for (QDomElement e = legend.firstChildElement(QStringLiteral("MapLegendItem")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("MapLegendItem")))
+        ++layers;
+    for (int i = 1; layers < kLayers; ++i, ++layers) {
+        QDomElement layer = areas.cloneNode(true).toElement();
+        const int source = i % kSources;
+        layer.setAttribute(QStringLiteral("Parent"), source ? base + QString::number(source) : base);
+        if (i >= kSources)
+            layer.setAttribute(QStringLiteral("Data"), QStringLiteral("areas_b"));
+        layer.setAttribute(QStringLiteral("Description"), QStringLiteral("areas %1").arg(i));
+        legend.appendChild(layer);
+    }
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(doc.toByteArray(1));
+}
+
+// The saved file's lines in order, without the tables' cache IDs (numbered anew in every session): the program
+// writes its map windows last first, so a file and its reload's save list the windows in turn.
+QList<QByteArray> SavedLines(const QString &Path)
+{
+    QFile f(Path);
+    f.open(QIODevice::ReadOnly);
+    QList<QByteArray> lines;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.contains("<TableID "))
+            lines.append(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+double Seconds(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Opens the file as the program does (the posted request the idle passes complete); the seconds it took.
+double OpenInProgram(TMirel32_ &App, const QString &Path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    App.PostOpenProject(Path, false);
+    QCoreApplication::processEvents();
+    for (int pass = 0; pass < 3; ++pass) {
+        bool done = false;
+        App.ApplicationIdle(done);
+        if (done)
+            break;
+    }
+    return Seconds(start);
+}
+
+double SaveInProgram(TMirel32_ &App, const QString &Path, bool &Ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Ok = App.Project && App.Project->SaveAs(Path);
+    return Seconds(start);
+}
+
+// Kind 0: the project of many layers; 1: the project of many expressions.
+void BM_WholeProject(benchmark::State &State)
+{
+    const bool layers = State.range(0) == 0;
+    TBenchApplication bench;
+    TProjectFixture fixture(bench.Dir.filePath(QStringLiteral("project")));
+    fixture.Build();
+    if (layers)
+        GrowToManyLayers(fixture);
+    TMirel32_ *app = &bench.Start();
+    bench.Idle(3);
+    OpenInProgram(*app, fixture.ProjectFile());
+    if (!layers) {
+        for (int i = 0; i < kExpressions; ++i)
+            app->Project->Expressions1()->Add(QStringLiteral("expr%1").arg(i),
+                                              QStringLiteral("[AREA] * %1 + [LEN] / (%2 - [CNT])").arg(i).arg(i + 1),
+                                              QStringLiteral("Expression number %1 of the project").arg(i));
+    }
+    // The fixture's file written by the program once, so that the measured file is one the program wrote.
+    const QString first = bench.Dir.filePath(QStringLiteral("project/first.xml"));
+    const QString second = bench.Dir.filePath(QStringLiteral("project/second.xml"));
+    bool ok = false;
+    SaveInProgram(*app, first, ok);
+    double write = 0, read = 0;
+    bool equal = false;
+    const auto reopen = [&](const QString &Path) {
+        app->Project->SetChanged(false);
+        app->CloseCurrentProject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return OpenInProgram(*app, Path);
+    };
+    for (auto _ : State) {
+        reopen(first);
+        bool saved = false;
+        write = SaveInProgram(*app, second, saved);
+        ok = ok && saved;
+        read = reopen(second);
+        SaveInProgram(*app, first, saved);
+        ok = ok && saved;
+        equal = SavedLines(first) == SavedLines(second);
+    }
+    if (!ok)
+        State.SkipWithError("save failed");
+    const double mb = QFileInfo(second).size() / 1e6;
+    State.counters["MB"] = mb;
+    State.counters["write_MB/s"] = mb / write;
+    State.counters["read_MB/s"] = mb / read;
+    TMapWindow_ *window = app->MapWindows->FindByID(TProjectFixture::FirstWindowID);
+    State.counters["layers"] = window ? window->Legend->Count() : 0;
+    State.counters["sources"] = app->DataCollection() ? app->DataCollection()->count() : 0;
+    State.counters["expressions"] = app->Project->Expressions1()->Count();
+    State.counters["reload_equal"] = equal ? 1 : 0;
+    State.SetLabel(QStringLiteral("%1: write %2 MB/s, read %3 MB/s (goal: >= 20 MB/s each way)")
+                       .arg(layers ? QStringLiteral("200 layers over 150 sources")
+                                   : QStringLiteral("60,000 expressions"))
+                       .arg(mb / write, 0, 'f', 1)
+                       .arg(mb / read, 0, 'f', 1)
+                       .toStdString());
+    app->Project->SetChanged(false);
+    app->CloseCurrentProject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+BENCHMARK(BM_WholeProject)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

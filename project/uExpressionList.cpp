@@ -4,6 +4,8 @@
 #include "foundation/uConvertTools.h"
 #include "foundation/uDOMUtils.h"
 
+#include <vector>
+
 namespace {
 
 const QString elExpression = QStringLiteral("Expression");
@@ -151,11 +153,20 @@ int TExpressionList_::IndexOfNameExceptID(const QString &Name, qint32 ID) const
 
 qint32 TExpressionList_::NextFreeID() const
 {
-    QSet<qint32> used = FRetiredIDs;
+    // The lowest free ID is at most one past the number of IDs taken: a mark per ID up to there, without copying
+    // the retired IDs into a set of its own at every add.
+    const qsizetype limit = Count() + FRetiredIDs.size() + 1;
+    std::vector<bool> taken(size_t(limit) + 1, false);
+    const auto mark = [&](qint32 ID) {
+        if (ID >= 1 && ID <= limit)
+            taken[size_t(ID)] = true;
+    };
+    for (qint32 id : FRetiredIDs)
+        mark(id);
     for (int i = 0; i < Count(); ++i)
-        used.insert(GetItem(i)->ID);
+        mark(GetItem(i)->ID);
     qint32 id = 1;
-    while (used.contains(id))
+    while (taken[size_t(id)])
         ++id;
     return id;
 }

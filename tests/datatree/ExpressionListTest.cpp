@@ -155,6 +155,31 @@ TEST_F(ExpressionListTest, IdsAreTheSmallestFreeAndDeletedOnesAreNotHandedOutAga
     EXPECT_EQ(list.GetItem(list.Add(QString(), QStringLiteral("1"), QString()))->ID, 5);
 }
 
+TEST_F(ExpressionListTest, NextFreeIdAmongOddIds)
+{
+    // IDs read from a file may be zero, negative, far beyond the count or repeated; the smallest free one above 0.
+    struct TCase {
+        const char *Xml;
+        qint32 Expected;
+    } cases[] = {
+        {R"(<Expression Name="a" ID="-5"/><Expression Name="b" ID="0"/><Expression Name="c" ID="1"/>)", 2},
+        {R"(<Expression Name="a" ID="2000000000"/><Expression Name="b" ID="2"/>)", 1},
+        {R"(<Expression Name="a" ID="1"/><Expression Name="b" ID="1"/><Expression Name="c" ID="2"/>)", 3},
+        {R"(<Expression Name="a" ID="3"/><Expression Name="b" ID="2"/><Expression Name="c" ID="1"/>)", 4},
+    };
+    for (const TCase &c : cases) {
+        TExpressionList_ list;
+        Load(list, QString::fromLatin1(c.Xml));
+        EXPECT_EQ(list.NextFreeID(), c.Expected) << c.Xml;
+        // Retired IDs stay taken: deleting the last item's ID leaves the next free one above it.
+        list.Delete(list.Count() - 1);
+        const qint32 next = list.NextFreeID();
+        EXPECT_GE(next, 1) << c.Xml;
+        EXPECT_EQ(list.IndexOfID(next), -1) << c.Xml;
+        EXPECT_FALSE(list.RetiredIDs().contains(next)) << c.Xml;
+    }
+}
+
 TEST_F(ExpressionListTest, UniqueNames)
 {
     struct TCase {
