@@ -5,6 +5,7 @@
 #include "outside/uOgrSource.h"
 #include "platform/uCredentials.h"
 #include "support/DataFixtures.h"
+#include "support/LocalWmsServer.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -17,12 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <ogr_geometry.h>
-#include <arpa/inet.h>
-#include <mutex>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -163,108 +159,6 @@ private:
     std::unique_ptr<QTemporaryDir> FDir;
     bool FRunAs = false;
     bool FStarted = false;
-};
-
-// A WFS on 127.0.0.1 that answers every request from its own thread with a capabilities document of one
-// feature type "t:towns", its schema and two towns; it records the request lines and authorization headers.
-class TLocalWfs {
-public:
-    TLocalWfs()
-    {
-        FListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(FListen, 8) != 0
-            || getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            return;
-        FPort = ntohs(addr.sin_port);
-        FThread = std::thread([this] { Serve(); });
-    }
-    ~TLocalWfs()
-    {
-        shutdown(FListen, SHUT_RDWR);
-        close(FListen);
-        if (FThread.joinable())
-            FThread.join();
-    }
-    quint16 Port() const { return FPort; }
-    QStringList Requests()
-    {
-        std::lock_guard lock(FLock);
-        return FRequests;
-    }
-
-private:
-    void Serve()
-    {
-        for (;;) {
-            const int c = accept(FListen, nullptr, nullptr);
-            if (c < 0)
-                return;
-            QByteArray request;
-            char buffer[4096];
-            while (!request.contains("\r\n\r\n")) {
-                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, int(n));
-            }
-            const QList<QByteArray> lines = request.split('\n');
-            QString auth;
-            for (const QByteArray &l : lines)
-                if (l.toLower().startsWith("authorization:"))
-                    auth = QString::fromLatin1(l.mid(14).trimmed());
-            const QString first = QString::fromLatin1(lines.value(0).trimmed());
-            {
-                std::lock_guard lock(FLock);
-                FRequests << first + QStringLiteral(" | ") + auth;
-            }
-            const QString lower = first.toLower();
-            const QByteArray body = lower.contains(QLatin1String("getcapabilities")) ? Capabilities()
-                : lower.contains(QLatin1String("describefeaturetype"))              ? Schema()
-                                                                                     : Features();
-            const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
-                + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-            (void)send(c, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
-            close(c);
-        }
-    }
-    static QByteArray Capabilities()
-    {
-        return R"(<?xml version="1.0"?>
-<wfs:WFS_Capabilities version="1.1.0" xmlns:wfs="http://www.opengis.net/wfs" xmlns:ows="http://www.opengis.net/ows">
-<FeatureTypeList><FeatureType xmlns:t="http://example.org/t"><Name>t:towns</Name><Title>Towns</Title>
-<DefaultSRS>urn:ogc:def:crs:EPSG::4326</DefaultSRS><ows:WGS84BoundingBox><ows:LowerCorner>14 49</ows:LowerCorner>
-<ows:UpperCorner>17 51</ows:UpperCorner></ows:WGS84BoundingBox></FeatureType></FeatureTypeList></wfs:WFS_Capabilities>)";
-    }
-    static QByteArray Schema()
-    {
-        return R"(<?xml version="1.0"?>
-<xsd:schema xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:gml="http://www.opengis.net/gml"
- xmlns:t="http://example.org/t" targetNamespace="http://example.org/t" elementFormDefault="qualified">
-<xsd:complexType name="townsType"><xsd:complexContent><xsd:extension base="gml:AbstractFeatureType"><xsd:sequence>
-<xsd:element name="NAME" type="xsd:string"/><xsd:element name="geom" type="gml:PointPropertyType"/>
-</xsd:sequence></xsd:extension></xsd:complexContent></xsd:complexType>
-<xsd:element name="towns" type="t:townsType" substitutionGroup="gml:_Feature"/></xsd:schema>)";
-    }
-    static QByteArray Features()
-    {
-        return R"(<?xml version="1.0"?>
-<wfs:FeatureCollection xmlns:wfs="http://www.opengis.net/wfs" xmlns:gml="http://www.opengis.net/gml"
- xmlns:t="http://example.org/t" numberOfFeatures="2">
-<gml:featureMember><t:towns gml:id="towns.1"><t:NAME>Praha</t:NAME><t:geom><gml:Point srsName="urn:ogc:def:crs:EPSG::4326">
-<gml:pos>50.09 14.42</gml:pos></gml:Point></t:geom></t:towns></gml:featureMember>
-<gml:featureMember><t:towns gml:id="towns.2"><t:NAME>Brno</t:NAME><t:geom><gml:Point srsName="urn:ogc:def:crs:EPSG::4326">
-<gml:pos>49.2 16.61</gml:pos></gml:Point></t:geom></t:towns></gml:featureMember></wfs:FeatureCollection>)";
-    }
-
-    int FListen = -1;
-    quint16 FPort = 0;
-    std::thread FThread;
-    std::mutex FLock;
-    QStringList FRequests;
 };
 
 } // namespace
@@ -756,7 +650,8 @@ TEST_F(DataManager, PostgreSQLTablesOfAThrowAwayServer)
 
 TEST(DataSource, WfsSendsTheStoredPasswordWithEveryRequest)
 {
-    TLocalWfs wfs;
+    // The local server answers WFS requests with one feature type "t:towns", its schema and two towns.
+    TLocalWmsServer wfs;
     ASSERT_NE(wfs.Port(), 0);
     const QString address = QStringLiteral("http://anna:p%40ss@127.0.0.1:%1/wfs?").arg(wfs.Port());
     ComPtr<ITSimpleFeatureEntry> e = CoTSimpleFeatureEntry::Create();
