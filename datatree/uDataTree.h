@@ -292,6 +292,8 @@ public:
     bool SavingItems = false;
     TDataItem_ *SelectedInList = nullptr;
     qint32 UpdateCount = 0;
+    // The selection changed while the view's node list was locked: published once it is unlocked.
+    bool SelectionPending = false;
     // The node whose caption is being edited in place (nil when none).
     TTreeNode *CaptionEditNode = nullptr;
 

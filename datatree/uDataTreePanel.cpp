@@ -11,6 +11,7 @@
 #include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
+#include <utility>
 #include <QColor>
 #include <QDir>
 #include <QCursor>
@@ -321,6 +322,10 @@ void TDataTree_::BindPanelEvents()
     QObject::connect(TreeView, &QTreeWidget::itemExpanded, TreeView, modified);
     QObject::connect(TreeView, &QTreeWidget::itemCollapsed, TreeView, modified);
     QObject::connect(TreeView, &QTreeWidget::currentItemChanged, TreeView, [this] { SelectionChanged(); });
+    QObject::connect(TreeView, &TTreeView::UpdatesResumed, TreeView, [this] {
+        if (std::exchange(SelectionPending, false))
+            SelectionChanged();
+    });
     PanelFilter = std::make_unique<TPanelEventFilter>(this);
     TreeView->viewport()->installEventFilter(PanelFilter.get());
     TreeView->installEventFilter(PanelFilter.get());
@@ -434,6 +439,12 @@ void TDataTree_::SelectionChanged()
 {
     if (UpdateCount > 0 || !TreeView || TreeView->isHidden() || !Application)
         return;
+    // While the node list is locked (a project's tree being read places every new node through the selection)
+    // only the last selection is published, when the list is unlocked.
+    if (TreeView->UpdateDepth() > 0) {
+        SelectionPending = true;
+        return;
+    }
     Application->RefreshKernelObjects(QStringLiteral("dataTree.selected"));
     Application->InvalidateActions();
     Application->UpdateActions();

@@ -124,8 +124,10 @@ void TTreeView::BeginUpdate()
 
 void TTreeView::EndUpdate()
 {
-    if (FUpdateDepth > 0 && --FUpdateDepth == 0)
+    if (FUpdateDepth > 0 && --FUpdateDepth == 0) {
         setUpdatesEnabled(true);
+        Q_EMIT UpdatesResumed();
+    }
 }
 
 QIcon TTreeView::NodeIcon(qint32 Image, qint32 Selected, qint32 State)

@@ -67,6 +67,12 @@ public:
     void EndUpdate();
     int UpdateDepth() const { return FUpdateDepth; }
 
+Q_SIGNALS:
+    // The outermost EndUpdate: the view repaints again.
+    void UpdatesResumed();
+
+public:
+
     // The icon of a node with these indexes (made once per combination).
     QIcon NodeIcon(qint32 Image, qint32 Selected, qint32 State);
     void RefreshAllIcons();
