@@ -101,4 +101,41 @@ TEST(DataTreeHostTest, TheTreeReadsTheHostsOptions)
     }
 }
 
+// Reading a project's tree places every node through the selection; the host hears of the selection once, when the
+// tree is read, not at every node (a tree of many items would refresh the application's objects and actions as
+// often). A selection made afterwards is published at once, as before.
+TEST(DataTreeHostTest, ReadingATreePublishesTheSelectionOnceAndLaterSelectionsAtOnce)
+{
+    TTestDataTreeHost host;
+    host.Panel->show();
+    TDataTree_ tree(&host);
+    QString items, entries;
+    for (int f = 0; f < 3; ++f) {
+        items += QStringLiteral("<DataItem Type=\"1\" Name=\"Sheets %1\">").arg(f);
+        for (int g = 0; g < 4; ++g) {
+            const QString name = QStringLiteral("grid_%1_%2").arg(f).arg(g);
+            items += QStringLiteral("<DataItem Type=\"6\" Name=\"%1\"/>").arg(name);
+            entries += QStringLiteral("<Entry Kind=\"5\" Name=\"%1\" Caption=\"%1\" CsID=\"0\" Flags=\"0\" "
+                                      "Connected=\"1\" HOrigin=\"0\" VOrigin=\"0\" HDistance=\"100\" "
+                                      "VDistance=\"100\"/>")
+                           .arg(name);
+        }
+        items += QStringLiteral("</DataItem>");
+    }
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QStringLiteral("<DataTree><DataItem Type=\"0\" Name=\"Project\">%1</DataItem>"
+                                              "<DataList>%2</DataList></DataTree>")
+                                   .arg(items, entries)));
+    ASSERT_TRUE(tree.LoadFromXML(doc.documentElement()));
+
+    ASSERT_EQ(tree.ProjectItem()->Node->childCount(), 3);
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(tree.ProjectItem()->Node->child(f)->childCount(), 4) << "folder " << f;
+    EXPECT_EQ(host.Refreshed.count(QStringLiteral("dataTree.selected")), 1) << host.Refreshed.join(u',').toStdString();
+
+    host.Refreshed.clear();
+    tree.TreeView->SetSelected(tree.ProjectItem()->Node->child(1));
+    EXPECT_EQ(host.Refreshed, QStringList{QStringLiteral("dataTree.selected")});
+}
+
 } // namespace
