@@ -10,6 +10,7 @@
 #include "platform/uSharedMemory.h"
 #include "sample/ProjectFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 
@@ -28,7 +29,7 @@ void Setup()
     // only some picture).
     TProjectFixture sample(FuzzFolder() + QStringLiteral("/atlas"), 4, false);
     sample.Build();
-    FUZZ_CHECK(QFile::remove(sample.GeoPackage()) && QFile::remove(sample.Block()));
+    FUZZ_CHECK(QFile::remove(sample.GeoPackage()) && QDir(sample.Block()).removeRecursively());
     Running = new TFuzzApplication(QStringLiteral("/splash 0 ") + sample.ProjectFile());
     FUZZ_CHECK(Running->App->ActiveMapWindow() != nullptr);
     Atlas = ComPtr<TMirelAtlas>(new TMirelAtlas);
