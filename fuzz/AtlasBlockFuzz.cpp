@@ -10,6 +10,8 @@
 #include "platform/uSharedMemory.h"
 #include "sample/ProjectFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 namespace atlasblock_fuzz {
@@ -22,8 +24,12 @@ constexpr qsizetype MaxBlock = 64 * 1024;
 
 void Setup()
 {
+    // The sample with its areas and its photo only: the roads' and the labels' sources are removed before it opens
+    // (each drawing would read their features again, the most of an input's cost, while the block's checks need
+    // only some picture).
     TProjectFixture sample(FuzzFolder() + QStringLiteral("/atlas"), 4, false);
     sample.Build();
+    FUZZ_CHECK(QFile::remove(sample.GeoPackage()) && QDir(sample.Block()).removeRecursively());
     Running = new TFuzzApplication(QStringLiteral("/splash 0 ") + sample.ProjectFile());
     FUZZ_CHECK(Running->App->ActiveMapWindow() != nullptr);
     Atlas = ComPtr<TMirelAtlas>(new TMirelAtlas);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 const TFuzzTarget &FuzzProgramTarget();
 
@@ -67,11 +68,31 @@ void RegisterFuzzTeardown()
         std::atexit(FuzzTeardownAtExit);
 }
 
+// The target's longest input as a -max_len option, unless the command line sets one (libFuzzer reads its options
+// after this initialization).
+void AddMaxLength(int *argc, char ***argv)
+{
+    const int length = FuzzProgramTarget().MaxLength;
+    if (length <= 0)
+        return;
+    for (int i = 1; i < *argc; ++i)
+        if (QByteArray((*argv)[i]).startsWith("-max_len="))
+            return;
+    static QByteArray option = "-max_len=" + QByteArray::number(length);
+    static std::vector<char *> arguments;
+    arguments.assign(*argv, *argv + *argc);
+    arguments.push_back(option.data());
+    arguments.push_back(nullptr);
+    *argv = arguments.data();
+    ++*argc;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     QHashSeed::setDeterministicGlobalSeed();
+    AddMaxLength(argc, argv);
     PrepareProcess();
     // Never destroyed: the windowed targets' leftovers would outlive what Qt's destructor needs at the exit.
     static QApplication *app = new QApplication(*argc, *argv);

@@ -1,13 +1,18 @@
-// mirelctl's call scripts and typed arguments: any bytes as the lines of "mirelctl -", run against a server on a
-// private bus connection that describes a small library in the server's format (every parameter type, a base
-// interface, defaults, an enumeration) and answers every call: out values of their types, a VARIANT echoing the
-// one it was given. A script ends with 0 or as bad usage (2) with its reason; since the server answers every call,
-// an argument the tool took must reach it (no 1). Every word of the input is also read as a typed VARIANT.
+// mirelctl's call scripts and typed arguments: any bytes as the lines of "mirelctl -", run against a server that
+// describes a small library in the server's format (every parameter type, a base interface, defaults, an
+// enumeration) and answers every call: out values of their types, a VARIANT echoing the one it was given. A script
+// ends with 0 or as bad usage (2) with its reason; since the server answers every call, an argument the tool took
+// must reach it (no 1). Every word of the input is also read as a typed VARIANT.
+//
+// The tool's calls are answered in this process, where each argument the tool sends is checked to be one the bus
+// carries; a script whose first line is "# bus" travels on a private bus connection to the same server instead, so
+// that the values really cross the bus both ways.
 #include "fuzz/uFuzzTarget.h"
 #include "mirelctl/uMirelCtl.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusServer>
 #include <QDBusVariant>
@@ -17,6 +22,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <atomic>
+#include <memory>
 
 namespace mirelctl_fuzz {
 
@@ -77,32 +83,38 @@ public:
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &Message, const QDBusConnection &Connection) override
     {
-        const QString member = Message.member();
+        ++Calls;
+        Connection.send(Message.createReply(
+            Answer(Message.path(), Message.interface(), Message.member(), Message.arguments())));
+        return true;
+    }
+    // The out values of a call.
+    QVariantList Answer(const QString &Path, const QString &Interface, const QString &Member,
+                        const QVariantList &Arguments) const
+    {
         QVariantList out;
-        if (Message.path() == QLatin1String("/Mirel")) {
-            if (member == QLatin1String("Describe"))
+        if (Path == QLatin1String("/Mirel")) {
+            if (Member == QLatin1String("Describe"))
                 out << Description;
-            else if (member == QLatin1String("ObjectCount"))
+            else if (Member == QLatin1String("ObjectCount"))
                 out << 3;
             else // CreateObject, GetObjectByName
                 out << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/Mirel/Thing/1")));
-        } else if (member == QLatin1String("TypeName")) {
-            out << Message.path().section(QLatin1Char('/'), 2, 2);
-        } else if (member != QLatin1String("Release")) {
-            QString name = Message.interface().section(QLatin1Char('.'), 1);
-            const TCtlMember *m = Library.FindMember(name, member);
+        } else if (Member == QLatin1String("TypeName")) {
+            out << Path.section(QLatin1Char('/'), 2, 2);
+        } else if (Member != QLatin1String("Release")) {
+            QString name = Interface.section(QLatin1Char('.'), 1);
+            const TCtlMember *m = Library.FindMember(name, Member);
             if (m) {
                 for (const TCtlParam &p : m->Params)
                     if (p.IsOut() && p.Direction != QLatin1String("retval"))
-                        out << OutValue(p.Type, Library, Message.arguments());
+                        out << OutValue(p.Type, Library, Arguments);
                 for (const TCtlParam &p : m->Params)
                     if (p.Direction == QLatin1String("retval"))
-                        out << OutValue(p.Type, Library, Message.arguments());
+                        out << OutValue(p.Type, Library, Arguments);
             }
         }
-        ++Calls;
-        Connection.send(Message.createReply(out));
-        return true;
+        return out;
     }
     std::atomic<int> Calls{0};
 };
@@ -141,8 +153,62 @@ private:
 TServerThread *Server = nullptr;
 const QString PeerName = QStringLiteral("mirelctl-fuzz");
 
+// Whether the bus carries the value as a call's argument: a type it has a signature for, a variant of such a
+// value, a list of variants each of which it carries.
+bool Carried(const QVariant &Value, int Depth = 0)
+{
+    if (Depth > 32)
+        return false;
+    if (Value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return Carried(Value.value<QDBusVariant>().variant(), Depth + 1);
+    if (Value.metaType() == QMetaType::fromType<QVariantList>()) {
+        for (const QVariant &element : Value.toList())
+            if (!Carried(element, Depth + 1))
+                return false;
+        return true;
+    }
+    return Value.metaType().isValid() && QDBusMetaType::typeToSignature(Value.metaType()) != nullptr;
+}
+
+// The tool with its calls answered in this process by the server's objects. Each script runs on a copy of one tool
+// that has read the server's description already (and holds no variables yet): the description is the server's,
+// not the input's.
+class TInProcessCtl : public TMirelCtl {
+public:
+    TInProcessCtl() : TMirelCtl(QDBusConnection(PeerName)) {}
+
+protected:
+    bool BusCall(const QString &Path, const QString &Interface, const QString &Member, const QVariantList &Args,
+                 QVariantList &Reply, QTextStream &Err) override
+    {
+        for (const QVariant &arg : Args)
+            if (!Carried(arg)) {
+                Err << "org.freedesktop.DBus.Error.Failed: the argument of type " << arg.metaType().name()
+                    << " cannot travel on the bus\n";
+                return false;
+            }
+        Reply = Objects().Answer(Path, Interface, Member, Args);
+        return true;
+    }
+
+private:
+    static const TServerObjects &Objects()
+    {
+        static const TServerObjects objects;
+        return objects;
+    }
+};
+
+std::unique_ptr<TInProcessCtl> Prototype;
+
 void Setup()
 {
+    Prototype = std::make_unique<TInProcessCtl>();
+    {
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        FUZZ_CHECK(Prototype->Run({QStringLiteral("--describe")}, outStream, errStream) == 0);
+    }
     const QString socket = FuzzFolder() + QStringLiteral("/mirelctl-bus");
     QFile::remove(socket);
     Server = new TServerThread(QStringLiteral("unix:path=") + socket);
@@ -155,6 +221,7 @@ void Setup()
 
 void Teardown()
 {
+    Prototype.reset();
     QDBusConnection::disconnectFromPeer(PeerName);
     Server->quit();
     Server->wait();
@@ -166,7 +233,8 @@ void Run(const QByteArray &Input)
     if (Input.size() > 1 << 16)
         return;
     const QString script = QString::fromUtf8(Input);
-    for (const QString &word : script.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).mid(0, 64)) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString &word : script.split(blanks, Qt::SkipEmptyParts).mid(0, 64)) {
         try {
             const QVariant value = ParseCtlVariant(word, {});
             FUZZ_CHECK(value.metaType() == QMetaType::fromType<QDBusVariant>());
@@ -179,8 +247,10 @@ void Run(const QByteArray &Input)
     QTextStream in(&lines, QIODevice::ReadOnly);
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    TMirelCtl ctl{QDBusConnection(PeerName)};
-    const int code = ctl.RunScript(in, outStream, errStream);
+    const bool onBus = script.startsWith(QLatin1String("# bus\n"));
+    std::unique_ptr<TMirelCtl> ctl = onBus ? std::make_unique<TMirelCtl>(QDBusConnection(PeerName))
+                                           : std::make_unique<TInProcessCtl>(*Prototype);
+    const int code = ctl->RunScript(in, outStream, errStream);
     outStream.flush();
     errStream.flush();
     if (code != 0 && code != 2)

@@ -2,12 +2,20 @@
 // legends and the attribute windows: any bytes as a project file, opened by a running application as the program
 // opens a file, beside the data of the sample project. A project that opens is saved, the saved file opens again and
 // saves the same sections again.
+//
+// A file the program refuses before reading any of it (its XML does not read, or it is no project: no "Project" root
+// or no "Commands") goes the program's whole way only once a process: the refusal opens the standard project, which
+// costs as much as any open and is the same for every such file. Later ones only have their parse error worded as
+// the program's message words it. The sample's data is the small set (no other coordinate systems): the sections'
+// readers are under test, not the opening of the data.
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/uMirelParams.h"
 #include "fuzz/uFuzzTarget.h"
+#include "outside/uXMLRead.h"
+#include "platform/uRegistry.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "project/uMRProject.h"
 #include "sample/ProjectFixture.h"
@@ -83,7 +91,7 @@ void Setup()
 {
     RegisterOutsideDrawServers();
     // The sample's data beside the inputs: a seed made from the sample project opens them live.
-    TProjectFixture sample(FuzzFolder(), 4, true);
+    TProjectFixture sample(FuzzFolder(), 4, false);
     sample.WriteData();
     Main = new TMainF;
     Splash = new TSplashF;
@@ -98,8 +106,23 @@ void Run(const QByteArray &Input)
 {
     if (Input.size() > 1 << 20 || !App)
         return;
+    QDomDocument doc;
+    QString error;
+    int line = 0, column = 0;
+    const bool readable = ReadXMLDocument(doc, Input, &error, &line, &column);
+    if (!readable)
+        FUZZ_CHECK(!XMLParseErrorText(Input, error, line, column).isEmpty());
+    const bool project = readable && doc.documentElement().tagName() == QLatin1String("Project") &&
+                         !doc.elementsByTagName(QStringLiteral("Commands")).isEmpty();
+    static bool refusedOnce = false;
+    if (!project && std::exchange(refusedOnce, true))
+        return;
+    // The settings the program keeps in the registry are written once for the input, not at every key it closes.
+    TRegistryWriteBatch settings;
     const QString input = WriteFuzzFile(QStringLiteral("sections.xml"), Input);
-    if (!OpenAsProgram(input))
+    const bool opened = OpenAsProgram(input);
+    FUZZ_CHECK(project || !opened);
+    if (!opened)
         return;
     const QString first = FuzzFolder() + QStringLiteral("/sections-saved1.xml");
     const QString reopened = FuzzFolder() + QStringLiteral("/sections-reopened.xml");

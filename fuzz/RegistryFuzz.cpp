@@ -10,12 +10,13 @@
 
 namespace registry_fuzz {
 
-// Every key (path), value (name, type, data) from the open key on, in a stable order. The walk goes down one key at
-// a time from the open one (a deep tree costs each key its own name), and back to a key through its whole path only
-// for its second and later subkeys.
-void Walk(TRegistry &Reg, const QString &Path, QStringList &Out)
+// Every key (its depth and name), value (name, type, data) from the open key on, in a stable order: a key's values,
+// then its subkeys by name, each with everything below it. The walk goes down one key at a time from the open one
+// (a deep tree costs each key its own name), and back to a key through its whole path only for its second and later
+// subkeys. Path is the open key's path, as it was when the walk returns.
+void Walk(TRegistry &Reg, QString &Path, const QString &Name, int Depth, QStringList &Out)
 {
-    Out << QStringLiteral("[") + Path.toLower() + QStringLiteral("]");
+    Out << QString::number(Depth) + QStringLiteral("[") + Name.toLower() + QStringLiteral("]");
     QStringList values = Reg.GetValueNames();
     values.sort(Qt::CaseInsensitive);
     for (const QString &name : values) {
@@ -31,11 +32,16 @@ void Walk(TRegistry &Reg, const QString &Path, QStringList &Out)
     }
     QStringList keys = Reg.GetKeyNames();
     keys.sort(Qt::CaseInsensitive);
+    const qsizetype length = Path.size();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (i > 0)
             FUZZ_CHECK(Reg.OpenKeyReadOnly(QStringLiteral("\\") + Path));
         FUZZ_CHECK(Reg.OpenKeyReadOnly(keys[i]));
-        Walk(Reg, Path.isEmpty() ? keys[i] : Path + QLatin1Char('\\') + keys[i], Out);
+        if (length > 0)
+            Path += QLatin1Char('\\');
+        Path += keys[i];
+        Walk(Reg, Path, keys[i], Depth + 1, Out);
+        Path.truncate(length);
     }
 }
 
@@ -46,7 +52,8 @@ bool ReadStore(QStringList &Out)
     try {
         TRegistry reg(true);
         FUZZ_CHECK(reg.OpenKeyReadOnly(QStringLiteral("\\")));
-        Walk(reg, QString(), Out);
+        QString path;
+        Walk(reg, path, QString(), 0, Out);
         return true;
     } catch (const ERegistryException &) {
         return false;
@@ -130,4 +137,6 @@ void Run(const QByteArray &Input)
 
 } // namespace registry_fuzz
 
-extern const TFuzzTarget FuzzRegistry{"registry", registry_fuzz::Setup, registry_fuzz::Run, registry_fuzz::Teardown};
+// Inputs up to 1280 bytes: enough for a key at the depth limit and one beyond it, while a file's cost grows with the
+// square of its depth (every key is written with its whole path).
+extern const TFuzzTarget FuzzRegistry{"registry", registry_fuzz::Setup, registry_fuzz::Run, registry_fuzz::Teardown, 1280};

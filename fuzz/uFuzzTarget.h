@@ -18,6 +18,9 @@ struct TFuzzTarget {
     void (*Setup)();                     // once per process, after the application object of Qt exists
     void (*Run)(const QByteArray &Input); // one input
     void (*Teardown)() = nullptr;         // before the application object of Qt ends (when set)
+    // The longest input the libFuzzer program makes up (its -max_len unless the command line gives one), for a
+    // reader whose cost grows with the input while a longer input reaches nothing new; 0 leaves it to libFuzzer.
+    int MaxLength = 0;
 };
 
 // Every target, in the order the corpus replay reads them.

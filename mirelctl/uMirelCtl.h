@@ -125,6 +125,7 @@ QStringList SplitCtlLine(const QString &Line, bool &Ok);
 class TMirelCtl {
 public:
     explicit TMirelCtl(const QDBusConnection &Connection, const QString &Service = QStringLiteral("Mirel.Mirel32"));
+    virtual ~TMirelCtl() = default;
 
     // Runs the command line (without the program's name); answers the exit code.
     int Run(const QStringList &Arguments, QTextStream &Out, QTextStream &Err, QTextStream *In = nullptr);
@@ -138,6 +139,12 @@ public:
     // "image atlas ..." and "image carto ..." (mirelctl/uMirelCtlImage.cpp).
     int Image(const QStringList &Arguments, QTextStream &Out, QTextStream &Err);
 
+protected:
+    // A bus call that waits as long as the member runs; false with the error printed (code 1). Every call of the
+    // tool goes through here.
+    virtual bool BusCall(const QString &Path, const QString &Interface, const QString &Member,
+                         const QVariantList &Args, QVariantList &Reply, QTextStream &Err);
+
 private:
     QDBusConnection FConnection;
     QString FService;
@@ -146,9 +153,6 @@ private:
 
     // The description (asked of the server on first use); nullptr with the error printed.
     const TCtlDescription *Description(QTextStream &Err, int &Code);
-    // A bus call that waits as long as the member runs; false with the error printed (code 1).
-    bool BusCall(const QString &Path, const QString &Interface, const QString &Member, const QVariantList &Args,
-                 QVariantList &Reply, QTextStream &Err);
     // A new object of a class clients may create; false with the error printed.
     bool CreateServerObject(const QString &ProgID, QString &Path, QTextStream &Err);
     // Lets the server drop the object (an error is not reported).

@@ -723,22 +723,30 @@ void AppendValue(QByteArray &out, const TValue &v)
     AppendHex(out, name + "=hex(" + QByteArray::number(v.Type, 16) + "):", v.Bytes);
 }
 
-void AppendKey(QByteArray &out, const TKeyNode &node, const QString &path)
+// The key with its whole path (in UTF-8), then its subkeys. The path grows by a name for each subkey and is cut
+// back after it: one buffer for the whole tree, however deep.
+void AppendKey(QByteArray &out, const TKeyNode &node, QByteArray &path)
 {
     out += '\n';
     out += '[';
-    out += path.toUtf8();
+    out += path;
     out += "]\n";
     for (const TValue &v : node.Values)
         AppendValue(out, v);
-    for (const auto &child : node.Children)
-        AppendKey(out, *child, path + QLatin1Char('\\') + child->Name);
+    const qsizetype length = path.size();
+    for (const auto &child : node.Children) {
+        path += '\\';
+        path += child->Name.toUtf8();
+        AppendKey(out, *child, path);
+        path.truncate(length);
+    }
 }
 
 QByteArray Serialize(const TKeyNode &tree, const QString &rootName)
 {
     QByteArray out = "REGEDIT4\n";
-    AppendKey(out, tree, rootName);
+    QByteArray path = rootName.toUtf8();
+    AppendKey(out, tree, path);
     out += '\n';
     return out;
 }
