@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -130,18 +131,27 @@ double AddRastersOneByOne(benchmark::State &State, int Count)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// 500 and then 5,000 rasters: adding ten times as many is to take at most ten times as long.
+// 500 and then 5,000 rasters: adding ten times as many is to take at most ten times as long. Each is run in turn
+// several times and the medians compared, so that a moment of the machine's load on one run does not decide.
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0 : Values[Values.size() / 2];
+}
+
 void BM_AddRastersOneByOne(benchmark::State &State)
 {
-    double few = 0, many = 0;
-    for (auto _ : State) {
-        few = AddRastersOneByOne(State, 500);
-        many = AddRastersOneByOne(State, 5000);
-    }
-    State.counters["ms_500"] = few;
-    State.counters["ms_5000"] = many;
-    State.counters["ratio"] = few > 0 ? many / few : 0;
-    State.SetLabel("goal: ratio <= 10 (linear)");
+    constexpr int kRounds = 5;
+    std::vector<double> few, many;
+    for (auto _ : State)
+        for (int round = 0; round < kRounds; ++round) {
+            few.push_back(AddRastersOneByOne(State, 500));
+            many.push_back(AddRastersOneByOne(State, 5000));
+        }
+    State.counters["ms_500"] = Median(few);
+    State.counters["ms_5000"] = Median(many);
+    State.counters["ratio"] = Median(few) > 0 ? Median(many) / Median(few) : 0;
+    State.SetLabel("goal: ratio <= 10 (linear); medians of 5 runs of each, in turn");
 }
 BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
 
