@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -107,13 +108,24 @@ private:
     ComPtr<TBenchTables> FTables;
 };
 
-// Milliseconds to add that many rasters one by one to a shown tree.
-double AddRastersOneByOne(benchmark::State &State, int Count)
+// The CPU time of this thread so far (ms): on a loaded machine the wall clock also counts the time other programs
+// had the core.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Milliseconds to add that many rasters one by one to a shown tree; CpuMs, when given, gets this thread's CPU time
+// for it.
+double AddRastersOneByOne(benchmark::State &State, int Count, double *CpuMs = nullptr)
 {
     TDataTree_ tree;
     tree.Collection = ComPtr<ITDataCollection>(new TDataCollection);
     tree.TreeView->show();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuMs();
     for (int i = 0; i < Count; ++i) {
         const QString path = QStringLiteral("/data/rasters/sheet_%1.tif").arg(i);
         if (tree.IsOpenRaster(path))
@@ -128,6 +140,8 @@ double AddRastersOneByOne(benchmark::State &State, int Count)
     }
     if (!tree.FindRasterByName(QStringLiteral("/data/rasters/sheet_0.tif")))
         State.SkipWithError("the first raster is not found");
+    if (CpuMs)
+        *CpuMs = ThreadCpuMs() - cpuStart;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -142,15 +156,20 @@ double Median(std::vector<double> Values)
 void BM_AddRastersOneByOne(benchmark::State &State)
 {
     constexpr int kRounds = 5;
-    std::vector<double> few, many;
+    std::vector<double> few, many, fewCpu, manyCpu;
     for (auto _ : State)
         for (int round = 0; round < kRounds; ++round) {
-            few.push_back(AddRastersOneByOne(State, 500));
-            many.push_back(AddRastersOneByOne(State, 5000));
+            double cpu = 0;
+            few.push_back(AddRastersOneByOne(State, 500, &cpu));
+            fewCpu.push_back(cpu);
+            many.push_back(AddRastersOneByOne(State, 5000, &cpu));
+            manyCpu.push_back(cpu);
         }
     State.counters["ms_500"] = Median(few);
     State.counters["ms_5000"] = Median(many);
     State.counters["ratio"] = Median(few) > 0 ? Median(many) / Median(few) : 0;
+    // The same by the thread's CPU time, which the machine's load moves less.
+    State.counters["cpu_ratio"] = Median(fewCpu) > 0 ? Median(manyCpu) / Median(fewCpu) : 0;
     State.SetLabel("goal: ratio <= 10 (linear); medians of 5 runs of each, in turn");
 }
 BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -158,8 +177,10 @@ BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
 // 10,000 rasters, as many as the data tree's section below holds items.
 void BM_AddTenThousandRasters(benchmark::State &State)
 {
+    double cpu = 0;
     for (auto _ : State)
-        State.counters["ms"] = AddRastersOneByOne(State, kCount);
+        State.counters["ms"] = AddRastersOneByOne(State, kCount, &cpu);
+    State.counters["cpu_ms"] = cpu;
     State.counters["rasters"] = kCount;
 }
 BENCHMARK(BM_AddTenThousandRasters)->Unit(benchmark::kMillisecond)->Iterations(1);
