@@ -116,7 +116,7 @@ TEST(ItemNaming, NamesPastARunOfTakenOnesAndFreedAgain)
     QList<ComPtr<ITSimpleFeatureEntry>> entries;
     for (int i = 0; i < 4; ++i) {
         const QString name = tree.GetNewItemName(roads);
-        EXPECT_EQ(name, QStringLiteral("00002C1%1_DATA").arg(QChar(QLatin1Char('A' + i))));
+        EXPECT_EQ(name, QStringLiteral("00002C1%1_DATA").arg(QChar(QLatin1Char(char('A' + i)))));
         ComPtr<IUnknown> entry = NamedDatabase(name);
         entries << entry.query<ITSimpleFeatureEntry>();
         tree.ProjectItem()->AddChild(di_database, entry);
