@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -106,13 +108,24 @@ private:
     ComPtr<TBenchTables> FTables;
 };
 
-// Milliseconds to add that many rasters one by one to a shown tree.
-double AddRastersOneByOne(benchmark::State &State, int Count)
+// The CPU time of this thread so far (ms): on a loaded machine the wall clock also counts the time other programs
+// had the core.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Milliseconds to add that many rasters one by one to a shown tree; CpuMs, when given, gets this thread's CPU time
+// for it.
+double AddRastersOneByOne(benchmark::State &State, int Count, double *CpuMs = nullptr)
 {
     TDataTree_ tree;
     tree.Collection = ComPtr<ITDataCollection>(new TDataCollection);
     tree.TreeView->show();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuMs();
     for (int i = 0; i < Count; ++i) {
         const QString path = QStringLiteral("/data/rasters/sheet_%1.tif").arg(i);
         if (tree.IsOpenRaster(path))
@@ -127,29 +140,47 @@ double AddRastersOneByOne(benchmark::State &State, int Count)
     }
     if (!tree.FindRasterByName(QStringLiteral("/data/rasters/sheet_0.tif")))
         State.SkipWithError("the first raster is not found");
+    if (CpuMs)
+        *CpuMs = ThreadCpuMs() - cpuStart;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// 500 and then 5,000 rasters: adding ten times as many is to take at most ten times as long.
+// 500 and then 5,000 rasters: adding ten times as many is to take at most ten times as long. Each is run in turn
+// several times and the medians compared, so that a moment of the machine's load on one run does not decide.
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0 : Values[Values.size() / 2];
+}
+
 void BM_AddRastersOneByOne(benchmark::State &State)
 {
-    double few = 0, many = 0;
-    for (auto _ : State) {
-        few = AddRastersOneByOne(State, 500);
-        many = AddRastersOneByOne(State, 5000);
-    }
-    State.counters["ms_500"] = few;
-    State.counters["ms_5000"] = many;
-    State.counters["ratio"] = few > 0 ? many / few : 0;
-    State.SetLabel("goal: ratio <= 10 (linear)");
+    constexpr int kRounds = 5;
+    std::vector<double> few, many, fewCpu, manyCpu;
+    for (auto _ : State)
+        for (int round = 0; round < kRounds; ++round) {
+            double cpu = 0;
+            few.push_back(AddRastersOneByOne(State, 500, &cpu));
+            fewCpu.push_back(cpu);
+            many.push_back(AddRastersOneByOne(State, 5000, &cpu));
+            manyCpu.push_back(cpu);
+        }
+    State.counters["ms_500"] = Median(few);
+    State.counters["ms_5000"] = Median(many);
+    State.counters["ratio"] = Median(few) > 0 ? Median(many) / Median(few) : 0;
+    // The same by the thread's CPU time, which the machine's load moves less.
+    State.counters["cpu_ratio"] = Median(fewCpu) > 0 ? Median(manyCpu) / Median(fewCpu) : 0;
+    State.SetLabel("goal: ratio <= 10 (linear); medians of 5 runs of each, in turn");
 }
 BENCHMARK(BM_AddRastersOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 10,000 rasters, as many as the data tree's section below holds items.
 void BM_AddTenThousandRasters(benchmark::State &State)
 {
+    double cpu = 0;
     for (auto _ : State)
-        State.counters["ms"] = AddRastersOneByOne(State, kCount);
+        State.counters["ms"] = AddRastersOneByOne(State, kCount, &cpu);
+    State.counters["cpu_ms"] = cpu;
     State.counters["rasters"] = kCount;
 }
 BENCHMARK(BM_AddTenThousandRasters)->Unit(benchmark::kMillisecond)->Iterations(1);

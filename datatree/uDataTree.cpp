@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <functional>
 
 namespace {
@@ -2050,23 +2051,29 @@ QString TDataTree_::GetNewItemName(const QString &Path) const
     const auto taken = [&](const QString &Name) {
         return NamesIndexed() ? !FByName.Find(Name).isEmpty() : gathered.Contains(Name);
     };
-    // Names are only added while no item leaves and no entry is renamed: the run of sums found taken for this
-    // short name before is taken still, and the search goes on after it.
-    const QString runKey = build(0).mid(9);
-    TTakenRun *run = NamesIndexed() ? &FTakenRuns[runKey] : nullptr;
-    const bool runValid = run && run->Generation == FNamesGeneration && run->End > run->Start;
-    const quint32 start = sum;
-    if (runValid && sum >= run->Start && sum < run->End)
-        sum = run->End;
-    QString name = build(sum);
-    while (taken(name))
-        name = build(++sum);
-    if (run) {
-        if (runValid && start >= run->Start && start <= run->End)
-            run->End = sum;
-        else
-            *run = {start, sum, FNamesGeneration};
+    // Names are only added while no item leaves and no entry is renamed: a sum found taken before is taken still,
+    // and the search goes on from where it ended then. The sums passed now lead to the one found free.
+    TTakenSums *marks = NamesIndexed() ? &FTakenSums[build(0).mid(9)] : nullptr;
+    if (marks && marks->Generation != FNamesGeneration)
+        *marks = {FNamesGeneration, {}};
+    QVarLengthArray<quint32, 16> passed;
+    QString name;
+    for (;;) {
+        if (marks)
+            if (const auto next = marks->Next.constFind(sum); next != marks->Next.constEnd()) {
+                passed.append(sum);
+                sum = *next;
+                continue;
+            }
+        name = build(sum);
+        if (!taken(name))
+            break;
+        passed.append(sum);
+        ++sum;
     }
+    if (marks)
+        for (const quint32 passedSum : passed)
+            marks->Next.insert(passedSum, sum);
     return name;
 }
 

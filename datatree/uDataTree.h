@@ -678,13 +678,15 @@ private:
     QMultiHash<qint32, TDataItem_ *> FByTableID;
     QHash<qint32, TDataItem_ *> FByID;
     qint32 FUnwatchedNames = 0;
-    // Runs of name sums found taken by GetNewItemName, by short name; good while FNamesGeneration is theirs (it
-    // counts the items that left the indexes and the renamed entries).
-    struct TTakenRun {
-        quint32 Start = 0, End = 0;
+    // Name sums found taken by GetNewItemName, by short name: each leads to a later sum that was free when it was
+    // last passed, so that a search goes past a run of taken names in one step. Good while FNamesGeneration is
+    // theirs (it counts the items that left the indexes and the renamed entries): until then a taken name stays
+    // taken.
+    struct TTakenSums {
         quint64 Generation = 0;
+        QHash<quint32, quint32> Next;
     };
-    mutable QHash<QString, TTakenRun> FTakenRuns;
+    mutable QHash<QString, TTakenSums> FTakenSums;
     quint64 FNamesGeneration = 0;
     // The entries the tree watches, with the number of its indexed items of each.
     QHash<TWatchedEntry *, qint32> FWatched;

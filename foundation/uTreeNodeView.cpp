@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 TTreeNode::TTreeNode(const QString &Text) : QTreeWidgetItem(QStringList{Text}, NodeType) { }
@@ -94,17 +95,10 @@ void TTreeView::SetSelectedLater(QTreeWidgetItem *Node)
     }
     // The view's own answers to the selection model (repainting the current and selected rows, scrolling) are
     // what lays it out; they are left out here and made up for by a whole repaint and a scroll later.
-    const bool current = disconnect(model, SIGNAL(currentChanged(QModelIndex,QModelIndex)), this,
-                                    SLOT(currentChanged(QModelIndex,QModelIndex)));
-    const bool selection = disconnect(model, SIGNAL(selectionChanged(QItemSelection,QItemSelection)), this,
-                                      SLOT(selectionChanged(QItemSelection,QItemSelection)));
-    setCurrentItem(Node);
-    if (current)
-        connect(model, SIGNAL(currentChanged(QModelIndex,QModelIndex)), this,
-                SLOT(currentChanged(QModelIndex,QModelIndex)));
-    if (selection)
-        connect(model, SIGNAL(selectionChanged(QItemSelection,QItemSelection)), this,
-                SLOT(selectionChanged(QItemSelection,QItemSelection)));
+    {
+        const QScopedValueRollback<bool> quiet(FSelectingLater, true);
+        setCurrentItem(Node);
+    }
     viewport()->update();
     if (FScrollPending)
         return;
@@ -114,6 +108,18 @@ void TTreeView::SetSelectedLater(QTreeWidgetItem *Node)
         if (QTreeWidgetItem *item = currentItem())
             scrollToItem(item);
     });
+}
+
+void TTreeView::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
+{
+    if (!FSelectingLater)
+        QTreeWidget::currentChanged(Current, Previous);
+}
+
+void TTreeView::selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected)
+{
+    if (!FSelectingLater)
+        QTreeWidget::selectionChanged(Selected, Deselected);
 }
 
 void TTreeView::BeginUpdate()

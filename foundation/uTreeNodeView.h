@@ -77,10 +77,16 @@ public:
     QIcon NodeIcon(qint32 Image, qint32 Selected, qint32 State);
     void RefreshAllIcons();
 
+protected:
+    // Left out while SetSelectedLater makes a node current (see there).
+    void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+    void selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected) override;
+
 private:
     const TImageList *FImages = nullptr;
     const TImageList *FStateImages = nullptr;
     QHash<quint64, QIcon> FIcons;
     int FUpdateDepth = 0;
     bool FScrollPending = false;
+    bool FSelectingLater = false;
 };

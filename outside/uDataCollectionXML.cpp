@@ -226,7 +226,7 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
         items.push_back(entry);
     }
     clear();
-    FItems = std::move(items);
+    FItems.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     for (const auto &entry : FItems)
         Index(entry.get());
     return S_OK;

@@ -511,7 +511,7 @@ HRESULT TDataCollection::Delete(qint32 index)
 
 HRESULT TDataCollection::clear()
 {
-    std::vector<ComPtr<ITDataEntry>> items;
+    std::deque<ComPtr<ITDataEntry>> items;
     items.swap(FItems);
     for (auto &e : items)
         Unindex(e.get());

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QSet>
 #include <QMutex>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -246,7 +247,8 @@ private:
     void Unindex(ITDataEntry *Entry);
     // The entry of the collection that is that object; nil when none.
     ITDataEntry *EntryOfObject(const void *Object) const;
-    std::vector<ComPtr<ITDataEntry>> FItems;
+    // New entries mostly go to the front (the openers insert at 0).
+    std::deque<ComPtr<ITDataEntry>> FItems;
     // The entries by their case-folded names, by their files or folders (rasters and feature databases), and by
     // the objects they are (SameObject).
     QMultiHash<QString, ITDataEntry *> FByName;

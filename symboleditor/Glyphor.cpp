@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHashSeed>
+#include <QThread>
 #include <future>
 #include <memory>
 
@@ -24,6 +25,9 @@ int main(int argc, char **argv)
 {
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
+    // Qt takes the first thread that makes an object for its main thread: this one, before the threads below
+    // make any (else the application object would find itself on another thread, and pictures would be refused).
+    QThread::currentThread();
     // The system's fonts are read on their own thread while the application object and the window are made (the
     // font library's configuration first, which needs no application object); the window's first text
     // measurement waits for them.

@@ -759,18 +759,10 @@ void TMainF::FormCreate()
     FScale = 5000;
     FZoom = 100;
     // 8-11. The language manager, the options and the language files are there (ReadMainTexts, before the window).
-    // The status bar and the symbol tabs measure text as they are placed, which waits for the system's fonts: the
-    // steps above need none and run while the fonts are read (a stored floating or docked panel, restored with the
-    // settings, measures first).
+    // The symbol tabs and the status bar measure text as they are placed, which waits for the system's fonts: they
+    // are placed with the texts and the row heights at the end, and the steps before need none and run while the
+    // fonts are read (a stored floating panel, restored with the settings, measures first).
     LoadSettings();
-    sBar = new QStatusBar(this);
-    sBar->setObjectName(QStringLiteral("sBar"));
-    setStatusBar(sBar);
-    for (int i = 0; i < 3; ++i)
-        tsSymbols->addTab(imList.Icon(i), QString());
-    connect(tsSymbols, &QTabBar::currentChanged, this, [this](int Index) { Guarded([this, Index]() { tsSymbolsChange(Index); }); });
-    ApplyLanguage();
-    paSelectedObject->setText(GetObjectCaption());
     // 12-13.
     FEditItems = std::make_unique<TEditItems_>();
     FDataConvert = ComPtr<IDataConvertMR>();
@@ -803,6 +795,19 @@ void TMainF::FormCreate()
     FAreaImages = std::make_unique<TImageList>(FOptions->AreaThumbWidth(), FOptions->AreaThumbHeight());
     FLineImages = std::make_unique<TImageList>(FOptions->LineThumbWidth(), FOptions->LineThumbHeight());
     FPointImages = std::make_unique<TImageList>(FOptions->PointThumbWidth(), FOptions->PointThumbHeight());
+    // 24.
+    LinkMenu(tmWindows, pmMoreTabs);
+    LinkEditMenu(pmEditItems);
+    // 25.
+    RegisterGlyphorCursors();
+    for (int i = 0; i < 3; ++i)
+        tsSymbols->addTab(imList.Icon(i), QString());
+    connect(tsSymbols, &QTabBar::currentChanged, this, [this](int Index) { Guarded([this, Index]() { tsSymbolsChange(Index); }); });
+    ApplyLanguage();
+    paSelectedObject->setText(GetObjectCaption());
+    sBar = new QStatusBar(this);
+    sBar->setObjectName(QStringLiteral("sBar"));
+    setStatusBar(sBar);
     // 23. Row heights: twice a sample text with an accent and a descender, plus the thumbnail.
     const QString sample = QStringLiteral("\u016Ej");
     tvAreas->SetItemHeight(2 * QFontMetrics(tvAreas->font()).boundingRect(sample).height() + FOptions->AreaThumbHeight());
@@ -812,11 +817,6 @@ void TMainF::FormCreate()
     // Their headers: the font's height plus 8 (their columns were set with the trees).
     for (QHeaderView *header : {hcPoints, hcLines, hcAreas})
         header->setFixedHeight(header->fontMetrics().height() + 8);
-    // 24.
-    LinkMenu(tmWindows, pmMoreTabs);
-    LinkEditMenu(pmEditItems);
-    // 25.
-    RegisterGlyphorCursors();
 }
 
 void TMainF::InitRowColors()
@@ -985,13 +985,19 @@ void TMainF::LoadPanelLayout()
             tbProperties->resize(reg.ReadInteger(QStringLiteral("UndockWidth")),
                                  reg.ReadInteger(QStringLiteral("UndockHeight")));
     } else if (const Qt::DockWidgetArea area = MultiDockArea(dockedTo); area != Qt::NoDockWidgetArea) {
-        tbProperties->setFloating(false);
-        addDockWidget(area, tbProperties);
+        // A panel docked where it already is (the built-in place, as a rule) is left there: docking it again would
+        // lay it out, and measure its text, before the window shows, which waits for the system's fonts.
+        if (tbProperties->isFloating())
+            tbProperties->setFloating(false);
+        if (dockWidgetArea(tbProperties) != area)
+            addDockWidget(area, tbProperties);
         if (reg.ValueExists(QStringLiteral("DockedWidth")))
             resizeDocks({tbProperties}, {reg.ReadInteger(QStringLiteral("DockedWidth"))}, Qt::Horizontal);
     }
+    // Likewise a panel that is to show and is not hidden shows with the window.
     if (reg.ValueExists(QStringLiteral("Visible")))
-        tbProperties->setVisible(reg.ReadBool(QStringLiteral("Visible")));
+        if (const bool visible = reg.ReadBool(QStringLiteral("Visible")); visible == tbProperties->isHidden())
+            tbProperties->setVisible(visible);
 }
 
 void TMainF::SetFileName(const QString &FileName)

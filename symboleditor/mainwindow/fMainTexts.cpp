@@ -27,8 +27,11 @@ void TMainF::ApplyLanguage()
     meLines->setText(formText("txLines"));
     meAreas->setText(formText("txAreas"));
     paHeader->setText(QStringLiteral("  ") + formText("txPoints"));
+    // A tab whose picture is already its own keeps it: setting it again lays the tabs out, which measures their
+    // text, at once.
     for (int i = 0; i < 3; ++i)
-        tsSymbols->setTabIcon(i, imList.Icon(i));
+        if (const QIcon icon = imList.Icon(i); tsSymbols->tabIcon(i).cacheKey() != icon.cacheKey())
+            tsSymbols->setTabIcon(i, icon);
 
     // 2. Menu bar.
     tmLibrary->setTitle(text("miGLRLibrary"));

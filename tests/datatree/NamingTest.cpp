@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -100,4 +101,51 @@ TEST(ItemNaming, PathsWithLettersOutsideAsciiAndEmptyPaths)
     name.left(8).toUInt(&hex, 16);
     EXPECT_TRUE(hex);
     EXPECT_EQ(tree.GetNewItemName(QString()), QStringLiteral("00000000_DATA"));
+}
+
+// Paths of other sums whose names fall in a run of taken ones go past the run; a name given up (its item gone or
+// its entry renamed) is free again at once, though the search went past it before.
+TEST(ItemNaming, NamesPastARunOfTakenOnesAndFreedAgain)
+{
+    TDataTree_ tree;
+    // The first letter weighs 1: "D:" sums one more than "C:", "E:" two more.
+    const QString roads = QStringLiteral("C:\\DATA\\ROADS.SHP");
+    const QString plusOne = QStringLiteral("D:\\DATA\\ROADS.SHP");
+    const QString plusTwo = QStringLiteral("E:\\DATA\\ROADS.SHP");
+    ASSERT_EQ(PathSum(plusOne), PathSum(roads) + 1);
+    QList<ComPtr<ITSimpleFeatureEntry>> entries;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = tree.GetNewItemName(roads);
+        EXPECT_EQ(name, QStringLiteral("00002C1%1_DATA").arg(QChar(QLatin1Char(char('A' + i)))));
+        ComPtr<IUnknown> entry = NamedDatabase(name);
+        entries << entry.query<ITSimpleFeatureEntry>();
+        tree.ProjectItem()->AddChild(di_database, entry);
+    }
+    const struct {
+        const QString *Path;
+        const char *Expected;
+    } past[] = {{&plusOne, "00002C1E_DATA"}, {&plusTwo, "00002C1E_DATA"}, {&roads, "00002C1E_DATA"}};
+    for (const auto &c : past)
+        EXPECT_EQ(tree.GetNewItemName(*c.Path), QLatin1String(c.Expected)) << c.Path->toStdString();
+
+    // The item of 2C1B goes: both searches that went past it find it.
+    tree.DeleteItem(tree.FindByName(QStringLiteral("00002C1B_DATA")));
+    EXPECT_EQ(tree.GetNewItemName(roads), QStringLiteral("00002C1B_DATA"));
+    EXPECT_EQ(tree.GetNewItemName(plusOne), QStringLiteral("00002C1B_DATA"));
+    EXPECT_EQ(tree.GetNewItemName(plusTwo), QStringLiteral("00002C1E_DATA"));
+
+    // The entry of 2C1C takes another name: its old one is free.
+    entries[2]->setName(QStringLiteral("renamed"));
+    EXPECT_EQ(tree.GetNewItemName(plusTwo), QStringLiteral("00002C1C_DATA"));
+    EXPECT_EQ(tree.GetNewItemName(roads), QStringLiteral("00002C1B_DATA"));
+
+    // Many entries of one path: every name is new.
+    QSet<QString> names;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = tree.GetNewItemName(i % 2 ? roads : plusTwo);
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        EXPECT_EQ(tree.FindByName(name), nullptr) << name.toStdString();
+        names << name;
+        tree.ProjectItem()->AddChild(di_database, NamedDatabase(name));
+    }
 }

@@ -402,6 +402,48 @@ TEST_F(MainWindow, StoredWindowStateIsRestored)
     EXPECT_FALSE(reg.ValueExists("Width"));
 }
 
+// The property panel as stored: docked where it starts or elsewhere, floating, shown or hidden; the shown window
+// has it so, and closing stores it so again.
+TEST_F(MainWindow, StoredPanelLayoutIsRestoredAndStoredAgain)
+{
+    const struct {
+        const char *DockedTo;
+        int Visible; // -1: not stored
+        Qt::DockWidgetArea Area;
+        bool Floating, Shown;
+    } cases[] = {
+        {"tbMultiDockRight", 1, Qt::RightDockWidgetArea, false, true},
+        {"tbMultiDockRight", 0, Qt::RightDockWidgetArea, false, false},
+        {"tbMultiDockRight", -1, Qt::RightDockWidgetArea, false, true},
+        {"tbMultiDockLeft", 1, Qt::LeftDockWidgetArea, false, true},
+        {"tbMultiDockBottom", 0, Qt::BottomDockWidgetArea, false, false},
+        {"+", 1, Qt::RightDockWidgetArea, true, true},
+    };
+    const QString key = QStringLiteral("\\") + GLRToolBarsKey + QStringLiteral("\\tbProperties");
+    for (const auto &c : cases) {
+        SetUp();
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(key, true));
+            reg.WriteString("DockedTo", QLatin1String(c.DockedTo));
+            if (c.Visible >= 0)
+                reg.WriteBool("Visible", c.Visible != 0);
+        }
+        auto form = NewForm();
+        form->show();
+        processEvents();
+        EXPECT_EQ(form->tbProperties->isFloating(), c.Floating) << c.DockedTo << " " << c.Visible;
+        if (!c.Floating)
+            EXPECT_EQ(form->dockWidgetArea(form->tbProperties), c.Area) << c.DockedTo << " " << c.Visible;
+        EXPECT_EQ(form->tbProperties->isVisible(), c.Shown) << c.DockedTo << " " << c.Visible;
+        ASSERT_TRUE(form->close());
+        TRegistry reg(true);
+        ASSERT_TRUE(reg.OpenKeyReadOnly(key));
+        EXPECT_EQ(reg.ReadString("DockedTo"), QLatin1String(c.DockedTo)) << c.Visible;
+        EXPECT_EQ(reg.ReadBool("Visible"), c.Shown) << c.DockedTo << " " << c.Visible;
+    }
+}
+
 TEST_F(MainWindow, StoredValuesOfAnotherTypeCountAsMissing)
 {
     TRegistry reg;
