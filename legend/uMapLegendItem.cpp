@@ -132,11 +132,12 @@ void CopyViewEntryFull(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry
     } catch (const Exception &) {
         // A name the target refuses is passed over on purpose: the copy goes on with the other properties.
     }
-    CopyList(Source, Target,
-             DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
-                 + Names({"TableName", "DataObject", "Transfer1", "Transfer2", "ViewExtra1", "Transformation",
-                          "SourceText1", "SourceText2", "TableID", "ViewExtra2", "ViewExtra3", "ViewExtra4", "CSID",
-                          "Transfer3", "Transfer5", "Transfer7", "Transfer4", "Transfer6", "Transfer8"}));
+    static const QStringList names =
+        DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
+        + Names({"TableName", "DataObject", "Transfer1", "Transfer2", "ViewExtra1", "Transformation", "SourceText1",
+                 "SourceText2", "TableID", "ViewExtra2", "ViewExtra3", "ViewExtra4", "CSID", "Transfer3", "Transfer5",
+                 "Transfer7", "Transfer4", "Transfer6", "Transfer8"});
+    CopyList(Source, Target, names);
 }
 
 void CopyViewEntryDisplay(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target)
@@ -169,10 +170,10 @@ void TMapLegendItem_::CopyLoadedEntrySettings(const ComPtr<IViewEntry> &Loaded, 
     const ComPtr<IViewEntry> target = Target ? Target : MainEntry;
     if (!Loaded || !target)
         return;
-    QStringList names = DisplayHead();
-    if (!IsDescription)
-        names += Names({"RasterFilter", "TransparentColor"});
-    CopyList(Loaded, target, names + DisplayTail());
+    // The lists are made once: a project's layers all read through them.
+    static const QStringList main = DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail();
+    static const QStringList description = DisplayHead() + DisplayTail();
+    CopyList(Loaded, target, IsDescription ? description : main);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
