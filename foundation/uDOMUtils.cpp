@@ -282,7 +282,10 @@ TXmlOut AppendVariantElement(const TXmlOut &Parent, const QString &Name, const O
 bool ReadVariantElement(const QDomElement &element, OleVariant &v)
 {
     try {
-        const ComPtr<IDataConvertMR> converter = CoDataConvertMR::Create();
+        // The converter keeps no state between conversions: one serves every element this thread reads.
+        thread_local const ComPtr<IDataConvertMR> converter = CoDataConvertMR::Create();
+        if (!converter)
+            return false;
         // Numbers of the file are read as they were written, with '.' as the decimal separator.
         TXmlNumberFormat format;
         qint32 type = 0;
@@ -446,13 +449,20 @@ QByteArray XMLElementBytes(const QDomElement &Element, int Depth, const QString 
     // The element inside a chain of Depth stand-ins (the last one named as its parent), written as a file, then
     // the stand-ins' lines taken away.
     QDomDocument doc;
-    QDomNode host = doc;
+    QDomElement host; // null: the document itself (a new document has no node to hold before its first one)
     for (int i = 0; i < Depth; ++i) {
         QDomElement e = doc.createElement(i + 1 == Depth && !ParentName.isEmpty() ? ParentName : QStringLiteral("w"));
-        host.appendChild(e);
+        if (host.isNull())
+            doc.appendChild(e);
+        else
+            host.appendChild(e);
         host = e;
     }
-    host.appendChild(doc.importNode(Element, true));
+    const QDomNode imported = doc.importNode(Element, true);
+    if (host.isNull())
+        doc.appendChild(imported);
+    else
+        host.appendChild(imported);
     const QByteArray text = XMLDocumentBytes(doc, Indent);
     qsizetype start = 0, end = text.size();
     for (int i = 0; i < Depth; ++i) {

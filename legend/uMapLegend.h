@@ -82,6 +82,11 @@ public:
     // there (TMapLegend_::ReviveKeptLayers).
     QDomElement KeptElement;
     QString KeptReason;
+    // The names of the settings its entries read that this version does not know (kept and written back).
+    QStringList UnknownSettings;
+    // The attributes and child elements of its element that this version does not know, written back as read.
+    QList<std::pair<QString, QString>> UnknownAttributes;
+    QList<QDomElement> UnknownElements;
     bool Unavailable() const { return !KeptElement.isNull(); }
     // Older names the map windows use.
     QString &Caption = Description;

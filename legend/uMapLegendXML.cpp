@@ -319,6 +319,21 @@ bool TMapLegend_::LoadFromXML(const QDomElement &Element)
         if (TMapLegendItem_ *layer = AddKeptLayer(e, reason))
             kept << layer->Description;
     }
+    // The message pane names the settings of the layers that this version does not know (kept and written back).
+    QStringList unknown;
+    for (int i = 0; i < Count(); ++i)
+        for (const QString &name : GetItemByIndex(i)->UnknownSettings)
+            if (!unknown.contains(name))
+                unknown << name;
+    if (ILegendHost *app = Host(); app && !unknown.isEmpty()) {
+        const QString text = FormatMessage(
+            app->GetLangText(QStringLiteral("msLegendUnknownSettings"),
+                             QStringLiteral("%s: the layers hold settings this version does not know; they are kept "
+                                            "and written back unchanged: %s.")),
+            {Panel ? Panel->windowTitle() : QString(), unknown.join(QStringLiteral(", "))});
+        app->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, LegendSource, 0, 0);
+        app->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
+    }
     // The message pane names the window's layers kept so, once.
     if (ILegendHost *app = Host(); app && !kept.isEmpty()) {
         const QString text = FormatMessage(
@@ -588,6 +603,10 @@ bool TMapLegendItem_::SaveToXML(const TXmlOut &Parent)
                 attr("Expanded_1_0", QStringLiteral("1"));
         }
 
+        for (const auto &[name, value] : UnknownAttributes)
+            if (!element.hasAttribute(name))
+                element.setAttribute(name, value);
+
         ILegendHost *app = Host();
         const ComPtr<ISubstPathManager> paths = app ? app->SubstPathManager() : ComPtr<ISubstPathManager>();
         // An entry writes its own element into Host, which then gets the references as this legend writes them
@@ -644,6 +663,8 @@ bool TMapLegendItem_::SaveToXML(const TXmlOut &Parent)
             host.setAttribute(QStringLiteral("Visible"), shown ? QStringLiteral("1") : QStringLiteral("0"));
             writeEntry(entry, host, true, [&](const TXmlOut &Own) { WriteDescriptionExpression(entry, Own); });
         }
+        for (const QDomElement &unknown : UnknownElements)
+            element.appendDom(unknown);
         return true;
     } catch (...) {
         return false;
@@ -667,7 +688,36 @@ void TMapLegendItem_::WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry
 }
 
 void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
-{
+{    // What a later version wrote that this one does not know is kept and written back.
+    static const QSet<QString> knownAttributes = {
+        QStringLiteral("Parent"),       QStringLiteral("Expanded"),     QStringLiteral("Supplement"),
+        QStringLiteral("ShowColItem"),  QStringLiteral("ShowSymItem"),  QStringLiteral("ShowInPreviewWin"),
+        QStringLiteral("Locatable"),    QStringLiteral("DefaultVisible"), QStringLiteral("Data"),
+        QStringLiteral("Description"),  QStringLiteral("Type"),         QStringLiteral("Expanded_0"),
+        QStringLiteral("Expanded_0_0"), QStringLiteral("Expanded_1"),   QStringLiteral("Expanded_1_0")};
+    static const QSet<QString> knownElements = {ENTRY_ELEMENT,
+                                                QStringLiteral("Select"),
+                                                QStringLiteral("UnSelect"),
+                                                QStringLiteral("Description"),
+                                                QStringLiteral("Description2"),
+                                                QStringLiteral("Description3")};
+    UnknownAttributes.clear();
+    UnknownElements.clear();
+    UnknownSettings.clear();
+    const QDomNamedNodeMap attributes = Element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomNode a = attributes.item(i);
+        if (!knownAttributes.contains(a.nodeName())) {
+            UnknownAttributes.append({a.nodeName(), a.nodeValue()});
+            UnknownSettings << a.nodeName();
+        }
+    }
+    for (QDomElement c = Element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (!knownElements.contains(c.tagName())) {
+            UnknownElements << c.cloneNode(true).toElement();
+            UnknownSettings << c.tagName();
+        }
+
     const auto flag = [&](const char *Name) {
         return Element.attribute(QLatin1String(Name), QStringLiteral("1")) == QStringLiteral("1");
     };

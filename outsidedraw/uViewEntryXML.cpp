@@ -29,8 +29,14 @@ QString TransferElement(qint32 n)
 // The transfer number of an element name; 0 for none.
 qint32 TransferNumberOf(const QString &element)
 {
+    static const QStringList names = [] {
+        QStringList list;
+        for (qint32 n = 1; n <= 8; ++n)
+            list << TransferElement(n);
+        return list;
+    }();
     for (qint32 n = 1; n <= 8; ++n)
-        if (element.compare(TransferElement(n), Qt::CaseInsensitive) == 0)
+        if (element.compare(names[n - 1], Qt::CaseInsensitive) == 0)
             return n;
     return 0;
 }
@@ -60,9 +66,8 @@ void AppendText(const TXmlOut &parent, const QString &name, const QString &text)
 
 HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISubstPathManager *paths)
 {
-    const TXmlOut element = TXmlOut(QDomNode(doc)).createElement(VIEWENTRY_ELEMENT);
-    WriteXmlContent(element, paths);
-    node = element;
+    node = doc.createElement(VIEWENTRY_ELEMENT); // the document's own call: a new document gets its content here
+    WriteXmlContent(TXmlOut(node), paths);
     return S_OK;
 }
 

@@ -723,8 +723,11 @@ TEST_F(LegendPersistenceTest, AProjectOfEveryKindOfLayerSavedOpenedAndSavedAgain
     ASSERT_TRUE(wmsEntry);
     TDataItem_ *wmsServer = App->DataTree->AddDataEntry(wmsEntry, true, false);
     ASSERT_NE(wmsServer, nullptr);
-    ASSERT_GT(wmsServer->GetChildCount(), 0);
-    TDataItem_ *wmsLayer = wmsServer->GetChildItem(0);
+    // The first named layer (the capabilities' root holds them).
+    TDataItem_ *wmsLayer = wmsServer;
+    while (wmsLayer->GetChildCount() > 0)
+        wmsLayer = wmsLayer->GetChildItem(0);
+    ASSERT_NE(wmsLayer, wmsServer);
     Legend->AddDataItem(wmsLayer);
     ASSERT_NE(Legend->ItemByData(wmsLayer), nullptr);
     ASSERT_EQ(Legend->Count(), 6);
