@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <QFile>
 #include <chrono>
 
 namespace {
@@ -34,16 +33,10 @@ public:
     bool connected() override { return true; }
 };
 
-// The peak resident memory of the process so far (VmHWM), in MiB; 0 where the system does not tell it.
+// The peak resident memory of the process so far, in MiB.
 double PeakMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+    return double(ProcStatusKB("VmHWM:")) / 1024.0;
 }
 
 // The legend's window element written as the project file writes it: through the light writer (Light) or the DOM.
@@ -94,11 +87,13 @@ void BM_LegendOf5000Layers(benchmark::State &state)
     double saveMs = 0, loadMs = 0, savePeak = 0, loadPeak = 0;
     int loaded = 0;
     bool equal = false;
+    qsizetype size = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         const QByteArray bytes = WindowBytes(source, true);
         saveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         savePeak = PeakMiB();
+        size = bytes.size();
 
         QDomDocument doc;
         doc.setContent(bytes);
@@ -118,6 +113,7 @@ void BM_LegendOf5000Layers(benchmark::State &state)
     state.counters["peak_MiB_after_save"] = savePeak;
     state.counters["peak_MiB_after_load"] = loadPeak;
     state.counters["bytes_equal_dom"] = equal ? 1 : 0;
+    state.counters["text_KB_a_layer"] = double(size) / 1024.0 / kLayers;
     if (!equal)
         state.SkipWithError("the light writer's text differs from the DOM's");
     state.SetLabel("goal: 5,000 layers load <= 1500 ms, save <= 0.5 ms a layer");
