@@ -504,7 +504,7 @@ QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplic
             copyTo("-->");
         else if (text.mid(i, 9) == "<![CDATA[")
             copyTo("]]>");
-        else if (Splices && text.mid(i, 2 + TXmlSplices::Target().size()) == "<?" + TXmlSplices::Target().toLatin1()) {
+        else if (Splices && text.mid(i, 3 + TXmlSplices::Target().size()) == "<?" + TXmlSplices::Target().toLatin1() + ' ') {
             // A part the light writer writes, in place of its instruction and the line end after it.
             const qsizetype close = text.indexOf("?>", i);
             const qsizetype end = close < 0 ? n : close + 2;

@@ -97,7 +97,7 @@ bool TXmlDocument::Read(QXmlStreamReader &reader, qint64 SizeHint)
     FAttributes.clear();
     FNames.clear();
     FNameIndex.clear();
-    // A library file is about one element per 60 bytes, one attribute per 25, and half of it values and texts;
+    // A file is about one element per 60 bytes, one attribute per 25, and half of it values and texts;
     // room for that is taken at once rather than by doubling.
     if (SizeHint > 0 && SizeHint < (qint64(1) << 30)) {
         FCharacters.reserve(qsizetype(SizeHint / 2));
