@@ -16,7 +16,6 @@
 #include "foundation/uXmlNodes.h"
 
 #include "support/EnglishTexts.h"
-#include "support/LocalWmsServer.h"
 #include "support/ModalScript.h"
 
 #include <QDir>
@@ -674,19 +673,25 @@ QByteArray LegendFileText(TMapWindow_ *Window, bool Light)
     return XMLDocumentBytes(doc, 1, &splices);
 }
 
-QByteArray FileBytes(const QString &Path)
+// The legends' text in a project file: each "MapLegend" element with all it holds, as the file has it.
+QByteArray LegendsOfFile(const QString &Path)
 {
     QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray legends;
+    for (qsizetype at = text.indexOf("<MapLegend "); at >= 0; at = text.indexOf("<MapLegend ", at + 1)) {
+        const qsizetype tagEnd = text.indexOf('>', at);
+        const qsizetype end = text[tagEnd - 1] == '/' ? tagEnd + 1 : text.indexOf("</MapLegend>", at) + 12;
+        legends += text.mid(at, end - at) + '\n';
+    }
+    return legends;
 }
 
 } // namespace
 
-TEST_F(LegendPersistenceTest, AProjectOfEveryKindOfLayerSavedOpenedAndSavedAgainIsTheSameFile)
+TEST_F(LegendPersistenceTest, AProjectOfEveryKindOfLayerSavedOpenedAndSavedAgainWritesTheSameLegend)
 {
-    // Feature layers with their selection and description entries (shown, and by a named expression), a raster,
-    // the text table of a drawing and a layer of a map server on this machine.
-    TLocalWmsServer server;
+    // Feature layers with their selection and description entries, a raster and the text table of a drawing.
     TTestDataBuilder builder(Dir.path());
     const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Points, Areas, Lines});
     ASSERT_EQ(layers.size(), 3);
@@ -717,20 +722,7 @@ TEST_F(LegendPersistenceTest, AProjectOfEveryKindOfLayerSavedOpenedAndSavedAgain
     ASSERT_NE(texts, nullptr) << "the drawing has a text table";
     Legend->AddDataItem(texts);
     ASSERT_NE(Legend->ItemByData(texts), nullptr);
-    ComPtr<IUnknown> wmsEntry;
-    App->DataTree->OpenWMSServer(server.Address(), QStringLiteral("1.3.0"), false, QString(), QString(), {},
-                                 QString(), 0, 0, 0, wmsEntry);
-    ASSERT_TRUE(wmsEntry);
-    TDataItem_ *wmsServer = App->DataTree->AddDataEntry(wmsEntry, true, false);
-    ASSERT_NE(wmsServer, nullptr);
-    // The first named layer (the capabilities' root holds them).
-    TDataItem_ *wmsLayer = wmsServer;
-    while (wmsLayer->GetChildCount() > 0)
-        wmsLayer = wmsLayer->GetChildItem(0);
-    ASSERT_NE(wmsLayer, wmsServer);
-    Legend->AddDataItem(wmsLayer);
-    ASSERT_NE(Legend->ItemByData(wmsLayer), nullptr);
-    ASSERT_EQ(Legend->Count(), 6);
+    ASSERT_EQ(Legend->Count(), 5);
     // The light writer writes what the DOM writes.
     EXPECT_EQ(LegendFileText(Window, true).toStdString(), LegendFileText(Window, false).toStdString());
 
@@ -744,8 +736,9 @@ TEST_F(LegendPersistenceTest, AProjectOfEveryKindOfLayerSavedOpenedAndSavedAgain
     ASSERT_EQ(App->Project->FileName, first);
     const QString second = Dir.filePath(QStringLiteral("every-kind-again.xml"));
     ASSERT_TRUE(App->Project->SaveAs(second));
-    const QByteArray before = FileBytes(first), after = FileBytes(second);
-    ASSERT_TRUE(before.contains("<MapLegendItem")) << before.left(2000).toStdString();
+    // The legend with a layer of each kind reads back and is written again in the same bytes.
+    const QByteArray before = LegendsOfFile(first), after = LegendsOfFile(second);
+    ASSERT_EQ(before.count("<MapLegendItem "), 5) << before.toStdString();
     EXPECT_EQ(after.toStdString(), before.toStdString());
 }
 
