@@ -736,10 +736,34 @@ TEST_F(LegendPersistenceTest, AProjectOfEveryKindOfLayerSavedOpenedAndSavedAgain
     ASSERT_EQ(App->Project->FileName, first);
     const QString second = Dir.filePath(QStringLiteral("every-kind-again.xml"));
     ASSERT_TRUE(App->Project->SaveAs(second));
-    // The legend with a layer of each kind reads back and is written again in the same bytes.
+    // The layers read back with their own attributes (the entries' numbers of this run, such as the tables' IDs,
+    // are given anew by the opening), and the file holds the legend as the DOM writes it.
     const QByteArray before = LegendsOfFile(first), after = LegendsOfFile(second);
-    ASSERT_EQ(before.count("<MapLegendItem "), 5) << before.toStdString();
-    EXPECT_EQ(after.toStdString(), before.toStdString());
+    const auto itemTags = [](const QByteArray &Legends) {
+        QList<QByteArray> tags;
+        for (const QByteArray &line : Legends.split('\n'))
+            if (line.trimmed().startsWith("<MapLegendItem "))
+                tags << line.trimmed();
+        return tags;
+    };
+    ASSERT_EQ(itemTags(before).size(), 5) << before.toStdString();
+    EXPECT_EQ(itemTags(after), itemTags(before));
+    TMapWindow_ *reopened = nullptr;
+    for (int i = 0; i < App->MapWindows->Count(); ++i)
+        if (App->MapWindows->Items(i)->Legend->Count() == 5)
+            reopened = App->MapWindows->Items(i);
+    ASSERT_NE(reopened, nullptr);
+    // (the DOM's legend stands one level higher: the lines without their indent)
+    const auto unindented = [](const QByteArray &Text) {
+        QByteArray out;
+        for (const QByteArray &line : Text.split('\n'))
+            out += line.trimmed() + '\n';
+        return out;
+    };
+    const QByteArray dom = LegendFileText(reopened, false);
+    const qsizetype start = dom.indexOf("<MapLegend "), end = dom.indexOf("</MapLegend>") + 12;
+    ASSERT_GT(start, 0);
+    EXPECT_TRUE(unindented(after).contains(unindented(dom.mid(start, end - start)))) << dom.toStdString();
 }
 
 TEST_F(LegendPersistenceTest, WhatALayersEntryHoldsThatThisVersionDoesNotKnowIsWrittenBack)
