@@ -282,8 +282,7 @@ TXmlOut AppendVariantElement(const TXmlOut &Parent, const QString &Name, const O
 bool ReadVariantElement(const QDomElement &element, OleVariant &v)
 {
     try {
-        // The converter keeps no state between conversions: one serves every element this thread reads.
-        thread_local const ComPtr<IDataConvertMR> converter = CoDataConvertMR::Create();
+        const ComPtr<IDataConvertMR> converter = CoDataConvertMR::Create();
         if (!converter)
             return false;
         // Numbers of the file are read as they were written, with '.' as the decimal separator.
