@@ -12,9 +12,23 @@
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
+
+// A memory figure of this process from /proc/self/status in kilobytes ("VmRSS:" resident, "VmHWM:" its peak so
+// far); 0 where the system does not tell it.
+inline qint64 ProcStatusKB(const char *Field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(Field))
+            return line.mid(qsizetype(qstrlen(Field))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
 
 class TBenchApplication {
 public:

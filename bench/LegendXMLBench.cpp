@@ -1,11 +1,15 @@
-// A legend of 5,000 layers in the project file: milliseconds to write its "MapLegend" element, and to read it into
-// the legend of a new map window (each layer found in the data tree, made, placed and given its stored look).
+// A legend of 5,000 layers in the project file: milliseconds to write its "MapLegend" element into the file's text
+// (as the project's save writes it, by the light writer), and to read it into the legend of a new map window (each
+// layer found in the data tree, made, placed and given its stored look); the peak memory of the process, and
+// whether the text equals the one written through the DOM.
 #include "BenchApplication.h"
 #include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "foundation/uDOMUtils.h"
+#include "foundation/uXmlNodes.h"
 #include "outside/uMRDataEntries.h"
 
 #include <QApplication>
@@ -28,6 +32,26 @@ public:
     using TSimpleFeatureTable::TSimpleFeatureTable;
     bool connected() override { return true; }
 };
+
+// The peak resident memory of the process so far, in MiB.
+double PeakMiB()
+{
+    return double(ProcStatusKB("VmHWM:")) / 1024.0;
+}
+
+// The legend's window element written as the project file writes it: through the light writer (Light) or the DOM.
+QByteArray WindowBytes(TMapWindow_ *Window, bool Light)
+{
+    QDomDocument doc;
+    QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+    doc.appendChild(window);
+    TXmlSplices splices(1);
+    {
+        const TXmlSplices::TScope scope(Light ? &splices : nullptr);
+        Window->Legend->SaveToXML(doc, window);
+    }
+    return XMLDocumentBytes(doc, 1, &splices);
+}
 
 void BM_LegendOf5000Layers(benchmark::State &state)
 {
@@ -60,26 +84,38 @@ void BM_LegendOf5000Layers(benchmark::State &state)
         state.SkipWithError("layers were not made");
         return;
     }
-    double saveMs = 0, loadMs = 0;
+    double saveMs = 0, loadMs = 0, savePeak = 0, loadPeak = 0;
     int loaded = 0;
+    bool equal = false;
+    qsizetype size = 0;
     for (auto _ : state) {
-        QDomDocument doc;
-        QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
-        doc.appendChild(window);
         auto start = std::chrono::steady_clock::now();
-        source->Legend->SaveToXML(doc, window);
+        const QByteArray bytes = WindowBytes(source, true);
         saveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        savePeak = PeakMiB();
+        size = bytes.size();
 
+        QDomDocument doc;
+        doc.setContent(bytes);
         TMapWindow_ *target = app->MapWindows->Add(0);
         start = std::chrono::steady_clock::now();
-        target->Legend->LoadFromXML(window.firstChildElement(QStringLiteral("MapLegend")));
+        target->Legend->LoadFromXML(doc.documentElement().firstChildElement(QStringLiteral("MapLegend")));
         loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         loaded = target->Legend->Count();
+        loadPeak = PeakMiB();
+        // The text the DOM writes (the reference; it takes far more memory, so it comes last).
+        equal = !bytes.isEmpty() && bytes == WindowBytes(source, false);
     }
     state.counters["save_ms"] = saveMs;
     state.counters["save_ms_a_layer"] = loaded > 0 ? saveMs / kLayers : 0;
     state.counters["load_ms"] = loadMs;
     state.counters["layers_loaded"] = loaded;
+    state.counters["peak_MiB_after_save"] = savePeak;
+    state.counters["peak_MiB_after_load"] = loadPeak;
+    state.counters["bytes_equal_dom"] = equal ? 1 : 0;
+    state.counters["text_KB_a_layer"] = double(size) / 1024.0 / kLayers;
+    if (!equal)
+        state.SkipWithError("the light writer's text differs from the DOM's");
     state.SetLabel("goal: 5,000 layers load <= 1500 ms, save <= 0.5 ms a layer");
 }
 

@@ -17,13 +17,7 @@ constexpr int kCycles = 200;
 // Resident memory in kilobytes (Linux), 0 when unknown.
 qint64 ResidentKB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
+    return ProcStatusKB("VmRSS:");
 }
 
 void BM_OpenCloseStandardProject(benchmark::State &state)

@@ -1,5 +1,7 @@
 #include "foundation/uDOMUtils.h"
 
+#include "foundation/uXmlNodes.h"
+
 #include "outside/uMRCoClasses.h"
 #include "platform/uSysUtils.h"
 
@@ -249,31 +251,40 @@ QDomElement AppendChildElement(QDomNode Parent, const QString &Name)
     return element;
 }
 
-void AppendVariantElement(QDomDocument doc, QDomNode parent, const QString &name, QDomElement &element,
+void AppendVariantElement(QDomDocument, QDomNode parent, const QString &name, QDomElement &element,
                           const OleVariant &value)
 {
-    CheckElementName(name);
-    if (parent.isNull())
-        throw Exception(QStringLiteral("No parent node for the element '%1'").arg(name));
+    element = AppendVariantElement(TXmlOut(parent), name, value);
+}
+
+TXmlOut AppendVariantElement(const TXmlOut &Parent, const QString &Name, const OleVariant &Value)
+{
+    CheckElementName(Name);
+    if (Parent.isNull())
+        throw Exception(QStringLiteral("No parent node for the element '%1'").arg(Name));
     // The value's text first: a value that has no text leaves the document as it was.
     QString text;
-    const quint16 vt = VarType(value);
+    const quint16 vt = VarType(Value);
     if (vt == varSingle || vt == varDouble) {
         TDotDecimal dot;
-        text = FloatToStr(value.AsDouble());
+        text = FloatToStr(Value.AsDouble());
     } else {
-        text = VarToStr(value);
+        text = VarToStr(Value);
     }
-    element = doc.createElement(name);
-    parent.appendChild(element);
-    element.setAttribute(QStringLiteral("dtv"), QString::number(vt));
-    element.setAttribute(QStringLiteral("Value"), text);
+    static const QString dtv = QStringLiteral("dtv"), valueName = QStringLiteral("Value");
+    TXmlOut element = Parent.createElement(Name);
+    Parent.appendChild(element);
+    element.setAttribute(dtv, QString::number(vt));
+    element.setAttribute(valueName, text);
+    return element;
 }
 
 bool ReadVariantElement(const QDomElement &element, OleVariant &v)
 {
     try {
         const ComPtr<IDataConvertMR> converter = CoDataConvertMR::Create();
+        if (!converter)
+            return false;
         // Numbers of the file are read as they were written, with '.' as the decimal separator.
         TXmlNumberFormat format;
         qint32 type = 0;
@@ -368,23 +379,9 @@ bool ReorderStartTag(const QByteArray &text, qsizetype at, const QByteArray &par
     const qsizetype tail = i;
     end = text.indexOf('>', tail) + 1;
     if (attributes.size() > 1) {
-        // The element's own order (within its parent, else anywhere), then the order every element follows
-        // ("*"), then the names.
-        const QString name = QString::fromUtf8(tag);
-        const QHash<QString, QStringList> &orders = AttributeOrders();
-        const QString inParent = QString::fromUtf8(parent) + QLatin1Char('/') + name;
-        const QString anyInParent = QString::fromUtf8(parent) + QStringLiteral("/*");
-        const QStringList order = (orders.contains(inParent) ? orders.value(inParent)
-                                   : orders.contains(name)   ? orders.value(name)
-                                                             : orders.value(anyInParent)) +
-                                  orders.value(QStringLiteral("*"));
-        const auto rank = [&order](const QByteArray &name) {
-            const qsizetype r = order.indexOf(QString::fromUtf8(name));
-            return r < 0 ? order.size() : r;
-        };
+        const QStringList &order = XMLAttributeOrder(QString::fromUtf8(parent), QString::fromUtf8(tag));
         std::stable_sort(attributes.begin(), attributes.end(), [&](const TTagAttribute &a, const TTagAttribute &b) {
-            const qsizetype ra = rank(a.Name), rb = rank(b.Name);
-            return ra != rb ? ra < rb : a.Name < b.Name;
+            return XMLAttributeBefore(order, QString::fromUtf8(a.Name), QString::fromUtf8(b.Name));
         });
     }
     out += '<';
@@ -403,7 +400,83 @@ bool ReorderStartTag(const QByteArray &text, qsizetype at, const QByteArray &par
 
 } // namespace
 
+const QStringList &XMLAttributeOrder(const QString &Parent, const QString &Name)
+{
+    // The element's own order (within its parent, else anywhere), then the order every element follows ("*").
+    thread_local QHash<QString, QStringList> cache;
+    thread_local QString key;
+    key.resize(0);
+    key += Parent;
+    key += QLatin1Char('/');
+    key += Name;
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    const QHash<QString, QStringList> &orders = AttributeOrders();
+    const QString anyInParent = Parent + QStringLiteral("/*");
+    const QStringList order = (orders.contains(key)    ? orders.value(key)
+                               : orders.contains(Name) ? orders.value(Name)
+                                                       : orders.value(anyInParent)) +
+                              orders.value(QStringLiteral("*"));
+    return *cache.insert(key, order);
+}
+
+bool XMLAttributeBefore(const QStringList &Order, QStringView A, QStringView B)
+{
+    // Names the order does not list follow it, by name.
+    const auto rank = [&Order](QStringView name) {
+        const qsizetype r = Order.indexOf(name);
+        return r < 0 ? Order.size() : r;
+    };
+    const qsizetype ra = rank(A), rb = rank(B);
+    if (ra != rb)
+        return ra < rb;
+    // By the names' UTF-8 bytes: the order of the characters, which UTF-16 units keep below the surrogates.
+    for (qsizetype i = 0; i < A.size() && i < B.size(); ++i) {
+        const char16_t a = A[i].unicode(), b = B[i].unicode();
+        if (a == b)
+            continue;
+        if (a >= 0xD800 || b >= 0xD800)
+            return A.toUtf8() < B.toUtf8();
+        return a < b;
+    }
+    return A.size() < B.size();
+}
+
+QByteArray XMLElementBytes(const QDomElement &Element, int Depth, const QString &ParentName, int Indent)
+{
+    // The element inside a chain of Depth stand-ins (the last one named as its parent), written as a file, then
+    // the stand-ins' lines taken away.
+    QDomDocument doc;
+    QDomElement host; // null: the document itself (a new document has no node to hold before its first one)
+    for (int i = 0; i < Depth; ++i) {
+        QDomElement e = doc.createElement(i + 1 == Depth && !ParentName.isEmpty() ? ParentName : QStringLiteral("w"));
+        if (host.isNull())
+            doc.appendChild(e);
+        else
+            host.appendChild(e);
+        host = e;
+    }
+    const QDomNode imported = doc.importNode(Element, true);
+    if (host.isNull())
+        doc.appendChild(imported);
+    else
+        host.appendChild(imported);
+    const QByteArray text = XMLDocumentBytes(doc, Indent);
+    qsizetype start = 0, end = text.size();
+    for (int i = 0; i < Depth; ++i) {
+        start = text.indexOf('\n', start) + 1;
+        end = text.lastIndexOf('\n', end - 2) + 1;
+    }
+    return start <= end ? text.mid(start, end - start) : QByteArray();
+}
+
 QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent)
+{
+    return XMLDocumentBytes(doc, indent, nullptr);
+}
+
+QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplices *Splices)
 {
     const QByteArray text = doc.toByteArray(indent);
     QByteArray out;
@@ -430,7 +503,17 @@ QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent)
             copyTo("-->");
         else if (text.mid(i, 9) == "<![CDATA[")
             copyTo("]]>");
-        else if (text.mid(i, 2) == "<?")
+        else if (Splices && text.mid(i, 3 + TXmlSplices::Target().size()) == "<?" + TXmlSplices::Target().toLatin1() + ' ') {
+            // A part the light writer writes, in place of its instruction and the line end after it.
+            const qsizetype close = text.indexOf("?>", i);
+            const qsizetype end = close < 0 ? n : close + 2;
+            bool ok = false;
+            const qint32 number = text.mid(i + 2 + TXmlSplices::Target().size(), close - i - 2 - TXmlSplices::Target().size())
+                                      .trimmed()
+                                      .toInt(&ok);
+            out += ok ? Splices->Bytes(number) : QByteArray();
+            i = end < n && text[end] == '\n' ? end + 1 : end;
+        } else if (text.mid(i, 2) == "<?")
             copyTo("?>");
         else if (text.mid(i, 2) == "<!")
             copyTo(">");

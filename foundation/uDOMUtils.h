@@ -51,6 +51,9 @@ QDomElement AppendChildElement(QDomNode Parent, const QString &Name);
 // a text (arrays, interfaces); the document is then left as it was.
 void AppendVariantElement(QDomDocument doc, QDomNode parent, const QString &name, QDomElement &element,
                           const OleVariant &value);
+// The same on either kind of output node (see foundation/uXmlNodes.h); answers the element.
+class TXmlOut;
+TXmlOut AppendVariantElement(const TXmlOut &Parent, const QString &Name, const OleVariant &Value);
 // Reads back 32-bit integers (dtv 3), doubles (5, with '.'), strings (8) and booleans (11: false for "" or "False"
 // in any case). False, with v unchanged, for any other type, a text the number converter refuses, or when the
 // converter cannot be created. Never raises.
@@ -60,6 +63,16 @@ bool ReadVariantElement(const QDomElement &element, OleVariant &v);
 // the attributes of every element in one fixed order, the order its file format lists them in (XMLAttributeOrderTable),
 // the rest by name, so that the same document gives the same bytes on every run.
 QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent);
+// The same with the parts a light writer wrote (TXmlSplices) in place of their instructions.
+class TXmlSplices;
+QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplices *Splices);
+// One element as XMLDocumentBytes writes it into a file where it stands Depth elements deep (0: the document
+// element) inside a parent named ParentName.
+QByteArray XMLElementBytes(const QDomElement &Element, int Depth, const QString &ParentName, int Indent);
+// The order XMLDocumentBytes writes the attributes of an element named Name inside an element named Parent in
+// (Parent empty for the document element), and whether an attribute named A comes before one named B in it.
+const QStringList &XMLAttributeOrder(const QString &Parent, const QString &Name);
+bool XMLAttributeBefore(const QStringList &Order, QStringView A, QStringView B);
 
 // The attribute orders by element name: pairs of an element name and its attributes separated by blanks.
 struct TXMLAttributeOrder {

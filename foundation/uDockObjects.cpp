@@ -1,4 +1,5 @@
 #include "foundation/uDockObjects.h"
+#include "foundation/uXmlNodes.h"
 
 #include "foundation/uConvertTools.h"
 #include "platform/uSysUtils.h"
@@ -1712,7 +1713,7 @@ void ApplyPanelPos(QDockWidget *Panel, const TPanelPos &P, unsigned Present)
 }
 } // namespace
 
-void SavePanelPosToXML(QDomElement Element, QDockWidget *Panel)
+void SavePanelPosToXML(const TXmlOut &Element, QDockWidget *Panel)
 {
     if (Element.isNull() || !Panel)
         return;

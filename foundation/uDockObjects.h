@@ -24,6 +24,7 @@
 // of a top or bottom dock, positions the order along them).
 #pragma once
 
+#include "foundation/uXmlNodes.h"
 #include "foundation/uImageList.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uComObj.h"
@@ -315,7 +316,7 @@ private:
 // The place of any single dockable panel as attributes of an element or values of a key (current user): Width,
 // Height, DockPos, DockRow, FloatWidth, FloatHeight, Left, Top, FloatLeft, FloatTop, Visible.
 void LoadPanelPosFromXML(const QDomElement &Element, QDockWidget *Panel);
-void SavePanelPosToXML(QDomElement Element, QDockWidget *Panel);
+void SavePanelPosToXML(const TXmlOut &Element, QDockWidget *Panel); // a DOM element or a light one
 void LoadPanelPosFromRegistry(const QString &Key, QDockWidget *Panel);
 void SavePanelPosToRegistry(const QString &Key, QDockWidget *Panel);
 

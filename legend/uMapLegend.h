@@ -2,6 +2,7 @@
 // draws it.
 #pragma once
 
+#include "foundation/uXmlNodes.h"
 #include "legend/uLegendDataTree.h"
 #include "legend/uLegendHost.h"
 #include "legend/uLegendWindow.h"
@@ -81,6 +82,11 @@ public:
     // there (TMapLegend_::ReviveKeptLayers).
     QDomElement KeptElement;
     QString KeptReason;
+    // The names of the settings its entries read that this version does not know (kept and written back).
+    QStringList UnknownSettings;
+    // The attributes and child elements of its element that this version does not know, written back as read.
+    QList<std::pair<QString, QString>> UnknownAttributes;
+    QList<QDomElement> UnknownElements;
     bool Unavailable() const { return !KeptElement.isNull(); }
     // Older names the map windows use.
     QString &Caption = Description;
@@ -257,14 +263,15 @@ public:
 
     // ---- persistence in the project file and view option sets (uMapLegendXML.cpp, uMapLegendSets.cpp)
     // Appends one "MapLegendItem" element to Parent; false when writing failed part-way.
-    bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
+    // Appends the layer's element to Parent, a DOM node or an element of a light output tree.
+    bool SaveToXML(const TXmlOut &Parent);
     void LoadFromXML(const QDomElement &Element);
     void ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement, bool StyleFlag);
     void ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement);
     void ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement);
     void ReadKDG();
-    void WriteExpressionRefs(QDomElement &EntryElement);
-    void WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement);
+    void WriteExpressionRefs(const TXmlOut &EntryElement);
+    void WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement);
     // The appliers of the automation's view option sets; each answers an HRESULT-style code.
     HRESULT SetViewSet(const OleVariant &Set);
     HRESULT SetColorSet(const OleVariant &Set);
@@ -405,6 +412,8 @@ public:
     // The "MapLegend" element of the project file (uMapLegendXML.cpp).
     bool LoadFromXML(const QDomElement &Element);
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent) const;
+    // Writes the legend's content into its element (a DOM element or a light one).
+    bool SaveToXML(const TXmlOut &Legend) const;
     // Gives the layers that show the project's cartodiagram of that number a fresh copy of its definition.
     void RefreshKDG(qint32 Number);
     // The default look of each listed layer by its data's provider (layers of other providers are skipped).

@@ -132,11 +132,12 @@ void CopyViewEntryFull(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry
     } catch (const Exception &) {
         // A name the target refuses is passed over on purpose: the copy goes on with the other properties.
     }
-    CopyList(Source, Target,
-             DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
-                 + Names({"TableName", "DataObject", "Transfer1", "Transfer2", "ViewExtra1", "Transformation",
-                          "SourceText1", "SourceText2", "TableID", "ViewExtra2", "ViewExtra3", "ViewExtra4", "CSID",
-                          "Transfer3", "Transfer5", "Transfer7", "Transfer4", "Transfer6", "Transfer8"}));
+    static const QStringList names =
+        DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
+        + Names({"TableName", "DataObject", "Transfer1", "Transfer2", "ViewExtra1", "Transformation", "SourceText1",
+                 "SourceText2", "TableID", "ViewExtra2", "ViewExtra3", "ViewExtra4", "CSID", "Transfer3", "Transfer5",
+                 "Transfer7", "Transfer4", "Transfer6", "Transfer8"});
+    CopyList(Source, Target, names);
 }
 
 void CopyViewEntryDisplay(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target)
@@ -169,10 +170,34 @@ void TMapLegendItem_::CopyLoadedEntrySettings(const ComPtr<IViewEntry> &Loaded, 
     const ComPtr<IViewEntry> target = Target ? Target : MainEntry;
     if (!Loaded || !target)
         return;
-    QStringList names = DisplayHead();
-    if (!IsDescription)
-        names += Names({"RasterFilter", "TransparentColor"});
-    CopyList(Loaded, target, names + DisplayTail());
+    // The lists are made once: a project's layers all read through them.
+    static const QStringList main = DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail();
+    static const QStringList description = DisplayHead() + DisplayTail();
+    CopyList(Loaded, target, IsDescription ? description : main);
+    // Settings this version does not know (a later version's) are kept as they were read and written back: every
+    // loaded property that no list here names and that the entry does not hold of its own.
+    static const QSet<QString> known = [] {
+        QSet<QString> names;
+        const QStringList lists = DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
+                                  + Names({"TableName", "DataObject", "Transfer1", "Transfer2", "ViewExtra1",
+                                           "Transformation", "SourceText1", "SourceText2", "TableID", "ViewExtra2",
+                                           "ViewExtra3", "ViewExtra4", "CSID", "Transfer3", "Transfer5", "Transfer7",
+                                           "Transfer4", "Transfer6", "Transfer8", "SourceTick", "TextOptions",
+                                           "Kind", "GeometryType", "Name", "DataEntry"});
+        for (const QString &name : lists)
+            names.insert(name.toUpper());
+        return names;
+    }();
+    if (const auto *loaded = dynamic_cast<const TViewEntry *>(Loaded.get())) {
+        for (const QString &name : loaded->PropertyNames()) {
+            if (known.contains(name.toUpper()) || !target->getProperty(name).IsEmpty())
+                continue;
+            const OleVariant value = Loaded->getProperty(name);
+            if (value.IsEmpty() || target->setProperty(name, value) != S_OK)
+                continue;
+            UnknownSettings << name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

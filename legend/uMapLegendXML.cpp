@@ -9,6 +9,7 @@
 #include "foundation/uDOMUtils.h"
 #include "foundation/uDockObjects.h"
 #include "foundation/uNodes.h"
+#include "foundation/uXmlNodes.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKDGIntf.h"
@@ -82,21 +83,29 @@ bool IsAreaTable(const ComPtr<IUnknown> &Data)
 }
 
 // Sets the existing "dtv" of the reference children the entry wrote to the string type.
-void MarkReferencesAsText(QDomElement &EntryElement)
+void MarkReferencesAsText(const TXmlOut &EntryElement)
 {
-    for (const char *name : {"ColorTrf", "SymbolTrf", "CSTransfObj"}) {
-        QDomElement child = EntryElement.firstChildElement(QLatin1String(name));
-        if (!child.isNull() && child.hasAttribute(QStringLiteral("dtv")))
-            child.setAttribute(QStringLiteral("dtv"), QStringLiteral("8"));
+    static const QString names[] = {QStringLiteral("ColorTrf"), QStringLiteral("SymbolTrf"),
+                                    QStringLiteral("CSTransfObj")};
+    static const QString dtv = QStringLiteral("dtv");
+    for (const QString &name : names) {
+        const TXmlOut child = EntryElement.firstChildNamed(name);
+        if (!child.isNull() && child.hasAttribute(dtv))
+            child.setAttribute(dtv, QStringLiteral("8"));
     }
 }
 
 // Replaces the content of a reference child by a text (its "Value" too, where the entry wrote one).
-void SetElementText(QDomElement &Element, const QString &Text)
+void SetElementText(const TXmlOut &Element, const QString &Text)
 {
-    while (!Element.firstChild().isNull())
-        Element.removeChild(Element.firstChild());
-    Element.appendChild(Element.ownerDocument().createTextNode(Text));
+    if (Element.isLight()) {
+        Element.setText(Text); // a reference child holds no elements
+    } else {
+        QDomElement e = Element;
+        while (!e.firstChild().isNull())
+            e.removeChild(e.firstChild());
+        e.appendChild(e.ownerDocument().createTextNode(Text));
+    }
     if (Element.hasAttribute(QStringLiteral("Value")))
         Element.setAttribute(QStringLiteral("Value"), Text);
 }
@@ -104,15 +113,15 @@ void SetElementText(QDomElement &Element, const QString &Text)
 // Writes each transfer reference the entry wrote as the number by which the project's transfer lists know the
 // transfer (the number the file's transfer sections hold and the reading looks up), not the transfer object's own
 // number of this run: after a project is read the two differ.
-void WriteTransferIDs(ILegendHost *App, const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, bool Styles)
+void WriteTransferIDs(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement, bool Styles)
 {
     if (!App || !Entry)
         return;
     for (int pair = 1; pair <= 4; ++pair) {
         const QString suffix = pair > 1 ? QString::number(pair) : QString();
         for (const bool colour : {true, false}) {
-            QDomElement child =
-                EntryElement.firstChildElement((colour ? QStringLiteral("ColorTrf") : QStringLiteral("SymbolTrf")) + suffix);
+            const TXmlOut child =
+                EntryElement.firstChildNamed((colour ? QStringLiteral("ColorTrf") : QStringLiteral("SymbolTrf")) + suffix);
             if (child.isNull())
                 continue;
             const qint32 property = colour ? 2 * pair - 1 : 2 * pair;
@@ -140,7 +149,7 @@ void WriteTransferIDs(ILegendHost *App, const ComPtr<IViewEntry> &Entry, QDomEle
 }
 
 // Writes the ID of the handler held by the Mode/Value pair into the child of that name.
-void WriteHandlerID(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, const char *Element, int Pair,
+void WriteHandlerID(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement, const char *Element, int Pair,
                     bool ModeTwoOnly)
 {
     const OleVariant mode = Entry->getProperty(QStringLiteral("Mode%1").arg(Pair));
@@ -152,7 +161,7 @@ void WriteHandlerID(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement, 
     const OleVariant value = Entry->getProperty(QStringLiteral("Value%1").arg(Pair));
     if (!IsObjectVariant(value) || !value.AsUnknown())
         return;
-    QDomElement child = EntryElement.firstChildElement(QLatin1String(Element));
+    const TXmlOut child = EntryElement.firstChildNamed(QLatin1String(Element));
     const auto handler = value.AsUnknown().query<IFormixHandler>();
     if (child.isNull() || !handler)
         return;
@@ -218,16 +227,34 @@ qint32 CurrentDockOf(const TLegendFormParts &Form, QWidget *Panel)
 
 bool TMapLegend_::SaveToXML(QDomDocument &Document, QDomElement &Parent) const
 {
+    // While a project file is written the legend, the largest part of it, goes through the light writer.
+    if (TXmlSplices *splices = TXmlSplices::Active())
+        return SaveToXML(splices->Add(Parent, QStringLiteral("MapLegend")));
+    QDomElement legend = Document.createElement(QStringLiteral("MapLegend"));
+    Parent.appendChild(legend);
+    return SaveToXML(TXmlOut(legend));
+}
+
+bool TMapLegend_::SaveToXML(const TXmlOut &legend) const
+{
     try {
-        QDomElement legend = Document.createElement(QStringLiteral("MapLegend"));
-        Parent.appendChild(legend);
-        // The layers in file order (the last of the legend first); an unavailable one as the file had it.
+        if (legend.isNull())
+            return false;
+        // The layers in file order (the last of the legend first); an unavailable one as the file had it. Into a
+        // light tree each layer is written out as soon as it is made, so that only one layer's elements are held.
         for (int i = Count() - 1; i >= 0; --i) {
             TMapLegendItem_ *layer = GetItemByIndex(i);
-            if (layer->Unavailable())
-                legend.appendChild(Document.importNode(layer->KeptElement, true));
-            else
-                layer->SaveToXML(Document, legend);
+            if (layer->Unavailable()) {
+                legend.appendDom(layer->KeptElement);
+            } else if (legend.isLight()) {
+                TXmlOutDocument scratch;
+                const TXmlOut holder = scratch.CreateElement(QStringLiteral("MapLegend"));
+                layer->SaveToXML(holder);
+                if (const TXmlOut item = holder.lastChild(); !item.isNull())
+                    legend.appendWritten(item);
+            } else {
+                layer->SaveToXML(legend);
+            }
         }
         const TLegendFormParts form = MapWindow ? MapWindow->LegendFormParts() : TLegendFormParts();
         if (auto *dock = qobject_cast<QDockWidget *>(Panel.data()))
@@ -291,6 +318,21 @@ bool TMapLegend_::LoadFromXML(const QDomElement &Element)
         }
         if (TMapLegendItem_ *layer = AddKeptLayer(e, reason))
             kept << layer->Description;
+    }
+    // The message pane names the settings of the layers that this version does not know (kept and written back).
+    QStringList unknown;
+    for (int i = 0; i < Count(); ++i)
+        for (const QString &name : GetItemByIndex(i)->UnknownSettings)
+            if (!unknown.contains(name))
+                unknown << name;
+    if (ILegendHost *app = Host(); app && !unknown.isEmpty()) {
+        const QString text = FormatMessage(
+            app->GetLangText(QStringLiteral("msLegendUnknownSettings"),
+                             QStringLiteral("%s: the layers hold settings this version does not know; they are kept "
+                                            "and written back unchanged: %s.")),
+            {Panel ? Panel->windowTitle() : QString(), unknown.join(QStringLiteral(", "))});
+        app->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, LegendSource, 0, 0);
+        app->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
     }
     // The message pane names the window's layers kept so, once.
     if (ILegendHost *app = Host(); app && !kept.isEmpty()) {
@@ -513,11 +555,12 @@ TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const QDomElement &Element)
 // ---------------------------------------------------------------------------------------------------------------
 // A layer
 
-bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
+bool TMapLegendItem_::SaveToXML(const TXmlOut &Parent)
 {
     try {
-        QDomElement element = Document.createElement(ITEM_ELEMENT);
-        Parent.appendChild(element);
+        const TXmlOut element = Parent.createElement(ITEM_ELEMENT);
+        if (element.isNull() || !Parent.appendChild(element))
+            return false;
         const auto attr = [&](const char *Name, const QString &Value) {
             element.setAttribute(QLatin1String(Name), Value);
         };
@@ -560,33 +603,51 @@ bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
                 attr("Expanded_1_0", QStringLiteral("1"));
         }
 
+        for (const auto &[name, value] : UnknownAttributes)
+            if (!element.hasAttribute(name))
+                element.setAttribute(name, value);
+
         ILegendHost *app = Host();
         const ComPtr<ISubstPathManager> paths = app ? app->SubstPathManager() : ComPtr<ISubstPathManager>();
-        // An entry writes its own element into Host; answers the element (null when the entry cannot).
-        const auto writeEntry = [&](const ComPtr<IViewEntry> &Entry, QDomElement &Host,
-                                    bool Styles = false) -> QDomElement {
+        // An entry writes its own element into Host, which then gets the references as this legend writes them
+        // (and whatever After adds); false when the entry cannot write itself.
+        const auto writeEntry = [&](const ComPtr<IViewEntry> &Entry, const TXmlOut &Host, bool Styles,
+                                    const std::function<void(const TXmlOut &)> &After) -> bool {
             const auto xml = Entry ? Entry.query<IXMLMirel>() : ComPtr<IXMLMirel>();
             if (!xml)
-                return {};
+                return false;
+            const auto finish = [&](const TXmlOut &Own) {
+                MarkReferencesAsText(Own);
+                WriteTransferIDs(app, Entry, Own, Styles || IsTextTable());
+                if (After)
+                    After(Own);
+            };
+            if (auto *entry = dynamic_cast<TViewEntry *>(Entry.get())) {
+                const TXmlOut own = entry->WriteXml(Host, paths.get());
+                if (own.isNull())
+                    return false;
+                finish(own);
+                return true;
+            }
+            // Another kind of entry writes a DOM element: completed in a document of its own, then copied.
+            QDomDocument document;
             QDomElement own;
-            OleCheck(xml->saveToXML(Document, own, 0, paths.get()));
+            OleCheck(xml->saveToXML(document, own, 0, paths.get()));
             if (own.isNull())
-                return {};
-            Host.appendChild(own);
-            MarkReferencesAsText(own);
-            WriteTransferIDs(app, Entry, own, Styles || IsTextTable());
-            return own;
+                return false;
+            document.appendChild(own);
+            finish(TXmlOut(own));
+            return Host.appendDom(own);
         };
-        if (QDomElement own = writeEntry(MainEntry, element); !own.isNull())
-            WriteExpressionRefs(own);
+        writeEntry(MainEntry, element, false, [this](const TXmlOut &Own) { WriteExpressionRefs(Own); });
         const std::pair<const char *, ComPtr<IViewEntry>> selections[] = {{"Select", SelectEntry},
                                                                            {"UnSelect", UnSelectEntry}};
         for (const auto &[name, entry] : selections) {
             if (!entry)
                 continue;
-            QDomElement host = Document.createElement(QLatin1String(name));
+            const TXmlOut host = element.createElement(QLatin1String(name));
             element.appendChild(host);
-            writeEntry(entry, host);
+            writeEntry(entry, host, false, {});
         }
         const std::tuple<const char *, ComPtr<IViewEntry>, bool> descriptions[] = {
             {"Description", DescriptionEntry, DescriptionShown},
@@ -595,21 +656,22 @@ bool TMapLegendItem_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         for (const auto &[name, entry, shown] : descriptions) {
             if (!entry)
                 continue;
-            QDomElement host = Document.createElement(QLatin1String(name));
+            const TXmlOut host = element.createElement(QLatin1String(name));
             element.appendChild(host);
             if (!entry.query<IXMLMirel>())
                 continue;
             host.setAttribute(QStringLiteral("Visible"), shown ? QStringLiteral("1") : QStringLiteral("0"));
-            if (QDomElement own = writeEntry(entry, host, true); !own.isNull())
-                WriteDescriptionExpression(entry, own);
+            writeEntry(entry, host, true, [&](const TXmlOut &Own) { WriteDescriptionExpression(entry, Own); });
         }
+        for (const QDomElement &unknown : UnknownElements)
+            element.appendDom(unknown);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-void TMapLegendItem_::WriteExpressionRefs(QDomElement &EntryElement)
+void TMapLegendItem_::WriteExpressionRefs(const TXmlOut &EntryElement)
 {
     if (!MainEntry)
         return;
@@ -619,14 +681,43 @@ void TMapLegendItem_::WriteExpressionRefs(QDomElement &EntryElement)
             WriteHandlerID(MainEntry, EntryElement, ref.Element, ref.Pair, false);
 }
 
-void TMapLegendItem_::WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, QDomElement &EntryElement)
+void TMapLegendItem_::WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement)
 {
     if (Entry)
         WriteHandlerID(Entry, EntryElement, "P08", 4, true);
 }
 
 void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
-{
+{    // What a later version wrote that this one does not know is kept and written back.
+    static const QSet<QString> knownAttributes = {
+        QStringLiteral("Parent"),       QStringLiteral("Expanded"),     QStringLiteral("Supplement"),
+        QStringLiteral("ShowColItem"),  QStringLiteral("ShowSymItem"),  QStringLiteral("ShowInPreviewWin"),
+        QStringLiteral("Locatable"),    QStringLiteral("DefaultVisible"), QStringLiteral("Data"),
+        QStringLiteral("Description"),  QStringLiteral("Type"),         QStringLiteral("Expanded_0"),
+        QStringLiteral("Expanded_0_0"), QStringLiteral("Expanded_1"),   QStringLiteral("Expanded_1_0")};
+    static const QSet<QString> knownElements = {ENTRY_ELEMENT,
+                                                QStringLiteral("Select"),
+                                                QStringLiteral("UnSelect"),
+                                                QStringLiteral("Description"),
+                                                QStringLiteral("Description2"),
+                                                QStringLiteral("Description3")};
+    UnknownAttributes.clear();
+    UnknownElements.clear();
+    UnknownSettings.clear();
+    const QDomNamedNodeMap attributes = Element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomNode a = attributes.item(i);
+        if (!knownAttributes.contains(a.nodeName())) {
+            UnknownAttributes.append({a.nodeName(), a.nodeValue()});
+            UnknownSettings << a.nodeName();
+        }
+    }
+    for (QDomElement c = Element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (!knownElements.contains(c.tagName())) {
+            UnknownElements << c.cloneNode(true).toElement();
+            UnknownSettings << c.tagName();
+        }
+
     const auto flag = [&](const char *Name) {
         return Element.attribute(QLatin1String(Name), QStringLiteral("1")) == QStringLiteral("1");
     };

@@ -96,7 +96,7 @@ TSymbolSource SymbolSourceOf(qint32 mode, const OleVariant &value, const ComPtr<
 
 qint32 TViewEntry::SourceModeOf(const QString &name, qint32 fallback) const
 {
-    const QString key = name.toUpper();
+    const QString key = Key(name);
     if (!FValues.contains(key))
         return fallback;
     const qint32 mode = IntOf(name, -1);

@@ -67,21 +67,37 @@ TViewEntry::TViewEntry() : FSerial(++GViewEntrySerials)
     FNames["SHOWN"] = QStringLiteral("Shown");
 }
 
+QString TViewEntry::Key(const QString &name)
+{
+    // The names in use are few: each one's upper-case form is made once per thread and shared after that.
+    thread_local QHash<QString, QString> keys;
+    const auto found = keys.constFind(name);
+    if (found != keys.constEnd())
+        return *found;
+    QString key = name.toUpper();
+    if (keys.size() < 4096) // names made up at run time do not fill the memory
+        keys.insert(name, key);
+    return key;
+}
+
 OleVariant TViewEntry::getProperty(const QString &name)
 {
-    return FValues.value(name.toUpper());
+    return FValues.value(Key(name));
 }
 
 HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
 {
-    const QString key = name.toUpper();
+    const QString key = Key(name);
     bool ok = true;
+    static const QString kindKey = QStringLiteral("KIND");
+    const OleVariant kindValue = FValues.value(kindKey);
+    const qint32 kind = IsNumberOrBoolean(kindValue) ? kindValue.AsInteger() : 0;
     // A raster entry's label keeps its text in SelectionMode, its alignment in SelectionEntry and its halo size in
     // DescriptionEntry1.
-    const bool rasterLabel = IntOf("Kind") == VIEWKIND_RASTER &&
+    const bool rasterLabel = kind == VIEWKIND_RASTER &&
                              (key == "SELECTIONMODE" || key == "SELECTIONENTRY" || key == "DESCRIPTIONENTRY1");
     // A WMS entry holds the kernel object in Mode1.
-    const bool wmsKernel = IntOf("Kind") == VIEWKIND_WMS && key == "MODE1";
+    const bool wmsKernel = kind == VIEWKIND_WMS && key == "MODE1";
     if (rasterLabel)
         ok = !value.IsInterface();
     else if (wmsKernel)
@@ -107,13 +123,13 @@ HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
 
 qint32 TViewEntry::IntOf(const QString &name, qint32 fallback) const
 {
-    const OleVariant v = FValues.value(name.toUpper());
+    const OleVariant v = FValues.value(Key(name));
     return IsNumberOrBoolean(v) ? v.AsInteger() : fallback;
 }
 
 double TViewEntry::DoubleOf(const QString &name, double fallback) const
 {
-    const OleVariant v = FValues.value(name.toUpper());
+    const OleVariant v = FValues.value(Key(name));
     return IsNumberOrBoolean(v) ? v.AsDouble() : fallback;
 }
 

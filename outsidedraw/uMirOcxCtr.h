@@ -5,6 +5,7 @@
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMirOcxIntf.h"
 #include "outside/uXMLMirelIntf.h"
+#include "foundation/uXmlNodes.h"
 #include "outsidedraw/uMapDraw.h"
 
 #include <QImage>
@@ -55,17 +56,22 @@ public:
     // Persistence: one typed value element per property; transfers by their IDs, the transformation by its systems.
     HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;
     HRESULT loadFromXML(QDomDocument &doc, const QDomElement &node, ISubstPathManager *paths) override;
+    // The same element appended to Parent, a DOM node or an element of a light output tree; null when it cannot be.
+    TXmlOut WriteXml(const TXmlOut &Parent, ISubstPathManager *paths);
     // How a loaded entry finds the objects its element names (set by the application: its transfer lists and its
     // coordinate-system manager). Without them those properties stay as they were.
     static std::function<ComPtr<IUnknown>(qint32 transferId)> TransferLookup;
     static std::function<ComPtr<IUnknown>(qint32 sourceId, qint32 targetId)> TransformationLookup;
 
 private:
+    // The upper-case form of a property name, which the maps below are keyed by.
+    static QString Key(const QString &name);
     QMap<QString, OleVariant> FValues; // by upper-case name
     QMap<QString, QString> FNames;     // the names as they were set, by upper-case name
     QSet<QString> FBadProperties;
     QList<qint64> FRecords;
     quint64 FSerial;
+    void WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths);
     mutable QSet<QString> FReportedModes; // mode properties whose value outside the table was logged
 };
 

@@ -5,6 +5,7 @@
 #include "outsidedraw/uMirOcxCtr.h"
 
 #include "foundation/uDOMUtils.h"
+#include "foundation/uXmlNodes.h"
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRTransferIntf.h"
@@ -28,8 +29,14 @@ QString TransferElement(qint32 n)
 // The transfer number of an element name; 0 for none.
 qint32 TransferNumberOf(const QString &element)
 {
+    static const QStringList names = [] {
+        QStringList list;
+        for (qint32 n = 1; n <= 8; ++n)
+            list << TransferElement(n);
+        return list;
+    }();
     for (qint32 n = 1; n <= 8; ++n)
-        if (element.compare(TransferElement(n), Qt::CaseInsensitive) == 0)
+        if (element.compare(names[n - 1], Qt::CaseInsensitive) == 0)
             return n;
     return 0;
 }
@@ -50,17 +57,31 @@ QString ReferenceText(const QDomElement &e)
     return e.text().trimmed();
 }
 
-void AppendText(QDomDocument &doc, QDomElement &parent, const QString &name, const QString &text)
+void AppendText(const TXmlOut &parent, const QString &name, const QString &text)
 {
-    QDomElement element;
-    AppendVariantElement(doc, parent, name, element, OleVariant(text));
+    AppendVariantElement(parent, name, OleVariant(text));
 }
 
 } // namespace
 
 HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISubstPathManager *paths)
 {
-    node = doc.createElement(VIEWENTRY_ELEMENT);
+    node = doc.createElement(VIEWENTRY_ELEMENT); // the document's own call: a new document gets its content here
+    WriteXmlContent(TXmlOut(node), paths);
+    return S_OK;
+}
+
+TXmlOut TViewEntry::WriteXml(const TXmlOut &Parent, ISubstPathManager *paths)
+{
+    const TXmlOut element = Parent.createElement(VIEWENTRY_ELEMENT);
+    if (element.isNull() || !Parent.appendChild(element))
+        return TXmlOut();
+    WriteXmlContent(element, paths);
+    return element;
+}
+
+void TViewEntry::WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths)
+{
     // The value properties that hold expressions are written as their "P" elements.
     QSet<QString> expressionValues;
     for (const auto &[element, n] : ExpressionElements()) {
@@ -73,7 +94,7 @@ HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISub
                                                        : ComPtr<IFormixHandler>())
                 handler->expression(text);
             try {
-                AppendText(doc, node, element, text);
+                AppendText(node, element, text);
             } catch (...) {
                 DebugLogException(QStringLiteral("TViewEntry.saveToXML - expression value"));
             }
@@ -91,10 +112,8 @@ HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISub
                                           ? value.AsUnknown().query<ITransferIdentity>()
                                           : ComPtr<ITransferIdentity>();
                 if (ok && n >= 1 && n <= 8 && identity) {
-                    QDomElement element;
                     const QString hex = QString::number(quint32(identity->transferID()), 16).toUpper();
-                    AppendVariantElement(doc, node, TransferElement(n), element, OleVariant(hex));
-                    element.appendChild(doc.createTextNode(hex));
+                    AppendVariantElement(node, TransferElement(n), OleVariant(hex)).setText(hex);
                 }
                 continue;
             }
@@ -103,28 +122,26 @@ HRESULT TViewEntry::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISub
                                      ? value.AsUnknown().query<IMRPointTransformation>()
                                      : ComPtr<IMRPointTransformation>();
                 if (trf)
-                    AppendText(doc, node, CSTRANSF_ELEMENT,
+                    AppendText(node, CSTRANSF_ELEMENT,
                                QStringLiteral("%1;%2").arg(trf->sourceID()).arg(trf->targetID()));
                 continue;
             }
             if (expressionValues.contains(key) || value.IsInterface() || value.IsEmpty() || value.IsArray())
                 continue; // objects the entry cannot write (the legend writes its selection and description entries)
             const quint16 vt = VarType(value);
-            QDomElement element;
             if (key == "DATAENTRY" && value.IsString() && paths) // a raster's file, by its substitute name
-                AppendVariantElement(doc, node, name, element, OleVariant(paths->substitutePath(value.AsString())));
+                AppendVariantElement(node, name, OleVariant(paths->substitutePath(value.AsString())));
             else if (vt == varInteger || vt == varDouble || value.IsString() || vt == varBoolean || value.IsNull())
-                AppendVariantElement(doc, node, name, element, value);
+                AppendVariantElement(node, name, value);
             else if (value.IsNumeric())
-                AppendVariantElement(doc, node, name, element, OleVariant(value.AsDouble()));
+                AppendVariantElement(node, name, OleVariant(value.AsDouble()));
             else
-                AppendVariantElement(doc, node, name, element, OleVariant(value.AsString()));
+                AppendVariantElement(node, name, OleVariant(value.AsString()));
         } catch (...) {
             // A property that has no text is left out; the others are written.
             DebugLogException(QStringLiteral("TViewEntry.saveToXML - property"));
         }
     }
-    return S_OK;
 }
 
 HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstPathManager *paths)
@@ -132,7 +149,7 @@ HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstP
     if (node.isNull())
         return E_INVALIDARG;
     const auto setValue = [this](const QString &name, const OleVariant &value) {
-        const QString key = name.toUpper();
+        const QString key = Key(name);
         const bool wasBad = FBadProperties.contains(key);
         if (setProperty(name, value) != S_OK && !wasBad)
             FBadProperties.remove(key); // a child of the wrong type is ignored; the entry stays valid

@@ -6,6 +6,7 @@
 
 #include "foundation/uActions.h"
 #include "foundation/uDOMUtils.h"
+#include "foundation/uXmlNodes.h"
 
 #include "project/fLinkedFiles.h"
 #include "project/uColorSymbolSett.h"
@@ -926,7 +927,10 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
     Updated = Today();
     QString reason;
     QDomDocument doc;
+    // The largest parts (the legends) are written by the light writer straight into the file's text.
+    TXmlSplices splices(1);
     try {
+        const TXmlSplices::TScope lightParts(&splices);
         // Paths under the working directory are stored through its name only when the stored working directory
         // reads back as that folder; otherwise they are stored through other names or as they are.
         ComPtr<ISubstPathManager> paths =
@@ -939,7 +943,7 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
     if (reason.isEmpty()) {
         const QFileInfo old(AFileName);
         QSaveFile file(AFileName);
-        const QByteArray data = XMLDocumentBytes(doc, 1); // attributes in their order, the same on every save
+        const QByteArray data = XMLDocumentBytes(doc, 1, &splices); // attributes in their order, the same on every save
         if (!file.open(QIODevice::WriteOnly)) {
             reason = file.errorString();
         } else if (file.write(data) != data.size() || (WriteFault && WriteFault())) {

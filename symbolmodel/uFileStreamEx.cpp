@@ -419,10 +419,10 @@ HRESULT IStreamWriteString(IStream *Stream, const QString &Value)
 
 HRESULT SetNodeText(const QString &Text, QDomNode Node)
 {
-    return SetNodeText(Text, TSymXmlOut(Node));
+    return SetNodeText(Text, TXmlOut(Node));
 }
 
-HRESULT SetNodeText(const QString &Text, const TSymXmlOut &Node)
+HRESULT SetNodeText(const QString &Text, const TXmlOut &Node)
 {
     try {
         return Node.setText(Text) ? S_OK : E_UNEXPECTED;
@@ -431,12 +431,12 @@ HRESULT SetNodeText(const QString &Text, const TSymXmlOut &Node)
     }
 }
 
-HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values)
+HRESULT ReadSingleArrayXML(const TXmlNode &Node, std::vector<float> &Values)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     try {
         size_t accepted = 0;
-        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != QLatin1String("Item")) continue;
             double value = 0;
             QString keep;
@@ -454,26 +454,26 @@ HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values)
 
 void WriteSingleArrayXML(QDomNode Parent, const std::vector<float> &Values, const QString &Name, QDomElement &Element)
 {
-    TSymXmlOut element;
-    WriteSingleArrayXML(TSymXmlOut(Parent), Values, Name, element);
+    TXmlOut element;
+    WriteSingleArrayXML(TXmlOut(Parent), Values, Name, element);
     Element = element;
 }
 
-void WriteSingleArrayXML(const TSymXmlOut &Parent, const std::vector<float> &Values, const QString &Name,
-                         TSymXmlOut &Element)
+void WriteSingleArrayXML(const TXmlOut &Parent, const std::vector<float> &Values, const QString &Name,
+                         TXmlOut &Element)
 {
-    Element = TSymXmlOut();
+    Element = TXmlOut();
     try {
-        const TSymXmlOut list = XMLAppendElement(Parent, Name);
+        const TXmlOut list = XMLAppendElement(Parent, Name);
         if (list.isNull()) return;
         for (float value : Values) {
-            const TSymXmlOut item = XMLAppendElement(list, QStringLiteral("Item"));
+            const TXmlOut item = XMLAppendElement(list, QStringLiteral("Item"));
             if (item.isNull()) return;
             XMLSetSingle(item, QStringLiteral("Value"), value);
         }
         Element = list;
     } catch (...) {
-        Element = TSymXmlOut();
+        Element = TXmlOut();
     }
 }
 

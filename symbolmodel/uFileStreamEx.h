@@ -14,7 +14,7 @@
 
 #include "platform/uComObj.h"
 #include "symbolmodel/uComStream.h"
-#include "symbolmodel/uSymXmlNode.h"
+#include "foundation/uXmlNodes.h"
 
 #include <QByteArray>
 #include <QDomElement>
@@ -177,15 +177,15 @@ HRESULT IStreamSkip(IStream *Stream, quint32 Count);
 
 // Sets the text of the node's first text child, or appends a new text child. S_OK, E_UNEXPECTED on failure.
 HRESULT SetNodeText(const QString &Text, QDomNode Node);
-HRESULT SetNodeText(const QString &Text, const TSymXmlOut &Node);
+HRESULT SetNodeText(const QString &Text, const TXmlOut &Node);
 // Appends the "Value" of every direct child "Item" (default "0") that the number converter takes to Values; keeps
 // Values when no item is accepted. SYM_E_NO_CONVERTER without the number converter.
-HRESULT ReadSingleArrayXML(const TSymXmlNode &Node, std::vector<float> &Values);
+HRESULT ReadSingleArrayXML(const TXmlNode &Node, std::vector<float> &Values);
 // Appends an element Name to Parent with one "Item" child (attribute "Value") per value; Element is null after a
 // failure.
 void WriteSingleArrayXML(QDomNode Parent, const std::vector<float> &Values, const QString &Name, QDomElement &Element);
-void WriteSingleArrayXML(const TSymXmlOut &Parent, const std::vector<float> &Values, const QString &Name,
-                         TSymXmlOut &Element);
+void WriteSingleArrayXML(const TXmlOut &Parent, const std::vector<float> &Values, const QString &Name,
+                         TXmlOut &Element);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Values.

@@ -40,7 +40,7 @@ void WriteLineCaps(TSymStream &Stream, const TPen &Pen)
 
 // The three attributes; only the join's default differs between the pens that read them.
 template <class TPen>
-void ReadLineCapsXML(const TSymXmlNode &Node, TPen &Pen, const QString &JoinDefault)
+void ReadLineCapsXML(const TXmlNode &Node, TPen &Pen, const QString &JoinDefault)
 {
     static const QString zero = QStringLiteral("0");
     XMLReadInteger(Node, QStringLiteral("LineEndCap"), zero, Pen.LineEndCap);

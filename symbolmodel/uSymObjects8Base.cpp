@@ -20,34 +20,34 @@ QDomDocument XMLOwnerDocument(const QDomNode &Node)
     return Node.ownerDocument();
 }
 
-TSymXmlOut XMLAppendElement(const TSymXmlOut &Parent, const QString &Name)
+TXmlOut XMLAppendElement(const TXmlOut &Parent, const QString &Name)
 {
-    const TSymXmlOut element = Parent.createElement(Name);
-    if (element.isNull() || !Parent.appendChild(element)) return TSymXmlOut();
+    const TXmlOut element = Parent.createElement(Name);
+    if (element.isNull() || !Parent.appendChild(element)) return TXmlOut();
     return element;
 }
 
 QDomElement XMLAppendElement(const QDomNode &Parent, const QString &Name)
 {
-    return XMLAppendElement(TSymXmlOut(Parent), Name);
+    return XMLAppendElement(TXmlOut(Parent), Name);
 }
 
-void XMLSetText(const TSymXmlOut &Element, const QString &Name, const QString &Value)
+void XMLSetText(const TXmlOut &Element, const QString &Name, const QString &Value)
 {
     Element.setAttribute(Name, Value);
 }
 
-void XMLSetInteger(const TSymXmlOut &Element, const QString &Name, qint32 Value)
+void XMLSetInteger(const TXmlOut &Element, const QString &Name, qint32 Value)
 {
     XMLSetText(Element, Name, QString::number(Value));
 }
 
-void XMLSetCardinal(const TSymXmlOut &Element, const QString &Name, quint32 Value)
+void XMLSetCardinal(const TXmlOut &Element, const QString &Name, quint32 Value)
 {
     XMLSetText(Element, Name, QString::number(Value));
 }
 
-void XMLSetSingle(const TSymXmlOut &Element, const QString &Name, float Value)
+void XMLSetSingle(const TXmlOut &Element, const QString &Name, float Value)
 {
     if (Element.isNull()) return;
     QString text;
@@ -58,7 +58,7 @@ void XMLSetSingle(const TSymXmlOut &Element, const QString &Name, float Value)
     Element.setAttribute(Name, text);
 }
 
-bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value)
+bool XMLReadInteger(const TXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value)
 {
     qint32 v = 0;
     QString keep;
@@ -67,7 +67,7 @@ bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString 
     return true;
 }
 
-bool XMLReadCardinal(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
+bool XMLReadCardinal(const TXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
 {
     quint32 v = 0;
     QString keep;
@@ -76,7 +76,7 @@ bool XMLReadCardinal(const TSymXmlNode &Node, const QString &Name, const QString
     return true;
 }
 
-bool XMLReadSingle(const TSymXmlNode &Node, const QString &Name, const QString &Default, float &Value)
+bool XMLReadSingle(const TXmlNode &Node, const QString &Name, const QString &Default, float &Value)
 {
     double v = 0;
     QString keep;
@@ -85,7 +85,7 @@ bool XMLReadSingle(const TSymXmlNode &Node, const QString &Name, const QString &
     return true;
 }
 
-bool XMLReadIntegerBits(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
+bool XMLReadIntegerBits(const TXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
 {
     qint32 v = 0;
     if (!XMLReadInteger(Node, Name, Default, v)) return false;
@@ -93,7 +93,7 @@ bool XMLReadIntegerBits(const TSymXmlNode &Node, const QString &Name, const QStr
     return true;
 }
 
-bool XMLReadCardinalBits(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
+bool XMLReadCardinalBits(const TXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value)
 {
     return XMLReadCardinal(Node, Name, Default, Value) || XMLReadIntegerBits(Node, Name, Default, Value);
 }
@@ -354,30 +354,30 @@ HRESULT TSymElement_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymElement_::ReadFromXML(const TSymXmlNode &Node)
+HRESULT TSymElement_::ReadFromXML(const TXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] { return ReadXML(Node); });
 }
 
-void TSymElement_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Element)
+void TSymElement_::WriteToXML(const TXmlOut &Parent, TXmlOut &Element)
 {
-    Element = TSymXmlOut();
-    const TSymXmlOut parent = Parent;
-    const TSymXmlOut lastBefore = parent.lastChild();
+    Element = TXmlOut();
+    const TXmlOut parent = Parent;
+    const TXmlOut lastBefore = parent.lastChild();
     try {
         Element = WriteXML(Parent);
     } catch (...) {
-        Element = TSymXmlOut();
+        Element = TXmlOut();
         // A half-written element does not stay in the document.
-        TSymXmlOut last = parent.lastChild();
+        TXmlOut last = parent.lastChild();
         if (!last.isNull() && last != lastBefore) parent.removeChild(last);
     }
 }
 
-TSymXmlOut TSymElement_::WriteToXML(const TSymXmlOut &Parent)
+TXmlOut TSymElement_::WriteToXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element;
+    TXmlOut element;
     WriteToXML(Parent, element);
     return element;
 }

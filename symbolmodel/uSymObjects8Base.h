@@ -25,7 +25,7 @@
 #include "foundation/uStringList.h"
 #include "platform/uComObj.h"
 #include "symbolmodel/uComStream.h"
-#include "symbolmodel/uSymXmlNode.h"
+#include "foundation/uXmlNodes.h"
 #include "symbolmodel/uFileStreamEx.h"
 
 #include <QByteArray>
@@ -73,23 +73,23 @@ bool SymTextToDouble(QStringView Text, double &Value);
 // The document that makes Node's children (Node itself when it is a document).
 QDomDocument XMLOwnerDocument(const QDomNode &Node);
 // A new element Name appended to Parent; null when Parent has no document.
-TSymXmlOut XMLAppendElement(const TSymXmlOut &Parent, const QString &Name);
+TXmlOut XMLAppendElement(const TXmlOut &Parent, const QString &Name);
 QDomElement XMLAppendElement(const QDomNode &Parent, const QString &Name);
 // Attributes: created through the document and set on the element (an attribute of that name is replaced).
-void XMLSetText(const TSymXmlOut &Element, const QString &Name, const QString &Value);
-void XMLSetInteger(const TSymXmlOut &Element, const QString &Name, qint32 Value); // signed decimal
-void XMLSetCardinal(const TSymXmlOut &Element, const QString &Name, quint32 Value); // unsigned decimal
-void XMLSetSingle(const TSymXmlOut &Element, const QString &Name, float Value); // 15 digits, '.' separator
+void XMLSetText(const TXmlOut &Element, const QString &Name, const QString &Value);
+void XMLSetInteger(const TXmlOut &Element, const QString &Name, qint32 Value); // signed decimal
+void XMLSetCardinal(const TXmlOut &Element, const QString &Name, quint32 Value); // unsigned decimal
+void XMLSetSingle(const TXmlOut &Element, const QString &Name, float Value); // 15 digits, '.' separator
 // The attribute's text (Default when absent) converted through NumberConverter into Value; false and Value
 // unchanged when the text does not convert.
-bool XMLReadInteger(const TSymXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value);
-bool XMLReadCardinal(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
-bool XMLReadSingle(const TSymXmlNode &Node, const QString &Name, const QString &Default, float &Value);
+bool XMLReadInteger(const TXmlNode &Node, const QString &Name, const QString &Default, qint32 &Value);
+bool XMLReadCardinal(const TXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
+bool XMLReadSingle(const TXmlNode &Node, const QString &Name, const QString &Default, float &Value);
 // An integer read into an unsigned field (its 32 bits).
-bool XMLReadIntegerBits(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
+bool XMLReadIntegerBits(const TXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
 // An unsigned value that may have been written as a signed number ("-1" for 0xFFFFFFFF): the unsigned conversion,
 // else the signed one.
-bool XMLReadCardinalBits(const TSymXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
+bool XMLReadCardinalBits(const TXmlNode &Node, const QString &Name, const QString &Default, quint32 &Value);
 
 // "4294967295" and "4278190080", the default texts of white and black colours.
 extern const QString SymWhiteText;
@@ -224,13 +224,13 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the element's own DOM element. SYM_E_NO_CONVERTER without NumberConverter.
-    HRESULT ReadFromXML(const TSymXmlNode &Node);
+    HRESULT ReadFromXML(const TXmlNode &Node);
     // Kind and size (members of a family), then the payload in the newest layout.
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the element's DOM element to Parent; Element is null after a failure (and nothing stays appended).
-    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Element);
-    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
+    void WriteToXML(const TXmlOut &Parent, TXmlOut &Element);
+    TXmlOut WriteToXML(const TXmlOut &Parent);
 
     // Either binary form.
     HRESULT ReadFrom(TSymStream &Stream);
@@ -243,9 +243,9 @@ protected:
     // The record frame of a family member (WriteRecordHeader with its kind and GetSize()); nothing otherwise.
     virtual void WriteHeader(TSymStream &Stream);
     // The class's XML values, read from its element (the converter is there).
-    virtual HRESULT ReadXML(const TSymXmlNode &Node) = 0;
+    virtual HRESULT ReadXML(const TXmlNode &Node) = 0;
     // Creates (family root) or extends (subclass) the element under Parent; returns it, or null.
-    virtual TSymXmlOut WriteXML(const TSymXmlOut &Parent) = 0;
+    virtual TXmlOut WriteXML(const TXmlOut &Parent) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------

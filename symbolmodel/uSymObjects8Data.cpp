@@ -141,17 +141,17 @@ HRESULT TDataElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TDataElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TDataElement_::ReadXML(const TXmlNode &Node)
 {
     return ReadDataXML(Node);
 }
 
-TSymXmlOut TDataElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TDataElement_::WriteXML(const TXmlOut &Parent)
 {
     return WriteDataXML(Parent);
 }
 
-HRESULT TDataElement_::ReadDataXML(const TSymXmlNode &Node)
+HRESULT TDataElement_::ReadDataXML(const TXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     Clear();
@@ -174,9 +174,9 @@ HRESULT TDataElement_::ReadDataXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TDataElement_::WriteDataXML(const TSymXmlOut &Parent)
+TXmlOut TDataElement_::WriteDataXML(const TXmlOut &Parent)
 {
-    TSymXmlOut node = XMLAppendElement(Parent, QStringLiteral("Data"));
+    TXmlOut node = XMLAppendElement(Parent, QStringLiteral("Data"));
     if (node.isNull()) return node;
     if (!node.setText(BytesToHex(FBytes)))
         throw Exception(QStringLiteral("Cannot write the text of \"Data\""));
@@ -256,9 +256,9 @@ HRESULT TTextureElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TTextureElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TTextureElement_::ReadXML(const TXmlNode &Node)
 {
-    const TSymXmlNode data = FindChildNode(Node, QStringLiteral("Data"));
+    const TXmlNode data = FindChildNode(Node, QStringLiteral("Data"));
     if (data.isNull()) return E_UNEXPECTED;
     HRESULT hr = ReadDataXML(data);
     if (hr != S_OK) return hr;
@@ -273,12 +273,12 @@ HRESULT TTextureElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TTextureElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TTextureElement_::WriteXML(const TXmlOut &Parent)
 {
-    const TSymXmlOut node = Parent.createElement(QStringLiteral("Texture"));
-    if (node.isNull()) return TSymXmlOut();
-    if (WriteDataXML(node).isNull()) return TSymXmlOut();
-    if (!Parent.appendChild(node)) return TSymXmlOut();
+    const TXmlOut node = Parent.createElement(QStringLiteral("Texture"));
+    if (node.isNull()) return TXmlOut();
+    if (WriteDataXML(node).isNull()) return TXmlOut();
+    if (!Parent.appendChild(node)) return TXmlOut();
     XMLSetSingle(node, QStringLiteral("Angle"), Angle);
     XMLSetSingle(node, QStringLiteral("BaseX"), BaseX);
     XMLSetSingle(node, QStringLiteral("BaseY"), BaseY);

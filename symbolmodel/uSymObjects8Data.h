@@ -37,11 +37,11 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
     // The "Data" element under Parent (also used by the texture for its child).
-    TSymXmlOut WriteDataXML(const TSymXmlOut &Parent);
-    HRESULT ReadDataXML(const TSymXmlNode &Node);
+    TXmlOut WriteDataXML(const TXmlOut &Parent);
+    HRESULT ReadDataXML(const TXmlNode &Node);
 
 private:
     void ReleaseStream() { FCachedStream = nullptr; }
@@ -71,6 +71,6 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };

@@ -12,24 +12,24 @@ namespace {
 const QString sLayer = QStringLiteral("Layer");
 
 // An owned element's XML under Element; a failure fails the whole layer element.
-void WriteChild(TSymElement_ &Child, TSymXmlOut &Element, const char *What)
+void WriteChild(TSymElement_ &Child, TXmlOut &Element, const char *What)
 {
     if (Child.WriteToXML(Element).isNull())
         throw Exception(QStringLiteral("Cannot write the %1 of a layer").arg(QLatin1String(What)));
 }
 } // namespace
 
-TSymXmlOut SymWriteXMLGuarded(const TSymXmlOut &Parent, const std::function<TSymXmlOut()> &Write)
+TXmlOut SymWriteXMLGuarded(const TXmlOut &Parent, const std::function<TXmlOut()> &Write)
 {
-    TSymXmlOut parent = Parent;
-    const TSymXmlOut lastBefore = parent.lastChild();
+    TXmlOut parent = Parent;
+    const TXmlOut lastBefore = parent.lastChild();
     try {
         return Write();
     } catch (...) {
         // A half-written element does not stay in the document.
-        TSymXmlOut last = parent.lastChild();
+        TXmlOut last = parent.lastChild();
         if (!last.isNull() && last != lastBefore) parent.removeChild(last);
-        return TSymXmlOut();
+        return TXmlOut();
     }
 }
 
@@ -83,7 +83,7 @@ HRESULT TSymbolLayer_::ReadFromIStream(IStream *Stream)
     return ReadFrom(s);
 }
 
-HRESULT TSymbolLayer_::ReadFromXML(const TSymXmlNode &Node)
+HRESULT TSymbolLayer_::ReadFromXML(const TXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] { return ReadXML(Node); });
@@ -103,14 +103,14 @@ HRESULT TSymbolLayer_::WriteToIStream(IStream *Stream)
     return WriteTo(s);
 }
 
-void TSymbolLayer_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
+void TSymbolLayer_::WriteToXML(const TXmlOut &Parent, TXmlOut &Node)
 {
     Node = SymWriteXMLGuarded(Parent, [&] { return WriteXML(Parent); });
 }
 
-TSymXmlOut TSymbolLayer_::WriteToXML(const TSymXmlOut &Parent)
+TXmlOut TSymbolLayer_::WriteToXML(const TXmlOut &Parent)
 {
-    TSymXmlOut node;
+    TXmlOut node;
     WriteToXML(Parent, node);
     return node;
 }
@@ -138,14 +138,14 @@ HRESULT TSymbolLayer_::WritePayload(TSymStream &)
     return S_OK;
 }
 
-HRESULT TSymbolLayer_::ReadXML(const TSymXmlNode &)
+HRESULT TSymbolLayer_::ReadXML(const TXmlNode &)
 {
     return S_OK;
 }
 
-TSymXmlOut TSymbolLayer_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TSymbolLayer_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = XMLAppendElement(Parent, sLayer);
+    TXmlOut element = XMLAppendElement(Parent, sLayer);
     if (element.isNull()) return element;
     XMLSetInteger(element, sKind, Kind);
     return element;
@@ -328,11 +328,11 @@ HRESULT TSymbolLayers_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymbolLayers_::ReadFromXML(const TSymXmlNode &Node)
+HRESULT TSymbolLayers_::ReadFromXML(const TXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
-        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sLayer) continue;
             qint32 kind = -1;
             if (!XMLReadInteger(child, sKind, sMinusOne, kind)) continue;
@@ -350,14 +350,14 @@ void TSymbolLayers_::Scale(float Factor)
         item->Scale(Factor);
 }
 
-void TSymbolLayers_::WriteToXML(const TSymXmlOut &Node, TSymXmlOut &Result)
+void TSymbolLayers_::WriteToXML(const TXmlOut &Node, TXmlOut &Result)
 {
     Result = Node;
     try {
         for (const auto &item : FItems)
-            if (item->WriteToXML(Node).isNull()) Result = TSymXmlOut();
+            if (item->WriteToXML(Node).isNull()) Result = TXmlOut();
     } catch (...) {
-        Result = TSymXmlOut();
+        Result = TXmlOut();
     }
 }
 
@@ -424,16 +424,16 @@ HRESULT TAreaSolidLayer_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TAreaSolidLayer_::ReadXML(const TSymXmlNode &Node)
+HRESULT TAreaSolidLayer_::ReadXML(const TXmlNode &Node)
 {
     XMLReadCardinal(Node, QStringLiteral("Color"), SymBlackText, Color);
     XMLReadCardinalBits(Node, QStringLiteral("ColorEx"), sZero, ColorEx);
     return S_OK;
 }
 
-TSymXmlOut TAreaSolidLayer_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TAreaSolidLayer_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TAreaLayer_::WriteXML(Parent);
+    TXmlOut element = TAreaLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Color != SymOpaqueBlack) XMLSetCardinal(element, QStringLiteral("Color"), Color);
     if (ColorEx != 0) XMLSetCardinal(element, QStringLiteral("ColorEx"), ColorEx);
@@ -478,16 +478,16 @@ HRESULT TAreaHatchLayer_::WritePayload(TSymStream &Stream)
     return Hatch->WriteTo(Stream);
 }
 
-HRESULT TAreaHatchLayer_::ReadXML(const TSymXmlNode &Node)
+HRESULT TAreaHatchLayer_::ReadXML(const TXmlNode &Node)
 {
-    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Hatch"));
+    const TXmlNode child = FindChildNode(Node, QStringLiteral("Hatch"));
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return Hatch->ReadFromXML(child);
 }
 
-TSymXmlOut TAreaHatchLayer_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TAreaHatchLayer_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TAreaLayer_::WriteXML(Parent);
+    TXmlOut element = TAreaLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteChild(*Hatch, element, "hatch");
     return element;
@@ -542,16 +542,16 @@ HRESULT TAreaTextureLayer_::WritePayload(TSymStream &Stream)
     return Texture->WriteTo(Stream);
 }
 
-HRESULT TAreaTextureLayer_::ReadXML(const TSymXmlNode &Node)
+HRESULT TAreaTextureLayer_::ReadXML(const TXmlNode &Node)
 {
-    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Texture"));
+    const TXmlNode child = FindChildNode(Node, QStringLiteral("Texture"));
     if (child.isNull()) return E_UNEXPECTED;
     return Texture->ReadFromXML(child);
 }
 
-TSymXmlOut TAreaTextureLayer_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TAreaTextureLayer_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TAreaLayer_::WriteXML(Parent);
+    TXmlOut element = TAreaLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteChild(*Texture, element, "texture");
     return element;
@@ -618,19 +618,19 @@ HRESULT TAreaLinesLayer_::WritePayload(TSymStream &Stream)
     return Pen->WriteTo(Stream);
 }
 
-HRESULT TAreaLinesLayer_::ReadXML(const TSymXmlNode &Node)
+HRESULT TAreaLinesLayer_::ReadXML(const TXmlNode &Node)
 {
     XMLReadSingle(Node, QStringLiteral("Angle"), sZero, Angle);
     XMLReadSingle(Node, QStringLiteral("Distance"), sZero, Distance);
     XMLReadSingle(Node, QStringLiteral("Offset"), sZero, Offset);
-    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("LineElement"));
+    const TXmlNode child = FindChildNode(Node, QStringLiteral("LineElement"));
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return Pen->ReadFromXML(child);
 }
 
-TSymXmlOut TAreaLinesLayer_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TAreaLinesLayer_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TAreaLayer_::WriteXML(Parent);
+    TXmlOut element = TAreaLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Angle != 0) XMLSetSingle(element, QStringLiteral("Angle"), Angle);
     if (Distance != 0) XMLSetSingle(element, QStringLiteral("Distance"), Distance);
@@ -734,18 +734,18 @@ HRESULT TLineLayer_::WritePayload(TSymStream &Stream)
     return Element().WriteTo(Stream);
 }
 
-HRESULT TLineLayer_::ReadXML(const TSymXmlNode &Node)
+HRESULT TLineLayer_::ReadXML(const TXmlNode &Node)
 {
     XMLReadSingle(Node, QStringLiteral("Distance"), sZero, Distance);
     XMLReadInteger(Node, QStringLiteral("SegmentDraw"), sZero, SegmentDraw);
-    const TSymXmlNode child = FindChildNode(Node, ElementName());
+    const TXmlNode child = FindChildNode(Node, ElementName());
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return Element().ReadFromXML(child);
 }
 
-TSymXmlOut TLineLayer_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TLineLayer_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TSymbolLayer_::WriteXML(Parent);
+    TXmlOut element = TSymbolLayer_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Distance != 0) XMLSetSingle(element, QStringLiteral("Distance"), Distance);
     if (SegmentDraw != 0) XMLSetInteger(element, QStringLiteral("SegmentDraw"), SegmentDraw);

@@ -48,7 +48,7 @@ constexpr qint32 LINE_LAYER_SHAPE = 513;
 
 // Runs Write, which appends one element to Parent and returns it; an exception gives a null element and removes what
 // Write had appended. The XML writers of layers, cells, symbols and lists run through it.
-TSymXmlOut SymWriteXMLGuarded(const TSymXmlOut &Parent, const std::function<TSymXmlOut()> &Write);
+TXmlOut SymWriteXMLGuarded(const TXmlOut &Parent, const std::function<TXmlOut()> &Write);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Base of every layer. Reads and writes return 0, E_UNEXPECTED after an exception, SYM_E_NO_CONVERTER for an XML
@@ -80,19 +80,19 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the layer's "Layer" element.
-    HRESULT ReadFromXML(const TSymXmlNode &Node);
+    HRESULT ReadFromXML(const TXmlNode &Node);
     // Kind, size and payload in the newest layout.
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the "Layer" element to Parent; Node is null after a failure (and nothing stays appended).
-    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const TXmlOut &Parent, TXmlOut &Node);
     void WriteToXML(const QDomNode &Parent, QDomElement &Node)
     {
-        TSymXmlOut out;
-        WriteToXML(TSymXmlOut(Parent), out);
+        TXmlOut out;
+        WriteToXML(TXmlOut(Parent), out);
         Node = out;
     }
-    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
+    TXmlOut WriteToXML(const TXmlOut &Parent);
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -101,9 +101,9 @@ protected:
     TSymbolLayer_(qint32 Kind, TSymbolLayers_ *Owner);
     virtual HRESULT ReadPayload(TSymStream &Stream);
     virtual HRESULT WritePayload(TSymStream &Stream);
-    virtual HRESULT ReadXML(const TSymXmlNode &Node);
+    virtual HRESULT ReadXML(const TXmlNode &Node);
     // The base creates the "Layer" element with "Kind"; kinds add to the element it returns.
-    virtual TSymXmlOut WriteXML(const TSymXmlOut &Parent);
+    virtual TXmlOut WriteXML(const TXmlOut &Parent);
 };
 
 // The ordered, owning list of a cell's layers.
@@ -150,17 +150,17 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the cell's element; its children named "Layer" are read.
-    HRESULT ReadFromXML(const TSymXmlNode &Node);
+    HRESULT ReadFromXML(const TXmlNode &Node);
     void Scale(float Factor);
     // int32 count, then every layer's record; the first failure of a layer is the result.
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Every layer appends its "Layer" element to Node; Result is Node, null after a failure.
-    void WriteToXML(const TSymXmlOut &Node, TSymXmlOut &Result);
+    void WriteToXML(const TXmlOut &Node, TXmlOut &Result);
     void WriteToXML(const QDomNode &Node, QDomNode &Result)
     {
-        TSymXmlOut out;
-        WriteToXML(TSymXmlOut(Node), out);
+        TXmlOut out;
+        WriteToXML(TXmlOut(Node), out);
         Result = out.domNode();
     }
     // Sums over the layers (single precision).
@@ -199,8 +199,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TAreaHatchLayer_ : public TAreaLayer_ {
@@ -217,8 +217,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TAreaTextureLayer_ : public TAreaLayer_ {
@@ -237,8 +237,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // Parallel lines across the area, drawn with Pen.
@@ -263,8 +263,8 @@ protected:
     TAreaLinesLayer_(qint32 Kind, TAreaLayers_ *Owner, std::unique_ptr<TSolidLineElement_> Pen);
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TAreaSolidLinesLayer_ : public TAreaLinesLayer_ {
@@ -314,8 +314,8 @@ protected:
     virtual QString ElementName() const;
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // A line layer drawn with a pen of class TPen, held in LineElement.

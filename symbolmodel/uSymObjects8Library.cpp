@@ -130,13 +130,13 @@ struct TConverterScope {
 };
 
 // The lists of a library element, from either kind of node.
-HRESULT ReadLibraryXML(TSymbolLibrary_ &Library, const TSymXmlNode &Root)
+HRESULT ReadLibraryXML(TSymbolLibrary_ &Library, const TXmlNode &Root)
 {
     if (Root.isNull()) return E_UNEXPECTED;
     TSymbolList_ *lists[] = {Library.Points.get(), Library.Lines.get(), Library.Areas.get()};
     HRESULT result = S_OK;
     for (TSymbolList_ *list : lists) {
-        const TSymXmlNode node = FindChildNode(Root, list->XMLName());
+        const TXmlNode node = FindChildNode(Root, list->XMLName());
         // Elements that do not read are dropped by their containers; the load goes on. A number that two symbols
         // carry keeps both and is told as the binary reader tells it.
         if (!node.isNull() && list->ReadFromXML(node) == SYM_E_DUPLICATE_ID) result = SYM_E_DUPLICATE_ID;
@@ -308,7 +308,7 @@ HRESULT TSymbolLibrary_::LoadFromXML(const QString &FileName)
         if (file.open(QIODevice::ReadOnly)) {
             // Read in one pass, block by block, into a light tree (no DOM). Any well-formedness error is a parse
             // error: nothing of the document is read.
-            TSymXmlDocument document;
+            TXmlDocument document;
             const bool parsed = document.Parse(&file, file.size()) && file.error() == QFileDevice::NoError;
             file.close();
             if (parsed)
@@ -324,7 +324,7 @@ HRESULT TSymbolLibrary_::LoadFromXML(const QString &FileName)
 HRESULT TSymbolLibrary_::ReadFromXMLDocument(const QDomDocument &Document)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
-    return SymGuard([&] { return ReadLibraryXML(*this, TSymXmlNode(Document.documentElement())); });
+    return SymGuard([&] { return ReadLibraryXML(*this, TXmlNode(Document.documentElement())); });
 }
 
 bool TSymbolLibrary_::WriteToXMLDocument(QDomDocument &Document)
@@ -345,8 +345,8 @@ bool TSymbolLibrary_::WriteToXMLDocument(QDomDocument &Document)
 HRESULT TSymbolLibrary_::SaveToXML(const QString &FileName)
 {
     try {
-        TSymXmlOutDocument document;
-        const TSymXmlOut library = document.CreateElement(QStringLiteral("Library"));
+        TXmlOutDocument document;
+        const TXmlOut library = document.CreateElement(QStringLiteral("Library"));
         if (Points->WriteToXML(library).isNull()) return E_UNEXPECTED;
         if (Lines->WriteToXML(library).isNull()) return E_UNEXPECTED;
         if (Areas->WriteToXML(library).isNull()) return E_UNEXPECTED;

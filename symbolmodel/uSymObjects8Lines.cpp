@@ -65,16 +65,16 @@ quint32 DashPartSize(const TSingleArray_ &Dash)
 }
 
 // The child Name with one "Item" per value; a child that cannot be written fails the whole element.
-void WriteArrayXML(TSymXmlOut &Element, const TSingleArray_ &Values, const QString &Name)
+void WriteArrayXML(TXmlOut &Element, const TSingleArray_ &Values, const QString &Name)
 {
-    TSymXmlOut child;
+    TXmlOut child;
     WriteSingleArrayXML(Element, Values, Name, child);
     if (child.isNull()) throw Exception(QStringLiteral("Cannot write the %1 of a pen").arg(Name));
 }
 
 // The values of the array element Node in place of the old ones (an element without usable items gives an empty
 // array).
-HRESULT ReadArrayXML(const TSymXmlNode &Node, TSingleArray_ &Values)
+HRESULT ReadArrayXML(const TXmlNode &Node, TSingleArray_ &Values)
 {
     TSingleArray_ values;
     const HRESULT hr = ReadSingleArrayXML(Node, values);
@@ -83,7 +83,7 @@ HRESULT ReadArrayXML(const TSymXmlNode &Node, TSingleArray_ &Values)
     return S_OK;
 }
 
-void WriteDashXML(TSymXmlOut &Element, qint32 DashCap, const TSingleArray_ &Dash, float DashOffset)
+void WriteDashXML(TXmlOut &Element, qint32 DashCap, const TSingleArray_ &Dash, float DashOffset)
 {
     XMLSetInteger(Element, QStringLiteral("DashCap"), DashCap);
     if (DashOffset != 0) XMLSetSingle(Element, QStringLiteral("DashOffset"), DashOffset);
@@ -92,20 +92,20 @@ void WriteDashXML(TSymXmlOut &Element, qint32 DashCap, const TSingleArray_ &Dash
 
 // "DashCap", "DashOffset" and the child "Dash", which must be there. Any number of values is kept, an odd one
 // included, as the binary forms keep it.
-HRESULT ReadDashXML(const TSymXmlNode &Node, qint32 &DashCap, TSingleArray_ &Dash, float &DashOffset)
+HRESULT ReadDashXML(const TXmlNode &Node, qint32 &DashCap, TSingleArray_ &Dash, float &DashOffset)
 {
     XMLReadInteger(Node, QStringLiteral("DashCap"), sZero, DashCap);
     XMLReadSingle(Node, QStringLiteral("DashOffset"), sZero, DashOffset);
-    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Dash"));
+    const TXmlNode child = FindChildNode(Node, QStringLiteral("Dash"));
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return ReadArrayXML(child, Dash);
 }
 
 // The child "Compound". Without it: SYM_S_INCOMPLETE when Required, otherwise S_OK with the array unchanged. Any
 // number of values is kept, fewer than two included (a new pen writes an empty array), as the binary forms keep it.
-HRESULT ReadCompoundXML(const TSymXmlNode &Node, TSingleArray_ &Compound, bool Required)
+HRESULT ReadCompoundXML(const TXmlNode &Node, TSingleArray_ &Compound, bool Required)
 {
-    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Compound"));
+    const TXmlNode child = FindChildNode(Node, QStringLiteral("Compound"));
     if (child.isNull()) return Required ? SYM_S_INCOMPLETE : S_OK;
     return ReadArrayXML(child, Compound);
 }
@@ -161,7 +161,7 @@ HRESULT THatchElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT THatchElement_::ReadXML(const TXmlNode &Node)
 {
     XMLReadCardinal(Node, QStringLiteral("BcgColor"), SymWhiteText, BcgColor);
     XMLReadCardinal(Node, QStringLiteral("FrgColor"), SymBlackText, FrgColor);
@@ -171,9 +171,9 @@ HRESULT THatchElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut THatchElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut THatchElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Hatch"));
+    TXmlOut element = XMLAppendElement(Parent, QStringLiteral("Hatch"));
     if (element.isNull()) return element;
     XMLSetCardinal(element, QStringLiteral("BcgColor"), BcgColor);
     XMLSetCardinal(element, QStringLiteral("FrgColor"), FrgColor);
@@ -217,15 +217,15 @@ HRESULT TSimpleLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TSimpleLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TSimpleLineElement_::ReadXML(const TXmlNode &Node)
 {
     ReadLineCapsXML(Node, *this, sTwo);
     return S_OK;
 }
 
-TSymXmlOut TSimpleLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TSimpleLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("LineElement"));
+    TXmlOut element = XMLAppendElement(Parent, QStringLiteral("LineElement"));
     if (element.isNull()) return element;
     if (LineEndCap != 0) XMLSetInteger(element, QStringLiteral("LineEndCap"), LineEndCap);
     if (LineJoin != 2) XMLSetInteger(element, QStringLiteral("LineJoin"), LineJoin);
@@ -271,7 +271,7 @@ HRESULT TSolidLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TSolidLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TSolidLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TSimpleLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -281,9 +281,9 @@ HRESULT TSolidLineElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TSolidLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TSolidLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TSimpleLineElement_::WriteXML(Parent);
+    TXmlOut element = TSimpleLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Width != 0) XMLSetSingle(element, QStringLiteral("Width"), Width);
     if (Color != SymOpaqueBlack) XMLSetCardinal(element, QStringLiteral("Color"), Color);
@@ -339,16 +339,16 @@ HRESULT TCustomDashLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TCustomDashLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TCustomDashLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TSolidLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     return ReadDashXML(Node, DashCap, Dash, DashOffset);
 }
 
-TSymXmlOut TCustomDashLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TCustomDashLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TSolidLineElement_::WriteXML(Parent);
+    TXmlOut element = TSolidLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteDashXML(element, DashCap, Dash, DashOffset);
     return element;
@@ -396,16 +396,16 @@ HRESULT TCompoundLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TCompoundLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TSolidLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     return ReadCompoundXML(Node, Compound, true);
 }
 
-TSymXmlOut TCompoundLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TCompoundLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TSolidLineElement_::WriteXML(Parent);
+    TXmlOut element = TSolidLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteArrayXML(element, Compound, QStringLiteral("Compound"));
     return element;
@@ -453,16 +453,16 @@ HRESULT TCompoundDashLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TCompoundDashLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TCompoundDashLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TCustomDashLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     return ReadCompoundXML(Node, Compound, true);
 }
 
-TSymXmlOut TCompoundDashLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TCompoundDashLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TCustomDashLineElement_::WriteXML(Parent);
+    TXmlOut element = TCustomDashLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteArrayXML(element, Compound, QStringLiteral("Compound"));
     return element;
@@ -520,19 +520,19 @@ HRESULT THatchLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT THatchLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TSimpleLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     XMLReadSingle(Node, QStringLiteral("Width"), sZero, Width);
-    const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Hatch"));
+    const TXmlNode child = FindChildNode(Node, QStringLiteral("Hatch"));
     if (child.isNull()) return SYM_S_INCOMPLETE;
     return Hatch->ReadFromXML(child);
 }
 
-TSymXmlOut THatchLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut THatchLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TSimpleLineElement_::WriteXML(Parent);
+    TXmlOut element = TSimpleLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     if (Width != 0) XMLSetSingle(element, QStringLiteral("Width"), Width);
     if (Hatch->WriteToXML(element).isNull()) throw Exception(QStringLiteral("Cannot write the hatch of a pen"));
@@ -587,16 +587,16 @@ HRESULT THatchDashLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchDashLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT THatchDashLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = THatchLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     return ReadDashXML(Node, DashCap, Dash, DashOffset);
 }
 
-TSymXmlOut THatchDashLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut THatchDashLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = THatchLineElement_::WriteXML(Parent);
+    TXmlOut element = THatchLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteDashXML(element, DashCap, Dash, DashOffset);
     return element;
@@ -644,16 +644,16 @@ HRESULT THatchCompoundLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT THatchCompoundLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = THatchLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     return ReadCompoundXML(Node, Compound, false);
 }
 
-TSymXmlOut THatchCompoundLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut THatchCompoundLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = THatchLineElement_::WriteXML(Parent);
+    TXmlOut element = THatchLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteArrayXML(element, Compound, QStringLiteral("Compound"));
     return element;
@@ -715,7 +715,7 @@ HRESULT THatchDashCompoundLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT THatchDashCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT THatchDashCompoundLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = THatchLineElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -724,9 +724,9 @@ HRESULT THatchDashCompoundLineElement_::ReadXML(const TSymXmlNode &Node)
     return ReadCompoundXML(Node, Compound, false);
 }
 
-TSymXmlOut THatchDashCompoundLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut THatchDashCompoundLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = THatchLineElement_::WriteXML(Parent);
+    TXmlOut element = THatchLineElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteArrayXML(element, Compound, QStringLiteral("Compound"));
     WriteDashXML(element, DashCap, Dash, DashOffset);

@@ -58,8 +58,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -80,9 +80,9 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
     // Creates the "LineElement" element.
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TSolidLineElement_ : public TSimpleLineElement_ {
@@ -100,8 +100,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TCustomDashLineElement_ : public TSolidLineElement_ {
@@ -123,8 +123,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TCompoundLineElement_ : public TSolidLineElement_ {
@@ -143,8 +143,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TCompoundDashLineElement_ : public TCustomDashLineElement_ {
@@ -163,8 +163,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -184,8 +184,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class THatchDashLineElement_ : public THatchLineElement_ {
@@ -206,8 +206,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class THatchCompoundLineElement_ : public THatchLineElement_ {
@@ -226,8 +226,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // Derives from the hatched base directly; its binary payload holds the compound part before the dash part.
@@ -252,6 +252,6 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };

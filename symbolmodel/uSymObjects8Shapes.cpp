@@ -14,7 +14,7 @@ namespace {
 const QString sFive = QStringLiteral("5");
 
 // The "Closed" and "AltDraw" flags: written only as "0", read with the default "1".
-void WriteFalseFlag(TSymXmlOut &Element, const QString &Name, bool Value)
+void WriteFalseFlag(TXmlOut &Element, const QString &Name, bool Value)
 {
     if (!Value) XMLSetText(Element, Name, sZero);
 }
@@ -65,15 +65,15 @@ HRESULT TBorderDef_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TBorderDef_::ReadXML(const TSymXmlNode &Node)
+HRESULT TBorderDef_::ReadXML(const TXmlNode &Node)
 {
     ReadLineCapsXML(Node, *this, sZero);
     return S_OK;
 }
 
-TSymXmlOut TBorderDef_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TBorderDef_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Border"));
+    TXmlOut element = XMLAppendElement(Parent, QStringLiteral("Border"));
     if (element.isNull()) return element;
     XMLSetInteger(element, QStringLiteral("Kind"), Kind);
     XMLSetInteger(element, QStringLiteral("LineEndCap"), LineEndCap);
@@ -123,7 +123,7 @@ HRESULT TBorderSolidLineDef_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TBorderSolidLineDef_::ReadXML(const TSymXmlNode &Node)
+HRESULT TBorderSolidLineDef_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TBorderDef_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -133,9 +133,9 @@ HRESULT TBorderSolidLineDef_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TBorderSolidLineDef_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TBorderSolidLineDef_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TBorderDef_::WriteXML(Parent);
+    TXmlOut element = TBorderDef_::WriteXML(Parent);
     if (element.isNull()) return element;
     XMLSetCardinal(element, QStringLiteral("Color"), Color);
     XMLSetSingle(element, QStringLiteral("Width"), Width);
@@ -164,14 +164,14 @@ void TFillDef_::WriteHeader(TSymStream &Stream)
     WriteRecordHeader(Stream, Kind, GetSize());
 }
 
-HRESULT TFillDef_::ReadXML(const TSymXmlNode &)
+HRESULT TFillDef_::ReadXML(const TXmlNode &)
 {
     return S_OK;
 }
 
-TSymXmlOut TFillDef_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TFillDef_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Fill"));
+    TXmlOut element = XMLAppendElement(Parent, QStringLiteral("Fill"));
     if (element.isNull()) return element;
     XMLSetInteger(element, QStringLiteral("Kind"), Kind);
     return element;
@@ -219,7 +219,7 @@ HRESULT TFillSolidDef_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TFillSolidDef_::ReadXML(const TSymXmlNode &Node)
+HRESULT TFillSolidDef_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TFillDef_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -228,9 +228,9 @@ HRESULT TFillSolidDef_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TFillSolidDef_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TFillSolidDef_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TFillDef_::WriteXML(Parent);
+    TXmlOut element = TFillDef_::WriteXML(Parent);
     if (element.isNull()) return element;
     XMLSetCardinal(element, QStringLiteral("Color"), Color);
     if (ColorEx != 0) XMLSetInteger(element, QStringLiteral("ColorEx"), qint32(ColorEx));
@@ -405,9 +405,9 @@ HRESULT TShapeElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TShapeElement_::ReadXML(const TXmlNode &Node)
 {
-    const TSymXmlNode borderNode = FindChildNode(Node, QStringLiteral("Border"));
+    const TXmlNode borderNode = FindChildNode(Node, QStringLiteral("Border"));
     if (!borderNode.isNull()) {
         qint32 kind = -1;
         if (XMLReadInteger(borderNode, QStringLiteral("Kind"), sMinusOne, kind)) {
@@ -416,7 +416,7 @@ HRESULT TShapeElement_::ReadXML(const TSymXmlNode &Node)
             }
         }
     }
-    const TSymXmlNode fillNode = FindChildNode(Node, QStringLiteral("Fill"));
+    const TXmlNode fillNode = FindChildNode(Node, QStringLiteral("Fill"));
     if (!fillNode.isNull()) {
         qint32 kind = -1;
         if (XMLReadInteger(fillNode, QStringLiteral("Kind"), sMinusOne, kind)) {
@@ -435,9 +435,9 @@ HRESULT TShapeElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TShapeElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TShapeElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Element"));
+    TXmlOut element = XMLAppendElement(Parent, QStringLiteral("Element"));
     if (element.isNull()) return element;
     if (Border) Border->WriteToXML(element);
     if (Fill) Fill->WriteToXML(element);
@@ -568,14 +568,14 @@ HRESULT TShapeLineElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeLineElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TShapeLineElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     qint32 closed = 0;
     Closed = XMLReadInteger(Node, QStringLiteral("Closed"), QStringLiteral("1"), closed) && closed != 0;
     size_t accepted = 0;
-    for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+    for (TXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (child.nodeName() != QLatin1String("Vertex")) continue;
         float x = 0, y = 0;
         if (!XMLReadSingle(child, QStringLiteral("X"), sZero, x)
@@ -590,13 +590,13 @@ HRESULT TShapeLineElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TShapeLineElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TShapeLineElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TShapeElement_::WriteXML(Parent);
+    TXmlOut element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteFalseFlag(element, QStringLiteral("Closed"), Closed);
     for (size_t i = 0; i < X.size(); ++i) {
-        TSymXmlOut vertex = XMLAppendElement(element, QStringLiteral("Vertex"));
+        TXmlOut vertex = XMLAppendElement(element, QStringLiteral("Vertex"));
         XMLSetSingle(vertex, QStringLiteral("X"), X[i]);
         XMLSetSingle(vertex, QStringLiteral("Y"), Y[i]);
     }
@@ -702,7 +702,7 @@ HRESULT TShapeRectElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeRectElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TShapeRectElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -713,9 +713,9 @@ HRESULT TShapeRectElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TShapeRectElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TShapeRectElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TShapeElement_::WriteXML(Parent);
+    TXmlOut element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     XMLSetSingle(element, QStringLiteral("Height"), Height);
     XMLSetSingle(element, QStringLiteral("Width"), Width);
@@ -789,7 +789,7 @@ void TShapeSectorElement_::WriteSector(TSymStream &Stream) const
     Stream.WriteSingle(Width);
 }
 
-void TShapeSectorElement_::ReadSectorXML(const TSymXmlNode &Node)
+void TShapeSectorElement_::ReadSectorXML(const TXmlNode &Node)
 {
     XMLReadSingle(Node, QStringLiteral("Height"), sZero, Height);
     XMLReadSingle(Node, QStringLiteral("X"), sZero, X);
@@ -799,7 +799,7 @@ void TShapeSectorElement_::ReadSectorXML(const TSymXmlNode &Node)
     XMLReadSingle(Node, QStringLiteral("SweepAngle"), sZero, SweepAngle);
 }
 
-void TShapeSectorElement_::WriteSectorXML(TSymXmlOut &Element) const
+void TShapeSectorElement_::WriteSectorXML(TXmlOut &Element) const
 {
     XMLSetSingle(Element, QStringLiteral("Height"), Height);
     XMLSetSingle(Element, QStringLiteral("Width"), Width);
@@ -849,7 +849,7 @@ HRESULT TShapeEllipseElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeEllipseElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TShapeEllipseElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -859,9 +859,9 @@ HRESULT TShapeEllipseElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TShapeEllipseElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TShapeEllipseElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TShapeElement_::WriteXML(Parent);
+    TXmlOut element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteSectorXML(element);
     WriteFalseFlag(element, QStringLiteral("Closed"), Closed);
@@ -899,7 +899,7 @@ HRESULT TShapeArcElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeArcElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TShapeArcElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TShapeElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -907,9 +907,9 @@ HRESULT TShapeArcElement_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TShapeArcElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TShapeArcElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TShapeElement_::WriteXML(Parent);
+    TXmlOut element = TShapeElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     WriteSectorXML(element);
     return element;
@@ -966,21 +966,21 @@ HRESULT TShapePictureElement_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapePictureElement_::ReadXML(const TSymXmlNode &Node)
+HRESULT TShapePictureElement_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TShapeRectElement_::ReadXML(Node);
     if (hr != S_OK) return hr;
     qint32 kind = -1;
     if (!XMLReadInteger(Node, QStringLiteral("ImageKind"), sMinusOne, kind) || kind <= -1) return S_OK;
-    const TSymXmlNode data = FindChildNode(Node, QStringLiteral("Data"));
+    const TXmlNode data = FindChildNode(Node, QStringLiteral("Data"));
     if (data.isNull()) return S_OK;
     ImageKind = kind;
     return Data->ReadFromXML(data);
 }
 
-TSymXmlOut TShapePictureElement_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TShapePictureElement_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TShapeRectElement_::WriteXML(Parent);
+    TXmlOut element = TShapeRectElement_::WriteXML(Parent);
     if (element.isNull()) return element;
     XMLSetInteger(element, QStringLiteral("ImageKind"), ImageKind);
     if (Data->WriteToXML(element).isNull())
@@ -1142,11 +1142,11 @@ HRESULT TShapeElements_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TShapeElements_::ReadFromXML(const TSymXmlNode &Node)
+HRESULT TShapeElements_::ReadFromXML(const TXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
-        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != QLatin1String("Element")) continue;
             qint32 kind = -1;
             if (!XMLReadInteger(child, QStringLiteral("Kind"), sMinusOne, kind)) continue;
@@ -1164,14 +1164,14 @@ void TShapeElements_::Scale(float Factor)
         item->Scale(Factor);
 }
 
-void TShapeElements_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
+void TShapeElements_::WriteToXML(const TXmlOut &Parent, TXmlOut &Node)
 {
     Node = Parent;
     try {
         for (const auto &item : FItems)
             item->WriteToXML(Parent);
     } catch (...) {
-        Node = TSymXmlOut();
+        Node = TXmlOut();
     }
 }
 
@@ -1271,7 +1271,7 @@ HRESULT TShapeDef_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TShapeDef_::ReadXML(const TSymXmlNode &Node)
+HRESULT TShapeDef_::ReadXML(const TXmlNode &Node)
 {
     XMLReadSingle(Node, QStringLiteral("BaseX"), sZero, BaseX);
     XMLReadSingle(Node, QStringLiteral("BaseY"), sZero, BaseY);
@@ -1289,9 +1289,9 @@ HRESULT TShapeDef_::ReadXML(const TSymXmlNode &Node)
     return Elements->ReadFromXML(Node);
 }
 
-TSymXmlOut TShapeDef_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TShapeDef_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = XMLAppendElement(Parent, QStringLiteral("Shape"));
+    TXmlOut element = XMLAppendElement(Parent, QStringLiteral("Shape"));
     if (element.isNull()) return element;
     if (BaseX != 0) XMLSetSingle(element, QStringLiteral("BaseX"), BaseX);
     if (BaseY != 0) XMLSetSingle(element, QStringLiteral("BaseY"), BaseY);
@@ -1305,7 +1305,7 @@ TSymXmlOut TShapeDef_::WriteXML(const TSymXmlOut &Parent)
     if (MinHeight != 2) XMLSetSingle(element, QStringLiteral("MinHeight"), MinHeight);
     if (MinWidth != 2) XMLSetSingle(element, QStringLiteral("MinWidth"), MinWidth);
     if (AltColorEx != 0) XMLSetInteger(element, QStringLiteral("AltColorEx"), qint32(AltColorEx));
-    TSymXmlOut node;
+    TXmlOut node;
     Elements->WriteToXML(element, node);
     if (node.isNull()) throw Exception(QStringLiteral("Cannot write the elements of a shape"));
     return element;

@@ -49,8 +49,8 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     void WriteHeader(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TBorderSolidLineDef_ : public TBorderDef_ {
@@ -67,8 +67,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // Inside of a shape element.
@@ -83,8 +83,8 @@ public:
 
 protected:
     void WriteHeader(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TFillSolidDef_ : public TFillDef_ {
@@ -100,8 +100,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // A border or fill of a known kind, or null.
@@ -151,8 +151,8 @@ protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
     void WriteHeader(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // A polyline or polygon: vertex i is (X[i], Y[i]).
@@ -182,8 +182,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // An axis-parallel rectangle centred on (X, Y), Width by Height before rotation.
@@ -206,8 +206,8 @@ protected:
     TShapeRectElement_(qint32 Kind, TShapeElements_ *Owner);
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // What the ellipse and the arc share: the sector StartAngle..StartAngle+SweepAngle of the ellipse whose box of
@@ -233,8 +233,8 @@ protected:
     // Height, StartAngle, SweepAngle, X, Y, Width, as both records hold them.
     void ReadSector(TSymStream &Stream);
     void WriteSector(TSymStream &Stream) const;
-    void ReadSectorXML(const TSymXmlNode &Node);
-    void WriteSectorXML(TSymXmlOut &Element) const;
+    void ReadSectorXML(const TXmlNode &Node);
+    void WriteSectorXML(TXmlOut &Element) const;
 };
 
 // A full ellipse (Closed) or a pie sector from StartAngle over SweepAngle.
@@ -249,8 +249,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // An open arc of the ellipse centred on (X, Y).
@@ -263,8 +263,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // A rectangle element with the bytes of a picture file.
@@ -282,8 +282,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 // A new element of a known kind owned by Owner, or null.
@@ -322,16 +322,16 @@ public:
     // The readers append to the elements already there.
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
-    HRESULT ReadFromXML(const TSymXmlNode &Node);
+    HRESULT ReadFromXML(const TXmlNode &Node);
     void Scale(float Factor);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Every element appends its "Element" to Parent; Node is Parent, null after a failure.
-    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const TXmlOut &Parent, TXmlOut &Node);
     void WriteToXML(const QDomNode &Parent, QDomNode &Node)
     {
-        TSymXmlOut out;
-        WriteToXML(TSymXmlOut(Parent), out);
+        TXmlOut out;
+        WriteToXML(TXmlOut(Parent), out);
         Node = out.domNode();
     }
 
@@ -373,6 +373,6 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };

@@ -21,7 +21,7 @@ constexpr quint32 MinSymbolRecord = 12; // Id, the length of Description, cell c
 constexpr quint32 MinSymbolRecordV80000 = 20; // cell count, two unused values, Id, the length of Description
 constexpr quint32 MinCellRecordV80000 = 38; // the header values, the picture's length and the frame
 
-void WriteFlag(TSymXmlOut &Element, const QString &Name, bool Value)
+void WriteFlag(TXmlOut &Element, const QString &Name, bool Value)
 {
     if (Value) XMLSetText(Element, Name, sOne);
 }
@@ -89,7 +89,7 @@ HRESULT TSymbolCell_::ReadFromIStream(IStream *Stream)
     return ReadFrom(s);
 }
 
-HRESULT TSymbolCell_::ReadFromXML(const TSymXmlNode &Node)
+HRESULT TSymbolCell_::ReadFromXML(const TXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] { return ReadXML(Node); });
@@ -109,14 +109,14 @@ HRESULT TSymbolCell_::WriteToIStream(IStream *Stream)
     return WriteTo(s);
 }
 
-void TSymbolCell_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
+void TSymbolCell_::WriteToXML(const TXmlOut &Parent, TXmlOut &Node)
 {
     Node = SymWriteXMLGuarded(Parent, [&] { return WriteXML(Parent); });
 }
 
-TSymXmlOut TSymbolCell_::WriteToXML(const TSymXmlOut &Parent)
+TXmlOut TSymbolCell_::WriteToXML(const TXmlOut &Parent)
 {
-    TSymXmlOut node;
+    TXmlOut node;
     WriteToXML(Parent, node);
     return node;
 }
@@ -156,7 +156,7 @@ HRESULT TSymbolCell_::WritePayload(TSymStream &Stream)
     return S_OK;
 }
 
-HRESULT TSymbolCell_::ReadXML(const TSymXmlNode &Node)
+HRESULT TSymbolCell_::ReadXML(const TXmlNode &Node)
 {
     qint32 sizeType = 0;
     if (!XMLReadInteger(Node, QStringLiteral("SizeType"), sZero, sizeType) || sizeType < SIZE_TYPE_PAPER_MM
@@ -174,9 +174,9 @@ HRESULT TSymbolCell_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TSymbolCell_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TSymbolCell_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = XMLAppendElement(Parent, sCell);
+    TXmlOut element = XMLAppendElement(Parent, sCell);
     if (element.isNull()) return element;
     WriteFlag(element, QStringLiteral("Default"), Default);
     WriteFlag(element, QStringLiteral("Draft"), Draft);
@@ -453,7 +453,7 @@ HRESULT TSymbolItem_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymbolItem_::ReadIdentityXML(const TSymXmlNode &Node)
+HRESULT TSymbolItem_::ReadIdentityXML(const TXmlNode &Node)
 {
     qint32 id = -1;
     if (!XMLReadInteger(Node, QStringLiteral("Id"), sMinusOne, id) || id < 0) return SYM_E_BAD_FORMAT;
@@ -462,13 +462,13 @@ HRESULT TSymbolItem_::ReadIdentityXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-HRESULT TSymbolItem_::ReadFromXML(const TSymXmlNode &Node)
+HRESULT TSymbolItem_::ReadFromXML(const TXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
         HRESULT hr = ReadIdentityXML(Node);
         if (hr != S_OK) return hr;
-        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sCell) continue;
             qint32 kind = -1;
             if (!XMLReadInteger(child, sKind, sMinusOne, kind) || kind < 0) continue;
@@ -478,10 +478,10 @@ HRESULT TSymbolItem_::ReadFromXML(const TSymXmlNode &Node)
     });
 }
 
-void TSymbolItem_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
+void TSymbolItem_::WriteToXML(const TXmlOut &Parent, TXmlOut &Node)
 {
     Node = SymWriteXMLGuarded(Parent, [&] {
-        TSymXmlOut element = XMLAppendElement(Parent, sSymbol);
+        TXmlOut element = XMLAppendElement(Parent, sSymbol);
         if (element.isNull()) return element;
         XMLSetText(element, QStringLiteral("Description"), Description);
         XMLSetInteger(element, QStringLiteral("Id"), Id);
@@ -491,9 +491,9 @@ void TSymbolItem_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
     });
 }
 
-TSymXmlOut TSymbolItem_::WriteToXML(const TSymXmlOut &Parent)
+TXmlOut TSymbolItem_::WriteToXML(const TXmlOut &Parent)
 {
-    TSymXmlOut node;
+    TXmlOut node;
     WriteToXML(Parent, node);
     return node;
 }
@@ -677,7 +677,7 @@ HRESULT TSymbolList_::AppendRead(std::unique_ptr<TSymbolItem_> Symbol)
     return duplicate ? SYM_E_DUPLICATE_ID : S_OK;
 }
 
-TSymbolItem_ *TSymbolList_::ReadSymbolFromXML(const TSymXmlNode &Node, HRESULT *Result)
+TSymbolItem_ *TSymbolList_::ReadSymbolFromXML(const TXmlNode &Node, HRESULT *Result)
 {
     HRESULT hr = E_UNEXPECTED;
     TSymbolItem_ *symbol = nullptr;
@@ -766,13 +766,13 @@ HRESULT TSymbolList_::WriteTo(TSymStream &Stream)
     });
 }
 
-HRESULT TSymbolList_::ReadFromXML(const TSymXmlNode &Node)
+HRESULT TSymbolList_::ReadFromXML(const TXmlNode &Node)
 {
     if (!NumberConverter) return SYM_E_NO_CONVERTER;
     return SymGuard([&] {
         HRESULT result = S_OK;
         const TReadingIds ids(*this);
-        for (TSymXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        for (TXmlNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling()) {
             if (child.nodeName() != sSymbol) continue;
             HRESULT hr = S_OK;
             ReadSymbolFromXML(child, &hr);
@@ -782,10 +782,10 @@ HRESULT TSymbolList_::ReadFromXML(const TSymXmlNode &Node)
     });
 }
 
-void TSymbolList_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
+void TSymbolList_::WriteToXML(const TXmlOut &Parent, TXmlOut &Node)
 {
     Node = SymWriteXMLGuarded(Parent, [&] {
-        TSymXmlOut element = XMLAppendElement(Parent, XMLName());
+        TXmlOut element = XMLAppendElement(Parent, XMLName());
         if (element.isNull()) return element;
         for (const auto &symbol : FItems)
             if (symbol->WriteToXML(element).isNull()) throw Exception(QStringLiteral("Cannot write a symbol"));
@@ -793,9 +793,9 @@ void TSymbolList_::WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node)
     });
 }
 
-TSymXmlOut TSymbolList_::WriteToXML(const TSymXmlOut &Parent)
+TXmlOut TSymbolList_::WriteToXML(const TXmlOut &Parent)
 {
-    TSymXmlOut node;
+    TXmlOut node;
     WriteToXML(Parent, node);
     return node;
 }
@@ -874,7 +874,7 @@ HRESULT TLayeredCell_<TLayers>::WritePayload(TSymStream &Stream)
 }
 
 template<class TLayers>
-HRESULT TLayeredCell_<TLayers>::ReadXML(const TSymXmlNode &Node)
+HRESULT TLayeredCell_<TLayers>::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TSymbolCell_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -882,11 +882,11 @@ HRESULT TLayeredCell_<TLayers>::ReadXML(const TSymXmlNode &Node)
 }
 
 template<class TLayers>
-TSymXmlOut TLayeredCell_<TLayers>::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TLayeredCell_<TLayers>::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TSymbolCell_::WriteXML(Parent);
+    TXmlOut element = TSymbolCell_::WriteXML(Parent);
     if (element.isNull()) return element;
-    TSymXmlOut result;
+    TXmlOut result;
     Layers->WriteToXML(element, result);
     if (result.isNull()) throw Exception(QStringLiteral("Cannot write the layers of a cell"));
     return element;
@@ -1058,7 +1058,7 @@ HRESULT TPointCell_::WritePayload(TSymStream &Stream)
     return Shape->WriteTo(Stream);
 }
 
-HRESULT TPointCell_::ReadXML(const TSymXmlNode &Node)
+HRESULT TPointCell_::ReadXML(const TXmlNode &Node)
 {
     HRESULT hr = TSymbolCell_::ReadXML(Node);
     if (hr != S_OK) return hr;
@@ -1069,7 +1069,7 @@ HRESULT TPointCell_::ReadXML(const TSymXmlNode &Node)
     qint32 imageType = 0;
     if (!XMLReadInteger(Node, QStringLiteral("ImageType"), sZero, imageType)) return S_OK;
     if (imageType == POINT_IMAGE_PICTURE) {
-        const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Data"));
+        const TXmlNode child = FindChildNode(Node, QStringLiteral("Data"));
         if (child.isNull()) return S_OK;
         quint32 length = 0;
         if (XMLReadCardinal(child, QStringLiteral("Length"), sZero, length) && length == 0
@@ -1082,7 +1082,7 @@ HRESULT TPointCell_::ReadXML(const TSymXmlNode &Node)
         }
         ImageType = imageType;
     } else if (imageType == POINT_IMAGE_SHAPE) {
-        const TSymXmlNode child = FindChildNode(Node, QStringLiteral("Shape"));
+        const TXmlNode child = FindChildNode(Node, QStringLiteral("Shape"));
         if (child.isNull()) return S_OK;
         hr = Shape->ReadFromXML(child);
         if (hr != S_OK) return hr;
@@ -1091,9 +1091,9 @@ HRESULT TPointCell_::ReadXML(const TSymXmlNode &Node)
     return S_OK;
 }
 
-TSymXmlOut TPointCell_::WriteXML(const TSymXmlOut &Parent)
+TXmlOut TPointCell_::WriteXML(const TXmlOut &Parent)
 {
-    TSymXmlOut element = TSymbolCell_::WriteXML(Parent);
+    TXmlOut element = TSymbolCell_::WriteXML(Parent);
     if (element.isNull()) return element;
     TSymElement_ &content = ImageType == POINT_IMAGE_PICTURE ? static_cast<TSymElement_ &>(*Data)
                                                               : static_cast<TSymElement_ &>(*Shape);

@@ -76,19 +76,19 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the cell's "Cell" element.
-    HRESULT ReadFromXML(const TSymXmlNode &Node);
+    HRESULT ReadFromXML(const TXmlNode &Node);
     // Kind, size, header and the cell's own part.
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the "Cell" element; Node is null after a failure (and nothing stays appended).
-    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const TXmlOut &Parent, TXmlOut &Node);
     void WriteToXML(const QDomNode &Parent, QDomElement &Node)
     {
-        TSymXmlOut out;
-        WriteToXML(TSymXmlOut(Parent), out);
+        TXmlOut out;
+        WriteToXML(TXmlOut(Parent), out);
         Node = out;
     }
-    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
+    TXmlOut WriteToXML(const TXmlOut &Parent);
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -96,8 +96,8 @@ public:
 protected:
     virtual HRESULT ReadPayload(TSymStream &Stream);
     virtual HRESULT WritePayload(TSymStream &Stream);
-    virtual HRESULT ReadXML(const TSymXmlNode &Node);
-    virtual TSymXmlOut WriteXML(const TSymXmlOut &Parent);
+    virtual HRESULT ReadXML(const TXmlNode &Node);
+    virtual TXmlOut WriteXML(const TXmlOut &Parent);
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -159,17 +159,17 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the "Symbol" element: SYM_E_BAD_FORMAT for a missing, non-numeric or negative "Id".
-    HRESULT ReadFromXML(const TSymXmlNode &Node);
+    HRESULT ReadFromXML(const TXmlNode &Node);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
-    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const TXmlOut &Parent, TXmlOut &Node);
     void WriteToXML(const QDomNode &Parent, QDomElement &Node)
     {
-        TSymXmlOut out;
-        WriteToXML(TSymXmlOut(Parent), out);
+        TXmlOut out;
+        WriteToXML(TXmlOut(Parent), out);
         Node = out;
     }
-    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
+    TXmlOut WriteToXML(const TXmlOut &Parent);
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -177,7 +177,7 @@ public:
 protected:
     // Id and Description alone.
     HRESULT ReadIdentity(TSymStream &Stream);
-    HRESULT ReadIdentityXML(const TSymXmlNode &Node);
+    HRESULT ReadIdentityXML(const TXmlNode &Node);
 
 private:
     void CheckIndex(qint32 Index) const;
@@ -237,7 +237,7 @@ public:
     // Reads a "Symbol" element into a new symbol and appends it; null (nothing added) when it does not read.
     // Result (optional) receives the read's result, or SYM_E_DUPLICATE_ID when the symbol was appended but its Id
     // was already in the list.
-    TSymbolItem_ *ReadSymbolFromXML(const TSymXmlNode &Node, HRESULT *Result = nullptr);
+    TSymbolItem_ *ReadSymbolFromXML(const TXmlNode &Node, HRESULT *Result = nullptr);
 
     // 4 + the sum of the symbols' sizes.
     quint32 GetSize() const;
@@ -248,18 +248,18 @@ public:
     HRESULT ReadFromStream(TFileStreamEx *Stream);
     HRESULT ReadFromIStream(IStream *Stream);
     // Node is the list's element; its "Symbol" children are read.
-    HRESULT ReadFromXML(const TSymXmlNode &Node);
+    HRESULT ReadFromXML(const TXmlNode &Node);
     HRESULT WriteToStream(TFileStreamEx *Stream);
     HRESULT WriteToIStream(IStream *Stream);
     // Appends the list's element with every symbol's; Node is null after a failure.
-    void WriteToXML(const TSymXmlOut &Parent, TSymXmlOut &Node);
+    void WriteToXML(const TXmlOut &Parent, TXmlOut &Node);
     void WriteToXML(const QDomNode &Parent, QDomElement &Node)
     {
-        TSymXmlOut out;
-        WriteToXML(TSymXmlOut(Parent), out);
+        TXmlOut out;
+        WriteToXML(TXmlOut(Parent), out);
         Node = out;
     }
-    TSymXmlOut WriteToXML(const TSymXmlOut &Parent);
+    TXmlOut WriteToXML(const TXmlOut &Parent);
 
     HRESULT ReadFrom(TSymStream &Stream);
     HRESULT WriteTo(TSymStream &Stream);
@@ -315,8 +315,8 @@ protected:
     explicit TLayeredCell_(TSymbolItem_ *Owner);
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TAreaCell_ : public TLayeredCell_<TAreaLayers_> {
@@ -403,8 +403,8 @@ public:
 protected:
     HRESULT ReadPayload(TSymStream &Stream) override;
     HRESULT WritePayload(TSymStream &Stream) override;
-    HRESULT ReadXML(const TSymXmlNode &Node) override;
-    TSymXmlOut WriteXML(const TSymXmlOut &Parent) override;
+    HRESULT ReadXML(const TXmlNode &Node) override;
+    TXmlOut WriteXML(const TXmlOut &Parent) override;
 };
 
 class TPointItem_ : public TSymbolItem_ {

@@ -12,6 +12,9 @@
 #include "project/uMRProject.h"
 #include "transfers/uSymbolTransfers.h"
 
+#include "foundation/uDOMUtils.h"
+#include "foundation/uXmlNodes.h"
+
 #include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 
@@ -652,4 +655,141 @@ TEST_F(LegendPersistenceTest, ALegendOfThreeHundredLayersReadsBackEqual)
         return out;
     };
     EXPECT_EQ(text(written(third->Legend.get(), thirdDoc)), text(second));
+}
+
+namespace {
+
+// The window's legend as the project file writes it (through the light writer) and as the DOM writes it.
+QByteArray LegendFileText(TMapWindow_ *Window, bool Light)
+{
+    QDomDocument doc;
+    QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+    doc.appendChild(window);
+    TXmlSplices splices(1);
+    {
+        const TXmlSplices::TScope scope(Light ? &splices : nullptr);
+        EXPECT_TRUE(Window->Legend->SaveToXML(doc, window));
+    }
+    return XMLDocumentBytes(doc, 1, &splices);
+}
+
+// The legends' text in a project file: each "MapLegend" element with all it holds, as the file has it.
+QByteArray LegendsOfFile(const QString &Path)
+{
+    QFile file(Path);
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray legends;
+    for (qsizetype at = text.indexOf("<MapLegend "); at >= 0; at = text.indexOf("<MapLegend ", at + 1)) {
+        const qsizetype tagEnd = text.indexOf('>', at);
+        const qsizetype end = text[tagEnd - 1] == '/' ? tagEnd + 1 : text.indexOf("</MapLegend>", at) + 12;
+        legends += text.mid(at, end - at) + '\n';
+    }
+    return legends;
+}
+
+} // namespace
+
+TEST_F(LegendPersistenceTest, AProjectOfEveryKindOfLayerSavedOpenedAndSavedAgainWritesTheSameLegend)
+{
+    // Feature layers with their selection and description entries, a raster and the text table of a drawing.
+    TTestDataBuilder builder(Dir.path());
+    const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Points, Areas, Lines});
+    ASSERT_EQ(layers.size(), 3);
+    for (TMapLegendItem_ *layer : layers)
+        ASSERT_TRUE(layer->SelectEntry && layer->UnSelectEntry && layer->DescriptionEntry);
+    layers[0]->DescriptionShown = true;
+    layers[1]->MainEntry->setProperty(QStringLiteral("SelectionMode"), OleVariant(qint32(1)));
+    layers[1]->SelectEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x0000FF)));
+    layers[2]->SetDescription(QStringLiteral("Roads & \"paths\" <main>"));
+    layers[2]->Supplement = 4;
+    ComPtr<IUnknown> rasterEntry;
+    TDataItem_ *raster = App->DataTree->OpenRaster(builder.GeoTiff(), true, rasterEntry, -1);
+    ASSERT_NE(raster, nullptr);
+    Legend->AddDataItem(raster);
+    ASSERT_NE(Legend->ItemByData(raster), nullptr);
+    ComPtr<IUnknown> drawing;
+    App->DataTree->OpenDGNFile(builder.Dgn(), true, QString(), drawing);
+    ASSERT_TRUE(drawing);
+    TDataItem_ *drawingItem = App->DataTree->AddDataEntry(drawing, true, false);
+    ASSERT_NE(drawingItem, nullptr);
+    TDataItem_ *texts = nullptr;
+    for (int i = 0; i < drawingItem->GetChildCount() && !texts; ++i) {
+        TDataItem_ *item = drawingItem->GetChildItem(i);
+        const auto table = item->Entry ? item->Entry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+        if (table && table->isTextTable())
+            texts = item;
+    }
+    ASSERT_NE(texts, nullptr) << "the drawing has a text table";
+    Legend->AddDataItem(texts);
+    ASSERT_NE(Legend->ItemByData(texts), nullptr);
+    ASSERT_EQ(Legend->Count(), 5);
+    // The light writer writes what the DOM writes.
+    EXPECT_EQ(LegendFileText(Window, true).toStdString(), LegendFileText(Window, false).toStdString());
+
+    const QString first = Dir.filePath(QStringLiteral("every-kind.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(first));
+    ModalScript script;
+    script.answer(mrYes);
+    App->PostOpenProject(first, false);
+    QCoreApplication::processEvents();
+    RunIdle();
+    ASSERT_EQ(App->Project->FileName, first);
+    const QString second = Dir.filePath(QStringLiteral("every-kind-again.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(second));
+    // The layers read back with their own attributes (the entries' numbers of this run, such as the tables' IDs,
+    // are given anew by the opening), and the file holds the legend as the DOM writes it.
+    const QByteArray before = LegendsOfFile(first), after = LegendsOfFile(second);
+    const auto itemTags = [](const QByteArray &Legends) {
+        QList<QByteArray> tags;
+        for (const QByteArray &line : Legends.split('\n'))
+            if (line.trimmed().startsWith("<MapLegendItem "))
+                tags << line.trimmed();
+        return tags;
+    };
+    ASSERT_EQ(itemTags(before).size(), 5) << before.toStdString();
+    EXPECT_EQ(itemTags(after), itemTags(before));
+    TMapWindow_ *reopened = nullptr;
+    for (int i = 0; i < App->MapWindows->Count(); ++i)
+        if (App->MapWindows->Items(i)->Legend->Count() == 5)
+            reopened = App->MapWindows->Items(i);
+    ASSERT_NE(reopened, nullptr);
+    // (the DOM's legend stands one level higher: the lines without their indent)
+    const auto unindented = [](const QByteArray &Text) {
+        QByteArray out;
+        for (const QByteArray &line : Text.split('\n'))
+            out += line.trimmed() + '\n';
+        return out;
+    };
+    const QByteArray dom = LegendFileText(reopened, false);
+    const qsizetype start = dom.indexOf("<MapLegend "), end = dom.indexOf("</MapLegend>") + 12;
+    ASSERT_GT(start, 0);
+    EXPECT_TRUE(unindented(after).contains(unindented(dom.mid(start, end - start)))) << dom.toStdString();
+}
+
+TEST_F(LegendPersistenceTest, WhatALayersEntryHoldsThatThisVersionDoesNotKnowIsWrittenBack)
+{
+    AddLayers(Legend, {Areas});
+    const QDomElement saved = Save(Legend);
+    QDomElement item = saved.firstChildElement(QStringLiteral("MapLegendItem"));
+    QDomElement entry = item.firstChildElement(QStringLiteral("ViewEntry"));
+    ASSERT_FALSE(entry.isNull());
+    // A setting of a later version in the entry: typed values of each kind this one reads.
+    for (const auto &[name, dtv, value] : {std::tuple{"FutureText", "8", "kept & \"sound\""},
+                                           std::tuple{"FutureNumber", "5", "2.5"},
+                                           std::tuple{"FutureCount", "3", "-7"}, std::tuple{"FutureFlag", "11", "True"}}) {
+        QDomElement future = Doc.createElement(QLatin1String(name));
+        future.setAttribute(QStringLiteral("dtv"), QLatin1String(dtv));
+        future.setAttribute(QStringLiteral("Value"), QLatin1String(value));
+        entry.appendChild(future);
+    }
+    TMapWindow_ *other = App->MapWindows->Add(0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->Legend->LoadFromXML(saved));
+    ASSERT_EQ(other->Legend->Count(), 1);
+    const QByteArray text = LegendFileText(other, true);
+    EXPECT_EQ(text.toStdString(), LegendFileText(other, false).toStdString());
+    for (const char *line : {"<FutureText dtv=\"8\" Value=\"kept &amp; &quot;sound&quot;\"/>",
+                             "<FutureNumber dtv=\"5\" Value=\"2.5\"/>", "<FutureCount dtv=\"3\" Value=\"-7\"/>",
+                             "<FutureFlag dtv=\"11\" Value=\"True\"/>"})
+        EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
 }

@@ -1,4 +1,4 @@
-#include "symbolmodel/uSymXmlNode.h"
+#include "foundation/uXmlNodes.h"
 
 #include "foundation/uDOMUtils.h"
 #include "outside/uXMLRead.h"
@@ -11,7 +11,7 @@
 // Names
 
 namespace {
-bool IsNameStartChar(char32_t c)
+bool XmlNameStartChar(char32_t c)
 {
     return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
            (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
@@ -20,9 +20,9 @@ bool IsNameStartChar(char32_t c)
            (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool IsNameChar(char32_t c)
+bool XmlNameChar(char32_t c)
 {
-    return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+    return XmlNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 } // namespace
@@ -37,16 +37,16 @@ bool IsXmlName(QStringView Name)
             c = QChar::surrogateToUcs4(Name[i], Name[i + 1]);
             ++i;
         }
-        if (first ? !IsNameStartChar(c) : !IsNameChar(c)) return false;
+        if (first ? !XmlNameStartChar(c) : !XmlNameChar(c)) return false;
         first = false;
     }
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// TSymXmlDocument
+// TXmlDocument
 
-TSymXmlDocument::TSpan TSymXmlDocument::Append(QStringView Text)
+TXmlDocument::TSpan TXmlDocument::Append(QStringView Text)
 {
     TSpan span;
     span.Start = qint32(FCharacters.size());
@@ -56,48 +56,48 @@ TSymXmlDocument::TSpan TSymXmlDocument::Append(QStringView Text)
 }
 
 namespace {
-std::u16string_view Key(QStringView Text)
+std::u16string_view XmlNameKey(QStringView Text)
 {
     return std::u16string_view(reinterpret_cast<const char16_t *>(Text.utf16()), size_t(Text.size()));
 }
 } // namespace
 
-qint32 TSymXmlDocument::InternName(QStringView Name)
+qint32 TXmlDocument::InternName(QStringView Name)
 {
-    const auto it = FNameIndex.find(Key(Name));
+    const auto it = FNameIndex.find(XmlNameKey(Name));
     if (it != FNameIndex.end()) return it->second;
     FNames.push_back(Name.toString());
     const qint32 id = qint32(FNames.size() - 1);
-    FNameIndex.emplace(Key(FNames.back()), id);
+    FNameIndex.emplace(XmlNameKey(FNames.back()), id);
     return id;
 }
 
-qint32 TSymXmlDocument::FindName(QStringView Name) const
+qint32 TXmlDocument::FindName(QStringView Name) const
 {
-    const auto it = FNameIndex.find(Key(Name));
+    const auto it = FNameIndex.find(XmlNameKey(Name));
     return it == FNameIndex.end() ? -1 : it->second;
 }
 
-bool TSymXmlDocument::Parse(const QByteArray &Bytes)
+bool TXmlDocument::Parse(const QByteArray &Bytes)
 {
     QXmlStreamReader reader(Bytes);
     return Read(reader, Bytes.size());
 }
 
-bool TSymXmlDocument::Parse(QIODevice *Device, qint64 SizeHint)
+bool TXmlDocument::Parse(QIODevice *Device, qint64 SizeHint)
 {
     QXmlStreamReader reader(Device);
     return Read(reader, SizeHint);
 }
 
-bool TSymXmlDocument::Read(QXmlStreamReader &reader, qint64 SizeHint)
+bool TXmlDocument::Read(QXmlStreamReader &reader, qint64 SizeHint)
 {
     FCharacters.clear();
     FElements.clear();
     FAttributes.clear();
     FNames.clear();
     FNameIndex.clear();
-    // A library file is about one element per 60 bytes, one attribute per 25, and half of it values and texts;
+    // A file is about one element per 60 bytes, one attribute per 25, and half of it values and texts;
     // room for that is taken at once rather than by doubling.
     if (SizeHint > 0 && SizeHint < (qint64(1) << 30)) {
         FCharacters.reserve(qsizetype(SizeHint / 2));
@@ -170,59 +170,59 @@ bool TSymXmlDocument::Read(QXmlStreamReader &reader, qint64 SizeHint)
     return true;
 }
 
-TSymXmlNode TSymXmlDocument::DocumentElement() const
+TXmlNode TXmlDocument::DocumentElement() const
 {
-    return FElements.empty() ? TSymXmlNode() : TSymXmlNode(this, 0);
+    return FElements.empty() ? TXmlNode() : TXmlNode(this, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// TSymXmlNode
+// TXmlNode
 
-TSymXmlNode::TSymXmlNode(const QDomNode &Node)
+TXmlNode::TXmlNode(const QDomNode &Node)
     : FDom(Node)
 {
 }
 
-TSymXmlNode::TSymXmlNode(const TSymXmlDocument *Document, qint32 Index)
+TXmlNode::TXmlNode(const TXmlDocument *Document, qint32 Index)
     : FDocument(Document)
     , FIndex(Index)
 {
 }
 
-bool TSymXmlNode::isNull() const
+bool TXmlNode::isNull() const
 {
     return FDocument ? FIndex < 0 : FDom.isNull();
 }
 
-QString TSymXmlNode::nodeName() const
+QString TXmlNode::nodeName() const
 {
     if (!FDocument) return FDom.nodeName();
     if (FIndex < 0) return QString();
     return FDocument->FNames[size_t(FDocument->FElements[size_t(FIndex)].Name)];
 }
 
-TSymXmlNode TSymXmlNode::firstChild() const
+TXmlNode TXmlNode::firstChild() const
 {
-    if (!FDocument) return TSymXmlNode(FDom.firstChild());
-    if (FIndex < 0) return TSymXmlNode(FDocument, -1);
-    return TSymXmlNode(FDocument, FDocument->FElements[size_t(FIndex)].FirstChild);
+    if (!FDocument) return TXmlNode(FDom.firstChild());
+    if (FIndex < 0) return TXmlNode(FDocument, -1);
+    return TXmlNode(FDocument, FDocument->FElements[size_t(FIndex)].FirstChild);
 }
 
-TSymXmlNode TSymXmlNode::nextSibling() const
+TXmlNode TXmlNode::nextSibling() const
 {
-    if (!FDocument) return TSymXmlNode(FDom.nextSibling());
-    if (FIndex < 0) return TSymXmlNode(FDocument, -1);
-    return TSymXmlNode(FDocument, FDocument->FElements[size_t(FIndex)].Next);
+    if (!FDocument) return TXmlNode(FDom.nextSibling());
+    if (FIndex < 0) return TXmlNode(FDocument, -1);
+    return TXmlNode(FDocument, FDocument->FElements[size_t(FIndex)].Next);
 }
 
-const QChar *TSymXmlNode::LightAttribute(const QString &Name, qint32 &Length) const
+const QChar *TXmlNode::LightAttribute(const QString &Name, qint32 &Length) const
 {
     if (FIndex < 0) return nullptr;
-    const TSymXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
+    const TXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
     const qint32 name = FDocument->FindName(Name);
     if (name < 0) return nullptr;
     for (qint32 i = 0; i < element.AttributeCount; ++i) {
-        const TSymXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
+        const TXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
         if (a.Name == name) {
             Length = a.Value.Length;
             return FDocument->FCharacters.constData() + a.Value.Start;
@@ -231,7 +231,7 @@ const QChar *TSymXmlNode::LightAttribute(const QString &Name, qint32 &Length) co
     return nullptr;
 }
 
-QString TSymXmlNode::attribute(const QString &Name, const QString &Default) const
+QString TXmlNode::attribute(const QString &Name, const QString &Default) const
 {
     if (!FDocument) return ::GetAttributeText(FDom, Name, Default);
     qint32 length = 0;
@@ -239,7 +239,7 @@ QString TSymXmlNode::attribute(const QString &Name, const QString &Default) cons
     return value ? QString(value, length) : Default; // kept by readers
 }
 
-QStringView TSymXmlNode::attributeView(const QString &Name, const QString &Default, QString &Keep) const
+QStringView TXmlNode::attributeView(const QString &Name, const QString &Default, QString &Keep) const
 {
     if (!FDocument) {
         Keep = ::GetAttributeText(FDom, Name, Default);
@@ -250,11 +250,11 @@ QStringView TSymXmlNode::attributeView(const QString &Name, const QString &Defau
     return value ? QStringView(value, length) : QStringView(Default);
 }
 
-QString TSymXmlNode::text(bool Trim) const
+QString TXmlNode::text(bool Trim) const
 {
     if (!FDocument) return ::GetNodeText(FDom, Trim);
     if (FIndex < 0) return QString();
-    const TSymXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
+    const TXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
     if (!element.HasText) return QString();
     qint32 b = element.Text.Start;
     qint32 e = b + element.Text.Length;
@@ -268,33 +268,33 @@ QString TSymXmlNode::text(bool Trim) const
     return QString(FDocument->FCharacters.constData() + b, e - b);
 }
 
-TSymXmlNode TSymXmlNode::firstChildNamed(const QString &Name) const
+TXmlNode TXmlNode::firstChildNamed(const QString &Name) const
 {
-    if (isNull()) return TSymXmlNode();
+    if (isNull()) return TXmlNode();
     if (!FDocument) {
-        for (TSymXmlNode c = firstChild(); !c.isNull(); c = c.nextSibling())
+        for (TXmlNode c = firstChild(); !c.isNull(); c = c.nextSibling())
             if (c.nodeName() == Name) return c;
-        return TSymXmlNode();
+        return TXmlNode();
     }
     // Names are kept once: the children are told by the number of the name.
     const qint32 name = FDocument->FindName(Name);
     if (name >= 0)
         for (qint32 c = FDocument->FElements[size_t(FIndex)].FirstChild; c >= 0; c = FDocument->FElements[size_t(c)].Next)
-            if (FDocument->FElements[size_t(c)].Name == name) return TSymXmlNode(FDocument, c);
-    return TSymXmlNode();
+            if (FDocument->FElements[size_t(c)].Name == name) return TXmlNode(FDocument, c);
+    return TXmlNode();
 }
 
-TSymXmlNode FindChildNode(const TSymXmlNode &Node, const QString &Name)
+TXmlNode FindChildNode(const TXmlNode &Node, const QString &Name)
 {
     return Node.firstChildNamed(Name);
 }
 
-QString GetAttributeText(const TSymXmlNode &Node, const QString &Name, const QString &Default)
+QString GetAttributeText(const TXmlNode &Node, const QString &Name, const QString &Default)
 {
     return Node.attribute(Name, Default);
 }
 
-QString GetNodeText(const TSymXmlNode &Node, bool Trim)
+QString GetNodeText(const TXmlNode &Node, bool Trim)
 {
     return Node.text(Trim);
 }
@@ -302,32 +302,32 @@ QString GetNodeText(const TSymXmlNode &Node, bool Trim)
 // ---------------------------------------------------------------------------------------------------------------
 // Output nodes
 
-TSymXmlOut::TSymXmlOut(const QDomNode &Node) : FDom(Node) {}
+TXmlOut::TXmlOut(const QDomNode &Node) : FDom(Node) {}
 
-TSymXmlNode::TSymXmlNode(const TSymXmlOut &Node) : FDom(Node.domNode()) {}
+TXmlNode::TXmlNode(const TXmlOut &Node) : FDom(Node.domNode()) {}
 
-TSymXmlOut::TSymXmlOut(TSymXmlOutDocument *Document, qint32 Index) : FDocument(Document), FIndex(Index) {}
+TXmlOut::TXmlOut(TXmlOutDocument *Document, qint32 Index) : FDocument(Document), FIndex(Index) {}
 
-bool TSymXmlOut::isNull() const
+bool TXmlOut::isNull() const
 {
     return FDocument ? FIndex < 0 : FDom.isNull();
 }
 
-bool TSymXmlOut::operator==(const TSymXmlOut &Other) const
+bool TXmlOut::operator==(const TXmlOut &Other) const
 {
     if (FDocument || Other.FDocument) return FDocument == Other.FDocument && FIndex == Other.FIndex;
     return FDom == Other.FDom;
 }
 
-TSymXmlOut TSymXmlOut::createElement(const QString &Name) const
+TXmlOut TXmlOut::createElement(const QString &Name) const
 {
     if (FDocument) return FDocument->CreateElement(Name);
     const QDomDocument doc = FDom.isDocument() ? FDom.toDocument() : FDom.ownerDocument();
-    if (doc.isNull()) return TSymXmlOut();
-    return TSymXmlOut(QDomNode(QDomDocument(doc).createElement(Name)));
+    if (doc.isNull()) return TXmlOut();
+    return TXmlOut(QDomNode(QDomDocument(doc).createElement(Name)));
 }
 
-bool TSymXmlOut::appendChild(const TSymXmlOut &Child) const
+bool TXmlOut::appendChild(const TXmlOut &Child) const
 {
     if (!FDocument) {
         QDomNode parent = FDom;
@@ -349,15 +349,15 @@ bool TSymXmlOut::appendChild(const TSymXmlOut &Child) const
     return true;
 }
 
-TSymXmlOut TSymXmlOut::lastChild() const
+TXmlOut TXmlOut::lastChild() const
 {
-    if (!FDocument) return TSymXmlOut(FDom.lastChild());
-    if (FIndex < 0) return TSymXmlOut();
+    if (!FDocument) return TXmlOut(FDom.lastChild());
+    if (FIndex < 0) return TXmlOut();
     const qint32 last = FDocument->FElements[size_t(FIndex)].LastChild;
-    return last < 0 ? TSymXmlOut() : TSymXmlOut(FDocument, last);
+    return last < 0 ? TXmlOut() : TXmlOut(FDocument, last);
 }
 
-void TSymXmlOut::removeChild(const TSymXmlOut &Child) const
+void TXmlOut::removeChild(const TXmlOut &Child) const
 {
     if (!FDocument) {
         QDomNode parent = FDom;
@@ -380,7 +380,7 @@ void TSymXmlOut::removeChild(const TSymXmlOut &Child) const
     child.Parent = child.Previous = child.Next = -1;
 }
 
-void TSymXmlOut::setAttribute(const QString &Name, const QString &Value) const
+void TXmlOut::setAttribute(const QString &Name, const QString &Value) const
 {
     if (!FDocument) {
         QDomElement element = FDom.toElement();
@@ -405,7 +405,7 @@ void TSymXmlOut::setAttribute(const QString &Name, const QString &Value) const
     ++element.AttributeCount;
 }
 
-QString TSymXmlOut::attribute(const QString &Name, const QString &Default) const
+QString TXmlOut::attribute(const QString &Name, const QString &Default) const
 {
     if (!FDocument) return FDom.toElement().attribute(Name, Default);
     if (FIndex < 0) return Default;
@@ -413,13 +413,13 @@ QString TSymXmlOut::attribute(const QString &Name, const QString &Default) const
     return found < 0 ? Default : FDocument->FAttributes[size_t(found)].Value;
 }
 
-bool TSymXmlOut::hasAttribute(const QString &Name) const
+bool TXmlOut::hasAttribute(const QString &Name) const
 {
     if (!FDocument) return FDom.toElement().hasAttribute(Name);
     return FIndex >= 0 && FDocument->FindAttribute(FIndex, Name) >= 0;
 }
 
-bool TSymXmlOut::setText(const QString &Text) const
+bool TXmlOut::setText(const QString &Text) const
 {
     if (!FDocument) {
         if (FDom.isNull()) return false;
@@ -444,20 +444,20 @@ bool TSymXmlOut::setText(const QString &Text) const
     return true;
 }
 
-TSymXmlOut TSymXmlOutDocument::CreateElement(const QString &Name)
+TXmlOut TXmlOutDocument::CreateElement(const QString &Name)
 {
     TElement element;
     element.Name = Name;
     FElements.push_back(std::move(element));
-    return TSymXmlOut(this, qint32(FElements.size() - 1));
+    return TXmlOut(this, qint32(FElements.size() - 1));
 }
 
-void TSymXmlOutDocument::SetDocumentElement(const TSymXmlOut &Element)
+void TXmlOutDocument::SetDocumentElement(const TXmlOut &Element)
 {
     FRoot = Element.FDocument == this ? Element.FIndex : -1;
 }
 
-qint32 TSymXmlOutDocument::FindAttribute(qint32 Element, const QString &Name) const
+qint32 TXmlOutDocument::FindAttribute(qint32 Element, const QString &Name) const
 {
     for (qint32 a = FElements[size_t(Element)].FirstAttribute; a >= 0; a = FAttributes[size_t(a)].Next)
         if (FAttributes[size_t(a)].Name == Name) return a;
@@ -491,7 +491,7 @@ const std::vector<qint32> &DomAttributeOrder(const QString &Key, const std::vect
     return *cache.insert(Key, std::move(order));
 }
 
-bool NeedsEscape(const QString &Text)
+bool XmlNeedsEscape(const QString &Text)
 {
     for (QChar c : Text) {
         const char16_t u = c.unicode();
@@ -501,9 +501,9 @@ bool NeedsEscape(const QString &Text)
 }
 
 // A value as a DOM element writes it: plain values as they are, others as the DOM escapes them.
-void AppendAttributeValue(QString &Out, const QString &Value)
+void AppendXmlAttributeValue(QString &Out, const QString &Value)
 {
-    if (!NeedsEscape(Value)) {
+    if (!XmlNeedsEscape(Value)) {
         Out += Value;
         return;
     }
@@ -515,9 +515,9 @@ void AppendAttributeValue(QString &Out, const QString &Value)
     Out += QStringView(s).mid(6, s.size() - 6 - 3);
 }
 
-void AppendText(QString &Out, const QString &Text)
+void AppendXmlText(QString &Out, const QString &Text)
 {
-    if (!NeedsEscape(Text)) {
+    if (!XmlNeedsEscape(Text)) {
         Out += Text;
         return;
     }
@@ -530,9 +530,13 @@ void AppendText(QString &Out, const QString &Text)
 }
 } // namespace
 
-void TSymXmlOutDocument::Write(QString &Out, qint32 Index, int Depth) const
+void TXmlOutDocument::Write(QString &Out, qint32 Index, int Depth) const
 {
     const TElement &element = FElements[size_t(Index)];
+    if (!element.Written.isEmpty()) {
+        Out += QString::fromUtf8(element.Written);
+        return;
+    }
     Out.append(QString(Depth, u' '));
     Out += u'<';
     Out += element.Name;
@@ -541,7 +545,7 @@ void TSymXmlOutDocument::Write(QString &Out, qint32 Index, int Depth) const
         Out += u' ';
         Out += a.Name;
         Out += u"=\"";
-        AppendAttributeValue(Out, a.Value);
+        AppendXmlAttributeValue(Out, a.Value);
         Out += u'"';
     } else if (element.AttributeCount > 1) {
         thread_local std::vector<const QString *> names;
@@ -560,13 +564,13 @@ void TSymXmlOutDocument::Write(QString &Out, qint32 Index, int Depth) const
             Out += u' ';
             Out += *names[size_t(i)];
             Out += u"=\"";
-            AppendAttributeValue(Out, *values[size_t(i)]);
+            AppendXmlAttributeValue(Out, *values[size_t(i)]);
             Out += u'"';
         }
     }
     if (element.HasText) {
         Out += u'>';
-        AppendText(Out, element.Text);
+        AppendXmlText(Out, element.Text);
         Out += u"</";
         Out += element.Name;
         Out += u">\n";
@@ -583,11 +587,245 @@ void TSymXmlOutDocument::Write(QString &Out, qint32 Index, int Depth) const
     }
 }
 
-QByteArray TSymXmlOutDocument::ToByteArray() const
+QByteArray TXmlOutDocument::ToByteArray() const
 {
     if (FRoot < 0) return QByteArray();
     QString out;
     out.reserve(qsizetype(FElements.size()) * 48 + qsizetype(FAttributes.size()) * 24);
     Write(out, FRoot, 0);
     return out.toUtf8();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Writing in the file's form
+
+TXmlOut TXmlOut::firstChildNamed(const QString &Name) const
+{
+    if (!FDocument) {
+        const QDomElement e = FDom.toElement();
+        return e.isNull() ? TXmlOut() : TXmlOut(QDomNode(e.firstChildElement(Name)));
+    }
+    if (FIndex < 0)
+        return TXmlOut();
+    const auto &elements = FDocument->FElements;
+    for (qint32 c = elements[size_t(FIndex)].FirstChild; c >= 0; c = elements[size_t(c)].Next)
+        if (elements[size_t(c)].Written.isEmpty() && elements[size_t(c)].Name == Name)
+            return TXmlOut(FDocument, c);
+    return TXmlOut();
+}
+
+bool TXmlOut::appendDom(const QDomElement &Element) const
+{
+    if (Element.isNull())
+        return false;
+    if (!FDocument) {
+        QDomDocument doc = FDom.isDocument() ? FDom.toDocument() : FDom.ownerDocument();
+        QDomNode parent = FDom;
+        return !doc.isNull() && !parent.appendChild(doc.importNode(Element, true)).isNull();
+    }
+    if (FIndex < 0)
+        return false;
+    const TXmlOut child = createElement(Element.tagName());
+    FDocument->FElements[size_t(child.FIndex)].Written =
+        XMLElementBytes(Element, depth() + 1, FDocument->FElements[size_t(FIndex)].Name, FDocument->FIndent);
+    return appendChild(child);
+}
+
+bool TXmlOut::appendWritten(const TXmlOut &Element) const
+{
+    if (!FDocument || FIndex < 0 || !Element.FDocument || Element.FDocument == FDocument || Element.FIndex < 0)
+        return false;
+    TXmlOutDocument *other = Element.FDocument;
+    // The element is written where it goes here: one level below this element, inside it.
+    const int oldIndent = other->FIndent;
+    other->FIndent = FDocument->FIndent;
+    QByteArray bytes;
+    other->WriteFile(bytes, Element.FIndex, depth() + 1, FDocument->FElements[size_t(FIndex)].Name);
+    other->FIndent = oldIndent;
+    const TXmlOut child = createElement(other->FElements[size_t(Element.FIndex)].Name);
+    FDocument->FElements[size_t(child.FIndex)].Written = std::move(bytes);
+    return appendChild(child);
+}
+
+int TXmlOut::depth() const
+{
+    return FDocument && FIndex >= 0 ? FDocument->Depth(FIndex) : 0;
+}
+
+QString TXmlOut::parentName() const
+{
+    return FDocument && FIndex >= 0 ? FDocument->ParentName(FIndex) : QString();
+}
+
+int TXmlOutDocument::Depth(qint32 Element) const
+{
+    int depth = FBaseDepth;
+    for (qint32 p = FElements[size_t(Element)].Parent; p >= 0; p = FElements[size_t(p)].Parent)
+        ++depth;
+    return depth;
+}
+
+QString TXmlOutDocument::ParentName(qint32 Element) const
+{
+    const qint32 p = FElements[size_t(Element)].Parent;
+    return p >= 0 ? FElements[size_t(p)].Name : FOuterParent;
+}
+
+void TXmlOutDocument::SetPlace(int Depth, const QString &ParentName, int Indent)
+{
+    FBaseDepth = Depth;
+    FOuterParent = ParentName;
+    FIndent = Indent;
+}
+
+namespace {
+// Appends the UTF-8 form of the text (plain ASCII without a conversion).
+void AppendUtf8(QByteArray &Out, QStringView Text)
+{
+    const qsizetype size = Out.size();
+    Out.resize(size + Text.size());
+    char *p = Out.data() + size;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c >= 0x80) {
+            Out.resize(size + i);
+            Out += Text.mid(i).toUtf8();
+            return;
+        }
+        p[i] = char(c);
+    }
+}
+
+void AppendXmlValueUtf8(QByteArray &Out, const QString &Value, bool Attribute)
+{
+    if (!XmlNeedsEscape(Value)) {
+        AppendUtf8(Out, Value);
+        return;
+    }
+    thread_local QString escaped;
+    escaped.resize(0);
+    if (Attribute)
+        AppendXmlAttributeValue(escaped, Value);
+    else
+        AppendXmlText(escaped, Value);
+    AppendUtf8(Out, escaped);
+}
+
+void AppendBlanks(QByteArray &Out, qsizetype Count)
+{
+    Out.append(Count, ' ');
+}
+} // namespace
+
+void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const QString &ParentName) const
+{
+    const TElement &element = FElements[size_t(Index)];
+    if (!element.Written.isEmpty()) {
+        Out += element.Written;
+        return;
+    }
+    const qsizetype blanks = qsizetype(Depth) * FIndent;
+    AppendBlanks(Out, blanks);
+    Out += '<';
+    AppendUtf8(Out, element.Name);
+    if (element.AttributeCount > 0) {
+        thread_local std::vector<const TAttribute *> attributes;
+        attributes.clear();
+        for (qint32 a = element.FirstAttribute; a >= 0; a = FAttributes[size_t(a)].Next)
+            attributes.push_back(&FAttributes[size_t(a)]);
+        if (attributes.size() > 1) {
+            const QStringList &order = XMLAttributeOrder(ParentName, element.Name);
+            std::stable_sort(attributes.begin(), attributes.end(), [&](const TAttribute *a, const TAttribute *b) {
+                return XMLAttributeBefore(order, a->Name, b->Name);
+            });
+        }
+        for (const TAttribute *a : attributes) {
+            Out += ' ';
+            AppendUtf8(Out, a->Name);
+            Out += "=\"";
+            AppendXmlValueUtf8(Out, a->Value, true);
+            Out += '"';
+        }
+    }
+    if (element.HasText) {
+        Out += '>';
+        AppendXmlValueUtf8(Out, element.Text, false);
+        Out += "</";
+        AppendUtf8(Out, element.Name);
+        Out += ">\n";
+    } else if (element.FirstChild >= 0) {
+        Out += ">\n";
+        for (qint32 c = element.FirstChild; c >= 0; c = FElements[size_t(c)].Next)
+            WriteFile(Out, c, Depth + 1, element.Name);
+        AppendBlanks(Out, blanks);
+        Out += "</";
+        AppendUtf8(Out, element.Name);
+        Out += ">\n";
+    } else {
+        Out += "/>\n";
+    }
+}
+
+QByteArray TXmlOutDocument::FileBytes(const TXmlOut &Element) const
+{
+    if (Element.FDocument != this || Element.FIndex < 0)
+        return QByteArray();
+    QByteArray out;
+    out.reserve(4096);
+    WriteFile(out, Element.FIndex, Depth(Element.FIndex), ParentName(Element.FIndex));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Parts written by the light writer
+
+const QString &TXmlSplices::Target()
+{
+    static const QString target = QStringLiteral("mirel-light");
+    return target;
+}
+
+namespace {
+thread_local TXmlSplices *GActiveSplices = nullptr;
+} // namespace
+
+TXmlSplices::TScope::TScope(TXmlSplices *Splices) : FPrevious(GActiveSplices)
+{
+    GActiveSplices = Splices;
+}
+
+TXmlSplices::TScope::~TScope()
+{
+    GActiveSplices = FPrevious;
+}
+
+TXmlSplices *TXmlSplices::Active()
+{
+    return GActiveSplices;
+}
+
+TXmlOut TXmlSplices::Add(QDomElement Parent, const QString &Name)
+{
+    QDomDocument doc = Parent.ownerDocument();
+    if (Parent.isNull() || doc.isNull())
+        return TXmlOut();
+    int depth = 0;
+    for (QDomNode n = Parent; n.isElement(); n = n.parentNode())
+        ++depth;
+    TPart part;
+    part.Document = std::make_unique<TXmlOutDocument>();
+    part.Document->SetPlace(depth, Parent.tagName(), FIndent);
+    part.Element = part.Document->CreateElement(Name);
+    part.Document->SetDocumentElement(part.Element);
+    Parent.appendChild(doc.createProcessingInstruction(Target(), QString::number(FParts.size())));
+    FParts.push_back(std::move(part));
+    return FParts.back().Element;
+}
+
+QByteArray TXmlSplices::Bytes(qint32 Number) const
+{
+    if (Number < 0 || size_t(Number) >= FParts.size())
+        return QByteArray();
+    const TPart &part = FParts[size_t(Number)];
+    return part.Document->FileBytes(part.Element);
 }

@@ -1,0 +1,253 @@
+// The XML nodes the readers of large files read from: an element of a light tree that a file is read into in one
+// pass (TXmlDocument: names, attributes and texts in one block of characters, no DOM), or a node of a DOM document
+// (a QDomNode converts implicitly), so that each element still reads itself, from either.
+//
+// The light tree keeps what the readers look at: elements, their attributes, and the first text of each element
+// that is not only blanks (a DOM drops blank-only texts and GetNodeText takes the first text child).
+#pragma once
+
+#include <QByteArray>
+#include <QDomNode>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class QIODevice;
+class TXmlDocument;
+class TXmlOut;
+
+class TXmlNode {
+public:
+    TXmlNode() = default;
+    TXmlNode(const QDomNode &Node); // implicit: a DOM node reads as before
+    TXmlNode(const TXmlOut &Node); // implicit: a written DOM node reads back (a light one reads as null)
+    TXmlNode(const TXmlDocument *Document, qint32 Index);
+
+    bool isNull() const;
+    // The element's name (a DOM node's name for DOM nodes); a light element's name shares the document's characters,
+    // for comparing, not for keeping.
+    QString nodeName() const;
+    // A light element's first child element (a DOM node's first child of any kind), and the next sibling.
+    TXmlNode firstChild() const;
+    TXmlNode nextSibling() const;
+    // The first child element of that name (a null node when there is none).
+    TXmlNode firstChildNamed(const QString &Name) const;
+    // The attribute's text; Default when the node has no attribute of that name.
+    QString attribute(const QString &Name, const QString &Default) const;
+    // The same without a copy: a view into the light document's characters, or into Default or Keep (a DOM node's
+    // value is kept there); valid while the document, Default and Keep are.
+    QStringView attributeView(const QString &Name, const QString &Default, QString &Keep) const;
+    // The first text child, with the blanks (characters up to ' ') at both ends removed when Trim.
+    QString text(bool Trim) const;
+
+private:
+    // A light element's attribute value (its characters in the document), null when it has none of that name.
+    const QChar *LightAttribute(const QString &Name, qint32 &Length) const;
+
+    QDomNode FDom;
+    const TXmlDocument *FDocument = nullptr;
+    qint32 FIndex = -1;
+};
+
+// The light tree of a whole document.
+class TXmlDocument {
+public:
+    TXmlDocument() = default;
+    TXmlDocument(const TXmlDocument &) = delete; // nodes and the name index point into it
+    TXmlDocument &operator=(const TXmlDocument &) = delete;
+    // False when the bytes are not a well-formed document (including names that are not XML names) or have no
+    // document element.
+    bool Parse(const QByteArray &Bytes);
+    // The same from a device read block by block (a file: its bytes are never all in memory at once). SizeHint is
+    // the expected size in bytes (0: unknown).
+    bool Parse(QIODevice *Device, qint64 SizeHint);
+    TXmlNode DocumentElement() const;
+
+private:
+    friend class TXmlNode;
+    struct TSpan {
+        qint32 Start = 0;
+        qint32 Length = 0;
+    };
+    struct TElement {
+        qint32 Name = -1; // in FNames
+        qint32 FirstAttribute = 0;
+        qint32 AttributeCount = 0;
+        qint32 FirstChild = -1;
+        qint32 LastChild = -1;
+        qint32 Next = -1;
+        bool HasText = false;
+        TSpan Text;
+    };
+    struct TAttribute {
+        qint32 Name = -1; // in FNames
+        TSpan Value;
+    };
+
+    bool Read(class QXmlStreamReader &Reader, qint64 SizeHint);
+    TSpan Append(QStringView Text);
+    // The number of a name, each name kept once; -1 from FindName when the document has no such name.
+    qint32 InternName(QStringView Name);
+    qint32 FindName(QStringView Name) const;
+
+    QString FCharacters; // attribute values and texts
+    std::deque<QString> FNames; // stable: the index below views them
+    std::unordered_map<std::u16string_view, qint32> FNameIndex;
+    std::vector<TElement> FElements;
+    std::vector<TAttribute> FAttributes;
+};
+
+// The readers' helpers on either kind of node.
+TXmlNode FindChildNode(const TXmlNode &Node, const QString &Name);
+QString GetAttributeText(const TXmlNode &Node, const QString &Name, const QString &Default);
+QString GetNodeText(const TXmlNode &Node, bool Trim);
+// True when Name is an XML name (the DOM takes others, such as "I@d").
+bool IsXmlName(QStringView Name);
+
+// The XML nodes the writers of large files write to: an element of a light output tree that a file is written from
+// (TXmlOutDocument: elements with their attributes in the order they were set), or a node of a DOM document (a
+// QDomNode converts implicitly), so that each element still writes itself, to either.
+class TXmlOutDocument;
+
+class TXmlOut {
+public:
+    TXmlOut() = default;
+    TXmlOut(const QDomNode &Node); // implicit: a DOM node is written as before
+    TXmlOut(TXmlOutDocument *Document, qint32 Index);
+
+    bool isNull() const;
+    // True for an element of a light output tree.
+    bool isLight() const { return FDocument != nullptr; }
+    bool operator==(const TXmlOut &Other) const;
+    bool operator!=(const TXmlOut &Other) const { return !(*this == Other); }
+    // The DOM element (a null one for a light element).
+    operator QDomElement() const { return FDom.toElement(); }
+    QDomNode domNode() const { return FDom; }
+
+    // A new element, not yet in the tree, of the same document; null when this node has no document.
+    TXmlOut createElement(const QString &Name) const;
+    // Appends Child as the last child; false when it cannot be.
+    bool appendChild(const TXmlOut &Child) const;
+    TXmlOut lastChild() const;
+    // The first child element of that name (null when there is none; for a light element, none of the children
+    // already written out by appendWritten).
+    TXmlOut firstChildNamed(const QString &Name) const;
+    void removeChild(const TXmlOut &Child) const;
+    // Appends a copy of a DOM element with all it holds: imported into a DOM node's document, or, to a light
+    // element, written out at once in the file's form (as XMLDocumentBytes writes it).
+    bool appendDom(const QDomElement &Element) const;
+    // Writes out Element, an element of another light tree that is not in this one, with all it holds in the
+    // file's form, as the last child of this light element; the other tree can then go. False for a DOM node.
+    bool appendWritten(const TXmlOut &Element) const;
+    // The number of elements above a light element in the whole file (the document element: 0), and the name of
+    // its parent; see TXmlOutDocument::SetPlace.
+    int depth() const;
+    QString parentName() const;
+    // Sets the attribute; an attribute set again keeps its place.
+    void setAttribute(const QString &Name, const QString &Value) const;
+    QString attribute(const QString &Name, const QString &Default = QString()) const;
+    bool hasAttribute(const QString &Name) const;
+    // Replaces the element's text (a DOM node: its first text child) or adds it; false when it cannot.
+    bool setText(const QString &Text) const;
+
+private:
+    friend class TXmlOutDocument;
+    QDomNode FDom;
+    TXmlOutDocument *FDocument = nullptr;
+    qint32 FIndex = -1;
+};
+
+class TXmlOutDocument {
+public:
+    TXmlOutDocument() = default;
+    TXmlOutDocument(const TXmlOutDocument &) = delete;
+    TXmlOutDocument &operator=(const TXmlOutDocument &) = delete;
+    // A new element, not in the tree; the first one made is the document element once it is set as the root.
+    TXmlOut CreateElement(const QString &Name);
+    void SetDocumentElement(const TXmlOut &Element);
+    // The document as a DOM document writes it with an indent of one space per level, in UTF-8: the same
+    // attribute order, layout and escapes.
+    QByteArray ToByteArray() const;
+    // Where the tree's root stands in the file it is part of: its depth (the elements above it), the name of its
+    // parent there, and the blanks per level of the file. By default the root is the document element, with one
+    // blank per level.
+    void SetPlace(int Depth, const QString &ParentName, int Indent);
+    // Element (of this tree) with all it holds in UTF-8 as XMLDocumentBytes writes it into a file: indented for its
+    // depth, the attributes in the file's order (XMLAttributeOrderTable), the same escapes.
+    QByteArray FileBytes(const TXmlOut &Element) const;
+
+private:
+    friend class TXmlOut;
+    struct TElement {
+        QString Name;
+        qint32 FirstAttribute = -1;
+        qint32 LastAttribute = -1;
+        qint32 AttributeCount = 0;
+        qint32 Parent = -1;
+        qint32 FirstChild = -1;
+        qint32 LastChild = -1;
+        qint32 Previous = -1;
+        qint32 Next = -1;
+        bool HasText = false;
+        QString Text;
+        QByteArray Written; // an element already written out (appendWritten): its bytes
+    };
+    struct TAttribute {
+        QString Name;
+        QString Value;
+        qint32 Next = -1;
+    };
+    qint32 FindAttribute(qint32 Element, const QString &Name) const;
+    void Write(QString &Out, qint32 Element, int Depth) const;
+    void WriteFile(QByteArray &Out, qint32 Element, int Depth, const QString &ParentName) const;
+    int Depth(qint32 Element) const;
+    QString ParentName(qint32 Element) const;
+
+    // In blocks: a large document grows without moving what it holds.
+    std::deque<TElement> FElements;
+    std::deque<TAttribute> FAttributes;
+    qint32 FRoot = -1;
+    int FBaseDepth = 0;
+    QString FOuterParent;
+    int FIndent = 1;
+};
+
+// Parts of a DOM document that a light writer writes: each stands in the DOM as a processing instruction
+// ("mirel-light" and its number) and XMLDocumentBytes writes the part's element in its place. While a document is
+// built, an active set (TScope) lets the writers of large elements take the light path.
+class TXmlSplices {
+public:
+    explicit TXmlSplices(int Indent = 1) : FIndent(Indent) {}
+    TXmlSplices(const TXmlSplices &) = delete;
+    TXmlSplices &operator=(const TXmlSplices &) = delete;
+    // A new light element named Name standing as the last child of Parent (a DOM element in a document); null when
+    // Parent is none.
+    TXmlOut Add(QDomElement Parent, const QString &Name);
+    // Part Number in UTF-8, as it goes in place of its instruction; empty for no such part.
+    QByteArray Bytes(qint32 Number) const;
+    static const QString &Target();
+
+    // The set the documents built on this thread while it lives take their parts into.
+    class TScope {
+    public:
+        explicit TScope(TXmlSplices *Splices);
+        ~TScope();
+        TScope(const TScope &) = delete;
+        TScope &operator=(const TScope &) = delete;
+
+    private:
+        TXmlSplices *FPrevious;
+    };
+    static TXmlSplices *Active();
+
+private:
+    struct TPart {
+        std::unique_ptr<TXmlOutDocument> Document;
+        TXmlOut Element;
+    };
+    std::vector<TPart> FParts;
+    int FIndent;
+};
