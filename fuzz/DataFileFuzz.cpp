@@ -19,6 +19,7 @@
 #include "outside/uMirelBlock.h"
 #include "outside/uOgrSource.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -164,6 +165,9 @@ void Run(const QByteArray &Input)
     // Closing the data takes its layers out of the window.
     Running->App->DataTree->RemoveAll();
     Running->Idle();
+    // What the windows left to the event loop goes now, as the program's loop would take it: no loop runs between
+    // inputs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     FUZZ_CHECK(Window->Legend->Count() == 0);
     ForgetOpenSources(kind == 'B' ? BlockGeoPackagePath(path) : kind == 'S' ? DataFolder() : path);
 

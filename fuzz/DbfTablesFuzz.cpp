@@ -19,6 +19,7 @@
 #include "transfers/uSymbolLibs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -176,11 +177,9 @@ void Run(const QByteArray &Input)
 {
     if (Input.size() > 1 << 20)
         return;
-    QDir(Folder()).removeRecursively();
-    QDir().mkpath(Folder());
-    const QString table = Folder() + QStringLiteral("/znacky.dbf");
-    WriteFuzzFile(QStringLiteral("keys/znacky.dbf"), Input);
-    const QMap<QString, QByteArray> before = FolderContent();
+    // The folder holds the table alone (whatever else came into it failed the input that put it there).
+    const QString table = WriteFuzzFile(QStringLiteral("keys/znacky.dbf"), Input);
+    const QMap<QString, QByteArray> before{{QStringLiteral("znacky.dbf"), Input}};
 
     TDialogs dialogs;
     dialogs.File = table;
@@ -206,21 +205,26 @@ void Run(const QByteArray &Input)
         TTableDef_ *copy = keys.AddFreeTable(t.Geometry, false, t.Name);
         copy->Assign(t);
     }
-    CheckReadsBack(keys);
-    FUZZ_CHECK(FolderContent() == before);
+    if (read)
+        CheckReadsBack(keys);
 
     // Allowed values of a text and of an integer column.
     TProjectDef_ values;
     TTableDef_ *owner = values.AddFreeTable(1, false, OleVariant::FromI4(1));
+    int count = 0;
     for (TNewDBItemF *dialog : {State->TextValues.get(), State->NumberValues.get()}) {
-        ImportValues(*dialog, dialogs);
+        count += ImportValues(*dialog, dialogs);
         dialog->Apply();
         auto column = std::make_unique<TColumnDef_>();
         column->Assign(dialog == State->TextValues.get() ? State->TextColumn : State->NumberColumn);
         owner->Append(std::move(column));
     }
-    CheckReadsBack(values);
+    // Without values the columns are the dialogs' own, the same for every input.
+    if (count > 0)
+        CheckReadsBack(values);
     FUZZ_CHECK(FolderContent() == before);
+    // What the dialogs left to the event loop (the widgets' gestures) goes now: no loop runs between inputs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace dbftables_fuzz

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QUrl>
@@ -234,14 +235,11 @@ bool IsOleCompoundFile(const QByteArray &head)
 
 } // namespace
 
-qint32 EpsgOf(const OGRSpatialReference *srs)
+namespace {
+
+// The EPSG code the projection library identifies a definition with (90 % confidence at least); 0 when none.
+qint32 IdentifiedEpsg(OGRSpatialReference &copy, const char *name)
 {
-    if (!srs)
-        return 0;
-    OGRSpatialReference copy(*srs);
-    const char *name = copy.IsProjected() ? "PROJCS" : copy.IsGeographic() ? "GEOGCS" : nullptr;
-    if (const char *code = copy.GetAuthorityCode(name); code && SameText(QString::fromLatin1(copy.GetAuthorityName(name)), QStringLiteral("EPSG")))
-        return QByteArray(code).toInt();
     if (copy.AutoIdentifyEPSG() == OGRERR_NONE)
         if (const char *code = copy.GetAuthorityCode(name))
             return QByteArray(code).toInt();
@@ -257,6 +255,45 @@ qint32 EpsgOf(const OGRSpatialReference *srs)
     CPLFree(confidence);
     return result;
 }
+
+} // namespace
+
+qint32 EpsgOf(const OGRSpatialReference *srs)
+{
+    if (!srs)
+        return 0;
+    OGRSpatialReference copy(*srs);
+    const char *name = copy.IsProjected() ? "PROJCS" : copy.IsGeographic() ? "GEOGCS" : nullptr;
+    if (const char *code = copy.GetAuthorityCode(name); code && SameText(QString::fromLatin1(copy.GetAuthorityName(name)), QStringLiteral("EPSG")))
+        return QByteArray(code).toInt();
+    // Identifying a definition searches the projection library's database; a source's tables (and the next scan of
+    // it) mostly repeat one definition, so what a definition was identified as is remembered.
+    QByteArray definition;
+    {
+        char *wkt = nullptr;
+        const char *options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+        TQuietGdal quiet;
+        if (copy.exportToWkt(&wkt, options) == OGRERR_NONE && wkt)
+            definition = wkt;
+        CPLFree(wkt);
+    }
+    static std::mutex knownLock;
+    static QHash<QByteArray, qint32> known;
+    if (!definition.isEmpty()) {
+        std::lock_guard lock(knownLock);
+        if (const auto it = known.constFind(definition); it != known.constEnd())
+            return *it;
+    }
+    const qint32 identified = IdentifiedEpsg(copy, name);
+    if (!definition.isEmpty()) {
+        std::lock_guard lock(knownLock);
+        if (known.size() >= 256)
+            known.clear();
+        known.insert(definition, identified);
+    }
+    return identified;
+}
+
 
 TDeclaredSystem DeclaredSystemOf(const OGRSpatialReference *srs)
 {

@@ -204,6 +204,33 @@ TEST(DataSystems, DefinitionsGiveStableIdsByKindAndUnreadableOnesNone)
     EXPECT_EQ(CoordSysIdOfEpsg(FILE_SYSTEM_BASE - 1), 0);
 }
 
+// Definitions without an authority code, identified by the projection library: each one the same on every call,
+// whatever was identified between, and none taken for another of the same name.
+TEST(DataSystems, ADefinitionWithoutACodeIsIdentifiedAlikeOnEveryCall)
+{
+    const auto utm = [](int meridian) {
+        return QStringLiteral(
+                   "PROJCS[\"UTM\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+                   "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295],"
+                   "AUTHORITY[\"EPSG\",\"4326\"]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+                   "PARAMETER[\"central_meridian\",%1],PARAMETER[\"scale_factor\",0.9996],"
+                   "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"Meter\",1]]")
+            .arg(meridian)
+            .toStdString();
+    };
+    const struct {
+        std::string Wkt;
+        qint32 Epsg;
+    } cases[] = {{utm(15), 32633}, {utm(21), 32634}, {UNNAMED_DATUM_UTM, 0}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto &c : cases) {
+            OGRSpatialReference srs;
+            ASSERT_EQ(srs.importFromWkt(c.Wkt.c_str()), OGRERR_NONE);
+            EXPECT_EQ(srs.GetAuthorityCode(nullptr), nullptr);
+            EXPECT_EQ(EpsgOf(&srs), c.Epsg) << c.Wkt << " (call " << round + 1 << ")";
+        }
+}
+
 TEST(DataSystems, ARasterTakesItsFilesSystemElseTheOneSetElseItsDefault)
 {
     QTemporaryDir dir(TestTempFolder() + QStringLiteral("/rasters-XXXXXX"));
