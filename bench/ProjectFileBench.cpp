@@ -27,9 +27,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 
 namespace {
 
@@ -267,6 +270,74 @@ double SaveInProgram(TMirel32_ &App, const QString &Path, bool &Ok)
     return Seconds(start);
 }
 
+// The size of each section of a saved file (each child of its root element, with the blanks before it), by its
+// element name.
+std::map<QString, qint64> SectionBytes(const QString &Path)
+{
+    QFile f(Path);
+    f.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&f);
+    std::map<QString, qint64> sizes;
+    int depth = 0;
+    qint64 last = 0, start = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth == 2)
+            start = last;
+        else if (token == QXmlStreamReader::EndElement && depth-- == 2)
+            sizes[reader.name().toString()] += reader.characterOffset() - start;
+        last = reader.characterOffset();
+    }
+    return sizes;
+}
+
+// The seconds of the parts of one save or open (see TMRProject_::PartTimed), summed by part.
+using TPartSeconds = std::map<QString, double>;
+
+// One line per part: its bytes (a section's, or the file's for the stages of the file as a whole), its seconds
+// and MB/s each way beside the goal; then what the program spent outside the parts.
+void PrintParts(const char *Title, const QString &Path, const TPartSeconds &Write, const TPartSeconds &Read,
+                double WriteTotal, double ReadTotal)
+{
+    const std::map<QString, qint64> sizes = SectionBytes(Path);
+    const qint64 fileSize = QFileInfo(Path).size();
+    std::map<QString, int> parts;
+    for (const auto &[name, seconds] : Write)
+        parts[name] = 0;
+    for (const auto &[name, seconds] : Read)
+        parts[name] = 0;
+    std::printf("%s: each part of one save and one open (goal: >= 20 MB/s each way for every section)\n", Title);
+    std::printf("  %-50s %10s %9s %10s %9s %10s\n", "part", "bytes", "write ms", "write MB/s", "read ms",
+                "read MB/s");
+    const auto rate = [](qint64 Bytes, double Seconds) { return Seconds > 0 ? Bytes / 1e6 / Seconds : 0.0; };
+    double writeSum = 0, readSum = 0;
+    for (const auto &[name, unused] : parts) {
+        qint64 bytes = 0;
+        if (name.at(0).isLower()) {
+            bytes = fileSize;
+        } else {
+            for (const QString &section : name.split(QLatin1Char('+'))) {
+                const auto found = sizes.find(section);
+                bytes += found == sizes.end() ? 0 : found->second;
+            }
+        }
+        const auto w = Write.find(name);
+        const auto r = Read.find(name);
+        const double ws = w == Write.end() ? 0 : w->second, rs = r == Read.end() ? 0 : r->second;
+        writeSum += ws;
+        readSum += rs;
+        std::printf("  %-50s %10lld %9.1f %10.1f %9.1f %10.1f\n",
+                    name.left(50).toLocal8Bit().constData(), static_cast<long long>(bytes), ws * 1e3,
+                    rate(bytes, ws), rs * 1e3, rate(bytes, rs));
+    }
+    std::printf("  %-50s %10lld %9.1f %10s %9.1f %10s\n", "(the program's own steps around the parts)",
+                static_cast<long long>(fileSize), (WriteTotal - writeSum) * 1e3, "", (ReadTotal - readSum) * 1e3,
+                "");
+    std::printf("  %-50s %10lld %9.1f %10.1f %9.1f %10.1f\n", "(whole file)", static_cast<long long>(fileSize),
+                WriteTotal * 1e3, rate(fileSize, WriteTotal), ReadTotal * 1e3, rate(fileSize, ReadTotal));
+    std::fflush(stdout);
+}
+
 // Kind 0: the project of many layers; 1: the project of many expressions.
 void BM_WholeProject(benchmark::State &State)
 {
@@ -292,6 +363,11 @@ void BM_WholeProject(benchmark::State &State)
     SaveInProgram(*app, first, ok);
     double write = 0, read = 0;
     bool equal = false;
+    TPartSeconds writeParts, readParts, *parts = nullptr;
+    TMRProject_::PartTimed = [&parts](const QString &Part, double Seconds) {
+        if (parts)
+            (*parts)[Part] += Seconds;
+    };
     const auto reopen = [&](const QString &Path) {
         app->Project->SetChanged(false);
         app->CloseCurrentProject();
@@ -301,15 +377,27 @@ void BM_WholeProject(benchmark::State &State)
     for (auto _ : State) {
         reopen(first);
         bool saved = false;
+        writeParts.clear();
+        parts = &writeParts;
         write = SaveInProgram(*app, second, saved);
         ok = ok && saved;
-        read = reopen(second);
+        // Closing the project is not part of the open.
+        app->Project->SetChanged(false);
+        app->CloseCurrentProject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        readParts.clear();
+        parts = &readParts;
+        read = OpenInProgram(*app, second);
+        parts = nullptr;
         SaveInProgram(*app, first, saved);
         ok = ok && saved;
         equal = SavedLines(first) == SavedLines(second);
     }
+    TMRProject_::PartTimed = nullptr;
     if (!ok)
         State.SkipWithError("save failed");
+    PrintParts(layers ? "200 layers over 150 sources" : "60,000 expressions", second, writeParts, readParts, write,
+               read);
     const double mb = QFileInfo(second).size() / 1e6;
     State.counters["MB"] = mb;
     State.counters["write_MB/s"] = mb / write;

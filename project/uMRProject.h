@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <array>
+#include <chrono>
 #include <memory>
 
 class TColorLists_;
@@ -168,6 +169,10 @@ public:
     bool SaveToFile(const QString &AFileName);
     // Test seam: when set and answering true, the write to disk fails.
     static inline std::function<bool()> WriteFault;
+    // Seam for the benchmarks: told, part by part, the seconds a save or an open spent: a section by its element
+    // name (sections written or read together joined by "+"), the file as a whole as "read", "parse", "serialise"
+    // and "write".
+    static inline std::function<void(const QString &Part, double Seconds)> PartTimed;
 
     // (close project, save project).
     struct TCloseAnswer {
@@ -231,12 +236,15 @@ private:
     void KeepSections(const QDomDocument &Doc);
     void AppendKept(QDomElement Root, const QString &Name);
     void BuildDocument(QDomDocument &Doc);
+    // Tells PartTimed the seconds since the previous lap; a null name only restarts the clock.
+    void Lap(const QString &Part = QString());
 
     IProjectHost *FApplication = nullptr;
     bool FChanged = false;
     bool FLoading = true;
     bool FStage1Complete = false;
     bool FStage2Failed = false;
+    std::chrono::steady_clock::time_point FLapStart;
     QString FAuthor, FDescription;
     QDomDocument FDocument;
     // Elements of the file that no reader of this build takes, by section name; children of sections 1-5 beyond
