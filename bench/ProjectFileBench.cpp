@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <time.h>
 #include <map>
 
 namespace {
@@ -291,26 +292,43 @@ std::map<QString, qint64> SectionBytes(const QString &Path)
     return sizes;
 }
 
-// The seconds of the parts of one save or open (see TMRProject_::PartTimed), summed by part.
-using TPartSeconds = std::map<QString, double>;
+// The seconds of the parts of one save or open (see TMRProject_::PartTimed), summed by part: on the clock and on
+// the processor.
+struct TPartTime {
+    double Wall = 0, Cpu = 0;
+};
+using TPartSeconds = std::map<QString, TPartTime>;
 
-// One line per part: its bytes (a section's, or the file's for the stages of the file as a whole), its seconds
-// and MB/s each way beside the goal; then what the program spent outside the parts.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One line per part: its bytes (a section's, or the file's for the stages of the file as a whole), its
+// milliseconds and MB/s each way on the clock, and its MB/s on the processor (this thread's time: what the
+// machine's load does not change); then what the program spent outside the parts, and the whole.
 void PrintParts(const char *Title, const QString &Path, const TPartSeconds &Write, const TPartSeconds &Read,
-                double WriteTotal, double ReadTotal)
+                TPartTime WriteTotal, TPartTime ReadTotal)
 {
     const std::map<QString, qint64> sizes = SectionBytes(Path);
     const qint64 fileSize = QFileInfo(Path).size();
     std::map<QString, int> parts;
-    for (const auto &[name, seconds] : Write)
+    for (const auto &[name, time] : Write)
         parts[name] = 0;
-    for (const auto &[name, seconds] : Read)
+    for (const auto &[name, time] : Read)
         parts[name] = 0;
     std::printf("%s: each part of one save and one open (goal: >= 20 MB/s each way for every section)\n", Title);
-    std::printf("  %-50s %10s %9s %10s %9s %10s\n", "part", "bytes", "write ms", "write MB/s", "read ms",
-                "read MB/s");
+    std::printf("  %-50s %9s | %8s %8s %8s | %8s %8s %8s\n", "part", "bytes", "write ms", "MB/s", "cpu MB/s",
+                "read ms", "MB/s", "cpu MB/s");
     const auto rate = [](qint64 Bytes, double Seconds) { return Seconds > 0 ? Bytes / 1e6 / Seconds : 0.0; };
-    double writeSum = 0, readSum = 0;
+    TPartTime writeSum, readSum;
+    const auto line = [&](const QString &Name, qint64 Bytes, TPartTime W, TPartTime R) {
+        std::printf("  %-50s %9lld | %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f\n", Name.left(50).toLocal8Bit().constData(),
+                    static_cast<long long>(Bytes), W.Wall * 1e3, rate(Bytes, W.Wall), rate(Bytes, W.Cpu),
+                    R.Wall * 1e3, rate(Bytes, R.Wall), rate(Bytes, R.Cpu));
+    };
     for (const auto &[name, unused] : parts) {
         qint64 bytes = 0;
         if (name.at(0).isLower()) {
@@ -323,18 +341,18 @@ void PrintParts(const char *Title, const QString &Path, const TPartSeconds &Writ
         }
         const auto w = Write.find(name);
         const auto r = Read.find(name);
-        const double ws = w == Write.end() ? 0 : w->second, rs = r == Read.end() ? 0 : r->second;
-        writeSum += ws;
-        readSum += rs;
-        std::printf("  %-50s %10lld %9.1f %10.1f %9.1f %10.1f\n",
-                    name.left(50).toLocal8Bit().constData(), static_cast<long long>(bytes), ws * 1e3,
-                    rate(bytes, ws), rs * 1e3, rate(bytes, rs));
+        const TPartTime wt = w == Write.end() ? TPartTime() : w->second;
+        const TPartTime rt = r == Read.end() ? TPartTime() : r->second;
+        writeSum.Wall += wt.Wall;
+        writeSum.Cpu += wt.Cpu;
+        readSum.Wall += rt.Wall;
+        readSum.Cpu += rt.Cpu;
+        line(name, bytes, wt, rt);
     }
-    std::printf("  %-50s %10lld %9.1f %10s %9.1f %10s\n", "(the program's own steps around the parts)",
-                static_cast<long long>(fileSize), (WriteTotal - writeSum) * 1e3, "", (ReadTotal - readSum) * 1e3,
-                "");
-    std::printf("  %-50s %10lld %9.1f %10.1f %9.1f %10.1f\n", "(whole file)", static_cast<long long>(fileSize),
-                WriteTotal * 1e3, rate(fileSize, WriteTotal), ReadTotal * 1e3, rate(fileSize, ReadTotal));
+    line(QStringLiteral("(the program's own steps around the parts)"), fileSize,
+         {WriteTotal.Wall - writeSum.Wall, WriteTotal.Cpu - writeSum.Cpu},
+         {ReadTotal.Wall - readSum.Wall, ReadTotal.Cpu - readSum.Cpu});
+    line(QStringLiteral("(whole file)"), fileSize, WriteTotal, ReadTotal);
     std::fflush(stdout);
 }
 
@@ -364,9 +382,12 @@ void BM_WholeProject(benchmark::State &State)
     double write = 0, read = 0;
     bool equal = false;
     TPartSeconds writeParts, readParts, *parts = nullptr;
-    TMRProject_::PartTimed = [&parts](const QString &Part, double Seconds) {
-        if (parts)
-            (*parts)[Part] += Seconds;
+    TPartTime writeTotal, readTotal;
+    TMRProject_::PartTimed = [&parts](const QString &Part, double Seconds, double CpuSeconds) {
+        if (parts) {
+            (*parts)[Part].Wall += Seconds;
+            (*parts)[Part].Cpu += CpuSeconds;
+        }
     };
     const auto reopen = [&](const QString &Path) {
         app->Project->SetChanged(false);
@@ -379,7 +400,9 @@ void BM_WholeProject(benchmark::State &State)
         bool saved = false;
         writeParts.clear();
         parts = &writeParts;
+        double cpu = ThreadCpuSeconds();
         write = SaveInProgram(*app, second, saved);
+        writeTotal = {write, ThreadCpuSeconds() - cpu};
         ok = ok && saved;
         // Closing the project is not part of the open.
         app->Project->SetChanged(false);
@@ -387,7 +410,9 @@ void BM_WholeProject(benchmark::State &State)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         readParts.clear();
         parts = &readParts;
+        cpu = ThreadCpuSeconds();
         read = OpenInProgram(*app, second);
+        readTotal = {read, ThreadCpuSeconds() - cpu};
         parts = nullptr;
         SaveInProgram(*app, first, saved);
         ok = ok && saved;
@@ -396,8 +421,8 @@ void BM_WholeProject(benchmark::State &State)
     TMRProject_::PartTimed = nullptr;
     if (!ok)
         State.SkipWithError("save failed");
-    PrintParts(layers ? "200 layers over 150 sources" : "60,000 expressions", second, writeParts, readParts, write,
-               read);
+    PrintParts(layers ? "200 layers over 150 sources" : "60,000 expressions", second, writeParts, readParts,
+               writeTotal, readTotal);
     const double mb = QFileInfo(second).size() / 1e6;
     State.counters["MB"] = mb;
     State.counters["write_MB/s"] = mb / write;

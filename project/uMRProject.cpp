@@ -35,6 +35,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <pwd.h>
+#include <time.h>
 #include <unistd.h>
 
 bool DecodeLayersOrder(const QString &Text, TLayersOrder &Order)
@@ -299,10 +300,16 @@ void TMRProject_::Log(qint32 Level, const QString &Text, const QString &Source, 
 
 void TMRProject_::Lap(const QString &Part)
 {
+    if (!PartTimed)
+        return;
     const auto now = std::chrono::steady_clock::now();
-    if (PartTimed && !Part.isNull())
-        PartTimed(Part, std::chrono::duration<double>(now - FLapStart).count());
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    const double cpuNow = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+    if (!Part.isNull())
+        PartTimed(Part, std::chrono::duration<double>(now - FLapStart).count(), cpuNow - FLapCpuStart);
     FLapStart = now;
+    FLapCpuStart = cpuNow;
 }
 
 template <class F> void TMRProject_::Step(const QString &LogName, F &&Body, const QString &ErrorName)

@@ -169,10 +169,10 @@ public:
     bool SaveToFile(const QString &AFileName);
     // Test seam: when set and answering true, the write to disk fails.
     static inline std::function<bool()> WriteFault;
-    // Seam for the benchmarks: told, part by part, the seconds a save or an open spent: a section by its element
-    // name (sections written or read together joined by "+"), the file as a whole as "read", "parse", "serialise"
-    // and "write".
-    static inline std::function<void(const QString &Part, double Seconds)> PartTimed;
+    // Seam for the benchmarks: told, part by part, the seconds a save or an open spent (on the clock, and on the
+    // processor in this thread): a section by its element name (sections written or read together joined by "+"),
+    // the file as a whole as "read", "parse", "serialise" and "write".
+    static inline std::function<void(const QString &Part, double Seconds, double CpuSeconds)> PartTimed;
 
     // (close project, save project).
     struct TCloseAnswer {
@@ -245,6 +245,7 @@ private:
     bool FStage1Complete = false;
     bool FStage2Failed = false;
     std::chrono::steady_clock::time_point FLapStart;
+    double FLapCpuStart = 0;
     QString FAuthor, FDescription;
     QDomDocument FDocument;
     // Elements of the file that no reader of this build takes, by section name; children of sections 1-5 beyond
