@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <chrono>
 #include <pwd.h>
 #include <time.h>
 #include <unistd.h>
@@ -298,6 +299,12 @@ void TMRProject_::Log(qint32 Level, const QString &Text, const QString &Source, 
         FApplication->WriteLog(Level, 0, Text, Source, Category, 0);
 }
 
+namespace {
+// Where the current lap of the timing seam began (one save or open is timed at a time).
+std::chrono::steady_clock::time_point ProjectLapStart;
+double ProjectLapCpuStart = 0;
+} // namespace
+
 void TMRProject_::Lap(const QString &Part)
 {
     if (!PartTimed)
@@ -307,9 +314,9 @@ void TMRProject_::Lap(const QString &Part)
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     const double cpuNow = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
     if (!Part.isNull())
-        PartTimed(Part, std::chrono::duration<double>(now - FLapStart).count(), cpuNow - FLapCpuStart);
-    FLapStart = now;
-    FLapCpuStart = cpuNow;
+        PartTimed(Part, std::chrono::duration<double>(now - ProjectLapStart).count(), cpuNow - ProjectLapCpuStart);
+    ProjectLapStart = now;
+    ProjectLapCpuStart = cpuNow;
 }
 
 template <class F> void TMRProject_::Step(const QString &LogName, F &&Body, const QString &ErrorName)

@@ -10,7 +10,6 @@
 #include <QString>
 #include <functional>
 #include <array>
-#include <chrono>
 #include <memory>
 
 class TColorLists_;
@@ -244,8 +243,6 @@ private:
     bool FLoading = true;
     bool FStage1Complete = false;
     bool FStage2Failed = false;
-    std::chrono::steady_clock::time_point FLapStart;
-    double FLapCpuStart = 0;
     QString FAuthor, FDescription;
     QDomDocument FDocument;
     // Elements of the file that no reader of this build takes, by section name; children of sections 1-5 beyond
