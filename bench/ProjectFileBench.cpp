@@ -27,9 +27,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <time.h>
+#include <map>
 
 namespace {
 
@@ -267,6 +271,91 @@ double SaveInProgram(TMirel32_ &App, const QString &Path, bool &Ok)
     return Seconds(start);
 }
 
+// The size of each section of a saved file (each child of its root element, with the blanks before it), by its
+// element name.
+std::map<QString, qint64> SectionBytes(const QString &Path)
+{
+    QFile f(Path);
+    f.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&f);
+    std::map<QString, qint64> sizes;
+    int depth = 0;
+    qint64 last = 0, start = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth == 2)
+            start = last;
+        else if (token == QXmlStreamReader::EndElement && depth-- == 2)
+            sizes[reader.name().toString()] += reader.characterOffset() - start;
+        last = reader.characterOffset();
+    }
+    return sizes;
+}
+
+// The seconds of the parts of one save or open (see TMRProject_::PartTimed), summed by part: on the clock and on
+// the processor.
+struct TPartTime {
+    double Wall = 0, Cpu = 0;
+};
+using TPartSeconds = std::map<QString, TPartTime>;
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One line per part: its bytes (a section's, or the file's for the stages of the file as a whole), its
+// milliseconds and MB/s each way on the clock, and its MB/s on the processor (this thread's time: what the
+// machine's load does not change); then what the program spent outside the parts, and the whole.
+void PrintParts(const char *Title, const QString &Path, const TPartSeconds &Write, const TPartSeconds &Read,
+                TPartTime WriteTotal, TPartTime ReadTotal)
+{
+    const std::map<QString, qint64> sizes = SectionBytes(Path);
+    const qint64 fileSize = QFileInfo(Path).size();
+    std::map<QString, int> parts;
+    for (const auto &[name, time] : Write)
+        parts[name] = 0;
+    for (const auto &[name, time] : Read)
+        parts[name] = 0;
+    std::printf("%s: each part of one save and one open (goal: >= 20 MB/s each way for every section)\n", Title);
+    std::printf("  %-50s %9s | %8s %8s %8s | %8s %8s %8s\n", "part", "bytes", "write ms", "MB/s", "cpu MB/s",
+                "read ms", "MB/s", "cpu MB/s");
+    const auto rate = [](qint64 Bytes, double Seconds) { return Seconds > 0 ? Bytes / 1e6 / Seconds : 0.0; };
+    TPartTime writeSum, readSum;
+    const auto line = [&](const QString &Name, qint64 Bytes, TPartTime W, TPartTime R) {
+        std::printf("  %-50s %9lld | %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f\n", Name.left(50).toLocal8Bit().constData(),
+                    static_cast<long long>(Bytes), W.Wall * 1e3, rate(Bytes, W.Wall), rate(Bytes, W.Cpu),
+                    R.Wall * 1e3, rate(Bytes, R.Wall), rate(Bytes, R.Cpu));
+    };
+    for (const auto &[name, unused] : parts) {
+        qint64 bytes = 0;
+        if (name.at(0).isLower()) {
+            bytes = fileSize;
+        } else {
+            for (const QString &section : name.split(QLatin1Char('+'))) {
+                const auto found = sizes.find(section);
+                bytes += found == sizes.end() ? 0 : found->second;
+            }
+        }
+        const auto w = Write.find(name);
+        const auto r = Read.find(name);
+        const TPartTime wt = w == Write.end() ? TPartTime() : w->second;
+        const TPartTime rt = r == Read.end() ? TPartTime() : r->second;
+        writeSum.Wall += wt.Wall;
+        writeSum.Cpu += wt.Cpu;
+        readSum.Wall += rt.Wall;
+        readSum.Cpu += rt.Cpu;
+        line(name, bytes, wt, rt);
+    }
+    line(QStringLiteral("(the program's own steps around the parts)"), fileSize,
+         {WriteTotal.Wall - writeSum.Wall, WriteTotal.Cpu - writeSum.Cpu},
+         {ReadTotal.Wall - readSum.Wall, ReadTotal.Cpu - readSum.Cpu});
+    line(QStringLiteral("(whole file)"), fileSize, WriteTotal, ReadTotal);
+    std::fflush(stdout);
+}
+
 // Kind 0: the project of many layers; 1: the project of many expressions.
 void BM_WholeProject(benchmark::State &State)
 {
@@ -292,6 +381,14 @@ void BM_WholeProject(benchmark::State &State)
     SaveInProgram(*app, first, ok);
     double write = 0, read = 0;
     bool equal = false;
+    TPartSeconds writeParts, readParts, *parts = nullptr;
+    TPartTime writeTotal, readTotal;
+    TMRProject_::PartTimed = [&parts](const QString &Part, double Seconds, double CpuSeconds) {
+        if (parts) {
+            (*parts)[Part].Wall += Seconds;
+            (*parts)[Part].Cpu += CpuSeconds;
+        }
+    };
     const auto reopen = [&](const QString &Path) {
         app->Project->SetChanged(false);
         app->CloseCurrentProject();
@@ -301,15 +398,31 @@ void BM_WholeProject(benchmark::State &State)
     for (auto _ : State) {
         reopen(first);
         bool saved = false;
+        writeParts.clear();
+        parts = &writeParts;
+        double cpu = ThreadCpuSeconds();
         write = SaveInProgram(*app, second, saved);
+        writeTotal = {write, ThreadCpuSeconds() - cpu};
         ok = ok && saved;
-        read = reopen(second);
+        // Closing the project is not part of the open.
+        app->Project->SetChanged(false);
+        app->CloseCurrentProject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        readParts.clear();
+        parts = &readParts;
+        cpu = ThreadCpuSeconds();
+        read = OpenInProgram(*app, second);
+        readTotal = {read, ThreadCpuSeconds() - cpu};
+        parts = nullptr;
         SaveInProgram(*app, first, saved);
         ok = ok && saved;
         equal = SavedLines(first) == SavedLines(second);
     }
+    TMRProject_::PartTimed = nullptr;
     if (!ok)
         State.SkipWithError("save failed");
+    PrintParts(layers ? "200 layers over 150 sources" : "60,000 expressions", second, writeParts, readParts,
+               writeTotal, readTotal);
     const double mb = QFileInfo(second).size() / 1e6;
     State.counters["MB"] = mb;
     State.counters["write_MB/s"] = mb / write;

@@ -7,6 +7,7 @@
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
 #include "outside/uMRDBView.h"
 #include "project/uMRProject.h"
@@ -292,6 +293,9 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
     const bool decompressRAK = options && options->DecompressRAK;
     if (Application)
         Application->PushCursor(-11);
+    // The systems written for each source and put back after it reach the registry's file once, at the end, and
+    // only where they changed: the connections read them from memory.
+    const TRegistryWriteBatch registryBatch;
     bool viewsOpen = false;
     for (qint32 i = Collection->count() - 1; i >= 0; --i) {
         const ComPtr<ITDataEntry> entry = Collection->item(i);

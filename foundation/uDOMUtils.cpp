@@ -7,6 +7,8 @@
 
 #include <QCursor>
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <QHash>
 #include <QDomAttr>
 #include <QDomNamedNodeMap>
@@ -336,65 +338,112 @@ const QHash<QString, QStringList> &AttributeOrders()
     return orders;
 }
 
-// An attribute of a start tag as the serialiser wrote it: its name and its whole text (' name="value"').
+// An attribute of a start tag as the serialiser wrote it: its name and its whole text (' name="value"'), as
+// offsets into the text.
 struct TTagAttribute {
-    QByteArray Name, Text;
+    qsizetype NameStart, NameSize, TextStart, TextSize;
+    qsizetype Rank;
 };
 
-// The start tag at text[at] ('<' followed by a name) with its attributes in order; the index past it in end.
-// False when it is not a start tag written as the serialiser writes them (then it is kept as it is).
-bool ReorderStartTag(const QByteArray &text, qsizetype at, const QByteArray &parent, qsizetype &end,
-                     QByteArray &out, QByteArray &tagName)
+// The order the attributes of one element take, resolved once per element name within its parent's name.
+struct TResolvedOrder {
+    QList<QByteArray> Names;
+};
+
+class TAttributeOrderer {
+public:
+    // The order of the element named Tag within the element named Parent: its own order (within its parent,
+    // else anywhere), else that of its parent's children ("Parent/*"), then the order every element follows ("*").
+    const QList<QByteArray> &OrderOf(QByteArrayView Parent, QByteArrayView Tag)
+    {
+        FKey.resize(0);
+        FKey.append(Parent.data(), Parent.size());
+        FKey.append('/');
+        FKey.append(Tag.data(), Tag.size());
+        auto found = FResolved.find(FKey);
+        if (found != FResolved.end())
+            return found->Names;
+        const QStringList &order = XMLAttributeOrder(QString::fromUtf8(Parent), QString::fromUtf8(Tag));
+        TResolvedOrder resolved;
+        for (const QString &n : order)
+            resolved.Names.append(n.toUtf8());
+        return FResolved.insert(FKey, resolved)->Names;
+    }
+
+private:
+    QByteArray FKey;
+    QHash<QByteArray, TResolvedOrder> FResolved;
+};
+
+bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The start tag at text[at] ('<' followed by a name) with its attributes in order, appended to out; the index
+// past it in end and its name in tagName. False, with nothing appended, when it is not a start tag written as
+// the serialiser writes them (then it is kept as it is).
+bool ReorderStartTag(const QByteArray &text, qsizetype at, QByteArrayView parent, qsizetype &end, QByteArray &out,
+                     QByteArrayView &tagName, TAttributeOrderer &orderer, std::vector<TTagAttribute> &attributes)
 {
+    const char *data = text.constData();
     const qsizetype n = text.size();
     qsizetype i = at + 1;
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (i < n && !isSpace(text[i]) && text[i] != '>' && text[i] != '/')
+    while (i < n && !IsTagSpace(data[i]) && data[i] != '>' && data[i] != '/')
         ++i;
-    const QByteArray tag = text.mid(at + 1, i - at - 1);
+    const QByteArrayView tag(data + at + 1, i - at - 1);
     tagName = tag;
-    QList<TTagAttribute> attributes;
+    attributes.clear();
     for (;;) {
         const qsizetype spaceStart = i;
-        while (i < n && isSpace(text[i]))
+        while (i < n && IsTagSpace(data[i]))
             ++i;
         if (i >= n)
             return false;
-        if (text[i] == '>' || (text[i] == '/' && i + 1 < n && text[i + 1] == '>'))
+        if (data[i] == '>' || (data[i] == '/' && i + 1 < n && data[i + 1] == '>'))
             break;
         if (i == spaceStart)
             return false;
         const qsizetype nameStart = i;
-        while (i < n && text[i] != '=' && !isSpace(text[i]) && text[i] != '>')
+        while (i < n && data[i] != '=' && !IsTagSpace(data[i]) && data[i] != '>')
             ++i;
-        if (i + 1 >= n || text[i] != '=' || (text[i + 1] != '"' && text[i + 1] != '\''))
+        if (i + 1 >= n || data[i] != '=' || (data[i + 1] != '"' && data[i + 1] != '\''))
             return false;
-        const char quote = text[i + 1];
+        const char quote = data[i + 1];
         const qsizetype close = text.indexOf(quote, i + 2);
         if (close < 0)
             return false;
-        attributes.append({text.mid(nameStart, i - nameStart), text.mid(spaceStart, close + 1 - spaceStart)});
+        attributes.push_back({nameStart, i - nameStart, spaceStart, close + 1 - spaceStart, 0});
         i = close + 1;
     }
     const qsizetype tail = i;
     end = text.indexOf('>', tail) + 1;
+    if (end <= at)
+        return false;
+    const auto nameOf = [data](const TTagAttribute &a) { return QByteArrayView(data + a.NameStart, a.NameSize); };
     if (attributes.size() > 1) {
-        const QStringList &order = XMLAttributeOrder(QString::fromUtf8(parent), QString::fromUtf8(tag));
+        const QList<QByteArray> &order = orderer.OrderOf(parent, tag);
+        for (TTagAttribute &a : attributes) {
+            const QByteArrayView name = nameOf(a);
+            a.Rank = order.size();
+            for (qsizetype r = 0; r < order.size(); ++r)
+                if (order.at(r) == name) {
+                    a.Rank = r;
+                    break;
+                }
+        }
         std::stable_sort(attributes.begin(), attributes.end(), [&](const TTagAttribute &a, const TTagAttribute &b) {
-            return XMLAttributeBefore(order, QString::fromUtf8(a.Name), QString::fromUtf8(b.Name));
+            return a.Rank != b.Rank ? a.Rank < b.Rank : nameOf(a) < nameOf(b);
         });
     }
     out += '<';
-    out += tag;
+    out.append(tag.data(), tag.size());
     for (const TTagAttribute &a : attributes) {
         // Each attribute after one blank, as the serialiser separates them.
         qsizetype k = 0;
-        while (k < a.Text.size() && isSpace(a.Text[k]))
+        while (k < a.TextSize && IsTagSpace(data[a.TextStart + k]))
             ++k;
         out += ' ';
-        out += a.Text.mid(k);
+        out.append(data + a.TextStart + k, a.TextSize - k);
     }
-    out += text.mid(tail, end - tail);
+    out.append(data + tail, end - tail);
     return true;
 }
 
@@ -481,55 +530,64 @@ QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplic
     const QByteArray text = doc.toByteArray(indent);
     QByteArray out;
     out.reserve(text.size());
+    const char *data = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
-    QList<QByteArray> open; // the elements the text is in
+    std::vector<QByteArrayView> open; // the elements the text is in
+    TAttributeOrderer orderer;
+    std::vector<TTagAttribute> attributes;
+    const auto startsWith = [&](const char *Prefix, qsizetype Size) {
+        return n - i >= Size && std::memcmp(data + i, Prefix, size_t(Size)) == 0;
+    };
+    const QByteArray spliceStart = "<?" + TXmlSplices::Target().toLatin1() + ' ';
     // Markup that holds no attributes is copied whole: comments, character data, declarations, end tags.
     const auto copyTo = [&](const char *terminator) {
         const qsizetype close = text.indexOf(terminator, i);
         const qsizetype end = close < 0 ? n : close + qsizetype(qstrlen(terminator));
-        out += text.mid(i, end - i);
+        out.append(data + i, end - i);
         i = end;
     };
     while (i < n) {
         const qsizetype lt = text.indexOf('<', i);
         if (lt < 0) {
-            out += text.mid(i);
+            out.append(data + i, n - i);
             break;
         }
-        out += text.mid(i, lt - i);
+        out.append(data + i, lt - i);
         i = lt;
-        if (text.mid(i, 4) == "<!--")
+        if (startsWith("<!--", 4))
             copyTo("-->");
-        else if (text.mid(i, 9) == "<![CDATA[")
+        else if (startsWith("<![CDATA[", 9))
             copyTo("]]>");
-        else if (Splices && text.mid(i, 3 + TXmlSplices::Target().size()) == "<?" + TXmlSplices::Target().toLatin1() + ' ') {
+        else if (Splices && startsWith(spliceStart.constData(), spliceStart.size())) {
             // A part the light writer writes, in place of its instruction and the line end after it.
             const qsizetype close = text.indexOf("?>", i);
             const qsizetype end = close < 0 ? n : close + 2;
+            const qsizetype from = i + spliceStart.size();
             bool ok = false;
-            const qint32 number = text.mid(i + 2 + TXmlSplices::Target().size(), close - i - 2 - TXmlSplices::Target().size())
-                                      .trimmed()
-                                      .toInt(&ok);
+            const qint32 number = text.mid(from, (close < 0 ? n : close) - from).trimmed().toInt(&ok);
             out += ok ? Splices->Bytes(number) : QByteArray();
             i = end < n && text[end] == '\n' ? end + 1 : end;
-        } else if (text.mid(i, 2) == "<?")
+        } else if (startsWith("<?", 2))
             copyTo("?>");
-        else if (text.mid(i, 2) == "<!")
+        else if (startsWith("<!", 2))
             copyTo(">");
-        else if (text.mid(i, 2) == "</") {
+        else if (startsWith("</", 2)) {
             copyTo(">");
-            if (!open.isEmpty())
-                open.removeLast();
+            if (!open.empty())
+                open.pop_back();
         } else {
             qsizetype end = 0;
-            QByteArray tag, name;
-            if (ReorderStartTag(text, i, open.isEmpty() ? QByteArray() : open.last(), end, tag, name) && end > i) {
-                out += tag;
+            QByteArrayView name;
+            const qsizetype before = out.size();
+            if (ReorderStartTag(text, i, open.empty() ? QByteArrayView() : open.back(), end, out, name, orderer,
+                                attributes)
+                && end > i) {
+                if (!(end >= 2 && data[end - 2] == '/'))
+                    open.push_back(name);
                 i = end;
-                if (!tag.endsWith("/>"))
-                    open.append(name);
             } else {
+                out.truncate(before);
                 copyTo(">");
             }
         }

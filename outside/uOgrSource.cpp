@@ -958,6 +958,71 @@ QMap<QString, qint64> UndefinedGeoPackageSystems(GDALDataset *ds)
     return undefined;
 }
 
+// What a layer's system reads as: its EPSG code and the system it declares.
+struct TLayerSystems {
+    qint32 Epsg = 0;
+    TDeclaredSystem Declared;
+};
+
+// The answers by the text of a shapefile's projection file. The driver searches the EPSG database for the text of
+// every shapefile it opens (a costly search), and a project's folders commonly hold the same text many times; the
+// same text gives the same answer within one run.
+std::mutex ShapeSystemsLock;
+QHash<QByteArray, TLayerSystems> ShapeSystems;
+constexpr qsizetype MaxShapeSystems = 4096;
+
+// The text of the projection file of a layer of a shapefile source on disk, found as the driver finds it (beside
+// the layer's .shp, ".prj" before ".PRJ"); null when the layer is not such a file or has no projection file.
+QByteArray ShapefileProjectionText(GDALDataset *ds, const TSourceAccess &access, const QString &layerName)
+{
+    if (!ds->GetDriver() || QLatin1String(ds->GetDriver()->GetDescription()) != QLatin1String("ESRI Shapefile"))
+        return {};
+    const QFileInfo open(access.OpenPath);
+    QString base;
+    if (open.isDir()) {
+        const QDir dir(access.OpenPath);
+        for (const QString &suffix : {QStringLiteral(".shp"), QStringLiteral(".SHP")})
+            if (QFileInfo(dir.filePath(layerName + suffix)).isFile()) {
+                base = dir.filePath(layerName);
+                break;
+            }
+    } else if (open.isFile() && open.completeBaseName() == layerName
+               && open.suffix().compare(QLatin1String("shp"), Qt::CaseInsensitive) == 0) {
+        base = open.dir().filePath(layerName);
+    }
+    if (base.isEmpty())
+        return {};
+    for (const QString &suffix : {QStringLiteral(".prj"), QStringLiteral(".PRJ")}) {
+        QFile prj(base + suffix);
+        if (prj.open(QIODevice::ReadOnly)) {
+            const QByteArray text = prj.readAll();
+            return text.isNull() ? QByteArray("") : text;
+        }
+    }
+    return {};
+}
+
+// The layer's systems; those of a shapefile from the answers by its projection file's text when it was met before.
+TLayerSystems LayerSystemsOf(GDALDataset *ds, OGRLayer *layer, const TSourceAccess &access, const QString &layerName)
+{
+    const QByteArray key = ShapefileProjectionText(ds, access, layerName);
+    if (!key.isNull()) {
+        const std::lock_guard<std::mutex> lock(ShapeSystemsLock);
+        if (const auto found = ShapeSystems.constFind(key); found != ShapeSystems.constEnd())
+            return *found;
+    }
+    TLayerSystems systems;
+    systems.Epsg = EpsgOf(layer->GetSpatialRef());
+    systems.Declared = DeclaredSystemOf(layer->GetSpatialRef());
+    if (!key.isNull()) {
+        const std::lock_guard<std::mutex> lock(ShapeSystemsLock);
+        if (ShapeSystems.size() >= MaxShapeSystems)
+            ShapeSystems.clear();
+        ShapeSystems.insert(key, systems);
+    }
+    return systems;
+}
+
 } // namespace
 
 QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped)
@@ -1023,8 +1088,9 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped)
         QList<TDataField> fields;
         for (int f = 0; f < defn->GetFieldCount(); ++f)
             fields << FieldOf(defn->GetFieldDefn(f));
-        const qint32 epsg = EpsgOf(layer->GetSpatialRef());
-        TDeclaredSystem declared = DeclaredSystemOf(layer->GetSpatialRef());
+        const TLayerSystems systems = LayerSystemsOf(ds, layer, access, layerName);
+        const qint32 epsg = systems.Epsg;
+        TDeclaredSystem declared = systems.Declared;
         if (const auto undefined = undefinedSystems.constFind(layerName.toLower()); undefined != undefinedSystems.constEnd())
             declared = {0, Tr("srs_id %1, which the GeoPackage does not define").arg(*undefined)};
         if (!access.Cad) {

@@ -35,7 +35,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <chrono>
 #include <pwd.h>
+#include <time.h>
 #include <unistd.h>
 
 bool DecodeLayersOrder(const QString &Text, TLayersOrder &Order)
@@ -298,6 +300,26 @@ void TMRProject_::Log(qint32 Level, const QString &Text, const QString &Source, 
         FApplication->WriteLog(Level, 0, Text, Source, Category, 0);
 }
 
+namespace {
+// Where the current lap of the timing seam began (one save or open is timed at a time).
+std::chrono::steady_clock::time_point ProjectLapStart;
+double ProjectLapCpuStart = 0;
+} // namespace
+
+void TMRProject_::Lap(const QString &Part)
+{
+    if (!PartTimed)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    const double cpuNow = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+    if (!Part.isNull())
+        PartTimed(Part, std::chrono::duration<double>(now - ProjectLapStart).count(), cpuNow - ProjectLapCpuStart);
+    ProjectLapStart = now;
+    ProjectLapCpuStart = cpuNow;
+}
+
 template <class F> void TMRProject_::Step(const QString &LogName, F &&Body, const QString &ErrorName)
 {
     Log(64, LogName, LogSource, 3);
@@ -429,15 +451,19 @@ void TMRProject_::KeepSections(const QDomDocument &Doc)
 
 bool TMRProject_::LoadFromFile(const QString &AFileName)
 {
+    Lap();
     QFile file(AFileName);
     if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = file.readAll();
     file.close();
+    Lap(QStringLiteral("read"));
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (!ReadXMLDocument(doc, data, &error, &line, &column)) {
+    const bool parsed = ReadXMLDocument(doc, data, &error, &line, &column);
+    Lap(QStringLiteral("parse"));
+    if (!parsed) {
         MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
                    XMLParseErrorText(data, error, line, column), QString(), MB_ICONERROR);
         return false;
@@ -461,6 +487,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     KeepSections(FDocument);
     ComPtr<ISubstPathManager> paths = FApplication->SubstPathManager();
     const QDomElement root = FDocument.documentElement();
+    Lap(QStringLiteral("parse"));
 
     // a. Settings through the property container; the working directory they name is in effect for every path
     // read after them.
@@ -476,6 +503,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
                 FSettings->LoadFromPropCon(propcon.get());
     });
     ApplyWorkingDirectory(AFileName, previousWorkingDirectory);
+    Lap(QStringLiteral("Properties"));
     // b. Root attributes.
     {
         const QString templ = root.attribute(QStringLiteral("Template"));
@@ -499,6 +527,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
         if (!files.isEmpty())
             FLinkedFiles->LoadFromXML(files);
     });
+    Lap(QStringLiteral("LinkedFiles"));
     // e. Actions: the standard ones are the application's; the project's own join them.
     Splash(QStringLiteral("msReadingEnvironmentParams"));
     Step(QStringLiteral("loadActions"),
@@ -512,6 +541,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     Splash(QStringLiteral("msReadingCommands"));
     bool result = false;
     Step(QStringLiteral("loadCommands"), [&] { result = LoadCommands(&FDocument, std); });
+    Lap(QStringLiteral("Images+Actions+Menu+Commands+ToolBars"));
     FStage1Complete = false;
     if (!result)
         return false;
@@ -526,10 +556,13 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     Step(QStringLiteral("loadStyleLibraryes"), [&] { section(QStringLiteral("StyleLibraryes")); });
     Splash(QStringLiteral("msReadingTransfers"));
     Step(QStringLiteral("loadColorTransfers"), [&] { section(QStringLiteral("ColorTransfers")); });
+    Lap(QStringLiteral("ColorTransfers+SymbolLibraryes+SymbolTransfers+StyleLibraryes+StyleTransfers"));
     Step(QStringLiteral("loadColorList"),
          [&] { FColorLists->LoadFromNodeList(ElementsByTag(FDocument, QStringLiteral("ColorLists"))); });
+    Lap(QStringLiteral("UserToolBar+ColorLists"));
     Step(QStringLiteral("loadSymbolTransfers"), [&] { section(QStringLiteral("SymbolTransfers")); });
     Step(QStringLiteral("loadStyleTransfers"), [&] { section(QStringLiteral("StyleTransfers")); });
+    Lap(QStringLiteral("ColorTransfers+SymbolLibraryes+SymbolTransfers+StyleLibraryes+StyleTransfers"));
     // o. Default colours and symbols.
     Step(QStringLiteral("loadDefaultColorSymbols"), [&] {
         const QDomElement e = FDocument.elementsByTagName(QStringLiteral("DefaultColorSymbol")).item(0).toElement();
@@ -539,6 +572,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
         FDefaultLine->LoadFromXML(e);
         FDefaultPoint->LoadFromXML(e);
     });
+    Lap(QStringLiteral("DefaultColorSymbol"));
     // p. The user toolbar (kept as read).
     Step(QStringLiteral("LoadUserToolBar"), [] {});
     FStage1Complete = true;
@@ -654,16 +688,20 @@ bool TMRProject_::LoadDataAndWindows()
     if (!FStage1Complete)
         return false;
     FStage2Failed = true;
+    Lap();
     Splash(QStringLiteral("msReadingProjectDef"));
     const QList<QDomElement> projectDef = ElementsByTag(FDocument, QStringLiteral("ProjectDef"));
     if (!projectDef.isEmpty() && ReadProjectDef(projectDef.first()))
         FKept.remove(QStringLiteral("ProjectDef"));
+    Lap(QStringLiteral("ProjectDef"));
     const QList<QDomElement> categories = ElementsByTag(FDocument, QStringLiteral("Categories"));
     if (!categories.isEmpty())
         FCategories->LoadFromXML(categories.first());
+    Lap(QStringLiteral("Categories"));
     const QDomNodeList ports = FDocument.elementsByTagName(QStringLiteral("ViewPorts"));
     if (!ports.isEmpty())
         FNamedViewPorts->LoadFromXML(ports);
+    Lap(QStringLiteral("ViewPorts"));
     const QList<QDomElement> dataTree = ElementsByTag(FDocument, QStringLiteral("DataTree"));
     if (!dataTree.isEmpty()) {
         Splash(QStringLiteral("msOpeningDataInProject"));
@@ -671,15 +709,18 @@ bool TMRProject_::LoadDataAndWindows()
         if (FApplication && FApplication->ReadDataTree(dataTree.first()))
             FKept.remove(QStringLiteral("DataTree"));
     }
+    Lap(QStringLiteral("DataTree"));
     const QList<QDomElement> e1 = ElementsByTag(FDocument, QStringLiteral("Expressions1"));
     if (!e1.isEmpty())
         FExpressions1->LoadFromXML(e1.first());
     const QList<QDomElement> e2 = ElementsByTag(FDocument, QStringLiteral("Expressions2"));
     if (!e2.isEmpty())
         FExpressions2->LoadFromXML(e2.first());
+    Lap(QStringLiteral("Expressions1+Expressions2"));
     const QList<QDomElement> kdg = ElementsByTag(FDocument, QStringLiteral("KDGList"));
     if (!kdg.isEmpty())
         FKDGList->LoadFromXML(kdg.first());
+    Lap(QStringLiteral("KDGList"));
     const QList<QDomElement> mapWindows = ElementsByTag(FDocument, QStringLiteral("MapWindows"));
     if (!mapWindows.isEmpty()) {
         Splash(QStringLiteral("msReadingsMapWindows"));
@@ -687,10 +728,12 @@ bool TMRProject_::LoadDataAndWindows()
         if (FApplication && FApplication->ReadMapWindows(mapWindows))
             FKept.remove(QStringLiteral("MapWindows"));
     }
+    Lap(QStringLiteral("MapWindows"));
     if (!ElementsByTag(FDocument, QStringLiteral("DBWindows")).isEmpty())
         Splash(QStringLiteral("msReadingsDBWindows"));
     if (FApplication)
         FApplication->ReadDBWindows(ElementsByTag(FDocument, QStringLiteral("DBWindows")));
+    Lap(QStringLiteral("DBWindows"));
     if (FApplication) {
         FApplication->SetSplashStatus(Text(QString()));
         FApplication->ActivateMarkedWindows();
@@ -850,6 +893,7 @@ void TMRProject_::AppendKept(QDomElement Parent, const QString &Name)
 
 void TMRProject_::BuildDocument(QDomDocument &Doc)
 {
+    Lap();
     QDomElement root = Doc.createElement(QStringLiteral("Project"));
     ComPtr<ISubstPathManager> paths = FApplication ? FApplication->SubstPathManager() : ComPtr<ISubstPathManager>();
     if (!Template.isEmpty())
@@ -876,21 +920,29 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     SaveMenus(Doc, root);         // 3
     SaveCommands(Doc, root);      // 4
     SaveToolBars(Doc, root);      // 5
+    Lap(QStringLiteral("Images+Actions+Menu+Commands+ToolBars"));
     bool dataTreeFailed = false;  // 6
     if (!FApplication || !FApplication->WriteDataTree(Doc, root, dataTreeFailed))
         kept(QStringLiteral("DataTree"));
     if (dataTreeFailed)
         throw Exception(QStringLiteral("the data tree could not be written"));
+    Lap(QStringLiteral("DataTree"));
     if (!FApplication || !FApplication->WriteMapWindows(Doc, root)) // 7
         kept(QStringLiteral("MapWindows"));
+    Lap(QStringLiteral("MapWindows"));
     if (!FApplication || !FApplication->WriteDBWindows(Doc, root)) // 8
         kept(QStringLiteral("DBWindows"));
+    Lap(QStringLiteral("DBWindows"));
     SaveDefaultColorSymbols(Doc, root); // 9
+    Lap(QStringLiteral("DefaultColorSymbol"));
     SaveExpressions(Doc, root);         // 10
+    Lap(QStringLiteral("Expressions1+Expressions2"));
     SaveKDGList(root);                  // 11
+    Lap(QStringLiteral("KDGList"));
     if (IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr)
         if (ComPtr<IPropCon> propcon = kernel->propertyContainer())
             FSettings->SaveToPropCon(propcon.get());
+    Lap(QStringLiteral("Properties"));
     // The library and transfer sections: written by the application, else as read.
     auto section = [&](const QString &Name) {
         if (!FApplication || !FApplication->WriteLibrarySection(Name, Doc, root))
@@ -901,17 +953,24 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     section(QStringLiteral("SymbolTransfers")); // 14
     section(QStringLiteral("StyleLibraryes"));  // 15
     section(QStringLiteral("StyleTransfers"));  // 16
+    Lap(QStringLiteral("ColorTransfers+SymbolLibraryes+SymbolTransfers+StyleLibraryes+StyleTransfers"));
     if (!FApplication || !FApplication->WriteProperties(Doc, root)) // 17
         kept(QStringLiteral("Properties"));
+    Lap(QStringLiteral("Properties"));
     kept(QStringLiteral("UserToolBar"));   // 18
     FColorLists->SaveToXML(root, true);    // 19
+    Lap(QStringLiteral("UserToolBar+ColorLists"));
     FNamedViewPorts->SaveToXML(root);      // 20
+    Lap(QStringLiteral("ViewPorts"));
     FLinkedFiles->SaveToXML(root);         // 21
+    Lap(QStringLiteral("LinkedFiles"));
     if (ProjectDef && FKept.value(QStringLiteral("ProjectDef")).isEmpty()) // 22
         ProjectDef->SaveToXML(root, paths.get());
     else
         kept(QStringLiteral("ProjectDef"));
+    Lap(QStringLiteral("ProjectDef"));
     FCategories->SaveToXML(root, paths.get()); // 23
+    Lap(QStringLiteral("Categories"));
     for (const QDomElement &e : FKeptUnknown)
         root.appendChild(Doc.importNode(e, true));
 }
@@ -943,7 +1002,9 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
     if (reason.isEmpty()) {
         const QFileInfo old(AFileName);
         QSaveFile file(AFileName);
+        Lap();
         const QByteArray data = XMLDocumentBytes(doc, 1, &splices); // attributes in their order, the same on every save
+        Lap(QStringLiteral("serialise"));
         if (!file.open(QIODevice::WriteOnly)) {
             reason = file.errorString();
         } else if (file.write(data) != data.size() || (WriteFault && WriteFault())) {
@@ -957,6 +1018,7 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         } else if (old.exists()) {
             QFile::setPermissions(AFileName, old.permissions());
         }
+        Lap(QStringLiteral("write"));
     }
     if (!reason.isEmpty()) {
         // Nothing of the attempt stays: the project keeps its name, its folder, its flag and its caption.

@@ -168,6 +168,10 @@ public:
     bool SaveToFile(const QString &AFileName);
     // Test seam: when set and answering true, the write to disk fails.
     static inline std::function<bool()> WriteFault;
+    // Seam for the benchmarks: told, part by part, the seconds a save or an open spent (on the clock, and on the
+    // processor in this thread): a section by its element name (sections written or read together joined by "+"),
+    // the file as a whole as "read", "parse", "serialise" and "write".
+    static inline std::function<void(const QString &Part, double Seconds, double CpuSeconds)> PartTimed;
 
     // (close project, save project).
     struct TCloseAnswer {
@@ -231,6 +235,8 @@ private:
     void KeepSections(const QDomDocument &Doc);
     void AppendKept(QDomElement Root, const QString &Name);
     void BuildDocument(QDomDocument &Doc);
+    // Tells PartTimed the seconds since the previous lap; a null name only restarts the clock.
+    void Lap(const QString &Part = QString());
 
     IProjectHost *FApplication = nullptr;
     bool FChanged = false;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -290,4 +291,59 @@ TEST(DataSystems, AnUnreadableFileOfAShapefileFolderIsLeftOutAndNamed)
     only->setProvider(PROVIDER_SHP);
     only->setItemPath(dir.filePath(QStringLiteral("only")));
     EXPECT_THROW(only->connect(1), EOleError);
+}
+
+TEST(DataSystems, ShapefilesOfOneFolderTakeEachTheSystemOfItsOwnProjectionFile)
+{
+    // Texts met more than once, in one folder and in a second scan, and a text changed between scans: every table
+    // keeps the system of its own file's text.
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/many-XXXXXX"));
+    const auto wktOf = [](int Epsg) {
+        OGRSpatialReference srs;
+        srs.importFromEPSG(Epsg);
+        char *wkt = nullptr;
+        srs.exportToWkt(&wkt);
+        const QByteArray text(wkt);
+        CPLFree(wkt);
+        return text;
+    };
+    const QByteArray krovak = wktOf(5514), utm = wktOf(32633);
+    QDir().mkpath(dir.filePath(QStringLiteral("shp")));
+    const struct {
+        const char *Name;
+        QByteArray Prj;
+    } files[] = {{"krovak1", krovak}, {"utm1", utm},         {"krovak2", krovak}, {"own1", UNNAMED_DATUM_UTM},
+                 {"utm2", utm},       {"bare1", QByteArray()}, {"own2", UNNAMED_DATUM_UTM}};
+    for (const auto &f : files)
+        PointShapefile(dir.filePath(QStringLiteral("shp/%1.shp").arg(QLatin1String(f.Name))), f.Prj);
+    const auto systems = [&] {
+        ComPtr<ITSimpleFeatureEntry> db;
+        FirstTable(PROVIDER_SHP, dir.filePath(QStringLiteral("shp")), 1002, db);
+        QMap<QString, qint32> ids;
+        for (qint32 i = 0; db && db->tables() && i < db->tables()->count(); ++i)
+            ids.insert(db->tables()->item(i)->name(), db->tables()->item(i)->csID());
+        return ids;
+    };
+    const qint32 utmId = CoordSysIdOfEpsg(32633);
+    ASSERT_NE(utmId, 0);
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        const QMap<QString, qint32> ids = systems();
+        ASSERT_EQ(ids.size(), 7);
+        EXPECT_EQ(ids.value("krovak1"), 1006);
+        EXPECT_EQ(ids.value("krovak2"), 1006);
+        EXPECT_EQ(ids.value("utm1"), utmId);
+        EXPECT_EQ(ids.value("utm2"), utmId);
+        EXPECT_LE(ids.value("own1"), -FILE_SYSTEM_BASE);
+        EXPECT_EQ(ids.value("own2"), ids.value("own1"));
+        EXPECT_EQ(ids.value("bare1"), 1002);
+    }
+    // A projection file rewritten with the other system, and one removed.
+    PointShapefile(dir.filePath(QStringLiteral("shp/krovak2.shp")), utm);
+    PointShapefile(dir.filePath(QStringLiteral("shp/utm2.shp")), {});
+    const QMap<QString, qint32> ids = systems();
+    EXPECT_EQ(ids.value("krovak1"), 1006);
+    EXPECT_EQ(ids.value("krovak2"), utmId);
+    EXPECT_EQ(ids.value("utm1"), utmId);
+    EXPECT_EQ(ids.value("utm2"), 1002);
 }
