@@ -23,15 +23,14 @@ void TExpressionItem_::Assign(const TExpressionItem_ &Source)
     ID = Source.ID;
 }
 
-bool TExpressionItem_::SaveToXML(QDomElement Parent) const
+bool TExpressionItem_::SaveToXML(const TXmlOut &Parent) const
 {
     try {
         if (Parent.isNull())
             return false;
-        QDomElement element = Parent.ownerDocument().createElement(elExpression);
-        if (element.isNull())
+        const TXmlOut element = Parent.createElement(elExpression);
+        if (element.isNull() || !Parent.appendChild(element))
             return false;
-        Parent.appendChild(element);
         element.setAttribute(QStringLiteral("Name"), Name);
         element.setAttribute(QStringLiteral("Expression"), Expression);
         element.setAttribute(QStringLiteral("ID"), QString::number(ID));
@@ -183,7 +182,7 @@ int TExpressionList_::LoadFromXML(const QDomElement &Element)
     }
 }
 
-int TExpressionList_::SaveToXML(QDomElement Element) const
+int TExpressionList_::SaveToXML(const TXmlOut &Element) const
 {
     int result = 1;
     for (int i = 0; i < Count(); ++i)

@@ -6,6 +6,7 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
 #include "foundation/uOwningList.h"
+#include "foundation/uXmlNodes.h"
 #include "project/uProjectHost.h"
 
 #include <QDomElement>
@@ -25,7 +26,7 @@ public:
     // Copies Description, Expression, Name and ID.
     void Assign(const TExpressionItem_ &Source);
     // Appends one "Expression" element to the parent; false when anything failed.
-    bool SaveToXML(QDomElement Parent) const;
+    bool SaveToXML(const TXmlOut &Parent) const;
 };
 
 class TExpressionList_ : public TOwningList<TExpressionItem_> {
@@ -57,7 +58,7 @@ public:
     int LoadFromXML(const QDomElement &Element);
     // Appends one "Expression" element per item: 1 when all were written, 0 when one failed (the others are
     // still written).
-    int SaveToXML(QDomElement Element) const;
+    int SaveToXML(const TXmlOut &Element) const;
 
     void Delete(int Index) override;
     void Clear() override;

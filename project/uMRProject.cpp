@@ -861,8 +861,16 @@ void TMRProject_::SaveDefaultColorSymbols(QDomDocument &Doc, QDomElement Parent)
 bool TMRProject_::SaveExpressions(QDomDocument &Doc, QDomElement Parent)
 {
     try {
-        QDomElement e1 = Parent.appendChild(Doc.createElement(QStringLiteral("Expressions1"))).toElement();
-        QDomElement e2 = Parent.appendChild(Doc.createElement(QStringLiteral("Expressions2"))).toElement();
+        // While a project file is written the lists go through the light writer: they can hold tens of thousands of
+        // elements.
+        TXmlSplices *splices = TXmlSplices::Active();
+        const auto list = [&](const QString &Name) -> TXmlOut {
+            if (splices)
+                return splices->Add(Parent, Name);
+            return TXmlOut(Parent.appendChild(Doc.createElement(Name)));
+        };
+        const TXmlOut e1 = list(QStringLiteral("Expressions1"));
+        const TXmlOut e2 = list(QStringLiteral("Expressions2"));
         FExpressions1->Pack();
         const bool ok1 = FExpressions1->SaveToXML(e1) != 0;
         FExpressions2->Pack();

@@ -6,6 +6,8 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRDataMgr.h"
 #include "project/uExpressionList.h"
+#include "foundation/uDOMUtils.h"
+#include "foundation/uXmlNodes.h"
 
 namespace {
 
@@ -278,6 +280,43 @@ TEST_F(ExpressionListTest, SectionReadsMalformedItemsAndSurvivesItsRoundTrip)
     EXPECT_EQ(list.Count(), 5);
     QDomElement none;
     EXPECT_EQ(list.SaveToXML(none), 0);
+}
+
+// A project file's save writes the lists through the light writer: the file's bytes are those of the DOM's
+// writer, for texts that need escaping, other scripts, empty descriptions and an empty list alike.
+TEST_F(ExpressionListTest, TheLightWriterGivesTheDomWritersBytes)
+{
+    TExpressionList_ list;
+    list.Add(QStringLiteral("quote\"amp&lt<gt>"), QStringLiteral("[A] > 2 & [B] < 'x'\n\t\"y\""),
+             QStringLiteral("line\r\nbreak"));
+    list.Add(QStringLiteral("Plocha ž Ω 漢字 🙂"), QStringLiteral("[Výměra]*2"), QString());
+    list.Add(QString(), QString(), QStringLiteral("  blanks  "));
+    const TExpressionList_ empty;
+    const auto bytes = [&](bool Light) {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("Project"));
+        doc.appendChild(root);
+        TXmlSplices splices(1);
+        for (const auto &[name, source] : {std::pair{QStringLiteral("Expressions1"), static_cast<const TExpressionList_ *>(&list)},
+                                           std::pair{QStringLiteral("Expressions2"), &empty}}) {
+            const TXmlOut element = Light ? splices.Add(root, name)
+                                          : TXmlOut(root.appendChild(doc.createElement(name)));
+            EXPECT_EQ(source->SaveToXML(element), 1) << name.toStdString();
+        }
+        return XMLDocumentBytes(doc, 1, &splices);
+    };
+    const QByteArray dom = bytes(false);
+    EXPECT_EQ(bytes(true).toStdString(), dom.toStdString());
+    TExpressionList_ back;
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(dom)));
+    back.LoadFromXML(doc.documentElement().firstChildElement(QStringLiteral("Expressions1")));
+    ASSERT_EQ(back.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.GetItem(i)->Name, list.GetItem(i)->Name) << i;
+        EXPECT_EQ(back.GetItem(i)->Expression, list.GetItem(i)->Expression) << i;
+        EXPECT_EQ(back.GetItem(i)->Description, list.GetItem(i)->Description) << i;
+    }
 }
 
 TEST_F(ExpressionListTest, ReferenceOfAHandler)
