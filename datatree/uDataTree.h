@@ -679,9 +679,9 @@ private:
     QHash<qint32, TDataItem_ *> FByID;
     qint32 FUnwatchedNames = 0;
     // Name sums found taken by GetNewItemName, by short name: each leads to a later sum that was free when it was
-    // last passed, so that a search goes past a run of taken names in one step. Good while FNamesGeneration is
-    // theirs (it counts the items that left the indexes and the renamed entries): until then a taken name stays
-    // taken.
+    // last passed, so that a search goes past a run of taken names in one step. The marks hold for the generation
+    // they carry: FNamesGeneration counts the items that left the indexes and the renamed entries, and a new
+    // generation drops the marks, since a name taken before may be free again.
     struct TTakenSums {
         quint64 Generation = 0;
         QHash<quint32, quint32> Next;
