@@ -21,6 +21,7 @@
 #include "project/uMRProject.h"
 #include "transfers/uSymbolTransfers.h"
 
+#include <cmath>
 #include <QDockWidget>
 #include <QToolBar>
 
@@ -56,9 +57,14 @@ QDomElement ChildElement(const QDomElement &Element, const QString &Name)
     return Element.isNull() ? QDomElement() : Element.firstChildElement(Name);
 }
 
+// A mode is an integer of any width (the automation sets modes as bytes); a whole number read back as a float (the
+// form such modes were once stored in) counts too.
 bool IsIntegerVariant(const OleVariant &Value)
 {
-    return Value.VType() == varInteger;
+    if (Value.IsOrdinal())
+        return true;
+    return Value.IsFloat() && std::isfinite(Value.AsDouble()) && Value.AsDouble() == std::trunc(Value.AsDouble())
+           && std::abs(Value.AsDouble()) < 2147483648.0;
 }
 
 bool IsObjectVariant(const OleVariant &Value)

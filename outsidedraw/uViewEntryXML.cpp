@@ -11,6 +11,8 @@
 #include "outside/uMRTransferIntf.h"
 #include "platform/uPlatformLog.h"
 
+#include <cstdint>
+
 std::function<ComPtr<IUnknown>(qint32)> TViewEntry::TransferLookup;
 std::function<ComPtr<IUnknown>(qint32, qint32)> TViewEntry::TransformationLookup;
 
@@ -133,6 +135,8 @@ void TViewEntry::WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths)
                 AppendVariantElement(node, name, OleVariant(paths->substitutePath(value.AsString())));
             else if (vt == varInteger || vt == varDouble || value.IsString() || vt == varBoolean || value.IsNull())
                 AppendVariantElement(node, name, value);
+            else if (value.IsOrdinal() && value.AsInt64() >= INT32_MIN && value.AsInt64() <= INT32_MAX)
+                AppendVariantElement(node, name, OleVariant(qint32(value.AsInt64()))); // read back as an integer
             else if (value.IsNumeric())
                 AppendVariantElement(node, name, OleVariant(value.AsDouble()));
             else

@@ -1012,6 +1012,47 @@ TEST_F(ProjectRoadTest, TheAreasTakeTheirColourFromAnExpressionThroughATransferO
     }
 }
 
+// A colour by expression through the list's transfer is saved (the legend and the expression list go through the
+// project file's light writer) and opened again: the layer finds its expression by its ID and draws the same.
+TEST_F(ProjectRoadTest, AColourByExpressionSavedAndOpenedAgainDrawsTheSame)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    const int transfer = App->ColorTransfers->IndexOfName(QStringLiteral("Areas"));
+    ASSERT_GE(transfer, 0);
+    const OleVariant table(QString::fromLatin1(TProjectFixture::ShapeDatabase) + QLatin1Char('.') +
+                           QString::fromLatin1(TProjectFixture::AreasEntry));
+    ASSERT_EQ(w->SetColorByExpressionForTable(table, QStringLiteral("@CNT * 64"), OleVariant(qint32(transfer))), S_OK);
+    w->Refresh();
+    WaitDrawn(w);
+    QList<QColor> drawn;
+    for (int i = 0; i < 3; ++i) {
+        const QPointF centre = TProjectFixture::AreaBox(i).center();
+        drawn << ColourAt(w, centre.x(), centre.y());
+    }
+    ASSERT_EQ(drawn[0], QColor(0, 0, 0)) << "the list's transfer knows none of the values";
+
+    const QString saved = Dir.filePath(QStringLiteral("other/expressions.xml"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).path()));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    Open(saved);
+    w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    TDataItem_ *areas = App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::AreasEntry));
+    ASSERT_NE(areas, nullptr);
+    TMapLegendItem_ *layer = w->Legend->ItemByData(areas);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->ViewEntry->getProperty(QStringLiteral("Mode1")).AsInteger(), smExpressionTransfer);
+    EXPECT_GE(App->Project->Expressions1()->IndexOfExpression(QStringLiteral("@CNT * 64")), 0);
+    w->Refresh();
+    WaitDrawn(w);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF centre = TProjectFixture::AreaBox(i).center();
+        EXPECT_EQ(ColourAt(w, centre.x(), centre.y()), drawn[i]) << i;
+    }
+}
+
 TEST_F(ProjectRoadTest, TheKernelsServiceRequestsOpenTheirDialogsZoomAndRedrawTheOverview)
 {
     Open(Fx->ProjectFile());
