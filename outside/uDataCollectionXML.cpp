@@ -12,6 +12,7 @@ namespace {
 const QString ELEM_COLLECTION = QStringLiteral("DataList");
 const QString ELEM_ENTRY = QStringLiteral("Entry");
 const QString ELEM_TABLE = QStringLiteral("Table");
+const QString ELEM_WMSLAYER = QStringLiteral("Layer");
 
 QString StoredPath(ISubstPathManager *paths, const QString &path)
 {
@@ -128,6 +129,13 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
             e.setAttribute(QStringLiteral("DefBkColor"), qint64(wms->defBkColor()));
             e.setAttribute(QStringLiteral("DefFlags1"), wms->defFlags1());
             e.setAttribute(QStringLiteral("DefFlags2"), wms->defFlags2());
+            // The layers shown from the server, connected again when the project opens.
+            if (auto *own = dynamic_cast<TWMSEntry *>(wms.get()))
+                for (const QString &n : own->ConnectedLayerNames()) {
+                    QDomElement l = doc.createElement(ELEM_WMSLAYER);
+                    l.setAttribute(QStringLiteral("Name"), n);
+                    e.appendChild(l);
+                }
         } else {
             qWarning().noquote()
                 << QStringLiteral("Data collection: the entry \"%1\" is of a kind not saved").arg(entry->name());
@@ -203,6 +211,10 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
             w->setDefBkColor(TColor(a.Double(QStringLiteral("DefBkColor"), 0xFFFFFF)));
             w->setDefFlags1(a.Int(QStringLiteral("DefFlags1")));
             w->setDefFlags2(a.Int(QStringLiteral("DefFlags2")));
+            QStringList layers;
+            for (QDomElement l = e.firstChildElement(ELEM_WMSLAYER); !l.isNull(); l = l.nextSiblingElement(ELEM_WMSLAYER))
+                if (!l.attribute(QStringLiteral("Name")).isEmpty()) layers << l.attribute(QStringLiteral("Name"));
+            w->SetLayersToConnect(layers);
             entry = ComPtr<ITDataEntry>(static_cast<ITWMSEntry *>(w.get()));
             break;
         }

@@ -9,6 +9,8 @@
 #include "platform/uPlatformLog.h"
 
 #include <QCheckBox>
+#include <functional>
+#include <utility>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QThread>
@@ -852,6 +854,20 @@ ComPtr<IUnknown> TWMSEntry::dataSource()
     return FSource;
 }
 
+namespace {
+
+// Calls Visit for each layer of the list and of its sublayers, depth first.
+void ForEachWmsLayer(const ComPtr<ITWMSLayers> &List, const std::function<void(ITWMSLayer *)> &Visit)
+{
+    for (qint32 i = 0; List && i < List->count(); ++i)
+        if (const ComPtr<ITWMSLayer> layer = List->item(i)) {
+            Visit(layer.get());
+            ForEachWmsLayer(layer->sublayers(), Visit);
+        }
+}
+
+} // namespace
+
 void TWMSEntry::connect(qint32)
 {
     QString address, userPwd, version;
@@ -896,6 +912,25 @@ void TWMSEntry::connect(qint32)
     if (FCaption.isEmpty())
         FCaption = caps.Title;
     FConnected = true;
+    // The layers a stored project showed are connected again, as the user had connected them.
+    if (!FLayersToConnect.isEmpty()) {
+        const QStringList wanted = std::exchange(FLayersToConnect, {});
+        ForEachWmsLayer(ComPtr<ITWMSLayers>(FLayers.get()), [&](ITWMSLayer *Layer) {
+            if (wanted.contains(Layer->name()))
+                Layer->connect(0);
+        });
+    }
+}
+
+QStringList TWMSEntry::ConnectedLayerNames() const
+{
+    QStringList names;
+    if (FLayers)
+        ForEachWmsLayer(ComPtr<ITWMSLayers>(FLayers.get()), [&](ITWMSLayer *Layer) {
+            if (Layer->connected())
+                names << Layer->name();
+        });
+    return names;
 }
 
 void TWMSEntry::disconnect()

@@ -115,9 +115,14 @@ public:
 
     const TWmsCapabilities &Capabilities() const { return FCapabilities; }
     const TWmsServerStatePtr &State() const { return FState; }
+    // The names of the layers (sublayers too, depth first) that are connected: what the user chose to show.
+    QStringList ConnectedLayerNames() const;
+    // Layers to connect again when the server next connects (a stored project's choice); the list is used once.
+    void SetLayersToConnect(const QStringList &Names) { FLayersToConnect = Names; }
 
 private:
     void ReadPassword();
+    QStringList FLayersToConnect;
     TWmsServerStatePtr FState;
     TWmsCapabilities FCapabilities;
     ComPtr<IUnknown> FWmsObject;

@@ -1,7 +1,8 @@
 // The program as a GIS user meets it on the sample project: the command line in either order, a project's own
 // menus and toolbars over the standard ones, the attribute table from the legend's and the data panel's popups, a
-// WMS server added through its dialog (a server on 127.0.0.1), the captions after Save As, the legend's pictures
-// and the map windows inside the main window after a reopen, and a program left alone that sleeps.
+// WMS server added through its dialog (a server on 127.0.0.1) and its layers drawn again after a save and an open,
+// the captions after Save As, the legend's pictures and the map windows inside the main window after a reopen, and a
+// program left alone that sleeps.
 #include "../app/StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
@@ -28,6 +29,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QComboBox>
+#include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -342,7 +344,21 @@ QImage UserRoadPicture(const QMap<QString, QString> &Query)
     return image;
 }
 
-TEST_F(UserRoadTest, TheWMSDialogAddsAServerWhoseTwoChosenLayersDraw)
+// The pixels of the window's map that are pure blue (the "rivers" pictures) and pure red (the "railways" ones).
+std::pair<int, int> UserRoadBlueAndRed(TMapWindow_ *Window)
+{
+    const QImage picture = Window->GetForm()->MapControl->ClientImage();
+    int blue = 0, red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            blue += c == QColor(0, 0, 255) ? 1 : 0;
+            red += c == QColor(255, 0, 0) ? 1 : 0;
+        }
+    return {blue, red};
+}
+
+TEST_F(UserRoadTest, TheWMSDialogAddsAServerWhoseTwoChosenLayersDrawAlsoAfterASaveAndAnOpen)
 {
     TLocalWmsServer server;
     server.SetCapabilities(UserRoadCapabilities);
@@ -402,19 +418,34 @@ TEST_F(UserRoadTest, TheWMSDialogAddsAServerWhoseTwoChosenLayersDraw)
     TMapWindow_ *window = App->MapWindows->Items(0);
     ASSERT_EQ(window->Legend->Count(), 2);
     WaitDrawn(window);
-    const QImage picture = window->GetForm()->MapControl->ClientImage();
-    int blue = 0, red = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor c = picture.pixelColor(x, y);
-            blue += c == QColor(0, 0, 255) ? 1 : 0;
-            red += c == QColor(255, 0, 0) ? 1 : 0;
-        }
-    EXPECT_GT(blue, picture.width() * picture.height() / 8);
-    EXPECT_GT(red, picture.width() * picture.height() / 8);
+    const QSize size = window->GetForm()->MapControl->ClientImage().size();
+    const auto [blue, red] = UserRoadBlueAndRed(window);
+    EXPECT_GT(blue, size.width() * size.height() / 8);
+    EXPECT_GT(red, size.width() * size.height() / 8);
     const QMap<QString, QString> map = server.LastQuery(QStringLiteral("GetMap"));
     EXPECT_EQ(map.value(QStringLiteral("VERSION")), QStringLiteral("1.3.0"));
     EXPECT_EQ(map.value(QStringLiteral("FORMAT")), QStringLiteral("image/png"));
+
+    // Saved into another folder and opened again, the server and both layers are back and draw the same.
+    const QString elsewhere = Dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString copy = elsewhere + QStringLiteral("/wms.xml");
+    {
+        ModalScript save;
+        save.file(copy);
+        App->RunCommand(QStringLiteral("saveProjectAs"));
+    }
+    ASSERT_EQ(App->Project->FileName, copy);
+    ASSERT_TRUE(OpenAsProgram(copy));
+    SettleWindows();
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    TMapWindow_ *reopened = App->MapWindows->Items(0);
+    ASSERT_EQ(reopened->Legend->Count(), 2);
+    WaitDrawn(reopened);
+    const auto [blueAgain, redAgain] = UserRoadBlueAndRed(reopened);
+    EXPECT_GT(blueAgain, size.width() * size.height() / 8);
+    EXPECT_GT(redAgain, size.width() * size.height() / 8);
+    EXPECT_EQ(server.LastQuery(QStringLiteral("GetMap")).value(QStringLiteral("CRS")), map.value(QStringLiteral("CRS")));
 }
 
 TEST_F(UserRoadTest, AWMSServerThatCannotBeReadIsNamedAndNothingIsAdded)
