@@ -693,6 +693,8 @@ private:
     void PlaceNewEntryItem(TDataItem_ *Item, TTreeNode *Node, const ComPtr<ITDataEntry> &Entry, qint32 Image,
                            qint32 NotifyCode);
     friend class TDataItem_;
+    // Names in the message pane what the data list kept without reading it.
+    void ReportKeptDataListParts(const ComPtr<ITDataCollection> &Collection);
     void ReportMissingEntry(const QString &Key, const QString &Path);
     // The entries that did not open when the project was read.
     QList<ComPtr<ITDataEntry>> FNotOpened;

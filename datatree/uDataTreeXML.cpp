@@ -4,6 +4,7 @@
 #include "datatree/uDataTree.h"
 
 #include "datatree/uDataTreeHost.h"
+#include "outside/uMRDataMgr.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uPlatformLog.h"
@@ -228,6 +229,28 @@ void TDataItem_::LoadTablePropertiesFromXML(const QDomElement &Element)
             QDomDocument document = props.ownerDocument();
             xml->loadFromXML(document, props, Tree->SubstPaths().get());
         }
+    }
+}
+
+void TDataTree_::ReportKeptDataListParts(const ComPtr<ITDataCollection> &Collection)
+{
+    const auto *own = Collection ? dynamic_cast<const TDataCollection *>(Collection.get()) : nullptr;
+    if (!own)
+        return;
+    const std::pair<const char *, QStringList> parts[] = {
+        {"msDataListKeptUnread", own->KeptUnread()}, {"msDataListKeptUnknown", own->KeptUnknown()}};
+    for (const auto &[key, lines] : parts) {
+        if (lines.isEmpty())
+            continue;
+        const QString english = qstrcmp(key, "msDataListKeptUnread") == 0
+            ? QStringLiteral("The project's data list holds entries this version cannot read; they are kept and "
+                             "written back unchanged: %s.")
+            : QStringLiteral("The project's data list holds settings this version does not know; they are kept and "
+                             "written back unchanged: %s.");
+        const QString text = FormatMessage(LangText(QLatin1String(key), english), {lines.join(QStringLiteral("; "))});
+        WriteLog(48, XML_SOURCE_TREE, QStringLiteral("LoadFromXML: ") + text);
+        if (Application)
+            Application->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
     }
 }
 
@@ -505,6 +528,7 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
                 QDomDocument document = list.ownerDocument();
                 xml->loadFromXML(document, list, SubstPaths().get());
             }
+            ReportKeptDataListParts(collection);
             UpdateDataCollectionAfterLoad(collection);
             const QDomElement root = Element.firstChildElement(QStringLiteral("DataItem"));
             if (!root.isNull() && FProjectItem) {

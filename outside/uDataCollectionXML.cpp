@@ -76,6 +76,25 @@ private:
     const QDomElement E;
 };
 
+// The attributes and child elements this version reads in an entry of that kind.
+const QSet<QString> &KnownEntryAttributes(qint32 Kind)
+{
+    static const QSet<QString> common = {"Kind", "Name", "Caption", "CsID", "Flags", "Connected"};
+    static const QMap<qint32, QSet<QString>> own = {
+        {DATAENTRY_DATABASE, common + QSet<QString>{"Provider", "ItemPath", "Parameters", "ViewName", "ViewKey"}},
+        {DATAENTRY_RASTER, common + QSet<QString>{"ItemPath", "Orientation", "Decompressed"}},
+        {DATAENTRY_GRID, common + QSet<QString>{"HOrigin", "VOrigin", "HDistance", "VDistance"}},
+        {DATAENTRY_MAPSHEET, common + QSet<QString>{"Series", "Subtype", "Scale"}},
+        {DATAENTRY_WMSSERVER, common + QSet<QString>{"Address", "UseHTTPAuth", "UserName", "Version", "DefFormat",
+                                                     "DefBkColor", "DefFlags1", "DefFlags2"}}};
+    const auto found = own.constFind(Kind);
+    return found == own.constEnd() ? common : *found;
+}
+QString KnownEntryChild(qint32 Kind)
+{
+    return Kind == DATAENTRY_DATABASE ? ELEM_TABLE : Kind == DATAENTRY_WMSSERVER ? ELEM_WMSLAYER : QString();
+}
+
 } // namespace
 
 HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32, ISubstPathManager *paths)
@@ -141,8 +160,22 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
                 << QStringLiteral("Data collection: the entry \"%1\" is of a kind not saved").arg(entry->name());
             continue;
         }
+        // What the file held for the entry that this version does not know goes back with it.
+        if (const auto extra = FKeptExtras.constFind(entry.get()); extra != FKeptExtras.constEnd()) {
+            const QDomNamedNodeMap attributes = extra->attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomAttr a = attributes.item(i).toAttr();
+                if (!e.hasAttribute(a.name()))
+                    e.setAttribute(a.name(), a.value());
+            }
+            for (QDomNode child = extra->firstChild(); !child.isNull(); child = child.nextSibling())
+                e.appendChild(doc.importNode(child, true));
+        }
         node.appendChild(e);
     }
+    // The entries this version could not read, as the file held them.
+    for (const QDomElement &kept : std::as_const(FKeptEntries))
+        node.appendChild(doc.importNode(kept, true));
     return S_OK;
 }
 
@@ -150,7 +183,16 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
 {
     if (node.tagName() != ELEM_COLLECTION) return E_INVALIDARG;
     std::vector<ComPtr<ITDataEntry>> items;
-    for (QDomElement e = node.firstChildElement(ELEM_ENTRY); !e.isNull(); e = e.nextSiblingElement(ELEM_ENTRY)) {
+    QDomDocument keptDocument;
+    QList<QDomElement> keptEntries;
+    QList<std::pair<const ITDataEntry *, QDomElement>> keptExtras;
+    QStringList keptUnread, keptUnknown;
+    for (QDomElement e = node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() != ELEM_ENTRY) {
+            keptEntries << keptDocument.importNode(e, true).toElement();
+            keptUnread << QStringLiteral("%1: an element this version does not know").arg(e.tagName());
+            continue;
+        }
         TAttrReader a(e);
         const qint32 kind = a.Int(QStringLiteral("Kind"), -1);
         const QString stored = e.attribute(QStringLiteral("ItemPath"));
@@ -226,9 +268,36 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
         const qint32 flags = a.Int(QStringLiteral("Flags"));
         const qint32 connected = a.Int(QStringLiteral("Connected"));
         if (!a.Error.isEmpty() || !entry) {
-            qWarning().noquote() << QStringLiteral("Data collection: the entry \"%1\" (%2) is skipped: %3")
+            // Kept as it stands and written back: a later version's kind, or a value this one cannot take.
+            qWarning().noquote() << QStringLiteral("Data collection: the entry \"%1\" (%2) is kept unread: %3")
                                         .arg(e.attribute(QStringLiteral("Name")), stored, a.Error);
+            keptEntries << keptDocument.importNode(e, true).toElement();
+            keptUnread << QStringLiteral("%1: %2").arg(e.attribute(QStringLiteral("Name")), a.Error);
             continue;
+        }
+        {
+            const QSet<QString> &known = KnownEntryAttributes(kind);
+            const QString knownChild = KnownEntryChild(kind);
+            QDomElement extra = keptDocument.createElement(ELEM_ENTRY);
+            QStringList names;
+            const QDomNamedNodeMap attributes = e.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomAttr attribute = attributes.item(i).toAttr();
+                if (!known.contains(attribute.name())) {
+                    extra.setAttribute(attribute.name(), attribute.value());
+                    names << attribute.name();
+                }
+            }
+            for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                if (child.tagName() != knownChild) {
+                    extra.appendChild(keptDocument.importNode(child, true));
+                    names << QLatin1Char('<') + child.tagName() + QLatin1Char('>');
+                }
+            if (!names.isEmpty()) {
+                keptExtras.append({entry.get(), extra});
+                keptUnknown << QStringLiteral("%1: %2").arg(e.attribute(QStringLiteral("Name")),
+                                                           names.join(QStringLiteral(", ")));
+            }
         }
         entry->setName(e.attribute(QStringLiteral("Name")));
         entry->setCaption(e.attribute(QStringLiteral("Caption")));
@@ -241,5 +310,11 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
     FItems.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     for (const auto &entry : FItems)
         Index(entry.get());
+    FKeptDocument = keptDocument;
+    FKeptEntries = keptEntries;
+    for (const auto &[entry, extra] : std::as_const(keptExtras))
+        FKeptExtras.insert(entry, extra);
+    FKeptUnread = keptUnread;
+    FKeptUnknown = keptUnknown;
     return S_OK;
 }

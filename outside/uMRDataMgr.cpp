@@ -411,6 +411,7 @@ void TDataCollection::Index(ITDataEntry *Entry)
 
 void TDataCollection::Unindex(ITDataEntry *Entry)
 {
+    FKeptExtras.remove(Entry);
     FObjects.remove(CollectedObject(Entry));
     FByName.remove(CollectedName(Entry->name()), Entry);
     FByPath.Remove(CollectedPath(Entry), Entry);
@@ -511,6 +512,10 @@ HRESULT TDataCollection::Delete(qint32 index)
 
 HRESULT TDataCollection::clear()
 {
+    FKeptEntries.clear();
+    FKeptExtras.clear();
+    FKeptUnread.clear();
+    FKeptUnknown.clear();
     std::deque<ComPtr<ITDataEntry>> items;
     items.swap(FItems);
     for (auto &e : items)

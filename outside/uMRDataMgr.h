@@ -217,7 +217,9 @@ private:
 // provider, stored item path, name, caption, CS id, flags, chosen tables, grid and map-sheet values, WMS server
 // settings (address, authentication, user, defaults; never the password), raster
 // orientation, whether it was connected). Entries come back disconnected with the reconnect flag set on those
-// that were connected; an unreadable <Entry> is skipped (logged) and the rest is read. No password is written.
+// that were connected; an unreadable <Entry> (or an element of another name) is kept as it stands and written back
+// at the end of the list, and what a read entry holds that this version does not know goes back with it; the rest
+// is read. No password is written.
 // The data collection keeps an index of its entries by name (without regard to case), by file or folder and by
 // object, so that finding a source and refusing one inserted twice take the same time however many sources there
 // are.
@@ -242,6 +244,12 @@ public:
     // An entry is held by the collection while it lies there.
     void EntryGone(TWatchedEntry *) override {}
 
+    // What the last load kept without reading it, one line each: the entries this version cannot read ("name:
+    // reason"), written back unchanged at the end of the list, and the attributes and elements of read entries that
+    // it does not know ("name: what"), written back with their entries.
+    QStringList KeptUnread() const { return FKeptUnread; }
+    QStringList KeptUnknown() const { return FKeptUnknown; }
+
 private:
     void Index(ITDataEntry *Entry);
     void Unindex(ITDataEntry *Entry);
@@ -257,6 +265,12 @@ private:
     // Entries of other makes, which do not tell of a new name or path: while there are any, names and paths are
     // looked up in turn.
     qint32 FUntold = 0;
+    // The elements of the last load kept as they were (in a document of their own): entries that could not be
+    // read, and per read entry what it held that this version does not know.
+    QDomDocument FKeptDocument;
+    QList<QDomElement> FKeptEntries;
+    QHash<const ITDataEntry *, QDomElement> FKeptExtras;
+    QStringList FKeptUnread, FKeptUnknown;
 };
 
 class TDataSet : public TComObject, public ITDataSet {

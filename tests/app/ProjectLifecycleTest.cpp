@@ -368,6 +368,56 @@ TEST_F(ProjectLifecycleTest, PropertyContainerIsWrittenAndReadAsTheProjectFilesS
     EXPECT_TRUE(back.toString().contains(QStringLiteral(">1003<"))) << back.toString().toStdString();
 }
 
+TEST_F(ProjectLifecycleTest, ADataListEntryThisVersionCannotReadIsNamedAndSavedAgainElsewhere)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("later.xml"));
+    // The file as a later version writes it: an entry of a kind this one does not know.
+    QDomDocument doc;
+    {
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(doc.setContent(saved.readAll()));
+    }
+    QDomElement list = doc.documentElement().firstChildElement(QStringLiteral("DataTree"))
+                           .firstChildElement(QStringLiteral("DataList"));
+    ASSERT_FALSE(list.isNull());
+    QDomElement future = doc.createElement(QStringLiteral("Entry"));
+    future.setAttribute(QStringLiteral("Kind"), 99);
+    future.setAttribute(QStringLiteral("Name"), QStringLiteral("future"));
+    future.setAttribute(QStringLiteral("Depth"), 3);
+    list.appendChild(future);
+    {
+        QFile edited(file);
+        ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        edited.write(doc.toByteArray());
+    }
+    ASSERT_TRUE(App->OpenProject(file, false));
+    FinishOpening();
+    ASSERT_EQ(App->Project->FileName, file);
+    QStringList messages;
+    for (int i = 0; i < App->MessageList->Count(); ++i)
+        messages << App->MessageList->GetItem(i)->Text;
+    EXPECT_EQ(messages.filter(QStringLiteral("future")).size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
+
+    // Saved into another folder, the entry is there as the file held it.
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("elsewhere"))));
+    const QString copy = SavedProject(QStringLiteral("elsewhere/later.xml"));
+    QFile again(copy);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    QDomDocument back;
+    ASSERT_TRUE(back.setContent(again.readAll()));
+    QDomElement kept;
+    for (QDomElement e = back.documentElement().firstChildElement(QStringLiteral("DataTree"))
+                             .firstChildElement(QStringLiteral("DataList")).firstChildElement();
+         !e.isNull(); e = e.nextSiblingElement())
+        if (e.attribute(QStringLiteral("Name")) == QLatin1String("future"))
+            kept = e;
+    ASSERT_FALSE(kept.isNull()) << back.toString().toStdString();
+    EXPECT_EQ(kept.attribute(QStringLiteral("Kind")), QStringLiteral("99"));
+    EXPECT_EQ(kept.attribute(QStringLiteral("Depth")), QStringLiteral("3"));
+}
+
 TEST_F(ProjectLifecycleTest, AutoSaveFollowsTheOptions)
 {
     Start();

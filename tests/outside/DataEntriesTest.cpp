@@ -7,6 +7,7 @@
 #include "support/DataFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include <functional>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -478,25 +479,80 @@ TEST_F(DataEntries, SavedCollectionHoldsNoPassword)
     EXPECT_TRUE(xml.contains(QStringLiteral("dbname=maps"))) << xml.toStdString();
 }
 
-TEST_F(DataEntries, UnreadablePersistedEntriesAreSkipped)
+TEST_F(DataEntries, UnreadablePersistedEntriesAreKeptAndWrittenBack)
 {
+    // Entries this version cannot read, an element it does not know, and a readable entry carrying an attribute and
+    // an element of a later version.
+    const QStringList unread = {QStringLiteral("<Entry Kind=\"99\" Name=\"future\" Depth=\"3\"><Part/></Entry>"),
+                                QStringLiteral("<Entry Kind=\"x\" Name=\"garbage\"/>"),
+                                QStringLiteral("<Entry Kind=\"1\" Name=\"nopath\"/>"),
+                                QStringLiteral("<Entry Kind=\"5\" Name=\"badgrid\" HDistance=\"wide\"/>"),
+                                QStringLiteral("<Entry Kind=\"5\" Name=\"zerogrid\" HDistance=\"0\"/>"),
+                                QStringLiteral("<Entry Kind=\"2\" Name=\"badcs\" ItemPath=\"/x.blk\" CsID=\"abc\"/>"),
+                                QStringLiteral("<Shelf Name=\"later\"/>")};
     QDomDocument doc;
-    ASSERT_TRUE(doc.setContent(
-        QStringLiteral("<DataList>"
-                       "<Entry Kind=\"99\" Name=\"future\"/>"
-                       "<Entry Kind=\"x\" Name=\"garbage\"/>"
-                       "<Entry Kind=\"1\" Name=\"nopath\"/>"
-                       "<Entry Kind=\"5\" Name=\"badgrid\" HDistance=\"wide\"/>"
-                       "<Entry Kind=\"5\" Name=\"zerogrid\" HDistance=\"0\"/>"
-                       "<Entry Kind=\"2\" Name=\"badcs\" ItemPath=\"/x.blk\" CsID=\"abc\"/>"
-                       "<Entry Kind=\"4\" Name=\"sheet\" Series=\"JTSK\" Scale=\"5000\" Connected=\"1\"/>"
-                       "</DataList>")));
+    ASSERT_TRUE(doc.setContent(QStringLiteral("<DataList>") + unread.mid(0, 3).join(QString())
+                               + QStringLiteral("<Entry Kind=\"4\" Name=\"sheet\" Series=\"JTSK\" Scale=\"5000\" "
+                                                "Connected=\"1\" Tint=\"7\"><Note>kept</Note></Entry>")
+                               + unread.mid(3).join(QString()) + QStringLiteral("</DataList>")));
     ComPtr<TDataCollection> c(new TDataCollection);
     ASSERT_EQ(c->loadFromXML(doc, doc.documentElement(), nullptr), S_OK);
     ASSERT_EQ(c->count(), 1);
     EXPECT_EQ(c->item(0)->name(), QStringLiteral("sheet"));
     EXPECT_TRUE(c->item(0)->reconnect());
     EXPECT_EQ(c->item(0)->csID(), 1001);
+    EXPECT_EQ(c->KeptUnread().size(), unread.size()) << c->KeptUnread().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(c->KeptUnread().first().startsWith(QStringLiteral("future: "))) << c->KeptUnread().first().toStdString();
+    EXPECT_EQ(c->KeptUnknown(), QStringList{QStringLiteral("sheet: Tint, <Note>")});
+
+    // Written back: the readable entry with what it held, then the others as they stood.
+    QDomDocument out;
+    QDomElement node;
+    ASSERT_EQ(c->saveToXML(out, node, 0, nullptr), S_OK);
+    out.appendChild(node);
+    const QString xml = out.toString(-1);
+    // An element as text with its attributes sorted (the DOM writes them in an order of its own).
+    const std::function<QString(const QDomElement &)> canonical = [&](const QDomElement &E) {
+        QStringList attributes;
+        for (int i = 0; i < E.attributes().count(); ++i)
+            attributes << E.attributes().item(i).nodeName() + QLatin1Char('=') + E.attributes().item(i).nodeValue();
+        attributes.sort();
+        QString text = E.tagName() + QLatin1Char('[') + attributes.join(QLatin1Char(' ')) + QLatin1Char(']');
+        for (QDomElement child = E.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            text += QLatin1Char('(') + canonical(child) + QLatin1Char(')');
+        return text;
+    };
+    QStringList written;
+    for (QDomElement e = out.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        written << canonical(e);
+    for (const QString &entry : unread) {
+        QDomDocument one;
+        ASSERT_TRUE(one.setContent(entry));
+        EXPECT_TRUE(written.contains(canonical(one.documentElement()))) << entry.toStdString() << "\n" << xml.toStdString();
+    }
+    const QDomElement sheet = out.documentElement().firstChildElement(QStringLiteral("Entry"));
+    EXPECT_EQ(sheet.attribute(QStringLiteral("Name")), QStringLiteral("sheet"));
+    EXPECT_EQ(sheet.attribute(QStringLiteral("Tint")), QStringLiteral("7"));
+    EXPECT_EQ(sheet.firstChildElement(QStringLiteral("Note")).text(), QStringLiteral("kept"));
+
+    // Read again and written again, nothing is lost or doubled.
+    ComPtr<TDataCollection> again(new TDataCollection);
+    ASSERT_EQ(again->loadFromXML(out, out.documentElement(), nullptr), S_OK);
+    QDomDocument second;
+    QDomElement node2;
+    ASSERT_EQ(again->saveToXML(second, node2, 0, nullptr), S_OK);
+    second.appendChild(node2);
+    QStringList writtenAgain;
+    for (QDomElement e = second.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        writtenAgain << canonical(e);
+    EXPECT_EQ(writtenAgain, written);
+    // A cleared collection (a project closed) keeps nothing of it.
+    again->clear();
+    EXPECT_TRUE(again->KeptUnread().isEmpty());
+    QDomDocument third;
+    QDomElement node3;
+    ASSERT_EQ(again->saveToXML(third, node3, 0, nullptr), S_OK);
+    EXPECT_FALSE(node3.hasChildNodes());
 }
 
 } // namespace
