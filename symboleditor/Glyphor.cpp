@@ -12,6 +12,7 @@
 #include <QHashSeed>
 #include <QThread>
 #include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <memory>
 
@@ -32,15 +33,15 @@ namespace {
 
 // The heap the start fills, mapped in one call. A page the program first touches costs a fault of its own, and on a
 // virtual machine a fault costs tens of microseconds: the start's threads (the window, the texts, the fonts) touch
-// some 2.5 MiB of fresh heap, over a thousand faults, as much time as building the window takes. Here the threads
-// share one heap whose first StartHeapBytes are mapped at once, for a small part of that.
+// some 2.5 MiB of fresh heap, about 600 faults, two thirds of all between main and the first idle pass. Here the
+// threads share one heap whose first StartHeapBytes are mapped at once, for a small part of that time.
 void PrepareStartHeap()
 {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     constexpr std::size_t StartHeapBytes = std::size_t(3) << 20;
     constexpr int DefaultMmapThreshold = 128 * 1024; // the C library's own
-    // One heap for every thread: a thread's heap of its own would start on fresh pages. The editor's work is on its
-    // main thread; the other threads only read at the start.
+    // One heap for every thread: a thread's heap of its own would start on fresh pages. The editor works on its main
+    // thread; the other threads only read the texts and the fonts at the start.
     mallopt(M_ARENA_MAX, 1);
     // The heap keeps that much room above its top when memory is freed, so the mapped pages stay in it.
     mallopt(M_TOP_PAD, int(StartHeapBytes));
