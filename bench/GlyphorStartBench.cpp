@@ -6,18 +6,25 @@
 // them (an X server of the benchmark's own, Xvfb, with a session bus beside it as a desktop has; the "/display"
 // cases, skipped where Xvfb or dbus-daemon is missing). The time is taken to the wall clock the program prints at its
 // first idle pass; the time until it has quit (glyphor saves its settings when it closes) is a counter.
+// On a shared machine one program's runs in a row meet another load than the next program's: the paired case starts
+// the three in turn, each round in another order, and gives the medians and the median of each round's ratio to the
+// bare window, beside the goal (glyphor at most 1.3 times the bare window) and the load average.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct TStart {
+    QString Error;     // why the run failed, for the report
     double Ms = 0;     // to the first idle pass
     double ExitMs = 0; // to the end of the program
     double PeakMiB = 0;
@@ -123,6 +130,11 @@ TStart Run(const QString &program, TScreen screen)
     const qint64 idle = printed.value(1).toLongLong(&clock);
     result.Ok = result.Ok && clock && idle > started;
     result.Ms = double(idle - started) / 1e6;
+    if (!result.Ok)
+        result.Error = program + QStringLiteral(": exit status %1, exit code %2, printed \"%3\"")
+                                     .arg(int(process.exitStatus()))
+                                     .arg(process.exitCode())
+                                     .arg(QString::fromLocal8Bit(printed.join(' ')));
     return result;
 }
 
@@ -185,6 +197,68 @@ void BM_GlyphorToFirstIdle(benchmark::State &state, TScreen screen)
 {
     Measure(state, QStringLiteral("glyphorstart_glyphor"), TProgram::Glyphor, screen);
 }
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+void BM_GlyphorPairedToFirstIdle(benchmark::State &state, TScreen screen)
+{
+    if (screen == TScreen::Display && !TDisplayServer::Get().Error().isEmpty()) {
+        static const std::string error = TDisplayServer::Get().Error().toStdString();
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const QString programs[3] = {QStringLiteral("glyphorstart_bare_window"),
+                                 QStringLiteral("glyphorstart_bare_text_window"),
+                                 QStringLiteral("glyphorstart_glyphor")};
+    std::vector<double> ms[3], peak[3], textRatio, glyphorRatio, glyphorTextRatio;
+    double load[1] = {0};
+    getloadavg(load, 1);
+    int round = 0;
+    for (auto _ : state) {
+        TStart start[3];
+        // Each round in another of the six orders.
+        int order[3] = {0, 1, 2};
+        for (int i = 0; i < round % 6; ++i)
+            std::next_permutation(order, order + 3);
+        ++round;
+        for (const int program : order) {
+            start[program] = Run(programs[program], screen);
+            if (!start[program].Ok) {
+                static std::string error;
+                error = start[program].Error.toStdString();
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        }
+        state.SetIterationTime(start[2].Ms / 1000.0);
+        for (int program = 0; program < 3; ++program) {
+            ms[program].push_back(start[program].Ms);
+            peak[program].push_back(start[program].PeakMiB);
+        }
+        textRatio.push_back(start[1].Ms / start[0].Ms);
+        glyphorRatio.push_back(start[2].Ms / start[0].Ms);
+        glyphorTextRatio.push_back(start[2].Ms / start[1].Ms);
+    }
+    state.counters["bare_ms"] = Median(ms[0]);
+    state.counters["text_ms"] = Median(ms[1]);
+    state.counters["glyphor_ms"] = Median(ms[2]);
+    state.counters["text_x_bare"] = Median(textRatio);
+    state.counters["glyphor_x_bare"] = Median(glyphorRatio);
+    state.counters["glyphor_x_text"] = Median(glyphorTextRatio);
+    state.counters["goal_x_bare"] = 1.3;
+    state.counters["bare_peak_MiB"] = Median(peak[0]);
+    state.counters["glyphor_peak_MiB"] = Median(peak[2]);
+    double loadAfter[1] = {0};
+    getloadavg(loadAfter, 1);
+    state.counters["load_avg"] = (load[0] + loadAfter[0]) / 2;
+}
+
 BENCHMARK_CAPTURE(BM_BareQtWindowToFirstIdle, offscreen, TScreen::Offscreen)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_BareQtWindowWithTextToFirstIdle, offscreen, TScreen::Offscreen)
@@ -197,5 +271,9 @@ BENCHMARK_CAPTURE(BM_BareQtWindowWithTextToFirstIdle, display, TScreen::Display)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_GlyphorToFirstIdle, display, TScreen::Display)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_GlyphorPairedToFirstIdle, offscreen, TScreen::Offscreen)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK_CAPTURE(BM_GlyphorPairedToFirstIdle, display, TScreen::Display)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
 
 } // namespace

@@ -8,7 +8,11 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcFontPreload, "mirel.platform.fonts")
-}
+
+// The font library preload that exists, for WaitForFontLibraryPreload.
+std::mutex RunningLibraryLock;
+TFontLibraryPreload *RunningLibrary = nullptr;
+} // namespace
 
 TFontLibraryPreload::TFontLibraryPreload()
 {
@@ -20,11 +24,25 @@ TFontLibraryPreload::TFontLibraryPreload()
         // No thread to spare: the font database starts the library when it is first read.
         qCDebug(lcFontPreload) << "font library started with the font database:" << e.what();
     }
+    const std::lock_guard<std::mutex> lock(RunningLibraryLock);
+    RunningLibrary = this;
 }
 
 TFontLibraryPreload::~TFontLibraryPreload()
 {
+    {
+        const std::lock_guard<std::mutex> lock(RunningLibraryLock);
+        if (RunningLibrary == this)
+            RunningLibrary = nullptr;
+    }
     Wait();
+}
+
+void WaitForFontLibraryPreload()
+{
+    const std::lock_guard<std::mutex> lock(RunningLibraryLock);
+    if (RunningLibrary)
+        RunningLibrary->Wait();
 }
 
 void TFontLibraryPreload::Wait()

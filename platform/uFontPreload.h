@@ -31,6 +31,11 @@ private:
     std::thread FThread;
 };
 
+// Waits for the font library's start begun by the last TFontLibraryPreload made, while it exists (else returns at once).
+// A thread that reaches the font library while that start runs starts it a second time, from the beginning (the
+// library keeps whichever copy is ready first): the window's first text measurement waits here instead.
+void WaitForFontLibraryPreload();
+
 class TFontDatabasePreload {
 public:
     // Starts reading; the application object must exist and outlive this object. With Library, the thread first

@@ -11,8 +11,16 @@
 #include <QApplication>
 #include <QHashSeed>
 #include <QThread>
+#include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #ifdef GLYPHOR_QUIT_AT_FIRST_IDLE
 #include <QFile>
@@ -21,10 +29,45 @@
 #include <cstdio>
 #endif
 
+namespace {
+
+// The heap the start fills, mapped in one call. A page the program first touches costs a fault of its own, and on a
+// virtual machine a fault costs tens of microseconds: the start's threads (the window, the texts, the fonts) touch
+// some 2.5 MiB of fresh heap, about 600 faults, two thirds of all between main and the first idle pass. Here the
+// threads share one heap whose first StartHeapBytes are mapped at once, for a small part of that time.
+void PrepareStartHeap()
+{
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t StartHeapBytes = std::size_t(3) << 20;
+    constexpr int DefaultMmapThreshold = 128 * 1024; // the C library's own
+    // One heap for every thread: a thread's heap of its own would start on fresh pages. The editor works on its main
+    // thread; the other threads only read the texts and the fonts at the start.
+    mallopt(M_ARENA_MAX, 1);
+    // The heap keeps that much room above its top when memory is freed, so the mapped pages stay in it.
+    mallopt(M_TOP_PAD, int(StartHeapBytes));
+    // A block taken from the heap (not mapped apart) grows the heap by the room; its pages are mapped in one call,
+    // then it goes back to the room.
+    mallopt(M_MMAP_THRESHOLD, int(StartHeapBytes) * 2);
+    if (char *block = static_cast<char *>(std::malloc(StartHeapBytes))) {
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+        const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + StartHeapBytes) & ~(page - 1);
+        // Refused by a kernel without it: the pages then come one fault at a time, as without this.
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+        std::free(block);
+    }
+    mallopt(M_MMAP_THRESHOLD, DefaultMmapThreshold);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
+    // Before the threads below allocate.
+    PrepareStartHeap();
     // Qt takes the first thread that makes an object for its main thread: this one, before the threads below
     // make any (else the application object would find itself on another thread, and pictures would be refused).
     QThread::currentThread();

@@ -7,6 +7,7 @@
 #include "foundation/uToolBars.h"
 #include "outside/uMRCoClasses.h"
 #include "platform/uCodePage.h"
+#include "platform/uFontPreload.h"
 #include "platform/uMessageBus.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
@@ -761,7 +762,10 @@ void TMainF::FormCreate()
     // 8-11. The language manager, the options and the language files are there (ReadMainTexts, before the window).
     // The symbol tabs and the status bar measure text as they are placed, which waits for the system's fonts: they
     // are placed with the texts and the row heights at the end, and the steps before need none and run while the
-    // fonts are read (a stored floating panel, restored with the settings, measures first).
+    // fonts are read (a stored floating panel, restored with the settings, measures first). The first measurement
+    // waits for the font library's start where glyphor began it on a thread of its own: reaching the library while
+    // that start runs would start it again from the beginning on this thread.
+    WaitForFontLibraryPreload();
     LoadSettings();
     // 12-13.
     FEditItems = std::make_unique<TEditItems_>();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 // The main thread measures text while the preload reads the database: both see the same fonts, and the preload
@@ -40,4 +41,28 @@ TEST(FontDatabasePreload, GoesOnFromTheFontLibrarysStart)
     library.Wait();
     EXPECT_EQ(families, QFontDatabase::families().size());
     TFontLibraryPreload dropped;
+}
+
+// Waiting for the font library's start: with none begun it returns at once; with one running it returns once that
+// start has ended (any thread, any number of times); once that preload is gone it no longer reaches it, even when a
+// newer one went first.
+TEST(FontLibraryPreload, WaitForTheRunningStartOnlyWhileItExists)
+{
+    WaitForFontLibraryPreload();
+    {
+        TFontLibraryPreload library;
+        std::thread other([]() { WaitForFontLibraryPreload(); });
+        WaitForFontLibraryPreload();
+        other.join();
+        WaitForFontLibraryPreload();
+    }
+    WaitForFontLibraryPreload();
+    auto older = std::make_unique<TFontLibraryPreload>();
+    {
+        TFontLibraryPreload newer;
+        WaitForFontLibraryPreload();
+    }
+    WaitForFontLibraryPreload();
+    older.reset();
+    WaitForFontLibraryPreload();
 }
