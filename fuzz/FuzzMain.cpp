@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHashSeed>
 #include <cstdint>
 #include <cstdio>
@@ -87,6 +90,37 @@ void AddMaxLength(int *argc, char ***argv)
     ++*argc;
 }
 
+// Every seed of the corpus folders on the command line once, before libFuzzer starts: what the program keeps for
+// the rest of the process (caches of names, systems, fonts and drivers, the first use of a dialog) is then made
+// already. An input that ends holding more than it began with is run again and the heap scanned for leaks, which on
+// the whole-application targets costs more than the input itself; after the warm-up only what really grows does.
+// A seed the target fails fails again in libFuzzer's own first pass, which names it. At most 200 seeds and about
+// 5 seconds: a folder of a long campaign holds thousands.
+void WarmUp(int Argc, char **Argv)
+{
+    const int length = FuzzProgramTarget().MaxLength;
+    QElapsedTimer time;
+    time.start();
+    int count = 0;
+    // The last folder first: the first one is where libFuzzer writes what it finds (make fuzz names the seeds last).
+    for (int i = Argc - 1; i >= 1; --i) {
+        if (Argv[i][0] == '-' || !QFileInfo(QFile::decodeName(Argv[i])).isDir())
+            continue;
+        QDirIterator seeds(QFile::decodeName(Argv[i]), QDir::Files);
+        while (seeds.hasNext() && count < 200 && time.elapsed() < 5000) {
+            ++count;
+            QFile seed(seeds.next());
+            if (!seed.open(QIODevice::ReadOnly) || (length > 0 && seed.size() > length))
+                continue;
+            try {
+                FuzzProgramTarget().Run(seed.readAll());
+            } catch (const TFuzzFailure &failure) {
+                std::fprintf(stderr, "warm-up: %s: %s\n", qPrintable(seed.fileName()), failure.What.c_str());
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -103,6 +137,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     SetShellRecorder([](const QString &) {});
     SetCredentialStore(std::make_unique<TMemoryCredentialStore>());
     FuzzProgramTarget().Setup();
+    WarmUp(*argc, *argv);
     RegisterFuzzTeardown();
     return 0;
 }

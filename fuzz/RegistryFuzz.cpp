@@ -88,6 +88,11 @@ void Run(const QByteArray &Input)
     if (Input.size() > 1 << 20)
         return;
     const QString file = Folder() + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    // The store lets go of the input's keys at the end: an input that ends holding the tree it read looks to
+    // libFuzzer like one that leaks, and is run again with the heap scanned.
+    struct TEmptyStoreAtEnd {
+        ~TEmptyStoreAtEnd() { TRegistry::Reload(); }
+    } emptyAtEnd;
     {
         QFile out(file);
         FUZZ_CHECK(out.open(QIODevice::WriteOnly) && out.write(Input) == Input.size());

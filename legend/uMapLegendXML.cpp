@@ -667,7 +667,9 @@ bool TMapLegendItem_::SaveToXML(const TXmlOut &Parent)
             if (!entry.query<IXMLMirel>())
                 continue;
             host.setAttribute(QStringLiteral("Visible"), shown ? QStringLiteral("1") : QStringLiteral("0"));
-            writeEntry(entry, host, true, [&](const TXmlOut &Own) { WriteDescriptionExpression(entry, Own); });
+            // Named again for the lambda: clang before 16 cannot capture a structured binding.
+            const ComPtr<IViewEntry> &described = entry;
+            writeEntry(entry, host, true, [&](const TXmlOut &Own) { WriteDescriptionExpression(described, Own); });
         }
         for (const QDomElement &unknown : UnknownElements)
             element.appendDom(unknown);

@@ -166,7 +166,7 @@ QVariant ParseInner(const QString &Text)
         return QVariant::fromValue(QDBusObjectPath(ParsePath(t)));
 
     static const QRegularExpression array(QStringLiteral("^([a-z0-9]+)\\[(.*)\\]$"), QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch a = array.match(t);
+    const QRegularExpressionMatch a = t.endsWith(QLatin1Char(']')) ? array.match(t) : QRegularExpressionMatch();
     if (a.hasMatch()) {
         const QString type = a.captured(1).toLower();
         const QString list = a.captured(2);
@@ -371,6 +371,8 @@ QString FormatInner(const QVariant &Inner)
 // Replaces "$name" (a whole word, or after a type prefix "obj:$name") by the variable's text.
 QString Substitute(const QString &Word, const QHash<QString, QString> &Variables)
 {
+    if (!Word.contains(QLatin1Char('$')))
+        return Word;
     static const QRegularExpression variable(QStringLiteral("\\$([A-Za-z_][A-Za-z0-9_]*)"));
     QString result;
     qsizetype last = 0;

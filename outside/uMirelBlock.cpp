@@ -215,7 +215,8 @@ TBlockInfo ReadBlockInfo(const QString &folder)
     access.OpenPath = BlockGeoPackagePath(folder);
     access.DisplayPath = folder;
     access.Drivers = {QStringLiteral("GPKG")};
-    TGdalSource source(access);
+    // The scan and the tables' readers that follow take the same open block.
+    TGdalSource source(access, true);
     TBlockInfo info;
     OGRLayer *meta = source.layer(BLOCK_METATABLE);
     if (!meta) return info;

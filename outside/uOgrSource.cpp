@@ -1072,7 +1072,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped)
     }
 
     THttpAuthScope auth(access);
-    TGdalSource source(access);
+    // Kept open for the readers of the tables found, which come next.
+    TGdalSource source(access, true);
     GDALDataset *ds = source.dataset();
     TQuietGdal quiet;
     QList<TFoundTable> tables;

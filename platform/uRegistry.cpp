@@ -76,30 +76,59 @@ static QString Fold(const QString &name)
 
 struct TKeyNode {
     QString Name;
+    QString Folded;                                    // the name folded, as keys are found
     std::vector<std::unique_ptr<TKeyNode>> Children; // in insertion order
-    QHash<QString, TKeyNode *> ChildIndex;            // by folded name
+    // The subkeys by folded name, once a key has more of them than a look along the list costs: most keys have a
+    // few, and a table each would cost a deep tree more than its names.
+    QHash<QString, TKeyNode *> ChildIndex;
+    static constexpr size_t IndexedFrom = 8;
     std::vector<TValue> Values;                        // in insertion order
     QHash<QString, qsizetype> ValueIndex;             // by folded name
 
-    TKeyNode *Child(const QString &name) const { return ChildIndex.value(Fold(name), nullptr); }
+    TKeyNode *Child(const QString &name) const { return FoldedChild(Fold(name)); }
+
+    TKeyNode *FoldedChild(const QString &folded) const
+    {
+        if (Children.size() >= IndexedFrom)
+            return ChildIndex.value(folded, nullptr);
+        for (const auto &child : Children)
+            if (child->Folded == folded)
+                return child.get();
+        return nullptr;
+    }
 
     TKeyNode *AddChild(const QString &name)
     {
-        if (TKeyNode *existing = Child(name))
+        QString folded = Fold(name);
+        if (TKeyNode *existing = FoldedChild(folded))
             return existing;
         auto node = std::make_unique<TKeyNode>();
         node->Name = name;
+        node->Folded = std::move(folded);
+        return Adopt(std::move(node));
+    }
+
+    // A subkey made elsewhere (with its folded name), after the others.
+    TKeyNode *Adopt(std::unique_ptr<TKeyNode> node)
+    {
         TKeyNode *raw = node.get();
         Children.push_back(std::move(node));
-        ChildIndex.insert(Fold(name), raw);
+        if (Children.size() == IndexedFrom)
+            for (const auto &child : Children)
+                ChildIndex.insert(child->Folded, child.get());
+        else if (Children.size() > IndexedFrom)
+            ChildIndex.insert(raw->Folded, raw);
         return raw;
     }
 
     bool RemoveChild(const QString &name)
     {
-        TKeyNode *node = ChildIndex.take(Fold(name));
+        TKeyNode *node = Child(name);
         if (!node)
             return false;
+        ChildIndex.remove(node->Folded);
+        if (Children.size() == IndexedFrom)
+            ChildIndex.clear();
         for (auto it = Children.begin(); it != Children.end(); ++it) {
             if (it->get() == node) {
                 Children.erase(it);
@@ -328,13 +357,11 @@ std::unique_ptr<TKeyNode> CloneNode(const TKeyNode &node)
 {
     auto copy = std::make_unique<TKeyNode>();
     copy->Name = node.Name;
+    copy->Folded = node.Folded;
     copy->Values = node.Values;
     copy->ValueIndex = node.ValueIndex;
-    for (const auto &child : node.Children) {
-        std::unique_ptr<TKeyNode> c = CloneNode(*child);
-        copy->ChildIndex.insert(Fold(c->Name), c.get());
-        copy->Children.push_back(std::move(c));
-    }
+    for (const auto &child : node.Children)
+        copy->Adopt(CloneNode(*child));
     return copy;
 }
 

@@ -368,6 +368,38 @@ TEST_F(RegistryTest, KeyNamesKeepTheirBlanksAndCompareIgnoringCase)
     }
 }
 
+// A key finds its subkeys by a look along the list while it has a few and through a table once it has many: each
+// subkey is found in any case on both sides of that change, as it grows, as it shrinks again, and from the file.
+TEST_F(RegistryTest, SubkeysAreFoundIgnoringCaseWhateverTheirNumber)
+{
+    const auto name = [](int i) { return QStringLiteral("Sub%1Key").arg(i); };
+    const auto expectFound = [&](TRegistry &Reg, int Count, int Removed) {
+        for (int i = 0; i < Count; ++i) {
+            const QString path = QStringLiteral("\\Software\\Many\\") + name(i).toUpper();
+            EXPECT_EQ(Reg.KeyExists(path), i >= Removed) << path.toStdString();
+        }
+    };
+    TRegistry reg;
+    for (int count = 1; count <= 12; ++count) {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Many\\") + name(count - 1), true));
+        reg.WriteInteger(QStringLiteral("Number"), count - 1);
+        // The same name in another case is the same key: no new one.
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\many\\") + name(count - 1).toLower(), true));
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("Number")), count - 1);
+        expectFound(reg, count, 0);
+    }
+    for (int removed = 1; removed <= 9; ++removed) {
+        SCOPED_TRACE(removed);
+        EXPECT_TRUE(reg.DeleteKey(QStringLiteral("\\software\\MANY\\") + name(removed - 1).toLower()));
+        expectFound(reg, 12, removed);
+    }
+    TRegistry::Reload();
+    expectFound(reg, 12, 9);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Many"), false));
+    EXPECT_EQ(reg.GetKeyNames(), QStringList({name(9), name(10), name(11)}));
+}
+
 TEST_F(RegistryTest, ValuesKeepTheirType)
 {
     TRegistry reg;
