@@ -48,13 +48,16 @@ protected:
         return doc;
     }
 
-    // The tree and the collection emptied, as after the project's close, and the document read back.
+    // The tree and the collection emptied, as after the project's close, and the document read back as the
+    // project's open reads it (the section from a light tree).
     bool Reload(const QDomDocument &Doc)
     {
         Tree->Set_EditedDatabase(nullptr);
         Tree->Clear();
         App->DataCollection()->clear();
-        return Tree->LoadFromXML(Doc.documentElement().firstChildElement(QStringLiteral("DataTree")));
+        TXmlSplitDocument split;
+        EXPECT_TRUE(ReadXmlSplit(Doc.toByteArray(1), {QStringLiteral("DataTree")}, split));
+        return Tree->LoadFromXML(split.Light.empty() ? TXmlNode() : split.Light.front()->DocumentElement());
     }
 
     // Each item as "depth|kind|caption|expanded".
