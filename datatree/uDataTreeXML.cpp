@@ -66,7 +66,7 @@ void LoadDataList(const ComPtr<ITDataCollection> &Collection, const ComPtr<IXMLM
     bool blocks = false;
     TXmlNode next = List.firstChild();
     do {
-        QDomDocument document;
+        QDomDocument document = KeptDomDocument();
         QDomElement block = List.toDom(document, entryName);
         for (int n = 0; !next.isNull() && n < DataListBlock; next = next.nextSibling()) {
             if (next.nodeName() != entryName)
@@ -223,8 +223,7 @@ bool TDataItem_::LoadFromXML(const TXmlNode &Element, bool WithChildren)
                         continue;
                     if (Tree->KeptAsStored(item->Entry)) {
                         // Written back as read while the source stays away; shown grey.
-                        QDomDocument document;
-                        item->StoredElement = child.isLight() ? child.toDom(document)
+                        item->StoredElement = child.isLight() ? child.toDom(KeptDomDocument())
                                                               : child.domNode().cloneNode(true).toElement();
                         if (item->Node)
                             item->Node->setForeground(0, QBrush(Qt::gray));
@@ -269,10 +268,8 @@ void TDataItem_::LoadTablePropertiesFromXML(const TXmlNode &Element)
         if (node.isNull() || !PropertyContainer.IsInterface())
             return;
         if (const ComPtr<IXMLMirel> xml = PropertyContainer.AsUnknown().query<IXMLMirel>()) {
-            QDomDocument document;
-            const QDomElement props = node.toDom(document);
-            if (!node.isLight())
-                document = props.ownerDocument();
+            const QDomElement props = node.toDom(KeptDomDocument());
+            QDomDocument document = props.ownerDocument();
             xml->loadFromXML(document, props, Tree->SubstPaths().get());
         }
     }

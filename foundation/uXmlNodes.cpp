@@ -345,6 +345,13 @@ QDomElement TXmlNode::LightToDom(qint32 Index, QDomDocument &Doc, qint32 Skip) c
     return e;
 }
 
+QDomDocument &KeptDomDocument()
+{
+    // Never destroyed: copies may be held by objects that go after the program's static objects.
+    static QDomDocument *document = new QDomDocument();
+    return *document;
+}
+
 QDomElement TXmlNode::toDom(QDomDocument &Doc, const QString &Skip) const
 {
     if (!FDocument) return FDom.toElement();

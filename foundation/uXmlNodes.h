@@ -119,6 +119,11 @@ private:
     std::vector<TAttribute> FAttributes;
 };
 
+// The document that DOM copies of light elements are made in where they may be kept (the project's own lifetime or
+// longer): a node must not outlive its document, and this one lives as long as the program. Its nodes go when the
+// last handle on them goes, as every node that stands in no tree. The main thread's only.
+QDomDocument &KeptDomDocument();
+
 // A document read in one pass: each child of the document element named in LightNames into a light tree of its
 // own (Light, in the file's order), the rest into a DOM document as QDomDocument::setContent reads it (blank-only
 // texts dropped; comments, CDATA and instructions kept), where each light section stands as an empty element with

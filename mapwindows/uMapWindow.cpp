@@ -1560,8 +1560,7 @@ bool TMapWindow_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
 bool TMapWindow_::LoadFromXML(const TXmlNode &Node)
 {
     // The window's own element without its legend, which reads its layers one at a time.
-    QDomDocument scratch;
-    const QDomElement Element = Node.toDom(scratch, QStringLiteral("MapLegend"));
+    const QDomElement Element = Node.toDom(KeptDomDocument(), QStringLiteral("MapLegend"));
     if (Legend)
         Legend->BeginUpdate();
     bool ok = true;

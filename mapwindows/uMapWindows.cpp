@@ -426,8 +426,7 @@ TMapWindow_ *TMapWindows_::AddFromXMLNode(const TXmlNode &Node)
     if (Node.isNull() || Node.nodeName() != QStringLiteral("MapWindow"))
         return nullptr;
     // The window's own element without its legend (read by the window).
-    QDomDocument scratch;
-    const QDomElement Element = Node.toDom(scratch, QStringLiteral("MapLegend"));
+    const QDomElement Element = Node.toDom(KeptDomDocument(), QStringLiteral("MapLegend"));
     if (Element.isNull())
         return nullptr;
     auto attr = [&Element](const char *Name, const QString &Default) {
