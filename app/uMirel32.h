@@ -274,7 +274,7 @@ public:
     bool ReadDBWindows(const QList<QDomElement> &Elements) override;
     bool WriteDBWindows(QDomDocument &Document, QDomElement &Root) override;
     // The project's data tree section (app/uMirel32Project.cpp).
-    bool ReadDataTree(const QDomElement &Element) override;
+    bool ReadDataTree(const TXmlNode &Element) override;
     bool WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed) override;
     void ActivateMarkedDBWindows() override;
     void FlushDBGrids() override;
@@ -471,7 +471,7 @@ public:
     }
     void UpdateProjectCaption(const QString &ProjectCaption) override { UpdateMainCaption(ProjectCaption); }
     // The project file's "MapWindows" section through the map windows collection (app/uMirel32MapWindows.cpp).
-    bool ReadMapWindows(const QList<QDomElement> &Elements) override;
+    bool ReadMapWindows(const QList<TXmlNode> &Elements) override;
     bool WriteMapWindows(QDomDocument &Document, QDomElement &Root) override;
     void ActivateMarkedWindows() override;
 

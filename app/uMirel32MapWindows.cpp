@@ -8,7 +8,7 @@
 #include <QMdiSubWindow>
 #include <algorithm>
 
-bool TMirel32_::ReadMapWindows(const QList<QDomElement> &Elements)
+bool TMirel32_::ReadMapWindows(const QList<TXmlNode> &Elements)
 {
     if (!MapWindows)
         return false;

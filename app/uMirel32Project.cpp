@@ -855,7 +855,7 @@ bool TMirel32_::SavePropertyContainer(QDomDocument &Document, QDomElement &Root)
 // ---------------------------------------------------------------------------------------------------------------
 // The project's data tree
 
-bool TMirel32_::ReadDataTree(const QDomElement &Element)
+bool TMirel32_::ReadDataTree(const TXmlNode &Element)
 {
     if (!DataTree)
         return false;

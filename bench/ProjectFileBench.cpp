@@ -356,6 +356,19 @@ void PrintParts(const char *Title, const QString &Path, const TPartSeconds &Writ
     std::fflush(stdout);
 }
 
+void CopyFolder(const QString &From, const QString &To)
+{
+    QDir().mkpath(To);
+    const QDir from(From);
+    for (const QFileInfo &info : from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = To + QLatin1Char('/') + info.fileName();
+        if (info.isDir())
+            CopyFolder(info.filePath(), target);
+        else
+            QFile::copy(info.filePath(), target);
+    }
+}
+
 // Kind 0: the project of many layers; 1: the project of many expressions.
 void BM_WholeProject(benchmark::State &State)
 {
@@ -379,6 +392,10 @@ void BM_WholeProject(benchmark::State &State)
     const QString second = bench.Dir.filePath(QStringLiteral("project/second.xml"));
     bool ok = false;
     SaveInProgram(*app, first, ok);
+    // MIREL_BENCH_KEEP_PROJECT names a folder that gets a copy of the project's folder (the file as the program
+    // wrote it and its data), to grow larger projects from for the program itself.
+    if (const QString keep = qEnvironmentVariable("MIREL_BENCH_KEEP_PROJECT"); !keep.isEmpty() && layers)
+        CopyFolder(fixture.Folder(), keep);
     double write = 0, read = 0;
     bool equal = false;
     TPartSeconds writeParts, readParts, *parts = nullptr;

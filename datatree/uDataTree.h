@@ -3,6 +3,7 @@
 // manager (the kernel's data collection keeps the sources of the run, the tree shows and arranges them).
 #pragma once
 
+#include "foundation/uXmlNodes.h"
 #include "foundation/uTreeNodeView.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "legend/uLegendDataTree.h"
@@ -244,8 +245,9 @@ public:
 
     // ---- the item in the project file (uDataTreeXML.cpp)
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent, bool WithChildren) const;
-    bool LoadFromXML(const QDomElement &Element, bool WithChildren);
-    void LoadTablePropertiesFromXML(const QDomElement &Element);
+    // The item's element of a DOM or a light tree.
+    bool LoadFromXML(const TXmlNode &Element, bool WithChildren);
+    void LoadTablePropertiesFromXML(const TXmlNode &Element);
 
 private:
     friend class TDataTree_;
@@ -605,7 +607,8 @@ public:
     bool SaveItemsToXML(QDomDocument &Document, QDomElement &Element);
     // Every database entry takes the CS id of its first table.
     static void SyncDatabaseCS(const ComPtr<ITDataCollection> &Collection);
-    bool LoadFromXML(const QDomElement &Element);
+    // The "DataTree" section of a DOM or a light tree; a light one never stands in a DOM at once.
+    bool LoadFromXML(const TXmlNode &Element);
     // Reconnection and checks after the data list was read. A source whose file or folder is missing, or that
     // does not open, stays in the collection unconnected, as the file stored it; the message pane names it once.
     void UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &Collection);

@@ -31,19 +31,72 @@ const QString XML_SOURCE_ITEM = QStringLiteral("ITDataItem");
 const QString XML_SOURCE_TREE = QStringLiteral("ITDataTree");
 const QString XML_SOURCE_UPDATE = QStringLiteral("UIDataTree");
 
-qint32 IntAttribute(const QDomElement &Element, const QString &Name)
+qint32 IntAttribute(const TXmlNode &Element, const QString &Name)
 {
     bool ok = false;
-    const qint32 value = Element.attribute(Name).toInt(&ok);
+    const qint32 value = Element.attribute(Name, QString()).toInt(&ok);
     return ok ? value : 0;
 }
 
-QList<QDomElement> ChildElements(const QDomElement &Element, const QString &Name)
+QList<TXmlNode> ChildElements(const TXmlNode &Element, const QString &Name)
 {
-    QList<QDomElement> result;
-    for (QDomElement child = Element.firstChildElement(Name); !child.isNull(); child = child.nextSiblingElement(Name))
-        result.append(child);
+    QList<TXmlNode> result;
+    for (TXmlNode child = Element.firstChild(); !child.isNull(); child = child.nextSibling())
+        if (child.nodeName() == Name)
+            result.append(child);
     return result;
+}
+
+// The entries of a data list of a light tree at most this many at a time in a DOM.
+constexpr int DataListBlock = 1000;
+
+// Reads the "DataList" element into the collection. A light element is read a block of entries at a time, each
+// block copied into a DOM of its own; the entries of all blocks then stand in the collection in their order, as
+// one reading of the whole list leaves them.
+void LoadDataList(const ComPtr<ITDataCollection> &Collection, const ComPtr<IXMLMirel> &Xml, const TXmlNode &List,
+                  ISubstPathManager *Paths)
+{
+    if (!List.isLight()) {
+        const QDomElement list = List.domNode().toElement();
+        QDomDocument document = list.ownerDocument();
+        Xml->loadFromXML(document, list, Paths);
+        return;
+    }
+    // The program's own collection reads block after block; another make's reads each block anew, and the entries
+    // of all blocks are put back in their order at the end.
+    auto *own = dynamic_cast<TDataCollection *>(Collection.get());
+    const QString entryName = QStringLiteral("Entry");
+    std::vector<ComPtr<ITDataEntry>> entries;
+    bool blocks = false;
+    TXmlNode next = List.firstChild();
+    do {
+        QDomDocument document = KeptDomDocument();
+        // The list's elements of other names come with the first block, for the collection keeps what it does not
+        // read; the program's own collection gets them once.
+        QDomElement block = own && blocks ? document.createElement(List.nodeName())
+                                          : List.toDom(document, entryName);
+        for (int n = 0; !next.isNull() && n < DataListBlock; next = next.nextSibling()) {
+            if (next.nodeName() != entryName)
+                continue;
+            block.appendChild(next.toDom(document));
+            ++n;
+        }
+        if (own && blocks)
+            own->AppendFromXML(block, Paths);
+        else
+            Xml->loadFromXML(document, block, Paths);
+        if (next.isNull() && (!blocks || own))
+            return; // the collection holds the list as read
+        blocks = true;
+        if (own)
+            continue;
+        const qint32 count = Collection->count();
+        for (qint32 i = 0; i < count; ++i)
+            entries.push_back(Collection->item(i));
+    } while (!next.isNull());
+    Collection->clear();
+    for (const ComPtr<ITDataEntry> &entry : entries)
+        Collection->insert(Collection->count(), entry);
 }
 
 } // namespace
@@ -149,22 +202,22 @@ bool TDataTree_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
 // ---------------------------------------------------------------------------------------------------------------
 // Loading
 
-bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
+bool TDataItem_::LoadFromXML(const TXmlNode &Element, bool WithChildren)
 {
     if (Element.isNull())
         return false;
     try {
         Kind = IntAttribute(Element, QStringLiteral("Type"));
-        SetCaption(Element.attribute(QStringLiteral("Name")));
+        SetCaption(Element.attribute(QStringLiteral("Name"), QString()));
         if (WithChildren) {
             const ComPtr<ITDataCollection> collection = Tree->GetDataCollection();
-            for (const QDomElement &child : ChildElements(Element, QStringLiteral("DataItem"))) {
+            for (const TXmlNode &child : ChildElements(Element, QStringLiteral("DataItem"))) {
                 // A child that fails is logged; the children after it are read.
                 try {
                     const qint32 type = IntAttribute(child, QStringLiteral("Type"));
                     if (Tree->TreeView && Node)
                         Tree->TreeView->SetSelected(Node);
-                    const QString name = child.attribute(QStringLiteral("Name"));
+                    const QString name = child.attribute(QStringLiteral("Name"), QString());
                     if (type == di_folder) {
                         if (TDataItem_ *folder = Tree->AddFolder(name))
                             folder->LoadFromXML(child, true);
@@ -182,7 +235,8 @@ bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
                         continue;
                     if (Tree->KeptAsStored(item->Entry)) {
                         // Written back as read while the source stays away; shown grey.
-                        item->StoredElement = child.cloneNode(true).toElement();
+                        item->StoredElement = child.isLight() ? child.toDom(KeptDomDocument())
+                                                              : child.domNode().cloneNode(true).toElement();
                         if (item->Node)
                             item->Node->setForeground(0, QBrush(Qt::gray));
                         continue;
@@ -190,7 +244,7 @@ bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
                     if (item->Kind == di_database) {
                         item->LoadTablePropertiesFromXML(child);
                         if (item->Node)
-                            item->Node->setExpanded(child.attribute(QStringLiteral("Expanded"))
+                            item->Node->setExpanded(child.attribute(QStringLiteral("Expanded"), QString())
                                                     != QStringLiteral("0"));
                     }
                 } catch (const std::exception &e) {
@@ -199,19 +253,19 @@ bool TDataItem_::LoadFromXML(const QDomElement &Element, bool WithChildren)
             }
         }
         if (Node)
-            Node->setExpanded(Element.attribute(QStringLiteral("Expanded")) != QStringLiteral("0"));
+            Node->setExpanded(Element.attribute(QStringLiteral("Expanded"), QString()) != QStringLiteral("0"));
     } catch (...) {
         DebugLogException(QStringLiteral("TDataItem_.LoadFromXML"));
     }
     return true;
 }
 
-void TDataItem_::LoadTablePropertiesFromXML(const QDomElement &Element)
+void TDataItem_::LoadTablePropertiesFromXML(const TXmlNode &Element)
 {
     if (Kind == di_database) {
-        const QList<QDomElement> children = ChildElements(Element, QStringLiteral("DataItem"));
+        const QList<TXmlNode> children = ChildElements(Element, QStringLiteral("DataItem"));
         for (int i = 0; i < children.size(); ++i) {
-            const QString name = children[i].attribute(QStringLiteral("Name"));
+            const QString name = children[i].attribute(QStringLiteral("Name"), QString());
             if (name.isEmpty())
                 continue;
             TDataItem_ *child = GetChildItem(i);
@@ -222,10 +276,11 @@ void TDataItem_::LoadTablePropertiesFromXML(const QDomElement &Element)
         }
     } else if (Kind == di_table && Node) {
         EnsurePropertyContainer();
-        const QDomElement props = Element.firstChildElement(QStringLiteral("Properties"));
-        if (props.isNull() || !PropertyContainer.IsInterface())
+        const TXmlNode node = Element.firstChildNamed(QStringLiteral("Properties"));
+        if (node.isNull() || !PropertyContainer.IsInterface())
             return;
         if (const ComPtr<IXMLMirel> xml = PropertyContainer.AsUnknown().query<IXMLMirel>()) {
+            const QDomElement props = node.toDom(KeptDomDocument());
             QDomDocument document = props.ownerDocument();
             xml->loadFromXML(document, props, Tree->SubstPaths().get());
         }
@@ -508,7 +563,7 @@ void TDataTree_::RestoreEditedDatabase()
     }
 }
 
-bool TDataTree_::LoadFromXML(const QDomElement &Element)
+bool TDataTree_::LoadFromXML(const TXmlNode &Element)
 {
     bool result = false;
     bool rootRead = false;
@@ -521,16 +576,14 @@ bool TDataTree_::LoadFromXML(const QDomElement &Element)
         settings->SetDefCSiDs();
     if (TreeView)
         TreeView->BeginUpdate();
-    if (!Element.isNull() && Element.tagName() == QStringLiteral("DataTree")) {
-        const QDomElement list = Element.firstChildElement(QStringLiteral("DataList"));
+    if (!Element.isNull() && Element.nodeName() == QStringLiteral("DataTree")) {
+        const TXmlNode list = Element.firstChildNamed(QStringLiteral("DataList"));
         if (!list.isNull()) {
-            if (const ComPtr<IXMLMirel> xml = collection ? collection.query<IXMLMirel>() : nullptr) {
-                QDomDocument document = list.ownerDocument();
-                xml->loadFromXML(document, list, SubstPaths().get());
-            }
+            if (const ComPtr<IXMLMirel> xml = collection ? collection.query<IXMLMirel>() : nullptr)
+                LoadDataList(collection, xml, list, SubstPaths().get());
             ReportKeptDataListParts(collection);
             UpdateDataCollectionAfterLoad(collection);
-            const QDomElement root = Element.firstChildElement(QStringLiteral("DataItem"));
+            const TXmlNode root = Element.firstChildNamed(QStringLiteral("DataItem"));
             if (!root.isNull() && FProjectItem) {
                 FProjectItem->LoadFromXML(root, true);
                 rootRead = true;

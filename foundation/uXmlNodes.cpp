@@ -90,13 +90,71 @@ bool TXmlDocument::Parse(QIODevice *Device, qint64 SizeHint)
     return Read(reader, SizeHint);
 }
 
-bool TXmlDocument::Read(QXmlStreamReader &reader, qint64 SizeHint)
+void TXmlDocument::Clear()
 {
-    FCharacters.clear();
+    FCharacters = QString();
     FElements.clear();
     FAttributes.clear();
     FNames.clear();
     FNameIndex.clear();
+}
+
+bool TXmlDocument::Take(QXmlStreamReader &reader, std::vector<qint32> &open, int BaseDepth, bool CheckNames)
+{
+    switch (reader.tokenType()) {
+    case QXmlStreamReader::StartElement: {
+        const QStringView name = reader.qualifiedName();
+        if (CheckNames && !IsXmlName(name)) return false;
+        TElement element;
+        element.Name = InternName(name);
+        const QXmlStreamAttributes attributes = reader.attributes();
+        element.FirstAttribute = qint32(FAttributes.size());
+        element.AttributeCount = qint32(attributes.size());
+        for (const QXmlStreamAttribute &a : attributes) {
+            if (CheckNames && !IsXmlName(a.qualifiedName())) return false;
+            TAttribute attribute;
+            attribute.Name = InternName(a.qualifiedName());
+            attribute.Value = Append(a.value());
+            FAttributes.push_back(attribute);
+        }
+        const qint32 index = qint32(FElements.size());
+        if (!open.empty()) {
+            TElement &parent = FElements[size_t(open.back())];
+            if (parent.LastChild >= 0)
+                FElements[size_t(parent.LastChild)].Next = index;
+            else
+                parent.FirstChild = index;
+            parent.LastChild = index;
+        } else if (index > 0) {
+            return false; // a second document element
+        }
+        FElements.push_back(element);
+        open.push_back(index);
+        if (BaseDepth + open.size() > size_t(MaxXMLDepth))
+            reader.raiseError(XMLTooDeepReason());
+        break;
+    }
+    case QXmlStreamReader::EndElement:
+        if (!open.empty()) open.pop_back();
+        break;
+    case QXmlStreamReader::Characters:
+        if (!open.empty() && !reader.isCDATA() && !reader.isWhitespace()) {
+            TElement &element = FElements[size_t(open.back())];
+            if (!element.HasText) {
+                element.HasText = true;
+                element.Text = Append(reader.text());
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool TXmlDocument::Read(QXmlStreamReader &reader, qint64 SizeHint)
+{
+    Clear();
     // A file is about one element per 60 bytes, one attribute per 25, and half of it values and texts;
     // room for that is taken at once rather than by doubling.
     if (SizeHint > 0 && SizeHint < (qint64(1) << 30)) {
@@ -107,64 +165,35 @@ bool TXmlDocument::Read(QXmlStreamReader &reader, qint64 SizeHint)
     reader.setNamespaceProcessing(false); // as the DOM reads the files: prefixes are part of the names
     std::vector<qint32> open;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QStringView name = reader.qualifiedName();
-            if (!IsXmlName(name)) return false;
-            TElement element;
-            element.Name = InternName(name);
-            const QXmlStreamAttributes attributes = reader.attributes();
-            element.FirstAttribute = qint32(FAttributes.size());
-            element.AttributeCount = qint32(attributes.size());
-            for (const QXmlStreamAttribute &a : attributes) {
-                if (!IsXmlName(a.qualifiedName())) return false;
-                TAttribute attribute;
-                attribute.Name = InternName(a.qualifiedName());
-                attribute.Value = Append(a.value());
-                FAttributes.push_back(attribute);
-            }
-            const qint32 index = qint32(FElements.size());
-            if (!open.empty()) {
-                TElement &parent = FElements[size_t(open.back())];
-                if (parent.LastChild >= 0)
-                    FElements[size_t(parent.LastChild)].Next = index;
-                else
-                    parent.FirstChild = index;
-                parent.LastChild = index;
-            } else if (index > 0) {
-                return false; // a second document element
-            }
-            FElements.push_back(element);
-            open.push_back(index);
-            if (open.size() > size_t(MaxXMLDepth)) {
-                reader.raiseError(XMLTooDeepReason());
-                break;
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (!open.empty()) open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.empty() && !reader.isCDATA() && !reader.isWhitespace()) {
-                TElement &element = FElements[size_t(open.back())];
-                if (!element.HasText) {
-                    element.HasText = true;
-                    element.Text = Append(reader.text());
-                }
-            }
-            break;
-        default:
-            break;
+        reader.readNext();
+        if (!Take(reader, open, 0, true)) {
+            Clear();
+            return false;
         }
     }
     if (reader.hasError() || FElements.empty()) {
-        FCharacters = QString();
-        FCharacters.clear();
-        FElements.clear();
-        FAttributes.clear();
-        FNames.clear();
-        FNameIndex.clear();
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+bool TXmlDocument::ReadElement(QXmlStreamReader &reader, int Depth)
+{
+    Clear();
+    std::vector<qint32> open;
+    if (reader.tokenType() != QXmlStreamReader::StartElement) return false;
+    Take(reader, open, Depth - 1, false);
+    while (!open.empty() && !reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        Take(reader, open, Depth - 1, false);
+    }
+    // Blocks taken by doubling give back what they did not use.
+    FCharacters.squeeze();
+    FElements.shrink_to_fit();
+    FAttributes.shrink_to_fit();
+    if (reader.hasError()) {
+        Clear();
         return false;
     }
     return true;
@@ -297,6 +326,108 @@ QString GetAttributeText(const TXmlNode &Node, const QString &Name, const QStrin
 QString GetNodeText(const TXmlNode &Node, bool Trim)
 {
     return Node.text(Trim);
+}
+
+QDomElement TXmlNode::LightToDom(qint32 Index, QDomDocument &Doc, qint32 Skip) const
+{
+    const TXmlDocument::TElement &element = FDocument->FElements[size_t(Index)];
+    QDomElement e = Doc.createElement(FDocument->FNames[size_t(element.Name)]);
+    const QChar *chars = FDocument->FCharacters.constData();
+    for (qint32 i = 0; i < element.AttributeCount; ++i) {
+        const TXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
+        e.setAttribute(FDocument->FNames[size_t(a.Name)], QString(chars + a.Value.Start, a.Value.Length));
+    }
+    if (element.HasText)
+        e.appendChild(Doc.createTextNode(QString(chars + element.Text.Start, element.Text.Length)));
+    for (qint32 c = element.FirstChild; c >= 0; c = FDocument->FElements[size_t(c)].Next)
+        if (Skip < 0 || FDocument->FElements[size_t(c)].Name != Skip)
+            e.appendChild(LightToDom(c, Doc, Skip));
+    return e;
+}
+
+QDomDocument &KeptDomDocument()
+{
+    // Never destroyed: copies may be held by objects that go after the program's static objects.
+    static QDomDocument *document = new QDomDocument();
+    return *document;
+}
+
+QDomElement TXmlNode::toDom(QDomDocument &Doc, const QString &Skip) const
+{
+    if (!FDocument) return FDom.toElement();
+    if (FIndex < 0) return QDomElement();
+    return LightToDom(FIndex, Doc, Skip.isEmpty() ? -1 : FDocument->FindName(Skip));
+}
+
+bool ReadXmlSplit(const QByteArray &Data, const QStringList &LightNames, TXmlSplitDocument &Out, QString *ErrorMsg,
+                  int *ErrorLine, int *ErrorColumn)
+{
+    Out.Dom = QDomDocument();
+    Out.Light.clear();
+    QXmlStreamReader reader(Data);
+    reader.setNamespaceProcessing(false); // as the DOM reads the files: prefixes are part of the names
+    QDomDocument &dom = Out.Dom;
+    QDomNode current; // null: the document itself (a new document has no node to point at before its first one)
+    const auto append = [&](const QDomNode &Node) {
+        if (current.isNull())
+            dom.appendChild(Node);
+        else
+            current.appendChild(Node);
+    };
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (++depth > MaxXMLDepth) {
+                reader.raiseError(XMLTooDeepReason());
+                break;
+            }
+            QDomElement e = dom.createElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+            append(e);
+            if (depth == 2 && LightNames.contains(reader.qualifiedName())) {
+                auto light = std::make_unique<TXmlDocument>();
+                if (light->ReadElement(reader, depth))
+                    Out.Light.push_back(std::move(light));
+                --depth;
+                break;
+            }
+            current = e;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            current = depth > 0 ? current.parentNode() : QDomNode();
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA())
+                append(dom.createCDATASection(reader.text().toString()));
+            else if (!reader.isWhitespace() && !current.isNull())
+                append(dom.createTextNode(reader.text().toString()));
+            break;
+        case QXmlStreamReader::Comment:
+            append(dom.createComment(reader.text().toString()));
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            append(dom.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                                reader.processingInstructionData().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (!reader.hasError() && dom.documentElement().isNull())
+        reader.raiseError(QStringLiteral("Premature end of document."));
+    if (reader.hasError()) {
+        if (ErrorMsg) *ErrorMsg = reader.errorString();
+        if (ErrorLine) *ErrorLine = int(reader.lineNumber());
+        if (ErrorColumn) *ErrorColumn = int(reader.columnNumber());
+        Out.Dom = QDomDocument();
+        Out.Light.clear();
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

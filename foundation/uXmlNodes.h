@@ -7,8 +7,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QDomNode>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include <vector>
 
 class QIODevice;
+class QXmlStreamReader;
 class TXmlDocument;
 class TXmlOut;
 
@@ -42,8 +45,15 @@ public:
     QStringView attributeView(const QString &Name, const QString &Default, QString &Keep) const;
     // The first text child, with the blanks (characters up to ' ') at both ends removed when Trim.
     QString text(bool Trim) const;
+    // True for an element of a light tree; a DOM node's node.
+    bool isLight() const { return FDocument != nullptr; }
+    QDomNode domNode() const { return FDom; }
+    // The element as a DOM element: a light element copied with all it holds into Doc (not placed in its tree),
+    // leaving out the child elements named Skip (none when empty); a DOM node's own element, as it is.
+    QDomElement toDom(QDomDocument &Doc, const QString &Skip = QString()) const;
 
 private:
+    QDomElement LightToDom(qint32 Index, QDomDocument &Doc, qint32 Skip) const;
     // A light element's attribute value (its characters in the document), null when it has none of that name.
     const QChar *LightAttribute(const QString &Name, qint32 &Length) const;
 
@@ -64,6 +74,11 @@ public:
     // The same from a device read block by block (a file: its bytes are never all in memory at once). SizeHint is
     // the expected size in bytes (0: unknown).
     bool Parse(QIODevice *Device, qint64 SizeHint);
+    // Reads the element whose start Reader has just read, with all it holds, up to its end: the tree then holds
+    // that element as its document element. Depth is the element's depth in the reader's document (the document
+    // element: 1); an element deeper than MaxXMLDepth raises the reader's error. Names are taken as the reader
+    // takes them. False when the reader met an error (the reader tells it).
+    bool ReadElement(QXmlStreamReader &Reader, int Depth);
     TXmlNode DocumentElement() const;
 
 private:
@@ -87,7 +102,11 @@ private:
         TSpan Value;
     };
 
-    bool Read(class QXmlStreamReader &Reader, qint64 SizeHint);
+    bool Read(QXmlStreamReader &Reader, qint64 SizeHint);
+    // Takes the reader's current token into the tree; Open holds the elements not yet ended. False for a name
+    // that is not an XML name (when CheckNames) or a second document element.
+    bool Take(QXmlStreamReader &Reader, std::vector<qint32> &Open, int BaseDepth, bool CheckNames);
+    void Clear();
     TSpan Append(QStringView Text);
     // The number of a name, each name kept once; -1 from FindName when the document has no such name.
     qint32 InternName(QStringView Name);
@@ -99,6 +118,23 @@ private:
     std::vector<TElement> FElements;
     std::vector<TAttribute> FAttributes;
 };
+
+// The document that DOM copies of light elements are made in where they may be kept (the project's own lifetime or
+// longer): a node must not outlive its document, and this one lives as long as the program. Its nodes go when the
+// last handle on them goes, as every node that stands in no tree. The main thread's only.
+QDomDocument &KeptDomDocument();
+
+// A document read in one pass: each child of the document element named in LightNames into a light tree of its
+// own (Light, in the file's order), the rest into a DOM document as QDomDocument::setContent reads it (blank-only
+// texts dropped; comments, CDATA and instructions kept), where each light section stands as an empty element with
+// its attributes. Nesting deeper than MaxXMLDepth is refused as ReadXMLDocument refuses it. False for a text that
+// is not well-formed, with the reason, line and column the DOM gives; Out is then empty.
+struct TXmlSplitDocument {
+    QDomDocument Dom;
+    std::vector<std::unique_ptr<TXmlDocument>> Light;
+};
+bool ReadXmlSplit(const QByteArray &Data, const QStringList &LightNames, TXmlSplitDocument &Out,
+                  QString *ErrorMsg = nullptr, int *ErrorLine = nullptr, int *ErrorColumn = nullptr);
 
 // The readers' helpers on either kind of node.
 TXmlNode FindChildNode(const TXmlNode &Node, const QString &Name);

@@ -409,8 +409,9 @@ public:
     // Hides the panel (the legend's close command), re-resolves the kernel's objects of the active map window and
     // marks the project modified.
     void Close();
-    // The "MapLegend" element of the project file (uMapLegendXML.cpp).
-    bool LoadFromXML(const QDomElement &Element);
+    // The "MapLegend" element of the project file (uMapLegendXML.cpp), of a DOM or a light tree: a light one's
+    // layers are read one at a time, each through a DOM copy of its element only.
+    bool LoadFromXML(const TXmlNode &Element);
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent) const;
     // Writes the legend's content into its element (a DOM element or a light one).
     bool SaveToXML(const TXmlOut &Legend) const;

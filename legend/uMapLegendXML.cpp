@@ -286,8 +286,11 @@ bool TMapLegend_::SaveToXML(const TXmlOut &legend) const
     }
 }
 
-bool TMapLegend_::LoadFromXML(const QDomElement &Element)
+bool TMapLegend_::LoadFromXML(const TXmlNode &Node)
 {
+    // The legend's own element without its layers; each layer's element is copied into a DOM of its own while it
+    // is read, so a legend of any size never stands in a DOM at once.
+    const QDomElement Element = Node.toDom(KeptDomDocument(), ITEM_ELEMENT);
     Loading = true;
     BeginUpdate();
     // Loading and the tree's repainting come back on every path.
@@ -301,10 +304,10 @@ bool TMapLegend_::LoadFromXML(const QDomElement &Element)
     } restore{this};
 
     QStringList kept;
-    for (QDomNode n = Element.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (!n.isElement() || n.nodeName() != ITEM_ELEMENT)
+    for (TXmlNode n = Node.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.nodeName() != ITEM_ELEMENT)
             continue;
-        const QDomElement e = n.toElement();
+        const QDomElement e = n.toDom(KeptDomDocument());
         // A layer of data that is not open, or that gives no layer, stays as read: it shows greyed, draws nothing
         // and is written back unchanged. A failure inside one layer's element keeps only that element so.
         QString reason;

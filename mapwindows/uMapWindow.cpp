@@ -1557,8 +1557,10 @@ bool TMapWindow_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
     }
 }
 
-bool TMapWindow_::LoadFromXML(const QDomElement &Element)
+bool TMapWindow_::LoadFromXML(const TXmlNode &Node)
 {
+    // The window's own element without its legend, which reads its layers one at a time.
+    const QDomElement Element = Node.toDom(KeptDomDocument(), QStringLiteral("MapLegend"));
     if (Legend)
         Legend->BeginUpdate();
     bool ok = true;
@@ -1568,7 +1570,7 @@ bool TMapWindow_::LoadFromXML(const QDomElement &Element)
             form->Tag = Element.attribute(QStringLiteral("Active")) == QStringLiteral("1") ? 1 : 0;
         SetVisibleScrollBars(Element.attribute(QStringLiteral("ScrollbarVisible"), QStringLiteral("1")) !=
                              QStringLiteral("0"));
-        const QDomElement legend = Element.firstChildElement(QStringLiteral("MapLegend"));
+        const TXmlNode legend = Node.firstChildNamed(QStringLiteral("MapLegend"));
         if (!legend.isNull() && Legend)
             Legend->LoadFromXML(legend);
         const QDomElement vp = Element.firstChildElement(QStringLiteral("ViewPort"));

@@ -201,7 +201,7 @@ public:
 
     // ---- persistence
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
-    bool LoadFromXML(const QDomElement &Element);
+    bool LoadFromXML(const TXmlNode &Element);
     bool LoadViewPortFromXML(const QDomElement &Element);
 
     // ---- handlers of the form's and the control's events

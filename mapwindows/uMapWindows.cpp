@@ -397,17 +397,17 @@ void TMapWindows_::LinkChildWindows()
                 w->SetParentWindow(parent);
 }
 
-void TMapWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
+void TMapWindows_::LoadFromXML(const QList<TXmlNode> &Nodes)
 {
     if (QWidget *main = Application ? Application->GetMainForm() : nullptr)
         main->setFocus();
     if (Nodes.isEmpty())
         return;
-    for (const QDomElement &list : Nodes) {
-        for (QDomNode n = list.firstChild(); !n.isNull(); n = n.nextSibling()) {
-            if (!n.isElement() || n.nodeName() != QStringLiteral("MapWindow"))
+    for (const TXmlNode &list : Nodes) {
+        for (TXmlNode n = list.firstChild(); !n.isNull(); n = n.nextSibling()) {
+            if (n.nodeName() != QStringLiteral("MapWindow"))
                 continue;
-            const QDomElement e = n.toElement();
+            const TXmlNode &e = n;
             // A window that fails to read is logged; the windows after it are read.
             try {
                 if (TMapWindow_ *w = AddFromXMLNode(e))
@@ -421,9 +421,13 @@ void TMapWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
     RefreshAll();
 }
 
-TMapWindow_ *TMapWindows_::AddFromXMLNode(const QDomElement &Element)
+TMapWindow_ *TMapWindows_::AddFromXMLNode(const TXmlNode &Node)
 {
-    if (Element.isNull() || Element.tagName() != QStringLiteral("MapWindow"))
+    if (Node.isNull() || Node.nodeName() != QStringLiteral("MapWindow"))
+        return nullptr;
+    // The window's own element without its legend (read by the window).
+    const QDomElement Element = Node.toDom(KeptDomDocument(), QStringLiteral("MapLegend"));
+    if (Element.isNull())
         return nullptr;
     auto attr = [&Element](const char *Name, const QString &Default) {
         const QString name = QLatin1String(Name);

@@ -248,8 +248,9 @@ public:
     // Links the windows whose "Parent" read from the project names an existing window.
     void LinkChildWindows();
     // The "MapWindows" section of the project.
-    void LoadFromXML(const QList<QDomElement> &Nodes);
-    TMapWindow_ *AddFromXMLNode(const QDomElement &Element);
+    // The "MapWindows" sections, of a DOM or light trees.
+    void LoadFromXML(const QList<TXmlNode> &Nodes);
+    TMapWindow_ *AddFromXMLNode(const TXmlNode &Element);
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
     void ActivateMarkedWindows();
     // The kernel's window events (1 to 5) for the window of that handle.

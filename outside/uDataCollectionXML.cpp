@@ -181,6 +181,16 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
 
 HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, ISubstPathManager *paths)
 {
+    return ReadXML(node, paths, false);
+}
+
+HRESULT TDataCollection::AppendFromXML(const QDomElement &node, ISubstPathManager *paths)
+{
+    return ReadXML(node, paths, true);
+}
+
+HRESULT TDataCollection::ReadXML(const QDomElement &node, ISubstPathManager *paths, bool append)
+{
     if (node.tagName() != ELEM_COLLECTION) return E_INVALIDARG;
     std::vector<ComPtr<ITDataEntry>> items;
     QDomDocument keptDocument;
@@ -306,15 +316,18 @@ HRESULT TDataCollection::loadFromXML(QDomDocument &, const QDomElement &node, IS
         entry->setReconnect(connected != 0);
         items.push_back(entry);
     }
-    clear();
-    FItems.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-    for (const auto &entry : FItems)
+    if (!append)
+        clear();
+    for (auto &entry : items) {
         Index(entry.get());
-    FKeptDocument = keptDocument;
-    FKeptEntries = keptEntries;
+        FItems.push_back(std::move(entry));
+    }
+    // The kept elements move into the collection's own document (they may come from several blocks).
+    for (const QDomElement &kept : std::as_const(keptEntries))
+        FKeptEntries << FKeptDocument.importNode(kept, true).toElement();
     for (const auto &[entry, extra] : std::as_const(keptExtras))
-        FKeptExtras.insert(entry, extra);
-    FKeptUnread = keptUnread;
-    FKeptUnknown = keptUnknown;
+        FKeptExtras.insert(entry, FKeptDocument.importNode(extra, true).toElement());
+    FKeptUnread << keptUnread;
+    FKeptUnknown << keptUnknown;
     return S_OK;
 }

@@ -516,6 +516,7 @@ HRESULT TDataCollection::clear()
     FKeptExtras.clear();
     FKeptUnread.clear();
     FKeptUnknown.clear();
+    FKeptDocument = QDomDocument();
     std::deque<ComPtr<ITDataEntry>> items;
     items.swap(FItems);
     for (auto &e : items)

@@ -249,8 +249,12 @@ public:
     // it does not know ("name: what"), written back with their entries.
     QStringList KeptUnread() const { return FKeptUnread; }
     QStringList KeptUnknown() const { return FKeptUnknown; }
+    // Reads more entries from an element of the same form as loadFromXML, after those the collection holds (a long
+    // list read in blocks).
+    HRESULT AppendFromXML(const QDomElement &node, ISubstPathManager *paths);
 
 private:
+    HRESULT ReadXML(const QDomElement &node, ISubstPathManager *paths, bool append);
     void Index(ITDataEntry *Entry);
     void Unindex(ITDataEntry *Entry);
     // The entry of the collection that is that object; nil when none.

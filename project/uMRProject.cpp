@@ -36,6 +36,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <chrono>
+#include <utility>
 #include <pwd.h>
 #include <time.h>
 #include <unistd.h>
@@ -82,6 +83,8 @@ const QStringList KeptSections = {
 // Sections 1-5, whose own children beyond the "Standard" marker are written back after it.
 const QStringList MarkerSections = {QStringLiteral("Images"), QStringLiteral("Actions"), QStringLiteral("Menu"),
                                     QStringLiteral("Commands"), QStringLiteral("ToolBars")};
+// The sections that can be as large as the file: read from light trees, not from a DOM of the whole section.
+const QStringList LightSectionNames = {QStringLiteral("DataTree"), QStringLiteral("MapWindows")};
 const QStringList ReadSections = {QStringLiteral("DefaultColorSymbol"), QStringLiteral("Expressions1"),
                                   QStringLiteral("Expressions2"),       QStringLiteral("KDGList"),
                                   QStringLiteral("ViewPorts"),          QStringLiteral("LinkedFiles"),
@@ -197,6 +200,18 @@ void TMRProject_::ResetShortcuts()
     if (!actions || !std)
         return;
     actions->LoadUserChangesFromXML(std->elementsByTagName(QStringLiteral("Action")));
+}
+
+QDomDocument &TMRProject_::Document()
+{
+    // After an open the file's text is kept, and the whole document made only when somebody asks for it.
+    if (!FReadText.isEmpty()) {
+        const QByteArray text = std::exchange(FReadText, QByteArray());
+        QDomDocument doc;
+        if (ReadXMLDocument(doc, text))
+            FDocument = doc;
+    }
+    return FDocument;
 }
 
 void TMRProject_::AttachApplication(IProjectHost *Application)
@@ -449,6 +464,37 @@ void TMRProject_::KeepSections(const QDomDocument &Doc)
     }
 }
 
+QList<TXmlNode> TMRProject_::LightSections(const QString &Name) const
+{
+    QList<TXmlNode> list;
+    for (const auto &section : FLight)
+        if (section && section->DocumentElement().nodeName() == Name)
+            list << section->DocumentElement();
+    return list;
+}
+
+void TMRProject_::DropLightSections(const QString &Name)
+{
+    for (auto &section : FLight)
+        if (section && section->DocumentElement().nodeName() == Name)
+            section.reset();
+}
+
+void TMRProject_::KeepLightSections(bool Drop)
+{
+    QHash<QString, QList<QDomElement>> copies;
+    for (auto &section : FLight) {
+        if (!section)
+            continue;
+        const TXmlNode element = section->DocumentElement();
+        copies[element.nodeName()] << element.toDom(FSections);
+    }
+    if (Drop)
+        FLight.clear();
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it)
+        FKept[it.key()] = it.value();
+}
+
 bool TMRProject_::LoadFromFile(const QString &AFileName)
 {
     Lap();
@@ -458,10 +504,12 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     const QByteArray data = file.readAll();
     file.close();
     Lap(QStringLiteral("read"));
-    QDomDocument doc;
+    // One pass over the text: the large sections into light trees, the rest into a DOM.
+    TXmlSplitDocument split;
     QString error;
     int line = 0, column = 0;
-    const bool parsed = ReadXMLDocument(doc, data, &error, &line, &column);
+    const bool parsed = ReadXmlSplit(data, LightSectionNames, split, &error, &line, &column);
+    const QDomDocument &doc = split.Dom;
     Lap(QStringLiteral("parse"));
     if (!parsed) {
         MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
@@ -483,17 +531,20 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     if (!lack.isEmpty() || !std)
         return false;
 
-    FDocument = doc;
-    KeepSections(FDocument);
+    FDocument = QDomDocument();
+    FReadText = data;
+    FSections = doc;
+    FLight = std::move(split.Light);
+    KeepSections(FSections);
     ComPtr<ISubstPathManager> paths = FApplication->SubstPathManager();
-    const QDomElement root = FDocument.documentElement();
+    const QDomElement root = FSections.documentElement();
     Lap(QStringLiteral("parse"));
 
     // a. Settings through the property container; the working directory they name is in effect for every path
     // read after them.
     const QString previousWorkingDirectory = CurrentWorkingDirectory();
     Step(QStringLiteral("loadProjectProperties"), [&] {
-        const QList<QDomElement> props = ElementsByTag(FDocument, QStringLiteral("Properties"));
+        const QList<QDomElement> props = ElementsByTag(FSections, QStringLiteral("Properties"));
         if (props.isEmpty())
             return;
         if (FApplication->ReadProperties(props))
@@ -523,7 +574,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     Step(QStringLiteral("loadImages"), [] {});
     // d. Linked files.
     Step(QStringLiteral("loadAppendFiles"), [&] {
-        const QList<QDomElement> files = ElementsByTag(FDocument, QStringLiteral("LinkedFiles"));
+        const QList<QDomElement> files = ElementsByTag(FSections, QStringLiteral("LinkedFiles"));
         if (!files.isEmpty())
             FLinkedFiles->LoadFromXML(files);
     });
@@ -531,16 +582,16 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     // e. Actions: the standard ones are the application's; the project's own join them.
     Splash(QStringLiteral("msReadingEnvironmentParams"));
     Step(QStringLiteral("loadActions"),
-         [&] { FApplication->BeginEnvironment(ElementsByTag(FDocument, QStringLiteral("Actions"))); });
+         [&] { FApplication->BeginEnvironment(ElementsByTag(FSections, QStringLiteral("Actions"))); });
     // f, g. Menus and toolbars.
     Splash(QStringLiteral("msCreatingMenus"));
-    Step(QStringLiteral("loadMenus"), [&] { LoadMenus(&FDocument, std); });
+    Step(QStringLiteral("loadMenus"), [&] { LoadMenus(&FSections, std); });
     Splash(QStringLiteral("msCreatingToolBars"));
-    Step(QStringLiteral("loadToolBars"), [&] { LoadToolBars(&FDocument, std); }, QStringLiteral("loadToolbars"));
+    Step(QStringLiteral("loadToolBars"), [&] { LoadToolBars(&FSections, std); }, QStringLiteral("loadToolbars"));
     // h. Commands.
     Splash(QStringLiteral("msReadingCommands"));
     bool result = false;
-    Step(QStringLiteral("loadCommands"), [&] { result = LoadCommands(&FDocument, std); });
+    Step(QStringLiteral("loadCommands"), [&] { result = LoadCommands(&FSections, std); });
     Lap(QStringLiteral("Images+Actions+Menu+Commands+ToolBars"));
     FStage1Complete = false;
     if (!result)
@@ -548,7 +599,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     // i-n. Libraries and transfers (read by the application; kept as read without one); colour lists.
     auto section = [&](const QString &Name) {
         if (FApplication)
-            FApplication->ReadLibrarySection(Name, FDocument);
+            FApplication->ReadLibrarySection(Name, FSections);
     };
     Splash(QStringLiteral("msReadingSymLibs"));
     Step(QStringLiteral("loadSymbolLibraryes"), [&] { section(QStringLiteral("SymbolLibraryes")); });
@@ -558,14 +609,14 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     Step(QStringLiteral("loadColorTransfers"), [&] { section(QStringLiteral("ColorTransfers")); });
     Lap(QStringLiteral("ColorTransfers+SymbolLibraryes+SymbolTransfers+StyleLibraryes+StyleTransfers"));
     Step(QStringLiteral("loadColorList"),
-         [&] { FColorLists->LoadFromNodeList(ElementsByTag(FDocument, QStringLiteral("ColorLists"))); });
+         [&] { FColorLists->LoadFromNodeList(ElementsByTag(FSections, QStringLiteral("ColorLists"))); });
     Lap(QStringLiteral("UserToolBar+ColorLists"));
     Step(QStringLiteral("loadSymbolTransfers"), [&] { section(QStringLiteral("SymbolTransfers")); });
     Step(QStringLiteral("loadStyleTransfers"), [&] { section(QStringLiteral("StyleTransfers")); });
     Lap(QStringLiteral("ColorTransfers+SymbolLibraryes+SymbolTransfers+StyleLibraryes+StyleTransfers"));
     // o. Default colours and symbols.
     Step(QStringLiteral("loadDefaultColorSymbols"), [&] {
-        const QDomElement e = FDocument.elementsByTagName(QStringLiteral("DefaultColorSymbol")).item(0).toElement();
+        const QDomElement e = FSections.elementsByTagName(QStringLiteral("DefaultColorSymbol")).item(0).toElement();
         if (e.isNull())
             return;
         FDefaultArea->LoadFromXML(e);
@@ -690,49 +741,55 @@ bool TMRProject_::LoadDataAndWindows()
     FStage2Failed = true;
     Lap();
     Splash(QStringLiteral("msReadingProjectDef"));
-    const QList<QDomElement> projectDef = ElementsByTag(FDocument, QStringLiteral("ProjectDef"));
+    const QList<QDomElement> projectDef = ElementsByTag(FSections, QStringLiteral("ProjectDef"));
     if (!projectDef.isEmpty() && ReadProjectDef(projectDef.first()))
         FKept.remove(QStringLiteral("ProjectDef"));
     Lap(QStringLiteral("ProjectDef"));
-    const QList<QDomElement> categories = ElementsByTag(FDocument, QStringLiteral("Categories"));
+    const QList<QDomElement> categories = ElementsByTag(FSections, QStringLiteral("Categories"));
     if (!categories.isEmpty())
         FCategories->LoadFromXML(categories.first());
     Lap(QStringLiteral("Categories"));
-    const QDomNodeList ports = FDocument.elementsByTagName(QStringLiteral("ViewPorts"));
+    const QDomNodeList ports = FSections.elementsByTagName(QStringLiteral("ViewPorts"));
     if (!ports.isEmpty())
         FNamedViewPorts->LoadFromXML(ports);
     Lap(QStringLiteral("ViewPorts"));
-    const QList<QDomElement> dataTree = ElementsByTag(FDocument, QStringLiteral("DataTree"));
+    const QList<TXmlNode> dataTree = LightSections(QStringLiteral("DataTree"));
     if (!dataTree.isEmpty()) {
         Splash(QStringLiteral("msOpeningDataInProject"));
         // The data tree comes before the map windows: their legends find its items by name.
-        if (FApplication && FApplication->ReadDataTree(dataTree.first()))
+        if (FApplication && FApplication->ReadDataTree(dataTree.first())) {
             FKept.remove(QStringLiteral("DataTree"));
+            DropLightSections(QStringLiteral("DataTree"));
+        }
     }
     Lap(QStringLiteral("DataTree"));
-    const QList<QDomElement> e1 = ElementsByTag(FDocument, QStringLiteral("Expressions1"));
+    const QList<QDomElement> e1 = ElementsByTag(FSections, QStringLiteral("Expressions1"));
     if (!e1.isEmpty())
         FExpressions1->LoadFromXML(e1.first());
-    const QList<QDomElement> e2 = ElementsByTag(FDocument, QStringLiteral("Expressions2"));
+    const QList<QDomElement> e2 = ElementsByTag(FSections, QStringLiteral("Expressions2"));
     if (!e2.isEmpty())
         FExpressions2->LoadFromXML(e2.first());
     Lap(QStringLiteral("Expressions1+Expressions2"));
-    const QList<QDomElement> kdg = ElementsByTag(FDocument, QStringLiteral("KDGList"));
+    const QList<QDomElement> kdg = ElementsByTag(FSections, QStringLiteral("KDGList"));
     if (!kdg.isEmpty())
         FKDGList->LoadFromXML(kdg.first());
     Lap(QStringLiteral("KDGList"));
-    const QList<QDomElement> mapWindows = ElementsByTag(FDocument, QStringLiteral("MapWindows"));
+    const QList<TXmlNode> mapWindows = LightSections(QStringLiteral("MapWindows"));
     if (!mapWindows.isEmpty()) {
         Splash(QStringLiteral("msReadingsMapWindows"));
         // The application's map windows take the section; it is written from them again.
-        if (FApplication && FApplication->ReadMapWindows(mapWindows))
+        if (FApplication && FApplication->ReadMapWindows(mapWindows)) {
             FKept.remove(QStringLiteral("MapWindows"));
+            DropLightSections(QStringLiteral("MapWindows"));
+        }
     }
+    // What no reader took is kept as read; the light trees go.
+    KeepLightSections(true);
     Lap(QStringLiteral("MapWindows"));
-    if (!ElementsByTag(FDocument, QStringLiteral("DBWindows")).isEmpty())
+    if (!ElementsByTag(FSections, QStringLiteral("DBWindows")).isEmpty())
         Splash(QStringLiteral("msReadingsDBWindows"));
     if (FApplication)
-        FApplication->ReadDBWindows(ElementsByTag(FDocument, QStringLiteral("DBWindows")));
+        FApplication->ReadDBWindows(ElementsByTag(FSections, QStringLiteral("DBWindows")));
     Lap(QStringLiteral("DBWindows"));
     if (FApplication) {
         FApplication->SetSplashStatus(Text(QString()));
@@ -902,6 +959,8 @@ void TMRProject_::AppendKept(QDomElement Parent, const QString &Name)
 void TMRProject_::BuildDocument(QDomDocument &Doc)
 {
     Lap();
+    // Sections not read yet (the data and windows are read after the first stage of an open) are written as read.
+    KeepLightSections(false);
     QDomElement root = Doc.createElement(QStringLiteral("Project"));
     ComPtr<ISubstPathManager> paths = FApplication ? FApplication->SubstPathManager() : ComPtr<ISubstPathManager>();
     if (!Template.isEmpty())
@@ -1044,6 +1103,7 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         return false;
     }
     FDocument = doc;
+    FReadText.clear();
     FileName = AFileName;
     FChanged = false;
     // The caption and the kernel's listeners hear of the save once the file is written.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "project/uProjectHost.h"
+#include "foundation/uXmlNodes.h"
 
 #include <QDomDocument>
 #include <QHash>
@@ -69,8 +70,9 @@ public:
     TColorLists_ *ColorLists() const { return FColorLists.get(); }
     // Appends the 17 built-in lists, then marks every list built-in.
     void CreateDefaultColorLists();
-    // The project document: the file as read, replaced by each save.
-    QDomDocument &Document() { return FDocument; }
+    // The project document: the file as read (made from its text on the first request after an open), replaced by
+    // each save.
+    QDomDocument &Document();
 
     // Identity. Day numbers count whole days from 30 December 1899 (day 0) of the local date.
     QString Template;
@@ -233,6 +235,12 @@ private:
     QString NewProjectName() const;
     template <class F> void Step(const QString &LogName, F &&Body, const QString &ErrorName = QString());
     void KeepSections(const QDomDocument &Doc);
+    // The light sections of that name not yet read, in the file's order; then forgotten.
+    QList<TXmlNode> LightSections(const QString &Name) const;
+    void DropLightSections(const QString &Name);
+    // The light sections that no reader took are kept as read: copied into the DOM in place of their stand-ins;
+    // the light trees go when Drop.
+    void KeepLightSections(bool Drop);
     void AppendKept(QDomElement Root, const QString &Name);
     void BuildDocument(QDomDocument &Doc);
     // Tells PartTimed the seconds since the previous lap; a null name only restarts the clock.
@@ -245,6 +253,12 @@ private:
     bool FStage2Failed = false;
     QString FAuthor, FDescription;
     QDomDocument FDocument;
+    // The text of the file last read, until the document is asked for.
+    QByteArray FReadText;
+    // The file's sections as read: the DOM ones, with empty stand-ins for the large sections read from light
+    // trees (FLight) until their readers take them.
+    QDomDocument FSections;
+    std::vector<std::unique_ptr<TXmlDocument>> FLight;
     // Elements of the file that no reader of this build takes, by section name; children of sections 1-5 beyond
     // their "Standard" markers; root children of no section.
     QHash<QString, QList<QDomElement>> FKept;

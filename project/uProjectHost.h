@@ -6,6 +6,7 @@
 #include "outside/uDataConvertIntf.h"
 #include "outside/uMRKernelIntf.h"
 #include "platform/uModalRunner.h"
+#include "foundation/uXmlNodes.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -110,11 +111,11 @@ public:
     // The project file's "MapWindows" section: true when the host read the elements (creating its map windows) or
     // wrote the section under Root. A section the host leaves is kept by the project as read. After the load the
     // project asks the host to activate the windows the file marked active.
-    virtual bool ReadMapWindows(const QList<QDomElement> &Elements) { return false; }
+    virtual bool ReadMapWindows(const QList<TXmlNode> &Elements) { return false; }
     // The project file's "DataTree" section (the first such element): true when the host's data tree read it, or
     // wrote the section under Root. Failed tells the project that the tree could not be written, so the save
     // reports it rather than writing a file that would lose its data sources.
-    virtual bool ReadDataTree(const QDomElement &Element) { return false; }
+    virtual bool ReadDataTree(const TXmlNode &Element) { return false; }
     virtual bool WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed) { return false; }
     virtual bool WriteMapWindows(QDomDocument &Document, QDomElement &Root) { return false; }
     virtual void ActivateMarkedWindows() { }

@@ -48,13 +48,16 @@ protected:
         return doc;
     }
 
-    // The tree and the collection emptied, as after the project's close, and the document read back.
+    // The tree and the collection emptied, as after the project's close, and the document read back as the
+    // project's open reads it (the section from a light tree).
     bool Reload(const QDomDocument &Doc)
     {
         Tree->Set_EditedDatabase(nullptr);
         Tree->Clear();
         App->DataCollection()->clear();
-        return Tree->LoadFromXML(Doc.documentElement().firstChildElement(QStringLiteral("DataTree")));
+        TXmlSplitDocument split;
+        EXPECT_TRUE(ReadXmlSplit(Doc.toByteArray(1), {QStringLiteral("DataTree")}, split));
+        return Tree->LoadFromXML(split.Light.empty() ? TXmlNode() : split.Light.front()->DocumentElement());
     }
 
     // Each item as "depth|kind|caption|expanded".
@@ -515,7 +518,7 @@ TEST_F(DataTreeXMLTest, AViewWhoseDefinitionsCannotConnectIsDroppedAndLogged)
 // A tree of 2,000 items (folders of grids, one source renamed after it was added, one raster moved to another
 // file) saves and reads back to the same tree, and every lookup that the tree and the data collection answer from
 // their indexes finds each item again after the reading: by name, by entry, by path and by ID.
-TEST_F(DataTreeXMLTest, ATreeOfTwoThousandItemsSavesAndReadsBackEqualAndFindsEveryItem)
+TEST_F(DataTreeXMLTest, ATreeOfTwoThousandItemsSavesAndReadsBackEqualKeepsWhatItCannotReadAndFindsEveryItem)
 {
     constexpr int kFolders = 20, kGrids = 99;
     const ComPtr<ITDataCollection> collection = App->DataCollection();
@@ -562,11 +565,37 @@ TEST_F(DataTreeXMLTest, ATreeOfTwoThousandItemsSavesAndReadsBackEqualAndFindsEve
     ASSERT_GE(items, 2000);
     const QStringList before = Shape();
     ASSERT_EQ(before.size(), kFolders * (kGrids + 1) + 1);
-    const QDomDocument doc = Saved();
+    QDomDocument doc = Saved();
+    // What a later version adds, in the second block of entries the open reads and in the first: an entry of a kind
+    // this one does not know, an element it does not know and an attribute of a known entry.
+    QDomElement list = doc.documentElement().firstChildElement(QStringLiteral("DataTree"))
+                           .firstChildElement(QStringLiteral("DataList"));
+    QDomNodeList entries = list.elementsByTagName(QStringLiteral("Entry"));
+    ASSERT_GT(entries.count(), 1500);
+    QDomElement future = doc.createElement(QStringLiteral("Entry"));
+    future.setAttribute(QStringLiteral("Kind"), 99);
+    future.setAttribute(QStringLiteral("Name"), QStringLiteral("future"));
+    list.insertAfter(future, entries.item(1500));
+    list.insertBefore(doc.createElement(QStringLiteral("Shelf")), list.firstChild());
+    entries.item(1700).toElement().setAttribute(QStringLiteral("Tint"), 7);
+    const QString tinted = entries.item(1700).toElement().attribute(QStringLiteral("Name"));
 
     ASSERT_TRUE(Reload(doc));
     EXPECT_EQ(Shape(), before);
     EXPECT_EQ(Tree->Items.size(), items);
+    {
+        const QDomElement again = Saved().documentElement().firstChildElement(QStringLiteral("DataTree"))
+                                      .firstChildElement(QStringLiteral("DataList"));
+        QStringList kept;
+        for (QDomElement e = again.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (e.tagName() != QLatin1String("Entry") || e.attribute(QStringLiteral("Name")) == QLatin1String("future")
+                || e.hasAttribute(QStringLiteral("Tint")))
+                kept << e.tagName() + QLatin1Char(' ') + e.attribute(QStringLiteral("Name"));
+        EXPECT_EQ(kept.size(), 3) << kept.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(kept.contains(QStringLiteral("Entry future")));
+        EXPECT_TRUE(kept.contains(QStringLiteral("Shelf ")));
+        EXPECT_TRUE(kept.contains(QStringLiteral("Entry ") + tinted));
+    }
     EXPECT_EQ(collection->count(), kFolders * kGrids + 1);
     EXPECT_TRUE(Tree->IsOpenRaster(second));
     EXPECT_FALSE(Tree->IsOpenRaster(first));

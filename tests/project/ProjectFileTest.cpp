@@ -118,6 +118,13 @@ QDomElement FirstChild(const QDomDocument &Doc, const QString &Name)
     return Doc.documentElement().firstChildElement(Name);
 }
 
+QDomDocument Dom(const QByteArray &Data)
+{
+    QDomDocument doc;
+    doc.setContent(Data);
+    return doc;
+}
+
 QStringList RootChildren(const QDomDocument &Doc)
 {
     QStringList names;
@@ -250,6 +257,80 @@ TEST_F(ProjectFileTest, FullRoundTripKeepsEverySection)
     ASSERT_EQ(Project->LinkedFiles()->Count(), 2);
     EXPECT_EQ(Project->LinkedFiles()->GetItem(1)->FileName, linked2);
     EXPECT_EQ(Project->Description(), "Ab");
+}
+
+TEST_F(ProjectFileTest, AFileSavedAndOpenedAgainSavesTheSameBytesAndKeepsWhatNoReaderTakes)
+{
+    // The large sections (read from light trees) hold nested items; an unknown section holds what only a DOM keeps.
+    QByteArray data(FullFile);
+    data.replace("<DataTree><Source Path=\"x.shp\" Kind=\"2\"/></DataTree>",
+                 "<DataTree Version=\"2\"><DataList><Entry Name=\"a\" Kind=\"2\"/><Entry Name=\"b\"/></DataList>"
+                 "<DataItem Name=\"root\" Type=\"0\"><DataItem Name=\"a\" Type=\"2\"><Properties><P Value=\"x &amp; y\"/>"
+                 "</Properties></DataItem></DataItem></DataTree>");
+    data.replace("<MapWindows><MapWindow Name=\"w1\"><Legend/></MapWindow></MapWindows>",
+                 "<MapWindows><MapWindow ID=\"1\"><Position Left=\"5\"/><MapLegend CurrentDock=\"3\"><MapLegendItem "
+                 "Data=\"a\" Type=\"2\"><Entry><Shown>1</Shown></Entry></MapLegendItem></MapLegend></MapWindow>"
+                 "<MapWindow ID=\"2\"/></MapWindows>");
+    data.replace("<Extra keep=\"yes\"><Child/></Extra>",
+                 "<Extra keep=\"yes\"><Child/></Extra>\n <Later a=\"1\"><!-- a note --><![CDATA[<raw> & more]]>"
+                 "<?tool run?><Child>text</Child></Later>");
+    const QString file = Path("light.xml");
+    WriteAll(file, data);
+    ASSERT_TRUE(OpenFull(file));
+    // The document handed out after an open is the whole file's.
+    EXPECT_EQ(CanonicalXml(Project->Document()), CanonicalXml(Dom(data)));
+    const QString first = Path("first.xml"), second = Path("second.xml");
+    ASSERT_TRUE(Project->SaveAs(first));
+    NewProject();
+    ASSERT_TRUE(OpenFull(first));
+    ASSERT_TRUE(Project->SaveAs(second));
+    EXPECT_EQ(ReadAll(second), ReadAll(first));
+    const QDomDocument original = Dom(data), saved = Dom(ReadAll(second));
+    for (const char *name : {"DataTree", "MapWindows", "Extra", "Later"})
+        EXPECT_EQ(CanonicalXml(FirstChild(saved, name)), CanonicalXml(FirstChild(original, name))) << name;
+    // Comments, CDATA and instructions of an unknown section are written back as they were.
+    const QDomElement later = FirstChild(saved, "Later");
+    ASSERT_EQ(later.childNodes().count(), 4);
+    EXPECT_TRUE(later.childNodes().at(0).isComment());
+    EXPECT_EQ(later.childNodes().at(1).toCDATASection().data(), "<raw> & more");
+    EXPECT_EQ(later.childNodes().at(2).toProcessingInstruction().target(), "tool");
+    // A save made before the data and windows were read still writes them as read.
+    NewProject();
+    Project->Open(first);
+    const QString early = Path("early.xml");
+    ASSERT_TRUE(Project->SaveAs(early));
+    EXPECT_EQ(CanonicalXml(FirstChild(Dom(ReadAll(early)), "MapWindows")), CanonicalXml(FirstChild(original, "MapWindows")));
+    ASSERT_TRUE(Project->LoadDataAndWindows());
+}
+
+TEST_F(ProjectFileTest, AMalformedFileIsReportedWithTheParsersLineAndColumn)
+{
+    QByteArray inDataTree(FullFile);
+    inDataTree.replace("<Source Path=\"x.shp\" Kind=\"2\"/>", "<Source Path=\"x.shp\" Kind=\"2\">");
+    QByteArray inUnknown(FullFile);
+    inUnknown.replace("<Child/>", "<Child a=\"1\" a=\"2\"/>");
+    const struct {
+        const char *Name;
+        QByteArray Data;
+    } cases[] = {{"in a section read whole", "<Project>\n <Commands>\n  <Standard/>\n</Project>"},
+                 {"in a large section", inDataTree},
+                 {"in an unknown section", inUnknown},
+                 {"after the document element", QByteArray(FullFile) + "\n<Project/>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        NewProject();
+        const QString file = Path("malformed.xml");
+        WriteAll(file, c.Data);
+        QDomDocument doc;
+        QString reason;
+        int line = 0, column = 0;
+        ASSERT_FALSE(ReadXMLDocument(doc, c.Data, &reason, &line, &column));
+        ModalScript script;
+        Project->Open(file);
+        EXPECT_EQ(Project->FileName, "<New Project>");
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_EQ(script.messages().at(0).Text, XMLParseErrorText(c.Data, reason, line, column));
+    }
 }
 
 TEST_F(ProjectFileTest, DefinitionSurvivesSaveAndOpen)
