@@ -140,9 +140,13 @@ const TViewEntry::TProperty *TViewEntry::Find(const char *name) const
     // The names the code spells out (each a literal at one address) are looked up once per thread; a hit is checked
     // against the text, so a buffer reused for another name is looked up anew.
     thread_local QHash<const char *, const TName *> literals;
-    const TName *&id = literals[name];
-    if (!id || id->Key.compare(QLatin1StringView(name), Qt::CaseInsensitive) != 0)
+    const auto found = literals.constFind(name);
+    const TName *id = found != literals.constEnd() ? *found : nullptr;
+    if (!id || id->Key.compare(QLatin1StringView(name), Qt::CaseInsensitive) != 0) {
         id = NameOf(QString::fromLatin1(name));
+        if (literals.size() < 4096)
+            literals.insert(name, id);
+    }
     return Find(id);
 }
 
