@@ -78,8 +78,8 @@ TCopyNames Prepared(const QStringList &Names)
 // over an object reference of the target, so a control without that property has nothing to copy there.
 void CopyList(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target, const TCopyNames &Names)
 {
-    auto *source = dynamic_cast<TViewEntry *>(Source.get());
-    auto *target = dynamic_cast<TViewEntry *>(Target.get());
+    TViewEntry *source = TViewEntry::Plain(Source.get());
+    TViewEntry *target = TViewEntry::Plain(Target.get());
     if (source && target) {
         OleCheck(target->CopyProperties(*source, Names));
         return;
@@ -132,6 +132,25 @@ const TCopyNames &LookNames()
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// View-entry values
+
+OleVariant legendentry::Get(const ComPtr<IViewEntry> &Entry, const char *Name)
+{
+    if (const TViewEntry *own = TViewEntry::Plain(Entry.get()))
+        return own->Property(Name);
+    return Entry->getProperty(QLatin1String(Name));
+}
+
+void legendentry::Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
+{
+    if (TViewEntry *own = TViewEntry::Plain(Entry.get())) {
+        OleCheck(own->SetProperty(Name, Value));
+        return;
+    }
+    OleCheck(Entry->setProperty(QLatin1String(Name), Value));
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // View-entry copies

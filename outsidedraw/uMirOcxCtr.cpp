@@ -27,6 +27,7 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <typeinfo>
 
 namespace {
 
@@ -135,19 +136,45 @@ const TViewEntry::TProperty *TViewEntry::Find(const TName *id) const
     return nullptr;
 }
 
-const TViewEntry::TProperty *TViewEntry::Find(const char *name) const
+const TViewEntry::TLiteral &TViewEntry::LiteralOf(const char *name)
 {
     // The names the code spells out (each a literal at one address) are looked up once per thread; a hit is checked
     // against the text, so a buffer reused for another name is looked up anew.
-    thread_local QHash<const char *, const TName *> literals;
+    thread_local QHash<const char *, TLiteral> literals;
+    thread_local TLiteral other;
     const auto found = literals.constFind(name);
-    const TName *id = found != literals.constEnd() ? *found : nullptr;
-    if (!id || id->Key.compare(QLatin1StringView(name), Qt::CaseInsensitive) != 0) {
-        id = NameOf(QString::fromLatin1(name));
-        if (literals.size() < 4096)
-            literals.insert(name, id);
+    if (found != literals.constEnd() && found->Spelling == QLatin1StringView(name))
+        return *found;
+    TLiteral literal;
+    literal.Spelling = QString::fromLatin1(name);
+    literal.Id = NameOf(literal.Spelling);
+    if (literals.size() >= 4096 && found == literals.constEnd()) {
+        other = literal;
+        return other;
     }
-    return Find(id);
+    return *literals.insert(name, literal);
+}
+
+const TViewEntry::TProperty *TViewEntry::Find(const char *name) const
+{
+    return Find(LiteralOf(name).Id);
+}
+
+TViewEntry *TViewEntry::Plain(IViewEntry *entry)
+{
+    auto *own = dynamic_cast<TViewEntry *>(entry);
+    return own && typeid(*own) == typeid(TViewEntry) ? own : nullptr;
+}
+
+OleVariant TViewEntry::Property(const char *name) const
+{
+    return ValueOf(name);
+}
+
+HRESULT TViewEntry::SetProperty(const char *name, const OleVariant &value)
+{
+    const TLiteral &literal = LiteralOf(name);
+    return SetValue(literal.Id, literal.Spelling, value);
 }
 
 OleVariant TViewEntry::ValueOf(const char *name) const

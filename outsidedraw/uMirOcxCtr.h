@@ -61,6 +61,12 @@ public:
     static const TName *NameOf(const QString &name);
     // A ready name's upper-case form.
     static const QString &KeyOf(const TName *id);
+    // The entry itself when it is a view entry of this class only (none that changes how properties are set or
+    // read), for the quick paths below; else null.
+    static TViewEntry *Plain(IViewEntry *entry);
+    // The property named by a name spelled out in the code (a literal), without making a text of the name.
+    OleVariant Property(const char *name) const;
+    HRESULT SetProperty(const char *name, const OleVariant &value);
     // Copies the named properties of Source the way setProperty takes them one by one: a property Source does not
     // hold is copied only over an object of this entry. Names holds pairs of a ready name and the spelling it is set
     // with. Stops at the first value this entry refuses and returns its error.
@@ -99,6 +105,12 @@ private:
     const TProperty *Find(const TName *id) const;
     const TProperty *Find(const QString &name) const { return Find(NameOf(name)); }
     const TProperty *Find(const char *name) const;
+    // A literal's ready name and its spelling as a text (made once per thread).
+    struct TLiteral {
+        const TName *Id = nullptr;
+        QString Spelling;
+    };
+    static const TLiteral &LiteralOf(const char *name);
     OleVariant ValueOf(const char *name) const;
     HRESULT SetValue(const TName *id, const QString &name, const OleVariant &value);
 };
