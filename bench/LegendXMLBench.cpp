@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -32,6 +33,14 @@ public:
     using TSimpleFeatureTable::TSimpleFeatureTable;
     bool connected() override { return true; }
 };
+
+// The processor time of the calling thread so far, in milliseconds (beside the wall clock on a busy machine).
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // The peak resident memory of the process so far, in MiB.
 double PeakMiB()
@@ -84,9 +93,10 @@ void BM_LegendOf5000Layers(benchmark::State &state)
         state.SkipWithError("layers were not made");
         return;
     }
-    double saveMs = 0, loadMs = 0, savePeak = 0, loadPeak = 0;
+    double saveMs = 0, loadMs = 0, loadCpuMs = 0, savePeak = 0, loadPeak = 0;
     int loaded = 0;
     bool equal = false;
+    size_t reloadHash = 0;
     qsizetype size = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -99,20 +109,26 @@ void BM_LegendOf5000Layers(benchmark::State &state)
         doc.setContent(bytes);
         TMapWindow_ *target = app->MapWindows->Add(0);
         start = std::chrono::steady_clock::now();
+        const double cpu = ThreadCpuMs();
         target->Legend->LoadFromXML(doc.documentElement().firstChildElement(QStringLiteral("MapLegend")));
         loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        loadCpuMs = ThreadCpuMs() - cpu;
         loaded = target->Legend->Count();
         loadPeak = PeakMiB();
         // The text the DOM writes (the reference; it takes far more memory, so it comes last).
         equal = !bytes.isEmpty() && bytes == WindowBytes(source, false);
+        // What the loaded legend writes, to compare builds by (loading adds a few settings of its own).
+        reloadHash = qHash(WindowBytes(target, true), 0) & 0xFFFFFFFFu;
     }
     state.counters["save_ms"] = saveMs;
     state.counters["save_ms_a_layer"] = loaded > 0 ? saveMs / kLayers : 0;
     state.counters["load_ms"] = loadMs;
+    state.counters["load_cpu_ms"] = loadCpuMs;
     state.counters["layers_loaded"] = loaded;
     state.counters["peak_MiB_after_save"] = savePeak;
     state.counters["peak_MiB_after_load"] = loadPeak;
     state.counters["bytes_equal_dom"] = equal ? 1 : 0;
+    state.counters["reloaded_text_hash"] = double(reloadHash);
     state.counters["text_KB_a_layer"] = double(size) / 1024.0 / kLayers;
     if (!equal)
         state.SkipWithError("the light writer's text differs from the DOM's");

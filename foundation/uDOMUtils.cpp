@@ -285,6 +285,15 @@ bool ReadVariantElement(const QDomElement &element, OleVariant &v)
 {
     try {
         const ComPtr<IDataConvertMR> converter = CoDataConvertMR::Create();
+        return ReadVariantElement(element, v, converter.get());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ReadVariantElement(const QDomElement &element, OleVariant &v, IDataConvertMR *converter)
+{
+    try {
         if (!converter)
             return false;
         // Numbers of the file are read as they were written, with '.' as the decimal separator.

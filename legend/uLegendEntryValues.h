@@ -10,15 +10,9 @@
 
 namespace legendentry {
 
-inline OleVariant Get(const ComPtr<IViewEntry> &Entry, const char *Name)
-{
-    return Entry->getProperty(QLatin1String(Name));
-}
-
-inline void Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
-{
-    OleCheck(Entry->setProperty(QLatin1String(Name), Value));
-}
+// Name is spelled out in the code (a literal).
+OleVariant Get(const ComPtr<IViewEntry> &Entry, const char *Name);
+void Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value);
 
 inline void SetI(const ComPtr<IViewEntry> &Entry, const char *Name, qint32 Value)
 {

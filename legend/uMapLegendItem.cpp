@@ -62,11 +62,29 @@ bool ProviderIs(const ComPtr<IUnknown> &Data, std::initializer_list<QString> Pro
     return false;
 }
 
+// Property names made ready for copying between view entries: each with its spelling.
+using TCopyNames = QList<std::pair<const TViewEntry::TName *, QString>>;
+
+TCopyNames Prepared(const QStringList &Names)
+{
+    TCopyNames prepared;
+    prepared.reserve(Names.size());
+    for (const QString &name : Names)
+        prepared.append({TViewEntry::NameOf(name), name});
+    return prepared;
+}
+
 // Copies each named property from Source to Target. A property the source does not hold (Empty) is copied only
 // over an object reference of the target, so a control without that property has nothing to copy there.
-void CopyList(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target, const QStringList &Names)
+void CopyList(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target, const TCopyNames &Names)
 {
-    for (const QString &name : Names) {
+    TViewEntry *source = TViewEntry::Plain(Source.get());
+    TViewEntry *target = TViewEntry::Plain(Target.get());
+    if (source && target) {
+        OleCheck(target->CopyProperties(*source, Names));
+        return;
+    }
+    for (const auto &[id, name] : Names) {
         const OleVariant value = Source->getProperty(name);
         if (value.IsEmpty() && !Target->getProperty(name).IsInterface())
             continue;
@@ -106,7 +124,33 @@ QStringList DisplayTail()
            + Extras(10, 15);
 }
 
+// The features' colour and symbol with their transfers.
+const TCopyNames &LookNames()
+{
+    static const TCopyNames names = Prepared(Names({"Mode1", "Value1", "Mode2", "Value2", "Transfer1", "Transfer2"}));
+    return names;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// View-entry values
+
+OleVariant legendentry::Get(const ComPtr<IViewEntry> &Entry, const char *Name)
+{
+    if (const TViewEntry *own = TViewEntry::Plain(Entry.get()))
+        return own->Property(Name);
+    return Entry->getProperty(QLatin1String(Name));
+}
+
+void legendentry::Set(const ComPtr<IViewEntry> &Entry, const char *Name, const OleVariant &Value)
+{
+    if (TViewEntry *own = TViewEntry::Plain(Entry.get())) {
+        OleCheck(own->SetProperty(Name, Value));
+        return;
+    }
+    OleCheck(Entry->setProperty(QLatin1String(Name), Value));
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // View-entry copies
@@ -132,11 +176,11 @@ void CopyViewEntryFull(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry
     } catch (const Exception &) {
         // A name the target refuses is passed over on purpose: the copy goes on with the other properties.
     }
-    static const QStringList names =
+    static const TCopyNames names = Prepared(
         DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
         + Names({"TableName", "DataObject", "Transfer1", "Transfer2", "ViewExtra1", "Transformation", "SourceText1",
                  "SourceText2", "TableID", "ViewExtra2", "ViewExtra3", "ViewExtra4", "CSID", "Transfer3", "Transfer5",
-                 "Transfer7", "Transfer4", "Transfer6", "Transfer8"});
+                 "Transfer7", "Transfer4", "Transfer6", "Transfer8"}));
     CopyList(Source, Target, names);
 }
 
@@ -144,17 +188,18 @@ void CopyViewEntryDisplay(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEn
 {
     if (!Source || !Target)
         return;
-    CopyList(Source, Target,
-             DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
-                 + Names({"Transfer1", "Transfer2", "CSID", "Transfer3", "Transfer5", "Transfer7", "Transfer4",
-                          "Transfer6", "Transfer8"}));
+    static const TCopyNames names = Prepared(
+        DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
+        + Names({"Transfer1", "Transfer2", "CSID", "Transfer3", "Transfer5", "Transfer7", "Transfer4", "Transfer6",
+                 "Transfer8"}));
+    CopyList(Source, Target, names);
 }
 
 void CopyViewEntryToSelectionEntry(const ComPtr<IViewEntry> &Source, const ComPtr<IViewEntry> &Target)
 {
     if (!Source || !Target)
         return;
-    CopyList(Source, Target,
+    static const TCopyNames names = Prepared(
              Names({"Shown", "Locatable", "MinScale", "MaxScale", "Mode1", "Value1", "Mode2", "Value2", "Mode3",
                     "Value3", "Mode4", "Value4", "SourceTick", "TextOptions", "Transfer1", "Transfer3", "Transfer5",
                     "Transfer7", "Transfer2", "Transfer4", "Transfer6", "Transfer8", "ColorFromSymbol",
@@ -162,6 +207,7 @@ void CopyViewEntryToSelectionEntry(const ComPtr<IViewEntry> &Source, const ComPt
                     "DescriptionEntry1"})
                  + Extras(5, 8) + Names({"DescriptionEntry2", "DescriptionEntry3", "RasterFilter", "TransparentColor"})
                  + DisplayTail());
+    CopyList(Source, Target, names);
 }
 
 void TMapLegendItem_::CopyLoadedEntrySettings(const ComPtr<IViewEntry> &Loaded, const ComPtr<IViewEntry> &Target,
@@ -171,13 +217,13 @@ void TMapLegendItem_::CopyLoadedEntrySettings(const ComPtr<IViewEntry> &Loaded, 
     if (!Loaded || !target)
         return;
     // The lists are made once: a project's layers all read through them.
-    static const QStringList main = DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail();
-    static const QStringList description = DisplayHead() + DisplayTail();
+    static const TCopyNames main = Prepared(DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail());
+    static const TCopyNames description = Prepared(DisplayHead() + DisplayTail());
     CopyList(Loaded, target, IsDescription ? description : main);
     // Settings this version does not know (a later version's) are kept as they were read and written back: every
     // loaded property that no list here names and that the entry does not hold of its own.
-    static const QSet<QString> known = [] {
-        QSet<QString> names;
+    static const QSet<const TViewEntry::TName *> known = [] {
+        QSet<const TViewEntry::TName *> names;
         const QStringList lists = DisplayHead() + Names({"RasterFilter", "TransparentColor"}) + DisplayTail()
                                   + Names({"TableName", "DataObject", "Transfer1", "Transfer2", "ViewExtra1",
                                            "Transformation", "SourceText1", "SourceText2", "TableID", "ViewExtra2",
@@ -185,12 +231,12 @@ void TMapLegendItem_::CopyLoadedEntrySettings(const ComPtr<IViewEntry> &Loaded, 
                                            "Transfer4", "Transfer6", "Transfer8", "SourceTick", "TextOptions",
                                            "Kind", "GeometryType", "Name", "DataEntry"});
         for (const QString &name : lists)
-            names.insert(name.toUpper());
+            names.insert(TViewEntry::NameOf(name));
         return names;
     }();
     if (const auto *loaded = dynamic_cast<const TViewEntry *>(Loaded.get())) {
         for (const QString &name : loaded->PropertyNames()) {
-            if (known.contains(name.toUpper()) || !target->getProperty(name).IsEmpty())
+            if (known.contains(TViewEntry::NameOf(name)) || !target->getProperty(name).IsEmpty())
                 continue;
             const OleVariant value = Loaded->getProperty(name);
             if (value.IsEmpty() || target->setProperty(name, value) != S_OK)
@@ -801,13 +847,13 @@ void TMapLegendItem_::SaveViewEntryCopy()
 void TMapLegendItem_::RestoreLookFromCopy()
 {
     if (SavedEntry && MainEntry)
-        CopyList(SavedEntry, MainEntry, Names({"Mode1", "Value1", "Mode2", "Value2", "Transfer1", "Transfer2"}));
+        CopyList(SavedEntry, MainEntry, LookNames());
 }
 
 void TMapLegendItem_::ApplyUnselectedLook()
 {
     if (SavedEntry && MainEntry && UnSelectEntry && (Supplement & 1))
-        CopyList(UnSelectEntry, MainEntry, Names({"Mode1", "Value1", "Mode2", "Value2", "Transfer1", "Transfer2"}));
+        CopyList(UnSelectEntry, MainEntry, LookNames());
 }
 
 void TMapLegendItem_::CreateKDGDefinition()

@@ -859,11 +859,24 @@ void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QD
         return;
     IDataConvertMR *converter = app->DataConverter();
     const bool styles = StyleFlag || IsTextTable();
+    // The transfer elements by the number of the property each sets (odd: colour transfers), found in one pass over
+    // the entry's children; the first of a name counts.
+    static const QHash<QString, qint32> numbers = [] {
+        QHash<QString, qint32> n;
+        for (int pair = 1; pair <= 4; ++pair) {
+            const QString suffix = pair > 1 ? QString::number(pair) : QString();
+            n.insert(QStringLiteral("ColorTrf") + suffix, 2 * pair - 1);
+            n.insert(QStringLiteral("SymbolTrf") + suffix, 2 * pair);
+        }
+        return n;
+    }();
+    QDomElement children[9];
+    for (QDomElement c = EntryElement.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (const qint32 n = numbers.value(c.tagName()); n > 0 && children[n].isNull())
+            children[n] = c;
     for (int pair = 1; pair <= 4; ++pair) {
-        const QString suffix = pair > 1 ? QString::number(pair) : QString();
         for (const bool colour : {true, false}) {
-            const QDomElement child =
-                EntryElement.firstChildElement((colour ? QStringLiteral("ColorTrf") : QStringLiteral("SymbolTrf")) + suffix);
+            const QDomElement &child = children[colour ? 2 * pair - 1 : 2 * pair];
             if (child.isNull())
                 continue;
             const QString text = GetNodeText(child, true);

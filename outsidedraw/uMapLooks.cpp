@@ -96,30 +96,31 @@ TSymbolSource SymbolSourceOf(qint32 mode, const OleVariant &value, const ComPtr<
 
 qint32 TViewEntry::SourceModeOf(const QString &name, qint32 fallback) const
 {
-    const QString key = Key(name);
-    if (!FValues.contains(key))
+    const TProperty *property = Find(name);
+    if (!property)
         return fallback;
-    const qint32 mode = IntOf(name, -1);
+    const qint32 mode = IsNumberOfLook(property->Value) ? property->Value.AsInteger() : -1;
     if (IsSourceMode(mode))
         return mode;
+    const QString &key = KeyOf(property->Id);
     if (!FReportedModes.contains(key)) {
-        FReportedModes.insert(key);
-        const OleVariant table = FValues.value(QStringLiteral("TABLENAME"));
+        FReportedModes << key;
+        const OleVariant table = ValueOf("TABLENAME");
         const QString layer =
-            table.IsString() && !table.AsString().isEmpty() ? table.AsString() : FValues.value("NAME").AsString();
+            table.IsString() && !table.AsString().isEmpty() ? table.AsString() : ValueOf("NAME").AsString();
         PlatformLog(48, QStringLiteral("MapControl"),
                     QStringLiteral("The layer \"%1\" has %2 %3, which names no source of a look; it is drawn as a "
                                    "constant (0).")
-                        .arg(layer, FNames.value(key, name))
-                        .arg(IsNumberOfLook(FValues.value(key)) ? QString::number(FValues.value(key).AsInt64())
-                                                                : FValues.value(key).AsString()));
+                        .arg(layer, property->Name)
+                        .arg(IsNumberOfLook(property->Value) ? QString::number(property->Value.AsInt64())
+                                                             : property->Value.AsString()));
     }
     return smConstant;
 }
 
 void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
 {
-    const auto value = [this](const char *name) { return FValues.value(name); };
+    const auto value = [this](const char *name) { return ValueOf(name); };
     // A look's transfer, or the entry's main one when it has none.
     const auto colorTransfer = [&](const char *name) {
         auto t = TransferOfLook<IColorTransfer>(value(name));
@@ -156,7 +157,7 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
     }
     // The features' symbol: a column or an expression needs its source and a symbol transfer.
     s.ColorFromSymbol = IntOf("ColorFromSymbol") != 0;
-    if (FValues.contains("MODE2")) {
+    if (Find("MODE2")) {
         const qint32 mode = SourceModeOf(QStringLiteral("Mode2"), smConstant);
         s.Symbol = SymbolSourceOf(mode, value("VALUE2"), TransferOfLook<ISymbolTransfer>(value("TRANSFER2")), 7);
         if (!s.Symbol.IsSet() && !IsConstantSource(mode))
@@ -164,7 +165,7 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
     }
 
     // Point angles, in radians.
-    if (points && FValues.contains("MODE3")) {
+    if (points && Find("MODE3")) {
         const qint32 mode3 = IntOf("Mode3", -1);
         const OleVariant value3 = value("VALUE3");
         if (IsConstantSource(mode3) && IsNumberOfLook(value3) && std::isfinite(value3.AsDouble())) {
@@ -178,7 +179,7 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
         }
     }
 
-    if (areas && FValues.contains("MODE3")) {
+    if (areas && Find("MODE3")) {
         // The border (Mode3 colour, Mode4 line symbol); a constant symbol -1 draws none. Without a line symbol the
         // border is a thin line.
         const qint32 mode4 = areaMode("Mode4");
@@ -205,7 +206,7 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
         }
         // Area vertices: colour (Mode7, Value7) and symbol (Mode8, Value8); off when either mode is -1 or unset.
         const qint32 mode7 = IntOf("Mode7", -1), mode8 = IntOf("Mode8", -1);
-        if (FValues.contains("MODE7") && FValues.contains("MODE8") && mode7 != -1 && mode8 != -1) {
+        if (Find("MODE7") && Find("MODE8") && mode7 != -1 && mode8 != -1) {
             s.AreaVertexColor = ColorSourceOf(areaMode("Mode7"), value("VALUE7"),
                                               colorTransfer("TRANSFER7"));
             s.AreaVertices = s.AreaVertexColor.IsSet();
@@ -213,11 +214,11 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
                                                 symbolTransfer("TRANSFER8"), 1);
         }
     }
-    if (lines && FValues.contains("MODE3")) {
+    if (lines && Find("MODE3")) {
         // Line extras (Mode3 bits: 1 free ends in Value3, 2 direction marks in Value4, 4 vertices in Value5); the
         // symbols of free ends (Mode4) and vertices (Value6) are numbers of the line looks' symbol transfer.
         const auto colorOf = [this](const char *name) {
-            const OleVariant v = FValues.value(name);
+            const OleVariant v = ValueOf(name);
             return IsNumberOfLook(v) ? TColor(v.AsInteger()) : TColor(0);
         };
         s.LineExtras = IntOf("Mode3") & 7;

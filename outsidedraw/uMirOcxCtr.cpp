@@ -27,110 +27,279 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <typeinfo>
 
 namespace {
 
-// Properties of a view entry that take numbers (or booleans) only.
-const QSet<QString> &NumericEntryProperties()
-{
-    static const QSet<QString> names = {
-        "KIND", "TYPE", "TABLEID", "GEOMETRYTYPE", "COLOR", "SYMBOL", "SHOW", "SHOWN", "LOCATABLE", "TRANSPARENCY",
-        "TRANSPARENT", "TRANSPARENTCOLOR", "CSID", "MODE1", "MODE2", "MODE3", "MODE4", "MINSCALE", "MAXSCALE",
-        "COLORFROMSYMBOL", "SELECTIONMODE", "POINTS", "LINES", "AREAS", "TEXTS", "KDGSHOWN", "KDGNUMBER",
-        "EDGES_SHOW", "EDGES_COLOR", "EDGES_SYMBOL", "VERTEXES_SHOW", "VERTEXES_COLOR", "VERTEXES_SYMBOL",
-        "FREETAILS_SHOW", "FREETAILS_SYMBOL", "DIRECTIONLINES_SHOW", "COLOREX", "SYMBOLEX"};
-    return names;
-}
-// Properties that take an object (or nothing).
-const QSet<QString> &ObjectEntryProperties()
-{
-    static const QSet<QString> names = {"TRANSFER1", "TRANSFER2", "TRANSFORMATION", "KDGOBJECT", "SELECTIONENTRY",
-                                        "SELECTENTRY", "UNSELECTENTRY", "MAINENTRY", "SAVEDENTRY"};
-    return names;
-}
-
 bool IsNumberOrBoolean(const OleVariant &v) { return v.IsNumeric() || VarType(v) == varBoolean; }
+
+// What a property name's case-free form says about the values it takes.
+enum : quint32 {
+    pnNumeric = 1,        // numbers (or booleans) only
+    pnObject = 2,         // an object (or nothing)
+    pnDataEntry = 4,      // an object, a text or nothing
+    pnText = 8,           // a text or nothing
+    pnRasterLabel = 16,   // of a raster entry's label: anything but an object
+    pnWmsKernel = 32,     // of a WMS entry: the kernel object, a number or nothing
+    pnKind = 64,          // the entry's kind
+};
+
+quint32 PropertyNameFlags(const QString &key)
+{
+    static const QHash<QString, quint32> flags = [] {
+        QHash<QString, quint32> f;
+        for (const char *name :
+             {"KIND", "TYPE", "TABLEID", "GEOMETRYTYPE", "COLOR", "SYMBOL", "SHOW", "SHOWN", "LOCATABLE",
+              "TRANSPARENCY", "TRANSPARENT", "TRANSPARENTCOLOR", "CSID", "MODE1", "MODE2", "MODE3", "MODE4",
+              "MINSCALE", "MAXSCALE", "COLORFROMSYMBOL", "SELECTIONMODE", "POINTS", "LINES", "AREAS", "TEXTS",
+              "KDGSHOWN", "KDGNUMBER", "EDGES_SHOW", "EDGES_COLOR", "EDGES_SYMBOL", "VERTEXES_SHOW",
+              "VERTEXES_COLOR", "VERTEXES_SYMBOL", "FREETAILS_SHOW", "FREETAILS_SYMBOL", "DIRECTIONLINES_SHOW",
+              "COLOREX", "SYMBOLEX"})
+            f[QLatin1String(name)] |= pnNumeric;
+        for (const char *name : {"TRANSFER1", "TRANSFER2", "TRANSFORMATION", "KDGOBJECT", "SELECTIONENTRY",
+                                 "SELECTENTRY", "UNSELECTENTRY", "MAINENTRY", "SAVEDENTRY"})
+            f[QLatin1String(name)] |= pnObject;
+        f[QStringLiteral("DATAENTRY")] |= pnDataEntry;
+        for (const char *name : {"NAME", "TABLENAME", "SOURCETEXT1", "SOURCETEXT2", "ANGLEDB"})
+            f[QLatin1String(name)] |= pnText;
+        for (const char *name : {"SELECTIONMODE", "SELECTIONENTRY", "DESCRIPTIONENTRY1"})
+            f[QLatin1String(name)] |= pnRasterLabel;
+        f[QStringLiteral("MODE1")] |= pnWmsKernel;
+        f[QStringLiteral("KIND")] |= pnKind;
+        return f;
+    }();
+    return flags.value(key);
+}
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 
+// A property name's case-free (upper-case) form, made once for the whole program: entries compare names by it.
+class TViewEntry::TName {
+public:
+    QString Key;
+    quint32 Flags = 0;
+};
+
 namespace {
 std::atomic<quint64> GViewEntrySerials{0};
+
+// Every name's case-free form, kept while the program runs (names are few; one made up at run time costs its text).
+struct TViewEntryNames {
+    QMutex Lock;
+    QHash<QString, TViewEntry::TName *> ByKey;
+};
+
+TViewEntryNames &ViewEntryNames()
+{
+    static TViewEntryNames *names = new TViewEntryNames; // used by entries that outlive the statics
+    return *names;
+}
 } // namespace
 
-TViewEntry::TViewEntry() : FSerial(++GViewEntrySerials)
+const TViewEntry::TName *TViewEntry::NameOf(const QString &name)
 {
-    FValues["KIND"] = OleVariant(VIEWKIND_VECTOR);
-    FValues["SHOWN"] = OleVariant(true);
-    FNames["KIND"] = QStringLiteral("Kind");
-    FNames["SHOWN"] = QStringLiteral("Shown");
+    // Each thread keeps the names it saw in the spellings it saw them.
+    thread_local QHash<QString, const TName *> seen;
+    const auto found = seen.constFind(name);
+    if (found != seen.constEnd())
+        return *found;
+    const QString key = name.toUpper();
+    const TName *id;
+    {
+        TViewEntryNames &names = ViewEntryNames();
+        const QMutexLocker lock(&names.Lock);
+        TName *&slot = names.ByKey[key];
+        if (!slot) {
+            slot = new TName;
+            slot->Key = key;
+            slot->Flags = PropertyNameFlags(key);
+        }
+        id = slot;
+    }
+    if (seen.size() < 4096) // spellings made up at run time do not fill the memory
+        seen.insert(name, id);
+    return id;
 }
 
-QString TViewEntry::Key(const QString &name)
+const QString &TViewEntry::KeyOf(const TName *id)
 {
-    // The names in use are few: each one's upper-case form is made once per thread and shared after that.
-    thread_local QHash<QString, QString> keys;
-    const auto found = keys.constFind(name);
-    if (found != keys.constEnd())
+    return id->Key;
+}
+
+const TViewEntry::TProperty *TViewEntry::Find(const TName *id) const
+{
+    for (const auto &p : FProperties)
+        if (p->Id == id)
+            return p.get();
+    return nullptr;
+}
+
+const TViewEntry::TLiteral &TViewEntry::LiteralOf(const char *name)
+{
+    // The names the code spells out (each a literal at one address) are looked up once per thread; a hit is checked
+    // against the text, so a buffer reused for another name is looked up anew.
+    thread_local QHash<const char *, TLiteral> literals;
+    thread_local TLiteral other;
+    const auto found = literals.constFind(name);
+    if (found != literals.constEnd() && found->Spelling == QLatin1StringView(name))
         return *found;
-    QString key = name.toUpper();
-    if (keys.size() < 4096) // names made up at run time do not fill the memory
-        keys.insert(name, key);
-    return key;
+    TLiteral literal;
+    literal.Spelling = QString::fromLatin1(name);
+    literal.Id = NameOf(literal.Spelling);
+    if (literals.size() >= 4096 && found == literals.constEnd()) {
+        other = literal;
+        return other;
+    }
+    return *literals.insert(name, literal);
+}
+
+const TViewEntry::TProperty *TViewEntry::Find(const char *name) const
+{
+    return Find(LiteralOf(name).Id);
+}
+
+TViewEntry *TViewEntry::Plain(IViewEntry *entry)
+{
+    auto *own = dynamic_cast<TViewEntry *>(entry);
+    return own && typeid(*own) == typeid(TViewEntry) ? own : nullptr;
+}
+
+OleVariant TViewEntry::Property(const char *name) const
+{
+    return ValueOf(name);
+}
+
+HRESULT TViewEntry::SetProperty(const char *name, const OleVariant &value)
+{
+    const TLiteral &literal = LiteralOf(name);
+    return SetValue(literal.Id, literal.Spelling, value);
+}
+
+OleVariant TViewEntry::ValueOf(const char *name) const
+{
+    const TProperty *p = Find(name);
+    return p ? p->Value : OleVariant();
+}
+
+TViewEntry::TViewEntry() : FKind(VIEWKIND_VECTOR), FSerial(++GViewEntrySerials)
+{
+    static const TName *kind = NameOf(QStringLiteral("Kind")), *shown = NameOf(QStringLiteral("Shown"));
+    FProperties.reserve(40); // about as many as a layer's entry holds
+    FProperties.push_back(std::make_unique<TProperty>(TProperty{kind, QStringLiteral("Kind"), OleVariant(VIEWKIND_VECTOR)}));
+    FProperties.push_back(std::make_unique<TProperty>(TProperty{shown, QStringLiteral("Shown"), OleVariant(true)}));
+}
+
+QStringList TViewEntry::PropertyNames() const
+{
+    QStringList names;
+    names.reserve(qsizetype(FProperties.size()));
+    for (const auto &p : FProperties)
+        names << p->Name;
+    return names;
 }
 
 OleVariant TViewEntry::getProperty(const QString &name)
 {
-    return FValues.value(Key(name));
+    const TProperty *p = Find(name);
+    return p ? p->Value : OleVariant();
 }
 
 HRESULT TViewEntry::setProperty(const QString &name, const OleVariant &value)
 {
-    const QString key = Key(name);
+    return SetValue(NameOf(name), name, value);
+}
+
+HRESULT TViewEntry::SetValue(const TName *id, const QString &name, const OleVariant &value)
+{
+    const quint32 flags = id->Flags;
     bool ok = true;
-    static const QString kindKey = QStringLiteral("KIND");
-    const OleVariant kindValue = FValues.value(kindKey);
-    const qint32 kind = IsNumberOrBoolean(kindValue) ? kindValue.AsInteger() : 0;
     // A raster entry's label keeps its text in SelectionMode, its alignment in SelectionEntry and its halo size in
-    // DescriptionEntry1.
-    const bool rasterLabel = kind == VIEWKIND_RASTER &&
-                             (key == "SELECTIONMODE" || key == "SELECTIONENTRY" || key == "DESCRIPTIONENTRY1");
-    // A WMS entry holds the kernel object in Mode1.
-    const bool wmsKernel = kind == VIEWKIND_WMS && key == "MODE1";
-    if (rasterLabel)
+    // DescriptionEntry1; a WMS entry holds the kernel object in Mode1.
+    if ((flags & pnRasterLabel) && FKind == VIEWKIND_RASTER)
         ok = !value.IsInterface();
-    else if (wmsKernel)
+    else if ((flags & pnWmsKernel) && FKind == VIEWKIND_WMS)
         ok = IsNumberOrBoolean(value) || value.IsInterface() || value.IsEmpty() || value.IsNull();
-    else if (NumericEntryProperties().contains(key))
+    else if (flags & pnNumeric)
         ok = IsNumberOrBoolean(value);
-    else if (ObjectEntryProperties().contains(key))
+    else if (flags & pnObject)
         ok = value.IsEmpty() || value.IsNull() || value.IsInterface();
-    else if (key == "DATAENTRY")
+    else if (flags & pnDataEntry)
         ok = value.IsEmpty() || value.IsNull() || value.IsInterface() || value.IsString();
-    else if (key == "NAME" || key == "TABLENAME" || key == "SOURCETEXT1" || key == "SOURCETEXT2" || key == "ANGLEDB")
+    else if (flags & pnText)
         ok = value.IsString() || value.IsEmpty();
     if (!ok) {
-        FBadProperties.insert(key);
+        if (!FBadProperties.contains(id->Key))
+            FBadProperties << id->Key;
         return DISP_E_TYPEMISMATCH;
     }
-    FBadProperties.remove(key);
-    FReportedModes.remove(key); // a mode set anew is reported anew
-    FValues[key] = value;
-    FNames[key] = name;
+    if (!FBadProperties.isEmpty())
+        FBadProperties.removeOne(id->Key);
+    if (!FReportedModes.isEmpty())
+        FReportedModes.removeOne(id->Key); // a mode set anew is reported anew
+    if (flags & pnKind) {
+        try {
+            FKind = value.AsInteger();
+        } catch (const std::exception &) {
+            FKind = 0; // a number outside the kinds: no kind checks its properties
+            PlatformLog(64, QStringLiteral("MapControl"), QStringLiteral("A view entry's kind is no kind: %1")
+                                                              .arg(value.DebugText()));
+        }
+    }
+    for (const auto &p : FProperties)
+        if (p->Id == id) {
+            p->Value = value;
+            if (p->Name != name)
+                p->Name = name;
+            return S_OK;
+        }
+    const auto at = std::lower_bound(FProperties.begin(), FProperties.end(), id->Key,
+                                     [](const auto &p, const QString &key) { return p->Id->Key < key; });
+    FProperties.insert(at, std::make_unique<TProperty>(TProperty{id, name, value}));
+    return S_OK;
+}
+
+HRESULT TViewEntry::CopyProperties(const TViewEntry &Source, const QList<std::pair<const TName *, QString>> &Names)
+{
+    for (const auto &[id, name] : Names) {
+        const TProperty *from = Source.Find(id);
+        if (!from || from->Value.IsEmpty()) {
+            const TProperty *own = Find(id);
+            if (!own || !own->Value.IsInterface())
+                continue;
+        }
+        // Copied first: Source may be this entry.
+        const OleVariant value = from ? from->Value : OleVariant();
+        const HRESULT hr = SetValue(id, name, value);
+        if (FAILED(hr))
+            return hr;
+    }
     return S_OK;
 }
 
 qint32 TViewEntry::IntOf(const QString &name, qint32 fallback) const
 {
-    const OleVariant v = FValues.value(Key(name));
-    return IsNumberOrBoolean(v) ? v.AsInteger() : fallback;
+    const TProperty *p = Find(name);
+    return p && IsNumberOrBoolean(p->Value) ? p->Value.AsInteger() : fallback;
+}
+
+qint32 TViewEntry::IntOf(const char *name, qint32 fallback) const
+{
+    const TProperty *p = Find(name);
+    return p && IsNumberOrBoolean(p->Value) ? p->Value.AsInteger() : fallback;
 }
 
 double TViewEntry::DoubleOf(const QString &name, double fallback) const
 {
-    const OleVariant v = FValues.value(Key(name));
-    return IsNumberOrBoolean(v) ? v.AsDouble() : fallback;
+    const TProperty *p = Find(name);
+    return p && IsNumberOrBoolean(p->Value) ? p->Value.AsDouble() : fallback;
+}
+
+double TViewEntry::DoubleOf(const char *name, double fallback) const
+{
+    const TProperty *p = Find(name);
+    return p && IsNumberOrBoolean(p->Value) ? p->Value.AsDouble() : fallback;
 }
 
 TEntrySnapshot TViewEntry::Snapshot() const
@@ -140,14 +309,14 @@ TEntrySnapshot TViewEntry::Snapshot() const
     s.Serial = FSerial;
     s.Valid = Valid();
     {
-        const OleVariant table = FValues.value("TABLENAME");
-        s.Name = table.IsString() && !table.AsString().isEmpty() ? table.AsString() : FValues.value("NAME").AsString();
+        const OleVariant table = ValueOf("TABLENAME");
+        s.Name = table.IsString() && !table.AsString().isEmpty() ? table.AsString() : ValueOf("NAME").AsString();
     }
     s.Transparency = IntOf("Transparency");
     s.Transparent = IntOf("Transparent") != 0;
     s.Records = QSet<qint64>(FRecords.begin(), FRecords.end());
-    const OleVariant data = FValues.value("DATAENTRY");
-    const OleVariant value1 = FValues.value("VALUE1");
+    const OleVariant data = ValueOf("DATAENTRY");
+    const OleVariant value1 = ValueOf("VALUE1");
     if (s.Kind == VIEWKIND_RASTER) {
         // A raster's transparency is Value1 (Transparency belongs to its label). Mode1 is the colour of a bi-level
         // raster's set pixels, or the tint of another raster (0 or -1: its own colours), Mode2 the tint's gamma
@@ -157,12 +326,12 @@ TEntrySnapshot TViewEntry::Snapshot() const
         s.RasterColor = TColor(std::max(mode1, 0));
         const double gamma = DoubleOf("Mode2", 1.0);
         s.Gamma = std::isfinite(gamma) && gamma > 0 ? gamma : 1.0;
-        s.UseTransparentColor = IsNumberOrBoolean(FValues.value("TRANSPARENTCOLOR")) && IntOf("KDGNumber", 0) != 0;
+        s.UseTransparentColor = IsNumberOrBoolean(ValueOf("TRANSPARENTCOLOR")) && IntOf("KDGNumber", 0) != 0;
         s.TransparentColor = TColor(IntOf("TransparentColor", 0xFFFFFF));
         s.RasterFilter = std::clamp(IntOf("RasterFilter", 0), 0, 7);
         // The edge: Value2 its mode, Mode3 its colour, Value3 its line symbol of the standard library (-1 draws no
         // edge; a number the library lacks a thin line).
-        const OleVariant value3 = FValues.value("VALUE3");
+        const OleVariant value3 = ValueOf("VALUE3");
         const bool noLine = IsNumberOrBoolean(value3) && value3.AsInteger() == -1;
         const qint32 edge = IntOf("Value2", 0);
         s.EdgeMode = noLine || edge < 0 || edge > 2 ? 0 : edge;
@@ -195,7 +364,7 @@ TEntrySnapshot TViewEntry::Snapshot() const
     }
     if (s.Kind == VIEWKIND_WMS) {
         // The layer's data source object (DataObject), or the layer itself.
-        const OleVariant object = FValues.contains("DATAOBJECT") ? FValues.value("DATAOBJECT") : data;
+        const OleVariant object = Find("DATAOBJECT") ? ValueOf("DATAOBJECT") : data;
         if (object.IsInterface()) {
             const ComPtr<IUnknown> unk = object.AsUnknown();
             s.WmsMap = unk.query<IMRWmsMap>();

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <QThreadPool>
+#include <vector>
 
 class TViewColl;
 class TViewTrf;
@@ -38,9 +39,11 @@ public:
     // The entry's properties were all of the right type.
     bool Valid() const { return FBadProperties.isEmpty(); }
     qint32 IntOf(const QString &name, qint32 fallback = 0) const;
+    qint32 IntOf(const char *name, qint32 fallback = 0) const;
     // The names of the properties the entry holds, as they were set.
-    QStringList PropertyNames() const { return FNames.values(); }
+    QStringList PropertyNames() const;
     double DoubleOf(const QString &name, double fallback = 0) const;
+    double DoubleOf(const char *name, double fallback = 0) const;
     // What the drawing of the entry needs (GUI thread).
     TEntrySnapshot Snapshot() const;
     // The looks of a vector entry: its colour and symbol, point angles, area borders, line ends, vertices and area
@@ -53,6 +56,22 @@ public:
     // The entry's number, unique while the program runs.
     quint64 Serial() const { return FSerial; }
 
+    // A property name made ready for repeated use (its case-free form looked up once).
+    class TName;
+    static const TName *NameOf(const QString &name);
+    // A ready name's upper-case form.
+    static const QString &KeyOf(const TName *id);
+    // The entry itself when it is a view entry of this class only (none that changes how properties are set or
+    // read), for the quick paths below; else null.
+    static TViewEntry *Plain(IViewEntry *entry);
+    // The property named by a name spelled out in the code (a literal), without making a text of the name.
+    OleVariant Property(const char *name) const;
+    HRESULT SetProperty(const char *name, const OleVariant &value);
+    // Copies the named properties of Source the way setProperty takes them one by one: a property Source does not
+    // hold is copied only over an object of this entry. Names holds pairs of a ready name and the spelling it is set
+    // with. Stops at the first value this entry refuses and returns its error.
+    HRESULT CopyProperties(const TViewEntry &Source, const QList<std::pair<const TName *, QString>> &Names);
+
     // Persistence: one typed value element per property; transfers by their IDs, the transformation by its systems.
     HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;
     HRESULT loadFromXML(QDomDocument &doc, const QDomElement &node, ISubstPathManager *paths) override;
@@ -64,18 +83,37 @@ public:
     static std::function<ComPtr<IUnknown>(qint32 sourceId, qint32 targetId)> TransformationLookup;
 
 private:
-    // The upper-case form of a property name, which the maps below are keyed by.
-    static QString Key(const QString &name);
-    QMap<QString, OleVariant> FValues; // by upper-case name
-    QMap<QString, QString> FNames;     // the names as they were set, by upper-case name
-    QSet<QString> FBadProperties;
+    // One property: its name's case-free form, the name as it was set, and its value. The entry keeps them in the
+    // order of the case-free names (the order they are written in).
+    struct TProperty {
+        const TName *Id;
+        QString Name;
+        OleVariant Value;
+    };
+    // Each one a block of its own: small blocks come quickly from the allocator's caches, while a block of all of
+    // them (a few kilobytes) is slow to come by once the heap holds many freed blocks of such sizes.
+    std::vector<std::unique_ptr<TProperty>> FProperties;
+    // The kind (the number in "Kind"), which decides how some properties are checked.
+    qint32 FKind;
+    // The upper-case names of the properties last set with a value of the wrong type.
+    QStringList FBadProperties;
     QList<qint64> FRecords;
     quint64 FSerial;
     void WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths);
-    mutable QSet<QString> FReportedModes; // mode properties whose value outside the table was logged
+    mutable QStringList FReportedModes; // mode properties whose value outside the table was logged (upper case)
+
+    const TProperty *Find(const TName *id) const;
+    const TProperty *Find(const QString &name) const { return Find(NameOf(name)); }
+    const TProperty *Find(const char *name) const;
+    // A literal's ready name and its spelling as a text (made once per thread).
+    struct TLiteral {
+        const TName *Id = nullptr;
+        QString Spelling;
+    };
+    static const TLiteral &LiteralOf(const char *name);
+    OleVariant ValueOf(const char *name) const;
+    HRESULT SetValue(const TName *id, const QString &name, const OleVariant &value);
 };
-
-
 
 // Creator of view entries (ProgID "MIRELEX.ViewEntry").
 struct CoViewEntry {

@@ -6,6 +6,7 @@
 
 #include "foundation/uDOMUtils.h"
 #include "foundation/uXmlNodes.h"
+#include "outside/uMRCoClasses.h"
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRTransferIntf.h"
@@ -88,9 +89,10 @@ void TViewEntry::WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths)
     QSet<QString> expressionValues;
     for (const auto &[element, n] : ExpressionElements()) {
         const qint32 mode = IntOf(QStringLiteral("Mode%1").arg(n), -1);
-        const OleVariant value = FValues.value(QStringLiteral("VALUE%1").arg(n));
+        const TProperty *property = Find(QStringLiteral("VALUE%1").arg(n));
+        const OleVariant value = property ? property->Value : OleVariant();
         if ((mode == 2 || mode == 8) && value.IsInterface()) {
-            expressionValues.insert(QStringLiteral("VALUE%1").arg(n));
+            expressionValues.insert(KeyOf(property->Id));
             QString text;
             if (const auto handler = value.AsUnknown() ? value.AsUnknown().query<IFormixHandler>()
                                                        : ComPtr<IFormixHandler>())
@@ -102,10 +104,10 @@ void TViewEntry::WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths)
             }
         }
     }
-    for (auto it = FValues.cbegin(); it != FValues.cend(); ++it) {
-        const QString &key = it.key();
-        const OleVariant &value = it.value();
-        const QString name = FNames.value(key, key);
+    for (const auto &property : FProperties) {
+        const QString &key = KeyOf(property->Id);
+        const OleVariant &value = property->Value;
+        const QString &name = property->Name;
         try {
             if (key.startsWith(QStringLiteral("TRANSFER"))) {
                 bool ok = false;
@@ -153,11 +155,18 @@ HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstP
     if (node.isNull())
         return E_INVALIDARG;
     const auto setValue = [this](const QString &name, const OleVariant &value) {
-        const QString key = Key(name);
-        const bool wasBad = FBadProperties.contains(key);
-        if (setProperty(name, value) != S_OK && !wasBad)
-            FBadProperties.remove(key); // a child of the wrong type is ignored; the entry stays valid
+        const TName *id = NameOf(name);
+        const bool wasBad = !FBadProperties.isEmpty() && FBadProperties.contains(KeyOf(id));
+        if (SetValue(id, name, value) != S_OK && !wasBad)
+            FBadProperties.removeOne(KeyOf(id)); // a child of the wrong type is ignored; the entry stays valid
     };
+    // One number converter reads all the values (none: no value is read).
+    ComPtr<IDataConvertMR> converter;
+    try {
+        converter = CoDataConvertMR::Create();
+    } catch (...) {
+        DebugLogException(QStringLiteral("TViewEntry.loadFromXML - number converter"));
+    }
     // The kind first: it decides how some properties are read.
     for (int pass = 0; pass < 2; ++pass) {
         for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
@@ -189,7 +198,7 @@ HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstP
             if (expression)
                 continue; // the legend gives the expression handlers back
             OleVariant value;
-            if (!ReadVariantElement(child, value))
+            if (!ReadVariantElement(child, value, converter.get()))
                 continue;
             if (paths && value.IsString() && name.compare(QStringLiteral("DataEntry"), Qt::CaseInsensitive) == 0)
                 value = OleVariant(paths->expandPath(value.AsString()));

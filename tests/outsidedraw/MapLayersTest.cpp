@@ -695,6 +695,68 @@ TEST(ViewEntryXML, SavesEveryPropertyAndLoadsItBack)
     TViewEntry::TransferLookup = nullptr;
 }
 
+// A view entry's properties: one property whatever the spelling, the last spelling set is the one named and
+// written, a value of the wrong type is kept out (and marks the entry until that property is set right), the kind
+// decides what some properties take, and the names come in the order of their upper-case forms.
+TEST(ViewEntryProperties, SpellingsTypesAndOrder)
+{
+    struct TSet { const char *Name; OleVariant Value; HRESULT Result; };
+    struct TCase {
+        const char *What;
+        std::vector<TSet> Sets;
+        const char *Read;          // read back in this spelling
+        QString Expected;          // as text ("" for empty)
+        bool Valid;
+        QStringList Names;         // PropertyNames, in order
+    };
+    const TCase cases[] = {
+        {"one property in any spelling", {{"mode1", 3, S_OK}, {"MODE1", 4, S_OK}}, "Mode1", "4", true,
+         {"Kind", "MODE1", "Shown"}},
+        {"the last spelling is kept", {{"VALUE2", 1, S_OK}, {"vAlUe2", 2, S_OK}}, "value2", "2", true,
+         {"Kind", "Shown", "vAlUe2"}},
+        {"a text for a number is kept out", {{"Mode1", 3, S_OK}, {"mode1", OleVariant("x"), DISP_E_TYPEMISMATCH}},
+         "MODE1", "3", false, {"Kind", "Mode1", "Shown"}},
+        {"set right again, the entry is valid", {{"Mode1", OleVariant("x"), DISP_E_TYPEMISMATCH}, {"MODE1", 2, S_OK}},
+         "mode1", "2", true, {"Kind", "MODE1", "Shown"}},
+        {"an object for a number is kept out", {{"MinScale", OleVariant(ComPtr<IUnknown>(MakeCom<TViewTrf>())),
+                                                 DISP_E_TYPEMISMATCH}},
+         "MinScale", "", false, {"Kind", "Shown"}},
+        {"a number for a name is kept out", {{"tablename", 5, DISP_E_TYPEMISMATCH}}, "TableName", "", false,
+         {"Kind", "Shown"}},
+        {"a raster's label takes a text in SelectionMode",
+         {{"KIND", VIEWKIND_RASTER, S_OK}, {"selectionmode", OleVariant("A label"), S_OK}}, "SelectionMode",
+         "A label", true, {"KIND", "selectionmode", "Shown"}},
+        {"a vector entry's does not", {{"kind", VIEWKIND_VECTOR, S_OK}, {"SelectionMode", OleVariant("A label"),
+                                                                         DISP_E_TYPEMISMATCH}},
+         "SelectionMode", "", false, {"kind", "Shown"}},
+        {"the kind changed back checks again",
+         {{"Kind", VIEWKIND_RASTER, S_OK}, {"Kind", VIEWKIND_VECTOR, S_OK},
+          {"SelectionMode", OleVariant("A label"), DISP_E_TYPEMISMATCH}},
+         "SelectionMode", "", false, {"Kind", "Shown"}},
+        {"names unknown to the entry are kept in their order",
+         {{"zeta", 1, S_OK}, {"Alpha", OleVariant("a"), S_OK}, {"_x", 2, S_OK}}, "ALPHA", "a", true,
+         {"Alpha", "Kind", "Shown", "zeta", "_x"}},
+    };
+    for (const TCase &c : cases) {
+        const auto entry = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+        for (const TSet &set : c.Sets)
+            EXPECT_EQ(entry->setProperty(QLatin1String(set.Name), set.Value), set.Result) << c.What << ": " << set.Name;
+        const OleVariant read = entry->getProperty(QLatin1String(c.Read));
+        EXPECT_EQ(read.IsEmpty() ? QString() : read.AsString(), c.Expected) << c.What;
+        auto *own = dynamic_cast<TViewEntry *>(entry.get());
+        EXPECT_EQ(own->Valid(), c.Valid) << c.What;
+        EXPECT_EQ(own->PropertyNames(), c.Names) << c.What;
+        // The element holds the same names in the same order (objects and empty values are not written).
+        QDomDocument doc;
+        QDomElement node;
+        ASSERT_EQ(entry.query<IXMLMirel>()->saveToXML(doc, node, 0, nullptr), S_OK);
+        QStringList written;
+        for (QDomElement e = node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            written << e.tagName();
+        EXPECT_EQ(written, c.Names) << c.What;
+    }
+}
+
 TEST(MapBitmap, LargerBitmapScrollsWithoutRedrawingWhileItReaches)
 {
     TFixture f;
