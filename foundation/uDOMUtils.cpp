@@ -566,7 +566,8 @@ QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplic
             const qsizetype from = i + spliceStart.size();
             bool ok = false;
             const qint32 number = text.mid(from, (close < 0 ? n : close) - from).trimmed().toInt(&ok);
-            out += ok ? Splices->Bytes(number) : QByteArray();
+            if (ok)
+                Splices->AppendBytes(number, out);
             i = end < n && text[end] == '\n' ? end + 1 : end;
         } else if (startsWith("<?", 2))
             copyTo("?>");

@@ -178,6 +178,7 @@ public:
     // Element (of this tree) with all it holds in UTF-8 as XMLDocumentBytes writes it into a file: indented for its
     // depth, the attributes in the file's order (XMLAttributeOrderTable), the same escapes.
     QByteArray FileBytes(const TXmlOut &Element) const;
+    void AppendFileBytes(const TXmlOut &Element, QByteArray &Out) const;
 
 private:
     friend class TXmlOut;
@@ -203,6 +204,8 @@ private:
     qint32 FindAttribute(qint32 Element, const QString &Name) const;
     void Write(QString &Out, qint32 Element, int Depth) const;
     void WriteFile(QByteArray &Out, qint32 Element, int Depth, const QString &ParentName) const;
+    static void SortAttributes(std::vector<const TAttribute *> &Attributes, const QString &ParentName,
+                               const QString &Name);
     int Depth(qint32 Element) const;
     QString ParentName(qint32 Element) const;
 
@@ -228,6 +231,8 @@ public:
     TXmlOut Add(QDomElement Parent, const QString &Name);
     // Part Number in UTF-8, as it goes in place of its instruction; empty for no such part.
     QByteArray Bytes(qint32 Number) const;
+    // The same appended to Out (nothing for no such part).
+    void AppendBytes(qint32 Number, QByteArray &Out) const;
     static const QString &Target();
 
     // The set the documents built on this thread while it lives take their parts into.
