@@ -484,7 +484,7 @@ TScaledTimes TimeWritersAt(int Factor)
                                              {QStringLiteral("Categories"), QStringLiteral("categories")},
                                              {QStringLiteral("DataTree"), QStringLiteral("data tree")},
                                              {QStringLiteral("MapWindows"), QStringLiteral("windows (with legends)")},
-                                             {QStringLiteral("serialise"), QStringLiteral("whole file: serialise")}};
+                                             {QStringLiteral("serialise and write"), QStringLiteral("whole file: text and write")}};
     TMapWindow_ *window = app->MapWindows->FindByID(TProjectFixture::FirstWindowID);
     for (int round = 0; round < 3; ++round) {
         lap.clear();
@@ -518,7 +518,7 @@ TScaledTimes TimeWritersAt(int Factor)
     times.Bytes[QStringLiteral("categories")] = bytesOf(QStringLiteral("Categories"));
     times.Bytes[QStringLiteral("data tree")] = bytesOf(QStringLiteral("DataTree"));
     times.Bytes[QStringLiteral("windows (with legends)")] = bytesOf(QStringLiteral("MapWindows"));
-    times.Bytes[QStringLiteral("whole file: serialise")] = QFileInfo(path).size();
+    times.Bytes[QStringLiteral("whole file: text and write")] = QFileInfo(path).size();
     app->Project->SetChanged(false);
     app->CloseCurrentProject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

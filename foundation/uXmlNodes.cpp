@@ -460,7 +460,7 @@ void TXmlOutDocument::SetDocumentElement(const TXmlOut &Element)
 qint32 TXmlOutDocument::FindAttribute(qint32 Element, const QString &Name) const
 {
     for (qint32 a = FElements[size_t(Element)].FirstAttribute; a >= 0; a = FAttributes[size_t(a)].Next)
-        if (FAttributes[size_t(a)].Name == Name) return a;
+        if (FAttributes[size_t(a)].Name.size() == Name.size() && FAttributes[size_t(a)].Name == Name) return a;
     return -1;
 }
 
@@ -831,7 +831,8 @@ void TXmlOutDocument::SortAttributes(std::vector<const TAttribute *> &Attributes
         Attributes[i] = unsorted[size_t(found->Sorted[i])];
 }
 
-void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const QString &ParentName) const
+void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const QString &ParentName,
+                                const TFlush *Flush) const
 {
     const TElement &element = FElements[size_t(Index)];
     if (!element.Written.isEmpty()) {
@@ -865,8 +866,11 @@ void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const 
         Out += ">\n";
     } else if (element.FirstChild >= 0) {
         Out += ">\n";
-        for (qint32 c = element.FirstChild; c >= 0; c = FElements[size_t(c)].Next)
-            WriteFile(Out, c, Depth + 1, element.Name);
+        for (qint32 c = element.FirstChild; c >= 0; c = FElements[size_t(c)].Next) {
+            WriteFile(Out, c, Depth + 1, element.Name, Flush);
+            if (Flush)
+                (*Flush)(Out);
+        }
         AppendBlanks(Out, blanks);
         Out += "</";
         AppendUtf8(Out, element.Name);
@@ -884,11 +888,11 @@ QByteArray TXmlOutDocument::FileBytes(const TXmlOut &Element) const
     return out;
 }
 
-void TXmlOutDocument::AppendFileBytes(const TXmlOut &Element, QByteArray &Out) const
+void TXmlOutDocument::AppendFileBytes(const TXmlOut &Element, QByteArray &Out, const TFlush *Flush) const
 {
     if (Element.FDocument != this || Element.FIndex < 0)
         return;
-    WriteFile(Out, Element.FIndex, Depth(Element.FIndex), ParentName(Element.FIndex));
+    WriteFile(Out, Element.FIndex, Depth(Element.FIndex), ParentName(Element.FIndex), Flush);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -944,10 +948,10 @@ QByteArray TXmlSplices::Bytes(qint32 Number) const
     return out;
 }
 
-void TXmlSplices::AppendBytes(qint32 Number, QByteArray &Out) const
+void TXmlSplices::AppendBytes(qint32 Number, QByteArray &Out, const TXmlOutDocument::TFlush *Flush) const
 {
     if (Number < 0 || size_t(Number) >= FParts.size())
         return;
     const TPart &part = FParts[size_t(Number)];
-    part.Document->AppendFileBytes(part.Element, Out);
+    part.Document->AppendFileBytes(part.Element, Out, Flush);
 }
