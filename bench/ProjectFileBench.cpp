@@ -537,12 +537,12 @@ void BM_WriterScaling(benchmark::State &State)
                 "of 100 at 1x), processor time, the least of three saves (goal: linear, about 2 and 4; a quadratic "
                 "step shows as 4 and 16)\n",
                 kLayers, kSources);
-    std::printf("  %-24s %10s %9s %9s %9s | %6s %6s | %8s\n", "writer", "bytes 1x", "ms 1x", "ms 2x", "ms 4x", "2x/1x",
+    std::printf("  %-27s %10s %9s %9s %9s | %6s %6s | %8s\n", "writer", "bytes 1x", "ms 1x", "ms 2x", "ms 4x", "2x/1x",
                 "4x/1x", "MB/s 4x");
     for (const auto &[name, cpu] : runs[0].Cpu) {
         const double t1 = cpu, t2 = runs[1].Cpu[name], t4 = runs[2].Cpu[name];
         const double ratio2 = t1 > 0 ? t2 / t1 : 0, ratio4 = t1 > 0 ? t4 / t1 : 0;
-        std::printf("  %-24s %10lld %9.2f %9.2f %9.2f | %6.2f %6.2f | %8.1f%s\n", name.toLocal8Bit().constData(),
+        std::printf("  %-27s %10lld %9.2f %9.2f %9.2f | %6.2f %6.2f | %8.1f%s\n", name.toLocal8Bit().constData(),
                     static_cast<long long>(runs[0].Bytes[name]), t1 * 1e3, t2 * 1e3, t4 * 1e3, ratio2, ratio4,
                     t4 > 0 ? runs[2].Bytes[name] / 1e6 / t4 : 0.0, ratio4 > 6 ? "  <- more than linear" : "");
     }
