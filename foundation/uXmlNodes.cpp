@@ -780,55 +780,37 @@ void AppendBlanks(QByteArray &Out, qsizetype Count)
 
 // Puts the attributes of an element in the file's order. The order depends only on where the element stands and
 // on its attributes' names in the order they were set: it is worked out once for each such list (large files
-// repeat a few lists over and over) and kept for the last lists seen.
+// repeat a few lists over and over) and kept by the list.
 void TXmlOutDocument::SortAttributes(std::vector<const TAttribute *> &Attributes, const QString &ParentName,
                                      const QString &Name)
 {
-    struct TOrder {
-        QString Parent, Name;
-        std::vector<QString> Attributes;
-        std::vector<qint32> Sorted; // the indexes into Attributes in the file's order
-    };
-    constexpr size_t kKept = 16;
-    thread_local std::vector<TOrder> kept;
-    thread_local size_t next = 0;
-    const auto same = [&](const TOrder &Order) {
-        if (Order.Attributes.size() != Attributes.size() || Order.Name != Name || Order.Parent != ParentName)
-            return false;
-        for (size_t i = 0; i < Attributes.size(); ++i)
-            if (Order.Attributes[i] != Attributes[i]->Name)
-                return false;
-        return true;
-    };
-    const TOrder *found = nullptr;
-    for (const TOrder &order : kept)
-        if (same(order)) {
-            found = &order;
-            break;
-        }
-    if (!found) {
-        TOrder order{ParentName, Name, {}, {}};
-        for (const TAttribute *a : Attributes) {
-            order.Attributes.push_back(a->Name);
-            order.Sorted.push_back(qint32(order.Sorted.size()));
-        }
+    thread_local QHash<QString, std::vector<qint32>> kept;
+    thread_local QString key;
+    key.resize(0);
+    key += ParentName;
+    key += u'/';
+    key += Name;
+    for (const TAttribute *a : Attributes) {
+        key += u'\n';
+        key += a->Name;
+    }
+    auto found = kept.constFind(key);
+    if (found == kept.constEnd()) {
+        if (kept.size() >= 4096) // a bound for files of endlessly varied elements
+            kept.clear();
+        std::vector<qint32> sorted(Attributes.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            sorted[i] = qint32(i);
         const QStringList &fileOrder = XMLAttributeOrder(ParentName, Name);
-        std::stable_sort(order.Sorted.begin(), order.Sorted.end(), [&](qint32 a, qint32 b) {
-            return XMLAttributeBefore(fileOrder, order.Attributes[size_t(a)], order.Attributes[size_t(b)]);
+        std::stable_sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
+            return XMLAttributeBefore(fileOrder, Attributes[size_t(a)]->Name, Attributes[size_t(b)]->Name);
         });
-        if (kept.size() < kKept) {
-            kept.push_back(std::move(order));
-            found = &kept.back();
-        } else {
-            kept[next] = std::move(order);
-            found = &kept[next];
-            next = (next + 1) % kKept;
-        }
+        found = kept.insert(key, std::move(sorted));
     }
     thread_local std::vector<const TAttribute *> unsorted;
     unsorted.assign(Attributes.begin(), Attributes.end());
     for (size_t i = 0; i < Attributes.size(); ++i)
-        Attributes[i] = unsorted[size_t(found->Sorted[i])];
+        Attributes[i] = unsorted[size_t((*found)[i])];
 }
 
 void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const QString &ParentName,
