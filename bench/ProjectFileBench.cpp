@@ -5,6 +5,8 @@
 // project of 200 layers over 150 sources (data tree, windows, legends) and one of 60,000 expressions, each saved,
 // opened again and saved once more (the two saves must be equal).
 #include "BenchApplication.h"
+#include "foundation/uDOMUtils.h"
+#include "foundation/uXmlNodes.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
@@ -156,13 +158,13 @@ QDomElement FirstChild(const QDomElement &Parent, const QString &Tag, const QStr
 
 // The fixture's project grown to kSources shapefile folders (copies of its areas; the first folders hold a second
 // copy as the table "areas_b") and a first window of kLayers layers: every table of every folder once.
-void GrowToManyLayers(const TProjectFixture &Fixture)
+void GrowToManyLayers(const TProjectFixture &Fixture, int kSources = ::kSources, int kLayers = ::kLayers)
 {
     const QString shp = Fixture.ShapeFolder();
     QDir dir(Fixture.Folder());
     const QStringList files = QDir(shp).entryList(QDir::Files);
     // The fixture's own four layers and the 149 copies leave 47 layers to the second tables.
-    const auto hasSecond = [](int Source) { return Source < kLayers - 4 - (kSources - 1); };
+    const auto hasSecond = [&](int Source) { return Source < kLayers - 4 - (kSources - 1); };
     for (int i = 0; i < kSources; ++i) {
         const QString target = i ? Fixture.Folder() + QStringLiteral("/shp%1").arg(i) : shp;
         dir.mkpath(target);
@@ -461,6 +463,110 @@ void BM_WholeProject(benchmark::State &State)
 }
 
 BENCHMARK(BM_WholeProject)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- How each writer grows with the project: the project of layers, with expressions and categories, at 1x, 2x
+// and 4x its size; each section's time on the processor (the least of three saves) and its ratio to 1x.
+
+struct TScaledTimes {
+    std::map<QString, double> Cpu; // seconds by writer
+    std::map<QString, qint64> Bytes;
+};
+
+TScaledTimes TimeWritersAt(int Factor)
+{
+    TBenchApplication bench;
+    TProjectFixture fixture(bench.Dir.filePath(QStringLiteral("project")));
+    fixture.Build();
+    GrowToManyLayers(fixture, kSources * Factor, kLayers * Factor);
+    TMirel32_ *app = &bench.Start();
+    bench.Idle(3);
+    OpenInProgram(*app, fixture.ProjectFile());
+    TMRProject_ *project = app->Project;
+    for (int i = 0; i < 15000 * Factor; ++i)
+        project->Expressions1()->Add(QStringLiteral("expr%1").arg(i),
+                                     QStringLiteral("[AREA] * %1 + [LEN] / (%2 - [CNT])").arg(i).arg(i + 1),
+                                     QStringLiteral("Expression number %1 of the project").arg(i));
+    for (int c = 0; c < 25 * Factor; ++c) {
+        const int index = project->Categories()->Add(QStringLiteral("Category %1").arg(c));
+        TSubcategories_ *cat = project->Categories()->GetItem(index);
+        for (int s = 0; s < 100; ++s)
+            cat->AddSubcategory(s % 4, QStringLiteral("Subcategory %1.%2").arg(c).arg(s),
+                                QStringLiteral("table_%1").arg(s));
+    }
+    const QString path = bench.Dir.filePath(QStringLiteral("project/scaled.xml"));
+    TScaledTimes times;
+    std::map<QString, double> lap;
+    TMRProject_::PartTimed = [&lap](const QString &Part, double, double CpuSeconds) { lap[Part] += CpuSeconds; };
+    const std::map<QString, QString> writers{{QStringLiteral("Expressions1+Expressions2"), QStringLiteral("expressions")},
+                                             {QStringLiteral("Categories"), QStringLiteral("categories")},
+                                             {QStringLiteral("DataTree"), QStringLiteral("data tree")},
+                                             {QStringLiteral("MapWindows"), QStringLiteral("windows (with legends)")},
+                                             {QStringLiteral("serialise and write"), QStringLiteral("whole file: text and write")}};
+    TMapWindow_ *window = app->MapWindows->FindByID(TProjectFixture::FirstWindowID);
+    for (int round = 0; round < 3; ++round) {
+        lap.clear();
+        bool ok = false;
+        SaveInProgram(*app, path, ok);
+        for (const auto &[part, name] : writers) {
+            const double cpu = lap[part];
+            times.Cpu[name] = round ? std::min(times.Cpu[name], cpu) : cpu;
+        }
+        // The legend of the first window alone (the window of all the layers), into a document of its own.
+        if (window) {
+            QDomDocument doc;
+            QDomElement root = doc.appendChild(doc.createElement(QStringLiteral("MapWindow"))).toElement();
+            TXmlSplices splices(1);
+            const TXmlSplices::TScope scope(&splices);
+            const double start = ThreadCpuSeconds();
+            window->Legend->SaveToXML(doc, root);
+            const double cpu = ThreadCpuSeconds() - start;
+            times.Cpu[QStringLiteral("legend")] = round ? std::min(times.Cpu[QStringLiteral("legend")], cpu) : cpu;
+            if (!round)
+                times.Bytes[QStringLiteral("legend")] = XMLDocumentBytes(doc, 1, &splices).size();
+        }
+    }
+    TMRProject_::PartTimed = nullptr;
+    const std::map<QString, qint64> sizes = SectionBytes(path);
+    const auto bytesOf = [&](const QString &Section) {
+        const auto found = sizes.find(Section);
+        return found == sizes.end() ? qint64(0) : found->second;
+    };
+    times.Bytes[QStringLiteral("expressions")] = bytesOf(QStringLiteral("Expressions1"));
+    times.Bytes[QStringLiteral("categories")] = bytesOf(QStringLiteral("Categories"));
+    times.Bytes[QStringLiteral("data tree")] = bytesOf(QStringLiteral("DataTree"));
+    times.Bytes[QStringLiteral("windows (with legends)")] = bytesOf(QStringLiteral("MapWindows"));
+    times.Bytes[QStringLiteral("whole file: text and write")] = QFileInfo(path).size();
+    app->Project->SetChanged(false);
+    app->CloseCurrentProject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return times;
+}
+
+void BM_WriterScaling(benchmark::State &State)
+{
+    std::vector<TScaledTimes> runs;
+    for (auto _ : State)
+        for (int factor : {1, 2, 4})
+            runs.push_back(TimeWritersAt(factor));
+    if (runs.size() != 3)
+        return;
+    std::printf("Each writer at 1x, 2x and 4x the project (%d layers over %d sources, 15,000 expressions, 25 categories "
+                "of 100 at 1x), processor time, the least of three saves (goal: linear, about 2 and 4; a quadratic "
+                "step shows as 4 and 16)\n",
+                kLayers, kSources);
+    std::printf("  %-27s %10s %9s %9s %9s | %6s %6s | %8s\n", "writer", "bytes 1x", "ms 1x", "ms 2x", "ms 4x", "2x/1x",
+                "4x/1x", "MB/s 4x");
+    for (const auto &[name, cpu] : runs[0].Cpu) {
+        const double t1 = cpu, t2 = runs[1].Cpu[name], t4 = runs[2].Cpu[name];
+        const double ratio2 = t1 > 0 ? t2 / t1 : 0, ratio4 = t1 > 0 ? t4 / t1 : 0;
+        std::printf("  %-27s %10lld %9.2f %9.2f %9.2f | %6.2f %6.2f | %8.1f%s\n", name.toLocal8Bit().constData(),
+                    static_cast<long long>(runs[0].Bytes[name]), t1 * 1e3, t2 * 1e3, t4 * 1e3, ratio2, ratio4,
+                    t4 > 0 ? runs[2].Bytes[name] / 1e6 / t4 : 0.0, ratio4 > 6 ? "  <- more than linear" : "");
+    }
+    std::fflush(stdout);
+}
+
+BENCHMARK(BM_WriterScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

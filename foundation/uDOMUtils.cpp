@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 #include <QHash>
+#include <QIODevice>
 #include <QDomAttr>
 #include <QDomNamedNodeMap>
 
@@ -534,11 +535,14 @@ QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent)
     return XMLDocumentBytes(doc, indent, nullptr);
 }
 
-QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplices *Splices)
+namespace {
+
+// The document's text as XMLDocumentBytes answers it, appended to out; Flush (when given) is offered the text
+// after each piece of markup.
+void WriteDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplices *Splices, QByteArray &out,
+                        const TXmlOutDocument::TFlush *Flush)
 {
     const QByteArray text = doc.toByteArray(indent);
-    QByteArray out;
-    out.reserve(text.size());
     const char *data = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -575,7 +579,8 @@ QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplic
             const qsizetype from = i + spliceStart.size();
             bool ok = false;
             const qint32 number = text.mid(from, (close < 0 ? n : close) - from).trimmed().toInt(&ok);
-            out += ok ? Splices->Bytes(number) : QByteArray();
+            if (ok)
+                Splices->AppendBytes(number, out, Flush);
             i = end < n && text[end] == '\n' ? end + 1 : end;
         } else if (startsWith("<?", 2))
             copyTo("?>");
@@ -600,8 +605,39 @@ QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplic
                 copyTo(">");
             }
         }
+        if (Flush)
+            (*Flush)(out);
     }
+}
+
+} // namespace
+
+QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplices *Splices)
+{
+    QByteArray out;
+    WriteDocumentBytes(doc, indent, Splices, out, nullptr);
     return out;
+}
+
+bool XMLDocumentWrite(const QDomDocument &doc, int indent, const TXmlSplices *Splices, QIODevice *Device)
+{
+    // Blocks of about a megabyte: the text is never all in memory, and the block stays in the cache.
+    constexpr qsizetype kBlock = 1 << 20;
+    QByteArray out;
+    out.reserve(kBlock + (kBlock >> 2));
+    bool ok = Device != nullptr;
+    const auto write = [&](QByteArray &Out) {
+        if (ok && !Out.isEmpty())
+            ok = Device->write(Out) == Out.size();
+        Out.resize(0);
+    };
+    const TXmlOutDocument::TFlush flush = [&](QByteArray &Out) {
+        if (Out.size() >= kBlock)
+            write(Out);
+    };
+    WriteDocumentBytes(doc, indent, Splices, out, &flush);
+    write(out);
+    return ok;
 }
 
 const QList<TXMLAttributeOrder> &XMLAttributeOrderTable()

@@ -68,7 +68,10 @@ bool ReadVariantElement(const QDomElement &element, OleVariant &v, IDataConvertM
 QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent);
 // The same with the parts a light writer wrote (TXmlSplices) in place of their instructions.
 class TXmlSplices;
+class QIODevice;
 QByteArray XMLDocumentBytes(const QDomDocument &doc, int indent, const TXmlSplices *Splices);
+// The same text written to Device in blocks as it is made; false when a write failed.
+bool XMLDocumentWrite(const QDomDocument &doc, int indent, const TXmlSplices *Splices, QIODevice *Device);
 // One element as XMLDocumentBytes writes it into a file where it stands Depth elements deep (0: the document
 // element) inside a parent named ParentName.
 QByteArray XMLElementBytes(const QDomElement &Element, int Depth, const QString &ParentName, int Indent);

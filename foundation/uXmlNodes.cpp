@@ -591,7 +591,7 @@ void TXmlOutDocument::SetDocumentElement(const TXmlOut &Element)
 qint32 TXmlOutDocument::FindAttribute(qint32 Element, const QString &Name) const
 {
     for (qint32 a = FElements[size_t(Element)].FirstAttribute; a >= 0; a = FAttributes[size_t(a)].Next)
-        if (FAttributes[size_t(a)].Name == Name) return a;
+        if (FAttributes[size_t(a)].Name.size() == Name.size() && FAttributes[size_t(a)].Name == Name) return a;
     return -1;
 }
 
@@ -631,11 +631,59 @@ bool XmlNeedsEscape(const QString &Text)
     return false;
 }
 
+// True when the text holds a character whose form only the DOM itself decides: a control character other than the
+// tab, the line feed and the carriage return, or a surrogate.
+bool XmlNeedsDom(QStringView Text)
+{
+    for (QChar c : Text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0xD800 && u <= 0xDFFF)) return true;
+    }
+    return false;
+}
+
+// The DOM's escapes: "<" and "&" always, ">" after "]]"; in an attribute value also the quote, the tab, the line
+// feed and the carriage return, in a text the carriage return.
+void AppendXmlEscaped(QString &Out, QStringView Value, bool Attribute)
+{
+    qsizetype from = 0;
+    const auto replace = [&](qsizetype At, QLatin1String By) {
+        Out += Value.mid(from, At - from);
+        Out += By;
+        from = At + 1;
+    };
+    for (qsizetype i = 0; i < Value.size(); ++i) {
+        switch (Value[i].unicode()) {
+        case u'<': replace(i, QLatin1String("&lt;")); break;
+        case u'&': replace(i, QLatin1String("&amp;")); break;
+        case u'>':
+            if (i >= 2 && Value[i - 1] == u']' && Value[i - 2] == u']') replace(i, QLatin1String("&gt;"));
+            break;
+        case u'"':
+            if (Attribute) replace(i, QLatin1String("&quot;"));
+            break;
+        case u'\t':
+            if (Attribute) replace(i, QLatin1String("&#x9;"));
+            break;
+        case u'\n':
+            if (Attribute) replace(i, QLatin1String("&#xa;"));
+            break;
+        case u'\r': replace(i, QLatin1String("&#xd;")); break;
+        default: break;
+        }
+    }
+    Out += Value.mid(from);
+}
+
 // A value as a DOM element writes it: plain values as they are, others as the DOM escapes them.
 void AppendXmlAttributeValue(QString &Out, const QString &Value)
 {
     if (!XmlNeedsEscape(Value)) {
         Out += Value;
+        return;
+    }
+    if (!XmlNeedsDom(Value)) {
+        AppendXmlEscaped(Out, Value, true);
         return;
     }
     QDomDocument doc;
@@ -650,6 +698,10 @@ void AppendXmlText(QString &Out, const QString &Text)
 {
     if (!XmlNeedsEscape(Text)) {
         Out += Text;
+        return;
+    }
+    if (!XmlNeedsDom(Text)) {
+        AppendXmlEscaped(Out, Text, false);
         return;
     }
     QDomDocument doc;
@@ -813,23 +865,32 @@ namespace {
 // Appends the UTF-8 form of the text (plain ASCII without a conversion).
 void AppendUtf8(QByteArray &Out, QStringView Text)
 {
-    const qsizetype size = Out.size();
-    Out.resize(size + Text.size());
-    char *p = Out.data() + size;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text[i].unicode();
-        if (c >= 0x80) {
-            Out.resize(size + i);
-            Out += Text.mid(i).toUtf8();
-            return;
-        }
-        p[i] = char(c);
+    const char16_t *text = reinterpret_cast<const char16_t *>(Text.utf16());
+    const qsizetype n = Text.size();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        all |= text[i];
+    if (all >= 0x80) {
+        Out += Text.toUtf8();
+        return;
     }
+    const qsizetype size = Out.size();
+    Out.resize(size + n);
+    char *p = Out.data() + size;
+    for (qsizetype i = 0; i < n; ++i)
+        p[i] = char(text[i]);
 }
 
 void AppendXmlValueUtf8(QByteArray &Out, const QString &Value, bool Attribute)
 {
-    if (!XmlNeedsEscape(Value)) {
+    // One pass tells a plain value (nothing to escape: most of them) from the others.
+    const char16_t *text = reinterpret_cast<const char16_t *>(Value.utf16());
+    bool plain = true;
+    for (qsizetype i = 0, n = Value.size(); i < n; ++i) {
+        const char16_t c = text[i];
+        plain &= c >= 0x20 && c != '<' && c != '>' && c != '&' && c != '"' && (c < 0xD800 || c > 0xDFFF);
+    }
+    if (plain) {
         AppendUtf8(Out, Value);
         return;
     }
@@ -848,7 +909,43 @@ void AppendBlanks(QByteArray &Out, qsizetype Count)
 }
 } // namespace
 
-void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const QString &ParentName) const
+// Puts the attributes of an element in the file's order. The order depends only on where the element stands and
+// on its attributes' names in the order they were set: it is worked out once for each such list (large files
+// repeat a few lists over and over) and kept by the list.
+void TXmlOutDocument::SortAttributes(std::vector<const TAttribute *> &Attributes, const QString &ParentName,
+                                     const QString &Name)
+{
+    thread_local QHash<QString, std::vector<qint32>> kept;
+    thread_local QString key;
+    key.resize(0);
+    key += ParentName;
+    key += u'/';
+    key += Name;
+    for (const TAttribute *a : Attributes) {
+        key += u'\n';
+        key += a->Name;
+    }
+    auto found = kept.constFind(key);
+    if (found == kept.constEnd()) {
+        if (kept.size() >= 4096) // a bound for files of endlessly varied elements
+            kept.clear();
+        std::vector<qint32> sorted(Attributes.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            sorted[i] = qint32(i);
+        const QStringList &fileOrder = XMLAttributeOrder(ParentName, Name);
+        std::stable_sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
+            return XMLAttributeBefore(fileOrder, Attributes[size_t(a)]->Name, Attributes[size_t(b)]->Name);
+        });
+        found = kept.insert(key, std::move(sorted));
+    }
+    thread_local std::vector<const TAttribute *> unsorted;
+    unsorted.assign(Attributes.begin(), Attributes.end());
+    for (size_t i = 0; i < Attributes.size(); ++i)
+        Attributes[i] = unsorted[size_t((*found)[i])];
+}
+
+void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const QString &ParentName,
+                                const TFlush *Flush) const
 {
     const TElement &element = FElements[size_t(Index)];
     if (!element.Written.isEmpty()) {
@@ -864,12 +961,8 @@ void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const 
         attributes.clear();
         for (qint32 a = element.FirstAttribute; a >= 0; a = FAttributes[size_t(a)].Next)
             attributes.push_back(&FAttributes[size_t(a)]);
-        if (attributes.size() > 1) {
-            const QStringList &order = XMLAttributeOrder(ParentName, element.Name);
-            std::stable_sort(attributes.begin(), attributes.end(), [&](const TAttribute *a, const TAttribute *b) {
-                return XMLAttributeBefore(order, a->Name, b->Name);
-            });
-        }
+        if (attributes.size() > 1)
+            SortAttributes(attributes, ParentName, element.Name);
         for (const TAttribute *a : attributes) {
             Out += ' ';
             AppendUtf8(Out, a->Name);
@@ -886,8 +979,11 @@ void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const 
         Out += ">\n";
     } else if (element.FirstChild >= 0) {
         Out += ">\n";
-        for (qint32 c = element.FirstChild; c >= 0; c = FElements[size_t(c)].Next)
-            WriteFile(Out, c, Depth + 1, element.Name);
+        for (qint32 c = element.FirstChild; c >= 0; c = FElements[size_t(c)].Next) {
+            WriteFile(Out, c, Depth + 1, element.Name, Flush);
+            if (Flush)
+                (*Flush)(Out);
+        }
         AppendBlanks(Out, blanks);
         Out += "</";
         AppendUtf8(Out, element.Name);
@@ -899,12 +995,17 @@ void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const 
 
 QByteArray TXmlOutDocument::FileBytes(const TXmlOut &Element) const
 {
-    if (Element.FDocument != this || Element.FIndex < 0)
-        return QByteArray();
     QByteArray out;
     out.reserve(4096);
-    WriteFile(out, Element.FIndex, Depth(Element.FIndex), ParentName(Element.FIndex));
+    AppendFileBytes(Element, out);
     return out;
+}
+
+void TXmlOutDocument::AppendFileBytes(const TXmlOut &Element, QByteArray &Out, const TFlush *Flush) const
+{
+    if (Element.FDocument != this || Element.FIndex < 0)
+        return;
+    WriteFile(Out, Element.FIndex, Depth(Element.FIndex), ParentName(Element.FIndex), Flush);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -955,8 +1056,15 @@ TXmlOut TXmlSplices::Add(QDomElement Parent, const QString &Name)
 
 QByteArray TXmlSplices::Bytes(qint32 Number) const
 {
+    QByteArray out;
+    AppendBytes(Number, out);
+    return out;
+}
+
+void TXmlSplices::AppendBytes(qint32 Number, QByteArray &Out, const TXmlOutDocument::TFlush *Flush) const
+{
     if (Number < 0 || size_t(Number) >= FParts.size())
-        return QByteArray();
+        return;
     const TPart &part = FParts[size_t(Number)];
-    return part.Document->FileBytes(part.Element);
+    part.Document->AppendFileBytes(part.Element, Out, Flush);
 }

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <functional>
+
 class QIODevice;
 class QXmlStreamReader;
 class TXmlDocument;
@@ -214,6 +216,10 @@ public:
     // Element (of this tree) with all it holds in UTF-8 as XMLDocumentBytes writes it into a file: indented for its
     // depth, the attributes in the file's order (XMLAttributeOrderTable), the same escapes.
     QByteArray FileBytes(const TXmlOut &Element) const;
+    // The same appended to Out; Flush, when given, is called after each element written and may take the text
+    // out of Out (into a file), so that a large part never stands in memory whole.
+    using TFlush = std::function<void(QByteArray &Out)>;
+    void AppendFileBytes(const TXmlOut &Element, QByteArray &Out, const TFlush *Flush = nullptr) const;
 
 private:
     friend class TXmlOut;
@@ -238,7 +244,10 @@ private:
     };
     qint32 FindAttribute(qint32 Element, const QString &Name) const;
     void Write(QString &Out, qint32 Element, int Depth) const;
-    void WriteFile(QByteArray &Out, qint32 Element, int Depth, const QString &ParentName) const;
+    void WriteFile(QByteArray &Out, qint32 Element, int Depth, const QString &ParentName,
+                   const TFlush *Flush = nullptr) const;
+    static void SortAttributes(std::vector<const TAttribute *> &Attributes, const QString &ParentName,
+                               const QString &Name);
     int Depth(qint32 Element) const;
     QString ParentName(qint32 Element) const;
 
@@ -264,6 +273,8 @@ public:
     TXmlOut Add(QDomElement Parent, const QString &Name);
     // Part Number in UTF-8, as it goes in place of its instruction; empty for no such part.
     QByteArray Bytes(qint32 Number) const;
+    // The same appended to Out (nothing for no such part), Flush as for TXmlOutDocument::AppendFileBytes.
+    void AppendBytes(qint32 Number, QByteArray &Out, const TXmlOutDocument::TFlush *Flush = nullptr) const;
     static const QString &Target();
 
     // The set the documents built on this thread while it lives take their parts into.

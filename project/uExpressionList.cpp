@@ -55,6 +55,30 @@ int TExpressionList_::Add(const QString &Name, const QString &Expression, const 
     return Append(std::move(item));
 }
 
+int TExpressionList_::Append(std::unique_ptr<TExpressionItem_> Item)
+{
+    const int before = Count();
+    const qint32 id = Item->ID;
+    const int index = TOwningList::Append(std::move(Item));
+    NoteAdded(id, before);
+    return index;
+}
+
+void TExpressionList_::Insert(int Index, std::unique_ptr<TExpressionItem_> Item)
+{
+    const int before = Count();
+    const qint32 id = Item->ID;
+    TOwningList::Insert(Index, std::move(Item));
+    NoteAdded(id, before);
+}
+
+std::unique_ptr<TExpressionItem_> TExpressionList_::Extract(int Index)
+{
+    // The item's ID is free again (unless another item has it too).
+    FTakenFor = -1;
+    return TOwningList::Extract(Index);
+}
+
 int TExpressionList_::FindOrAddExpression(const QString &Text)
 {
     if (IsExpressionRef(Text))
@@ -93,6 +117,7 @@ void TExpressionList_::Assign(const TExpressionList_ &Other)
         Append(std::move(item));
     }
     FRetiredIDs.unite(Other.FRetiredIDs);
+    FTakenFor = -1;
 }
 
 void TExpressionList_::Pack()
@@ -150,24 +175,33 @@ int TExpressionList_::IndexOfNameExceptID(const QString &Name, qint32 ID) const
     return -1;
 }
 
+void TExpressionList_::EnsureTakenIDs() const
+{
+    if (FTakenFor == Count())
+        return;
+    FTakenIDs = FRetiredIDs;
+    for (int i = 0; i < Count(); ++i)
+        FTakenIDs.insert(GetItem(i)->ID);
+    FLowestFreeID = 1;
+    while (FTakenIDs.contains(FLowestFreeID))
+        ++FLowestFreeID;
+    FTakenFor = Count();
+}
+
+void TExpressionList_::NoteAdded(qint32 ID, int CountBefore)
+{
+    if (FTakenFor != CountBefore)
+        return; // the note is rebuilt when it is next asked for
+    FTakenIDs.insert(ID);
+    while (FTakenIDs.contains(FLowestFreeID))
+        ++FLowestFreeID;
+    FTakenFor = Count();
+}
+
 qint32 TExpressionList_::NextFreeID() const
 {
-    // The lowest free ID is at most one past the number of IDs taken: a mark per ID up to there, without copying
-    // the retired IDs into a set of its own at every add.
-    const qsizetype limit = Count() + FRetiredIDs.size() + 1;
-    std::vector<bool> taken(size_t(limit) + 1, false);
-    const auto mark = [&](qint32 ID) {
-        if (ID >= 1 && ID <= limit)
-            taken[size_t(ID)] = true;
-    };
-    for (qint32 id : FRetiredIDs)
-        mark(id);
-    for (int i = 0; i < Count(); ++i)
-        mark(GetItem(i)->ID);
-    qint32 id = 1;
-    while (taken[size_t(id)])
-        ++id;
-    return id;
+    EnsureTakenIDs();
+    return FLowestFreeID;
 }
 
 int TExpressionList_::LoadFromXML(const QDomElement &Element)
@@ -193,15 +227,22 @@ int TExpressionList_::SaveToXML(const TXmlOut &Element) const
 
 void TExpressionList_::Delete(int Index)
 {
+    // The ID stays taken, as a retired one.
+    const bool kept = FTakenFor == Count();
     FRetiredIDs.insert(GetItem(Index)->ID);
     TOwningList::Delete(Index);
+    if (kept)
+        FTakenFor = Count();
 }
 
 void TExpressionList_::Clear()
 {
+    const bool kept = FTakenFor == Count();
     for (int i = 0; i < Count(); ++i)
         FRetiredIDs.insert(GetItem(i)->ID);
     TOwningList::Clear();
+    if (kept)
+        FTakenFor = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

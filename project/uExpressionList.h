@@ -17,6 +17,7 @@ class IProjectDataItem;
 
 class TExpressionItem_ {
 public:
+    // Not to be changed while the item is in a list (the list keeps note of the IDs it holds).
     qint32 ID = 0;
     QString Description;
     QString Expression;
@@ -33,6 +34,10 @@ class TExpressionList_ : public TOwningList<TExpressionItem_> {
 public:
     // Appends a new item with the smallest free ID; answers its index.
     int Add(const QString &Name, const QString &Expression, const QString &Description);
+    // The list's own forms of the base list's changes: they keep the note of the IDs taken.
+    int Append(std::unique_ptr<TExpressionItem_> Item);
+    void Insert(int Index, std::unique_ptr<TExpressionItem_> Item);
+    std::unique_ptr<TExpressionItem_> Extract(int Index);
     // A reference (">name<"): the index of the item of that name, -1 when none (nothing added). A plain text: the
     // index of the first item with that expression (without regard to case), else of a new unnamed item.
     int FindOrAddExpression(const QString &Text);
@@ -53,6 +58,7 @@ public:
     int IndexOfNameExceptID(const QString &Name, qint32 ID) const;
     // The smallest number of 1 or more that no item has as its ID and that no deleted item had: an ID handed out
     // is never handed out again while the project is open, so a handler still tagged with it finds nothing.
+    // Answered from a note of the IDs taken, so that adding many items one by one takes linear time.
     qint32 NextFreeID() const;
     // Appends the "Expression" children of the list element: 1 when read to the end, 0 when an error stopped it.
     int LoadFromXML(const QDomElement &Element);
@@ -67,7 +73,18 @@ public:
     const QSet<qint32> &RetiredIDs() const { return FRetiredIDs; }
 
 private:
+    // Notes an item's ID appended to the list (at Count() - 1 items before it).
+    void NoteAdded(qint32 ID, int CountBefore);
+    // Makes the note of the IDs taken current; it is rebuilt from the items when the list changed in a way it
+    // does not follow (through the base list).
+    void EnsureTakenIDs() const;
+
     QSet<qint32> FRetiredIDs;
+    // The IDs taken (by the items and the retired IDs), the smallest free one, and the number of items the note
+    // was kept for (-1: none kept).
+    mutable QSet<qint32> FTakenIDs;
+    mutable qint32 FLowestFreeID = 1;
+    mutable int FTakenFor = -1;
 };
 
 // True for a text of at least 2 characters that begins with ">" and ends with "<".

@@ -1,5 +1,7 @@
 #include "project/uKDGList.h"
 
+#include <vector>
+
 TKDGItem_::TKDGItem_() : Definition(CoMRKDGDef::Create())
 {
 }
@@ -36,8 +38,16 @@ int TKDGList_::IndexOfID(qint32 ID) const
 
 qint32 TKDGList_::NextFreeID() const
 {
+    // The smallest free ID is at most one past the number of items: one mark per ID up to there, in one pass.
+    const qsizetype limit = qsizetype(Count()) + 1;
+    std::vector<bool> taken(size_t(limit) + 1, false);
+    for (int i = 0; i < Count(); ++i) {
+        const qint32 id = GetItem(i)->Definition->kdgId();
+        if (id >= 1 && id <= limit)
+            taken[size_t(id)] = true;
+    }
     qint32 id = 1;
-    while (IndexOfID(id) >= 0)
+    while (taken[size_t(id)])
         ++id;
     return id;
 }

@@ -1070,11 +1070,10 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         const QFileInfo old(AFileName);
         QSaveFile file(AFileName);
         Lap();
-        const QByteArray data = XMLDocumentBytes(doc, 1, &splices); // attributes in their order, the same on every save
-        Lap(QStringLiteral("serialise"));
+        // The text goes into the file as it is made (attributes in their order, the same on every save).
         if (!file.open(QIODevice::WriteOnly)) {
             reason = file.errorString();
-        } else if (file.write(data) != data.size() || (WriteFault && WriteFault())) {
+        } else if (!XMLDocumentWrite(doc, 1, &splices, &file) || (WriteFault && WriteFault())) {
             reason = file.errorString().isEmpty() || file.error() == QFileDevice::NoError
                          ? QStringLiteral("write failed")
                          : file.errorString();
@@ -1085,7 +1084,7 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         } else if (old.exists()) {
             QFile::setPermissions(AFileName, old.permissions());
         }
-        Lap(QStringLiteral("write"));
+        Lap(QStringLiteral("serialise and write"));
     }
     if (!reason.isEmpty()) {
         // Nothing of the attempt stays: the project keeps its name, its folder, its flag and its caption.
@@ -1102,8 +1101,10 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
         Log(64, QStringLiteral("SaveToFile - end"), QStringLiteral("uMRProject"), 0);
         return false;
     }
-    FDocument = doc;
+    Lap();
+    FDocument = doc; // the document in hand before goes
     FReadText.clear();
+    Lap(QStringLiteral("release of the document before"));
     FileName = AFileName;
     FChanged = false;
     // The caption and the kernel's listeners hear of the save once the file is written.

@@ -182,6 +182,79 @@ TEST_F(ExpressionListTest, NextFreeIdAmongOddIds)
     }
 }
 
+TEST_F(ExpressionListTest, IdsHandedOutThroughEveryWayTheListChanges)
+{
+    // Steps: L loads an item with ID Arg, A adds one and expects ID Arg, D deletes the item with ID Arg, X takes it
+    // out of the list (its ID is free again), I inserts one with ID Arg at the front, C clears, S replaces the list
+    // by a copy of itself, R saves and reloads the list into a new one (a reopened project: no retired IDs).
+    struct TStep {
+        char Op;
+        qint32 Arg;
+    };
+    struct TCase {
+        const char *Name;
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"gaps", {{'L', 1}, {'L', 2}, {'L', 4}, {'A', 3}, {'A', 5}, {'A', 6}}},
+        {"removes", {{'A', 1}, {'A', 2}, {'A', 3}, {'D', 2}, {'A', 4}, {'D', 1}, {'D', 4}, {'A', 5}}},
+        {"reloaded", {{'A', 1}, {'A', 2}, {'A', 3}, {'D', 2}, {'A', 4}, {'R', 0}, {'A', 2}, {'A', 5}}},
+        {"loads between adds", {{'A', 1}, {'L', 3}, {'A', 2}, {'A', 4}, {'L', 5}, {'L', 6}, {'A', 7}}},
+        {"taken out", {{'A', 1}, {'A', 2}, {'A', 3}, {'X', 2}, {'A', 2}, {'A', 4}}},
+        {"cleared", {{'A', 1}, {'A', 2}, {'C', 0}, {'A', 3}, {'R', 0}, {'A', 1}}},
+        {"copied", {{'A', 1}, {'A', 2}, {'A', 3}, {'D', 3}, {'S', 0}, {'A', 4}, {'D', 1}, {'S', 0}, {'A', 5}}},
+        {"odd and repeated", {{'L', 1}, {'L', 1}, {'L', -5}, {'L', 0}, {'A', 2}, {'X', 1}, {'A', 3}, {'X', 1}, {'A', 1}}},
+        {"inserted", {{'A', 1}, {'I', 2}, {'I', 4}, {'A', 3}, {'A', 5}}},
+    };
+    const auto indexOf = [](const TExpressionList_ &List, qint32 ID) {
+        const int index = List.IndexOfID(ID);
+        EXPECT_GE(index, 0) << "no item " << ID;
+        return std::max(index, 0);
+    };
+    for (const TCase &c : cases) {
+        auto list = std::make_unique<TExpressionList_>();
+        int step = 0;
+        for (const TStep &s : c.Steps) {
+            SCOPED_TRACE(QStringLiteral("%1, step %2").arg(QLatin1String(c.Name)).arg(step++).toStdString());
+            auto item = std::make_unique<TExpressionItem_>();
+            item->ID = s.Arg;
+            item->Expression = QStringLiteral("[X] + %1").arg(step);
+            switch (s.Op) {
+            case 'L':
+                Load(*list, QStringLiteral(R"(<Expression Expression="[X]" ID="%1"/>)").arg(s.Arg));
+                break;
+            case 'A':
+                EXPECT_EQ(list->GetItem(list->Add(QString(), item->Expression, QString()))->ID, s.Arg);
+                break;
+            case 'D':
+                list->Delete(indexOf(*list, s.Arg));
+                break;
+            case 'X':
+                EXPECT_EQ(list->Extract(indexOf(*list, s.Arg))->ID, s.Arg);
+                break;
+            case 'I':
+                list->Insert(0, std::move(item));
+                break;
+            case 'C':
+                list->Clear();
+                break;
+            case 'S': {
+                TExpressionList_ copy;
+                copy.Assign(*list);
+                list->Assign(copy);
+                break;
+            }
+            case 'R': {
+                QDomDocument doc;
+                doc.setContent(QStringLiteral("<Expressions1>%1</Expressions1>").arg(Saved(*list)));
+                list = std::make_unique<TExpressionList_>();
+                EXPECT_EQ(list->LoadFromXML(doc.documentElement().firstChildElement()), 1);
+                break;
+            }
+            }
+        }
+    }
+}
+
 TEST_F(ExpressionListTest, UniqueNames)
 {
     struct TCase {

@@ -55,6 +55,10 @@ const QString kAwkward[] = {
     QString::fromUtf8("P\xC5\x99\xC3\xAD\xC5\xA1ern\xC3\xAD \xE2\x82\xAC"),
     QString::fromUtf8("\xF0\x9F\x97\xBA map"),
     QStringLiteral("]]> end"),
+    QStringLiteral("]]]>> x]> ]]>]]>"),
+    QStringLiteral("\r\n\t<&\"> all"),
+    QStringLiteral("control \x01 char"),
+    QString(QChar(0xD800)) + QStringLiteral(" lone surrogate"),
 };
 
 } // namespace
