@@ -1072,8 +1072,9 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped)
     }
 
     THttpAuthScope auth(access);
-    // Kept open for the readers of the tables found, which come next.
-    TGdalSource source(access, true);
+    // Not kept open for the readers of the tables that come next: kept open here, the scans of a project's 150
+    // shapefile folders spent six times as long, most of it in GDAL matching each file's system to a known one.
+    TGdalSource source(access);
     GDALDataset *ds = source.dataset();
     TQuietGdal quiet;
     QList<TFoundTable> tables;
