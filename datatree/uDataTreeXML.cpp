@@ -50,53 +50,38 @@ QList<TXmlNode> ChildElements(const TXmlNode &Element, const QString &Name)
 // The entries of a data list of a light tree at most this many at a time in a DOM.
 constexpr int DataListBlock = 1000;
 
-// Reads the "DataList" element into the collection. A light element is read a block of entries at a time, each
-// block copied into a DOM of its own; the entries of all blocks then stand in the collection in their order, as
-// one reading of the whole list leaves them.
+// Reads the "DataList" element into the collection. The program's own collection reads a light element a block of
+// entries at a time, each block copied into a DOM of its own, and appends each block after the first; what the
+// list holds besides its entries comes with the first block. Any other collection reads the whole list at once.
 void LoadDataList(const ComPtr<ITDataCollection> &Collection, const ComPtr<IXMLMirel> &Xml, const TXmlNode &List,
                   ISubstPathManager *Paths)
 {
-    if (!List.isLight()) {
-        const QDomElement list = List.domNode().toElement();
-        QDomDocument document = list.ownerDocument();
-        Xml->loadFromXML(document, list, Paths);
+    auto *own = dynamic_cast<TDataCollection *>(Collection.get());
+    if (!List.isLight() || !own) {
+        QDomDocument document = KeptDomDocument();
+        const QDomElement list = List.isLight() ? List.toDom(document) : List.domNode().toElement();
+        QDomDocument owner = list.ownerDocument();
+        Xml->loadFromXML(owner, list, Paths);
         return;
     }
-    // The program's own collection reads block after block; another make's reads each block anew, and the entries
-    // of all blocks are put back in their order at the end.
-    auto *own = dynamic_cast<TDataCollection *>(Collection.get());
     const QString entryName = QStringLiteral("Entry");
-    std::vector<ComPtr<ITDataEntry>> entries;
-    bool blocks = false;
+    bool first = true;
     TXmlNode next = List.firstChild();
     do {
         QDomDocument document = KeptDomDocument();
-        // The list's elements of other names come with the first block, for the collection keeps what it does not
-        // read; the program's own collection gets them once.
-        QDomElement block = own && blocks ? document.createElement(List.nodeName())
-                                          : List.toDom(document, entryName);
+        QDomElement block = first ? List.toDom(document, entryName) : document.createElement(List.nodeName());
         for (int n = 0; !next.isNull() && n < DataListBlock; next = next.nextSibling()) {
             if (next.nodeName() != entryName)
                 continue;
             block.appendChild(next.toDom(document));
             ++n;
         }
-        if (own && blocks)
-            own->AppendFromXML(block, Paths);
+        if (first)
+            own->loadFromXML(document, block, Paths);
         else
-            Xml->loadFromXML(document, block, Paths);
-        if (next.isNull() && (!blocks || own))
-            return; // the collection holds the list as read
-        blocks = true;
-        if (own)
-            continue;
-        const qint32 count = Collection->count();
-        for (qint32 i = 0; i < count; ++i)
-            entries.push_back(Collection->item(i));
+            own->AppendFromXML(block, Paths);
+        first = false;
     } while (!next.isNull());
-    Collection->clear();
-    for (const ComPtr<ITDataEntry> &entry : entries)
-        Collection->insert(Collection->count(), entry);
 }
 
 } // namespace
