@@ -83,7 +83,15 @@ void TSplashF::SetLabel(QLabel *Label, const QString &Text)
         if (!Label)
             return;
         Label->setText(Text);
-        repaint();
+        // Painted at once at most every few hundredths of a second: a project's open sets the line for each of its
+        // sources, and painting each text took longer than opening its source. The latest text is always the one
+        // shown, at the next paint.
+        if (!FPainted.isValid() || FPainted.elapsed() >= SplashPaintInterval) {
+            repaint();
+            FPainted.start();
+        } else {
+            update();
+        }
     } catch (...) {
         DebugLogException(QStringLiteral("TSplashF.SetLabel"));
     }

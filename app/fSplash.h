@@ -5,6 +5,7 @@
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uComObj.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -40,5 +41,8 @@ protected:
 
 private:
     bool FHookInstalled = false;
+    // When a status text was last painted at once, and how often that is done (milliseconds).
+    QElapsedTimer FPainted;
+    static constexpr qint64 SplashPaintInterval = 40;
     void SetLabel(QLabel *Label, const QString &Text);
 };

@@ -18,6 +18,9 @@
 #include <QBrush>
 #include <QFileInfo>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 // Marked also while the project loads: the next save writes the cleaned list.
@@ -359,6 +362,22 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
     // The systems written for each source and put back after it reach the registry's file once, at the end, and
     // only where they changed: the connections read them from memory.
     const TRegistryWriteBatch registryBatch;
+    // The sources on disk that are to connect are scanned on threads at once, in the order the loop below
+    // connects them; each connect then takes its own scan's result, so the messages, failures and the tree come
+    // out as when each source is scanned by its connect.
+    QList<ComPtr<TSimpleFeatureEntry>> scannedAhead;
+    for (qint32 i = Collection->count() - 1; i >= 0; --i) {
+        const ComPtr<ITDataEntry> entry = Collection->item(i);
+        auto *feature = entry ? dynamic_cast<TSimpleFeatureEntry *>(entry.get()) : nullptr;
+        if (feature && entry->reconnect() && feature->viewName().isEmpty())
+            scannedAhead << ComPtr<TSimpleFeatureEntry>(feature);
+    }
+    TSimpleFeatureEntry::ScanAhead(scannedAhead);
+    // A scan no connect took (a source that did not connect after all) is let go, however the loop ends.
+    const std::unique_ptr<void, std::function<void(void *)>> forgetScans(&scannedAhead, [&](void *) {
+        for (const ComPtr<TSimpleFeatureEntry> &entry : scannedAhead)
+            entry->ForgetScanAhead();
+    });
     bool viewsOpen = false;
     for (qint32 i = Collection->count() - 1; i >= 0; --i) {
         const ComPtr<ITDataEntry> entry = Collection->item(i);

@@ -199,6 +199,274 @@ bool TXmlDocument::ReadElement(QXmlStreamReader &reader, int Depth)
     return true;
 }
 
+namespace {
+
+bool FastBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool FastNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool FastNameChar(char c)
+{
+    return FastNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// An ASCII name at p (no prefixes: a name with ':' or beyond ASCII is left to the stream reader); its end, or
+// null.
+const char *FastName(const char *p, const char *End)
+{
+    if (p >= End || !FastNameStart(*p))
+        return nullptr;
+    ++p;
+    while (p < End && FastNameChar(*p))
+        ++p;
+    if (p < End && (*p == ':' || quint8(*p) >= 0x80))
+        return nullptr;
+    return p;
+}
+
+// True when the bytes are UTF-8 of characters XML allows (the 8-bit part; the ASCII part is checked as it is read).
+bool FastValidUtf8(const char *Begin, const char *End)
+{
+    const QByteArrayView bytes(Begin, End - Begin);
+    if (!QUtf8StringView(bytes).isValidUtf8())
+        return false;
+    // U+FFFE and U+FFFF are no characters of XML.
+    return !bytes.contains("\xEF\xBF\xBE") && !bytes.contains("\xEF\xBF\xBF");
+}
+
+// Appends the character of a reference at p ('&'), moving p past its ';'; false for a reference the stream reader
+// would not read as a character (an entity of the document's own, a character XML does not allow).
+bool FastReference(const char *&p, const char *End, QString &Out)
+{
+    const char *semi = p + 1;
+    while (semi < End && semi - p < 12 && *semi != ';')
+        ++semi;
+    if (semi >= End || *semi != ';')
+        return false;
+    const QByteArrayView name(p + 1, semi - p - 1);
+    char16_t c = 0;
+    if (name == "lt") c = '<';
+    else if (name == "gt") c = '>';
+    else if (name == "amp") c = '&';
+    else if (name == "quot") c = '"';
+    else if (name == "apos") c = '\'';
+    if (c) {
+        Out.append(QChar(c));
+        p = semi + 1;
+        return true;
+    }
+    if (name.size() < 2 || name[0] != '#')
+        return false;
+    const bool hex = name[1] == 'x';
+    const QByteArrayView digits = name.sliced(hex ? 2 : 1);
+    if (digits.isEmpty() || digits.size() > 7)
+        return false;
+    char32_t value = 0;
+    for (char d : digits) {
+        int v = -1;
+        if (d >= '0' && d <= '9') v = d - '0';
+        else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+        if (v < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + char32_t(v);
+    }
+    const bool allowed = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF)
+                         || (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+    if (!allowed)
+        return false;
+    const char32_t ucs[] = {value};
+    Out.append(QString::fromUcs4(ucs, 1));
+    p = semi + 1;
+    return true;
+}
+
+} // namespace
+
+bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
+{
+    Clear();
+    std::vector<qint32> open;
+    const char *p = At;
+    QString value; // an attribute value or a text being decoded
+    const auto fail = [&] {
+        Clear();
+        return false;
+    };
+    while (p < End) {
+        if (*p != '<') {
+            // A text up to the next markup: blanks only, or kept as the element's first text.
+            const char *start = p;
+            bool blank = true, plain = true;
+            for (; p < End && *p != '<'; ++p) {
+                const quint8 c = quint8(*p);
+                if (c == '&' || c == '\r' || (c < 0x20 && c != '\t' && c != '\n'))
+                    plain = false;
+                if (!FastBlank(char(c)))
+                    blank = false;
+                if (c == '>' && p - start >= 2 && p[-1] == ']' && p[-2] == ']')
+                    return fail();
+            }
+            if (p >= End || open.empty())
+                return fail();
+            if (blank)
+                continue;
+            if (!plain || !FastValidUtf8(start, p))
+                return fail();
+            TElement &element = FElements[size_t(open.back())];
+            if (!element.HasText) {
+                element.HasText = true;
+                element.Text.Start = qint32(FCharacters.size());
+                FCharacters.append(QString::fromUtf8(start, p - start));
+                element.Text.Length = qint32(FCharacters.size()) - element.Text.Start;
+            }
+            continue;
+        }
+        if (p + 1 >= End)
+            return fail();
+        if (p[1] == '/') {
+            // An end tag: the open element's name.
+            if (open.empty())
+                return fail();
+            const char *nameEnd = FastName(p + 2, End);
+            if (!nameEnd)
+                return fail();
+            const QString &name = FNames[size_t(FElements[size_t(open.back())].Name)];
+            if (QLatin1StringView(p + 2, nameEnd - p - 2) != name)
+                return fail();
+            p = nameEnd;
+            while (p < End && FastBlank(*p))
+                ++p;
+            if (p >= End || *p != '>')
+                return fail();
+            ++p;
+            open.pop_back();
+            if (open.empty()) {
+                At = p;
+                FCharacters.squeeze();
+                FElements.shrink_to_fit();
+                FAttributes.shrink_to_fit();
+                return true;
+            }
+            continue;
+        }
+        // Comments, CDATA, instructions and declarations are left to the stream reader.
+        const char *nameEnd = FastName(p + 1, End);
+        if (!nameEnd)
+            return fail();
+        TElement element;
+        element.Name = InternName(QString::fromLatin1(p + 1, nameEnd - p - 1));
+        element.FirstAttribute = qint32(FAttributes.size());
+        p = nameEnd;
+        bool empty = false;
+        while (true) {
+            const char *blanks = p;
+            while (p < End && FastBlank(*p))
+                ++p;
+            if (p >= End)
+                return fail();
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (p + 1 >= End || p[1] != '>')
+                    return fail();
+                p += 2;
+                empty = true;
+                break;
+            }
+            if (p == blanks)
+                return fail(); // attributes stand apart
+            const char *attrEnd = FastName(p, End);
+            if (!attrEnd)
+                return fail();
+            TAttribute attribute;
+            attribute.Name = InternName(QString::fromLatin1(p, attrEnd - p));
+            for (qint32 i = element.FirstAttribute; i < qint32(FAttributes.size()); ++i)
+                if (FAttributes[size_t(i)].Name == attribute.Name)
+                    return fail(); // named twice
+            p = attrEnd;
+            while (p < End && FastBlank(*p))
+                ++p;
+            if (p >= End || *p != '=')
+                return fail();
+            ++p;
+            while (p < End && FastBlank(*p))
+                ++p;
+            if (p >= End || (*p != '"' && *p != '\''))
+                return fail();
+            const char quote = *p++;
+            attribute.Value.Start = qint32(FCharacters.size());
+            const char *run = p;
+            bool wide = false;
+            const auto flush = [&](const char *To) {
+                if (To > run)
+                    FCharacters.append(wide ? QString::fromUtf8(run, To - run) : QString::fromLatin1(run, To - run));
+            };
+            for (; p < End && *p != quote;) {
+                const quint8 c = quint8(*p);
+                if (c == '<' || c < 0x20) // line breaks and tabs in values are normalised: left to the reader
+                    return fail();
+                if (c == '&') {
+                    if (wide && !FastValidUtf8(run, p))
+                        return fail();
+                    flush(p);
+                    if (!FastReference(p, End, FCharacters))
+                        return fail();
+                    run = p;
+                    wide = false;
+                    continue;
+                }
+                if (c >= 0x80)
+                    wide = true;
+                ++p;
+            }
+            if (p >= End)
+                return fail();
+            if (wide && !FastValidUtf8(run, p))
+                return fail();
+            flush(p);
+            ++p; // the closing quote
+            attribute.Value.Length = qint32(FCharacters.size()) - attribute.Value.Start;
+            FAttributes.push_back(attribute);
+        }
+        element.AttributeCount = qint32(FAttributes.size()) - element.FirstAttribute;
+        const qint32 index = qint32(FElements.size());
+        if (!open.empty()) {
+            TElement &parent = FElements[size_t(open.back())];
+            if (parent.LastChild >= 0)
+                FElements[size_t(parent.LastChild)].Next = index;
+            else
+                parent.FirstChild = index;
+            parent.LastChild = index;
+        } else if (index > 0) {
+            return fail();
+        }
+        FElements.push_back(element);
+        if (Depth - 1 + int(open.size()) + 1 > MaxXMLDepth)
+            return fail();
+        if (empty) {
+            if (open.empty()) {
+                At = p;
+                FCharacters.squeeze();
+                FElements.shrink_to_fit();
+                FAttributes.shrink_to_fit();
+                return true;
+            }
+        } else {
+            open.push_back(index);
+        }
+    }
+    return fail();
+}
+
 TXmlNode TXmlDocument::DocumentElement() const
 {
     return FElements.empty() ? TXmlNode() : TXmlNode(this, 0);
@@ -359,9 +627,17 @@ QDomElement TXmlNode::toDom(QDomDocument &Doc, const QString &Skip) const
     return LightToDom(FIndex, Doc, Skip.isEmpty() ? -1 : FDocument->FindName(Skip));
 }
 
-bool ReadXmlSplit(const QByteArray &Data, const QStringList &LightNames, TXmlSplitDocument &Out, QString *ErrorMsg,
-                  int *ErrorLine, int *ErrorColumn)
+bool XmlSplitFromBytes = true;
+
+namespace {
+
+// The stream reader's pass. Provided, when given, holds the light sections read already, in the file's order: each
+// light section of Data is then an empty element that stands for the next of them.
+bool ReadXmlSplitStream(const QByteArray &Data, const QStringList &LightNames, TXmlSplitDocument &Out,
+                        QString *ErrorMsg, int *ErrorLine, int *ErrorColumn,
+                        std::vector<std::unique_ptr<TXmlDocument>> *Provided)
 {
+    size_t provided = 0;
     Out.Dom = QDomDocument();
     Out.Light.clear();
     QXmlStreamReader reader(Data);
@@ -388,8 +664,16 @@ bool ReadXmlSplit(const QByteArray &Data, const QStringList &LightNames, TXmlSpl
             append(e);
             if (depth == 2 && LightNames.contains(reader.qualifiedName())) {
                 auto light = std::make_unique<TXmlDocument>();
-                if (light->ReadElement(reader, depth))
+                if (light->ReadElement(reader, depth)) {
+                    if (Provided) {
+                        if (provided >= Provided->size()) {
+                            reader.raiseError(QStringLiteral("Premature end of document."));
+                            break;
+                        }
+                        light = std::move((*Provided)[provided++]);
+                    }
                     Out.Light.push_back(std::move(light));
+                }
                 --depth;
                 break;
             }
@@ -427,7 +711,144 @@ bool ReadXmlSplit(const QByteArray &Data, const QStringList &LightNames, TXmlSpl
         Out.Light.clear();
         return false;
     }
+    if (Provided && provided != Provided->size()) {
+        Out.Dom = QDomDocument();
+        Out.Light.clear();
+        return false;
+    }
     return true;
+}
+
+// Skips the markup at p ('<' of a comment, CDATA section or instruction) up to its end; false for a declaration of
+// the document type, or markup that does not end.
+bool SkipOtherMarkup(const char *&p, const char *End)
+{
+    const QByteArrayView rest(p, End - p);
+    const auto skipTo = [&](const char *Close, qsizetype From) {
+        const qsizetype at = rest.indexOf(QByteArrayView(Close), From);
+        if (at < 0)
+            return false;
+        p += at + qsizetype(qstrlen(Close));
+        return true;
+    };
+    if (rest.startsWith("<!--"))
+        return skipTo("-->", 4);
+    if (rest.startsWith("<![CDATA["))
+        return skipTo("]]>", 9);
+    if (rest.startsWith("<?"))
+        return skipTo("?>", 2);
+    return false;
+}
+
+// Skips the start tag at p ('<'), its attributes' values read by their quotes; SelfClosed tells "/>". False when
+// the tag does not end.
+bool SkipStartTag(const char *&p, const char *End, bool &SelfClosed)
+{
+    for (++p; p < End; ++p) {
+        if (*p == '"' || *p == '\'') {
+            const char quote = *p;
+            for (++p; p < End && *p != quote; ++p) {
+            }
+            if (p >= End)
+                return false;
+        } else if (*p == '>') {
+            SelfClosed = p[-1] == '/';
+            ++p;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The light sections read straight from the bytes, the rest (each light section left as its empty start tag) by
+// the stream reader. False when the text is not one this path reads exactly as the stream reader would (another
+// encoding, a document type, any fault): the stream reader then reads the whole text.
+bool ReadXmlSplitFast(const QByteArray &Data, const QStringList &LightNames, TXmlSplitDocument &Out)
+{
+    const char *begin = Data.constData(), *end = begin + Data.size(), *p = begin;
+    std::vector<std::unique_ptr<TXmlDocument>> light;
+    QByteArray rest;
+    const char *copied = begin; // what is copied into rest so far
+    int depth = 0;
+    bool anyLight = false;
+    while (p < end) {
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (p + 1 >= end)
+            return false;
+        if (p[1] == '?' && depth == 0 && QByteArrayView(p, end - p).startsWith("<?xml")) {
+            // The declaration: UTF-8 only.
+            const char *close = p;
+            if (!SkipOtherMarkup(close, end))
+                return false;
+            const QByteArray declaration = QByteArray(p, close - p).toLower();
+            const qsizetype encoding = declaration.indexOf("encoding");
+            if (encoding >= 0) {
+                const QByteArray value = declaration.mid(encoding + 8).trimmed();
+                if (!value.startsWith("=") || !value.mid(1).trimmed().mid(1).startsWith("utf-8"))
+                    return false;
+            }
+            p = close;
+            continue;
+        }
+        if (p[1] == '!' || p[1] == '?') {
+            if (!SkipOtherMarkup(p, end))
+                return false;
+            continue;
+        }
+        if (p[1] == '/') {
+            while (p < end && *p != '>')
+                ++p;
+            if (p >= end)
+                return false;
+            ++p;
+            --depth;
+            continue;
+        }
+        const char *nameEnd = FastName(p + 1, end);
+        if (!nameEnd)
+            return false;
+        const char *tag = p;
+        bool selfClosed = false;
+        if (!SkipStartTag(p, end, selfClosed))
+            return false;
+        if (depth == 1 && LightNames.contains(QLatin1StringView(tag + 1, nameEnd - tag - 1))) {
+            auto section = std::make_unique<TXmlDocument>();
+            const char *after = tag;
+            if (!section->ReadFast(after, end, 2))
+                return false;
+            rest.append(copied, tag - copied);
+            if (selfClosed) {
+                rest.append(tag, p - tag);
+            } else {
+                rest.append(tag, p - 1 - tag);
+                rest.append("/>");
+            }
+            copied = after;
+            p = after;
+            light.push_back(std::move(section));
+            anyLight = true;
+            continue;
+        }
+        if (!selfClosed)
+            ++depth;
+    }
+    if (!anyLight)
+        return false;
+    rest.append(copied, end - copied);
+    return ReadXmlSplitStream(rest, LightNames, Out, nullptr, nullptr, nullptr, &light);
+}
+
+bool ReadXmlSplit(const QByteArray &Data, const QStringList &LightNames, TXmlSplitDocument &Out, QString *ErrorMsg,
+                  int *ErrorLine, int *ErrorColumn)
+{
+    if (XmlSplitFromBytes && ReadXmlSplitFast(Data, LightNames, Out))
+        return true;
+    return ReadXmlSplitStream(Data, LightNames, Out, ErrorMsg, ErrorLine, ErrorColumn, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

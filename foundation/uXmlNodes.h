@@ -105,6 +105,12 @@ private:
     };
 
     bool Read(QXmlStreamReader &Reader, qint64 SizeHint);
+    // Reads the element that starts at At (its '<') straight from UTF-8 bytes, up to its end, and moves At past it;
+    // Depth as for ReadElement. False, with the tree cleared, for anything it does not read exactly as the stream
+    // reader would (any fault, and the rarer forms: CDATA, instructions, references or line breaks in texts, breaks
+    // in values, names beyond ASCII): the caller then reads the text the slow way.
+    bool ReadFast(const char *&At, const char *End, int Depth);
+    friend bool ReadXmlSplitFast(const QByteArray &, const QStringList &, struct TXmlSplitDocument &);
     // Takes the reader's current token into the tree; Open holds the elements not yet ended. False for a name
     // that is not an XML name (when CheckNames) or a second document element.
     bool Take(QXmlStreamReader &Reader, std::vector<qint32> &Open, int BaseDepth, bool CheckNames);
@@ -137,6 +143,12 @@ struct TXmlSplitDocument {
 };
 bool ReadXmlSplit(const QByteArray &Data, const QStringList &LightNames, TXmlSplitDocument &Out,
                   QString *ErrorMsg = nullptr, int *ErrorLine = nullptr, int *ErrorColumn = nullptr);
+// That way alone: false, with Out left empty or partly filled, for a text it does not read exactly as the stream
+// reader would (another encoding, a document type, rarer forms, any fault).
+bool ReadXmlSplitFast(const QByteArray &Data, const QStringList &LightNames, TXmlSplitDocument &Out);
+// Whether ReadXmlSplit reads the light sections of a UTF-8 text straight from its bytes (the default), or every
+// part through the stream reader; both give the same result.
+extern bool XmlSplitFromBytes;
 
 // The readers' helpers on either kind of node.
 TXmlNode FindChildNode(const TXmlNode &Node, const QString &Name);

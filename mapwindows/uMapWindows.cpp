@@ -13,6 +13,7 @@
 #include "project/uMRProjectSettings.h"
 #include "platform/uClock.h"
 
+#include <utility>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -403,6 +404,14 @@ void TMapWindows_::LoadFromXML(const QList<TXmlNode> &Nodes)
         main->setFocus();
     if (Nodes.isEmpty())
         return;
+    // The windows are drawn once, all of them at the end, not each as it is made and again as it is read: a
+    // window's redraw asked for meanwhile waits (RefreshPending) and the final redraw serves it.
+    const bool redrawAllowed = std::exchange(FRedrawAllowed, false);
+    struct TRedrawBack {
+        bool &Allowed;
+        bool Value;
+        ~TRedrawBack() { Allowed = Value; }
+    } redrawBack{FRedrawAllowed, redrawAllowed};
     for (const TXmlNode &list : Nodes) {
         for (TXmlNode n = list.firstChild(); !n.isNull(); n = n.nextSibling()) {
             if (n.nodeName() != QStringLiteral("MapWindow"))
@@ -418,6 +427,7 @@ void TMapWindows_::LoadFromXML(const QList<TXmlNode> &Nodes)
         }
         LinkChildWindows();
     }
+    FRedrawAllowed = redrawAllowed;
     RefreshAll();
 }
 

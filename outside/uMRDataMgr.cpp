@@ -6,10 +6,15 @@
 #include "outside/uMirelBlock.h"
 
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
 
 #include <QMap>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 
 namespace {
 
@@ -169,16 +174,107 @@ ComPtr<IUnknown> TSimpleFeatureEntry::dataSource()
     return ComPtr<IUnknown>(new TFeatureSource(sources));
 }
 
+// A scan of a source made ahead on a thread of the pool: what it found, or how it failed.
+struct TSimpleFeatureEntry::TScanAhead {
+    QString Provider, ItemPath;
+    TSourceAccess Access;
+    std::mutex Lock;
+    std::condition_variable Finished;
+    bool Done = false;
+    QList<TFoundTable> Found;
+    QStringList Skipped;
+    std::exception_ptr Failure;
+
+    void Run()
+    {
+        QList<TFoundTable> found;
+        QStringList skipped;
+        std::exception_ptr failure;
+        try {
+            found = ScanSource(Access, &skipped);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(Lock);
+        Found = std::move(found);
+        Skipped = std::move(skipped);
+        Failure = failure;
+        Done = true;
+        Finished.notify_all();
+    }
+    // What the scan found; its failure raised again.
+    QList<TFoundTable> Take(QStringList &skipped)
+    {
+        std::unique_lock lock(Lock);
+        Finished.wait(lock, [this] { return Done; });
+        if (Failure)
+            std::rethrow_exception(Failure);
+        skipped = Skipped;
+        return Found;
+    }
+};
+
+int TSimpleFeatureEntry::ScanAheadThreads = std::clamp(QThread::idealThreadCount(), 1, 8);
+
+namespace {
+// The threads that scan sources ahead; never destroyed, as GDAL may be gone at exit.
+QThreadPool &ScanAheadPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("ScanAhead"));
+        p->setExpiryTimeout(2000);
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
+
+void TSimpleFeatureEntry::ScanAhead(const QList<ComPtr<TSimpleFeatureEntry>> &entries)
+{
+    if (ScanAheadThreads < 2)
+        return;
+    ScanAheadPool().setMaxThreadCount(ScanAheadThreads);
+    for (const ComPtr<TSimpleFeatureEntry> &entry : entries) {
+        if (!entry || entry->IsBlock())
+            continue;
+        auto ahead = std::make_shared<TScanAhead>();
+        ahead->Provider = entry->provider();
+        ahead->ItemPath = entry->FItemPath;
+        try {
+            ahead->Access = SourceAccessOf(ahead->Provider, ahead->ItemPath);
+        } catch (const std::exception &) {
+            continue; // the connect raises the same failure itself
+        }
+        // Servers and connections are asked when the source connects, as they are without a scan ahead.
+        const QString &open = ahead->Access.OpenPath;
+        if (open.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
+            || open.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) || open.contains(QLatin1String("://"))
+            || !ahead->Access.HttpUserPwd.isEmpty())
+            continue;
+        entry->FScanAhead = ahead;
+        ScanAheadPool().start([ahead] { ahead->Run(); });
+    }
+}
+
+void TSimpleFeatureEntry::ForgetScanAhead()
+{
+    FScanAhead.reset();
+}
+
 void TSimpleFeatureEntry::connect(qint32 mode)
 {
     QList<TFoundTable> found;
     const bool block = IsBlock();
     TBlockScan scan;
     QStringList skipped;
+    const std::shared_ptr<TScanAhead> ahead = std::exchange(FScanAhead, nullptr);
     try {
         if (block) {
             scan = ScanBlock(FItemPath);
             found = scan.Tables;
+        } else if (ahead && ahead->Provider == provider() && ahead->ItemPath == FItemPath) {
+            found = ahead->Take(skipped);
         } else {
             found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped);
         }

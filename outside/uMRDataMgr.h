@@ -196,8 +196,20 @@ public:
     OleVariant property(qint32 index) override { return FProperties.value(index); }
     void setProperty(qint32 index, const OleVariant &value) override { FProperties.insert(index, value); }
 
+    // Scans the sources of these entries (files and folders; not native blocks, servers or connections) on
+    // ScanAheadThreads threads at once, in the order given; the next connect of each takes what its scan found,
+    // or raises its failure, instead of scanning again, as long as its provider and path are the ones scanned.
+    // Nothing else of the entries is touched off the calling thread. With fewer than 2 threads nothing is scanned
+    // ahead and every connect scans for itself.
+    static void ScanAhead(const QList<ComPtr<TSimpleFeatureEntry>> &entries);
+    // Lets go of a scan made ahead that no connect took (the source was not connected after all).
+    void ForgetScanAhead();
+    static int ScanAheadThreads; // by default the processor's threads, at most 8
+
 private:
     bool IsBlock();
+    struct TScanAhead;
+    std::shared_ptr<TScanAhead> FScanAhead;
     QStringList FChosenTables;
     QStringList FSkipped;
     ComPtr<TAnnotationDatabase> FAnnotations;

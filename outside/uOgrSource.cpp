@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -967,8 +968,12 @@ struct TLayerSystems {
 // The answers by the text of a shapefile's projection file. The driver searches the EPSG database for the text of
 // every shapefile it opens (a costly search), and a project's folders commonly hold the same text many times; the
 // same text gives the same answer within one run.
+// A text being identified by one thread is waited for by the others (sources scanned at once), not identified
+// again by each.
 std::mutex ShapeSystemsLock;
+std::condition_variable ShapeSystemsFound;
 QHash<QByteArray, TLayerSystems> ShapeSystems;
+QSet<QByteArray> ShapeSystemsPending;
 constexpr qsizetype MaxShapeSystems = 4096;
 
 // The text of the projection file of a layer of a shapefile source on disk, found as the driver finds it (beside
@@ -1007,19 +1012,34 @@ TLayerSystems LayerSystemsOf(GDALDataset *ds, OGRLayer *layer, const TSourceAcce
 {
     const QByteArray key = ShapefileProjectionText(ds, access, layerName);
     if (!key.isNull()) {
-        const std::lock_guard<std::mutex> lock(ShapeSystemsLock);
+        std::unique_lock<std::mutex> lock(ShapeSystemsLock);
+        ShapeSystemsFound.wait(lock, [&] { return !ShapeSystemsPending.contains(key); });
         if (const auto found = ShapeSystems.constFind(key); found != ShapeSystems.constEnd())
             return *found;
+        ShapeSystemsPending.insert(key);
     }
-    TLayerSystems systems;
-    systems.Epsg = EpsgOf(layer->GetSpatialRef());
-    systems.Declared = DeclaredSystemOf(layer->GetSpatialRef());
-    if (!key.isNull()) {
+    // The waiting threads go on whatever happens here.
+    const auto finish = [&](const TLayerSystems *systems) {
+        if (key.isNull())
+            return;
         const std::lock_guard<std::mutex> lock(ShapeSystemsLock);
-        if (ShapeSystems.size() >= MaxShapeSystems)
-            ShapeSystems.clear();
-        ShapeSystems.insert(key, systems);
+        ShapeSystemsPending.remove(key);
+        if (systems) {
+            if (ShapeSystems.size() >= MaxShapeSystems)
+                ShapeSystems.clear();
+            ShapeSystems.insert(key, *systems);
+        }
+        ShapeSystemsFound.notify_all();
+    };
+    TLayerSystems systems;
+    try {
+        systems.Epsg = EpsgOf(layer->GetSpatialRef());
+        systems.Declared = DeclaredSystemOf(layer->GetSpatialRef());
+    } catch (...) {
+        finish(nullptr);
+        throw;
     }
+    finish(&systems);
     return systems;
 }
 

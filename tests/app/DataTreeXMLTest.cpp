@@ -7,6 +7,7 @@
 #include "outside/uMRCoClasses.h"
 #include "project/uMRProject.h"
 #include "outside/uMRDBView.h"
+#include "outside/uMRDataMgr.h"
 #include "outside/uMirelBlock.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProjectSettings.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace {
 
@@ -609,4 +611,145 @@ TEST_F(DataTreeXMLTest, ATreeOfTwoThousandItemsSavesAndReadsBackEqualKeepsWhatIt
         EXPECT_TRUE(SameObject(collection->itemByName(entry->name().toUpper()).get(), entry.get()));
     }
     EXPECT_NE(Tree->FindByName(QStringLiteral("Renamed grid")), nullptr);
+}
+
+// Many sources of a project, some of them broken and some in other systems, scanned on threads at once while the
+// project opens: the tree, the messages in their order, and each source's tables with their systems and
+// connections come out as when every source is scanned by its own connect, one after the other.
+TEST_F(DataTreeXMLTest, ManySourcesScannedAtOnceOpenAsOneByOne)
+{
+    GDALAllRegister();
+    const auto esriText = [](const char *Definition) {
+        OGRSpatialReference srs;
+        srs.SetFromUserInput(Definition);
+        srs.morphToESRI();
+        char *wkt = nullptr;
+        srs.exportToWkt(&wkt);
+        const QByteArray text(wkt);
+        CPLFree(wkt);
+        return text;
+    };
+    const auto write = [](const QString &Path, const QByteArray &Bytes) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Bytes);
+    };
+    // How each source is spoilt or moved to another system after the project was saved, by its number.
+    enum TChange { None, Wgs84, Utm33, OwnSystem, BadProjection, CutPoints, AllCut, Gone, NotAGeoPackage };
+    const TChange changes[] = {None,   Wgs84,     Utm33, BadProjection, None, CutPoints,     OwnSystem, Gone,
+                               Wgs84,  AllCut,    None,  Utm33,         None, NotAGeoPackage, OwnSystem, None};
+    // The same sources in two places, so that each way of opening meets its warnings (given once a run) anew.
+    const auto build = [&](const QString &Base, QStringList &folders) {
+        Tree->Clear();
+        App->DataCollection()->clear();
+        for (int i = 0; i < int(std::size(changes)); ++i) {
+            const QString folder = Dir.filePath(Base + QStringLiteral("/s%1").arg(i));
+            QDir().mkpath(folder);
+            TTestDataBuilder builder(folder);
+            Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+            if (changes[i] == NotAGeoPackage) {
+                folders << builder.GeoPackage();
+                EXPECT_TRUE(Opened(PROVIDER_OGR, folders.last()));
+            } else {
+                folders << builder.ShapeFolder();
+                EXPECT_TRUE(Opened(PROVIDER_SHP, folders.last()));
+            }
+        }
+        const QDomDocument doc = Saved();
+        for (qint32 i = 0; i < App->DataCollection()->count(); ++i)
+            App->DataCollection()->item(i)->disconnect();
+        for (int i = 0; i < int(std::size(changes)); ++i) {
+            const QString &f = folders[i];
+            const QStringList layers = {QStringLiteral("points"), QStringLiteral("lines"), QStringLiteral("areas")};
+            switch (changes[i]) {
+            case Wgs84:
+            case Utm33:
+            case OwnSystem:
+                for (const QString &layer : layers)
+                    write(f + QLatin1Char('/') + layer + QStringLiteral(".prj"),
+                          esriText(changes[i] == Wgs84   ? "EPSG:4326"
+                                   : changes[i] == Utm33 ? "EPSG:32633"
+                                                         : "+proj=lcc +lat_1=49 +lat_2=50 +lat_0=49.5 +lon_0=15.3 "
+                                                           "+x_0=61 +y_0=17 +ellps=bessel +units=m +no_defs"));
+                break;
+            case BadProjection:
+                write(f + QStringLiteral("/areas.prj"), "this names no system");
+                break;
+            case CutPoints:
+            case AllCut:
+                for (const QString &layer : changes[i] == AllCut ? layers : QStringList{QStringLiteral("points")}) {
+                    QFile shp(f + QLatin1Char('/') + layer + QStringLiteral(".shp"));
+                    EXPECT_TRUE(shp.open(QIODevice::ReadWrite));
+                    EXPECT_TRUE(shp.resize(shp.size() - 7));
+                }
+                break;
+            case Gone:
+                EXPECT_TRUE(QDir(f).removeRecursively());
+                break;
+            case NotAGeoPackage:
+                write(f, "this is a text, not a database");
+                break;
+            case None:
+                break;
+            }
+        }
+        return doc;
+    };
+    QStringList folders, otherFolders;
+    const QDomDocument doc = build(QStringLiteral("a"), folders);
+    const QDomDocument other = build(QStringLiteral("b"), otherFolders);
+
+    // The tree, the new messages in order, and every source with its tables.
+    const auto opened = [&](const QDomDocument &Doc, int Threads) {
+        const int saved = TSimpleFeatureEntry::ScanAheadThreads;
+        TSimpleFeatureEntry::ScanAheadThreads = Threads;
+        const int before = App->MessageList->Count();
+        for (qint32 i = 0; i < App->DataCollection()->count(); ++i)
+            App->DataCollection()->item(i)->disconnect();
+        Reload(Doc);
+        TSimpleFeatureEntry::ScanAheadThreads = saved;
+        QStringList state = Shape();
+        // The pane lists the newest first.
+        for (int i = App->MessageList->Count() - before - 1; i >= 0; --i)
+            state << QStringLiteral("message: ") + App->MessageList->GetItem(i)->Text;
+        for (qint32 i = 0; i < App->DataCollection()->count(); ++i) {
+            const ComPtr<ITDataEntry> entry = App->DataCollection()->item(i);
+            const ComPtr<ITSimpleFeatureEntry> source = entry.query<ITSimpleFeatureEntry>();
+            QString line = QStringLiteral("source %1 connected %2 system %3:")
+                               .arg(source ? source->itemPath() : entry->caption())
+                               .arg(entry->connected())
+                               .arg(entry->csID());
+            if (const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>())
+                for (qint32 t = 0; t < feature->tables()->count(); ++t) {
+                    const ComPtr<ITSimpleFeatureTable> table = feature->tables()->item(t);
+                    line += QStringLiteral(" %1/%2/%3/%4")
+                                .arg(table->name())
+                                .arg(table->csID())
+                                .arg(table->connected())
+                                .arg(table->geometryType());
+                }
+            state << line;
+        }
+        return state;
+    };
+    // At once, and one by one with the other copy; each meets its sources' warnings and systems for the first time.
+    const QStringList atOnce = opened(doc, 4);
+    const QStringList oneByOne = opened(other, 1);
+    const QString a = QDir(Dir.filePath(QStringLiteral("a"))).absolutePath();
+    const QString b = QDir(Dir.filePath(QStringLiteral("b"))).absolutePath();
+    EXPECT_EQ(atOnce.join('\n').replace(a, b), oneByOne.join('\n'));
+    // The cases show in what one by one gives: failures and left-out files named, other systems taken.
+    const QStringList messages = oneByOne.filter(QStringLiteral("message: "));
+    for (int i : {3, 5, 7, 9, 13})
+        EXPECT_FALSE(messages.filter(otherFolders[i]).isEmpty()) << "source " << i << "\n"
+                                                                 << oneByOne.join('\n').toStdString();
+    QSet<QString> systems;
+    for (const QString &line : oneByOne.filter(QStringLiteral("source ")))
+        for (const QString &table : line.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            systems << table.section(QLatin1Char('/'), 1, 1);
+    EXPECT_GE(systems.size(), 5) << oneByOne.join('\n').toStdString();
+    // Again, with the warnings given already.
+    const QStringList again = opened(doc, 1);
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(opened(doc, 4), again) << "round " << round;
 }

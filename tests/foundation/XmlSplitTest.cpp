@@ -7,6 +7,7 @@
 
 #include <QDomDocument>
 #include <QTextStream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -116,4 +117,89 @@ TEST(XmlSplit, ATextTheDomRefusesIsRefusedWithTheDomsReasonLineAndColumn)
     TXmlSplitDocument split;
     EXPECT_TRUE(ReadXmlSplit(atLimit, {"A"}, split));
     EXPECT_TRUE(ReadXMLDocument(*std::make_unique<QDomDocument>(), atLimit));
+}
+
+// The light sections read straight from the bytes give what the stream reader gives, for every form of text; a
+// text that path does not read (another encoding, a document type, a fault) goes the stream reader's way with its
+// reason, line and column.
+TEST(XmlSplit, ReadingFromTheBytesGivesWhatTheStreamReaderGives)
+{
+    // Every element, attribute and first text of a light tree, in order.
+    std::function<void(const TXmlNode &, QStringList &)> dump = [&](const TXmlNode &Node, QStringList &Out) {
+        Out << QStringLiteral("<") + Node.nodeName() + QStringLiteral("> text=[") + Node.text(false) + QLatin1Char(']');
+        QDomDocument copy;
+        const QDomNamedNodeMap attributes = Node.toDom(copy).attributes();
+        for (int i = 0; i < attributes.count(); ++i)
+            Out << QStringLiteral("  @") + attributes.item(i).nodeName() + QLatin1Char('=') + attributes.item(i).nodeValue()
+                       + QLatin1Char('|') + Node.attribute(attributes.item(i).nodeName(), QStringLiteral("?"));
+        for (TXmlNode c = Node.firstChild(); !c.isNull(); c = c.nextSibling())
+            dump(c, Out);
+    };
+    const auto read = [&](const QByteArray &Data, bool FromBytes, QString &Reason, int &Line, int &Column) {
+        XmlSplitFromBytes = FromBytes;
+        TXmlSplitDocument split;
+        const bool ok = ReadXmlSplit(Data, {"A", "B"}, split, &Reason, &Line, &Column);
+        XmlSplitFromBytes = true;
+        QStringList out{ok ? QStringLiteral("read") : QStringLiteral("refused")};
+        out << ElementText(split.Dom.documentElement());
+        for (const auto &light : split.Light)
+            dump(light->DocumentElement(), out);
+        return out;
+    };
+    const QByteArray deep = QByteArray("<a>").repeated(MaxXMLDepth - 1) + QByteArray("</a>").repeated(MaxXMLDepth - 1);
+    const QByteArray cases[] = {
+        "<P><A k=\"v\" j='w' e=\"\">first<E f=\"1\">deep text</E>second<E/></A><C x=\"1\">c</C><B/><A/></P>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- head -->\n<P>\n <A  k = \"v\"\n  l=\"w\" >\n  <E/>\n </A>\n</P>\n",
+        "<?xml version='1.0' encoding='utf-8'?><P><A v=\"&lt;&gt;&amp;&quot;&apos;&#65;&#x17E;&#x1F600;\"/><A>x</A></P>",
+        "<P><A v=\"&#10;&#9;&#13;&#32;\" w=\"a&#xA;b\"/></P>",
+        "<P><A v=\"\xC5\xBE\xC4\x8D \xF0\x9F\x98\x80\">\xC5\x99\xC3\xA1" "d <E/></A></P>",
+        "<P><A>a &amp; b<E/></A><A>  &#32;  <E/></A><A>line\r\nbreak</A><A>\r\n  <E>t</E>\r\n</A></P>",
+        "<P><A><!-- c --><E>t</E><![CDATA[ raw ]]><?pi x?></A></P>",
+        "<P><A v=\"tab\there\" w=\"line\nbreak\"/></P>",
+        "<P><A><E x:y=\"1\"/><ns:E/></A></P>",
+        "<P><A>text ]] > ok</A></P>",
+        "<!DOCTYPE P [<!ENTITY e \"x\">]><P><A>&e;</A></P>",
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?><P><A v=\"\xE8\"/></P>",
+        "\xEF\xBB\xBF<P><A v=\"1\"/></P>",
+        "<P><A>" + deep + "</A></P>",
+        "<P><A>" + deep + "<a/></A></P>",
+        // Faults, in a light section and beside one.
+        "<P>\n <A><B>\n</A></P>",
+        "<P><A a=\"1\" a=\"2\"/></P>",
+        "<P><A a=\"1\"b=\"2\"/></P>",
+        "<P><A a=\"<\"/></P>",
+        "<P><A>&nope;</A></P>",
+        "<P><A>&#0;</A></P>",
+        "<P><A>&#xD800;</A></P>",
+        "<P><A>text ]]> no</A></P>",
+        "<P><A>\x01</A></P>",
+        "<P><A v=\"\x01\"/></P>",
+        "<P><A>\xC5</A></P>",
+        "<P><A v=\"\xFF\"/></P>",
+        "<P><A>\xEF\xBF\xBF</A></P>",
+        "<P><A><E></A></P>",
+        "<P><A><1E/></A></P>",
+        "<P><A/><C></P>",
+        "<P><A></P>",
+        "<P><A>",
+        "<P><A/></P><Q/>",
+        "<P><A v=\"1/></P>",
+        "<P><A><E/></A></P>trailing",
+    };
+    // The common forms are read from the bytes.
+    for (int i : {0, 1, 2, 4}) {
+        TXmlSplitDocument split;
+        EXPECT_TRUE(ReadXmlSplitFast(cases[i], {"A", "B"}, split)) << cases[i].constData();
+    }
+    for (const QByteArray &data : cases) {
+        SCOPED_TRACE(data.constData());
+        QString slowReason, fastReason;
+        int slowLine = 0, slowColumn = 0, fastLine = 0, fastColumn = 0;
+        const QStringList slow = read(data, false, slowReason, slowLine, slowColumn);
+        const QStringList fast = read(data, true, fastReason, fastLine, fastColumn);
+        EXPECT_EQ(fast, slow);
+        EXPECT_EQ(fastReason, slowReason);
+        EXPECT_EQ(fastLine, slowLine);
+        EXPECT_EQ(fastColumn, slowColumn);
+    }
 }
