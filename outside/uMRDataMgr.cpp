@@ -223,7 +223,8 @@ QThreadPool &ScanAheadPool()
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setObjectName(QStringLiteral("ScanAhead"));
-        p->setExpiryTimeout(2000);
+        // Kept a while: a thread's first scan sets up its own projection library context.
+        p->setExpiryTimeout(30000);
         return p;
     }();
     return *pool;
