@@ -41,12 +41,12 @@ void Teardown()
     delete std::exchange(Running, nullptr);
 }
 
-// The block after a drawing member ran on it; the member's answer in Result.
-QByteArray Drawn(const QByteArray &Block, bool Second, HRESULT &Result)
+// The block after a drawing member ran on it; the member's answer in Result. The block is the client's, created
+// once an input (all its drawings have one size) and held open by the target as the client holds it; the member
+// opens it by its name for each drawing, as it does for a client.
+QByteArray Drawn(TSharedMemory &Shared, const QByteArray &Block, bool Second, HRESULT &Result)
 {
-    TSharedMemory block;
-    FUZZ_CHECK(block.CreateOrOpen(ATLAS_BLOCK_NAME, qint32(Block.size())) && block.Size() == Block.size());
-    FUZZ_CHECK(block.WriteBytes(0, Block));
+    FUZZ_CHECK(Shared.Size() == Block.size() && Shared.WriteBytes(0, Block));
     const QRectF extent = TProjectFixture::RasterExtent().united(TProjectFixture::RoadsExtent());
     const TAtlasHeader header = TAtlasHeader::Read(Block);
     Result = -1;
@@ -58,9 +58,7 @@ QByteArray Drawn(const QByteArray &Block, bool Second, HRESULT &Result)
         hr = Atlas->drawActiveMWToDIBits(0, extent.center().y(), extent.center().x(), 0, 0, 0, header.Width,
                                          header.Rows(), Result);
     FUZZ_CHECK(hr == S_OK);
-    const QByteArray after = block.ReadBytes(0, qint32(Block.size()));
-    block.Close();
-    return after;
+    return Shared.ReadBytes(0, qint32(Block.size()));
 }
 
 // The rows of the pixels in the other order.
@@ -82,9 +80,11 @@ void Run(const QByteArray &Input)
     const QByteArray block = Input.size() < 44 ? Input + QByteArray(44 - Input.size(), '\0') : Input;
     const TAtlasHeader header = TAtlasHeader::Read(block);
     const bool fits = header.Fits(block.size());
+    TSharedMemory shared;
+    FUZZ_CHECK(shared.CreateOrOpen(ATLAS_BLOCK_NAME, qint32(block.size())) && shared.Size() == block.size());
     for (const bool second : {false, true}) {
         HRESULT result = -1;
-        const QByteArray after = Drawn(block, second, result);
+        const QByteArray after = Drawn(shared, block, second, result);
         FUZZ_CHECK(after.size() == block.size());
         if (!fits) {
             FUZZ_CHECK(result == 1 && after == block);
@@ -97,7 +97,7 @@ void Run(const QByteArray &Input)
         QByteArray other = block;
         qToLittleEndian<qint32>(-header.Height, other.data() + 8);
         HRESULT otherResult = -1;
-        const QByteArray otherAfter = Drawn(Flipped(other, header), second, otherResult);
+        const QByteArray otherAfter = Drawn(shared, Flipped(other, header), second, otherResult);
         FUZZ_CHECK(otherResult == result);
         FUZZ_CHECK(Flipped(otherAfter, header).mid(44, end - 44) == after.mid(44, end - 44));
     }

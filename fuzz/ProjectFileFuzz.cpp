@@ -16,6 +16,13 @@ public:
     QDomDocument *StandardDocument() override { return &Std; }
 };
 
+// One host for the process, as the application keeps one standard environment for every project it opens.
+TFuzzHost &Host()
+{
+    static TFuzzHost host;
+    return host;
+}
+
 QByteArray ReadAll(const QString &Path)
 {
     QFile file(Path);
@@ -40,7 +47,7 @@ void Run(const QByteArray &Input)
     if (Input.size() > 1 << 20)
         return;
     const QString file = WriteFuzzFile(QStringLiteral("project.xml"), Input);
-    TFuzzHost host;
+    TFuzzHost &host = Host();
     bool loaded = false;
     QString first, second;
     {

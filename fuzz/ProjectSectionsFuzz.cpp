@@ -13,6 +13,7 @@
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/uMirelParams.h"
+#include "fuzz/uFuzzApplication.h"
 #include "fuzz/uFuzzTarget.h"
 #include "outside/uXMLRead.h"
 #include "platform/uRegistry.h"
@@ -96,9 +97,10 @@ void Setup()
     Main = new TMainF;
     Splash = new TSplashF;
     ComPtr<TMirel32> automation(new TMirel32);
-    auto params = std::make_unique<TMirelParams_>(QStringLiteral("mirel32 /splash 0 _newProject"), QStringLiteral("mirel32"));
+    auto params = std::make_unique<TMirelParams_>(QStringLiteral("mirel32 /readPosition 0 /bmpSize 1 /splash 0 _newProject"), QStringLiteral("mirel32"));
     App = new TMirel32_(Main, std::move(params), Splash, ComPtr<IDispatch>(automation));
     automation->SetApplication(App);
+    TFuzzApplication::ShrinkMainWindow(Main);
     RunIdle();
 }
 

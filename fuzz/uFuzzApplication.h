@@ -22,7 +22,7 @@ public:
         Main = new TMainF;
         Splash = new TSplashF;
         ComPtr<TMirel32> automation(new TMirel32);
-        auto params = std::make_unique<TMirelParams_>(QStringLiteral("mirel32 ") + Arguments, QStringLiteral("mirel32"));
+        auto params = std::make_unique<TMirelParams_>(QStringLiteral("mirel32 /readPosition 0 /bmpSize 1 ") + Arguments, QStringLiteral("mirel32"));
         App = new TMirel32_(Main, std::move(params), Splash, ComPtr<IDispatch>(automation));
         automation->SetApplication(App);
         // The program's own references, as its start sets them: the automation objects reach the application
@@ -30,7 +30,18 @@ public:
         MainF = Main;
         AppObject = App;
         AppAutomation = automation;
+        ShrinkMainWindow(Main);
         Idle();
+    }
+
+    // The main window small and not maximized, as a user may size it: the map windows inside it are then small, and
+    // with the map bitmap no larger than a window ("bmpSize" 1 on the command line) each of their redraws (an open,
+    // a change of the view) fills and draws a small bitmap instead of one the size of the screen. The place is not
+    // read from the settings ("readPosition" off).
+    static void ShrinkMainWindow(TMainF *Form)
+    {
+        Form->setWindowState(Form->windowState() & ~Qt::WindowMaximized);
+        Form->resize(320, 240);
     }
     ~TFuzzApplication()
     {

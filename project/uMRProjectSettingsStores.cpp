@@ -427,6 +427,14 @@ void TMRProjectSettings_::LoadFromRegistry(HKEY Root, const QString &Key)
     QString path = Key;
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('\\');
+    // Without the key itself none of its stores is there (no default was ever saved): nothing to read, and no store
+    // key is looked up in vain. Every project made reads this.
+    if (!path.isEmpty()) {
+        TRegistry reg;
+        reg.SetRootKey(Root);
+        if (!reg.KeyExists(QLatin1Char('\\') + path.chopped(1)))
+            return;
+    }
     for (const TStoreKey *k : LoadOrder(StoreKeys())) {
         if (k->RegKey.isEmpty())
             continue;
