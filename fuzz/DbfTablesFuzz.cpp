@@ -223,6 +223,16 @@ void Run(const QByteArray &Input)
     if (count > 0)
         CheckReadsBack(values);
     FUZZ_CHECK(FolderContent() == before);
+    // What the input left in the wizard and the dialogs goes with it: an input that ends holding more than it began
+    // with is run again by libFuzzer, which looks for a leak.
+    wizard.Rows.clear();
+    wizard.lbTabs->clear();
+    for (TNewDBItemF *dialog : {State->TextValues.get(), State->NumberValues.get()}) {
+        dialog->Values->Clear();
+        dialog->lvValues->clear();
+    }
+    State->TextColumn.Restriction.reset();
+    State->NumberColumn.Restriction.reset();
     // What the dialogs left to the event loop (the widgets' gestures) goes now: no loop runs between inputs.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

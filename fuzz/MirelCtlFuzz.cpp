@@ -200,6 +200,9 @@ private:
 };
 
 std::unique_ptr<TInProcessCtl> Prototype;
+// The tool on the private bus connection, once it has asked the server over the bus for its description: every "# bus"
+// script runs on a copy of it, so that an input's cost is its own calls, not the description read again.
+std::unique_ptr<TMirelCtl> BusPrototype;
 
 void Setup()
 {
@@ -217,11 +220,22 @@ void Setup()
         QThread::msleep(1);
     FUZZ_CHECK(!Server->Failed);
     FUZZ_CHECK(QDBusConnection::connectToPeer(QStringLiteral("unix:path=") + socket, PeerName).isConnected());
+    BusPrototype = std::make_unique<TMirelCtl>(QDBusConnection(PeerName));
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    // The server registers its objects on the new connection in its own thread: the first call may come before it.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (BusPrototype->Run({QStringLiteral("--describe")}, outStream, errStream) == 0)
+            break;
+        QThread::msleep(5);
+    }
+    FUZZ_CHECK(BusPrototype->Run({QStringLiteral("--describe")}, outStream, errStream) == 0);
 }
 
 void Teardown()
 {
     Prototype.reset();
+    BusPrototype.reset();
     QDBusConnection::disconnectFromPeer(PeerName);
     Server->quit();
     Server->wait();
@@ -248,7 +262,7 @@ void Run(const QByteArray &Input)
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
     const bool onBus = script.startsWith(QLatin1String("# bus\n"));
-    std::unique_ptr<TMirelCtl> ctl = onBus ? std::make_unique<TMirelCtl>(QDBusConnection(PeerName))
+    std::unique_ptr<TMirelCtl> ctl = onBus ? std::make_unique<TMirelCtl>(*BusPrototype)
                                            : std::make_unique<TInProcessCtl>(*Prototype);
     const int code = ctl->RunScript(in, outStream, errStream);
     outStream.flush();
@@ -260,4 +274,7 @@ void Run(const QByteArray &Input)
 
 } // namespace mirelctl_fuzz
 
-extern const TFuzzTarget FuzzMirelCtl{"mirelctl", mirelctl_fuzz::Setup, mirelctl_fuzz::Run, mirelctl_fuzz::Teardown};
+// Inputs up to 4096 bytes: a script runs at most 32 lines, and a line of thousands of words or list elements reaches
+// nothing ten of them do not, while on the bus each of them travels both ways (such an input, many times slower than
+// the others, once ran past the time limit per input on a loaded machine).
+extern const TFuzzTarget FuzzMirelCtl{"mirelctl", mirelctl_fuzz::Setup, mirelctl_fuzz::Run, mirelctl_fuzz::Teardown, 4096};

@@ -2,7 +2,8 @@
 // block is scanned and every table read, all of it and through a rectangle, as the data manager and the map read
 // it; a block that cannot be read is refused with an error naming it. Reading never changes the file. A block that
 // reads takes the block's writers: its own values written anew and a feature appended to a copy leave every table
-// and feature that was there (a write that fails leaves the copy as it was).
+// and feature that was there (a write that fails leaves the copy as it was). The copy is read back once after both
+// writes: every read of a block is a few opens of its database, the most of what an input costs.
 #include "fuzz/uFuzzTarget.h"
 #include "outside/uMirelBlock.h"
 
@@ -132,25 +133,25 @@ void Run(const QByteArray &Input)
         ForgetOpenSources(copyGpkg);
         return;
     }
-    FUZZ_CHECK(ReadBlock(copy, infoAfter) == tables);
-    FUZZ_CHECK(infoAfter.CsID == written.CsID && infoAfter.Caption == written.Caption);
-    // A feature appended to the first table: one more, the others as they were.
+    // A feature appended to the first table, then the block read once for both writes: its values as written, one
+    // more feature in that table, the others as they were (a write that fails leaves the copy as it was).
+    bool appended = false;
     if (!tables.isEmpty() && IsSymbolCodeName(tables.first().Name)) {
         const QString name = tables.first().Name;
-        bool appended = true;
         try {
             WriteBlockFeatures(copy, name, {TBlockFeature{WktOf(name.at(0)), {}}});
+            appended = true;
         } catch (const ESourceError &e) {
             FUZZ_CHECK(e.Message().contains(copy));
-            appended = false;
         }
-        const QList<TTableRead> after = ReadBlock(copy, infoAfter);
-        FUZZ_CHECK(after.size() == tables.size());
-        for (qsizetype i = 0; i < tables.size(); ++i) {
-            const bool grown = appended && i == 0 && tables[i].Count < MaxFeatures;
-            FUZZ_CHECK(after[i].Name == tables[i].Name && after[i].Count == tables[i].Count + (grown ? 1 : 0));
-            FUZZ_CHECK(after[i].Features.mid(0, tables[i].Features.size()) == tables[i].Features);
-        }
+    }
+    const QList<TTableRead> after = ReadBlock(copy, infoAfter);
+    FUZZ_CHECK(infoAfter.CsID == written.CsID && infoAfter.Caption == written.Caption);
+    FUZZ_CHECK(after.size() == tables.size());
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const bool grown = appended && i == 0 && tables[i].Count < MaxFeatures;
+        FUZZ_CHECK(after[i].Name == tables[i].Name && after[i].Count == tables[i].Count + (grown ? 1 : 0));
+        FUZZ_CHECK(after[i].Features.mid(0, tables[i].Features.size()) == tables[i].Features);
     }
     ForgetOpenSources(copyGpkg);
 }

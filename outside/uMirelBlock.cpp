@@ -386,7 +386,8 @@ TBlockScan ScanBlock(const QString &folder)
     access.OpenPath = BlockGeoPackagePath(folder);
     access.DisplayPath = folder;
     access.Drivers = {QStringLiteral("GPKG")};
-    for (TFoundTable t : ScanSource(access)) {
+    // The block's info was read from the open block kept for its readers: the scan takes the same one.
+    for (TFoundTable t : ScanSource(access, nullptr, true)) {
         if (t.Name.compare(BLOCK_METATABLE, Qt::CaseInsensitive) == 0) continue;
         if (IsAnnotationName(t.Name)) {
             t.GeometryType = GEOMTYPE_POINT;

@@ -1045,7 +1045,7 @@ TLayerSystems LayerSystemsOf(GDALDataset *ds, OGRLayer *layer, const TSourceAcce
 
 } // namespace
 
-QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped)
+QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped, bool keepOpen)
 {
     QSet<QString> skippedLayers; // of a folder of shapefiles: the files left out, by layer name
     const bool connection = access.OpenPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
@@ -1094,7 +1094,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped)
     THttpAuthScope auth(access);
     // Not kept open for the readers of the tables that come next: kept open here, the scans of a project's 150
     // shapefile folders spent six times as long, most of it in GDAL matching each file's system to a known one.
-    TGdalSource source(access);
+    TGdalSource source(access, keepOpen);
     GDALDataset *ds = source.dataset();
     TQuietGdal quiet;
     QList<TFoundTable> tables;

@@ -114,8 +114,10 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath);
 // Checks and scans a source: the tables it holds with their columns, systems and counts. Raises ESourceError
 // naming the path and the reason (missing path, empty folder, damaged file, unreadable projection file ...). In a
 // folder of shapefiles a file that cannot be read is left out, named with its reason in skipped ("<file>:
-// <reason>"), and the others are scanned; the folder fails only when none is left.
-QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped = nullptr);
+// <reason>"), and the others are scanned; the folder fails only when none is left. keepOpen: the scan takes (and
+// leaves) the source among those kept open between readers, for one file whose tables are read right after (a
+// native block); a folder's scan opens its own.
+QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped = nullptr, bool keepOpen = false);
 
 // Boxes of the features of a table and the query of those that meet a rectangle: the spatial index of a shapefile
 // without an index file of its own (none is ever written beside the data).
