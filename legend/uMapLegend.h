@@ -16,6 +16,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -329,6 +330,10 @@ public:
     QList<TMapLegendItem_ *> Items;
     // Set while the legend is read from the project file or copied from another legend.
     bool Loading = false;
+    // While LoadFromXML reads the layers: the first layer of each data item, so that finding the layer of each
+    // element's data does not go through all the layers read so far. Reading adds to it; any other change of the
+    // list drops it (ItemByData then looks through the list).
+    std::unique_ptr<QHash<const ILegendDataItem *, TMapLegendItem_ *>> LoadIndex;
     ComPtr<IMapLegend> AutomationTwin;
     // The map window that owns the legend (nil: a legend without window).
     ILegendWindow *MapWindow = nullptr;

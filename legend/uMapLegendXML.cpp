@@ -304,11 +304,16 @@ bool TMapLegend_::LoadFromXML(const TXmlNode &Node)
     const QDomElement Element = Node.toDom(KeptDomDocument(), ITEM_ELEMENT);
     Loading = true;
     BeginUpdate();
-    // Loading and the tree's repainting come back on every path.
+    LoadIndex = std::make_unique<QHash<const ILegendDataItem *, TMapLegendItem_ *>>();
+    for (int i = Count() - 1; i >= 0; --i)
+        if (Items[i]->DataItem)
+            LoadIndex->insert(Items[i]->DataItem, Items[i]); // the first in the list wins
+    // Loading, the tree's repainting and the plain lookups come back on every path.
     struct TRestore {
         TMapLegend_ *Legend;
         ~TRestore()
         {
+            Legend->LoadIndex.reset();
             Legend->Loading = false;
             Legend->EndUpdate();
         }
