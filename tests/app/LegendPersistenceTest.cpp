@@ -928,3 +928,31 @@ TEST_F(LegendPersistenceTest, ALegendReadFromTheLightTreeEqualsTheOneReadFromThe
         }
     }
 }
+
+TEST_F(LegendPersistenceTest, ReadingIntoALegendThatShowsTheDataSwitchesItsLayerOnAndAddsTheRest)
+{
+    // The layers read are found by their data while the legend is read: a layer the legend had before, one read
+    // earlier from the same element list, and one moved in between.
+    const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Points});
+    ASSERT_EQ(layers.size(), 1);
+    layers[0]->SetVisible(false);
+    const QString item = QStringLiteral("<MapLegendItem Type=\"1\" Data=\"%1\" Parent=\"shp\" Description=\"%2\"/>");
+    TXmlDocument light;
+    ASSERT_TRUE(light.Parse(QStringLiteral("<MapLegend>%1%2%3%4</MapLegend>")
+                                .arg(item.arg("points", "again"), item.arg("lines", "first"),
+                                     item.arg("lines", "second"), item.arg("areas", "third"))
+                                .toUtf8()));
+    ASSERT_TRUE(Legend->LoadFromXML(light.DocumentElement()));
+    ASSERT_EQ(Legend->Count(), 3);
+    EXPECT_TRUE(Legend->ItemByData(Points)->IsEntryShown());
+    EXPECT_EQ(Legend->ItemByData(Points), layers[0]);
+    EXPECT_EQ(Legend->ItemByData(Lines)->Description, "first");
+    EXPECT_EQ(Legend->ItemByData(Areas)->Description, "third");
+    // After reading, the lookups go through the list again: a moved or removed layer is found where it is.
+    TMapLegendItem_ *lines = Legend->ItemByData(Lines);
+    lines->MoveToIndex(0, false);
+    EXPECT_EQ(Legend->ItemByData(Lines), lines);
+    Legend->DeleteItem(lines);
+    EXPECT_EQ(Legend->ItemByData(Lines), nullptr);
+    EXPECT_EQ(Legend->Count(), 2);
+}
