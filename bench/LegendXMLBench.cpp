@@ -1,7 +1,8 @@
 // A legend of 5,000 layers in the project file: milliseconds to write its "MapLegend" element into the file's text
 // (as the project's save writes it, by the light writer), and to read it into the legend of a new map window (each
-// layer found in the data tree, made, placed and given its stored look); the peak memory of the process, and
-// whether the text equals the one written through the DOM.
+// layer found in the data tree, made, placed and given its stored look), from the light tree the program's open
+// reads the file into and from a DOM document; the peak memory of the process, whether the text equals the one
+// written through the DOM, and whether both readings give a legend that writes the same text.
 #include "BenchApplication.h"
 #include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
@@ -93,11 +94,19 @@ void BM_LegendOf5000Layers(benchmark::State &state)
         state.SkipWithError("layers were not made");
         return;
     }
-    double saveMs = 0, loadMs = 0, loadCpuMs = 0, savePeak = 0, loadPeak = 0;
-    int loaded = 0;
+    double saveMs = 0, loadMs = 0, loadCpuMs = 0, lightMs = 0, lightCpuMs = 0, savePeak = 0, loadPeak = 0;
+    int loaded = 0, lightLoaded = 0;
     bool equal = false;
-    size_t reloadHash = 0;
+    size_t reloadHash = 0, lightHash = 0;
     qsizetype size = 0;
+    // Milliseconds of wall clock and of processor time that Load takes.
+    const auto timed = [](const auto &Load, double &Ms, double &CpuMs) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = ThreadCpuMs();
+        Load();
+        Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        CpuMs = ThreadCpuMs() - cpu;
+    };
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         const QByteArray bytes = WindowBytes(source, true);
@@ -105,14 +114,22 @@ void BM_LegendOf5000Layers(benchmark::State &state)
         savePeak = PeakMiB();
         size = bytes.size();
 
+        // As the program opens a project: the text read into a light tree, each layer read from its element.
+        {
+            TXmlDocument light;
+            light.Parse(bytes);
+            TMapWindow_ *target = app->MapWindows->Add(0);
+            const TXmlNode legend = light.DocumentElement().firstChildNamed(QStringLiteral("MapLegend"));
+            timed([&] { target->Legend->LoadFromXML(legend); }, lightMs, lightCpuMs);
+            lightLoaded = target->Legend->Count();
+            lightHash = qHash(WindowBytes(target, true), 0) & 0xFFFFFFFFu;
+        }
+        // From a DOM document (the other readers of a legend element).
         QDomDocument doc;
         doc.setContent(bytes);
         TMapWindow_ *target = app->MapWindows->Add(0);
-        start = std::chrono::steady_clock::now();
-        const double cpu = ThreadCpuMs();
-        target->Legend->LoadFromXML(doc.documentElement().firstChildElement(QStringLiteral("MapLegend")));
-        loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        loadCpuMs = ThreadCpuMs() - cpu;
+        timed([&] { target->Legend->LoadFromXML(doc.documentElement().firstChildElement(QStringLiteral("MapLegend"))); },
+              loadMs, loadCpuMs);
         loaded = target->Legend->Count();
         loadPeak = PeakMiB();
         // The text the DOM writes (the reference; it takes far more memory, so it comes last).
@@ -124,15 +141,20 @@ void BM_LegendOf5000Layers(benchmark::State &state)
     state.counters["save_ms_a_layer"] = loaded > 0 ? saveMs / kLayers : 0;
     state.counters["load_ms"] = loadMs;
     state.counters["load_cpu_ms"] = loadCpuMs;
+    state.counters["load_light_ms"] = lightMs;
+    state.counters["load_light_cpu_ms"] = lightCpuMs;
     state.counters["layers_loaded"] = loaded;
     state.counters["peak_MiB_after_save"] = savePeak;
     state.counters["peak_MiB_after_load"] = loadPeak;
     state.counters["bytes_equal_dom"] = equal ? 1 : 0;
+    state.counters["light_load_equals_dom"] = lightLoaded == loaded && lightHash == reloadHash ? 1 : 0;
     state.counters["reloaded_text_hash"] = double(reloadHash);
     state.counters["text_KB_a_layer"] = double(size) / 1024.0 / kLayers;
     if (!equal)
         state.SkipWithError("the light writer's text differs from the DOM's");
-    state.SetLabel("goal: 5,000 layers load <= 1500 ms, save <= 0.5 ms a layer");
+    else if (lightLoaded != loaded || lightHash != reloadHash)
+        state.SkipWithError("the legend read from the light tree differs from the one read from the DOM");
+    state.SetLabel("goal: 5,000 layers load <= 1500 ms (from the light tree and from a DOM), save <= 0.5 ms a layer");
 }
 
 } // namespace

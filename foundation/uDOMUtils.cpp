@@ -6,6 +6,9 @@
 #include "platform/uSysUtils.h"
 
 #include <QCursor>
+#include <QLocale>
+#include <cmath>
+#include <optional>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -292,34 +295,98 @@ bool ReadVariantElement(const QDomElement &element, OleVariant &v)
     }
 }
 
-bool ReadVariantElement(const QDomElement &element, OleVariant &v, IDataConvertMR *converter)
+namespace {
+
+// A whole number written plainly: an optional '-' and one to nine decimal digits (any such text fits 32 bits).
+bool PlainInteger(QStringView Text, qint32 &Value)
+{
+    const qsizetype sign = !Text.isEmpty() && Text.front() == QLatin1Char('-') ? 1 : 0;
+    const qsizetype digits = Text.size() - sign;
+    if (digits < 1 || digits > 9)
+        return false;
+    qint32 v = 0;
+    for (qsizetype i = sign; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + qint32(c - u'0');
+    }
+    Value = sign ? -v : v;
+    return true;
+}
+
+// A decimal written plainly: an optional '-', digits, and a '.' with digits after it; the number converter reads
+// such a text as the C locale does.
+bool PlainDecimal(QStringView Text, double &Value)
+{
+    qsizetype i = !Text.isEmpty() && Text.front() == QLatin1Char('-') ? 1 : 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < Text.size() && Text[i].unicode() >= u'0' && Text[i].unicode() <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (digits() == 0)
+        return false;
+    if (i < Text.size()) {
+        if (Text[i] != QLatin1Char('.'))
+            return false;
+        ++i;
+        if (digits() == 0 || i != Text.size())
+            return false;
+    }
+    bool ok = false;
+    const double d = QLocale::c().toDouble(Text, &ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    Value = d;
+    return true;
+}
+
+} // namespace
+
+bool ReadVariantElement(const TXmlNode &element, OleVariant &v, IDataConvertMR *converter)
 {
     try {
         if (!converter)
             return false;
         // Numbers of the file are read as they were written, with '.' as the decimal separator.
-        TXmlNumberFormat format;
+        std::optional<TXmlNumberFormat> format;
+        const auto integer = [&](QStringView Text, qint32 &Value) {
+            if (PlainInteger(Text, Value))
+                return true;
+            if (!format)
+                format.emplace();
+            return converter->TextToInteger(Text.toString(), Value) == DC_OK;
+        };
+        static const QString dtv = QStringLiteral("dtv"), valueName = QStringLiteral("Value"),
+                             noType = QStringLiteral("-1");
+        QString keepType, keepText;
         qint32 type = 0;
-        if (converter->TextToInteger(GetAttributeText(element, QStringLiteral("dtv"), QStringLiteral("-1")), type)
-            != DC_OK)
+        if (!integer(element.attributeView(dtv, noType, keepType), type))
             return false;
-        const QString text = GetAttributeText(element, QStringLiteral("Value"), QString());
+        const QStringView text = element.attributeView(valueName, QString(), keepText);
         switch (type) {
         case varInteger: {
             qint32 i = 0;
-            if (converter->TextToInteger(text, i) != DC_OK)
+            if (!integer(text, i))
                 return false;
             v = OleVariant::FromI4(i);
             return true;
         }
         case varDouble: {
             double d = 0;
-            if (converter->TextToDouble(text, d) != DC_OK)
-                return false;
+            if (!PlainDecimal(text, d)) {
+                if (!format)
+                    format.emplace();
+                if (converter->TextToDouble(text.toString(), d) != DC_OK)
+                    return false;
+            }
             v = OleVariant::FromDouble(d);
             return true;
         }
-        case varOleStr: v = OleVariant::FromString(text); return true;
+        // A DOM element's value is a text of its own already.
+        case varOleStr: v = OleVariant::FromString(element.isLight() ? text.toString() : keepText); return true;
         case varBoolean:
             v = OleVariant::FromBool(!text.isEmpty() && text.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0);
             return true;

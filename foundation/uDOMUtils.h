@@ -58,9 +58,12 @@ TXmlOut AppendVariantElement(const TXmlOut &Parent, const QString &Name, const O
 // in any case). False, with v unchanged, for any other type, a text the number converter refuses, or when the
 // converter cannot be created. Never raises.
 bool ReadVariantElement(const QDomElement &element, OleVariant &v);
-// The same with a number converter the caller made (for many elements in a row); false without one.
+// The same with a number converter the caller made (for many elements in a row); false without one. The element
+// may be a DOM element or an element of a light tree (foundation/uXmlNodes.h); plain numbers ("-12", "2.5") are
+// read without the converter, to the number it reads from them.
 class IDataConvertMR;
-bool ReadVariantElement(const QDomElement &element, OleVariant &v, IDataConvertMR *converter);
+class TXmlNode;
+bool ReadVariantElement(const TXmlNode &element, OleVariant &v, IDataConvertMR *converter);
 
 // The text of a document as the system writes its XML files: the serialiser's text (indent blanks per level) with
 // the attributes of every element in one fixed order, the order its file format lists them in (XMLAttributeOrderTable),

@@ -1,5 +1,7 @@
 #include "foundation/uXmlNodes.h"
 
+#include <QDomNamedNodeMap>
+
 #include "foundation/uDOMUtils.h"
 #include "outside/uXMLRead.h"
 
@@ -526,6 +528,36 @@ const QChar *TXmlNode::LightAttribute(const QString &Name, qint32 &Length) const
         }
     }
     return nullptr;
+}
+
+bool TXmlNode::hasAttribute(const QString &Name) const
+{
+    if (!FDocument) return FDom.isElement() && FDom.toElement().hasAttribute(Name);
+    qint32 length = 0;
+    return LightAttribute(Name, length) != nullptr;
+}
+
+QList<std::pair<QString, QString>> TXmlNode::attributes() const
+{
+    QList<std::pair<QString, QString>> list;
+    if (!FDocument) {
+        const QDomNamedNodeMap map = FDom.attributes();
+        list.reserve(map.count());
+        for (int i = 0; i < map.count(); ++i) {
+            const QDomNode a = map.item(i);
+            list.append({a.nodeName(), a.nodeValue()});
+        }
+        return list;
+    }
+    if (FIndex < 0) return list;
+    const TXmlDocument::TElement &element = FDocument->FElements[size_t(FIndex)];
+    list.reserve(element.AttributeCount);
+    for (qint32 i = 0; i < element.AttributeCount; ++i) {
+        const TXmlDocument::TAttribute &a = FDocument->FAttributes[size_t(element.FirstAttribute + i)];
+        list.append({FDocument->FNames[size_t(a.Name)],
+                     QString(FDocument->FCharacters.constData() + a.Value.Start, a.Value.Length)});
+    }
+    return list;
 }
 
 QString TXmlNode::attribute(const QString &Name, const QString &Default) const

@@ -40,6 +40,12 @@ public:
     TXmlNode nextSibling() const;
     // The first child element of that name (a null node when there is none).
     TXmlNode firstChildNamed(const QString &Name) const;
+    // True for an element (every node of a light tree is one; a DOM node may be a text, a comment...).
+    bool isElement() const { return FDocument ? FIndex >= 0 : FDom.isElement(); }
+    bool hasAttribute(const QString &Name) const;
+    // The element's attributes, each its name and value: a light element's in the file's order, a DOM element's in
+    // the DOM's.
+    QList<std::pair<QString, QString>> attributes() const;
     // The attribute's text; Default when the node has no attribute of that name.
     QString attribute(const QString &Name, const QString &Default) const;
     // The same without a copy: a view into the light document's characters, or into Default or Keep (a DOM node's
@@ -200,6 +206,9 @@ public:
     void setAttribute(const QString &Name, const QString &Value) const;
     QString attribute(const QString &Name, const QString &Default = QString()) const;
     bool hasAttribute(const QString &Name) const;
+    // The element's attributes, each its name and value: a light element's in the file's order, a DOM element's in
+    // the DOM's.
+    QList<std::pair<QString, QString>> attributes() const;
     // Replaces the element's text (a DOM node: its first text child) or adds it; false when it cannot.
     bool setText(const QString &Text) const;
 

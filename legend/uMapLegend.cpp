@@ -121,6 +121,7 @@ TMapLegend_::~TMapLegend_()
         // The legend is going away: a failure while it lets go of its twin, painter and images has nobody left to
         // tell, and a destructor must not throw.
     }
+    LoadIndex.reset();
     qDeleteAll(Items);
     Items.clear();
 }
@@ -309,6 +310,7 @@ void TMapLegend_::Clear()
         if (Tree && item->Node)
             item->Node->Delete();
         item->Node = nullptr;
+        LoadIndex.reset();
         Items.removeAt(i);
         delete item;
     }
@@ -445,6 +447,8 @@ TMapLegendItem_ *TMapLegend_::AddLayer(const ComPtr<IUnknown> &DataEntry, const 
             if (const ComPtr<IViewColl> coll = ViewColl())
                 OleCheck(coll->Add(coll->Count(), layer->MainEntry));
             Items.insert(0, layer);
+            if (LoadIndex && layer->DataItem)
+                LoadIndex->insert(layer->DataItem, layer); // the first in the list now
             InsertNode(layer, 0);
             placed = true;
             Log(64, head + QStringLiteral(") - AddEntry"));
@@ -477,6 +481,7 @@ TMapLegendItem_ *TMapLegend_::AddLayer(const ComPtr<IUnknown> &DataEntry, const 
 
 qint32 TMapLegend_::InsertItem(TMapLegendItem_ *Item)
 {
+    LoadIndex.reset();
     const ComPtr<IViewColl> coll = ViewColl();
     const auto addEntry = [&](qint32 Position) {
         if (coll && Item->MainEntry)
@@ -610,6 +615,7 @@ void TMapLegendItem_::MoveUp()
     // The entry passes the entry of the layer above; an unavailable layer has none.
     if (p >= 0 && !Legend->Items[i - 1]->Unavailable())
         MoveEntryBy(Legend->ViewColl(), p, 1);
+    Legend->LoadIndex.reset();
     Legend->Items.move(i, i - 1);
     if (Node)
         Node->Move(nmUp);
@@ -626,6 +632,7 @@ void TMapLegendItem_::MoveDown()
         return;
     if (p >= 0 && !Legend->Items[i + 1]->Unavailable())
         MoveEntryBy(Legend->ViewColl(), p, -1);
+    Legend->LoadIndex.reset();
     Legend->Items.move(i, i + 1);
     if (Node)
         Node->Move(nmDown);
@@ -642,6 +649,7 @@ void TMapLegendItem_::BringToFront()
         return;
     if (p >= 0)
         MoveEntryBy(Legend->ViewColl(), p, Legend->Count() - p);
+    Legend->LoadIndex.reset();
     Legend->Items.move(i, 0);
     if (Node)
         Node->Move(nmFirst);
@@ -670,6 +678,7 @@ void TMapLegendItem_::MoveToIndex(qint32 NewIndex, bool Redraw)
                                            : PlacedLayersBetween(Legend->Items, i + 1, NewIndex);
         MoveEntryBy(Legend->ViewColl(), p, NewIndex < i ? passed : -passed);
     }
+    Legend->LoadIndex.reset();
     Legend->Items.move(i, NewIndex);
     if (Node)
         Node->Move(nmToIndex, NewIndex);
@@ -687,6 +696,7 @@ void TMapLegendItem_::SendToBack()
         return;
     if (p >= 0)
         MoveEntryBy(Legend->ViewColl(), p, -p);
+    Legend->LoadIndex.reset();
     Legend->Items.move(i, Legend->Count() - 1);
     if (Node)
         Node->Move(nmLast);
@@ -742,6 +752,7 @@ void TMapLegend_::DeleteItem(TMapLegendItem_ *Item)
         if (Tree && Item->Node)
             Item->Node->Delete();
         Item->Node = nullptr;
+        LoadIndex.reset();
         Items.removeAll(Item);
         delete Item;
         if (app)
@@ -882,6 +893,11 @@ TMapLegendItem_ *TMapLegend_::ItemByData(const ILegendDataItem *Item) const
 {
     if (!Item)
         return nullptr;
+    if (LoadIndex) {
+        TMapLegendItem_ *layer = LoadIndex->value(Item, nullptr);
+        if (!layer || layer->DataItem == Item)
+            return layer;
+    }
     for (TMapLegendItem_ *layer : Items)
         if (layer->DataItem == Item)
             return layer;
@@ -1007,6 +1023,7 @@ qint32 TMapLegend_::ItemVisibleInfo(const OleVariant &Value) const
 TMapLegendItem_ *TMapLegend_::Add(const QString &Caption, bool ShowInPreview)
 {
     auto *item = new TMapLegendItem_(this, Caption, ShowInPreview);
+    LoadIndex.reset();
     Items.append(item);
     InsertNode(item, -1);
     return item;

@@ -16,6 +16,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -265,10 +266,11 @@ public:
     // Appends one "MapLegendItem" element to Parent; false when writing failed part-way.
     // Appends the layer's element to Parent, a DOM node or an element of a light output tree.
     bool SaveToXML(const TXmlOut &Parent);
-    void LoadFromXML(const QDomElement &Element);
-    void ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement, bool StyleFlag);
-    void ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement);
-    void ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement);
+    // Reads the layer's "MapLegendItem", an element of the DOM or of a light tree (the project file's reading).
+    void LoadFromXML(const TXmlNode &Element);
+    void ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement, bool StyleFlag);
+    void ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement);
+    void ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement);
     void ReadKDG();
     void WriteExpressionRefs(const TXmlOut &EntryElement);
     void WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement);
@@ -328,6 +330,10 @@ public:
     QList<TMapLegendItem_ *> Items;
     // Set while the legend is read from the project file or copied from another legend.
     bool Loading = false;
+    // While LoadFromXML reads the layers: the first layer of each data item, so that finding the layer of each
+    // element's data does not go through all the layers read so far. Reading adds to it; any other change of the
+    // list drops it (ItemByData then looks through the list).
+    std::unique_ptr<QHash<const ILegendDataItem *, TMapLegendItem_ *>> LoadIndex;
     ComPtr<IMapLegend> AutomationTwin;
     // The map window that owns the legend (nil: a legend without window).
     ILegendWindow *MapWindow = nullptr;
@@ -439,18 +445,18 @@ public:
 
     // ---- persistence, panel events and commands (uMapLegendXML.cpp, uMapLegendCommands.cpp)
     // Reads one "MapLegendItem": the new layer, or nil when the element is skipped.
-    TMapLegendItem_ *LoadItemFromXML(const QDomElement &Element);
+    TMapLegendItem_ *LoadItemFromXML(const TXmlNode &Element);
     // True when a "MapLegendItem" shows data that is not open: a source that did not open when the project was
     // read, or a database that is not connected (its tables are not known).
-    bool ShowsDataNotOpen(const QDomElement &Element) const;
+    bool ShowsDataNotOpen(const TXmlNode &Element) const;
     // The data-tree item a "MapLegendItem" names ("Parent" and "Data"); nil when the tree has none.
-    ILegendDataItem *DataOfElement(const QDomElement &Element) const;
+    ILegendDataItem *DataOfElement(const TXmlNode &Element) const;
     // Keeps a "MapLegendItem" that gave no layer as an unavailable layer at the head of the legend (the reading
-    // order restores the file's order), with the reason its tooltip gives.
-    TMapLegendItem_ *AddKeptLayer(const QDomElement &Element, const QString &Reason);
+    // order restores the file's order), with the reason its tooltip gives; the layer keeps a DOM copy of it.
+    TMapLegendItem_ *AddKeptLayer(const TXmlNode &Element, const QString &Reason);
     // Why a "MapLegendItem" gave no layer: its data's missing file, data the tree does not hold, or data that gave
     // no layer.
-    QString KeptLayerReason(const QDomElement &Element) const;
+    QString KeptLayerReason(const TXmlNode &Element) const;
     // Each unavailable layer whose data is open now becomes the layer its element describes, at its place and
     // with its look; the data items of the layers made.
     QList<ILegendDataItem *> ReviveKeptLayers();

@@ -42,19 +42,29 @@ const struct {
 } ExpressionRefs[] = {{"P02", 1}, {"P04", 2}, {"P06", 3}, {"P08", 4}, {"P11", 5}, {"P12", 6}, {"P34", 7}, {"P36", 8}};
 
 // A number read from an attribute: Default when the attribute is missing, Invalid when its text is no number.
-qint32 NumberAttribute(const QDomElement &Element, const QString &Name, qint32 Default, qint32 Invalid)
+qint32 NumberAttribute(const TXmlNode &Element, const QString &Name, qint32 Default, qint32 Invalid)
 {
-    if (!Element.hasAttribute(Name))
+    static const QString missing;
+    QString keep;
+    const QStringView text = Element.attributeView(Name, missing, keep);
+    if (text.data() == missing.data() && !Element.hasAttribute(Name))
         return Default;
     bool ok = false;
-    const qint32 value = Element.attribute(Name).trimmed().toInt(&ok);
+    const qint32 value = text.trimmed().toInt(&ok);
     return ok ? value : Invalid;
 }
 
 // The direct child element of that name (case-sensitive); null when none.
-QDomElement ChildElement(const QDomElement &Element, const QString &Name)
+TXmlNode ChildElement(const TXmlNode &Element, const QString &Name)
 {
-    return Element.isNull() ? QDomElement() : Element.firstChildElement(Name);
+    return Element.isNull() ? TXmlNode() : Element.firstChildNamed(Name);
+}
+
+// An attribute's text compared with a text, without a copy of the attribute.
+bool AttributeIs(const TXmlNode &Element, const QString &Name, const QString &Default, QLatin1StringView Text)
+{
+    QString keep;
+    return Element.attributeView(Name, Default, keep) == Text;
 }
 
 // A mode is an integer of any width (the automation sets modes as bytes); a whole number read back as a float (the
@@ -179,7 +189,7 @@ void WriteHandlerID(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement
 
 // Reads the ID in the child of that name and puts a handler of that named expression on the pair's value.
 void ReadHandlerID(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const ComPtr<IUnknown> &TableOwner,
-                   const QDomElement &EntryElement, const char *Element, int Pair, bool ModeTwoOnly)
+                   const TXmlNode &EntryElement, const char *Element, int Pair, bool ModeTwoOnly)
 {
     const OleVariant mode = Entry->getProperty(QStringLiteral("Mode%1").arg(Pair));
     if (!IsIntegerVariant(mode))
@@ -189,7 +199,7 @@ void ReadHandlerID(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const ComP
         return;
     const QString valueName = QStringLiteral("Value%1").arg(Pair);
     OleCheck(Entry->setProperty(valueName, OleVariant::Null()));
-    const QDomElement child = EntryElement.firstChildElement(QLatin1String(Element));
+    const TXmlNode child = EntryElement.firstChildNamed(QLatin1String(Element));
     bool ok = false;
     const qint32 id = child.isNull() ? -1 : GetNodeText(child, true).toInt(&ok);
     if (!ok || id < 0 || !App || !App->GetProject())
@@ -288,26 +298,31 @@ bool TMapLegend_::SaveToXML(const TXmlOut &legend) const
 
 bool TMapLegend_::LoadFromXML(const TXmlNode &Node)
 {
-    // The legend's own element without its layers; each layer's element is copied into a DOM of its own while it
-    // is read, so a legend of any size never stands in a DOM at once.
+    // The legend's own element without its layers (a DOM element as it is). Each layer reads itself from its own
+    // element, of the DOM or of the light tree the project file is read into; only an element kept for a layer
+    // without its data is copied into a DOM.
     const QDomElement Element = Node.toDom(KeptDomDocument(), ITEM_ELEMENT);
     Loading = true;
     BeginUpdate();
-    // Loading and the tree's repainting come back on every path.
+    LoadIndex = std::make_unique<QHash<const ILegendDataItem *, TMapLegendItem_ *>>();
+    for (int i = Count() - 1; i >= 0; --i)
+        if (Items[i]->DataItem)
+            LoadIndex->insert(Items[i]->DataItem, Items[i]); // the first in the list wins
+    // Loading, the tree's repainting and the plain lookups come back on every path.
     struct TRestore {
         TMapLegend_ *Legend;
         ~TRestore()
         {
+            Legend->LoadIndex.reset();
             Legend->Loading = false;
             Legend->EndUpdate();
         }
     } restore{this};
 
     QStringList kept;
-    for (TXmlNode n = Node.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (n.nodeName() != ITEM_ELEMENT)
+    for (TXmlNode e = Node.firstChild(); !e.isNull(); e = e.nextSibling()) {
+        if (!e.isElement() || e.nodeName() != ITEM_ELEMENT)
             continue;
-        const QDomElement e = n.toDom(KeptDomDocument());
         // A layer of data that is not open, or that gives no layer, stays as read: it shows greyed, draws nothing
         // and is written back unchanged. A failure inside one layer's element keeps only that element so.
         QString reason;
@@ -377,10 +392,10 @@ bool TMapLegend_::LoadFromXML(const TXmlNode &Node)
     return true;
 }
 
-bool TMapLegend_::ShowsDataNotOpen(const QDomElement &Element) const
+bool TMapLegend_::ShowsDataNotOpen(const TXmlNode &Element) const
 {
-    const QString data = Element.attribute(QStringLiteral("Data"));
-    const QString parent = Element.attribute(QStringLiteral("Parent"));
+    const QString data = Element.attribute(QStringLiteral("Data"), QString());
+    const QString parent = Element.attribute(QStringLiteral("Parent"), QString());
     ILegendHost *app = Host();
     if (!app || data.isEmpty())
         return false;
@@ -397,16 +412,16 @@ bool TMapLegend_::ShowsDataNotOpen(const QDomElement &Element) const
 namespace {
 
 // A value the main entry's element of a "MapLegendItem" stores (its typed element's "Value"); Default without it.
-qint32 StoredEntryNumber(const QDomElement &Element, const char *Name, qint32 Default)
+qint32 StoredEntryNumber(const TXmlNode &Element, const char *Name, qint32 Default)
 {
-    const QDomElement value = ChildElement(ChildElement(Element, ENTRY_ELEMENT), QLatin1String(Name));
+    const TXmlNode value = ChildElement(ChildElement(Element, ENTRY_ELEMENT), QLatin1String(Name));
     bool ok = false;
-    const qint32 number = value.attribute(QStringLiteral("Value")).trimmed().toInt(&ok);
+    const qint32 number = value.attribute(QStringLiteral("Value"), QString()).trimmed().toInt(&ok);
     return ok ? number : Default;
 }
 
 // The node picture of a stored layer's kind (MLI_...); -1 when the element names none.
-qint32 StoredLayerPicture(const QDomElement &Element)
+qint32 StoredLayerPicture(const TXmlNode &Element)
 {
     switch (StoredEntryNumber(Element, "Kind", 0)) {
     case VIEWKIND_RASTER: return MLI_RAS_2;
@@ -428,14 +443,15 @@ qint32 StoredLayerPicture(const QDomElement &Element)
 
 } // namespace
 
-TMapLegendItem_ *TMapLegend_::AddKeptLayer(const QDomElement &Element, const QString &Reason)
+TMapLegendItem_ *TMapLegend_::AddKeptLayer(const TXmlNode &Element, const QString &Reason)
 {
     auto *layer = new TMapLegendItem_(this);
-    layer->KeptElement = Element.cloneNode(true).toElement();
+    const QDomElement own = Element.toDom(KeptDomDocument());
+    layer->KeptElement = Element.isLight() ? own : own.cloneNode(true).toElement();
     layer->KeptReason = Reason;
-    layer->Description = Element.attribute(QStringLiteral("Description"));
+    layer->Description = Element.attribute(QStringLiteral("Description"), QString());
     if (layer->Description.isEmpty())
-        layer->Description = Element.attribute(QStringLiteral("Data"));
+        layer->Description = Element.attribute(QStringLiteral("Data"), QString());
     layer->DefaultVisible = NumberAttribute(Element, QStringLiteral("DefaultVisible"), 1, 1);
     // The check mark the layer had, which the user cannot change while it waits for its data.
     layer->NodeChecked = StoredEntryNumber(Element, "Shown", 1) != 0;
@@ -451,18 +467,18 @@ TMapLegendItem_ *TMapLegend_::AddKeptLayer(const QDomElement &Element, const QSt
     return layer;
 }
 
-QString TMapLegend_::KeptLayerReason(const QDomElement &Element) const
+QString TMapLegend_::KeptLayerReason(const TXmlNode &Element) const
 {
     ILegendHost *app = Host();
     const auto text = [app](const char *Key, const char *English, const QString &Argument) {
         const QString format = QLatin1String(English);
         return FormatMessage(app ? app->GetLangText(QLatin1String(Key), format) : format, {Argument});
     };
-    const QString data = Element.attribute(QStringLiteral("Data"));
+    const QString data = Element.attribute(QStringLiteral("Data"), QString());
     const ILegendDataItem *item = DataOfElement(Element);
     if (!item) {
         // A table of a database that did not open: the database names the file.
-        const QString parent = Element.attribute(QStringLiteral("Parent"));
+        const QString parent = Element.attribute(QStringLiteral("Parent"), QString());
         const ILegendDataItem *database = app && !parent.isEmpty() ? app->FindDatabaseByName(parent) : nullptr;
         const auto db = database && database->GetEntry() ? database->GetEntry().query<ITDataEntry>()
                                                           : ComPtr<ITDataEntry>();
@@ -529,10 +545,10 @@ bool TMapLegend_::NodeGreyed(TNodePoint *Node) const
     return layer && layer->Unavailable();
 }
 
-ILegendDataItem *TMapLegend_::DataOfElement(const QDomElement &Element) const
+ILegendDataItem *TMapLegend_::DataOfElement(const TXmlNode &Element) const
 {
-    const QString data = Element.attribute(QStringLiteral("Data"));
-    const QString parent = Element.attribute(QStringLiteral("Parent"));
+    const QString data = Element.attribute(QStringLiteral("Data"), QString());
+    const QString parent = Element.attribute(QStringLiteral("Parent"), QString());
     ILegendHost *app = Host();
     if (!app || data.isEmpty())
         return nullptr;
@@ -542,7 +558,7 @@ ILegendDataItem *TMapLegend_::DataOfElement(const QDomElement &Element) const
     return database ? database->FindTableByName(data) : nullptr;
 }
 
-TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const QDomElement &Element)
+TMapLegendItem_ *TMapLegend_::LoadItemFromXML(const TXmlNode &Element)
 {
     if (NumberAttribute(Element, QStringLiteral("Type"), -1, -1) < 0)
         return nullptr;
@@ -698,8 +714,9 @@ void TMapLegendItem_::WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry
         WriteHandlerID(Entry, EntryElement, "P08", 4, true);
 }
 
-void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
-{    // What a later version wrote that this one does not know is kept and written back.
+void TMapLegendItem_::LoadFromXML(const TXmlNode &Element)
+{
+    // What a later version wrote that this one does not know is kept and written back.
     static const QSet<QString> knownAttributes = {
         QStringLiteral("Parent"),       QStringLiteral("Expanded"),     QStringLiteral("Supplement"),
         QStringLiteral("ShowColItem"),  QStringLiteral("ShowSymItem"),  QStringLiteral("ShowInPreviewWin"),
@@ -715,46 +732,43 @@ void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
     UnknownAttributes.clear();
     UnknownElements.clear();
     UnknownSettings.clear();
-    const QDomNamedNodeMap attributes = Element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomNode a = attributes.item(i);
-        if (!knownAttributes.contains(a.nodeName())) {
-            UnknownAttributes.append({a.nodeName(), a.nodeValue()});
-            UnknownSettings << a.nodeName();
+    for (const auto &[name, value] : Element.attributes())
+        if (!knownAttributes.contains(name)) {
+            UnknownAttributes.append({name, value});
+            UnknownSettings << name;
         }
+    for (TXmlNode c = Element.firstChild(); !c.isNull(); c = c.nextSibling()) {
+        if (!c.isElement())
+            continue;
+        const QString name = c.nodeName();
+        if (knownElements.contains(name))
+            continue;
+        const QDomElement own = c.toDom(KeptDomDocument());
+        UnknownElements << (c.isLight() ? own : own.cloneNode(true).toElement());
+        UnknownSettings << name;
     }
-    for (QDomElement c = Element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        if (!knownElements.contains(c.tagName())) {
-            UnknownElements << c.cloneNode(true).toElement();
-            UnknownSettings << c.tagName();
-        }
 
-    const auto flag = [&](const char *Name) {
-        return Element.attribute(QLatin1String(Name), QStringLiteral("1")) == QStringLiteral("1");
-    };
-    SetDescription(Element.attribute(QStringLiteral("Description")));
+    static const QString one = QStringLiteral("1");
+    const auto flag = [&](const char *Name) { return AttributeIs(Element, QLatin1String(Name), one, QLatin1StringView("1")); };
+    SetDescription(Element.attribute(QStringLiteral("Description"), QString()));
     ShowColItem = flag("ShowColItem");
     ShowSymItem = flag("ShowSymItem");
     ShowInPreviewWin = flag("ShowInPreviewWin");
     Locatable = flag("Locatable");
     DefaultVisible = NumberAttribute(Element, QStringLiteral("DefaultVisible"), 1, 1);
 
-    const QDomElement entryElement = ChildElement(Element, ENTRY_ELEMENT);
+    const TXmlNode entryElement = ChildElement(Element, ENTRY_ELEMENT);
     if (entryElement.isNull() || !MainEntry)
         return;
     ILegendHost *app = Host();
     const ComPtr<ISubstPathManager> paths = app ? app->SubstPathManager() : ComPtr<ISubstPathManager>();
-    QDomDocument document = Element.ownerDocument();
     // A temporary entry that reads itself from Host's "ViewEntry"; nil when it cannot.
-    const auto readEntry = [&](const QDomElement &Host) -> ComPtr<IViewEntry> {
+    const auto readEntry = [&](const TXmlNode &Host) -> ComPtr<IViewEntry> {
         if (Host.isNull())
             return {};
-        const ComPtr<IViewEntry> loaded = CoViewEntry::Create();
-        const auto xml = loaded ? loaded.query<IXMLMirel>() : ComPtr<IXMLMirel>();
-        if (!xml)
-            return {};
-        OleCheck(xml->loadFromXML(document, Host, paths.get()));
-        return loaded;
+        const ComPtr<TViewEntry> loaded = MakeCom<TViewEntry>();
+        OleCheck(loaded->ReadXml(Host, paths.get()));
+        return ComPtr<IViewEntry>(loaded);
     };
     const ComPtr<IViewEntry> loaded = readEntry(entryElement);
     if (!loaded)
@@ -780,7 +794,7 @@ void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
     for (const auto &[name, entry] : selections) {
         if (!entry)
             continue;
-        const QDomElement host = ChildElement(ChildElement(Element, QLatin1String(name)), ENTRY_ELEMENT);
+        const TXmlNode host = ChildElement(ChildElement(Element, QLatin1String(name)), ENTRY_ELEMENT);
         if (const ComPtr<IViewEntry> own = readEntry(host)) {
             ReadTransferRefs(entry, host, false);
             CopyLoadedEntrySettings(own, entry, false);
@@ -811,8 +825,8 @@ void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
     for (const auto &[name, entry, shown, link] : descriptions) {
         if (!entry)
             continue;
-        const QDomElement host = ChildElement(Element, QLatin1String(name));
-        const QDomElement own = ChildElement(host, ENTRY_ELEMENT);
+        const TXmlNode host = ChildElement(Element, QLatin1String(name));
+        const TXmlNode own = ChildElement(host, ENTRY_ELEMENT);
         if (const ComPtr<IViewEntry> read = readEntry(own)) {
             ReadTransferRefs(entry, own, true);
             CopyLoadedEntrySettings(read, entry, true);
@@ -835,7 +849,7 @@ void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
     ApplyUnselectedLook();
 
     // The node.
-    const auto isOne = [&](const char *Name) { return Element.attribute(QLatin1String(Name)) == QStringLiteral("1"); };
+    const auto isOne = [&](const char *Name) { return AttributeIs(Element, QLatin1String(Name), QString(), QLatin1StringView("1")); };
     const bool expanded = isOne("Expanded"), expanded0 = isOne("Expanded_0"), expanded1 = isOne("Expanded_1");
     const bool any = expanded || expanded0 || expanded1;
     RefreshNode(any, any);
@@ -851,7 +865,7 @@ void TMapLegendItem_::LoadFromXML(const QDomElement &Element)
     }
 }
 
-void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement,
+void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement,
                                        bool StyleFlag)
 {
     ILegendHost *app = Host();
@@ -870,13 +884,16 @@ void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QD
         }
         return n;
     }();
-    QDomElement children[9];
-    for (QDomElement c = EntryElement.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        if (const qint32 n = numbers.value(c.tagName()); n > 0 && children[n].isNull())
+    TXmlNode children[9];
+    for (TXmlNode c = EntryElement.firstChild(); !c.isNull(); c = c.nextSibling()) {
+        if (!c.isElement())
+            continue;
+        if (const qint32 n = numbers.value(c.nodeName()); n > 0 && children[n].isNull())
             children[n] = c;
+    }
     for (int pair = 1; pair <= 4; ++pair) {
         for (const bool colour : {true, false}) {
-            const QDomElement &child = children[colour ? 2 * pair - 1 : 2 * pair];
+            const TXmlNode &child = children[colour ? 2 * pair - 1 : 2 * pair];
             if (child.isNull())
                 continue;
             const QString text = GetNodeText(child, true);
@@ -903,7 +920,7 @@ void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const QD
     }
 }
 
-void TMapLegendItem_::ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement)
+void TMapLegendItem_::ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement)
 {
     if (!Entry)
         return;
@@ -914,7 +931,7 @@ void TMapLegendItem_::ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const 
             ReadHandlerID(app, Entry, DataEntry, EntryElement, ref.Element, ref.Pair, false);
 }
 
-void TMapLegendItem_::ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const QDomElement &EntryElement)
+void TMapLegendItem_::ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement)
 {
     if (!Entry)
         return;

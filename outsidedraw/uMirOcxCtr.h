@@ -77,6 +77,8 @@ public:
     HRESULT loadFromXML(QDomDocument &doc, const QDomElement &node, ISubstPathManager *paths) override;
     // The same element appended to Parent, a DOM node or an element of a light output tree; null when it cannot be.
     TXmlOut WriteXml(const TXmlOut &Parent, ISubstPathManager *paths);
+    // Reads the properties from Node, a "ViewEntry" element of the DOM or of a light tree, as loadFromXML does.
+    HRESULT ReadXml(const TXmlNode &Node, ISubstPathManager *paths);
     // How a loaded entry finds the objects its element names (set by the application: its transfer lists and its
     // coordinate-system manager). Without them those properties stay as they were.
     static std::function<ComPtr<IUnknown>(qint32 transferId)> TransferLookup;

@@ -12,6 +12,8 @@
 #include "outside/uMRTransferIntf.h"
 #include "platform/uPlatformLog.h"
 
+#include <QHash>
+#include <algorithm>
 #include <cstdint>
 
 std::function<ComPtr<IUnknown>(qint32)> TViewEntry::TransferLookup;
@@ -52,12 +54,50 @@ const QList<std::pair<QString, qint32>> &ExpressionElements()
     return list;
 }
 
-// The text of a reference element: its "Value", else its own text.
-QString ReferenceText(const QDomElement &e)
+// The text of a reference element: its "Value", else its own text (a DOM element's: the text of all it holds).
+QString ReferenceText(const TXmlNode &e)
 {
-    if (e.hasAttribute(QStringLiteral("Value")))
-        return e.attribute(QStringLiteral("Value")).trimmed();
-    return e.text().trimmed();
+    static const QString value = QStringLiteral("Value");
+    if (e.hasAttribute(value))
+        return e.attribute(value, QString()).trimmed();
+    return (e.isLight() ? e.text(false) : e.domNode().toElement().text()).trimmed();
+}
+
+// What a child of "ViewEntry" is to the reading.
+struct TChildRole {
+    qint32 Transfer = 0; // TransferN
+    bool Kind = false;
+    bool Transformation = false;
+    bool Expression = false; // a "P" element (the legend gives the expression handlers back)
+    bool DataEntry = false;
+};
+
+// The role of a child by its name, compared without regard to case. A name of ASCII letters is told by its ready
+// name (the same comparison); another is compared letter by letter.
+TChildRole RoleOf(const QString &Name, const TViewEntry::TName *Id)
+{
+    static const QHash<const TViewEntry::TName *, TChildRole> roles = [] {
+        QHash<const TViewEntry::TName *, TChildRole> r;
+        for (qint32 n = 1; n <= 8; ++n)
+            r[TViewEntry::NameOf(TransferElement(n))].Transfer = n;
+        r[TViewEntry::NameOf(QStringLiteral("Kind"))].Kind = true;
+        r[TViewEntry::NameOf(CSTRANSF_ELEMENT)].Transformation = true;
+        for (const auto &[element, n] : ExpressionElements())
+            r[TViewEntry::NameOf(element)].Expression = true;
+        r[TViewEntry::NameOf(QStringLiteral("DataEntry"))].DataEntry = true;
+        return r;
+    }();
+    const bool ascii = std::all_of(Name.cbegin(), Name.cend(), [](QChar c) { return c.unicode() < 128; });
+    if (ascii)
+        return roles.value(Id);
+    TChildRole role;
+    role.Transfer = TransferNumberOf(Name);
+    role.Kind = Name.compare(QStringLiteral("Kind"), Qt::CaseInsensitive) == 0;
+    role.Transformation = Name.compare(CSTRANSF_ELEMENT, Qt::CaseInsensitive) == 0;
+    for (const auto &[element, n] : ExpressionElements())
+        role.Expression = role.Expression || Name.compare(element, Qt::CaseInsensitive) == 0;
+    role.DataEntry = Name.compare(QStringLiteral("DataEntry"), Qt::CaseInsensitive) == 0;
+    return role;
 }
 
 void AppendText(const TXmlOut &parent, const QString &name, const QString &text)
@@ -152,57 +192,67 @@ void TViewEntry::WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths)
 
 HRESULT TViewEntry::loadFromXML(QDomDocument &, const QDomElement &node, ISubstPathManager *paths)
 {
+    return ReadXml(TXmlNode(node), paths);
+}
+
+HRESULT TViewEntry::ReadXml(const TXmlNode &node, ISubstPathManager *paths)
+{
     if (node.isNull())
         return E_INVALIDARG;
-    const auto setValue = [this](const QString &name, const OleVariant &value) {
-        const TName *id = NameOf(name);
+    const auto setValue = [this](const TName *id, const QString &name, const OleVariant &value) {
         const bool wasBad = !FBadProperties.isEmpty() && FBadProperties.contains(KeyOf(id));
         if (SetValue(id, name, value) != S_OK && !wasBad)
             FBadProperties.removeOne(KeyOf(id)); // a child of the wrong type is ignored; the entry stays valid
     };
-    // One number converter reads all the values (none: no value is read).
-    ComPtr<IDataConvertMR> converter;
-    try {
-        converter = CoDataConvertMR::Create();
-    } catch (...) {
-        DebugLogException(QStringLiteral("TViewEntry.loadFromXML - number converter"));
+    // One number converter reads all the values (none: no value is read); each thread keeps one.
+    thread_local ComPtr<IDataConvertMR> converter;
+    if (!converter) {
+        try {
+            converter = CoDataConvertMR::Create();
+        } catch (...) {
+            DebugLogException(QStringLiteral("TViewEntry.loadFromXML - number converter"));
+        }
     }
     // The kind first: it decides how some properties are read.
     for (int pass = 0; pass < 2; ++pass) {
-        for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-            const QString name = child.tagName();
-            const bool kind = name.compare(QStringLiteral("Kind"), Qt::CaseInsensitive) == 0;
-            if (kind != (pass == 0))
+        for (TXmlNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (!child.isElement())
                 continue;
-            if (const qint32 n = TransferNumberOf(name)) {
+            const QString name = child.nodeName();
+            const TName *id = NameOf(name);
+            const TChildRole role = RoleOf(name, id);
+            if (role.Kind != (pass == 0))
+                continue;
+            if (const qint32 n = role.Transfer) {
                 bool ok = false;
-                const qint32 id = qint32(ReferenceText(child).toUInt(&ok, 16));
+                const qint32 transferId = qint32(ReferenceText(child).toUInt(&ok, 16));
                 if (ok && TransferLookup)
-                    if (const ComPtr<IUnknown> transfer = TransferLookup(id))
-                        setValue(QStringLiteral("Transfer%1").arg(n), OleVariant(transfer));
+                    if (const ComPtr<IUnknown> transfer = TransferLookup(transferId)) {
+                        const QString property = QStringLiteral("Transfer%1").arg(n);
+                        setValue(NameOf(property), property, OleVariant(transfer));
+                    }
                 continue;
             }
-            if (name.compare(CSTRANSF_ELEMENT, Qt::CaseInsensitive) == 0) {
+            if (role.Transformation) {
                 const QStringList ids = ReferenceText(child).split(';');
                 bool ok1 = false, ok2 = false;
                 const qint32 source = ids.size() == 2 ? ids[0].toInt(&ok1) : 0;
                 const qint32 target = ids.size() == 2 ? ids[1].toInt(&ok2) : 0;
                 if (ok1 && ok2 && TransformationLookup)
-                    if (const ComPtr<IUnknown> trf = TransformationLookup(source, target))
-                        setValue(QStringLiteral("Transformation"), OleVariant(trf));
+                    if (const ComPtr<IUnknown> trf = TransformationLookup(source, target)) {
+                        static const QString property = QStringLiteral("Transformation");
+                        setValue(NameOf(property), property, OleVariant(trf));
+                    }
                 continue;
             }
-            bool expression = false;
-            for (const auto &[element, n] : ExpressionElements())
-                expression = expression || name.compare(element, Qt::CaseInsensitive) == 0;
-            if (expression)
+            if (role.Expression)
                 continue; // the legend gives the expression handlers back
             OleVariant value;
             if (!ReadVariantElement(child, value, converter.get()))
                 continue;
-            if (paths && value.IsString() && name.compare(QStringLiteral("DataEntry"), Qt::CaseInsensitive) == 0)
+            if (paths && value.IsString() && role.DataEntry)
                 value = OleVariant(paths->expandPath(value.AsString()));
-            setValue(name, value);
+            setValue(id, name, value);
         }
     }
     return S_OK;

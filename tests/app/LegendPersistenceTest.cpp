@@ -793,3 +793,166 @@ TEST_F(LegendPersistenceTest, WhatALayersEntryHoldsThatThisVersionDoesNotKnowIsW
                              "<FutureFlag dtv=\"11\" Value=\"True\"/>"})
         EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
 }
+
+namespace {
+
+// What a legend holds after reading, layer by layer: the layer's own settings and every property of its entries
+// (objects only as there or not: each reading makes its own).
+QStringList LegendState(TMapLegend_ *L)
+{
+    const auto entry = [](const ComPtr<IViewEntry> &E) {
+        const auto *own = dynamic_cast<TViewEntry *>(E.get());
+        if (!own)
+            return QStringLiteral("none");
+        QStringList values;
+        for (const QString &name : own->PropertyNames()) {
+            const OleVariant v = E->getProperty(name);
+            values << name + QLatin1Char('=')
+                          + (v.IsInterface() ? QString::fromLatin1(v.AsUnknown() ? "object" : "nil")
+                                             : QString::number(VarType(v)) + QLatin1Char(':') + VarToStr(v));
+        }
+        return values.join(QLatin1Char(' '));
+    };
+    QStringList lines;
+    for (int i = 0; i < L->Count(); ++i) {
+        const TMapLegendItem_ *layer = L->GetItemByIndex(i);
+        lines << QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9")
+                     .arg(layer->Description, layer->KeptReason)
+                     .arg(int(layer->ShowColItem))
+                     .arg(int(layer->ShowSymItem))
+                     .arg(int(layer->Locatable))
+                     .arg(int(layer->NodeChecked))
+                     .arg(layer->Supplement)
+                     .arg(layer->DefaultVisible)
+                     .arg(layer->UnknownSettings.join(QLatin1Char(',')));
+        for (const ComPtr<IViewEntry> &e : {layer->MainEntry, layer->SelectEntry, layer->UnSelectEntry,
+                                            layer->DescriptionEntry, layer->Description2Entry,
+                                            layer->Description3Entry, layer->SavedEntry})
+            lines << entry(e);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(LegendPersistenceTest, ALegendReadFromTheLightTreeEqualsTheOneReadFromTheDom)
+{
+    // The program's open reads each layer from the light tree the file is read into; other readers give a DOM
+    // element. Both give the same legend, which writes the same text.
+    const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Points, Areas, Lines});
+    ASSERT_EQ(layers.size(), 3);
+    layers[0]->DescriptionShown = true;
+    layers[1]->MainEntry->setProperty(QStringLiteral("SelectionMode"), OleVariant(qint32(1)));
+    layers[1]->SelectEntry->setProperty(QStringLiteral("Value1"), OleVariant(qint32(0x0000FF)));
+    layers[2]->SetDescription(QStringLiteral("Roads & \"paths\" <main>"));
+    layers[2]->Supplement = 4;
+    const QByteArray written = LegendFileText(Window, true);
+    const qsizetype start = written.indexOf("<MapLegend"), end = written.indexOf("</MapLegend>") + 12;
+    ASSERT_GT(start, 0);
+    const QString saved = QString::fromUtf8(written.mid(start, end - start));
+    const QString item = QStringLiteral("<MapLegendItem Type=\"1\" Data=\"%1\" Parent=\"shp\" Description=\"%2\"%3>"
+                                        "<ViewEntry>%4</ViewEntry>%5</MapLegendItem>");
+    // Typed values in every form the number converter reads, and some it refuses.
+    const QString numbers = QStringLiteral(
+        "<Kind dtv=\"3\" Value=\"2\"/><Value1 dtv=\"3\" Value=\"65280\"/><GeometryType dtv=\" 3 \" Value=\"3\"/><MinScale dtv=\"3\" Value=\" 12 \"/>"
+        "<MaxScale dtv=\"5\" Value=\"1E3\"/><Transparency dtv=\"3\" Value=\"$1F\"/><HaloColor dtv=\"3\" Value=\"+5\"/>"
+        "<ViewExtra5 dtv=\"5\" Value=\".5\"/><ViewExtra6 dtv=\"5\" Value=\"-0.25\"/>"
+        "<ViewExtra7 dtv=\"3\" Value=\"-2147483648\"/><ViewExtra8 dtv=\"3\" Value=\"x\"/>"
+        "<ViewExtra9 dtv=\"3\" Value=\"0012\"/><ViewExtra10 dtv=\"5\" Value=\"7.\"/>"
+        "<ViewExtra11 dtv=\"3\" Value=\"2147483648\"/><ViewExtra12 dtv=\"5\" Value=\"1e999\"/>"
+        "<ViewExtra13 dtv=\"11\" Value=\"false\"/><ViewExtra14 dtv=\"8\" Value=\"\"/><ViewExtra15 dtv=\"9\" Value=\"1\"/>");
+    // Names in another case, comments and blanks between elements, settings of a later version. (Each case sets
+    // the colour: a new layer's own colour is the next of a sequence.)
+    const QString mixed = QStringLiteral(
+        "<!-- a comment --> <kind dtv=\"3\" Value=\"2\"/>\n <colortrf dtv=\"8\">1</colortrf>"
+        "<FutureCount dtv=\"3\" Value=\"-7\"/><minscale dtv=\"3\" Value=\"4\"/><VALUE1 dtv=\"3\" Value=\"7\"/>");
+    const struct {
+        const char *Name;
+        QString Legend;
+    } cases[] = {
+        {"as written", saved},
+        {"number forms", QStringLiteral("<MapLegend>%1</MapLegend>").arg(item.arg("areas", "numbers", "", numbers, ""))},
+        {"names, comments and later settings",
+         QStringLiteral("<MapLegend CurrentDock=\"2\"> %1 </MapLegend>")
+             .arg(item.arg("lines", "mixed", " Future=\"1\" Expanded=\"1\"", mixed,
+                           "<Select><ViewEntry><Value1 dtv=\"3\" Value=\"255\"/></ViewEntry></Select>"
+                           "<FutureElement A=\"1\"><Inner>text</Inner></FutureElement>"
+                           "<Description Visible=\" 1 \"><ViewEntry><Shown dtv=\"11\" Value=\"True\"/></ViewEntry>"
+                           "</Description>"))},
+        {"kept and damaged layers",
+         QStringLiteral("<MapLegend>%1%2%3</MapLegend>")
+             .arg(item.arg("nothing", "no data", "", "", ""), item.arg("points", "gone", "", "", "").replace("\"shp\"", "\"gone\""),
+                  QStringLiteral("<MapLegendItem Type=\"x\" Data=\"areas\" Parent=\"shp\" Description=\"bad type\"/>"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(c.Legend)) << c.Legend.toStdString();
+        TXmlDocument light;
+        ASSERT_TRUE(light.Parse(c.Legend.toUtf8()));
+        TMapWindow_ *fromDom = App->MapWindows->Add(0);
+        TMapWindow_ *fromLight = App->MapWindows->Add(0);
+        ASSERT_TRUE(fromDom && fromLight);
+        ASSERT_TRUE(fromDom->Legend->LoadFromXML(doc.documentElement()));
+        ASSERT_TRUE(fromLight->Legend->LoadFromXML(light.DocumentElement()));
+        ASSERT_GT(fromDom->Legend->Count(), 0);
+        EXPECT_EQ(LegendState(fromLight->Legend.get()), LegendState(fromDom->Legend.get()));
+        EXPECT_EQ(LegendFileText(fromLight, true).toStdString(), LegendFileText(fromDom, true).toStdString());
+        if (QLatin1String(c.Name) == QLatin1String("number forms")) {
+            // What each form reads as (the refused ones leave the layer's own value).
+            const ComPtr<IViewEntry> main = fromLight->Legend->GetItemByIndex(0)->MainEntry;
+            const ComPtr<IViewEntry> fresh = layers[1]->MainEntry;
+            const struct {
+                const char *Name;
+                OleVariant Value;
+            } values[] = {{"MinScale", OleVariant(qint32(12))},
+                          {"MaxScale", OleVariant(1000.0)},
+                          {"Transparency", OleVariant(qint32(31))},
+                          {"HaloColor", OleVariant(qint32(5))},
+                          {"ViewExtra5", OleVariant(0.5)},
+                          {"ViewExtra6", OleVariant(-0.25)},
+                          {"ViewExtra7", OleVariant(qint32(-2147483647 - 1))},
+                          {"ViewExtra8", fresh->getProperty(QStringLiteral("ViewExtra8"))},
+                          {"ViewExtra9", OleVariant(qint32(12))},
+                          {"ViewExtra10", OleVariant(7.0)},
+                          {"ViewExtra11", fresh->getProperty(QStringLiteral("ViewExtra11"))},
+                          {"ViewExtra12", fresh->getProperty(QStringLiteral("ViewExtra12"))},
+                          {"ViewExtra13", OleVariant(false)},
+                          {"ViewExtra14", OleVariant(QString())},
+                          {"ViewExtra15", fresh->getProperty(QStringLiteral("ViewExtra15"))}};
+            for (const auto &v : values) {
+                const OleVariant read = main->getProperty(QLatin1String(v.Name));
+                EXPECT_EQ(VarType(read), VarType(v.Value)) << v.Name;
+                EXPECT_EQ(VarToStr(read), VarToStr(v.Value)) << v.Name;
+            }
+        }
+    }
+}
+
+TEST_F(LegendPersistenceTest, ReadingIntoALegendThatShowsTheDataSwitchesItsLayerOnAndAddsTheRest)
+{
+    // The layers read are found by their data while the legend is read: a layer the legend had before, one read
+    // earlier from the same element list, and one moved in between.
+    const QList<TMapLegendItem_ *> layers = AddLayers(Legend, {Points});
+    ASSERT_EQ(layers.size(), 1);
+    layers[0]->SetVisible(false);
+    const QString item = QStringLiteral("<MapLegendItem Type=\"1\" Data=\"%1\" Parent=\"shp\" Description=\"%2\"/>");
+    TXmlDocument light;
+    ASSERT_TRUE(light.Parse(QStringLiteral("<MapLegend>%1%2%3%4</MapLegend>")
+                                .arg(item.arg("points", "again"), item.arg("lines", "first"),
+                                     item.arg("lines", "second"), item.arg("areas", "third"))
+                                .toUtf8()));
+    ASSERT_TRUE(Legend->LoadFromXML(light.DocumentElement()));
+    ASSERT_EQ(Legend->Count(), 3);
+    EXPECT_TRUE(Legend->ItemByData(Points)->IsEntryShown());
+    EXPECT_EQ(Legend->ItemByData(Points), layers[0]);
+    EXPECT_EQ(Legend->ItemByData(Lines)->Description, "first");
+    EXPECT_EQ(Legend->ItemByData(Areas)->Description, "third");
+    // After reading, the lookups go through the list again: a moved or removed layer is found where it is.
+    TMapLegendItem_ *lines = Legend->ItemByData(Lines);
+    lines->MoveToIndex(0, false);
+    EXPECT_EQ(Legend->ItemByData(Lines), lines);
+    Legend->DeleteItem(lines);
+    EXPECT_EQ(Legend->ItemByData(Lines), nullptr);
+    EXPECT_EQ(Legend->Count(), 2);
+}
