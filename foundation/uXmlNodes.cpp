@@ -101,6 +101,23 @@ void TXmlDocument::Clear()
     FNameIndex.clear();
 }
 
+bool TXmlDocument::AppendElement(const TElement &Element, const std::vector<qint32> &Open)
+{
+    const qint32 index = qint32(FElements.size());
+    if (!Open.empty()) {
+        TElement &parent = FElements[size_t(Open.back())];
+        if (parent.LastChild >= 0)
+            FElements[size_t(parent.LastChild)].Next = index;
+        else
+            parent.FirstChild = index;
+        parent.LastChild = index;
+    } else if (index > 0) {
+        return false; // a second document element
+    }
+    FElements.push_back(Element);
+    return true;
+}
+
 bool TXmlDocument::Take(QXmlStreamReader &reader, std::vector<qint32> &open, int BaseDepth, bool CheckNames)
 {
     switch (reader.tokenType()) {
@@ -120,17 +137,8 @@ bool TXmlDocument::Take(QXmlStreamReader &reader, std::vector<qint32> &open, int
             FAttributes.push_back(attribute);
         }
         const qint32 index = qint32(FElements.size());
-        if (!open.empty()) {
-            TElement &parent = FElements[size_t(open.back())];
-            if (parent.LastChild >= 0)
-                FElements[size_t(parent.LastChild)].Next = index;
-            else
-                parent.FirstChild = index;
-            parent.LastChild = index;
-        } else if (index > 0) {
-            return false; // a second document element
-        }
-        FElements.push_back(element);
+        if (!AppendElement(element, open))
+            return false;
         open.push_back(index);
         if (BaseDepth + open.size() > size_t(MaxXMLDepth))
             reader.raiseError(XMLTooDeepReason());
@@ -441,17 +449,8 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
         }
         element.AttributeCount = qint32(FAttributes.size()) - element.FirstAttribute;
         const qint32 index = qint32(FElements.size());
-        if (!open.empty()) {
-            TElement &parent = FElements[size_t(open.back())];
-            if (parent.LastChild >= 0)
-                FElements[size_t(parent.LastChild)].Next = index;
-            else
-                parent.FirstChild = index;
-            parent.LastChild = index;
-        } else if (index > 0) {
+        if (!AppendElement(element, open))
             return fail();
-        }
-        FElements.push_back(element);
         if (Depth - 1 + int(open.size()) + 1 > MaxXMLDepth)
             return fail();
         if (empty) {

@@ -120,6 +120,9 @@ private:
     // Takes the reader's current token into the tree; Open holds the elements not yet ended. False for a name
     // that is not an XML name (when CheckNames) or a second document element.
     bool Take(QXmlStreamReader &Reader, std::vector<qint32> &Open, int BaseDepth, bool CheckNames);
+    // Puts a new element after the last child of the innermost open element (or as the document element); false
+    // for a second document element.
+    bool AppendElement(const TElement &Element, const std::vector<qint32> &Open);
     void Clear();
     TSpan Append(QStringView Text);
     // The number of a name, each name kept once; -1 from FindName when the document has no such name.
