@@ -70,6 +70,7 @@ public:
         auto &tables = FDatabase->Tables();
         tables[size_t(index)]->Detach();
         tables.erase(tables.begin() + index);
+        FDatabase->ForgetSource();
         return S_OK;
     }
 
@@ -167,11 +168,21 @@ ComPtr<IUnknown> TSimpleFeatureEntry::dataSource()
 {
     if (!FConnected)
         return {};
-    QMap<qint32, TSourceTable> sources;
-    for (const auto &t : FTables)
-        if (!t->Missing())
-            sources.insert(t->tableID(), t->Found().Source);
-    return ComPtr<IUnknown>(new TFeatureSource(sources));
+    const QMutexLocker lock(&FSourceLock);
+    if (!FSource) {
+        QMap<qint32, TSourceTable> sources;
+        for (const auto &t : FTables)
+            if (!t->Missing())
+                sources.insert(t->tableID(), t->Found().Source);
+        FSource = ComPtr<IUnknown>(new TFeatureSource(std::move(sources)));
+    }
+    return FSource;
+}
+
+void TSimpleFeatureEntry::ForgetSource()
+{
+    const QMutexLocker lock(&FSourceLock);
+    FSource = nullptr;
 }
 
 // A scan of a source made ahead on a thread of the pool: what it found, or how it failed.
@@ -354,6 +365,7 @@ void TSimpleFeatureEntry::connect(qint32 mode)
         if (std::find(tables.begin(), tables.end(), old) == tables.end())
             old->Detach();
     FTables = std::move(tables);
+    ForgetSource();
     FAnnotations = block && !scan.Annotations.isEmpty()
         ? ComPtr<TAnnotationDatabase>(new TAnnotationDatabase(FItemPath, scan.Annotations, FCsID))
         : ComPtr<TAnnotationDatabase>();
@@ -388,6 +400,7 @@ void TSimpleFeatureEntry::disconnect()
     }
     FAnnotations = nullptr;
     FConnected = false;
+    ForgetSource();
 }
 
 qint32 TSimpleFeatureEntry::accessState()

@@ -183,6 +183,8 @@ public:
 
     // The tables in order (the table list object and the data source read them).
     std::vector<ComPtr<TSimpleFeatureTable>> &Tables() { return FTables; }
+    // Drops the readers' source made over the tables; the next dataSource makes it again.
+    void ForgetSource();
     ComPtr<TSimpleFeatureTable> TableByID(qint32 tableId);
 
     ComPtr<ITAnnotationDatabase> annotationDatabase() override;
@@ -210,6 +212,10 @@ private:
     bool IsBlock();
     struct TScanAhead;
     std::shared_ptr<TScanAhead> FScanAhead;
+    // The readers' source over the found tables, which every layer drawn asks for: made once and kept until the
+    // tables change (a connect, a disconnect, a table deleted).
+    QMutex FSourceLock;
+    ComPtr<IUnknown> FSource;
     QStringList FChosenTables;
     QStringList FSkipped;
     ComPtr<TAnnotationDatabase> FAnnotations;

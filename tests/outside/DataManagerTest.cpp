@@ -588,6 +588,39 @@ TEST_F(DataManager, ReadersFilterByAreaAndWorkOnTheirOwnThreads)
     EXPECT_EQ(total, 4 * 5 * TTestDataBuilder::kShapeAreas);
 }
 
+// Every layer drawn asks its database for the readers' source: one is made and shared until the tables change.
+TEST_F(DataManager, TheReadersSourceIsSharedUntilTheTablesChange)
+{
+    ComPtr<ITSimpleFeatureEntry> e = Connected(PROVIDER_SHP, FBuilder->ShapeFolder());
+    const ComPtr<IUnknown> first = e->dataSource();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(e->dataSource().get(), first.get());
+
+    const ComPtr<ITSimpleFeatureTables> tables = e->tables();
+    const qint32 count = tables->count();
+    ASSERT_GE(count, 2);
+    const qint32 goneId = tables->item(0)->tableID();
+    const qint32 keptId = tables->item(1)->tableID();
+    ASSERT_EQ(tables->Delete(0), S_OK);
+    const ComPtr<IUnknown> afterDelete = e->dataSource();
+    ASSERT_TRUE(afterDelete);
+    EXPECT_NE(afterDelete.get(), first.get());
+    EXPECT_THROW(afterDelete.query<IMRFeatureSource>()->openReader(goneId), EOleError);
+    EXPECT_TRUE(afterDelete.query<IMRFeatureSource>()->openReader(keptId));
+    // A drawing that took the source before still reads what it took.
+    EXPECT_TRUE(first.query<IMRFeatureSource>()->openReader(goneId));
+
+    e->disconnect();
+    EXPECT_FALSE(e->dataSource());
+    e->connect(0);
+    const ComPtr<IUnknown> again = e->dataSource();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again.get(), afterDelete.get());
+    EXPECT_EQ(e->tables()->count(), count); // the scan finds the deleted table again
+    for (qint32 i = 0; i < e->tables()->count(); ++i)
+        EXPECT_TRUE(again.query<IMRFeatureSource>()->openReader(e->tables()->item(i)->tableID())) << i;
+}
+
 TEST(DataSource, PasswordsLiveInTheCredentialStoreOnly)
 {
     ComPtr<ITSimpleFeatureEntry> pg = CoTSimpleFeatureEntry::Create();
