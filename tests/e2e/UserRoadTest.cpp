@@ -525,6 +525,45 @@ TEST_F(UserRoadTest, TheCaptionAfterSaveAsNamesTheNewFileOnly)
     EXPECT_TRUE(QApplication::applicationDisplayName().isEmpty());
 }
 
+// The shapefile folder switched off and on again with its check box in the data panel: its layer leaves the map and
+// comes back (with a look of its own, as a newly shown table), its areas read again through the folder's new source.
+TEST_F(UserRoadTest, AFolderSwitchedOffAndOnInTheDataPanelDrawsItsAreasAgain)
+{
+    StartOnProject(Fx->ProjectFile());
+    TMapWindow_ *window = FirstWindow();
+    ASSERT_NE(window, nullptr);
+    WaitDrawn(window);
+    const auto image = [window] {
+        return window->GetForm()->MapControl->ClientImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto differing = [](const QImage &A, const QImage &B) {
+        int n = 0;
+        for (int y = 0; y < std::min(A.height(), B.height()); ++y)
+            for (int x = 0; x < std::min(A.width(), B.width()); ++x)
+                n += A.pixel(x, y) != B.pixel(x, y);
+        return n;
+    };
+    const QImage on = image();
+    const int layers = window->Legend->Count();
+
+    TDataItem_ *folder = App->DataTree->FindByName(QLatin1String(TProjectFixture::ShapeDatabase));
+    ASSERT_NE(folder, nullptr);
+    App->DataTree->ToggleNodeConnection(folder->Node, false);
+    ASSERT_FALSE(folder->Entry.query<ITDataEntry>()->connected());
+    window->Refresh();
+    WaitDrawn(window);
+    const QImage off = image();
+    EXPECT_EQ(window->Legend->Count(), layers - 1);
+    EXPECT_GT(differing(on, off), 100); // the areas are gone
+
+    App->DataTree->ToggleNodeConnection(folder->Node, false);
+    ASSERT_TRUE(folder->Entry.query<ITDataEntry>()->connected());
+    window->Refresh();
+    WaitDrawn(window);
+    EXPECT_EQ(window->Legend->Count(), layers);
+    EXPECT_GT(differing(off, image()), 100); // and drawn again
+}
+
 TEST_F(UserRoadTest, AReopenedProjectShowsTheLegendsPicturesAndItsWindowsInsideTheMainWindow)
 {
     StartOnProject(Fx->ProjectFile());
