@@ -309,6 +309,14 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
         Clear();
         return false;
     };
+    // The document element ended just before After, where the reading goes on; the tree keeps no spare room.
+    const auto finish = [&](const char *After) {
+        At = After;
+        FCharacters.squeeze();
+        FElements.shrink_to_fit();
+        FAttributes.shrink_to_fit();
+        return true;
+    };
     while (p < End) {
         if (*p != '<') {
             // A text up to the next markup: blanks only, or kept as the element's first text.
@@ -357,13 +365,8 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
                 return fail();
             ++p;
             open.pop_back();
-            if (open.empty()) {
-                At = p;
-                FCharacters.squeeze();
-                FElements.shrink_to_fit();
-                FAttributes.shrink_to_fit();
-                return true;
-            }
+            if (open.empty())
+                return finish(p);
             continue;
         }
         // Comments, CDATA, instructions and declarations are left to the stream reader.
@@ -454,13 +457,8 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
         if (Depth - 1 + int(open.size()) + 1 > MaxXMLDepth)
             return fail();
         if (empty) {
-            if (open.empty()) {
-                At = p;
-                FCharacters.squeeze();
-                FElements.shrink_to_fit();
-                FAttributes.shrink_to_fit();
-                return true;
-            }
+            if (open.empty())
+                return finish(p);
         } else {
             open.push_back(index);
         }
