@@ -259,10 +259,7 @@ void TSimpleFeatureEntry::ScanAhead(const QList<ComPtr<TSimpleFeatureEntry>> &en
             continue; // the connect raises the same failure itself
         }
         // Servers and connections are asked when the source connects, as they are without a scan ahead.
-        const QString &open = ahead->Access.OpenPath;
-        if (open.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
-            || open.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) || open.contains(QLatin1String("://"))
-            || !ahead->Access.HttpUserPwd.isEmpty())
+        if (!IsLocalSource(ahead->Access))
             continue;
         entry->FScanAhead = ahead;
         ScanAheadPool().start([ahead] { ahead->Run(); });

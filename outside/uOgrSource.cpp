@@ -507,6 +507,14 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
 // ---------------------------------------------------------------------------------------------------------------
 // Sources kept open between readers
 
+bool IsLocalSource(const TSourceAccess &access)
+{
+    const QString &p = access.OpenPath;
+    return !p.isEmpty() && !p.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) &&
+           !p.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) && !p.contains(QLatin1String("://")) &&
+           access.HttpUserPwd.isEmpty();
+}
+
 namespace {
 
 // The size and time of a source's file, as a kept source was opened over it.
@@ -560,15 +568,6 @@ bool StampHolds(const QList<TFileStamp> &stamps)
         if (!(StampOfFile(s.Path) == s))
             return false;
     return true;
-}
-
-// Whether a source is one of local files (servers' sources are not kept: each reader has its own connection).
-bool IsLocalSource(const TSourceAccess &access)
-{
-    const QString &p = access.OpenPath;
-    return !p.isEmpty() && !p.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) &&
-           !p.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) && !p.contains(QLatin1String("://")) &&
-           access.HttpUserPwd.isEmpty();
 }
 
 QString PathKey(const QString &openPath)

@@ -171,6 +171,9 @@ private:
 // file of it changed on disk (size or time), once it was written through the edit functions, and once
 // ForgetOpenSources names its path (a database that is disconnected).
 void ForgetOpenSources(const QString &openPath);
+// Whether a source is one of local files, not a server's or a connection's (those are not kept: each reader has its
+// own connection).
+bool IsLocalSource(const TSourceAccess &access);
 // How many datasets the kept sources have opened so far in this process (tests and benchmarks).
 qint64 KeptSourceOpenCount();
 
