@@ -4,6 +4,7 @@
 #include "datatree/uDataTree.h"
 
 #include "datatree/uDataTreeHost.h"
+#include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uXMLMirelIntf.h"
@@ -18,8 +19,10 @@
 #include <QBrush>
 #include <QFileInfo>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -334,6 +337,60 @@ void ShowOpeningStatus(TDataTree_ &Tree, const QString &Path)
     application->SetSplashStatus(FormatMessage(splash, {Path}));
 }
 
+// The systems the format readers take from the registry while a database connects: each connect finds its own
+// database's system in all six values, and after the last one they hold the project's again. A value is written
+// only when it changes: consecutive databases of one system write nothing, and the project's values are put back
+// once, when the connects are over (however they end). Nothing reads these values between two connects, and
+// while the open's write batch lives no other program sees them before the end.
+class TConnectSystems {
+public:
+    // The project's settings and the values of the first four when the connects began (the last two are the
+    // settings' values when they are put back).
+    TConnectSystems(const TMRProjectSettings_ *Settings, qint32 Default, qint32 DGN, qint32 Block, qint32 Shape)
+        : FSettings(Settings), FProject{Default, DGN, Block, Shape}
+    {
+    }
+    ~TConnectSystems()
+    {
+        try {
+            if (FUsed)
+                Put({FProject[0], FProject[1], FProject[2], FProject[3], FSettings->DefaultCSForRasters(),
+                     FSettings->DefLaserScanCSiD()});
+        } catch (...) {
+            DebugLogException(QStringLiteral("TDataTree_.UpdateDataCollectionAfterLoad - putting the readers' systems back"));
+        }
+    }
+    TConnectSystems(const TConnectSystems &) = delete;
+    TConnectSystems &operator=(const TConnectSystems &) = delete;
+    // The database's system in every value, before it connects.
+    void Connecting(qint32 Id)
+    {
+        if (!FSettings)
+            return;
+        FUsed = true;
+        Put({Id, Id, Id, Id, Id, Id});
+    }
+
+private:
+    using TWriter = void (*)(qint32);
+    static constexpr std::array<TWriter, 6> Writers{
+        &TMRProjectSettings_::WriteRegDefaultCS,         &TMRProjectSettings_::WriteRegDefDGNCSiD,
+        &TMRProjectSettings_::WriteRegDefGaussBlockCSiD, &TMRProjectSettings_::WriteRegDefShapeFileCSiD,
+        &TMRProjectSettings_::WriteRegDefaultCSForRasters, &TMRProjectSettings_::WriteRegDefLaserScanCSiD};
+    void Put(const std::array<qint32, 6> &Values)
+    {
+        for (size_t i = 0; i < Values.size(); ++i)
+            if (FWritten[i] != Values[i]) {
+                Writers[i](Values[i]);
+                FWritten[i] = Values[i];
+            }
+    }
+    const TMRProjectSettings_ *FSettings;
+    bool FUsed = false;
+    std::array<qint32, 4> FProject;
+    std::array<std::optional<qint32>, 6> FWritten;
+};
+
 QString WithExtension(const QString &Path, const QString &Extension)
 {
     const QFileInfo info(Path);
@@ -362,21 +419,31 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
     // The systems written for each source and put back after it reach the registry's file once, at the end, and
     // only where they changed: the connections read them from memory.
     const TRegistryWriteBatch registryBatch;
+    TConnectSystems systems(settings, keptDefault, keptDGN, keptBlock, keptShape);
     // The sources on disk that are to connect are scanned on threads at once, in the order the loop below
     // connects them; each connect then takes its own scan's result, so the messages, failures and the tree come
     // out as when each source is scanned by its connect.
+    // Rasters whose file is read as it stands are read ahead the same way, in their place in that order.
     QList<ComPtr<TSimpleFeatureEntry>> scannedAhead;
+    QList<ComPtr<TRasterEntry>> readAhead;
     for (qint32 i = Collection->count() - 1; i >= 0; --i) {
         const ComPtr<ITDataEntry> entry = Collection->item(i);
-        auto *feature = entry ? dynamic_cast<TSimpleFeatureEntry *>(entry.get()) : nullptr;
-        if (feature && entry->reconnect() && feature->viewName().isEmpty())
+        if (!entry || !entry->reconnect())
+            continue;
+        if (auto *feature = dynamic_cast<TSimpleFeatureEntry *>(entry.get()); feature && feature->viewName().isEmpty()) {
             scannedAhead << ComPtr<TSimpleFeatureEntry>(feature);
+            TSimpleFeatureEntry::ScanAhead({scannedAhead.last()});
+        } else if (auto *raster = dynamic_cast<TRasterEntry *>(entry.get()); raster && raster->decompressed() != 1) {
+            readAhead << ComPtr<TRasterEntry>(raster);
+            raster->ReadAhead();
+        }
     }
-    TSimpleFeatureEntry::ScanAhead(scannedAhead);
     // A scan no connect took (a source that did not connect after all) is let go, however the loop ends.
     const std::unique_ptr<void, std::function<void(void *)>> forgetScans(&scannedAhead, [&](void *) {
         for (const ComPtr<TSimpleFeatureEntry> &entry : scannedAhead)
             entry->ForgetScanAhead();
+        for (const ComPtr<TRasterEntry> &entry : readAhead)
+            entry->ForgetReadAhead();
     });
     bool viewsOpen = false;
     for (qint32 i = Collection->count() - 1; i >= 0; --i) {
@@ -476,8 +543,8 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         if (!entry->reconnect())
             continue;
         const ComPtr<ITSimpleFeatureEntry> feature = entry.query<ITSimpleFeatureEntry>();
-        if (feature && settings)
-            TMRProjectSettings_::WriteDefCSiDToRegistry(feature->csID());
+        if (feature)
+            systems.Connecting(feature->csID());
         // Data that declare no system keep the one the project stored for them, else take the project's default.
         const qint32 stored = entry->csID();
         AssumeProjectDefaultCS(entry);
@@ -534,15 +601,6 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                                      QString());
             if (!entry->connected())
                 FNotOpened << entry;
-        }
-        if (feature && settings) {
-            TMRProjectSettings_::WriteRegDefaultCS(keptDefault);
-            TMRProjectSettings_::WriteRegDefDGNCSiD(keptDGN);
-            TMRProjectSettings_::WriteRegDefGaussBlockCSiD(keptBlock);
-            TMRProjectSettings_::WriteRegDefShapeFileCSiD(keptShape);
-            // Written with the database's system too: they go back to the project's.
-            TMRProjectSettings_::WriteRegDefaultCSForRasters(settings->DefaultCSForRasters());
-            TMRProjectSettings_::WriteRegDefLaserScanCSiD(settings->DefLaserScanCSiD());
         }
     }
     if (Application) {

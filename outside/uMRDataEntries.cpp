@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <future>
 #include <vector>
 
 #include <cpl_error.h>
@@ -221,10 +222,31 @@ ComPtr<IUnknown> TRasterEntry::dataSource()
     return ComPtr<IUnknown>(static_cast<IRaster *>(new TRaster(FFacts)));
 }
 
+struct TRasterEntry::TReadAhead {
+    QString Path;
+    std::promise<TRasterFacts> Promise;
+    std::future<TRasterFacts> Facts = Promise.get_future();
+};
+
+void TRasterEntry::ReadAhead()
+{
+    auto ahead = std::make_shared<TReadAhead>();
+    ahead->Path = FItemPath;
+    const bool started = TSimpleFeatureEntry::RunAhead([ahead] {
+        try {
+            ahead->Promise.set_value(ReadRasterFacts(ahead->Path));
+        } catch (...) {
+            ahead->Promise.set_exception(std::current_exception());
+        }
+    });
+    FReadAhead = started ? ahead : nullptr;
+}
+
 void TRasterEntry::connect(qint32)
 {
+    const std::shared_ptr<TReadAhead> ahead = std::exchange(FReadAhead, nullptr);
     try {
-        FFacts = ReadRasterFacts(FItemPath);
+        FFacts = ahead && ahead->Path == FItemPath ? ahead->Facts.get() : ReadRasterFacts(FItemPath);
     } catch (const ESourceError &e) {
         throw EOleError(e.Message(), E_FAIL);
     }

@@ -2,6 +2,7 @@
 // annotation database of a native block.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "outside/uMRDataMgr.h"
@@ -61,11 +62,19 @@ public:
     qint32 coordOrientation() override { return FOrientation; }
     void setCoordOrientation(qint32 orientation) override { FOrientation = orientation; }
 
+    // Reads the raster's facts on a thread of the sources' scans ahead (TSimpleFeatureEntry::ScanAhead); the next
+    // connect takes them, or raises their failure, instead of reading again, as long as the path is the one read.
+    void ReadAhead();
+    // Lets go of facts read ahead that no connect took.
+    void ForgetReadAhead() { FReadAhead.reset(); }
+
 private:
     QString FItemPath;
     qint32 FOrientation = 0;
     TRasterFacts FFacts;
     bool FAssumed = false;
+    struct TReadAhead;
+    std::shared_ptr<TReadAhead> FReadAhead;
 };
 
 // The grid entry is its own data source object: the grid definition the map control draws.

@@ -266,6 +266,15 @@ void TSimpleFeatureEntry::ScanAhead(const QList<ComPtr<TSimpleFeatureEntry>> &en
     }
 }
 
+bool TSimpleFeatureEntry::RunAhead(std::function<void()> Job)
+{
+    if (ScanAheadThreads < 2)
+        return false;
+    ScanAheadPool().setMaxThreadCount(ScanAheadThreads);
+    ScanAheadPool().start(std::move(Job));
+    return true;
+}
+
 void TSimpleFeatureEntry::ForgetScanAhead()
 {
     FScanAhead.reset();

@@ -3,6 +3,8 @@
 // TDataEntryImpl like the feature entries do.
 #pragma once
 
+#include <functional>
+
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uOgrSource.h"
 #include "outside/uXMLMirelIntf.h"
@@ -207,6 +209,9 @@ public:
     // Lets go of a scan made ahead that no connect took (the source was not connected after all).
     void ForgetScanAhead();
     static int ScanAheadThreads; // by default the processor's threads, at most 8
+    // Runs Job on the threads that scan ahead, after the scans started before it; false (and nothing run) with
+    // fewer than 2 threads.
+    static bool RunAhead(std::function<void()> Job);
 
 private:
     bool IsBlock();
