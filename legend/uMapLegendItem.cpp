@@ -800,10 +800,20 @@ void TMapLegendItem_::CreateDescriptionEntries(const ComPtr<IUnknown> &Data)
     ILegendHost *app = Host();
     const TSymbolTransfersItem *style = app ? app->StyleTransfers()->DefaultItem() : nullptr;
     const qint32 number = style && style->Transfer && (style->GetFlags() & TRF_STANDARD) ? 15 : 1;
+    // New entries after the first new one take its properties whole: the same defaults set one by one.
+    TViewEntry *model = nullptr;
     for (ComPtr<IViewEntry> *entry : {&DescriptionEntry, &Description2Entry, &Description3Entry}) {
-        if (!*entry)
+        const bool created = !*entry;
+        if (created)
             *entry = CoViewEntry::Create();
+        TViewEntry *plain = created ? TViewEntry::Plain(entry->get()) : nullptr;
+        if (plain && model) {
+            plain->TakeAllProperties(*model);
+            continue;
+        }
         SetDescriptionDefaults(*entry, table, number);
+        if (plain)
+            model = plain;
     }
     if (MainEntry) {
         Set(MainEntry, "DescriptionEntry1", Unknown(ComPtr<IUnknown>(DescriptionEntry)));

@@ -278,6 +278,20 @@ HRESULT TViewEntry::CopyProperties(const TViewEntry &Source, const QList<std::pa
     return S_OK;
 }
 
+void TViewEntry::TakeAllProperties(const TViewEntry &Source)
+{
+    if (&Source == this)
+        return;
+    std::vector<std::unique_ptr<TProperty>> copy;
+    copy.reserve(std::max(Source.FProperties.size(), FProperties.capacity()));
+    for (const auto &p : Source.FProperties)
+        copy.push_back(std::make_unique<TProperty>(*p));
+    FProperties = std::move(copy);
+    FKind = Source.FKind;
+    FBadProperties = Source.FBadProperties;
+    FReportedModes.clear();
+}
+
 qint32 TViewEntry::IntOf(const QString &name, qint32 fallback) const
 {
     const TProperty *p = Find(name);

@@ -71,6 +71,9 @@ public:
     // hold is copied only over an object of this entry. Names holds pairs of a ready name and the spelling it is set
     // with. Stops at the first value this entry refuses and returns its error.
     HRESULT CopyProperties(const TViewEntry &Source, const QList<std::pair<const TName *, QString>> &Names);
+    // Makes this entry's properties a copy of all of Source's (names, spellings, values, the kind and the record of
+    // values of the wrong type), as setting them one by one on a new entry does; its serial and record filter stay.
+    void TakeAllProperties(const TViewEntry &Source);
 
     // Persistence: one typed value element per property; transfers by their IDs, the transformation by its systems.
     HRESULT saveToXML(QDomDocument &doc, QDomElement &node, qint32 flags, ISubstPathManager *paths) override;

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <optional>
+
 namespace {
 
 class DataTreeXMLTest : public StartedTreeTest {
@@ -614,8 +616,10 @@ TEST_F(DataTreeXMLTest, ATreeOfTwoThousandItemsSavesAndReadsBackEqualKeepsWhatIt
 }
 
 // Many sources of a project, some of them broken and some in other systems, scanned on threads at once while the
-// project opens: the tree, the messages in their order, and each source's tables with their systems and
-// connections come out as when every source is scanned by its own connect, one after the other.
+// project opens (rasters among them read ahead too): the tree, the messages in their order, and each source's
+// tables with their systems and connections come out as when every source is scanned by its own connect, one after
+// the other. The systems each connect wrote for the format readers are the project's and the machine's again
+// after the open.
 TEST_F(DataTreeXMLTest, ManySourcesScannedAtOnceOpenAsOneByOne)
 {
     GDALAllRegister();
@@ -654,10 +658,24 @@ TEST_F(DataTreeXMLTest, ManySourcesScannedAtOnceOpenAsOneByOne)
                 folders << builder.ShapeFolder();
                 EXPECT_TRUE(Opened(PROVIDER_SHP, folders.last()));
             }
+            // A raster after every few sources: as saved, cut short after the save, emptied after the save.
+            if (i % 5 == 2) {
+                ComPtr<IUnknown> raster;
+                Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+                Tree->OpenRaster(builder.GeoTiff(QStringLiteral("r%1.tif").arg(i)), true, 0, raster);
+                EXPECT_TRUE(raster && Tree->AddDataEntry(raster, true, true));
+            }
         }
         const QDomDocument doc = Saved();
         for (qint32 i = 0; i < App->DataCollection()->count(); ++i)
             App->DataCollection()->item(i)->disconnect();
+        {
+            const QString cut = Dir.filePath(Base + QStringLiteral("/s7/r7.tif"));
+            EXPECT_TRUE(QFile::remove(cut));
+            EXPECT_TRUE(QFile::copy(TTestDataBuilder(Dir.filePath(Base)).TruncatedGeoTiff(), cut));
+            QFile emptied(Dir.filePath(Base + QStringLiteral("/s12/r12.tif")));
+            EXPECT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
         for (int i = 0; i < int(std::size(changes)); ++i) {
             const QString &f = folders[i];
             const QStringList layers = {QStringLiteral("points"), QStringLiteral("lines"), QStringLiteral("areas")};
@@ -699,15 +717,42 @@ TEST_F(DataTreeXMLTest, ManySourcesScannedAtOnceOpenAsOneByOne)
     const QDomDocument doc = build(QStringLiteral("a"), folders);
     const QDomDocument other = build(QStringLiteral("b"), otherFolders);
 
-    // The tree, the new messages in order, and every source with its tables.
+    // The readers' systems in the registry: the machine's own three, and the three the project keeps there.
+    const auto registryValue = [](const QString &Key, const QString &Name, std::optional<qint32> Write = {}) {
+        TRegistry reg;
+        reg.OpenKey(QLatin1Char('\\') + Key, true);
+        if (Write)
+            reg.WriteInteger(Name, *Write);
+        return reg.ReadInteger(Name);
+    };
+    const QString cs = DefaultProjectRegistryKey + QStringLiteral("\\CS");
+    const std::pair<QString, QString> registryNames[] = {
+        {MirelNTRegistryKey, QStringLiteral("DefDGNCSiD")},       {MirelNTRegistryKey, QStringLiteral("DefGaussBlockCSiD")},
+        {MirelNTRegistryKey, QStringLiteral("DefShapeFileCSiD")}, {cs, QStringLiteral("DefaultCS")},
+        {cs, QStringLiteral("DefaultCSForRasters")},              {MirelNTRegistryKey, QStringLiteral("DefLaserScanCSiD")}};
+    TMRProjectSettings_ *settings = App->Project->Settings();
+    settings->SetDefaultCSForRasters(-32633);
+    settings->SetDefLaserScanCSID(-32634);
+    ASSERT_EQ(settings->DefaultCSForRasters(), -32633);
+    ASSERT_EQ(settings->DefLaserScanCSiD(), -32634);
+    ASSERT_NE(settings->DefaultCS(), 7);
+    // The tree, the new messages in order, every source with its tables, and the registry's values after.
     const auto opened = [&](const QDomDocument &Doc, int Threads) {
         const int saved = TSimpleFeatureEntry::ScanAheadThreads;
         TSimpleFeatureEntry::ScanAheadThreads = Threads;
         const int before = App->MessageList->Count();
         for (qint32 i = 0; i < App->DataCollection()->count(); ++i)
             App->DataCollection()->item(i)->disconnect();
+        for (int i = 0; i < 3; ++i)
+            registryValue(registryNames[i].first, registryNames[i].second, 1001 + i);
+        for (int i = 3; i < 6; ++i)
+            registryValue(registryNames[i].first, registryNames[i].second, 7);
         Reload(Doc);
         TSimpleFeatureEntry::ScanAheadThreads = saved;
+        const qint32 expected[] = {1001, 1002, 1003, settings->DefaultCS(), -32633, -32634};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(registryValue(registryNames[i].first, registryNames[i].second), expected[i])
+                << registryNames[i].second.toStdString() << " with " << Threads << " threads";
         QStringList state = Shape();
         // The pane lists the newest first.
         for (int i = App->MessageList->Count() - before - 1; i >= 0; --i)
