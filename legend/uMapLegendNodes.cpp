@@ -14,8 +14,12 @@
 #include "project/uExpressionList.h"
 #include "project/uMRProject.h"
 
+#include <QGuiApplication>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <array>
 
 using namespace legendentry;
 
@@ -109,10 +113,36 @@ QString TextOf(const OleVariant &Value)
 // ---------------------------------------------------------------------------------------------------------------
 // Node pictures
 
+namespace {
+
+QImage DrawLegendNodePicture(qint32 Index);
+
+} // namespace
+
 QImage LegendNodePicture(qint32 Index)
 {
     if (Index < 0 || Index >= MLI_COUNT)
         return QImage();
+    // Drawn once for the application's font (two pictures hold a letter), shared by every legend.
+    static QMutex lock;
+    static QFont drawnFor;
+    static std::array<QImage, MLI_COUNT> pictures;
+    const QFont font = QGuiApplication::font();
+    const QMutexLocker locker(&lock);
+    if (!(font == drawnFor)) {
+        pictures = {};
+        drawnFor = font;
+    }
+    QImage &picture = pictures[size_t(Index)];
+    if (picture.isNull())
+        picture = DrawLegendNodePicture(Index);
+    return picture;
+}
+
+namespace {
+
+QImage DrawLegendNodePicture(qint32 Index)
+{
     QImage image(PictureSize, PictureSize, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -261,6 +291,8 @@ QImage LegendNodePicture(qint32 Index)
     }
     return image;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Tests
