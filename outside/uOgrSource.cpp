@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -517,22 +518,27 @@ bool IsLocalSource(const TSourceAccess &access)
 
 namespace {
 
-// The size and time of a source's file, as a kept source was opened over it.
+// The size and time of a source's file, as a kept source was opened over it, and the name of the table a file of
+// a source of many tables belongs to (its name without extensions, lower case: "t01" of "t01.shp").
 struct TFileStamp {
     QString Path;
     qint64 Size = -1;
     qint64 Time = 0;
+    QString Table;
     bool operator==(const TFileStamp &o) const { return Path == o.Path && Size == o.Size && Time == o.Time; }
 };
 
 TFileStamp StampOfFile(const QString &path)
 {
-    const QFileInfo info(path);
+    // The file's own time as the system keeps it (no time zone: each reader of a source asks, many times a frame).
     TFileStamp stamp;
     stamp.Path = path;
-    if (info.exists()) {
-        stamp.Size = info.size();
-        stamp.Time = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+    std::error_code error;
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const auto status = std::filesystem::status(file, error);
+    if (!error && std::filesystem::exists(status)) {
+        stamp.Size = std::filesystem::is_regular_file(status) ? qint64(std::filesystem::file_size(file, error)) : 0;
+        stamp.Time = qint64(std::filesystem::last_write_time(file, error).time_since_epoch().count());
     }
     return stamp;
 }
@@ -555,17 +561,25 @@ QList<TFileStamp> StampOfDataset(GDALDataset *ds, const QString &openPath)
     char **files = ds->GetFileList();
     for (char **f = files; f && *f; ++f) {
         const QString path = QString::fromUtf8(*f);
-        if (path != openPath)
+        if (path != openPath) {
             stamps << StampOfFile(path);
+            stamps.back().Table = QFileInfo(path).completeBaseName().toLower();
+        }
     }
     CSLDestroy(files);
     return stamps;
 }
 
-bool StampHolds(const QList<TFileStamp> &stamps)
+// Whether the files still are as stamped. A reader of one table of a source of many files (a folder of shapefiles)
+// checks the source's own (a table added or removed changes the folder) and its table's, not every table's: each
+// table's reader checks its own files as it comes.
+bool StampHolds(const QList<TFileStamp> &stamps, const QString &table)
 {
-    for (const TFileStamp &s : stamps)
-        if (!(StampOfFile(s.Path) == s))
+    const QString own = table.toLower();
+    const bool ofTable = !own.isEmpty() && std::any_of(stamps.begin() + std::min<qsizetype>(2, stamps.size()),
+                                                       stamps.end(), [&](const TFileStamp &s) { return s.Table == own; });
+    for (qsizetype i = 0; i < stamps.size(); ++i)
+        if ((i < 2 || !ofTable || stamps[i].Table == own) && !(StampOfFile(stamps[i].Path) == stamps[i]))
             return false;
     return true;
 }
@@ -600,15 +614,16 @@ public:
         return *kept;
     }
 
-    // An idle dataset of the source that is still current, else null; its generation in generation.
-    GDALDataset *Take(const QString &key, const QString &openPath, quint64 &generation)
+    // An idle dataset of the source that is still current, else null; its generation in generation. The reader
+    // reads table (empty: any).
+    GDALDataset *Take(const QString &key, const QString &openPath, const QString &table, quint64 &generation)
     {
         std::vector<GDALDataset *> stale;
         GDALDataset *found = nullptr;
         {
             std::lock_guard lock(FLock);
             TState &state = StateOf(key, openPath);
-            if (!state.Stamp.isEmpty() && !StampHolds(state.Stamp))
+            if (!state.Stamp.isEmpty() && !StampHolds(state.Stamp, table))
                 Invalidate(state, stale);
             while (!state.Idle.empty() && !found) {
                 const TIdle idle = state.Idle.back();
@@ -743,14 +758,14 @@ qint64 KeptSourceOpenCount()
     return TKeptSources::Instance().OpenedCount();
 }
 
-TGdalSource::TGdalSource(const TSourceAccess &access, bool kept)
+TGdalSource::TGdalSource(const TSourceAccess &access, bool kept, const QString &table)
 {
     InitGdal();
     TQuietGdal quiet;
     if (kept && IsLocalSource(access)) {
         FKept = std::make_unique<TKeptSource>();
         FKept->Key = PathKey(access.OpenPath) + QLatin1Char('\n') + access.Drivers.join(QLatin1Char(','));
-        FDataset = TKeptSources::Instance().Take(FKept->Key, access.OpenPath, FKept->Generation);
+        FDataset = TKeptSources::Instance().Take(FKept->Key, access.OpenPath, table, FKept->Generation);
         if (FDataset)
             return;
     }
@@ -1189,7 +1204,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
 // ---------------------------------------------------------------------------------------------------------------
 
 TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table)
-    : FTable(table), FEditLock(EditSourceLock(table.Access.OpenPath)), FSource(table.Access, true)
+    : FTable(table), FEditLock(EditSourceLock(table.Access.OpenPath)), FSource(table.Access, true, table.LayerName)
 {
     THttpAuthScope auth(FTable.Access);
     FLayer = FSource.layer(table.LayerName);

@@ -145,8 +145,9 @@ private:
 // closed: one user at a time, with its layers' filters and reading reset.
 class TGdalSource {
 public:
-    // Raises ESourceError naming the source when it cannot be opened.
-    explicit TGdalSource(const TSourceAccess &access, bool kept = false);
+    // Raises ESourceError naming the source when it cannot be opened. A kept source is taken from those kept open
+    // (table: the table the reader reads, whose files are checked for changes; empty: every file of the source).
+    explicit TGdalSource(const TSourceAccess &access, bool kept = false, const QString &table = QString());
     ~TGdalSource();
     TGdalSource(const TGdalSource &) = delete;
     TGdalSource &operator=(const TGdalSource &) = delete;

@@ -1862,7 +1862,7 @@ void SetDrawStages(TDrawStages *stages)
     DrawStagesOn.store(stages);
 }
 
-QImage NewMapBitmap(qint64 width, qint64 height, const QColor &fill, QString &why, QImage::Format format)
+bool MapBitmapFits(qint64 width, qint64 height, QString &why)
 {
     why.clear();
     constexpr qint64 MB = 1024 * 1024;
@@ -1870,7 +1870,7 @@ QImage NewMapBitmap(qint64 width, qint64 height, const QColor &fill, QString &wh
         why = QStringLiteral("A bitmap of %1 x %2 pixels cannot be made.")
                   .arg(width)
                   .arg(height);
-        return {};
+        return false;
     }
     const qint64 bytes = width * height * 4;
     // The drawing needs memory of its own beside its bitmap (features, paths, the threads' buffers): the bitmap
@@ -1883,14 +1883,21 @@ QImage NewMapBitmap(qint64 width, qint64 height, const QColor &fill, QString &wh
                   .arg(height)
                   .arg((bytes + MB - 1) / MB)
                   .arg(available / MB);
-        return {};
+        return false;
     }
+    return true;
+}
+
+QImage NewMapBitmap(qint64 width, qint64 height, const QColor &fill, QString &why, QImage::Format format)
+{
+    if (!MapBitmapFits(width, height, why))
+        return {};
     QImage image(int(width), int(height), format);
     if (image.isNull()) {
         why = QStringLiteral("No memory for a bitmap of %1 x %2 pixels (%3 MB).")
                   .arg(width)
                   .arg(height)
-                  .arg((bytes + MB - 1) / MB);
+                  .arg((width * height * 4 + 1024 * 1024 - 1) / (1024 * 1024));
         return {};
     }
     image.fill(fill);

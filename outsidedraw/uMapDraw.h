@@ -331,6 +331,8 @@ void SetDrawStages(TDrawStages *stages);
 // the drawing itself, or the allocation failed). A request beyond memory is refused before any memory is touched.
 QImage NewMapBitmap(qint64 width, qint64 height, const QColor &fill, QString &why,
                     QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+// Whether NewMapBitmap may make such a bitmap as memory stands now (false with why), without making it.
+bool MapBitmapFits(qint64 width, qint64 height, QString &why);
 
 // The upright view over the box a turned view's client covers (the same centre and scale); the view itself when it
 // is not turned.

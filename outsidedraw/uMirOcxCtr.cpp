@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <tuple>
 #include <typeinfo>
@@ -1091,10 +1092,6 @@ TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
     FColl2 = MakeCom<TViewColl>();
     FTrf = MakeCom<TViewTrf>();
     FRasterMgr = MakeCom<TRasterMgr>();
-    // The drawing threads stay while the control lives: their open sources and transformations are kept.
-    FPool = std::make_unique<QThreadPool>();
-    FPool->setExpiryTimeout(-1);
-    FPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     FTrf->View().Ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     FTrf->View().Width = width();
     FTrf->View().Height = height();
@@ -1125,11 +1122,44 @@ TMirOcxCtr::~TMirOcxCtr()
     JoinDraw();
 }
 
+namespace {
+QThreadPool *MakeDrawPool()
+{
+    auto *pool = new QThreadPool; // lives until the program ends: controls may outlive the statics
+    pool->setExpiryTimeout(30000);
+    pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    return pool;
+}
+} // namespace
+
+QThreadPool &TMirOcxCtr::DrawPool()
+{
+    // A project of hundreds of map windows keeps no threads of its own per window: the windows' drawings wait in
+    // turn, so that no more sources are open at once than there are threads.
+    static QThreadPool *pool = MakeDrawPool();
+    return *pool;
+}
+
+QThreadPool &TMirOcxCtr::BandPool()
+{
+    // Apart from DrawPool: a drawing that waits for its bands never waits for a thread another drawing holds.
+    static QThreadPool *pool = MakeDrawPool();
+    return *pool;
+}
+
 void TMirOcxCtr::JoinDraw()
 {
     if (!FJob)
         return;
     std::unique_lock lock(FJob->Lock);
+    // A drawing still waiting for its turn is taken out of the queue. (Its task is deleted only after it has set
+    // Finished, so while Finished is not set, FQueued is this drawing's task.)
+    if (!FJob->Finished && FQueued && DrawPool().tryTake(FQueued)) {
+        delete FQueued;
+        FJob->Finished = true;
+        FDone = true;
+    }
+    FQueued = nullptr;
     FJob->Done.wait(lock, [this] { return FJob->Finished; });
     lock.unlock();
     FJob.reset();
@@ -1138,12 +1168,14 @@ void TMirOcxCtr::JoinDraw()
 void TMirOcxCtr::SetDrawThreads(qint32 count)
 {
     StopDraw();
-    FPool->setMaxThreadCount(count > 0 ? count : std::max(1, QThread::idealThreadCount()));
+    FDrawThreadCount = std::max(count, 0);
+    if (count - 1 > BandPool().maxThreadCount())
+        BandPool().setMaxThreadCount(count - 1);
 }
 
 qint32 TMirOcxCtr::DrawThreads() const
 {
-    return FPool->maxThreadCount();
+    return FDrawThreadCount > 0 ? FDrawThreadCount : std::max(1, QThread::idealThreadCount());
 }
 
 IMirOcxCtr *TMirOcxCtr::Control() const { return FControl; }
@@ -1243,13 +1275,14 @@ HRESULT TMirOcxCtr::StartDraw()
     view.RelScale = RelScale > 1 ? RelScale : 0; // 1 or less: no reference scale
     view.Paper = FBackColor;
     // A bitmap larger than memory allows is refused: the client's own size is drawn instead, and the user is told.
-    // (Told once for a size: every pan would repeat it.)
+    // (Told once for a size: every pan would repeat it.) The bitmap itself is made when the drawing's turn comes, so
+    // that the windows waiting for theirs hold none.
     QString why;
-    QImage bitmap = NewMapBitmap(view.Width, view.Height, ColorToQColor(FBackColor), why);
+    bool fits = MapBitmapFits(view.Width, view.Height, why);
     const QSize asked(view.Width, view.Height);
-    if (!bitmap.isNull())
+    if (fits)
         FRefusedBitmap = QSize();
-    if (bitmap.isNull() && (view.Width > client.Width || view.Height > client.Height)) {
+    if (!fits && (view.Width > client.Width || view.Height > client.Height)) {
         if (FRefusedBitmap != asked)
             PlatformLog(16, QStringLiteral("MapControl"),
                         QStringLiteral("map bitmap - error: %1 The map is drawn at the window's size, %2 x %3 pixels.")
@@ -1260,16 +1293,17 @@ HRESULT TMirOcxCtr::StartDraw()
         view = client;
         view.RelScale = RelScale > 1 ? RelScale : 0;
         view.Paper = FBackColor;
-        bitmap = NewMapBitmap(view.Width, view.Height, ColorToQColor(FBackColor), why);
+        fits = MapBitmapFits(view.Width, view.Height, why);
     }
-    if (bitmap.isNull()) {
+    if (!fits) {
         PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("map bitmap - error: ") + why);
         return E_OUTOFMEMORY;
     }
     FWorkView = view;
     const quint64 generation = ++FGeneration;
-    auto image = std::make_shared<QImage>(std::move(bitmap));
+    auto image = std::make_shared<QImage>();
     FWorkImage = image;
+    const QColor paper = ColorToQColor(FBackColor);
     FCancel = false;
     FDone = false;
     QList<OleVariant> args{OleVariant(0), OleVariant(0), OleVariant(0), OleVariant(client.Width),
@@ -1284,10 +1318,16 @@ HRESULT TMirOcxCtr::StartDraw()
     FProgressImage = QImage();
     const bool progressive = DrawMtd == 1;
     // Progressive drawing copies the bitmap while it is drawn: it draws on one thread.
-    const qint32 threads = progressive ? 1 : FPool->maxThreadCount();
+    const qint32 threads = progressive ? 1 : DrawThreads();
     auto job = std::make_shared<TDrawJob>();
     FJob = job;
-    FPool->start([this, self, image, view, entries, generation, progress, progressive, threads, job] {
+    FQueued = QRunnable::create([this, self, image, view, paper, entries, generation, progress, progressive, threads,
+                                 job] {
+        QString why;
+        if (!FCancel)
+            *image = NewMapBitmap(view.Width, view.Height, paper, why);
+        if (!FCancel && image->isNull())
+            PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("map bitmap - error: ") + why);
         QElapsedTimer shown;
         shown.start();
         auto aborted = [&] {
@@ -1301,8 +1341,9 @@ HRESULT TMirOcxCtr::StartDraw()
         };
         try {
             // A turned view through the painter's transform (on this thread).
-            DrawEntries(*image, view, entries, aborted,
-                        TDrawThreads{FPool.get(), threads, [this] { return FCancel.load(); }});
+            if (!image->isNull())
+                DrawEntries(*image, view, entries, aborted,
+                        TDrawThreads{&BandPool(), threads, [this] { return FCancel.load(); }});
         } catch (const std::exception &e) {
             PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("drawing - error: ") + QString::fromUtf8(e.what()));
         } catch (...) {
@@ -1314,6 +1355,13 @@ HRESULT TMirOcxCtr::StartDraw()
         job->Finished = true;
         job->Done.notify_all();
     });
+    // The drawing asked for last goes first: the window the user works in now, not the hundreds a project's open
+    // asked for before.
+    static std::atomic<int> turns{0};
+    int turn = ++turns;
+    if (turn == std::numeric_limits<int>::max())
+        turns = turn = 0;
+    DrawPool().start(FQueued, turn);
     return S_OK;
 }
 
@@ -1334,7 +1382,8 @@ void TMirOcxCtr::FinishDraw(quint64 generation)
     FAbortTimer.stop();
     FProgressTimer.stop();
     FBeforeDrawRaised = false;
-    if (FWorkImage && (!FCancel || DrawMtd == 1)) { // with DrawMtd 1 also what was drawn up to the cancel
+    // With DrawMtd 1 also what was drawn up to the cancel.
+    if (FWorkImage && !FWorkImage->isNull() && (!FCancel || DrawMtd == 1)) {
         FBitmap = *FWorkImage;
         FBitmapView = FWorkView;
         SyncScrollBars();

@@ -199,10 +199,13 @@ public:
     bool Drawing() const { return FBeforeDrawRaised; }
     // Pixels per inch of the view (the screen's by default).
     void SetPpi(double ppi) { FTrf->View().Ppi = ppi; }
-    // The threads a drawing uses at once (0: as many as the machine has cores); the pool lives as long as the
-    // control.
+    // The threads a drawing uses at once (0: as many as the machine has cores). Every control draws on the
+    // program's drawing threads (DrawPool: as many drawings at once as the machine has cores, each helped by the
+    // bands' threads, BandPool); a thread idle for half a minute ends.
     void SetDrawThreads(qint32 count);
     qint32 DrawThreads() const;
+    static QThreadPool &DrawPool();
+    static QThreadPool &BandPool();
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -278,7 +281,8 @@ private:
         bool Finished = false;
     };
     std::shared_ptr<TDrawJob> FJob;
-    std::unique_ptr<QThreadPool> FPool;
+    QRunnable *FQueued = nullptr; // the running drawing's task while it may still wait in DrawPool's queue
+    qint32 FDrawThreadCount = 0;  // 0: as many as the machine has cores
     void JoinDraw();
     std::atomic<bool> FCancel{false};
     std::atomic<bool> FDone{true};

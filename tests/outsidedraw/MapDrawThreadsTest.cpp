@@ -6,6 +6,7 @@
 #include "outsidedraw/uOutsideDraw.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRDataMgr.h"
+#include "outside/uMRDataMgrIntf.h"
 #include "outside/uOgrSource.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
@@ -20,7 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -348,4 +351,110 @@ TEST(MapDrawThreads, BoxIndexFindsWhatAScanFinds)
         EXPECT_EQ(index.Query(h, v, h + w, v + w), scan);
     }
     EXPECT_TRUE(TBoxIndex({}).Query(0, 0, 1, 1).empty());
+}
+
+namespace {
+
+// The entries of a folder of the system's (threads, open files), counted without looking at each.
+qint32 CountIn(const char *folder)
+{
+    std::error_code error;
+    qint32 n = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
+         it.increment(error))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Many map windows over one folder of many shapefiles drawing at once (a project of hundreds of windows opens so):
+// they share the program's drawing threads, so that neither the threads nor the files open grow with the windows;
+// each window's picture is the one it draws alone; a window closed or stopped while its drawing still waits for
+// its turn ends at once and keeps its last picture.
+TEST(MapDrawThreads, ManyWindowsShareTheProgramsDrawingThreads)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("shp"));
+    constexpr int Tables = 30;
+    for (int i = 0; i < Tables; ++i)
+        WriteFeatures(dir.filePath(QStringLiteral("shp/t%1.shp").arg(i, 2, 10, QLatin1Char('0'))), "ESRI Shapefile",
+                      i % 3 == 0 ? wkbLineString : wkbPolygon, 40);
+    QMap<qint32, TSourceTable> tables;
+    for (int i = 0; i < Tables; ++i) {
+        TSourceTable t;
+        t.Access = SourceAccessOf(PROVIDER_SHP, dir.filePath("shp"));
+        t.LayerName = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+        tables.insert(i, t);
+    }
+    // Window w shows every table of the folder at a view of its own.
+    const auto fill = [&](TThreadsFixture &f, int w) {
+        for (int i = 0; i < Tables; ++i) {
+            auto e = f.Add(MakeFeatureSource({{0, tables[i]}}));
+            e->setProperty("Value3", OleVariant(0x000080 + i));
+        }
+        f.C->SetExtent(-50 + 13 * w, -50 + 7 * w, 1100 - 20 * w, 1100 - 20 * w, 0);
+    };
+
+    constexpr int Windows = 24;
+    std::vector<QImage> alone;
+    {
+        TThreadsFixture f;
+        f.Ctr.SetDrawThreads(1);
+        fill(f, 0);
+        for (int w = 0; w < Windows; ++w) {
+            f.C->SetExtent(-50 + 13 * w, -50 + 7 * w, 1100 - 20 * w, 1100 - 20 * w, 0);
+            alone.push_back(f.Draw());
+        }
+    }
+    const qint32 threadsBefore = CountIn("/proc/self/task"), filesBefore = CountIn("/proc/self/fd");
+    std::vector<std::unique_ptr<TThreadsFixture>> windows;
+    for (int w = 0; w < Windows; ++w) {
+        windows.push_back(std::make_unique<TThreadsFixture>());
+        fill(*windows.back(), w);
+    }
+    qint32 threadsMost = 0, filesMost = 0;
+    const auto drawAll = [&] {
+        for (auto &f : windows)
+            ASSERT_EQ(f->C->Redraw(1), S_OK);
+        QElapsedTimer t;
+        t.start();
+        const auto drawing = [&] {
+            return std::any_of(windows.begin(), windows.end(), [](const auto &f) { return f->Ctr.Drawing(); });
+        };
+        for (qint64 counted = -100; drawing() && t.elapsed() < 120000;) {
+            if (t.elapsed() - counted >= 50) {
+                threadsMost = std::max(threadsMost, CountIn("/proc/self/task"));
+                filesMost = std::max(filesMost, CountIn("/proc/self/fd"));
+                counted = t.elapsed();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        ASSERT_FALSE(drawing());
+    };
+    drawAll();
+    for (int w = 0; w < Windows; ++w)
+        EXPECT_EQ(DifferentPixels(alone[size_t(w)], windows[size_t(w)]->Ctr.Bitmap()), 0) << "window " << w;
+    // The drawings' threads: one pool for the windows' drawings and one for their bands, each as large as the
+    // machine has cores.
+    const qint32 pools = 2 * std::max(1, QThread::idealThreadCount());
+    EXPECT_LE(threadsMost - threadsBefore, pools) << "threads grew with the windows";
+    // Each drawing thread reads the folder through a dataset of its own, which keeps up to 100 of its tables open
+    // (a table's .shp and .dbf): the kept ones and those in use, not one per window.
+    EXPECT_LE(filesMost - filesBefore, (pools + 16) * 2 * Tables) << "open files grew with the windows";
+
+    // Stopped or closed while waiting for their turn: they end at once; the stopped ones keep their last picture.
+    drawAll();
+    for (auto &f : windows)
+        ASSERT_EQ(f->C->Redraw(1), S_OK);
+    for (int w = Windows / 2; w < Windows; ++w) {
+        windows[size_t(w)]->C->Redraw(0);
+        EXPECT_FALSE(windows[size_t(w)]->Ctr.Drawing());
+        EXPECT_EQ(DifferentPixels(alone[size_t(w)], windows[size_t(w)]->Ctr.Bitmap()), 0) << "window " << w;
+    }
+    windows.resize(Windows / 2);
+    windows.resize(Windows / 4);
+    drawAll();
+    for (int w = 0; w < Windows / 4; ++w)
+        EXPECT_EQ(DifferentPixels(alone[size_t(w)], windows[size_t(w)]->Ctr.Bitmap()), 0) << "window " << w;
 }
