@@ -1355,13 +1355,7 @@ HRESULT TMirOcxCtr::StartDraw()
         job->Finished = true;
         job->Done.notify_all();
     });
-    // The drawing asked for last goes first: the window the user works in now, not the hundreds a project's open
-    // asked for before.
-    static std::atomic<int> turns{0};
-    int turn = ++turns;
-    if (turn == std::numeric_limits<int>::max())
-        turns = turn = 0;
-    DrawPool().start(FQueued, turn);
+    DrawPool().start(FQueued, NextTurn());
     return S_OK;
 }
 
@@ -1413,8 +1407,25 @@ void TMirOcxCtr::TestAbort()
     }
 }
 
+int TMirOcxCtr::NextTurn()
+{
+    // The drawing asked for last goes first: the window the user works in now, not the hundreds a project's open
+    // asked for before.
+    static std::atomic<int> turns{0};
+    int turn = ++turns;
+    if (turn == std::numeric_limits<int>::max())
+        turns = turn = 0;
+    return turn;
+}
+
 void TMirOcxCtr::paintEvent(QPaintEvent *)
 {
+    // A window on the screen whose drawing still waits for its turn goes before those nobody sees.
+    if (FJob && FQueued) {
+        std::lock_guard lock(FJob->Lock);
+        if (!FJob->Finished && DrawPool().tryTake(FQueued))
+            DrawPool().start(FQueued, NextTurn());
+    }
     QPainter p(this);
     p.fillRect(rect(), ColorToQColor(FBackColor));
     const TViewGeometry &client = FTrf->View();

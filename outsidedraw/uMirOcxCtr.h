@@ -283,6 +283,8 @@ private:
     std::shared_ptr<TDrawJob> FJob;
     QRunnable *FQueued = nullptr; // the running drawing's task while it may still wait in DrawPool's queue
     qint32 FDrawThreadCount = 0;  // 0: as many as the machine has cores
+    // The place in DrawPool's queue of a drawing asked for now: before every one asked for earlier.
+    static int NextTurn();
     void JoinDraw();
     std::atomic<bool> FCancel{false};
     std::atomic<bool> FDone{true};
