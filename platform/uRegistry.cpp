@@ -400,10 +400,32 @@ public:
         QByteArrayView data = bytes;
         if (data.startsWith("\xEF\xBB\xBF"))
             data = data.sliced(3);
-        FLines = DecodeText(data).split(QLatin1Char('\n'));
-        for (QString &line : FLines) {
-            if (line.endsWith(QLatin1Char('\r')))
+        if (!data.isValidUtf8()) {
+            FLines = DecodeText(data).split(QLatin1Char('\n'));
+            for (QString &line : FLines) {
+                if (line.endsWith(QLatin1Char('\r')))
+                    line.chop(1);
+            }
+            return;
+        }
+        // UTF-8 (as this store writes it) is decoded a line at a time: no copy of the whole file's text beside its
+        // lines. The decoder drops a byte order mark at the start of what it decodes; only the text's first one goes.
+        FLines.reserve(data.count('\n') + 1);
+        for (qsizetype start = 0;;) {
+            qsizetype end = data.indexOf('\n', start);
+            const bool last = end < 0;
+            if (last)
+                end = data.size();
+            QByteArrayView line = data.sliced(start, end - start);
+            if (line.endsWith('\r'))
                 line.chop(1);
+            QString text = QString::fromUtf8(line);
+            if (start > 0 && line.startsWith("\xEF\xBB\xBF"))
+                text.prepend(QChar(0xFEFF));
+            FLines.append(std::move(text));
+            if (last)
+                break;
+            start = end + 1;
         }
     }
 
@@ -769,9 +791,13 @@ void AppendKey(QByteArray &out, const TKeyNode &node, QByteArray &path)
     }
 }
 
-QByteArray Serialize(const TKeyNode &tree, const QString &rootName)
+// SizeHint: about how long the text will be (the file it was read from): the text grows once, not a step at a time
+// through copies of itself.
+QByteArray Serialize(const TKeyNode &tree, const QString &rootName, qsizetype SizeHint = 0)
 {
-    QByteArray out = "REGEDIT4\n";
+    QByteArray out;
+    out.reserve(SizeHint + 4096);
+    out += "REGEDIT4\n";
     QByteArray path = rootName.toUtf8();
     AppendKey(out, tree, path);
     out += '\n';
@@ -930,8 +956,10 @@ constexpr off_t MaxRegFileSize = 16 * 1024 * 1024;
                                  .arg(qint64(MaxRegFileSize)));
 }
 
-// The file's bytes and the identity they belong to (a missing file: empty, Exists false).
-void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
+// The file's bytes and the identity they belong to (a missing file: empty, Exists false). When Known is given and
+// the file holds just those bytes, Bytes shares them: the usual answer (nobody else wrote the file) takes no copy
+// of a file that may be large.
+void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes, const QByteArray *Known = nullptr)
 {
     id = TFileIdentity();
     bytes.clear();
@@ -952,7 +980,10 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
         RaiseTooLarge(r, st.st_size);
     }
     id = TFileIdentity::From(st);
-    bytes.reserve(qsizetype(st.st_size));
+    // The bytes read so far that are the same as Known's (not copied yet); -1 once they differ.
+    qsizetype same = Known && Known->size() == qsizetype(st.st_size) ? 0 : -1;
+    if (same < 0)
+        bytes.reserve(qsizetype(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -965,6 +996,15 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
             ::close(fd);
             RaiseSystemError(QStringLiteral("Cannot read the registry file"), r.FilePath, error);
         }
+        if (same >= 0) {
+            if (same + n <= Known->size() && std::memcmp(Known->constData() + same, buffer, size_t(n)) == 0) {
+                same += n;
+                continue;
+            }
+            bytes.reserve(std::max<qsizetype>(qsizetype(st.st_size), same + n));
+            bytes.append(Known->constData(), same);
+            same = -1;
+        }
         bytes.append(buffer, n);
         if (bytes.size() > MaxRegFileSize) {
             ::close(fd);
@@ -972,6 +1012,8 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
         }
     }
     ::close(fd);
+    if (same >= 0)
+        bytes = same == Known->size() ? *Known : Known->left(same);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1268,7 +1310,7 @@ void CheckRegFile(TRootState &r)
     }
     TFileIdentity id;
     QByteArray bytes;
-    ReadRegFile(r, id, bytes);
+    ReadRegFile(r, id, bytes, r.Loaded ? &r.KnownBytes : nullptr);
     if (r.Loaded && bytes == r.KnownBytes) {
         r.Identity = id;
         if (!r.Damage.isEmpty())
@@ -1407,13 +1449,13 @@ void FlushRoot(TRootState &r)
         lock.emplace(r.FilePath + QStringLiteral(".lock"));
     TFileIdentity id;
     QByteArray bytes;
-    ReadRegFile(r, id, bytes);
+    ReadRegFile(r, id, bytes, r.Loaded ? &r.KnownBytes : nullptr);
     if (!r.Loaded || !r.Damage.isEmpty() || bytes != r.KnownBytes) {
         if (r.Loaded && !r.Damage.isEmpty() && bytes == r.KnownBytes)
             throw ERegistryException(r.Damage);
         LoadFrom(r, id, bytes);
     }
-    const QByteArray out = Serialize(*r.Tree, r.RootName);
+    const QByteArray out = Serialize(*r.Tree, r.RootName, bytes.size());
     if (out != bytes || !id.Exists)
         id = ReplaceFile(r, out, id);
     r.Identity = id;
