@@ -110,12 +110,14 @@ void Run(const QByteArray &Input)
             raised = true;
         }
         FUZZ_CHECK(raised);
-        FUZZ_CHECK(FileBytes(file) == Input);
+        FUZZ_CHECK(FuzzFileHolds(file, Input));
         return;
     }
-    // A change made and undone makes the store write the whole file again.
+    // A change made and undone makes the store write the whole file again (once: the change and its undoing are
+    // one batch, as a program's burst of saves is).
     QString key = QStringLiteral("FuzzWritten");
     {
+        TRegistryWriteBatch batch;
         TRegistry reg;
         while (reg.KeyExists(QStringLiteral("\\") + key))
             key += QLatin1Char('x');
@@ -131,13 +133,14 @@ void Run(const QByteArray &Input)
     FUZZ_CHECK(first == second);
     // What the store wrote, it writes the same way again.
     {
+        TRegistryWriteBatch batch;
         TRegistry reg;
         FUZZ_CHECK(reg.OpenKey(QStringLiteral("\\") + key, true));
         reg.CloseKey();
         FUZZ_CHECK(reg.DeleteKey(QStringLiteral("\\") + key));
     }
     TRegistry::Flush();
-    FUZZ_CHECK(FileBytes(file) == written);
+    FUZZ_CHECK(FuzzFileHolds(file, written));
 }
 
 } // namespace registry_fuzz

@@ -503,6 +503,11 @@ private:
         // The whole names this path shares with the previous one (the root's name counts as one).
         qsizetype common = 0;
         const qsizetype limit = std::min(path.size(), FPrevPath.size());
+        // A block at a time first: the paths of a deep tree are long and mostly the same.
+        constexpr qsizetype Block = 64;
+        while (common + Block <= limit &&
+               std::memcmp(path.constData() + common, FPrevPath.constData() + common, Block * sizeof(QChar)) == 0)
+            common += Block;
         while (common < limit && path[common] == FPrevPath[common])
             ++common;
         qsizetype shared = 0, rest = 0;
