@@ -1649,9 +1649,16 @@ bool TRegistry::OpenKeyReadOnly(const QString &key)
         if (current) {
             const QStringList relative = SplitPath(key);
             node = FindNode(*current, relative);
-            path = FCurrentPath;
-            if (!relative.isEmpty())
-                path += (path.isEmpty() ? QString() : QStringLiteral("\\")) + relative.join(QLatin1Char('\\'));
+            if (!node)
+                return false;
+            // The open key's path grows in place (it is let go of below anyway): a walk down a deep tree does not
+            // copy the whole path at every level.
+            path = std::exchange(FCurrentPath, QString());
+            for (const QString &part : relative) {
+                if (!path.isEmpty())
+                    path += QLatin1Char('\\');
+                path += part;
+            }
         } else {
             const QStringList parts = key.isEmpty() ? QStringList() : ResolveParts(key);
             node = FindNode(*r.Tree, parts);
