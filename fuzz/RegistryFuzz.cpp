@@ -21,11 +21,18 @@ void Walk(TRegistry &Reg, QString &Path, const QString &Name, int Depth, QString
     values.sort(Qt::CaseInsensitive);
     for (const QString &name : values) {
         QString data;
-        switch (Reg.GetDataType(name)) {
-        case TRegDataType::rdString:
-        case TRegDataType::rdExpandString: data = QStringLiteral("s:") + Reg.ReadString(name); break;
-        case TRegDataType::rdInteger: data = QStringLiteral("i:") + QString::number(Reg.ReadInteger(name)); break;
-        default: data = QStringLiteral("b:") + QString::fromLatin1(Reg.ReadBinary(name).toHex()); break;
+        // A value its type's reader refuses (a dword of other than four bytes) is one the file holds: refused with a
+        // reason on every read, and kept as it stands.
+        try {
+            switch (Reg.GetDataType(name)) {
+            case TRegDataType::rdString:
+            case TRegDataType::rdExpandString: data = QStringLiteral("s:") + Reg.ReadString(name); break;
+            case TRegDataType::rdInteger: data = QStringLiteral("i:") + QString::number(Reg.ReadInteger(name)); break;
+            default: data = QStringLiteral("b:") + QString::fromLatin1(Reg.ReadBinary(name).toHex()); break;
+            }
+        } catch (const ERegistryException &e) {
+            FUZZ_CHECK(!e.Message().isEmpty());
+            data = QStringLiteral("refused:") + e.Message();
         }
         Out << name.toLower() + QLatin1Char('=') + QString::number(int(Reg.GetDataType(name))) + QLatin1Char('/') +
                    QString::number(Reg.GetDataSize(name)) + QLatin1Char('/') + data;
