@@ -31,7 +31,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 void FailSource(const QString &Path, const QString &Reason)
 {
@@ -526,16 +525,14 @@ struct TFileStamp {
     bool operator==(const TFileStamp &o) const { return Path == o.Path && Size == o.Size && Time == o.Time; }
 };
 
-// The size and modification time (to the nanosecond the file system keeps) of a file or folder: a file written
-// again within the same millisecond is another file to its readers.
 TFileStamp StampOfFile(const QString &path)
 {
+    const QFileInfo info(path);
     TFileStamp stamp;
     stamp.Path = path;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        stamp.Size = qint64(st.st_size);
-        stamp.Time = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (info.exists()) {
+        stamp.Size = info.size();
+        stamp.Time = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
     }
     return stamp;
 }
