@@ -7,7 +7,6 @@
 #include "fuzz/uFuzzTarget.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRLanguageIntf.h"
-#include "outside/uOgrSource.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outsidedraw/uSymbolLibraries.h"
 #include "platform/uProgramInfo.h"
@@ -178,10 +177,7 @@ void Run(const QByteArray &Input)
 {
     if (Input.size() > 1 << 20)
         return;
-    // The folder holds the table alone (whatever else came into it failed the input that put it there). The folder
-    // the readers keep open goes first, as when a user writes a table there: the last input's table may have the
-    // same size and time as this one.
-    ForgetOpenSources(Folder());
+    // The folder holds the table alone (whatever else came into it failed the input that put it there).
     const QString table = WriteFuzzFile(QStringLiteral("keys/znacky.dbf"), Input);
     const QMap<QString, QByteArray> before{{QStringLiteral("znacky.dbf"), Input}};
 

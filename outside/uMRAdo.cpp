@@ -673,10 +673,10 @@ private:
 class TOgrLayerCursor : public TForwardCursor {
 public:
     // DbfTypes: fields are typed as a DBF provider types them (character fields adChar, numeric fields adNumeric
-    // with their width and decimals). Kept: the source is one of those kept open between readers.
+    // with their width and decimals).
     TOgrLayerCursor(const TSourceAccess &access, const QString &tableOrSql, bool sql, const TAdoRowFilter &filter,
-                    bool DbfTypes = false, bool Kept = false)
-        : FSource(std::make_unique<TGdalSource>(access, Kept))
+                    bool DbfTypes = false)
+        : FSource(std::make_unique<TGdalSource>(access))
     {
         TGdalErrors errors;
         if (sql) {
@@ -1092,15 +1092,12 @@ public:
                 Raise(QStringLiteral("The file %1 does not exist.").arg(info.DataSource));
             FAccess.Drivers = {QStringLiteral("PGeo"), QStringLiteral("ODBC")};
         }
-        // A folder of DBF tables is kept open between its readers, as the data's sources are: a connection lists
-        // its tables and opens one, and each of those (and the next connection to the folder) takes the same open
-        // folder while its files stay as they were.
-        TGdalSource probe(FAccess, FDbf); // raises when the source cannot be read
+        TGdalSource probe(FAccess); // raises when the source cannot be read
     }
     QList<std::pair<QString, QString>> Tables() override
     {
         QList<std::pair<QString, QString>> result;
-        TGdalSource source(FAccess, FDbf);
+        TGdalSource source(FAccess);
         for (int i = 0; i < source.dataset()->GetLayerCount(); ++i)
             result.append({QString::fromUtf8(source.dataset()->GetLayer(i)->GetName()), QStringLiteral("TABLE")});
         std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
@@ -1110,14 +1107,14 @@ public:
     }
     std::unique_ptr<TAdoCursor> OpenTable(const QString &table, bool, const TAdoRowFilter &filter) override
     {
-        return std::make_unique<TOgrLayerCursor>(FAccess, table, false, filter, FDbf, FDbf);
+        return std::make_unique<TOgrLayerCursor>(FAccess, table, false, filter, FDbf);
     }
     std::unique_ptr<TAdoCursor> Execute(const QString &sql, const QList<OleVariant> &params, qint64 &affected) override
     {
         if (!params.isEmpty())
             Raise(QStringLiteral("Statements on DBF tables take no parameters."), E_INVALIDARG);
         affected = 0;
-        auto cursor = std::make_unique<TOgrLayerCursor>(FAccess, sql, true, TAdoRowFilter(), FDbf, FDbf);
+        auto cursor = std::make_unique<TOgrLayerCursor>(FAccess, sql, true, TAdoRowFilter(), FDbf);
         if (!cursor->HasRows())
             return nullptr;
         return cursor;
