@@ -10,11 +10,6 @@ QString XMLTooDeepReason()
 
 bool XMLDepthWithinLimit(const QByteArray &Data, QString *ErrorMsg, int *ErrorLine, int *ErrorColumn)
 {
-    // Every element begins with a '<' of the text, unless an entity declared in the text makes elements of its own
-    // (its replacement may hold them as character references): a text without such declarations and with no more
-    // '<' than the limit cannot pass it, and most files (every small one) are spared the second reading.
-    if (Data.count('<') <= MaxXMLDepth && !Data.contains("<!ENTITY"))
-        return true;
     QXmlStreamReader reader(Data);
     reader.setNamespaceProcessing(false);
     int depth = 0;
