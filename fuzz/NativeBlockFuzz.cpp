@@ -75,12 +75,6 @@ QList<TTableRead> ReadBlock(const QString &Folder, TBlockInfo &Info)
     return tables;
 }
 
-QByteArray FileBytes(const QString &Path)
-{
-    QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A point, a line or an area that a table of the code takes.
 QString WktOf(QChar Code)
 {
@@ -109,11 +103,11 @@ void Run(const QByteArray &Input)
         tables = ReadBlock(folder, info);
     } catch (const ESourceError &e) {
         FUZZ_CHECK(e.Message().contains(folder));
-        FUZZ_CHECK(FileBytes(gpkg) == Input);
+        FUZZ_CHECK(FuzzFileHolds(gpkg, Input));
         return;
     }
     ForgetOpenSources(gpkg);
-    FUZZ_CHECK(FileBytes(gpkg) == Input);
+    FUZZ_CHECK(FuzzFileHolds(gpkg, Input));
 
     // The writers on a copy of the block.
     const QString copy = FuzzFolder() + QStringLiteral("/copy.blk");

@@ -21,11 +21,18 @@ void Walk(TRegistry &Reg, QString &Path, const QString &Name, int Depth, QString
     values.sort(Qt::CaseInsensitive);
     for (const QString &name : values) {
         QString data;
-        switch (Reg.GetDataType(name)) {
-        case TRegDataType::rdString:
-        case TRegDataType::rdExpandString: data = QStringLiteral("s:") + Reg.ReadString(name); break;
-        case TRegDataType::rdInteger: data = QStringLiteral("i:") + QString::number(Reg.ReadInteger(name)); break;
-        default: data = QStringLiteral("b:") + QString::fromLatin1(Reg.ReadBinary(name).toHex()); break;
+        // A value its type's reader refuses (a dword of other than four bytes) is one the file holds: refused with a
+        // reason on every read, and kept as it stands.
+        try {
+            switch (Reg.GetDataType(name)) {
+            case TRegDataType::rdString:
+            case TRegDataType::rdExpandString: data = QStringLiteral("s:") + Reg.ReadString(name); break;
+            case TRegDataType::rdInteger: data = QStringLiteral("i:") + QString::number(Reg.ReadInteger(name)); break;
+            default: data = QStringLiteral("b:") + QString::fromLatin1(Reg.ReadBinary(name).toHex()); break;
+            }
+        } catch (const ERegistryException &e) {
+            FUZZ_CHECK(!e.Message().isEmpty());
+            data = QStringLiteral("refused:") + e.Message();
         }
         Out << name.toLower() + QLatin1Char('=') + QString::number(int(Reg.GetDataType(name))) + QLatin1Char('/') +
                    QString::number(Reg.GetDataSize(name)) + QLatin1Char('/') + data;
@@ -110,12 +117,14 @@ void Run(const QByteArray &Input)
             raised = true;
         }
         FUZZ_CHECK(raised);
-        FUZZ_CHECK(FileBytes(file) == Input);
+        FUZZ_CHECK(FuzzFileHolds(file, Input));
         return;
     }
-    // A change made and undone makes the store write the whole file again.
+    // A change made and undone makes the store write the whole file again (once: the change and its undoing are
+    // one batch, as a program's burst of saves is).
     QString key = QStringLiteral("FuzzWritten");
     {
+        TRegistryWriteBatch batch;
         TRegistry reg;
         while (reg.KeyExists(QStringLiteral("\\") + key))
             key += QLatin1Char('x');
@@ -131,13 +140,14 @@ void Run(const QByteArray &Input)
     FUZZ_CHECK(first == second);
     // What the store wrote, it writes the same way again.
     {
+        TRegistryWriteBatch batch;
         TRegistry reg;
         FUZZ_CHECK(reg.OpenKey(QStringLiteral("\\") + key, true));
         reg.CloseKey();
         FUZZ_CHECK(reg.DeleteKey(QStringLiteral("\\") + key));
     }
     TRegistry::Flush();
-    FUZZ_CHECK(FileBytes(file) == written);
+    FUZZ_CHECK(FuzzFileHolds(file, written));
 }
 
 } // namespace registry_fuzz

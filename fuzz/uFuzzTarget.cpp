@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 
 void FuzzFail(const char *What, const char *File, int Line)
 {
@@ -40,4 +41,19 @@ QString WriteFuzzFile(const QString &Name, const QByteArray &Bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(Bytes) != Bytes.size())
         FuzzFail("the input file cannot be written", __FILE__, __LINE__);
     return path;
+}
+
+bool FuzzFileHolds(const QString &Path, const QByteArray &Bytes)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != Bytes.size())
+        return false;
+    char piece[16384];
+    for (qsizetype at = 0; at < Bytes.size();) {
+        const qint64 n = file.read(piece, sizeof piece);
+        if (n <= 0 || at + n > Bytes.size() || std::memcmp(piece, Bytes.constData() + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+    return file.read(piece, 1) == 0;
 }

@@ -62,3 +62,6 @@ public:
 QString FuzzFolder();
 // Writes the bytes to a file of that folder and answers its path.
 QString WriteFuzzFile(const QString &Name, const QByteArray &Bytes);
+// Whether the file holds just these bytes, read a piece at a time: a large input is compared without a second copy of
+// it (each large block costs the sanitizer's allocator fresh pages).
+bool FuzzFileHolds(const QString &Path, const QByteArray &Bytes);

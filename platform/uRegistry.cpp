@@ -400,10 +400,32 @@ public:
         QByteArrayView data = bytes;
         if (data.startsWith("\xEF\xBB\xBF"))
             data = data.sliced(3);
-        FLines = DecodeText(data).split(QLatin1Char('\n'));
-        for (QString &line : FLines) {
-            if (line.endsWith(QLatin1Char('\r')))
+        if (!data.isValidUtf8()) {
+            FLines = DecodeText(data).split(QLatin1Char('\n'));
+            for (QString &line : FLines) {
+                if (line.endsWith(QLatin1Char('\r')))
+                    line.chop(1);
+            }
+            return;
+        }
+        // UTF-8 (as this store writes it) is decoded a line at a time: no copy of the whole file's text beside its
+        // lines. The decoder drops a byte order mark at the start of what it decodes; only the text's first one goes.
+        FLines.reserve(data.count('\n') + 1);
+        for (qsizetype start = 0;;) {
+            qsizetype end = data.indexOf('\n', start);
+            const bool last = end < 0;
+            if (last)
+                end = data.size();
+            QByteArrayView line = data.sliced(start, end - start);
+            if (line.endsWith('\r'))
                 line.chop(1);
+            QString text = QString::fromUtf8(line);
+            if (start > 0 && line.startsWith("\xEF\xBB\xBF"))
+                text.prepend(QChar(0xFEFF));
+            FLines.append(std::move(text));
+            if (last)
+                break;
+            start = end + 1;
         }
     }
 
@@ -481,6 +503,11 @@ private:
         // The whole names this path shares with the previous one (the root's name counts as one).
         qsizetype common = 0;
         const qsizetype limit = std::min(path.size(), FPrevPath.size());
+        // A block at a time first: the paths of a deep tree are long and mostly the same.
+        constexpr qsizetype Block = 64;
+        while (common + Block <= limit &&
+               std::memcmp(path.constData() + common, FPrevPath.constData() + common, Block * sizeof(QChar)) == 0)
+            common += Block;
         while (common < limit && path[common] == FPrevPath[common])
             ++common;
         qsizetype shared = 0, rest = 0;
@@ -769,9 +796,13 @@ void AppendKey(QByteArray &out, const TKeyNode &node, QByteArray &path)
     }
 }
 
-QByteArray Serialize(const TKeyNode &tree, const QString &rootName)
+// SizeHint: about how long the text will be (the file it was read from): the text grows once, not a step at a time
+// through copies of itself.
+QByteArray Serialize(const TKeyNode &tree, const QString &rootName, qsizetype SizeHint = 0)
 {
-    QByteArray out = "REGEDIT4\n";
+    QByteArray out;
+    out.reserve(SizeHint + 4096);
+    out += "REGEDIT4\n";
     QByteArray path = rootName.toUtf8();
     AppendKey(out, tree, path);
     out += '\n';
@@ -930,8 +961,10 @@ constexpr off_t MaxRegFileSize = 16 * 1024 * 1024;
                                  .arg(qint64(MaxRegFileSize)));
 }
 
-// The file's bytes and the identity they belong to (a missing file: empty, Exists false).
-void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
+// The file's bytes and the identity they belong to (a missing file: empty, Exists false). When Known is given and
+// the file holds just those bytes, Bytes shares them: the usual answer (nobody else wrote the file) takes no copy
+// of a file that may be large.
+void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes, const QByteArray *Known = nullptr)
 {
     id = TFileIdentity();
     bytes.clear();
@@ -952,7 +985,10 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
         RaiseTooLarge(r, st.st_size);
     }
     id = TFileIdentity::From(st);
-    bytes.reserve(qsizetype(st.st_size));
+    // The bytes read so far that are the same as Known's (not copied yet); -1 once they differ.
+    qsizetype same = Known && Known->size() == qsizetype(st.st_size) ? 0 : -1;
+    if (same < 0)
+        bytes.reserve(qsizetype(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -965,6 +1001,15 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
             ::close(fd);
             RaiseSystemError(QStringLiteral("Cannot read the registry file"), r.FilePath, error);
         }
+        if (same >= 0) {
+            if (same + n <= Known->size() && std::memcmp(Known->constData() + same, buffer, size_t(n)) == 0) {
+                same += n;
+                continue;
+            }
+            bytes.reserve(std::max<qsizetype>(qsizetype(st.st_size), same + n));
+            bytes.append(Known->constData(), same);
+            same = -1;
+        }
         bytes.append(buffer, n);
         if (bytes.size() > MaxRegFileSize) {
             ::close(fd);
@@ -972,6 +1017,8 @@ void ReadRegFile(const TRootState &r, TFileIdentity &id, QByteArray &bytes)
         }
     }
     ::close(fd);
+    if (same >= 0)
+        bytes = same == Known->size() ? *Known : Known->left(same);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1268,7 +1315,7 @@ void CheckRegFile(TRootState &r)
     }
     TFileIdentity id;
     QByteArray bytes;
-    ReadRegFile(r, id, bytes);
+    ReadRegFile(r, id, bytes, r.Loaded ? &r.KnownBytes : nullptr);
     if (r.Loaded && bytes == r.KnownBytes) {
         r.Identity = id;
         if (!r.Damage.isEmpty())
@@ -1407,13 +1454,13 @@ void FlushRoot(TRootState &r)
         lock.emplace(r.FilePath + QStringLiteral(".lock"));
     TFileIdentity id;
     QByteArray bytes;
-    ReadRegFile(r, id, bytes);
+    ReadRegFile(r, id, bytes, r.Loaded ? &r.KnownBytes : nullptr);
     if (!r.Loaded || !r.Damage.isEmpty() || bytes != r.KnownBytes) {
         if (r.Loaded && !r.Damage.isEmpty() && bytes == r.KnownBytes)
             throw ERegistryException(r.Damage);
         LoadFrom(r, id, bytes);
     }
-    const QByteArray out = Serialize(*r.Tree, r.RootName);
+    const QByteArray out = Serialize(*r.Tree, r.RootName, bytes.size());
     if (out != bytes || !id.Exists)
         id = ReplaceFile(r, out, id);
     r.Identity = id;
@@ -1602,9 +1649,16 @@ bool TRegistry::OpenKeyReadOnly(const QString &key)
         if (current) {
             const QStringList relative = SplitPath(key);
             node = FindNode(*current, relative);
-            path = FCurrentPath;
-            if (!relative.isEmpty())
-                path += (path.isEmpty() ? QString() : QStringLiteral("\\")) + relative.join(QLatin1Char('\\'));
+            if (!node)
+                return false;
+            // The open key's path grows in place (it is let go of below anyway): a walk down a deep tree does not
+            // copy the whole path at every level.
+            path = std::exchange(FCurrentPath, QString());
+            for (const QString &part : relative) {
+                if (!path.isEmpty())
+                    path += QLatin1Char('\\');
+                path += part;
+            }
         } else {
             const QStringList parts = key.isEmpty() ? QStringList() : ResolveParts(key);
             node = FindNode(*r.Tree, parts);

@@ -118,6 +118,16 @@ TEST(XmlNesting, DocumentsDeeperThanTheLimitAreRefusedByEveryReader)
     EXPECT_EQ(Tokenize(deep).Result, xpeTooDeep);
     EXPECT_FALSE(ReadXMLDocument(doc, deep, &reason));
     EXPECT_EQ(reason, XMLTooDeepReason());
+    // Elements an entity of the text makes (as character references, so the text itself holds few '<') count as
+    // well: such a document is refused or read no deeper than the limit.
+    const QByteArray entity = "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("&#60;a>").repeated(MaxXMLDepth + 8) +
+                              QByteArray("&#60;/a>").repeated(MaxXMLDepth + 8) + "\">]><r>&e;</r>";
+    if (ReadXMLDocument(doc, entity)) {
+        int depth = 0;
+        for (QDomElement e = doc.documentElement(); !e.isNull(); e = e.firstChildElement())
+            ++depth;
+        EXPECT_LE(depth, MaxXMLDepth);
+    }
     // A text that is not well-formed is left to the parser to report.
     EXPECT_TRUE(XMLDepthWithinLimit("<a><b></a>"));
     EXPECT_FALSE(ReadXMLDocument(doc, "<a><b></a>", &reason));

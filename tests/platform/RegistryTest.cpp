@@ -1019,3 +1019,38 @@ TEST_F(RegistryTest, ABatchWritesTheChangesOfManyKeysOnceWhenItEnds)
     reg.CloseKey();
     EXPECT_TRUE(ReadAll(FilePath()).contains("\"After\"=dword:00000002"));
 }
+
+TEST_F(RegistryTest, AFileChangedElsewhereToTheSameSizeIsReadWhereverTheChangeLies)
+{
+    // A file of some 200 KB (read in pieces), changed by another program to the same size at its start, in a later
+    // piece and in its last value; a byte order mark that begins a line inside the file stays part of that line.
+    QByteArray content = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Big]\n";
+    for (int i = 0; i < 2000; ++i)
+        content += "\"v" + QByteArray::number(i).rightJustified(4, '0') + "\"=\"" + QByteArray(90, 'a') + "\"\n";
+    content += "\"last\"=\"aaaa\"\n";
+    WriteAll(FilePath(), content);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Big"), false));
+    ASSERT_EQ(reg.ReadString(QStringLiteral("v1000")), QString(90, QLatin1Char('a')));
+    for (const char *value : {"v0000", "v1000", "last"}) {
+        const QByteArray line = "\"" + QByteArray(value) + "\"=\"";
+        const qsizetype at = content.indexOf(line) + line.size();
+        ASSERT_GT(at, line.size());
+        content[at] = 'b';
+        WriteAll(FilePath(), content);
+        struct timespec later[2] = {{0, UTIME_OMIT}, {0, 0}};
+        ::clock_gettime(CLOCK_REALTIME, &later[1]);
+        later[1].tv_sec += 10 + at % 1000; // another time, whatever the clock's step
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(FilePath()).constData(), later, 0), 0);
+        EXPECT_TRUE(reg.ReadString(QString::fromLatin1(value)).startsWith(QLatin1Char('b'))) << value;
+        // A change of this process keeps the other program's.
+        reg.WriteInteger(QStringLiteral("Mine"), 1);
+        reg.CloseKey();
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Big"), false));
+        EXPECT_TRUE(reg.ReadString(QString::fromLatin1(value)).startsWith(QLatin1Char('b'))) << value;
+        content = ReadAll(FilePath());
+    }
+    WriteAll(FilePath(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Bom]\n\"Hex\"=hex:01,\\\n\xEF\xBB\xBF" "02\n");
+    TRegistry::Reload();
+    EXPECT_FALSE(RaisedMessage([] { TRegistry().OpenKey(QStringLiteral("\\Bom"), false); }).isEmpty());
+}
