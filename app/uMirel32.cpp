@@ -1139,7 +1139,13 @@ bool TMirel32_::MainFormCloseQuery()
     return CloseCurrentProject();
 }
 
-void TMirel32_::MainFormClose() { SaveOnShutDown(); }
+void TMirel32_::MainFormClose()
+{
+    // The splash of a start or an opening still running goes with the main form: it refuses to close, and a shown
+    // splash would keep the program running without a main window.
+    DropSplash();
+    SaveOnShutDown();
+}
 
 void TMirel32_::SaveOnShutDown()
 {

@@ -430,6 +430,7 @@ public:
     void RestoreToolBarsLayout();
     void BuildKernelLoadArg();
     void ShowOpeningSplash();
+    void DropSplash();
     void SetSplashProjectText(const QString &Text);
     void LogActionsWithoutCategory();
     void LogUnusedActions();

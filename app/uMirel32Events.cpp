@@ -412,11 +412,7 @@ void TMirel32_::CompleteOpenProject()
     // 21.
     PostBroadcastMessage(RegisterWindowMessage(QStringLiteral("MRUC_ENDOPENPROJECT")), 0, 0);
     // 22.
-    if (Splash) {
-        Splash->hide();
-        Splash->deleteLater();
-    }
-    Splash = nullptr;
+    DropSplash();
     // 23.
     if (ToolBars)
         Guarded([this] { ToolBars->ApplyLayout(); });
@@ -623,11 +619,7 @@ void TMirel32_::Halt()
     Log(64, 0, QStringLiteral("Mirel_HALT"));
     if (TMainF *mainForm = MainForm())
         mainForm->hide();
-    if (Splash) {
-        Splash->hide();
-        Splash->deleteLater();
-    }
-    Splash = nullptr;
+    DropSplash();
     CloseMode = 65535;
     Guarded([this] { ClearObjects(); });
     if (Project)
@@ -1115,11 +1107,7 @@ void TMirel32_::KernelService(qint32 Service, const OleVariant &A3, const OleVar
             DataTree->RepaintNodes();
         break;
     case 14:
-        if (Splash) {
-            Splash->hide();
-            Splash->deleteLater();
-        }
-        Splash = nullptr;
+        DropSplash();
         break;
     case 15:
         if (KernelIntf)

@@ -340,11 +340,8 @@ bool TMirel32_::HandleOpenRequest(quint32 Number, bool IsNew)
     if (opened) {
         LoadStage2Pending = true;
     } else {
-        if (Splash && !FirstIdlePending) {
-            Splash->hide();
-            Splash->deleteLater();
-            Splash = nullptr;
-        }
+        if (!FirstIdlePending)
+            DropSplash();
         LoadStage2Pending = false;
         SetScreenCursor(crDefault);
     }
@@ -609,6 +606,16 @@ void TMirel32_::UpdateMainCaption(const QString &ProjectCaption)
     // add to the title of every dialog.
     SetApplicationTitle(caption);
     mainForm->setWindowTitle(caption);
+}
+
+// The splash goes: hidden at once, deleted from the loop.
+void TMirel32_::DropSplash()
+{
+    if (Splash) {
+        Splash->hide();
+        Splash->deleteLater();
+    }
+    Splash = nullptr;
 }
 
 void TMirel32_::ShowOpeningSplash()

@@ -23,7 +23,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -466,6 +468,26 @@ TEST_F(ApplicationTest, ClosingTheMainFormSavesLayoutOptionsAndPlacement)
     reg.CloseKey();
     ASSERT_TRUE(reg.OpenKey(DATATREE_KEY, false));
     EXPECT_TRUE(reg.ValueExists(QStringLiteral("CurrentDock")));
+}
+
+// The splash refuses to close: a main form closed while a splash still shows (a client's program ended during an
+// opening) must end the program's loop all the same.
+TEST_F(ApplicationTest, ClosingTheMainFormWhileTheSplashShowsEndsTheLoop)
+{
+    Start();
+    Main->show();
+    App->ShowOpeningSplash();
+    ASSERT_TRUE(App->Splash && App->Splash->isVisible());
+    ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    QTimer::singleShot(0, Main.get(), [this] { Main->close(); });
+    // Only a loop that did not end on its own is ended from here, with a code of its own.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    watchdog.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(App->Splash, nullptr);
 }
 
 TEST_F(ApplicationTest, RefusedCloseSavesNothing)

@@ -89,7 +89,7 @@ public:
         // The activated program finds the private bus as the bus that started it.
         if (!WriteFile(script, QStringLiteral("#!/bin/sh\n"
                                               "export DBUS_SESSION_BUS_ADDRESS=\"$DBUS_STARTER_ADDRESS\"\n"
-                                              "\"%1\" /AUTOMATION &\n"
+                                              "\"%1\" /AUTOMATION 2> \"%2/program.log\" &\n"
                                               "echo $! > \"%2/pid\"\n"
                                               "wait $!\n"
                                               "echo $? > \"%2/status.new\" && mv \"%2/status.new\" \"%2/status\"\n")
@@ -124,6 +124,7 @@ public:
         return !FAddress.isEmpty();
     }
     const QString &Address() const { return FAddress; }
+    const QString &Folder() const { return FFolder; }
     // The bus goes at once, as when it is killed.
     void Kill()
     {
@@ -178,7 +179,14 @@ protected:
     }
     QString Describe() const
     {
-        return QStringLiteral("pid %1, ended %2, status %3").arg(Bus->ProgramPid()).arg(Bus->ProgramEnded()).arg(Bus->ExitStatus());
+        // The program's own messages (its log lines go to its error stream) tell where it stopped.
+        QFile log(Bus->Folder() + QStringLiteral("/program.log"));
+        const QString tail = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(4000)) : QString();
+        return QStringLiteral("pid %1, ended %2, status %3; the program wrote:\n%4")
+            .arg(Bus->ProgramPid())
+            .arg(Bus->ProgramEnded())
+            .arg(Bus->ExitStatus())
+            .arg(tail);
     }
 };
 
