@@ -2,6 +2,7 @@
 #include "app/uMirel32.h"
 
 #include "app/fMain.h"
+#include "app/uGuardedStep.h"
 #include "mapwindows/uMapWindows.h"
 
 #include <QMdiArea>
@@ -50,7 +51,14 @@ void TMirel32_::FitWindowsIntoClientArea()
         place.setHeight(std::min(place.height(), room.height()));
         place.moveLeft(std::clamp(place.left(), 0, room.width() - place.width()));
         place.moveTop(std::clamp(place.top(), 0, room.height() - place.height()));
-        if (place != sub->geometry())
-            sub->setGeometry(place);
+        if (place == sub->geometry())
+            continue;
+        const bool smaller = place.width() < sub->width() || place.height() < sub->height();
+        sub->setGeometry(place);
+        // The view the file stored shows whole in the smaller window, as it does when the file is opened again.
+        if (smaller && MapWindows)
+            for (int i = 0; i < MapWindows->Count(); ++i)
+                if (TMapWindow_ *map = MapWindows->Items(i); map && map->Frame() == sub)
+                    Guarded([map] { map->ShowCurrentViewPortWhole(); });
     }
 }

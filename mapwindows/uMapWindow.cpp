@@ -1099,6 +1099,17 @@ void TMapWindow_::SetViewPort(const TViewPort_ *ViewPort, qint32 Mode)
     MarkModified();
 }
 
+void TMapWindow_::ShowCurrentViewPortWhole()
+{
+    const TViewPort_ *vp = History ? History->Current() : nullptr;
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!vp || !ocx || vp->CoordSys != CoordSys)
+        return;
+    RecordNextView = false;
+    OleCheck(ocx->SetExtent(vp->VMin, vp->HMin, vp->VSize, vp->HSize, 1));
+    ShowScaleAndCS();
+}
+
 void TMapWindow_::NextViewPort()
 {
     TViewPort_ *vp = History ? History->Next() : nullptr;

@@ -157,6 +157,9 @@ public:
     HRESULT SetExtentByCorners(double HMin, double VMin, double HMax, double VMax);
     void SetViewPort(const TViewPort_ *ViewPort, qint32 Mode);
     void NextViewPort();
+    // Sets the history's current view anew (the window's size changed before anybody looked at it): it shows whole
+    // again, neither recorded nor marking the project changed.
+    void ShowCurrentViewPortWhole();
     void PreviousViewPort();
     void SkipNextViewRecording() { RecordNextView = false; }
     void CopySettingsFrom(TMapWindow_ *Window);

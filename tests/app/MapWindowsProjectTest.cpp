@@ -2,11 +2,16 @@
 // writes them, and the next project never sees the windows of the one before.
 #include "StartedAppTest.h"
 
+#include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "project/uViewPorts.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
 
+#include "app/fMain.h"
+
 #include <QCoreApplication>
+#include <QMdiArea>
 
 #include <QDomDocument>
 #include <QFile>
@@ -124,6 +129,68 @@ TEST_F(MapWindowsProjectTest, ProjectOpensSavesAndReplacesItsWindows)
     EXPECT_EQ(App->MapWindows->Count(), 0);
     for (int i = 0; i < App->Windows->Count(); ++i)
         EXPECT_FALSE(App->Windows->GetName(i).startsWith(QStringLiteral("W13107"))) << App->Windows->GetName(i).toStdString();
+}
+
+// A window the file places wider and taller than the main window's workspace is made smaller to fit it; the view
+// the file stored then shows whole, at the scale the same file shows once saved from there and opened again.
+TEST_F(MapWindowsProjectTest, AWindowMadeSmallerForTheWorkspaceShowsItsStoredViewWhole)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    ASSERT_NE(App->Project, nullptr);
+    Main->show();
+    Main->resize(900, 700);
+    QCoreApplication::processEvents();
+    const QSize room = Main->MDIClient->viewport()->size();
+    ASSERT_GT(room.width(), 300);
+    const QString path = ProjectWith(QStringLiteral("wide.xml"), {131073}, 131073);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(file.readAll()));
+        file.close();
+        QDomElement w = doc.elementsByTagName(QStringLiteral("MapWindow")).item(0).toElement();
+        QDomElement pos = doc.createElement(QStringLiteral("Position"));
+        pos.setAttribute(QStringLiteral("Left"), 0);
+        pos.setAttribute(QStringLiteral("Top"), 0);
+        pos.setAttribute(QStringLiteral("Width"), room.width() + 150);
+        pos.setAttribute(QStringLiteral("Height"), room.height() + 100);
+        w.appendChild(pos);
+        QDomElement vp = doc.createElement(QStringLiteral("ViewPort"));
+        vp.setAttribute(QStringLiteral("VMin"), 1100000);
+        vp.setAttribute(QStringLiteral("HMin"), 600000);
+        vp.setAttribute(QStringLiteral("VSize"), 1400);
+        vp.setAttribute(QStringLiteral("HSize"), 5000);
+        vp.setAttribute(QStringLiteral("CoordSys"), 1001);
+        w.appendChild(vp);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(doc.toByteArray(1));
+    }
+    const auto shown = [this] {
+        TMapWindow_ *w = App->ActiveMapWindow();
+        EXPECT_NE(w, nullptr);
+        return std::unique_ptr<TViewPort_>(w ? w->GetCurrentViewPort() : nullptr);
+    };
+    Open(path);
+    TMapWindow_ *window = App->ActiveMapWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_LE(window->Frame()->width(), room.width());
+    EXPECT_LE(window->Frame()->height(), room.height());
+    const std::unique_ptr<TViewPort_> first = shown();
+    ASSERT_TRUE(first);
+    // All of the stored extent shows (the window's own aspect adds to one side).
+    EXPECT_LE(first->HMin, 600000 + 1e-6);
+    EXPECT_LE(first->VMin, 1100000 + 1e-6);
+    EXPECT_GE(first->HMin + first->HSize, 605000 - 1e-6);
+    EXPECT_GE(first->VMin + first->VSize, 1101400 - 1e-6);
+    // The stored view is still the one the file gets.
+    const QString saved = Dir.filePath(QStringLiteral("wide-saved.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    Open(saved);
+    const std::unique_ptr<TViewPort_> again = shown();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Scale, first->Scale);
+    EXPECT_NEAR(again->HSize, first->HSize, first->HSize * 1e-9);
 }
 
 } // namespace
