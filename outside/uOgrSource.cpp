@@ -208,7 +208,11 @@ bool ProjectionTextDefinesSystem(const QByteArray &text)
     static std::condition_variable read;
     static QSet<QByteArray> good, reading;
     constexpr qsizetype maxGood = 1024;
-    const bool definition = !text.isEmpty() && std::isalpha(static_cast<unsigned char>(text.at(0))) && text.contains('[');
+    // A keyword of letters, digits and underscores, then its bracket.
+    const qsizetype bracket = text.indexOf('[');
+    const bool definition = bracket > 0 && std::isalpha(static_cast<unsigned char>(text.at(0)))
+        && std::all_of(text.cbegin(), text.cbegin() + bracket,
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
     if (definition) {
         std::unique_lock guard(lock);
         read.wait(guard, [&] { return !reading.contains(text); });
