@@ -23,6 +23,7 @@
 #include "platform/uCodePage.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
+#include "platform/uRegistry.h"
 #include "platform/uSharedMemory.h"
 #include "project/fCategories.h"
 #include "project/uCategories.h"
@@ -344,17 +345,23 @@ void TMirel32_::CompleteOpenProject()
     DebugOutput("EN_ONSTARTOPENPROJECT");
     if (KernelIntf)
         KernelIntf->fireEvent(QStringLiteral("onStartOpenProject"));
-    // 5.
-    if (KernelIntf && Project && Project->Settings())
-        if (const ComPtr<IMRCSManager> cs = KernelIntf->csManager())
-            cs->setProjectCS(Project->Settings()->DefaultCS());
-    // 6.
-    if (LoadStage2Pending) {
-        LoadStage2Pending = false;
-        if (Project)
-            Guarded([this] { Project->LoadDataAndWindows(); });
+    {
+        // What the data and the windows store in the registry while they are read (the systems the format
+        // readers take, each source's and then the project's again) reaches its file once, before the clients
+        // hear that the project is open; the readers take the values from memory.
+        const TRegistryWriteBatch registryBatch;
+        // 5.
+        if (KernelIntf && Project && Project->Settings())
+            if (const ComPtr<IMRCSManager> cs = KernelIntf->csManager())
+                cs->setProjectCS(Project->Settings()->DefaultCS());
+        // 6.
+        if (LoadStage2Pending) {
+            LoadStage2Pending = false;
+            if (Project)
+                Guarded([this] { Project->LoadDataAndWindows(); });
+        }
+        Guarded([this] { FitWindowsIntoClientArea(); });
     }
-    Guarded([this] { FitWindowsIntoClientArea(); });
     // 7., 8.
     ProjectOpenPending = false;
     Guarded([this] { PublishKernelObject(); });

@@ -74,6 +74,17 @@ qint32 TXmlDocument::InternName(QStringView Name)
     return id;
 }
 
+qint32 TXmlDocument::InternAsciiName(const char *Begin, const char *End)
+{
+    const std::string_view bytes(Begin, size_t(End - Begin));
+    const auto it = FAsciiNameIndex.find(bytes);
+    if (it != FAsciiNameIndex.end()) return it->second;
+    const qint32 id = InternName(QString::fromLatin1(Begin, End - Begin));
+    FAsciiNames.emplace_back(bytes);
+    FAsciiNameIndex.emplace(std::string_view(FAsciiNames.back()), id);
+    return id;
+}
+
 qint32 TXmlDocument::FindName(QStringView Name) const
 {
     const auto it = FNameIndex.find(XmlNameKey(Name));
@@ -99,6 +110,8 @@ void TXmlDocument::Clear()
     FAttributes.clear();
     FNames.clear();
     FNameIndex.clear();
+    FAsciiNames.clear();
+    FAsciiNameIndex.clear();
 }
 
 bool TXmlDocument::AppendElement(const TElement &Element, const std::vector<qint32> &Open)
@@ -374,7 +387,7 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
         if (!nameEnd)
             return fail();
         TElement element;
-        element.Name = InternName(QString::fromLatin1(p + 1, nameEnd - p - 1));
+        element.Name = InternAsciiName(p + 1, nameEnd);
         element.FirstAttribute = qint32(FAttributes.size());
         p = nameEnd;
         bool empty = false;
@@ -401,7 +414,7 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
             if (!attrEnd)
                 return fail();
             TAttribute attribute;
-            attribute.Name = InternName(QString::fromLatin1(p, attrEnd - p));
+            attribute.Name = InternAsciiName(p, attrEnd);
             for (qint32 i = element.FirstAttribute; i < qint32(FAttributes.size()); ++i)
                 if (FAttributes[size_t(i)].Name == attribute.Name)
                     return fail(); // named twice

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -128,10 +129,15 @@ private:
     // The number of a name, each name kept once; -1 from FindName when the document has no such name.
     qint32 InternName(QStringView Name);
     qint32 FindName(QStringView Name) const;
+    // The same for a name read from the bytes (ASCII): looked up by its bytes, so that the names met again, nearly
+    // all of a file's, are not made into strings first.
+    qint32 InternAsciiName(const char *Begin, const char *End);
 
     QString FCharacters; // attribute values and texts
     std::deque<QString> FNames; // stable: the index below views them
     std::unordered_map<std::u16string_view, qint32> FNameIndex;
+    std::deque<std::string> FAsciiNames; // stable: the index below views them
+    std::unordered_map<std::string_view, qint32> FAsciiNameIndex;
     std::vector<TElement> FElements;
     std::vector<TAttribute> FAttributes;
 };

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <cpl_conv.h>
@@ -26,6 +27,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -195,8 +197,53 @@ void AddTextColumns(QList<TDataField> &fields)
         fields << TDataField{QStringLiteral("_COLOR"), DBTYPE_I4, 10, 0, 4};
 }
 
-// A shapefile's header must promise exactly the bytes the file has.
-void CheckShapefile(const QString &shp)
+// Whether a projection file's text defines a coordinate system. The definitions found good are remembered by their
+// text: a folder's shapefiles, and the next scan of it, mostly repeat one definition, and reading one asks the
+// projection library's database for the names it uses (the first reading in a process takes tens of
+// milliseconds), so the scans of one definition wait for the one reading it. Only texts written out as a
+// definition (a keyword and its brackets) are remembered; any other text (a file name, a code) is read every time.
+bool ProjectionTextDefinesSystem(const QByteArray &text)
+{
+    static std::mutex lock;
+    static std::condition_variable read;
+    static QSet<QByteArray> good, reading;
+    constexpr qsizetype maxGood = 1024;
+    // A keyword of letters, digits and underscores, then its bracket.
+    const qsizetype bracket = text.indexOf('[');
+    const bool definition = bracket > 0 && std::isalpha(static_cast<unsigned char>(text.at(0)))
+        && std::all_of(text.cbegin(), text.cbegin() + bracket,
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    if (definition) {
+        std::unique_lock guard(lock);
+        read.wait(guard, [&] { return !reading.contains(text); });
+        if (good.contains(text))
+            return true;
+        reading.insert(text);
+    }
+    bool defines = false;
+    // The waiting scans go on however the reading ends.
+    const auto done = qScopeGuard([&] {
+        if (!definition)
+            return;
+        const std::lock_guard guard(lock);
+        reading.remove(text);
+        if (defines) {
+            if (good.size() >= maxGood)
+                good.clear();
+            good.insert(text);
+        }
+        read.notify_all();
+    });
+    OGRSpatialReference srs;
+    TQuietGdal quiet;
+    defines = !text.isEmpty() && srs.SetFromUserInput(text.constData()) == OGRERR_NONE;
+    return defines;
+}
+
+// A shapefile's header must promise exactly the bytes the file has, and a projection file beside it (its name
+// compared without regard to case) must define a system. folderFiles, when given, are the names of the files of
+// the shapefile's folder, listed once for all of its shapefiles.
+void CheckShapefile(const QString &shp, const QStringList *folderFiles = nullptr)
 {
     QFile f(shp);
     if (!f.open(QIODevice::ReadOnly))
@@ -217,14 +264,15 @@ void CheckShapefile(const QString &shp)
                       .arg(f.size()));
     const QFileInfo info(shp);
     const QDir dir = info.absoluteDir();
-    for (const QString &prj : dir.entryList({info.completeBaseName() + QStringLiteral(".prj")}, QDir::Files)) {
-        QFile p(dir.filePath(prj));
+    const QString prjName = info.completeBaseName() + QStringLiteral(".prj");
+    const QStringList listed = folderFiles ? QStringList() : dir.entryList(QDir::Files);
+    for (const QString &name : folderFiles ? *folderFiles : listed) {
+        if (name.compare(prjName, Qt::CaseInsensitive) != 0)
+            continue;
+        QFile p(dir.filePath(name));
         if (!p.open(QIODevice::ReadOnly))
             FailSource(p.fileName(), Tr("the projection file cannot be read: ") + p.errorString());
-        const QByteArray text = p.readAll().trimmed();
-        OGRSpatialReference srs;
-        TQuietGdal quiet;
-        if (text.isEmpty() || srs.SetFromUserInput(text.constData()) != OGRERR_NONE)
+        if (!ProjectionTextDefinesSystem(p.readAll().trimmed()))
             FailSource(p.fileName(), Tr("the projection file holds no coordinate system definition"));
     }
 }
@@ -642,9 +690,18 @@ public:
     // Records a dataset just opened for the source.
     void Opened(const QString &key, const QString &openPath, GDALDataset *ds, quint64 generation)
     {
-        const QList<TFileStamp> stamp = StampOfDataset(ds, openPath);
+        // The stamp is taken only while the source has none: asking a dataset for its files makes GDAL read and
+        // match each layer's system (of a folder of shapefiles: of every file), which a reader of one table of it
+        // does not otherwise pay.
+        {
+            std::lock_guard lock(FLock);
+            ++FOpened;
+            const TState &state = StateOf(key, openPath);
+            if (state.Generation != generation || !state.Stamp.isEmpty())
+                return;
+        }
+        const QList<TFileStamp> stamp = StampOfDataset(ds, openPath); // outside the lock: it reads the disk
         std::lock_guard lock(FLock);
-        ++FOpened;
         TState &state = StateOf(key, openPath);
         if (state.Generation == generation && state.Stamp.isEmpty())
             state.Stamp = stamp;
@@ -1071,17 +1128,22 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
             FailSource(access.DisplayPath, Tr("the file or folder does not exist"));
         if (info.isDir()) {
             const QDir dir(access.OpenPath);
-            if (dir.entryList(QDir::Files).isEmpty())
+            // The folder is listed once: its shapefiles and their projection files are found in that list.
+            const QStringList files = dir.entryList(QDir::Files);
+            if (files.isEmpty())
                 FailSource(access.DisplayPath, Tr("the folder is empty"));
             if (shapefiles) {
-                const QStringList shps = dir.entryList({QStringLiteral("*.shp"), QStringLiteral("*.SHP")}, QDir::Files);
+                QStringList shps;
+                for (const QString &name : files)
+                    if (name.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive))
+                        shps << name;
                 if (shps.isEmpty())
                     FailSource(access.DisplayPath, Tr("the folder holds no shapefiles"));
                 // A file that cannot be read leaves the folder's other files readable.
                 QStringList reasons;
                 for (const QString &shp : shps) {
                     try {
-                        CheckShapefile(dir.filePath(shp));
+                        CheckShapefile(dir.filePath(shp), &files);
                     } catch (const ESourceError &e) {
                         skippedLayers.insert(QFileInfo(shp).completeBaseName().toLower());
                         reasons << e.Message();

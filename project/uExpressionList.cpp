@@ -89,17 +89,17 @@ int TExpressionList_::FindOrAddExpression(const QString &Text)
     return Add(QString(), Text, QString());
 }
 
-int TExpressionList_::LoadItemFromXML(const QDomElement &Element)
+int TExpressionList_::LoadItemFromXML(const TXmlNode &Element)
 {
     try {
         auto item = std::make_unique<TExpressionItem_>();
-        item->Name = GetAttributeText(Element, QStringLiteral("Name"));
-        item->Expression = GetAttributeText(Element, QStringLiteral("Expression"));
+        item->Name = Element.attribute(QStringLiteral("Name"), QString());
+        item->Expression = Element.attribute(QStringLiteral("Expression"), QString());
         qint32 id = 0;
-        if (!TryStrToInt(GetAttributeText(Element, QStringLiteral("ID"), QStringLiteral("0")), id))
+        if (!TryStrToInt(Element.attribute(QStringLiteral("ID"), QStringLiteral("0")), id))
             id = 0;
         item->ID = id;
-        item->Description = GetAttributeText(Element, QStringLiteral("Description"));
+        item->Description = Element.attribute(QStringLiteral("Description"), QString());
         return Append(std::move(item));
     } catch (const std::exception &) {
         return -1;
@@ -204,12 +204,12 @@ qint32 TExpressionList_::NextFreeID() const
     return FLowestFreeID;
 }
 
-int TExpressionList_::LoadFromXML(const QDomElement &Element)
+int TExpressionList_::LoadFromXML(const TXmlNode &Element)
 {
     try {
-        for (QDomNode node = Element.firstChild(); !node.isNull(); node = node.nextSibling())
-            if (node.nodeName() == elExpression)
-                LoadItemFromXML(node.toElement());
+        for (TXmlNode node = Element.firstChild(); !node.isNull(); node = node.nextSibling())
+            if (node.isElement() && node.nodeName() == elExpression)
+                LoadItemFromXML(node);
         return 1;
     } catch (const std::exception &) {
         return 0;

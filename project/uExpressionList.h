@@ -42,7 +42,7 @@ public:
     // index of the first item with that expression (without regard to case), else of a new unnamed item.
     int FindOrAddExpression(const QString &Text);
     // Reads one "Expression" element and appends the item; its index, or -1 when it could not be read.
-    int LoadItemFromXML(const QDomElement &Element);
+    int LoadItemFromXML(const TXmlNode &Element);
     // Replaces the items by copies of the other list's items, with their IDs; the IDs either list retired stay
     // retired.
     void Assign(const TExpressionList_ &Other);
@@ -60,8 +60,9 @@ public:
     // is never handed out again while the project is open, so a handler still tagged with it finds nothing.
     // Answered from a note of the IDs taken, so that adding many items one by one takes linear time.
     qint32 NextFreeID() const;
-    // Appends the "Expression" children of the list element: 1 when read to the end, 0 when an error stopped it.
-    int LoadFromXML(const QDomElement &Element);
+    // Appends the "Expression" children of the list element (of a light tree or a DOM): 1 when read to the end, 0
+    // when an error stopped it.
+    int LoadFromXML(const TXmlNode &Element);
     // Appends one "Expression" element per item: 1 when all were written, 0 when one failed (the others are
     // still written).
     int SaveToXML(const TXmlOut &Element) const;

@@ -84,7 +84,8 @@ const QStringList KeptSections = {
 const QStringList MarkerSections = {QStringLiteral("Images"), QStringLiteral("Actions"), QStringLiteral("Menu"),
                                     QStringLiteral("Commands"), QStringLiteral("ToolBars")};
 // The sections that can be as large as the file: read from light trees, not from a DOM of the whole section.
-const QStringList LightSectionNames = {QStringLiteral("DataTree"), QStringLiteral("MapWindows")};
+const QStringList LightSectionNames = {QStringLiteral("DataTree"), QStringLiteral("MapWindows"),
+                                       QStringLiteral("Expressions1"), QStringLiteral("Expressions2")};
 const QStringList ReadSections = {QStringLiteral("DefaultColorSymbol"), QStringLiteral("Expressions1"),
                                   QStringLiteral("Expressions2"),       QStringLiteral("KDGList"),
                                   QStringLiteral("ViewPorts"),          QStringLiteral("LinkedFiles"),
@@ -487,6 +488,9 @@ void TMRProject_::KeepLightSections(bool Drop)
         if (!section)
             continue;
         const TXmlNode element = section->DocumentElement();
+        // A section its owner reads and writes itself (the expression lists) is not written as read.
+        if (!KeptSections.contains(element.nodeName()))
+            continue;
         copies[element.nodeName()] << element.toDom(FSections);
     }
     if (Drop)
@@ -763,12 +767,19 @@ bool TMRProject_::LoadDataAndWindows()
         }
     }
     Lap(QStringLiteral("DataTree"));
-    const QList<QDomElement> e1 = ElementsByTag(FSections, QStringLiteral("Expressions1"));
-    if (!e1.isEmpty())
-        FExpressions1->LoadFromXML(e1.first());
-    const QList<QDomElement> e2 = ElementsByTag(FSections, QStringLiteral("Expressions2"));
-    if (!e2.isEmpty())
-        FExpressions2->LoadFromXML(e2.first());
+    // The expression lists: the first of each in the file, from its light tree (a list met deeper in the file than
+    // the sections is in the DOM).
+    const auto readExpressions = [this](const QString &Name, TExpressionList_ &List) {
+        const QList<TXmlNode> light = LightSections(Name);
+        const QList<QDomElement> dom = ElementsByTag(FSections, Name);
+        if (!light.isEmpty() && (dom.isEmpty() || dom.first().parentNode() == FSections.documentElement()))
+            List.LoadFromXML(light.first());
+        else if (!dom.isEmpty())
+            List.LoadFromXML(dom.first());
+        DropLightSections(Name);
+    };
+    readExpressions(QStringLiteral("Expressions1"), *FExpressions1);
+    readExpressions(QStringLiteral("Expressions2"), *FExpressions2);
     Lap(QStringLiteral("Expressions1+Expressions2"));
     const QList<QDomElement> kdg = ElementsByTag(FSections, QStringLiteral("KDGList"));
     if (!kdg.isEmpty())

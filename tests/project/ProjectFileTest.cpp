@@ -303,6 +303,76 @@ TEST_F(ProjectFileTest, AFileSavedAndOpenedAgainSavesTheSameBytesAndKeepsWhatNoR
     ASSERT_TRUE(Project->LoadDataAndWindows());
 }
 
+// The expression lists as the file holds them: each item's four values, in the file's order, from the first list of
+// each name in the file; then saved, opened and saved again to the same bytes.
+TEST_F(ProjectFileTest, ExpressionListsReadAsTheFileHoldsThemAndSaveTheSameBytes)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Lists; // in place of the full file's two lists
+        QStringList First, Second; // each item as "ID|Name|Expression|Description"
+        QByteArray Before = {}; // a section of its own before all others
+    };
+    const TCase cases[] = {
+        {"references, a missing ID and description",
+         "<Expressions1><Expression ID=\"3\" Name=\"a\" Expression=\"[X] &lt; 2 &amp; &quot;q&quot;\" Description=\"d\"/>"
+         "<Expression Name=\"b\" Expression=\"B\"/><Expression ID=\"x\" Name=\"c\"/></Expressions1>"
+         "<Expressions2><Expression ID=\"7\" Name=\"z\" Expression=\"Z*2\" Description=\"zz\"/></Expressions2>",
+         {"3|a|[X] < 2 & \"q\"|d", "0|b|B|", "0|c||"},
+         {"7|z|Z*2|zz"}},
+        {"comments, texts and elements that are no expression",
+         "<Expressions1>\n  <!-- a note --> text <Other Name=\"o\"/><Expression ID=\"1\" Name=\"e\" Expression=\"E\">"
+         "<Inner/></Expression></Expressions1><Expressions2></Expressions2>",
+         {"1|e|E|"},
+         {}},
+        {"a line break and a tab in a value, CDATA around",
+         "<Expressions1><Expression ID=\"2\" Name=\"n\" Expression=\"A&#10;B&#9;C\"/><![CDATA[raw]]></Expressions1>",
+         {"2|n|A\nB\tC|"},
+         {}},
+        {"a second list of a name is not read",
+         "<Expressions1><Expression ID=\"1\" Name=\"first\" Expression=\"F\"/></Expressions1>"
+         "<Expressions1><Expression ID=\"2\" Name=\"second\" Expression=\"S\"/></Expressions1>"
+         "<Expressions2><Expression ID=\"5\" Name=\"only\" Expression=\"O\"/></Expressions2><Expressions2/>",
+         {"1|first|F|"},
+         {"5|only|O|"}},
+        {"a list inside another section earlier in the file is the file's first",
+         "<Expressions1><Expression ID=\"9\" Name=\"outer\" Expression=\"O\"/></Expressions1>",
+         {"4|inner|I|"},
+         {},
+         "<Earlier><Expressions1><Expression ID=\"4\" Name=\"inner\" Expression=\"I\"/></Expressions1></Earlier>"},
+    };
+    const auto items = [](const TExpressionList_ &List) {
+        QStringList list;
+        for (int i = 0; i < List.Count(); ++i) {
+            const TExpressionItem_ *item = List.GetItem(i);
+            list << QStringLiteral("%1|%2|%3|%4").arg(item->ID).arg(item->Name, item->Expression, item->Description);
+        }
+        return list;
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray data(FullFile);
+        data.replace("<Expressions1><Expression ID=\"1\" Name=\"e1\" Expression=\"A+1\" Description=\"\"/></Expressions1>\n"
+                     " <Expressions2/>",
+                     c.Lists);
+        data.replace("<Images>", c.Before + "<Images>");
+        const QString file = Path("expressions.xml");
+        WriteAll(file, data);
+        NewProject();
+        ASSERT_TRUE(OpenFull(file));
+        EXPECT_EQ(items(*Project->Expressions1()), c.First);
+        EXPECT_EQ(items(*Project->Expressions2()), c.Second);
+        const QString first = Path("expressions-first.xml"), second = Path("expressions-second.xml");
+        ASSERT_TRUE(Project->SaveAs(first));
+        NewProject();
+        ASSERT_TRUE(OpenFull(first));
+        EXPECT_EQ(items(*Project->Expressions1()), c.First);
+        EXPECT_EQ(items(*Project->Expressions2()), c.Second);
+        ASSERT_TRUE(Project->SaveAs(second));
+        EXPECT_EQ(ReadAll(second), ReadAll(first));
+    }
+}
+
 TEST_F(ProjectFileTest, AMalformedFileIsReportedWithTheParsersLineAndColumn)
 {
     QByteArray inDataTree(FullFile);
