@@ -598,6 +598,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     Step(QStringLiteral("loadCommands"), [&] { result = LoadCommands(&FSections, std); });
     Lap(QStringLiteral("Images+Actions+Menu+Commands+ToolBars"));
     FStage1Complete = false;
+    FStage2Pending = false;
     if (!result)
         return false;
     // i-n. Libraries and transfers (read by the application; kept as read without one); colour lists.
@@ -631,6 +632,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     // p. The user toolbar (kept as read).
     Step(QStringLiteral("LoadUserToolBar"), [] {});
     FStage1Complete = true;
+    FStage2Pending = true;
     return true;
 }
 
@@ -742,6 +744,7 @@ bool TMRProject_::LoadDataAndWindows()
     FLoading = true;
     if (!FStage1Complete)
         return false;
+    FStage2Pending = false;
     FStage2Failed = true;
     Lap();
     Splash(QStringLiteral("msReadingProjectDef"));
@@ -993,6 +996,24 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
         else
             AppendKept(root, Name);
     };
+    // Between the load stages (a save before the idle pass that completes an opening) the sections the second
+    // stage reads are in neither the application nor the model yet: they are written as the file holds them, not
+    // as the application's windows and tree of no project and the model's empty lists.
+    const bool asRead = FStage2Pending;
+    auto sectionAsRead = [&](const QString &Name) {
+        if (!asRead)
+            return QDomElement();
+        if (const QList<TXmlNode> light = LightSections(Name); !light.isEmpty())
+            return light.first().toDom(FSections);
+        return FSections.documentElement().firstChildElement(Name);
+    };
+    auto writtenAsRead = [&](const QString &Name) {
+        const QDomElement e = sectionAsRead(Name);
+        if (e.isNull())
+            return false;
+        root.appendChild(Doc.importNode(e, true));
+        return true;
+    };
     SaveImages(Doc, root);        // 1
     SaveActions(Doc, root);       // 2
     SaveMenus(Doc, root);         // 3
@@ -1000,22 +1021,29 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     SaveToolBars(Doc, root);      // 5
     Lap(QStringLiteral("Images+Actions+Menu+Commands+ToolBars"));
     bool dataTreeFailed = false;  // 6
-    if (!FApplication || !FApplication->WriteDataTree(Doc, root, dataTreeFailed))
+    if (asRead || !FApplication || !FApplication->WriteDataTree(Doc, root, dataTreeFailed))
         kept(QStringLiteral("DataTree"));
     if (dataTreeFailed)
         throw Exception(QStringLiteral("the data tree could not be written"));
     Lap(QStringLiteral("DataTree"));
-    if (!FApplication || !FApplication->WriteMapWindows(Doc, root)) // 7
+    if (asRead || !FApplication || !FApplication->WriteMapWindows(Doc, root)) // 7
         kept(QStringLiteral("MapWindows"));
     Lap(QStringLiteral("MapWindows"));
-    if (!FApplication || !FApplication->WriteDBWindows(Doc, root)) // 8
+    if (asRead || !FApplication || !FApplication->WriteDBWindows(Doc, root)) // 8
         kept(QStringLiteral("DBWindows"));
     Lap(QStringLiteral("DBWindows"));
     SaveDefaultColorSymbols(Doc, root); // 9
     Lap(QStringLiteral("DefaultColorSymbol"));
-    SaveExpressions(Doc, root);         // 10
+    if (!sectionAsRead(QStringLiteral("Expressions1")).isNull() || !sectionAsRead(QStringLiteral("Expressions2")).isNull()) {
+        for (const QString &name : {QStringLiteral("Expressions1"), QStringLiteral("Expressions2")})
+            if (!writtenAsRead(name))
+                root.appendChild(Doc.createElement(name));
+    } else {
+        SaveExpressions(Doc, root);     // 10
+    }
     Lap(QStringLiteral("Expressions1+Expressions2"));
-    SaveKDGList(root);                  // 11
+    if (!writtenAsRead(QStringLiteral("KDGList")))
+        SaveKDGList(root);              // 11
     Lap(QStringLiteral("KDGList"));
     if (IMirelKernel *kernel = FApplication ? FApplication->Kernel() : nullptr)
         if (ComPtr<IPropCon> propcon = kernel->propertyContainer())
@@ -1038,7 +1066,8 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     kept(QStringLiteral("UserToolBar"));   // 18
     FColorLists->SaveToXML(root, true);    // 19
     Lap(QStringLiteral("UserToolBar+ColorLists"));
-    FNamedViewPorts->SaveToXML(root);      // 20
+    if (!writtenAsRead(QStringLiteral("ViewPorts")))
+        FNamedViewPorts->SaveToXML(root);  // 20
     Lap(QStringLiteral("ViewPorts"));
     FLinkedFiles->SaveToXML(root);         // 21
     Lap(QStringLiteral("LinkedFiles"));
@@ -1047,7 +1076,8 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     else
         kept(QStringLiteral("ProjectDef"));
     Lap(QStringLiteral("ProjectDef"));
-    FCategories->SaveToXML(root, paths.get()); // 23
+    if (!writtenAsRead(QStringLiteral("Categories")))
+        FCategories->SaveToXML(root, paths.get()); // 23
     Lap(QStringLiteral("Categories"));
     for (const QDomElement &e : FKeptUnknown)
         root.appendChild(Doc.importNode(e, true));

@@ -251,6 +251,8 @@ private:
     bool FLoading = true;
     bool FStage1Complete = false;
     bool FStage2Failed = false;
+    // Between the stages: the application has not read the data tree, the windows and the lists yet.
+    bool FStage2Pending = false;
     QString FAuthor, FDescription;
     QDomDocument FDocument;
     // The text of the file last read, until the document is asked for.

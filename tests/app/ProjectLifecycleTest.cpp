@@ -12,8 +12,10 @@
 #include "foundation/uClassesEx.h"
 #include "outside/uComFactory.h"
 #include "platform/uProgramInfo.h"
+#include "mapwindows/uMapWindows.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
+#include "sample/ProjectFixture.h"
 #include "support/ModalScript.h"
 
 #include <QCoreApplication>
@@ -225,6 +227,43 @@ TEST_F(ProjectLifecycleTest, AFailedSaveLeavesNameCaptionFlagAndEventsAsTheyWere
     EXPECT_TRUE(RecKernel->CallsOf(QStringLiteral("fireEvent")).contains(QStringLiteral("fireEvent(onSaveProject)")));
     EXPECT_TRUE(Main->windowTitle().endsWith(other));
     EXPECT_FALSE(App->Project->Changed());
+}
+
+// A save that comes while an opening waits for its second stage (a client's call before the idle pass) writes the
+// file's data tree, windows and legends as the file holds them, not the application's of no project.
+TEST_F(ProjectLifecycleTest, ASaveBetweenTheLoadStagesKeepsTheFilesDataAndWindows)
+{
+    Start();
+    TProjectFixture sample(Dir.filePath(QStringLiteral("sample")), 4, false);
+    sample.Build();
+    const QString file = sample.ProjectFile();
+    const auto sections = [](const QString &Path) {
+        QFile f(Path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        EXPECT_TRUE(bool(doc.setContent(f.readAll())));
+        QStringList counts;
+        for (const char *tag : {"DataItem", "MapWindow", "MapLegendItem"})
+            counts << QStringLiteral("%1 %2").arg(QLatin1String(tag)).arg(doc.elementsByTagName(QLatin1String(tag)).count());
+        return counts;
+    };
+    const QStringList stored = sections(file);
+    ASSERT_FALSE(stored.contains(QStringLiteral("MapWindow 0")));
+
+    App->PostOpenProject(file, false);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(App->LoadStage2Pending);
+    ASSERT_EQ(App->Project->FileName, file);
+    const QString early = Dir.filePath(QStringLiteral("early.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(early));
+    EXPECT_EQ(sections(early), stored);
+
+    // The opening completes as before, and a save then writes the same data and windows.
+    RunIdle();
+    ASSERT_FALSE(App->LoadStage2Pending);
+    EXPECT_GT(App->MapWindows->Count(), 0);
+    ASSERT_TRUE(App->Project->SaveAs(Dir.filePath(QStringLiteral("late.xml"))));
+    EXPECT_EQ(sections(Dir.filePath(QStringLiteral("late.xml"))), stored);
 }
 
 TEST_F(ProjectLifecycleTest, RunningCommandRefusesTheClose)

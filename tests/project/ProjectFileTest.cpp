@@ -294,13 +294,20 @@ TEST_F(ProjectFileTest, AFileSavedAndOpenedAgainSavesTheSameBytesAndKeepsWhatNoR
     EXPECT_TRUE(later.childNodes().at(0).isComment());
     EXPECT_EQ(later.childNodes().at(1).toCDATASection().data(), "<raw> & more");
     EXPECT_EQ(later.childNodes().at(2).toProcessingInstruction().target(), "tool");
-    // A save made before the data and windows were read still writes them as read.
+    // A save made before the data and windows were read still writes them as read, and every other section the
+    // second stage reads (the lists are still empty in the model).
     NewProject();
     Project->Open(first);
     const QString early = Path("early.xml");
     ASSERT_TRUE(Project->SaveAs(early));
-    EXPECT_EQ(CanonicalXml(FirstChild(Dom(ReadAll(early)), "MapWindows")), CanonicalXml(FirstChild(original, "MapWindows")));
+    const QDomDocument earlyDoc = Dom(ReadAll(early)), firstDoc = Dom(ReadAll(first));
+    for (const char *name : {"DataTree", "MapWindows", "DBWindows", "Expressions1", "Expressions2", "ViewPorts"})
+        EXPECT_EQ(CanonicalXml(FirstChild(earlyDoc, name)), CanonicalXml(FirstChild(firstDoc, name))) << name;
     ASSERT_TRUE(Project->LoadDataAndWindows());
+    EXPECT_EQ(Project->Expressions1()->Count(), 1);
+    const QString late = Path("late.xml");
+    ASSERT_TRUE(Project->SaveAs(late));
+    EXPECT_EQ(ReadAll(late), ReadAll(first));
 }
 
 // The expression lists as the file holds them: each item's four values, in the file's order, from the first list of
