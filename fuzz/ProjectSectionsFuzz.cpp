@@ -91,6 +91,7 @@ QString Sections(const QString &Path)
 void Setup()
 {
     RegisterOutsideDrawServers();
+    TFuzzApplication::UseSmallMapControls();
     // The sample's data beside the inputs: a seed made from the sample project opens them live.
     TProjectFixture sample(FuzzFolder(), 4, false);
     sample.WriteData();
@@ -144,6 +145,7 @@ void Teardown()
     delete Splash.data();
     delete Main;
     Main = nullptr;
+    TMapWindowF::ControlOverride = nullptr;
 }
 
 } // namespace projectsections_fuzz

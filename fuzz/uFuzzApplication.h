@@ -9,9 +9,13 @@
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/uMirelParams.h"
+#include "mapwindows/fMapWindow.h"
+#include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QResizeEvent>
 
 class TFuzzApplication {
 public:
@@ -19,6 +23,7 @@ public:
     explicit TFuzzApplication(const QString &Arguments)
     {
         RegisterOutsideDrawServers();
+        UseSmallMapControls();
         Main = new TMainF;
         Splash = new TSplashF;
         ComPtr<TMirel32> automation(new TMirel32);
@@ -43,6 +48,22 @@ public:
         Form->setWindowState(Form->windowState() & ~Qt::WindowMaximized);
         Form->resize(320, 240);
     }
+    // Every map window's control made from now on at MapControlSize pixels square, as the layout of a shown window
+    // that small would make it. The fuzz programs never show their windows, so no layout runs and a control would
+    // keep the size it was made with, that of a window of its own (640 x 480): each redraw of a window (an open, a
+    // change of its data) fills and draws a bitmap of the control's size, in the instrumented program on fresh
+    // pages each time.
+    static constexpr int MapControlSize = 96;
+    static void UseSmallMapControls()
+    {
+        TMapWindowF::ControlOverride = [](TMirOcxCtr *Control) {
+            const QSize old = Control->size();
+            Control->resize(MapControlSize, MapControlSize);
+            QResizeEvent resized(Control->size(), old);
+            QCoreApplication::sendEvent(Control, &resized);
+            return ComPtr<IMirOcxCtr>(Control->Control());
+        };
+    }
     ~TFuzzApplication()
     {
         if (auto *automation = dynamic_cast<TMirel32 *>(AppAutomation.get()))
@@ -53,6 +74,7 @@ public:
         delete App;
         delete Splash.data();
         delete Main;
+        TMapWindowF::ControlOverride = nullptr;
     }
     TFuzzApplication(const TFuzzApplication &) = delete;
     TFuzzApplication &operator=(const TFuzzApplication &) = delete;
