@@ -122,6 +122,9 @@ void Run(const QByteArray &Input)
         return;
     // The settings the program keeps in the registry are written once for the input, not at every key it closes.
     TRegistryWriteBatch settings;
+    struct TEnd {
+        ~TEnd() { TFuzzApplication::EndInput(App); }
+    } end;
     const QString input = WriteFuzzFile(QStringLiteral("sections.xml"), Input);
     const bool opened = OpenAsProgram(input);
     FUZZ_CHECK(project || !opened);

@@ -8,6 +8,7 @@
 #include "app/uApplicationObjects.h"
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
+#include "foundation/uMessagesList.h"
 #include "foundation/uMirelParams.h"
 #include "mapwindows/fMapWindow.h"
 #include "outsidedraw/uMirOcxCtr.h"
@@ -85,6 +86,17 @@ public:
         bool done = false;
         for (int pass = 0; pass < 3 && !done; ++pass)
             App->ApplicationIdle(done);
+    }
+
+    // The end of an input: what it posted to the event loop is handled now, as the program's loop would handle it
+    // before the next request (no loop runs between inputs), and the messages it showed leave the message pane. An
+    // input then ends holding no more memory than it began with, where nothing else grew: libFuzzer runs an input that
+    // ends holding more once again, with the whole heap scanned for leaks.
+    static void EndInput(TMirel32_ *App)
+    {
+        QCoreApplication::sendPostedEvents();
+        if (App && App->MessageList)
+            App->MessageList->Clear();
     }
 
     TMainF *Main = nullptr;
