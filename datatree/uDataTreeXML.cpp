@@ -198,7 +198,13 @@ bool TDataItem_::LoadFromXML(const TXmlNode &Element, bool WithChildren)
     if (Element.isNull())
         return false;
     try {
-        Kind = IntAttribute(Element, QStringLiteral("Type"));
+        // The kind is the caller's (the project's item, or a folder it made for a folder's element): a root element
+        // of another type would make the items below it the tree's own roots, which no save writes.
+        if (IntAttribute(Element, QStringLiteral("Type")) != Kind)
+            Tree->WriteLog(64, XML_SOURCE_ITEM, QStringLiteral("LoadFromXML - the type %1 of the item \"%2\" is read as %3")
+                                                    .arg(Element.attribute(QStringLiteral("Type"), QString()),
+                                                         Element.attribute(QStringLiteral("Name"), QString()))
+                                                    .arg(Kind));
         SetCaption(Element.attribute(QStringLiteral("Name"), QString()));
         if (WithChildren) {
             const ComPtr<ITDataCollection> collection = Tree->GetDataCollection();

@@ -80,6 +80,9 @@ void Run(const QByteArray &Input)
     const QByteArray block = Input.size() < 44 ? Input + QByteArray(44 - Input.size(), '\0') : Input;
     const TAtlasHeader header = TAtlasHeader::Read(block);
     const bool fits = header.Fits(block.size());
+    struct TEnd {
+        ~TEnd() { TFuzzApplication::EndInput(Running->App); }
+    } end;
     TSharedMemory shared;
     FUZZ_CHECK(shared.CreateOrOpen(ATLAS_BLOCK_NAME, qint32(block.size())) && shared.Size() == block.size());
     for (const bool second : {false, true}) {

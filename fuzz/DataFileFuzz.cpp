@@ -174,6 +174,7 @@ void Run(const QByteArray &Input)
     QMap<QString, QByteArray> after = FolderContent();
     after.remove(DataFolder() + QStringLiteral("/source.qix"));
     FUZZ_CHECK(after == before);
+    TFuzzApplication::EndInput(Running->App);
 }
 
 } // namespace datafile_fuzz

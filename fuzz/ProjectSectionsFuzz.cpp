@@ -91,6 +91,7 @@ QString Sections(const QString &Path)
 void Setup()
 {
     RegisterOutsideDrawServers();
+    TFuzzApplication::UseSmallMapControls();
     // The sample's data beside the inputs: a seed made from the sample project opens them live.
     TProjectFixture sample(FuzzFolder(), 4, false);
     sample.WriteData();
@@ -121,6 +122,9 @@ void Run(const QByteArray &Input)
         return;
     // The settings the program keeps in the registry are written once for the input, not at every key it closes.
     TRegistryWriteBatch settings;
+    struct TEnd {
+        ~TEnd() { TFuzzApplication::EndInput(App); }
+    } end;
     const QString input = WriteFuzzFile(QStringLiteral("sections.xml"), Input);
     const bool opened = OpenAsProgram(input);
     FUZZ_CHECK(project || !opened);
@@ -144,6 +148,7 @@ void Teardown()
     delete Splash.data();
     delete Main;
     Main = nullptr;
+    TMapWindowF::ControlOverride = nullptr;
 }
 
 } // namespace projectsections_fuzz

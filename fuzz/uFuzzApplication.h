@@ -8,10 +8,15 @@
 #include "app/uApplicationObjects.h"
 #include "app/uMirel32.h"
 #include "automation/uMirel32Auto.h"
+#include "foundation/uMessagesList.h"
 #include "foundation/uMirelParams.h"
+#include "mapwindows/fMapWindow.h"
+#include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QResizeEvent>
 
 class TFuzzApplication {
 public:
@@ -19,6 +24,7 @@ public:
     explicit TFuzzApplication(const QString &Arguments)
     {
         RegisterOutsideDrawServers();
+        UseSmallMapControls();
         Main = new TMainF;
         Splash = new TSplashF;
         ComPtr<TMirel32> automation(new TMirel32);
@@ -43,6 +49,22 @@ public:
         Form->setWindowState(Form->windowState() & ~Qt::WindowMaximized);
         Form->resize(320, 240);
     }
+    // Every map window's control made from now on at MapControlSize pixels square, as the layout of a shown window
+    // that small would make it. The fuzz programs never show their windows, so no layout runs and a control would
+    // keep the size it was made with, that of a window of its own (640 x 480): each redraw of a window (an open, a
+    // change of its data) fills and draws a bitmap of the control's size, in the instrumented program on fresh
+    // pages each time.
+    static constexpr int MapControlSize = 96;
+    static void UseSmallMapControls()
+    {
+        TMapWindowF::ControlOverride = [](TMirOcxCtr *Control) {
+            const QSize old = Control->size();
+            Control->resize(MapControlSize, MapControlSize);
+            QResizeEvent resized(Control->size(), old);
+            QCoreApplication::sendEvent(Control, &resized);
+            return ComPtr<IMirOcxCtr>(Control->Control());
+        };
+    }
     ~TFuzzApplication()
     {
         if (auto *automation = dynamic_cast<TMirel32 *>(AppAutomation.get()))
@@ -53,6 +75,7 @@ public:
         delete App;
         delete Splash.data();
         delete Main;
+        TMapWindowF::ControlOverride = nullptr;
     }
     TFuzzApplication(const TFuzzApplication &) = delete;
     TFuzzApplication &operator=(const TFuzzApplication &) = delete;
@@ -63,6 +86,17 @@ public:
         bool done = false;
         for (int pass = 0; pass < 3 && !done; ++pass)
             App->ApplicationIdle(done);
+    }
+
+    // The end of an input: what it posted to the event loop is handled now, as the program's loop would handle it
+    // before the next request (no loop runs between inputs), and the messages it showed leave the message pane. An
+    // input then ends holding no more memory than it began with, where nothing else grew: libFuzzer runs an input that
+    // ends holding more once again, with the whole heap scanned for leaks.
+    static void EndInput(TMirel32_ *App)
+    {
+        QCoreApplication::sendPostedEvents();
+        if (App && App->MessageList)
+            App->MessageList->Clear();
     }
 
     TMainF *Main = nullptr;

@@ -944,13 +944,39 @@ bool TLayerGeometries::Reserve(qint64 bytes)
 // ---------------------------------------------------------------------------------------------------------------
 // In-memory spatial index
 
+namespace {
+
+// The cell of a coordinate along one side of the grid: the first or the last one for a coordinate beyond the grid,
+// the first for one that is no number.
+int GridCell(double v, double origin, double size, int count)
+{
+    const double c = std::floor((v - origin) / size);
+    return c >= 0 ? (c < count ? int(c) : count - 1) : 0;
+}
+
+bool FiniteBox(const TBoxIndex::TBox &b)
+{
+    return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY);
+}
+
+} // namespace
+
 TBoxIndex::TBoxIndex(std::vector<TBox> boxes)
     : FBoxes(std::move(boxes))
 {
     if (FBoxes.empty())
         return;
-    double x1 = FBoxes[0].MinX, y1 = FBoxes[0].MinY, x2 = FBoxes[0].MaxX, y2 = FBoxes[0].MaxY;
+    // The grid spans the boxes of finite coordinates; a box with a coordinate that is no number or infinite (a
+    // damaged geometry) has no place in it and is met by every query, as a scan of every box would meet it.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool any = false;
     for (const TBox &b : FBoxes) {
+        if (!FiniteBox(b))
+            continue;
+        if (!any) {
+            x1 = b.MinX, y1 = b.MinY, x2 = b.MaxX, y2 = b.MaxY;
+            any = true;
+        }
         x1 = std::min(x1, b.MinX), y1 = std::min(y1, b.MinY);
         x2 = std::max(x2, b.MaxX), y2 = std::max(y2, b.MaxY);
     }
@@ -963,11 +989,13 @@ TBoxIndex::TBoxIndex(std::vector<TBox> boxes)
     FCells.resize(size_t(FNX) * FNY);
     for (qint32 i = 0; i < qint32(FBoxes.size()); ++i) {
         const TBox &b = FBoxes[size_t(i)];
-        const int cx1 = std::clamp(int((b.MinX - FX0) / FCellW), 0, FNX - 1);
-        const int cx2 = std::clamp(int((b.MaxX - FX0) / FCellW), 0, FNX - 1);
-        const int cy1 = std::clamp(int((b.MinY - FY0) / FCellH), 0, FNY - 1);
-        const int cy2 = std::clamp(int((b.MaxY - FY0) / FCellH), 0, FNY - 1);
-        if (qint64(cx2 - cx1 + 1) * (cy2 - cy1 + 1) > 64) {
+        if (!FiniteBox(b)) {
+            FLarge.push_back(i);
+            continue;
+        }
+        const int cx1 = GridCell(b.MinX, FX0, FCellW, FNX), cx2 = GridCell(b.MaxX, FX0, FCellW, FNX);
+        const int cy1 = GridCell(b.MinY, FY0, FCellH, FNY), cy2 = GridCell(b.MaxY, FY0, FCellH, FNY);
+        if (cx2 < cx1 || cy2 < cy1 || qint64(cx2 - cx1 + 1) * (cy2 - cy1 + 1) > 64) {
             FLarge.push_back(i);
             continue;
         }
@@ -985,13 +1013,9 @@ std::vector<qint64> TBoxIndex::Query(double minX, double minY, double maxX, doub
     const auto meets = [&](const TBox &b) {
         return b.MaxX >= minX && b.MinX <= maxX && b.MaxY >= minY && b.MinY <= maxY;
     };
-    const auto cell = [](double v, double origin, double size, int count) {
-        const double c = std::floor((v - origin) / size);
-        return int(std::clamp(c, 0.0, double(count - 1)));
-    };
     if (maxX >= FX0 && maxY >= FY0 && minX <= FX0 + FCellW * FNX && minY <= FY0 + FCellH * FNY) {
-        const int cx1 = cell(minX, FX0, FCellW, FNX), cx2 = cell(maxX, FX0, FCellW, FNX);
-        const int cy1 = cell(minY, FY0, FCellH, FNY), cy2 = cell(maxY, FY0, FCellH, FNY);
+        const int cx1 = GridCell(minX, FX0, FCellW, FNX), cx2 = GridCell(maxX, FX0, FCellW, FNX);
+        const int cy1 = GridCell(minY, FY0, FCellH, FNY), cy2 = GridCell(maxY, FY0, FCellH, FNY);
         for (int cy = cy1; cy <= cy2; ++cy)
             for (int cx = cx1; cx <= cx2; ++cx)
                 for (const qint32 i : FCells[size_t(cy) * FNX + cx])

@@ -343,6 +343,16 @@ TEST_F(DataTreeXMLTest, DamagedSectionsDropOnlyWhatTheyCannotName)
              root.appendChild(T.ownerDocument().createElement("DataItem"));
          },
          2, 2},
+        // The root is the project's item whatever type the file gives it: read as another kind, it would place the
+        // items beside itself, where no save writes them, and the next load would drop every entry.
+        {"a root of a folder's type keeps its items",
+         [](QDomElement T) { T.firstChildElement("DataItem").setAttribute("Type", "1"); }, 2, 2},
+        {"a root of a database's type keeps its items",
+         [](QDomElement T) { T.firstChildElement("DataItem").setAttribute("Type", "3"); }, 2, 2},
+        {"a root of a table's type keeps its items",
+         [](QDomElement T) { T.firstChildElement("DataItem").setAttribute("Type", "4"); }, 2, 2},
+        {"a root of a map sheet's type keeps its items",
+         [](QDomElement T) { T.firstChildElement("DataItem").setAttribute("Type", "5"); }, 2, 2},
         {"without a root item every entry gets an item",
          [](QDomElement T) { T.removeChild(T.firstChildElement("DataItem")); }, 2, 2},
         {"without a data list nothing loads",
@@ -353,6 +363,14 @@ TEST_F(DataTreeXMLTest, DamagedSectionsDropOnlyWhatTheyCannotName)
         c.Damage(doc.documentElement().firstChildElement("DataTree"));
         App->Project->SetChanged(false);
         Reload(doc);
+        EXPECT_EQ(App->DataCollection()->count(), c.Entries) << c.Name;
+        EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), c.Items) << c.Name;
+        // What loaded saves as the project's tree and loads again the same.
+        const QDomDocument again = Saved();
+        EXPECT_EQ(again.documentElement().firstChildElement("DataTree").firstChildElement("DataItem").attribute("Type"),
+                  QStringLiteral("0"))
+            << c.Name;
+        Reload(again);
         EXPECT_EQ(App->DataCollection()->count(), c.Entries) << c.Name;
         EXPECT_EQ(Tree->ProjectItem()->GetChildCount(), c.Items) << c.Name;
     }

@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <array>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 namespace {
@@ -351,6 +353,42 @@ TEST(MapDrawThreads, BoxIndexFindsWhatAScanFinds)
         EXPECT_EQ(index.Query(h, v, h + w, v + w), scan);
     }
     EXPECT_TRUE(TBoxIndex({}).Query(0, 0, 1, 1).empty());
+}
+
+// A damaged geometry's box (a coordinate that is no number, infinite, enormous, or its corners swapped) neither
+// hides the other boxes from the index nor goes missing where a scan finds it.
+TEST(MapDrawThreads, BoxIndexOfDamagedBoxesFindsWhatAScanFinds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *Name;
+        TBoxIndex::TBox Damaged;
+    };
+    const Case cases[] = {
+        {"no number", {nan, nan, nan, nan, 0}},
+        {"one corner no number", {1, 1, nan, 2, 0}},
+        {"infinite", {-inf, -inf, inf, inf, 0}},
+        {"enormous", {-1e308, -1e308, 1e308, 1e308, 0}},
+        {"corners swapped", {30, 30, 10, 10, 0}},
+    };
+    for (const Case &c : cases) {
+        for (const bool first : {true, false}) {
+            std::vector<TBoxIndex::TBox> boxes;
+            for (qint64 i = 1; i <= 40; ++i)
+                boxes.push_back({double(i), double(i), i + 0.5, i + 0.5, i});
+            boxes.insert(first ? boxes.begin() : boxes.end(), c.Damaged);
+            const TBoxIndex index(boxes);
+            for (const auto &[h1, v1, h2, v2] : {std::array{0.0, 0.0, 100.0, 100.0}, std::array{5.0, 5.0, 6.0, 6.0},
+                                                 std::array{20.0, 20.0, 20.2, 20.2}, std::array{-5.0, -5.0, 0.5, 0.5}}) {
+                std::vector<qint64> scan;
+                for (const auto &b : boxes)
+                    if (b.MaxX >= h1 && b.MinX <= h2 && b.MaxY >= v1 && b.MinY <= v2)
+                        scan.push_back(b.Fid);
+                std::sort(scan.begin(), scan.end());
+                EXPECT_EQ(index.Query(h1, v1, h2, v2), scan) << c.Name << (first ? ", first" : ", last");
+            }
+        }
+    }
 }
 
 namespace {
