@@ -1034,10 +1034,14 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     Lap(QStringLiteral("DBWindows"));
     SaveDefaultColorSymbols(Doc, root); // 9
     Lap(QStringLiteral("DefaultColorSymbol"));
-    if (!sectionAsRead(QStringLiteral("Expressions1")).isNull() || !sectionAsRead(QStringLiteral("Expressions2")).isNull()) {
-        for (const QString &name : {QStringLiteral("Expressions1"), QStringLiteral("Expressions2")})
-            if (!writtenAsRead(name))
-                root.appendChild(Doc.createElement(name));
+    const QDomElement expressions[] = {sectionAsRead(QStringLiteral("Expressions1")),
+                                       sectionAsRead(QStringLiteral("Expressions2"))};
+    if (!expressions[0].isNull() || !expressions[1].isNull()) {
+        // Each list as read; one the file did not hold is written empty, in its place.
+        root.appendChild(expressions[0].isNull() ? Doc.createElement(QStringLiteral("Expressions1"))
+                                                 : Doc.importNode(expressions[0], true));
+        root.appendChild(expressions[1].isNull() ? Doc.createElement(QStringLiteral("Expressions2"))
+                                                 : Doc.importNode(expressions[1], true));
     } else {
         SaveExpressions(Doc, root);     // 10
     }
