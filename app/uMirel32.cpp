@@ -158,7 +158,7 @@ void TMirel32_::Construct()
     InstallShortCutHandler();
     // 4.
     SymEditorMapping = std::make_unique<TSharedMemory>();
-    if (!SymEditorMapping->CreateOrOpen(GLYPHOR_SHARE_MAPPING, 1024))
+    if (!SymEditorMapping->CreateOrOpen(GlyphorShareMapName, GlyphorShareMapSize))
         SymEditorMapping.reset();
     // 5.
     try {

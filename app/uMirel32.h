@@ -23,6 +23,7 @@
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMirelGPSIntf.h"
 #include "platform/uComObj.h"
+#include "platform/uGlyphorShare.h"
 #include "platform/uOleVariant.h"
 #include "platform/uSharedMemory.h"
 #include "legend/uLegendHost.h"
@@ -81,8 +82,6 @@ inline const QString MIREL_KEY = QStringLiteral("Software\\Mirel Software\\Mirel
 inline const QString TEMPLATES_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\Templates");
 inline const QString SUBSTPATHS_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\SubstPaths");
 inline const QString DATATREE_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\DataTree");
-// The shared block the symbol editor writes the path of a saved library into.
-inline const QString GLYPHOR_SHARE_MAPPING = QStringLiteral("MRL_GlyphorShareMapFile");
 // The default project next to the program.
 inline const QString DEFAULT_PROJECT_FILE = QStringLiteral("MR2001DefaultProject.xml");
 

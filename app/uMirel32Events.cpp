@@ -20,7 +20,6 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
-#include "platform/uCodePage.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uRegistry.h"
@@ -130,8 +129,8 @@ void TMirel32_::RegisterApplicationMessages()
     Messages.NormalMouseXYZ = RegisterWindowMessage(QStringLiteral("NormalMouseMessageXYZ"));
     Messages.ExternalClose = RegisterWindowMessage(QStringLiteral("Mirel_ExternalClose"));
     Messages.UpdateLegendBitmap = RegisterWindowMessage(QStringLiteral("Mirel_UpdateLegendBitmap"));
-    Messages.GlyphorShareSave = RegisterWindowMessage(QStringLiteral("MRL_GlyphorShareMessageSave"));
-    Messages.GlyphorShareOpen = RegisterWindowMessage(QStringLiteral("MRL_GlyphorShareMessageOpen"));
+    Messages.GlyphorShareSave = RegisterWindowMessage(GlyphorShareMessageSaveName);
+    Messages.GlyphorShareOpen = RegisterWindowMessage(GlyphorShareMessageOpenName);
     Messages.DataTreeAction = RegisterWindowMessage(QStringLiteral("Mirel_DataTreeAction"));
     Messages.Halt = RegisterWindowMessage(QStringLiteral("Mirel_HALT"));
     Messages.UpdateComInt = RegisterWindowMessage(QStringLiteral("Mirel32_UpdateComInt"));
@@ -817,7 +816,7 @@ void TMirel32_::ReloadFromGlyphorShare()
     TSharedMemory mapping;
     TSharedMemory *block = SymEditorMapping.get();
     if (!block || !block->IsOpen()) {
-        if (!mapping.Open(GLYPHOR_SHARE_MAPPING))
+        if (!mapping.Open(GlyphorShareMapName))
             return;
         block = &mapping;
     }
@@ -826,7 +825,7 @@ void TMirel32_::ReloadFromGlyphorShare()
         Log(48, 0, QStringLiteral("MRL_GlyphorShareMessageSave - ignored: the path has no end"));
         return;
     }
-    const QString path = FromCodePage(bytes);
+    const QString path = GlyphorSharePathFromBytes(bytes);
     if (path.isEmpty())
         return;
     ReloadSymbolLibrary(path);

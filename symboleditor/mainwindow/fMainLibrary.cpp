@@ -8,7 +8,6 @@
 
 #include "foundation/UniList.h"
 #include "outside/uMRCoClasses.h"
-#include "platform/uCodePage.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSharedMemory.h"
 #include "symboleditor/mainwindow/uGLRConst.h"
@@ -226,13 +225,10 @@ void TMainF::NotifySaved()
 {
     if (!FShareMap || !FShareMap->IsOpen())
         return; // no mapping: the editor works without notices
-    // The path in the code page the main program reads; a character the code page lacks would name another file.
-    const int codePage = CurrentCodePage();
-    for (const QChar c : FFileName)
-        if (CodePageByte(c, codePage) < 0)
-            return;
-    const QByteArray bytes = ToCodePage(FFileName);
-    if (bytes.size() > GlyphorShareMapSize - 1 || !FShareMap->WriteZString(bytes, 0))
+    // The path as the file system names the file; one too long for the mapping is not sent (the main program would
+    // read another file's name).
+    const QByteArray bytes = GlyphorSharePathBytes(FFileName);
+    if (bytes.isEmpty() || !FShareMap->WriteZString(bytes, 0))
         return;
     PostBroadcastMessage(MsgShareSave, 0, 0);
 }

@@ -1,19 +1,12 @@
-// Names and numbers the symbol editor shares with the main program and with its own windows: the shared mapping
-// and the registered messages of the save notice, the registry keys of the main window, and the cursor table the
+// Names and numbers the symbol editor shares with the main program and with its own windows: the save notice's
+// mapping and messages (platform/uGlyphorShare.h), the registry keys of the main window, and the cursor table the
 // shape editor selects its cursors from by number.
 #pragma once
 
+#include "platform/uGlyphorShare.h"
+
 #include <QCursor>
 #include <QString>
-
-// The mapping the main program reads the path of a saved library from (1024 bytes: the path in the system code
-// page and a terminating zero byte).
-inline const QString GlyphorShareMapName = QStringLiteral("MRL_GlyphorShareMapFile");
-constexpr int GlyphorShareMapSize = 1024;
-// The registered messages of the two programs: the save notice (sent by the editor) and the open message
-// (registered only).
-inline const QString GlyphorShareMessageSaveName = QStringLiteral("MRL_GlyphorShareMessageSave");
-inline const QString GlyphorShareMessageOpenName = QStringLiteral("MRL_GlyphorShareMessageOpen");
 
 // Registry keys of the main window (current user).
 inline const QString GLRMainWindowKey = QStringLiteral("Software\\Mirel Software\\Glyphor\\Options\\MainWindow");

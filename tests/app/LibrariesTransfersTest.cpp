@@ -12,6 +12,9 @@
 #include "outside/uComFactory.h"
 #include "outside/uMRTransfers.h"
 #include "outside/uXMLMirelIntf.h"
+#include "platform/uGlyphorShare.h"
+#include "platform/uMessageBus.h"
+#include "platform/uSharedMemory.h"
 #include "platform/uProgramInfo.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
@@ -558,6 +561,27 @@ TEST_F(LibrariesTransfersTest, SavedLibraryIsReloadedAndItsTransfersFollow)
     EXPECT_EQ(RangeOf(App->SymbolTransfers->GetItem(following)->Transfer, 1, App->StdSymbolLibrary.get()),
               std::make_pair(0, 15));
     EXPECT_EQ(RangeOf(App->SymbolTransfers->GetItem(fixed)->Transfer, 1, object), std::make_pair(1, 3));
+}
+
+// The symbol editor's save notice through the application's message: the path as the editor writes it into the
+// shared mapping names the library to reload, also in a folder whose name no single-byte code page holds.
+TEST_F(LibrariesTransfersTest, TheEditorsSaveNoticeReloadsALibraryInAFolderOfAnyName)
+{
+    const QString folder = Dir.filePath(QStringLiteral("knihovny \u5e93 \u0436"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString lib = LibraryFile(QStringLiteral("\u010d\u00e1ry.xml"), 1, 3, folder);
+    const int index = App->OpenSymbolLibrary(lib, QStringLiteral("Lines"), QString());
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(GetSymLibDraw(App->SymbolLibs()->GetItem(index), 1)->GetCount(), 3);
+
+    LibraryFile(QStringLiteral("\u010d\u00e1ry.xml"), 1, 7, folder); // the editor saved it again
+    ASSERT_NE(App->SymEditorMapping, nullptr);
+    const QByteArray bytes = GlyphorSharePathBytes(lib);
+    ASSERT_FALSE(bytes.isEmpty());
+    ASSERT_TRUE(App->SymEditorMapping->WriteZString(bytes, 0));
+    SendMessage(ApplicationHandle(), RegisterWindowMessage(GlyphorShareMessageSaveName), 0, 0);
+    EXPECT_EQ(GetSymLibDraw(App->SymbolLibs()->GetItem(index), 1)->GetCount(), 7);
+    EXPECT_EQ(App->SymbolLibsWindow->RowTexts(index).at(2), QStringLiteral("7"));
 }
 
 } // namespace

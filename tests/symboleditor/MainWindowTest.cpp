@@ -904,7 +904,7 @@ TEST_F(MainWindow, SaveWritesThePathIntoTheMappingAndPostsOneNotice)
     TSharedMemory map;
     ASSERT_TRUE(map.Open(GlyphorShareMapName));
     EXPECT_EQ(map.Size(), GlyphorShareMapSize);
-    const QByteArray path = ToCodePage(Path("lib.sli"));
+    const QByteArray path = QFile::encodeName(Path("lib.sli"));
     ASSERT_TRUE(map.WriteBytes(path.size() + 1, QByteArray("\xAB")));
 
     TNoticeListener listener;
@@ -927,7 +927,9 @@ TEST_F(MainWindow, SaveWritesThePathIntoTheMappingAndPostsOneNotice)
     EXPECT_EQ(check.Points->GetSymbol(0)->Description, "Oak");
 }
 
-TEST_F(MainWindow, NoticeNeedsAPathTheMappingAndTheCodePageCanHold)
+// The path goes as the file system names the file, whatever its characters; one whose bytes do not fit the mapping
+// with the closing zero is not sent.
+TEST_F(MainWindow, NoticeNeedsAPathTheMappingCanHold)
 {
     auto form = NewForm();
     TSharedMemory map;
@@ -951,8 +953,17 @@ TEST_F(MainWindow, NoticeNeedsAPathTheMappingAndTheCodePageCanHold)
     const TCase cases[] = {
         {pathOfLength(1023), true},
         {pathOfLength(1024), false},
-        {Path(QStringLiteral("\u5e93.sli")), false}, // the code page has no such character
+        {Path(QStringLiteral("\u5e93.sli")), true}, // no code page of the editor's texts has it
         {Path(QStringLiteral("\u010d\u00e1ry.sli")), true},
+        // Fewer than 1024 characters, more than 1023 bytes.
+        {[&] {
+             QString folder = Dir.path();
+             for (int i = 0; i < 5; ++i)
+                 folder += QLatin1Char('/') + QString(100, QChar(0x10d));
+             QDir().mkpath(folder);
+             return folder + QStringLiteral("/lib.sli");
+         }(),
+         false},
     };
     for (const TCase &c : cases) {
         ASSERT_TRUE(map.WriteBytes(0, QByteArray(GlyphorShareMapSize, 'z')));
@@ -967,11 +978,13 @@ TEST_F(MainWindow, NoticeNeedsAPathTheMappingAndTheCodePageCanHold)
         EXPECT_FALSE(form->Modified());
         EXPECT_EQ(listener.Notices.size(), c.Notice ? 1u : 0u) << c.File.size();
         if (c.Notice)
-            EXPECT_EQ(map.ReadZString(0), ToCodePage(c.File));
+            EXPECT_EQ(QFile::decodeName(map.ReadZString(0)), c.File);
         else
             EXPECT_EQ(map.ReadBytes(0, GlyphorShareMapSize), QByteArray(GlyphorShareMapSize, 'z'));
     }
-    EXPECT_EQ(ToCodePage(cases[0].File).size(), 1023);
+    EXPECT_EQ(QFile::encodeName(cases[0].File).size(), 1023);
+    EXPECT_LT(cases[4].File.size(), 1023);
+    EXPECT_GT(QFile::encodeName(cases[4].File).size(), 1023);
     EXPECT_EQ(map.ReadBytes(0, 1).size(), 1);
 }
 
