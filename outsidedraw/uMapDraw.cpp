@@ -5,6 +5,7 @@
 #include "outside/uFormixHandler.h"
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRTransfers.h"
+#include "outside/uOgrSource.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
@@ -1730,6 +1731,8 @@ void DrawRasterPixels(QPainter &painter, const TViewGeometry &view, const TEntry
 // A raster entry: its pixels (unless the edge alone is asked for), then its edge.
 void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
 {
+    // What GDAL says goes to the drawing's own log line of the raster (a stop for a newer frame says nothing).
+    TQuietGdal quiet;
     auto *ds = static_cast<GDALDataset *>(TRasterCache::Instance().Dataset(e.RasterPath));
     if (!ds || ds->GetRasterCount() < 1 || aborted())
         return;

@@ -323,21 +323,19 @@ TEST(MapSystems, VectorDataOfOtherSystemsDrawWhereTheWindowsOwnCopyDraws)
     }
 }
 
-TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
+// A GeoTIFF in WGS 84 / UTM zone 33N (an id derived from its code) over the view of the fixture: 6 x 4 blocks of
+// colours; its raster entry is added to the fixture's collection.
+ComPtr<IViewEntry> AddUtmRasterOverTheView(TSystemsFixture &f, const QString &path)
 {
-    TSystemsFixture f;
-    QTemporaryDir dir;
-    // A GeoTIFF in WGS 84 / UTM zone 33N (an id derived from its code) over the view: 6 x 4 blocks of colours.
     const qint32 utm = CoordSysIdOfEpsg(32633);
-    ASSERT_EQ(utm, -32633);
+    EXPECT_EQ(utm, -32633);
     TCoordSysDef source, window;
-    ASSERT_TRUE(f.Cs->FindSystem(1001, window));
-    ASSERT_TRUE(f.Cs->FindSystem(utm, source));
+    EXPECT_TRUE(f.Cs->FindSystem(1001, window));
+    EXPECT_TRUE(f.Cs->FindSystem(utm, source));
     double hs[2] = {kHMin + 500, kHMin + kHSize - 500}, vs[2] = {kVMin + 500, kVMin + kVSize - 500};
-    ASSERT_EQ(TCoordTransform(window, source).Transform(hs, vs, 2), 0u);
+    EXPECT_EQ(TCoordTransform(window, source).Transform(hs, vs, 2), 0u);
     const double e1 = std::min(hs[0], hs[1]), e2 = std::max(hs[0], hs[1]);
     const double n1 = std::min(vs[0], vs[1]), n2 = std::max(vs[0], vs[1]);
-    const QString path = dir.filePath("utm.tif");
     const int w = 120, h = 80;
     {
         GDALAllRegister();
@@ -352,7 +350,7 @@ TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     cells[size_t(y) * w + x] = GByte(b == 1 ? (x / 20) * 40 : b == 2 ? (y / 20) * 60 : 30);
-            ASSERT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0), CE_None);
+            EXPECT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0), CE_None);
         }
     }
     auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
@@ -360,6 +358,15 @@ TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
     e->setProperty("DataEntry", OleVariant(path));
     e->setProperty("CSID", OleVariant(utm));
     f.Coll->Add(-1, e);
+    return e;
+}
+
+TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("utm.tif");
+    AddUtmRasterOverTheView(f, path);
     const QImage image = f.Draw();
 
     // The reference: gdalwarp -t_srs EPSG:5514 into the window's grid (north up, east to the right).
@@ -398,6 +405,43 @@ TEST(MapSystems, ARasterInUtmIsWarpedIntoTheWindowsGrid)
         }
     EXPECT_GT(covered, kWidth * kHeight / 2);
     EXPECT_EQ(different, 0);
+}
+
+// A drawing stopped while the warper works (a newer frame was asked for) ends quietly: GDAL's own report of the
+// stop reaches neither the error stream nor the log, wherever in the warp the stop comes.
+TEST(MapSystems, AWarpStoppedByANewerFrameSaysNothing)
+{
+    TSystemsFixture f;
+    QTemporaryDir dir;
+    TMapLogCapture log;
+    const ComPtr<IViewEntry> e = AddUtmRasterOverTheView(f, dir.filePath("utm.tif"));
+    ASSERT_FALSE(f.Draw().isNull());
+    OleVariant trfV;
+    ASSERT_EQ(f.C->GetProperty(MIRDISPID_VIEWTRF, trfV), S_OK);
+    auto *trf = dynamic_cast<TViewTrf *>(trfV.AsUnknown().get());
+    ASSERT_NE(trf, nullptr);
+    const TViewGeometry view = trf->View();
+    static QStringList reported;
+    reported.clear();
+    const CPLErrorHandler previous =
+        CPLSetErrorHandler([](CPLErr, CPLErrorNum, const char *text) { reported << QString::fromUtf8(text); });
+    // How often a whole drawing asks, then a drawing stopped at each of those questions.
+    const auto drawStoppedAt = [&](int StopAt) {
+        int asked = 0;
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        TEntrySnapshot snapshot = dynamic_cast<TViewEntry *>(e.get())->Snapshot();
+        snapshot.Transformation = SnapshotTransformation(*e, 1001, f.Cs.get());
+        DrawEntries(image, view, {snapshot}, [&] { return ++asked >= StopAt; });
+        return asked;
+    };
+    const int questions = drawStoppedAt(std::numeric_limits<int>::max());
+    ASSERT_GT(questions, 3);
+    for (int stopAt = 1; stopAt <= questions; ++stopAt)
+        drawStoppedAt(stopAt);
+    CPLSetErrorHandler(previous);
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
+    EXPECT_TRUE(log.With(QStringLiteral("utm.tif")).isEmpty()) << log.All().toStdString();
 }
 
 TEST(MapSystems, TheOrientationFollowsTheSystemOfTheControl)
