@@ -1,4 +1,5 @@
 #include "datatree/fSelTab.h"
+#include "outside/uOgrSource.h"
 #include "outside/uXMLRead.h"
 
 #include "platform/uModalRunner.h"
@@ -126,11 +127,16 @@ void TEsriThemas::ReadFromEntry(const ComPtr<ITSimpleFeatureEntry> &Entry)
 void TEsriThemas::ReadFromFile(const QString &FileName)
 {
     GDALAllRegister();
+    TQuietGdal quiet;
     const char *options[] = {"LIST_ALL_TABLES=YES", nullptr};
     std::unique_ptr<GDALDataset> ds(GDALDataset::FromHandle(GDALOpenEx(
         FileName.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options, nullptr)));
-    if (!ds)
+    if (!ds) {
+        // No reader for the file: it has no themes.
+        PlatformLog(64, QStringLiteral("TEsriThemas"),
+                    QStringLiteral("ReadFromFile - %1 not read: %2").arg(FileName, TQuietGdal::Message()));
         return;
+    }
     OGRLayer *datasets = ds->GetLayerByName("GDB_FeatureDataset");
     OGRLayer *classes = ds->GetLayerByName("GDB_ObjectClasses");
     if (!datasets || !classes)

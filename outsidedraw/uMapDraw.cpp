@@ -1731,8 +1731,6 @@ void DrawRasterPixels(QPainter &painter, const TViewGeometry &view, const TEntry
 // A raster entry: its pixels (unless the edge alone is asked for), then its edge.
 void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted)
 {
-    // What GDAL says goes to the drawing's own log line of the raster (a stop for a newer frame says nothing).
-    TQuietGdal quiet;
     auto *ds = static_cast<GDALDataset *>(TRasterCache::Instance().Dataset(e.RasterPath));
     if (!ds || ds->GetRasterCount() < 1 || aborted())
         return;
@@ -1932,6 +1930,9 @@ void DrawEntry(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
 {
     if (!e.Valid)
         return;
+    // What GDAL says while an entry is drawn goes to the entry's own log lines (a stop for a newer frame, a ring
+    // left open, a value that does not parse say nothing on the error stream).
+    TQuietGdal quiet;
     try {
         if (e.Kind == VIEWKIND_VECTOR)
             DrawVector(painter, view, e, aborted, tile, tally);
