@@ -360,6 +360,10 @@ public:
     void RunAction(TAction_ *Action) override;
     qint32 RunCommand(const QString &Name) override;
     void UpdateChecked(TAction_ *Action);
+    // A pass over the actions refreshes the kernel's objects of the active map window once, for the first checked
+    // state it reads; the others read them as they are.
+    bool ActionsPass = false;
+    bool ActiveWindowObjectsFresh = false;
     void UpdateEnabled(TAction_ *Action, qint32 Level);
     qint32 ActiveCommandLevel();
     void UpdateActionsByName(const QStringList &Names);

@@ -1,6 +1,7 @@
 // The application's menus, popup menus and toolbars built from the project's XML, the commands its actions run
 // through the kernel, and the enabled and checked states of the actions.
 #include "app/fMain.h"
+#include <QScopeGuard>
 #include "outside/uXMLRead.h"
 #include "app/uMirel32.h"
 #include "foundation/uHTMLHelpHook.h"
@@ -786,7 +787,10 @@ void TMirel32_::UpdateChecked(TAction_ *Action)
 {
     if (!Action || Action->Command.isEmpty() || !Action->CheckBox || !KernelIntf)
         return;
-    RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
+    if (!ActiveWindowObjectsFresh) {
+        RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
+        ActiveWindowObjectsFresh = ActionsPass;
+    }
     qint32 state = 1;
     OleCheck(KernelIntf->commandChecked(Action->Command, state));
     Action->SetChecked(state == 0);
@@ -833,6 +837,8 @@ void TMirel32_::UpdateActions()
         return;
     Loading = true;
     const qint32 level = ActiveCommandLevel();
+    ActionsPass = true;
+    const auto ended = qScopeGuard([this] { ActionsPass = ActiveWindowObjectsFresh = false; });
     for (int i = 0; i < actions->GetCount(); ++i) {
         if (Closing) {
             Loading = false;
@@ -856,6 +862,8 @@ void TMirel32_::UpdateActionsByName(const QStringList &Names)
     if (Names.isEmpty() || Closing || Loading || !Enabled() || !actions)
         return;
     const qint32 level = ActiveCommandLevel();
+    ActionsPass = true;
+    const auto ended = qScopeGuard([this] { ActionsPass = ActiveWindowObjectsFresh = false; });
     int matched = 0;
     for (int i = 0; i < actions->GetCount() && matched < Names.size() && !Closing; ++i) {
         TAction_ *action = actions->GetAction(i);

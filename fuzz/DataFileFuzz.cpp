@@ -36,17 +36,22 @@ constexpr int FrameSize = 48;
 
 QString DataFolder() { return FuzzFolder() + QStringLiteral("/data"); }
 
-// Every file below the folder with its bytes.
-QMap<QString, QByteArray> FolderContent()
+// Whether the folder holds just the source's files, each with the bytes written (the shapefile's own index file
+// aside): what was written is compared with the file, nothing is read into memory.
+bool FolderHoldsOnly(const QMap<QString, QByteArray> &Written)
 {
-    QMap<QString, QByteArray> content;
+    qsizetype found = 0;
     QDirIterator it(DataFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QFile f(path);
-        content.insert(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
+        if (path == DataFolder() + QStringLiteral("/source.qix"))
+            continue;
+        const auto written = Written.constFind(path);
+        if (written == Written.constEnd() || !FuzzFileHolds(path, *written))
+            return false;
+        ++found;
     }
-    return content;
+    return found == Written.size();
 }
 
 void Setup()
@@ -68,14 +73,15 @@ void Teardown()
     delete std::exchange(Running, nullptr);
 }
 
-// Writes the files of the source and answers the path the user opens.
-QString WriteSource(char Kind, const QList<QByteArray> &Files)
+// Writes the files of the source (into Written, by path) and answers the path the user opens.
+QString WriteSource(char Kind, const QList<QByteArray> &Files, QMap<QString, QByteArray> &Written)
 {
     QDir(DataFolder()).removeRecursively();
     QDir().mkpath(DataFolder());
-    const auto put = [](const QString &Name, const QByteArray &Bytes) {
-        WriteFuzzFile(QStringLiteral("data/") + Name, Bytes);
-        return DataFolder() + QLatin1Char('/') + Name;
+    const auto put = [&Written](const QString &Name, const QByteArray &Bytes) {
+        const QString path = WriteFuzzFile(QStringLiteral("data/") + Name, Bytes);
+        Written.insert(path, Bytes);
+        return path;
     };
     switch (Kind) {
     case 'S': {
@@ -154,8 +160,8 @@ void Run(const QByteArray &Input)
     for (qsizetype at; (at = rest.indexOf(Separator)) >= 0; rest = rest.mid(at + Separator.size()))
         files << rest.left(at);
     files << rest;
-    const QString path = WriteSource(kind, files);
-    const QMap<QString, QByteArray> before = FolderContent();
+    QMap<QString, QByteArray> written;
+    const QString path = WriteSource(kind, files, written);
 
     const bool opened = Open(kind, path);
     Running->Idle();
@@ -171,12 +177,13 @@ void Run(const QByteArray &Input)
     FUZZ_CHECK(Window->Legend->Count() == 0);
     ForgetOpenSources(kind == 'B' ? BlockGeoPackagePath(path) : kind == 'S' ? DataFolder() : path);
 
-    QMap<QString, QByteArray> after = FolderContent();
-    after.remove(DataFolder() + QStringLiteral("/source.qix"));
-    FUZZ_CHECK(after == before);
+    FUZZ_CHECK(FolderHoldsOnly(written));
     TFuzzApplication::EndInput(Running->App);
 }
 
 } // namespace datafile_fuzz
 
-extern const TFuzzTarget FuzzDataFile{"datafile", datafile_fuzz::Setup, datafile_fuzz::Run, datafile_fuzz::Teardown};
+// An input reaches some 20,000 of the program's features; libFuzzer's entropic schedule counts each one's frequency
+// after every input, which cost a third as much as the input itself. The plain schedule picks the inputs to mutate.
+extern const TFuzzTarget FuzzDataFile{"datafile", datafile_fuzz::Setup, datafile_fuzz::Run, datafile_fuzz::Teardown, 0,
+                                      {"-entropic=0"}};

@@ -71,23 +71,30 @@ void RegisterFuzzTeardown()
         std::atexit(FuzzTeardownAtExit);
 }
 
-// The target's longest input as a -max_len option, unless the command line sets one (libFuzzer reads its options
-// after this initialization).
-void AddMaxLength(int *argc, char ***argv)
+// The target's longest input as a -max_len option and its own options, each unless the command line sets it
+// (libFuzzer reads its options after this initialization).
+void AddTargetOptions(int *argc, char ***argv)
 {
-    const int length = FuzzProgramTarget().MaxLength;
-    if (length <= 0)
-        return;
-    for (int i = 1; i < *argc; ++i)
-        if (QByteArray((*argv)[i]).startsWith("-max_len="))
-            return;
-    static QByteArray option = "-max_len=" + QByteArray::number(length);
+    static std::vector<QByteArray> options;
+    const auto given = [&](const QByteArray &Option) {
+        const QByteArray name = Option.left(Option.indexOf('=') + 1);
+        for (int i = 1; i < *argc; ++i)
+            if (QByteArray((*argv)[i]).startsWith(name))
+                return true;
+        return false;
+    };
+    if (const int length = FuzzProgramTarget().MaxLength; length > 0)
+        options.push_back("-max_len=" + QByteArray::number(length));
+    for (const char *option : FuzzProgramTarget().Options)
+        options.push_back(option);
     static std::vector<char *> arguments;
     arguments.assign(*argv, *argv + *argc);
-    arguments.push_back(option.data());
+    for (QByteArray &option : options)
+        if (!given(option))
+            arguments.push_back(option.data());
+    *argc = int(arguments.size());
     arguments.push_back(nullptr);
     *argv = arguments.data();
-    ++*argc;
 }
 
 // Every seed of the corpus folders on the command line once, before libFuzzer starts: what the program keeps for
@@ -126,7 +133,7 @@ void WarmUp(int Argc, char **Argv)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     QHashSeed::setDeterministicGlobalSeed();
-    AddMaxLength(argc, argv);
+    AddTargetOptions(argc, argv);
     PrepareProcess();
     // Never destroyed: the windowed targets' leftovers would outlive what Qt's destructor needs at the exit.
     static QApplication *app = new QApplication(*argc, *argv);

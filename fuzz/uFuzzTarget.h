@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <initializer_list>
 #include <string>
 
 struct TFuzzTarget {
@@ -21,6 +22,9 @@ struct TFuzzTarget {
     // The longest input the libFuzzer program makes up (its -max_len unless the command line gives one), for a
     // reader whose cost grows with the input while a longer input reaches nothing new; 0 leaves it to libFuzzer.
     int MaxLength = 0;
+    // libFuzzer options of the target (given the way the command line gives them, "-name=value"), each added unless
+    // the command line sets the same option.
+    std::initializer_list<const char *> Options = {};
 };
 
 // Every target, in the order the corpus replay reads them.

@@ -922,7 +922,8 @@ void TMapWindow_::Refresh()
                 Drawing = false;
                 break;
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // Asleep until the next event (the drawing's end is one, so are the control's abort timer's ticks).
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             if (!self)
                 return restoreApplication();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -1,11 +1,20 @@
 #include "outside/uMRCommands.h"
 
+qint32 TMRCommandManager::Find(const QString &name) const
+{
+    if (!FIndexValid) {
+        FIndexOf.clear();
+        for (size_t i = 0; i < FEntries.size(); ++i)
+            if (!FIndexOf.contains(FEntries[i].Name))
+                FIndexOf.insert(FEntries[i].Name, qint32(i));
+        FIndexValid = true;
+    }
+    return FIndexOf.value(name, -1);
+}
+
 qint32 TMRCommandManager::indexOf(const QString &name)
 {
-    for (size_t i = 0; i < FEntries.size(); ++i)
-        if (FEntries[i].Name == name)
-            return qint32(i);
-    return -1;
+    return Find(name);
 }
 
 qint32 TMRCommandManager::registerCommand(const TKernelCommand &command)
@@ -13,6 +22,7 @@ qint32 TMRCommandManager::registerCommand(const TKernelCommand &command)
     qint32 i = indexOf(command.Name);
     if (i < 0) {
         FEntries.push_back(TEntry{});
+        FIndexValid = false;
         i = qint32(FEntries.size()) - 1;
     }
     TEntry &e = FEntries[size_t(i)];
@@ -34,6 +44,7 @@ bool TMRCommandManager::unregisterCommand(const QString &name)
     else if (FActive > i)
         --FActive;
     FEntries.erase(FEntries.begin() + i);
+    FIndexValid = false;
     return true;
 }
 
@@ -62,6 +73,7 @@ HRESULT TMRCommandManager::loadCommands(const QList<QDomElement> &elements)
             e.ID = ok ? id : -1;
             e.Run = run;
             FEntries.push_back(e);
+            FIndexValid = false;
         }
     }
     return S_OK;
@@ -77,6 +89,7 @@ void TMRCommandManager::ClearLoaded()
         else if (FActive > i)
             --FActive;
         FEntries.erase(FEntries.begin() + i);
+        FIndexValid = false;
     }
 }
 
@@ -98,20 +111,17 @@ HRESULT TMRCommandManager::getCommandId(qint32 index, qint32 &id)
 
 const TKernelCommand *TMRCommandManager::Target(const QString &name, qint32 *index) const
 {
-    for (size_t i = 0; i < FEntries.size(); ++i) {
-        if (FEntries[i].Name != name)
-            continue;
-        if (index)
-            *index = qint32(i);
-        if (FEntries[i].Registered)
-            return &FEntries[i].Command;
-        // A loaded name runs a registered command.
-        for (const TEntry &r : FEntries)
-            if (r.Registered && r.Name == FEntries[i].Run)
-                return &r.Command;
+    const qint32 i = Find(name);
+    if (i < 0)
         return nullptr;
-    }
-    return nullptr;
+    if (index)
+        *index = i;
+    const TEntry &e = FEntries[size_t(i)];
+    if (e.Registered)
+        return &e.Command;
+    // A loaded name runs a registered command.
+    const qint32 run = Find(e.Run);
+    return run >= 0 && FEntries[size_t(run)].Registered ? &FEntries[size_t(run)].Command : nullptr;
 }
 
 void TMRCommandManager::Raise(qint32 dispid)

@@ -4,6 +4,8 @@
 
 #include "outside/uMRKernelIntf.h"
 
+#include <QHash>
+
 #include <functional>
 #include <vector>
 
@@ -53,6 +55,11 @@ private:
         TKernelCommand Command; // for registered entries
     };
     std::vector<TEntry> FEntries;
+    // The index of each name in FEntries (its first entry), made again after the entries change: the application
+    // asks for the states of all its actions' commands at every redraw.
+    mutable QHash<QString, qint32> FIndexOf;
+    mutable bool FIndexValid = false;
+    qint32 Find(const QString &name) const;
     qint32 FActive = -1;
     HWND FActiveWindow = 0;
     QString FLastError;

@@ -4,12 +4,17 @@
 #include "outside/uMapSheets.h"
 #include "outside/uOgrSource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <future>
+#include <mutex>
 #include <vector>
 
 #include <cpl_error.h>
@@ -136,7 +141,9 @@ qint16 RasterTypeOf(GDALDataset *ds)
     return ds->GetRasterCount() >= 3 ? RASTERTYPE_COLOUR : RASTERTYPE_GREY;
 }
 
-TRasterFacts ReadRasterFacts(const QString &path)
+namespace {
+
+TRasterFacts ReadRasterFactsFromFile(const QString &path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
     if (IsUnreadableRasterExtension(ext))
@@ -211,6 +218,82 @@ TRasterFacts ReadRasterFacts(const QString &path)
         facts.UnknownSystem = declared.Unreadable;
     }
     GDALClose(GDALDataset::ToHandle(ds));
+    return facts;
+}
+
+// The state of a raster's files: the raster and every file beside it that shares its name up to the extension (the
+// world, overview and auxiliary files GDAL reads with it), each with its size and modification time.
+struct TRasterFileState {
+    struct TFile {
+        QString Name;
+        qint64 Size = 0;
+        qint64 ModifiedNs = 0;
+        bool operator==(const TFile &) const = default;
+    };
+    QList<TFile> Files;
+    // Every time older than the file system's time step before the facts were read: a later change cannot leave
+    // the same time behind.
+    bool Settled = false;
+    bool operator==(const TRasterFileState &o) const { return Files == o.Files; }
+};
+
+TRasterFileState RasterFileState(const QString &path)
+{
+    TRasterFileState state;
+    const QFileInfo info(path);
+    const QDir dir = info.absoluteDir();
+    QStringList names = dir.entryList({info.completeBaseName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden,
+                                      QDir::Name);
+    if (!names.contains(info.fileName()))
+        return {};
+    const auto now = std::filesystem::file_time_type::clock::now();
+    state.Settled = true;
+    for (const QString &name : std::as_const(names)) {
+        std::error_code error;
+        const std::filesystem::path file = QFile::encodeName(dir.filePath(name)).toStdString();
+        const auto size = std::filesystem::file_size(file, error);
+        if (error)
+            return {};
+        const auto modified = std::filesystem::last_write_time(file, error);
+        if (error)
+            return {};
+        const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+        // A file system that keeps whole seconds may give a change within the same second the same time.
+        const auto step = ns % 1'000'000'000 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(2000);
+        state.Settled = state.Settled && modified + step < now;
+        state.Files.append({name, qint64(size), ns});
+    }
+    return state;
+}
+
+// The facts read from rasters, by path, kept while the raster's files stay as they were: opening a GeoTIFF reads
+// its system through the projection library's database, and a project opens its rasters again at each open.
+struct TKnownRaster {
+    TRasterFileState State;
+    TRasterFacts Facts;
+};
+std::mutex KnownRastersLock;
+QHash<QString, TKnownRaster> KnownRasters;
+constexpr qsizetype MaxKnownRasters = 1024;
+
+} // namespace
+
+TRasterFacts ReadRasterFacts(const QString &path)
+{
+    const TRasterFileState before = RasterFileState(path);
+    if (before.Settled) {
+        const std::lock_guard lock(KnownRastersLock);
+        if (const auto known = KnownRasters.constFind(path); known != KnownRasters.constEnd() && known->State == before)
+            return known->Facts;
+    }
+    TRasterFacts facts = ReadRasterFactsFromFile(path);
+    // Kept only when the files did not change while they were read; a raster that cannot be read is read again.
+    if (before.Settled && RasterFileState(path) == before) {
+        const std::lock_guard lock(KnownRastersLock);
+        if (KnownRasters.size() >= MaxKnownRasters)
+            KnownRasters.clear();
+        KnownRasters.insert(path, {before, facts});
+    }
     return facts;
 }
 

@@ -197,17 +197,18 @@ void AddTextColumns(QList<TDataField> &fields)
         fields << TDataField{QStringLiteral("_COLOR"), DBTYPE_I4, 10, 0, 4};
 }
 
-// Whether a projection file's text defines a coordinate system. The definitions found good are remembered by their
-// text: a folder's shapefiles, and the next scan of it, mostly repeat one definition, and reading one asks the
-// projection library's database for the names it uses (the first reading in a process takes tens of
-// milliseconds), so the scans of one definition wait for the one reading it. Only texts written out as a
-// definition (a keyword and its brackets) are remembered; any other text (a file name, a code) is read every time.
+// Whether a projection file's text defines a coordinate system. The answers are remembered by the text: a folder's
+// shapefiles, and the next scan of it, mostly repeat one definition, and reading one asks the projection library's
+// database for the names it uses (the first reading in a process takes tens of milliseconds), so the scans of one
+// text wait for the one reading it. Only texts written out as a definition (a keyword and its brackets) are
+// remembered, those read as none as well; any other text (a file name, a code) is read every time.
 bool ProjectionTextDefinesSystem(const QByteArray &text)
 {
     static std::mutex lock;
     static std::condition_variable read;
-    static QSet<QByteArray> good, reading;
-    constexpr qsizetype maxGood = 1024;
+    static QHash<QByteArray, bool> known;
+    static QSet<QByteArray> reading;
+    constexpr qsizetype maxKnown = 1024;
     // A keyword of letters, digits and underscores, then its bracket.
     const qsizetype bracket = text.indexOf('[');
     const bool definition = bracket > 0 && std::isalpha(static_cast<unsigned char>(text.at(0)))
@@ -216,27 +217,29 @@ bool ProjectionTextDefinesSystem(const QByteArray &text)
     if (definition) {
         std::unique_lock guard(lock);
         read.wait(guard, [&] { return !reading.contains(text); });
-        if (good.contains(text))
-            return true;
+        if (const auto found = known.constFind(text); found != known.constEnd())
+            return *found;
         reading.insert(text);
     }
     bool defines = false;
-    // The waiting scans go on however the reading ends.
+    bool finished = false;
+    // The waiting scans go on however the reading ends; an answer is kept only when the reading ended.
     const auto done = qScopeGuard([&] {
         if (!definition)
             return;
         const std::lock_guard guard(lock);
         reading.remove(text);
-        if (defines) {
-            if (good.size() >= maxGood)
-                good.clear();
-            good.insert(text);
+        if (finished) {
+            if (known.size() >= maxKnown)
+                known.clear();
+            known.insert(text, defines);
         }
         read.notify_all();
     });
     OGRSpatialReference srs;
     TQuietGdal quiet;
     defines = !text.isEmpty() && srs.SetFromUserInput(text.constData()) == OGRERR_NONE;
+    finished = true;
     return defines;
 }
 
@@ -272,7 +275,11 @@ void CheckShapefile(const QString &shp, const QStringList *folderFiles = nullptr
         QFile p(dir.filePath(name));
         if (!p.open(QIODevice::ReadOnly))
             FailSource(p.fileName(), Tr("the projection file cannot be read: ") + p.errorString());
-        if (!ProjectionTextDefinesSystem(p.readAll().trimmed()))
+        QByteArray text = p.readAll();
+        // A byte order mark before the text, as some editors save it: the driver reads the file without it.
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 3);
+        if (!ProjectionTextDefinesSystem(text.trimmed()))
             FailSource(p.fileName(), Tr("the projection file holds no coordinate system definition"));
     }
 }
@@ -815,6 +822,29 @@ qint64 KeptSourceOpenCount()
     return TKeptSources::Instance().OpenedCount();
 }
 
+namespace {
+
+// The system the shapefile driver gives each layer of a source the readers keep open, read without searching the
+// projection database for the definition that matches the projection file best. The driver reads it at the first
+// listing of the source's files or the first feature read; the readers draw and select in the system the source's
+// scan found (ScanSource, which opens a source of its own), and the layers' own is of no use to them. Without this,
+// every new open of a shapefile searched the database again.
+void ReadShapefileSystemsPlainly(GDALDataset *ds)
+{
+    if (!ds->GetDriver() || QLatin1String(ds->GetDriver()->GetDescription()) != QLatin1String("ESRI Shapefile"))
+        return;
+    const char *option = "USE_OSR_FIND_MATCHES";
+    const char *before = CPLGetThreadLocalConfigOption(option, nullptr);
+    const QByteArray saved = before ? QByteArray(before) : QByteArray();
+    CPLSetThreadLocalConfigOption(option, "NO");
+    const auto restore = qScopeGuard([&] { CPLSetThreadLocalConfigOption(option, before ? saved.constData() : nullptr); });
+    for (int i = 0; i < ds->GetLayerCount(); ++i)
+        if (OGRLayer *layer = ds->GetLayer(i))
+            layer->GetSpatialRef();
+}
+
+} // namespace
+
 TGdalSource::TGdalSource(const TSourceAccess &access, bool kept, const QString &table)
 {
     InitGdal();
@@ -852,8 +882,10 @@ TGdalSource::TGdalSource(const TSourceAccess &access, bool kept, const QString &
             reason.clear();
         FailSource(access.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
     }
-    if (FKept)
+    if (FKept) {
+        ReadShapefileSystemsPlainly(FDataset);
         TKeptSources::Instance().Opened(FKept->Key, access.OpenPath, FDataset, FKept->Generation);
+    }
 }
 
 TGdalSource::~TGdalSource()

@@ -14,6 +14,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -346,4 +347,148 @@ TEST(DataSystems, ShapefilesOfOneFolderTakeEachTheSystemOfItsOwnProjectionFile)
     EXPECT_EQ(ids.value("krovak2"), utmId);
     EXPECT_EQ(ids.value("utm1"), utmId);
     EXPECT_EQ(ids.value("utm2"), 1002);
+}
+
+// Projection files of several kinds, each opened twice as the only file of a source (the second time in another
+// folder, after every text was read once): the same answers both times, whatever was read between, and the right
+// one for the texts whose system is known.
+TEST(DataSystems, EachProjectionTextGivesTheSameAnswersAtEveryOpen)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/texts-XXXXXX"));
+    OGRSpatialReference krovak;
+    krovak.importFromEPSG(5514);
+    char *wkt = nullptr;
+    krovak.exportToWkt(&wkt);
+    const QByteArray krovakPrj(wkt);
+    CPLFree(wkt);
+    const QByteArray esriWgs84 = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                                 "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    const qint32 wgs84 = CoordSysIdOfEpsg(4326);
+    const struct {
+        const char *Name;
+        QByteArray Prj;
+        bool Opens;
+        qint32 Id; // 1: one of the files' own ids; 0: none
+        const char *Named;
+    } cases[] = {
+        {"krovak", krovakPrj, true, 1006, ""},
+        {"esri_wgs84", esriWgs84, true, wgs84, ""},
+        {"esri_wgs84_bom", "\xEF\xBB\xBF" + esriWgs84, true, wgs84, ""},
+        {"unnamed_datum", UNNAMED_DATUM_UTM, true, 1, ""},
+        {"unknown_method", UNKNOWN_METHOD, true, 0, "Local grid of a mine"},
+        {"cut_short", QByteArray(UNNAMED_DATUM_UTM).left(120), false, 0, ""},
+        {"no_definition", "this is not a coordinate system", false, 0, ""},
+        {"brackets_only", "PROJCS[[[[", false, 0, ""},
+    };
+    struct TAnswer {
+        bool Opened = false;
+        qint32 Id = 0, Own = 0;
+        QString Unrecognised, Error;
+        bool operator==(const TAnswer &) const = default;
+    };
+    QMap<QString, TAnswer> first;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (round ? " (second open)" : " (first open)"));
+            const QString folder = dir.filePath(QStringLiteral("round%1/%2").arg(round).arg(QLatin1String(c.Name)));
+            QDir().mkpath(folder);
+            const QString shp = PointShapefile(folder + QStringLiteral("/points.shp"), c.Prj);
+            TAnswer answer;
+            ComPtr<ITSimpleFeatureEntry> db = CoTSimpleFeatureEntry::Create();
+            db->setProvider(PROVIDER_SHP);
+            db->setItemPath(shp);
+            try {
+                db->connect(1);
+                answer.Opened = db->tables()->count() == 1;
+                const ComPtr<ITSimpleFeatureTable> table = db->tables()->item(0);
+                answer.Id = table->csID();
+                answer.Own = table.query<IMRDeclaredSystem>()->ownSystem();
+                answer.Unrecognised = table.query<IMRDeclaredSystem>()->unrecognisedSystem();
+            } catch (const EOleError &e) {
+                // The message names the source's own file, which differs between the rounds.
+                answer.Error = QString(e.Message()).replace(folder, QStringLiteral("<folder>"));
+            }
+            EXPECT_EQ(answer.Opened, c.Opens) << answer.Error.toStdString();
+            if (c.Id == 1)
+                EXPECT_LE(answer.Id, -FILE_SYSTEM_BASE);
+            else
+                EXPECT_EQ(answer.Id, c.Id);
+            EXPECT_TRUE(answer.Unrecognised.contains(QLatin1String(c.Named)));
+            EXPECT_EQ(answer.Unrecognised.isEmpty(), !*c.Named);
+            if (!c.Opens)
+                EXPECT_TRUE(answer.Error.contains(QLatin1String("projection"))) << answer.Error.toStdString();
+            if (round == 0)
+                first.insert(QLatin1String(c.Name), answer);
+            else
+                EXPECT_TRUE(answer == first.value(QLatin1String(c.Name)))
+                    << answer.Id << " / " << first.value(QLatin1String(c.Name)).Id << ", "
+                    << answer.Error.toStdString() << " / " << first.value(QLatin1String(c.Name)).Error.toStdString();
+        }
+    }
+}
+
+// A raster's facts are kept while its files stay as they were, and read again once one changes: the raster
+// rewritten in another system (at the same size), a world file put beside it, the world file taken away.
+TEST(DataSystems, ARastersFactsFollowItsFiles)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/raster-XXXXXX"));
+    const QString tif = dir.filePath(QStringLiteral("sheet.tif"));
+    // Files older than a file system's time step, as a user's data are: their facts are kept.
+    const auto settle = [](const QString &Path) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    };
+    const auto facts = [&] {
+        const TRasterFacts first = ReadRasterFacts(tif);
+        const TRasterFacts again = ReadRasterFacts(tif);
+        EXPECT_EQ(again.CsID, first.CsID);
+        EXPECT_EQ(again.HMin, first.HMin);
+        EXPECT_EQ(again.VMax, first.VMax);
+        return first;
+    };
+    GeoTiff(tif, 32633);
+    settle(tif);
+    const qint64 size = QFileInfo(tif).size();
+    EXPECT_EQ(facts().CsID, -32633);
+    EXPECT_EQ(facts().HMin, 460000);
+
+    GeoTiff(tif, 32634);
+    ASSERT_EQ(QFileInfo(tif).size(), size);
+    EXPECT_EQ(facts().CsID, -32634);
+    settle(tif);
+    EXPECT_EQ(facts().CsID, -32634);
+
+    // A world file beside a raster without a georeference of its own places it.
+    const QString plain = dir.filePath(QStringLiteral("plain.tif"));
+    GDALClose(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(plain.toUtf8().constData(), 4, 4, 1, GDT_Byte,
+                                                                     nullptr));
+    settle(plain);
+    EXPECT_FALSE(ReadRasterFacts(plain).Georeferenced);
+    EXPECT_FALSE(ReadRasterFacts(plain).Georeferenced);
+    const QString tfw = dir.filePath(QStringLiteral("plain.tfw"));
+    {
+        QFile world(tfw);
+        ASSERT_TRUE(world.open(QIODevice::WriteOnly));
+        world.write("2\n0\n0\n-2\n1000\n2000\n");
+    }
+    settle(tfw);
+    for (int read = 0; read < 2; ++read) {
+        const TRasterFacts placed = ReadRasterFacts(plain);
+        EXPECT_TRUE(placed.Georeferenced);
+        EXPECT_EQ(placed.HMin, 999);
+        EXPECT_EQ(placed.VMax, 2001);
+    }
+    ASSERT_TRUE(QFile::remove(tfw));
+    EXPECT_FALSE(ReadRasterFacts(plain).Georeferenced);
+
+    // A file that cannot be read fails at every read.
+    {
+        QFile cut(tif);
+        ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cut.resize(64));
+    }
+    settle(tif);
+    for (int read = 0; read < 2; ++read)
+        EXPECT_THROW(ReadRasterFacts(tif), ESourceError);
 }

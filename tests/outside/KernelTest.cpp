@@ -285,6 +285,60 @@ TEST(Kernel, LoadedCommandNamesRunRegisteredCommandsUntilTheRunEnds)
     EXPECT_EQ(list->indexOf(QStringLiteral("zoomAll")), 0);
 }
 
+// The states and runs of commands asked for by name between every kind of change of the list: registered,
+// loaded, unregistered, registered again, the loaded names forgotten.
+TEST(Kernel, CommandsAreFoundByNameAfterEveryChangeOfTheList)
+{
+    ComPtr<TMirelKernel> kernel(new TMirelKernel);
+    ComPtr<IMRCommandManager> manager = kernel->commandManager();
+    ComPtr<IMRCommandList> list = kernel->commandList();
+    bool cEnabled = false;
+    const auto registerC = [&] {
+        TKernelCommand c = Command(QStringLiteral("c"), 3);
+        c.Enabled = [&cEnabled] { return cEnabled; };
+        manager->registerCommand(c);
+    };
+    const auto enabled = [&](const char *Name) {
+        qint32 state = -1;
+        kernel->commandEnabled(QString::fromLatin1(Name), state);
+        return state == 0;
+    };
+    manager->registerCommand(Command(QStringLiteral("a"), 1));
+    manager->registerCommand(Command(QStringLiteral("b"), 2));
+    registerC();
+    EXPECT_TRUE(enabled("a"));
+    EXPECT_FALSE(enabled("c"));
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(QStringLiteral("<Commands><Command Name='alias' Run='c'/></Commands>"))));
+    manager->loadCommands({doc.documentElement()});
+    EXPECT_EQ(list->indexOf(QStringLiteral("alias")), 3);
+    EXPECT_FALSE(enabled("alias"));
+    cEnabled = true;
+    EXPECT_TRUE(enabled("alias"));
+
+    EXPECT_TRUE(manager->unregisterCommand(QStringLiteral("b")));
+    EXPECT_EQ(list->indexOf(QStringLiteral("b")), -1);
+    EXPECT_EQ(list->indexOf(QStringLiteral("c")), 1);
+    EXPECT_EQ(list->indexOf(QStringLiteral("alias")), 2);
+    EXPECT_TRUE(enabled("alias"));
+    // The loaded name stays; with its command gone it runs nothing until the command is registered again.
+    EXPECT_TRUE(manager->unregisterCommand(QStringLiteral("c")));
+    EXPECT_FALSE(enabled("alias"));
+    EXPECT_FALSE(enabled("c"));
+    registerC();
+    EXPECT_EQ(list->indexOf(QStringLiteral("c")), 2);
+    EXPECT_TRUE(enabled("alias"));
+    qint32 result = -1;
+    kernel->executeCommand(QStringLiteral("alias"), 0, result);
+    EXPECT_EQ(result, 0);
+
+    kernel->endRun();
+    EXPECT_EQ(list->indexOf(QStringLiteral("alias")), -1);
+    EXPECT_EQ(list->indexOf(QStringLiteral("c")), 1);
+    EXPECT_TRUE(enabled("a"));
+    EXPECT_FALSE(enabled("alias"));
+}
+
 TEST(Kernel, AnswersTheCloseQueryThroughTheApplication)
 {
     struct TCase {
