@@ -263,6 +263,7 @@ private:
         qint32 LastChild = -1;
         qint32 Previous = -1;
         qint32 Next = -1;
+        quint64 NameBits = 0; // a bit for each attribute's name (NameBit): a name whose bit is not set is none of them
         bool HasText = false;
         QString Text;
         QByteArray Written; // an element already written out (appendWritten): its bytes
@@ -273,6 +274,7 @@ private:
         qint32 Next = -1;
     };
     qint32 FindAttribute(qint32 Element, const QString &Name) const;
+    static quint64 NameBit(const QString &Name);
     void Write(QString &Out, qint32 Element, int Depth) const;
     void WriteFile(QByteArray &Out, qint32 Element, int Depth, const QString &ParentName,
                    const TFlush *Flush = nullptr) const;
