@@ -78,11 +78,19 @@ qint32 TXmlDocument::InternName(QStringView Name)
 qint32 TXmlDocument::InternAsciiName(const char *Begin, const char *End)
 {
     const std::string_view bytes(Begin, size_t(End - Begin));
+    const size_t n = bytes.size();
+    TRecentName &recent =
+        FRecentNames[n ? (n * 31 + quint8(Begin[0]) * 7 + quint8(Begin[n - 1]) + quint8(Begin[n / 2]) * 3) & 255 : 0];
+    if (recent.Id >= 0 && recent.Bytes == bytes) return recent.Id;
     const auto it = FAsciiNameIndex.find(bytes);
-    if (it != FAsciiNameIndex.end()) return it->second;
+    if (it != FAsciiNameIndex.end()) {
+        recent = {it->first, it->second};
+        return it->second;
+    }
     const qint32 id = InternName(QString::fromLatin1(Begin, End - Begin));
     FAsciiNames.emplace_back(bytes);
     FAsciiNameIndex.emplace(std::string_view(FAsciiNames.back()), id);
+    recent = {std::string_view(FAsciiNames.back()), id};
     return id;
 }
 
@@ -113,6 +121,7 @@ void TXmlDocument::Clear()
     FNameIndex.clear();
     FAsciiNames.clear();
     FAsciiNameIndex.clear();
+    FRecentNames.fill(TRecentName());
 }
 
 bool TXmlDocument::AppendElement(const TElement &Element, const std::vector<qint32> &Open)
@@ -434,8 +443,18 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
             const char *run = p;
             bool wide = false;
             const auto flush = [&](const char *To) {
-                if (To > run)
-                    FCharacters.append(wide ? QString::fromUtf8(run, To - run) : QString::fromLatin1(run, To - run));
+                if (To <= run)
+                    return;
+                if (wide) {
+                    FCharacters.append(QString::fromUtf8(run, To - run));
+                    return;
+                }
+                // ASCII straight into the characters, without a string of its own.
+                const qsizetype size = FCharacters.size(), n = To - run;
+                FCharacters.resize(size + n);
+                char16_t *out = reinterpret_cast<char16_t *>(FCharacters.data()) + size;
+                for (qsizetype i = 0; i < n; ++i)
+                    out[i] = char16_t(quint8(run[i]));
             };
             for (; p < End && *p != quote;) {
                 const quint8 c = quint8(*p);

@@ -11,6 +11,7 @@
 #include <QDomNode>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -138,6 +139,12 @@ private:
     std::unordered_map<std::u16string_view, qint32> FNameIndex;
     std::deque<std::string> FAsciiNames; // stable: the index below views them
     std::unordered_map<std::string_view, qint32> FAsciiNameIndex;
+    // The names met last, by a hash of their length and end characters: a file repeats a few names over and over.
+    struct TRecentName {
+        std::string_view Bytes;
+        qint32 Id = -1;
+    };
+    std::array<TRecentName, 256> FRecentNames{};
     std::vector<TElement> FElements;
     std::vector<TAttribute> FAttributes;
 };
