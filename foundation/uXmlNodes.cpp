@@ -1,5 +1,6 @@
 #include "foundation/uXmlNodes.h"
 
+#include <cstring>
 #include <QDomNamedNodeMap>
 
 #include "foundation/uDOMUtils.h"
@@ -77,11 +78,19 @@ qint32 TXmlDocument::InternName(QStringView Name)
 qint32 TXmlDocument::InternAsciiName(const char *Begin, const char *End)
 {
     const std::string_view bytes(Begin, size_t(End - Begin));
+    const size_t n = bytes.size();
+    TRecentName &recent =
+        FRecentNames[n ? (n * 31 + quint8(Begin[0]) * 7 + quint8(Begin[n - 1]) + quint8(Begin[n / 2]) * 3) & 255 : 0];
+    if (recent.Id >= 0 && recent.Bytes == bytes) return recent.Id;
     const auto it = FAsciiNameIndex.find(bytes);
-    if (it != FAsciiNameIndex.end()) return it->second;
+    if (it != FAsciiNameIndex.end()) {
+        recent = {it->first, it->second};
+        return it->second;
+    }
     const qint32 id = InternName(QString::fromLatin1(Begin, End - Begin));
     FAsciiNames.emplace_back(bytes);
     FAsciiNameIndex.emplace(std::string_view(FAsciiNames.back()), id);
+    recent = {std::string_view(FAsciiNames.back()), id};
     return id;
 }
 
@@ -112,6 +121,7 @@ void TXmlDocument::Clear()
     FNameIndex.clear();
     FAsciiNames.clear();
     FAsciiNameIndex.clear();
+    FRecentNames.fill(TRecentName());
 }
 
 bool TXmlDocument::AppendElement(const TElement &Element, const std::vector<qint32> &Open)
@@ -433,8 +443,18 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
             const char *run = p;
             bool wide = false;
             const auto flush = [&](const char *To) {
-                if (To > run)
-                    FCharacters.append(wide ? QString::fromUtf8(run, To - run) : QString::fromLatin1(run, To - run));
+                if (To <= run)
+                    return;
+                if (wide) {
+                    FCharacters.append(QString::fromUtf8(run, To - run));
+                    return;
+                }
+                // ASCII straight into the characters, without a string of its own.
+                const qsizetype size = FCharacters.size(), n = To - run;
+                FCharacters.resize(size + n);
+                char16_t *out = reinterpret_cast<char16_t *>(FCharacters.data()) + size;
+                for (qsizetype i = 0; i < n; ++i)
+                    out[i] = char16_t(quint8(run[i]));
             };
             for (; p < End && *p != quote;) {
                 const quint8 c = quint8(*p);
@@ -996,6 +1016,7 @@ void TXmlOut::setAttribute(const QString &Name, const QString &Value) const
     else
         element.FirstAttribute = index;
     element.LastAttribute = index;
+    element.NameBits |= TXmlOutDocument::NameBit(Name);
     ++element.AttributeCount;
 }
 
@@ -1051,10 +1072,24 @@ void TXmlOutDocument::SetDocumentElement(const TXmlOut &Element)
     FRoot = Element.FDocument == this ? Element.FIndex : -1;
 }
 
+quint64 TXmlOutDocument::NameBit(const QString &Name)
+{
+    const qsizetype size = Name.size();
+    const unsigned h = size ? unsigned(size) * 7u + Name.at(0).unicode() * 3u + Name.at(size - 1).unicode() : 0u;
+    return quint64(1) << (h & 63u);
+}
+
 qint32 TXmlOutDocument::FindAttribute(qint32 Element, const QString &Name) const
 {
-    for (qint32 a = FElements[size_t(Element)].FirstAttribute; a >= 0; a = FAttributes[size_t(a)].Next)
-        if (FAttributes[size_t(a)].Name.size() == Name.size() && FAttributes[size_t(a)].Name == Name) return a;
+    // Most names set are new to the element: they are told by their bit without a walk.
+    if (!(FElements[size_t(Element)].NameBits & NameBit(Name)))
+        return -1;
+    const qsizetype size = Name.size();
+    const QChar first = size ? Name.at(0) : QChar();
+    for (qint32 a = FElements[size_t(Element)].FirstAttribute; a >= 0; a = FAttributes[size_t(a)].Next) {
+        const QString &name = FAttributes[size_t(a)].Name;
+        if (name.size() == size && (size == 0 || name.at(0) == first) && name == Name) return a;
+    }
     return -1;
 }
 
@@ -1325,38 +1360,43 @@ void TXmlOutDocument::SetPlace(int Depth, const QString &ParentName, int Indent)
 }
 
 namespace {
-// Appends the UTF-8 form of the text (plain ASCII without a conversion).
+// Appends the UTF-8 form of the text (plain ASCII copied as it is, in one pass; the rest converted).
 void AppendUtf8(QByteArray &Out, QStringView Text)
 {
     const char16_t *text = reinterpret_cast<const char16_t *>(Text.utf16());
     const qsizetype n = Text.size();
-    char16_t all = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        all |= text[i];
-    if (all >= 0x80) {
-        Out += Text.toUtf8();
-        return;
-    }
     const qsizetype size = Out.size();
     Out.resize(size + n);
     char *p = Out.data() + size;
-    for (qsizetype i = 0; i < n; ++i)
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        all |= text[i];
         p[i] = char(text[i]);
+    }
+    if (all >= 0x80) {
+        Out.truncate(size);
+        Out += Text.toUtf8();
+    }
 }
 
 void AppendXmlValueUtf8(QByteArray &Out, const QString &Value, bool Attribute)
 {
-    // One pass tells a plain value (nothing to escape: most of them) from the others.
-    const char16_t *text = reinterpret_cast<const char16_t *>(Value.utf16());
+    // One pass copies a plain ASCII value (nothing to escape, nothing to convert: most of them) and tells the
+    // others, which are then written again the long way.
+    const char16_t *text = reinterpret_cast<const char16_t *>(Value.constData());
+    const qsizetype n = Value.size();
+    const qsizetype size = Out.size();
+    Out.resize(size + n);
+    char *p = Out.data() + size;
     bool plain = true;
-    for (qsizetype i = 0, n = Value.size(); i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i];
-        plain &= c >= 0x20 && c != '<' && c != '>' && c != '&' && c != '"' && (c < 0xD800 || c > 0xDFFF);
+        plain &= c >= 0x20 && c < 0x80 && c != '<' && c != '>' && c != '&' && c != '"';
+        p[i] = char(c);
     }
-    if (plain) {
-        AppendUtf8(Out, Value);
+    if (plain)
         return;
-    }
+    Out.truncate(size);
     thread_local QString escaped;
     escaped.resize(0);
     if (Attribute)
@@ -1370,6 +1410,41 @@ void AppendBlanks(QByteArray &Out, qsizetype Count)
 {
     Out.append(Count, ' ');
 }
+
+// ' Name="Value"' as AppendUtf8 and AppendXmlValueUtf8 write it; a plain ASCII name and value (nearly all of them)
+// in one block.
+void AppendXmlAttributeUtf8(QByteArray &Out, const QString &Name, const QString &Value)
+{
+    const char16_t *name = reinterpret_cast<const char16_t *>(Name.constData());
+    const char16_t *value = reinterpret_cast<const char16_t *>(Value.constData());
+    const qsizetype n = Name.size(), v = Value.size();
+    const qsizetype size = Out.size();
+    Out.resize(size + n + v + 4);
+    char *p = Out.data() + size;
+    *p++ = ' ';
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        all |= name[i];
+        *p++ = char(name[i]);
+    }
+    *p++ = '=';
+    *p++ = '"';
+    bool plain = all < 0x80;
+    for (qsizetype i = 0; i < v; ++i) {
+        const char16_t c = value[i];
+        plain &= c >= 0x20 && c < 0x80 && c != '<' && c != '>' && c != '&' && c != '"';
+        *p++ = char(c);
+    }
+    *p = '"';
+    if (plain)
+        return;
+    Out.truncate(size);
+    Out += ' ';
+    AppendUtf8(Out, Name);
+    Out += "=\"";
+    AppendXmlValueUtf8(Out, Value, true);
+    Out += '"';
+}
 } // namespace
 
 // Puts the attributes of an element in the file's order. The order depends only on where the element stands and
@@ -1378,33 +1453,49 @@ void AppendBlanks(QByteArray &Out, qsizetype Count)
 void TXmlOutDocument::SortAttributes(std::vector<const TAttribute *> &Attributes, const QString &ParentName,
                                      const QString &Name)
 {
-    thread_local QHash<QString, std::vector<qint32>> kept;
-    thread_local QString key;
-    key.resize(0);
-    key += ParentName;
-    key += u'/';
-    key += Name;
-    for (const TAttribute *a : Attributes) {
-        key += u'\n';
-        key += a->Name;
-    }
-    auto found = kept.constFind(key);
-    if (found == kept.constEnd()) {
-        if (kept.size() >= 4096) // a bound for files of endlessly varied elements
-            kept.clear();
-        std::vector<qint32> sorted(Attributes.size());
-        for (size_t i = 0; i < sorted.size(); ++i)
-            sorted[i] = qint32(i);
-        const QStringList &fileOrder = XMLAttributeOrder(ParentName, Name);
-        std::stable_sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
-            return XMLAttributeBefore(fileOrder, Attributes[size_t(a)]->Name, Attributes[size_t(b)]->Name);
-        });
-        found = kept.insert(key, std::move(sorted));
+    // The list of the element written before, and its order: large files write runs of alike elements, which
+    // then need neither a key nor a lookup.
+    thread_local QString lastParent, lastName;
+    thread_local std::vector<QString> lastNames;
+    thread_local std::vector<qint32> lastOrder;
+    bool same = lastNames.size() == Attributes.size() && lastName == Name && lastParent == ParentName;
+    for (size_t i = 0; same && i < Attributes.size(); ++i)
+        same = lastNames[i] == Attributes[i]->Name;
+    if (!same) {
+        thread_local QHash<QString, std::vector<qint32>> kept;
+        thread_local QString key;
+        key.resize(0);
+        key += ParentName;
+        key += u'/';
+        key += Name;
+        for (const TAttribute *a : Attributes) {
+            key += u'\n';
+            key += a->Name;
+        }
+        auto found = kept.constFind(key);
+        if (found == kept.constEnd()) {
+            if (kept.size() >= 4096) // a bound for files of endlessly varied elements
+                kept.clear();
+            std::vector<qint32> sorted(Attributes.size());
+            for (size_t i = 0; i < sorted.size(); ++i)
+                sorted[i] = qint32(i);
+            const QStringList &fileOrder = XMLAttributeOrder(ParentName, Name);
+            std::stable_sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
+                return XMLAttributeBefore(fileOrder, Attributes[size_t(a)]->Name, Attributes[size_t(b)]->Name);
+            });
+            found = kept.insert(key, std::move(sorted));
+        }
+        lastParent = ParentName;
+        lastName = Name;
+        lastNames.resize(Attributes.size());
+        for (size_t i = 0; i < Attributes.size(); ++i)
+            lastNames[i] = Attributes[i]->Name;
+        lastOrder = *found;
     }
     thread_local std::vector<const TAttribute *> unsorted;
     unsorted.assign(Attributes.begin(), Attributes.end());
     for (size_t i = 0; i < Attributes.size(); ++i)
-        Attributes[i] = unsorted[size_t((*found)[i])];
+        Attributes[i] = unsorted[size_t(lastOrder[i])];
 }
 
 void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const QString &ParentName,
@@ -1416,8 +1507,14 @@ void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const 
         return;
     }
     const qsizetype blanks = qsizetype(Depth) * FIndent;
-    AppendBlanks(Out, blanks);
-    Out += '<';
+    {
+        // The indent and '<' in one block with the name.
+        const qsizetype size = Out.size();
+        Out.resize(size + blanks + 1);
+        char *p = Out.data() + size;
+        std::memset(p, ' ', size_t(blanks));
+        p[blanks] = '<';
+    }
     AppendUtf8(Out, element.Name);
     if (element.AttributeCount > 0) {
         thread_local std::vector<const TAttribute *> attributes;
@@ -1426,13 +1523,8 @@ void TXmlOutDocument::WriteFile(QByteArray &Out, qint32 Index, int Depth, const 
             attributes.push_back(&FAttributes[size_t(a)]);
         if (attributes.size() > 1)
             SortAttributes(attributes, ParentName, element.Name);
-        for (const TAttribute *a : attributes) {
-            Out += ' ';
-            AppendUtf8(Out, a->Name);
-            Out += "=\"";
-            AppendXmlValueUtf8(Out, a->Value, true);
-            Out += '"';
-        }
+        for (const TAttribute *a : attributes)
+            AppendXmlAttributeUtf8(Out, a->Name, a->Value);
     }
     if (element.HasText) {
         Out += '>';

@@ -11,6 +11,7 @@
 #include <QDomNode>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -138,6 +139,12 @@ private:
     std::unordered_map<std::u16string_view, qint32> FNameIndex;
     std::deque<std::string> FAsciiNames; // stable: the index below views them
     std::unordered_map<std::string_view, qint32> FAsciiNameIndex;
+    // The names met last, by a hash of their length and end characters: a file repeats a few names over and over.
+    struct TRecentName {
+        std::string_view Bytes;
+        qint32 Id = -1;
+    };
+    std::array<TRecentName, 256> FRecentNames{};
     std::vector<TElement> FElements;
     std::vector<TAttribute> FAttributes;
 };
@@ -263,6 +270,7 @@ private:
         qint32 LastChild = -1;
         qint32 Previous = -1;
         qint32 Next = -1;
+        quint64 NameBits = 0; // a bit for each attribute's name (NameBit): a name whose bit is not set is none of them
         bool HasText = false;
         QString Text;
         QByteArray Written; // an element already written out (appendWritten): its bytes
@@ -273,6 +281,7 @@ private:
         qint32 Next = -1;
     };
     qint32 FindAttribute(qint32 Element, const QString &Name) const;
+    static quint64 NameBit(const QString &Name);
     void Write(QString &Out, qint32 Element, int Depth) const;
     void WriteFile(QByteArray &Out, qint32 Element, int Depth, const QString &ParentName,
                    const TFlush *Flush = nullptr) const;

@@ -81,6 +81,7 @@ class TViewEntry::TName {
 public:
     QString Key;
     quint32 Flags = 0;
+    quint32 Number = 0; // in the order the names were first met
 };
 
 namespace {
@@ -116,6 +117,7 @@ const TViewEntry::TName *TViewEntry::NameOf(const QString &name)
             slot = new TName;
             slot->Key = key;
             slot->Flags = PropertyNameFlags(key);
+            slot->Number = quint32(names.ByKey.size());
         }
         id = slot;
     }
@@ -131,10 +133,40 @@ const QString &TViewEntry::KeyOf(const TName *id)
 
 const TViewEntry::TProperty *TViewEntry::Find(const TName *id) const
 {
+    if (FIndexed) {
+        for (size_t i = id->Number % kSlots;; i = (i + 1) % kSlots) {
+            const TProperty *p = FSlots[i];
+            if (!p || p->Id == id)
+                return p;
+        }
+    }
     for (const auto &p : FProperties)
         if (p->Id == id)
             return p.get();
     return nullptr;
+}
+
+void TViewEntry::IndexProperty(TProperty *Property)
+{
+    if (!FIndexed)
+        return;
+    if (FProperties.size() > kIndexedMost) {
+        FIndexed = false;
+        return;
+    }
+    size_t i = Property->Id->Number % kSlots;
+    while (FSlots[i])
+        i = (i + 1) % kSlots;
+    FSlots[i] = Property;
+}
+
+void TViewEntry::IndexAll()
+{
+    FSlots.fill(nullptr);
+    FIndexed = FProperties.size() <= kIndexedMost;
+    if (FIndexed)
+        for (const auto &p : FProperties)
+            IndexProperty(p.get());
 }
 
 const TViewEntry::TLiteral &TViewEntry::LiteralOf(const char *name)
@@ -190,6 +222,7 @@ TViewEntry::TViewEntry() : FKind(VIEWKIND_VECTOR), FSerial(++GViewEntrySerials)
     FProperties.reserve(40); // about as many as a layer's entry holds
     FProperties.push_back(std::make_unique<TProperty>(TProperty{kind, QStringLiteral("Kind"), OleVariant(VIEWKIND_VECTOR)}));
     FProperties.push_back(std::make_unique<TProperty>(TProperty{shown, QStringLiteral("Shown"), OleVariant(true)}));
+    IndexAll();
 }
 
 QStringList TViewEntry::PropertyNames() const
@@ -248,16 +281,19 @@ HRESULT TViewEntry::SetValue(const TName *id, const QString &name, const OleVari
                                                               .arg(value.DebugText()));
         }
     }
-    for (const auto &p : FProperties)
-        if (p->Id == id) {
-            p->Value = value;
-            if (p->Name != name)
-                p->Name = name;
-            return S_OK;
-        }
-    const auto at = std::lower_bound(FProperties.begin(), FProperties.end(), id->Key,
-                                     [](const auto &p, const QString &key) { return p->Id->Key < key; });
-    FProperties.insert(at, std::make_unique<TProperty>(TProperty{id, name, value}));
+    if (auto *p = const_cast<TProperty *>(Find(id))) {
+        p->Value = value;
+        if (p->Name != name)
+            p->Name = name;
+        return S_OK;
+    }
+    // An entry read from a file gets its properties in their order: each after the last.
+    const auto at = FProperties.empty() || FProperties.back()->Id->Key < id->Key
+                        ? FProperties.end()
+                        : std::lower_bound(FProperties.begin(), FProperties.end(), id->Key,
+                                           [](const auto &p, const QString &key) { return p->Id->Key < key; });
+    TProperty *added = FProperties.insert(at, std::make_unique<TProperty>(TProperty{id, name, value}))->get();
+    IndexProperty(added);
     return S_OK;
 }
 
@@ -288,6 +324,7 @@ void TViewEntry::TakeAllProperties(const TViewEntry &Source)
     for (const auto &p : Source.FProperties)
         copy.push_back(std::make_unique<TProperty>(*p));
     FProperties = std::move(copy);
+    IndexAll();
     FKind = Source.FKind;
     FBadProperties = Source.FBadProperties;
     FReportedModes.clear();

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -98,6 +99,13 @@ private:
     // Each one a block of its own: small blocks come quickly from the allocator's caches, while a block of all of
     // them (a few kilobytes) is slow to come by once the heap holds many freed blocks of such sizes.
     std::vector<std::unique_ptr<TProperty>> FProperties;
+    // The properties by their names' numbers (open addressing, a free slot ends a search), so that a lookup does
+    // not walk the list; an entry of more properties than the table serves walks it instead.
+    static constexpr size_t kSlots = 64, kIndexedMost = 48;
+    std::array<TProperty *, kSlots> FSlots{};
+    bool FIndexed = true;
+    void IndexProperty(TProperty *Property);
+    void IndexAll();
     // The kind (the number in "Kind"), which decides how some properties are checked.
     qint32 FKind;
     // The upper-case names of the properties last set with a value of the wrong type.

@@ -213,14 +213,29 @@ HRESULT TViewEntry::ReadXml(const TXmlNode &node, ISubstPathManager *paths)
             DebugLogException(QStringLiteral("TViewEntry.loadFromXML - number converter"));
         }
     }
+    // The children with their names and roles, looked up once for both passes.
+    struct TChild {
+        TXmlNode Node;
+        QString Name;
+        const TName *Id;
+        TChildRole Role;
+    };
+    std::vector<TChild> children;
+    for (TXmlNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isElement())
+            continue;
+        QString name = child.nodeName();
+        const TName *id = NameOf(name);
+        const TChildRole role = RoleOf(name, id);
+        children.push_back({child, std::move(name), id, role});
+    }
     // The kind first: it decides how some properties are read.
     for (int pass = 0; pass < 2; ++pass) {
-        for (TXmlNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            if (!child.isElement())
-                continue;
-            const QString name = child.nodeName();
-            const TName *id = NameOf(name);
-            const TChildRole role = RoleOf(name, id);
+        for (const TChild &each : children) {
+            const TXmlNode &child = each.Node;
+            const QString &name = each.Name;
+            const TName *id = each.Id;
+            const TChildRole &role = each.Role;
             if (role.Kind != (pass == 0))
                 continue;
             if (const qint32 n = role.Transfer) {

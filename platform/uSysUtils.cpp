@@ -318,6 +318,22 @@ int DecimalDigits(double value, int significant, char *digits, int &exponent)
     if (a == 0)
         return 0;
     char buf[64];
+    // A whole number of no more digits than asked for (most coordinates and sizes) is its own digits, exactly.
+    if (a < 1e15 && a == std::floor(a) && significant >= 15) {
+        auto whole = static_cast<quint64>(a);
+        int count = 0;
+        while (whole) {
+            buf[count++] = char('0' + whole % 10);
+            whole /= 10;
+        }
+        exponent = count - 1;
+        int n = 0;
+        for (int i = count - 1; i >= 0; --i)
+            digits[n++] = buf[i];
+        while (n > 1 && digits[n - 1] == '0')
+            --n;
+        return n;
+    }
     const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, significant - 1);
     // buf: d.dddde[+-]xx (or de[+-]xx for one digit)
     const char *e = std::find(buf, res.ptr, 'e');

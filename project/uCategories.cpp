@@ -12,11 +12,21 @@ const QString elCategory = QStringLiteral("Category");
 const QString elSubcategory = QStringLiteral("Subcategory");
 
 // The attribute as a decimal integer; the field keeps its value when the text does not convert.
-void ReadInteger(const QDomElement &Element, const QString &Name, const QString &Default, qint32 &Field)
+void ReadInteger(const TXmlNode &Element, const QString &Name, const QString &Default, qint32 &Field)
 {
     qint32 value = 0;
     if (TryStrToInt(GetAttributeText(Element, Name, Default), value))
         Field = value;
+}
+
+// A child element named Name appended to Parent (a DOM element or a light one); raises for a parent outside a
+// document.
+TXmlOut AppendChild(const TXmlOut &Parent, const QString &Name)
+{
+    const TXmlOut element = Parent.createElement(Name);
+    if (element.isNull() || !Parent.appendChild(element))
+        throw Exception(QStringLiteral("%1: no parent node to write into").arg(Name));
+    return element;
 }
 
 } // namespace
@@ -93,10 +103,10 @@ QString TSubcategory_::TemplateFileName() const
     return project ? project->Template : QString();
 }
 
-bool TSubcategory_::LoadFromXML(const QDomElement &Element)
+bool TSubcategory_::LoadFromXML(const TXmlNode &Element)
 {
     try {
-        Name = GetAttributeText(Element, QStringLiteral("Name"));
+        Name = GetAttributeText(Element, QStringLiteral("Name"), QString());
         if (Name.isEmpty())
             return false;
         ReadInteger(Element, QStringLiteral("Code"), QStringLiteral("-1"), Code);
@@ -112,14 +122,14 @@ bool TSubcategory_::LoadFromXML(const QDomElement &Element)
         const ComPtr<ISubstPathManager> paths = PathManager();
         // A subcategory without a symbol library uses the standard one.
         if (Element.hasAttribute(QStringLiteral("SymbolLibrary"))) {
-            const QString library = GetAttributeText(Element, QStringLiteral("SymbolLibrary"));
+            const QString library = GetAttributeText(Element, QStringLiteral("SymbolLibrary"), QString());
             SymbolLibrary = paths ? paths->expandPathEx(library, TemplateFileName()) : library;
         } else {
             SymbolLibrary = STDLIB_NAME;
         }
-        const QString database = GetAttributeText(Element, QStringLiteral("Database"));
+        const QString database = GetAttributeText(Element, QStringLiteral("Database"), QString());
         Database = paths ? paths->expandPath(database) : database;
-        Table = GetAttributeText(Element, QStringLiteral("Table"));
+        Table = GetAttributeText(Element, QStringLiteral("Table"), QString());
 
         SoloLineStored = Element.hasAttribute(QStringLiteral("SoloLine"));
         NemirelStored = Element.hasAttribute(QStringLiteral("Nemirel"));
@@ -134,17 +144,22 @@ bool TSubcategory_::LoadFromXML(const QDomElement &Element)
 void TSubcategory_::SaveToXML(QDomElement Parent) const
 {
     const ComPtr<ISubstPathManager> paths = PathManager();
-    QDomElement element = AppendChildElement(Parent, elSubcategory);
+    SaveToXML(TXmlOut(Parent), paths.get());
+}
+
+void TSubcategory_::SaveToXML(const TXmlOut &Parent, ISubstPathManager *Paths) const
+{
+    const TXmlOut element = AppendChild(Parent, elSubcategory);
     element.setAttribute(QStringLiteral("Code"), QString::number(Code));
     element.setAttribute(QStringLiteral("Color"), QString::number(qint32(Color)));
     element.setAttribute(QStringLiteral("Kind"), QString::number(Kind));
     element.setAttribute(QStringLiteral("Name"), Name);
     element.setAttribute(QStringLiteral("ShortCut"), QString::number(ShortCut));
     element.setAttribute(QStringLiteral("Symbol"), QString::number(Symbol));
-    element.setAttribute(QStringLiteral("SymbolLibrary"), paths ? paths->substitutePath(SymbolLibrary) : SymbolLibrary);
+    element.setAttribute(QStringLiteral("SymbolLibrary"), Paths ? Paths->substitutePath(SymbolLibrary) : SymbolLibrary);
     element.setAttribute(QStringLiteral("Table"), Table);
     if (!Database.isEmpty())
-        element.setAttribute(QStringLiteral("Database"), paths ? paths->substitutePath(Database) : Database);
+        element.setAttribute(QStringLiteral("Database"), Paths ? Paths->substitutePath(Database) : Database);
     if (SoloLineStored)
         element.setAttribute(QStringLiteral("SoloLine"), SoloLine ? QStringLiteral("1") : QStringLiteral("0"));
     if (NemirelStored)
@@ -220,17 +235,17 @@ TSubcategory_ *TSubcategories_::FindByTable(const QString &Table, TColor Color, 
     return nullptr;
 }
 
-bool TSubcategories_::LoadFromXML(const QDomElement &Element)
+bool TSubcategories_::LoadFromXML(const TXmlNode &Element)
 {
     try {
-        Name = GetAttributeText(Element, QStringLiteral("Name"));
+        Name = GetAttributeText(Element, QStringLiteral("Name"), QString());
         if (Name.isEmpty())
             return false;
-        for (QDomNode node = Element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-            if (node.nodeName() != elSubcategory)
+        for (TXmlNode node = Element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            if (!node.isElement() || node.nodeName() != elSubcategory)
                 continue;
             auto item = std::make_unique<TSubcategory_>(this);
-            if (item->LoadFromXML(node.toElement()))
+            if (item->LoadFromXML(node))
                 Append(std::move(item));
         }
         return true;
@@ -239,12 +254,15 @@ bool TSubcategories_::LoadFromXML(const QDomElement &Element)
     }
 }
 
-void TSubcategories_::SaveToXML(QDomElement Parent) const
+void TSubcategories_::SaveToXML(const TXmlOut &Parent) const
 {
-    QDomElement element = AppendChildElement(Parent, elCategory);
+    const TXmlOut element = AppendChild(Parent, elCategory);
     element.setAttribute(QStringLiteral("Name"), Name);
+    // One path manager for all the subcategories (each would fetch it through the project's host).
+    const ComPtr<ISubstPathManager> paths =
+        Owner && Owner->Application ? Owner->Application->SubstPathManager() : ComPtr<ISubstPathManager>();
     for (int i = 0; i < Count(); ++i)
-        GetItem(i)->SaveToXML(element);
+        GetItem(i)->SaveToXML(element, paths.get());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -313,14 +331,14 @@ TSubcategory_ *TCategories_::FindSubcategoryByShortCut(quint16 ShortCut) const
     return nullptr;
 }
 
-bool TCategories_::LoadFromXML(const QDomElement &Element, ISubstPathManager *)
+bool TCategories_::LoadFromXML(const TXmlNode &Element, ISubstPathManager *)
 {
     try {
-        for (QDomNode node = Element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-            if (node.nodeName() != elCategory)
+        for (TXmlNode node = Element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            if (!node.isElement() || node.nodeName() != elCategory)
                 continue;
             auto item = std::make_unique<TSubcategories_>(this);
-            if (item->LoadFromXML(node.toElement()))
+            if (item->LoadFromXML(node))
                 Append(std::move(item));
         }
         return true;
@@ -331,9 +349,13 @@ bool TCategories_::LoadFromXML(const QDomElement &Element, ISubstPathManager *)
 
 void TCategories_::SaveToXML(QDomElement Parent, ISubstPathManager *) const
 {
-    QDomElement element = AppendChildElement(Parent, elCategories);
+    SaveItemsToXML(AppendChildElement(Parent, elCategories));
+}
+
+void TCategories_::SaveItemsToXML(const TXmlOut &Element) const
+{
     for (int i = 0; i < Count(); ++i)
-        GetItem(i)->SaveToXML(element);
+        GetItem(i)->SaveToXML(Element);
 }
 
 void TCategories_::ParseDefinitions()

@@ -6,6 +6,7 @@
 #include "foundation/uOwningList.h"
 #include "project/uProjectHost.h"
 #include "platform/uTypes.h"
+#include "foundation/uXmlNodes.h"
 
 #include <QDomElement>
 #include <QList>
@@ -50,9 +51,12 @@ public:
     QString GetTableDisplayName() const;
     // Table := the kind's letter ('L', 'P', 'T', else 'B') and the number as at least four digits.
     void SetTableFromNumber(qint32 Number);
-    // Reads a "Subcategory" element; false (the subcategory to be dropped) without a name or on an outside failure.
-    bool LoadFromXML(const QDomElement &Element);
-    // Appends one "Subcategory" element; raises what the document or the path manager raises.
+    // Reads a "Subcategory" element (of a DOM or of a light tree); false (the subcategory to be dropped) without a
+    // name or on an outside failure.
+    bool LoadFromXML(const TXmlNode &Element);
+    // Appends one "Subcategory" element (to a DOM element or a light one); raises what the document or the path
+    // manager raises. Paths is the path manager (null: the paths as they are).
+    void SaveToXML(const TXmlOut &Parent, ISubstPathManager *Paths) const;
     void SaveToXML(QDomElement Parent) const;
     // Text import: a tool line "name | definition". False (the subcategory to be dropped) without a "|" or without
     // a known command in the definition ("placesymbol", "mline", "text", "point", tested in that order and with
@@ -87,8 +91,8 @@ public:
     TSubcategory_ *FindByTable(const QString &Table, TColor Color, qint32 Symbol, bool ByDisplayName,
                                bool NameOnly) const;
     // Reads a "Category" element; false (the category to be dropped) without a name.
-    bool LoadFromXML(const QDomElement &Element);
-    void SaveToXML(QDomElement Parent) const;
+    bool LoadFromXML(const TXmlNode &Element);
+    void SaveToXML(const TXmlOut &Parent) const;
     // ParseDefinition on each subcategory.
     void ParseDefinitions();
 };
@@ -114,9 +118,12 @@ public:
     TSubcategory_ *FindSubcategoryByShortCut(quint16 ShortCut) const;
     // Appends the categories of a "Categories" element; false when an error stopped the reading (the categories
     // read so far stay). Never raises. The path manager argument is not used: the subcategories fetch theirs.
-    bool LoadFromXML(const QDomElement &Element, ISubstPathManager *SubstPathManager = nullptr);
+    bool LoadFromXML(const TXmlNode &Element, ISubstPathManager *SubstPathManager = nullptr);
     // Appends one "Categories" element; raises what the document or the path manager raises.
     void SaveToXML(QDomElement Parent, ISubstPathManager *SubstPathManager = nullptr) const;
+    // The categories as the children of Element, a "Categories" element made by the caller (a DOM element or a
+    // light one); raises as SaveToXML.
+    void SaveItemsToXML(const TXmlOut &Element) const;
     // ParseDefinitions on each category.
     void ParseDefinitions();
 };

@@ -77,11 +77,11 @@ void TMRFileItem_::Delete()
         Owner->Remove(this);
 }
 
-bool TMRFileItem_::LoadFromXML(const QDomElement &Element)
+bool TMRFileItem_::LoadFromXML(const TXmlNode &Element)
 {
-    if (Element.isNull() || Element.tagName() != QLatin1String("LinkedFile"))
+    if (Element.isNull() || !Element.isElement() || Element.nodeName() != QLatin1String("LinkedFile"))
         return false;
-    const QString stored = Element.attribute(QStringLiteral("FileName"));
+    const QString stored = Element.attribute(QStringLiteral("FileName"), QString());
     if (stored.isEmpty())
         return false;
     FileName = Owner ? Owner->ExpandedPath(stored) : stored;
@@ -90,9 +90,14 @@ bool TMRFileItem_::LoadFromXML(const QDomElement &Element)
 
 void TMRFileItem_::SaveToXML(QDomElement &Parent) const
 {
-    QDomElement element = Parent.ownerDocument().createElement(QStringLiteral("LinkedFile"));
+    SaveToXML(TXmlOut(Parent), Owner ? Owner->StoredPath(FileName) : FileName);
+}
+
+void TMRFileItem_::SaveToXML(const TXmlOut &Parent, const QString &Stored) const
+{
+    const TXmlOut element = Parent.createElement(QStringLiteral("LinkedFile"));
     Parent.appendChild(element);
-    element.setAttribute(QStringLiteral("FileName"), Owner ? Owner->StoredPath(FileName) : FileName);
+    element.setAttribute(QStringLiteral("FileName"), Stored);
 }
 
 void TMRFileItem_::RefreshShellInfo()
@@ -190,11 +195,19 @@ void TMRFileList_::LoadFromXML(const QDomNodeList &Elements)
 
 void TMRFileList_::LoadFromXML(const QList<QDomElement> &Elements)
 {
-    for (const QDomElement &element : Elements) {
-        if (element.isNull() || element.tagName() != QLatin1String("LinkedFiles"))
+    QList<TXmlNode> nodes;
+    for (const QDomElement &element : Elements)
+        nodes << TXmlNode(element);
+    LoadFromXML(nodes);
+}
+
+void TMRFileList_::LoadFromXML(const QList<TXmlNode> &Elements)
+{
+    for (const TXmlNode &element : Elements) {
+        if (element.isNull() || !element.isElement() || element.nodeName() != QLatin1String("LinkedFiles"))
             continue;
-        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-            if (child.tagName() != QLatin1String("LinkedFile"))
+        for (TXmlNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (!child.isElement() || child.nodeName() != QLatin1String("LinkedFile"))
                 continue;
             auto item = std::make_unique<TMRFileItem_>(this);
             if (!item->LoadFromXML(child))
@@ -224,8 +237,16 @@ void TMRFileList_::SaveToXML(QDomElement &Parent) const
 {
     QDomElement element = Parent.ownerDocument().createElement(QStringLiteral("LinkedFiles"));
     Parent.appendChild(element);
+    SaveItemsToXML(element);
+}
+
+void TMRFileList_::SaveItemsToXML(const TXmlOut &Element) const
+{
+    // One path manager for all the items.
+    IProjectHost *host = OwnerProject ? OwnerProject->Application() : nullptr;
+    const ComPtr<ISubstPathManager> paths = host ? host->SubstPathManager() : ComPtr<ISubstPathManager>();
     for (const auto &item : FItems)
-        item->SaveToXML(element);
+        item->SaveToXML(Element, paths ? paths->substitutePath(item->FileName) : item->FileName);
 }
 
 QString TMRFileList_::StoredPath(const QString &Path) const

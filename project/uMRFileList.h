@@ -5,6 +5,7 @@
 // form.
 #pragma once
 
+#include "foundation/uXmlNodes.h"
 #include <QDateTime>
 #include <QDomElement>
 #include <QDomNodeList>
@@ -46,9 +47,11 @@ public:
     // Removes the item from its owner list, which frees it.
     void Delete();
     // False unless the element is "LinkedFile" with a non-empty "FileName" (expanded through the substitute paths).
-    bool LoadFromXML(const QDomElement &Element);
-    // Appends "LinkedFile" to the "LinkedFiles" element.
+    bool LoadFromXML(const TXmlNode &Element);
+    // Appends "LinkedFile" to the "LinkedFiles" element (a DOM element or a light one); Stored is the path as the
+    // file stores it.
     void SaveToXML(QDomElement &Parent) const;
+    void SaveToXML(const TXmlOut &Parent, const QString &Stored) const;
     // Asks the desktop again; a missing file gets the icon index -1 and keeps its size and date.
     void RefreshShellInfo();
     // Opens the file with the desktop's handler: true when it was handed over (existing files only).
@@ -83,10 +86,14 @@ public:
     // Every "LinkedFile" child of every "LinkedFiles" element, in order, is appended when it reads.
     void LoadFromXML(const QDomNodeList &Elements);
     void LoadFromXML(const QList<QDomElement> &Elements);
+    void LoadFromXML(const QList<TXmlNode> &Elements);
     // Names a linked file that is not there in the message pane (it stays in the list).
     void ReportMissingFile(const QString &FileName) const;
     // Appends "LinkedFiles" with every item to Parent.
     void SaveToXML(QDomElement &Parent) const;
+    // The items as the children of Element, a "LinkedFiles" element made by the caller (a DOM element or a light
+    // one).
+    void SaveItemsToXML(const TXmlOut &Element) const;
     // Added: the item's shell information is refreshed; Deleted: the item is freed.
     void Notify(TMRFileItem_ *Item, TNotification Action);
 

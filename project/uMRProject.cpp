@@ -84,8 +84,10 @@ const QStringList KeptSections = {
 const QStringList MarkerSections = {QStringLiteral("Images"), QStringLiteral("Actions"), QStringLiteral("Menu"),
                                     QStringLiteral("Commands"), QStringLiteral("ToolBars")};
 // The sections that can be as large as the file: read from light trees, not from a DOM of the whole section.
-const QStringList LightSectionNames = {QStringLiteral("DataTree"), QStringLiteral("MapWindows"),
-                                       QStringLiteral("Expressions1"), QStringLiteral("Expressions2")};
+const QStringList LightSectionNames = {QStringLiteral("DataTree"),     QStringLiteral("MapWindows"),
+                                       QStringLiteral("Expressions1"), QStringLiteral("Expressions2"),
+                                       QStringLiteral("Categories"),   QStringLiteral("ViewPorts"),
+                                       QStringLiteral("LinkedFiles")};
 const QStringList ReadSections = {QStringLiteral("DefaultColorSymbol"), QStringLiteral("Expressions1"),
                                   QStringLiteral("Expressions2"),       QStringLiteral("KDGList"),
                                   QStringLiteral("ViewPorts"),          QStringLiteral("LinkedFiles"),
@@ -481,6 +483,22 @@ void TMRProject_::DropLightSections(const QString &Name)
             section.reset();
 }
 
+QList<TXmlNode> TMRProject_::ElementsInFile(const QString &Name) const
+{
+    const QList<TXmlNode> light = LightSections(Name);
+    const QDomElement root = FSections.documentElement();
+    QList<TXmlNode> list;
+    qsizetype next = 0;
+    for (const QDomElement &e : ElementsByTag(FSections, Name)) {
+        // The sections of the root's children that were read into light trees stand in the DOM in their order.
+        if (e.parentNode() == root && next < light.size())
+            list << light.at(next++);
+        else
+            list << TXmlNode(e);
+    }
+    return list;
+}
+
 void TMRProject_::KeepLightSections(bool Drop)
 {
     QHash<QString, QList<QDomElement>> copies;
@@ -578,9 +596,10 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     Step(QStringLiteral("loadImages"), [] {});
     // d. Linked files.
     Step(QStringLiteral("loadAppendFiles"), [&] {
-        const QList<QDomElement> files = ElementsByTag(FSections, QStringLiteral("LinkedFiles"));
+        const QList<TXmlNode> files = ElementsInFile(QStringLiteral("LinkedFiles"));
         if (!files.isEmpty())
             FLinkedFiles->LoadFromXML(files);
+        DropLightSections(QStringLiteral("LinkedFiles"));
     });
     Lap(QStringLiteral("LinkedFiles"));
     // e. Actions: the standard ones are the application's; the project's own join them.
@@ -752,13 +771,15 @@ bool TMRProject_::LoadDataAndWindows()
     if (!projectDef.isEmpty() && ReadProjectDef(projectDef.first()))
         FKept.remove(QStringLiteral("ProjectDef"));
     Lap(QStringLiteral("ProjectDef"));
-    const QList<QDomElement> categories = ElementsByTag(FSections, QStringLiteral("Categories"));
+    const QList<TXmlNode> categories = ElementsInFile(QStringLiteral("Categories"));
     if (!categories.isEmpty())
         FCategories->LoadFromXML(categories.first());
+    DropLightSections(QStringLiteral("Categories"));
     Lap(QStringLiteral("Categories"));
-    const QDomNodeList ports = FSections.elementsByTagName(QStringLiteral("ViewPorts"));
+    const QList<TXmlNode> ports = ElementsInFile(QStringLiteral("ViewPorts"));
     if (!ports.isEmpty())
         FNamedViewPorts->LoadFromXML(ports);
+    DropLightSections(QStringLiteral("ViewPorts"));
     Lap(QStringLiteral("ViewPorts"));
     const QList<TXmlNode> dataTree = LightSections(QStringLiteral("DataTree"));
     if (!dataTree.isEmpty()) {
@@ -1070,18 +1091,31 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     kept(QStringLiteral("UserToolBar"));   // 18
     FColorLists->SaveToXML(root, true);    // 19
     Lap(QStringLiteral("UserToolBar+ColorLists"));
-    if (!writtenAsRead(QStringLiteral("ViewPorts")))
-        FNamedViewPorts->SaveToXML(root);  // 20
+    // The large lists go through the light writer, straight into the file's text.
+    TXmlSplices *splices = TXmlSplices::Active();
+    if (!writtenAsRead(QStringLiteral("ViewPorts"))) { // 20
+        if (splices)
+            FNamedViewPorts->SaveItemsToXML(splices->Add(root, QStringLiteral("ViewPorts")));
+        else
+            FNamedViewPorts->SaveToXML(root);
+    }
     Lap(QStringLiteral("ViewPorts"));
-    FLinkedFiles->SaveToXML(root);         // 21
+    if (splices) // 21
+        FLinkedFiles->SaveItemsToXML(splices->Add(root, QStringLiteral("LinkedFiles")));
+    else
+        FLinkedFiles->SaveToXML(root);
     Lap(QStringLiteral("LinkedFiles"));
     if (ProjectDef && FKept.value(QStringLiteral("ProjectDef")).isEmpty()) // 22
         ProjectDef->SaveToXML(root, paths.get());
     else
         kept(QStringLiteral("ProjectDef"));
     Lap(QStringLiteral("ProjectDef"));
-    if (!writtenAsRead(QStringLiteral("Categories")))
-        FCategories->SaveToXML(root, paths.get()); // 23
+    if (!writtenAsRead(QStringLiteral("Categories"))) { // 23
+        if (splices)
+            FCategories->SaveItemsToXML(splices->Add(root, QStringLiteral("Categories")));
+        else
+            FCategories->SaveToXML(root, paths.get());
+    }
     Lap(QStringLiteral("Categories"));
     for (const QDomElement &e : FKeptUnknown)
         root.appendChild(Doc.importNode(e, true));

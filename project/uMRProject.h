@@ -238,6 +238,9 @@ private:
     // The light sections of that name not yet read, in the file's order; then forgotten.
     QList<TXmlNode> LightSections(const QString &Name) const;
     void DropLightSections(const QString &Name);
+    // Every element of that name in the file, in the file's order, as the DOM of the whole file would list them:
+    // a section read into a light tree in its place (the DOM holds only its stand-in).
+    QList<TXmlNode> ElementsInFile(const QString &Name) const;
     // The light sections that no reader took are kept as read: copied into the DOM in place of their stand-ins;
     // the light trees go when Drop.
     void KeepLightSections(bool Drop);

@@ -177,15 +177,23 @@ bool TNamedViewPorts_::TextToInteger(const QString &Text, qint32 &Value) const
 
 void TNamedViewPorts_::LoadFromXML(const QDomNodeList &Nodes)
 {
+    QList<TXmlNode> nodes;
+    for (int i = 0; i < Nodes.count(); ++i)
+        nodes << TXmlNode(Nodes.item(i));
+    LoadFromXML(nodes);
+}
+
+void TNamedViewPorts_::LoadFromXML(const QList<TXmlNode> &Nodes)
+{
     try {
         FConverter = CreateComObjectAs<IDataConvertMR>(PROGID_DATACONVERTMR);
     } catch (const std::exception &) {
         FConverter = nullptr; // plain decimal conversion instead
     }
-    for (int i = 0; i < Nodes.count(); ++i)
-        for (QDomNode node = Nodes.item(i).firstChild(); !node.isNull(); node = node.nextSibling())
+    for (const TXmlNode &list : Nodes)
+        for (TXmlNode node = list.firstChild(); !node.isNull(); node = node.nextSibling())
             if (node.isElement() && AnsiSameText(node.nodeName(), elViewPort))
-                ReadViewPort(node.toElement());
+                ReadViewPort(node);
     FConverter = nullptr;
 }
 
@@ -217,22 +225,27 @@ void TNamedViewPorts_::SaveToXML(QDomElement Parent) const
         throw Exception(QStringLiteral("TNamedViewPorts_.SaveToXML: no parent element"));
     QDomElement list = Parent.ownerDocument().createElement(elViewPorts);
     Parent.appendChild(list);
-    for (int i = 0; i < Count(); ++i)
-        WriteViewPort(i, list);
+    SaveItemsToXML(list);
 }
 
-bool TNamedViewPorts_::ReadViewPort(const QDomElement &Element)
+void TNamedViewPorts_::SaveItemsToXML(const TXmlOut &Element) const
+{
+    for (int i = 0; i < Count(); ++i)
+        WriteViewPort(i, Element);
+}
+
+bool TNamedViewPorts_::ReadViewPort(const TXmlNode &Element)
 {
     try {
-        const QString description = GetAttributeText(Element, QStringLiteral("Description"));
+        const QString description = GetAttributeText(Element, QStringLiteral("Description"), QString());
         qint32 coordSys = 0, scale = 0;
         double hMin = 0, vMin = 0, hSize = 0, vSize = 0, angle = 0;
-        if (!TextToInteger(GetAttributeText(Element, QStringLiteral("CoordSys")), coordSys)
-            || !TextToInteger(GetAttributeText(Element, QStringLiteral("Scale")), scale)
-            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("HMin")), hMin)
-            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("VMin")), vMin)
-            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("HSize")), hSize)
-            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("VSize")), vSize)
+        if (!TextToInteger(GetAttributeText(Element, QStringLiteral("CoordSys"), QString()), coordSys)
+            || !TextToInteger(GetAttributeText(Element, QStringLiteral("Scale"), QString()), scale)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("HMin"), QString()), hMin)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("VMin"), QString()), vMin)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("HSize"), QString()), hSize)
+            || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("VSize"), QString()), vSize)
             || !TryTextToFloat(GetAttributeText(Element, QStringLiteral("Angle"), QStringLiteral("0")), angle))
             return false;
         Add(description, coordSys, hMin, vMin, hSize, vSize, scale, angle);
@@ -242,11 +255,12 @@ bool TNamedViewPorts_::ReadViewPort(const QDomElement &Element)
     }
 }
 
-void TNamedViewPorts_::WriteViewPort(int Index, QDomElement Parent) const
+void TNamedViewPorts_::WriteViewPort(int Index, const TXmlOut &Parent) const
 {
     const TViewPort_ *view = GetItem(Index);
-    QDomElement element = Parent.ownerDocument().createElement(elViewPort);
-    Parent.appendChild(element);
+    const TXmlOut element = Parent.createElement(elViewPort);
+    if (element.isNull() || !Parent.appendChild(element))
+        throw Exception(QStringLiteral("TNamedViewPorts_.SaveToXML: no parent element"));
     element.setAttribute(QStringLiteral("Description"), view->Description);
     element.setAttribute(QStringLiteral("HMin"), DotFloatText(view->HMin));
     element.setAttribute(QStringLiteral("VMin"), DotFloatText(view->VMin));

@@ -6,6 +6,7 @@
 #include "platform/uComObj.h"
 #include "outside/uDataConvertIntf.h"
 #include "foundation/uOwningList.h"
+#include "foundation/uXmlNodes.h"
 
 #include <QDomElement>
 #include <QDomNodeList>
@@ -145,14 +146,19 @@ public:
     // Appends the view ports of the "ViewPort" children (matched without regard to case) of every node of the
     // list, in order. Elements that lack a required attribute or hold a value that does not convert are skipped.
     void LoadFromXML(const QDomNodeList &Nodes);
+    // The same from nodes of a DOM or of light trees.
+    void LoadFromXML(const QList<TXmlNode> &Nodes);
     // Appends a "ViewPorts" element with one "ViewPort" element per item.
     void SaveToXML(QDomElement Parent) const;
+    // The "ViewPort" elements as the children of Element, a "ViewPorts" element made by the caller (a DOM element
+    // or a light one).
+    void SaveItemsToXML(const TXmlOut &Element) const;
     // Appends the view ports of an exported file (every "ViewPorts" element of the document). False with the
     // reason when the file is no XML or the reading raised; the list is then as it was.
     bool ImportFromXML(const QByteArray &Data, QString &Reason);
     // Reads one "ViewPort" element; false, nothing added, when it was skipped.
-    bool ReadViewPort(const QDomElement &Element);
-    void WriteViewPort(int Index, QDomElement Parent) const;
+    bool ReadViewPort(const TXmlNode &Element);
+    void WriteViewPort(int Index, const TXmlOut &Parent) const;
 
 private:
     ComPtr<INamedViewPorts> FTwin;

@@ -4,6 +4,8 @@
 
 #include "colour/uColorLists.h"
 #include "project/uViewPorts.h"
+#include "project/uCategories.h"
+#include "foundation/uDOMUtils.h"
 #include "project/uExpressionList.h"
 #include "project/uMRFileList.h"
 #include "outside/uXMLRead.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -377,6 +380,150 @@ TEST_F(ProjectFileTest, ExpressionListsReadAsTheFileHoldsThemAndSaveTheSameBytes
         EXPECT_EQ(items(*Project->Expressions2()), c.Second);
         ASSERT_TRUE(Project->SaveAs(second));
         EXPECT_EQ(ReadAll(second), ReadAll(first));
+    }
+}
+
+// The categories, the named view ports and the linked files as the file holds them (awkward values, every element
+// of a name in the file's order, parts the readers skip); each list written as its own writer writes it into a DOM,
+// and saved, opened and saved again to the same bytes.
+TEST_F(ProjectFileTest, CategoriesViewPortsAndLinkedFilesReadAsTheFileHoldsThemAndSaveTheSameBytes)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Lists; // in place of the full file's view ports
+        QStringList Categories; // each category as "name:" and its subcategories' values
+        QStringList ViewPorts; // each as "description|HMin|VMin|HSize|VSize|CoordSys|Scale|Angle"
+        QStringList Files;
+        QByteArray Before = {}; // a section of its own before all others
+        // False where the file changes on its first save: a section of its own is written after the lists, so
+        // that the lists it holds are read again after the project's own.
+        bool Stable = true;
+    };
+    const TCase cases[] = {
+        {"escapes, characters beyond ASCII and numbers at their limits",
+         "<ViewPorts><ViewPort Description=\"\" HMin=\"-1E300\" VMin=\"999999999999999\" HSize=\"0.000001\" "
+         "VSize=\"1E15\" CoordSys=\"-2147483648\" Scale=\"2147483647\" Angle=\"-0.5\"/>"
+         "<ViewPort Description=\"&lt;v&gt; &amp; &quot;w&quot;&#9;\xC3\xA4\xE2\x82\xAC\" HMin=\"1\" VMin=\"2\" "
+         "HSize=\"3\" VSize=\"4\" CoordSys=\"1001\" Scale=\"0\" Angle=\"0\"/>"
+         "<ViewPort Description=\"not a number\" HMin=\"x\" VMin=\"2\" HSize=\"3\" VSize=\"4\" CoordSys=\"1\" "
+         "Scale=\"1\"/></ViewPorts>"
+         "<LinkedFiles><LinkedFile FileName=\"/nowhere/\xC3\xA4 &amp; &lt;b&gt;.txt\"/><LinkedFile FileName=\"\"/>"
+         "</LinkedFiles>"
+         "<Categories><Category Name=\"Wege &amp; &lt;Stege&gt; \xC3\x84\"><Subcategory Code=\"-2147483648\" "
+         "Color=\"2147483647\" Kind=\"3\" Name=\"tab&#9;line&#10;end\" ShortCut=\"65535\" Symbol=\"-1\" "
+         "SymbolLibrary=\"lib&amp;.sli\" Table=\"&quot;t&quot;\" Database=\"db.mdb\" SoloLine=\"1\" Nemirel=\"0\"/>"
+         "<Subcategory Name=\"\" Code=\"1\"/><Subcategory Name=\"plain\"/></Category><Category Name=\"\"/>"
+         "<Category Name=\"empty\"/></Categories>",
+         {"Wege & <Stege> \xC3\x84:-2147483648,2147483647,3,tab\tline\nend,65535,-1,lib&.sli,\"t\",db.mdb,1/1,0/1;"
+          "-1,0,0,plain,0,0,STDLIB,,,0/0,0/0",
+          "empty:"},
+         {"|-1E300|999999999999999|1E-6|1E15|-2147483648|2147483647|-0.5",
+          "<v> & \"w\"\t\xC3\xA4\xE2\x82\xAC|1|2|3|4|1001|0|0"},
+         {"/nowhere/\xC3\xA4 & <b>.txt"}},
+        {"comments and texts in the lists, elements of other names",
+         "<ViewPorts>\n  <!-- a note --> text <Other/><VIEWPORT Description=\"upper\" HMin=\"1\" VMin=\"2\" HSize=\"3\" "
+         "VSize=\"4\" CoordSys=\"5\" Scale=\"6\" Angle=\"7\"/></ViewPorts>"
+         "<Categories><!-- c --><Other Name=\"o\"/><Category Name=\"c\"><Subcategory Name=\"s\" Code=\"x\"/>"
+         "</Category></Categories><LinkedFiles><Other FileName=\"/o\"/></LinkedFiles>",
+         {"c:-1,0,0,s,0,0,STDLIB,,,0/0,0/0"},
+         {"upper|1|2|3|4|5|6|7"},
+         {}},
+        {"lists inside another section earlier in the file: every view port and linked file, the first categories",
+         "<ViewPorts><ViewPort Description=\"outer\" HMin=\"1\" VMin=\"2\" HSize=\"3\" VSize=\"4\" CoordSys=\"5\" "
+         "Scale=\"6\" Angle=\"7\"/></ViewPorts><LinkedFiles><LinkedFile FileName=\"/outer\"/></LinkedFiles>"
+         "<Categories><Category Name=\"outer\"/></Categories>",
+         {"inner:"},
+         {"inner|1|1|1|1|1|1|1", "outer|1|2|3|4|5|6|7"},
+         {"/inner", "/outer"},
+         "<Earlier><ViewPorts><ViewPort Description=\"inner\" HMin=\"1\" VMin=\"1\" HSize=\"1\" VSize=\"1\" "
+         "CoordSys=\"1\" Scale=\"1\" Angle=\"1\"/></ViewPorts><LinkedFiles><LinkedFile FileName=\"/inner\"/>"
+         "</LinkedFiles><Categories><Category Name=\"inner\"/></Categories></Earlier>",
+         false},
+    };
+    const auto categories = [this] {
+        QStringList list;
+        const TCategories_ *all = Project->Categories();
+        for (int i = 0; i < all->Count(); ++i) {
+            const TSubcategories_ *category = all->GetItem(i);
+            QStringList items;
+            for (int j = 0; j < category->Count(); ++j) {
+                const TSubcategory_ *s = category->GetItem(j);
+                items << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
+                             .arg(s->Code)
+                             .arg(qint32(s->Color))
+                             .arg(s->Kind)
+                             .arg(s->Name)
+                             .arg(s->ShortCut)
+                             .arg(s->Symbol)
+                             .arg(s->SymbolLibrary, s->Table, s->Database) +
+                             QStringLiteral(",%1/%2,%3/%4")
+                                 .arg(int(s->SoloLine))
+                                 .arg(int(s->SoloLineStored))
+                                 .arg(int(s->Nemirel))
+                                 .arg(int(s->NemirelStored));
+            }
+            list << category->Name + QLatin1Char(':') + items.join(QLatin1Char(';'));
+        }
+        return list;
+    };
+    const auto viewPorts = [this] {
+        QStringList list;
+        const TNamedViewPorts_ *all = Project->NamedViewPorts();
+        for (int i = 0; i < all->Count(); ++i) {
+            const TViewPort_ *v = all->GetItem(i);
+            list << QStringList{v->Description, FloatToStr(v->HMin), FloatToStr(v->VMin), FloatToStr(v->HSize),
+                                FloatToStr(v->VSize), QString::number(v->CoordSys), QString::number(v->Scale),
+                                FloatToStr(v->Angle)}
+                        .join(QLatin1Char('|'));
+        }
+        return list;
+    };
+    const auto files = [this] {
+        QStringList list;
+        for (int i = 0; i < Project->LinkedFiles()->Count(); ++i)
+            list << Project->LinkedFiles()->GetItem(i)->FileName;
+        return list;
+    };
+    // Each list as its writer writes it into a DOM, in the file's form.
+    const auto domBytes = [this](const std::function<void(QDomElement)> &Write, const QString &Name) {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("Project"));
+        doc.appendChild(root);
+        Write(root);
+        return XMLElementBytes(root.firstChildElement(Name), 1, QStringLiteral("Project"), 1);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray data(FullFile);
+        data.replace("<ViewPorts><ViewPort Description=\"vp\" CoordSys=\"1001\" HMin=\"1\" VMin=\"2\" HSize=\"3\" "
+                     "VSize=\"4\" Scale=\"500\" Angle=\"0\"/></ViewPorts>",
+                     c.Lists);
+        data.replace("<Images>", c.Before + "<Images>");
+        const QString file = Path("lists.xml");
+        WriteAll(file, data);
+        NewProject();
+        ASSERT_TRUE(OpenFull(file));
+        EXPECT_EQ(categories(), c.Categories);
+        EXPECT_EQ(viewPorts(), c.ViewPorts);
+        EXPECT_EQ(files(), c.Files);
+        const QString first = Path("lists-first.xml"), second = Path("lists-second.xml");
+        ASSERT_TRUE(Project->SaveAs(first));
+        const QByteArray saved = ReadAll(first);
+        EXPECT_TRUE(saved.contains(domBytes([this](QDomElement Root) { Project->Categories()->SaveToXML(Root); },
+                                            QStringLiteral("Categories"))));
+        EXPECT_TRUE(saved.contains(domBytes([this](QDomElement Root) { Project->NamedViewPorts()->SaveToXML(Root); },
+                                            QStringLiteral("ViewPorts"))));
+        EXPECT_TRUE(saved.contains(domBytes([this](QDomElement Root) { Project->LinkedFiles()->SaveToXML(Root); },
+                                            QStringLiteral("LinkedFiles"))));
+        if (!c.Stable)
+            continue;
+        NewProject();
+        ASSERT_TRUE(OpenFull(first));
+        EXPECT_EQ(categories(), c.Categories);
+        EXPECT_EQ(viewPorts(), c.ViewPorts);
+        EXPECT_EQ(files(), c.Files);
+        ASSERT_TRUE(Project->SaveAs(second));
+        EXPECT_EQ(ReadAll(second), saved);
     }
 }
 
