@@ -108,17 +108,24 @@ ComPtr<ITSimpleFeatureTable> FirstTable(const QString &provider, const QString &
     return db->tables()->count() > 0 ? db->tables()->item(0) : ComPtr<ITSimpleFeatureTable>();
 }
 
+// The projection text GDAL writes for a system of the EPSG register.
+QByteArray WktOfEpsg(int Epsg)
+{
+    OGRSpatialReference srs;
+    srs.importFromEPSG(Epsg);
+    char *wkt = nullptr;
+    srs.exportToWkt(&wkt);
+    const QByteArray text(wkt);
+    CPLFree(wkt);
+    return text;
+}
+
 } // namespace
 
 TEST(DataSystems, EachTableTakesTheSystemItDeclaresElseItsEntrysDefault)
 {
     QTemporaryDir dir(TestTempFolder() + QStringLiteral("/systems-XXXXXX"));
-    OGRSpatialReference krovak;
-    krovak.importFromEPSG(5514);
-    char *krovakWkt = nullptr;
-    krovak.exportToWkt(&krovakWkt);
-    const QByteArray krovakPrj(krovakWkt);
-    CPLFree(krovakWkt);
+    const QByteArray krovakPrj = WktOfEpsg(5514);
     const QString gpkg = GeoPackageWithUndefinedSystem(dir.filePath(QStringLiteral("wells.gpkg")));
     enum { Epsg, OwnDefinition, None, Unreadable };
     const struct {
@@ -299,16 +306,7 @@ TEST(DataSystems, ShapefilesOfOneFolderTakeEachTheSystemOfItsOwnProjectionFile)
     // Texts met more than once, in one folder and in a second scan, and a text changed between scans: every table
     // keeps the system of its own file's text.
     QTemporaryDir dir(TestTempFolder() + QStringLiteral("/many-XXXXXX"));
-    const auto wktOf = [](int Epsg) {
-        OGRSpatialReference srs;
-        srs.importFromEPSG(Epsg);
-        char *wkt = nullptr;
-        srs.exportToWkt(&wkt);
-        const QByteArray text(wkt);
-        CPLFree(wkt);
-        return text;
-    };
-    const QByteArray krovak = wktOf(5514), utm = wktOf(32633);
+    const QByteArray krovak = WktOfEpsg(5514), utm = WktOfEpsg(32633);
     QDir().mkpath(dir.filePath(QStringLiteral("shp")));
     const struct {
         const char *Name;
@@ -355,12 +353,7 @@ TEST(DataSystems, ShapefilesOfOneFolderTakeEachTheSystemOfItsOwnProjectionFile)
 TEST(DataSystems, EachProjectionTextGivesTheSameAnswersAtEveryOpen)
 {
     QTemporaryDir dir(TestTempFolder() + QStringLiteral("/texts-XXXXXX"));
-    OGRSpatialReference krovak;
-    krovak.importFromEPSG(5514);
-    char *wkt = nullptr;
-    krovak.exportToWkt(&wkt);
-    const QByteArray krovakPrj(wkt);
-    CPLFree(wkt);
+    const QByteArray krovakPrj = WktOfEpsg(5514);
     const QByteArray esriWgs84 = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
                                  "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
     const qint32 wgs84 = CoordSysIdOfEpsg(4326);
