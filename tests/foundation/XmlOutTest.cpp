@@ -52,7 +52,7 @@ const QString kAwkward[] = {
     QStringLiteral("a < b && c > d"),
     QStringLiteral("quote \" and apostrophe '"),
     QStringLiteral("line\nbreak\ttab\rreturn"),
-    QString::fromUtf8("P\xC5\x99\xC3\xAD\xC5\xA1ern\xC3\xAD \xE2\x82\xAC"),
+    QStringLiteral(u"P\u0159\u00ed\u0161ern\u00ed \u20ac"),
     QString::fromUtf8("\xF0\x9F\x97\xBA map"),
     QStringLiteral("]]> end"),
     QStringLiteral("]]]>> x]> ]]>]]>"),
