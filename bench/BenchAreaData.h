@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <stdexcept>
 
 namespace bench {
 
@@ -38,7 +39,10 @@ inline QString AreaData()
         ring.addPoint(h, v);
         poly.addRing(&ring);
         f.SetGeometry(&poly);
-        layer->CreateFeature(&f);
+        if (layer->CreateFeature(&f) != OGRERR_NONE) {
+            GDALClose(ds);
+            throw std::runtime_error("the benchmark areas cannot be written");
+        }
     }
     ds->CommitTransaction();
     GDALClose(ds);
@@ -97,7 +101,10 @@ inline QString CachedAreas(int count, bool shapefile, double &side)
         poly.addRing(&ring);
         OGRFeature f(layer->GetLayerDefn());
         f.SetGeometry(&poly);
-        layer->CreateFeature(&f);
+        if (layer->CreateFeature(&f) != OGRERR_NONE) {
+            GDALClose(ds);
+            throw std::runtime_error("the benchmark areas cannot be written");
+        }
     }
     ds->CommitTransaction();
     GDALClose(ds);

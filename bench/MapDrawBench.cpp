@@ -39,6 +39,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -82,7 +83,10 @@ QString VectorData()
                 OGRPoint p(h + 4, v + 4);
                 f.SetGeometry(&p);
             }
-            layer->CreateFeature(&f);
+            if (layer->CreateFeature(&f) != OGRERR_NONE) {
+                GDALClose(ds);
+                throw std::runtime_error("the benchmark features cannot be written");
+            }
         }
         ds->CommitTransaction();
     }
@@ -158,7 +162,11 @@ QString RasterData()
             for (int r = 0; r < rows; ++r)
                 for (int x = 0; x < 20000; ++x)
                     row[size_t(r) * 20000 + x] = GByte((x / 97 + (y + r) / 89) * (b * 37));
-            ds->GetRasterBand(b)->RasterIO(GF_Write, 0, y, 20000, rows, row.data(), 20000, rows, GDT_Byte, 0, 0);
+            if (ds->GetRasterBand(b)->RasterIO(GF_Write, 0, y, 20000, rows, row.data(), 20000, rows, GDT_Byte, 0, 0)
+                != CE_None) {
+                GDALClose(ds);
+                throw std::runtime_error("the benchmark raster cannot be written");
+            }
         }
     const int levels[] = {2, 4, 8, 16, 32, 64};
     ds->BuildOverviews("AVERAGE", 6, levels, 0, nullptr, nullptr, nullptr);
@@ -222,7 +230,10 @@ QString SystemAreas(bool wgs84, bool shapefile = false)
         poly.addRing(&ring);
         OGRFeature f(layer->GetLayerDefn());
         f.SetGeometry(&poly);
-        layer->CreateFeature(&f);
+        if (layer->CreateFeature(&f) != OGRERR_NONE) {
+            GDALClose(ds);
+            throw std::runtime_error("the benchmark areas cannot be written");
+        }
     }
     ds->CommitTransaction();
     GDALClose(ds);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -41,7 +42,10 @@ QString PointData()
         OGRPoint p((i % 316) * 10.0 + 4, (i / 316) * 10.0 + 4);
         f.SetGeometry(&p);
         f.SetField("NAME", QStringLiteral("P%1").arg(i).toUtf8().constData());
-        layer->CreateFeature(&f);
+        if (layer->CreateFeature(&f) != OGRERR_NONE) {
+            GDALClose(ds);
+            throw std::runtime_error("the benchmark points cannot be written");
+        }
     }
     ds->CommitTransaction();
     GDALClose(ds);

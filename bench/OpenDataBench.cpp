@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 namespace {
 
@@ -39,7 +40,10 @@ QString ShapeFolder(const QTemporaryDir &Dir)
         ring.addPoint(h, v);
         poly.addRing(&ring);
         f.SetGeometry(&poly);
-        layer->CreateFeature(&f);
+        if (layer->CreateFeature(&f) != OGRERR_NONE) {
+            GDALClose(ds);
+            throw std::runtime_error("the benchmark areas cannot be written");
+        }
     }
     GDALClose(ds);
     return folder;

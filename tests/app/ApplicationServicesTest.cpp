@@ -416,8 +416,9 @@ TEST_F(ApplicationServicesTest, RastersFolderIsAskedForWhenMissing)
         EXPECT_TRUE(script.messages().isEmpty());
     }
     App->CloseCurrentProject();
-    if (!App->Project)
+    if (!App->Project) {
         EXPECT_EQ(App->GetValidFolderForRasters(), QString());
+    }
 }
 
 TEST_F(ApplicationServicesTest, EscapeAbortsDrawingThenReachesTheKernel)

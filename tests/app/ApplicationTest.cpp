@@ -590,7 +590,7 @@ namespace {
 TEST(CategoriesTree, GroupsAreBoldAndSubcategoriesDrawTheirKindPicture)
 {
     TImageList images(19, 19);
-    for (const QColor &c : {Qt::black, Qt::black, Qt::black, Qt::red, Qt::green, Qt::blue, Qt::yellow}) {
+    for (const Qt::GlobalColor c : {Qt::black, Qt::black, Qt::black, Qt::red, Qt::green, Qt::blue, Qt::yellow}) {
         QImage image(19, 19, QImage::Format_ARGB32);
         image.fill(c);
         images.Add(image);

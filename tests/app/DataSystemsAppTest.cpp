@@ -112,7 +112,8 @@ protected:
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     cells[size_t(y) * w + x] = GByte(b == 1 ? 20 + (x / 20) * 40 : b == 2 ? 10 + (y / 20) * 60 : 30);
-            ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0);
+            EXPECT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, w, h, cells.data(), w, h, GDT_Byte, 0, 0),
+                      CE_None);
         }
         return Path;
     }
@@ -133,7 +134,7 @@ protected:
             poly.addRing(&ring);
             OGRFeature f(layer->GetLayerDefn());
             f.SetGeometry(&poly);
-            layer->CreateFeature(&f);
+            EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
         }
         return Path;
     }
@@ -333,8 +334,9 @@ TEST_F(DataSystemsAppTest, DataFoldersAreNeitherWrittenNorChangedWhileDrawnZoome
                                          -1040000);
         const QStringList before = FolderState(folder);
         ASSERT_GE(before.size(), 6) << before.join('\n').toStdString(); // shp, shx, dbf, prj; gpkg; tif
-        if (readOnly)
+        if (readOnly) {
             ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0555), 0);
+        }
         EXPECT_EQ(App->DataTree->DropFiles({shp, tif}), 2) << Messages().join('\n').toStdString();
         ComPtr<IUnknown> entry;
         App->DataTree->OpenMapInfoFolder(gpkg, true, entry); // the reader of files of any kind GDAL knows

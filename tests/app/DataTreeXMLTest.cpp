@@ -203,8 +203,9 @@ TEST_F(DataTreeXMLTest, VanishedDataStaysAsStoredIsReportedOnceAndComesBack)
         TDataItem_ *item = Tree->ProjectItem()->GetChildItem(i);
         EXPECT_EQ(item->GetConnectStatus(), 1) << item->GetSourcePath().toStdString();
         EXPECT_FALSE(Tree->KeptAsStored(item->Entry));
-        if (item->GetSourcePath() == folder)
+        if (item->GetSourcePath() == folder) {
             EXPECT_EQ(item->GetChildCount(), 3);
+        }
     }
 }
 

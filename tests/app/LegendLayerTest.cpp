@@ -477,8 +477,9 @@ TEST_F(LegendLayerTest, LayersOnRealDataAreDrawnByTheControl)
         ASSERT_NE(layer, nullptr) << c.Item->GetEntryName().toStdString() << LogText().toStdString();
         ASSERT_TRUE(layer->MainEntry);
         EXPECT_EQ(IntProp(layer->MainEntry, "Kind"), c.Kind);
-        if (c.Geometry)
+        if (c.Geometry) {
             EXPECT_EQ(IntProp(layer->MainEntry, "GeometryType"), c.Geometry);
+        }
         EXPECT_GE(layer->EntryIndex(), 0);
         auto *entry = dynamic_cast<TViewEntry *>(layer->MainEntry.get());
         ASSERT_NE(entry, nullptr);
@@ -1285,8 +1286,9 @@ TEST_F(LegendDefinitionTest, DefinedSymbolThroughTheOpenLibraries)
         const auto m = layer->MainEntry;
         const QStringList posted = Posted();
         EXPECT_EQ(posted.size(), c.Warned ? 1 : 0) << c.Library << c.Symbol;
-        if (c.Warned)
+        if (c.Warned) {
             EXPECT_TRUE(posted[0].contains(QString::number(c.Symbol)));
+        }
         if (!c.Applied) {
             EXPECT_EQ(IntProp(m, "Mode2"), 1) << c.Library;
             continue;

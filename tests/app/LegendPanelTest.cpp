@@ -282,8 +282,9 @@ TEST_F(LegendPanelTest, MovesAndRemovalsKeepTheThreePlacesInStep)
     EXPECT_EQ(Order(), (QStringList{"DB.D", "DB.C", "DB.B"}));
     for (qint32 k = 0; k < Control()->Coll->Count(); ++k) {
         EXPECT_NE(Control()->Coll->Item(OleVariant(k)).get(), main.get());
-        if (description)
+        if (description) {
             EXPECT_NE(Control()->Coll->Item(OleVariant(k)).get(), description.get());
+        }
     }
 
     // With one layer no move does anything.
@@ -532,8 +533,9 @@ TEST_F(LegendNodeTest, LookSetters)
     EXPECT_EQ(areas->SetBorderColor(0x00FF00), 0);
     EXPECT_EQ(IntProp(areas->MainEntry, "Mode3"), 0);
     EXPECT_EQ(IntProp(areas->MainEntry, "Value3"), 0x00FF00);
-    if (areas->SavedEntry)
+    if (areas->SavedEntry) {
         EXPECT_EQ(IntProp(areas->SavedEntry, "Value3"), 0x00FF00);
+    }
 
     EXPECT_EQ(Points->SetColorByDBField(QStringLiteral("_COLOR"), -1), 0);
     EXPECT_EQ(IntProp(Points->MainEntry, "Mode1"), 1);

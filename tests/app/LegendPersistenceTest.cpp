@@ -461,8 +461,9 @@ TEST_F(LegendPersistenceTest, PanelAttributesAreReadBackWithoutSwitchingLayers)
         TMapLegend_ *legend = Legend;
         legend->LoadFromXML(Parse(QString(), QLatin1String(c.Attributes)));
         EXPECT_EQ(dock->isFloating(), c.Floating);
-        if (c.Parent)
+        if (c.Parent) {
             EXPECT_EQ(dock->parentWidget(), c.Parent);
+        }
         EXPECT_EQ(legend->VisibleAreas, c.Areas);
         EXPECT_EQ(legend->FullScreenStatus, c.Status);
         EXPECT_EQ(legend->GetVisibleToolBar(), c.Toolbar);

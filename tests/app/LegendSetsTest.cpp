@@ -97,8 +97,9 @@ TEST_F(LegendSetsTest, ViewSetAndColourSet)
     EXPECT_EQ(EntryInt(lines->MainEntry, "MaxScale"), 5000);
     EXPECT_FALSE(lines->ShowInPreviewWin);
     for (const ComPtr<IViewEntry> &e : {lines->MainEntry, lines->SelectEntry, lines->UnSelectEntry})
-        if (e)
+        if (e) {
             EXPECT_EQ(EntryInt(e, "Transparency"), 40);
+        }
 
     const struct {
         OleVariant Set;

@@ -81,8 +81,9 @@ protected:
     // A window refuses to change its view or to close while it draws: waits for its drawing to end.
     static void Drawn(const ComPtr<IMapWindow> &Window)
     {
-        if (TMapWindow_ *w = Window ? Window->MapWindow() : nullptr)
+        if (TMapWindow_ *w = Window ? Window->MapWindow() : nullptr) {
             EXPECT_TRUE(waitUntil([&] { return !w->Drawing; }));
+        }
     }
     static OleVariant Dispatch(const ComPtr<IUnknown> &Object) { return OleVariant::FromDispatch(Object.query<IDispatch>()); }
     static OleVariant Items(const QList<TDataItem_ *> &Items)

@@ -493,8 +493,9 @@ TEST(BlockTableNumber, IntegersOrALetterAndDigits)
     for (const auto &c : cases) {
         qint32 number = -1;
         EXPECT_EQ(TMirel32_::BlockTableNumber(QString::fromLatin1(c.Name), number), c.Ok) << c.Name;
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_EQ(number, c.Number) << c.Name;
+        }
     }
 }
 

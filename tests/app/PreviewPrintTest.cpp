@@ -723,8 +723,9 @@ TEST_F(PreviewPrintTest, PreviewWindowElementWritesOnlyWhatDiffersAndReadsBadVal
         EXPECT_TRUE(other->Preview->AutoUpdate) << c.Xml;
         EXPECT_EQ(other->Preview->FullScreenStatus, c.FullScreen) << c.Xml;
         EXPECT_EQ(f->tbPreviewWindow->isFloating(), c.Floating) << c.Xml;
-        if (c.ExpectedParent)
+        if (c.ExpectedParent) {
             EXPECT_EQ(f->tbPreviewWindow->parentWidget(), c.ExpectedParent) << c.Xml;
+        }
         EXPECT_EQ(other->Preview->IsVisible(), visible) << "a missing placement keeps the panel: " << c.Xml;
         f->DockRight->Dock(f->tbPreviewWindow);
     }

@@ -291,8 +291,9 @@ TEST(AutoFrameTest, BoundClassesBindEveryMember)
                 ofTheClass = ofTheClass || i == &intf;
             EXPECT_TRUE(ofTheClass) << factory->CoClass().Name << " binds " << intf.Name;
             EXPECT_EQ(binding->Members().size(), intf.Members.size()) << intf.Name;
-            if (binding->Base())
+            if (binding->Base()) {
                 EXPECT_EQ(&binding->Base()->Interface(), intf.BaseInterface()) << intf.Name;
+            }
             for (const TMemberDesc &m : intf.Members) {
                 const TMemberBinding *b = binding->Find(m.DispID, m.Kind);
                 ASSERT_TRUE(b) << intf.Name << "." << m.Name << " is not bound";
@@ -305,8 +306,9 @@ TEST(AutoFrameTest, BoundClassesBindEveryMember)
                     if (expected == TVarKind::HRESULT || expected == TVarKind::Enum)
                         expected = TVarKind::I4;
                     EXPECT_EQ(int(s.Kind), int(expected)) << intf.Name << "." << m.Name << " parameter " << p.Name;
-                    if (p.Type.Kind == TVarKind::Interface)
+                    if (p.Type.Kind == TVarKind::Interface) {
                         EXPECT_STREQ(s.InterfaceName, p.Type.Name) << intf.Name << "." << m.Name;
+                    }
                 }
             }
         }

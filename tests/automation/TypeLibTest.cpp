@@ -145,17 +145,22 @@ TEST(TypeLibTest, MembersAreWellFormed)
             ids.insert(key);
             for (size_t i = 0; i < m->Params.size(); ++i) {
                 const TParamDesc &p = m->Params[i];
-                if (p.Dir == TParamDir::RetVal)
+                if (p.Dir == TParamDir::RetVal) {
                     EXPECT_EQ(i, m->Params.size() - 1) << intf.Name << "." << m->Name;
-                if (p.Type.Kind == TVarKind::Interface)
+                }
+                if (p.Type.Kind == TVarKind::Interface) {
                     EXPECT_TRUE(Lib().FindInterface(QLatin1String(p.Type.Name))) << p.Type.Name;
-                if (p.Type.Kind == TVarKind::Enum)
+                }
+                if (p.Type.Kind == TVarKind::Enum) {
                     EXPECT_TRUE(Lib().FindEnum(QLatin1String(p.Type.Name))) << p.Type.Name;
-                if (p.Default)
+                }
+                if (p.Default) {
                     EXPECT_EQ(p.Dir, TParamDir::In) << m->Name;
+                }
             }
-            if (m->Kind == TInvokeKind::PropertyGet)
+            if (m->Kind == TInvokeKind::PropertyGet) {
                 EXPECT_TRUE(m->RetVal()) << intf.Name << "." << m->Name;
+            }
             if (m->Kind == TInvokeKind::PropertyPut) {
                 ASSERT_FALSE(m->Params.empty()) << intf.Name << "." << m->Name;
                 EXPECT_EQ(m->Params.back().Dir, TParamDir::In) << intf.Name << "." << m->Name;

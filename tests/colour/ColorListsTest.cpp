@@ -432,10 +432,12 @@ TEST(ColorLists, RandomInRangesEndsForEveryRangeList)
             const double v = RandomInRanges(ranges, c.Bound);
             ASSERT_GE(v, c.Low) << c.Name;
             ASSERT_LE(v, c.High) << c.Name;
-            if (c.Whole)
+            if (c.Whole) {
                 ASSERT_EQ(v, std::floor(v)) << c.Name;
-            if (ranges.Count() > 0 && !c.Single && ranges.Contains(c.Low))
+            }
+            if (ranges.Count() > 0 && !c.Single && ranges.Contains(c.Low)) {
                 ASSERT_TRUE(ranges.Contains(v)) << c.Name;
+            }
         }
     }
     // A whole list that admits nothing still fills.

@@ -151,7 +151,7 @@ protected:
 
 TEST_F(ColorTransferEditors, TableLoadsShowsAndCancelLeavesTheTransfer)
 {
-    const int index = AddTable(varInteger, {{5, {}, clRed, "five"}, {1234, {}, clBlue, "big"}}, clGreen);
+    const int index = AddTable(varInteger, {{5, {}, clRed, "five", ""}, {1234, {}, clBlue, "big", ""}}, clGreen);
     const QString before = Saved(TransferOf(index));
     ModalScript script([&](QDialog &form) {
         EXPECT_EQ(form.windowTitle(), EnglishText("caETCTCaption"));
@@ -176,7 +176,7 @@ TEST_F(ColorTransferEditors, TableLoadsShowsAndCancelLeavesTheTransfer)
 
 TEST_F(ColorTransferEditors, TableKeepsAtLeastOneRow)
 {
-    const int index = AddTable(varOleStr, {{"a", {}, clRed, ""}, {"b", {}, clRed, ""}});
+    const int index = AddTable(varOleStr, {{"a", {}, clRed, "", ""}, {"b", {}, clRed, "", ""}});
     ModalScript script([&](QDialog &form) {
         // All rows selected: refused.
         Grid(form)->SetSelection({0, 1, 2, 2});
@@ -202,7 +202,7 @@ TEST_F(ColorTransferEditors, TableKeepsAtLeastOneRow)
 
 TEST_F(ColorTransferEditors, BooleanTableEditsOnlyDescriptionsAndColours)
 {
-    const int index = AddTable(varBoolean, {{false, {}, clBlack, ""}, {true, {}, clWhite, ""}});
+    const int index = AddTable(varBoolean, {{false, {}, clBlack, "", ""}, {true, {}, clWhite, "", ""}});
     ModalScript script([&](QDialog &form) {
         EXPECT_EQ(Row(form, 1).first(), EnglishText("txFalse"));
         SelectCell(form, 0, 1);
@@ -228,7 +228,7 @@ TEST_F(ColorTransferEditors, BooleanTableEditsOnlyDescriptionsAndColours)
 
 TEST_F(ColorTransferEditors, InPlaceValuesAreCheckedByTypeAndAgainstTheOtherRows)
 {
-    const int strings = AddTable(varOleStr, {{"abc", {}, clRed, ""}, {"x", {}, clRed, ""}});
+    const int strings = AddTable(varOleStr, {{"abc", {}, clRed, "", ""}, {"x", {}, clRed, "", ""}});
     ModalScript script([&](QDialog &form) {
         EditInPlace(form, 0, 1, "abc"); // its own value
         EXPECT_FALSE(InplaceOpen(form));
@@ -246,7 +246,7 @@ TEST_F(ColorTransferEditors, InPlaceValuesAreCheckedByTypeAndAgainstTheOtherRows
     EXPECT_EQ(script.messages().at(0).Text, EnglishMessage("msCTWDuplicateValues", {"abc"}));
     EXPECT_EQ(Items(TransferOf(strings)).at(1).Value, OleVariant(QStringLiteral("ABC")));
 
-    const int numbers = AddTable(varDouble, {{1.5, {}, clRed, ""}});
+    const int numbers = AddTable(varDouble, {{1.5, {}, clRed, "", ""}});
     ModalScript second([&](QDialog &form) {
         EditInPlace(form, 0, 1, "1.5x");
         EXPECT_TRUE(InplaceOpen(form));
@@ -264,7 +264,7 @@ TEST_F(ColorTransferEditors, InPlaceValuesAreCheckedByTypeAndAgainstTheOtherRows
 
 TEST_F(ColorTransferEditors, NewRowsThenSortingWritesTheSortedOrder)
 {
-    const int index = AddTable(varInteger, {{5, {}, clRed, "five"}}, clGreen);
+    const int index = AddTable(varInteger, {{5, {}, clRed, "five", ""}}, clGreen);
     ModalScript script([&](QDialog &form) {
         TriggerEvenIfDisabled(form, "acNew");
         EXPECT_EQ(Row(form, 2), QStringList({"1234", "big", QString::number(clGreen)}));
@@ -310,7 +310,7 @@ TEST_F(ColorTransferEditors, ColoursFromAColourListAndTheDefaultColour)
 {
     std::vector<TRow> rows;
     for (int i = 0; i < 12; ++i)
-        rows.push_back({i, {}, clBlack, ""});
+        rows.push_back({i, {}, clBlack, "", ""});
     const int index = AddTable(varInteger, rows);
     auto list = std::make_unique<TRandomColors_>();
     list->SetName(QStringLiteral("Mine"));
@@ -344,7 +344,7 @@ TEST_F(ColorTransferEditors, ColoursFromAColourListAndTheDefaultColour)
 
 TEST_F(ColorTransferEditors, EditorsRefuseWhatTheyCannotEdit)
 {
-    const int table = AddTable(varInteger, {{1, {}, clRed, ""}});
+    const int table = AddTable(varInteger, {{1, {}, clRed, "", ""}});
     const int range = AddRange(varInteger, {{1, 3, clRed, "", ""}});
     EXPECT_FALSE(EditTableColorTransferByDialog(nullptr, nullptr, table));
     EXPECT_THROW(EditTableColorTransferByDialog(nullptr, &App, 7), EListError);
@@ -533,7 +533,7 @@ TEST_F(ColorTransferEditors, NewTransfersStartWithTheirContent)
 
 TEST_F(ColorTransferEditors, NewTransferNamesAreChecked)
 {
-    AddTable(varInteger, {{1, {}, clRed, ""}});
+    AddTable(varInteger, {{1, {}, clRed, "", ""}});
     App.Transfers.GetItem(0)->SetName(QStringLiteral("Roads"));
     ModalScript script([](QDialog &form) {
         setText(form, "eName", "  ");
@@ -580,7 +580,7 @@ TEST_F(ColorTransferEditors, ANewIntegerRangeOpensAsZeroToOneAndPreviewsAsHeld)
 
 TEST_F(ColorTransferEditors, PreviewShowsTablesAndNothingForOtherKinds)
 {
-    const int index = AddTable(varBoolean, {{false, {}, clRed, "off"}, {true, {}, 0x102030, "on"}});
+    const int index = AddTable(varBoolean, {{false, {}, clRed, "off", ""}, {true, {}, 0x102030, "on", ""}});
     ModalScript script([](QDialog &form) {
         auto *lv = findControl<QTreeWidget>(form, "lv");
         ASSERT_EQ(lv->topLevelItemCount(), 2);

@@ -114,8 +114,9 @@ TEST(GetTableTest, NoneAndCancelAndTheCheckBox)
                                             QStringLiteral("Database")),
                   c.Result);
         EXPECT_EQ(table == nullptr, c.TableNil);
-        if (!c.Result)
+        if (!c.Result) {
             EXPECT_EQ(table, sentinel);
+        }
         EXPECT_EQ(checked, c.Checked);
     }
 }

@@ -489,8 +489,9 @@ TEST_F(KDGDialogsTest, SegmentRowsGiveTheOrderAndCancelLeavesTheDefinition)
         });
         EXPECT_EQ(EditKDG(nullptr, &Host, &item, nullptr), c.Ok);
         EXPECT_EQ(Expressions(*item.Definition), c.Expected);
-        if (!c.Ok)
+        if (!c.Ok) {
             EXPECT_EQ(item.Definition->data(), before);
+        }
     }
 }
 

@@ -510,8 +510,9 @@ TEST_F(CadastralBusTest, TheSessionAfterUpdateObjectWorksOrFailsAtOnce)
         EXPECT_EQ(Ret(Call(r.Path, QStringLiteral("initSession"), {0})), r.Session) << r.What;
         const QDBusMessage count = Call(r.Path, QStringLiteral("internalSelectionCount"));
         EXPECT_EQ(Ret(count), r.Count) << r.What;
-        if (r.Count == 0)
+        if (r.Count == 0) {
             EXPECT_EQ(count.arguments().value(0).toInt(), 0) << r.What;
+        }
         EXPECT_EQ(Ret(Call(r.Path, QStringLiteral("initReadInternalSelection"), {4})), r.Read) << r.What;
         EXPECT_EQ(Ret(Call(r.Path, QStringLiteral("highlightInternalSelection2"), {7, 255, 1})), r.Highlight)
             << r.What;

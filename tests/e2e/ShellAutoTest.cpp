@@ -64,8 +64,9 @@ protected:
     }
     static void ShellDrawn(TMapWindow_ *Window)
     {
-        if (Window)
+        if (Window) {
             EXPECT_TRUE(WaitUntil([&] { return !Window->Drawing; }));
+        }
     }
     static OleVariant NumberArray(const QList<qint32> &Numbers)
     {
@@ -225,8 +226,9 @@ TEST_F(ShellAutoTest, ValuesOutOfRangeChangeNothing)
     QString version;
     EXPECT_EQ(Shell->versionStr(version, result), S_OK);
     EXPECT_EQ(result, 0);
-    if (!version.isEmpty())
+    if (!version.isEmpty()) {
         EXPECT_TRUE(version.startsWith(QString::number(major))) << qPrintable(version);
+    }
     EXPECT_EQ(Shell->rasterMirel(raster), S_OK);
     EXPECT_EQ(raster, 0);
 }

@@ -589,8 +589,9 @@ TEST_F(UserRoadTest, AReopenedProjectShowsTheLegendsPicturesAndItsWindowsInsideT
         // The windows lie inside the main window's client area, legends and all.
         const QRect room(QPoint(0, 0), Main->MDIClient->viewport()->size());
         for (QMdiSubWindow *sub : Main->MDIClient->subWindowList())
-            if (sub->isVisible() && !sub->isMaximized())
+            if (sub->isVisible() && !sub->isMaximized()) {
                 EXPECT_TRUE(room.contains(sub->geometry())) << sub->windowTitle().toStdString();
+            }
     };
     // A main window narrower than the one the project's windows were placed in.
     check("opened");

@@ -255,8 +255,8 @@ TEST(DOMUtils, DocumentBytesHoldTheAttributesInTheirFormatsOrder)
         return e;
     };
     // Set in a scrambled order: the file takes the element's own order, then the others by name.
-    for (const QString &a : {"Updated", "Zeta", "Created", "Alpha"})
-        root.setAttribute(a, QStringLiteral("1"));
+    for (const char *a : {"Updated", "Zeta", "Created", "Alpha"})
+        root.setAttribute(QLatin1String(a), QStringLiteral("1"));
     root.appendChild(doc.createComment(QStringLiteral(" <kept> \"as\" it is ")));
     QDomElement windows = element(root, QStringLiteral("MapWindows"), {});
     QDomElement window = element(windows, QStringLiteral("MapWindow"),

@@ -159,8 +159,9 @@ TEST_F(Ado, ConnectionStringsNameTheirDriverOrTheFaultyPart)
         SCOPED_TRACE(c.text);
         const TAdoConnectionInfo info = ParseConnectionString(QString::fromUtf8(c.text));
         EXPECT_EQ(info.Driver, c.driver);
-        if (*c.source)
+        if (*c.source) {
             EXPECT_EQ(info.DataSource, QString::fromUtf8(c.source));
+        }
     }
     const TAdoConnectionInfo pg = ParseConnectionString(QStringLiteral("Provider=PostgreSQL;Data Source=db.example;Port=5433;Database=gis;User ID=u;Password='p;w'"));
     EXPECT_EQ(pg.QtDriver, QStringLiteral("QPSQL"));

@@ -276,8 +276,9 @@ TEST_F(DataManager, ATableWhoseSourceVanishedStaysInItsDatabaseUnconnected)
     const auto move = [&](const QString &from, const QString &to) {
         for (const char *extension : {".shp", ".shx", ".dbf", ".prj"}) {
             const QString name = lost + QLatin1String(extension);
-            if (QFile::exists(from + QLatin1Char('/') + name))
+            if (QFile::exists(from + QLatin1Char('/') + name)) {
                 ASSERT_TRUE(QFile::rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name));
+            }
         }
     };
     move(folder, kept);

@@ -49,7 +49,7 @@ QString PointShapefile(const QString &path, const QByteArray &prj)
     OGRFeature f(layer->GetLayerDefn());
     OGRPoint p(460000, 5540000);
     f.SetGeometry(&p);
-    layer->CreateFeature(&f);
+    EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     GDALClose(ds);
     const QString prjPath = path.left(path.size() - 4) + QStringLiteral(".prj");
     QFile::remove(prjPath);
@@ -73,7 +73,7 @@ QString GeoPackageWithUndefinedSystem(const QString &path)
     OGRFeature f(layer->GetLayerDefn());
     OGRPoint p(14.4, 50.1);
     f.SetGeometry(&p);
-    layer->CreateFeature(&f);
+    EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     for (const char *sql : {"UPDATE gpkg_geometry_columns SET srs_id = 4567", "UPDATE gpkg_contents SET srs_id = 4567"})
         ds->ExecuteSQL(sql, nullptr, nullptr);
     GDALClose(ds);
@@ -408,8 +408,9 @@ TEST(DataSystems, EachProjectionTextGivesTheSameAnswersAtEveryOpen)
                 EXPECT_EQ(answer.Id, c.Id);
             EXPECT_TRUE(answer.Unrecognised.contains(QLatin1String(c.Named)));
             EXPECT_EQ(answer.Unrecognised.isEmpty(), !*c.Named);
-            if (!c.Opens)
+            if (!c.Opens) {
                 EXPECT_TRUE(answer.Error.contains(QLatin1String("projection"))) << answer.Error.toStdString();
+            }
             if (round == 0)
                 first.insert(QLatin1String(c.Name), answer);
             else

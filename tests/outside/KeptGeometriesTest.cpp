@@ -88,8 +88,9 @@ TReadOut ReadKept(const ComPtr<IMRFeatureSource> &source, bool geometryOnly, con
             each.Features << QStringLiteral("%1: %2").arg(reader->recordNumber()).arg(QString::fromStdString(wkt));
             each.Values += !reader->value(QStringLiteral("N")).IsEmpty();
         }
-        if (pass == 1)
+        if (pass == 1) {
             EXPECT_EQ(each.Features, out.Features);
+        }
         out = each;
     }
     return out;

@@ -174,8 +174,9 @@ TEST_F(LanguageManager, UnreadableFileInTheFolderRaises)
     const QString locked = Path("locked.en");
     WriteFile(locked, "btOK=Locked\n");
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
-    if (!QFile(locked).open(QIODevice::ReadOnly))
+    if (!QFile(locked).open(QIODevice::ReadOnly)) {
         EXPECT_THROW(FLm->addFromFolder(FDir->path(), QStringLiteral("*.en")), EOleError);
+    }
     QFile::remove(locked);
     ASSERT_TRUE(QFile::link(Path("missing.txt"), Path("dangling.en")));
     EXPECT_THROW(FLm->addFromFolder(FDir->path(), QStringLiteral("*.en")), EOleError);

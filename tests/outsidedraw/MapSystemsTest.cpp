@@ -869,8 +869,9 @@ TEST(MapSystems, FeaturesLeftOutAreNamedOncePerLayerWithTheirReason)
         f.Draw();
         ASSERT_EQ(sink->Texts.size(), 1) << sink->Texts.join('\n').toStdString();
         EXPECT_TRUE(sink->Texts[0].startsWith(QString::fromLatin1(c.Expected))) << sink->Texts[0].toStdString();
-        if (!QString::fromLatin1(c.Expected).startsWith(QLatin1String("Nothing")))
+        if (!QString::fromLatin1(c.Expected).startsWith(QLatin1String("Nothing"))) {
             EXPECT_GT(Count(Mask(image)), 1000); // what could be drawn is
+        }
     }
     // The coordinates beyond drawing are in the log too.
     EXPECT_FALSE(log.With(QStringLiteral("\"beyond\"")).isEmpty()) << log.All().toStdString();

@@ -659,8 +659,9 @@ TEST(WizardValues, IntervalChecksShareTheEditorsRules)
         }
         QString key;
         EXPECT_EQ(FindColorIntervalFault(&list, c.Type, key), c.Row);
-        if (c.Row >= 0)
+        if (c.Row >= 0) {
             EXPECT_EQ(key, QLatin1String(c.Key));
+        }
     }
 }
 

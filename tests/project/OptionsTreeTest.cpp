@@ -363,10 +363,11 @@ TEST_F(OptionsTreeTest, EachKindIsReadAndWrittenBackInItsOwnType)
         ASSERT_TRUE(item) << "every value of the project branch is in the tree";
         EXPECT_EQ(item->Kind, c.Kind);
         ASSERT_EQ(item->Value.VType(), c.ReadType);
-        if (c.ReadType == varBoolean)
+        if (c.ReadType == varBoolean) {
             EXPECT_EQ(item->Value.AsBoolean(), c.StoredValue.AsInteger() != 0);
-        else if (c.ReadType != varEmpty)
+        } else if (c.ReadType != varEmpty) {
             EXPECT_EQ(item->Value, c.StoredValue.ChangeType(c.ReadType));
+        }
 
         item->Value = c.NewValue;
         TOptionsItem_::WriteBack(root.get(), propCon.get());

@@ -62,8 +62,9 @@ TEST_F(ProjectColorListsTest, AttachAddsSeventeenBuiltInLists)
     for (int i = 0; i < 9; ++i) {
         auto *scale = static_cast<TColorScale_ *>(Lists().GetItem(8 + i));
         EXPECT_EQ(scale->StopCount(), stops[i] + 2) << i;
-        if (i >= 3)
+        if (i >= 3) {
             EXPECT_EQ(scale->GetColor(50), middle[i - 3]) << i;
+        }
     }
     EXPECT_EQ(static_cast<TColorScale_ *>(Lists().GetItem(16))->StartColor(), 0x404080u);
 }

@@ -701,8 +701,9 @@ TEST_F(ProjectFileTest, RefusedFilesGiveANewProjectAndStayUntouched)
             const QString text = script.messages().at(0).Text;
             for (const char *part : {"\r\nsrcText: ", "\r\nline: ", "\r\nlinePos: ", "\r\nfilePos:"})
                 EXPECT_TRUE(text.contains(part)) << text.toStdString();
-            if (c.Data.size() > 100000)
+            if (c.Data.size() > 100000) {
                 EXPECT_TRUE(text.startsWith(XMLTooDeepReason())) << text.toStdString();
+            }
         }
         // A well-formed file that is no project says so once, naming the file and what it lacks.
         ASSERT_EQ(Host.Errors.size(), c.Lack.isEmpty() ? 0 : 1);

@@ -90,9 +90,10 @@ TEST_F(ColumnDialogTest, LabelsShowTheirKeysUnderlinedNotTheAmpersand)
     ModalScript script([](QDialog &form) {
         // A label shows "&" as the underline of its key only when it has a field to move to.
         for (QLabel *label : form.findChildren<QLabel *>())
-            if (label->text().contains(QLatin1Char('&')))
+            if (label->text().contains(QLatin1Char('&'))) {
                 EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString() << " \""
                                                    << label->text().toStdString() << '"';
+            }
         EXPECT_TRUE(findControl<QLabel>(form, "laColSize1")->text().contains(QLatin1Char('&')));
         click(form, "btCancel");
     });

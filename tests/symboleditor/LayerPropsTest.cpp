@@ -437,8 +437,9 @@ TEST_F(LayerProps, AreaValuesAreCheckedConvertedAndStored)
         const QString before = Value(c.Row);
         ModalScript script;
         EXPECT_EQ(c.Choice ? Choose(c.Row, c.Typed) : Type(c.Row, c.Typed), c.Shown != nullptr);
-        if (!c.Choice)
+        if (!c.Choice) {
             EXPECT_EQ(Value(c.Row), !c.Shown ? before : *c.Shown ? QString::fromLatin1(c.Shown) : c.Typed);
+        }
         EXPECT_EQ(Form->Modified(), c.Shown != nullptr);
         EXPECT_TRUE(c.Stored(layer));
         if (c.Message) {

@@ -433,8 +433,9 @@ TEST_F(MainWindow, StoredPanelLayoutIsRestoredAndStoredAgain)
         form->show();
         processEvents();
         EXPECT_EQ(form->tbProperties->isFloating(), c.Floating) << c.DockedTo << " " << c.Visible;
-        if (!c.Floating)
+        if (!c.Floating) {
             EXPECT_EQ(form->dockWidgetArea(form->tbProperties), c.Area) << c.DockedTo << " " << c.Visible;
+        }
         EXPECT_EQ(form->tbProperties->isVisible(), c.Shown) << c.DockedTo << " " << c.Visible;
         ASSERT_TRUE(form->close());
         TRegistry reg(true);

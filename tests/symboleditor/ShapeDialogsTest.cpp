@@ -238,8 +238,9 @@ TEST(DialogNumbers, ShownNumbersReadBackThroughTheConverter)
     };
     for (const auto &c : cases) {
         const QString shown = NumberText(c.Value);
-        if (c.Shown)
+        if (c.Shown) {
             EXPECT_EQ(shown, QString::fromLatin1(c.Shown));
+        }
         double back = 0;
         ASSERT_TRUE(TextToNumber(Converter(), shown, back)) << shown.toStdString();
         EXPECT_NEAR(back, c.Value, std::fabs(c.Value) * 1e-9 + 5e-4) << shown.toStdString();

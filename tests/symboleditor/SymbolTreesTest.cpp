@@ -278,8 +278,9 @@ TEST_F(SymbolTrees, HeaderSectionsAndTheDoubleClickOfThePointTree)
     Open(lib);
     const int widths[] = {32, 20, 20, 70, 100, 100, 75};
     for (int i = 0; i < 7; ++i) {
-        if (i < 6)
+        if (i < 6) {
             EXPECT_EQ(Form->hcPoints->sectionSize(i), widths[i]) << i;
+        }
         EXPECT_EQ(Form->hcLines->sectionSize(i), widths[i]) << i;
         EXPECT_EQ(Form->hcAreas->sectionSize(i), widths[i]) << i;
     }

@@ -434,13 +434,19 @@ TEST_F(XmlRoutines, NumbersReadAsTheConverterReadsThem)
         EXPECT_EQ(iOk, iRefOk) << t;
         EXPECT_EQ(cOk, cRefOk) << t;
         EXPECT_EQ(dOk, dRefOk) << t;
-        if (iOk && iRefOk) EXPECT_EQ(i, iRef) << t;
-        if (cOk && cRefOk) EXPECT_EQ(c, cRef) << t;
+        if (iOk && iRefOk) {
+            EXPECT_EQ(i, iRef) << t;
+        }
+        if (cOk && cRefOk) {
+            EXPECT_EQ(c, cRef) << t;
+        }
         if (dOk && dRefOk) {
             EXPECT_EQ(d, dRef) << t;
             EXPECT_EQ(std::signbit(d), std::signbit(dRef)) << t;
         }
-        if (!iOk) EXPECT_EQ(i, 11) << t << ": a refused text leaves the value";
+        if (!iOk) {
+            EXPECT_EQ(i, 11) << t << ": a refused text leaves the value";
+        }
     }
     UseTestFormatSettings();
     // Without a converter nothing is read, not even a plain number.

@@ -209,8 +209,9 @@ TEST_F(TransfersExchange, TheReaderTakesSkipsOrRefusesEachFixture)
         QList<TExchangeTransfer> read;
         EXPECT_NO_THROW(read = ReadTransfersExchange(c.Data, TExchangeKind::Color, nullptr, nullptr)) << c.What;
         ASSERT_EQ(read.size(), c.Read) << c.What;
-        if (c.Read > 0)
+        if (c.Read > 0) {
             EXPECT_EQ(bool(read[0].Transfer.query<ITableColorTransferByVariant>()), c.Table) << c.What;
+        }
     }
 }
 
