@@ -1117,8 +1117,20 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
             FCategories->SaveToXML(root, paths.get());
     }
     Lap(QStringLiteral("Categories"));
-    for (const QDomElement &e : FKeptUnknown)
-        root.appendChild(Doc.importNode(e, true));
+    for (const QDomElement &e : FKeptUnknown) {
+        QDomElement copy = Doc.importNode(e, true).toElement();
+        // The view ports and linked files anywhere in the file are read into the project's own lists, which it
+        // writes as its own sections: kept here as well, they would be read once more at every open.
+        for (const QString &name : {QStringLiteral("ViewPorts"), QStringLiteral("LinkedFiles")}) {
+            const QDomNodeList nested = copy.elementsByTagName(name);
+            QList<QDomNode> lists;
+            for (int i = 0; i < nested.count(); ++i)
+                lists << nested.item(i);
+            for (QDomNode &list : lists)
+                list.parentNode().removeChild(list);
+        }
+        root.appendChild(copy);
+    }
 }
 
 bool TMRProject_::SaveToFile(const QString &AFileName)

@@ -438,7 +438,7 @@ TEST_F(ProjectFileTest, CategoriesViewPortsAndLinkedFilesReadAsTheFileHoldsThemA
          "<Earlier><ViewPorts><ViewPort Description=\"inner\" HMin=\"1\" VMin=\"1\" HSize=\"1\" VSize=\"1\" "
          "CoordSys=\"1\" Scale=\"1\" Angle=\"1\"/></ViewPorts><LinkedFiles><LinkedFile FileName=\"/inner\"/>"
          "</LinkedFiles><Categories><Category Name=\"inner\"/></Categories></Earlier>",
-         false},
+         true},
     };
     const auto categories = [this] {
         QStringList list;
