@@ -243,22 +243,25 @@ void TMRFileList_::SaveToXML(QDomElement &Parent) const
 void TMRFileList_::SaveItemsToXML(const TXmlOut &Element) const
 {
     // One path manager for all the items.
-    IProjectHost *host = OwnerProject ? OwnerProject->Application() : nullptr;
-    const ComPtr<ISubstPathManager> paths = host ? host->SubstPathManager() : ComPtr<ISubstPathManager>();
+    const ComPtr<ISubstPathManager> paths = PathManager();
     for (const auto &item : FItems)
         item->SaveToXML(Element, paths ? paths->substitutePath(item->FileName) : item->FileName);
 }
 
-QString TMRFileList_::StoredPath(const QString &Path) const
+ComPtr<ISubstPathManager> TMRFileList_::PathManager() const
 {
     IProjectHost *host = OwnerProject ? OwnerProject->Application() : nullptr;
-    ComPtr<ISubstPathManager> paths = host ? host->SubstPathManager() : ComPtr<ISubstPathManager>();
+    return host ? host->SubstPathManager() : ComPtr<ISubstPathManager>();
+}
+
+QString TMRFileList_::StoredPath(const QString &Path) const
+{
+    const ComPtr<ISubstPathManager> paths = PathManager();
     return paths ? paths->substitutePath(Path) : Path;
 }
 
 QString TMRFileList_::ExpandedPath(const QString &Stored) const
 {
-    IProjectHost *host = OwnerProject ? OwnerProject->Application() : nullptr;
-    ComPtr<ISubstPathManager> paths = host ? host->SubstPathManager() : ComPtr<ISubstPathManager>();
+    const ComPtr<ISubstPathManager> paths = PathManager();
     return paths ? paths->expandPath(Stored) : Stored;
 }

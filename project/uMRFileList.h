@@ -105,6 +105,9 @@ public:
     static qint32 SystemIconIndex(const QString &FileName);
 
 private:
+    // The project's folder substitutions (none without a project host).
+    ComPtr<ISubstPathManager> PathManager() const;
+
     std::vector<std::unique_ptr<TMRFileItem_>> FItems;
     int Append(std::unique_ptr<TMRFileItem_> Item);
 };

@@ -168,6 +168,18 @@ protected:
         Project->Open(File);
         return Project->LoadDataAndWindows();
     }
+    // The full file with Part replaced by Lists and a section of its own (Before) ahead of the images, written as
+    // Name and opened (both stages) into a new project.
+    bool OpenFullWith(const QByteArray &Part, const QByteArray &Lists, const QByteArray &Before, const QString &Name)
+    {
+        QByteArray data(FullFile);
+        data.replace(Part, Lists);
+        data.replace("<Images>", Before + "<Images>");
+        const QString file = Path(Name);
+        WriteAll(file, data);
+        NewProject();
+        return OpenFull(file);
+    }
 };
 
 } // namespace
@@ -361,15 +373,9 @@ TEST_F(ProjectFileTest, ExpressionListsReadAsTheFileHoldsThemAndSaveTheSameBytes
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        QByteArray data(FullFile);
-        data.replace("<Expressions1><Expression ID=\"1\" Name=\"e1\" Expression=\"A+1\" Description=\"\"/></Expressions1>\n"
-                     " <Expressions2/>",
-                     c.Lists);
-        data.replace("<Images>", c.Before + "<Images>");
-        const QString file = Path("expressions.xml");
-        WriteAll(file, data);
-        NewProject();
-        ASSERT_TRUE(OpenFull(file));
+        ASSERT_TRUE(OpenFullWith("<Expressions1><Expression ID=\"1\" Name=\"e1\" Expression=\"A+1\" Description=\"\"/>"
+                                 "</Expressions1>\n <Expressions2/>",
+                                 c.Lists, c.Before, QStringLiteral("expressions.xml")));
         EXPECT_EQ(items(*Project->Expressions1()), c.First);
         EXPECT_EQ(items(*Project->Expressions2()), c.Second);
         const QString first = Path("expressions-first.xml"), second = Path("expressions-second.xml");
@@ -494,15 +500,9 @@ TEST_F(ProjectFileTest, CategoriesViewPortsAndLinkedFilesReadAsTheFileHoldsThemA
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        QByteArray data(FullFile);
-        data.replace("<ViewPorts><ViewPort Description=\"vp\" CoordSys=\"1001\" HMin=\"1\" VMin=\"2\" HSize=\"3\" "
-                     "VSize=\"4\" Scale=\"500\" Angle=\"0\"/></ViewPorts>",
-                     c.Lists);
-        data.replace("<Images>", c.Before + "<Images>");
-        const QString file = Path("lists.xml");
-        WriteAll(file, data);
-        NewProject();
-        ASSERT_TRUE(OpenFull(file));
+        ASSERT_TRUE(OpenFullWith("<ViewPorts><ViewPort Description=\"vp\" CoordSys=\"1001\" HMin=\"1\" VMin=\"2\" "
+                                 "HSize=\"3\" VSize=\"4\" Scale=\"500\" Angle=\"0\"/></ViewPorts>",
+                                 c.Lists, c.Before, QStringLiteral("lists.xml")));
         EXPECT_EQ(categories(), c.Categories);
         EXPECT_EQ(viewPorts(), c.ViewPorts);
         EXPECT_EQ(files(), c.Files);
