@@ -19,6 +19,7 @@
 #include "foundation/uToolBars.h"
 #include "foundation/uUserToolBar.h"
 #include "mapwindows/uMapWindows.h"
+#include "outside/uMRDataMgr.h"
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
@@ -458,6 +459,8 @@ void TMirel32_::ClearObjects()
         if (KernelIntf)
             if (const ComPtr<ITDataCollection> data = KernelIntf->dataCollection())
                 data->clear();
+        // Scans begun for a project whose data were never read.
+        TSimpleFeatureEntry::ForgetSourcesScannedAhead();
         ClearLibrariesAndTransfers();
         if (KernelIntf)
             if (const ComPtr<IPropCon> props = KernelIntf->propertyContainer())
@@ -872,6 +875,12 @@ bool TMirel32_::ReadDataTree(const TXmlNode &Element)
         return false;
     DataTree->LoadFromXML(Element);
     return true;
+}
+
+void TMirel32_::ScanDataAhead(const TXmlNode &Element)
+{
+    if (DataTree)
+        DataTree->ScanSourcesAhead(Element);
 }
 
 bool TMirel32_::WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed)

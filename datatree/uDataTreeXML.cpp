@@ -19,6 +19,7 @@
 #include <QBrush>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -450,6 +451,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
             entry->ForgetScanAhead();
         for (const ComPtr<TRasterEntry> &entry : readAhead)
             entry->ForgetReadAhead();
+        TSimpleFeatureEntry::ForgetSourcesScannedAhead();
     });
     bool viewsOpen = false;
     for (qint32 i = Collection->count() - 1; i >= 0; --i) {
@@ -629,6 +631,32 @@ void TDataTree_::RestoreEditedDatabase()
             return;
         }
     }
+}
+
+void TDataTree_::ScanSourcesAhead(const TXmlNode &Element) const
+{
+    if (Element.isNull() || Element.nodeName() != QLatin1String("DataTree"))
+        return;
+    const TXmlNode list = Element.firstChildNamed(QStringLiteral("DataList"));
+    if (list.isNull())
+        return;
+    const ComPtr<ISubstPathManager> paths = SubstPaths();
+    const QString entryName = QStringLiteral("Entry");
+    QList<std::pair<QString, QString>> sources;
+    for (TXmlNode e = list.firstChild(); !e.isNull(); e = e.nextSibling()) {
+        if (e.nodeName() != entryName || e.attribute(QStringLiteral("Kind"), QString()).toInt() != DATAENTRY_DATABASE
+            || e.attribute(QStringLiteral("Connected"), QString()).toInt() == 0
+            || !e.attribute(QStringLiteral("ViewName"), QString()).isEmpty())
+            continue;
+        const QString stored = e.attribute(QStringLiteral("ItemPath"), QString());
+        const QString path = paths && !stored.isEmpty() ? paths->expandPath(stored) : stored;
+        // A relative path would be taken from the working folder of the moment.
+        if (QFileInfo(path).isAbsolute())
+            sources << std::pair(e.attribute(QStringLiteral("Provider"), QString()), path);
+    }
+    // The load connects the entries from the last to the first.
+    std::reverse(sources.begin(), sources.end());
+    TSimpleFeatureEntry::ScanSourcesAhead(sources);
 }
 
 bool TDataTree_::LoadFromXML(const TXmlNode &Element)

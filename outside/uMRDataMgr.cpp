@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <QHash>
 #include <QMap>
 #include <algorithm>
 #include <atomic>
@@ -242,27 +243,85 @@ QThreadPool &ScanAheadPool()
 }
 } // namespace
 
+std::shared_ptr<TSimpleFeatureEntry::TScanAhead> TSimpleFeatureEntry::StartScanAhead(const QString &provider,
+                                                                                   const QString &itemPath)
+{
+    if (IsBlock(provider, itemPath))
+        return nullptr;
+    auto ahead = std::make_shared<TScanAhead>();
+    ahead->Provider = provider;
+    ahead->ItemPath = itemPath;
+    try {
+        ahead->Access = SourceAccessOf(provider, itemPath);
+    } catch (const std::exception &) {
+        return nullptr; // the connect raises the same failure itself
+    }
+    // Servers and connections are asked when the source connects, as they are without a scan ahead.
+    if (!IsLocalSource(ahead->Access))
+        return nullptr;
+    ScanAheadPool().start([ahead] { ahead->Run(); });
+    return ahead;
+}
+
+struct TSimpleFeatureEntry::TSourcesScannedAhead {
+    std::mutex Lock;
+    QHash<QString, QList<std::shared_ptr<TScanAhead>>> Scans; // by provider and path, in the order started
+
+    static QString Key(const QString &provider, const QString &itemPath)
+    {
+        return provider + QLatin1Char('\n') + itemPath;
+    }
+};
+
+TSimpleFeatureEntry::TSourcesScannedAhead &TSimpleFeatureEntry::SourcesScannedAhead()
+{
+    static TSourcesScannedAhead *scans = new TSourcesScannedAhead; // never destroyed, as the pool
+    return *scans;
+}
+
+void TSimpleFeatureEntry::ScanSourcesAhead(const QList<std::pair<QString, QString>> &providersAndPaths)
+{
+    ForgetSourcesScannedAhead();
+    if (ScanAheadThreads < 2)
+        return;
+    ScanAheadPool().setMaxThreadCount(ScanAheadThreads);
+    QHash<QString, QList<std::shared_ptr<TScanAhead>>> started;
+    for (const auto &[provider, itemPath] : providersAndPaths)
+        if (std::shared_ptr<TScanAhead> ahead = StartScanAhead(provider, itemPath))
+            started[TSourcesScannedAhead::Key(provider, itemPath)] << std::move(ahead);
+    TSourcesScannedAhead &scans = SourcesScannedAhead();
+    const std::lock_guard lock(scans.Lock);
+    scans.Scans = std::move(started);
+}
+
+void TSimpleFeatureEntry::ForgetSourcesScannedAhead()
+{
+    QHash<QString, QList<std::shared_ptr<TScanAhead>>> forgotten; // let go outside the lock
+    TSourcesScannedAhead &scans = SourcesScannedAhead();
+    const std::lock_guard lock(scans.Lock);
+    forgotten.swap(scans.Scans);
+}
+
 void TSimpleFeatureEntry::ScanAhead(const QList<ComPtr<TSimpleFeatureEntry>> &entries)
 {
     if (ScanAheadThreads < 2)
         return;
     ScanAheadPool().setMaxThreadCount(ScanAheadThreads);
+    TSourcesScannedAhead &scans = SourcesScannedAhead();
     for (const ComPtr<TSimpleFeatureEntry> &entry : entries) {
-        if (!entry || entry->IsBlock())
+        if (!entry)
             continue;
-        auto ahead = std::make_shared<TScanAhead>();
-        ahead->Provider = entry->provider();
-        ahead->ItemPath = entry->FItemPath;
-        try {
-            ahead->Access = SourceAccessOf(ahead->Provider, ahead->ItemPath);
-        } catch (const std::exception &) {
-            continue; // the connect raises the same failure itself
+        {
+            const std::lock_guard lock(scans.Lock);
+            const auto found = scans.Scans.find(TSourcesScannedAhead::Key(entry->provider(), entry->FItemPath));
+            if (found != scans.Scans.end()) {
+                entry->FScanAhead = found->takeFirst();
+                if (found->isEmpty())
+                    scans.Scans.erase(found);
+                continue;
+            }
         }
-        // Servers and connections are asked when the source connects, as they are without a scan ahead.
-        if (!IsLocalSource(ahead->Access))
-            continue;
-        entry->FScanAhead = ahead;
-        ScanAheadPool().start([ahead] { ahead->Run(); });
+        entry->FScanAhead = StartScanAhead(entry->provider(), entry->FItemPath);
     }
 }
 
@@ -418,7 +477,13 @@ qint32 TSimpleFeatureEntry::accessState()
 
 bool TSimpleFeatureEntry::IsBlock()
 {
-    return provider().compare(PROVIDER_MIREL, Qt::CaseInsensitive) == 0 && QFileInfo(FItemPath).suffix().compare(QLatin1String("mdb"), Qt::CaseInsensitive) != 0;
+    return IsBlock(provider(), FItemPath);
+}
+
+bool TSimpleFeatureEntry::IsBlock(const QString &provider, const QString &itemPath)
+{
+    return provider.compare(PROVIDER_MIREL, Qt::CaseInsensitive) == 0
+        && QFileInfo(itemPath).suffix().compare(QLatin1String("mdb"), Qt::CaseInsensitive) != 0;
 }
 
 ComPtr<ITAnnotationDatabase> TSimpleFeatureEntry::annotationDatabase()

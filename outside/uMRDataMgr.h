@@ -206,6 +206,12 @@ public:
     // Nothing else of the entries is touched off the calling thread. With fewer than 2 threads nothing is scanned
     // ahead and every connect scans for itself.
     static void ScanAhead(const QList<ComPtr<TSimpleFeatureEntry>> &entries);
+    // Scans sources by provider and path before their entries exist (a project's data list, while the rest of its
+    // file is read), on the same threads and in the order given; ScanAhead then gives an entry of the same provider
+    // and path that scan instead of starting another. The scans of an earlier call that no entry took are let go.
+    static void ScanSourcesAhead(const QList<std::pair<QString, QString>> &providersAndPaths);
+    // Lets go of the scans of ScanSourcesAhead that no entry took.
+    static void ForgetSourcesScannedAhead();
     // Lets go of a scan made ahead that no connect took (the source was not connected after all).
     void ForgetScanAhead();
     static int ScanAheadThreads; // by default the processor's threads, at most 8
@@ -215,8 +221,15 @@ public:
 
 private:
     bool IsBlock();
+    static bool IsBlock(const QString &provider, const QString &itemPath);
     struct TScanAhead;
     std::shared_ptr<TScanAhead> FScanAhead;
+    // A scan of the source started on the threads, or null (a native block, a server or connection, a provider
+    // this system does not know).
+    static std::shared_ptr<TScanAhead> StartScanAhead(const QString &provider, const QString &itemPath);
+    // The scans ScanSourcesAhead started, by provider and path, that no entry took yet.
+    struct TSourcesScannedAhead;
+    static TSourcesScannedAhead &SourcesScannedAhead();
     // The readers' source over the found tables, which every layer drawn asks for: made once and kept until the
     // tables change (a connect, a disconnect, a table deleted).
     QMutex FSourceLock;

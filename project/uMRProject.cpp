@@ -577,6 +577,11 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     });
     ApplyWorkingDirectory(AFileName, previousWorkingDirectory);
     Lap(QStringLiteral("Properties"));
+    // The data sources are scanned on other threads from here on: the rest of this part, and what the program does
+    // until the second part reads the data tree, does not wait for them.
+    if (const QList<TXmlNode> dataTree = LightSections(QStringLiteral("DataTree")); !dataTree.isEmpty())
+        FApplication->ScanDataAhead(dataTree.first());
+    Lap(QStringLiteral("DataTree"));
     // b. Root attributes.
     {
         const QString templ = root.attribute(QStringLiteral("Template"));

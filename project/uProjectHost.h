@@ -116,6 +116,9 @@ public:
     // wrote the section under Root. Failed tells the project that the tree could not be written, so the save
     // reports it rather than writing a file that would lose its data sources.
     virtual bool ReadDataTree(const TXmlNode &Element) { return false; }
+    // The same section while the file's first part is read: the host may begin to scan its sources, which
+    // ReadDataTree then connects.
+    virtual void ScanDataAhead(const TXmlNode &Element) {}
     virtual bool WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed) { return false; }
     virtual bool WriteMapWindows(QDomDocument &Document, QDomElement &Root) { return false; }
     virtual void ActivateMarkedWindows() { }

@@ -53,15 +53,19 @@ protected:
     }
 
     // The tree and the collection emptied, as after the project's close, and the document read back as the
-    // project's open reads it (the section from a light tree).
-    bool Reload(const QDomDocument &Doc)
+    // project's open reads it (the section from a light tree; with ScanFirst its sources' scans begun from the
+    // section before, as while the rest of the file is read).
+    bool Reload(const QDomDocument &Doc, bool ScanFirst = false)
     {
         Tree->Set_EditedDatabase(nullptr);
         Tree->Clear();
         App->DataCollection()->clear();
         TXmlSplitDocument split;
         EXPECT_TRUE(ReadXmlSplit(Doc.toByteArray(1), {QStringLiteral("DataTree")}, split));
-        return Tree->LoadFromXML(split.Light.empty() ? TXmlNode() : split.Light.front()->DocumentElement());
+        const TXmlNode section = split.Light.empty() ? TXmlNode() : split.Light.front()->DocumentElement();
+        if (ScanFirst)
+            Tree->ScanSourcesAhead(section);
+        return Tree->LoadFromXML(section);
     }
 
     // Each item as "depth|kind|caption|expanded".
@@ -756,7 +760,7 @@ TEST_F(DataTreeXMLTest, ManySourcesScannedAtOnceOpenAsOneByOne)
     ASSERT_EQ(settings->DefLaserScanCSiD(), -32634);
     ASSERT_NE(settings->DefaultCS(), 7);
     // The tree, the new messages in order, every source with its tables, and the registry's values after.
-    const auto opened = [&](const QDomDocument &Doc, int Threads) {
+    const auto opened = [&](const QDomDocument &Doc, int Threads, bool ScanFirst = false) {
         const int saved = TSimpleFeatureEntry::ScanAheadThreads;
         TSimpleFeatureEntry::ScanAheadThreads = Threads;
         const int before = App->MessageList->Count();
@@ -766,7 +770,7 @@ TEST_F(DataTreeXMLTest, ManySourcesScannedAtOnceOpenAsOneByOne)
             registryValue(registryNames[i].first, registryNames[i].second, 1001 + i);
         for (int i = 3; i < 6; ++i)
             registryValue(registryNames[i].first, registryNames[i].second, 7);
-        Reload(Doc);
+        Reload(Doc, ScanFirst);
         TSimpleFeatureEntry::ScanAheadThreads = saved;
         const qint32 expected[] = {1001, 1002, 1003, settings->DefaultCS(), -32633, -32634};
         for (int i = 0; i < 6; ++i)
@@ -816,4 +820,6 @@ TEST_F(DataTreeXMLTest, ManySourcesScannedAtOnceOpenAsOneByOne)
     const QStringList again = opened(doc, 1);
     for (int round = 0; round < 2; ++round)
         EXPECT_EQ(opened(doc, 4), again) << "round " << round;
+    // The scans begun from the file's section before the tree is read (as a project's open does) come to the same.
+    EXPECT_EQ(opened(doc, 4, true), again);
 }
