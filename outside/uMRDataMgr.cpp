@@ -190,39 +190,56 @@ void TSimpleFeatureEntry::ForgetSource()
 struct TSimpleFeatureEntry::TScanAhead {
     QString Provider, ItemPath;
     TSourceAccess Access;
+    bool Block = false; // a native block, scanned as such (its information and its tables)
     std::mutex Lock;
     std::condition_variable Finished;
     bool Done = false;
     QList<TFoundTable> Found;
+    TBlockScan BlockFound;
     QStringList Skipped;
     std::exception_ptr Failure;
 
     void Run()
     {
         QList<TFoundTable> found;
+        TBlockScan blockFound;
         QStringList skipped;
         std::exception_ptr failure;
         try {
-            found = ScanSource(Access, &skipped);
+            if (Block)
+                blockFound = ScanBlock(ItemPath);
+            else
+                found = ScanSource(Access, &skipped);
         } catch (...) {
             failure = std::current_exception();
         }
         const std::lock_guard lock(Lock);
         Found = std::move(found);
+        BlockFound = std::move(blockFound);
         Skipped = std::move(skipped);
         Failure = failure;
         Done = true;
         Finished.notify_all();
     }
-    // What the scan found; its failure raised again.
-    QList<TFoundTable> Take(QStringList &skipped)
+    // Waits for the scan's end; its failure raised again.
+    void Wait()
     {
         std::unique_lock lock(Lock);
         Finished.wait(lock, [this] { return Done; });
         if (Failure)
             std::rethrow_exception(Failure);
+    }
+    // What the scan found.
+    QList<TFoundTable> Take(QStringList &skipped)
+    {
+        Wait();
         skipped = Skipped;
         return Found;
+    }
+    TBlockScan TakeBlock()
+    {
+        Wait();
+        return BlockFound;
     }
 };
 
@@ -246,11 +263,15 @@ QThreadPool &ScanAheadPool()
 std::shared_ptr<TSimpleFeatureEntry::TScanAhead> TSimpleFeatureEntry::StartScanAhead(const QString &provider,
                                                                                    const QString &itemPath)
 {
-    if (IsBlock(provider, itemPath))
-        return nullptr;
     auto ahead = std::make_shared<TScanAhead>();
     ahead->Provider = provider;
     ahead->ItemPath = itemPath;
+    if (IsBlock(provider, itemPath)) {
+        // A block is a folder of the disk; its scan keeps the block open for the readers that follow.
+        ahead->Block = true;
+        ScanAheadPool().start([ahead] { ahead->Run(); });
+        return ahead;
+    }
     try {
         ahead->Access = SourceAccessOf(provider, itemPath);
     } catch (const std::exception &) {
@@ -347,10 +368,12 @@ void TSimpleFeatureEntry::connect(qint32 mode)
     QStringList skipped;
     const std::shared_ptr<TScanAhead> ahead = std::exchange(FScanAhead, nullptr);
     try {
+        const bool aheadHolds = ahead && ahead->Provider == provider() && ahead->ItemPath == FItemPath
+                                && ahead->Block == block;
         if (block) {
-            scan = ScanBlock(FItemPath);
+            scan = aheadHolds ? ahead->TakeBlock() : ScanBlock(FItemPath);
             found = scan.Tables;
-        } else if (ahead && ahead->Provider == provider() && ahead->ItemPath == FItemPath) {
+        } else if (aheadHolds) {
             found = ahead->Take(skipped);
         } else {
             found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped);

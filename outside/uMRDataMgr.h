@@ -200,7 +200,7 @@ public:
     OleVariant property(qint32 index) override { return FProperties.value(index); }
     void setProperty(qint32 index, const OleVariant &value) override { FProperties.insert(index, value); }
 
-    // Scans the sources of these entries (files and folders; not native blocks, servers or connections) on
+    // Scans the sources of these entries (files, folders and native blocks; not servers or connections) on
     // ScanAheadThreads threads at once, in the order given; the next connect of each takes what its scan found,
     // or raises its failure, instead of scanning again, as long as its provider and path are the ones scanned.
     // Nothing else of the entries is touched off the calling thread. With fewer than 2 threads nothing is scanned
@@ -224,8 +224,8 @@ private:
     static bool IsBlock(const QString &provider, const QString &itemPath);
     struct TScanAhead;
     std::shared_ptr<TScanAhead> FScanAhead;
-    // A scan of the source started on the threads, or null (a native block, a server or connection, a provider
-    // this system does not know).
+    // A scan of the source started on the threads, or null (a server or connection, a provider this system does
+    // not know).
     static std::shared_ptr<TScanAhead> StartScanAhead(const QString &provider, const QString &itemPath);
     // The scans ScanSourcesAhead started, by provider and path, that no entry took yet.
     struct TSourcesScannedAhead;

@@ -689,9 +689,20 @@ TEST_F(DataTreeXMLTest, ManySourcesScannedAtOnceOpenAsOneByOne)
                 EXPECT_TRUE(raster && Tree->AddDataEntry(raster, true, true));
             }
         }
+        // Native blocks among them: as saved, gone after the save, moved to another system after the save.
+        QStringList blocks;
+        for (int b = 0; b < 3; ++b) {
+            blocks << Dir.filePath(Base + QStringLiteral("/block%1.blk").arg(b));
+            CreateMirelBlock(blocks.last(), {5514, QStringLiteral("block %1").arg(b)});
+            CreateBlockTable(blocks.last(), QLatin1Char('L'), 10 + b, {});
+            Tree->TreeView->SetSelected(Tree->ProjectItem()->Node);
+            EXPECT_TRUE(Opened(PROVIDER_MIREL, blocks.last()));
+        }
         const QDomDocument doc = Saved();
         for (qint32 i = 0; i < App->DataCollection()->count(); ++i)
             App->DataCollection()->item(i)->disconnect();
+        EXPECT_TRUE(QDir(blocks[1]).removeRecursively());
+        WriteBlockInfo(blocks[2], {32633, QStringLiteral("block 2")});
         {
             const QString cut = Dir.filePath(Base + QStringLiteral("/s7/r7.tif"));
             EXPECT_TRUE(QFile::remove(cut));
