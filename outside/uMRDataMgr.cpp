@@ -5,6 +5,7 @@
 #include "outside/uMRDataEntries.h"
 #include "outside/uMirelBlock.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
@@ -373,6 +374,9 @@ void TSimpleFeatureEntry::connect(qint32 mode)
         if (block) {
             scan = aheadHolds ? ahead->TakeBlock() : ScanBlock(FItemPath);
             found = scan.Tables;
+            // Reported here, in the connects' order, also when the scan ran on another thread.
+            for (const QString &skipped : std::as_const(scan.Skipped))
+                qWarning().noquote() << skipped;
         } else if (aheadHolds) {
             found = ahead->Take(skipped);
         } else {

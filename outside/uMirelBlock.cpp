@@ -3,7 +3,6 @@
 #include "outside/uMRCSManager.h"
 #include "outside/uOgrSource.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -395,8 +394,7 @@ TBlockScan ScanBlock(const QString &folder)
             continue;
         }
         if (!IsSymbolCodeName(t.Name)) {
-            qWarning().noquote()
-                << QStringLiteral("%1: the table \"%2\" is no symbol code; skipped").arg(folder, t.Name);
+            scan.Skipped << QStringLiteral("%1: the table \"%2\" is no symbol code; skipped").arg(folder, t.Name);
             continue;
         }
         switch (t.Name.at(0).unicode()) {

@@ -62,5 +62,6 @@ struct TBlockScan {
     TBlockInfo Info;
     QList<TFoundTable> Tables;
     QList<TFoundTable> Annotations;
+    QStringList Skipped; // what was left out and why, one line a table, for the caller to report
 };
 TBlockScan ScanBlock(const QString &folder);

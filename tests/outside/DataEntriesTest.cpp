@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 
 #include <functional>
+#include <utility>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -179,6 +180,39 @@ TEST_F(DataEntries, NewBlockReopensWithItsTablesSystemAndAnnotations)
     EXPECT_EQ(count->csID(), 1001);
     e->disconnect();
     EXPECT_FALSE(e.query<ITAnnotationOwner>()->annotationDatabase());
+}
+
+// A table of a block's GeoPackage that is no symbol code (added by another program) is left out of the block's tables;
+// the connect names it once, also when the block was scanned ahead on another thread.
+TEST_F(DataEntries, ABlocksTableThatIsNoSymbolCodeIsLeftOutAndNamedOnceByTheConnect)
+{
+    const QString folder = RoadsBlock();
+    {
+        GDALDataset *ds = GDALDataset::Open(BlockGeoPackagePath(folder).toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+        ASSERT_NE(ds, nullptr);
+        EXPECT_NE(ds->CreateLayer("roads", nullptr, wkbLineString, nullptr), nullptr);
+        GDALClose(GDALDataset::ToHandle(ds));
+    }
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext &, const QString &Text) {
+        if (Type == QtWarningMsg)
+            warnings << Text;
+    });
+    const int threads = std::exchange(TSimpleFeatureEntry::ScanAheadThreads, 4);
+    for (const bool ahead : {false, true}) {
+        warnings.clear();
+        ComPtr<ITSimpleFeatureEntry> e = Block(folder);
+        if (ahead)
+            TSimpleFeatureEntry::ScanAhead({ComPtr<TSimpleFeatureEntry>(dynamic_cast<TSimpleFeatureEntry *>(e.get()))});
+        e->connect(1);
+        EXPECT_EQ(e->tables()->count(), 2) << "ahead " << ahead;
+        EXPECT_FALSE(e->findTableByName(QStringLiteral("roads"))) << "ahead " << ahead;
+        EXPECT_EQ(warnings.filter(QStringLiteral("\"roads\" is no symbol code")).size(), 1)
+            << "ahead " << ahead << ": " << warnings.join(QLatin1Char('\n')).toStdString();
+        e->disconnect();
+    }
+    TSimpleFeatureEntry::ScanAheadThreads = threads;
+    qInstallMessageHandler(previous);
 }
 
 TEST_F(DataEntries, SystemSetBeforeConnectIsKeptForANewBlock)
