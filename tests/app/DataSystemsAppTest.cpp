@@ -328,7 +328,8 @@ TEST_F(DataSystemsAppTest, DataFoldersAreNeitherWrittenNorChangedWhileDrawnZoome
             GDALClose(in);
             GDALDatasetUniquePtr ds(GDALDataset::Open(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
             ASSERT_TRUE(ds);
-            ds->ExecuteSQL("PRAGMA journal_mode = WAL", nullptr, nullptr);
+            // The pragma answers with a row: its result set is given back.
+            ds->ReleaseResultSet(ds->ExecuteSQL("PRAGMA journal_mode = WAL", nullptr, nullptr));
         }
         const QString tif = ColourBlocks(folder + QStringLiteral("/photo.tif"), 5514, -741000, -1041000, -740000,
                                          -1040000);
