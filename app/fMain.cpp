@@ -116,7 +116,13 @@ TMainF::TMainF(QWidget *Parent)
     FNormalGeometry = geometry();
 }
 
-TMainF::~TMainF() = default;
+TMainF::~TMainF()
+{
+    // The base class hides and frees the panels after this form has gone: what they report then is not for it.
+    for (QDockWidget *panel : {tbDataTree, tbMessageList})
+        if (panel)
+            disconnect(panel, &QDockWidget::visibilityChanged, this, nullptr);
+}
 
 void TMainF::BuildPanels()
 {

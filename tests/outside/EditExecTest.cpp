@@ -193,6 +193,8 @@ protected:
     {
         FExec = nullptr;
         FKernel->dataCollection()->clear();
+        // As the application ends: the store lets go of the servers it holds, which hold the kernel.
+        FKernel->applicationEnd();
     }
 
     static ComPtr<ITSimpleFeatureEntry> Connect(const QString &folder)
