@@ -198,6 +198,10 @@ TMapWindowF::TMapWindowF(QWidget *Owner)
 TMapWindowF::~TMapWindowF()
 {
     FDestroying = true;
+    // The base class hides and frees the panels after this form has gone: what they report then is not for it.
+    for (QDockWidget *panel : {tbMapLegend, tbPreviewWindow})
+        if (panel)
+            disconnect(panel, &QDockWidget::visibilityChanged, this, nullptr);
     if (OnDestroy)
         OnDestroy(this);
     FreeControl();
