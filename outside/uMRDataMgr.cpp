@@ -207,10 +207,12 @@ struct TSimpleFeatureEntry::TScanAhead {
         QStringList skipped;
         std::exception_ptr failure;
         try {
+            // The scan's open source is kept for the readers of the tables, which the windows' first drawing
+            // then finds open instead of opening every source again.
             if (Block)
                 blockFound = ScanBlock(ItemPath);
             else
-                found = ScanSource(Access, &skipped);
+                found = ScanSource(Access, &skipped, true);
         } catch (...) {
             failure = std::current_exception();
         }
