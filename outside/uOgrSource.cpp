@@ -1224,8 +1224,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
     }
 
     THttpAuthScope auth(access);
-    // Not kept open for the readers of the tables that come next: kept open here, the scans of a project's 150
-    // shapefile folders spent six times as long, most of it in GDAL matching each file's system to a known one.
+    // A kept source's shapefile layers read their systems without the projection database's search for the best
+    // match (ReadShapefileSystemsPlainly), which once made keeping a project's 150 folders open six times as slow.
     TGdalSource source(access, keepOpen);
     GDALDataset *ds = source.dataset();
     TQuietGdal quiet;

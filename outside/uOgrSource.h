@@ -115,8 +115,8 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath);
 // naming the path and the reason (missing path, empty folder, damaged file, unreadable projection file ...). In a
 // folder of shapefiles a file that cannot be read is left out, named with its reason in skipped ("<file>:
 // <reason>"), and the others are scanned; the folder fails only when none is left. keepOpen: the scan takes (and
-// leaves) the source among those kept open between readers, for one file whose tables are read right after (a
-// native block); a folder's scan opens its own.
+// leaves) the source among those kept open between readers, for a source whose tables are read right after (a
+// native block, the sources a project's open scans ahead); otherwise the scan opens its own.
 QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped = nullptr, bool keepOpen = false);
 
 // Boxes of the features of a table and the query of those that meet a rectangle: the spatial index of a shapefile
