@@ -124,7 +124,7 @@ bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
 {
     // The settings the close and the open store (the toolbars, the recent projects, the folder substitutions, the
     // options) reach the registry's file once, when the open returns, not once for every key: each write of the
-    // file is a read, a new file and a sync. Until then the values written are read back from the store in memory.
+    // file is a read, a new file and a sync. A value read back during the open comes from the store in memory.
     const TRegistryWriteBatch registryBatch;
     // 1., 2.
     Loading = true;
