@@ -15,6 +15,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "project/uViewPorts.h"
 #include "outside/uMRActiveDBGrid.h"
+#include "outside/uMRDataMgr.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "mapwindows/uPreviewWindow.h"
 #include "colour/uColorTransfers.h"
@@ -461,6 +462,33 @@ TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
     WaitDrawn(w);
     const QImage near = Control(w)->ClientImage();
     EXPECT_TRUE(shows(near, QRectF(h - 30, v - 20, 60, 40), TProjectFixture::kLabelColor, 60));
+}
+
+// The sources scanned on threads while the file's first part is read (the native block among them), and kept open
+// for the windows' readers, give the map and the saved file that scanning each source at its own connect gives.
+TEST_F(ProjectRoadTest, SourcesScannedAheadDrawAndSaveAsSourcesScannedOneByOne)
+{
+    const int threads = TSimpleFeatureEntry::ScanAheadThreads;
+    QList<QImage> images;
+    for (const int scanThreads : {1, 4}) {
+        TSimpleFeatureEntry::ScanAheadThreads = scanThreads;
+        Open(Fx->ProjectFile());
+        TSimpleFeatureEntry::ScanAheadThreads = threads;
+        EXPECT_EQ(ConnectedEntries(), 4) << scanThreads << " threads";
+        TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->Legend->Count(), 4);
+        WaitDrawn(w);
+        images << Control(w)->ClientImage();
+        ASSERT_TRUE(App->Project->SaveAs(Dir.filePath(QStringLiteral("project/scanned%1.xml").arg(scanThreads))));
+    }
+    EXPECT_EQ(images[1], images[0]);
+    const auto oneByOne = Sections(Dir.filePath(QStringLiteral("project/scanned1.xml")));
+    const auto ahead = Sections(Dir.filePath(QStringLiteral("project/scanned4.xml")));
+    for (const QString &name : oneByOne.keys()) {
+        EXPECT_FALSE(oneByOne[name].isEmpty()) << name.toStdString();
+        EXPECT_EQ(ahead[name], oneByOne[name]) << name.toStdString();
+    }
 }
 
 TEST_F(ProjectRoadTest, SavingToAnotherFileAndReopeningGivesTheSameSections)
