@@ -648,8 +648,8 @@ void TDataTree_::ScanSourcesAhead(const TXmlNode &Element) const
             || e.attribute(QStringLiteral("Connected"), QString()).toInt() == 0
             || !e.attribute(QStringLiteral("ViewName"), QString()).isEmpty())
             continue;
-        const QString stored = e.attribute(QStringLiteral("ItemPath"), QString());
-        const QString path = paths && !stored.isEmpty() ? paths->expandPath(stored) : stored;
+        const QString path =
+            TDataCollection::ExpandedItemPath(paths.get(), e.attribute(QStringLiteral("ItemPath"), QString()));
         // A relative path would be taken from the working folder of the moment.
         if (QFileInfo(path).isAbsolute())
             sources << std::pair(e.attribute(QStringLiteral("Provider"), QString()), path);

@@ -22,12 +22,6 @@ QString StoredPath(ISubstPathManager *paths, const QString &path)
     return paths->substitutePath(path);
 }
 
-QString ExpandedPath(ISubstPathManager *paths, const QString &stored)
-{
-    if (!paths || stored.isEmpty()) return stored;
-    return paths->expandPath(stored);
-}
-
 QString Number(double v)
 {
     return QString::number(v, 'g', 17);
@@ -189,6 +183,12 @@ HRESULT TDataCollection::AppendFromXML(const QDomElement &node, ISubstPathManage
     return ReadXML(node, paths, true);
 }
 
+QString TDataCollection::ExpandedItemPath(ISubstPathManager *paths, const QString &stored)
+{
+    if (!paths || stored.isEmpty()) return stored;
+    return paths->expandPath(stored);
+}
+
 HRESULT TDataCollection::ReadXML(const QDomElement &node, ISubstPathManager *paths, bool append)
 {
     if (node.tagName() != ELEM_COLLECTION) return E_INVALIDARG;
@@ -212,7 +212,7 @@ HRESULT TDataCollection::ReadXML(const QDomElement &node, ISubstPathManager *pat
             ComPtr<TSimpleFeatureEntry> db(new TSimpleFeatureEntry);
             a.Text(QStringLiteral("ItemPath"), true);
             db->setProvider(e.attribute(QStringLiteral("Provider")));
-            db->setItemPath(ExpandedPath(paths, stored));
+            db->setItemPath(TDataCollection::ExpandedItemPath(paths, stored));
             db->setParameters(e.attribute(QStringLiteral("Parameters")));
             db->setViewName(e.attribute(QStringLiteral("ViewName")));
             db->setViewKey(e.attribute(QStringLiteral("ViewKey")));
@@ -226,7 +226,7 @@ HRESULT TDataCollection::ReadXML(const QDomElement &node, ISubstPathManager *pat
         case DATAENTRY_RASTER: {
             ComPtr<TRasterEntry> r(new TRasterEntry);
             a.Text(QStringLiteral("ItemPath"), true);
-            r->setItemPath(ExpandedPath(paths, stored));
+            r->setItemPath(TDataCollection::ExpandedItemPath(paths, stored));
             r->setCoordOrientation(a.Int(QStringLiteral("Orientation")));
             r->setDecompressed(a.Int(QStringLiteral("Decompressed")));
             entry = ComPtr<ITDataEntry>(static_cast<ITRasterEntry *>(r.get()));

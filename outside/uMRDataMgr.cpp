@@ -269,20 +269,18 @@ std::shared_ptr<TSimpleFeatureEntry::TScanAhead> TSimpleFeatureEntry::StartScanA
     auto ahead = std::make_shared<TScanAhead>();
     ahead->Provider = provider;
     ahead->ItemPath = itemPath;
-    if (IsBlock(provider, itemPath)) {
-        // A block is a folder of the disk; its scan keeps the block open for the readers that follow.
-        ahead->Block = true;
-        ScanAheadPool().start([ahead] { ahead->Run(); });
-        return ahead;
+    // A block is a folder of the disk; its scan keeps the block open for the readers that follow.
+    ahead->Block = IsBlock(provider, itemPath);
+    if (!ahead->Block) {
+        try {
+            ahead->Access = SourceAccessOf(provider, itemPath);
+        } catch (const std::exception &) {
+            return nullptr; // the connect raises the same failure itself
+        }
+        // Servers and connections are asked when the source connects, as they are without a scan ahead.
+        if (!IsLocalSource(ahead->Access))
+            return nullptr;
     }
-    try {
-        ahead->Access = SourceAccessOf(provider, itemPath);
-    } catch (const std::exception &) {
-        return nullptr; // the connect raises the same failure itself
-    }
-    // Servers and connections are asked when the source connects, as they are without a scan ahead.
-    if (!IsLocalSource(ahead->Access))
-        return nullptr;
     ScanAheadPool().start([ahead] { ahead->Run(); });
     return ahead;
 }

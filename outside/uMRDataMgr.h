@@ -288,6 +288,8 @@ public:
     // Reads more entries from an element of the same form as loadFromXML, after those the collection holds (a long
     // list read in blocks).
     HRESULT AppendFromXML(const QDomElement &node, ISubstPathManager *paths);
+    // An entry's "ItemPath" as stored, with the substitute paths expanded, as the entry gets it when read.
+    static QString ExpandedItemPath(ISubstPathManager *paths, const QString &stored);
 
 private:
     HRESULT ReadXML(const QDomElement &node, ISubstPathManager *paths, bool append);
