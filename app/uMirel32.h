@@ -274,7 +274,7 @@ public:
     bool WriteDBWindows(QDomDocument &Document, QDomElement &Root) override;
     // The project's data tree section (app/uMirel32Project.cpp).
     bool ReadDataTree(const TXmlNode &Element) override;
-    void ScanDataAhead(const TXmlNode &Element) override;
+    void ScanDataAhead(const TXmlNode &Element, bool WorkingDirectoryRead) override;
     bool WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed) override;
     void ActivateMarkedDBWindows() override;
     void FlushDBGrids() override;

@@ -877,10 +877,10 @@ bool TMirel32_::ReadDataTree(const TXmlNode &Element)
     return true;
 }
 
-void TMirel32_::ScanDataAhead(const TXmlNode &Element)
+void TMirel32_::ScanDataAhead(const TXmlNode &Element, bool WorkingDirectoryRead)
 {
     if (DataTree)
-        DataTree->ScanSourcesAhead(Element);
+        DataTree->ScanSourcesAhead(Element, WorkingDirectoryRead);
 }
 
 bool TMirel32_::WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed)

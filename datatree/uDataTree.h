@@ -610,8 +610,10 @@ public:
     // The "DataTree" section of a DOM or a light tree; a light one never stands in a DOM at once.
     bool LoadFromXML(const TXmlNode &Element);
     // Begins the scans of the sources that the section's data list connects (files and folders by absolute path),
-    // so that they run while the rest of the project file is read; LoadFromXML's connects take them.
-    void ScanSourcesAhead(const TXmlNode &Element) const;
+    // so that they run while the rest of the project file is read; LoadFromXML's connects take them. Before the
+    // project's settings are read (!WorkingDirectoryRead) the paths under the working directory are left to a
+    // later call, which keeps the scans of this one that it lists too; a null Element lets every scan go.
+    void ScanSourcesAhead(const TXmlNode &Element, bool WorkingDirectoryRead = true) const;
     // Reconnection and checks after the data list was read. A source whose file or folder is missing, or that
     // does not open, stays in the collection unconnected, as the file stored it; the message pane names it once.
     void UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &Collection);

@@ -7,6 +7,7 @@
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKernelIntf.h"
+#include "outside/uSubstPathManager.h"
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
@@ -633,23 +634,29 @@ void TDataTree_::RestoreEditedDatabase()
     }
 }
 
-void TDataTree_::ScanSourcesAhead(const TXmlNode &Element) const
+void TDataTree_::ScanSourcesAhead(const TXmlNode &Element, bool WorkingDirectoryRead) const
 {
-    if (Element.isNull() || Element.nodeName() != QLatin1String("DataTree"))
+    QList<std::pair<QString, QString>> sources;
+    const TXmlNode list = Element.isNull() || Element.nodeName() != QLatin1String("DataTree")
+                              ? TXmlNode()
+                              : Element.firstChildNamed(QStringLiteral("DataList"));
+    if (list.isNull()) {
+        TSimpleFeatureEntry::ScanSourcesAhead(sources); // lets the scans of an earlier call go
         return;
-    const TXmlNode list = Element.firstChildNamed(QStringLiteral("DataList"));
-    if (list.isNull())
-        return;
+    }
     const ComPtr<ISubstPathManager> paths = SubstPaths();
     const QString entryName = QStringLiteral("Entry");
-    QList<std::pair<QString, QString>> sources;
+    const QString workingDirectory = QLatin1Char('%') + SUBSTPATH_WORKINGDIRECTORY + QLatin1Char('%');
     for (TXmlNode e = list.firstChild(); !e.isNull(); e = e.nextSibling()) {
         if (e.nodeName() != entryName || e.attribute(QStringLiteral("Kind"), QString()).toInt() != DATAENTRY_DATABASE
             || e.attribute(QStringLiteral("Connected"), QString()).toInt() == 0
             || !e.attribute(QStringLiteral("ViewName"), QString()).isEmpty())
             continue;
-        const QString path =
-            TDataCollection::ExpandedItemPath(paths.get(), e.attribute(QStringLiteral("ItemPath"), QString()));
+        const QString stored = e.attribute(QStringLiteral("ItemPath"), QString());
+        // Until the project's settings are read, the working directory is the one before them.
+        if (!WorkingDirectoryRead && stored.startsWith(workingDirectory, Qt::CaseInsensitive))
+            continue;
+        const QString path = TDataCollection::ExpandedItemPath(paths.get(), stored);
         // A relative path would be taken from the working folder of the moment.
         if (QFileInfo(path).isAbsolute())
             sources << std::pair(e.attribute(QStringLiteral("Provider"), QString()), path);

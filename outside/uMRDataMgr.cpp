@@ -303,15 +303,28 @@ TSimpleFeatureEntry::TSourcesScannedAhead &TSimpleFeatureEntry::SourcesScannedAh
 
 void TSimpleFeatureEntry::ScanSourcesAhead(const QList<std::pair<QString, QString>> &providersAndPaths)
 {
-    ForgetSourcesScannedAhead();
+    TSourcesScannedAhead &scans = SourcesScannedAhead();
+    QHash<QString, QList<std::shared_ptr<TScanAhead>>> earlier; // let go outside the lock
+    {
+        const std::lock_guard lock(scans.Lock);
+        earlier.swap(scans.Scans);
+    }
     if (ScanAheadThreads < 2)
         return;
     ScanAheadPool().setMaxThreadCount(ScanAheadThreads);
     QHash<QString, QList<std::shared_ptr<TScanAhead>>> started;
-    for (const auto &[provider, itemPath] : providersAndPaths)
-        if (std::shared_ptr<TScanAhead> ahead = StartScanAhead(provider, itemPath))
-            started[TSourcesScannedAhead::Key(provider, itemPath)] << std::move(ahead);
-    TSourcesScannedAhead &scans = SourcesScannedAhead();
+    for (const auto &[provider, itemPath] : providersAndPaths) {
+        const QString key = TSourcesScannedAhead::Key(provider, itemPath);
+        // A scan the earlier call began for the same provider and path stands for this one.
+        const auto kept = earlier.find(key);
+        if (kept != earlier.end()) {
+            started[key] << kept->takeFirst();
+            if (kept->isEmpty())
+                earlier.erase(kept);
+        } else if (std::shared_ptr<TScanAhead> ahead = StartScanAhead(provider, itemPath)) {
+            started[key] << std::move(ahead);
+        }
+    }
     const std::lock_guard lock(scans.Lock);
     scans.Scans = std::move(started);
 }

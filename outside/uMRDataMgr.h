@@ -208,7 +208,8 @@ public:
     static void ScanAhead(const QList<ComPtr<TSimpleFeatureEntry>> &entries);
     // Scans sources by provider and path before their entries exist (a project's data list, while the rest of its
     // file is read), on the same threads and in the order given; ScanAhead then gives an entry of the same provider
-    // and path that scan instead of starting another. The scans of an earlier call that no entry took are let go.
+    // and path that scan instead of starting another. A scan of an earlier call that no entry took stands for the
+    // same provider and path here (it goes on, not begun again); the others are let go.
     static void ScanSourcesAhead(const QList<std::pair<QString, QString>> &providersAndPaths);
     // Lets go of the scans of ScanSourcesAhead that no entry took.
     static void ForgetSourcesScannedAhead();

@@ -93,6 +93,36 @@ const QStringList ReadSections = {QStringLiteral("DefaultColorSymbol"), QStringL
                                   QStringLiteral("ViewPorts"),          QStringLiteral("LinkedFiles"),
                                   QStringLiteral("Categories"),         QStringLiteral("ColorLists")};
 
+// The first "DataTree" element of a project's text read on its own, before the whole text is parsed, so that its
+// sources are scanned while the rest is read. False when there is none that reads alone: a text in another
+// encoding, a section that is not well-formed by itself. What it finds only starts scans: the data tree itself is
+// read from the whole text's parse, and a scan no entry of it takes is let go.
+bool ReadDataTreeAhead(const QByteArray &Data, TXmlDocument &Out)
+{
+    if (Data.startsWith("<?xml")) {
+        const qsizetype end = Data.indexOf("?>");
+        const QByteArray declaration = Data.left(end < 0 ? 0 : end).toLower();
+        const qsizetype encoding = declaration.indexOf("encoding");
+        if (end < 0 || (encoding >= 0 && !declaration.mid(encoding).contains("utf-8")))
+            return false;
+    }
+    const QByteArray start = "<DataTree";
+    qsizetype at = Data.indexOf(start);
+    while (at >= 0) {
+        const char next = Data.size() > at + start.size() ? Data.at(at + start.size()) : '\0';
+        if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n')
+            break;
+        at = Data.indexOf(start, at + 1);
+    }
+    if (at < 0)
+        return false;
+    const QByteArray finish = "</DataTree>";
+    const qsizetype end = Data.indexOf(finish, at);
+    if (end < 0)
+        return false;
+    return Out.Parse(QByteArray::fromRawData(Data.constData() + at, end + finish.size() - at));
+}
+
 QList<QDomElement> ElementsByTag(const QDomDocument &Doc, const QString &Name)
 {
     QList<QDomElement> list;
@@ -526,6 +556,22 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     const QByteArray data = file.readAll();
     file.close();
     Lap(QStringLiteral("read"));
+    // The data sources are scanned on other threads from here on, while the text is parsed; those under the
+    // working directory, which the file's settings may move, once the settings are read.
+    bool scanning = false;
+    if (FApplication) {
+        TXmlDocument dataTree;
+        scanning = ReadDataTreeAhead(data, dataTree);
+        if (scanning)
+            FApplication->ScanDataAhead(dataTree.DocumentElement(), false);
+        Lap(QStringLiteral("DataTree"));
+    }
+    // An open refused lets go of those scans.
+    const auto refused = [&] {
+        if (scanning)
+            FApplication->ScanDataAhead(TXmlNode(), true);
+        return false;
+    };
     // One pass over the text: the large sections into light trees, the rest into a DOM.
     TXmlSplitDocument split;
     QString error;
@@ -536,7 +582,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     if (!parsed) {
         MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
                    XMLParseErrorText(data, error, line, column), QString(), MB_ICONERROR);
-        return false;
+        return refused();
     }
     // Refused before anything is read, so nothing of this file stays in the project; the message pane says
     // what the file lacks.
@@ -551,7 +597,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
         FApplication->ShowErrorMsg(Text(QStringLiteral("txError")),
                                    SubstituteFormat(Text(QStringLiteral("msNotAProject")), {AFileName, lack}));
     if (!lack.isEmpty() || !std)
-        return false;
+        return refused();
 
     FDocument = QDomDocument();
     FReadText = data;
@@ -577,10 +623,12 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     });
     ApplyWorkingDirectory(AFileName, previousWorkingDirectory);
     Lap(QStringLiteral("Properties"));
-    // The data sources are scanned on other threads from here on: the rest of this part, and what the program does
-    // until the second part reads the data tree, does not wait for them.
-    if (const QList<TXmlNode> dataTree = LightSections(QStringLiteral("DataTree")); !dataTree.isEmpty())
-        FApplication->ScanDataAhead(dataTree.first());
+    // The rest of the data sources are scanned from here on (those begun before go on): the rest of this part, and
+    // what the program does until the second part reads the data tree, does not wait for them.
+    if (const QList<TXmlNode> dataTree = LightSections(QStringLiteral("DataTree")); !dataTree.isEmpty() || scanning) {
+        FApplication->ScanDataAhead(dataTree.isEmpty() ? TXmlNode() : dataTree.first(), true);
+        scanning = !dataTree.isEmpty();
+    }
     Lap(QStringLiteral("DataTree"));
     // b. Root attributes.
     {
@@ -624,7 +672,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     FStage1Complete = false;
     FStage2Pending = false;
     if (!result)
-        return false;
+        return refused();
     // i-n. Libraries and transfers (read by the application; kept as read without one); colour lists.
     auto section = [&](const QString &Name) {
         if (FApplication)

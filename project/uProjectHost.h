@@ -117,8 +117,9 @@ public:
     // reports it rather than writing a file that would lose its data sources.
     virtual bool ReadDataTree(const TXmlNode &Element) { return false; }
     // The same section while the file's first part is read: the host may begin to scan its sources, which
-    // ReadDataTree then connects.
-    virtual void ScanDataAhead(const TXmlNode &Element) {}
+    // ReadDataTree then connects. Called first before the project's settings are read (WorkingDirectoryRead
+    // false), then after them; a null Element when the file is not read after all.
+    virtual void ScanDataAhead(const TXmlNode &Element, bool WorkingDirectoryRead) {}
     virtual bool WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed) { return false; }
     virtual bool WriteMapWindows(QDomDocument &Document, QDomElement &Root) { return false; }
     virtual void ActivateMarkedWindows() { }

@@ -4,6 +4,9 @@
 // libraries and linked files that are missing stay in the project until they are back.
 #include "StartedAppTest.h"
 
+#include "datatree/uDataTree.h"
+#include "outside/uMRDataMgr.h"
+#include "support/DataFixtures.h"
 #include "foundation/uMessagesList.h"
 #include "project/uCategories.h"
 #include "project/uColorSymbolSett.h"
@@ -17,6 +20,9 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QTextStream>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <memory>
 
 namespace {
 
@@ -297,4 +303,52 @@ TEST_F(ProjectPathsTest, MissingLibrariesAndLinkedFilesStayInTheProjectAndComeBa
     const auto again = sections();
     for (const QString &name : stored.keys())
         EXPECT_EQ(again[name].toStdString(), stored[name].toStdString()) << name.toStdString();
+}
+
+// A database stored under the working directory that the file's settings name connects from that folder when the
+// sources are scanned on threads while the file is read (which begins before its settings are read), even where
+// the working directory of the project before holds a database of the same name; as when each source is scanned at
+// its own connect.
+TEST_F(ProjectPathsTest, ADatabaseUnderTheFilesWorkingDirectoryConnectsFromItWhenScannedAhead)
+{
+    // The same name in two folders: the working directory's database has two tables, the other one.
+    const QString before = Folder(QStringLiteral("before"));
+    const QString mine = TTestDataBuilder(Work).GeoPackage();
+    const QString other = TTestDataBuilder(before).GeoPackage();
+    {
+        std::unique_ptr<GDALDataset> ds(GDALDataset::Open(other.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds);
+        for (int i = 0; i < ds->GetLayerCount(); ++i)
+            if (QLatin1String(ds->GetLayer(i)->GetName()) == QLatin1String("rivers"))
+                ASSERT_EQ(ds->DeleteLayer(i), OGRERR_NONE);
+    }
+    const QString first = Folder(QStringLiteral("first")) + QStringLiteral("/p.xml");
+    App->Project->Settings()->SetWorkingDirectory(before);
+    ASSERT_TRUE(App->Project->SaveAs(first));
+
+    App->Project->Settings()->SetWorkingDirectory(Work);
+    ComPtr<IUnknown> added;
+    App->DataTree->OpenMapInfoFolder(mine, true, added); // the reader of files of any kind GDAL knows
+    ASSERT_TRUE(added);
+    ASSERT_NE(App->DataTree->AddDataEntry(added, true, true), nullptr);
+    const QString second = Folder(QStringLiteral("second")) + QStringLiteral("/p.xml");
+    ASSERT_TRUE(App->Project->SaveAs(second));
+    ASSERT_TRUE(Content(second).contains("\"%_WorkingDirectory%/data.gpkg\""));
+
+    const int threads = TSimpleFeatureEntry::ScanAheadThreads;
+    for (const int scanThreads : {1, 4}) {
+        SCOPED_TRACE(scanThreads);
+        ASSERT_TRUE(OpenAsProgram(first));
+        ASSERT_EQ(QDir::cleanPath(App->Project->CurrentWorkingDirectory()), before);
+        TSimpleFeatureEntry::ScanAheadThreads = scanThreads;
+        const bool opened = OpenAsProgram(second);
+        TSimpleFeatureEntry::ScanAheadThreads = threads;
+        ASSERT_TRUE(opened);
+        TDataItem_ *item = App->DataTree->FindBySourcePath(mine);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(App->DataCollection()->count(), 1);
+        const ComPtr<ITSimpleFeatureEntry> entry = App->DataCollection()->item(0).query<ITSimpleFeatureEntry>();
+        ASSERT_TRUE(entry && entry->connected());
+        EXPECT_EQ(entry->tables()->count(), 2);
+    }
 }
