@@ -68,6 +68,11 @@ namespace {
                          .arg(table, reason.isEmpty() ? QStringLiteral("the read failed") : reason));
 }
 
+// The count of a layer's features (its filters apply). GDAL answers none when its count fails, without always
+// saying why (an SQL count over a damaged GeoPackage): the features are then counted by reading them, which fails
+// with the driver's reason (ESourceError) or gives the count. Reading restarts afterwards.
+qint64 CountFeatures(OGRLayer *layer, const QString &path, const QString &table);
+
 } // namespace
 
 OGRFeature *ReadNextFeature(OGRLayer *layer, const QString &path, const QString &table)
@@ -88,6 +93,28 @@ OGRFeature *ReadFeatureById(OGRLayer *layer, qint64 fid, const QString &path, co
         FailRead(path, table);
     return feature;
 }
+
+namespace {
+
+qint64 CountFeatures(OGRLayer *layer, const QString &path, const QString &table)
+{
+    CPLErrorReset();
+    const GIntBig count = layer->GetFeatureCount(TRUE);
+    if (count >= 0)
+        return count;
+    if (CPLGetLastErrorType() >= CE_Failure)
+        FailRead(path, table);
+    layer->ResetReading();
+    const auto rewind = qScopeGuard([layer] { layer->ResetReading(); });
+    qint64 n = 0;
+    while (OGRFeature *feature = ReadNextFeature(layer, path, table)) {
+        ++n;
+        OGRFeature::DestroyFeature(feature);
+    }
+    return n;
+}
+
+} // namespace
 
 namespace {
 
@@ -1305,10 +1332,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
                     }
                 }
             }
-            CPLErrorReset();
-            t.Count = layer->GetFeatureCount(TRUE);
-            if (t.Count < 0)
-                FailSource(access.DisplayPath, Tr("the table \"%1\" cannot be read: %2").arg(layerName, TQuietGdal::Message()));
+            t.Count = CountFeatures(layer, access.DisplayPath, layerName);
             tables << t;
             continue;
         }
@@ -1591,9 +1615,6 @@ void TOgrFeatureReader::reset()
 void TOgrFeatureReader::setGeometryOnly(bool on)
 {
     FKept = on ? ReadGeometries() : nullptr;
-    if (FKept && !FKept->Failure.isEmpty())
-        qDebug().noquote() << QStringLiteral("TOgrFeatureReader.setGeometryOnly - the geometries are read from the "
-                                             "file: %1").arg(FKept->Failure);
     if (FKept && (FKept->TooLarge || !FKept->Failure.isEmpty()))
         FKept = nullptr;
     // The rectangle asked so far now applies to what is read.
@@ -1626,6 +1647,8 @@ std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries()
                 return ReadNextFeature(FLayer, FTable.Access.DisplayPath, TableName());
             } catch (const ESourceError &e) {
                 kept->Failure = e.Message();
+                qDebug().noquote() << QStringLiteral("TOgrFeatureReader.ReadGeometries - none kept, the file is read: %1")
+                                          .arg(e.Message());
                 return nullptr;
             }
         };
@@ -1851,13 +1874,8 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
 qint64 TOgrFeatureReader::featureCount()
 {
     THttpAuthScope auth(FTable.Access);
-    if (FTable.CadKind == 0 && !FUseIndex && !FOrdered) {
-        CPLErrorReset();
-        const qint64 count = FLayer->GetFeatureCount(TRUE);
-        if (count < 0 && CPLGetLastErrorType() >= CE_Failure)
-            FailRead(FTable.Access.DisplayPath, TableName());
-        return count;
-    }
+    if (FTable.CadKind == 0 && !FUseIndex && !FOrdered)
+        return CountFeatures(FLayer, FTable.Access.DisplayPath, TableName());
     const bool filtered = FLayer->GetSpatialFilter() || FUseIndex || FOrdered;
     if (FCount < 0 || filtered) {
         qint64 n = 0;

@@ -1251,14 +1251,14 @@ void SourceOpened(const TEntrySnapshot &e)
 }
 
 // A table that failed part-way (a damaged file): what was read is drawn, and the failure is reported once for each
-// reason while its source is connected, not for every frame and tile that meets it.
+// reason while the view entry lives, not for every frame and tile that meets it.
 void ReportReadFailure(const TEntrySnapshot &e, const QString &reason)
 {
     static std::mutex lock;
-    static std::set<std::tuple<const void *, qint32, QString>> reported;
+    static std::set<std::tuple<quint64, const void *, qint32, QString>> reported;
     {
         std::lock_guard guard(lock);
-        if (!reported.insert({e.Source.get(), e.TableID, reason}).second)
+        if (!reported.insert({e.Serial, e.Source.get(), e.TableID, reason}).second)
             return;
     }
     PlatformLog(64, QStringLiteral("MapControl"),
