@@ -1848,7 +1848,7 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
         // A drawing's table: the union of its own elements. The rectangle asked stays, however the reading ends.
         std::unique_ptr<OGRGeometry> filter(FLayer->GetSpatialFilter() ? FLayer->GetSpatialFilter()->clone() : nullptr);
         FLayer->SetSpatialFilter(nullptr);
-        const auto restore = qScopeGuard([&] { FLayer->SetSpatialFilter(filter.get()); });
+        auto restore = qScopeGuard([&] { FLayer->SetSpatialFilter(filter.get()); });
         reset();
         while (next())
             if (const OGRGeometry *g = geometry()) {
@@ -1860,6 +1860,8 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
                     env = e;
                 have = true;
             }
+        FLayer->SetSpatialFilter(filter.get());
+        restore.dismiss();
         reset();
     }
     if (!have)
