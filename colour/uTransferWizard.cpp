@@ -2,10 +2,12 @@
 
 #include "colour/uColorLists.h"
 #include "foundation/uConvertTools.h"
+#include "outside/uFormixProgram.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uSysUtils.h"
 
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <cmath>
 #include <limits>
@@ -203,25 +205,34 @@ void TWizardValues::CollectColumn(ITDataSet *DataSet, const QString &Column, qin
 
 namespace {
 
-// Walks the records, evaluating the expression for each and handing its first value to Take; a failure ends the
-// walk silently. Nothing happens when the handler refuses the beginning.
+// Walks the records, evaluating the expression for each and handing its first value to Take; a failure of the
+// expression ends the walk silently. A table that cannot be read on (through the data set or the handler's own
+// reader) raises its error: values of a part of the table are no values of the table. Nothing happens when the
+// handler refuses the beginning.
 template<class Take> void EvaluateRecords(ITDataSet *DataSet, IFormixHandler *Handler, Take TakeValue)
 {
     if (!Handler || FAILED(Handler->beginEvaluation()))
         return;
-    try {
-        for (DataSet->first(); !DataSet->end(); DataSet->next()) {
-            qint32 count = 0;
-            if (FAILED(Handler->evaluate(DataSet->rowKey())) || FAILED(Handler->resultCount(count)))
-                break;
+    const auto end = qScopeGuard([Handler] { Handler->endEvaluation(); });
+    for (DataSet->first(); !DataSet->end(); DataSet->next()) {
+        qint32 count = 0;
+        const HRESULT evaluated = Handler->evaluate(DataSet->rowKey());
+        if (evaluated == FORMIX_E_NOTREADY) {
+            QString text;
+            Handler->lastErrorText(text);
+            throw Exception(text);
+        }
+        if (FAILED(evaluated) || FAILED(Handler->resultCount(count)))
+            break;
+        try {
             if (count > 0 && !TakeValue())
                 break;
+        } catch (const std::exception &e) {
+            // The values read so far stay: an expression that fails on a record ends the run there.
+            qDebug("TWizardValues - evaluation ended: %s", e.what());
+            break;
         }
-    } catch (const std::exception &e) {
-        // The values read so far stay: an expression that fails on a record ends the run there.
-        qDebug("TWizardValues - evaluation ended: %s", e.what());
     }
-    Handler->endEvaluation();
 }
 
 } // namespace

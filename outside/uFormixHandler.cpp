@@ -391,6 +391,10 @@ HRESULT TFormixHandler::evaluate(qint64 recordNumber)
     try {
         if (!Position(recordNumber))
             return SetError(FORMIX_E_RECORD, {QString::number(recordNumber)});
+    } catch (const Exception &e) {
+        // A read that failed: the table cannot be read (on), which is no missing record.
+        FCurrent = false;
+        return SetError(FORMIX_E_NOTREADY, {FTable ? FTable->cacheName() : QString(), e.Message()});
     } catch (const std::exception &) {
         FCurrent = false;
         return SetError(FORMIX_E_RECORD, {QString::number(recordNumber)});

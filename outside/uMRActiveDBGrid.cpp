@@ -4,6 +4,7 @@
 #include "platform/uModalRunner.h"
 #include "platform/uPlatformLog.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -50,6 +51,35 @@ QString DisplayText(const OleVariant &v)
 TMRGridModel::TMRGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 TMRGridModel::~TMRGridModel() = default;
 
+void TMRGridModel::ReadFailed() const
+{
+    if (!FReadError.isEmpty())
+        return;
+    const QString text = CurrentExceptionText();
+    FReadError = text;
+    if (OnReadError)
+        QMetaObject::invokeMethod(
+            const_cast<TMRGridModel *>(this),
+            [this, text] {
+                if (OnReadError)
+                    OnReadError(text);
+            },
+            Qt::QueuedConnection);
+}
+
+qint64 TMRGridModel::CursorCount() const
+{
+    if (!FCursor)
+        return 0;
+    try {
+        return FCursor->Count();
+    } catch (const Exception &) {
+        // The rows are then read as they are shown, up to the failure.
+        ReadFailed();
+        return -1;
+    }
+}
+
 void TMRGridModel::SetCursor(std::unique_ptr<TAdoCursor> cursor)
 {
     TAdoCursor *raw = cursor.get();
@@ -59,7 +89,8 @@ void TMRGridModel::SetCursor(std::unique_ptr<TAdoCursor> cursor)
     FCursor = raw;
     FEditRow = -1;
     FPending.clear();
-    FCount = FCursor ? FCursor->Count() : 0;
+    FReadError.clear();
+    FCount = CursorCount();
     FShown = FCount >= 0 ? FCount : 0;
     endResetModel();
     // A source that cannot tell its count shows its first rows at once.
@@ -74,7 +105,8 @@ void TMRGridModel::SetBorrowedCursor(TAdoCursor *cursor, ComPtr<IUnknown> keep)
     FCursor = cursor;
     FEditRow = -1;
     FPending.clear();
-    FCount = FCursor ? FCursor->Count() : 0;
+    FReadError.clear();
+    FCount = CursorCount();
     FShown = FCount >= 0 ? FCount : 0;
     endResetModel();
     // A source that cannot tell its count shows its first rows at once.
@@ -104,6 +136,7 @@ OleVariant TMRGridModel::Value(qint64 row, qint32 column) const
             return OleVariant();
         return FCursor->Value(column);
     } catch (const Exception &) {
+        ReadFailed();
         return OleVariant();
     }
 }
@@ -113,6 +146,7 @@ qint64 TMRGridModel::RecordNumber(qint64 row) const
     try {
         return FCursor && FCursor->Fetch(row) ? FCursor->RecordNumber() : -1;
     } catch (const Exception &) {
+        ReadFailed();
         return -1;
     }
 }
@@ -200,6 +234,7 @@ bool TMRGridModel::canFetchMore(const QModelIndex &parent) const
     try {
         return FCursor->Fetch(FShown);
     } catch (const Exception &) {
+        ReadFailed();
         return false;
     }
 }
@@ -214,6 +249,7 @@ void TMRGridModel::fetchMore(const QModelIndex &parent)
             ++r;
     } catch (const Exception &) {
         DebugLogException(QStringLiteral("TMRGridModel.fetchMore"));
+        ReadFailed();
     }
     if (r == FShown)
         return;
@@ -229,17 +265,23 @@ qint64 TMRGridModel::CountAll()
     if (FCount >= 0)
         return FCount;
     qint64 r = FShown;
+    bool failed = false;
     try {
         while (FCursor->Fetch(r))
             ++r;
     } catch (const Exception &) {
         DebugLogException(QStringLiteral("TMRGridModel.CountAll"));
+        ReadFailed();
+        failed = true;
     }
     if (r > FShown) {
         beginInsertRows(QModelIndex(), int(FShown), int(r - 1));
         FShown = r;
         endInsertRows();
     }
+    // The rows before a failed read are no count of the table.
+    if (failed)
+        return -1;
     FCount = FShown;
     return FCount;
 }
@@ -265,12 +307,14 @@ TMRActiveDBGrid::TMRActiveDBGrid(QWidget *parent) : QTableView(parent), FModel(n
         if (OnStateChange)
             OnStateChange(this);
     };
+    FModel->OnReadError = [this](const QString &text) { ShowError(text); };
 }
 
 TMRActiveDBGrid::~TMRActiveDBGrid()
 {
     Grids().remove(FLinkID);
     FModel->OnStartEdit = nullptr;
+    FModel->OnReadError = nullptr;
 }
 
 TMRActiveDBGrid *TMRActiveDBGrid::FindByLink(qint32 link)
@@ -614,7 +658,15 @@ qint64 TMRActiveDBGrid::CurrentRow() const
 qint64 TMRActiveDBGrid::RecsCount1() const
 {
     TAdoCursor *c = FModel->Cursor();
-    return c ? c->Count() : 0;
+    if (!c)
+        return 0;
+    try {
+        return c->Count();
+    } catch (const Exception &e) {
+        // Unknown: the grid tells the failed read itself.
+        qDebug().noquote() << QStringLiteral("TMRActiveDBGrid.RecsCount1 - error: %1").arg(e.Message());
+        return -1;
+    }
 }
 
 qint64 TMRActiveDBGrid::RecsCount2() const

@@ -60,8 +60,19 @@ public:
     bool Post(QString &error);
     void CancelEdits();
     std::function<void()> OnStartEdit;
+    // A read of the cursor that failed (a table that cannot be read on: its rows end there): told once a cursor,
+    // after the model's call returned (never from inside the view's painting or fetching).
+    std::function<void(const QString &text)> OnReadError;
+    // The message of the cursor's failed read; empty while none failed.
+    QString ReadError() const { return FReadError; }
 
 private:
+    // Keeps the failure of the read being handled and tells it once.
+    void ReadFailed() const;
+    // The cursor's count; -1 when it cannot tell it, or its reading failed.
+    qint64 CursorCount() const;
+
+    mutable QString FReadError;
     qint64 FShown = 0;      // rows announced to the view
     qint64 FCount = -1;     // the cursor's count when known
     TAdoCursor *FCursor = nullptr;

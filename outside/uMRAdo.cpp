@@ -21,6 +21,7 @@
 #include <ogrsf_frmts.h>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -450,9 +451,19 @@ public:
         if (row < 0)
             return false;
         while (row >= qint64(FRows.size()) && !FAtEnd) {
+            // Past a read that failed the source answers as if it ended: the failure stands for the rows after.
+            if (FFailure)
+                throw *FFailure;
             qint64 id = 0;
             QList<OleVariant> values;
-            if (!ReadNext(id, values)) {
+            bool more = false;
+            try {
+                more = ReadNext(id, values);
+            } catch (const EOleError &e) {
+                FFailure = e;
+                throw;
+            }
+            if (!more) {
                 FAtEnd = true;
                 break;
             }
@@ -485,6 +496,7 @@ protected:
     bool FAtEnd = false;
     TAdoRowFilter FFilter;
     qint32 FFilterColumn = -1;
+    std::optional<EOleError> FFailure; // a read that failed
 };
 
 void SetOgrField(OGRFeature *feature, int index, const OleVariant &value)
@@ -625,16 +637,21 @@ public:
     }
 
 protected:
+    // A table that cannot be read on is an error of the recordset, never its end.
     bool ReadNext(qint64 &id, QList<OleVariant> &values) override
     {
-        if (FResync) {
-            FResync = false;
-            for (qint64 i = 0; i < FConsumed; ++i)
-                if (!FReader->next())
-                    return false;
+        try {
+            if (FResync) {
+                FResync = false;
+                for (qint64 i = 0; i < FConsumed; ++i)
+                    if (!FReader->next())
+                        return false;
+            }
+            if (!FReader->next())
+                return false;
+        } catch (const ESourceError &e) {
+            Raise(e.Message());
         }
-        if (!FReader->next())
-            return false;
         ++FConsumed;
         id = FReader->recordNumber();
         values.reserve(Fields.size());
@@ -642,7 +659,14 @@ protected:
             values.append(FeatureValue(FReader->feature(), f.Name, FFound.Source.TextTable));
         return true;
     }
-    qint64 CountHint() override { return FReader->featureCount(); }
+    qint64 CountHint() override
+    {
+        try {
+            return FReader->featureCount();
+        } catch (const ESourceError &e) {
+            Raise(e.Message());
+        }
+    }
 
 private:
     OleVariant ReadBack(qint64 fid, qint32 column, const OleVariant &fallback)
@@ -676,7 +700,8 @@ public:
     // with their width and decimals).
     TOgrLayerCursor(const TSourceAccess &access, const QString &tableOrSql, bool sql, const TAdoRowFilter &filter,
                     bool DbfTypes = false)
-        : FSource(std::make_unique<TGdalSource>(access))
+        : FSource(std::make_unique<TGdalSource>(access)), FPath(access.DisplayPath),
+          FTable(sql ? QStringLiteral("(statement)") : tableOrSql)
     {
         TGdalErrors errors;
         if (sql) {
@@ -721,7 +746,13 @@ protected:
     {
         if (!FLayer)
             return false;
-        OGRFeature *f = FLayer->GetNextFeature();
+        // A table that cannot be read on is an error of the recordset, never its end.
+        OGRFeature *f = nullptr;
+        try {
+            f = ReadNextFeature(FLayer, FPath, FTable);
+        } catch (const ESourceError &e) {
+            Raise(e.Message());
+        }
         if (!f)
             return false;
         id = f->GetFID() >= 0 ? qint64(f->GetFID()) : qint64(FIds.size()) + 1;
@@ -742,6 +773,7 @@ protected:
 
 private:
     std::unique_ptr<TGdalSource> FSource;
+    QString FPath, FTable; // what a failed read names
     OGRLayer *FLayer = nullptr;
     bool FResult = false;
 };

@@ -763,13 +763,19 @@ void TDataSet::open(const ComPtr<ITSimpleFeatureTable> &table)
         throw EOleError(QStringLiteral("%1: the table is not connected").arg(table->cacheName()), E_FAIL);
     try {
         FReader = ComPtr<TOgrFeatureReader>(new TOgrFeatureReader(ownTable->Found().Source));
+        FFields = ownTable->Found().Fields;
+        FTableName = table->cacheName();
+        FCount = FReader->featureCount();
     } catch (const ESourceError &e) {
+        close();
         throw EOleError(e.Message(), E_FAIL);
     }
-    FFields = ownTable->Found().Fields;
-    FTableName = table->cacheName();
-    FCount = FReader->featureCount();
-    first();
+    try {
+        first();
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
 void TDataSet::close()
@@ -809,7 +815,13 @@ bool TDataSet::next()
 {
     if (!FReader)
         return false;
-    FEnd = !FReader->next();
+    try {
+        FEnd = !FReader->next();
+    } catch (const ESourceError &e) {
+        // No record is current, and the table did not end here.
+        FEnd = true;
+        throw EOleError(e.Message(), E_FAIL);
+    }
     if (!FEnd)
         ++FNumber;
     return !FEnd;

@@ -2,7 +2,8 @@
 // read-only data set over a table, and the feature readers the map control and the attribute grid draw from.
 //
 // Entries are made by ProgID (CoTSimpleFeatureEntry, CoTDataSet in uMRCoClasses.h). Operations that can fail for
-// a reason the user must read (connect, open) raise EOleError whose message names the source and the reason.
+// a reason the user must read (connect, open, a read that fails part-way) raise EOleError whose message names the
+// source and the reason. A table that cannot be read on (a damaged file) is never taken for its end.
 #pragma once
 
 #include "platform/uComObj.h"
@@ -299,6 +300,8 @@ public:
     virtual bool first() = 0;
     // Past the last record.
     virtual bool end() = 0;
+    // first and next raise EOleError naming the table and the reason when the table cannot be read on (no record
+    // is current then); open raises it for the first record.
     virtual bool next() = 0;
     // Values of the current record by column name (without regard to case); raise EOleError for an unknown name
     // or when no record is current. NULL values read 0, 0.0 and "".
@@ -313,7 +316,9 @@ public:
 
 // ---------------------------------------------------------------------------------------------------------------
 // Feature reading for drawing and the attribute grid. A reader belongs to the thread that reads through it; each
-// has its own handle on the source, never shared.
+// has its own handle on the source, never shared. A read that fails part-way (next, and what reads the table
+// through: featureCount, extent, setSpatialFilter, seek) raises an Exception whose message names the source, the
+// table and the reason; next raises it again until reading restarts. The end of a table is only ever its end.
 
 class IMRFeatureReader : public virtual IUnknown {
 public:

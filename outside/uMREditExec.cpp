@@ -1,6 +1,7 @@
 #include "outside/uMREditExec.h"
 
 #include "outside/uComFactory.h"
+#include "outside/uFormixProgram.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMREditExecStore.h"
 #include "outside/uMRFormixIntf.h"
@@ -986,17 +987,24 @@ void TMirelEditCore::FinishObject()
                 if (const auto ctl = ControlOf(FModeWindow))
                     for (const auto &s : ShownTables(ctl.get()))
                         if (GroupOf(s.get()) == EDITGEOM_LINE && s->tableID() != t->tableID()) tables << s;
-                for (const auto &table : tables)
-                    if (const auto reader = ReaderOf(table.get())) {
-                        reader->clearSpatialFilter();
-                        while (reader->next()) {
-                            QList<QPair<QList<QPointF>, bool>> rings;
-                            QList<QPointF> points;
-                            Rings(reader->geometry(), rings, points);
-                            for (const auto &r : rings)
-                                if (!r.second && !r.first.isEmpty()) ends << r.first.first() << r.first.last();
+                try {
+                    for (const auto &table : tables)
+                        if (const auto reader = ReaderOf(table.get())) {
+                            reader->clearSpatialFilter();
+                            while (reader->next()) {
+                                QList<QPair<QList<QPointF>, bool>> rings;
+                                QList<QPointF> points;
+                                Rings(reader->geometry(), rings, points);
+                                for (const auto &r : rings)
+                                    if (!r.second && !r.first.isEmpty()) ends << r.first.first() << r.first.last();
+                            }
                         }
-                    }
+                } catch (const Exception &) {
+                    // Nothing is written from the ends of a part of a table: the object waits to be finished again.
+                    FVertices = vertices;
+                    UpdateOverlay();
+                    throw;
+                }
                 for (QPointF *end : {&line.first(), &line.last()}) {
                     double best = FLine.ConnectionLimit;
                     for (const QPointF &e : ends)
@@ -1132,6 +1140,9 @@ void TMirelEditCore::windowNotification(qint32 code, QList<OleVariant> &args)
         }
     } catch (const Exception &e) {
         FLastError = e.Message();
+        // A click or key that was to place or finish an object tells why nothing was written (a table read for
+        // snapping or connecting that cannot be read on); a move only keeps the reason.
+        if (code != MRNOTIFY_MOUSEMOVE) MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
     }
 }
 
@@ -1178,7 +1189,15 @@ HRESULT TMirelEditCore::selectByFilter(const QString &filter, qint32, qint32, qi
         while (reader->next())
             records << reader->recordNumber();
         for (qint64 fid : records) {
-            if (FAILED(handler->evaluate(fid))) continue;
+            const HRESULT evaluated = handler->evaluate(fid);
+            if (evaluated == FORMIX_E_NOTREADY) {
+                // The table cannot be read on: no selection of a part of it.
+                QString text;
+                handler->lastErrorText(text);
+                handler->endEvaluation();
+                return Fail(text);
+            }
+            if (FAILED(evaluated)) continue;
             qint32 n = 0;
             qint64 accepted = 0;
             if (SUCCEEDED(handler->resultCount(n)) && n > 0 && SUCCEEDED(handler->resultAsInteger(0, accepted))
@@ -1202,7 +1221,8 @@ HRESULT TMirelEditCore::selectByRect(const OleVariant &rect, qint32 flag1, qint3
         const double vMin = qMin(r[1].AsDouble(), r[3].AsDouble()), vMax = qMax(r[1].AsDouble(), r[3].AsDouble());
         const auto control = ActiveControl();
         const ComPtr<ITSimpleFeatureEntry> edited = EditedDatabase();
-        qint32 added = 0;
+        // Taken into the selection once every table was read (a table that cannot be read fails the call).
+        QList<QPair<qint32, qint64>> found;
         for (const auto &t : ShownTables(control.get())) {
             if (flag2) {
                 const auto db = t->database();
@@ -1219,13 +1239,15 @@ HRESULT TMirelEditCore::selectByRect(const OleVariant &rect, qint32 flag1, qint3
                 const bool meets = env.MaxX >= hMin && env.MinX <= hMax && env.MaxY >= vMin && env.MinY <= vMax;
                 const bool inside = env.MinX >= hMin && env.MaxX <= hMax && env.MinY >= vMin && env.MaxY <= vMax;
                 if (!(flag1 ? inside : meets)) continue;
-                const QPair<qint32, qint64> item(t->tableID(), reader->recordNumber());
-                if (!FSelection.contains(item)) {
-                    FSelection << item;
-                    ++added;
-                }
+                found << QPair<qint32, qint64>(t->tableID(), reader->recordNumber());
             }
         }
+        qint32 added = 0;
+        for (const auto &item : std::as_const(found))
+            if (!FSelection.contains(item)) {
+                FSelection << item;
+                ++added;
+            }
         return added ? S_OK : MREDIT_E_NOTHINGSELECTED;
     })
 }

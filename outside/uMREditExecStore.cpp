@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWriteLocker>
 #include <map>
@@ -333,6 +334,34 @@ void Reconnect(ITSimpleFeatureEntry *db, const QString &newTable)
     }
 }
 
+// Reads a table of a source opened for writing through; raises ESourceError naming it when it cannot be read to
+// its end. What rewrites a table from what it reads of it (a shapefile's REPACK, a GeoPackage's VACUUM) is not run
+// over a table that can be read only in part.
+void CheckReadsThrough(OGRLayer *layer, const QString &display)
+{
+    layer->ResetReading();
+    const auto rewind = qScopeGuard([layer] { layer->ResetReading(); });
+    const QString table = QString::fromUtf8(layer->GetName());
+    while (OGRFeature *f = ReadNextFeature(layer, display, table))
+        OGRFeature::DestroyFeature(f);
+}
+
+// Runs a compacting statement; a failure is logged (the changes are in the file already, and the statement leaves
+// it as it was).
+void Compact(GDALDataset *ds, const QString &display, const QString &sql)
+{
+    CPLErrorReset();
+    if (OGRLayer *result = ds->ExecuteSQL(sql.toUtf8().constData(), nullptr, nullptr))
+        ds->ReleaseResultSet(result);
+    if (CPLGetLastErrorType() >= CE_Failure)
+        qWarning().noquote() << QStringLiteral("%1: the data cannot be compacted: %2").arg(display, GdalMessage());
+}
+
+QString RepackStatement(const QString &layer)
+{
+    return QStringLiteral("REPACK \"%1\"").arg(QString(layer).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+}
+
 void DeleteJournalled(const QList<TJournalEntry> &entries)
 {
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
@@ -347,8 +376,11 @@ void DeleteJournalled(const QList<TJournalEntry> &entries)
                                             .arg(e.Target.Display, e.Layer)
                                             .arg(e.Fid)
                                             .arg(GdalMessage());
-            if (e.Target.Shapefile)
-                src.ds()->ExecuteSQL(QStringLiteral("REPACK \"%1\"").arg(QString(e.Layer).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8().constData(), nullptr, nullptr);
+            if (e.Target.Shapefile) {
+                // (A table that cannot be read through keeps the deleted record's place.)
+                CheckReadsThrough(layer, e.Target.Display);
+                Compact(src.ds(), e.Target.Display, RepackStatement(e.Layer));
+            }
         } catch (const Exception &x) {
             qWarning().noquote() << x.Message();
         }
@@ -541,23 +573,54 @@ void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact)
         }
         return;
     }
+    QString unreadable;
     try {
         const TWriteTarget t = TargetOf(database);
         TSourceWrite lock(t.OpenPath);
         ReleaseWriterOf(t.OpenPath);
-        TUpdateSource src(t);
-        if (t.Shapefile) {
-            QStringList layers;
-            for (const TJournalEntry &e : entries)
-                if (!layers.contains(e.Layer)) layers << e.Layer;
-            for (const QString &l : layers)
-                src.ds()->ExecuteSQL(QStringLiteral("REPACK \"%1\"").arg(QString(l).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8().constData(), nullptr, nullptr);
-        } else {
-            src.ds()->ExecuteSQL("VACUUM", nullptr, nullptr);
+        QStringList layers;
+        for (const TJournalEntry &e : entries)
+            if (!layers.contains(e.Layer)) layers << e.Layer;
+        // Compacting rewrites tables from what it reads (a shapefile's changed tables, a GeoPackage's every table):
+        // one that cannot be read through stops it before anything is opened for writing.
+        try {
+            TSourceAccess access;
+            access.OpenPath = t.OpenPath;
+            access.DisplayPath = t.Display;
+            access.Drivers = {QString::fromLatin1(t.Driver)};
+            const TGdalSource source(access);
+            GDALDataset *ds = source.dataset();
+            if (t.Shapefile) {
+                for (const QString &l : std::as_const(layers))
+                    if (OGRLayer *layer = ds->GetLayerByName(l.toUtf8().constData())) CheckReadsThrough(layer, t.Display);
+            } else {
+                for (int i = 0; i < ds->GetLayerCount(); ++i)
+                    CheckReadsThrough(ds->GetLayer(i), t.Display);
+            }
+        } catch (const ESourceError &e) {
+            unreadable = e.Message();
+        }
+        if (unreadable.isEmpty()) {
+            TUpdateSource src(t);
+            if (t.Shapefile) {
+                for (const QString &l : std::as_const(layers))
+                    Compact(src.ds(), t.Display, RepackStatement(l));
+            } else {
+                Compact(src.ds(), t.Display, QStringLiteral("VACUUM"));
+            }
         }
     } catch (const Exception &x) {
         // The changes are permanent already; only the compaction failed.
         qWarning().noquote() << x.Message();
+    }
+    if (!unreadable.isEmpty()) {
+        // The save fails with the reason, and its changes stay to be saved or undone.
+        {
+            QMutexLocker guard(&JournalMutex());
+            QList<TJournalEntry> &kept = Journals()[{database->cacheID(), journal}];
+            kept = entries + kept;
+        }
+        throw ESourceError(unreadable);
     }
 }
 

@@ -38,7 +38,10 @@ qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const Q
 
 // The number of journalled changes of a database (by cache ID) and writer kind.
 qint32 EditJournalCount(qint32 cacheId, qint32 journal);
-// Makes the journalled changes permanent (journal emptied); compact: shapefiles repacked, GeoPackages vacuumed.
+// Makes the journalled changes permanent (journal emptied); compact: shapefiles repacked, GeoPackages vacuumed. A
+// compaction that fails is logged (the changes are in the file already); a table the compaction would rewrite that
+// cannot be read through (a changed shapefile, any table of a GeoPackage) stops it: ESourceError naming it, the file
+// left as it was and the changes kept journalled.
 void EditCommit(ITSimpleFeatureEntry *database, qint32 journal, bool compact);
 // Lets go of the writer kept open for the database (its source is free for other programs then).
 void EditReleaseWriter(ITSimpleFeatureEntry *database);

@@ -117,10 +117,10 @@ void WriteInfo(GDALDataset *ds, const TBlockInfo &info, const QString &folder)
     }
     const QList<std::pair<QString, QString>> values
         = {{QStringLiteral("csid"), QString::number(info.CsID)}, {QStringLiteral("caption"), info.Caption}};
-    // Replace the rows of the keys written.
+    // Replace the rows of the keys written (all of them: a table that cannot be read through is not written).
     meta->ResetReading();
     QList<GIntBig> old;
-    while (OGRFeature *f = meta->GetNextFeature()) {
+    while (OGRFeature *f = ReadNextFeature(meta, folder, BLOCK_METATABLE)) {
         old << f->GetFID();
         OGRFeature::DestroyFeature(f);
     }
@@ -220,7 +220,7 @@ TBlockInfo ReadBlockInfo(const QString &folder)
     OGRLayer *meta = source.layer(BLOCK_METATABLE);
     if (!meta) return info;
     meta->ResetReading();
-    while (OGRFeature *f = meta->GetNextFeature()) {
+    while (OGRFeature *f = ReadNextFeature(meta, folder, BLOCK_METATABLE)) {
         const QString key = QString::fromUtf8(f->GetFieldAsString("key"));
         const QString value = QString::fromUtf8(f->GetFieldAsString("value"));
         if (key == QLatin1String("csid"))

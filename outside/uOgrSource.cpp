@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
+#include <QDebug>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -56,6 +57,64 @@ QString TQuietGdal::Message()
     const char *m = CPLGetLastErrorMsg();
     return m && *m ? QString::fromUtf8(m) : QString();
 }
+
+namespace {
+
+// A read that failed, as ESourceError naming the table and GDAL's reason.
+[[noreturn]] void FailRead(const QString &path, const QString &table)
+{
+    const QString reason = TQuietGdal::Message();
+    FailSource(path, QStringLiteral("the table \"%1\" cannot be read: %2")
+                         .arg(table, reason.isEmpty() ? QStringLiteral("the read failed") : reason));
+}
+
+// The count of a layer's features (its filters apply). GDAL answers none when its count fails, without always
+// saying why (an SQL count over a damaged GeoPackage): the features are then counted by reading them, which fails
+// with the driver's reason (ESourceError) or gives the count. Reading restarts afterwards.
+qint64 CountFeatures(OGRLayer *layer, const QString &path, const QString &table);
+
+} // namespace
+
+OGRFeature *ReadNextFeature(OGRLayer *layer, const QString &path, const QString &table)
+{
+    // A failure the driver reports while it answers no feature is the read's own (an earlier one was cleared).
+    CPLErrorReset();
+    OGRFeature *feature = layer->GetNextFeature();
+    if (!feature && CPLGetLastErrorType() >= CE_Failure)
+        FailRead(path, table);
+    return feature;
+}
+
+OGRFeature *ReadFeatureById(OGRLayer *layer, qint64 fid, const QString &path, const QString &table)
+{
+    CPLErrorReset();
+    OGRFeature *feature = layer->GetFeature(GIntBig(fid));
+    if (!feature && CPLGetLastErrorType() >= CE_Failure)
+        FailRead(path, table);
+    return feature;
+}
+
+namespace {
+
+qint64 CountFeatures(OGRLayer *layer, const QString &path, const QString &table)
+{
+    CPLErrorReset();
+    const GIntBig count = layer->GetFeatureCount(TRUE);
+    if (count >= 0)
+        return count;
+    if (CPLGetLastErrorType() >= CE_Failure)
+        FailRead(path, table);
+    layer->ResetReading();
+    const auto rewind = qScopeGuard([layer] { layer->ResetReading(); });
+    qint64 n = 0;
+    while (OGRFeature *feature = ReadNextFeature(layer, path, table)) {
+        ++n;
+        OGRFeature::DestroyFeature(feature);
+    }
+    return n;
+}
+
+} // namespace
 
 namespace {
 
@@ -1067,7 +1126,8 @@ std::vector<qint64> TBoxIndex::Query(double minX, double minY, double maxX, doub
 namespace {
 
 // The tables of a GeoPackage whose geometry names a system (srs_id) that the file does not define, with that id.
-QMap<QString, qint64> UndefinedGeoPackageSystems(GDALDataset *ds)
+// Raises ESourceError naming path when the GeoPackage's own tables cannot be read.
+QMap<QString, qint64> UndefinedGeoPackageSystems(GDALDataset *ds, const QString &path)
 {
     QMap<QString, qint64> undefined;
     if (!ds->GetDriver() || QLatin1String(ds->GetDriver()->GetDescription()) != QLatin1String("GPKG"))
@@ -1078,11 +1138,11 @@ QMap<QString, qint64> UndefinedGeoPackageSystems(GDALDataset *ds)
                                     nullptr, nullptr);
     if (!rows)
         return undefined;
-    while (OGRFeature *row = rows->GetNextFeature()) {
+    const auto release = qScopeGuard([&] { ds->ReleaseResultSet(rows); });
+    while (OGRFeature *row = ReadNextFeature(rows, path, QStringLiteral("gpkg_geometry_columns"))) {
         undefined.insert(QString::fromUtf8(row->GetFieldAsString(0)).toLower(), row->GetFieldAsInteger64(1));
         OGRFeature::DestroyFeature(row);
     }
-    ds->ReleaseResultSet(rows);
     return undefined;
 }
 
@@ -1232,7 +1292,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
     QList<TFoundTable> tables;
     if (ds->GetLayerCount() == 0)
         FailSource(access.DisplayPath, Tr("the source holds no tables"));
-    const QMap<QString, qint64> undefinedSystems = UndefinedGeoPackageSystems(ds);
+    const QMap<QString, qint64> undefinedSystems = UndefinedGeoPackageSystems(ds, access.DisplayPath);
     for (int i = 0; i < ds->GetLayerCount(); ++i) {
         OGRLayer *layer = ds->GetLayer(i);
         const QString layerName = QString::fromUtf8(layer->GetName());
@@ -1261,7 +1321,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
             if (t.GeometryType == GEOMTYPE_NONE && defn->GetGeomFieldCount() > 0) {
                 // A layer of any geometry: by its first feature that has one.
                 layer->ResetReading();
-                while (OGRFeature *feature = layer->GetNextFeature()) {
+                const auto rewind = qScopeGuard([&] { layer->ResetReading(); });
+                while (OGRFeature *feature = ReadNextFeature(layer, access.DisplayPath, layerName)) {
                     const OGRGeometry *g = feature->GetGeometryRef();
                     const qint32 type = g ? GeometryTypeOf(g->getGeometryType()) : GEOMTYPE_NONE;
                     OGRFeature::DestroyFeature(feature);
@@ -1270,11 +1331,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
                         break;
                     }
                 }
-                layer->ResetReading();
             }
-            t.Count = layer->GetFeatureCount(TRUE);
-            if (t.Count < 0)
-                FailSource(access.DisplayPath, Tr("the table \"%1\" cannot be read: %2").arg(layerName, TQuietGdal::Message()));
+            t.Count = CountFeatures(layer, access.DisplayPath, layerName);
             tables << t;
             continue;
         }
@@ -1397,8 +1455,8 @@ bool HasShapefileIndex(const QString &shp)
     return false;
 }
 
-// The boxes of every feature of a layer.
-std::shared_ptr<const TBoxIndex> ReadBoxIndex(OGRLayer *layer)
+// The boxes of every feature of a layer; raises ESourceError (path, table) when the layer cannot be read through.
+std::shared_ptr<const TBoxIndex> ReadBoxIndex(OGRLayer *layer, const QString &path, const QString &table)
 {
     std::vector<TBoxIndex::TBox> boxes;
     OGRFeatureDefn *defn = layer->GetLayerDefn();
@@ -1413,7 +1471,11 @@ std::shared_ptr<const TBoxIndex> ReadBoxIndex(OGRLayer *layer)
     layer->SetSpatialFilter(nullptr);
     layer->SetIgnoredFields(ignored.data());
     layer->ResetReading();
-    while (OGRFeature *feature = layer->GetNextFeature()) {
+    const auto restore = qScopeGuard([layer] {
+        layer->SetIgnoredFields(nullptr);
+        layer->ResetReading();
+    });
+    while (OGRFeature *feature = ReadNextFeature(layer, path, table)) {
         if (const OGRGeometry *g = feature->GetGeometryRef(); g && !g->IsEmpty()) {
             OGREnvelope e;
             g->getEnvelope(&e);
@@ -1421,8 +1483,6 @@ std::shared_ptr<const TBoxIndex> ReadBoxIndex(OGRLayer *layer)
         }
         OGRFeature::DestroyFeature(feature);
     }
-    layer->SetIgnoredFields(nullptr);
-    layer->ResetReading();
     return std::make_shared<const TBoxIndex>(std::move(boxes));
 }
 
@@ -1436,7 +1496,8 @@ void TOgrFeatureReader::IndexShapefile()
     if (shp.isEmpty() || HasShapefileIndex(shp))
         return;
     QReadLocker editLock(FEditLock);
-    FIndex = FSource.LayerIndex(FTable.LayerName, [this] { return ReadBoxIndex(FLayer); });
+    FIndex = FSource.LayerIndex(FTable.LayerName,
+                                [this] { return ReadBoxIndex(FLayer, FTable.Access.DisplayPath, FTable.LayerName); });
 }
 
 bool TOgrFeatureReader::MeetsFilter(OGRFeature *feature) const
@@ -1472,10 +1533,11 @@ void TOgrFeatureReader::setSpatialFilter(double hMin, double vMin, double hMax, 
 {
     THttpAuthScope auth(FTable.Access);
     if (!FIndexed) {
-        FIndexed = true;
+        // (A table that cannot be read through for its index is looked at again by the next rectangle.)
         IndexShapefile();
         QReadLocker editLock(FEditLock);
         FindRtree();
+        FIndexed = true;
     }
     ReleaseOrdered();
     FUseIndex = bool(FIndex);
@@ -1544,6 +1606,7 @@ void TOgrFeatureReader::reset()
     FNextCandidate = 0;
     FKeptAt = 0;
     FOnKept = false;
+    FFailure.clear();
     FLayer->ResetReading();
     if (FOrdered)
         FOrdered->ResetReading();
@@ -1552,7 +1615,7 @@ void TOgrFeatureReader::reset()
 void TOgrFeatureReader::setGeometryOnly(bool on)
 {
     FKept = on ? ReadGeometries() : nullptr;
-    if (FKept && FKept->TooLarge)
+    if (FKept && (FKept->TooLarge || !FKept->Failure.isEmpty()))
         FKept = nullptr;
     // The rectangle asked so far now applies to what is read.
     if (FFiltered && !FKept)
@@ -1577,7 +1640,19 @@ std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries()
         }
         FLayer->SetSpatialFilter(nullptr);
         FLayer->ResetReading();
-        while (OGRFeature *feature = FLayer->GetNextFeature()) {
+        const auto rewind = qScopeGuard([this] { FLayer->ResetReading(); });
+        // A table that cannot be read to its end keeps none, and says why.
+        const auto read = [&]() -> OGRFeature * {
+            try {
+                return ReadNextFeature(FLayer, FTable.Access.DisplayPath, TableName());
+            } catch (const ESourceError &e) {
+                kept->Failure = e.Message();
+                qDebug().noquote() << QStringLiteral("TOgrFeatureReader.ReadGeometries - none kept, the file is read: %1")
+                                          .arg(e.Message());
+                return nullptr;
+            }
+        };
+        while (OGRFeature *feature = read()) {
             if (Accepts(feature) && !kept->TooLarge) {
                 OGRGeometry *g = feature->StealGeometry();
                 TBoxIndex::TBox box{0, 0, 0, 0, qint64(feature->GetFID())};
@@ -1596,9 +1671,8 @@ std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries()
             }
             OGRFeature::DestroyFeature(feature);
         }
-        if (kept->TooLarge) // what was kept is given back; the note stays
+        if (kept->TooLarge || !kept->Failure.isEmpty()) // what was kept is given back; the note stays
             kept->Drop();
-        FLayer->ResetReading();
         return std::shared_ptr<const TLayerGeometries>(std::move(kept));
     });
 }
@@ -1631,6 +1705,11 @@ bool TOgrFeatureReader::Accepts(OGRFeature *feature) const
     return QString::fromUtf8(feature->GetFieldAsString(Utf8(FTable.Access.CadLayerField).constData())) == FTable.CadValue;
 }
 
+QString TOgrFeatureReader::TableName() const
+{
+    return FTable.CadKind == 0 ? FTable.LayerName : FTable.CadValue;
+}
+
 bool TOgrFeatureReader::next()
 {
     QReadLocker editLock(FEditLock);
@@ -1639,10 +1718,24 @@ bool TOgrFeatureReader::next()
         OGRFeature::DestroyFeature(FFeature);
         FFeature = nullptr;
     }
+    // After a failed read the driver answers the end: the failure stands until reading restarts.
+    if (!FFailure.isEmpty())
+        throw ESourceError(FFailure);
+    try {
+        return Next();
+    } catch (const ESourceError &e) {
+        FFailure = e.Message();
+        throw;
+    }
+}
+
+bool TOgrFeatureReader::Next()
+{
+    const QString &path = FTable.Access.DisplayPath;
     if (FKept)
         return NextKept();
     if (FWhole) {
-        while (OGRFeature *feature = FLayer->GetNextFeature()) {
+        while (OGRFeature *feature = ReadNextFeature(FLayer, path, TableName())) {
             if (Accepts(feature) && MeetsFilter(feature)) {
                 FFeature = feature;
                 return true;
@@ -1654,7 +1747,7 @@ bool TOgrFeatureReader::next()
     if (FUseIndex) {
         // The features whose boxes meet the rectangle, in the table's order.
         while (FNextCandidate < FCandidates.size()) {
-            OGRFeature *feature = FLayer->GetFeature(GIntBig(FCandidates[FNextCandidate++]));
+            OGRFeature *feature = ReadFeatureById(FLayer, FCandidates[FNextCandidate++], path, TableName());
             if (feature && Accepts(feature) && MeetsFilter(feature)) {
                 FFeature = feature;
                 return true;
@@ -1665,7 +1758,7 @@ bool TOgrFeatureReader::next()
         return false;
     }
     if (FOrdered) {
-        while (OGRFeature *feature = FOrdered->GetNextFeature()) {
+        while (OGRFeature *feature = ReadNextFeature(FOrdered, path, TableName())) {
             if (Accepts(feature) && MeetsFilter(feature)) {
                 FFeature = feature;
                 return true;
@@ -1674,7 +1767,7 @@ bool TOgrFeatureReader::next()
         }
         return false;
     }
-    while (OGRFeature *feature = FLayer->GetNextFeature()) {
+    while (OGRFeature *feature = ReadNextFeature(FLayer, path, TableName())) {
         if (Accepts(feature)) {
             FFeature = feature;
             return true;
@@ -1695,7 +1788,7 @@ bool TOgrFeatureReader::seek(qint64 recordNumber)
     }
     if (recordNumber < 0)
         return false;
-    OGRFeature *feature = FLayer->GetFeature(GIntBig(recordNumber));
+    OGRFeature *feature = ReadFeatureById(FLayer, recordNumber, FTable.Access.DisplayPath, TableName());
     if (feature && !Accepts(feature)) {
         OGRFeature::DestroyFeature(feature);
         feature = nullptr;
@@ -1747,11 +1840,15 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
     OGREnvelope env;
     bool have = false;
     if (FTable.CadKind == 0) {
+        CPLErrorReset();
         have = FLayer->GetExtent(&env, TRUE) == OGRERR_NONE;
+        if (!have && CPLGetLastErrorType() >= CE_Failure)
+            FailRead(FTable.Access.DisplayPath, TableName());
     } else {
-        // A drawing's table: the union of its own elements.
-        OGRGeometry *filter = FLayer->GetSpatialFilter() ? FLayer->GetSpatialFilter()->clone() : nullptr;
+        // A drawing's table: the union of its own elements. The rectangle asked stays, however the reading ends.
+        std::unique_ptr<OGRGeometry> filter(FLayer->GetSpatialFilter() ? FLayer->GetSpatialFilter()->clone() : nullptr);
         FLayer->SetSpatialFilter(nullptr);
+        auto restore = qScopeGuard([&] { FLayer->SetSpatialFilter(filter.get()); });
         reset();
         while (next())
             if (const OGRGeometry *g = geometry()) {
@@ -1763,8 +1860,8 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
                     env = e;
                 have = true;
             }
-        FLayer->SetSpatialFilter(filter);
-        delete filter;
+        FLayer->SetSpatialFilter(filter.get());
+        restore.dismiss();
         reset();
     }
     if (!have)
@@ -1780,7 +1877,7 @@ qint64 TOgrFeatureReader::featureCount()
 {
     THttpAuthScope auth(FTable.Access);
     if (FTable.CadKind == 0 && !FUseIndex && !FOrdered)
-        return FLayer->GetFeatureCount(TRUE);
+        return CountFeatures(FLayer, FTable.Access.DisplayPath, TableName());
     const bool filtered = FLayer->GetSpatialFilter() || FUseIndex || FOrdered;
     if (FCount < 0 || filtered) {
         qint64 n = 0;

@@ -31,6 +31,14 @@ public:
 // Throws the ESourceError "<path>: <reason>".
 [[noreturn]] void FailSource(const QString &Path, const QString &Reason);
 
+// The next feature of a layer: null at the table's end. A read that fails (GDAL gives no feature and reports a
+// failure: a damaged page of a GeoPackage, a file that cannot be read on) is no end: it raises ESourceError
+// "<path>: the table "<table>" cannot be read: <GDAL's reason>". GDAL keeps its errors per thread: call it on the
+// thread that reads.
+OGRFeature *ReadNextFeature(OGRLayer *layer, const QString &path, const QString &table);
+// The feature of that id: null when the table has none; raises ESourceError as ReadNextFeature when the read failed.
+OGRFeature *ReadFeatureById(OGRLayer *layer, qint64 fid, const QString &path, const QString &table);
+
 // While it lives, GDAL's messages go to its last-error text (cleared first), not to the log.
 class TQuietGdal {
 public:
@@ -187,6 +195,9 @@ struct TLayerGeometries {
     std::vector<std::unique_ptr<OGRGeometry>> Geometries; // null: the feature has none
     qint64 Bytes = 0;
     bool TooLarge = false; // more than the budget allows: none kept (and none made again while it stays open)
+    // The table could not be read to its end (the reason): none kept, and none made again while it stays open; its
+    // readers read the file, and fail where the damage is.
+    QString Failure;
     TLayerGeometries();
     ~TLayerGeometries();
     TLayerGeometries(const TLayerGeometries &) = delete;
@@ -202,6 +213,9 @@ private:
     qint64 Limit = 0;
 };
 
+// A read that fails part-way raises ESourceError naming the source, the table and GDAL's reason (never the end of
+// the table), from next() and from what reads the table through (featureCount, extent, setSpatialFilter, seek);
+// next() raises it again until reading restarts (reset, or a new rectangle).
 class TOgrFeatureReader : public TComObject, public IMRFeatureReader, public IMRFeatureSeek, public IMRGeometryReader {
 public:
     // Raises ESourceError when the source or its layer cannot be opened.
@@ -225,6 +239,9 @@ public:
     OGRFeature *feature() const { return FFeature; }
 
 private:
+    bool Next();
+    // The name messages give the table: its layer, or a drawing's layer (level) it holds.
+    QString TableName() const;
     bool Accepts(OGRFeature *feature) const;
     // A shapefile layer without an index file of its own gets one in memory, kept with the open source, the first
     // time a rectangle is asked of it.
@@ -260,6 +277,7 @@ private:
     std::shared_ptr<const TLayerGeometries> FKept; // null: the file is read
     std::size_t FKeptAt = 0;
     bool FOnKept = false; // the current feature is FKeptAt - 1 of FKept
+    QString FFailure; // the failed read's message until reading restarts
 };
 
 // The value of a column of a feature, including the text columns "_TEXT", "_ANGLE" and "_COLOR" of text tables

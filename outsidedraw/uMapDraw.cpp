@@ -1250,6 +1250,21 @@ void SourceOpened(const TEntrySnapshot &e)
     failed.Failed.erase({e.Source.get(), e.TableID});
 }
 
+// A table that failed part-way (a damaged file): what was read is drawn, and the failure is reported once for each
+// reason while the view entry lives, not for every frame and tile that meets it.
+void ReportReadFailure(const TEntrySnapshot &e, const QString &reason)
+{
+    static std::mutex lock;
+    static std::set<std::tuple<quint64, const void *, qint32, QString>> reported;
+    {
+        std::lock_guard guard(lock);
+        if (!reported.insert({e.Serial, e.Source.get(), e.TableID, reason}).second)
+            return;
+    }
+    PlatformLog(64, QStringLiteral("MapControl"),
+                QStringLiteral("The entry \"%1\" is drawn only in part: %2").arg(e.Name, reason));
+}
+
 // Whether the looks of an entry take a value of each feature (a column or an expression).
 bool LooksReadValues(const TEntrySnapshot &e)
 {
@@ -1269,6 +1284,11 @@ constexpr double PLAIN_LOOKS_REACH = 8;
 // A transformed source of more features than this is drawn through the projector's grid from its first point, so
 // that every band of a drawing (and a drawing on one thread) maps each point alike.
 constexpr qint64 GRID_FEATURES = 2000;
+
+// Reads and draws the features of a vector entry through its reader (see DrawVector); false when nothing was to be
+// read (no transformation, data far outside, a tile beyond the data). Raises the reader's failure.
+bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e,
+                        const TAbortCheck &aborted, const QRectF *tile, IMRFeatureReader &reader, TEntryTally &tally);
 
 // Draws a vector entry; with a tile (pixels of an upright view) only the features that reach it are read and drawn.
 // tally: what the tiles of one drawing count together (the drawing's own when null).
@@ -1291,13 +1311,27 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     if (!reader)
         return;
     SourceOpened(e);
+    TEntryTally own;
+    TEntryTally &tally = shared ? *shared : own;
+    try {
+        if (!DrawVectorFeatures(painter, view, e, aborted, tile, *reader, tally))
+            return;
+    } catch (const std::exception &ex) {
+        // A table that cannot be read on: the features read before stay drawn, and the frame draws the rest.
+        ReportReadFailure(e, QString::fromUtf8(ex.what()));
+    }
+    if (!shared)
+        tally.Report(e, view.CSCode);
+}
+
+bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e,
+                        const TAbortCheck &aborted, const QRectF *tile, IMRFeatureReader &reader, TEntryTally &tally)
+{
     // Looks that take nothing from the features' values: the source may answer the geometries it keeps from the
     // frames before.
     if (!LooksReadValues(e))
-        if (const auto geometries = reader.query<IMRGeometryReader>())
+        if (const auto geometries = ComPtr<IMRFeatureReader>(&reader).query<IMRGeometryReader>())
             geometries->setGeometryOnly(true);
-    TEntryTally own;
-    TEntryTally &tally = shared ? *shared : own;
     // Only the features in view are read (the view's box taken into the entry's system), and each is drawn in the
     // view's system.
     TViewProjector projector(view, e.Transformation);
@@ -1305,23 +1339,23 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     if (!projector.Available()) {
         if (drawTally)
             drawTally->NothingDrawable(TDrawTally::NoImage);
-        return;
+        return false;
     }
     if (!projector.Identity() && !e.Transformation.Foreign && e.Source->drawnInParts()) {
         // A large source: the grid from the start, made once for all tiles; a small one: every point exact. Either
         // way each point is taken alike in every tile and on one thread.
         std::call_once(tally.GridOnce, [&] {
-            if (reader->featureCount() > GRID_FEATURES)
+            if (reader.featureCount() > GRID_FEATURES)
                 tally.Grid = projector.MakeGrid();
         });
         projector.UseGrid(tally.Grid);
     }
     double h1, v1, h2, v2;
     // Data lying wholly far outside where the view's system is meant for are not read at all.
-    if (drawTally && drawTally->CheckWhole && !projector.Identity() && reader->extent(h1, v1, h2, v2)
+    if (drawTally && drawTally->CheckWhole && !projector.Identity() && reader.extent(h1, v1, h2, v2)
         && projector.FarOutside(h1, v1, h2, v2)) {
         drawTally->NothingDrawable(TDrawTally::FarOutside);
-        return;
+        return false;
     }
     // The tile's pixels and the reach of the looks.
     const QRectF reach = tile ? tile->adjusted(-PLAIN_LOOKS_REACH, -PLAIN_LOOKS_REACH, PLAIN_LOOKS_REACH,
@@ -1332,13 +1366,13 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         if (projector.SourceBoxOf(reach, bh1, bv1, bh2, bv2) && projector.SourceBox(1, h1, v1, h2, v2)) {
             h1 = std::max(h1, bh1), h2 = std::min(h2, bh2), v1 = std::max(v1, bv1), v2 = std::min(v2, bv2);
             if (h1 > h2 || v1 > v2)
-                return;
-            reader->setSpatialFilter(h1, v1, h2, v2);
+                return false;
+            reader.setSpatialFilter(h1, v1, h2, v2);
         } else if (projector.SourceBox(1, h1, v1, h2, v2)) {
-            reader->setSpatialFilter(h1, v1, h2, v2);
+            reader.setSpatialFilter(h1, v1, h2, v2);
         }
     } else if (projector.SourceBox(1, h1, v1, h2, v2)) {
-        reader->setSpatialFilter(h1, v1, h2, v2);
+        reader.setSpatialFilter(h1, v1, h2, v2);
     }
     TGeometryPainter gp(painter, view, e);
     TLibrarySnapshots libraries; // the snapshots taken for this drawing
@@ -1347,13 +1381,13 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     TDrawStages *stages = DrawStagesOn.load(std::memory_order_relaxed);
     for (;;) {
         TStageClock clock(&TDrawStages::Reading);
-        if (!reader->next())
+        if (!reader.next())
             break;
         if ((++n & 63) == 0 && aborted())
             break;
-        if (!e.Records.isEmpty() && e.Records.contains(reader->recordNumber()) == e.ExcludeRecords)
+        if (!e.Records.isEmpty() && e.Records.contains(reader.recordNumber()) == e.ExcludeRecords)
             continue;
-        const OGRGeometry *g = reader->geometry();
+        const OGRGeometry *g = reader.geometry();
         if (!g)
             continue;
         if (stages)
@@ -1381,9 +1415,9 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         }
         const OGRGeometry *shown = projector.Project(g);
         if (!shown) {
-            tally.Skip(reader->recordNumber());
+            tally.Skip(reader.recordNumber());
             if (drawTally)
-                drawTally->LeftOut(projector.LeftOut, reader->recordNumber());
+                drawTally->LeftOut(projector.LeftOut, reader.recordNumber());
             continue;
         }
         if (drawTally)
@@ -1399,12 +1433,12 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         }
         clock.Lap(&TDrawStages::Reading); // the looks' values are read from the feature
         TColor c = 0;
-        ResolveColor(e.Color, *reader, c, tally, colourLook);
+        ResolveColor(e.Color, reader, c, tally, colourLook);
         const QColor color = WithTransparency(c, e.Transparency);
         // The symbol for the kinds of geometry the feature holds.
         const int kinds = GeometryKinds(g);
         const OleVariant symbolValue =
-            e.Symbol.PerFeature() ? SourceValueOf(*reader, e.Symbol.Column, e.Symbol.Expression) : OleVariant();
+            e.Symbol.PerFeature() ? SourceValueOf(reader, e.Symbol.Column, e.Symbol.Expression) : OleVariant();
         bool symbolFailed = false;
         for (qint32 k = 0; k < 3; ++k) {
             gp.Libraries[k] = nullptr;
@@ -1415,23 +1449,22 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
             symbolFailed = symbolFailed || failed;
         }
         if (symbolFailed && e.Symbol.Expression)
-            tally.Fail(symbolLook, reader->recordNumber());
-        ResolveLooks(gp, e, *reader, kinds, libraries, tally);
+            tally.Fail(symbolLook, reader.recordNumber());
+        ResolveLooks(gp, e, reader, kinds, libraries, tally);
         double angle = 0; // degrees
         if (IsConstantSource(e.AngleMode)) {
             angle = e.Angle * 180.0 / M_PI;
         } else if (e.AngleMode >= 0) {
-            const OleVariant a = SourceValueOf(*reader, e.AngleColumn, e.AngleExpression);
+            const OleVariant a = SourceValueOf(reader, e.AngleColumn, e.AngleExpression);
             if (a.IsNumeric() && std::isfinite(a.AsDouble()))
                 angle = a.AsDouble() * 180.0 / M_PI;
             else if (e.AngleExpression)
-                tally.Fail(QStringLiteral("angle"), reader->recordNumber());
+                tally.Fail(QStringLiteral("angle"), reader.recordNumber());
         }
         clock.Lap(&TDrawStages::Painting); // (the painter takes its preparing off)
         gp.Draw(shown, color, angle);
     }
-    if (!shared)
-        tally.Report(e, view.CSCode);
+    return true;
 }
 
 // The picture of a window of a raster read at bw x bh pixels (GDAL takes the overview that fits): its colours by

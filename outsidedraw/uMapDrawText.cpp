@@ -3,6 +3,7 @@
 #include "outside/uFormixHandler.h"
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMirelBlock.h"
+#include "outside/uOgrSource.h"
 #include "outsidedraw/uMRKDGDraw.h"
 #include "platform/uPlatformLog.h"
 
@@ -477,9 +478,29 @@ ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnaps
     if (!reader)
         return {};
     double h1, v1, h2, v2;
-    if (projector.SourceBox(marginPixels, h1, v1, h2, v2))
-        reader->setSpatialFilter(h1, v1, h2, v2);
+    try {
+        if (projector.SourceBox(marginPixels, h1, v1, h2, v2))
+            reader->setSpatialFilter(h1, v1, h2, v2);
+    } catch (const std::exception &ex) {
+        // A table that cannot be read through (for its index): as one that cannot be opened.
+        PlatformLog(64, QStringLiteral("MapControl"),
+                    QStringLiteral("The features of \"%1\" cannot be read: %2").arg(e.Name, QString::fromUtf8(ex.what())));
+        return {};
+    }
     return reader;
+}
+
+// The reader's next feature; false at the end of the table, and at a read that failed, which is logged: what was
+// read before stays drawn.
+bool NextFeature(IMRFeatureReader &reader, const TEntrySnapshot &e)
+{
+    try {
+        return reader.next();
+    } catch (const std::exception &ex) {
+        PlatformLog(64, QStringLiteral("MapControl"),
+                    QStringLiteral("The features of \"%1\" cannot be read: %2").arg(e.Name, QString::fromUtf8(ex.what())));
+        return false;
+    }
 }
 
 bool RecordDrawn(const TEntrySnapshot &e, qint64 record)
@@ -533,7 +554,7 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     qint32 n = 0;
-    while (reader->next()) {
+    while (NextFeature(*reader, e)) {
         if ((++n & 63) == 0 && aborted())
             break;
         if (!RecordDrawn(e, reader->recordNumber()))
@@ -848,7 +869,18 @@ void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntryS
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     qint32 n = 0;
-    for (auto &f : *layer) {
+    for (;;) {
+        OGRFeatureUniquePtr f;
+        try {
+            f.reset(ReadNextFeature(layer, x.AnnotationPath, x.AnnotationTable));
+        } catch (const ESourceError &ex) {
+            // What was read before stays drawn.
+            PlatformLog(64, QStringLiteral("MapControl"),
+                        QStringLiteral("The annotations of \"%1\" cannot be read: %2").arg(e.Name, ex.Message()));
+            break;
+        }
+        if (!f)
+            break;
         if ((++n & 63) == 0 && aborted())
             break;
         double h, v;
@@ -909,7 +941,7 @@ void DrawDiagrams(QPainter &painter, const TViewGeometry &view, const TEntrySnap
     painter.setRenderHint(QPainter::Antialiasing, true);
     std::vector<TKDGValue> values(size_t(data.Segments.size()));
     qint32 n = 0;
-    while (reader->next()) {
+    while (NextFeature(*reader, e)) {
         if ((++n & 63) == 0 && aborted())
             break;
         if (!RecordDrawn(e, reader->recordNumber()))

@@ -1001,14 +1001,19 @@ public:
                             unite(trf, a1, b1, a2, b2);
                         continue;
                     }
+                    // The boxes count once the table was read through: one that cannot be read on counts for
+                    // nothing, as one that cannot be opened.
+                    std::vector<OGREnvelope> boxes;
                     while (reader->next()) {
                         const OGRGeometry *g = s.Records.contains(reader->recordNumber()) ? reader->geometry() : nullptr;
                         if (!g || g->IsEmpty())
                             continue;
                         OGREnvelope box;
                         g->getEnvelope(&box);
-                        unite(trf, box.MinX, box.MinY, box.MaxX, box.MaxY);
+                        boxes.push_back(box);
                     }
+                    for (const OGREnvelope &box : boxes)
+                        unite(trf, box.MinX, box.MinY, box.MaxX, box.MaxY);
                 } catch (...) {
                     DebugLogException(QStringLiteral("TViewTrf - selection extent"));
                 }

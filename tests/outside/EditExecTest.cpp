@@ -864,3 +864,94 @@ TEST_F(EditExec, NewAreaClosesItsRingAndEscWithoutVerticesEndsTheMode)
     FKernel->activeCommand(active);
     EXPECT_LT(active, 0);
 }
+
+TEST_F(EditExec, EditsThatReadATableThatCannotBeReadOnFailAndWriteNothing)
+{
+    // The edited line table spans many pages, one of them damaged part-way through it; the points take an angle.
+    const QString gpkg = BlockGeoPackagePath(FBlock);
+    DamagedData::AppendRows(gpkg, QStringLiteral("L0001"), QStringLiteral("NAME"), 2000);
+    ASSERT_TRUE(DamagedData::DamageRowPage(gpkg, 1000));
+    ForgetOpenSources(gpkg);
+    CreateBlockTable(FBlock, QLatin1Char('B'), 2, {{QStringLiteral("_ANGLE"), DBTYPE_R8, 0}});
+    WriteBlockFeatures(FBlock, QStringLiteral("B0002"),
+                       {{QStringLiteral("POINT (10 10)"), {{QStringLiteral("_ANGLE"), 0.5}}}});
+    FEntry->connect(1);
+    FEntry->findTableByName(QStringLiteral("B0001"))->setFlags(0);
+    MarkEdited(QStringLiteral("B0002"));
+    const auto lines = FEntry->findTableByName(QStringLiteral("L0001"));
+    ASSERT_TRUE(lines);
+    Show(QStringLiteral("L0001"));
+    const ComPtr<IPropCon> pc = FKernel->propertyContainer();
+    qint32 key = 0;
+    ASSERT_EQ(pc->openKey(QStringLiteral("EditSettings\\NewPoints"), true, key), PC_OK);
+    pc->writeInteger(key, QStringLiteral("AngleByLine"), 1, {});
+    pc->releaseKey(key);
+    ASSERT_EQ(Run(QStringLiteral("writeEditParams")), 0);
+    // A selection made before stays as it was.
+    qint32 count = 0;
+    ASSERT_EQ(FExec->selectByFilter(QStringLiteral("@_ANGLE > 0"), 1, 0, 0, 0,
+                                    FEntry->findTableByName(QStringLiteral("B0002"))->tableID(), count),
+              S_OK);
+    ASSERT_EQ(count, 1);
+    const QByteArray before = [&] {
+        QFile f(gpkg);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    // Each answers the table's failure, by its result or (a click) by its message.
+    const auto byResult = [this](HRESULT hr) {
+        EXPECT_TRUE(FAILED(hr));
+        QString error;
+        FExec->lastErrorText(error);
+        return error;
+    };
+    const struct {
+        const char *Edit;
+        std::function<QString()> Run;
+    } edits[] = {
+        {"a point at the angle of the nearest line",
+         [&] {
+             qint64 record = -1;
+             return byResult(FExec->addPoint(50, 10, record));
+         }},
+        {"a selection by a filter",
+         [&] {
+             qint32 n = 0;
+             return byResult(FExec->selectByFilter(QStringLiteral("@NAME = 'x'"), 1, 0, 0, 0, lines->tableID(), n));
+         }},
+        {"a selection by a rectangle",
+         [&] {
+             OleVariant rect = OleVariant::CreateArray(0, 3, VT_R8);
+             for (const auto &[i, v] : {std::pair{0, 599000.0}, {1, 1099000.0}, {2, 601000.0}, {3, 1101000.0}})
+                 rect.PutElement(i, OleVariant(v));
+             return byResult(FExec->selectByRect(rect, 0, 0, 0, 0));
+         }},
+        {"a line whose ends join the ends of the lines",
+         [&] {
+             FClient->Line = LineRecord(0, 4 * kUnit, 0, 128);
+             EXPECT_EQ(Run(QStringLiteral("saveCreateLineParams")), 0);
+             EXPECT_EQ(Run(QStringLiteral("newLine")), 0);
+             ModalScript script;
+             Click(100, 100);
+             Click(200, 100);
+             Key(13);
+             // The line is not written, and waits to be finished again.
+             EXPECT_EQ(TMirelEditCore::Of(FKernel.get())->Vertices().size(), 2);
+             Key(27);
+             Key(27);
+             return script.messages().size() == 1 ? script.messages().at(0).Text : QStringLiteral("no message");
+         }},
+    };
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.Edit);
+        const QString error = edit.Run();
+        EXPECT_TRUE(error.contains(QLatin1String("\"L0001\""))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String("malformed"))) << error.toStdString();
+        qint32 selected = -1;
+        FExec->selectionCount(selected);
+        EXPECT_EQ(selected, count);
+        QFile f(gpkg);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == before);
+    }
+}

@@ -14,6 +14,7 @@
 #include "platform/uSysUtils.h"
 #include "project/uExpressionList.h"
 #include "project/uProjectHost.h"
+#include "support/DataFixtures.h"
 #include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
@@ -493,6 +494,54 @@ TEST_F(ColorTransferWizard, ATableWithoutValuesCannotBeSplit)
     EXPECT_EQ(ShowColorTransferWizard(nullptr, &App, EditAfter), -1);
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_EQ(script.messages().at(0).Text, EnglishText("msCTWNoValuesToSplit"));
+}
+
+// A table damaged part-way through: its values are no values of the table, so no transfer is made of them; the
+// failure is shown and the wizard stays on its page, by a column and by an expression alike.
+TEST_F(ColorTransferWizard, ATableThatCannotBeReadOnMakesNoTransfer)
+{
+    const QString damaged = DamagedData::WritePagedGeoPackage(Dir->path(), QStringLiteral("damaged.gpkg"), 2000, true);
+    ASSERT_TRUE(DamagedData::DamageRowPage(damaged, 1000));
+    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+    entry->setProvider(PROVIDER_OGR);
+    entry->setItemPath(damaged);
+    entry->setName(QStringLiteral("damaged"));
+    entry->connect(1);
+    App.Collection->insert(0, ComPtr<ITDataEntry>(entry));
+    const struct {
+        const char *Source;
+        bool Expression;
+    } sources[] = {{"the column", false}, {"an expression", true}};
+    for (const auto &source : sources) {
+        SCOPED_TRACE(source.Source);
+        ModalScript script([&](QDialog &form) {
+            if (source.Expression)
+                check(form, QStringLiteral("rbByExpression"));
+            setText(form, QStringLiteral("eName"), QStringLiteral("T"));
+            click(form, QStringLiteral("btNext"));
+            SelectTable(form, QStringLiteral("roads"));
+            click(form, QStringLiteral("btNext"));
+            if (source.Expression)
+                findControl<QPlainTextEdit>(form, QStringLiteral("eExpression"))->setPlainText(QStringLiteral("@NAME"));
+            else
+                SelectColumn(form, QStringLiteral("NAME"));
+            click(form, QStringLiteral("btNext"));
+            ASSERT_EQ(Page(form), 3);
+            check(form, QStringLiteral("rbTableTrf"));
+            click(form, QStringLiteral("btNext"));
+            EXPECT_EQ(Page(form), 3);
+            click(form, QStringLiteral("btCancel"));
+        });
+        EXPECT_EQ(ShowColorTransferWizard(nullptr, &App, EditAfter), -1);
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_EQ(script.messages().at(0).Icon & MB_ICONERROR, MB_ICONERROR);
+        EXPECT_TRUE(script.messages().at(0).Text.contains(QLatin1String("\"roads\"")))
+            << script.messages().at(0).Text.toStdString();
+        EXPECT_TRUE(script.messages().at(0).Text.contains(QLatin1String("malformed")))
+            << script.messages().at(0).Text.toStdString();
+        EXPECT_EQ(App.Transfers.Count(), 0);
+    }
+    entry->disconnect();
 }
 
 TEST_F(ColorTransferWizard, ExpressionsByTextAndByName)

@@ -318,3 +318,113 @@ THttpTimeout::~THttpTimeout()
 {
     CPLSetConfigOption("GDAL_HTTP_TIMEOUT", FOld.isNull() ? nullptr : FOld.constData());
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace DamagedData {
+
+QByteArray RowMark(int n)
+{
+    return QByteArray("ROW-") + QByteArray::number(n).rightJustified(5, '0');
+}
+
+void AppendRows(const QString &gpkg, const QString &table, const QString &column, int count)
+{
+    GDALAllRegister();
+    GDALDataset *ds = GDALDataset::FromHandle(
+        GDALOpenEx(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr));
+    Check(ds != nullptr, "damaged data: open");
+    OGRLayer *layer = ds->GetLayerByName(table.toUtf8().constData());
+    Check(layer != nullptr, "damaged data: table");
+    const int first = int(layer->GetFeatureCount(TRUE));
+    const bool lines = wkbFlatten(layer->GetGeomType()) == wkbLineString;
+    ds->StartTransaction();
+    for (int i = first; i < first + count; ++i) {
+        const double h = 600000 + (i % 50) * 20, v = 1100000 + (i / 50) * 20;
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField(column.toUtf8().constData(), RowMark(i).constData());
+        if (lines) {
+            OGRLineString line;
+            for (int k = 0; k < 40; ++k)
+                line.addPoint(h + k * 0.25, v + (k % 2) * 0.5);
+            f.SetGeometry(&line);
+        } else {
+            OGRPoint point(h, v);
+            f.SetGeometry(&point);
+        }
+        Check(layer->CreateFeature(&f) == OGRERR_NONE, "damaged data: row");
+    }
+    ds->CommitTransaction();
+    GDALClose(ds);
+}
+
+QString WritePagedGeoPackage(const QString &folder, const QString &name, int count, bool storedCount)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    GDALDataset *ds = CreateDataset("GPKG", path);
+    OGRSpatialReference srs = Srs(5513);
+    OGRLayer *roads = ds->CreateLayer("roads", &srs, wkbLineString, nullptr);
+    Check(roads != nullptr, "roads");
+    AddField(roads, "NAME", OFTString, 20);
+    GDALClose(ds);
+    AppendRows(path, QStringLiteral("roads"), QStringLiteral("NAME"), count);
+    if (!storedCount) {
+        ds = GDALDataset::FromHandle(
+            GDALOpenEx(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr));
+        Check(ds != nullptr, "roads: count");
+        ds->ExecuteSQL("DELETE FROM gpkg_ogr_contents", nullptr, nullptr);
+        GDALClose(ds);
+    }
+    return path;
+}
+
+bool DamageRowPage(const QString &gpkg, int n)
+{
+    QFile file(gpkg);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 100 || !bytes.startsWith("SQLite format 3"))
+        return false;
+    // The page size: two bytes at 16 (1 for 65536).
+    qint64 pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const qsizetype at = bytes.indexOf(RowMark(n));
+    if (at < 0 || at / pageSize == 0)
+        return false;
+    // The b-tree page's header: its kind, first free block, cell count and content start.
+    file.seek(at / pageSize * pageSize);
+    file.write(QByteArray(8, char(0xFF)));
+    return true;
+}
+
+TPlainRead ReadUntilFailure(const QString &gpkg, const QString &table)
+{
+    GDALAllRegister();
+    TPlainRead read;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDataset *ds = GDALDataset::FromHandle(
+        GDALOpenEx(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (OGRLayer *layer = ds ? ds->GetLayerByName(table.toUtf8().constData()) : nullptr) {
+        for (;;) {
+            CPLErrorReset();
+            OGRFeature *f = layer->GetNextFeature();
+            if (!f) {
+                if (CPLGetLastErrorType() >= CE_Failure)
+                    read.Failure = QString::fromUtf8(CPLGetLastErrorMsg());
+                break;
+            }
+            ++read.Read;
+            OGRFeature::DestroyFeature(f);
+        }
+    } else {
+        read.Failure = QStringLiteral("cannot be opened");
+    }
+    if (ds)
+        GDALClose(ds);
+    CPLPopErrorHandler();
+    return read;
+}
+
+} // namespace DamagedData

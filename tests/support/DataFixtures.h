@@ -47,6 +47,28 @@ private:
     QString FFolder;
 };
 
+// GeoPackages damaged part-way through a table: the table spans many pages of the file, and the page that holds one
+// row in its middle has its header overwritten, so that SQLite reports the file "database disk image is malformed"
+// when a read reaches that page (and not before: the rows before it read as they were written).
+namespace DamagedData {
+// The text value of row n ("ROW-00042"): what finds its page in the file.
+QByteArray RowMark(int n);
+// Appends count features to a table of a GeoPackage, numbered on from the table's rows (column: a text column that
+// takes RowMark of the row; each a point, or a line of 40 vertices for a line table, from the row's number).
+void AppendRows(const QString &gpkg, const QString &table, const QString &column, int count);
+// "<folder>/<name>" holding the table "roads" (lines, count rows in the column "NAME" as AppendRows writes them)
+// with its row count stored in the file (a count reads no rows) or not (a count reads them all).
+QString WritePagedGeoPackage(const QString &folder, const QString &name, int count, bool storedCount);
+// Damages the page that holds row n of a GeoPackage (its text as AppendRows wrote it); false when no page holds it.
+bool DamageRowPage(const QString &gpkg, int n);
+// What plain GDAL reads of the table before a read fails, and the failure's message ("" when none failed).
+struct TPlainRead {
+    int Read = 0;
+    QString Failure;
+};
+TPlainRead ReadUntilFailure(const QString &gpkg, const QString &table);
+} // namespace DamagedData
+
 // While it lives, an HTTP request of GDAL's client (WMS capabilities and maps, WFS) gives up after seconds: the
 // GDAL_HTTP_TIMEOUT setting the program reads (30 by default), set after the program's own start-up of GDAL so that
 // this value is the one in force. The value before comes back at the end.
