@@ -318,9 +318,11 @@ TEST_F(ProjectPathsTest, ADatabaseUnderTheFilesWorkingDirectoryConnectsFromItWhe
     {
         std::unique_ptr<GDALDataset> ds(GDALDataset::Open(other.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
         ASSERT_TRUE(ds);
-        for (int i = 0; i < ds->GetLayerCount(); ++i)
-            if (QLatin1String(ds->GetLayer(i)->GetName()) == QLatin1String("rivers"))
+        for (int i = 0; i < ds->GetLayerCount(); ++i) {
+            if (QLatin1String(ds->GetLayer(i)->GetName()) == QLatin1String("rivers")) {
                 ASSERT_EQ(ds->DeleteLayer(i), OGRERR_NONE);
+            }
+        }
     }
     const QString first = Folder(QStringLiteral("first")) + QStringLiteral("/p.xml");
     App->Project->Settings()->SetWorkingDirectory(before);

@@ -93,8 +93,9 @@ TEST(DamagedDraw, ALayerThatCannotBeReadOnDrawsWhatWasReadAndLogsTheFailureOnce)
         TMapLogCapture log;
         const QImage drawn = DrawRoads(damaged, d.Threads, 3);
         EXPECT_EQ(OnlyIn(expected, drawn), 0);
-        if (d.Exactly)
+        if (d.Exactly) {
             EXPECT_EQ(OnlyIn(drawn, expected), 0);
+        }
         const QStringList lines = log.With(QStringLiteral("drawn only in part"));
         ASSERT_EQ(lines.size(), 1) << log.All().toStdString();
         EXPECT_TRUE(lines[0].contains(damaged)) << lines[0].toStdString();
