@@ -105,15 +105,19 @@ void TSplashF::ShowBackground(QWidget *MainForm, int X, int Y, int Height, int W
 {
     if (Background)
         return;
-    auto *form = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool);
+    // The bounds are the screen's. Over a main form the cover is the main form's own, on top of all it holds: it
+    // moves with it, and no window of the main form's size is made and filled for each opening. Without one, a
+    // borderless window of its own.
+    auto *form = MainForm ? new QWidget(MainForm) : new QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool);
     form->setObjectName(QStringLiteral("SplashBackground"));
     form->setCursor(Qt::WaitCursor);
     form->setAutoFillBackground(true);
     QPalette pal = form->palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
     form->setPalette(pal);
-    const QPoint origin = MainForm ? MainForm->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    form->setGeometry(origin.x() + X, origin.y() + Y, Width, Height);
+    const QPoint at = MainForm ? MainForm->mapFromGlobal(QPoint(X, Y)) : QPoint(X, Y);
+    form->setGeometry(at.x(), at.y(), Width, Height);
+    form->raise();
     form->show();
     Background = form;
 }

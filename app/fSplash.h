@@ -30,7 +30,8 @@ public:
     void SetAppText(const QString &Text);
     void SetStatus1(const QString &Text);
     void SetStatus2(const QString &Text);
-    // Once: a borderless form in the colour of the application workspace at the bounds, relative to MainForm.
+    // Once: a borderless form in the colour of the application workspace at the bounds (screen coordinates),
+    // covering MainForm and all it holds.
     void ShowBackground(QWidget *MainForm, int X, int Y, int Height, int Width);
     // Installed on the application's first activation: removes itself and asks the splash to close.
     void InstallActivationHook();

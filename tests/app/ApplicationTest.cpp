@@ -490,6 +490,28 @@ TEST_F(ApplicationTest, ClosingTheMainFormWhileTheSplashShowsEndsTheLoop)
     EXPECT_EQ(App->Splash, nullptr);
 }
 
+// The opening's cover lies over the main form and all it holds, where the main form stands on the screen.
+TEST_F(ApplicationTest, TheOpeningsCoverLiesOverTheMainForm)
+{
+    Start();
+    Main->show();
+    Main->showNormal();
+    Main->setGeometry(92, 64, 600, 500);
+    QCoreApplication::processEvents();
+    App->ShowOpeningSplash();
+    ASSERT_TRUE(App->Splash);
+    const QPointer<QWidget> cover = App->Splash->Background;
+    ASSERT_TRUE(cover && cover->isVisible());
+    EXPECT_EQ(QRect(cover->mapToGlobal(QPoint(0, 0)), cover->size()), QRect(Main->mapToGlobal(QPoint(0, 0)), Main->size()));
+    const QImage seen = Main->grab().toImage();
+    const QColor colour = cover->palette().color(QPalette::Window);
+    for (const QPoint &p : {QPoint(1, 1), QPoint(300, 250), QPoint(598, 498)})
+        EXPECT_EQ(seen.pixelColor(p).name(), colour.name()) << p.x() << "," << p.y();
+    App->DropSplash();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(cover, nullptr);
+}
+
 TEST_F(ApplicationTest, RefusedCloseSavesNothing)
 {
     Start();
