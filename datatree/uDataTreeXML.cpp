@@ -636,17 +636,17 @@ void TDataTree_::RestoreEditedDatabase()
 
 void TDataTree_::ScanSourcesAhead(const TXmlNode &Element, bool WorkingDirectoryRead) const
 {
-    QList<std::pair<QString, QString>> sources;
     const TXmlNode list = Element.isNull() || Element.nodeName() != QLatin1String("DataTree")
                               ? TXmlNode()
                               : Element.firstChildNamed(QStringLiteral("DataList"));
     if (list.isNull()) {
-        TSimpleFeatureEntry::ScanSourcesAhead(sources); // lets the scans of an earlier call go
+        TSimpleFeatureEntry::ForgetSourcesScannedAhead(); // the scans of an earlier call
         return;
     }
     const ComPtr<ISubstPathManager> paths = SubstPaths();
     const QString entryName = QStringLiteral("Entry");
     const QString workingDirectory = QLatin1Char('%') + SUBSTPATH_WORKINGDIRECTORY + QLatin1Char('%');
+    QList<std::pair<QString, QString>> sources;
     for (TXmlNode e = list.firstChild(); !e.isNull(); e = e.nextSibling()) {
         if (e.nodeName() != entryName || e.attribute(QStringLiteral("Kind"), QString()).toInt() != DATAENTRY_DATABASE
             || e.attribute(QStringLiteral("Connected"), QString()).toInt() == 0

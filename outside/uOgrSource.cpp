@@ -68,11 +68,6 @@ namespace {
                          .arg(table, reason.isEmpty() ? QStringLiteral("the read failed") : reason));
 }
 
-// The count of a layer's features (its filters apply). GDAL answers none when its count fails, without always
-// saying why (an SQL count over a damaged GeoPackage): the features are then counted by reading them, which fails
-// with the driver's reason (ESourceError) or gives the count. Reading restarts afterwards.
-qint64 CountFeatures(OGRLayer *layer, const QString &path, const QString &table);
-
 } // namespace
 
 OGRFeature *ReadNextFeature(OGRLayer *layer, const QString &path, const QString &table)
@@ -96,6 +91,9 @@ OGRFeature *ReadFeatureById(OGRLayer *layer, qint64 fid, const QString &path, co
 
 namespace {
 
+// The count of a layer's features (its filters apply). GDAL answers none when its count fails, without always
+// saying why (an SQL count over a damaged GeoPackage): the features are then counted by reading them, which fails
+// with the driver's reason (ESourceError) or gives the count. Reading restarts afterwards.
 qint64 CountFeatures(OGRLayer *layer, const QString &path, const QString &table)
 {
     CPLErrorReset();
@@ -113,10 +111,6 @@ qint64 CountFeatures(OGRLayer *layer, const QString &path, const QString &table)
     }
     return n;
 }
-
-} // namespace
-
-namespace {
 
 QString Tr(const char *text)
 {
@@ -1848,21 +1842,21 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
         // A drawing's table: the union of its own elements. The rectangle asked stays, however the reading ends.
         std::unique_ptr<OGRGeometry> filter(FLayer->GetSpatialFilter() ? FLayer->GetSpatialFilter()->clone() : nullptr);
         FLayer->SetSpatialFilter(nullptr);
-        auto restore = qScopeGuard([&] { FLayer->SetSpatialFilter(filter.get()); });
-        reset();
-        while (next())
-            if (const OGRGeometry *g = geometry()) {
-                OGREnvelope e;
-                g->getEnvelope(&e);
-                if (have)
-                    env.Merge(e);
-                else
-                    env = e;
-                have = true;
-            }
-        FLayer->SetSpatialFilter(filter.get());
-        restore.dismiss();
-        reset();
+        {
+            const auto restore = qScopeGuard([&] { FLayer->SetSpatialFilter(filter.get()); });
+            reset();
+            while (next())
+                if (const OGRGeometry *g = geometry()) {
+                    OGREnvelope e;
+                    g->getEnvelope(&e);
+                    if (have)
+                        env.Merge(e);
+                    else
+                        env = e;
+                    have = true;
+                }
+        }
+        reset(); // with the rectangle put back
     }
     if (!have)
         return false;

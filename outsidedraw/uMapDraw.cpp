@@ -627,6 +627,19 @@ TColor ColorOfFeature(const TColorSource &c, IMRFeatureReader &reader, bool &fai
 
 // ---------------------------------------------------------------------------------------------------------------
 
+void ReportReadFailure(const TEntrySnapshot &e, const QString &reason)
+{
+    static std::mutex lock;
+    static std::set<std::tuple<quint64, const void *, qint32, QString>> reported;
+    {
+        std::lock_guard guard(lock);
+        if (!reported.insert({e.Serial, e.Source.get(), e.TableID, reason}).second)
+            return;
+    }
+    PlatformLog(64, QStringLiteral("MapControl"),
+                QStringLiteral("The entry \"%1\" is drawn only in part: %2").arg(e.Name, reason));
+}
+
 namespace {
 
 QColor WithTransparency(TColor color, qint32 transparency)
@@ -1250,21 +1263,6 @@ void SourceOpened(const TEntrySnapshot &e)
     failed.Failed.erase({e.Source.get(), e.TableID});
 }
 
-// A table that failed part-way (a damaged file): what was read is drawn, and the failure is reported once for each
-// reason while the view entry lives, not for every frame and tile that meets it.
-void ReportReadFailure(const TEntrySnapshot &e, const QString &reason)
-{
-    static std::mutex lock;
-    static std::set<std::tuple<quint64, const void *, qint32, QString>> reported;
-    {
-        std::lock_guard guard(lock);
-        if (!reported.insert({e.Serial, e.Source.get(), e.TableID, reason}).second)
-            return;
-    }
-    PlatformLog(64, QStringLiteral("MapControl"),
-                QStringLiteral("The entry \"%1\" is drawn only in part: %2").arg(e.Name, reason));
-}
-
 // Whether the looks of an entry take a value of each feature (a column or an expression).
 bool LooksReadValues(const TEntrySnapshot &e)
 {
@@ -1314,6 +1312,11 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     TEntryTally own;
     TEntryTally &tally = shared ? *shared : own;
     try {
+        // Looks that take nothing from the features' values: the source may answer the geometries it keeps from
+        // the frames before.
+        if (!LooksReadValues(e))
+            if (const auto geometries = reader.query<IMRGeometryReader>())
+                geometries->setGeometryOnly(true);
         if (!DrawVectorFeatures(painter, view, e, aborted, tile, *reader, tally))
             return;
     } catch (const std::exception &ex) {
@@ -1327,11 +1330,6 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
 bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e,
                         const TAbortCheck &aborted, const QRectF *tile, IMRFeatureReader &reader, TEntryTally &tally)
 {
-    // Looks that take nothing from the features' values: the source may answer the geometries it keeps from the
-    // frames before.
-    if (!LooksReadValues(e))
-        if (const auto geometries = ComPtr<IMRFeatureReader>(&reader).query<IMRGeometryReader>())
-            geometries->setGeometryOnly(true);
     // Only the features in view are read (the view's box taken into the entry's system), and each is drawn in the
     // view's system.
     TViewProjector projector(view, e.Transformation);

@@ -315,6 +315,9 @@ void DrawEntries(QImage &image, const TViewGeometry &view, const TEntrySnapshots
                  const TDrawThreads &threads);
 // Whether an entry is drawn in bands when threads are there (above).
 bool DrawnInBands(const TEntrySnapshot &e);
+// A table of the entry that failed part-way (a damaged file): what was read stays drawn, and the failure goes to the
+// log once for each reason while the view entry lives, not for every frame and tile that meets it (any thread).
+void ReportReadFailure(const TEntrySnapshot &e, const QString &reason);
 
 // Where the time of drawing vector entries goes, in nanoseconds summed over the drawing threads while it is set
 // (benchmarks): reading features (their geometry and the values of their looks), taking them into the view (the

@@ -482,23 +482,21 @@ ComPtr<IMRFeatureReader> OpenReader(const TViewGeometry &view, const TEntrySnaps
         if (projector.SourceBox(marginPixels, h1, v1, h2, v2))
             reader->setSpatialFilter(h1, v1, h2, v2);
     } catch (const std::exception &ex) {
-        // A table that cannot be read through (for its index): as one that cannot be opened.
-        PlatformLog(64, QStringLiteral("MapControl"),
-                    QStringLiteral("The features of \"%1\" cannot be read: %2").arg(e.Name, QString::fromUtf8(ex.what())));
+        // A table that cannot be read through (for its index): nothing of it is drawn.
+        ReportReadFailure(e, QString::fromUtf8(ex.what()));
         return {};
     }
     return reader;
 }
 
-// The reader's next feature; false at the end of the table, and at a read that failed, which is logged: what was
+// The reader's next feature; false at the end of the table, and at a read that failed, which is reported: what was
 // read before stays drawn.
 bool NextFeature(IMRFeatureReader &reader, const TEntrySnapshot &e)
 {
     try {
         return reader.next();
     } catch (const std::exception &ex) {
-        PlatformLog(64, QStringLiteral("MapControl"),
-                    QStringLiteral("The features of \"%1\" cannot be read: %2").arg(e.Name, QString::fromUtf8(ex.what())));
+        ReportReadFailure(e, QString::fromUtf8(ex.what()));
         return false;
     }
 }
@@ -874,9 +872,7 @@ void DrawAnnotations(QPainter &painter, const TViewGeometry &view, const TEntryS
         try {
             f.reset(ReadNextFeature(layer, x.AnnotationPath, x.AnnotationTable));
         } catch (const ESourceError &ex) {
-            // What was read before stays drawn.
-            PlatformLog(64, QStringLiteral("MapControl"),
-                        QStringLiteral("The annotations of \"%1\" cannot be read: %2").arg(e.Name, ex.Message()));
+            ReportReadFailure(e, ex.Message());
             break;
         }
         if (!f)
