@@ -226,6 +226,16 @@ protected:
         FKernel->executeCommand(command, 0, result);
         return result;
     }
+    // New points take the angle of the nearest line (the edit settings, as the edit panel stores them).
+    void AngleNewPointsByLine()
+    {
+        const ComPtr<IPropCon> pc = FKernel->propertyContainer();
+        qint32 key = 0;
+        ASSERT_EQ(pc->openKey(QStringLiteral("EditSettings\\NewPoints"), true, key), PC_OK);
+        pc->writeInteger(key, QStringLiteral("AngleByLine"), 1, {});
+        pc->releaseKey(key);
+        ASSERT_EQ(Run(QStringLiteral("writeEditParams")), 0);
+    }
     void Click(double x, double y)
     {
         qint32 cont = 1;
@@ -827,12 +837,7 @@ TEST_F(EditExec, PointAngleFollowsTheNearestLine)
     FEntry->connect(1);
     FEntry->findTableByName(QStringLiteral("B0001"))->setFlags(0);
     MarkEdited(QStringLiteral("B0002"));
-    const ComPtr<IPropCon> pc = FKernel->propertyContainer();
-    qint32 key = 0;
-    ASSERT_EQ(pc->openKey(QStringLiteral("EditSettings\\NewPoints"), true, key), PC_OK);
-    pc->writeInteger(key, QStringLiteral("AngleByLine"), 1, {});
-    pc->releaseKey(key);
-    ASSERT_EQ(Run(QStringLiteral("writeEditParams")), 0);
+    ASSERT_NO_FATAL_FAILURE(AngleNewPointsByLine());
     qint64 record = -1;
     ASSERT_EQ(FExec->addPoint(50, 10, record), S_OK);
     FEntry->connect(1);
@@ -881,12 +886,7 @@ TEST_F(EditExec, EditsThatReadATableThatCannotBeReadOnFailAndWriteNothing)
     const auto lines = FEntry->findTableByName(QStringLiteral("L0001"));
     ASSERT_TRUE(lines);
     Show(QStringLiteral("L0001"));
-    const ComPtr<IPropCon> pc = FKernel->propertyContainer();
-    qint32 key = 0;
-    ASSERT_EQ(pc->openKey(QStringLiteral("EditSettings\\NewPoints"), true, key), PC_OK);
-    pc->writeInteger(key, QStringLiteral("AngleByLine"), 1, {});
-    pc->releaseKey(key);
-    ASSERT_EQ(Run(QStringLiteral("writeEditParams")), 0);
+    ASSERT_NO_FATAL_FAILURE(AngleNewPointsByLine());
     // A selection made before stays as it was.
     qint32 count = 0;
     ASSERT_EQ(FExec->selectByFilter(QStringLiteral("@_ANGLE > 0"), 1, 0, 0, 0,
