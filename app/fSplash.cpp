@@ -4,6 +4,7 @@
 #include "platform/uProgramInfo.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFrame>
@@ -105,9 +106,9 @@ void TSplashF::ShowBackground(QWidget *MainForm, int X, int Y, int Height, int W
 {
     if (Background)
         return;
-    // The bounds are the screen's. Over a main form the cover is the main form's own, on top of all it holds: it
-    // moves with it, and no window of the main form's size is made and filled for each opening. Without one, a
-    // borderless window of its own.
+    // The bounds are the screen's. Over a main form the cover is the main form's own, on top of all it holds (also
+    // of what the opening adds to it: toolbars, panels): it moves with it, and no window of the main form's size is
+    // made and filled for each opening. Without one, a borderless window of its own.
     auto *form = MainForm ? new QWidget(MainForm) : new QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool);
     form->setObjectName(QStringLiteral("SplashBackground"));
     form->setCursor(Qt::WaitCursor);
@@ -120,6 +121,8 @@ void TSplashF::ShowBackground(QWidget *MainForm, int X, int Y, int Height, int W
     form->raise();
     form->show();
     Background = form;
+    if (MainForm)
+        MainForm->installEventFilter(this);
 }
 
 void TSplashF::InstallActivationHook()
@@ -132,6 +135,12 @@ void TSplashF::InstallActivationHook()
 
 bool TSplashF::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // A widget the opening adds to the main form goes under the cover.
+    if (Event->type() == QEvent::ChildAdded && Background && Watched == Background->parentWidget()) {
+        const QObject *child = static_cast<QChildEvent *>(Event)->child();
+        if (child != Background && child->isWidgetType())
+            Background->raise();
+    }
     if (FHookInstalled && Event->type() == QEvent::ApplicationActivate) {
         FHookInstalled = false;
         qApp->removeEventFilter(this);

@@ -31,7 +31,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QLabel>
 #include <QScrollBar>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -490,7 +492,8 @@ TEST_F(ApplicationTest, ClosingTheMainFormWhileTheSplashShowsEndsTheLoop)
     EXPECT_EQ(App->Splash, nullptr);
 }
 
-// The opening's cover lies over the main form and all it holds, where the main form stands on the screen.
+// The opening's cover lies over the main form and all it holds, where the main form stands on the screen, also over
+// what the opening adds to the form (a project's toolbars, a panel).
 TEST_F(ApplicationTest, TheOpeningsCoverLiesOverTheMainForm)
 {
     Start();
@@ -503,9 +506,17 @@ TEST_F(ApplicationTest, TheOpeningsCoverLiesOverTheMainForm)
     const QPointer<QWidget> cover = App->Splash->Background;
     ASSERT_TRUE(cover && cover->isVisible());
     EXPECT_EQ(QRect(cover->mapToGlobal(QPoint(0, 0)), cover->size()), QRect(Main->mapToGlobal(QPoint(0, 0)), Main->size()));
+    auto *bar = new QToolBar(QStringLiteral("project's"));
+    bar->addAction(QStringLiteral("A command of the project"));
+    Main->addToolBar(Qt::TopToolBarArea, bar);
+    auto *panel = new QLabel(QStringLiteral("a panel"), Main.get());
+    panel->setAutoFillBackground(true);
+    panel->setGeometry(200, 200, 200, 100);
+    panel->show();
+    QCoreApplication::processEvents();
     const QImage seen = Main->grab().toImage();
     const QColor colour = cover->palette().color(QPalette::Window);
-    for (const QPoint &p : {QPoint(1, 1), QPoint(300, 250), QPoint(598, 498)})
+    for (const QPoint &p : {QPoint(1, 1), QPoint(300, 250), QPoint(598, 498), bar->geometry().center()})
         EXPECT_EQ(seen.pixelColor(p).name(), colour.name()) << p.x() << "," << p.y();
     App->DropSplash();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
