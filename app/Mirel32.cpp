@@ -10,6 +10,7 @@
 #include "foundation/uSingleInstance.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "platform/uHelpViewer.h"
+#include "platform/uLazyIconStyle.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
 
@@ -90,6 +91,8 @@ int main(int argc, char **argv)
     // 7, 8. The windowing application.
     gDefaultMessageHandler = qInstallMessageHandler(ProgramMessageHandler);
     QApplication app(argc, argv);
+    // The pictures of the buttons every toolbar, map window and panel makes are read when one first shows.
+    QApplication::setStyle(new TLazyIconStyle);
     RegisterOutsideDrawServers();
     // The class factories of the automation server, before the main form exists.
     CreateClassFactories();

@@ -37,14 +37,33 @@ private:
 
 TLazyIconStyle::TLazyIconStyle() = default;
 
+bool TLazyIconStyle::ReadsLate(StandardPixmap Pixmap)
+{
+    switch (Pixmap) {
+    case SP_ToolBarHorizontalExtensionButton:
+    case SP_ToolBarVerticalExtensionButton:
+    case SP_TitleBarMenuButton:
+    case SP_TitleBarMinButton:
+    case SP_TitleBarMaxButton:
+    case SP_TitleBarCloseButton:
+    case SP_TitleBarNormalButton:
+    case SP_TitleBarShadeButton:
+    case SP_TitleBarUnshadeButton:
+    case SP_TitleBarContextHelpButton:
+    case SP_DockWidgetCloseButton:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QIcon TLazyIconStyle::standardIcon(StandardPixmap Pixmap, const QStyleOption *Option, const QWidget *Widget) const
 {
-    const bool horizontal = Pixmap == SP_ToolBarHorizontalExtensionButton;
-    if (!horizontal && Pixmap != SP_ToolBarVerticalExtensionButton)
+    if (!ReadsLate(Pixmap))
         return QProxyStyle::standardIcon(Pixmap, Option, Widget);
-    // The base styles choose the picture by the direction alone (of the option, or else of the application).
+    // The base styles choose these pictures by the direction alone (of the option, or else of the application).
     const Qt::LayoutDirection direction = Option ? Option->direction : QGuiApplication::layoutDirection();
-    QIcon &icon = FExtensionIcons[horizontal ? 0 : 1][direction == Qt::RightToLeft ? 1 : 0];
+    QIcon &icon = FIcons[int(Pixmap) * 2 + (direction == Qt::RightToLeft ? 1 : 0)];
     if (icon.isNull())
         icon = QIcon(new TLazyStyleIconEngine(const_cast<TLazyIconStyle *>(this), Pixmap, direction));
     return icon;

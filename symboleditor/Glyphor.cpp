@@ -81,7 +81,7 @@ int main(int argc, char **argv)
                                                ProgramFolder());
     QApplication app(argc, argv);
     TFontDatabasePreload fonts(&fontLibrary);
-    // The toolbars' extension buttons get their pictures when one first shows.
+    // The pictures of the buttons every toolbar and panel makes are read when one first shows.
     QApplication::setStyle(new TLazyIconStyle);
     InstallShadowedHintWindow();
     QApplication::setApplicationName(QStringLiteral("Glyphor"));

@@ -25,32 +25,37 @@ QStyleOption Directed(Qt::LayoutDirection Direction)
 
 } // namespace
 
-// The extension pictures, read late, are those the base style gives for the same bar and direction, in every size
-// the style has; a right-to-left bar does not get the left-to-right picture kept for the other.
-TEST(LazyIconStyle, ExtensionPicturesAreTheBaseStylesForEachBarAndDirection)
+// The pictures read late (the bars' extensions, the title bars' and dock panels' buttons) are those the base style
+// gives for the same button and direction, in every size the style has; a right-to-left bar does not get the
+// left-to-right picture kept for the other.
+TEST(LazyIconStyle, LatePicturesAreTheBaseStylesForEachButtonAndDirection)
 {
     const TLazyIconStyle style;
-    const struct {
-        QStyle::StandardPixmap Pixmap;
-        Qt::LayoutDirection Direction;
-    } cases[] = {
-        {QStyle::SP_ToolBarHorizontalExtensionButton, Qt::LeftToRight},
-        {QStyle::SP_ToolBarHorizontalExtensionButton, Qt::RightToLeft},
-        {QStyle::SP_ToolBarVerticalExtensionButton, Qt::LeftToRight},
-        {QStyle::SP_ToolBarVerticalExtensionButton, Qt::RightToLeft},
+    const QStyle::StandardPixmap late[] = {
+        QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
+        QStyle::SP_TitleBarMenuButton,               QStyle::SP_TitleBarMinButton,
+        QStyle::SP_TitleBarMaxButton,                QStyle::SP_TitleBarCloseButton,
+        QStyle::SP_TitleBarNormalButton,             QStyle::SP_TitleBarShadeButton,
+        QStyle::SP_TitleBarUnshadeButton,            QStyle::SP_TitleBarContextHelpButton,
+        QStyle::SP_DockWidgetCloseButton,
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "pixmap " << c.Pixmap << ", direction " << c.Direction);
-        const QStyleOption option = Directed(c.Direction);
-        const QIcon lazy = style.standardIcon(c.Pixmap, &option);
-        const QIcon read = style.baseStyle()->standardIcon(c.Pixmap, &option);
-        ASSERT_FALSE(lazy.isNull());
-        EXPECT_EQ(lazy.availableSizes(), read.availableSizes());
-        for (const int size : {8, 16, 32})
-            EXPECT_EQ(Picture(lazy, size), Picture(read, size)) << size;
-        // Asked again, the style answers the icon it made (so all bars share one reading).
-        EXPECT_EQ(style.standardIcon(c.Pixmap, &option).cacheKey(), lazy.cacheKey());
-    }
+    for (const QStyle::StandardPixmap pixmap : late)
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(testing::Message() << "pixmap " << pixmap << ", direction " << direction);
+            EXPECT_TRUE(TLazyIconStyle::ReadsLate(pixmap));
+            const QStyleOption option = Directed(direction);
+            const QIcon lazy = style.standardIcon(pixmap, &option);
+            const QIcon read = style.baseStyle()->standardIcon(pixmap, &option);
+            ASSERT_FALSE(lazy.isNull());
+            EXPECT_EQ(lazy.availableSizes(), read.availableSizes());
+            for (const int size : {8, 16, 32})
+                EXPECT_EQ(Picture(lazy, size), Picture(read, size)) << size;
+            // Asked again, the style answers the icon it made (so all widgets share one reading).
+            EXPECT_EQ(style.standardIcon(pixmap, &option).cacheKey(), lazy.cacheKey());
+        }
+    const QStyleOption ltr = Directed(Qt::LeftToRight), rtl = Directed(Qt::RightToLeft);
+    EXPECT_NE(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &ltr).cacheKey(),
+              style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rtl).cacheKey());
     // Without an option the application's direction counts.
     const QStyleOption application = Directed(QGuiApplication::layoutDirection());
     EXPECT_EQ(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).cacheKey(),
@@ -62,6 +67,7 @@ TEST(LazyIconStyle, OtherPicturesAreTheBaseStyles)
 {
     const TLazyIconStyle style;
     const QStyleOption option = Directed(Qt::LeftToRight);
+    EXPECT_FALSE(TLazyIconStyle::ReadsLate(QStyle::SP_TrashIcon));
     const QIcon trash = style.standardIcon(QStyle::SP_TrashIcon, &option);
     EXPECT_EQ(Picture(trash, 16), Picture(style.baseStyle()->standardIcon(QStyle::SP_TrashIcon, &option), 16));
     EXPECT_NE(trash.cacheKey(), style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &option).cacheKey());

@@ -3,6 +3,7 @@
 // Started by a test as a child process (support/ChildProcess.h), it runs the requested child routine instead.
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "platform/uLazyIconStyle.h"
 
 #include <QApplication>
 #include <QHashSeed>
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // As both programs do: window titles carry the program's name themselves, none is appended by the platform.
     QApplication::setApplicationDisplayName(QString(""));
+    // The programs' style: the standard buttons' pictures read when first shown.
+    QApplication::setStyle(new TLazyIconStyle);
     InstallTestServices();
     const int rc = IsChildProcess() ? RunRequestedChildRoutine(childArgs) : RUN_ALL_TESTS();
     RemoveTestServices();
