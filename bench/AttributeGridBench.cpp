@@ -1,5 +1,6 @@
 // Attribute grid: a grid over a 100,000-row GeoPackage table of the data manager; the time to open it (bind and
 // show the first rows) and to scroll to its end (every row read once through the lazy model).
+#include "BenchStyle.h"
 #include "outside/uMRActiveDBGrid.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
@@ -106,6 +107,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,7 +2,7 @@
 // environment names a platform.
 #include <benchmark/benchmark.h>
 
-#include "platform/uLazyIconStyle.h"
+#include "BenchStyle.h"
 
 #include <QApplication>
 
@@ -11,9 +11,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The programs' own style (standard buttons' pictures read when first shown).
-    if (qEnvironmentVariableIsEmpty("MIREL_BENCH_QT_STYLE"))
-        QApplication::setStyle(new TLazyIconStyle);
+    UseProgramsStyle();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,5 +1,6 @@
 // The legend manager over a legend of 5,000 layers: filling the rows, each of the five column sorts, moving all
 // rows down one place, and carrying a reversed row order over to the legend.
+#include "BenchStyle.h"
 #include "layerdialogs/fLegendMgr.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
@@ -138,6 +139,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     RegisterMapControlServers();
     RegisterTransferServer();
     RegisterSymbolPaintServers();

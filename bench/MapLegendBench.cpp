@@ -1,6 +1,7 @@
 // The legend panel of a map window: building a legend of 5,000 layers one by one in the automatic layer order
 // (points, lines and areas in turn, each placed in the list, the tree and the view collection), and rebuilding the
 // node of a point layer coloured through a table transfer of 1,000 classes.
+#include "BenchStyle.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "outside/uMRDataMgr.h"
@@ -114,6 +115,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     RegisterMapControlServers();
     RegisterTransferServer();
     RegisterSymbolPaintServers();

@@ -1,6 +1,7 @@
 // A map window at 1024 x 768 showing a generated layer of 100,000 areas: milliseconds from one wheel notch over
 // the map to the redrawn map (the zoom about the point and the window's wait for the control's drawing), zooming
 // in and out in turn.
+#include "BenchStyle.h"
 #include "mapwindows/uMapWindow.h"
 #include "BenchAreaData.h"
 #include "outside/uOgrSource.h"
@@ -99,6 +100,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     RegisterMapControlServers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 // Four map windows, each at 800 x 600 showing its own layer of a generated set of 100,000 areas: milliseconds of one
 // redraw of every window by the collection (RefreshAll), each window's drawing waited for.
+#include "BenchStyle.h"
 #include "mapwindows/uMapWindows.h"
 #include "BenchAreaData.h"
 #include "outside/uOgrSource.h"
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     RegisterMapControlServers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

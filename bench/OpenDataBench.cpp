@@ -2,6 +2,7 @@
 // (vector data, the option "ActionAfterOpenVector" 1: the active window, made when there is none) to its first drawn
 // frame (the control's AfterDraw), with the real map control of the active window drawing at 1024 x 768; the
 // window waits for its first fit to data, as a new window does.
+#include "BenchStyle.h"
 #include "BenchApplication.h"
 #include "app/uMirel32.h"
 #include "datatree/uDataTree.h"
@@ -136,6 +137,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     RegisterMapControlServers();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

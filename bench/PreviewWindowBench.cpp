@@ -1,6 +1,7 @@
 // A map window showing a generated layer of 100,000 areas: milliseconds of one complete drawing of its overview
 // (the layers switched for the overview, the extent, the 200 x 200 picture drawn through the control, the visible
 // area's rectangle, the layers given back).
+#include "BenchStyle.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "BenchAreaData.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     RegisterMapControlServers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

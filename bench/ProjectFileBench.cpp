@@ -4,6 +4,7 @@
 // Then the project file as the program reads and writes it, every section through the application object: a
 // project of 200 layers over 150 sources (data tree, windows, legends) and one of 60,000 expressions, each saved,
 // opened again and saved once more (the two saves must be equal).
+#include "BenchStyle.h"
 #include "BenchApplication.h"
 #include "foundation/uDOMUtils.h"
 #include "foundation/uXmlNodes.h"
@@ -578,6 +579,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     RegisterOutsideDrawServers();
     QTemporaryDir folder;
     Folder = &folder;

@@ -1,5 +1,6 @@
 // Milliseconds to read the preview of a 20,000 x 20,000 grey GeoTIFF (tiled, deflate, no pyramid levels) into a
 // 300 x 300 box through the raster server: every 67th row of the full width.
+#include "BenchStyle.h"
 #include "mapwindows/uPreviewFrame.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRRaster.h"
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

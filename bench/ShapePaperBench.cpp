@@ -1,5 +1,6 @@
 // The shape editor's paper with 1,000 elements: one move-preview frame (the snapshot copied back and one element's
 // outline drawn over it) against a full repaint of the paper (frames/s).
+#include "BenchStyle.h"
 #include "symboleditor/shapeeditor/uDrawObjects.h"
 #include "symbolmodel/uSymObjects8.h"
 
@@ -92,6 +93,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 // each, a few layers per line and area cell), on the offscreen platform: the milliseconds from creating the window
 // and opening the library to the first painted point list with its visible thumbnails, and the milliseconds of one
 // scroll through the whole point list, page by page.
+#include "BenchStyle.h"
 #include "foundation/UniList.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
@@ -162,6 +163,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseProgramsStyle();
     InitFormatSettingsFromLocale();
     StartMessageBus();
     benchmark::Initialize(&argc, argv);
