@@ -915,6 +915,10 @@ void TDataTree_::ReportDataSystems(const ComPtr<IUnknown> &Entry, qint32 Before)
     if (const ComPtr<ITSimpleFeatureTables> tables = database->tables())
         for (qint32 i = 0; i < tables->count(); ++i)
             if (const ComPtr<ITSimpleFeatureTable> table = tables->item(i); table && table->connected()) {
+                // Only a table whose system is assumed is named (most declare theirs): its file is looked up then.
+                const ComPtr<IMRDeclaredSystem> declared = table.query<IMRDeclaredSystem>();
+                if (!declared || !declared->systemAssumed() || IsSystemId(Before))
+                    continue;
                 // The table's own file in a folder of files.
                 QString file = table->sourceText1();
                 if (QFileInfo(file).isDir()) {
@@ -926,7 +930,7 @@ void TDataTree_::ReportDataSystems(const ComPtr<IUnknown> &Entry, qint32 Before)
                             break;
                         }
                 }
-                assumed(table.query<IMRDeclaredSystem>(), table->csID(), file);
+                assumed(declared, table->csID(), file);
             }
     if (const ComPtr<IMRSkippedFiles> skipped = Entry.query<IMRSkippedFiles>())
         for (const QString &reason : skipped->skippedFiles())
