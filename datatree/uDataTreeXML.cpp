@@ -330,20 +330,33 @@ bool TDataTree_::KeptAsStored(const ComPtr<IUnknown> &Entry) const
 namespace {
 
 // The status texts while an entry is checked and connected: the status bar's running-command text and the splash.
-void ShowOpeningStatus(TDataTree_ &Tree, const QString &Path)
-{
-    IDataTreeHost *application = Tree.Application;
-    if (!application)
-        return;
-    const QString opening = FormatMessage(Tree.LangText(QStringLiteral("msOpeningData"), QStringLiteral("Opening data %s")),
-                                          {Path});
-    if (application->GetStatusBar())
-        application->GetStatusBar()->ShowStatusText(
-            FormatMessage(Tree.LangText(QStringLiteral("msRunningCommand"), QStringLiteral("%s")), {opening}));
-    const ComPtr<IMRLanguageManager> language = application->LanguageManager();
-    const QString splash = language ? language->getFormText(QStringLiteral("msOpeningData"), 4) : QStringLiteral("Opening data %s");
-    application->SetSplashStatus(FormatMessage(splash, {Path}));
-}
+// The status line and the splash's line that name each source as it is opened; the texts are looked up once for
+// all the sources of an open.
+class TOpeningStatus {
+public:
+    explicit TOpeningStatus(const TDataTree_ &Tree) : FApplication(Tree.Application)
+    {
+        if (!FApplication)
+            return;
+        FOpening = Tree.LangText(QStringLiteral("msOpeningData"), QStringLiteral("Opening data %s"));
+        FRunning = Tree.LangText(QStringLiteral("msRunningCommand"), QStringLiteral("%s"));
+        const ComPtr<IMRLanguageManager> language = FApplication->LanguageManager();
+        FSplash = language ? language->getFormText(QStringLiteral("msOpeningData"), 4) : QStringLiteral("Opening data %s");
+    }
+
+    void Show(const QString &Path) const
+    {
+        if (!FApplication)
+            return;
+        if (FApplication->GetStatusBar())
+            FApplication->GetStatusBar()->ShowStatusText(FormatMessage(FRunning, {FormatMessage(FOpening, {Path})}));
+        FApplication->SetSplashStatus(FormatMessage(FSplash, {Path}));
+    }
+
+private:
+    IDataTreeHost *FApplication;
+    QString FOpening, FRunning, FSplash;
+};
 
 // The systems the format readers take from the registry while a database connects: each connect finds its own
 // database's system in all six values, and after the last one they hold the project's again. A value is written
@@ -455,6 +468,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         TSimpleFeatureEntry::ForgetSourcesScannedAhead();
     });
     bool viewsOpen = false;
+    const TOpeningStatus openingStatus(*this);
     for (qint32 i = Collection->count() - 1; i >= 0; --i) {
         const ComPtr<ITDataEntry> entry = Collection->item(i);
         if (!entry)
@@ -540,7 +554,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         } else {
             path = entry->caption();
         }
-        ShowOpeningStatus(*this, path);
+        openingStatus.Show(path);
         if (Collection->count() != count) {
             MarkProjectChanged(Application);
             continue;

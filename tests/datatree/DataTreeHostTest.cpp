@@ -101,18 +101,13 @@ TEST(DataTreeHostTest, TheTreeReadsTheHostsOptions)
     }
 }
 
-// Reading a project's tree places every node through the selection; the host hears of the selection once, when the
-// tree is read, not at every node (a tree of many items would refresh the application's objects and actions as
-// often). A selection made afterwards is published at once, as before.
-TEST(DataTreeHostTest, ReadingATreePublishesTheSelectionOnceAndLaterSelectionsAtOnce)
+// A project's tree of Folders folders of Grids grid sources each ("grid_<folder>_<grid>"), all stored connected.
+QString GridTree(int Folders, int Grids)
 {
-    TTestDataTreeHost host;
-    host.Panel->show();
-    TDataTree_ tree(&host);
     QString items, entries;
-    for (int f = 0; f < 3; ++f) {
+    for (int f = 0; f < Folders; ++f) {
         items += QStringLiteral("<DataItem Type=\"1\" Name=\"Sheets %1\">").arg(f);
-        for (int g = 0; g < 4; ++g) {
+        for (int g = 0; g < Grids; ++g) {
             const QString name = QStringLiteral("grid_%1_%2").arg(f).arg(g);
             items += QStringLiteral("<DataItem Type=\"6\" Name=\"%1\"/>").arg(name);
             entries += QStringLiteral("<Entry Kind=\"5\" Name=\"%1\" Caption=\"%1\" CsID=\"0\" Flags=\"0\" "
@@ -122,10 +117,21 @@ TEST(DataTreeHostTest, ReadingATreePublishesTheSelectionOnceAndLaterSelectionsAt
         }
         items += QStringLiteral("</DataItem>");
     }
+    return QStringLiteral("<DataTree><DataItem Type=\"0\" Name=\"Project\">%1</DataItem>"
+                          "<DataList>%2</DataList></DataTree>")
+        .arg(items, entries);
+}
+
+// Reading a project's tree places every node through the selection; the host hears of the selection once, when the
+// tree is read, not at every node (a tree of many items would refresh the application's objects and actions as
+// often). A selection made afterwards is published at once, as before.
+TEST(DataTreeHostTest, ReadingATreePublishesTheSelectionOnceAndLaterSelectionsAtOnce)
+{
+    TTestDataTreeHost host;
+    host.Panel->show();
+    TDataTree_ tree(&host);
     QDomDocument doc;
-    ASSERT_TRUE(doc.setContent(QStringLiteral("<DataTree><DataItem Type=\"0\" Name=\"Project\">%1</DataItem>"
-                                              "<DataList>%2</DataList></DataTree>")
-                                   .arg(items, entries)));
+    ASSERT_TRUE(doc.setContent(GridTree(3, 4)));
     ASSERT_TRUE(tree.LoadFromXML(doc.documentElement()));
 
     ASSERT_EQ(tree.ProjectItem()->Node->childCount(), 3);
@@ -136,6 +142,22 @@ TEST(DataTreeHostTest, ReadingATreePublishesTheSelectionOnceAndLaterSelectionsAt
     host.Refreshed.clear();
     tree.TreeView->SetSelected(tree.ProjectItem()->Node->child(1));
     EXPECT_EQ(host.Refreshed, QStringList{QStringLiteral("dataTree.selected")});
+}
+
+// While a project's sources open, the splash names each one in turn, in the language's words.
+TEST(DataTreeHostTest, ReadingATreeNamesEachSourceOnTheSplashAsItOpens)
+{
+    TTestDataTreeHost host;
+    TDataTree_ tree(&host);
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(GridTree(2, 3)));
+    ASSERT_TRUE(tree.LoadFromXML(doc.documentElement()));
+
+    QStringList named;
+    for (int f = 1; f >= 0; --f)
+        for (int g = 2; g >= 0; --g)
+            named << QStringLiteral("Opening data grid_%1_%2").arg(f).arg(g);
+    EXPECT_EQ(host.SplashStatuses, named);
 }
 
 } // namespace

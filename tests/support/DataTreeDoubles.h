@@ -34,6 +34,7 @@ public:
     QStringList Refreshed;
     QStringList Logs;
     QStringList Messages;
+    QStringList SplashStatuses;
 
     IMirelKernel *Kernel() override { return nullptr; }
     ComPtr<IMRLanguageManager> LanguageManager() override { return {}; }
@@ -51,7 +52,7 @@ public:
     void PopCursor() override { --CursorDepth; }
     ComPtr<ITDataCollection> DataCollection() override { return Collection; }
     TMirelStatusBar_ *GetStatusBar() override { return nullptr; }
-    void SetSplashStatus(const QString &) override {}
+    void SetSplashStatus(const QString &Text) override { SplashStatuses << Text; }
     bool GetDataTreeOptions(TDataTreeOptions &Value) override
     {
         if (!Options)
