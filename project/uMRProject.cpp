@@ -925,6 +925,9 @@ bool TMRProject_::Save()
 
 bool TMRProject_::SaveAs(const QString &NewFileName)
 {
+    // The folder names pointed at the new file's folder (and back, when the save fails) reach the registry's file
+    // once, when the save is over, instead of at every key closed.
+    const TRegistryWriteBatch registryBatch;
     if (FApplication) {
         if (QFileInfo(FileName).isFile())
             FApplication->AddRecentProject(FileName);
@@ -1189,6 +1192,7 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
 bool TMRProject_::SaveToFile(const QString &AFileName)
 {
     Log(64, QStringLiteral("SaveToFile - start"), QStringLiteral("uMRProject"), 0);
+    const TRegistryWriteBatch registryBatch;
     if (FApplication) {
         QString previous;
         FApplication->PointProjectFolder(AFileName, previous);

@@ -12,6 +12,7 @@
 #include "project/uColorSymbolSett.h"
 #include "project/uMRFileList.h"
 #include "project/uMRProjectSettings.h"
+#include "platform/uRegistry.h"
 #include "projectdef/uProjectDef.h"
 #include "symbolmodel/uSymObjects8Library.h"
 #include "transfers/uSymbolLibs.h"
@@ -192,6 +193,23 @@ TEST_F(ProjectPathsTest, TheWorkingDirectoryUnderTheProjectFolderMovesWithIt)
     ReopenFresh(moved + QStringLiteral("/p.xml"));
     EXPECT_EQ(QDir::cleanPath(App->Project->Settings()->WorkingDirectory()), moved + QStringLiteral("/work"));
     EXPECT_EQ(App->Project->LinkedFiles()->GetItem(0)->FileName, moved + QStringLiteral("/work/notes.txt"));
+}
+
+// The folder names a save points at the file's folder are in the registry's file when the save is over (the next
+// run reads them from there), also when the save writes them all at its end.
+TEST_F(ProjectPathsTest, ASaveLeavesTheProjectFolderInTheRegistrysFileForTheNextRun)
+{
+    const QString registryFile = TRegistry::StoreFolder() + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    const QString expected = QStringLiteral("\"_ProjectFolder\"=\"%1\"");
+    for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = QDir(Folder(name)).absolutePath();
+        // The second save of a file finds it on disk and names its folder.
+        ASSERT_TRUE(App->Project->SaveAs(folder + QStringLiteral("/p.xml")));
+        ASSERT_TRUE(App->Project->SaveAs(folder + QStringLiteral("/p.xml")));
+        const QString stored = QString::fromUtf8(Content(registryFile));
+        EXPECT_TRUE(stored.contains(expected.arg(folder))) << stored.toStdString();
+    }
 }
 
 TEST_F(ProjectPathsTest, AWorkingDirectoryThatIsGoneFallsBackAndIsKeptAsWritten)
