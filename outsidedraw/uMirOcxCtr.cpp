@@ -336,6 +336,12 @@ qint32 TViewEntry::IntOf(const QString &name, qint32 fallback) const
     return p && IsNumberOrBoolean(p->Value) ? p->Value.AsInteger() : fallback;
 }
 
+qint32 TViewEntry::IntOf(const TName *id, qint32 fallback) const
+{
+    const TProperty *p = Find(id);
+    return p && IsNumberOrBoolean(p->Value) ? p->Value.AsInteger() : fallback;
+}
+
 qint32 TViewEntry::IntOf(const char *name, qint32 fallback) const
 {
     const TProperty *p = Find(name);

@@ -116,6 +116,7 @@ private:
     mutable QStringList FReportedModes; // mode properties whose value outside the table was logged (upper case)
 
     const TProperty *Find(const TName *id) const;
+    qint32 IntOf(const TName *id, qint32 fallback) const;
     const TProperty *Find(const QString &name) const { return Find(NameOf(name)); }
     const TProperty *Find(const char *name) const;
     // A literal's ready name and its spelling as a text (made once per thread).

@@ -126,10 +126,22 @@ TXmlOut TViewEntry::WriteXml(const TXmlOut &Parent, ISubstPathManager *paths)
 void TViewEntry::WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths)
 {
     // The value properties that hold expressions are written as their "P" elements.
+    // The ready names of each element's "Mode<n>" and "Value<n>", made once.
+    struct TPairNames {
+        const TName *Mode, *Value;
+    };
+    static const std::vector<TPairNames> pairNames = [] {
+        std::vector<TPairNames> names;
+        for (const auto &[element, n] : ExpressionElements())
+            names.push_back({NameOf(QStringLiteral("Mode%1").arg(n)), NameOf(QStringLiteral("VALUE%1").arg(n))});
+        return names;
+    }();
     QSet<QString> expressionValues;
+    size_t pair = 0;
     for (const auto &[element, n] : ExpressionElements()) {
-        const qint32 mode = IntOf(QStringLiteral("Mode%1").arg(n), -1);
-        const TProperty *property = Find(QStringLiteral("VALUE%1").arg(n));
+        const TPairNames &names = pairNames[pair++];
+        const qint32 mode = IntOf(names.Mode, -1);
+        const TProperty *property = Find(names.Value);
         const OleVariant value = property ? property->Value : OleVariant();
         if ((mode == 2 || mode == 8) && value.IsInterface()) {
             expressionValues.insert(KeyOf(property->Id));
