@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 #include <QHash>
+#include <QSet>
 #include <QIODevice>
 #include <QDomAttr>
 #include <QDomNamedNodeMap>
@@ -545,6 +546,21 @@ const QStringList &XMLAttributeOrder(const QString &Parent, const QString &Name)
                                                        : orders.value(anyInParent)) +
                               orders.value(QStringLiteral("*"));
     return *cache.insert(key, order);
+}
+
+bool XMLAttributeOrderMayBeOwn(const QString &Name)
+{
+    static const QSet<QString> named = [] {
+        QSet<QString> n;
+        for (auto it = AttributeOrders().cbegin(); it != AttributeOrders().cend(); ++it) {
+            const QString &tag = it.key();
+            const QString last = tag.mid(tag.lastIndexOf(QLatin1Char('/')) + 1);
+            if (last != QLatin1String("*"))
+                n.insert(last);
+        }
+        return n;
+    }();
+    return named.contains(Name);
 }
 
 bool XMLAttributeBefore(const QStringList &Order, QStringView A, QStringView B)

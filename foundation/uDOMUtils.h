@@ -82,6 +82,9 @@ QByteArray XMLElementBytes(const QDomElement &Element, int Depth, const QString 
 // (Parent empty for the document element), and whether an attribute named A comes before one named B in it.
 const QStringList &XMLAttributeOrder(const QString &Parent, const QString &Name);
 bool XMLAttributeBefore(const QStringList &Order, QStringView A, QStringView B);
+// Whether the order of an element named Name may be its own (the table names it, alone or inside some parent); the
+// order of any other element is that of its parent's children (or everyone's), whatever its name.
+bool XMLAttributeOrderMayBeOwn(const QString &Name);
 
 // The attribute orders by element name: pairs of an element name and its attributes separated by blanks.
 struct TXMLAttributeOrder {

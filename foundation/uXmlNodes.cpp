@@ -1456,9 +1456,14 @@ void TXmlOutDocument::SortAttributes(std::vector<const TAttribute *> &Attributes
     // The list of the element written before, and its order: large files write runs of alike elements, which
     // then need neither a key nor a lookup.
     thread_local QString lastParent, lastName;
+    thread_local bool lastGeneric = false;
     thread_local std::vector<QString> lastNames;
     thread_local std::vector<qint32> lastOrder;
-    bool same = lastNames.size() == Attributes.size() && lastName == Name && lastParent == ParentName;
+    // An element whose name has no order of its own is sorted as any other child of its parent: a run of such
+    // elements with the same attributes (a view entry's values, each under its own name) shares one sorting.
+    const bool generic = !XMLAttributeOrderMayBeOwn(Name);
+    bool same = lastNames.size() == Attributes.size() && lastParent == ParentName
+                && (generic ? lastGeneric : lastName == Name);
     for (size_t i = 0; same && i < Attributes.size(); ++i)
         same = lastNames[i] == Attributes[i]->Name;
     if (!same) {
@@ -1487,6 +1492,7 @@ void TXmlOutDocument::SortAttributes(std::vector<const TAttribute *> &Attributes
         }
         lastParent = ParentName;
         lastName = Name;
+        lastGeneric = generic;
         lastNames.resize(Attributes.size());
         for (size_t i = 0; i < Attributes.size(); ++i)
             lastNames[i] = Attributes[i]->Name;

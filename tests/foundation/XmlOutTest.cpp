@@ -178,3 +178,29 @@ TEST(XmlOutTest, PartsStandWhereTheyWereAddedAndOtherInstructionsStay)
     // Without the parts the instructions are written as they stand.
     EXPECT_TRUE(XMLDocumentBytes(doc, 1).contains("<?mirel-light 0?>"));
 }
+
+// Siblings with the same attributes, some with an order of their own and some without (the order of any child of
+// their parent): each is written in its own order, however they follow one another.
+TEST(XmlOutTest, SiblingsWithTheSameAttributesKeepEachTheirOwnOrder)
+{
+    const QString names[] = {QStringLiteral("First"), QStringLiteral("MapLegendItem"), QStringLiteral("Second"),
+                             QStringLiteral("Third"), QStringLiteral("MapLegendItem"), QStringLiteral("MapLegendItem"),
+                             QStringLiteral("Fourth")};
+    const TBothTexts texts = BothTexts([&names](const TXmlOut &legend) {
+        for (const QString &name : names) {
+            const TXmlOut e = legend.createElement(name);
+            legend.appendChild(e);
+            for (const char *attribute : {"Type", "Description", "Data", "Parent"})
+                e.setAttribute(QLatin1String(attribute), QLatin1String(attribute).toString().toLower());
+        }
+    });
+    EXPECT_EQ(texts.Light.toStdString(), texts.Dom.toStdString());
+    // The two kinds are written in different orders (else the case would show nothing).
+    const auto attributesOf = [&texts](const char *Name) {
+        const qsizetype at = texts.Dom.indexOf(QByteArray("<") + Name + ' ');
+        return at < 0 ? QByteArray() : texts.Dom.mid(at + qsizetype(qstrlen(Name)) + 1,
+                                                     texts.Dom.indexOf('>', at) - at - qsizetype(qstrlen(Name)) - 1);
+    };
+    EXPECT_NE(attributesOf("First"), attributesOf("MapLegendItem"));
+    EXPECT_EQ(attributesOf("First"), attributesOf("Fourth"));
+}
