@@ -125,23 +125,24 @@ TXmlOut TViewEntry::WriteXml(const TXmlOut &Parent, ISubstPathManager *paths)
 
 void TViewEntry::WriteXmlContent(const TXmlOut &node, ISubstPathManager *paths)
 {
-    // The value properties that hold expressions are written as their "P" elements.
-    // The ready names of each element's "Mode<n>" and "Value<n>", made once.
-    struct TPairNames {
+    // The value properties that hold expressions are written as their "P" elements; each element with the ready
+    // names of its "Mode<n>" and "Value<n>", made once.
+    struct TExpressionPair {
+        QString Element;
         const TName *Mode, *Value;
     };
-    static const std::vector<TPairNames> pairNames = [] {
-        std::vector<TPairNames> names;
+    static const std::vector<TExpressionPair> pairs = [] {
+        std::vector<TExpressionPair> list;
         for (const auto &[element, n] : ExpressionElements())
-            names.push_back({NameOf(QStringLiteral("Mode%1").arg(n)), NameOf(QStringLiteral("VALUE%1").arg(n))});
-        return names;
+            list.push_back(
+                {element, NameOf(QStringLiteral("Mode%1").arg(n)), NameOf(QStringLiteral("VALUE%1").arg(n))});
+        return list;
     }();
     QSet<QString> expressionValues;
-    size_t pair = 0;
-    for (const auto &[element, n] : ExpressionElements()) {
-        const TPairNames &names = pairNames[pair++];
-        const qint32 mode = IntOf(names.Mode, -1);
-        const TProperty *property = Find(names.Value);
+    for (const TExpressionPair &pair : pairs) {
+        const QString &element = pair.Element;
+        const qint32 mode = IntOf(pair.Mode, -1);
+        const TProperty *property = Find(pair.Value);
         const OleVariant value = property ? property->Value : OleVariant();
         if ((mode == 2 || mode == 8) && value.IsInterface()) {
             expressionValues.insert(KeyOf(property->Id));
