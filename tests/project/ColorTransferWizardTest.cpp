@@ -206,12 +206,18 @@ protected:
     {
         RegisterTransferServer();
         SeedColorGenerator(7);
+        AddSource(GeoPackage, QStringLiteral("values"));
+    }
+    // A GeoPackage connected as the first entry of the data collection.
+    ComPtr<ITSimpleFeatureEntry> AddSource(const QString &Path, const QString &Name)
+    {
         ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
         entry->setProvider(PROVIDER_OGR);
-        entry->setItemPath(GeoPackage);
-        entry->setName(QStringLiteral("values"));
+        entry->setItemPath(Path);
+        entry->setName(Name);
         entry->connect(1);
         App.Collection->insert(0, ComPtr<ITDataEntry>(entry));
+        return entry;
     }
     ComPtr<ITSimpleFeatureTable> Table(const QString &Name)
     {
@@ -502,12 +508,7 @@ TEST_F(ColorTransferWizard, ATableThatCannotBeReadOnMakesNoTransfer)
 {
     const QString damaged = DamagedData::WritePagedGeoPackage(Dir->path(), QStringLiteral("damaged.gpkg"), 2000, true);
     ASSERT_TRUE(DamagedData::DamageRowPage(damaged, 1000));
-    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-    entry->setProvider(PROVIDER_OGR);
-    entry->setItemPath(damaged);
-    entry->setName(QStringLiteral("damaged"));
-    entry->connect(1);
-    App.Collection->insert(0, ComPtr<ITDataEntry>(entry));
+    const ComPtr<ITSimpleFeatureEntry> entry = AddSource(damaged, QStringLiteral("damaged"));
     const struct {
         const char *Source;
         bool Expression;
