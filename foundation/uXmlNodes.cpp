@@ -1,6 +1,10 @@
 #include "foundation/uXmlNodes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
 #include <QDomNamedNodeMap>
 
 #include "foundation/uDOMUtils.h"
@@ -9,6 +13,7 @@
 #include <QXmlStreamReader>
 #include <QDomDocument>
 #include <QHash>
+#include <QThreadPool>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Names
@@ -100,11 +105,6 @@ qint32 TXmlDocument::FindName(QStringView Name) const
     return it == FNameIndex.end() ? -1 : it->second;
 }
 
-bool TXmlDocument::Parse(const QByteArray &Bytes)
-{
-    QXmlStreamReader reader(Bytes);
-    return Read(reader, Bytes.size());
-}
 
 bool TXmlDocument::Parse(QIODevice *Device, qint64 SizeHint)
 {
@@ -322,9 +322,51 @@ bool FastReference(const char *&p, const char *End, QString &Out)
 
 } // namespace
 
+struct TXmlDocument::TPieceLog {
+    enum TKind : quint8 { Element, Close, Text };
+    // Element: a top-level element (its index); Close: an end tag of an element begun before the piece (its name);
+    // Text: a text that is not only blanks, of an element begun before the piece (its characters).
+    struct TEvent {
+        TKind Kind;
+        qint32 Value = -1;
+        TSpan Span;
+    };
+    std::vector<TEvent> Events;
+    std::vector<qint32> OpenAtEnd; // the elements still open at the piece's end, outermost first
+    int MaxDepth = 0; // the deepest element's depth, a top-level element's being 1
+};
+
+bool TXmlDocument::Parse(const QByteArray &Bytes)
+{
+    // One element and blanks after it, in the forms ReadFast reads, are read straight from the bytes (a text without
+    // a declaration is UTF-8); anything else, or anything ReadFast leaves, goes through the stream reader.
+    const char *at = Bytes.constData(), *end = at + Bytes.size();
+    if (at < end && *at == '<' && FastName(at + 1, end) && ReadFast(at, end, 1)) {
+        while (at < end && FastBlank(*at))
+            ++at;
+        if (at == end)
+            return true;
+    }
+    QXmlStreamReader reader(Bytes);
+    return Read(reader, Bytes.size());
+}
+
 bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
 {
+    return ReadMarkup(At, End, Depth, nullptr);
+}
+
+bool TXmlDocument::ReadMarkup(const char *&At, const char *End, int Depth, TPieceLog *Piece)
+{
     Clear();
+    if (Piece) {
+        // Room for what a piece of a file holds (see Read), taken at once: the pieces are read side by side, and
+        // blocks given back while others are read cost every thread of the program.
+        const size_t bytes = size_t(End - At);
+        FCharacters.reserve(qsizetype(bytes / 2));
+        FElements.reserve(bytes / 56);
+        FAttributes.reserve(bytes / 24);
+    }
     std::vector<qint32> open;
     const char *p = At;
     QString value; // an attribute value or a text being decoded
@@ -354,12 +396,21 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
                 if (c == '>' && p - start >= 2 && p[-1] == ']' && p[-2] == ']')
                     return fail();
             }
-            if (p >= End || open.empty())
+            // A piece ends where markup begins: its last text may end with it.
+            if (!Piece && (p >= End || open.empty()))
                 return fail();
             if (blank)
                 continue;
             if (!plain || !FastValidUtf8(start, p))
                 return fail();
+            if (open.empty()) {
+                TSpan span;
+                span.Start = qint32(FCharacters.size());
+                FCharacters.append(QString::fromUtf8(start, p - start));
+                span.Length = qint32(FCharacters.size()) - span.Start;
+                Piece->Events.push_back({TPieceLog::Text, -1, span});
+                continue;
+            }
             TElement &element = FElements[size_t(open.back())];
             if (!element.HasText) {
                 element.HasText = true;
@@ -372,23 +423,29 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
         if (p + 1 >= End)
             return fail();
         if (p[1] == '/') {
-            // An end tag: the open element's name.
-            if (open.empty())
+            // An end tag: the open element's name (in a piece, outside its elements: the name is checked when the
+            // pieces are put together).
+            if (open.empty() && !Piece)
                 return fail();
             const char *nameEnd = FastName(p + 2, End);
             if (!nameEnd)
                 return fail();
-            const QString &name = FNames[size_t(FElements[size_t(open.back())].Name)];
-            if (QLatin1StringView(p + 2, nameEnd - p - 2) != name)
-                return fail();
+            const char *nameAt = p + 2;
             p = nameEnd;
             while (p < End && FastBlank(*p))
                 ++p;
             if (p >= End || *p != '>')
                 return fail();
             ++p;
+            if (open.empty()) {
+                Piece->Events.push_back({TPieceLog::Close, InternAsciiName(nameAt, nameEnd), {}});
+                continue;
+            }
+            const QString &name = FNames[size_t(FElements[size_t(open.back())].Name)];
+            if (QLatin1StringView(nameAt, nameEnd - nameAt) != name)
+                return fail();
             open.pop_back();
-            if (open.empty())
+            if (open.empty() && !Piece)
                 return finish(p);
             continue;
         }
@@ -485,18 +542,251 @@ bool TXmlDocument::ReadFast(const char *&At, const char *End, int Depth)
         }
         element.AttributeCount = qint32(FAttributes.size()) - element.FirstAttribute;
         const qint32 index = qint32(FElements.size());
-        if (!AppendElement(element, open))
+        if (Piece && open.empty()) {
+            FElements.push_back(element);
+            Piece->Events.push_back({TPieceLog::Element, index, {}});
+        } else if (!AppendElement(element, open)) {
             return fail();
+        }
         if (Depth - 1 + int(open.size()) + 1 > MaxXMLDepth)
             return fail();
+        if (Piece)
+            Piece->MaxDepth = std::max(Piece->MaxDepth, int(open.size()) + 1);
         if (empty) {
-            if (open.empty())
+            if (open.empty() && !Piece)
                 return finish(p);
         } else {
             open.push_back(index);
         }
     }
-    return fail();
+    if (!Piece)
+        return fail();
+    Piece->OpenAtEnd = std::move(open);
+    At = End;
+    return true;
+}
+
+namespace {
+
+// Where the first end tag of the element whose start tag is at At ('<') ends; null when there is none. The element
+// ends there unless it holds one of its own name.
+const char *FirstEndTagOf(const char *At, const char *End)
+{
+    const char *nameEnd = FastName(At + 1, End);
+    if (!nameEnd)
+        return nullptr;
+    const QByteArray needle = "</" + QByteArray(At + 1, nameEnd - At - 1);
+    const QByteArrayView text(At, End - At);
+    for (qsizetype from = 0;;) {
+        const qsizetype found = text.indexOf(needle, from);
+        if (found < 0)
+            return nullptr;
+        const char *p = At + found + needle.size();
+        if (p < End && !FastNameChar(*p) && *p != ':') {
+            while (p < End && FastBlank(*p))
+                ++p;
+            if (p < End && *p == '>')
+                return p + 1;
+        }
+        from = found + 1;
+    }
+}
+
+} // namespace
+
+TXmlSectionPieces XmlSectionPieces;
+std::atomic<int> XmlSectionsJoined{0};
+
+namespace {
+
+// The threads that help read large sections: kept between reads (a thread started and ended for every read costs
+// more than the piece it reads).
+QThreadPool &SectionPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool; // lives until the program ends: reads may come from statics' destructors
+        p->setMaxThreadCount(7);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+// The pieces of one section and how far their reading is: helpers that start after every piece was taken find
+// nothing left and let go of it.
+struct TXmlDocument::TPieces {
+    std::vector<const char *> Cuts;
+    std::vector<std::unique_ptr<TXmlDocument>> Docs; // the first piece is read into the section's own tree
+    std::vector<TPieceLog> Logs;
+    std::vector<char> Read;
+    std::atomic<size_t> Next{0}, Done{0};
+
+    void Work(TXmlDocument *First)
+    {
+        for (size_t k = Next++; k < Logs.size(); k = Next++) {
+            const char *at = Cuts[k];
+            TXmlDocument *piece = k ? Docs[k - 1].get() : First;
+            try {
+                Read[k] = piece->ReadMarkup(at, Cuts[k + 1], 1, &Logs[k]);
+            } catch (const std::exception &e) {
+                qDebug("Reading a piece of a light section: %s", e.what());
+                Read[k] = 0;
+            }
+            if (++Done == Logs.size())
+                Done.notify_all();
+        }
+    }
+};
+
+bool TXmlDocument::ReadSection(const char *&At, const char *End, int Depth)
+{
+    const char *end = FirstEndTagOf(At, End);
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    // More pieces than threads, taken in turn: a thread the machine keeps busy elsewhere holds up no more than the
+    // piece it has taken, while the others (this one first) read the rest.
+    const int most = XmlSectionPieces.MaxPieces > 0 ? XmlSectionPieces.MaxPieces : 4 * threads;
+    const qsizetype size = end ? end - At : 0;
+    const int wanted = int(std::min<qsizetype>(size / std::max<qsizetype>(XmlSectionPieces.PieceBytes, 1), most));
+    if (wanted < 2)
+        return ReadFast(At, End, Depth);
+    auto pieces = std::make_shared<TPieces>();
+    // The cuts: each at the first markup from an even share of the bytes on.
+    std::vector<const char *> &cuts = pieces->Cuts;
+    cuts.push_back(At);
+    for (int i = 1; i < wanted; ++i) {
+        const char *from = At + size * i / wanted;
+        const char *cut = static_cast<const char *>(std::memchr(from, '<', size_t(end - from)));
+        if (cut && cut > cuts.back())
+            cuts.push_back(cut);
+    }
+    cuts.push_back(end);
+    const size_t count = cuts.size() - 1;
+    for (size_t k = 1; k < count; ++k)
+        pieces->Docs.push_back(std::make_unique<TXmlDocument>());
+    pieces->Logs.resize(count);
+    pieces->Read.assign(count, 0);
+    try {
+        for (int i = 1; i < std::min(threads, int(count)); ++i)
+            SectionPool().start([pieces, this] { pieces->Work(this); });
+    } catch (const std::exception &e) {
+        // Fewer helpers: this thread reads what they would have.
+        qDebug("Reading a light section in pieces: %s", e.what());
+    }
+    pieces->Work(this);
+    // The pieces others took are read by now or soon.
+    for (size_t done = pieces->Done; done < count; done = pieces->Done)
+        pieces->Done.wait(done);
+    const bool joined = std::all_of(pieces->Read.begin(), pieces->Read.end(), [](char Read) { return Read != 0; })
+                        && JoinPieces(pieces->Logs, pieces->Docs, Depth);
+    pieces->Docs.clear();
+    if (!joined)
+        return ReadFast(At, End, Depth);
+    ++XmlSectionsJoined;
+    At = end;
+    FCharacters.squeeze();
+    FElements.shrink_to_fit();
+    FAttributes.shrink_to_fit();
+    return true;
+}
+
+bool TXmlDocument::JoinPieces(const std::vector<TPieceLog> &Logs, std::vector<std::unique_ptr<TXmlDocument>> &Others,
+                              int Depth)
+{
+    std::vector<qint32> open; // the elements open before the piece, outermost first
+    bool ended = false; // the section's element has ended: nothing may follow
+    size_t elements = FElements.size(), attributes = FAttributes.size();
+    qint64 characters = FCharacters.size();
+    for (const auto &piece : Others) {
+        elements += piece->FElements.size();
+        attributes += piece->FAttributes.size();
+        characters += piece->FCharacters.size();
+    }
+    if (characters > std::numeric_limits<qint32>::max())
+        return false;
+    FElements.reserve(elements);
+    FAttributes.reserve(attributes);
+    FCharacters.reserve(qsizetype(characters));
+    for (size_t k = 0; k <= Others.size(); ++k) {
+        const TPieceLog &log = Logs[k];
+        // This tree holds the first piece; the others' elements, attributes and characters are appended, with their
+        // names as this tree numbers them.
+        const qint32 e0 = k ? qint32(FElements.size()) : 0, a0 = k ? qint32(FAttributes.size()) : 0,
+                     c0 = k ? qint32(FCharacters.size()) : 0;
+        std::vector<qint32> names;
+        const std::vector<qint32> *nameOf = nullptr;
+        if (k) {
+            TXmlDocument &piece = *Others[k - 1];
+            names.reserve(piece.FNames.size());
+            for (const QString &name : piece.FNames)
+                names.push_back(InternName(name));
+            nameOf = &names;
+            FCharacters.append(piece.FCharacters);
+            for (TAttribute a : piece.FAttributes) {
+                a.Name = names[size_t(a.Name)];
+                a.Value.Start += c0;
+                FAttributes.push_back(a);
+            }
+            for (TElement e : piece.FElements) {
+                e.Name = names[size_t(e.Name)];
+                e.FirstAttribute += a0;
+                for (qint32 *link : {&e.FirstChild, &e.LastChild, &e.Next})
+                    if (*link >= 0)
+                        *link += e0;
+                if (e.HasText)
+                    e.Text.Start += c0;
+                FElements.push_back(e);
+            }
+            piece.Clear();
+        }
+        const auto name = [&](qint32 Id) { return nameOf ? (*nameOf)[size_t(Id)] : Id; };
+        if (Depth - 1 + int(open.size()) + log.MaxDepth > MaxXMLDepth)
+            return false;
+        for (const TPieceLog::TEvent &event : log.Events) {
+            if (ended)
+                return false;
+            switch (event.Kind) {
+            case TPieceLog::Element: {
+                const qint32 index = e0 + event.Value;
+                if (open.empty()) {
+                    // The section's element: the first piece's first element.
+                    if (k || index != 0)
+                        return false;
+                    ended = log.OpenAtEnd.empty() || log.OpenAtEnd.front() != event.Value;
+                    break;
+                }
+                TElement &parent = FElements[size_t(open.back())];
+                if (parent.LastChild >= 0)
+                    FElements[size_t(parent.LastChild)].Next = index;
+                else
+                    parent.FirstChild = index;
+                parent.LastChild = index;
+                break;
+            }
+            case TPieceLog::Close:
+                if (open.empty() || FElements[size_t(open.back())].Name != name(event.Value))
+                    return false;
+                open.pop_back();
+                ended = open.empty();
+                break;
+            case TPieceLog::Text: {
+                if (open.empty())
+                    return false;
+                TElement &element = FElements[size_t(open.back())];
+                if (!element.HasText) {
+                    element.HasText = true;
+                    element.Text = {event.Span.Start + c0, event.Span.Length};
+                }
+                break;
+            }
+            }
+        }
+        if (!log.OpenAtEnd.empty() && ended)
+            return false;
+        for (const qint32 index : log.OpenAtEnd)
+            open.push_back(e0 + index);
+    }
+    return ended && open.empty();
 }
 
 TXmlNode TXmlDocument::DocumentElement() const
@@ -881,7 +1171,7 @@ bool ReadXmlSplitFast(const QByteArray &Data, const QStringList &LightNames, TXm
         if (depth == 1 && LightNames.contains(QLatin1StringView(tag + 1, nameEnd - tag - 1))) {
             auto section = std::make_unique<TXmlDocument>();
             const char *after = tag;
-            if (!section->ReadFast(after, end, 2))
+            if (!section->ReadSection(after, end, 2))
                 return false;
             rest.append(copied, tag - copied);
             if (selfClosed) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -118,6 +119,21 @@ private:
     // reader would (any fault, and the rarer forms: CDATA, instructions, references or line breaks in texts, breaks
     // in values, names beyond ASCII): the caller then reads the text the slow way.
     bool ReadFast(const char *&At, const char *End, int Depth);
+    // The same for a light section: a large one (see XmlSectionPieces) is cut into pieces at markup, which this
+    // thread and a few others read, and the pieces are put together into the tree ReadFast makes; anything the pieces
+    // do not read exactly so (a fault, a rarer form, a piece that ends where it should not) is read by ReadFast.
+    bool ReadSection(const char *&At, const char *End, int Depth);
+    // What a piece met outside its own elements, in order (see ReadMarkup); the pieces of a section being read.
+    struct TPieceLog;
+    struct TPieces;
+    // ReadFast's reading. With Piece, the bytes from At to End are a piece of an element's content: the elements
+    // that start in it are read as ReadFast reads them, while its texts and end tags outside them, the elements
+    // that start at its own top level and those still open at End are written to Piece; At is then End.
+    bool ReadMarkup(const char *&At, const char *End, int Depth, TPieceLog *Piece);
+    // Puts the pieces read after this one (the first; Logs holds every piece's log, Others the other pieces' trees)
+    // into this tree, as ReadFast would have read them in one; false when they do not make one element that ends
+    // with the last piece, or nest too deep.
+    bool JoinPieces(const std::vector<TPieceLog> &Logs, std::vector<std::unique_ptr<TXmlDocument>> &Others, int Depth);
     friend bool ReadXmlSplitFast(const QByteArray &, const QStringList &, struct TXmlSplitDocument &);
     // Takes the reader's current token into the tree; Open holds the elements not yet ended. False for a name
     // that is not an XML name (when CheckNames) or a second document element.
@@ -171,6 +187,16 @@ bool ReadXmlSplitFast(const QByteArray &Data, const QStringList &LightNames, TXm
 // Whether ReadXmlSplit reads the light sections of a UTF-8 text straight from its bytes (the default), or every
 // part through the stream reader; both give the same result.
 extern bool XmlSplitFromBytes;
+// How ReadXmlSplit reads a large light section from the bytes: in pieces of at least PieceBytes, at most MaxPieces
+// of them (0: four for each of the machine's threads, up to 8 threads), read by up to 8 threads; the result is the
+// same.
+struct TXmlSectionPieces {
+    qsizetype PieceBytes = 64 * 1024;
+    int MaxPieces = 0;
+};
+extern TXmlSectionPieces XmlSectionPieces;
+// How many sections were read in pieces and put together so far.
+extern std::atomic<int> XmlSectionsJoined;
 
 // The readers' helpers on either kind of node.
 TXmlNode FindChildNode(const TXmlNode &Node, const QString &Name);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QTextStream>
 #include <functional>
@@ -25,6 +26,39 @@ QDomDocument Dom(const QByteArray &Data)
     QDomDocument doc;
     EXPECT_TRUE(ReadXMLDocument(doc, Data)) << Data.constData();
     return doc;
+}
+
+// Every element, attribute and first text of a light tree, in order.
+void DumpLight(const TXmlNode &Node, QStringList &Out)
+{
+    Out << QStringLiteral("<") + Node.nodeName() + QStringLiteral("> text=[") + Node.text(false) + QLatin1Char(']');
+    QDomDocument copy;
+    const QDomNamedNodeMap attributes = Node.toDom(copy).attributes();
+    for (int i = 0; i < attributes.count(); ++i)
+        Out << QStringLiteral("  @") + attributes.item(i).nodeName() + QLatin1Char('=') + attributes.item(i).nodeValue()
+                   + QLatin1Char('|') + Node.attribute(attributes.item(i).nodeName(), QStringLiteral("?"));
+    for (TXmlNode c = Node.firstChild(); !c.isNull(); c = c.nextSibling())
+        DumpLight(c, Out);
+}
+
+// Reads the text with the light sections read from the bytes (FromBytes) in up to Pieces pieces (0: as the program
+// does), or through the stream reader; what was read, the DOM part and the light trees.
+QStringList ReadSplit(const QByteArray &Data, const QStringList &Light, bool FromBytes, int Pieces, QString &Reason,
+                      int &Line, int &Column)
+{
+    XmlSplitFromBytes = FromBytes;
+    const TXmlSectionPieces before = XmlSectionPieces;
+    if (Pieces > 0)
+        XmlSectionPieces = {1, Pieces};
+    TXmlSplitDocument split;
+    const bool ok = ReadXmlSplit(Data, Light, split, &Reason, &Line, &Column);
+    XmlSplitFromBytes = true;
+    XmlSectionPieces = before;
+    QStringList out{ok ? QStringLiteral("read") : QStringLiteral("refused")};
+    out << ElementText(split.Dom.documentElement());
+    for (const auto &light : split.Light)
+        DumpLight(light->DocumentElement(), out);
+    return out;
 }
 
 } // namespace
@@ -124,28 +158,6 @@ TEST(XmlSplit, ATextTheDomRefusesIsRefusedWithTheDomsReasonLineAndColumn)
 // reason, line and column.
 TEST(XmlSplit, ReadingFromTheBytesGivesWhatTheStreamReaderGives)
 {
-    // Every element, attribute and first text of a light tree, in order.
-    std::function<void(const TXmlNode &, QStringList &)> dump = [&](const TXmlNode &Node, QStringList &Out) {
-        Out << QStringLiteral("<") + Node.nodeName() + QStringLiteral("> text=[") + Node.text(false) + QLatin1Char(']');
-        QDomDocument copy;
-        const QDomNamedNodeMap attributes = Node.toDom(copy).attributes();
-        for (int i = 0; i < attributes.count(); ++i)
-            Out << QStringLiteral("  @") + attributes.item(i).nodeName() + QLatin1Char('=') + attributes.item(i).nodeValue()
-                       + QLatin1Char('|') + Node.attribute(attributes.item(i).nodeName(), QStringLiteral("?"));
-        for (TXmlNode c = Node.firstChild(); !c.isNull(); c = c.nextSibling())
-            dump(c, Out);
-    };
-    const auto read = [&](const QByteArray &Data, bool FromBytes, QString &Reason, int &Line, int &Column) {
-        XmlSplitFromBytes = FromBytes;
-        TXmlSplitDocument split;
-        const bool ok = ReadXmlSplit(Data, {"A", "B"}, split, &Reason, &Line, &Column);
-        XmlSplitFromBytes = true;
-        QStringList out{ok ? QStringLiteral("read") : QStringLiteral("refused")};
-        out << ElementText(split.Dom.documentElement());
-        for (const auto &light : split.Light)
-            dump(light->DocumentElement(), out);
-        return out;
-    };
     const QByteArray deep = QByteArray("<a>").repeated(MaxXMLDepth - 1) + QByteArray("</a>").repeated(MaxXMLDepth - 1);
     const QByteArray cases[] = {
         "<P><A k=\"v\" j='w' e=\"\">first<E f=\"1\">deep text</E>second<E/></A><C x=\"1\">c</C><B/><A/></P>",
@@ -195,11 +207,67 @@ TEST(XmlSplit, ReadingFromTheBytesGivesWhatTheStreamReaderGives)
         SCOPED_TRACE(data.constData());
         QString slowReason, fastReason;
         int slowLine = 0, slowColumn = 0, fastLine = 0, fastColumn = 0;
-        const QStringList slow = read(data, false, slowReason, slowLine, slowColumn);
-        const QStringList fast = read(data, true, fastReason, fastLine, fastColumn);
-        EXPECT_EQ(fast, slow);
-        EXPECT_EQ(fastReason, slowReason);
-        EXPECT_EQ(fastLine, slowLine);
-        EXPECT_EQ(fastColumn, slowColumn);
+        const QStringList slow = ReadSplit(data, {"A", "B"}, false, 0, slowReason, slowLine, slowColumn);
+        // The whole text into one light tree: from the bytes where it can be, as through the stream reader.
+        {
+            TXmlDocument fromBytes, fromStream;
+            QBuffer buffer;
+            buffer.setData(data);
+            buffer.open(QIODevice::ReadOnly);
+            const bool read = fromStream.Parse(&buffer, data.size());
+            EXPECT_EQ(fromBytes.Parse(data), read);
+            if (read) {
+                QStringList bytesTree, streamTree;
+                DumpLight(fromBytes.DocumentElement(), bytesTree);
+                DumpLight(fromStream.DocumentElement(), streamTree);
+                EXPECT_EQ(bytesTree, streamTree);
+            }
+        }
+        // From the bytes, and with each light section cut into pieces wherever markup begins.
+        for (int pieces : {0, 2, 3, 8}) {
+            SCOPED_TRACE(pieces);
+            const QStringList fast = ReadSplit(data, {"A", "B"}, true, pieces, fastReason, fastLine, fastColumn);
+            EXPECT_EQ(fast, slow);
+            EXPECT_EQ(fastReason, slowReason);
+            EXPECT_EQ(fastLine, slowLine);
+            EXPECT_EQ(fastColumn, slowColumn);
+        }
+    }
+}
+
+// A large section is read in pieces on threads of their own and put together: the same tree for every cut, also
+// where a cut falls between an element's texts, inside a value, at an end tag, or where the section holds an element
+// of its own name (the first end tag of that name is then not its end).
+TEST(XmlSplit, ASectionReadInPiecesIsTheTreeReadInOne)
+{
+    QByteArray section = "<A k=\"1\">lead";
+    for (int i = 0; i < 120; ++i) {
+        section += "<L n=\"" + QByteArray::number(i) + "\" v=\"a &amp; b &#x17E; \xC5\x99\">";
+        section += i % 3 ? "<V m=\"1\"/>\n  <V m='2'>t" + QByteArray::number(i) + "</V>" : "first<W/>second";
+        if (i % 7 == 0)
+            section += "<D><D><D>deep</D></D>after</D>";
+        if (i % 11 == 0)
+            section += "<A inner=\"" + QByteArray::number(i) + "\"><A/></A>";
+        section += "</L>\n";
+    }
+    section += "tail</A>";
+    const QByteArray whole = "<P><B x=\"1\"/>" + section + "<C/><A last=\"1\"/></P>";
+    QString reason;
+    int line = 0, column = 0;
+    const QStringList slow = ReadSplit(whole, {"A", "B"}, false, 0, reason, line, column);
+    ASSERT_EQ(slow.first(), QStringLiteral("read"));
+    for (int pieces = 1; pieces <= 12; ++pieces) {
+        SCOPED_TRACE(pieces);
+        EXPECT_EQ(ReadSplit(whole, {"A", "B"}, true, pieces, reason, line, column), slow);
+    }
+    // A section that holds no element of its own name is read in pieces and put together (not read again in one).
+    QByteArray plain = section;
+    plain.replace("<A inner", "<Q inner").replace("<A/></A>", "<Q/></Q>");
+    const QByteArray other = "<P>" + plain + "</P>";
+    const QStringList one = ReadSplit(other, {"A"}, false, 0, reason, line, column);
+    for (int pieces : {2, 5, 8}) {
+        const int joined = XmlSectionsJoined;
+        EXPECT_EQ(ReadSplit(other, {"A"}, true, pieces, reason, line, column), one);
+        EXPECT_EQ(XmlSectionsJoined, joined + 1) << pieces;
     }
 }
