@@ -124,20 +124,24 @@ void TXmlDocument::Clear()
     FRecentNames.fill(TRecentName());
 }
 
+void TXmlDocument::LinkChild(qint32 Parent, qint32 Child)
+{
+    TElement &parent = FElements[size_t(Parent)];
+    if (parent.LastChild >= 0)
+        FElements[size_t(parent.LastChild)].Next = Child;
+    else
+        parent.FirstChild = Child;
+    parent.LastChild = Child;
+}
+
 bool TXmlDocument::AppendElement(const TElement &Element, const std::vector<qint32> &Open)
 {
     const qint32 index = qint32(FElements.size());
-    if (!Open.empty()) {
-        TElement &parent = FElements[size_t(Open.back())];
-        if (parent.LastChild >= 0)
-            FElements[size_t(parent.LastChild)].Next = index;
-        else
-            parent.FirstChild = index;
-        parent.LastChild = index;
-    } else if (index > 0) {
+    if (Open.empty() && index > 0)
         return false; // a second document element
-    }
     FElements.push_back(Element);
+    if (!Open.empty())
+        LinkChild(Open.back(), index);
     return true;
 }
 
@@ -755,12 +759,7 @@ bool TXmlDocument::JoinPieces(const std::vector<TPieceLog> &Logs, std::vector<st
                     ended = log.OpenAtEnd.empty() || log.OpenAtEnd.front() != event.Value;
                     break;
                 }
-                TElement &parent = FElements[size_t(open.back())];
-                if (parent.LastChild >= 0)
-                    FElements[size_t(parent.LastChild)].Next = index;
-                else
-                    parent.FirstChild = index;
-                parent.LastChild = index;
+                LinkChild(open.back(), index);
                 break;
             }
             case TPieceLog::Close:

@@ -141,6 +141,8 @@ private:
     // Puts a new element after the last child of the innermost open element (or as the document element); false
     // for a second document element.
     bool AppendElement(const TElement &Element, const std::vector<qint32> &Open);
+    // Makes Child the last child of Parent.
+    void LinkChild(qint32 Parent, qint32 Child);
     void Clear();
     TSpan Append(QStringView Text);
     // The number of a name, each name kept once; -1 from FindName when the document has no such name.
