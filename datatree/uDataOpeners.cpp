@@ -887,8 +887,12 @@ void TDataTree_::ReportDataSystems(const ComPtr<IUnknown> &Entry, qint32 Before)
     const auto text = [this](const char *Key, const char *Fallback, const QStringList &Args) {
         return FormatMessage(LangText(QString::fromLatin1(Key), QString::fromLatin1(Fallback)), Args);
     };
+    // Data declaring no system take the project's default when no system was given before.
+    const auto isAssumed = [&](const ComPtr<IMRDeclaredSystem> &Declared) {
+        return Declared && Declared->systemAssumed() && !IsSystemId(Before);
+    };
     const auto assumed = [&](const ComPtr<IMRDeclaredSystem> &Declared, qint32 System, const QString &File) {
-        if (!Declared || !Declared->systemAssumed() || IsSystemId(Before) || File.isEmpty())
+        if (!isAssumed(Declared) || File.isEmpty())
             return;
         WarnOnce(*this, QStringLiteral("assumed\n") + File,
                  text("msDataCoordSysAssumed",
@@ -917,7 +921,7 @@ void TDataTree_::ReportDataSystems(const ComPtr<IUnknown> &Entry, qint32 Before)
             if (const ComPtr<ITSimpleFeatureTable> table = tables->item(i); table && table->connected()) {
                 // Only a table whose system is assumed is named (most declare theirs): its file is looked up then.
                 const ComPtr<IMRDeclaredSystem> declared = table.query<IMRDeclaredSystem>();
-                if (!declared || !declared->systemAssumed() || IsSystemId(Before))
+                if (!isAssumed(declared))
                     continue;
                 // The table's own file in a folder of files.
                 QString file = table->sourceText1();
