@@ -5,6 +5,7 @@
 #include "StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
+#include "foundation/uXmlNodes.h"
 #include "foundation/uMessagesList.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
@@ -24,6 +25,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -261,6 +263,56 @@ TEST_F(DataSystemsAppTest, AUtmGeoTiffFromTheDataMenuKeepsItsSystemDrawsAsGdalwa
     const QString resaved = Dir.filePath(QStringLiteral("utm-resaved.xml"));
     ASSERT_TRUE(App->Project->SaveAs(resaved));
     EXPECT_EQ(StoredSystem(resaved, QStringLiteral("utm.tif")), QStringLiteral("-32633"));
+}
+
+// A project file's map windows read in pieces side by side (as a large project's are) give the same windows as read in
+// one: opened the program's way, the map draws the same pixels and the project saves the same file.
+TEST_F(DataSystemsAppTest, AProjectWhoseWindowsAreReadInPiecesDrawsAndSavesAsReadInOne)
+{
+    const QString tif = ColourBlocks(Dir.filePath(QStringLiteral("blocks.tif")), 5514, -741000, -1044000, -740000,
+                                     -1040000);
+    QDir().mkpath(Dir.filePath(QStringLiteral("shp")));
+    const QString shp =
+        Squares(Dir.filePath(QStringLiteral("shp/plots.shp")), 5514, {{-740200, -1040300}, {-740700, -1043500}}, 150);
+    OpenByCommand("addRaster", tif);
+    OpenByCommand("addShapeFile", shp);
+    ASSERT_EQ(Window->Legend->Count(), 2) << Messages().join('\n').toStdString();
+    ASSERT_EQ(Window->SetExtent(739900, 1039900, 1200, 4200), S_OK);
+    const QString first = Dir.filePath(QStringLiteral("pieces.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(first));
+
+    const TXmlSectionPieces pieces = XmlSectionPieces;
+    const auto restore = qScopeGuard([pieces] { XmlSectionPieces = pieces; });
+    // Opened, drawn and saved again; the saved file's lines without the tables' IDs (numbered anew by every open).
+    const auto open = [&](TXmlSectionPieces Reading, const QString &SaveTo, QImage &Image, QList<QByteArray> &Lines) {
+        XmlSectionPieces = Reading;
+        ASSERT_TRUE(OpenAsProgram(first));
+        XmlSectionPieces = pieces;
+        Window = App->ActiveMapWindow();
+        ASSERT_NE(Window, nullptr);
+        ASSERT_EQ(Window->Legend->Count(), 2);
+        Image = Drawn();
+        ASSERT_TRUE(App->Project->SaveAs(SaveTo));
+        QFile file(SaveTo);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.contains("<TableID "))
+                Lines << line;
+    };
+    QImage inPieces, inOne;
+    QList<QByteArray> savedInPieces, savedInOne;
+    const int joined = XmlSectionsJoined;
+    open({1, 8}, Dir.filePath(QStringLiteral("in-pieces.xml")), inPieces, savedInPieces);
+    EXPECT_GT(XmlSectionsJoined, joined); // the windows' section was put together from pieces
+    open({pieces.PieceBytes, 1}, Dir.filePath(QStringLiteral("in-one.xml")), inOne, savedInOne);
+    ASSERT_FALSE(inPieces.isNull());
+    qint64 drawn = 0;
+    for (int y = 0; y < inPieces.height(); ++y)
+        for (int x = 0; x < inPieces.width(); ++x)
+            drawn += (inPieces.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(drawn, qint64(inPieces.width()) * inPieces.height() / 10);
+    EXPECT_TRUE(inPieces == inOne);
+    EXPECT_EQ(savedInPieces, savedInOne);
 }
 
 TEST_F(DataSystemsAppTest, AFileWithoutASystemTakesTheProjectsDefaultAndTheMessagePaneNamesIt)
