@@ -275,6 +275,9 @@ public:
     // The project's data tree section (app/uMirel32Project.cpp).
     bool ReadDataTree(const TXmlNode &Element) override;
     void ScanDataAhead(const TXmlNode &Element, bool WorkingDirectoryRead) override;
+    // The project file about to be opened, read before anything of the open is made, with the scans of the data
+    // sources its data tree names begun (see TMRProject_::TakeFileAhead).
+    TProjectFileAhead ReadProjectAhead(const QString &FileName);
     bool WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed) override;
     void ActivateMarkedDBWindows() override;
     void FlushDBGrids() override;

@@ -20,6 +20,7 @@
 #include "foundation/uUserToolBar.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRDataMgr.h"
+#include "outside/uSubstPathManager.h"
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
@@ -85,6 +86,9 @@ bool TMirel32_::OpenFailed(const QString &FileName, const QString &Reason)
 {
     // What was half built goes; the flags are cleared so the program stays usable.
     Log(16, 0, QStringLiteral("openProject - error: ") + Reason);
+    // The scans of the file's sources begun before the failure are let go.
+    if (DataTree)
+        Guarded([this] { DataTree->ScanSourcesAhead(TXmlNode()); });
     Guarded([this] { ClearObjects(); });
     Guarded([this] {
         delete Project;
@@ -150,6 +154,11 @@ bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
         else
             SetSplashProjectText(GetLangText(QStringLiteral("msOpeningStandardProject"),
                                              QStringLiteral("Opening standard project")));
+        // The file is read, and its data sources begin to be scanned on other threads, before the transfers are
+        // made and the project is built.
+        TProjectFileAhead ahead;
+        if (FileExists(FileName))
+            ahead = ReadProjectAhead(FileName);
         // 7., 8.
         CreateTransfers();
         if (FileExists(FileName))
@@ -161,6 +170,7 @@ bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
             if (KernelIntf)
                 OleCheck(KernelIntf->setLoadArg(KernelLoadArg));
             Project = new TMRProject_();
+            Project->TakeFileAhead(std::move(ahead));
         } catch (const std::exception &e) {
             Log(64, 1, QStringLiteral("IMRProject - error: ") + Reason(e));
             throw;
@@ -881,6 +891,25 @@ void TMirel32_::ScanDataAhead(const TXmlNode &Element, bool WorkingDirectoryRead
 {
     if (DataTree)
         DataTree->ScanSourcesAhead(Element, WorkingDirectoryRead);
+}
+
+TProjectFileAhead TMirel32_::ReadProjectAhead(const QString &FileName)
+{
+    TProjectFileAhead ahead = TMRProject_::ReadFileAhead(FileName);
+    TXmlDocument dataTree;
+    if (ahead.FileName.isEmpty() || !DataTree || !TMRProject_::ReadDataTreeAhead(ahead.Text, dataTree))
+        return ahead;
+    // The stored paths expand as they will once the project folder is the file's (the open sets it later); the
+    // settings' working directory is not known before the settings are read, and the project's load asks for the
+    // sources under it then. A scan the load finds no entry for is let go.
+    const ComPtr<ISubstPathManager> current = KernelIntf ? KernelIntf->substPathManager() : nullptr;
+    const ComPtr<TSubstPathManager> paths(new TSubstPathManager);
+    for (qint32 i = 0; current && i < current->count(); ++i)
+        paths->registerPath(current->name(i), current->folder(i));
+    paths->registerPath(ProjectFolderName, AbsoluteFolderOf(FileName));
+    DataTree->ScanSourcesAhead(dataTree.DocumentElement(), false, paths.get());
+    ahead.Scanning = true;
+    return ahead;
 }
 
 bool TMirel32_::WriteDataTree(QDomDocument &Document, QDomElement &Root, bool &Failed)

@@ -612,8 +612,10 @@ public:
     // Begins the scans of the sources that the section's data list connects (files and folders by absolute path),
     // so that they run while the rest of the project file is read; LoadFromXML's connects take them. Before the
     // project's settings are read (!WorkingDirectoryRead) the paths under the working directory are left to a
-    // later call, which keeps the scans of this one that it lists too; a null Element lets every scan go.
-    void ScanSourcesAhead(const TXmlNode &Element, bool WorkingDirectoryRead = true) const;
+    // later call, which keeps the scans of this one that it lists too; a null Element lets every scan go. Paths
+    // expands the stored paths in place of the tree's own substitutions (those the project will have once read).
+    void ScanSourcesAhead(const TXmlNode &Element, bool WorkingDirectoryRead = true,
+                          ISubstPathManager *Paths = nullptr) const;
     // Reconnection and checks after the data list was read. A source whose file or folder is missing, or that
     // does not open, stays in the collection unconnected, as the file stored it; the message pane names it once.
     void UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &Collection);

@@ -648,7 +648,7 @@ void TDataTree_::RestoreEditedDatabase()
     }
 }
 
-void TDataTree_::ScanSourcesAhead(const TXmlNode &Element, bool WorkingDirectoryRead) const
+void TDataTree_::ScanSourcesAhead(const TXmlNode &Element, bool WorkingDirectoryRead, ISubstPathManager *Paths) const
 {
     const TXmlNode list = Element.isNull() || Element.nodeName() != QLatin1String("DataTree")
                               ? TXmlNode()
@@ -657,7 +657,7 @@ void TDataTree_::ScanSourcesAhead(const TXmlNode &Element, bool WorkingDirectory
         TSimpleFeatureEntry::ForgetSourcesScannedAhead(); // the scans of an earlier call
         return;
     }
-    const ComPtr<ISubstPathManager> paths = SubstPaths();
+    const ComPtr<ISubstPathManager> paths = Paths ? ComPtr<ISubstPathManager>(Paths) : SubstPaths();
     const QString entryName = QStringLiteral("Entry");
     const QString workingDirectory = QLatin1Char('%') + SUBSTPATH_WORKINGDIRECTORY + QLatin1Char('%');
     QList<std::pair<QString, QString>> sources;

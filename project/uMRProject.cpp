@@ -93,35 +93,6 @@ const QStringList ReadSections = {QStringLiteral("DefaultColorSymbol"), QStringL
                                   QStringLiteral("ViewPorts"),          QStringLiteral("LinkedFiles"),
                                   QStringLiteral("Categories"),         QStringLiteral("ColorLists")};
 
-// The first "DataTree" element of a project's text read on its own, before the whole text is parsed, so that its
-// sources are scanned while the rest is read. False when there is none that reads alone: a text in another
-// encoding, a section that is not well-formed by itself. What it finds only starts scans: the data tree itself is
-// read from the whole text's parse, and a scan no entry of it takes is let go.
-bool ReadDataTreeAhead(const QByteArray &Data, TXmlDocument &Out)
-{
-    if (Data.startsWith("<?xml")) {
-        const qsizetype end = Data.indexOf("?>");
-        const QByteArray declaration = Data.left(end < 0 ? 0 : end).toLower();
-        const qsizetype encoding = declaration.indexOf("encoding");
-        if (end < 0 || (encoding >= 0 && !declaration.mid(encoding).contains("utf-8")))
-            return false;
-    }
-    const QByteArray start = "<DataTree";
-    qsizetype at = Data.indexOf(start);
-    while (at >= 0) {
-        const char next = Data.size() > at + start.size() ? Data.at(at + start.size()) : '\0';
-        if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n')
-            break;
-        at = Data.indexOf(start, at + 1);
-    }
-    if (at < 0)
-        return false;
-    const QByteArray finish = "</DataTree>";
-    const qsizetype end = Data.indexOf(finish, at);
-    if (end < 0)
-        return false;
-    return Out.Parse(QByteArray::fromRawData(Data.constData() + at, end + finish.size() - at));
-}
 
 QList<QDomElement> ElementsByTag(const QDomDocument &Doc, const QString &Name)
 {
@@ -547,19 +518,61 @@ void TMRProject_::KeepLightSections(bool Drop)
         FKept[it.key()] = it.value();
 }
 
+// What it finds only starts scans: the data tree itself is read from the whole text's parse, and a scan no entry of
+// it takes is let go.
+bool TMRProject_::ReadDataTreeAhead(const QByteArray &Data, TXmlDocument &Out)
+{
+    if (Data.startsWith("<?xml")) {
+        const qsizetype end = Data.indexOf("?>");
+        const QByteArray declaration = Data.left(end < 0 ? 0 : end).toLower();
+        const qsizetype encoding = declaration.indexOf("encoding");
+        if (end < 0 || (encoding >= 0 && !declaration.mid(encoding).contains("utf-8")))
+            return false;
+    }
+    const QByteArray start = "<DataTree";
+    qsizetype at = Data.indexOf(start);
+    while (at >= 0) {
+        const char next = Data.size() > at + start.size() ? Data.at(at + start.size()) : '\0';
+        if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n')
+            break;
+        at = Data.indexOf(start, at + 1);
+    }
+    if (at < 0)
+        return false;
+    const QByteArray finish = "</DataTree>";
+    const qsizetype end = Data.indexOf(finish, at);
+    if (end < 0)
+        return false;
+    return Out.Parse(QByteArray::fromRawData(Data.constData() + at, end + finish.size() - at));
+}
+
+TProjectFileAhead TMRProject_::ReadFileAhead(const QString &AFileName)
+{
+    TProjectFileAhead ahead;
+    QFile file(AFileName);
+    if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return ahead;
+    ahead.Text = file.readAll();
+    ahead.FileName = AFileName;
+    return ahead;
+}
+
 bool TMRProject_::LoadFromFile(const QString &AFileName)
 {
     Lap();
-    QFile file(AFileName);
-    if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
+    TProjectFileAhead ahead = std::exchange(FFileAhead, TProjectFileAhead());
+    const bool readAhead = !ahead.FileName.isEmpty() && ahead.FileName == AFileName;
+    if (!readAhead)
+        ahead = ReadFileAhead(AFileName);
+    if (ahead.FileName.isEmpty())
         return false;
-    const QByteArray data = file.readAll();
-    file.close();
+    const QByteArray data = std::move(ahead.Text);
     Lap(QStringLiteral("read"));
-    // The data sources are scanned on other threads from here on, while the text is parsed; those under the
-    // working directory, which the file's settings may move, once the settings are read.
-    bool scanning = false;
-    if (FApplication) {
+    // The data sources are scanned on other threads from here on (or since the file was read ahead), while the
+    // text is parsed; those under the working directory, which the file's settings may move, once the settings
+    // are read.
+    bool scanning = FApplication && readAhead && ahead.Scanning;
+    if (FApplication && !scanning) {
         TXmlDocument dataTree;
         scanning = ReadDataTreeAhead(data, dataTree);
         if (scanning)

@@ -130,6 +130,15 @@ public:
     qint32 CloseQueryPar = 0;
     bool Stage1Complete() const { return FStage1Complete; }
 
+    // A project file read before its project object is made (see TProjectFileAhead): the next LoadFromFile of the
+    // same file takes its text instead of reading the file again, and goes on with the scans begun.
+    static TProjectFileAhead ReadFileAhead(const QString &AFileName);
+    void TakeFileAhead(TProjectFileAhead Ahead) { FFileAhead = std::move(Ahead); }
+    // The first "DataTree" element of a project's text read on its own, before the whole text is parsed, so that
+    // its sources are scanned while the rest is read. False when there is none that reads alone: a text in another
+    // encoding, a section that is not well-formed by itself.
+    static bool ReadDataTreeAhead(const QByteArray &Text, TXmlDocument &Out);
+
     // Life: loads the file or builds a new project from the standard environment (true); a failing section
     // raises. NewFromTemplate opens the template as a new project without a file.
     bool Open(const QString &AFileName);
@@ -260,6 +269,7 @@ private:
     QDomDocument FDocument;
     // The text of the file last read, until the document is asked for.
     QByteArray FReadText;
+    TProjectFileAhead FFileAhead;
     // The file's sections as read: the DOM ones, with empty stand-ins for the large sections read from light
     // trees (FLight) until their readers take them.
     QDomDocument FSections;

@@ -9,6 +9,7 @@
 #include "foundation/uXmlNodes.h"
 
 #include <QDomDocument>
+#include <QByteArray>
 #include <QDomElement>
 #include <QList>
 #include <QString>
@@ -20,6 +21,15 @@ class TImageList_;
 class TMRProject_;
 class TSymbolLibsList;
 class IZnackyDBFApplication;
+
+// A project file read before its project object is made, so that the data sources it names are scanned while the
+// program gets ready for it. An empty FileName when the file could not be read. Scanning: the host was given the
+// file's data tree before the settings were read (IProjectHost::ScanDataAhead with WorkingDirectoryRead false).
+struct TProjectFileAhead {
+    QString FileName;
+    QByteArray Text;
+    bool Scanning = false;
+};
 
 class IProjectHost {
 public:

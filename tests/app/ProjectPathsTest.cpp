@@ -24,6 +24,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -371,4 +372,57 @@ TEST_F(ProjectPathsTest, ADatabaseUnderTheFilesWorkingDirectoryConnectsFromItWhe
         ASSERT_TRUE(entry && entry->connected());
         EXPECT_EQ(entry->tables()->count(), 2);
     }
+}
+
+TEST_F(ProjectPathsTest, ADatabaseUnderTheProjectFolderConnectsFromTheOpenedFilesFolder)
+{
+    // Two projects in folders of their own, each with a database of the same name: the second one's lacks a
+    // table. Each is opened while the other is the open project, so the project folder still names the other's
+    // folder while the file is read and its sources are scanned.
+    const QString first = Folder(QStringLiteral("first"));
+    const QString second = Folder(QStringLiteral("second"));
+    const QString firstData = TTestDataBuilder(first).GeoPackage();
+    const QString secondData = TTestDataBuilder(second).GeoPackage();
+    {
+        std::unique_ptr<GDALDataset> ds(
+            GDALDataset::Open(secondData.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(ds);
+        for (int i = 0; i < ds->GetLayerCount(); ++i) {
+            if (QLatin1String(ds->GetLayer(i)->GetName()) == QLatin1String("rivers")) {
+                ASSERT_EQ(ds->DeleteLayer(i), OGRERR_NONE);
+            }
+        }
+    }
+    App->Project->Settings()->SetWorkingDirectory(Work);
+    ComPtr<IUnknown> added;
+    App->DataTree->OpenMapInfoFolder(firstData, true, added);
+    ASSERT_TRUE(added);
+    ASSERT_NE(App->DataTree->AddDataEntry(added, true, true), nullptr);
+    const QString firstFile = first + QStringLiteral("/p.xml");
+    const QString secondFile = second + QStringLiteral("/p.xml");
+    ASSERT_TRUE(App->Project->SaveAs(firstFile));
+    ASSERT_TRUE(Content(firstFile).contains("\"%_ProjectFolder%/data.gpkg\""));
+    ASSERT_TRUE(QFile::copy(firstFile, secondFile));
+
+    const int threads = TSimpleFeatureEntry::ScanAheadThreads;
+    for (const int scanThreads : {1, 4}) {
+        SCOPED_TRACE(scanThreads);
+        TSimpleFeatureEntry::ScanAheadThreads = scanThreads;
+        const std::tuple<QString, QString, int> opens[] = {
+            {firstFile, firstData, 2}, {secondFile, secondData, 1}, {firstFile, firstData, 2}};
+        for (const auto &[file, data, tables] : opens) {
+            SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(OpenAsProgram(file));
+            ASSERT_EQ(App->DataCollection()->count(), 1);
+            const ComPtr<ITSimpleFeatureEntry> entry = App->DataCollection()->item(0).query<ITSimpleFeatureEntry>();
+            ASSERT_TRUE(entry && entry->connected());
+            EXPECT_EQ(QFileInfo(entry->itemPath()).canonicalFilePath(), QFileInfo(data).canonicalFilePath());
+            // A table the file names that the database lacks stays in the project, unconnected.
+            int connected = 0;
+            for (qint32 i = 0; i < entry->tables()->count(); ++i)
+                connected += entry->tables()->item(i)->connected() ? 1 : 0;
+            EXPECT_EQ(connected, tables);
+        }
+    }
+    TSimpleFeatureEntry::ScanAheadThreads = threads;
 }
