@@ -93,7 +93,6 @@ const QStringList ReadSections = {QStringLiteral("DefaultColorSymbol"), QStringL
                                   QStringLiteral("ViewPorts"),          QStringLiteral("LinkedFiles"),
                                   QStringLiteral("Categories"),         QStringLiteral("ColorLists")};
 
-
 QList<QDomElement> ElementsByTag(const QDomDocument &Doc, const QString &Name)
 {
     QList<QDomElement> list;
@@ -568,11 +567,11 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
         return false;
     const QByteArray data = std::move(ahead.Text);
     Lap(QStringLiteral("read"));
-    // The data sources are scanned on other threads from here on (or since the file was read ahead), while the
-    // text is parsed; those under the working directory, which the file's settings may move, once the settings
-    // are read.
+    // The data sources are scanned on other threads from here on (or since the file was read ahead, which read its
+    // data tree already), while the text is parsed; those under the working directory, which the file's settings
+    // may move, once the settings are read.
     bool scanning = FApplication && readAhead && ahead.Scanning;
-    if (FApplication && !scanning) {
+    if (FApplication && !readAhead) {
         TXmlDocument dataTree;
         scanning = ReadDataTreeAhead(data, dataTree);
         if (scanning)

@@ -8,8 +8,8 @@
 #include "platform/uModalRunner.h"
 #include "foundation/uXmlNodes.h"
 
-#include <QDomDocument>
 #include <QByteArray>
+#include <QDomDocument>
 #include <QDomElement>
 #include <QList>
 #include <QString>
