@@ -105,7 +105,6 @@ qint32 TXmlDocument::FindName(QStringView Name) const
     return it == FNameIndex.end() ? -1 : it->second;
 }
 
-
 bool TXmlDocument::Parse(QIODevice *Device, qint64 SizeHint)
 {
     QXmlStreamReader reader(Device);

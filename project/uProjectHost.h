@@ -23,8 +23,9 @@ class TSymbolLibsList;
 class IZnackyDBFApplication;
 
 // A project file read before its project object is made, so that the data sources it names are scanned while the
-// program gets ready for it. An empty FileName when the file could not be read. Scanning: the host was given the
-// file's data tree before the settings were read (IProjectHost::ScanDataAhead with WorkingDirectoryRead false).
+// program gets ready for it. An empty FileName when the file could not be read. Scanning: the scans of the sources
+// its data tree names were begun before the settings were read, as IProjectHost::ScanDataAhead with
+// WorkingDirectoryRead false begins them (the paths expanded with the file's own folder as the project folder).
 struct TProjectFileAhead {
     QString FileName;
     QByteArray Text;
