@@ -86,12 +86,11 @@ void TSplashF::SetLabel(QLabel *Label, const QString &Text)
         Label->setText(Text);
         // Painted at once at most every few hundredths of a second: a project's open sets the line for each of its
         // sources, and painting each text took longer than opening its source. The latest text is always the one
-        // shown, at the next paint.
+        // shown, at the next paint. The line is painted with what else of the splash waits to be painted (the
+        // lines changed since the last paint); the rest stays as it was.
         if (!FPainted.isValid() || FPainted.elapsed() >= SplashPaintInterval) {
-            repaint();
+            Label->repaint();
             FPainted.start();
-        } else {
-            update();
         }
     } catch (...) {
         DebugLogException(QStringLiteral("TSplashF.SetLabel"));

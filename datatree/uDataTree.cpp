@@ -342,9 +342,19 @@ TDataItem_ *TDataItem_::FindTableByName(const QString &Name) const
 {
     if (Kind != di_database)
         return nullptr;
-    if (Tree && Node && Tree->NamesIndexed())
-        return FirstChildOf(Tree->FByName.Find(Name));
-    for (int i = 0; i < GetChildCount(); ++i)
+    // The tree's index holds every item of that name, in every database (a folder of shapefiles each with its
+    // "roads" gives as many): a database of a few tables is read in turn, by the names the index keeps.
+    const int children = GetChildCount();
+    if (Tree && Node && Tree->NamesIndexed()) {
+        if (children > FewTables)
+            return FirstChildOf(Tree->FByName.Find(Name));
+        for (int i = 0; i < children; ++i)
+            if (TDataItem_ *child = GetChildItem(i); child && child->Entry && child->FIndexedObject
+                && SameName(child->FIndexedName, Name))
+                return child;
+        return nullptr;
+    }
+    for (int i = 0; i < children; ++i)
         if (TDataItem_ *child = GetChildItem(i); child && child->Entry && SameName(child->GetEntryName(), Name))
             return child;
     return nullptr;
@@ -1435,8 +1445,9 @@ TDataItem_ *TDataTree_::FirstListed(const QList<TDataItem_ *> &Found) const
 {
     if (Found.size() <= 1)
         return Found.isEmpty() ? nullptr : Found.first();
+    const QSet<TDataItem_ *> found(Found.cbegin(), Found.cend());
     for (TDataItem_ *item : Items)
-        if (Found.contains(item))
+        if (found.contains(item))
             return item;
     return nullptr;
 }

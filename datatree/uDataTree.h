@@ -158,6 +158,8 @@ public:
     TDataItem_ *FindTableByID(qint32 ID) const;
     // The first (by place among the children) of the items that are children of this one.
     TDataItem_ *FirstChildOf(const QList<TDataItem_ *> &Items) const;
+    // Up to this many tables a database's table of a name is found by reading its tables in turn.
+    static constexpr int FewTables = 32;
 
     // ---- connection
     // 1 connected, 0 not connected, -1 mixed.

@@ -437,8 +437,16 @@ void SetControlShortCut(QObject *Control, int ShortCut)
     auto *item = qobject_cast<QAction *>(Control);
     if (!item)
         return;
+    // An item that holds this shortcut already is left alone: every window's activation applies the shortcuts of
+    // all actions again, and each change of an item sends it and its menus events.
+    const QKeySequence keys = ShortCutToKeySequence(ShortCut);
+    if (item->shortcut() == keys) {
+        const QVariant held = item->property(PropShortCut);
+        if (held.isValid() && held.toInt() == ShortCut)
+            return;
+    }
     item->setProperty(PropShortCut, ShortCut);
-    item->setShortcut(ShortCutToKeySequence(ShortCut));
+    item->setShortcut(keys);
 }
 
 int ControlShortCut(const QObject *Control)
@@ -793,9 +801,10 @@ void TAction_::ApplyShortCutToLinked(int Value)
     int v = Value < 0 ? ShortCut : Value;
     if (!IsValidShortCut(v))
         v = 0;
-    for (QObject *c : LinkedControls())
-        if (IsItem(LinkedKind(c)))
-            SetControlShortCut(c, v);
+    // Menu and toolbar items take it (a control of another kind is passed over).
+    for (const QPointer<QObject> &c : Linked)
+        if (c)
+            SetControlShortCut(c.data(), v);
 }
 
 void TAction_::ApplyStandardShortCut(const QDomElement &Element)

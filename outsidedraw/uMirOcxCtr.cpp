@@ -195,7 +195,7 @@ const TViewEntry::TProperty *TViewEntry::Find(const char *name) const
 
 TViewEntry *TViewEntry::Plain(IViewEntry *entry)
 {
-    auto *own = dynamic_cast<TViewEntry *>(entry);
+    auto *own = InterfaceCast<TViewEntry>(entry);
     return own && typeid(*own) == typeid(TViewEntry) ? own : nullptr;
 }
 

@@ -14,6 +14,9 @@
 #include <QUuid>
 #include <QtGlobal>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -110,6 +113,46 @@ public:
     virtual HRESULT Invoke(qint32 DispID, quint16 Flags, QList<OleVariant> &Args, OleVariant *Result);
 };
 
+// dynamic_cast<J *>(Object), remembered. Its answer depends only on the virtual table the object's part at Object
+// points to (which fixes the whole object's class, while being built as well, and which of its parts Object is), so
+// each thread keeps the answers it found last by that table: asking an object with many interfaces for one of them
+// walks the class hierarchy once for each class rather than at every query.
+namespace interfacecast {
+struct TSlot {
+    const void *Table = nullptr;
+    const void *Cast = nullptr;
+    std::ptrdiff_t Offset = 0;
+};
+inline constexpr std::ptrdiff_t None = PTRDIFF_MIN;
+inline constexpr std::size_t Slots = 512;
+inline thread_local TSlot Remembered[Slots];
+// One address for each cast (from I to J).
+template<class I, class J>
+inline char Tag = 0;
+} // namespace interfacecast
+
+template<class J, class I>
+J *InterfaceCast(I *Object)
+{
+    if constexpr (std::is_convertible_v<I *, J *>) {
+        return Object;
+    } else {
+        if (!Object)
+            return nullptr;
+        using namespace interfacecast;
+        const void *table = *reinterpret_cast<const void *const *>(Object);
+        const void *cast = &Tag<std::remove_cv_t<I>, std::remove_cv_t<J>>;
+        const auto address = reinterpret_cast<std::uintptr_t>(Object);
+        const std::uintptr_t mix = reinterpret_cast<std::uintptr_t>(table) ^ (reinterpret_cast<std::uintptr_t>(cast) << 5);
+        TSlot &slot = Remembered[(mix ^ (mix >> 9) ^ (mix >> 17)) % Slots];
+        if (slot.Table == table && slot.Cast == cast)
+            return slot.Offset == None ? nullptr : reinterpret_cast<J *>(address + slot.Offset);
+        J *found = dynamic_cast<J *>(Object);
+        slot = {table, cast, found ? std::ptrdiff_t(reinterpret_cast<std::uintptr_t>(found) - address) : None};
+        return found;
+    }
+}
+
 // Supplies the reference count. An object starts with no reference; the first ComPtr takes one.
 class TComObject : public virtual IUnknown {
 public:
@@ -190,7 +233,7 @@ public:
     {
         if (!FPtr)
             return {};
-        if (J *j = dynamic_cast<J *>(FPtr))
+        if (J *j = InterfaceCast<J>(FPtr))
             return ComPtr<J>(j);
         if (IUnknown *u = FPtr->QueryInterfaceFallback(typeid(J)))
             return ComPtr<J>(dynamic_cast<J *>(u));

@@ -34,7 +34,10 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QTextStream>
 
 namespace {
@@ -448,6 +451,28 @@ TEST(SplashForm, RefusesEveryCloseRequest)
     splash.show();
     EXPECT_FALSE(splash.close());
     EXPECT_TRUE(splash.isVisible());
+}
+
+// The status lines of an open change faster than the splash paints them: a line painted at once paints with it
+// every line changed since the last paint, so what the screen shows then is what the splash holds.
+TEST(SplashForm, APaintAtOnceShowsEveryLinesLatestText)
+{
+    TSplashF splash;
+    splash.SetStatus1(QStringLiteral("Starting"));
+    splash.SetStatus2(QStringLiteral("-"));
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    QTest::qWait(20);
+    const auto onScreen = [&splash] { return splash.screen()->grabWindow(splash.winId()).toImage(); };
+    const QImage before = onScreen();
+    splash.SetStatus1(QStringLiteral("Opening the project"));
+    splash.SetStatus2(QStringLiteral("Connecting the first source"));
+    QThread::msleep(60);
+    splash.SetStatus1(QStringLiteral("Opening the windows"));
+    const QImage shown = onScreen(); // no event handled since: the paints made at once only
+    EXPECT_NE(shown, before);
+    QTest::qWait(20);
+    EXPECT_EQ(shown, onScreen());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -335,6 +337,58 @@ TEST_F(DataTreeTest, FindersCompareWithoutCase)
     Tree.ListMirelBlocks(blocks, objects);
     EXPECT_EQ(blocks, QStringList{QStringLiteral("/d/block")});
     EXPECT_EQ(objects, QList<TDataItem_ *>{block});
+}
+
+// Every folder of shapefiles has its "areas": a database finds its own, of a few tables as of many, also after a
+// table's name changed.
+TEST_F(DataTreeTest, EachDatabaseFindsItsOwnTableAmongTablesOfTheSameNameInOthers)
+{
+    QList<TDataItem_ *> databases;
+    for (int i = 0; i < 6; ++i) {
+        const QString folder = Dir.filePath(QStringLiteral("f%1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString shp = TTestDataBuilder(folder).ShapeFolder();
+        if (i == 5) // the last one with many tables
+            for (int k = 0; k < 40; ++k)
+                for (const char *ext : {".shp", ".shx", ".dbf", ".prj"})
+                    QFile::copy(shp + QStringLiteral("/points") + QLatin1String(ext),
+                                shp + QStringLiteral("/more%1").arg(k) + QLatin1String(ext));
+        const ComPtr<ITSimpleFeatureEntry> entry = Database(PROVIDER_SHP, shp).query<ITSimpleFeatureEntry>();
+        entry->connect(1);
+        for (qint32 t = 0; t < entry->tables()->count(); ++t)
+            entry->tables()->item(t)->setSelected(true);
+        databases << Add(ComPtr<IUnknown>(entry));
+        ASSERT_NE(databases.last(), nullptr);
+    }
+    ASSERT_EQ(databases.first()->GetChildCount(), 3);
+    ASSERT_GT(databases.last()->GetChildCount(), TDataItem_::FewTables);
+    const auto own = [](TDataItem_ *Database, const QString &Name) {
+        TDataItem_ *found = Database->FindTableByName(Name);
+        if (!found)
+            return QStringLiteral("none");
+        for (int k = 0; k < Database->GetChildCount(); ++k)
+            if (Database->GetChildItem(k) == found)
+                return found->GetEntryName().toLower();
+        return QStringLiteral("another database's");
+    };
+    for (TDataItem_ *database : databases) {
+        EXPECT_EQ(own(database, QStringLiteral("areas")), QStringLiteral("areas"));
+        EXPECT_EQ(own(database, QStringLiteral("LINES")), QStringLiteral("lines"));
+        EXPECT_EQ(own(database, QStringLiteral("Points")), QStringLiteral("points"));
+        EXPECT_EQ(own(database, QStringLiteral("more7")), database == databases.last() ? QStringLiteral("more7")
+                                                                                       : QStringLiteral("none"));
+        EXPECT_EQ(own(database, QStringLiteral("roads")), QStringLiteral("none"));
+    }
+
+    for (TDataItem_ *database : {databases.first(), databases.last()}) {
+        TDataItem_ *areas = database->FindTableByName(QStringLiteral("areas"));
+        ASSERT_NE(areas, nullptr);
+        areas->Entry.query<ITSimpleFeatureTable>()->setName(QStringLiteral("zones"));
+        EXPECT_EQ(database->FindTableByName(QStringLiteral("ZONES")), areas);
+        EXPECT_EQ(database->FindTableByName(QStringLiteral("areas")), nullptr);
+    }
+    EXPECT_EQ(own(databases.at(2), QStringLiteral("areas")), QStringLiteral("areas"));
+    EXPECT_EQ(own(databases.at(2), QStringLiteral("zones")), QStringLiteral("none"));
 }
 
 TEST_F(DataTreeTest, EntryKindsAndOpenSources)

@@ -168,6 +168,14 @@ TEST_F(Shortcuts, ShortcutsReachTheItemsOnlyWhenValidAndPlainOnesCanBeSuspended)
     EXPECT_EQ(copy->ShortCut, scCtrl | 'K');
     copy->ApplyShortCutToLinked(-1);
     EXPECT_EQ(item(copy)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+
+    // An item changed behind its action's back (its keys, or the number kept with them) gets the action's again.
+    item(copy)->setShortcut(QKeySequence(Qt::Key_F9));
+    actions.RestoreShortCuts();
+    EXPECT_EQ(item(copy)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    item(copy)->setProperty("ShortCut", 0);
+    actions.RestoreShortCuts();
+    EXPECT_EQ(ControlShortCut(item(copy)), scCtrl | 'K');
 }
 
 TEST_F(Shortcuts, UserChangesGoToTheRegistryAndComeBackAtTheNextLoad)
