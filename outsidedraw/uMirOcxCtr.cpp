@@ -1,5 +1,7 @@
 #include "outsidedraw/uMirOcxCtr.h"
 
+#include <cstring>
+
 #include <QThread>
 #include "outsidedraw/uMapPrint.h"
 
@@ -176,10 +178,11 @@ const TViewEntry::TLiteral &TViewEntry::LiteralOf(const char *name)
     thread_local QHash<const char *, TLiteral> literals;
     thread_local TLiteral other;
     const auto found = literals.constFind(name);
-    if (found != literals.constEnd() && found->Spelling == QLatin1StringView(name))
+    if (found != literals.constEnd() && std::strcmp(found->Bytes.constData(), name) == 0)
         return *found;
     TLiteral literal;
-    literal.Spelling = QString::fromLatin1(name);
+    literal.Bytes = QByteArray(name);
+    literal.Spelling = QString::fromLatin1(literal.Bytes);
     literal.Id = NameOf(literal.Spelling);
     if (literals.size() >= 4096 && found == literals.constEnd()) {
         other = literal;
@@ -283,7 +286,9 @@ HRESULT TViewEntry::SetValue(const TName *id, const QString &name, const OleVari
     }
     if (auto *p = const_cast<TProperty *>(Find(id))) {
         p->Value = value;
-        if (p->Name != name)
+        // Mostly the same text (the name's literal or the spelling read before): no letters compared then.
+        const bool sameLetters = p->Name.constData() == name.constData() && p->Name.size() == name.size();
+        if (!sameLetters && p->Name != name)
             p->Name = name;
         return S_OK;
     }

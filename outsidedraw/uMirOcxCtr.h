@@ -123,6 +123,7 @@ private:
     struct TLiteral {
         const TName *Id = nullptr;
         QString Spelling;
+        QByteArray Bytes; // the spelling as the code gave it
     };
     static const TLiteral &LiteralOf(const char *name);
     OleVariant ValueOf(const char *name) const;
