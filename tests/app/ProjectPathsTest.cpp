@@ -5,6 +5,8 @@
 #include "StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
+#include "mapwindows/uMapWindows.h"
+#include "legend/uMapLegend.h"
 #include "outside/uMRDataMgr.h"
 #include "support/DataFixtures.h"
 #include "foundation/uMessagesList.h"
@@ -372,6 +374,53 @@ TEST_F(ProjectPathsTest, ADatabaseUnderTheFilesWorkingDirectoryConnectsFromItWhe
         ASSERT_TRUE(entry && entry->connected());
         EXPECT_EQ(entry->tables()->count(), 2);
     }
+}
+
+// Folders of data that each hold a table of one name ("towns"), each table a layer of the map: opened again, each
+// layer shows its own folder's table, whether its database lists a few tables or many.
+TEST_F(ProjectPathsTest, LayersOfTablesOfOneNameComeBackOverTheirOwnDatabases)
+{
+    App->Project->Settings()->SetWorkingDirectory(Work);
+    if (App->MapWindows->Count() == 0)
+        App->MapWindows->Add(0);
+    TMapLegend_ *legend = App->MapWindows->Items(0)->Legend.get();
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        const QString data = TTestDataBuilder(Folder(QStringLiteral("data%1").arg(i))).GeoPackage();
+        if (i == 3) { // the last one with more tables than a few
+            std::unique_ptr<GDALDataset> ds(GDALDataset::Open(data.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+            ASSERT_TRUE(ds);
+            for (int k = 0; k < TDataItem_::FewTables + 4; ++k)
+                ASSERT_TRUE(ds->CreateLayer(QStringLiteral("extra%1").arg(k).toUtf8().constData(), nullptr, wkbPoint));
+        }
+        ComPtr<IUnknown> added;
+        App->DataTree->OpenMapInfoFolder(data, true, added);
+        ASSERT_TRUE(added);
+        TDataItem_ *database = App->DataTree->AddDataEntry(added, true, true);
+        ASSERT_NE(database, nullptr);
+        TDataItem_ *towns = database->FindTableByName(QStringLiteral("towns"));
+        ASSERT_NE(towns, nullptr);
+        ASSERT_TRUE(legend->AddDataItem(towns));
+        legend->ItemByData(towns)->SetDescription(QStringLiteral("layer %1").arg(i));
+        paths << QFileInfo(data).canonicalFilePath();
+    }
+    const QString file = Work + QStringLiteral("/towns.xml");
+    ASSERT_TRUE(App->Project->SaveAs(file));
+    ASSERT_TRUE(OpenAsProgram(QString())); // another project in between
+    ASSERT_TRUE(OpenAsProgram(file));
+
+    ASSERT_GE(App->MapWindows->Count(), 1);
+    legend = App->MapWindows->Items(0)->Legend.get();
+    QStringList shown(paths.size());
+    for (TMapLegendItem_ *layer : legend->Items) {
+        const int i = layer->Description.mid(6).toInt();
+        if (!layer->Description.startsWith(QStringLiteral("layer ")) || i < 0 || i >= paths.size())
+            continue;
+        ASSERT_TRUE(layer->DataItem);
+        EXPECT_EQ(layer->DataItem->GetEntryName(), QStringLiteral("towns"));
+        shown[i] = QFileInfo(layer->DataItem->GetSourcePath()).canonicalFilePath();
+    }
+    EXPECT_EQ(shown, paths);
 }
 
 TEST_F(ProjectPathsTest, ADatabaseUnderTheProjectFolderConnectsFromTheOpenedFilesFolder)
