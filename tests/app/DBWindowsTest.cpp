@@ -4,6 +4,7 @@
 #include "StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
+#include "foundation/uActions.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindows.h"
@@ -15,6 +16,7 @@
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -256,6 +258,46 @@ TEST_F(DBWindowsTest, TheWindowListActivatesAnAttributeWindow)
     App->ShowListedWindow(OleVariant(TMirel32_::WindowListId(table)));
     ASSERT_NE(area->activeSubWindow(), nullptr);
     EXPECT_EQ(area->activeSubWindow()->widget(), table->Form.data());
+}
+
+// Clicking between an attribute window and a map window in the workspace: while the attribute window is active, an
+// action's plain key (Delete, given by the user) leaves its menu items, so that the grid gets the key; a key with Ctrl
+// stays; the map window's activation gives the plain key back, each time.
+TEST_F(DBWindowsTest, PlainShortcutsLeaveTheMenusWhileAnAttributeWindowIsActive)
+{
+    TActions_ *actions = App->Actions();
+    ASSERT_NE(actions, nullptr);
+    TAction_ *open = actions->FindAction(QStringLiteral("openProject"));
+    TAction_ *save = actions->FindAction(QStringLiteral("saveProject"));
+    ASSERT_TRUE(open && save);
+    open->SetShortCut(46); // Delete
+    const auto keysOf = [](TAction_ *Action) {
+        QStringList keys;
+        for (QObject *c : Action->LinkedControls())
+            if (auto *item = qobject_cast<QAction *>(c))
+                keys << item->shortcut().toString();
+        return keys;
+    };
+    ASSERT_FALSE(keysOf(open).isEmpty());
+    const auto all = [&](TAction_ *Action, const QString &Keys) {
+        return keysOf(Action) == QStringList(keysOf(Action).size(), Keys);
+    };
+    TMapWindow_ *map = App->MapWindows->Add(0);
+    ASSERT_NE(map, nullptr);
+    TDBWindow_ *table = Windows()->AddByDataItem(Table(QStringLiteral("lines")));
+    ASSERT_NE(table, nullptr);
+    QMdiArea *area = Main->MDIClient;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(table->Form->parentWidget()));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(all(open, QString())) << keysOf(open).join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(all(save, QStringLiteral("Ctrl+S")));
+        area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(map->Form->parentWidget()));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(all(open, QStringLiteral("Del"))) << keysOf(open).join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(all(save, QStringLiteral("Ctrl+S")));
+    }
 }
 
 TEST_F(DBWindowsTest, ConnectionStringWindowLogsNoPasswordAndIsNotSaved)
