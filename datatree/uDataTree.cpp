@@ -345,18 +345,17 @@ TDataItem_ *TDataItem_::FindTableByName(const QString &Name) const
     // The tree's index holds every item of that name, in every database (a folder of shapefiles each with its
     // "roads" gives as many): a database of a few tables is read in turn, by the names the index keeps.
     const int children = GetChildCount();
-    if (Tree && Node && Tree->NamesIndexed()) {
-        if (children > FewTables)
-            return FirstChildOf(Tree->FByName.Find(Name));
-        for (int i = 0; i < children; ++i)
-            if (TDataItem_ *child = GetChildItem(i); child && child->Entry && child->FIndexedObject
-                && SameName(child->FIndexedName, Name))
-                return child;
-        return nullptr;
-    }
-    for (int i = 0; i < children; ++i)
-        if (TDataItem_ *child = GetChildItem(i); child && child->Entry && SameName(child->GetEntryName(), Name))
+    const bool indexed = Tree && Node && Tree->NamesIndexed();
+    if (indexed && children > FewTables)
+        return FirstChildOf(Tree->FByName.Find(Name));
+    for (int i = 0; i < children; ++i) {
+        TDataItem_ *child = GetChildItem(i);
+        if (!child || !child->Entry)
+            continue;
+        if (indexed ? child->FIndexedObject && SameName(child->FIndexedName, Name)
+                    : SameName(child->GetEntryName(), Name))
             return child;
+    }
     return nullptr;
 }
 
