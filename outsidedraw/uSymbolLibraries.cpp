@@ -561,7 +561,7 @@ public:
     TStdSymbolLibrary()
     {
         FFileName = QStringLiteral("STDLIB");
-        SetSnapshot(MakeSymbolLibrarySnapshot(BuildStandardSymbolLibrary()));
+        SetSnapshot(StandardSymbolLibrarySnapshot());
     }
     HRESULT open(const QString &, qint32) override
     {
@@ -573,7 +573,8 @@ public:
 protected:
     HRESULT Load(const QString &, TSymbolLibrarySnapshotPtr &loaded) override
     {
-        loaded = MakeSymbolLibrarySnapshot(BuildStandardSymbolLibrary());
+        // The content is the same for every standard library of the run; they share it (and what is drawn of it).
+        loaded = StandardSymbolLibrarySnapshot();
         return S_OK;
     }
 };

@@ -18,6 +18,87 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTableView>
+#include <mutex>
+
+// ---------------------------------------------------------------------------------------------------------------
+// Samples already drawn
+
+namespace {
+
+// The painter's settings a sample depends on, with the symbol, the content it comes from and the picture's size.
+struct TSampleKey {
+    const TSymbolLibrarySnapshot *Content = nullptr;
+    qint32 Kind = 0, Number = 0, Width = 0, Height = 0;
+    TColor Back = 0, Color = 0;
+    bool ColorFromSymbol = false;
+    qint32 SampleForm = 0, PainterOption = 0, PointMode = 0, PaintMode = 0, StyleOption = 0;
+    qint32 RelTextScale = 0, TextScale = 0;
+    double SizeFactor = 1;
+    QString SampleText;
+
+    bool operator==(const TSampleKey &o) const
+    {
+        return Content == o.Content && Kind == o.Kind && Number == o.Number && Width == o.Width
+            && Height == o.Height && Back == o.Back && Color == o.Color && ColorFromSymbol == o.ColorFromSymbol
+            && SampleForm == o.SampleForm && PainterOption == o.PainterOption && PointMode == o.PointMode
+            && PaintMode == o.PaintMode && StyleOption == o.StyleOption && RelTextScale == o.RelTextScale
+            && TextScale == o.TextScale && SizeFactor == o.SizeFactor && SampleText == o.SampleText;
+    }
+};
+
+size_t qHash(const TSampleKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Content, k.Kind, k.Number, k.Width, k.Height, k.Back, k.Color, k.SampleForm,
+                      k.SizeFactor, k.SampleText);
+}
+
+// The samples drawn so far, by the library content they show. Every transfer over the same content takes the
+// pictures the first one drew: a library's own samples and those of a transfer over it are the same, and the
+// standard library's content is one for the whole run, so a project opened after another draws none of its
+// samples again. An entry holds its content weakly: once the content is gone (the library reloaded, closed or
+// opened anew) the entry no longer answers, and the next build drops it.
+class TDrawnSamples {
+public:
+    static TDrawnSamples &Instance()
+    {
+        static TDrawnSamples samples;
+        return samples;
+    }
+    bool Find(const TSampleKey &Key, QImage &Picture)
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        const auto it = FSamples.constFind(Key);
+        if (it == FSamples.constEnd() || it->Content.expired())
+            return false;
+        Picture = it->Picture;
+        return true;
+    }
+    void Keep(const TSampleKey &Key, const TSymbolLibrarySnapshotPtr &Content, const QImage &Picture)
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FSamples.size() >= kMost)
+            FSamples.clear();
+        FSamples.insert(Key, TSample{Content, Picture});
+    }
+    // Drops the samples of content that is gone.
+    void Sweep()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FSamples.removeIf([](const auto &it) { return it.value().Content.expired(); });
+    }
+
+private:
+    struct TSample {
+        std::weak_ptr<const TSymbolLibrarySnapshot> Content;
+        QImage Picture;
+    };
+    // Past this many (many large libraries open with several sample sizes), the oldest pictures are drawn again.
+    static constexpr qsizetype kMost = 20000;
+    std::mutex FLock;
+    QHash<TSampleKey, TSample> FSamples;
+};
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // TSymbolTransferDraw
@@ -31,6 +112,7 @@ TSymbolTransferDraw::TSymbolTransferDraw(const ComPtr<IMRLanguageManager> &Langu
     Items.AllowDuplicates = true;
     RegisterOutsideDrawServers();
     Painter = CoSymbolPaint::Create();
+    FOwnPainter = Painter;
     Iterator = CoSymbolTransferIterator::Create();
     SetPaintSize1(600);
     SetPaintSize2(1000);
@@ -95,9 +177,35 @@ void TSymbolTransferDraw::BuildSymbols()
     OleCheck(Iterator->setKind(GeometryKind));
     OleCheck(Iterator->attach(ComPtr<IUnknown>(Transfer)));
     const qint32 n = Iterator->count();
+    TDrawnSamples &drawn = TDrawnSamples::Instance();
+    // The painter finds each value's symbol through the transfer as this does; a sample is taken from those drawn
+    // before when the symbol's content and every setting of the painter are the same. Another painter set on the
+    // draw may paint otherwise than its settings say: its samples are its own.
+    const bool share = Painter == FOwnPainter;
+    if (share)
+        drawn.Sweep();
+    const TSymbolResolverPtr resolver = share ? Transfer->symbolResolver() : nullptr;
+    TSampleKey key;
+    if (share) {
+        key.Kind = Painter->geometryKind();
+        key.Width = FImageWidth;
+        key.Height = FImageHeight;
+        key.Back = BackColor;
+        key.Color = Painter->color();
+        key.ColorFromSymbol = Painter->colorFromSymbol();
+        key.SampleForm = Painter->sampleForm();
+        key.PainterOption = Painter->painterOption();
+        key.PointMode = Painter->pointMode();
+        key.PaintMode = Painter->paintMode();
+        key.StyleOption = Painter->styleOption();
+        key.RelTextScale = Painter->relTextScale();
+        key.TextScale = Painter->textScale();
+        key.SizeFactor = Painter->sizeFactor();
+        key.SampleText = Painter->sampleText();
+    }
     for (qint32 i = 0; i < n; ++i) {
-        bitmap.fill(back);
         QString name;
+        TSymbolLibrarySnapshotPtr content;
         // An item whose value, library or name cannot be read still gets its sample, without a name.
         try {
             TTransferItem item;
@@ -108,18 +216,34 @@ void TSymbolTransferDraw::BuildSymbols()
                 if (LanguageManager && name.size() > 1 && name.startsWith(QLatin1Char('|')))
                     name = LanguageManager->getText(name.mid(1, name.size() - 2));
             }
+            TResolvedSymbol symbol;
+            if (resolver && resolver->SymbolOf(item.Value, key.Kind, symbol) && symbol.Library) {
+                content = symbol.Library->snapshot();
+                key.Number = symbol.Number;
+            }
         } catch (...) {
             name.clear();
         }
+        key.Content = content.get();
+        QImage picture;
+        if (content && drawn.Find(key, picture)) {
+            AddItem(i, picture, name, QString());
+            continue;
+        }
+        bitmap.fill(back);
+        bool painted = true;
         {
             QPainter canvas(&bitmap);
             try {
                 OleCheck(Painter->paint(canvas, QRect(0, 0, FImageWidth, FImageHeight)));
             } catch (const Exception &e) {
                 canvas.end();
+                painted = false;
                 ShowMessage(QStringLiteral("Init, paint symbol: ") + e.Message());
             }
         }
+        if (content && painted)
+            drawn.Keep(key, content, bitmap);
         AddItem(i, bitmap, name, QString());
     }
 }

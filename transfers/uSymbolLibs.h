@@ -54,7 +54,8 @@ public:
     qint32 GetImageWidth() const { return FImageWidth; }
     // Renders every item of the transfer for GeometryKind. A symbol name "|key|" shows the language text of the key.
     // An item whose value, library or name cannot be read is added without a name; a painting failure is shown
-    // ("Init, paint symbol: ") and the build goes on.
+    // ("Init, paint symbol: ") and the build goes on. With the painter the draw made, a sample another draw of the
+    // run painted with the same settings from the same library content is taken over instead of painted again.
     void BuildSymbols();
     // Renders every item of a text-style transfer at the text scale Scale and the relative text scale RelScale
     // (below 0: the project's text drawing scales; 0: the painter keeps its scale). Nothing happens when both are
@@ -85,6 +86,8 @@ private:
     qint32 FImageWidth = 80;
     qint32 FRelScale = -1;
     qint32 FScale = -1;
+    // The painter the draw made; only its samples are shared with other draws (see BuildSymbols).
+    ComPtr<ISymbolPaint> FOwnPainter;
     QStringList FSymbolNames;
     QStringList FStyleNames;
     // The first item of each integer value, kept by the builds for the lookups of the library lists; it serves while

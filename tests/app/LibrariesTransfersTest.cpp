@@ -18,8 +18,10 @@
 #include "platform/uProgramInfo.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
+#include "support/SymbolLibraryFixtures.h"
 #include "support/TestUi.h"
 #include "symbolmodel/uSymObjects8.h"
+#include "transfers/fGetSymbol.h"
 #include "transfers/fTransferLists.h"
 
 #include <QDir>
@@ -582,6 +584,42 @@ TEST_F(LibrariesTransfersTest, TheEditorsSaveNoticeReloadsALibraryInAFolderOfAny
     SendMessage(ApplicationHandle(), RegisterWindowMessage(GlyphorShareMessageSaveName), 0, 0);
     EXPECT_EQ(GetSymLibDraw(App->SymbolLibs()->GetItem(index), 1)->GetCount(), 7);
     EXPECT_EQ(App->SymbolLibsWindow->RowTexts(index).at(2), QStringLiteral("7"));
+}
+
+// The symbol editor saved a library whose symbol it drew larger: after its save notice the program's symbol chooser
+// shows the larger drawing (the samples of the library's old content are not taken for the new).
+TEST_F(LibrariesTransfersTest, ASymbolTheEditorDrewAnewShowsInTheChooserAfterItsSaveNotice)
+{
+    const QString lib = Dir.filePath(QStringLiteral("wells.xml"));
+    ASSERT_EQ(SaveCircleSymbolLibrary(lib, 1, 1.0f), S_OK);
+    const int index = App->OpenSymbolLibrary(lib, QStringLiteral("Wells"), QString());
+    ASSERT_GE(index, 0);
+    // The dark pixels of the chooser's list of points of the library, as the screen shows them.
+    auto darkPixels = [&] {
+        TGetSymbolF picker(nullptr);
+        picker.Init(App->TransfersApplication());
+        int dark = -1;
+        qint32 library = index, position = 0;
+        ModalScript script([&dark](QDialog &form) {
+            const QImage shown = form.findChild<QWidget *>(QStringLiteral("lbSymP"))->grab().toImage();
+            dark = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    dark += qGray(shown.pixel(x, y)) < 64 ? 1 : 0;
+            click(form, "btCancel");
+        });
+        picker.SelectPointSymbol(library, position);
+        return dark;
+    };
+    const int before = darkPixels();
+    ASSERT_GT(before, 0);
+
+    ASSERT_EQ(SaveCircleSymbolLibrary(lib, 1, 3.5f), S_OK); // the editor saved it again
+    ASSERT_NE(App->SymEditorMapping, nullptr);
+    ASSERT_TRUE(App->SymEditorMapping->WriteZString(GlyphorSharePathBytes(lib), 0));
+    SendMessage(ApplicationHandle(), RegisterWindowMessage(GlyphorShareMessageSaveName), 0, 0);
+    const int after = darkPixels();
+    EXPECT_GT(after, before + 20);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// A symbol library in memory for the transfer and project definition tests: points, lines and areas with the given
-// numbers, named "P<n>", "L<n>", "A<n>", added to a library list under Name and File.
+// Symbol libraries for the transfer, project definition and application tests: one in memory of points, lines and
+// areas with the given numbers, named "P<n>", "L<n>", "A<n>", added to a library list under Name and File; a file of
+// one point drawn as a circle.
 #pragma once
 
 #include "symbolmodel/uSymObjects8.h"
@@ -22,4 +23,24 @@ inline int AddNumberedSymbolLibrary(TSymbolLibsList &Libs, const QString &Name, 
     for (qint32 n : Areas)
         model->Areas->AddNewSymbol(QStringLiteral("A%1").arg(n), n, index);
     return Libs.AddSymbolLibrary(Name, QString(), File, model);
+}
+
+// Saves a library of one point, Number ("Well"): a circle of the drawing colour, Size millimetres across.
+inline HRESULT SaveCircleSymbolLibrary(const QString &Path, qint32 Number, float Size)
+{
+    TSymbolLibrary_ library;
+    qint32 index = -1;
+    library.Points->AddNewSymbol(QStringLiteral("Well"), Number, index);
+    TPointItem_ *item = library.Points->GetSymbol(index);
+    auto cell = std::make_unique<TPointCell_>(item);
+    cell->ImageType = POINT_IMAGE_SHAPE;
+    cell->SizeX = cell->SizeY = cell->Shape->Width = cell->Shape->Height = 4;
+    auto element = CreateShapeElement(SHAPE_KIND_ELLIPSE, cell->Shape->Elements.get());
+    auto *ellipse = static_cast<TShapeEllipseElement_ *>(element.get());
+    ellipse->X = ellipse->Y = 2;
+    ellipse->Width = ellipse->Height = Size;
+    ellipse->SetSolidFill(0xFF00A000u);
+    cell->Shape->Elements->Add(std::move(element));
+    item->Add(std::move(cell));
+    return library.Save(Path);
 }

@@ -7,6 +7,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "transfers/uTextDrawScale.h"
 #include "support/ModalScript.h"
+#include "support/SymbolLibraryFixtures.h"
 #include "TransferTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "symbolmodel/uSymObjects8.h"
@@ -227,6 +228,120 @@ TEST_F(TransferSamples, SymbolSamplesHandThePainterItsSettingsInOrder)
     EXPECT_EQ(draw.GetItemValue(2).AsInteger(), 30);
     EXPECT_EQ(draw.SymbolOfValue(OleVariant(20)), 2);
     EXPECT_FALSE(draw.IsRange());
+}
+
+// A draw over the transfer painted by a painter of its own making: the samples it paints are its own.
+std::unique_ptr<TSymbolTransferDraw> FreshlyPainted(const ComPtr<ISymbolTransfer> &Transfer, qint32 Kind,
+                                                    qint32 Height, qint32 Width, TColor Color, qint32 Form)
+{
+    auto draw = std::make_unique<TSymbolTransferDraw>(nullptr, Transfer, Height, Width);
+    draw->Painter = CoSymbolPaint::Create();
+    draw->GeometryKind = Kind;
+    draw->SymbolColor = Color;
+    draw->DrawOption = Form;
+    draw->BuildSymbols();
+    return draw;
+}
+
+// Draws over one library content with other settings each: every draw's samples are what a painter of its own
+// paints, whichever draws came before it (a sample is taken over only for the same content and settings).
+TEST_F(TransferSamples, EachDrawShowsTheSamplesOfItsOwnSettings)
+{
+    const ComPtr<ISymbolLibrary> std = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    const ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    AddSymbolLibraryRanges(transfer, std);
+    // A second standard library, as the next project makes it: the same content.
+    const ComPtr<ISymbolLibrary> again = CreateComObjectAs<ISymbolLibrary>(PROGID_STDSYMBOLLIBRARY);
+    const ComPtr<IStdSymbolTransfer> next = CoStdSymbolTransfer::Create();
+    AddSymbolLibraryRanges(next, again);
+    struct TCase {
+        const char *What;
+        ComPtr<IStdSymbolTransfer> Transfer;
+        qint32 Kind, Height, Width;
+        TColor Color;
+        qint32 Form;
+    };
+    const TCase cases[] = {
+        {"points", transfer, 1, 24, 80, 0, -1},
+        {"points again", transfer, 1, 24, 80, 0, -1},
+        {"points of the next project's library", next, 1, 24, 80, 0, -1},
+        {"red points", transfer, 1, 24, 80, 0x0000FF, -1},
+        {"larger points", transfer, 1, 30, 90, 0, -1},
+        {"lines", transfer, 2, 24, 80, 0, -1},
+        {"lines as a cross", transfer, 2, 24, 80, 0, SAMPLE_FORM_CROSS},
+        {"areas", next, 3, 24, 80, 0x00FF00, -1},
+    };
+    QList<QImage> first;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TSymbolTransferDraw draw(nullptr, ComPtr<ISymbolTransfer>(c.Transfer), c.Height, c.Width);
+        draw.GeometryKind = c.Kind;
+        draw.SymbolColor = c.Color;
+        draw.DrawOption = c.Form;
+        draw.BuildSymbols();
+        const auto fresh = FreshlyPainted(ComPtr<ISymbolTransfer>(c.Transfer), c.Kind, c.Height, c.Width, c.Color,
+                                          c.Form);
+        ASSERT_EQ(draw.GetCount(), 16);
+        ASSERT_EQ(draw.Images.size(), fresh->Images.size());
+        for (int i = 0; i < draw.Images.size(); ++i)
+            EXPECT_EQ(draw.Images.at(i), fresh->Images.at(i)) << "sample " << i;
+        if (first.isEmpty())
+            first = draw.Images;
+        else if (c.Kind == 1 && c.Color == 0 && c.Height == 24)
+            EXPECT_EQ(draw.Images, first);
+        else
+            EXPECT_NE(draw.Images, first);
+    }
+    // A painter set on a draw paints its samples, and none of them stands in for another draw's, even when the
+    // painter answers the settings of a draw's own.
+    struct TLookalike : TRecordingPainter {
+        qint32 geometryKind() override { return 1; }
+        qint32 sampleForm() override { return -1; }
+        qint32 pointMode() override { return -1; }
+        qint32 painterOption() override { return -1; }
+        qint32 relTextScale() override { return 600; }
+        qint32 textScale() override { return 1000; }
+    };
+    ComPtr<TLookalike> lookalike(new TLookalike);
+    TSymbolTransferDraw blank(nullptr, ComPtr<ISymbolTransfer>(transfer), 24, 80);
+    blank.Painter = ComPtr<ISymbolPaint>(lookalike);
+    blank.BuildSymbols();
+    EXPECT_EQ(lookalike->Painted.size(), 16);
+    EXPECT_TRUE(AllWhite(blank.Images.value(3), QRect(0, 0, 80, 24)));
+    TSymbolTransferDraw after(nullptr, ComPtr<ISymbolTransfer>(transfer), 24, 80);
+    after.BuildSymbols();
+    EXPECT_EQ(after.Images, first);
+}
+
+// A library whose file changed and was read again shows its new symbols, as one opened from the new file does.
+TEST_F(TransferSamples, AReloadedLibraryShowsItsNewSymbols)
+{
+    auto save = [](const QString &Path, float Size) { ASSERT_EQ(SaveCircleSymbolLibrary(Path, 1, Size), S_OK); };
+    const QString file = TempFile(QStringLiteral("wells.xml"));
+    save(file, 1.0f);
+    TSymbolLibsList libs;
+    ASSERT_EQ(libs.AddSymbolLibrary(QStringLiteral("Wells"), QString(), file, nullptr), 0);
+    TSymbolLibsItem *entry = libs.GetItem(0);
+    ASSERT_EQ(entry->LibraryObject->reload(), S_OK);
+    const ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
+    AddSymbolLibraryRanges(transfer, entry->LibraryObject);
+    BuildSymLibDraws(entry, transfer, nullptr);
+    const QImage small = GetSymLibPointsDraw(entry)->Images.value(0);
+    ASSERT_FALSE(AllWhite(small, small.rect()));
+
+    save(file, 3.5f);
+    ASSERT_EQ(entry->LibraryObject->reload(), S_OK);
+    BuildSymLibDraws(entry, transfer, nullptr);
+    const QImage large = GetSymLibPointsDraw(entry)->Images.value(0);
+    EXPECT_NE(large, small);
+    TSymbolLibsList other;
+    ASSERT_EQ(other.AddSymbolLibrary(QStringLiteral("Wells"), QString(), file, nullptr), 0);
+    TSymbolLibsItem *opened = other.GetItem(0);
+    ASSERT_EQ(opened->LibraryObject->reload(), S_OK);
+    const ComPtr<IStdSymbolTransfer> fresh = CoStdSymbolTransfer::Create();
+    AddSymbolLibraryRanges(fresh, opened->LibraryObject);
+    const auto painted = FreshlyPainted(ComPtr<ISymbolTransfer>(fresh), 1, 24, 80, 0, -1);
+    EXPECT_EQ(large, painted->Images.value(0));
 }
 
 TEST_F(TransferSamples, StyleSamplesFollowTheTextScales)
