@@ -1,5 +1,6 @@
 // The samples of an opened symbol library: AfterOpenSymLib of a library of 5,000 symbols (points, lines and areas
-// numbered from 0 in each kind, with one drawn cell each), which renders a preview of 80 x 24 pixels per symbol; previews/s.
+// numbered from 0 in each kind, with one drawn cell each), read again before each pass, which renders a preview of
+// 80 x 24 pixels per symbol; previews/s.
 #include "BenchApplication.h"
 #include "app/uMirel32.h"
 #include "symbolmodel/uSymObjects8.h"
@@ -73,6 +74,8 @@ void BM_AfterOpenSymLib(benchmark::State &state)
     double seconds = 0;
     int previews = 0;
     for (auto _ : state) {
+        // Read again, as after the symbol editor saved it: new content, whose previews were never drawn.
+        app->SymbolLibs()->GetItem(index)->LibraryObject->reload();
         const auto start = std::chrono::steady_clock::now();
         app->AfterOpenSymLib(index);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
