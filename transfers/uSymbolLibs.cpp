@@ -76,15 +76,26 @@ public:
     void Keep(const TSampleKey &Key, const TSymbolLibrarySnapshotPtr &Content, const QImage &Picture)
     {
         const std::lock_guard<std::mutex> lock(FLock);
-        if (FSamples.size() >= kMost)
+        if (FBytes + Picture.sizeInBytes() > kMostBytes) {
             FSamples.clear();
+            FBytes = 0;
+        }
+        const auto it = FSamples.find(Key);
+        if (it != FSamples.end())
+            FBytes -= it->Picture.sizeInBytes();
         FSamples.insert(Key, TSample{Content, Picture});
+        FBytes += Picture.sizeInBytes();
     }
     // Drops the samples of content that is gone.
     void Sweep()
     {
         const std::lock_guard<std::mutex> lock(FLock);
-        FSamples.removeIf([](const auto &it) { return it.value().Content.expired(); });
+        FSamples.removeIf([this](const auto &it) {
+            if (!it.value().Content.expired())
+                return false;
+            FBytes -= it.value().Picture.sizeInBytes();
+            return true;
+        });
     }
 
 private:
@@ -92,10 +103,12 @@ private:
         std::weak_ptr<const TSymbolLibrarySnapshot> Content;
         QImage Picture;
     };
-    // Past this many (many large libraries open with several sample sizes), the oldest pictures are drawn again.
-    static constexpr qsizetype kMost = 20000;
+    // The pictures of a closed library stay until the next build; past this size (large libraries, several
+    // sample sizes) all go and are drawn again when asked. The standard library's samples take a twentieth of it.
+    static constexpr qsizetype kMostBytes = 8 * 1024 * 1024;
     std::mutex FLock;
     QHash<TSampleKey, TSample> FSamples;
+    qsizetype FBytes = 0;
 };
 
 } // namespace
