@@ -36,14 +36,7 @@ struct TSampleKey {
     double SizeFactor = 1;
     QString SampleText;
 
-    bool operator==(const TSampleKey &o) const
-    {
-        return Content == o.Content && Kind == o.Kind && Number == o.Number && Width == o.Width
-            && Height == o.Height && Back == o.Back && Color == o.Color && ColorFromSymbol == o.ColorFromSymbol
-            && SampleForm == o.SampleForm && PainterOption == o.PainterOption && PointMode == o.PointMode
-            && PaintMode == o.PaintMode && StyleOption == o.StyleOption && RelTextScale == o.RelTextScale
-            && TextScale == o.TextScale && SizeFactor == o.SizeFactor && SampleText == o.SampleText;
-    }
+    bool operator==(const TSampleKey &) const = default;
 };
 
 size_t qHash(const TSampleKey &k, size_t seed = 0)
