@@ -714,9 +714,14 @@ public:
     void LoadStdStyleTransferElement(const QDomElement &Element);
     void LoadStyleTransferElement(const QDomElement &Element, const ComPtr<ITViewObjList> &LibraryList);
     // The library steps after the symbol editor saved a library: the open library of that file is read again, its
-    // samples rebuilt, and the standard transfers that follow it take its new ranges. False when no open library
-    // has that file.
+    // samples rebuilt in place (every window that shows them keeps valid samples and shows the library as it is
+    // now), and the standard transfers that follow it take its new ranges. A file that cannot be read leaves the
+    // library as it was, with an error in the message pane. The project is marked modified only when a transfer's
+    // ranges changed: the project refers to the library by its file, which stays the same. False when no open
+    // library has that file.
     bool ReloadSymbolLibraryFile(const QString &Path);
+    // Set while a library is read again (its change event then refreshes the row without marking the project).
+    bool FReloadingLibrary = false;
     // The five list windows take their icons from the image catalogue (at the end of every project opening).
     void ApplyListWindowImages();
     // The project host's view of the libraries and transfers.
@@ -1097,6 +1102,10 @@ private:
     void RunIdlePass();
     bool HandleMainFormMessage(TMessage &Msg);
     bool CloseApplicationWindow();
+    // The close asked by a close broadcast of another process (the system's end of the session): the question
+    // about unsaved changes is not asked; the modified data are rescue-saved and the project's changes written to
+    // "<project>.recovered.xml" beside it, then the ordinary close runs. True when the close was refused.
+    bool CloseForSystemBroadcast();
     void HandleOpenNewMessage(const TMessage &Msg, bool IsNew);
     void ReloadFromGlyphorShare();
     void FireNumberedEvent(qint32 Number, const OleVariant &P1, const OleVariant &P2, const OleVariant &P3);

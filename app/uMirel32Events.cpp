@@ -31,6 +31,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -663,6 +664,34 @@ bool TMirel32_::CloseApplicationWindow()
     return false;
 }
 
+bool TMirel32_::CloseForSystemBroadcast()
+{
+    // Nobody may be there to answer the question about unsaved changes: the close runs to its end without it. The
+    // modified data are saved as the rescue save saves them, and the project's changes go to a copy beside its file
+    // ("<name>.recovered.xml"); the project file itself stays as the user last saved it.
+    TMRProject_ *project = Project;
+    if (!CanClose || !project || !project->Changed())
+        return CloseApplicationWindow();
+    Log(48, 0, QStringLiteral("Close broadcast with unsaved changes"));
+    RescueSave();
+    if (!project->FileName.isEmpty() && QFileInfo(project->FileName).isFile()) {
+        const QFileInfo file(project->FileName);
+        const QString copy = file.dir().filePath(file.completeBaseName() + QStringLiteral(".recovered.xml"));
+        Guarded([&] {
+            if (project->SaveToFile(copy))
+                Log(48, 0, QStringLiteral("The project's unsaved changes were written to ") + copy);
+        });
+    } else {
+        Log(48, 0, QStringLiteral("The changes of a project never saved are dropped at the close broadcast"));
+    }
+    const qint32 queryWas = project->CloseQueryPar;
+    project->CloseQueryPar = 1; // no question: the changes are kept above
+    const bool refused = CloseApplicationWindow();
+    if (Project == project)
+        project->CloseQueryPar = queryWas;
+    return refused;
+}
+
 bool TMirel32_::HandleMainFormMessage(TMessage &Msg)
 {
     if (Msg.Msg == WM_SYSCOMMAND) {
@@ -720,7 +749,7 @@ void TMirel32_::ApplicationMessage(TMessage &Msg, bool &Handled)
     }
     if (Msg.Msg == WM_CLOSE) {
         if (toApplication)
-            Handled = CloseApplicationWindow();
+            Handled = Msg.Broadcast && Msg.FromOtherProcess ? CloseForSystemBroadcast() : CloseApplicationWindow();
         return;
     }
     if (Msg.Msg < 0xC000)

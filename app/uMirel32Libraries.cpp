@@ -862,7 +862,8 @@ void TMirel32_::OnChangeSymbolLib(TObjectItem *Item, int)
     try {
         if (SymbolLibsWindow) {
             SymbolLibsWindow->RefreshItem(Item);
-            MarkProjectModified();
+            if (!FReloadingLibrary)
+                MarkProjectModified();
         }
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("OnChangeSymbolLib Error: ") + ErrorMessage(e));
@@ -1297,12 +1298,15 @@ bool TMirel32_::ReloadSymbolLibraryFile(const QString &Path)
     const int index = SymbolLibsList->IndexOfFile(Path);
     if (index < 0)
         return false;
+    const bool reloadingWas = FReloadingLibrary;
+    FReloadingLibrary = true;
     try {
         TSymbolLibsItem *entry = SymbolLibsList->GetItem(index);
         const ComPtr<ISymbolLibrary> library = entry->LibraryObject;
-        if (!library)
+        if (!library) {
+            FReloadingLibrary = reloadingWas;
             return false;
-        entry->FreeDraws();
+        }
         struct TRange {
             bool Valid = false;
             qint32 First = 0, Last = -1;
@@ -1310,8 +1314,9 @@ bool TMirel32_::ReloadSymbolLibraryFile(const QString &Path)
         TRange before[3], after[3];
         for (qint32 kind = 1; kind <= 3; ++kind)
             before[kind - 1].Valid = GetSymLibSymbolRange(entry, kind, before[kind - 1].First, before[kind - 1].Last);
-        OleCheck(library->close());
-        const HRESULT hr = library->open(Path, 0);
+        // Read again in place: a file that cannot be read leaves the library with the symbols it had, and its
+        // samples (shown by any open window) stay as they are.
+        const HRESULT hr = AnsiCompareText(library->fileName(), Path) == 0 ? library->reload() : library->open(Path, 0);
         if (FAILED(hr)) {
             const ComPtr<IMRErrorInfo> info = library.query<IMRErrorInfo>();
             throw EOleError(info && !info->errorText().isEmpty() ? info->errorText() : SysErrorMessage(hr), hr);
@@ -1320,6 +1325,10 @@ bool TMirel32_::ReloadSymbolLibraryFile(const QString &Path)
         AfterOpenSymLib(index);
         for (qint32 kind = 1; kind <= 3; ++kind)
             after[kind - 1].Valid = GetSymLibSymbolRange(entry, kind, after[kind - 1].First, after[kind - 1].Last);
+        bool rangesChanged = false;
+        for (qint32 kind = 1; kind <= 3; ++kind)
+            rangesChanged = rangesChanged || before[kind - 1].Valid != after[kind - 1].Valid
+                || before[kind - 1].First != after[kind - 1].First || before[kind - 1].Last != after[kind - 1].Last;
         for (int i = 0; i < SymbolTransfers->Count(); ++i) {
             TSymbolTransfersItem *item = SymbolTransfers->GetItem(i);
             if (!item->AutoUpdate || AnsiCompareText(item->Path, Path) != 0)
@@ -1337,10 +1346,24 @@ bool TMirel32_::ReloadSymbolLibraryFile(const QString &Path)
             item->RebuildDraws();
             if (SymbolTransfersWindow)
                 SymbolTransfersWindow->RefreshItem(item);
+            // The transfer's ranges are written in the project.
+            if (rangesChanged)
+                MarkProjectModified();
+        }
+        // The other transfers over the library show its symbols as they are now.
+        for (int i = 0; i < SymbolTransfers->Count(); ++i) {
+            TSymbolTransfersItem *item = SymbolTransfers->GetItem(i);
+            if (!(item->AutoUpdate && AnsiCompareText(item->Path, Path) == 0) && item->UsesLibrary(library.get()))
+                item->RebuildDraws();
         }
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("ReloadSymbolLibrary - error: ") + ErrorMessage(e));
+        ShowMsg(16, 0,
+                FormatText(GetLangText(QStringLiteral("msNoLibraryOpen"), QStringLiteral("Cannot open library %s")),
+                           {Path}),
+                QString(), QString());
     }
+    FReloadingLibrary = reloadingWas;
     return true;
 }
 

@@ -188,7 +188,7 @@ protected:
     {
     }
     // The iterator of one of the item's sample draws (nil without it).
-    HRESULT DrawIterator(std::unique_ptr<TSymbolTransferDraw> TSymbolTransfersItem::*Draw, ComPtr<IUnknown> &Value)
+    HRESULT DrawIterator(TSymbolTransferDrawPtr TSymbolTransfersItem::*Draw, ComPtr<IUnknown> &Value)
     {
         return GetValue(Value, [&] {
             const TSymbolTransferDraw *draw = (Need(Item)->*Draw).get();

@@ -1,6 +1,7 @@
 // The samples of an opened symbol library: AfterOpenSymLib of a library of 5,000 symbols (points, lines and areas
 // numbered from 0 in each kind, with one drawn cell each), read again before each pass, which renders a preview of
-// 80 x 24 pixels per symbol; previews/s.
+// 80 x 24 pixels per symbol; previews/s. And the open of a library whose numbers are spread wide against one whose
+// numbers follow each other.
 #include "BenchApplication.h"
 #include "app/uMirel32.h"
 #include "symbolmodel/uSymObjects8.h"
@@ -88,5 +89,44 @@ void BM_AfterOpenSymLib(benchmark::State &state)
 }
 
 BENCHMARK(BM_AfterOpenSymLib)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening a library of 1,000 line symbols numbered 1 to 1,000 (argument 0) against one whose numbers are spread
+// over 1 to 10,000,000 (argument 1): the open costs by the symbols, not by the span of their numbers. Each pass
+// opens the file anew under a name of its own; items: the samples made.
+void BM_OpenLibraryBySpanOfNumbers(benchmark::State &state)
+{
+    TBenchApplication bench;
+    TMirel32_ *app = &bench.Start();
+    bool done = false;
+    for (int pass = 0; pass < 3 && !done; ++pass)
+        app->ApplicationIdle(done);
+    const bool spread = state.range(0) != 0;
+    TSymbolLibrary_ lib;
+    qint32 index = -1;
+    for (int n = 0; n < 1000; ++n) {
+        lib.Lines->AddNewSymbol(QStringLiteral("L%1").arg(n), spread ? 1 + n * 10000 : n + 1, index);
+        TLineItem_ *line = lib.Lines->GetSymbol(index);
+        auto cell = std::make_unique<TLineCell_>(line);
+        auto layer = std::make_unique<TSolidLineLayer_>(cell->Layers.get());
+        layer->LineElement->Color = 0xFF000000u | quint32(n * 104729);
+        cell->Layers->Add(std::move(layer));
+        line->Add(std::move(cell));
+    }
+    const QString file = bench.Dir.filePath(QStringLiteral("spread.sli"));
+    lib.Save(file);
+    int pass = 0;
+    qint32 items = 0;
+    for (auto _ : state) {
+        const int opened = app->OpenSymbolLibrary(file, QStringLiteral("Spread %1").arg(pass++), QString());
+        items = opened >= 0 ? GetSymLibDraw(app->SymbolLibs()->GetItem(opened), 2)->GetCount() : -1;
+        state.PauseTiming();
+        if (opened >= 0)
+            app->SymbolLibs()->Delete(opened);
+        state.ResumeTiming();
+    }
+    state.counters["items"] = items;
+}
+
+BENCHMARK(BM_OpenLibraryBySpanOfNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,7 +1,7 @@
 // The symbol editor's main window with a generated library of 5,000 symbols (a third of each kind, two cells
 // each, a few layers per line and area cell), on the offscreen platform: the milliseconds from creating the window
-// and opening the library to the first painted point list with its visible thumbnails, and the milliseconds of one
-// scroll through the whole point list, page by page.
+// and opening the library to the first painted point list with its visible thumbnails (with the peak resident size
+// then), and the milliseconds of one scroll through the whole point list, page by page.
 #include "BenchStyle.h"
 #include "foundation/UniList.h"
 #include "platform/uMessageBus.h"
@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -20,6 +21,18 @@
 namespace {
 
 constexpr int SymbolsPerKind = 5000 / 3;
+
+// The process's peak resident size so far, in MiB (0 where it cannot be read).
+double PeakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
 
 void AddShape(TShapeDef_ &Shape, int N)
 {
@@ -142,6 +155,7 @@ void BM_OpenAndScrollPointList(benchmark::State &State)
         }
         const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
         State.counters["open_ms"] = openMs;
+        State.counters["open_peak_MiB"] = PeakResidentMiB();
         State.counters["scroll_ms"] = scrollMs;
         State.counters["lines"] = tree->Count();
         form->SetModified(false);

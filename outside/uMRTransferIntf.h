@@ -24,6 +24,7 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class IMirelKernel;
@@ -77,6 +78,9 @@ public:
     // Lowest and highest number of the kind; last < first when there is none.
     virtual void Range(qint32 kind, qint32 &first, qint32 &last) const = 0;
     virtual bool HasSymbol(qint32 kind, qint32 number) const = 0;
+    // The numbers of the kind's symbols from first to last, ascending (a library answers from its own list, at the
+    // cost of the symbols it has, not of the span).
+    virtual std::vector<qint32> Numbers(qint32 kind, qint32 first, qint32 last) const = 0;
     virtual QString SymbolName(qint32 kind, qint32 number) const = 0;
     // Draws the symbol into R: a point centred, a line along the middle, an area filling it. colorFromSymbol: the
     // symbol's colours are combined with Color by their colour flags (a colour flagged to keep its own keeps it);
@@ -306,7 +310,8 @@ class IStringRangeColorTransfer : public virtual IColorTransfer {};
 
 // ---------------------------------------------------------------------------------------------------------------
 // Iterators: the items of a colour transfer, or of one kind of a symbol transfer (a standard symbol transfer:
-// one item per code, the code as value).
+// one item per symbol its ranges' libraries have, the code as value; every code of a range whose library is not
+// bound).
 
 class IColorTransferIterator : public virtual IDispatch {
 public:

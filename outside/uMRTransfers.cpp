@@ -1127,9 +1127,8 @@ public:
         if (!FTransfer || FAILED(FTransfer->items(FKind, items))) return 0;
         if (!IsStandard()) return items->count();
         qint64 n = 0;
-        TTransferItem range;
-        for (qint32 i = 0; i < items->count(); ++i)
-            if (SUCCEEDED(items->item(i, range))) n += qint64(range.Value2.AsInteger()) - range.Value.AsInteger() + 1;
+        for (const TSegment &segment : Listed())
+            n += segment.Count();
         return qint32(qMin<qint64>(n, 0x7FFFFFFF));
     }
     HRESULT getItem(qint32 index, TTransferItem &item) override
@@ -1140,19 +1139,18 @@ public:
         if (!FTransfer || FAILED(FTransfer->items(FKind, items))) return DISP_E_BADINDEX;
         if (!IsStandard()) return items->item(index, item);
         if (index < 0) return DISP_E_BADINDEX;
-        // One item per code of the ranges, in range order.
+        // One item per symbol the ranges' libraries have, in range order.
         qint64 rest = index;
-        TTransferItem range;
-        for (qint32 i = 0; i < items->count(); ++i) {
-            if (FAILED(items->item(i, range))) continue;
-            const qint64 n = qint64(range.Value2.AsInteger()) - range.Value.AsInteger() + 1;
+        for (const TSegment &segment : Listed()) {
+            const qint64 n = segment.Count();
             if (rest < n) {
-                const qint32 code = qint32(range.Value.AsInteger() + rest);
+                const qint32 code = segment.Every ? qint32(segment.Range.Value.AsInteger() + rest)
+                                                  : segment.Codes[size_t(rest)];
                 item = TTransferItem();
                 item.Value = OleVariant::FromI4(code);
-                item.Symbol = code - range.Symbol;
-                item.Library = range.Library;
-                item.LibraryPath = range.LibraryPath;
+                item.Symbol = code - segment.Range.Symbol;
+                item.Library = segment.Range.Library;
+                item.LibraryPath = segment.Range.LibraryPath;
                 return S_OK;
             }
             rest -= n;
@@ -1166,8 +1164,60 @@ public:
     }
 
 private:
+    // The items of one range of a standard transfer: the codes of the symbols its library has, or, while the range's
+    // library is not bound (or shows no content), every code of the range.
+    struct TSegment {
+        TTransferItem Range; // Value, Value2: first and last code; Symbol: the delta
+        TSymbolLibrarySnapshotPtr Content;
+        bool Every = false;
+        std::vector<qint32> Codes;
+        qint64 Count() const
+        {
+            return Every ? qint64(Range.Value2.AsInteger()) - Range.Value.AsInteger() + 1 : qint64(Codes.size());
+        }
+    };
     qint32 FKind = 1;
     ComPtr<ISymbolTransfer> FTransfer;
+    // The segments of the standard transfer for FKind, made again when the transfer, the kind or a library's content
+    // changed since.
+    std::vector<TSegment> FSegments;
+    TSymbolResolverPtr FSegmentsOf;
+    ComPtr<ISymbolTransfer> FSegmentsTransfer;
+    qint32 FSegmentsKind = 0;
+
+    const std::vector<TSegment> &Listed()
+    {
+        const TSymbolResolverPtr resolver = FTransfer->symbolResolver();
+        bool valid = resolver && resolver == FSegmentsOf && FSegmentsTransfer.get() == FTransfer.get()
+            && FSegmentsKind == FKind;
+        for (size_t i = 0; valid && i < FSegments.size(); ++i)
+            valid = !FSegments[i].Range.Library || FSegments[i].Range.Library->snapshot() == FSegments[i].Content;
+        if (valid) return FSegments;
+        FSegments.clear();
+        FSegmentsOf = resolver;
+        FSegmentsTransfer = FTransfer;
+        FSegmentsKind = FKind;
+        ComPtr<ITransferItems> items;
+        if (FAILED(FTransfer->items(FKind, items)) || !items) return FSegments;
+        for (qint32 i = 0; i < items->count(); ++i) {
+            TSegment segment;
+            if (FAILED(items->item(i, segment.Range))) continue;
+            const qint64 first = segment.Range.Value.AsInteger(), last = segment.Range.Value2.AsInteger();
+            const qint64 delta = segment.Range.Symbol;
+            if (segment.Range.Library)
+                segment.Content = segment.Range.Library->snapshot();
+            if (segment.Content) {
+                const qint64 low = qMax<qint64>(first - delta, INT32_MIN), high = qMin<qint64>(last - delta, INT32_MAX);
+                if (low <= high)
+                    for (qint32 number : segment.Content->Numbers(FKind, qint32(low), qint32(high)))
+                        segment.Codes.push_back(qint32(number + delta));
+            } else {
+                segment.Every = true;
+            }
+            FSegments.push_back(std::move(segment));
+        }
+        return FSegments;
+    }
     bool IsStandard() const { return bool(FTransfer.query<IStdSymbolTransfer>()); }
     // A table or range transfer of this server, read row by row.
     TSymbolTransferByVariant *OwnByVariant() const { return dynamic_cast<TSymbolTransferByVariant *>(FTransfer.get()); }

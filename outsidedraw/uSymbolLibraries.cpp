@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <optional>
@@ -288,7 +289,9 @@ public:
                 kind.ById.insert(item->Id, item);
                 if (kind.ById.size() == 1 || item->Id < kind.First) kind.First = item->Id;
                 if (kind.ById.size() == 1 || item->Id > kind.Last) kind.Last = item->Id;
+                kind.Sorted.push_back(item->Id);
             }
+            std::sort(kind.Sorted.begin(), kind.Sorted.end());
         }
     }
 
@@ -299,6 +302,13 @@ public:
         last = k ? k->Last : -1;
     }
     bool HasSymbol(qint32 kind, qint32 number) const override { return Item(kind, number) != nullptr; }
+    std::vector<qint32> Numbers(qint32 kind, qint32 first, qint32 last) const override
+    {
+        const TKind *k = Kind(kind);
+        if (!k || last < first) return {};
+        return std::vector<qint32>(std::lower_bound(k->Sorted.begin(), k->Sorted.end(), first),
+                                   std::upper_bound(k->Sorted.begin(), k->Sorted.end(), last));
+    }
     QString SymbolName(qint32 kind, qint32 number) const override
     {
         const TSymbolItem_ *item = Item(kind, number);
@@ -389,6 +399,7 @@ public:
 private:
     struct TKind {
         QHash<qint32, TSymbolItem_ *> ById;
+        std::vector<qint32> Sorted; // the numbers of ById, ascending
         qint32 First = 0;
         qint32 Last = -1;
     };
@@ -641,6 +652,14 @@ public:
     bool HasSymbol(qint32 kind, qint32 number) const override
     {
         return NormalizeGeometryKind(kind) == GEOMETRY_POINT && Styles.contains(number);
+    }
+    std::vector<qint32> Numbers(qint32 kind, qint32 first, qint32 last) const override
+    {
+        std::vector<qint32> numbers;
+        if (NormalizeGeometryKind(kind) != GEOMETRY_POINT) return numbers;
+        for (auto it = Styles.lowerBound(first); it != Styles.constEnd() && it.key() <= last; ++it)
+            numbers.push_back(it.key());
+        return numbers;
     }
     QString SymbolName(qint32 kind, qint32 number) const override
     {

@@ -12,6 +12,7 @@
 #include <QHashSeed>
 #include <QThread>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -60,10 +61,30 @@ void PrepareStartHeap()
 #endif
 }
 
+const char GlyphorHelp[] =
+    "Usage: glyphor [window system options]\n"
+    "\n"
+    "The symbol-library editor. It takes no arguments of its own: a library is opened from its Library menu.\n"
+    "The window system's options are passed on (for example -platform <name>, -display <name>).\n"
+    "  --help, -h, /?           prints this text and ends\n";
+
+bool IsGlyphorHelpArgument(const char *Argument)
+{
+    const QByteArray a(Argument);
+    return a == "--help" || a == "-h" || a == "/?" || a == "-?";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Help needs no display: it is printed and the program ends, whatever else was given.
+    for (int i = 1; i < argc; ++i)
+        if (IsGlyphorHelpArgument(argv[i])) {
+            std::fputs(GlyphorHelp, stdout);
+            std::fflush(stdout);
+            return 0;
+        }
     // The XML DOM keeps attributes in a hash: a fixed seed writes every file with the same attribute order.
     QHashSeed::setDeterministicGlobalSeed();
     // Before the threads below allocate.

@@ -32,6 +32,37 @@ void PictureSizeOfBytes(qint32 Kind, const QByteArray &Bytes, qint32 &Width, qin
     }
 }
 
+bool IsPictureOfKind(qint32 Kind, const QByteArray &Bytes)
+{
+    if (Bytes.isEmpty())
+        return false;
+    const auto dword = [&Bytes](int At) {
+        return quint32(quint8(Bytes[At])) | quint32(quint8(Bytes[At + 1])) << 8 | quint32(quint8(Bytes[At + 2])) << 16
+            | quint32(quint8(Bytes[At + 3])) << 24;
+    };
+    switch (Kind) {
+    case IMAGE_KIND_WMF:
+        // A placeable metafile's key, or the header of a plain one (type 1 or 2, nine words).
+        return (Bytes.size() >= 4 && dword(0) == 0x9AC6CDD7u)
+            || (Bytes.size() >= 18 && (Bytes[0] == 1 || Bytes[0] == 2) && Bytes[1] == 0 && Bytes[2] == 9
+                && Bytes[3] == 0);
+    case IMAGE_KIND_EMF:
+        return Bytes.size() >= 44 && dword(0) == 1 && dword(40) == 0x464D4520u;
+    case IMAGE_KIND_VXS:
+        return true;
+    case IMAGE_KIND_BMP:
+    case IMAGE_KIND_JPG:
+    case IMAGE_KIND_PNG:
+    case IMAGE_KIND_GIF: {
+        qint32 w = 0, h = 0;
+        PictureSizeOfBytes(Kind, Bytes, w, h);
+        return w > 0 && h > 0;
+    }
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // TDataElement_
 

@@ -7,6 +7,9 @@
 // The size in pixels of a picture of the given kind held in Bytes; 0 x 0 when it cannot be decoded here
 // (metafiles and VXS pictures are kept as bytes only) or when the bytes are no picture.
 void PictureSizeOfBytes(qint32 Kind, const QByteArray &Bytes, qint32 &Width, qint32 &Height);
+// Whether Bytes hold a picture of the kind (1 WMF .. 7 VXS): a raster picture that decodes, a metafile with its
+// header; kind 0 (an extension of no picture) never.
+bool IsPictureOfKind(qint32 Kind, const QByteArray &Bytes);
 
 class TDataElement_ : public TSymElement_ {
 public:

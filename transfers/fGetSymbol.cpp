@@ -81,6 +81,11 @@ TGetSymbolF::TGetSymbolF(QWidget *Owner) : TFormEx(Owner)
 
     connect(cbLibs, &QComboBox::activated, this, [this] { cbLibsChange(); });
     ConnectOKButton(this, btOK, [this](bool &CanClose) { FormCloseQuery(CanClose); });
+    // The chosen library read again (the symbol editor saved it): the lists show its symbols as they are now.
+    connect(&TSymbolDrawEvents::Instance(), &TSymbolDrawEvents::Rebuilt, this, [this](const TSymbolTransferDraw *Draw) {
+        if (Draw && Application && (Draw == ChosenDraw(1) || Draw == ChosenDraw(2) || Draw == ChosenDraw(3)))
+            FillSymbolLists();
+    });
 }
 
 TGetSymbolF::~TGetSymbolF() = default;

@@ -82,6 +82,8 @@ TPreviewSymTrfF::TPreviewSymTrfF(QWidget *Owner, ITransfersApplication *AApplica
             qDebug() << "TPreviewSymTrfF: no help for topic" << HelpContext;
     });
     resize(300, 420);
+    connect(&TSymbolDrawEvents::Instance(), &TSymbolDrawEvents::Rebuilt, this,
+            [this](const TSymbolTransferDraw *Draw) { DrawRebuilt(Draw); });
 }
 
 TPreviewSymTrfF::~TPreviewSymTrfF() = default;
@@ -111,30 +113,21 @@ TSampleListView *TPreviewSymTrfF::List(qint32 Kind) const
 TSymbolTransferDraw *TPreviewSymTrfF::Draw(qint32 Kind) const
 {
     switch (NormalizeGeometryKind(Kind)) {
-    case 1: return PointsDraw;
-    case 2: return LinesDraw;
-    case 3: return AreasDraw;
+    case 1: return PointsDraw.get();
+    case 2: return LinesDraw.get();
+    case 3: return AreasDraw.get();
     default: return nullptr;
     }
 }
 
-bool TPreviewSymTrfF::Prepare(TSymbolTransferDraw *APointsDraw, TSymbolTransferDraw *ALinesDraw,
-                              TSymbolTransferDraw *AAreasDraw, qint32 Kind, qint32 AHelpContext)
+bool TPreviewSymTrfF::Prepare(TSymbolTransferDrawPtr APointsDraw, TSymbolTransferDrawPtr ALinesDraw,
+                              TSymbolTransferDrawPtr AAreasDraw, qint32 Kind, qint32 AHelpContext)
 {
-    PointsDraw = APointsDraw;
-    LinesDraw = ALinesDraw;
-    AreasDraw = AAreasDraw;
-    int first = -1;
-    for (qint32 kind = 1; kind <= 3; ++kind) {
-        const int count = Draw(kind) ? Draw(kind)->GetCount() : 0;
-        List(kind)->SetCount(count);
-        pgSym->setTabVisible(kind - 1, count > 0);
-        if (count > 0 && first < 0)
-            first = kind - 1;
-    }
-    if (first < 0)
+    PointsDraw = std::move(APointsDraw);
+    LinesDraw = std::move(ALinesDraw);
+    AreasDraw = std::move(AAreasDraw);
+    if (!ShowCounts())
         return false;
-    pgSym->setCurrentIndex(first);
     const qint32 wanted = NormalizeGeometryKind(Kind);
     if (wanted > 0 && pgSym->isTabVisible(wanted - 1))
         pgSym->setCurrentIndex(wanted - 1);
@@ -143,6 +136,31 @@ bool TPreviewSymTrfF::Prepare(TSymbolTransferDraw *APointsDraw, TSymbolTransferD
     for (QWidget *control : findChildren<QWidget *>())
         SetHelpContext(control, HelpContext);
     return true;
+}
+
+bool TPreviewSymTrfF::ShowCounts()
+{
+    int first = -1;
+    for (qint32 kind = 1; kind <= 3; ++kind) {
+        const int count = Draw(kind) ? Draw(kind)->GetCount() : 0;
+        TSampleListView *list = List(kind);
+        list->SetCount(count);
+        list->viewport()->update();
+        pgSym->setTabVisible(kind - 1, count > 0);
+        if (count > 0 && first < 0)
+            first = kind - 1;
+    }
+    if (first < 0)
+        return false;
+    if (!pgSym->isTabVisible(pgSym->currentIndex()))
+        pgSym->setCurrentIndex(first);
+    return true;
+}
+
+void TPreviewSymTrfF::DrawRebuilt(const TSymbolTransferDraw *Draw)
+{
+    if (Draw && (Draw == PointsDraw.get() || Draw == LinesDraw.get() || Draw == AreasDraw.get()))
+        ShowCounts();
 }
 
 qint32 TPreviewSymTrfF::CurrentKind() const
@@ -173,13 +191,13 @@ void TPreviewSymTrfF::hideEvent(QHideEvent *Event)
 
 namespace {
 
-bool RunPreview(QWidget *Owner, ITransfersApplication *Application, TSymbolTransferDraw *Points,
-                TSymbolTransferDraw *Lines, TSymbolTransferDraw *Areas, qint32 HelpContext, qint32 Kind,
+bool RunPreview(QWidget *Owner, ITransfersApplication *Application, TSymbolTransferDrawPtr Points,
+                TSymbolTransferDrawPtr Lines, TSymbolTransferDrawPtr Areas, qint32 HelpContext, qint32 Kind,
                 IMRLanguageManager *LanguageManager)
 {
     TPreviewSymTrfF form(Owner, Application);
     form.SetCaptions(LanguageManager);
-    if (!form.Prepare(Points, Lines, Areas, Kind, HelpContext))
+    if (!form.Prepare(std::move(Points), std::move(Lines), std::move(Areas), Kind, HelpContext))
         return false;
     ShowModal(&form);
     return true;
@@ -192,13 +210,16 @@ bool PreviewSymbolTransfer(QWidget *Owner, ITransfersApplication *Application, T
 {
     if (!Item)
         return false;
-    return RunPreview(Owner, Application, Item->PointsDraw.get(), Item->LinesDraw.get(), Item->AreasDraw.get(),
-                      HelpContext, Kind, LanguageManager);
+    return RunPreview(Owner, Application, Item->PointsDraw, Item->LinesDraw, Item->AreasDraw, HelpContext, Kind,
+                      LanguageManager);
 }
 
 bool PreviewSymbolLibrary(QWidget *Owner, ITransfersApplication *Application, TObjectItem *Entry,
                           qint32 HelpContext, qint32 Kind, IMRLanguageManager *LanguageManager)
 {
-    return RunPreview(Owner, Application, GetSymLibPointsDraw(Entry), GetSymLibLinesDraw(Entry),
-                      GetSymLibAreasDraw(Entry), HelpContext, Kind, LanguageManager);
+    const auto *entry = dynamic_cast<const TSymbolLibsItem *>(Entry);
+    if (!entry)
+        return false;
+    return RunPreview(Owner, Application, entry->PointsDraw, entry->LinesDraw, entry->AreasDraw, HelpContext, Kind,
+                      LanguageManager);
 }

@@ -1,10 +1,12 @@
 // The symbol transfer preview: the samples of one symbol transfer, or of every symbol of one open symbol library,
 // on three pages (points, lines, areas); the chosen symbol can be shown enlarged in the application's symbol
-// preview window.
+// preview window. The dialog shares the draws it shows with their owner and follows their builds: a library read
+// again while the dialog is open shows its symbols as they are now.
 #pragma once
 
 #include "foundation/uClassesEx.h"
 #include "outside/uMRLanguageIntf.h"
+#include "transfers/uSymbolLibs.h"
 #include "transfers/uTransfersHost.h"
 
 class QPushButton;
@@ -23,8 +25,8 @@ public:
     ~TPreviewSymTrfF() override;
 
     ITransfersApplication *Application = nullptr;
-    // The draws shown (not owned).
-    TSymbolTransferDraw *PointsDraw = nullptr, *LinesDraw = nullptr, *AreasDraw = nullptr;
+    // The draws shown, shared with their owner.
+    TSymbolTransferDrawPtr PointsDraw, LinesDraw, AreasDraw;
 
     QTabWidget *pgSym = nullptr;
     QWidget *tsPoints = nullptr, *tsLines = nullptr, *tsAreas = nullptr;
@@ -37,8 +39,10 @@ public:
     void SetCaptions(IMRLanguageManager *LanguageManager);
     // Takes the three draws, sizes the lists, hides the pages without items and shows the first page left, or the
     // page of Kind (1..6) when that one is shown. False when no draw has items.
-    bool Prepare(TSymbolTransferDraw *APointsDraw, TSymbolTransferDraw *ALinesDraw, TSymbolTransferDraw *AAreasDraw,
-                 qint32 Kind, qint32 AHelpContext);
+    bool Prepare(TSymbolTransferDrawPtr APointsDraw, TSymbolTransferDrawPtr ALinesDraw,
+                 TSymbolTransferDrawPtr AAreasDraw, qint32 Kind, qint32 AHelpContext);
+    // Sizes the lists to their draws and shows the pages that have items; false when none has.
+    bool ShowCounts();
     // The geometry kind (1..3) of the page shown.
     qint32 CurrentKind() const;
     // Shows the chosen line's symbol of the page shown in the symbol preview window and takes the focus back.
@@ -50,6 +54,7 @@ protected:
     void hideEvent(QHideEvent *Event) override;
 
 private:
+    void DrawRebuilt(const TSymbolTransferDraw *Draw);
     TSampleListView *List(qint32 Kind) const;
     TSymbolTransferDraw *Draw(qint32 Kind) const;
 };

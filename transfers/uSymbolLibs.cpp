@@ -109,6 +109,20 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // TSymbolTransferDraw
 
+TSymbolDrawEvents &TSymbolDrawEvents::Instance()
+{
+    static TSymbolDrawEvents events;
+    return events;
+}
+
+namespace {
+// Reports a build of the draw when it ends, also by a failure.
+struct TRebuiltNotice {
+    const TSymbolTransferDraw *Draw;
+    ~TRebuiltNotice() { emit TSymbolDrawEvents::Instance().Rebuilt(Draw); }
+};
+} // namespace
+
 TSymbolTransferDraw::TSymbolTransferDraw(const ComPtr<IMRLanguageManager> &LanguageManager,
                                          const ComPtr<ISymbolTransfer> &Transfer, qint32 ImageHeight,
                                          qint32 ImageWidth)
@@ -169,6 +183,7 @@ void TSymbolTransferDraw::AddItem(qint32 I, const QImage &Picture, const QString
 
 void TSymbolTransferDraw::BuildSymbols()
 {
+    const TRebuiltNotice notice{this};
     Reset();
     if (!Painter || !Iterator || !Transfer)
         return;
@@ -258,6 +273,7 @@ void TSymbolTransferDraw::BuildStyles(qint32 Scale, qint32 RelScale)
 {
     if (RelScale == FRelScale && Scale == FScale && RelScale >= 1 && Scale >= 1)
         return;
+    const TRebuiltNotice notice{this};
     Reset();
     if (!Painter || !Iterator || !Transfer)
         return;
@@ -466,9 +482,13 @@ void AddSymbolLibraryRanges(const ComPtr<IStdSymbolTransfer> &Transfer, const Co
 void BuildSymLibDraws(TSymbolLibsItem *Entry, const ComPtr<IStdSymbolTransfer> &Transfer,
                       const ComPtr<IMRLanguageManager> &LanguageManager)
 {
-    std::unique_ptr<TSymbolTransferDraw> *draws[3] = {&Entry->PointsDraw, &Entry->LinesDraw, &Entry->AreasDraw};
+    TSymbolTransferDrawPtr *draws[3] = {&Entry->PointsDraw, &Entry->LinesDraw, &Entry->AreasDraw};
     for (qint32 kind = 1; kind <= 3; ++kind) {
-        auto draw = std::make_unique<TSymbolTransferDraw>(LanguageManager, ComPtr<ISymbolTransfer>(Transfer), 24, 80);
+        TSymbolTransferDrawPtr draw = *draws[kind - 1];
+        if (!draw)
+            draw = std::make_shared<TSymbolTransferDraw>(LanguageManager, ComPtr<ISymbolTransfer>(Transfer), 24, 80);
+        draw->LanguageManager = LanguageManager;
+        draw->Transfer = ComPtr<ISymbolTransfer>(Transfer);
         draw->BackColor = 0xFFFFFF;
         draw->SymbolColor = 0;
         draw->GeometryKind = kind;

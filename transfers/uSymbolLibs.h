@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -24,6 +25,20 @@
 class QPainter;
 class QWidget;
 class TSymbolLibrary_;
+
+class TSymbolTransferDraw;
+// A draw is shared by its owner (a library entry, a transfer item) and the windows that show it; a draw made again
+// keeps its address (its items change in place), and a window that holds one keeps it alive after its owner went.
+using TSymbolTransferDrawPtr = std::shared_ptr<TSymbolTransferDraw>;
+
+// Tells the windows that show draws that one was built again: its items, their count and pictures may differ now.
+class TSymbolDrawEvents : public QObject {
+    Q_OBJECT
+public:
+    static TSymbolDrawEvents &Instance();
+signals:
+    void Rebuilt(const TSymbolTransferDraw *Draw);
+};
 
 // The samples of one geometry kind of a transfer (or of a whole library, seen through a standard transfer that
 // covers it): one picture per item and one item per picture, whose Obj is the item's value (for a library: the
@@ -108,9 +123,9 @@ public:
     QString FileName; // the library's file path ("STDLIB" for the standard library)
     std::shared_ptr<const TSymbolLibrary_> Library; // the model, when the owner read it itself
     ComPtr<ISymbolLibrary> LibraryObject; // the library server, for painters and transfers
-    std::unique_ptr<TSymbolTransferDraw> PointsDraw;
-    std::unique_ptr<TSymbolTransferDraw> LinesDraw;
-    std::unique_ptr<TSymbolTransferDraw> AreasDraw;
+    TSymbolTransferDrawPtr PointsDraw;
+    TSymbolTransferDrawPtr LinesDraw;
+    TSymbolTransferDrawPtr AreasDraw;
     void FreeDraws();
 };
 
@@ -129,8 +144,9 @@ bool GetSymLibSymbolRange(const TObjectItem *Entry, qint32 Kind, qint32 &First, 
 // Adds to a standard transfer, for each geometry kind the library has symbols of, one range over its whole symbol
 // numbers (delta 0): the transfer through which a library's samples are drawn.
 void AddSymbolLibraryRanges(const ComPtr<IStdSymbolTransfer> &Transfer, const ComPtr<ISymbolLibrary> &Library);
-// Replaces the three draws of an entry by 24 x 80 samples over a standard transfer that covers its library; their
-// painters then draw the library's symbols by number (the previews of single symbols).
+// Builds the three draws of an entry as 24 x 80 samples over a standard transfer that covers its library; their
+// painters then draw the library's symbols by number (the previews of single symbols). Draws the entry has already
+// are built again in place, so that every window showing them keeps valid draws and shows the library as it is now.
 void BuildSymLibDraws(TSymbolLibsItem *Entry, const ComPtr<IStdSymbolTransfer> &Transfer,
                       const ComPtr<IMRLanguageManager> &LanguageManager);
 
@@ -179,7 +195,7 @@ public:
 
     qint32 Flags = 0;
     QString FileName;
-    std::unique_ptr<TSymbolTransferDraw> Draw;
+    TSymbolTransferDrawPtr Draw;
     TStyleLibsList *Owner = nullptr;
     // The automation twin of the entry (made by CreateTwin; nil without automation).
     ComPtr<TStyleLibsItemTwin> Automation;

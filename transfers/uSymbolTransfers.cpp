@@ -61,19 +61,23 @@ TSymbolTransferDraw *TSymbolTransfersItem::GetDraw(qint32 Kind) const
 
 void TSymbolTransfersItem::BuildDraws()
 {
+    // A draw the item has already is built again in place: the windows that show it keep a valid draw.
     if (IsStyle) {
-        auto draw = std::make_unique<TSymbolTransferDraw>(LanguageManager, Transfer, 70, 230);
-        draw->GeometryKind = 1;
-        draw->BuildStyles(-1, -1);
-        PointsDraw = std::move(draw);
+        if (!PointsDraw)
+            PointsDraw = std::make_shared<TSymbolTransferDraw>(LanguageManager, Transfer, 70, 230);
+        PointsDraw->Transfer = Transfer;
+        PointsDraw->GeometryKind = 1;
+        PointsDraw->BuildStyles(-1, -1);
         return;
     }
-    std::unique_ptr<TSymbolTransferDraw> *draws[3] = {&AreasDraw, &LinesDraw, &PointsDraw};
+    TSymbolTransferDrawPtr *draws[3] = {&AreasDraw, &LinesDraw, &PointsDraw};
     for (int i = 0; i < 3; ++i) {
-        auto draw = std::make_unique<TSymbolTransferDraw>(LanguageManager, Transfer, 24, 80);
+        TSymbolTransferDrawPtr &draw = *draws[i];
+        if (!draw)
+            draw = std::make_shared<TSymbolTransferDraw>(LanguageManager, Transfer, 24, 80);
+        draw->Transfer = Transfer;
         draw->GeometryKind = 3 - i;
         draw->BuildSymbols();
-        *draws[i] = std::move(draw);
     }
 }
 
@@ -86,7 +90,6 @@ void TSymbolTransfersItem::FreeDraws()
 
 void TSymbolTransfersItem::RebuildDraws()
 {
-    FreeDraws();
     BuildDraws();
 }
 

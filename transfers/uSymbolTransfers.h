@@ -40,11 +40,11 @@ public:
     TSymbolTransfersItem(const TSymbolTransfersItem &) = delete;
     TSymbolTransfersItem &operator=(const TSymbolTransfersItem &) = delete;
 
-    std::unique_ptr<TSymbolTransferDraw> AreasDraw;
+    TSymbolTransferDrawPtr AreasDraw;
     bool AutoUpdate = false;
-    std::unique_ptr<TSymbolTransferDraw> LinesDraw;
+    TSymbolTransferDrawPtr LinesDraw;
     ComPtr<IMRLanguageManager> LanguageManager;
-    std::unique_ptr<TSymbolTransferDraw> PointsDraw;
+    TSymbolTransferDrawPtr PointsDraw;
     ComPtr<TTransferItemTwin> StyleAutomation;
     QString Path;
     ComPtr<ISymbolTransfer> Transfer;

@@ -5,6 +5,7 @@
 #include "platform/uSysUtils.h"
 #include "symboleditor/dialogs/uDialogTools.h"
 #include "symbolmodel/uFileStreamEx.h"
+#include "symbolmodel/uSymObjects8Data.h"
 #include "symbolmodel/uSymObjects8Shapes.h"
 #include "symbolmodel/uSymObjects8Symbols.h"
 #include "symbolmodel/uSymRender.h"
@@ -131,8 +132,18 @@ void TImageF::acOpenImgExecute()
     TDataElement_ loaded;
     if (loaded.LoadFromFile(call.FileName) != S_OK)
         return;
+    // A file that holds no picture of the kind its name says is refused: the picture stays as it was.
+    const qint32 kind = ImageKindFromFileName(call.FileName);
+    if (!IsPictureOfKind(kind, loaded.Bytes())) {
+        TMessageCall message;
+        message.Text = LangText(FLanguage, QStringLiteral("msGLRNotAPicture")).replace(QStringLiteral("%s"), call.FileName);
+        message.Icon = MB_ICONERROR;
+        message.Buttons = mbOK;
+        ShowMessageCall(message);
+        return;
+    }
     data->SetBytes(loaded.Bytes());
-    *Kind() = ImageKindFromFileName(call.FileName);
+    *Kind() = kind;
     RefreshPreview();
 }
 

@@ -9,10 +9,12 @@
 #include "platform/uCodePage.h"
 #include "platform/uFontPreload.h"
 #include "platform/uMessageBus.h"
+#include "platform/uModalRunner.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 #include "platform/uSharedMemory.h"
+#include "platform/uSysUtils.h"
 #include "symboleditor/mainwindow/uGLRConst.h"
 #include "symboleditor/mainwindow/uGLRImages.h"
 #include "symboleditor/mainwindow/uOptions.h"
@@ -22,6 +24,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -147,11 +151,26 @@ TMainF::TMainF(TMainTexts Texts, QWidget *Parent)
     : QMainWindow(Parent)
     , FLanguage(std::move(Texts.Language))
     , FOptions(std::move(Texts.Options))
+    , FStoreError(Texts.StoreError)
 {
     setObjectName(QStringLiteral("MainF"));
     setGeometry(DesignLeft, DesignTop, DesignWidth, DesignHeight);
     CreateComponents();
     FormCreate();
+    // A settings store that cannot be read is named; it is left as it is (the registry writes nothing into a
+    // damaged file), so the settings of this run are not kept.
+    if (!FStoreError.isEmpty())
+        ShowStoreError(FStoreError);
+}
+
+void TMainF::ShowStoreError(const QString &Error)
+{
+    TMessageCall call;
+    call.Text = FormatMessage(Text(QStringLiteral("msGLRSettingsStoreUnreadable")), {Error});
+    call.Title = Text(QStringLiteral("txWarning"));
+    call.Icon = MB_ICONWARNING;
+    call.Buttons = mbOK;
+    ShowMessageCall(call);
 }
 
 TMainF::~TMainF()
@@ -851,14 +870,29 @@ bool ReadIntValue(TRegistry &Reg, const QString &Name, int &Value)
     return true;
 }
 
-// Registry errors (a damaged store) leave the defaults in place and never stop the start or the close.
-void IgnoreRegistryErrors(const std::function<void()> &Step)
+// Registry errors (a damaged store) leave the defaults in place and never stop the start or the close; the first
+// error's text (it names the store) is kept in Error for the user.
+void IgnoreRegistryErrors(const std::function<void()> &Step, QString *Error = nullptr)
 {
     try {
         Step();
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
         DebugLogException(QStringLiteral("TMainF settings - registry"));
+        if (Error && Error->isEmpty())
+            *Error = e.Message();
     }
+}
+
+// A stored window place is taken when the window would show on a screen, at a usable size.
+bool PlacementOnAScreen(const QRect &Place)
+{
+    if (Place.width() < 100 || Place.height() < 100)
+        return false;
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersected(Place).width() >= 50
+            && screen->availableGeometry().intersected(Place).height() >= 30)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -871,10 +905,12 @@ TMainTexts ReadMainTexts(const QString &Folder)
     texts.Options = std::make_unique<TGLROptions_>();
     // The language of both programs.
     QString language = QStringLiteral("en");
-    IgnoreRegistryErrors([&language]() { language = ReadBaseLanguage(HKEY_CURRENT_USER, GLRLanguageKey); });
+    IgnoreRegistryErrors([&language]() { language = ReadBaseLanguage(HKEY_CURRENT_USER, GLRLanguageKey); },
+                         &texts.StoreError);
     // The editor's options.
     texts.Options->SetCurrentLanguage(language);
-    IgnoreRegistryErrors([&texts]() { texts.Options->LoadFromRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); });
+    IgnoreRegistryErrors([&texts]() { texts.Options->LoadFromRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); },
+                         &texts.StoreError);
     // The language files.
     texts.Language->setDefaultLanguage(OleVariant(texts.Options->CurrentLanguage()));
     const QString folder = CombinePath(Folder, QStringLiteral("languages"));
@@ -905,9 +941,12 @@ void TMainF::LoadSettings()
             r.setHeight(value);
         if (ReadIntValue(reg, QStringLiteral("Width"), value))
             r.setWidth(value);
+        // A place off every screen (another monitor set-up, a damaged value) leaves the window where it starts.
+        if (!PlacementOnAScreen(r))
+            return;
         move(r.topLeft());
         resize(r.size());
-    });
+    }, &FStoreError);
     // Toolbars and the property panel; a damaged stored layout leaves the built-in one.
     try {
         FToolBars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, GLRToolBarsKey);
@@ -939,7 +978,11 @@ void TMainF::SaveSettings()
             reg.WriteInteger(QStringLiteral("Height"), height());
         }
     });
-    IgnoreRegistryErrors([this]() { FOptions->SaveToRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); });
+    QString saveError;
+    IgnoreRegistryErrors([this]() { FOptions->SaveToRegistry(HKEY_CURRENT_USER, GLROptionsBasePath); }, &saveError);
+    // A store the start could not read was named then; any other that refuses the settings is named now.
+    if (!saveError.isEmpty() && FStoreError.isEmpty())
+        ShowStoreError(saveError);
     try {
         FToolBars->SaveLayoutToRegistry(HKEY_CURRENT_USER, GLRToolBarsKey);
     } catch (...) {

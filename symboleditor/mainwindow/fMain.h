@@ -110,10 +110,16 @@ private:
 struct TMainTexts {
     ComPtr<IMRLanguageManager> Language;
     std::unique_ptr<TGLROptions_> Options;
+    // Why the settings store could not be read (it names the store); empty when it could.
+    QString StoreError;
 };
 // Reads them from the language files in Folder's "languages" folder (Folder is the program's folder). Raises when
 // the language manager cannot be created or reports a failure.
 TMainTexts ReadMainTexts(const QString &Folder);
+
+// The name a library is saved under from the save dialog's choice: a name ending in ".sli" or ".xml" (any case)
+// stays and is written in that form; any other gets the extension of the filter chosen (1 ".sli", 2 ".xml").
+QString LibraryFileNameForFilter(const QString &FileName, int FilterIndex);
 
 class TMainF : public QMainWindow {
     Q_OBJECT
@@ -130,6 +136,8 @@ public:
     // The window's place, the toolbars' and the property panel's layout.
     void LoadSettings();
     void SaveSettings();
+    // Tells the user that the settings store cannot be read or written (Error names it) and is left as it is.
+    void ShowStoreError(const QString &Error);
     void SetFileName(const QString &FileName);
     void ReloadLanguage();
     void ApplyLanguage();
@@ -517,6 +525,7 @@ private:
     QList<QAction *> FZoomItems; // the combo boxes and labels of tbZoom, hidden until the view values show
     QMenu *FEditMenuSource = nullptr; // the popup whose items tmEdit shows
     bool FClosed = false;
+    QString FStoreError; // the settings store could not be read at the start
     bool FInPaint = false; // a preview box is being painted: its picture is drawn, not scheduled
     bool FCellPagesMade = false;
     // Grid rows of the shown point cell (fMainPointCell.cpp); -1 when not shown.
@@ -555,7 +564,9 @@ private:
     TSymbolList_ *KindList(int Kind) const;
     TImageList &KindImages(int Kind) const;
     void FillKindTree(int Kind, bool Lock);
-    TNodePoint *AddKindNode(int Kind, TSymbolItem_ *Symbol);
+    // Appends the lines of one symbol. Drawn: its thumbnails are drawn now; otherwise when their lines are first
+    // painted.
+    TNodePoint *AddKindNode(int Kind, TSymbolItem_ *Symbol, bool Drawn = true);
     void UpdateKindThumb(int Kind, TSymbolItem_ *Symbol);
     void UpdateKindCellThumb(int Kind, TSymbolCell_ *Cell);
     void InvalidateKindThumbs(int Kind);

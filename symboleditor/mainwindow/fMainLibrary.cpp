@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -147,6 +148,16 @@ void TMainF::acOpenLibExecute()
     }
 }
 
+QString LibraryFileNameForFilter(const QString &FileName, int FilterIndex)
+{
+    // A name that ends in either library extension keeps it (and its type); any other gets the filter's.
+    const QString suffix = QFileInfo(FileName).suffix();
+    if (suffix.compare(QLatin1String("sli"), Qt::CaseInsensitive) == 0
+        || suffix.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
+        return FileName;
+    return FileName + (FilterIndex == 2 ? QStringLiteral(".xml") : QStringLiteral(".sli"));
+}
+
 bool TMainF::SaveLibrary()
 {
     if (!FLibrary)
@@ -155,13 +166,14 @@ bool TMainF::SaveLibrary()
         SaveD.Kind = TFileDialogCall::Save;
         SaveD.Filter = QStringLiteral("*.sli|*.sli|*.xml|*.xml");
         SaveD.FilterIndex = 1;
-        SaveD.DefaultExt = QStringLiteral("sli");
+        // The chosen filter gives the type; its extension is added below, not by the dialog.
+        SaveD.DefaultExt.clear();
         SaveD.OverwritePrompt = true;
         SaveD.FileMustExist = false;
         SaveD.FileName.clear();
         if (!ExecuteFileDialog(SaveD))
             return false;
-        SetFileName(SaveD.FileName);
+        SetFileName(LibraryFileNameForFilter(SaveD.FileName, SaveD.FilterIndex));
     }
     bool ok;
     if (TSymbolLibrary_::IsXMLFileName(FFileName)) {
@@ -271,6 +283,8 @@ void TMainF::EndLibraryChange()
     const bool wasListPage = tsSymbols->currentIndex() == 0;
     tsSymbols->setCurrentIndex(0);
     pgLib->setCurrentIndex(0);
+    // The list page's header and Edit menu, also when the tab stayed where it was (an edit tab's went with it).
+    ShowListPage(0);
     // The tab change rebuilds the grid when it ran; otherwise the grid is rebuilt here for the object the trees
     // recorded while they were locked.
     if (wasListPage)

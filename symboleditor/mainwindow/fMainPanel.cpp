@@ -18,6 +18,8 @@
 #include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QTabBar>
+#include <cmath>
+#include <limits>
 
 bool TMainF::EndPropEdit()
 {
@@ -134,8 +136,10 @@ void TMainF::RefuseValue(int Index, bool &Accept)
 
 bool TMainF::CheckNumber(const QString &Text, double &Value)
 {
+    // The model keeps its measures in single precision: a value beyond its range would be stored as infinity.
     double v = 0;
-    if (FDataConvert && FDataConvert->TextToDouble(Text, v) == DC_OK && std::isfinite(v)) {
+    if (FDataConvert && FDataConvert->TextToDouble(Text, v) == DC_OK && std::isfinite(v)
+        && std::fabs(v) <= double(std::numeric_limits<float>::max())) {
         Value = v;
         return true;
     }

@@ -45,12 +45,6 @@ bool HasPicture(const TPointCell_ *Cell)
     return Cell->Data->Length() > 0;
 }
 
-// The kinds whose pixels are not decoded here (metafiles and VXS): their bytes are kept as they are.
-bool UndecodedKind(qint32 Kind)
-{
-    return Kind == IMAGE_KIND_WMF || Kind == IMAGE_KIND_EMF || Kind == IMAGE_KIND_VXS;
-}
-
 // The name with its extension replaced by Ext, or Ext appended when it has none.
 QString WithExtension(const QString &FileName, const QString &Ext)
 {
@@ -363,10 +357,16 @@ void TMainF::acOpenPictureExecute()
     if (loaded.LoadFromFile(fileName) != S_OK || loaded.Length() == 0)
         return;
     const qint32 kind = ImageKindFromFileName(fileName);
+    if (!IsPictureOfKind(kind, loaded.Bytes())) {
+        TMessageCall call;
+        call.Text = FormatMessage(Text(QStringLiteral("msGLRNotAPicture")), {fileName});
+        call.Icon = MB_ICONERROR;
+        call.Buttons = mbOK;
+        ShowMessageCall(call);
+        return;
+    }
     qint32 w = 0, h = 0;
     PictureSizeOfBytes(kind, loaded.Bytes(), w, h);
-    if (!UndecodedKind(kind) && (w <= 0 || h <= 0))
-        return;
     cell->Data->SetBytes(loaded.Bytes());
     FModified = true;
     cell->Kind = kind;

@@ -6,6 +6,8 @@
 #include "symbolmodel/uSymObjects8Library.h"
 #include "symbolmodel/uSymObjects8Symbols.h"
 
+#include <QLabel>
+
 namespace {
 
 const QStringList SizeTypeKeys = {QStringLiteral("caSLPoEditKind0"), QStringLiteral("caSLPoEditKind1"),
@@ -25,9 +27,10 @@ void TMainF::ShowSymbolProperties(TSymbolItem_ *Symbol)
 void TMainF::ShowCellProperties(TSymbolCell_ *Cell)
 {
     TPropertyList &rows = FPropEditor->Items();
-    FCellSizeTypeRow = rows.AddListItem(PropText(FLanguage.get(), QStringLiteral("caSLPoEditKind")),
-                                        PropChoices(FLanguage.get(), SizeTypeKeys), Cell->SizeType, false, false, 0,
-                                        -1);
+    qint32 selected = 0;
+    const QString choices = PropChoicesWithValue(FLanguage.get(), SizeTypeKeys, Cell->SizeType, selected);
+    FCellSizeTypeRow = rows.AddListItem(PropText(FLanguage.get(), QStringLiteral("caSLPoEditKind")), choices, selected,
+                                        false, false, 0, -1);
     FCellMinScaleRow = rows.AddValueItem(PropText(FLanguage.get(), QStringLiteral("caSLPoEditMinScale")),
                                          PropNumberText(Cell->MinScale, 15, 0), false, false, 0, -1);
     FCellMaxScaleRow = rows.AddValueItem(PropText(FLanguage.get(), QStringLiteral("caSLPoEditMaxScale")),
@@ -62,6 +65,7 @@ void TMainF::SymbolValueChange(TSymbolItem_ *Symbol, int Index, const QString &O
         NewText = PropNumberText(id, 10, 0);
         FModified = true;
         RefreshSelected(true);
+        paSelectedObject->setText(GetObjectCaption()); // the panel names the symbol by its new number
     } else if (Index == FSymbolDescriptionRow) {
         Symbol->Description = NewText;
         FModified = true;

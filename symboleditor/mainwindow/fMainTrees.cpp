@@ -123,9 +123,12 @@ void TMainF::FillKindTree(int Kind, bool Lock)
         tree->BeginUpdate();
     tree->Root()->Clear();
     KindImages(Kind).Clear();
+    // The symbols a first page can show get their thumbnails now; the others when their lines are first painted,
+    // so that a library of thousands of symbols opens at the cost of a page.
+    constexpr qint32 DrawnAtFill = 24;
     TSymbolList_ *list = KindList(Kind);
     for (qint32 i = 0; i < list->Count(); ++i)
-        AddKindNode(Kind, list->GetSymbol(i));
+        AddKindNode(Kind, list->GetSymbol(i), i < DrawnAtFill);
     if (Lock)
         tree->EndUpdate();
 }
@@ -134,9 +137,23 @@ void TMainF::FillPointTree(bool Lock) { FillKindTree(tkPoints, Lock); }
 void TMainF::FillLineTree(bool Lock) { FillKindTree(tkLines, Lock); }
 void TMainF::FillAreaTree(bool Lock) { FillKindTree(tkAreas, Lock); }
 
-TNodePoint *TMainF::AddKindNode(int Kind, TSymbolItem_ *Symbol)
+TNodePoint *TMainF::AddKindNode(int Kind, TSymbolItem_ *Symbol, bool Drawn)
 {
     TUniTreeView *tree = KindTree(Kind);
+    if (!Drawn) {
+        // The image numbers of an emptied list are stale: none is taken over.
+        TNodePoint *node = tree->Root()->AddChild(Symbol->Description);
+        node->Data = Symbol;
+        Symbol->PreviewImage = -1;
+        Symbol->PreviewInvalid = 1;
+        for (qint32 c = 0; c < Symbol->Count(); ++c) {
+            TSymbolCell_ *cell = Symbol->GetCell(c);
+            cell->PreviewImage = -1;
+            cell->PreviewInvalid = 1;
+            node->AddChild(QString::number(c))->Data = cell;
+        }
+        return node;
+    }
     TNodePoint *node = nullptr;
     if (Kind != tkAreas)
         UpdateKindThumb(Kind, Symbol);
@@ -320,7 +337,10 @@ void TMainF::DrawTreeNode(int Kind, int Line, const QRect &Rect)
             const QString shown = QFontMetrics(font).elidedText(Text, Qt::ElideRight, qMax(0, box.width()));
             canvas->drawText(box, Align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         };
-        draw(3, 3, Qt::AlignLeft, Text(QStringLiteral("caSLPoEditKind") + QString::number(cell->SizeType)));
+        draw(3, 3, Qt::AlignLeft,
+             cell->SizeType >= 0 && cell->SizeType <= 2
+                 ? Text(QStringLiteral("caSLPoEditKind") + QString::number(cell->SizeType))
+                 : UnknownChoiceText(FLanguage.get(), cell->SizeType));
         const QString none = Text(QStringLiteral("caSLPoEditNone"));
         draw(4, 4, Qt::AlignRight, CellScaleText(cell->MinScale, none));
         draw(5, 4, Qt::AlignRight, CellScaleText(cell->MaxScale, none));

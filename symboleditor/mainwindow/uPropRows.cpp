@@ -6,6 +6,7 @@
 #include "symbolmodel/uFileStreamEx.h"
 #include "symbolmodel/uSymRender.h"
 
+#include <QRegularExpression>
 #include <QLocale>
 #include <cmath>
 
@@ -78,7 +79,37 @@ QString ColorFlagCaptionKey()
 int ColorFlagFromText(IMRLanguageManager *Language, const QString &Text)
 {
     const int match = PropMatchChoice(Language, ColorFlagKeys().mid(0, 3), Text);
-    return match < 0 ? 3 : match;
+    if (match >= 0)
+        return match;
+    // The choice of a value no key names (a file made elsewhere) keeps that value.
+    qint32 unknown = 0;
+    return UnknownChoiceValue(Text, unknown) ? unknown : 3;
+}
+
+QString UnknownChoiceText(IMRLanguageManager *Language, qint32 Value)
+{
+    return QString::number(Value) + QLatin1Char(' ') + PropText(Language, QStringLiteral("caGLRUnknownValue"));
+}
+
+bool UnknownChoiceValue(const QString &Text, qint32 &Value)
+{
+    static const QRegularExpression number(QStringLiteral("^(-?\\d+) "));
+    const QRegularExpressionMatch m = number.match(Text);
+    bool ok = false;
+    if (m.hasMatch())
+        Value = m.captured(1).toInt(&ok);
+    return ok;
+}
+
+QString PropChoicesWithValue(IMRLanguageManager *Language, const QStringList &Keys, qint32 Value, qint32 &Selected)
+{
+    QString choices = PropChoices(Language, Keys);
+    Selected = Value;
+    if (Value < 0 || Value >= Keys.size()) {
+        choices += QStringLiteral("\r\n") + UnknownChoiceText(Language, Value);
+        Selected = qint32(Keys.size());
+    }
+    return choices;
 }
 
 QString PictureRowText(IMRLanguageManager *Language, qint32 Kind, bool HasBytes)
@@ -121,8 +152,9 @@ int AddPropColorRow(TPropertyEditor &Grid, const QString &Caption, quint32 Color
 
 int AddPropColorFlagRow(TPropertyEditor &Grid, IMRLanguageManager *Language, qint32 Flag)
 {
-    return Grid.Items().AddListItem(PropText(Language, ColorFlagCaptionKey()), PropChoices(Language, ColorFlagKeys()),
-                                    Flag, false, false, 0, -1);
+    qint32 selected = 0;
+    const QString choices = PropChoicesWithValue(Language, ColorFlagKeys(), Flag, selected);
+    return Grid.Items().AddListItem(PropText(Language, ColorFlagCaptionKey()), choices, selected, false, false, 0, -1);
 }
 
 int AddPropPictureRow(TPropertyEditor &Grid, IMRLanguageManager *Language, qint32 Kind, bool HasBytes)

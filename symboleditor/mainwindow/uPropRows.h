@@ -33,6 +33,12 @@ QStringList ColorFlagKeys(); // "caSymColorFlag0" .. "caSymColorFlag3"
 QString ColorFlagCaptionKey(); // "caSymColorFlagCpt"
 // The flag of a chosen text: 0, 1 or 2 by the first three texts, 3 for any other text.
 int ColorFlagFromText(IMRLanguageManager *Language, const QString &Text);
+// A stored value no choice names (a file made elsewhere) is shown as its number with a warning word, and choosing
+// that line again keeps the value.
+QString UnknownChoiceText(IMRLanguageManager *Language, qint32 Value);
+bool UnknownChoiceValue(const QString &Text, qint32 &Value);
+// The choices of Keys; a Value outside them adds its own line. Selected: the line of the value.
+QString PropChoicesWithValue(IMRLanguageManager *Language, const QStringList &Keys, qint32 Value, qint32 &Selected);
 
 // The value of a picture row: the "no picture" text without bytes, else "<" + the kind's three letters + ">".
 QString PictureRowText(IMRLanguageManager *Language, qint32 Kind, bool HasBytes);

@@ -232,19 +232,15 @@ void TEditShapeF::CreateLayout()
         a->setVisible(false);
     FHost->addToolBar(tbZoom);
 
-    auto bindCombo = [this](QComboBox *Combo, void (TEditShapeF::*Click)(), bool (TEditShapeF::*Accept)(QString &)) {
+    // Enter in a combo's text applies it through the window's key filter (eventFilter), which keeps the key from
+    // the dialog's default button.
+    auto bindCombo = [this](QComboBox *Combo, void (TEditShapeF::*Click)()) {
         connect(Combo, qOverload<int>(&QComboBox::activated), this,
                 [this, Click](int) { Guard([&] { (this->*Click)(); }); });
-        connect(Combo->lineEdit(), &QLineEdit::returnPressed, this, [this, Combo, Accept] {
-            Guard([&] {
-                QString text = Combo->currentText();
-                if ((this->*Accept)(text)) Combo->setEditText(text);
-            });
-        });
     };
-    bindCombo(teZoom, &TEditShapeF::teZoomItemClick, &TEditShapeF::teZoomAcceptText);
-    bindCombo(teScale, &TEditShapeF::teScaleItemClick, &TEditShapeF::teScaleAcceptText);
-    bindCombo(teRelScale, &TEditShapeF::teRelScaleItemClick, &TEditShapeF::teRelScaleAcceptText);
+    bindCombo(teZoom, &TEditShapeF::teZoomItemClick);
+    bindCombo(teScale, &TEditShapeF::teScaleItemClick);
+    bindCombo(teRelScale, &TEditShapeF::teRelScaleItemClick);
 
     // Right multi-dock: the element tree and the property grid.
     tbElements = new QDockWidget(FHost);

@@ -509,6 +509,25 @@ void TEditShapeF::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 
 bool TEditShapeF::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Enter in a view combo applies its text there; it never reaches the dialog's default button.
+    if (Event->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(Event)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            using TAccept = bool (TEditShapeF::*)(QString &);
+            const std::pair<QComboBox *, TAccept> combos[] = {{teZoom, &TEditShapeF::teZoomAcceptText},
+                                                             {teScale, &TEditShapeF::teScaleAcceptText},
+                                                             {teRelScale, &TEditShapeF::teRelScaleAcceptText}};
+            for (const auto &[combo, accept] : combos)
+                if (combo && (Watched == combo || Watched == combo->lineEdit())) {
+                    Guard([&, combo = combo, accept = accept] {
+                        QString text = combo->currentText();
+                        if ((this->*accept)(text))
+                            combo->setEditText(text);
+                    });
+                    return true;
+                }
+        }
+    }
     if (Event->type() == QEvent::KeyPress && Watched->isWidgetType() && isVisible()) {
         auto *w = static_cast<QWidget *>(Watched);
         auto *key = static_cast<QKeyEvent *>(Event);

@@ -254,6 +254,39 @@ TEST_F(ApplicationEventsTest, CloseRequestsFollowCanCloseAndCloseMode)
     EXPECT_FALSE(App->MainFormCloseQuery());
 }
 
+// Another process's close broadcast (the end of the session) closes a changed project without a question nobody
+// might answer: its changes go to a copy beside the project file, which itself stays as it was saved.
+TEST_F(ApplicationEventsTest, ACloseBroadcastClosesAChangedProjectWithoutAQuestion)
+{
+    Start();
+    Main->show();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plan.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(file));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    App->Project->MarkChanged();
+    TMessage close;
+    close.Msg = WM_CLOSE;
+    close.Target = ApplicationHandle();
+    close.Broadcast = true;
+    close.FromOtherProcess = true;
+    bool handled = true;
+    {
+        ModalScript script;
+        App->ApplicationMessage(close, handled);
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().value(0).Text.toStdString();
+        EXPECT_TRUE(script.formsShown().isEmpty());
+    }
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(App->Project, nullptr);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("plan.recovered.xml"))));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+}
+
 TEST_F(ApplicationEventsTest, HaltEndsWithoutAQuestion)
 {
     Start();

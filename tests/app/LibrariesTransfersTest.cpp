@@ -22,7 +22,9 @@
 #include "support/TestUi.h"
 #include "symbolmodel/uSymObjects8.h"
 #include "transfers/fGetSymbol.h"
+#include "transfers/fPreviewSymTrf.h"
 #include "transfers/fTransferLists.h"
+#include "transfers/uSampleLists.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -63,6 +65,18 @@ protected:
     }
 
     QString Text(const QString &Key) { return App->GetLangText(Key); }
+
+    // The resident size of the process in KiB (0 where it cannot be read).
+    static qint64 ResidentKiB()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
 
     static QList<QDomElement> Elements(const QString &Xml, const QString &Name)
     {
@@ -563,6 +577,115 @@ TEST_F(LibrariesTransfersTest, SavedLibraryIsReloadedAndItsTransfersFollow)
     EXPECT_EQ(RangeOf(App->SymbolTransfers->GetItem(following)->Transfer, 1, App->StdSymbolLibrary.get()),
               std::make_pair(0, 15));
     EXPECT_EQ(RangeOf(App->SymbolTransfers->GetItem(fixed)->Transfer, 1, object), std::make_pair(1, 3));
+}
+
+// The symbol editor saves the library whose preview is open in the library window: each save notice (also two in a
+// row, also one for a damaged file) leaves the preview with live samples of the library as it is on disk, painted
+// and read from the dialog itself. The reload leaves the project unmodified.
+TEST_F(LibrariesTransfersTest, AnOpenPreviewShowsTheLibraryTheEditorSavedMeanwhile)
+{
+    const QString lib = LibraryFile(QStringLiteral("parks.xml"), 1, 3);
+    const int index = App->OpenSymbolLibrary(lib, QStringLiteral("Parks"), QString());
+    ASSERT_GE(index, 0);
+    App->Project->SetChanged(false);
+    auto saveNotice = [&] {
+        ASSERT_TRUE(App->SymEditorMapping->WriteZString(GlyphorSharePathBytes(lib), 0));
+        SendMessage(ApplicationHandle(), RegisterWindowMessage(GlyphorShareMessageSaveName), 0, 0);
+    };
+    // Points First..Last named "Q<n>" and nothing else.
+    auto saveOnlyPoints = [&](qint32 First, qint32 Last) {
+        TSymbolLibrary_ library;
+        qint32 at = -1;
+        for (qint32 n = First; n <= Last; ++n)
+            library.Points->AddNewSymbol(QStringLiteral("Q%1").arg(n), n, at);
+        ASSERT_EQ(library.Save(lib), S_OK);
+    };
+    // What the page of a kind lists: "number name" per row, read from the dialog's own samples after a paint.
+    auto rows = [](QDialog &Form, const char *List, qint32 Kind) {
+        auto &preview = static_cast<TPreviewSymTrfF &>(Form);
+        auto *list = findControl<TSampleListView>(Form, QString::fromLatin1(List));
+        list->grab();
+        const TSymbolTransferDraw *draw = Kind == 1 ? preview.PointsDraw.get() : preview.LinesDraw.get();
+        QStringList texts;
+        for (int i = 0; i < list->Count(); ++i)
+            texts << draw->GetItemValueText(i) + QLatin1Char(' ') + draw->GetItemSymbolName(i);
+        return texts;
+    };
+    bool shown = false;
+    ModalScript script([&](QDialog &form) {
+        shown = true;
+        auto *pages = findControl<QTabWidget>(form, QStringLiteral("pgSym"));
+        EXPECT_EQ(rows(form, "lbPoints", 1), QStringList({"1 P1", "2 P2", "3 P3"}));
+        EXPECT_EQ(rows(form, "lbLines", 2), QStringList({"7 L"}));
+        pages->setCurrentIndex(1);
+
+        saveOnlyPoints(40, 41);
+        saveNotice();
+        form.grab();
+        EXPECT_EQ(rows(form, "lbPoints", 1), QStringList({"40 Q40", "41 Q41"}));
+        EXPECT_EQ(rows(form, "lbLines", 2), QStringList());
+        EXPECT_FALSE(pages->isTabVisible(1));
+        EXPECT_EQ(pages->currentIndex(), 0);
+
+        saveOnlyPoints(5, 5); // saved again at once
+        saveNotice();
+        EXPECT_EQ(rows(form, "lbPoints", 1), QStringList({"5 Q5"}));
+
+        QFile damaged(lib);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("<SymbolLibrary><Points><Symbol");
+        damaged.close();
+        const int messagesBefore = App->MessageList->Count();
+        saveNotice();
+        EXPECT_EQ(rows(form, "lbPoints", 1), QStringList({"5 Q5"}));
+        EXPECT_EQ(App->MessageList->Count(), messagesBefore + 1);
+        EXPECT_TRUE(Messages().constLast().contains(lib)) << Messages().constLast().toStdString();
+        click(form, QStringLiteral("btClose"));
+    });
+    App->SymbolLibsWindow->lvLibs->setCurrentItem(App->SymbolLibsWindow->lvLibs->topLevelItem(index));
+    App->SymbolLibsWindow->acPreview->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(App->SymbolLibs()->GetItem(index)->FileName, lib);
+    EXPECT_EQ(App->SymbolLibsWindow->RowTexts(index).mid(2, 3), QStringList({"1", "0", "0"}));
+    EXPECT_FALSE(App->Project->Changed());
+}
+
+// A library costs by its symbols: two lines numbered 1001 and 201000 make two items in the library's samples, its
+// window's row and its preview, and its open takes little memory.
+TEST_F(LibrariesTransfersTest, ALibraryOfFewSymbolsOverAWideSpanOfNumbersHoldsOneItemPerSymbol)
+{
+    TSymbolLibrary_ library;
+    qint32 at = -1;
+    library.Lines->AddNewSymbol(QStringLiteral("Near"), 1001, at);
+    library.Lines->AddNewSymbol(QStringLiteral("Far"), 201000, at);
+    const QString lib = Dir.filePath(QStringLiteral("wide.xml"));
+    ASSERT_EQ(library.Save(lib), S_OK);
+    const qint64 before = ResidentKiB();
+    const int index = App->OpenSymbolLibrary(lib, QStringLiteral("Wide"), QString());
+    const qint64 grown = ResidentKiB() - before;
+    ASSERT_GE(index, 0);
+    EXPECT_LT(grown, 10 * 1024) << grown << " KiB";
+    EXPECT_EQ(App->SymbolLibsWindow->RowTexts(index).mid(2, 3), QStringList({"0", "2", "0"}));
+    const TSymbolTransferDraw *lines = GetSymLibDraw(App->SymbolLibs()->GetItem(index), 2);
+    ASSERT_EQ(lines->GetCount(), 2);
+    EXPECT_EQ(lines->GetItemValue(1).AsInteger(), 201000);
+    EXPECT_EQ(lines->IndexOfValue(201000), 1);
+    ModalScript script([&](QDialog &form) {
+        EXPECT_EQ(findControl<TSampleListView>(form, QStringLiteral("lbLines"))->Count(), 2);
+        click(form, QStringLiteral("btClose"));
+    });
+    EXPECT_TRUE(PreviewSymbolLibrary(nullptr, App->TransfersApplication(), App->SymbolLibs()->GetItem(index), 3052,
+                                     -1, nullptr));
+    // The library's standard transfer keeps the whole range of codes.
+    const int transfer = App->NewSymbolTransferForLibrary(index, QStringLiteral("Wide"), QString(), false, false);
+    ASSERT_GE(transfer, 0);
+    const ComPtr<IStdSymbolTransfer> std =
+        App->SymbolTransfers->GetItem(transfer)->Transfer.query<IStdSymbolTransfer>();
+    qint32 number = 0;
+    OleVariant owner;
+    EXPECT_EQ(std->symbolOfCode(2, 150000, number, owner), S_OK);
+    EXPECT_EQ(number, 150000);
+    EXPECT_EQ(App->SymbolTransfers->GetItem(transfer)->LinesDraw->GetCount(), 2);
 }
 
 // The symbol editor's save notice through the application's message: the path as the editor writes it into the

@@ -5,6 +5,8 @@
 
 #include <QDomDocument>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -34,6 +36,44 @@ public:
 
 private:
     QString FPath;
+};
+
+// A library double with content: the symbol numbers of each kind.
+class TSparseSnapshot : public TSymbolLibrarySnapshot {
+public:
+    std::map<qint32, std::set<qint32>> Kinds;
+    void Range(qint32 kind, qint32 &first, qint32 &last) const override
+    {
+        const auto it = Kinds.find(kind);
+        first = it == Kinds.end() || it->second.empty() ? 0 : *it->second.begin();
+        last = it == Kinds.end() || it->second.empty() ? -1 : *it->second.rbegin();
+    }
+    bool HasSymbol(qint32 kind, qint32 number) const override
+    {
+        const auto it = Kinds.find(kind);
+        return it != Kinds.end() && it->second.count(number) > 0;
+    }
+    std::vector<qint32> Numbers(qint32 kind, qint32 first, qint32 last) const override
+    {
+        std::vector<qint32> numbers;
+        const auto it = Kinds.find(kind);
+        if (it != Kinds.end())
+            for (auto n = it->second.lower_bound(first); n != it->second.end() && *n <= last; ++n)
+                numbers.push_back(*n);
+        return numbers;
+    }
+    QString SymbolName(qint32, qint32) const override { return QString(); }
+    bool DrawSymbol(QPainter &, qint32, qint32, const QRect &, TColor, bool) const override { return false; }
+};
+
+class TSparseLibrary : public TFakeLibrary {
+public:
+    explicit TSparseLibrary(std::shared_ptr<TSparseSnapshot> content)
+        : TFakeLibrary(QStringLiteral("/data/Libs/Sparse.sli")), Content(std::move(content))
+    {
+    }
+    std::shared_ptr<const TSymbolLibrarySnapshot> Content;
+    TSymbolLibrarySnapshotPtr snapshot() override { return Content; }
 };
 
 // Something that is no library.
@@ -249,6 +289,67 @@ TEST_F(TransferServer, SymbolIteratorGivesOneItemPerCodeOfAStandardTransfer)
     EXPECT_EQ(it->setKind(7), E_INVALIDARG);
     EXPECT_EQ(it->kind(), 1);
     ASSERT_EQ(it->setKind(5), S_OK);
+    EXPECT_EQ(it->count(), 4);
+}
+
+// A standard transfer over a library with content lists one item per symbol the library has inside each range,
+// whatever the span of the numbers; the ranges still give a symbol for every code in them. A new content of the
+// library (read again) is listed at the next count.
+TEST_F(TransferServer, SymbolIteratorListsTheSymbolsALibraryHasNotEveryCodeOfItsRanges)
+{
+    auto content = std::make_shared<TSparseSnapshot>();
+    content->Kinds[2] = {1001, 201000};
+    content->Kinds[1] = {3, 5, 8, 2000000000};
+    auto *sparse = new TSparseLibrary(content);
+    ComPtr<ISymbolLibrary> lib(sparse);
+    ComPtr<IStdSymbolTransfer> t = CoStdSymbolTransfer::Create();
+    ASSERT_EQ(t->addRange(2, 1001, 201000, 0, LibraryVariant(lib.get())), S_OK);
+    // A range with a delta over part of the points: symbols 4..2000000000 give codes 3..1999999999.
+    ASSERT_EQ(t->addRange(1, 3, 1999999999, -1, LibraryVariant(lib.get())), S_OK);
+    // Beside them a range of a library without content: every code.
+    ASSERT_EQ(t->addRange(1, -3, -2, 0, LibraryVariant(Lib.get())), S_OK);
+
+    struct Case {
+        qint32 Kind;
+        std::vector<std::pair<qint32, qint32>> CodeAndSymbol;
+    };
+    const Case cases[] = {
+        {2, {{1001, 1001}, {201000, 201000}}},
+        {1, {{4, 5}, {7, 8}, {1999999999, 2000000000}, {-3, -3}, {-2, -2}}},
+        {3, {}},
+    };
+    ComPtr<ISymbolTransferIterator> it = CoSymbolTransferIterator::Create();
+    ASSERT_EQ(it->attach(ComPtr<IUnknown>(t)), S_OK);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        ASSERT_EQ(it->setKind(c.Kind), S_OK);
+        ASSERT_EQ(it->count(), qint32(c.CodeAndSymbol.size()));
+        for (size_t i = 0; i < c.CodeAndSymbol.size(); ++i) {
+            TTransferItem item;
+            ASSERT_EQ(it->getItem(qint32(i), item), S_OK);
+            EXPECT_EQ(item.Value, OleVariant::FromI4(c.CodeAndSymbol[i].first)) << i;
+            EXPECT_EQ(item.Symbol, c.CodeAndSymbol[i].second) << i;
+        }
+        TTransferItem item;
+        EXPECT_EQ(it->getItem(qint32(c.CodeAndSymbol.size()), item), DISP_E_BADINDEX);
+    }
+    // A code of a range whose symbol the library lacks still means that symbol.
+    qint32 number = 0;
+    OleVariant library;
+    EXPECT_EQ(t->symbolOfCode(2, 5000, number, library), S_OK);
+    EXPECT_EQ(number, 5000);
+
+    // The library read again with other lines; the iterator follows without being attached anew.
+    auto again = std::make_shared<TSparseSnapshot>();
+    again->Kinds[2] = {1500, 1600, 1700};
+    sparse->Content = again;
+    ASSERT_EQ(it->setKind(2), S_OK);
+    ASSERT_EQ(it->count(), 3);
+    TTransferItem item;
+    ASSERT_EQ(it->getItem(2, item), S_OK);
+    EXPECT_EQ(item.Value, OleVariant::FromI4(1700));
+    // So does a change of the transfer's ranges.
+    ASSERT_EQ(t->addRange(2, 1, 1, 0, LibraryVariant(Lib.get())), S_OK);
     EXPECT_EQ(it->count(), 4);
 }
 

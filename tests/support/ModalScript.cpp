@@ -52,9 +52,9 @@ ModalScript &ModalScript::answer(int modalResult)
     return *this;
 }
 
-ModalScript &ModalScript::file(const QString &fileName)
+ModalScript &ModalScript::file(const QString &fileName, int filterIndex)
 {
-    FHandler->AddFile(fileName);
+    FHandler->AddFile(fileName, filterIndex);
     return *this;
 }
 

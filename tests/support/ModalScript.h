@@ -34,7 +34,7 @@ public:
 
     ModalScript &form(TFormScript script);   // the next modal form
     ModalScript &answer(int modalResult);    // the next message box (mrYes, mrNo, mrOk, mrCancel ...)
-    ModalScript &file(const QString &fileName);
+    ModalScript &file(const QString &fileName, int filterIndex = 0); // filterIndex > 0: the filter chosen
     ModalScript &files(const QStringList &fileNames);
     ModalScript &cancelFile();
     ModalScript &color(TColor color);

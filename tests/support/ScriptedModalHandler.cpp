@@ -27,9 +27,9 @@ void TScriptedModalHandler::AddAnswer(int modalResult)
     FAnswers.push_back(modalResult);
 }
 
-void TScriptedModalHandler::AddFile(const QString &fileName)
+void TScriptedModalHandler::AddFile(const QString &fileName, int filterIndex)
 {
-    FFileAnswers.push_back({false, {fileName}});
+    FFileAnswers.push_back({false, {fileName}, filterIndex});
 }
 
 void TScriptedModalHandler::AddFiles(const QStringList &fileNames)
@@ -114,6 +114,8 @@ bool TScriptedModalHandler::FileDialog(TFileDialogCall &call)
         if (!a.Cancel && !a.Files.isEmpty()) {
             call.Files = a.Files;
             call.FileName = a.Files.first();
+            if (a.FilterIndex > 0)
+                call.FilterIndex = a.FilterIndex;
             ok = true;
         }
     }

@@ -22,7 +22,8 @@ public:
 
     void AddForm(TFormScript script);
     void AddAnswer(int modalResult);
-    void AddFile(const QString &fileName);           // answers the next file or folder dialog
+    // Answers the next file or folder dialog; a FilterIndex above 0 is the filter the user chose (1-based).
+    void AddFile(const QString &fileName, int filterIndex = 0);
     void AddFiles(const QStringList &fileNames);
     void AddFileCancel();
     void AddColor(TColor color);
@@ -46,6 +47,7 @@ private:
     struct TFileAnswer {
         bool Cancel = false;
         QStringList Files;
+        int FilterIndex = 0;
     };
     struct TColorAnswer {
         bool Cancel = false;

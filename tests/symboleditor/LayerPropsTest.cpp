@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -172,14 +174,20 @@ TEST_F(LayerProps, LineKindsShowTheirRowsInOrder)
     layer->LineElement->Dash = {2, 1};
     layer->LineElement->Compound = {0, 0.4f, 0.6f, 1};
     layer->LineElement->Color = 0x80FF0000u;
-    // Values the rows do not offer show an empty choice and stay until their own row is changed.
+    // Values the rows do not offer stay until their own row is changed; the caps and the join show an empty
+    // choice, the colour use its number with a warning word.
     layer->LineElement->DashCap = 1;
     layer->LineElement->LineStartCap = 7;
     layer->LineElement->LineJoin = 3;
     layer->LineElement->ColorEx = 5;
     Show(layer);
-    for (int row : {4, 5, 7, 8})
-        EXPECT_EQ(Value(row), QString()) << row;
+    const QString unknownUse = QStringLiteral("5 ") + EnglishText("caGLRUnknownValue");
+    int unknownRows = 0;
+    for (int row : {4, 5, 7, 8}) {
+        EXPECT_TRUE(Value(row).isEmpty() || Value(row) == unknownUse) << row;
+        unknownRows += Value(row) == unknownUse;
+    }
+    EXPECT_EQ(unknownRows, 1);
     EXPECT_TRUE(Type(2, "2"));
     EXPECT_EQ(layer->LineElement->DashCap, 1);
     EXPECT_EQ(layer->LineElement->LineStartCap, 7);
@@ -257,6 +265,60 @@ TEST_F(LayerProps, LineValuesAreCheckedConvertedAndStored)
             EXPECT_EQ(script.messages().at(0).Icon, 16);
         } else {
             EXPECT_TRUE(script.messages().isEmpty());
+        }
+    }
+}
+
+// Every number row takes a value its stored type can hold and refuses one beyond it: measures are kept in single
+// precision (a larger value would be stored as infinity), colours and counts in 32 bits.
+TEST_F(LayerProps, NumbersAtTheLimitsOfTheirStoredTypes)
+{
+    auto solid = [](TSymbolLayer_ *l) { return static_cast<TSolidLineLayer_ *>(l)->LineElement.get(); };
+    auto shape = [](TSymbolLayer_ *l) { return static_cast<TShapeLineLayer_ *>(l)->Shape.get(); };
+    using TValue = std::function<double(TSymbolLayer_ *)>;
+    struct TCase {
+        qint32 Kind;
+        int Row;
+        const char *Typed;
+        bool Taken;
+        const char *Message; // refused: the key of the message
+        TValue Stored;
+        double Expected; // when taken
+    };
+    const TValue width = [&](auto *l) { return double(solid(l)->Width); };
+    const TValue distance = [](auto *l) { return double(static_cast<TLineLayer_ *>(l)->Distance); };
+    const TValue offset = [&](auto *l) { return double(shape(l)->Offset); };
+    const TValue color = [&](auto *l) { return double(solid(l)->Color); };
+    const double most = double(std::numeric_limits<float>::max());
+    const TCase cases[] = {
+        {1, 2, "340000000000000000000000000000000000000", true, nullptr, width, double(3.4e38f)},
+        {1, 2, "1000000000000000000000000000000000000000", false, "msBadNumberValue", width, 0},
+        {1, 0, "-340000000000000000000000000000000000000", true, nullptr, distance, double(-3.4e38f)},
+        {1, 0, "-1000000000000000000000000000000000000000", false, "msBadNumberValue", distance, 0},
+        {513, 5, "340282000000000000000000000000000000000", true, nullptr, offset, double(3.40282e38f)},
+        {513, 5, "350000000000000000000000000000000000000", false, "msBadNumberValue", offset, 0},
+        {1, 3, "#FFFFFFFF", true, nullptr, color, double(0xFFFFFFFFu)},
+        {1, 3, "#1FFFFFFFF", false, "msBadIntegerValue", color, 0},
+        {1, 3, "4294967296", false, "msBadIntegerValue", color, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " in row " + std::to_string(c.Row) + " of kind " + std::to_string(c.Kind));
+        TSymbolLayer_ *layer = LineLayer(c.Kind);
+        Show(layer);
+        const double before = c.Stored(layer);
+        ModalScript script;
+        EXPECT_EQ(Type(c.Row, QString::fromLatin1(c.Typed)), c.Taken);
+        const double stored = c.Stored(layer);
+        EXPECT_TRUE(std::isfinite(stored));
+        EXPECT_LE(std::fabs(stored), std::max(most, double(0xFFFFFFFFu)));
+        if (c.Taken) {
+            EXPECT_EQ(stored, c.Expected);
+            EXPECT_TRUE(script.messages().isEmpty());
+        } else {
+            EXPECT_EQ(stored, before);
+            ASSERT_EQ(script.messages().size(), 1);
+            EXPECT_EQ(script.messages().at(0).Text,
+                      FormatMessage(EnglishText(QLatin1String(c.Message)), {QString::fromLatin1(c.Typed)}));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "symboleditor/mainwindow/uGLRConst.h"
 #include "symboleditor/mainwindow/uGLRImages.h"
 #include "symboleditor/mainwindow/uOptions.h"
+#include "symboleditor/mainwindow/uPropRows.h"
 #include "symboleditor/shapeeditor/uPropEditor.h"
 #include "symbolmodel/uSymObjects8Layers.h"
 #include "symbolmodel/uSymObjects8Library.h"
@@ -32,6 +33,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -400,6 +402,107 @@ TEST_F(MainWindow, StoredWindowStateIsRestored)
     EXPECT_TRUE(reg.ReadBool("Maximize"));
     EXPECT_EQ(reg.ReadInteger("Left"), 15);
     EXPECT_FALSE(reg.ValueExists("Width"));
+}
+
+// A stored place off every screen, or of no usable size, leaves the window where it starts without one.
+TEST_F(MainWindow, AStoredPlacementOffEveryScreenFallsBackToTheDefault)
+{
+    QRect designed;
+    {
+        auto form = NewForm();
+        designed = QRect(form->pos(), form->size());
+    }
+    const struct {
+        int Left, Top, Width, Height;
+    } cases[] = {{-30000, -30000, 640, 480}, {100000, 20, 640, 480}, {20, 90000, 640, 480},
+                 {15, 25, -5, 480},          {15, 25, 640, 0},       {2147483000, 2147483000, 640, 480}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Left << "," << c.Top << " " << c.Width << "x" << c.Height);
+        WriteRegInt(GLRMainWindowKey, "Left", c.Left);
+        WriteRegInt(GLRMainWindowKey, "Top", c.Top);
+        WriteRegInt(GLRMainWindowKey, "Width", c.Width);
+        WriteRegInt(GLRMainWindowKey, "Height", c.Height);
+        auto form = NewForm();
+        EXPECT_EQ(QRect(form->pos(), form->size()), designed);
+    }
+}
+
+// A settings store that cannot be read is named in a message at the start; the editor works on its defaults and
+// leaves the store byte for byte as it was, also after a change of the options and the close.
+TEST_F(MainWindow, AnUnreadableSettingsStoreIsNamedAndLeftAsItIs)
+{
+    const QString store = TRegistry::StoreFolder() + QLatin1Char('/') + RootKeyName(HKEY_CURRENT_USER)
+        + QStringLiteral(".reg");
+    const QByteArray damaged = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mirel Software]\n\"Broken\"=oops\n";
+    {
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+    {
+        ModalScript script;
+        auto form = NewForm();
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages().at(0).Text.contains(store)) << script.messages().at(0).Text.toStdString();
+        EXPECT_EQ(script.messages().at(0).Icon, 48);
+        ASSERT_TRUE(form->close());
+        EXPECT_EQ(script.messages().size(), 1); // said once
+    }
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+    file.close();
+    QFile::remove(store);
+}
+
+// Values a file made elsewhere stores outside the choices show as their number with a warning word, in the tree
+// and in the grid, and are written back unchanged. The panel caption follows a renumber, and the list header
+// another library's open.
+TEST_F(MainWindow, OutOfRangeStoredValuesShowAsNumbersAndAreKept)
+{
+    auto lib = SampleLibrary();
+    TSymbolItem_ *tree = lib->Points->GetSymbol(0);
+    TSymbolCell_ *cell = tree->GetCell(tree->Add(tree->CreateCell()));
+    cell->SizeType = 3;
+    ASSERT_EQ(lib->SaveToFile(Path("odd.sli")), 0);
+    auto form = FormWith(Path("odd.sli"));
+    form->show();
+    TNodePoint *node = form->tvPoints->Root()->GetChild(0);
+    node->SetExpanded(true);
+    form->tvPoints->GoToNode(node->GetChild(0));
+    TPropertyEditor &grid = *form->PropEditor();
+    const QString shown = QStringLiteral("3 ") + EnglishText("caGLRUnknownValue");
+    EXPECT_EQ(grid.Items().GetItem(0)->GetValueText(), shown);
+    form->tvPoints->viewport()->grab(); // the tree line paints the number too
+    ModalScript script;
+    script.file(Path("odd-again.sli"));
+    Trigger(*form, "acSaveAsLib");
+    TSymbolLibrary_ check;
+    ASSERT_EQ(check.LoadFromFile(Path("odd-again.sli")), 0);
+    EXPECT_EQ(check.Points->GetSymbol(0)->GetCell(0)->SizeType, 3);
+    qint32 value = 0;
+    EXPECT_TRUE(UnknownChoiceValue(UnknownChoiceText(nullptr, -2), value));
+    EXPECT_EQ(value, -2);
+
+    // A renumbered symbol: the panel names it by its new number.
+    form->tvPoints->GoToNode(node);
+    grid.SelectItem(0);
+    grid.SetEditText(QStringLiteral("4242"), true, false);
+    ASSERT_TRUE(form->EndPropEdit());
+    EXPECT_TRUE(form->paSelectedObject->text().contains(QStringLiteral("4242"))) << form->paSelectedObject->text().toStdString();
+    EXPECT_FALSE(form->paSelectedObject->text().contains(QStringLiteral("1001")));
+
+    // Another library opened while a cell's edit tab is shown: the list page's header comes back with it.
+    const QString listHeader = form->paHeader->text();
+    form->tvPoints->GoToNode(node->GetChild(0));
+    Trigger(*form, "acCellEdit");
+    ASSERT_NE(form->paHeader->text(), listHeader);
+    form->SetModified(false);
+    ASSERT_EQ(lib->SaveToFile(Path("other.sli")), 0);
+    ModalScript again;
+    again.file(Path("other.sli"));
+    Trigger(*form, "acOpenLib");
+    EXPECT_EQ(form->paHeader->text(), listHeader);
 }
 
 // The property panel as stored: docked where it starts or elsewhere, floating, shown or hidden; the shown window
@@ -1117,6 +1220,66 @@ TEST_F(MainWindow, SaveAsCancelledKeepsNameCaptionAndChanges)
     TSymbolLibrary_ check;
     EXPECT_EQ(check.LoadFromXML(Path("copy.xml")), 0);
     EXPECT_EQ(check.Points->Count(), 2);
+}
+
+// Save as writes the form of the filter the user chose, adding its extension to a name without one; a name that
+// ends in a library extension keeps it and its form. The caption names the file written.
+TEST_F(MainWindow, SaveAsWritesTheFormOfTheChosenFilter)
+{
+    auto lib = SampleLibrary();
+    ASSERT_EQ(lib->SaveToFile(Path("lib.sli")), 0);
+    struct Case {
+        const char *Typed;
+        int Filter;
+        const char *Written;
+        bool Xml;
+    };
+    const Case cases[] = {
+        {"mapa-x", 2, "mapa-x.xml", true},      {"mapa-s", 1, "mapa-s.sli", false},
+        {"mapa-y.xml", 1, "mapa-y.xml", true}, {"mapa-z.SLI", 2, "mapa-z.SLI", false},
+        {"mapa.v1", 2, "mapa.v1.xml", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        auto form = FormWith(Path("lib.sli"));
+        ModalScript script;
+        script.file(Path(QLatin1String(c.Typed)), c.Filter);
+        Trigger(*form, "acSaveAsLib");
+        EXPECT_TRUE(script.messages().isEmpty());
+        const QString written = Path(QLatin1String(c.Written));
+        EXPECT_EQ(form->FileName(), written);
+        EXPECT_EQ(form->windowTitle(), EnglishText("caGLRMain") + " " + written);
+        EXPECT_EQ(QDir(Dir.path()).entryList({QStringLiteral("mapa*")}, QDir::Files), QStringList(QLatin1String(c.Written)));
+        TSymbolLibrary_ check;
+        EXPECT_EQ(c.Xml ? check.LoadFromXML(written) : check.LoadFromFile(written), 0);
+        EXPECT_EQ(check.Points->Count(), 2);
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.peek(1) == "<", c.Xml);
+        file.close();
+        QFile::remove(written);
+    }
+}
+
+// Help is printed without a display, like the main program's, and the window is never made.
+TEST_F(MainWindow, HelpPrintsTheCommandLineWithoutADisplay)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    for (const char *word : {"--help", "-h", "/?"}) {
+        SCOPED_TRACE(word);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(ProgramFolder() + QStringLiteral("/glyphor"), {QLatin1String(word)});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: glyphor"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("--help, -h, /?"))) << out.toStdString();
+        EXPECT_EQ(program.readAllStandardError(), QByteArray());
+    }
 }
 
 TEST_F(MainWindow, TheCaptionMarksUnsavedChangesUntilTheSave)

@@ -126,6 +126,33 @@ TEST(PictureDialog, SavedNamesGetTheKindsExtensionOnlyWhenTheyHaveNone)
     EXPECT_FLOAT_EQ(texture.Angle, 30);
 }
 
+// A file that holds no picture of the kind its name gives (a text file, whatever its extension) is refused with a
+// message naming it; the picture and its kind stay.
+TEST(PictureDialog, AFileThatIsNoPictureIsRefusedWithAMessage)
+{
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("notes.txt"), QStringLiteral("notes.png"), QStringLiteral("notes.emf"),
+                               QStringLiteral("notes.wmf")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = WriteFile(dir, name, QByteArray("A text file, not a picture.\n"));
+        TPointCell_ cell(nullptr);
+        cell.Data->SetBytes(PngBytes(100, 50));
+        cell.Kind = 5;
+        ModalScript script([](QDialog &form) {
+            click(form, "acOpenImg");
+            EXPECT_EQ(text(form, "laSize"), QStringLiteral("100x50"));
+            click(form, "btOK");
+        });
+        script.file(file);
+        EXPECT_TRUE(EditPointPicture(nullptr, EnglishTexts(), &cell));
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages().at(0).Text.contains(file)) << script.messages().at(0).Text.toStdString();
+        EXPECT_EQ(cell.Data->Bytes(), PngBytes(100, 50));
+        EXPECT_EQ(cell.Kind, 5);
+    }
+}
+
 TEST(PictureDialog, PicturesWithoutADecoderShowNothingButCanBeSavedAndCleared)
 {
     QTemporaryDir dir;

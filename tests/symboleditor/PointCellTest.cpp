@@ -561,7 +561,13 @@ TEST_F(PointCells, OpenPictureLeavesTheCellForBadFilesAndCancel)
         else
             script.file(name);
         Form->acOpenPicture->trigger();
-        EXPECT_TRUE(script.messages().isEmpty());
+        // A file that holds no picture is refused with a message naming it; the others end without a word.
+        if (name == garbage) {
+            ASSERT_EQ(script.messages().size(), 1);
+            EXPECT_TRUE(script.messages().at(0).Text.contains(garbage)) << script.messages().at(0).Text.toStdString();
+        } else {
+            EXPECT_TRUE(script.messages().isEmpty());
+        }
         EXPECT_EQ(Cell()->Data->Bytes(), setup.Picture) << name.toStdString();
         EXPECT_EQ(Cell()->Kind, IMAGE_KIND_BMP);
         EXPECT_FLOAT_EQ(Cell()->SizeX, 0);

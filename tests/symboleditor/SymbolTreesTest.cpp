@@ -303,6 +303,34 @@ TEST_F(SymbolTrees, HeaderSectionsAndTheDoubleClickOfThePointTree)
     EXPECT_FALSE(bool(Form->tvLines->OnDblClick));
 }
 
+// A large library opens at the cost of a page: thumbnails of symbols further down are drawn when their lines are
+// first painted, into images of their own.
+TEST_F(SymbolTrees, ThumbnailsFurtherDownAreDrawnWhenTheyComeIntoView)
+{
+    TSymbolLibrary_ lib;
+    qint32 index = 0;
+    for (int n = 0; n < 300; ++n) {
+        lib.Points->AddNewSymbol(QStringLiteral("P%1").arg(n), n + 1, index);
+        AddCellWithScales(lib.Points->GetSymbol(index));
+    }
+    Open(lib);
+    Form->resize(870, 640);
+    Form->show();
+    TSymbolList_ &points = *Form->Library()->Points;
+    EXPECT_LT(Form->PointImages().Count(), 100);
+    TSymbolItem_ *far = points.GetSymbol(250);
+    EXPECT_EQ(far->PreviewInvalid, 1);
+    EXPECT_LE(far->PreviewImage, 0);
+    Form->tvPoints->SetFirstLine(250);
+    Form->tvPoints->viewport()->grab();
+    EXPECT_EQ(far->PreviewInvalid, 0);
+    ASSERT_GT(far->PreviewImage, 0);
+    // Its own image, not one of the symbols drawn at the open.
+    for (int i = 0; i < 24; ++i)
+        EXPECT_NE(points.GetSymbol(i)->PreviewImage, far->PreviewImage) << i;
+    EXPECT_GT(points.GetSymbol(0)->PreviewImage, 0);
+}
+
 TEST_F(SymbolTrees, SymbolThumbnailNeedsAFittingOrDefaultCell)
 {
     TSymbolLibrary_ lib;

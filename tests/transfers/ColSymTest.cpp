@@ -312,8 +312,8 @@ TEST_F(ColSym, ColourAndSymbolFromAnOpenLibrary)
             EXPECT_TRUE(isVisible(form, "pnPreview"));
             EXPECT_TRUE(isEnabled(form, "cbLibs"));
             EXPECT_EQ(currentIndex(form, "cbLibs"), 1) << "the path compared without case";
-            EXPECT_EQ(itemCount(form, "lbSymDef"), 6);
-            EXPECT_EQ(currentIndex(form, "lbSymDef"), 2);
+            EXPECT_EQ(itemCount(form, "lbSymDef"), 3) << "one line per symbol, none for the numbers between";
+            EXPECT_EQ(currentIndex(form, "lbSymDef"), 1);
             EXPECT_EQ(findControl<QListWidget>(form, "lbSymDef")->sizeHintForRow(0), 42);
             EXPECT_EQ(findControl<QSpinBox>(form, "seID")->value(), 102);
             EXPECT_EQ(findControl<QSpinBox>(form, "seID")->minimum(), 100);
@@ -327,11 +327,13 @@ TEST_F(ColSym, ColourAndSymbolFromAnOpenLibrary)
             selectItem(form, "cbLibs", 1);
             // A typed number selects its symbol; a number of no symbol selects none and OK is refused.
             setText(form, "seID", QStringLiteral("105"));
-            EXPECT_EQ(currentIndex(form, "lbSymDef"), 5);
+            EXPECT_EQ(currentIndex(form, "lbSymDef"), 2);
             TypeNumber(form, QStringLiteral("x"));
             EXPECT_EQ(currentIndex(form, "lbSymDef"), -1);
-            TypeNumber(form, QStringLiteral("104"));
-            EXPECT_EQ(currentIndex(form, "lbSymDef"), 4);
+            TypeNumber(form, QStringLiteral("102"));
+            EXPECT_EQ(currentIndex(form, "lbSymDef"), 1);
+            TypeNumber(form, QStringLiteral("104")); // between the symbols
+            EXPECT_EQ(currentIndex(form, "lbSymDef"), -1);
             TypeNumber(form, QStringLiteral("999"));
             EXPECT_EQ(currentIndex(form, "lbSymDef"), -1);
             click(form, "btOK");
@@ -406,7 +408,7 @@ TEST_F(ColSym, SymbolOnlyShowsTheSymbolPageAndClosesThePreviewWindow)
         EXPECT_FALSE(pages->isTabVisible(0));
         EXPECT_EQ(pages->currentIndex(), 1);
         EXPECT_FALSE(isVisible(form, "pnPreview"));
-        EXPECT_EQ(currentIndex(form, "lbSymDef"), 5);
+        EXPECT_EQ(currentIndex(form, "lbSymDef"), 2);
         // Without a preview panel a double click shows no preview window.
         findControl<QListWidget>(form, "lbSymDef")->itemDoubleClicked(nullptr);
         EXPECT_EQ(App.PreviewShows, 0);
@@ -478,7 +480,7 @@ TEST_F(ColSym, DefaultSettingAddsAnUnknownColourEvenWhenCancelled)
         EXPECT_EQ(currentIndex(form, "lbSymDef"), -1);
         click(form, "btOK");
         ASSERT_TRUE(form.isVisible());
-        selectItem(form, "lbSymDef", 5);
+        selectItem(form, "lbSymDef", 2);
         click(form, "btOK");
     });
     EXPECT_TRUE(EditDefaultColorSymbolByDialog(nullptr, 1, &App));

@@ -262,15 +262,18 @@ TEST_F(DefColSym, SymbolsOfAStandardTransferFollowTheirNumbers)
             EXPECT_FALSE(findControl<QTabWidget>(form, "pcDefColSym")->isTabVisible(0));
             EXPECT_FALSE(isEnabled(form, "cbSymTrfs"));
             EXPECT_TRUE(isEnabled(form, "seID"));
-            EXPECT_EQ(itemCount(form, "lbSymDef"), 6) << "the samples cover 100 to 105";
+            EXPECT_EQ(itemCount(form, "lbSymDef"), 3) << "the samples are the symbols 100, 102 and 105";
             EXPECT_EQ(findControl<QListWidget>(form, "lbSymDef")->sizeHintForRow(0), 40);
             EXPECT_EQ(currentIndex(form, "lbSymDef"), 1) << "the row asked for";
             EXPECT_EQ(findControl<TSpinEditEx>(form, "seID")->maximum(), 105);
-            selectItem(form, "lbSymDef", 5);
+            selectItem(form, "lbSymDef", 2);
             EXPECT_EQ(text(form, "seID"), QStringLiteral("105"));
             setText(form, "seID", QStringLiteral("100"));
             EXPECT_EQ(currentIndex(form, "lbSymDef"), 0);
-            // A number no row has clears the selection; OK is refused.
+            // A number no row has (outside the range, or a code of the range without a symbol) clears the
+            // selection; OK is refused.
+            setText(form, "seID", QStringLiteral("101"));
+            EXPECT_EQ(currentIndex(form, "lbSymDef"), -1);
             setText(form, "seID", QStringLiteral("99"));
             EXPECT_EQ(currentIndex(form, "lbSymDef"), -1);
             click(form, "btOK");
@@ -282,7 +285,7 @@ TEST_F(DefColSym, SymbolsOfAStandardTransferFollowTheirNumbers)
         ASSERT_EQ(script.messages().size(), 1);
         EXPECT_EQ(script.messages().at(0).Text, QStringLiteral("Choose a symbol."));
     }
-    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(chosen, 1);
     ExpectRestored();
     // The colour list was set back to its first entry.
     EXPECT_EQ(Form.cbColTrfs->currentIndex(), 0);

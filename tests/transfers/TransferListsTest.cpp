@@ -268,6 +268,16 @@ TEST_F(TransferLists, StyleLibraryListFindsItsEntriesAndPassesChangesOn)
     };
     first->Changed(5);
     EXPECT_EQ(flags, QList<qint32>({5}));
+    // The library's styles 1 to 3, drawn through a transfer over them.
+    const QString tts = QDir(TestTempFolder()).filePath(QStringLiteral("labels.tts"));
+    {
+        QFile f(tts);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<TextStyles><Style Number=\"1\" Font=\"Serif\" Height=\"2\"/>"
+                "<Style Number=\"2\" Font=\"Serif\" Height=\"2\"/><Style Number=\"3\" Font=\"Serif\" Height=\"2\"/>"
+                "</TextStyles>");
+    }
+    ASSERT_EQ(a->open(tts, 0), S_OK);
     ComPtr<IStdSymbolTransfer> transfer = CoStdSymbolTransfer::Create();
     ASSERT_EQ(transfer->addRange(1, 1, 3, 0, LibraryVariant(a.get())), S_OK);
     first->Draw = std::make_unique<TSymbolTransferDraw>(nullptr, ComPtr<ISymbolTransfer>(transfer), 75, 250);
@@ -432,7 +442,8 @@ TEST_F(TransferLists, ChangedStyleLibraryKeepsTheDeltaOfARange)
     ASSERT_EQ(lib->reload(), S_OK);
     styles.StyleLibraryChanged(lib.get(), 1);
     EXPECT_EQ(ranges(), QList<QList<qint32>>({{1, 30, 0}, {31, 40, 0}, {500, 510, 0}, {1001, 1040, 1000}}));
-    EXPECT_EQ(styles.GetItem(0)->PointsDraw->GetCount(), 30 + 10 + 11 + 40);
+    // One sample per style the libraries have: none for the codes of the library without styles.
+    EXPECT_EQ(styles.GetItem(0)->PointsDraw->GetCount(), 30 + 10 + 40);
     // Styles 35..40 only: the ranges of the styles below go, the others shrink to them.
     write(35, 40);
     ASSERT_EQ(lib->reload(), S_OK);
