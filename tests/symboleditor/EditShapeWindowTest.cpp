@@ -380,6 +380,31 @@ TEST(EditShapeWindow, KeysReachThePaperExceptWhileTypingIntoTheGrid)
     EditShapeDef(nullptr, &shape, 0, 100, 1000, EnglishTexts(), false);
 }
 
+// Enter in a view combo's text applies it there; the dialog stays open (it is no press of its default button).
+TEST(EditShapeWindow, EnterInTheZoomBoxAppliesTheZoomAndKeepsTheEditorOpen)
+{
+    TShapeDef_ shape;
+    ModalScript script([](QDialog &d) {
+        TEditShapeF &f = Form(d);
+        d.show();
+        f.teZoom->setEditText(Num0(450));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(f.teZoom->lineEdit(), &enter);
+        EXPECT_EQ(f.FZoom, 450);
+        EXPECT_EQ(f.FPaper->Zoom(), 450);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(d.result(), int(QDialog::Accepted));
+        // A text that is no zoom is refused there too, the zoom stays.
+        f.teZoom->setEditText(QStringLiteral("x"));
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+        QApplication::sendEvent(f.teZoom->lineEdit(), &again);
+        EXPECT_EQ(f.FZoom, 450);
+        EXPECT_TRUE(d.isVisible());
+        click(d, "btCancel");
+    });
+    EXPECT_FALSE(EditShapeDef(nullptr, &shape, 0, 100, 1000, EnglishTexts(), true));
+}
+
 TEST(EditShapeWindow, DrawingARectangleAddsItsTreeLineAndShowsItsRows)
 {
     TShapeDef_ shape;
