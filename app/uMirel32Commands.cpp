@@ -176,6 +176,9 @@ void TMirel32_::ReportUnknownAction(const QString &Name)
 {
     if (UnknownActions.contains(Name))
         return;
+    // An action of another language or program version is left out of the menus on purpose.
+    if (ActionList && ActionList->LeftOut(Name))
+        return;
     UnknownActions.insert(Name);
     Log(LOG_WARNING, 0, QStringLiteral("loadMenus - unknown action: ") + Name);
 }

@@ -7,6 +7,7 @@
 #include "project/uMRProject.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QListWidget>
 
 namespace {
@@ -49,6 +50,11 @@ TEST_F(StandardActionsTest, EveryStandardActionNamesACommandTheProgramServes)
             unserved << action->Name + QStringLiteral(" -> ") + action->Command;
     }
     EXPECT_TRUE(unserved.isEmpty()) << unserved.join(QStringLiteral(", ")).toStdString();
+    // An action of another language (the update check is offered with the Czech texts) is left out of the menus
+    // without a warning at every start.
+    QFile log(LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("unknown action"));
 }
 
 TEST_F(StandardActionsTest, CloseProjectIsEnabledWithAProjectAndClosesItAskingAboutChanges)
