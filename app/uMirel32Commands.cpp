@@ -22,6 +22,8 @@
 #include "platform/uModalRunner.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProject.h"
+#include "colour/fColorLists.h"
+#include "colour/uColorLists.h"
 #include "project/uCategories.h"
 #include "project/uColorSymbolSett.h"
 #include "projectdef/uProjectDef.h"
@@ -34,6 +36,7 @@
 #include "transfers/uSymbolLibs.h"
 
 #include <QDockWidget>
+#include <QDomDocument>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -172,6 +175,9 @@ void TMirel32_::BeginEnvironment(const QList<QDomElement> &ProjectActionElements
 void TMirel32_::ReportUnknownAction(const QString &Name)
 {
     if (UnknownActions.contains(Name))
+        return;
+    // An action of another language or program version is left out of the menus on purpose.
+    if (ActionList && ActionList->LeftOut(Name))
         return;
     UnknownActions.insert(Name);
     Log(LOG_WARNING, 0, QStringLiteral("loadMenus - unknown action: ") + Name);
@@ -960,6 +966,58 @@ void TMirel32_::RegisterApplicationCommands()
     });
     add(QStringLiteral("saveProject"), [this] { SaveCurrentProject(); });
     add(QStringLiteral("saveProjectAs"), [this] { SaveCurrentProjectAs(); });
+    // Closes the project the way an open of another one does: a running command refuses it, a modified project
+    // is asked about; the program then waits without a project until one is opened or made.
+    add(QStringLiteral("closeProject"), [this] {
+        if (CloseCurrentProject())
+            UpdateActions();
+    }, {}, [this] { return Project != nullptr; });
+    // The event viewer over this run's log file.
+    add(QStringLiteral("showLogFile"), [this] { ShowEventViewer(); });
+    add(QStringLiteral("editUserToolbar"), [this] { EditUserToolbar(); });
+    // The project's own windows and dialogs, each reached from a menu of the standard environment.
+    const auto projectOpen = [this] { return Project != nullptr; };
+    add(QStringLiteral("setProjectPropertiesByDialog"), [this] {
+        if (Project)
+            Project->SetPropertiesByDialog();
+    }, {}, projectOpen);
+    add(QStringLiteral("showLinkedFiles"), [this] {
+        if (Project)
+            Project->ShowLinkedFiles();
+    }, {}, projectOpen);
+    add(QStringLiteral("editProjectDef"), [this] {
+        if (Project)
+            Project->EditProjectDef();
+    }, {}, projectOpen);
+    add(QStringLiteral("editCategories"), [this] { EditCategoriesByDialog(); }, {}, projectOpen);
+    add(QStringLiteral("showExpressList"), [this] {
+        QString text;
+        QString name;
+        ShowExpressList(0, nullptr, OleVariant(), QString(), text, name);
+    }, {}, projectOpen);
+    add(QStringLiteral("showColorTransfersWindow"), [this] { ShowColorTransfersWindow(); }, {}, projectOpen);
+    add(QStringLiteral("showSymbolTransfersWindow"), [this] { ShowSymbolTransfersWindow(); }, {}, projectOpen);
+    add(QStringLiteral("showStyleTransfersWindow"), [this] { ShowStyleTransfersWindow(); }, {}, projectOpen);
+    add(QStringLiteral("showSymbolLibsWindow"), [this] { ShowSymbolLibsWindow(); }, {}, projectOpen);
+    add(QStringLiteral("showStyleLibsWindow"), [this] { ShowStyleLibsWindow(); }, {}, projectOpen);
+    // The colour lists window previews a list's first colours; a list made, edited or deleted there marks the
+    // project modified, a look without a change does not.
+    add(QStringLiteral("showColorLists"), [this] {
+        TColorLists_ *lists = Project ? Project->ColorLists() : nullptr;
+        if (!lists)
+            return;
+        const auto snapshot = [lists] {
+            QDomDocument document;
+            QDomElement root = document.createElement(QStringLiteral("ColorLists"));
+            document.appendChild(root);
+            lists->SaveToXML(root, false);
+            return document.toString(-1);
+        };
+        const QString before = snapshot();
+        PickColorListByDialog(MainForm(), lists, LanguageManager().get(), 16);
+        if (Project && snapshot() != before)
+            MarkProjectModified();
+    }, {}, projectOpen);
     add(QStringLiteral("systemOptions"), [this] {
         if (Options)
             Options->EditByDialog(0);

@@ -1050,6 +1050,7 @@ TActions_ *TActions_::Current()
 void TActions_::Clear()
 {
     Names.ClearData();
+    FLeftOut.clear();
     Groups.Clear();
     while (!FActions.empty())
         FActions.pop_back();
@@ -1086,12 +1087,11 @@ bool TActions_::LanguageAllows(const QString &Languages) const
 TAction_ *TActions_::AddAction(const QDomElement &Element)
 {
     auto action = std::make_unique<TAction_>(Element);
-    if (action->Version > ProgramVersion)
+    if (action->Version > ProgramVersion || (action->MaxVersion > 65 && action->MaxVersion < ProgramVersion)
+        || !LanguageAllows(action->Languages)) {
+        FLeftOut.insert(action->Name);
         return nullptr;
-    if (action->MaxVersion > 65 && action->MaxVersion < ProgramVersion)
-        return nullptr;
-    if (!LanguageAllows(action->Languages))
-        return nullptr;
+    }
     TAction_ *a = action.get();
     FActions.push_back(std::move(action));
     Names.AddKey(a->Name, a);

@@ -29,6 +29,7 @@
 #include "platform/uTypes.h"
 
 #include <QDomElement>
+#include <QSet>
 #include <QDomNode>
 #include <QDomNodeList>
 #include <QKeySequence>
@@ -341,6 +342,9 @@ public:
     bool LoadFromXML(const QDomNodeList &ProjectNodes, const QDomNodeList &StandardNodes);
     // Reads the element and keeps the action when its version and language filters admit it; nil when not kept.
     TAction_ *AddAction(const QDomElement &Element);
+    // True for the name of an action AddAction left out for another program version or language: menus and
+    // toolbars that name it leave it out without a word.
+    bool LeftOut(const QString &Name) const { return FLeftOut.contains(Name); }
     // Frees the action: it leaves the name index, its group and the list (its controls keep no link to it).
     void RemoveAction(TAction_ *Action);
 
@@ -385,6 +389,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TAction_>> FActions;
+    QSet<QString> FLeftOut;
     void DoActionChange(TAction_ *Action);
     bool LanguageAllows(const QString &Languages) const;
 };

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
+#include <vector>
 
 // Keeps the manager's own changes of visibility apart from the user's: while one runs, the panels' visibility is not
 // watched; when the outermost one ends, every panel whose visibility differs from before is reported.
@@ -1558,11 +1559,19 @@ bool TDockManager_::LoadLayout(HKEY, const QString &Key)
         TRegistry reg(true);
         if (reg.OpenKeyReadOnly(Key + QStringLiteral("\\Tabs")) && reg.ValueExists(QStringLiteral("Count"))) {
             const int count = reg.ReadInteger(QStringLiteral("Count"));
-            for (int i = 0; i < count; ++i) {
+            // The groups are the numbered values below the count that are there: a damaged count (a huge number)
+            // costs no more than the values the key holds.
+            std::vector<int> present;
+            for (const QString &valueName : reg.GetValueNames()) {
+                bool isNumber = false;
+                const int i = valueName.toInt(&isNumber);
+                if (isNumber && i >= 0 && i < count && valueName == QString::number(i))
+                    present.push_back(i);
+            }
+            std::sort(present.begin(), present.end());
+            for (const int i : present) {
                 try {
                     const QString name = QString::number(i);
-                    if (!reg.ValueExists(name))
-                        continue;
                     const int number = reg.ReadInteger(name);
                     if (number < 0 || Tabs->FindByNumber(number))
                         continue;

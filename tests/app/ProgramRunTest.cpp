@@ -6,8 +6,12 @@
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRect>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -91,3 +95,24 @@ TEST_F(ProgramRunTest, HelpPrintsTheSynopsisAndEndsWithoutADisplay)
 }
 
 } // namespace
+
+// The end of a desktop session (SIGTERM), an interrupt and a hang-up end the program through its ordinary
+// shut-down: exit code 0, its settings written, and nothing of it left in the runtime folder.
+TEST_F(ProgramRunTest, TerminationSignalsEndTheProgramThroughItsOrdinaryShutDown)
+{
+    const QString runtime = qEnvironmentVariable("MIREL_RUNTIME_DIR");
+    ASSERT_FALSE(runtime.isEmpty());
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        WriteValues(HKEY_CURRENT_USER, OptionsKey,
+                    [](TRegistry &reg) { reg.DeleteValue(QStringLiteral("MainWindowWidth")); });
+        TProgramRun run;
+        const QStringList before = QDir(runtime).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        ASSERT_TRUE(run.Start());
+        ASSERT_EQ(::kill(pid_t(run.Process().processId()), signal), 0);
+        ASSERT_TRUE(run.Wait());
+        EXPECT_EQ(run.ExitCode, 0) << run.StdErr.constData();
+        EXPECT_GT(StoredPlacement().width(), 0) << "the shut-down wrote the window's placement";
+        EXPECT_EQ(QDir(runtime).entryList(QDir::Files | QDir::NoDotAndDotDot), before);
+    }
+}

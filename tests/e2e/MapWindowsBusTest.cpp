@@ -104,10 +104,15 @@ TEST_F(MapWindowsBusTest, GDBusAddsAWindowSetsItsScaleAndClosesIt)
 
     const TProgramRun close = GDBus(window, QStringLiteral("Mirel.IMapWindow.close"));
     ASSERT_EQ(close.ExitCode, 0) << qPrintable(close.Describe());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    const TProgramRun gone = GDBus(window, QStringLiteral("Mirel.IMapWindow.scale"));
-    EXPECT_NE(gone.ExitCode, 0) << qPrintable(gone.Describe());
+    // The window and its twin go a few rounds of posted events later; on a loaded machine the next call can come
+    // before them.
+    TProgramRun gone;
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        gone = GDBus(window, QStringLiteral("Mirel.IMapWindow.scale"));
+        return gone.ExitCode != 0;
+    })) << qPrintable(gone.Describe());
     EXPECT_TRUE(gone.Err.contains("Mirel.Error.H8000FFFF") || gone.Err.contains("UnknownObject"))
         << gone.Err.constData();
 }

@@ -528,3 +528,21 @@ TEST_F(DockFixture, SinglePanelPlacementInXmlAndRegistry)
     LoadPanelPosFromRegistry(Key("NoPanelPosHere"), target); // a missing key changes nothing
     EXPECT_EQ(target->size(), QSize(250, 400));
 }
+
+// A damaged group count (another version's, or edited by hand) costs no more than the groups the store holds.
+TEST_F(DockFixture, AHugeGroupCountReadsOnlyTheGroupsThere)
+{
+    TDockTab_ *tab = Docks->DockToNewTab(Panel(0));
+    tab->AddPanel(Panel(1));
+    Docks->SaveLayout(HKEY_CURRENT_USER, Key("Huge"));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(Key("Huge") + QStringLiteral("\\Tabs"), false));
+        reg.WriteInteger(QStringLiteral("Count"), 0x7fffffff);
+    }
+    Rebuild();
+    // Counting up to the stored count asked the store two thousand million times (minutes; the test's time limit).
+    ASSERT_TRUE(Docks->LoadLayout(HKEY_CURRENT_USER, Key("Huge")));
+    ASSERT_EQ(Docks->Tabs->Count(), 1);
+    EXPECT_EQ(Docks->Tabs->GetItem(0)->PanelCount(), 2);
+}

@@ -1,0 +1,202 @@
+// The standard environment's actions as a user meets them: each names a command the program serves, and the File
+// and Tools entries that had none (Close project, Log file) do what they say.
+#include "StartedAppTest.h"
+
+#include "app/uMirel32.h"
+#include "foundation/uActions.h"
+#include "project/uMRProject.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QListWidget>
+
+namespace {
+
+class StandardActionsTest : public StartedAppTest {
+protected:
+    bool Run(const QString &Command)
+    {
+        qint32 result = -1;
+        RecKernel->executeCommand(Command, 0, result);
+        return result == 0;
+    }
+
+    TAction_ *Action(const QString &Name) const { return App->Actions() ? App->Actions()->FindAction(Name) : nullptr; }
+};
+
+} // namespace
+
+TEST_F(StandardActionsTest, EveryStandardActionNamesACommandTheProgramServes)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    const ComPtr<IMRCommandList> commands = RecKernel->commandList();
+    ASSERT_TRUE(commands);
+    TActions_ *actions = App->Actions();
+    ASSERT_TRUE(actions);
+    ASSERT_GT(actions->GetCount(), 50);
+    const QStringList editingCommands = {QStringLiteral("newPoint"), QStringLiteral("newLine"),
+                                         QStringLiteral("newArea"), QStringLiteral("newText")};
+    QStringList unserved;
+    for (int i = 0; i < actions->GetCount(); ++i) {
+        const TAction_ *action = actions->GetAction(i);
+        // An action without a command heads a submenu or shows a generated list (recent projects, windows).
+        if (action->Command.isEmpty())
+            continue;
+        // Drawing new objects is served by the editing server, which starts with the first drawing from a
+        // subcategory (its tests are the editing server's).
+        if (editingCommands.contains(action->Command))
+            continue;
+        if (commands->indexOf(action->Command) < 0)
+            unserved << action->Name + QStringLiteral(" -> ") + action->Command;
+    }
+    EXPECT_TRUE(unserved.isEmpty()) << unserved.join(QStringLiteral(", ")).toStdString();
+    // An action of another language (the update check is offered with the Czech texts) is left out of the menus
+    // without a warning at every start.
+    QFile log(LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("unknown action"));
+}
+
+TEST_F(StandardActionsTest, CloseProjectIsEnabledWithAProjectAndClosesItAskingAboutChanges)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    ASSERT_TRUE(App->Project);
+    App->UpdateActions();
+    TAction_ *close = Action(QStringLiteral("closeProject"));
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->Enabled);
+
+    // A modified project is asked about; Cancel keeps it open.
+    App->Project->MarkChanged();
+    {
+        ModalScript script;
+        script.answer(mrCancel);
+        EXPECT_TRUE(Run(QStringLiteral("closeProject")));
+        EXPECT_EQ(script.messages().size(), 1);
+    }
+    ASSERT_TRUE(App->Project);
+
+    // No: closed without saving; the entry is disabled while no project is open.
+    {
+        ModalScript script;
+        script.answer(mrNo);
+        EXPECT_TRUE(Run(QStringLiteral("closeProject")));
+    }
+    EXPECT_FALSE(App->Project);
+    App->UpdateActions();
+    EXPECT_FALSE(close->Enabled);
+}
+
+TEST_F(StandardActionsTest, LogFileOpensTheEventViewerOnThisRunsLog)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    App->UpdateActions();
+    TAction_ *logFile = Action(QStringLiteral("showLogFile"));
+    ASSERT_TRUE(logFile);
+    EXPECT_TRUE(logFile->Enabled);
+    QString shown;
+    ModalScript script([&](QDialog &form) {
+        shown = form.objectName();
+        form.reject();
+    });
+    EXPECT_TRUE(Run(QStringLiteral("showLogFile")));
+    EXPECT_EQ(shown, QStringLiteral("LogFileF"));
+    EXPECT_TRUE(script.fileDialogs().isEmpty()) << "the run's own log is shown without asking for a file";
+}
+
+TEST_F(StandardActionsTest, UserToolbarEditorOffersTheStandardCommandsAndTheToolsMenuOpensIt)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    TAction_ *edit = Action(QStringLiteral("editUserToolbar"));
+    ASSERT_TRUE(edit);
+    EXPECT_GT(edit->LinkedCount(), 0) << "a menu entry shows the user toolbar editor";
+    QStringList groups;
+    QStringList all;
+    ModalScript script([&](QDialog &form) {
+        auto *list = form.findChild<QListWidget *>(QStringLiteral("lvGroups"));
+        auto *commands = form.findChild<QListWidget *>(QStringLiteral("lbCommands"));
+        ASSERT_TRUE(list && commands);
+        for (int i = 0; i < list->count(); ++i)
+            groups << list->item(i)->text();
+        list->setCurrentRow(list->count() - 1); // "all"
+        for (int i = 0; i < commands->count(); ++i)
+            all << commands->item(i)->text();
+        form.reject();
+    });
+    EXPECT_TRUE(Run(QStringLiteral("editUserToolbar")));
+    for (const char *group : {"File", "Map", "Data", "Tools"})
+        EXPECT_TRUE(groups.contains(QLatin1String(group))) << group << " in " << groups.join(',').toStdString();
+    for (const char *caption : {"Whole map", "Save project", "Redraw"})
+        EXPECT_TRUE(all.contains(QLatin1String(caption))) << caption;
+}
+
+// Every command the program serves a user is reached from a menu, a toolbar or a popup of the standard environment.
+TEST_F(StandardActionsTest, EveryServedCommandIsReachedFromAMenuToolbarOrPopup)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    const ComPtr<IMRCommandList> commands = RecKernel->commandList();
+    ASSERT_TRUE(commands);
+    TActions_ *actions = App->Actions();
+    ASSERT_TRUE(actions);
+    // Reached otherwise: by the keyboard or a mouse gesture in the map, from inside another window or dialog, or
+    // served for the kernel and clients only.
+    const QStringList reachedOtherwise = {
+        QStringLiteral("newProjectByTemplate"), // the template chooser of File > New project, where templates exist
+        QStringLiteral("saveView"),             // the view history's own steps
+        QStringLiteral("setView"),
+        QStringLiteral("legendItemOrder"),      // the legend manager's buttons
+        QStringLiteral("findNewVersion"),       // Help > the update check, shown with the Czech texts only
+    };
+    QStringList unreached;
+    for (qint32 i = 0; i < commands->count(); ++i) {
+        QString name;
+        if (FAILED(commands->getName(i, name)) || name.isEmpty() || reachedOtherwise.contains(name))
+            continue;
+        const TAction_ *action = actions->FindByCommand(name);
+        if (!action || action->LinkedCount() == 0)
+            unreached << name;
+    }
+    EXPECT_TRUE(unreached.isEmpty()) << unreached.join(QStringLiteral(", ")).toStdString();
+}
+
+// The windows of the project that the menus reach open from their entries.
+TEST_F(StandardActionsTest, ProjectWindowsOpenFromTheirMenuEntries)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    App->UpdateActions();
+    const struct {
+        const char *Command;
+        const char *Form;
+    } cases[] = {
+        {"showLinkedFiles", "LinkedFilesF"},
+        {"setProjectPropertiesByDialog", ""},
+        {"editProjectDef", ""},
+        {"editCategories", ""},
+        {"showExpressList", ""},
+        {"showViewPortsList", "ViewPortsListF"},
+        {"showKDGList", "KDGListF"},
+        {"showColorTransfersWindow", ""},
+        {"showSymbolTransfersWindow", ""},
+        {"showStyleTransfersWindow", ""},
+        {"showSymbolLibsWindow", ""},
+        {"showStyleLibsWindow", ""},
+        {"showColorLists", "ColorListsF"},
+    };
+    for (const auto &c : cases) {
+        const TAction_ *action = App->Actions()->FindByCommand(QLatin1String(c.Command));
+        ASSERT_TRUE(action) << c.Command;
+        EXPECT_TRUE(action->Enabled) << c.Command;
+        EXPECT_GT(action->LinkedCount(), 0) << c.Command;
+        QString shown;
+        ModalScript script([&](QDialog &form) {
+            shown = form.objectName();
+            form.reject();
+        });
+        EXPECT_TRUE(Run(QLatin1String(c.Command))) << c.Command;
+        EXPECT_FALSE(shown.isEmpty()) << c.Command << " showed no window";
+        if (*c.Form) {
+            EXPECT_EQ(shown, QLatin1String(c.Form)) << c.Command;
+        }
+        EXPECT_FALSE(App->Project->Changed()) << c.Command << " marked an unchanged project modified";
+    }
+}
