@@ -370,17 +370,16 @@ bool IsFileOfProject(const TMRProject_ *Project, const QString &FileName)
 
 void TMirel32_::PostClientOpenProject(const QString &FileName)
 {
-    HRESULT code = S_OK;
-    const QString problem = ProjectFileProblem(FileName, &code);
-    if (!problem.isEmpty()) {
-        Log(16, 0, QStringLiteral("openProject - error: ") + problem);
-        ShowMsg(16, 0, problem, GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
-        throw EOleError(problem, code);
-    }
-    if (IsFileOfProject(Project, FileName)) {
-        // The reopen question is not asked of a client: its default answer, No, leaves the project as it is.
-        Log(64, 0, QStringLiteral("openProject: ") + FileName + QStringLiteral(" is the open project; not read again"));
-        return;
+    // Over the bus a file that cannot be found or read fails the call with the reason, and nothing is posted (the
+    // open project's own file is left to the reopen question, which a client's call answers No).
+    if (InClientCall() && !IsFileOfProject(Project, FileName)) {
+        HRESULT code = S_OK;
+        const QString problem = ProjectFileProblem(FileName, &code);
+        if (!problem.isEmpty()) {
+            Log(16, 0, QStringLiteral("openProject - error: ") + problem);
+            ShowMsg(16, 0, problem, GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+            throw EOleError(problem, code);
+        }
     }
     const quint32 before = FNextOpenRequest;
     PostOpenProject(FileName, false);

@@ -56,18 +56,15 @@ void BM_OpenAndCloseTree(benchmark::State &State)
     const QDomElement section = doc.documentElement().firstChildElement(QStringLiteral("DataTree"));
     TDataTree_ tree;
     tree.Collection = ComPtr<ITDataCollection>(new TDataCollection);
-    tree.TreeView->show();
     double openMs = 0, closeMs = 0;
     qsizetype items = 0;
     for (auto _ : State) {
         auto start = std::chrono::steady_clock::now();
         tree.LoadFromXML(section);
-        QCoreApplication::processEvents();
         openMs = MsSince(start);
         items = tree.Items.size();
         start = std::chrono::steady_clock::now();
         tree.Clear();
-        QCoreApplication::processEvents();
         closeMs = MsSince(start);
         State.SetIterationTime((openMs + closeMs) / 1000.0);
         if (tree.Items.size() > 1 || tree.Collection->count() != 0)

@@ -549,7 +549,11 @@ TEST_F(ProjectLifecycleTest, AnOpenOfAFileThatIsNotThereSaysSo)
         {
             ModalScript script;
             HRESULT ret = S_OK;
-            const HRESULT hr = Automation->openProject(c.Path, ret);
+            HRESULT hr = S_OK;
+            {
+                const TClientCallScope call; // as a call over the bus reaches it
+                hr = Automation->openProject(c.Path, ret);
+            }
             EXPECT_TRUE(FAILED(hr));
             EXPECT_EQ(ret, hr);
             TErrorInfo info;
@@ -585,10 +589,10 @@ TEST_F(ProjectLifecycleTest, AClientsOpenAndCloseAskNothing)
     App->Project->SetAuthor(QStringLiteral("unsaved"));
     ModalScript script;
     HRESULT ret = E_FAIL;
-    EXPECT_EQ(Automation->openProject(file, ret), S_OK);
-    EXPECT_EQ(ret, S_OK);
     {
         const TClientCallScope call; // as a call over the bus reaches it
+        EXPECT_EQ(Automation->openProject(file, ret), S_OK);
+        EXPECT_EQ(ret, S_OK);
         App->PostOpenProject(file, false);
     }
     QCoreApplication::processEvents();
